@@ -1,0 +1,35 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# melvo_library(<name> [DEPS ...] [SOURCES ...])
+#   A static library `melvo_<name>` from every .cpp file in the calling folder (and the
+#   SOURCES given). Headers are included as "platform/runtime/world.h" etc. from src/.
+#
+# melvo_test(<name> [DEPS ...])
+#   A GoogleTest binary `test_<name>` from every *_test.cpp in the calling folder, linked
+#   with gtest_main and tests/support, registered with CTest as one test.
+find_package(Threads REQUIRED)
+
+function(melvo_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _srcs AND NOT ARG_SOURCES)
+    # A folder whose sources are not written yet still gives a linkable library.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/melvo_${name}_empty.cpp "")
+    set(_srcs ${CMAKE_CURRENT_BINARY_DIR}/melvo_${name}_empty.cpp)
+  endif()
+  add_library(melvo_${name} STATIC ${_srcs} ${ARG_SOURCES})
+  target_include_directories(melvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(melvo_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT _srcs AND NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(test_${name} ${_srcs} ${ARG_SOURCES})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} melvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "MELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

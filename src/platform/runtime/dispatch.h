@@ -1,0 +1,75 @@
+#pragma once
+// Dispatch queues in the platform's manner: the main queue (the main run loop), serial
+// queues with a label, global concurrent queues by priority, groups, semaphores and
+// once-only initialisation.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace melvo::platform {
+
+class DispatchQueue {
+ public:
+  using Task = std::function<void()>;
+  enum class Priority { High, Default, Low, Background };
+  virtual ~DispatchQueue() = default;
+
+  // The main queue: work runs on the main run loop.
+  static DispatchQueue& main();
+  // The World's global concurrent queue of a priority (a thread pool).
+  static DispatchQueue& global(Priority priority = Priority::Default);
+  // A new serial queue: tasks run one at a time, in submission order, on a worker thread.
+  static std::shared_ptr<DispatchQueue> serial(std::string label);
+
+  virtual void async(Task task) = 0;
+  // Runs the task and waits for it. sync onto the queue one is running on is a
+  // programming error: it is caught and aborts with a message instead of deadlocking.
+  virtual void sync(Task task) = 0;
+  // Runs the task on this queue after the delay (virtual time in a deterministic World).
+  virtual void after(double delaySeconds, Task task) = 0;
+  virtual const std::string& label() const = 0;
+  // True when called from a task of this queue.
+  virtual bool isCurrent() const = 0;
+};
+
+class DispatchGroup {
+ public:
+  DispatchGroup();
+  ~DispatchGroup();
+  void enter();
+  void leave();
+  void async(DispatchQueue& queue, DispatchQueue::Task task);
+  // Runs the task on the queue once the group is empty (at once if it already is).
+  void notify(DispatchQueue& queue, DispatchQueue::Task task);
+  // Waits until the group is empty; false on timeout. A negative timeout waits forever.
+  bool wait(double timeoutSeconds = -1);
+
+ private:
+  struct State;
+  std::shared_ptr<State> s_;
+};
+
+class Semaphore {
+ public:
+  explicit Semaphore(long value = 0);
+  ~Semaphore();
+  void signal();
+  // False on timeout. A negative timeout waits forever.
+  bool wait(double timeoutSeconds = -1);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// Once-only initialisation.
+using OnceFlag = std::once_flag;
+template <class F>
+void dispatchOnce(OnceFlag& flag, F&& f) {
+  std::call_once(flag, std::forward<F>(f));
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,59 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace melvo::platform {
+
+struct Notification {
+  std::string name;
+  const void* object = nullptr;  // the sender's identity, or nullptr
+  Value userInfo;                // null when none
+};
+
+// The notification centre. Delivery is synchronous on the posting thread, in registration
+// order. Posting from a handler and removing observers during delivery are safe; an
+// observer removed during a delivery is not called after its removal.
+class NotificationCenter {
+ public:
+  using Handler = std::function<void(const Notification&)>;
+
+  // Removes its observer when destroyed (or on reset()). Movable, not copyable.
+  class Token {
+   public:
+    Token() = default;
+    Token(Token&&) noexcept;
+    Token& operator=(Token&&) noexcept;
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+    ~Token();
+    void reset();
+    explicit operator bool() const { return static_cast<bool>(remove_); }
+
+   private:
+    friend class NotificationCenter;
+    explicit Token(std::function<void()> remove) : remove_(std::move(remove)) {}
+    std::function<void()> remove_;
+  };
+
+  NotificationCenter();
+  ~NotificationCenter();
+
+  // `object` filters by sender (nullptr: any sender).
+  [[nodiscard]] Token addObserver(std::string name, const void* object, Handler handler);
+  void post(const std::string& name, const void* object = nullptr, const Value& userInfo = Value());
+
+  // Test recorder: every post, in order, while recording.
+  void startRecording();
+  std::vector<Notification> recorded() const;
+  void clearRecorded();
+
+ private:
+  struct State;
+  std::shared_ptr<State> s_;
+};
+
+}  // namespace melvo::platform

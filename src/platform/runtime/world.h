@@ -1,0 +1,111 @@
+#pragma once
+// The World owns every process-wide thing: the main run loop, the clock, the dispatch
+// queues, the notification centre and the lazily created singletons of the system.
+// One World exists at a time; tests build a fresh one per test, and a "restart" is a new
+// World on the same sandbox directory.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/runtime/clock.h"
+
+namespace melvo::platform {
+
+class RunLoop;
+class NotificationCenter;
+
+enum class WorldMode {
+  Real,           // the host thread runs the main loop; timers use the steady clock
+  Deterministic,  // virtual clock; timers fire only when the test advances time
+};
+
+struct WorldOptions {
+  WorldMode mode = WorldMode::Deterministic;
+  // The install's directory: Documents/, Library/ and Caches/ are created below it.
+  std::filesystem::path sandboxRoot;
+  // Read-only resources (seed databases, catalogue, fonts). Empty: <source>/resources.
+  std::filesystem::path resourcesDir;
+  // Where the secure store lives (outside Documents; survives a "reinstall").
+  // Empty: <sandboxRoot>/Keychain.
+  std::filesystem::path secureStoreDir;
+  // Deterministic mode: the virtual wall clock's start (UNIX seconds) and time zone.
+  double startWallTime = 1767225600.0;  // 2026-01-01T00:00:00Z
+  std::string timeZone = "UTC";
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The live World. Calling it when none exists is a programming error (aborts).
+  static World& current();
+  static bool exists();
+
+  WorldMode mode() const { return options_.mode; }
+  bool deterministic() const { return options_.mode == WorldMode::Deterministic; }
+  const WorldOptions& options() const { return options_; }
+
+  RunLoop& mainLoop();
+  Clock& clock();
+  NotificationCenter& notifications();
+
+  // The World's instance of T, created on first use as T(World&) (or T() when T has no
+  // such constructor) and destroyed with the World, in reverse order of creation.
+  // Thread-safe; a constructor may ask for other services.
+  template <class T>
+  T& service() {
+    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    auto it = services_.find(std::type_index(typeid(T)));
+    if (it != services_.end()) return *static_cast<T*>(it->second.get());
+    std::shared_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, World&>) {
+      made = std::make_shared<T>(*this);
+    } else {
+      made = std::make_shared<T>();
+    }
+    services_.emplace(std::type_index(typeid(T)), made);
+    serviceOrder_.push_back(made);
+    return *made;
+  }
+  // Puts a ready-made instance (a fake, for tests) in place of T's own.
+  template <class T>
+  void setService(std::shared_ptr<T> instance) {
+    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    services_[std::type_index(typeid(T))] = instance;
+    serviceOrder_.push_back(instance);
+  }
+  template <class T>
+  bool hasService() {
+    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    return services_.count(std::type_index(typeid(T))) != 0;
+  }
+
+  // Shorthands for the main loop's drivers (see RunLoop).
+  size_t runUntilIdle();
+  void advance(double seconds);
+  template <class Rep, class Period>
+  void advance(std::chrono::duration<Rep, Period> d) {
+    advance(std::chrono::duration<double>(d).count());
+  }
+  bool runUntil(const std::function<bool()>& pred,
+                std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+
+ private:
+  struct Impl;
+  WorldOptions options_;
+  std::unique_ptr<Impl> impl_;
+  std::recursive_mutex servicesMutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<std::shared_ptr<void>> serviceOrder_;
+};
+
+}  // namespace melvo::platform
