@@ -83,6 +83,14 @@ class World {
     services_[std::type_index(typeid(T))] = instance;
     serviceOrder_.push_back(instance);
   }
+  // The registered instance of T, or nullptr. For ports: interfaces a lower layer owns and a
+  // higher layer fills in with setService() at start-up (callers answer neutrally when absent).
+  template <class T>
+  T* find() {
+    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
   template <class T>
   bool hasService() {
     std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
