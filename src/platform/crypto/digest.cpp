@@ -1,0 +1,44 @@
+#include "platform/crypto/digest.h"
+
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
+
+namespace melvo::platform::crypto {
+
+namespace {
+std::string hexWith(ByteView bytes, const char* digits) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 0x0f]);
+  }
+  return out;
+}
+}  // namespace
+
+std::string hexLower(ByteView bytes) { return hexWith(bytes, "0123456789abcdef"); }
+std::string hexUpper(ByteView bytes) { return hexWith(bytes, "0123456789ABCDEF"); }
+
+Sha1Digest sha1(ByteView data) {
+  sha1_ctx ctx;
+  sha1_init(&ctx);
+  sha1_update(&ctx, data.size(), data.data());
+  Sha1Digest out;
+  sha1_digest(&ctx, out.size(), out.data());
+  return out;
+}
+
+Md5Digest md5(ByteView data) {
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, data.size(), data.data());
+  Md5Digest out;
+  md5_digest(&ctx, out.size(), out.data());
+  return out;
+}
+
+std::string sha1Hex(std::string_view text) { return hexLower(sha1(asBytes(text))); }
+std::string md5Hex(std::string_view text) { return hexLower(md5(asBytes(text))); }
+
+}  // namespace melvo::platform::crypto
