@@ -1,0 +1,138 @@
+#pragma once
+// An off-screen bitmap drawing context over Cairo (the image-context stand-in). User space is
+// in points with the origin at the top left and y growing downwards, as in the view kit; the
+// bitmap has size * scale pixels. Drawing never fails loudly: a context of an invalid size is
+// inert (every call does nothing) and answers no image.
+//
+// Text: the graphics layer does not know fonts. drawText() records what was asked (text,
+// font name and size, colour, origin) so tests can read the positions; when a text renderer
+// is installed (the text layer provides one) it is called to paint the glyphs.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/path.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace melvo::platform {
+
+enum class BlendMode {
+  Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, SoftLight, HardLight,
+  Difference, Exclusion, Hue, Saturation, Color, Luminosity,
+  Clear, Copy, SourceIn, SourceOut, SourceAtop, DestinationOver, DestinationIn, DestinationOut,
+  DestinationAtop, XOR, PlusLighter,
+};
+
+enum class InterpolationQuality { Default, None, Low, Medium, High };
+
+struct TextDrawCommand {
+  std::string text;      // UTF-8
+  Point origin;          // top-left of the text's line box in user space
+  Rect rect;             // the rectangle asked for (zero size when drawn at a point)
+  std::string fontName;  // face name
+  float fontSize = 0;
+  Color color;
+  Point deviceOrigin;    // origin after the current transform (in points)
+};
+
+class DrawingContext;
+using TextRenderer = std::function<void(DrawingContext&, const TextDrawCommand&)>;
+
+class DrawingContext {
+ public:
+  // A bitmap of size points at scale (pixels per point; a scale <= 0 counts as 1). An opaque
+  // context has no alpha and starts black; a transparent one starts fully transparent.
+  DrawingContext(Size size, bool opaque, float scale);
+  ~DrawingContext();
+  DrawingContext(const DrawingContext&) = delete;
+  DrawingContext& operator=(const DrawingContext&) = delete;
+
+  // Largest side in pixels we agree to allocate.
+  static constexpr int kMaxPixelSide = 16384;
+
+  bool isValid() const { return cr_ != nullptr; }
+  Size size() const { return size_; }
+  float scale() const { return scale_; }
+  bool opaque() const { return opaque_; }
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+
+  void saveState();
+  void restoreState();
+  void translate(CGFloat tx, CGFloat ty);
+  void scaleBy(CGFloat sx, CGFloat sy);
+  void rotate(CGFloat radians);
+  void concat(const AffineTransform& t);
+  // Turns the y axis upside down over a height: concat(1, 0, 0, -1, 0, height).
+  void flip(CGFloat height);
+  // The current transform from user space to the context's point space.
+  AffineTransform currentTransform() const;
+
+  void setBlendMode(BlendMode mode);
+  void setAlpha(float alpha);
+  void setInterpolationQuality(InterpolationQuality q);
+  InterpolationQuality interpolationQuality() const { return quality_; }
+
+  void clip(const Rect& r);
+  void clip(const Path& p);
+
+  void fillRect(const Rect& r, const Color& color);
+  void fillPath(const Path& p, const Color& color);
+  void strokePath(const Path& p, const Color& color, CGFloat lineWidth);
+  // Sets the pixels of the rectangle to transparent (black in an opaque context).
+  void clearRect(const Rect& r);
+
+  // Draws the image upright into the rectangle (UIImage drawInRect:), honouring its
+  // rendering mode: a template image (or one with a tint colour) is painted in the tint
+  // colour, or `templateColor` when it has none.
+  void drawImage(const Image& image, const Rect& rect, BlendMode mode = BlendMode::Normal, float alpha = 1.0f,
+                 const Color& templateColor = Color::blackColor());
+  // Draws the bitmap the way a bottom-left-origin bitmap call does (CGContextDrawImage): the
+  // image's first row lands at the rectangle's max y, so in this top-left space the picture
+  // comes out upside down unless the context was flipped first.
+  void drawBitmap(const Image& image, const Rect& rect);
+
+  // Linear gradient between two points over the current clip (colours at the locations 0..1;
+  // empty locations spread the colours evenly). `extend` paints beyond the end points.
+  void drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations, Point start,
+                          Point end, bool extend = true);
+
+  // Records the text (and paints it through the text renderer when one is installed).
+  void drawText(const std::string& text, Point origin, const std::string& fontName, float fontSize,
+                const Color& color);
+  void drawText(const std::string& text, const Rect& rect, const std::string& fontName, float fontSize,
+                const Color& color);
+  const std::vector<TextDrawCommand>& textDraws() const { return textDraws_; }
+  void setTextRenderer(TextRenderer renderer) { textRenderer_ = std::move(renderer); }
+  // The renderer new contexts start with (set once by the text layer; may be empty).
+  static void setDefaultTextRenderer(TextRenderer renderer);
+
+  // The bitmap so far as an image at the context's scale (UIGraphicsGetImageFromCurrent-
+  // ImageContext). nullptr for an invalid context.
+  ImagePtr image() const;
+
+  // The Cairo context, for the text layer's glyph painting. nullptr when invalid.
+  cairo_t* cairo() const { return cr_; }
+
+ private:
+  void paintTemplate(const Image& image, const Rect& rect, const Color& color);
+  Size size_;
+  float scale_ = 1;
+  bool opaque_ = false;
+  int pixelWidth_ = 0;
+  int pixelHeight_ = 0;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  InterpolationQuality quality_ = InterpolationQuality::Default;
+  std::vector<InterpolationQuality> qualityStack_;
+  std::vector<TextDrawCommand> textDraws_;
+  TextRenderer textRenderer_;
+};
+
+}  // namespace melvo::platform

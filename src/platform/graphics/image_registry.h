@@ -1,0 +1,48 @@
+#pragma once
+// The named-image registry (the asset catalogue of the app and of the SDK's own bundle).
+// Images are registered by name in code or found as files in the registered folders
+// ("<name>.png", "<name>@2x.png", "<name>@3x.png", "<name>.jpg"). Looking up a name that is
+// nowhere to be found answers a placeholder image that carries the name, so screens never
+// crash on a missing asset and tests can still tell which picture was asked for.
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/image.h"
+
+namespace melvo::platform {
+
+class World;
+
+class ImageRegistry {
+ public:
+  ImageRegistry() = default;
+  explicit ImageRegistry(World& world);  // adds <resources>/images when it exists
+
+  // The World's registry.
+  static ImageRegistry& shared();
+
+  // Replaces any image of that name. An empty name or a null image is ignored.
+  void registerImage(const std::string& name, ImagePtr image);
+  void addDirectory(const std::filesystem::path& dir);
+
+  // The image, or nullptr when unknown (UIImage imageNamed: answering nil).
+  ImagePtr find(const std::string& name);
+  // The image, or a placeholder carrying the name when unknown. Never nullptr.
+  ImagePtr image(const std::string& name);
+  bool contains(const std::string& name);
+
+  // The placeholder's pixel size (points at scale 1): a transparent square.
+  static constexpr int kPlaceholderSide = 1;
+
+ private:
+  ImagePtr loadFromDirectories(const std::string& name);
+
+  std::mutex mutex_;
+  std::map<std::string, ImagePtr> images_;
+  std::vector<std::filesystem::path> directories_;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,43 @@
+#pragma once
+// A loaded font face: the file's bytes, its FreeType face and its HarfBuzz font, plus the
+// design metrics. Shared by every Font of the face; immutable once loaded. FreeType faces are
+// not safe for use from two threads at once, so users lock the face's mutex around shaping
+// and glyph loading.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/text/font.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+typedef struct hb_font_t hb_font_t;
+
+namespace melvo::platform {
+
+class FontFace {
+ public:
+  ~FontFace();
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  const FontFaceInfo& info() const { return info_; }
+  // True when the face maps the code point to a glyph.
+  bool hasGlyph(char32_t codePoint) const;
+
+  // Native handles (valid for the face's lifetime); lock mutex() while using them.
+  FT_Face ftFace() const { return ftFace_; }
+  hb_font_t* hbFont() const { return hbFont_; }
+  std::mutex& mutex() const { return mutex_; }
+
+ private:
+  friend class FontRegistry;
+  FontFace() = default;
+  FontFaceInfo info_;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  FT_Face ftFace_ = nullptr;
+  hb_font_t* hbFont_ = nullptr;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace melvo::platform

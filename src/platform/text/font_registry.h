@@ -1,0 +1,78 @@
+#pragma once
+// The process-wide (World-wide) font registry: the faces the app may use by name. Faces are
+// registered from a font file or from font data (the app registers downloaded Lato files at
+// start-up). Nothing is registered at first: the Lato faces installed on the machine are
+// only findable once someone registers them. The system font is separate: DejaVu Sans, read
+// from the system font folder when first needed.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/text/font.h"
+
+namespace melvo::platform {
+
+class World;
+
+enum class FontRegisterStatus {
+  Registered,         // a new face, findable by name from now on
+  AlreadyRegistered,  // a face of that name exists; nothing changed
+  Unreadable,         // the file is missing or cannot be read
+  NotAFont,           // the data is not a font FreeType can read
+};
+
+struct FontRegisterResult {
+  FontRegisterStatus status = FontRegisterStatus::NotAFont;
+  std::string faceName;  // the face's name when the data was a font
+  bool ok() const { return status == FontRegisterStatus::Registered; }
+};
+
+class FontRegistry {
+ public:
+  // Where the system font stand-in and the app fonts live on this machine.
+  static constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/dejavu";
+  static constexpr const char* kAppFontDir = "/usr/share/fonts/truetype/lato";
+  static constexpr const char* kSystemRegularFile = "DejaVuSans.ttf";
+  static constexpr const char* kSystemBoldFile = "DejaVuSans-Bold.ttf";
+  static constexpr const char* kSystemLightFile = "DejaVuSans-ExtraLight.ttf";
+  static constexpr const char* kSystemItalicFile = "DejaVuSans-Oblique.ttf";
+  static constexpr const char* kSystemBoldItalicFile = "DejaVuSans-BoldOblique.ttf";
+  // Largest font file we read.
+  static constexpr size_t kMaxFontBytes = 64u << 20;
+
+  FontRegistry();
+  explicit FontRegistry(World& world);
+  ~FontRegistry();
+
+  // The World's registry.
+  static FontRegistry& shared();
+
+  FontRegisterResult registerFontFile(const std::filesystem::path& path);
+  FontRegisterResult registerFontData(std::span<const uint8_t> data);
+
+  // The face of that name, or nullptr when not registered.
+  FontFacePtr face(const std::string& faceName) const;
+  FontPtr font(const std::string& faceName, float pointSize) const;
+  std::vector<std::string> faceNames() const;
+
+  // The system font stand-in of the weight and slant. Never nullptr as long as DejaVu Sans is
+  // installed; if even that is missing, the first registered face, else nullptr.
+  FontFacePtr systemFace(FontWeight weight, bool italic) const;
+  FontPtr systemFont(float pointSize, FontWeight weight = FontWeight::Regular, bool italic = false) const;
+
+  // Loads a face without registering it (used for the system font and by tests).
+  static FontFacePtr loadFace(const std::filesystem::path& path);
+  static FontFacePtr loadFace(std::span<const uint8_t> data, std::string pathForInfo = {});
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, FontFacePtr> faces_;
+  mutable std::map<std::string, FontFacePtr> systemFaces_;  // by file name
+};
+
+}  // namespace melvo::platform
