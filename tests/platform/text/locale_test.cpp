@@ -1,0 +1,348 @@
+#include "platform/text/locale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace melvo::platform {
+namespace {
+
+// 2021-03-05T14:04:05.123Z, a Friday.
+constexpr double kFriday = 1614953045.123;
+// 2019-05-17T00:00:00Z.
+constexpr double kMay17 = 1558051200.0;
+constexpr const char* kNarrowNbsp = "\u202F";  // ICU's blank before the day period
+
+// ---------------------------------------------------------------------------------------
+// Numbers
+
+TEST(LocaleNumbers, DecimalStyleGroupsEveryThreeDigits) {
+  struct Case {
+    std::int64_t value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {9999, "9,999"},
+      {1234567, "1,234,567"},
+      {-1234, "-1,234"},
+      {std::numeric_limits<std::int32_t>::min(), "-2,147,483,648"},
+      {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatDecimal(c.value, "en_US"), c.text) << c.value;
+  EXPECT_EQ(formatDecimal(std::numeric_limits<std::uint64_t>::max(), "en_US"), "18,446,744,073,709,551,615");
+}
+
+TEST(LocaleNumbers, GroupingFollowsTheLocale) {
+  EXPECT_EQ(formatDecimal(std::int64_t{1234567}, "de_DE"), "1.234.567");
+}
+
+// ---------------------------------------------------------------------------------------
+// Dates by pattern
+
+TEST(LocaleDates, PatternsFormatInTheGivenZone) {
+  struct Case {
+    const char* pattern;
+    const char* zone;
+    const char* text;
+  } cases[] = {
+      {"yyyy", "UTC", "2021"},
+      {"MMM", "UTC", "Mar"},
+      {"yyyyMMdd", "UTC", "20210305"},
+      {"hh:mm:ss:SSS", "UTC", "02:04:05:123"},
+      {"HH:mm", "Asia/Kolkata", "19:34"},
+      {"yyyy-MM-dd HH:mm", "America/New_York", "2021-03-05 09:04"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatDate(kFriday, c.pattern, kPosixLocale, c.zone), c.text) << c.pattern << " " << c.zone;
+  }
+}
+
+TEST(LocaleDates, ZoneDecidesTheCalendarDay) {
+  const double lateEvening = 1614888000.0;  // 2021-03-04T20:00:00Z
+  EXPECT_EQ(formatDate(lateEvening, "yyyyMMdd", kPosixLocale, "UTC"), "20210304");
+  EXPECT_EQ(formatDate(lateEvening, "yyyyMMdd", kPosixLocale, "Asia/Kolkata"), "20210305");
+}
+
+// "YYYY" is the week-based year: around New Year it names the wrong calendar year, which is
+// why dates are always written with "yyyy".
+TEST(LocaleDates, WeekYearDiffersFromCalendarYearAtNewYear) {
+  const double dec30 = 1577664000.0;  // 2019-12-30T00:00:00Z, in week 1 of 2020
+  EXPECT_EQ(formatDate(dec30, "yyyy-MM-dd", "en_US", "UTC"), "2019-12-30");
+  EXPECT_EQ(formatDate(dec30, "YYYY-MM-dd", "en_US", "UTC"), "2020-12-30");
+}
+
+TEST(LocaleDates, ParsingIsStrict) {
+  EXPECT_EQ(parseDate("2019-05-17", "yyyy-MM-dd", "en_US", "UTC"), kMay17);
+  EXPECT_EQ(parseDate("2019-05-17", "yyyy-MM-dd", "en_US", "Asia/Kolkata"), kMay17 - 5.5 * 3600);
+  const char* unreadable[] = {"", "tomorrow", "2019-02-30", "2019-13-01", "2019-05-17x", "2019/05/17", "2019-05"};
+  for (const char* text : unreadable) {
+    EXPECT_EQ(parseDate(text, "yyyy-MM-dd", "en_US", "UTC"), std::nullopt) << text;
+  }
+}
+
+TEST(LocaleDates, NamesParseInTheirLocale) {
+  EXPECT_EQ(parseDate("17 May 2019", "dd MMM yyyy", "en_US", "UTC"), kMay17);
+  EXPECT_EQ(parseDate("17 Mai 2019", "dd MMM yyyy", "de_DE", "UTC"), kMay17);
+}
+
+TEST(LocaleDates, NonFiniteTimesGiveEmptyText) {
+  EXPECT_EQ(formatDate(std::numeric_limits<double>::quiet_NaN(), "yyyy", "en_US", "UTC"), "");
+  EXPECT_EQ(formatDate(std::numeric_limits<double>::infinity(), "yyyy", "en_US", "UTC"), "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Dates by style
+
+TEST(LocaleDates, StylesUseTheLocalesForms) {
+  struct Case {
+    DateStyle date;
+    DateStyle time;
+    const char* locale;
+    std::string text;
+  } cases[] = {
+      {DateStyle::Medium, DateStyle::None, "en_US", "Mar 5, 2021"},
+      {DateStyle::Long, DateStyle::None, "en_US", "March 5, 2021"},
+      {DateStyle::Short, DateStyle::None, "en_US", "3/5/21"},
+      {DateStyle::None, DateStyle::Short, "en_US", std::string("2:04") + kNarrowNbsp + "PM"},
+      {DateStyle::Medium, DateStyle::Short, "en_US", std::string("Mar 5, 2021, 2:04") + kNarrowNbsp + "PM"},
+      {DateStyle::Medium, DateStyle::None, "de_DE", "05.03.2021"},
+      {DateStyle::None, DateStyle::None, "en_US", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(localizedStringFromDate(kFriday, c.date, c.time, c.locale, "UTC"), c.text) << c.locale;
+  }
+}
+
+TEST(LocaleDateFormatter, PatternSetAfterStylesGoverns) {
+  DateFormatter f;
+  f.setLocale("en_US");
+  f.setTimeZone("UTC");
+  f.setDateStyle(DateStyle::Medium);
+  f.setTimeStyle(DateStyle::None);
+  EXPECT_EQ(f.stringFromDate(kMay17), "May 17, 2019");
+  f.setDateFormat("yyyy-MM-dd");
+  EXPECT_EQ(f.dateFormat(), "yyyy-MM-dd");
+  EXPECT_EQ(f.stringFromDate(kMay17), "2019-05-17");
+  EXPECT_EQ(f.dateFromString("2019-05-17"), kMay17);
+  EXPECT_EQ(f.dateFromString("May 17, 2019"), std::nullopt);
+}
+
+TEST(LocaleDateFormatter, StylesSetAfterPatternReplaceIt) {
+  DateFormatter f;
+  f.setLocale("en_US");
+  f.setTimeZone("UTC");
+  f.setDateFormat("yyyy");
+  f.setDateStyle(DateStyle::Medium);
+  EXPECT_EQ(f.stringFromDate(kMay17), "May 17, 2019");
+  EXPECT_EQ(f.dateStyle(), DateStyle::Medium);
+  EXPECT_EQ(f.timeStyle(), DateStyle::None);
+}
+
+TEST(LocaleDateFormatter, LocaleChangeKeepsAnExplicitPattern) {
+  DateFormatter f;
+  f.setTimeZone("UTC");
+  f.setDateFormat("MMM");
+  f.setLocale("en_US");
+  EXPECT_EQ(f.stringFromDate(kMay17), "May");
+  f.setLocale("fr_FR");
+  EXPECT_EQ(f.stringFromDate(kFriday), "mars");
+}
+
+TEST(LocaleDateFormatter, EmptyPatternWritesAndReadsNothing) {
+  DateFormatter f;
+  EXPECT_EQ(f.dateFormat(), "");
+  EXPECT_EQ(f.stringFromDate(kMay17), "");
+  EXPECT_EQ(f.dateFromString("2019"), std::nullopt);
+}
+
+TEST(LocaleDateFormatter, UnknownZoneBehavesAsGmt) {
+  DateFormatter f;
+  f.setDateFormat("HH:mm");
+  f.setTimeZone("Nowhere/Atlantis");
+  EXPECT_EQ(f.stringFromDate(kFriday), "14:04");
+}
+
+TEST(LocaleDateFormatter, SharedBetweenThreads) {
+  DateFormatter f;
+  f.setLocale(kPosixLocale);
+  f.setTimeZone("UTC");
+  f.setDateFormat("yyyyMMdd");
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const double day = kMay17 + 86400.0 * (i % 10);
+        const std::string text = f.stringFromDate(day);
+        if (f.dateFromString(text) != day) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// ---------------------------------------------------------------------------------------
+// Calendar
+
+TEST(LocaleCalendar, ComponentsInAZone) {
+  DateComponents utc = dateComponents(kFriday, "UTC");
+  EXPECT_EQ(utc.year, 2021);
+  EXPECT_EQ(utc.month, 3);
+  EXPECT_EQ(utc.day, 5);
+  EXPECT_EQ(utc.hour, 14);
+  EXPECT_EQ(utc.minute, 4);
+  EXPECT_EQ(utc.second, 5);
+  EXPECT_EQ(utc.weekday, 6);  // Friday
+  DateComponents kolkata = dateComponents(1614888000.0, "Asia/Kolkata");  // 2021-03-04T20:00Z
+  EXPECT_EQ(kolkata.day, 5);
+  EXPECT_EQ(kolkata.hour, 1);
+  EXPECT_EQ(kolkata.minute, 30);
+}
+
+TEST(LocaleCalendar, DifferencesCutTowardZero) {
+  struct Case {
+    double seconds;  // `to` minus `from`
+    CalendarUnit unit;
+    std::int64_t expected;
+  } cases[] = {
+      {36 * 3600.0, CalendarUnit::Day, 1},
+      {36 * 3600.0, CalendarUnit::Hour, 36},
+      {-36 * 3600.0, CalendarUnit::Day, -1},
+      {-36 * 3600.0, CalendarUnit::Hour, -36},
+      {86399.0, CalendarUnit::Day, 0},
+      {3599.0, CalendarUnit::Hour, 0},
+      {400 * 86400.0, CalendarUnit::Year, 1},
+      {0.0, CalendarUnit::Day, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(calendarDifference(kFriday, kFriday + c.seconds, c.unit, "UTC"), c.expected) << c.seconds;
+  }
+  EXPECT_EQ(calendarDifference(std::numeric_limits<double>::quiet_NaN(), kFriday, CalendarUnit::Day, "UTC"), 0);
+}
+
+TEST(LocaleCalendar, DaysAreCalendarDaysAcrossDaylightSaving) {
+  // New York moved its clocks forward on 2021-03-14: noon to noon is one day of 23 hours.
+  const double noon13 = 1615654800.0;  // 2021-03-13T12:00-05:00
+  const double noon14 = 1615737600.0;  // 2021-03-14T12:00-04:00
+  EXPECT_EQ(calendarDifference(noon13, noon14, CalendarUnit::Day, "America/New_York"), 1);
+  EXPECT_EQ(calendarDifference(noon13, noon14, CalendarUnit::Hour, "America/New_York"), 23);
+  EXPECT_EQ(calendarDifference(noon13, noon14, CalendarUnit::Day, "UTC"), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Case mapping
+
+TEST(LocaleCase, UpperLowerAndCapitalised) {
+  EXPECT_EQ(uppercase("straße", "en_US"), "STRASSE");
+  EXPECT_EQ(uppercase("i", "tr_TR"), "İ");
+  EXPECT_EQ(lowercase("ÀBC Déf", "en_US"), "àbc déf");
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"hELLO wORLD", "Hello World"},
+      {"hindi", "Hindi"},
+      {"  two  blanks\tand\nbreaks ", "  Two  Blanks\tAnd\nBreaks "},
+      {"über ÉCOLE", "Über École"},
+      {"", ""},
+      {"rock-n-roll", "Rock-n-roll"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(capitalized(c.in, "en_US"), c.out) << c.in;
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparison
+
+TEST(LocaleCompare, OptionsChooseWhatCounts) {
+  struct Case {
+    const char* a;
+    const char* b;
+    CompareOptions options;
+    int expected;
+  } cases[] = {
+      {"Über", "uber", {true, true}, 0},
+      {"Über", "uber", {true, false}, 1},
+      {"ABC", "abc", {true, false}, 0},
+      {"ABC", "abc", {false, true}, 1},
+      {"é", "e", {false, true}, 0},
+      {"a", "B", {}, -1},  // localised order, not byte order
+      {"abba", "Über", {true, true}, -1},
+      {"Über", "zeta", {true, true}, -1},
+      {"same", "same", {}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(localizedCompare(c.a, c.b, c.options, "en_US"), c.expected) << c.a << " vs " << c.b;
+  }
+  EXPECT_EQ(localizedCaseInsensitiveCompare("Zoo", "apple", "en_US"), 1);
+  EXPECT_EQ(localizedCaseInsensitiveCompare("hello", "HELLO", "en_US"), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Transliteration
+
+TEST(LocaleTransliteration, ToAscii) {
+  EXPECT_EQ(transliterate("Ünïcödé", "Latin-ASCII"), "Unicode");
+  EXPECT_EQ(transliterate("Привет Melvo", kToAsciiTransform), "Privet Melvo");
+  EXPECT_EQ(transliterate("plain", kToAsciiTransform), "plain");
+  EXPECT_EQ(transliterate("x", "No-Such-Transform"), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------
+// Characters
+
+TEST(LocaleCharacters, DigitTests) {
+  EXPECT_TRUE(isDecimalDigit(U'7'));
+  EXPECT_TRUE(isDecimalDigit(U'\u0663'));  // ARABIC-INDIC DIGIT THREE
+  EXPECT_FALSE(isDecimalDigit(U'a'));
+  EXPECT_FALSE(isDecimalDigit(U'\u00BD'));  // one half: a number, not a digit
+  EXPECT_TRUE(startsWithDecimalDigit("2 Step"));
+  EXPECT_FALSE(startsWithDecimalDigit("abba"));
+  EXPECT_FALSE(startsWithDecimalDigit(""));
+  EXPECT_FALSE(startsWithDecimalDigit("\xFF" "1"));
+  EXPECT_TRUE(isAllDecimalDigits("0123"));
+  EXPECT_TRUE(isAllDecimalDigits("\u0661\u0662"));
+  EXPECT_FALSE(isAllDecimalDigits("12a"));
+  EXPECT_FALSE(isAllDecimalDigits(""));
+}
+
+TEST(LocaleCharacters, TrimmingBySet) {
+  struct Case {
+    const char* in;
+    CharacterSet set;
+    const char* out;
+  } cases[] = {
+      {" \n a b \t", CharacterSet::LineBreaks, " \n a b \t"},  // a blank shields the break
+      {"\n\r a b \t\n", CharacterSet::LineBreaks, " a b \t"},
+      {" \n a b \t", CharacterSet::Blanks, "\n a b"},
+      {" \n a b \t", CharacterSet::BlanksAndLineBreaks, "a b"},
+      {"\u00A0\u3000x\u2028", CharacterSet::Blanks, "x\u2028"},  // no-break and ideographic spaces
+      {"\u2028x\u2029\u0085", CharacterSet::LineBreaks, "x"},
+      {"   ", CharacterSet::Blanks, ""},
+      {"", CharacterSet::BlanksAndLineBreaks, ""},
+      {" \xFF ", CharacterSet::Blanks, "\xFF"},  // a malformed byte is kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimCharacters(c.in, c.set), c.out) << c.in;
+}
+
+// ---------------------------------------------------------------------------------------
+// Current locale
+
+TEST(LocaleCurrent, DefaultsAndChanges) {
+  EXPECT_EQ(currentLocale(), "en_US");
+  setCurrentLocale("de_DE");
+  EXPECT_EQ(formatDecimal(std::int64_t{1000}, currentLocale()), "1.000");
+  DateFormatter f;
+  EXPECT_EQ(f.locale(), "de_DE");
+  setCurrentLocale("");
+  EXPECT_EQ(currentLocale(), "en_US");
+}
+
+}  // namespace
+}  // namespace melvo::platform
