@@ -1,0 +1,145 @@
+#include "foundation/value_guards.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace melvo::foundation_detail {
+
+std::int64_t leadingInteger(std::string_view text) noexcept {
+  std::size_t i = 0;
+  auto isBlank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  while (i < text.size() && isBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate as a negative number so that INT64_MIN is reachable; clamp on overflow.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::int64_t acc = 0;
+  bool overflow = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    if (overflow) continue;
+    if (acc < (kMin + digit) / 10) {
+      overflow = true;
+      continue;
+    }
+    acc = acc * 10 - digit;
+  }
+  if (overflow) return negative ? kMin : kMax;
+  if (negative) return acc;
+  return acc == kMin ? kMax : -acc;
+}
+
+std::int64_t clampToInt64(double d) noexcept {
+  if (std::isnan(d)) return 0;
+  // 2^63 is exactly representable; anything at or above it is out of range.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (d >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (d < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);  // truncates toward zero
+}
+
+}  // namespace melvo::foundation_detail
+
+namespace melvo::Util {
+
+namespace {
+
+// JSON text cannot hold NaN or infinities (the writer would silently turn them into null) nor
+// binary data: such a value is "not serialisable".
+bool representable(const Value& v) {
+  switch (v.type()) {
+    case Value::value_t::number_float:
+      return std::isfinite(v.get<double>());
+    case Value::value_t::binary:
+    case Value::value_t::discarded:
+      return false;
+    case Value::value_t::array:
+    case Value::value_t::object:
+      for (const auto& item : v) {
+        if (!representable(item)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::string checkAndReturnString(const Value* v) {
+  return isNonEmptyString(v) ? v->get_ref<const std::string&>() : std::string();
+}
+
+std::string convertDictToString(const Value* v) {
+  if (v == nullptr) return {};
+  try {
+    if (!representable(*v)) return {};
+    return v->dump();  // compact; throws on a string that is not UTF-8
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string getJsonStringFromDict(const Value* v) { return convertDictToString(v); }
+
+std::optional<Value> getDictFromJsonString(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  try {
+    Value parsed = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Value> getDictFromJsonString(const Value* text) {
+  if (!isNonEmptyString(text)) return std::nullopt;
+  return getDictFromJsonString(std::string_view(text->get_ref<const std::string&>()));
+}
+
+}  // namespace melvo::Util
+
+namespace melvo::Util_n {
+
+Value convertStringToDict(std::string_view text) {
+  std::optional<Value> parsed = Util::getDictFromJsonString(text);
+  if (parsed && isNonEmptyDictionary(*parsed)) return std::move(*parsed);
+  return Value::object();
+}
+
+Value convertStringToDict(const Value* text) {
+  if (!isNonEmptyString(text)) return Value::object();
+  return convertStringToDict(std::string_view(text->get_ref<const std::string&>()));
+}
+
+std::int64_t intFrom(const Value* v) noexcept {
+  if (v == nullptr) return 0;
+  switch (v->type()) {
+    case Value::value_t::number_integer:
+      return v->get<std::int64_t>();
+    case Value::value_t::number_unsigned: {
+      const auto u = v->get<std::uint64_t>();
+      return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                 ? std::numeric_limits<std::int64_t>::max()
+                 : static_cast<std::int64_t>(u);
+    }
+    case Value::value_t::number_float:
+      return foundation_detail::clampToInt64(v->get<double>());
+    case Value::value_t::boolean:
+      return v->get<bool>() ? 1 : 0;
+    case Value::value_t::string:
+      return foundation_detail::leadingInteger(v->get_ref<const std::string&>());
+    default:
+      return 0;
+  }
+}
+
+}  // namespace melvo::Util_n
