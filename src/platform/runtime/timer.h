@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
  private:
   void schedule();
+  void onDue();
+  void onDueFallback(std::uint64_t generation);
   RunLoop& loop_;
   double interval_;
   bool repeats_;

@@ -108,6 +108,7 @@ class World {
                 std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
 
  private:
+  friend class DispatchQueue;
   struct Impl;
   WorldOptions options_;
   std::unique_ptr<Impl> impl_;

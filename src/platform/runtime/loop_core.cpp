@@ -1,0 +1,266 @@
+#include "platform/runtime/loop_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace melvo::platform::detail {
+
+namespace {
+// Scheduled times are sums of doubles; a timer due a rounding error after the target of an
+// advance still belongs to it.
+constexpr double kTimeEpsilon = 1e-9;
+// How long runUntilIdle waits for busy worker queues that neither finish nor post anything
+// before it gives up (a worker blocked on something only the caller can provide).
+constexpr auto kWorkerStallLimit = std::chrono::seconds(5);
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+}  // namespace
+
+void fatal(const char* message) {
+  std::fprintf(stderr, "melvo runtime: %s\n", message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void fatal(const std::string& message) { fatal(message.c_str()); }
+
+LoopCore::LoopCore(bool deterministic)
+    : deterministic_(deterministic),
+      origin_(std::chrono::steady_clock::now()),
+      mainThread_(std::this_thread::get_id()) {}
+
+double LoopCore::now() const {
+  if (deterministic_) return virtualNow_.load();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
+}
+
+void LoopCore::setVirtualNow(double t) {
+  double cur = virtualNow_.load();
+  while (t > cur && !virtualNow_.compare_exchange_weak(cur, t)) {
+  }
+}
+
+bool LoopCore::post(Task task) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (closed_) return false;
+    ready_.push_back(std::move(task));
+    ++generation_;
+  }
+  cv_.notify_all();
+  return true;
+}
+
+LoopCore::TimerId LoopCore::postAt(double due, Task task) {
+  TimerId id;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (closed_) return 0;
+    id = nextId_++;
+    timed_.emplace(std::make_pair(due, id), std::move(task));
+    dueById_.emplace(id, due);
+    ++generation_;
+  }
+  cv_.notify_all();
+  return id;
+}
+
+bool LoopCore::cancel(TimerId id) {
+  Task dropped;  // destroyed outside the lock: its captures may post or cancel
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = dueById_.find(id);
+    if (it == dueById_.end()) return false;
+    auto entry = timed_.find(std::make_pair(it->second, id));
+    if (entry != timed_.end()) {
+      dropped = std::move(entry->second);
+      timed_.erase(entry);
+    }
+    dueById_.erase(it);
+  }
+  return true;
+}
+
+bool LoopCore::hasDueWorkLocked() const {
+  if (closed_) return false;
+  if (!ready_.empty()) return true;
+  return !timed_.empty() && timed_.begin()->first.first <= now() + kTimeEpsilon;
+}
+
+bool LoopCore::runOne() {
+  Task task;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (closed_) return false;
+    if (!ready_.empty()) {
+      task = std::move(ready_.front());
+      ready_.pop_front();
+    } else if (!timed_.empty() && timed_.begin()->first.first <= now() + kTimeEpsilon) {
+      auto it = timed_.begin();
+      task = std::move(it->second);
+      dueById_.erase(it->first.second);
+      timed_.erase(it);
+    } else {
+      return false;
+    }
+  }
+  if (task) task();
+  return true;
+}
+
+void LoopCore::workerAdded() {
+  std::lock_guard<std::mutex> lock(m_);
+  ++pendingWorkers_;
+}
+
+void LoopCore::workerDone() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    --pendingWorkers_;
+    ++generation_;
+  }
+  cv_.notify_all();
+}
+
+size_t LoopCore::drain(bool waitForWorkers) {
+  size_t count = 0;
+  for (;;) {
+    if (runOne()) {
+      ++count;
+      continue;
+    }
+    if (!waitForWorkers) break;
+    std::unique_lock<std::mutex> lock(m_);
+    if (closed_) break;
+    if (hasDueWorkLocked()) continue;
+    if (pendingWorkers_ <= 0) break;
+    const auto seen = generation_;
+    if (!cv_.wait_for(lock, kWorkerStallLimit, [&] { return generation_ != seen || closed_; })) {
+      std::fprintf(stderr,
+                   "melvo runtime: runUntilIdle: worker queues still busy after %lld s with nothing "
+                   "posted; returning\n",
+                   static_cast<long long>(kWorkerStallLimit.count()));
+      break;
+    }
+  }
+  return count;
+}
+
+size_t LoopCore::runUntilIdle() {
+  if (!deterministic_) setMainThread(std::this_thread::get_id());
+  return drain(true);
+}
+
+void LoopCore::advance(double seconds) {
+  if (!(seconds > 0)) seconds = 0;  // also NaN
+  if (!deterministic_) {
+    setMainThread(std::this_thread::get_id());
+    runUntil(nullptr, std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
+    return;
+  }
+  const double target = now() + seconds;
+  drain(true);
+  for (;;) {
+    double due;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (closed_ || timed_.empty()) break;
+      due = timed_.begin()->first.first;
+      if (due > target + kTimeEpsilon) break;
+    }
+    setVirtualNow(due);
+    drain(true);
+  }
+  setVirtualNow(target);
+  drain(true);
+}
+
+bool LoopCore::runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) {
+  if (!deterministic_) setMainThread(std::this_thread::get_id());
+  // Clamped so that "wait practically forever" does not overflow the clock.
+  const auto timeout = std::min(std::max(realTimeout, std::chrono::milliseconds(0)),
+                                std::chrono::milliseconds(std::chrono::hours(24 * 365)));
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (pred && pred()) return true;
+    if (runOne()) continue;
+    std::unique_lock<std::mutex> lock(m_);
+    if (hasDueWorkLocked()) continue;
+    if (closed_ || std::chrono::steady_clock::now() >= deadline) break;
+    auto wake = deadline;
+    if (!deterministic_ && !timed_.empty()) {
+      auto due = origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(timed_.begin()->first.first));
+      if (due < wake) wake = due;
+    }
+    const auto seen = generation_;
+    cv_.wait_until(lock, wake, [&] { return generation_ != seen || closed_; });
+  }
+  return pred ? pred() : false;
+}
+
+void LoopCore::run() {
+  if (!deterministic_) setMainThread(std::this_thread::get_id());
+  for (;;) {
+    if (runOne()) {
+      std::lock_guard<std::mutex> lock(m_);
+      if (stopRequested_) break;
+      continue;
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    if (stopRequested_ || closed_) break;
+    if (hasDueWorkLocked()) continue;
+    const auto seen = generation_;
+    auto pred = [&] { return generation_ != seen || closed_ || stopRequested_; };
+    if (!deterministic_ && !timed_.empty()) {
+      auto due = origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(timed_.begin()->first.first));
+      cv_.wait_until(lock, due, pred);
+    } else {
+      cv_.wait(lock, pred);
+    }
+  }
+  std::lock_guard<std::mutex> lock(m_);
+  stopRequested_ = false;
+}
+
+void LoopCore::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stopRequested_ = true;
+    ++generation_;
+  }
+  cv_.notify_all();
+}
+
+void LoopCore::close() {
+  for (;;) {
+    std::deque<Task> ready;
+    std::map<std::pair<double, TimerId>, Task> timed;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      closed_ = true;
+      if (ready_.empty() && timed_.empty()) break;
+      ready.swap(ready_);
+      timed.swap(timed_);
+      dueById_.clear();
+    }
+    cv_.notify_all();
+    // The dropped tasks are destroyed here, outside the lock.
+  }
+  cv_.notify_all();
+}
+
+bool LoopCore::closed() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return closed_;
+}
+
+double LoopCore::nextDue() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return timed_.empty() ? kInfinity : timed_.begin()->first.first;
+}
+
+}  // namespace melvo::platform::detail

@@ -1,0 +1,117 @@
+#pragma once
+// Internal to the runtime: the state behind the main run loop, shared (by shared_ptr) with the
+// queues and timers that post into it, so that a post arriving after the World is gone is
+// dropped instead of touching freed memory.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/runtime/run_loop.h"
+
+namespace melvo::platform::detail {
+
+// Prints "melvo runtime: <message>" to stderr and aborts. For programming errors that would
+// otherwise deadlock or corrupt state.
+[[noreturn]] void fatal(const char* message);
+[[noreturn]] void fatal(const std::string& message);
+
+class LoopCore {
+ public:
+  using Task = std::function<void()>;
+  using TimerId = std::uint64_t;
+
+  explicit LoopCore(bool deterministic);
+
+  bool deterministic() const { return deterministic_; }
+
+  // The loop's clock in seconds: virtual elapsed time, or the steady clock since creation.
+  double now() const;
+  // Deterministic only: moves the virtual clock (never backwards).
+  void setVirtualNow(double t);
+
+  // False when the loop is closed (its World is gone); the task is then dropped.
+  bool post(Task task);
+  // Schedules at an absolute loop time. Returns 0 when closed.
+  TimerId postAt(double due, Task task);
+  TimerId postAfter(double delay, Task task) { return postAt(now() + (delay > 0 ? delay : 0), std::move(task)); }
+  // Removes a scheduled entry that has not started; the task is destroyed. True when found.
+  bool cancel(TimerId id);
+
+  // Runs one piece of work that is due now (posted work first). False when none.
+  bool runOne();
+  // Work counted on the World's worker queues, so runUntilIdle can wait for it to settle.
+  void workerAdded();
+  void workerDone();
+
+  // Drivers (see RunLoop).
+  size_t runUntilIdle();
+  void advance(double seconds);
+  bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout);
+  void run();
+  void stop();
+
+  std::thread::id mainThread() const { return mainThread_.load(); }
+  void setMainThread(std::thread::id id) { mainThread_.store(id); }
+
+  // Stops accepting work and destroys what is pending (on the calling thread).
+  void close();
+  bool closed() const;
+
+  // Next due time of a scheduled entry, or +inf.
+  double nextDue() const;
+
+ private:
+  bool hasDueWorkLocked() const;
+  // Runs everything due now; waits (real time) for counted worker work to finish and runs what
+  // it posts. Returns tasks run.
+  size_t drain(bool waitForWorkers);
+
+  const bool deterministic_;
+  const std::chrono::steady_clock::time_point origin_;
+  std::atomic<double> virtualNow_{0.0};
+  std::atomic<std::thread::id> mainThread_;
+
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Task> ready_;
+  std::map<std::pair<double, TimerId>, Task> timed_;
+  std::unordered_map<TimerId, double> dueById_;
+  TimerId nextId_ = 1;
+  long pendingWorkers_ = 0;
+  bool closed_ = false;
+  bool stopRequested_ = false;
+  std::uint64_t generation_ = 0;  // bumped on every post and worker completion
+};
+
+// The RunLoop the World hands out.
+class MainRunLoop final : public RunLoop {
+ public:
+  explicit MainRunLoop(std::shared_ptr<LoopCore> core) : core_(std::move(core)) {}
+
+  void post(Task task) override { core_->post(std::move(task)); }
+  void postAfter(double delaySeconds, Task task) override { core_->postAfter(delaySeconds, std::move(task)); }
+  bool isMainThread() const override { return std::this_thread::get_id() == core_->mainThread(); }
+  void run() override { core_->run(); }
+  void stop() override { core_->stop(); }
+  size_t runUntilIdle() override { return core_->runUntilIdle(); }
+  void advance(double seconds) override { core_->advance(seconds); }
+  bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) override {
+    return core_->runUntil(pred, realTimeout);
+  }
+
+  const std::shared_ptr<LoopCore>& core() const { return core_; }
+
+ private:
+  std::shared_ptr<LoopCore> core_;
+};
+
+}  // namespace melvo::platform::detail
