@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_world.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -342,6 +344,22 @@ TEST(LocaleCurrent, DefaultsAndChanges) {
   EXPECT_EQ(f.locale(), "de_DE");
   setCurrentLocale("");
   EXPECT_EQ(currentLocale(), "en_US");
+}
+
+TEST(LocaleCurrent, TimeZoneFollowsTheWorldClock) {
+  EXPECT_EQ(currentTimeZone(), "UTC");  // no World
+  {
+    WorldOptions options;
+    options.timeZone = "Asia/Kolkata";
+    test::TestWorld tw(options);
+    EXPECT_EQ(currentTimeZone(), "Asia/Kolkata");
+    DateFormatter f;
+    f.setDateFormat("HH:mm");
+    EXPECT_EQ(f.timeZone(), "Asia/Kolkata");
+    EXPECT_EQ(f.stringFromDate(kFriday), "19:34");
+    EXPECT_EQ(dateComponents(1614888000.0).day, 5);  // 2021-03-04T20:00Z is the 5th there
+  }
+  EXPECT_EQ(currentTimeZone(), "UTC");
 }
 
 }  // namespace
