@@ -1,0 +1,78 @@
+#pragma once
+// Settings: values that differ per deployment or must not be built into the code (cipher keys,
+// CA bundle). Each setting has a compiled default; a JSON settings file overrides the
+// defaults, environment variables override the file, and values set in code (tests) override
+// everything.
+//
+//   file:  $MELVO_SETTINGS_FILE, else <sandboxRoot>/Library/melvo-settings.json when present;
+//          a JSON object {"streamUrlDesKey": "...", ...}
+//   env:   MELVO_<KEY IN UPPER SNAKE CASE>, e.g. MELVO_STREAM_URL_DES_KEY
+//
+// Some settings default to a random value made once per install and kept in the secure store
+// (so it survives a reinstall). Setting values are secrets: nothing here logs or prints them.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/value.h"
+
+namespace melvo::platform {
+
+class World;
+class SecureStore;
+
+// The known settings: X(name, compiled default, length of a per-install random default or 0).
+// Adding a setting is one line here.
+#define MELVO_SETTINGS(X)                                                          \
+  X(streamUrlDesKey, "70218453", 0) /* DES key of enciphered stream URLs */       \
+  X(phoneDesKey, "60872315", 0)     /* DES key of enciphered phone numbers */     \
+  X(diskCacheKey, "", 16)           /* key string of the disk cache, <= 16 chars */ \
+  X(caBundle, "", 0)                /* extra CA certificates (PEM file path) */
+
+namespace settings {
+#define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;
+MELVO_SETTINGS(MELVO_SETTING_NAME)
+#undef MELVO_SETTING_NAME
+}  // namespace settings
+
+class Configuration {
+ public:
+  static constexpr std::string_view kSettingsFileEnv = "MELVO_SETTINGS_FILE";
+  static constexpr std::string_view kDefaultSettingsFile = "Library/melvo-settings.json";
+  static constexpr std::string_view kEnvPrefix = "MELVO_";
+  // Secure-store key of a per-install generated value: this prefix and the setting's name.
+  static constexpr std::string_view kGeneratedKeyPrefix = "melvo.settings.";
+
+  explicit Configuration(World& world);
+  static Configuration& current();
+
+  // The effective value; nullopt for a key with no value anywhere (unknown and unset).
+  std::optional<Value> value(std::string_view key) const;
+  // Typed reads: a string value as is, a number or boolean spelled out, else "".
+  std::string string(std::string_view key) const;
+  // true for a true boolean, a non-zero number, or "1"/"true"/"yes" (any case).
+  bool boolean(std::string_view key) const;
+  // A number, or a text read as a decimal integer; else `fallback`.
+  std::int64_t integer(std::string_view key, std::int64_t fallback = 0) const;
+
+  // Overrides (tests, the demo host). reset() drops the override of one key.
+  void set(std::string_view key, Value value);
+  void reset(std::string_view key);
+
+  // The environment variable of a key: "streamUrlDesKey" -> "MELVO_STREAM_URL_DES_KEY".
+  static std::string environmentName(std::string_view key);
+
+ private:
+  std::optional<Value> generatedLocked(std::string_view key, std::size_t length) const;
+
+  SecureStore& secureStore_;
+  mutable std::mutex mutex_;
+  Value file_ = Value::object();
+  std::map<std::string, Value, std::less<>> overrides_;
+  mutable std::map<std::string, Value, std::less<>> generated_;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,71 @@
+#include "platform/storage/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/crypto/random.h"
+
+namespace melvo::platform::storage {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(buffer).str();
+}
+
+bool ensureDirectory(const fs::path& dir, fs::perms mode) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  if (!fs::create_directories(dir, ec) && !fs::is_directory(dir, ec)) return false;
+  fs::permissions(dir, mode, fs::perm_options::replace, ec);
+  return true;
+}
+
+namespace {
+bool writeAll(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode) {
+  const fs::path dir = path.parent_path();
+  if (!dir.empty() && !ensureDirectory(dir)) return false;
+  // A hidden, unique name next to the target: rename() is atomic only within one file system.
+  const fs::path temp =
+      dir / ("." + path.filename().string() + ".tmp-" + crypto::randomString(8, crypto::kAlphanumerics));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(mode) & 0777);
+  if (fd < 0) return false;
+  // The umask may have taken bits away; set exactly what was asked.
+  ::fchmod(fd, static_cast<mode_t>(mode) & 0777);
+  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace melvo::platform::storage

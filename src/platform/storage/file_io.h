@@ -1,0 +1,31 @@
+#pragma once
+// Small file helpers shared by the stores: whole-file reads and atomic replacement.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace melvo::platform::storage {
+
+// The whole file, or nullopt when it is missing or cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// Replaces the file with `data` atomically: the bytes go to a temporary file in the same
+// folder (created with `mode`), which is flushed and then renamed over the target, so a
+// reader sees the old content or the new one, never a part. Missing parent folders are
+// created. On failure the temporary file is removed, the old file stays and false is returned.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
+                         std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+
+// Creates the folder (and its parents) when missing; false when it cannot.
+bool ensureDirectory(const std::filesystem::path& dir,
+                     std::filesystem::perms mode = std::filesystem::perms::owner_all |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+
+}  // namespace melvo::platform::storage

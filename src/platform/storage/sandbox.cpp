@@ -1,0 +1,76 @@
+#include "platform/storage/sandbox.h"
+
+#include <cstdlib>
+
+#include "platform/crypto/digest.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
+
+namespace melvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDocumentsDir = "Documents";
+constexpr std::string_view kLibraryDir = "Library";
+constexpr std::string_view kCachesDir = "Caches";
+constexpr std::string_view kSharedContainerDir = "SharedContainer";
+constexpr std::size_t kMaxNameBytes = 255;
+
+fs::path defaultRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "melvo";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/melvo";
+  std::error_code ec;
+  return fs::temp_directory_path(ec) / "melvo";
+}
+
+fs::path defaultResources() {
+  if (const char* src = std::getenv("MELVO_SOURCE_DIR"); src && *src) return fs::path(src) / "resources";
+#ifdef MELVO_DEFAULT_SOURCE_DIR
+  return fs::path(MELVO_DEFAULT_SOURCE_DIR) / "resources";
+#else
+  return fs::path("resources");
+#endif
+}
+
+}  // namespace
+
+Sandbox::Sandbox(World& world)
+    : Sandbox(world.options().sandboxRoot.empty() ? defaultRoot() : world.options().sandboxRoot,
+              world.options().resourcesDir.empty() ? defaultResources() : world.options().resourcesDir) {}
+
+Sandbox::Sandbox(fs::path root, fs::path resources) : root_(std::move(root)), resources_(std::move(resources)) {}
+
+Sandbox& Sandbox::current() { return World::current().service<Sandbox>(); }
+
+fs::path Sandbox::ensure(fs::path dir) const {
+  storage::ensureDirectory(dir);
+  return dir;
+}
+
+fs::path Sandbox::documents() const { return ensure(root_ / kDocumentsDir); }
+fs::path Sandbox::library() const { return ensure(root_ / kLibraryDir); }
+fs::path Sandbox::caches() const { return ensure(root_ / kCachesDir); }
+fs::path Sandbox::sharedContainer() const { return ensure(root_ / kSharedContainerDir); }
+
+std::optional<std::string> Sandbox::confineName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return std::nullopt;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return std::nullopt;
+  }
+  return std::string(name);
+}
+
+std::string Sandbox::confineNameOrHash(std::string_view name) {
+  if (auto ok = confineName(name)) return *ok;
+  return crypto::sha1Hex(name);
+}
+
+std::optional<fs::path> Sandbox::fileIn(const fs::path& dir, std::string_view name) {
+  auto ok = confineName(name);
+  if (!ok) return std::nullopt;
+  return dir / *ok;
+}
+
+}  // namespace melvo::platform

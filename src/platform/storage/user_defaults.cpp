@@ -1,0 +1,123 @@
+#include "platform/storage/user_defaults.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
+#include "platform/storage/sandbox.h"
+
+namespace melvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
+  if (auto text = storage::readFile(file_)) {
+    Value parsed = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) values_ = std::move(parsed);
+  }
+}
+
+UserDefaults& UserDefaults::standard() { return World::current().service<UserDefaultsSuites>().standard(); }
+UserDefaults& UserDefaults::appGroup() { return World::current().service<UserDefaultsSuites>().appGroup(); }
+
+std::optional<Value> UserDefaults::get(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return *it;
+}
+
+bool UserDefaults::exists(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return values_.contains(key);
+}
+
+void UserDefaults::set(std::string_view key, Value value) {
+  std::lock_guard lock(mutex_);
+  values_[std::string(key)] = std::move(value);
+  dirty_ = true;
+  writeLocked();
+}
+
+void UserDefaults::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+  writeLocked();
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+  auto v = get(key);
+  if (!v) return std::nullopt;
+  if (v->is_string()) return v->get<std::string>();
+  if (v->is_number_integer() || v->is_number_unsigned()) return v->dump();
+  if (v->is_number_float()) return v->dump();
+  return std::nullopt;
+}
+
+bool UserDefaults::boolean(std::string_view key) const {
+  auto v = get(key);
+  if (!v) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0.0;
+  if (v->is_string()) {
+    const std::string s = lower(v->get<std::string>());
+    return s == "yes" || s == "true" || s == "1";
+  }
+  return false;
+}
+
+std::int64_t UserDefaults::integer(std::string_view key) const {
+  auto v = get(key);
+  if (!v) return 0;
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  if (v->is_number_float()) return static_cast<std::int64_t>(v->get<double>());
+  if (v->is_number()) return v->get<std::int64_t>();
+  if (v->is_string()) return std::strtoll(v->get_ref<const std::string&>().c_str(), nullptr, 10);
+  return 0;
+}
+
+double UserDefaults::number(std::string_view key) const {
+  auto v = get(key);
+  if (!v) return 0;
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) return std::strtod(v->get_ref<const std::string&>().c_str(), nullptr);
+  return 0;
+}
+
+Value UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard lock(mutex_);
+  return !dirty_ || writeLocked();
+}
+
+bool UserDefaults::writeLocked() {
+  // Text that is not valid UTF-8 is replaced rather than failing the whole file.
+  const std::string text = values_.dump(-1, ' ', false, Value::error_handler_t::replace);
+  if (storage::writeFileAtomically(file_, text)) dirty_ = false;
+  return !dirty_;
+}
+
+UserDefaultsSuites::UserDefaultsSuites(World& world)
+    : standard_(world.service<Sandbox>().library() / kStandardFile),
+      appGroup_(world.service<Sandbox>().sharedContainer() / kAppGroupFile) {}
+
+}  // namespace melvo::platform

@@ -1,0 +1,75 @@
+#pragma once
+// User defaults: a small persistent dictionary of values by key, kept as a JSON file.
+// Every change is written through at once (atomically: temporary file, then rename), so
+// nothing is lost when the process ends. Thread-safe.
+//
+// Two suites exist per install: standard() in Library/Preferences, and appGroup(), the suite
+// shared with the host application, in the shared container.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/value.h"
+
+namespace melvo::platform {
+
+class World;
+
+class UserDefaults {
+ public:
+  // A suite persisted in `file` (read now if present; an unreadable file starts empty).
+  explicit UserDefaults(std::filesystem::path file);
+
+  static UserDefaults& standard();
+  static UserDefaults& appGroup();
+
+  // The stored value, or nullopt when the key is absent.
+  std::optional<Value> get(std::string_view key) const;
+  bool exists(std::string_view key) const;
+  void set(std::string_view key, Value value);
+  void remove(std::string_view key);
+
+  // Typed reads in the platform's manner. string(): a string, or a number spelled out;
+  // nullopt otherwise. boolean(): a boolean, a non-zero number, or the texts "YES"/"true"/
+  // "1" (any case); false otherwise. integer()/number(): a number or a numeric text; 0 otherwise.
+  std::optional<std::string> string(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::int64_t integer(std::string_view key) const;
+  double number(std::string_view key) const;
+
+  // Every key and value, as an object.
+  Value dictionaryRepresentation() const;
+
+  // Writes the suite if a previous write failed; true when the file is current.
+  bool synchronize();
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  bool writeLocked();
+
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  Value values_ = Value::object();
+  bool dirty_ = false;
+};
+
+// The World's two suites (a World service; use UserDefaults::standard()/appGroup()).
+class UserDefaultsSuites {
+ public:
+  explicit UserDefaultsSuites(World& world);
+  UserDefaults& standard() { return standard_; }
+  UserDefaults& appGroup() { return appGroup_; }
+
+  static constexpr std::string_view kStandardFile = "Preferences/defaults.json";
+  static constexpr std::string_view kAppGroupFile = "Library/Preferences/group.json";
+
+ private:
+  UserDefaults standard_;
+  UserDefaults appGroup_;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,108 @@
+#include "platform/storage/secure_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SecureStoreTest : public test::WorldTest {};
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+TEST_F(SecureStoreTest, StringItemsSurviveRestartAndReinstall) {
+  auto& s = SecureStore::current();
+  EXPECT_FALSE(s.string("id"));
+  EXPECT_TRUE(s.setString("id", "did_v1_X"));
+  EXPECT_TRUE(s.setString("old_id", "y"));
+  EXPECT_TRUE(s.setString("id", "did_v1_Z"));  // replaces
+  EXPECT_TRUE(s.remove("old_id"));
+  EXPECT_FALSE(s.remove("old_id"));
+
+  tw.restart();
+  EXPECT_EQ(SecureStore::current().string("id"), "did_v1_Z");
+  tw.reinstall();
+  EXPECT_EQ(SecureStore::current().string("id"), "did_v1_Z");
+  EXPECT_FALSE(SecureStore::current().string("old_id"));
+}
+
+TEST_F(SecureStoreTest, LivesOutsideDocumentsReadableByTheOwnerOnly) {
+  auto& s = SecureStore::current();
+  s.setString("k", "secret");
+  EXPECT_EQ(s.file().parent_path(), tw.root() / "Keychain");
+  EXPECT_EQ(modeOf(s.file()), 0600u);
+  EXPECT_EQ(modeOf(s.file().parent_path()), 0700u);
+}
+
+TEST(SecureStoreOptions, HonoursTheConfiguredFolder) {
+  const fs::path dir = fs::temp_directory_path() / ("melvo-keychain-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  {
+    WorldOptions o;
+    o.secureStoreDir = dir;
+    test::TestWorld tw(o);
+    SecureStore::current().setString("k", "v");
+    EXPECT_EQ(SecureStore::current().file().parent_path(), dir);
+    EXPECT_TRUE(fs::exists(dir / SecureStore::kFileName));
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(SecureStoreTest, GenericPasswordsNewestFirst) {
+  auto& s = SecureStore::current();
+  const auto none = crypto::ByteView{};
+  ASSERT_TRUE(s.addPassword("svc", "alice", none, true));
+  world().advance(10);
+  ASSERT_TRUE(s.addPassword("svc", "bob", crypto::asBytes("pw"), true));
+  world().advance(10);
+  ASSERT_TRUE(s.addPassword("other", "carol", none, false));
+  EXPECT_FALSE(s.addPassword("svc", "alice", none, true)) << "duplicate add is refused";
+
+  auto items = s.passwords({.service = "svc"});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].account, "bob");
+  EXPECT_EQ(items[0].passwordString(), "pw");
+  EXPECT_TRUE(items[0].synchronizable);
+  EXPECT_EQ(items[1].account, "alice");
+  EXPECT_GT(items[0].modificationDate, items[1].modificationDate);
+
+  // An update makes alice the newest.
+  world().advance(10);
+  EXPECT_TRUE(s.updatePassword("svc", "alice", crypto::asBytes("new"), true));
+  EXPECT_FALSE(s.updatePassword("svc", "nobody", none, true));
+  items = s.passwords({.synchronizable = true});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].account, "alice");
+  EXPECT_EQ(items[0].passwordString(), "new");
+
+  tw.restart();
+  auto& again = SecureStore::current();
+  items = again.passwords();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].account, "alice");
+  EXPECT_EQ(items[0].passwordString(), "new");
+  EXPECT_EQ(again.removePasswords({.account = "bob"}), 1u);
+  EXPECT_EQ(again.passwords({.service = "svc"}).size(), 1u);
+}
+
+TEST_F(SecureStoreTest, EqualDatesKeepTheLaterChangeFirst) {
+  auto& s = SecureStore::current();
+  s.addPassword("svc", "first", {}, true);
+  s.addPassword("svc", "second", {}, true);  // same virtual second
+  auto items = s.passwords();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].account, "second");
+  tw.restart();
+  EXPECT_EQ(SecureStore::current().passwords()[0].account, "second");
+}
+
+}  // namespace
+}  // namespace melvo::platform

@@ -1,0 +1,110 @@
+#include "platform/storage/user_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/storage/file_io.h"
+#include "platform/storage/sandbox.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UserDefaultsTest : public test::WorldTest {};
+
+TEST_F(UserDefaultsTest, KeepsEveryValueKindAcrossARestart) {
+  auto& d = UserDefaults::standard();
+  EXPECT_FALSE(d.exists("ssid"));
+  EXPECT_FALSE(d.get("ssid"));
+  d.set("ssid", "did_v1_ABC");
+  d.set("count", 42);
+  d.set("ratio", 0.5);
+  d.set("flag", true);
+  d.set("nested", Value{{"a", Value::array({1, "two", nullptr})}});
+  d.set("gone", 1);
+  d.remove("gone");
+  d.remove("never-there");
+
+  tw.restart();
+  auto& again = UserDefaults::standard();
+  EXPECT_EQ(again.get("ssid"), Value("did_v1_ABC"));
+  EXPECT_TRUE(again.get("count")->is_number_integer());
+  EXPECT_EQ(again.integer("count"), 42);
+  EXPECT_TRUE(again.get("ratio")->is_number_float());
+  EXPECT_EQ(again.get("flag"), Value(true));
+  EXPECT_EQ(again.get("nested"), (Value{{"a", Value::array({1, "two", nullptr})}}));
+  EXPECT_FALSE(again.exists("gone"));
+  EXPECT_TRUE(again.synchronize());
+}
+
+TEST_F(UserDefaultsTest, TypedReads) {
+  auto& d = UserDefaults::standard();
+  d.set("s", "12abc");
+  d.set("yes", "YES");
+  d.set("zero", 0);
+  d.set("f", 2.75);
+  d.set("obj", Value::object());
+  EXPECT_EQ(d.string("s"), "12abc");
+  EXPECT_EQ(d.string("zero"), "0");
+  EXPECT_FALSE(d.string("obj"));
+  EXPECT_FALSE(d.string("missing"));
+  EXPECT_TRUE(d.boolean("yes"));
+  EXPECT_FALSE(d.boolean("zero"));
+  EXPECT_FALSE(d.boolean("missing"));
+  EXPECT_EQ(d.integer("s"), 12);
+  EXPECT_EQ(d.integer("f"), 2);
+  EXPECT_EQ(d.integer("obj"), 0);
+  EXPECT_DOUBLE_EQ(d.number("f"), 2.75);
+}
+
+TEST_F(UserDefaultsTest, ReinstallWipesBothSuitesLocationsAreSeparate) {
+  UserDefaults::standard().set("k", "standard");
+  UserDefaults::appGroup().set("k", "group");
+  EXPECT_NE(UserDefaults::standard().file(), UserDefaults::appGroup().file());
+  EXPECT_EQ(UserDefaults::appGroup().get("k"), Value("group"));
+  EXPECT_TRUE(fs::exists(tw.root() / "Library/Preferences/defaults.json"));
+  EXPECT_TRUE(fs::exists(tw.root() / "SharedContainer/Library/Preferences/group.json"));
+
+  tw.reinstall();
+  EXPECT_FALSE(UserDefaults::standard().exists("k"));
+}
+
+TEST_F(UserDefaultsTest, AtomicWriteLeavesNoTemporaryFile) {
+  auto& d = UserDefaults::standard();
+  for (int i = 0; i < 20; ++i) d.set("k" + std::to_string(i), i);
+  for (const auto& e : fs::directory_iterator(d.file().parent_path())) {
+    EXPECT_EQ(e.path().filename(), d.file().filename()) << "stray file " << e.path();
+  }
+}
+
+TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsReplaced) {
+  const fs::path file = UserDefaults::standard().file();
+  UserDefaults::standard().set("a", 1);
+  tw.restart();
+  ASSERT_TRUE(storage::writeFileAtomically(file, "{ not json"));
+  tw.restart();
+  auto& d = UserDefaults::standard();
+  EXPECT_FALSE(d.exists("a"));
+  d.set("b", 2);
+  tw.restart();
+  EXPECT_EQ(UserDefaults::standard().get("b"), Value(2));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+  auto& d = UserDefaults::standard();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&d, t] {
+      for (int i = 0; i < 25; ++i) d.set("t" + std::to_string(t) + "_" + std::to_string(i), i);
+    });
+  }
+  for (auto& th : threads) th.join();
+  tw.restart();
+  EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation().size(), 100u);
+}
+
+}  // namespace
+}  // namespace melvo::platform
