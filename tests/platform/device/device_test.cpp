@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/device/cloud_store.h"
+#include "platform/device/device_info.h"
+#include "platform/device/interface_counters.h"
+#include "platform/runtime/world.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using test::WorldTest;
+
+TEST(DeviceInfoTest, DecoderListFollowsConfiguredDecodersAndFailures) {
+  DeviceInfo d;
+  EXPECT_EQ(d.decoderListSize(kAudioFormatEAC3), DeviceInfo::kDecoderDescriptionSize);
+  EXPECT_TRUE(d.readDecoderList(kAudioFormatEAC3, DeviceInfo::kDecoderDescriptionSize));
+  EXPECT_EQ(d.decoderListSize(fourCC("aac ")), 0u);
+
+  d.setEAC3Decoders(0);
+  EXPECT_EQ(d.decoderListSize(kAudioFormatEAC3), 0u);
+  d.setEAC3Decoders(2);
+  d.setDecoderReadFails(true);
+  EXPECT_FALSE(d.readDecoderList(kAudioFormatEAC3, 24));
+  d.setDecoderQueryFails(true);
+  EXPECT_FALSE(d.decoderListSize(kAudioFormatEAC3).has_value());
+}
+
+TEST(DeviceInfoTest, FourCCPacksCharactersBigEndian) {
+  EXPECT_EQ(kAudioFormatEAC3, 0x65632D33u);
+}
+
+TEST_F(WorldTest, DeviceInfoIsOneServicePerWorldWithSettableFacts) {
+  auto& d = world().service<DeviceInfo>();
+  EXPECT_EQ(d.systemName(), "iOS");
+  d.setMachine("iPhone10,4");
+  d.setVendorIdentifier(std::nullopt);
+  EXPECT_EQ(world().service<DeviceInfo>().machine(), "iPhone10,4");
+  EXPECT_FALSE(world().service<DeviceInfo>().vendorIdentifier().has_value());
+}
+
+TEST_F(WorldTest, CloudStoreKeepsValuesAcrossRestartAndReinstallButNotTheAccount) {
+  {
+    auto& cloud = world().service<CloudStore>();
+    EXPECT_FALSE(cloud.identityPresent());
+    cloud.setIdentityPresent(true);
+    cloud.set("SK_darkMode", true);
+    cloud.set("SK_cellSecondOption", "Like");
+    cloud.remove("SK_cellSecondOption");
+    EXPECT_TRUE(cloud.synchronize());
+  }
+  tw.restart();
+  {
+    auto& cloud = world().service<CloudStore>();
+    EXPECT_FALSE(cloud.identityPresent());
+    EXPECT_EQ(cloud.get("SK_darkMode"), Value(true));
+    EXPECT_FALSE(cloud.contains("SK_cellSecondOption"));
+  }
+  tw.reinstall();
+  EXPECT_EQ(world().service<CloudStore>().get("SK_darkMode"), Value(true));
+}
+
+TEST(CloudStoreTest, UnreadableFileStartsEmpty) {
+  auto dir = std::filesystem::temp_directory_path() / "melvo-cloud-test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir / "store.json") << "{not json";
+  }
+  CloudStore store(dir / "store.json");
+  EXPECT_EQ(store.dictionaryRepresentation(), Value::object());
+  store.set("a", 1);
+  CloudStore again(dir / "store.json");
+  EXPECT_EQ(again.get("a"), Value(1));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(InterfaceCountersTest, KindsFollowPrefixSettings) {
+  InterfaceCounters c;
+  struct Case {
+    const char* name;
+    InterfaceKind kind;
+  } cases[] = {{"en0", InterfaceKind::WiFi},          {"enp0s3", InterfaceKind::WiFi},
+               {"eth0", InterfaceKind::WiFi},         {"wlan0", InterfaceKind::WiFi},
+               {"pdp_ip0", InterfaceKind::Cellular},  {"wwan0", InterfaceKind::Cellular},
+               {"lo", InterfaceKind::Other},          {"", InterfaceKind::Other}};
+  for (const auto& k : cases) EXPECT_EQ(c.kindOf(k.name), k.kind) << k.name;
+
+  c.setWiFiPrefixes({"en"});
+  c.setCellularPrefixes({"eth"});
+  EXPECT_EQ(c.kindOf("eth0"), InterfaceKind::Cellular);
+  EXPECT_EQ(c.kindOf("wlan0"), InterfaceKind::Other);
+}
+
+TEST(InterfaceCountersTest, InjectedSourceReplacesTheHostList) {
+  InterfaceCounters c;
+  c.setSource([] { return std::optional<std::vector<InterfaceEntry>>(std::vector<InterfaceEntry>{{"en0", true, true, 5, 7}}); });
+  auto list = c.list();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].inBytes, 7u);
+  c.setSource([] { return std::optional<std::vector<InterfaceEntry>>(); });
+  EXPECT_FALSE(c.list().has_value());
+  c.setSource(nullptr);
+  EXPECT_TRUE(c.list().has_value());  // the host's own list
+}
+
+}  // namespace
+}  // namespace melvo::platform
