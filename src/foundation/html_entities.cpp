@@ -1,0 +1,275 @@
+#include "foundation/html_entities.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+#include "foundation/value_guards.h"
+#include "platform/text/locale.h"
+
+namespace melvo {
+
+namespace {
+
+struct NamedReference {
+  const char* name;
+  int code;
+};
+
+// HTML 4 code points of the names the service uses, in table order.
+constexpr std::array<NamedReference, 88> kNamedReferences = {{
+    {"quot", 34},     {"amp", 38},      {"apos", 39},     {"lt", 60},       {"gt", 62},
+    {"nbsp", 160},    {"copy", 169},    {"laquo", 171},   {"deg", 176},     {"sup2", 178},
+    {"sup3", 179},    {"middot", 183},  {"sup1", 185},    {"raquo", 187},   {"frac14", 188},
+    {"frac12", 189},  {"frac34", 190},  {"iquest", 191},  {"circ", 710},    {"tilde", 732},
+    {"ndash", 8211},  {"mdash", 8212},  {"lsquo", 8216},  {"rsquo", 8217},  {"ldquo", 8220},
+    {"rdquo", 8221},  {"bull", 8226},   {"hellip", 8230}, {"lsaquo", 8249}, {"rsaquo", 8250},
+    {"euro", 8364},   {"Agrave", 192},  {"Aacute", 193},  {"Acirc", 194},   {"Atilde", 195},
+    {"Auml", 196},    {"Ccedil", 199},  {"Egrave", 200},  {"Eacute", 201},  {"Ecirc", 202},
+    {"Euml", 203},    {"Igrave", 204},  {"Iacute", 205},  {"Icirc", 206},   {"Iuml", 207},
+    {"Ntilde", 209},  {"Ograve", 210},  {"Oacute", 211},  {"Ocirc", 212},   {"Otilde", 213},
+    {"Ouml", 214},    {"Oslash", 216},  {"Ugrave", 217},  {"Uacute", 218},  {"Ucirc", 219},
+    {"Uuml", 220},    {"Yacute", 221},  {"agrave", 224},  {"aacute", 225},  {"acirc", 226},
+    {"atilde", 227},  {"auml", 228},    {"ccedil", 231},  {"egrave", 232},  {"eacute", 233},
+    {"ecirc", 234},   {"euml", 235},    {"igrave", 236},  {"iacute", 237},  {"icirc", 238},
+    {"iuml", 239},    {"ntilde", 241},  {"ograve", 242},  {"oacute", 243},  {"ocirc", 244},
+    {"otilde", 245},  {"ouml", 246},    {"oslash", 248},  {"ugrave", 249},  {"uacute", 250},
+    {"ucirc", 251},   {"uuml", 252},    {"yacute", 253},  {"yuml", 255},    {"spades", 9824},
+    {"clubs", 9827},  {"hearts", 9829}, {"diams", 9830},
+}};
+
+constexpr const char* kTextPresentation = "\xEF\xB8\x8E";  // U+FE0E
+
+std::string utf8(std::uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out;
+}
+
+// Where display differs from the plain character: typographic quotes become straight ones,
+// the no-break space a plain space, the suits their text form.
+std::string replacementFor(int code) {
+  switch (code) {
+    case 160:
+      return " ";
+    case 171:
+    case 187:
+    case 8216:
+    case 8217:
+    case 8249:
+    case 8250:
+      return "'";
+    case 8220:
+    case 8221:
+      return "\"";
+    case 710:
+      return utf8(0x26AC);
+    case 732:
+      return "~";
+    case 8230:
+      return "...";
+    case 9824:
+    case 9827:
+    case 9829:
+    case 9830:
+      return utf8(static_cast<std::uint32_t>(code)) + kTextPresentation;
+    default:
+      return utf8(static_cast<std::uint32_t>(code));
+  }
+}
+
+// Length in UTF-16 code units, as the reference length limits are counted.
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+int digitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v >= 0 && v < base ? v : -1;
+}
+
+// The replacement of one reference ("&...;", 4 to 10 characters); "" when unknown.
+std::string decodeReference(std::string_view ref) {
+  const auto& characters = Characters::characterMap();
+  std::string codeText;
+  if (ref[1] != '#') {
+    const auto& sequences = Characters::sequenceMap();
+    auto it = sequences.find(ref);
+    if (it == sequences.end()) return {};
+    codeText = std::to_string(it->second);
+  } else {
+    std::size_t pos = 2;
+    int base = 10;
+    if (ref[2] == 'x' || ref[2] == 'X') {
+      base = 16;
+      pos = 3;
+    }
+    const std::string_view digits = ref.substr(pos, ref.size() - 1 - pos);
+    std::uint64_t number = 0;
+    std::size_t count = 0;
+    for (char c : digits) {
+      const int v = digitValue(c, base);
+      if (v < 0) break;
+      number = number * base + v;  // at most 7 digits: no overflow
+      ++count;
+    }
+    if (count == 0) return {};
+    codeText = std::to_string(number);
+  }
+  auto it = characters.find(codeText);
+  return it == characters.end() ? std::string() : it->second;
+}
+
+struct FixedReplacement {
+  std::string_view find;
+  std::string_view replace;
+};
+
+// Applied in this order; the second row can uncover a reference a later row decodes.
+constexpr std::array<FixedReplacement, 18> kFixedReplacements = {{
+    {"&amp;amp;", "&"},
+    {"&amp;", "&"},
+    {"&Amp;", "&"},
+    {"&#38;", "&"},
+    {"&#038;", "&"},
+    {"&nbsp;", " "},
+    {"#160;", " "},
+    {"&#39;", "'"},
+    {"&#039;", "'"},
+    {"#039;", "'"},
+    {"&ndash;", "-"},
+    {"&quot;", "\""},
+    {"&lsquo;", "'"},
+    {"&rsquo;", "'"},
+    {"&Quot;", "\""},
+    {"&gt;", ">"},
+    {"&lt;", "<"},
+    {"&copy;", "\xC2\xA9"},
+}};
+
+void replaceAll(std::string& text, std::string_view find, std::string_view replace) {
+  std::size_t pos = text.find(find);
+  if (pos == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  while (pos != std::string::npos) {
+    out.append(text, from, pos - from);
+    out.append(replace);
+    from = pos + find.size();
+    pos = text.find(find, from);
+  }
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+}  // namespace
+
+const std::map<std::string, int, std::less<>>& Characters::sequenceMap() {
+  static const auto* map = [] {
+    auto* m = new std::map<std::string, int, std::less<>>();
+    for (const auto& r : kNamedReferences) m->emplace(std::string("&") + r.name + ";", r.code);
+    return m;
+  }();
+  return *map;
+}
+
+const std::map<std::string, std::string, std::less<>>& Characters::characterMap() {
+  static const auto* map = [] {
+    auto* m = new std::map<std::string, std::string, std::less<>>();
+    for (const auto& r : kNamedReferences) m->emplace(std::to_string(r.code), replacementFor(r.code));
+    return m;
+  }();
+  return *map;
+}
+
+const std::string& Characters::middot() {
+  static const std::string s = "\xC2\xB7";
+  return s;
+}
+
+const std::string& Characters::tripleMiddot() {
+  static const std::string s = "\xC2\xB7\xC2\xB7\xC2\xB7";
+  return s;
+}
+
+namespace Util {
+
+std::string convertHTMLEntities(std::string_view text) {
+  try {
+    std::string out(text);
+    for (const auto& r : kFixedReplacements) replaceAll(out, r.find, r.replace);
+    return out;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string convertHTMLEntities(const Value* text) {
+  if (!isNonEmptyString(text)) return {};
+  return convertHTMLEntities(std::string_view(text->get_ref<const std::string&>()));
+}
+
+}  // namespace Util
+
+namespace Util_n {
+
+std::string cleanString(std::string_view text) {
+  try {
+    // Blanks and tabs only, as Util_n::trimWhitespace(text) does; line breaks stay.
+    const std::string s = platform::trimCharacters(text, platform::CharacterSet::Blanks);
+    if (s.empty()) return {};
+    std::size_t start = s.rfind('&');
+    if (start == std::string::npos) return s;
+    std::string r = s;
+    std::size_t searchEnd = s.size();
+    // From the last "&" to the first: replacing a later reference never moves an earlier one,
+    // and a ";" pairs only with the nearest "&" before it.
+    while (start != std::string::npos) {
+      const std::size_t semi = s.find(';', start + 1);
+      if (semi != std::string::npos && semi < searchEnd) {
+        const std::string_view ref = std::string_view(s).substr(start, semi - start + 1);
+        const std::size_t length = utf16Length(ref);
+        if (length >= 4 && length <= 10) r.replace(start, ref.size(), decodeReference(ref));
+      }
+      searchEnd = start;
+      start = start == 0 ? std::string::npos : s.rfind('&', start - 1);
+    }
+    return r;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string cleanString(const Value* text) {
+  if (!isNonEmptyString(text)) return {};
+  return cleanString(std::string_view(text->get_ref<const std::string&>()));
+}
+
+}  // namespace Util_n
+
+}  // namespace melvo

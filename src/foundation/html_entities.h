@@ -1,0 +1,52 @@
+#pragma once
+// HTML character references in titles, subtitles and descriptions sent by the service.
+//
+// Two decoders:
+//  - Util::convertHTMLEntities: the older fixed list of 18 replacements (the common forms of
+//    "&", "'", '"', "<", ">", the no-break space and "©"), used by most record accessors.
+//  - Util_n::cleanString: trims blanks and tabs, then decodes every named reference of the
+//    Characters maps and every decimal or hexadecimal reference whose code is in those maps;
+//    an unknown reference of 4 to 10 characters is removed.
+// Both give "" for anything that is not a non-empty string.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+// Characters is a namespace reopened per concern (the title initials live with the text
+// helpers). Its maps are built once, on first use, and kept for the process.
+namespace Characters {
+// "&quot;" -> 34 ...: 88 named references (whole, with "&" and ";"), case-sensitive.
+const std::map<std::string, int, std::less<>>& sequenceMap();
+// "34" -> "\"" ...: the replacement text of each code number of sequenceMap, in decimal.
+const std::map<std::string, std::string, std::less<>>& characterMap();
+const std::string& middot();        // "·"
+const std::string& tripleMiddot();  // "···"
+}  // namespace Characters
+
+namespace Util {
+std::string convertHTMLEntities(const Value* text);
+inline std::string convertHTMLEntities(const Value& text) { return convertHTMLEntities(&text); }
+std::string convertHTMLEntities(std::string_view text);
+inline std::string convertHTMLEntities(const std::string& text) {
+  return convertHTMLEntities(std::string_view(text));
+}
+inline std::string convertHTMLEntities(const char* text) {
+  return text == nullptr ? std::string() : convertHTMLEntities(std::string_view(text));
+}
+}  // namespace Util
+
+namespace Util_n {
+std::string cleanString(const Value* text);
+inline std::string cleanString(const Value& text) { return cleanString(&text); }
+std::string cleanString(std::string_view text);
+inline std::string cleanString(const std::string& text) { return cleanString(std::string_view(text)); }
+inline std::string cleanString(const char* text) {
+  return text == nullptr ? std::string() : cleanString(std::string_view(text));
+}
+}  // namespace Util_n
+
+}  // namespace melvo
