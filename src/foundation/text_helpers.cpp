@@ -1,0 +1,114 @@
+#include "foundation/text_helpers.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "foundation/content_port.h"
+#include "foundation/value_guards.h"
+#include "platform/text/locale.h"
+
+namespace melvo {
+
+namespace {
+
+// Counts are always written the American way, whatever the device's locale.
+constexpr const char* kCountLocale = "en_US";
+constexpr std::string_view kPluralSuffix = "s";
+constexpr std::size_t kMaxInitials = 3;
+
+std::string trimmed(std::string_view text, bool andLineBreaks) {
+  using platform::CharacterSet;
+  if (text.empty()) return {};
+  if (!andLineBreaks) return platform::trimCharacters(text, CharacterSet::Blanks);
+  // Two passes, in this order: a line break that sits behind an edge blank survives.
+  return platform::trimCharacters(platform::trimCharacters(text, CharacterSet::LineBreaks), CharacterSet::Blanks);
+}
+
+const std::string* stringOf(const Value* text) {
+  return Util::isNonEmptyString(text) ? &text->get_ref<const std::string&>() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Util
+
+std::string Util::trimWhitespace(const Value* text) {
+  const std::string* s = stringOf(text);
+  return s == nullptr ? std::string() : trimmed(*s, true);
+}
+
+std::string Util::trimWhitespace(std::string_view text) { return trimmed(text, true); }
+
+std::string Util::addCommas(std::int64_t value) { return platform::formatDecimal(value, kCountLocale); }
+
+std::string Util::pluralize(std::string_view word, std::uint64_t count) {
+  std::string out = platform::formatDecimal(count, kCountLocale);
+  out += ' ';
+  out += word;
+  if (count != 1) out += kPluralSuffix;
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Util_n
+
+std::string Util_n::trimWhitespace(const Value* text, bool andLineBreaks) {
+  const std::string* s = stringOf(text);
+  return s == nullptr ? std::string() : trimmed(*s, andLineBreaks);
+}
+
+std::string Util_n::trimWhitespace(std::string_view text, bool andLineBreaks) {
+  return trimmed(text, andLineBreaks);
+}
+
+std::string Util_n::condenseNumber(std::int64_t n) {
+  static constexpr std::string_view kSuffixes[] = {"", "K", "M", "B"};
+  const std::string sign = n < 0 ? "-" : "";
+  // The magnitude in unsigned arithmetic, so that the most negative value has one too.
+  const std::uint64_t a = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  if (a <= 9999) return sign + platform::formatDecimal(a, kCountLocale);
+
+  const auto e = static_cast<int>(std::log10(static_cast<double>(a)) / 3);
+  if (e < 1 || e > 3) return {};  // 10^12 and more have no suffix
+  const double v = static_cast<double>(a) / std::pow(1000.0, e);
+
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 1);
+  if (ec != std::errc()) return {};
+  std::string number(buffer, end);
+  if (number.size() >= 2 && number.compare(number.size() - 2, 2, ".0") == 0) number.resize(number.size() - 2);
+
+  std::string text = number + std::string(kSuffixes[e]);
+  // Just under a million rounds up to 1000K, which reads as 1M (for negative counts too).
+  if (text == "1000K") text = "1M";
+  return sign + text;
+}
+
+// ---------------------------------------------------------------------------------------
+// Characters
+
+std::string Characters::getInitials(const Value* item) {
+  if (!Util::isNonEmptyDictionary(item)) return {};
+  const std::string title = content_port::titleFor(item);
+  if (title.empty()) return {};
+
+  std::string initials;
+  bool atWordStart = true;
+  for (unsigned char c : title) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (c == ' ') {
+      atWordStart = true;
+    } else if (letter) {
+      if (atWordStart) {
+        initials += static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+        if (initials.size() == kMaxInitials) break;
+      }
+      atWordStart = false;
+    }
+    // Any other character is dropped and does not split a word: "Rock'n'Roll" is one word.
+  }
+  return initials;
+}
+
+}  // namespace melvo
