@@ -65,16 +65,13 @@ std::string condenseNumber(std::int64_t n);
 
 }  // namespace melvo::Util_n
 
-namespace melvo {
+namespace melvo::Characters {
 
-class Characters {
- public:
-  // The initials of an item's display title, for placeholder art: every character but the
-  // ASCII letters and the blank is dropped, the rest split at blanks, and the first letter of
-  // at most three words upper-cased ("Top 50 Hindi Songs" gives "THS"). "" unless the item
-  // is a non-empty dictionary with a non-empty title.
-  static std::string getInitials(const Value* item);
-  static std::string getInitials(const Value& item) { return getInitials(&item); }
-};
+// The initials of an item's display title, for placeholder art: every character but the ASCII
+// letters and the blank is dropped, the rest split at blanks, and the first letter of at most
+// three words upper-cased ("Top 50 Hindi Songs" gives "THS"). "" unless the item is a
+// non-empty dictionary with a non-empty title.
+std::string getInitials(const Value* item);
+inline std::string getInitials(const Value& item) { return getInitials(&item); }
 
-}  // namespace melvo
+}  // namespace melvo::Characters
