@@ -1,0 +1,34 @@
+#include "foundation/styles_preferences_port.h"
+
+#include "platform/runtime/world.h"
+
+namespace melvo::styles_preferences {
+
+StylesPreferencesPort* current() {
+  if (!platform::World::exists()) return nullptr;
+  return platform::World::current().find<StylesPreferencesPort>();
+}
+
+bool isDarkMode() {
+  auto* p = current();
+  return p != nullptr && p->isDarkMode();
+}
+
+void setIsDarkMode(bool value) {
+  if (auto* p = current()) p->setIsDarkMode(value);
+}
+
+void storeBool(bool value, int keyIndex) {
+  if (auto* p = current()) p->storeBool(value, keyIndex);
+}
+
+std::string homeGreeting() {
+  auto* p = current();
+  return p != nullptr ? p->homeGreeting() : std::string();
+}
+
+void setHomeGreeting(const std::string& greeting) {
+  if (auto* p = current()) p->setHomeGreeting(greeting);
+}
+
+}  // namespace melvo::styles_preferences
