@@ -45,6 +45,53 @@ std::int64_t clampToInt64(double d) noexcept {
   return static_cast<std::int64_t>(d);  // truncates toward zero
 }
 
+bool flagFrom(const Value* v) noexcept {
+  if (v == nullptr) return false;
+  switch (v->type()) {
+    case Value::value_t::boolean:
+      return v->get<bool>();
+    case Value::value_t::number_integer:
+      return v->get<std::int64_t>() != 0;
+    case Value::value_t::number_unsigned:
+      return v->get<std::uint64_t>() != 0;
+    case Value::value_t::number_float:
+      return v->get<double>() != 0.0;  // NaN counts as not zero, like any other number
+    case Value::value_t::string: {
+      const std::string& s = v->get_ref<const std::string&>();
+      std::size_t i = 0;
+      while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      while (i < s.size() && s[i] == '0') ++i;
+      if (i >= s.size()) return false;
+      const char c = s[i];
+      return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    default:
+      return false;
+  }
+}
+
+std::string idText(const Value* v) {
+  if (v == nullptr) return {};
+  switch (v->type()) {
+    case Value::value_t::string:
+      return v->get<std::string>();
+    case Value::value_t::number_integer:
+      return std::to_string(v->get<std::int64_t>());
+    case Value::value_t::number_unsigned:
+      return std::to_string(v->get<std::uint64_t>());
+    case Value::value_t::number_float: {
+      const double d = v->get<double>();
+      if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
+        return std::to_string(static_cast<std::int64_t>(d));
+      }
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
 }  // namespace melvo::foundation_detail
 
 namespace melvo::Util {

@@ -120,4 +120,12 @@ namespace melvo::foundation_detail {
 std::int64_t leadingInteger(std::string_view text) noexcept;
 // A double truncated toward zero and clamped to 64 bits; NaN gives 0.
 std::int64_t clampToInt64(double d) noexcept;
+// Flag reading of server data: a number (or boolean) is true when not zero; a text is true
+// when, after leading white space, one sign and leading zeros, it begins with "Y", "y", "T",
+// "t" or a digit 1-9 ("true", "yes", "1"); anything else, nothing included, is false.
+bool flagFrom(const Value* v) noexcept;
+inline bool flagFrom(const Value& v) noexcept { return flagFrom(&v); }
+// An id as text: a string as it is, an integer in decimal, an integral float without its
+// fraction; "" for anything else.
+std::string idText(const Value* v);
 }  // namespace melvo::foundation_detail
