@@ -75,6 +75,7 @@ class DrawingContext {
   AffineTransform currentTransform() const;
 
   void setBlendMode(BlendMode mode);
+  // Alpha applied to everything drawn after (0..1); saved and restored with the state.
   void setAlpha(float alpha);
   void setInterpolationQuality(InterpolationQuality q);
   InterpolationQuality interpolationQuality() const { return quality_; }
@@ -121,7 +122,10 @@ class DrawingContext {
   cairo_t* cairo() const { return cr_; }
 
  private:
-  void paintTemplate(const Image& image, const Rect& rect, const Color& color);
+  struct SavedState {
+    InterpolationQuality quality;
+    float alpha;
+  };
   Size size_;
   float scale_ = 1;
   bool opaque_ = false;
@@ -130,7 +134,8 @@ class DrawingContext {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   InterpolationQuality quality_ = InterpolationQuality::Default;
-  std::vector<InterpolationQuality> qualityStack_;
+  float globalAlpha_ = 1;
+  std::vector<SavedState> stateStack_;
   std::vector<TextDrawCommand> textDraws_;
   TextRenderer textRenderer_;
 };

@@ -1,0 +1,373 @@
+#include "platform/graphics/drawing_context.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace melvo::platform {
+
+namespace {
+
+std::mutex& defaultRendererMutex() {
+  static std::mutex m;
+  return m;
+}
+TextRenderer& defaultRenderer() {
+  static TextRenderer r;
+  return r;
+}
+
+cairo_operator_t toCairo(BlendMode m) {
+  switch (m) {
+    case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::XOR: return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter: return CAIRO_OPERATOR_ADD;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+cairo_filter_t toCairo(InterpolationQuality q) {
+  switch (q) {
+    case InterpolationQuality::None: return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low: return CAIRO_FILTER_FAST;
+    case InterpolationQuality::Medium: return CAIRO_FILTER_GOOD;
+    case InterpolationQuality::High: return CAIRO_FILTER_BEST;
+    case InterpolationQuality::Default: return CAIRO_FILTER_GOOD;
+  }
+  return CAIRO_FILTER_GOOD;
+}
+
+bool finite(const AffineTransform& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+         std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+
+bool usableRect(const Rect& r) {
+  return !r.isNull() && std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+         std::isfinite(r.size.height);
+}
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha()); }
+
+// The image as a premultiplied Cairo surface (caller destroys it).
+cairo_surface_t* surfaceOf(const Image& image) {
+  const auto& p = image.pixels();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < p.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const uint8_t* src = &p.rgba[static_cast<size_t>(y) * p.width * 4];
+    for (int x = 0; x < p.width; ++x) {
+      uint32_t a = src[x * 4 + 3];
+      uint32_t r = (src[x * 4] * a + 127) / 255;
+      uint32_t g = (src[x * 4 + 1] * a + 127) / 255;
+      uint32_t b = (src[x * 4 + 2] * a + 127) / 255;
+      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+void addPath(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  for (const auto& e : path.elements()) {
+    switch (e.op) {
+      case Path::Op::Move: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
+      case Path::Op::Line: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+      case Path::Op::Curve:
+        cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+        break;
+      case Path::Op::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+}  // namespace
+
+DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size), opaque_(opaque) {
+  scale_ = (scale > 0 && std::isfinite(scale)) ? scale : 1.0f;
+  {
+    std::lock_guard<std::mutex> lock(defaultRendererMutex());
+    textRenderer_ = defaultRenderer();
+  }
+  if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
+  double pw = std::ceil(static_cast<double>(size.width) * scale_ - 1e-4);
+  double ph = std::ceil(static_cast<double>(size.height) * scale_ - 1e-4);
+  if (pw < 1 || ph < 1 || pw > kMaxPixelSide || ph > kMaxPixelSide) return;
+  pixelWidth_ = static_cast<int>(pw);
+  pixelHeight_ = static_cast<int>(ph);
+  surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    pixelWidth_ = pixelHeight_ = 0;
+    return;
+  }
+  cr_ = cairo_create(surface_);
+  cairo_scale(cr_, scale_, scale_);
+}
+
+DrawingContext::~DrawingContext() {
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+void DrawingContext::setDefaultTextRenderer(TextRenderer renderer) {
+  std::lock_guard<std::mutex> lock(defaultRendererMutex());
+  defaultRenderer() = std::move(renderer);
+}
+
+void DrawingContext::saveState() {
+  if (!cr_) return;
+  cairo_save(cr_);
+  stateStack_.push_back({quality_, globalAlpha_});
+}
+
+void DrawingContext::restoreState() {
+  if (!cr_ || stateStack_.empty()) return;  // unbalanced restores are ignored
+  cairo_restore(cr_);
+  quality_ = stateStack_.back().quality;
+  globalAlpha_ = stateStack_.back().alpha;
+  stateStack_.pop_back();
+}
+
+void DrawingContext::translate(CGFloat tx, CGFloat ty) { concat(AffineTransform::translation(tx, ty)); }
+void DrawingContext::scaleBy(CGFloat sx, CGFloat sy) { concat(AffineTransform::scale(sx, sy)); }
+void DrawingContext::rotate(CGFloat radians) { concat(AffineTransform::rotation(radians)); }
+void DrawingContext::flip(CGFloat height) { concat({1, 0, 0, -1, 0, height}); }
+
+void DrawingContext::concat(const AffineTransform& t) {
+  // A singular or non-finite matrix would put Cairo in a permanent error state.
+  if (!cr_ || !finite(t) || t.a * t.d - t.b * t.c == 0) return;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_transform(cr_, &m);
+}
+
+AffineTransform DrawingContext::currentTransform() const {
+  if (!cr_) return {};
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  auto s = static_cast<double>(scale_);
+  return {static_cast<CGFloat>(m.xx / s), static_cast<CGFloat>(m.yx / s), static_cast<CGFloat>(m.xy / s),
+          static_cast<CGFloat>(m.yy / s), static_cast<CGFloat>(m.x0 / s), static_cast<CGFloat>(m.y0 / s)};
+}
+
+void DrawingContext::setBlendMode(BlendMode mode) {
+  if (cr_) cairo_set_operator(cr_, toCairo(mode));
+}
+
+void DrawingContext::setAlpha(float alpha) {
+  // Cairo has no global alpha: every fill and image scales its source alpha by it.
+  globalAlpha_ = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+}
+
+void DrawingContext::setInterpolationQuality(InterpolationQuality q) { quality_ = q; }
+
+void DrawingContext::clip(const Rect& r) {
+  if (!cr_ || !usableRect(r)) return;
+  Rect s = r.standardized();
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, s.origin.x, s.origin.y, s.size.width, s.size.height);
+  cairo_clip(cr_);
+}
+
+void DrawingContext::clip(const Path& p) {
+  if (!cr_) return;
+  addPath(cr_, p);
+  cairo_clip(cr_);
+}
+
+void DrawingContext::fillRect(const Rect& r, const Color& color) {
+  if (!cr_ || !usableRect(r)) return;
+  Rect s = r.standardized();
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, s.origin.x, s.origin.y, s.size.width, s.size.height);
+  setColor(cr_, color.withAlpha(color.alpha() * globalAlpha_));
+  cairo_fill(cr_);
+}
+
+void DrawingContext::fillPath(const Path& p, const Color& color) {
+  if (!cr_ || p.isEmpty()) return;
+  addPath(cr_, p);
+  setColor(cr_, color.withAlpha(color.alpha() * globalAlpha_));
+  cairo_fill(cr_);
+}
+
+void DrawingContext::strokePath(const Path& p, const Color& color, CGFloat lineWidth) {
+  if (!cr_ || p.isEmpty() || !(lineWidth > 0) || !std::isfinite(lineWidth)) return;
+  addPath(cr_, p);
+  setColor(cr_, color.withAlpha(color.alpha() * globalAlpha_));
+  cairo_set_line_width(cr_, lineWidth);
+  cairo_stroke(cr_);
+}
+
+void DrawingContext::clearRect(const Rect& r) {
+  if (!cr_ || !usableRect(r)) return;
+  Rect s = r.standardized();
+  cairo_save(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, s.origin.x, s.origin.y, s.size.width, s.size.height);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode mode, float alpha,
+                               const Color& templateColor) {
+  if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
+  float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
+  bool asTemplate = image.renderingMode() == RenderingMode::AlwaysTemplate;
+  cairo_surface_t* src = surfaceOf(image);
+  if (!src) return;
+  Rect r = rect.standardized();
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  cairo_clip(cr_);
+  if (mode == BlendMode::Copy) {
+    // Copy replaces the rectangle with the image at its alpha: clear, then paint over.
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  } else {
+    cairo_set_operator(cr_, toCairo(mode));
+  }
+  cairo_translate(cr_, r.origin.x, r.origin.y);
+  cairo_scale(cr_, r.size.width / image.pixelWidth(), r.size.height / image.pixelHeight());
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+  cairo_pattern_set_filter(pattern, toCairo(quality_));
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  if (asTemplate) {
+    Color tint = image.tintColor().value_or(templateColor);
+    cairo_set_source_rgba(cr_, tint.red(), tint.green(), tint.blue(), tint.alpha() * a);
+    cairo_mask(cr_, pattern);
+  } else {
+    cairo_set_source(cr_, pattern);
+    cairo_paint_with_alpha(cr_, a);
+  }
+  cairo_pattern_destroy(pattern);
+  cairo_restore(cr_);
+  cairo_surface_destroy(src);
+}
+
+void DrawingContext::drawBitmap(const Image& image, const Rect& rect) {
+  if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
+  Rect r = rect.standardized();
+  // Flip about the rectangle so the first row lands at its max y, then draw upright.
+  saveState();
+  concat({1, 0, 0, -1, 0, r.origin.y * 2 + r.size.height});
+  drawImage(image.renderingMode() == RenderingMode::AlwaysTemplate ? *image.withRenderingMode(RenderingMode::AlwaysOriginal)
+                                                                   : image,
+            r);
+  restoreState();
+}
+
+void DrawingContext::drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations,
+                                        Point start, Point end, bool extend) {
+  if (!cr_ || colors.empty()) return;
+  if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) return;
+  cairo_pattern_t* g = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    double loc;
+    if (locations.size() == colors.size()) {
+      loc = std::clamp(static_cast<double>(locations[i]), 0.0, 1.0);
+    } else {
+      loc = colors.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+    }
+    const Color& c = colors[i];
+    cairo_pattern_add_color_stop_rgba(g, loc, c.red(), c.green(), c.blue(), c.alpha() * globalAlpha_);
+  }
+  cairo_pattern_set_extend(g, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+  cairo_save(cr_);
+  cairo_set_source(cr_, g);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  cairo_pattern_destroy(g);
+}
+
+void DrawingContext::drawText(const std::string& text, Point origin, const std::string& fontName, float fontSize,
+                              const Color& color) {
+  drawText(text, Rect{origin, Size{}}, fontName, fontSize, color);
+}
+
+void DrawingContext::drawText(const std::string& text, const Rect& rect, const std::string& fontName,
+                              float fontSize, const Color& color) {
+  TextDrawCommand cmd;
+  cmd.text = text;
+  cmd.origin = rect.origin;
+  cmd.rect = rect;
+  cmd.fontName = fontName;
+  cmd.fontSize = fontSize;
+  cmd.color = color;
+  cmd.deviceOrigin = currentTransform().apply(rect.origin);
+  textDraws_.push_back(cmd);
+  if (cr_ && textRenderer_) textRenderer_(*this, textDraws_.back());
+}
+
+ImagePtr DrawingContext::image() const {
+  if (!cr_) return nullptr;
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  Image::Pixels p;
+  p.width = pixelWidth_;
+  p.height = pixelHeight_;
+  p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
+  for (int y = 0; y < p.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    uint8_t* dst = &p.rgba[static_cast<size_t>(y) * p.width * 4];
+    for (int x = 0; x < p.width; ++x) {
+      uint32_t px = row[x];
+      uint32_t a = opaque_ ? 255 : (px >> 24);
+      uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+      if (a != 0 && a != 255) {
+        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+      } else if (a == 0) {
+        r = g = b = 0;
+      }
+      dst[x * 4] = static_cast<uint8_t>(r);
+      dst[x * 4 + 1] = static_cast<uint8_t>(g);
+      dst[x * 4 + 2] = static_cast<uint8_t>(b);
+      dst[x * 4 + 3] = static_cast<uint8_t>(a);
+    }
+  }
+  return Image::make(std::move(p), scale_);
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,132 @@
+#include "platform/graphics/drawing_context.h"
+
+#include <gtest/gtest.h>
+
+namespace melvo::platform {
+namespace {
+
+Color at(const ImagePtr& img, int x, int y) { return img->pixelColor(x, y); }
+
+TEST(DrawingContextTest, SizeScaleAndOpacity) {
+  DrawingContext ctx({10, 4}, false, 3);
+  ASSERT_TRUE(ctx.isValid());
+  auto img = ctx.image();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->pixelWidth(), 30);
+  EXPECT_EQ(img->pixelHeight(), 12);
+  EXPECT_EQ(img->size(), Size(10, 4));
+  EXPECT_FLOAT_EQ(at(img, 0, 0).alpha(), 0) << "a transparent context starts clear";
+
+  DrawingContext opaque({2, 2}, true, 1);
+  EXPECT_FLOAT_EQ(at(opaque.image(), 1, 1).alpha(), 1) << "an opaque context starts black";
+  EXPECT_FLOAT_EQ(at(opaque.image(), 1, 1).red(), 0);
+}
+
+TEST(DrawingContextTest, InvalidSizesAreInert) {
+  for (Size s : {Size{0, 10}, Size{-1, 5}, Size{100000, 10}, Size{std::numeric_limits<float>::infinity(), 1}}) {
+    DrawingContext ctx(s, false, 2);
+    EXPECT_FALSE(ctx.isValid());
+    ctx.fillRect({0, 0, 1, 1}, Color::redColor());
+    ctx.drawText("x", Point{0, 0}, "F", 10, Color::blackColor());
+    EXPECT_EQ(ctx.image(), nullptr);
+  }
+}
+
+TEST(DrawingContextTest, FillsClipsAndTransforms) {
+  DrawingContext ctx({20, 20}, false, 1);
+  ctx.fillRect({0, 0, 10, 20}, Color::fromInt(0xFF0000));
+  ctx.saveState();
+  ctx.clip(Rect{10, 0, 10, 10});
+  ctx.fillRect({0, 0, 20, 20}, Color::fromInt(0x00FF00));
+  ctx.restoreState();
+  ctx.saveState();
+  ctx.translate(10, 10);
+  ctx.fillPath(Path::rect({0, 0, 10, 10}), Color::fromInt(0x0000FF).withAlpha(0.5f));
+  ctx.restoreState();
+  auto img = ctx.image();
+  EXPECT_EQ(at(img, 2, 15).hexString(), "#FF0000");
+  EXPECT_EQ(at(img, 15, 5).hexString(), "#00FF00");
+  EXPECT_EQ(at(img, 5, 5).hexString(), "#FF0000") << "the clip kept green out";
+  Color blue = at(img, 15, 15);
+  EXPECT_EQ(blue.hexString(), "#0000FF");
+  EXPECT_NEAR(blue.alpha(), 0.5, 0.01);
+  EXPECT_TRUE(ctx.currentTransform().isIdentity()) << "restore undid the translation";
+}
+
+TEST(DrawingContextTest, ImagesAreDrawnUprightOrFlippedAsAsked) {
+  // 1x2 image: red on top, blue below.
+  Image::Pixels p;
+  p.width = 1;
+  p.height = 2;
+  p.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  auto src = Image::make(p);
+
+  DrawingContext upright({4, 4}, false, 1);
+  upright.setInterpolationQuality(InterpolationQuality::None);
+  upright.drawImage(*src, {0, 0, 4, 4});
+  EXPECT_EQ(at(upright.image(), 1, 0).hexString(), "#FF0000");
+  EXPECT_EQ(at(upright.image(), 1, 3).hexString(), "#0000FF");
+
+  DrawingContext bitmap({4, 4}, false, 1);
+  bitmap.setInterpolationQuality(InterpolationQuality::None);
+  bitmap.drawBitmap(*src, {0, 0, 4, 4});
+  EXPECT_EQ(at(bitmap.image(), 1, 0).hexString(), "#0000FF") << "bitmap drawing comes out upside down";
+
+  // The resize recipe: flip the context, then draw the bitmap: upright again.
+  DrawingContext flipped({4, 4}, false, 1);
+  flipped.setInterpolationQuality(InterpolationQuality::None);
+  flipped.flip(4);
+  flipped.drawBitmap(*src, {0, 0, 4, 4});
+  EXPECT_EQ(at(flipped.image(), 1, 0).hexString(), "#FF0000");
+  EXPECT_EQ(at(flipped.image(), 1, 3).hexString(), "#0000FF");
+}
+
+TEST(DrawingContextTest, TemplateImagesPaintInTheirTint) {
+  auto mask = Image::filled(2, 2, Color::fromInt(0x123456));
+  DrawingContext ctx({2, 2}, false, 1);
+  ctx.drawImage(*mask->withTintColor(Color::fromInt(0x00FF00)), {0, 0, 2, 2});
+  EXPECT_EQ(at(ctx.image(), 0, 0).hexString(), "#00FF00");
+  DrawingContext ctx2({2, 2}, false, 1);
+  ctx2.drawImage(*mask->withRenderingMode(RenderingMode::AlwaysTemplate), {0, 0, 2, 2}, BlendMode::Normal, 1,
+                 Color::fromInt(0xFF00FF));
+  EXPECT_EQ(at(ctx2.image(), 1, 1).hexString(), "#FF00FF");
+}
+
+TEST(DrawingContextTest, BlendModes) {
+  DrawingContext ctx({2, 1}, false, 1);
+  ctx.fillRect({0, 0, 2, 1}, Color::fromInt(0x808080));
+  auto red = Image::filled(1, 1, Color::fromInt(0xFF0000));
+  ctx.drawImage(*red, {0, 0, 1, 1}, BlendMode::Multiply);
+  ctx.drawImage(*red, {1, 0, 1, 1}, BlendMode::Copy, 0.5f);
+  auto img = ctx.image();
+  EXPECT_EQ(at(img, 0, 0).hexString(), "#800000");
+  EXPECT_NEAR(at(img, 1, 0).alpha(), 0.5, 0.01) << "copy replaces, with the alpha given";
+}
+
+TEST(DrawingContextTest, LinearGradient) {
+  DrawingContext ctx({100, 1}, false, 1);
+  ctx.drawLinearGradient({Color::fromInt(0x000000), Color::fromInt(0xFFFFFF)}, {0, 1}, {0, 0}, {100, 0});
+  auto img = ctx.image();
+  EXPECT_LT(at(img, 0, 0).red(), 0.02);
+  EXPECT_NEAR(at(img, 50, 0).red(), 0.5, 0.02);
+  EXPECT_GT(at(img, 99, 0).red(), 0.98);
+}
+
+TEST(DrawingContextTest, TextDrawsAreRecordedWithTheirPosition) {
+  DrawingContext ctx({50, 50}, false, 2);
+  int rendered = 0;
+  ctx.setTextRenderer([&](DrawingContext&, const TextDrawCommand& c) { rendered += c.text == "Hi" ? 1 : 0; });
+  ctx.translate(5, 7);
+  ctx.drawText("Hi", Point{1, 2}, "Lato-Regular", 12, Color::whiteColor());
+  ctx.drawText("There", Rect{0, 10, 40, 20}, "Lato-Bold", 14, Color::blackColor());
+  ASSERT_EQ(ctx.textDraws().size(), 2u);
+  const auto& first = ctx.textDraws()[0];
+  EXPECT_EQ(first.fontName, "Lato-Regular");
+  EXPECT_EQ(first.origin, Point(1, 2));
+  EXPECT_EQ(first.deviceOrigin, Point(6, 9));
+  EXPECT_EQ(ctx.textDraws()[1].rect, Rect(0, 10, 40, 20));
+  EXPECT_EQ(rendered, 1);
+}
+
+}  // namespace
+}  // namespace melvo::platform
