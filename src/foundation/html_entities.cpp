@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
-#include "platform/text/locale.h"
 
 namespace melvo {
 
@@ -240,8 +240,8 @@ namespace Util_n {
 
 std::string cleanString(std::string_view text) {
   try {
-    // Blanks and tabs only, as Util_n::trimWhitespace(text) does; line breaks stay.
-    const std::string s = platform::trimCharacters(text, platform::CharacterSet::Blanks);
+    // Blanks and tabs only; line breaks stay.
+    const std::string s = trimWhitespace(text);
     if (s.empty()) return {};
     std::size_t start = s.rfind('&');
     if (start == std::string::npos) return s;
