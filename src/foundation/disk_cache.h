@@ -1,0 +1,125 @@
+#pragma once
+// The encrypted disk cache: small key-value files in Documents that survive a restart (launch
+// data, the stored play queue, the signed-in user's details, lyrics, search answers...).
+//
+// Each file "Melvo.<name>" holds one object from key to value, archived as CBOR and encrypted
+// with AES-128-CBC (zero IV, PKCS#7) under a key derived from the disk-cache key setting
+// (platform::settings::diskCacheKey). Saves are queued on one serial background queue and
+// loads wait on the same queue, so a load sees every save requested before it. Values saved
+// in this run are also kept in memory (per World: a restart starts with an empty map).
+//
+// Nothing here reports an error: a file that cannot be decrypted reads as empty, a file that
+// decrypts but cannot be read back is deleted, a failed write keeps the previous file.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/crypto/bytes.h"
+#include "platform/runtime/value.h"
+
+namespace melvo::platform {
+class World;
+class DispatchQueue;
+class Configuration;
+class Sandbox;
+}  // namespace melvo::platform
+
+namespace melvo {
+
+// AES on a byte buffer, in place; true on success, the buffer unchanged on failure.
+// Key: the key string's bytes in a zero-filled 16-byte buffer (the string must fit), with the
+// first byte then set to zero when `keyPtrFlag` is set.
+bool encryptWithKey(platform::crypto::Bytes& data, std::string_view key, bool keyPtrFlag);
+bool decryptWithKey(platform::crypto::Bytes& data, std::string_view key, bool keyPtrFlag);
+// AES-256: the key string's bytes in a zero-filled 32-byte buffer (the string must fit).
+bool encrypt256WithKey(platform::crypto::Bytes& data, std::string_view key);
+bool decrypt256WithKey(platform::crypto::Bytes& data, std::string_view key);
+
+// The cache's state in a World: the background queue and the in-memory map.
+// Use the Util functions below; this class is their engine.
+class DiskCache {
+ public:
+  explicit DiskCache(platform::World& world);
+  ~DiskCache();
+  DiskCache(const DiskCache&) = delete;
+  DiskCache& operator=(const DiskCache&) = delete;
+
+  static DiskCache& current();
+
+  platform::DispatchQueue& queue() { return *queue_; }
+  std::filesystem::path pathFor(std::string_view name) const;
+
+  void save(std::string file, std::string key, std::optional<Value> value);
+  std::optional<Value> load(const std::string& file, const std::string& key);
+  std::optional<Value> loadAll(const std::string& file);
+  void saveLRU(const std::string& file, const std::string& key, Value& data);
+  void removeFile(const std::string& file);
+
+ private:
+  struct Contents {
+    Value dict = Value::object();
+    bool unreadable = false;  // decrypted, but not an archive of an object
+  };
+  Contents read(const std::filesystem::path& path) const;
+  bool write(const std::filesystem::path& path, const Value& dict) const;
+  std::string keyString() const;
+  void onQueue(const std::function<void()>& task);
+
+  platform::Sandbox& sandbox_;
+  platform::Configuration& configuration_;
+  std::map<std::pair<std::string, std::string>, Value> memory_;  // touched only on the queue
+  std::shared_ptr<platform::DispatchQueue> queue_;
+};
+
+}  // namespace melvo
+
+namespace melvo::Util {
+
+inline constexpr std::string_view kDiskCacheQueueLabel = "com.melvo.archiveDate.backgroundQueue";
+inline constexpr std::string_view kDataFilePrefix = "Melvo.";
+inline constexpr std::string_view kLocalStoredTimestampKey = "localstoredtimestamp";
+inline constexpr std::string_view kDefaultConfigFile = "defaultconfig";
+inline constexpr std::string_view kCurrentDefaultConfigKey = "currentDefaultConfig";
+inline constexpr std::string_view kHomeKey = "home";
+inline constexpr std::string_view kUserMyMusicKey = "usermymusic";
+
+// The background queue of the cache (serial, "com.melvo.archiveDate.backgroundQueue").
+platform::DispatchQueue& backgroundQueue();
+
+// Documents/"Melvo."<name>. A name that is not one plain file-name component is replaced by its
+// hash, so the file always stays in Documents.
+std::filesystem::path pathForDataFile(std::string_view name);
+
+// Queues the save and returns at once. With a value the key is set; with nothing (nullptr) the
+// key is removed from the file and from the in-memory map.
+void saveDataToDisk(std::string_view file, std::string_view key, const Value* data);
+inline void saveDataToDisk(std::string_view file, std::string_view key, const Value& data) {
+  saveDataToDisk(file, key, &data);
+}
+// Waits for the queued saves, then answers the value under the key, or nothing.
+std::optional<Value> loadDataFromDisk(std::string_view file, std::string_view key);
+// The file's whole object: empty when the file is missing or does not decrypt; nothing when it
+// decrypts but cannot be read back (the file is then deleted). The in-memory map is not used.
+std::optional<Value> loadAllDataFromDisk(std::string_view file);
+
+// Saves on the caller's thread (not the queue, not the in-memory map), first evicting the
+// least recently stamped entry when the file holds two or more. `data` must be an object; it
+// is stamped with "localstoredtimestamp" (current UNIX seconds as decimal text).
+void saveDataToDiskLRU(std::string_view file, std::string_view key, Value& data);
+// Removes the entry with the oldest "localstoredtimestamp" that is older than the current
+// second (the first in key order among equals); entries without a stamp stay.
+void removeLRUObject(Value* dict);
+inline void removeLRUObject(Value& dict) { removeLRUObject(&dict); }
+
+// Queues the removal of "currentDefaultConfig", "home" and "usermymusic" from "defaultconfig".
+void clearCacheData();
+
+// Deletes the file (after the queued saves) and forgets its keys in the in-memory map, so
+// nothing saved earlier is answered from memory afterwards. Returns when done.
+void removeDataFile(std::string_view file);
+
+}  // namespace melvo::Util
