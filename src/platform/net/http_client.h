@@ -169,7 +169,7 @@ class HttpClient {
   // Requests started and not yet handed to their completion.
   size_t activeCount() const;
 
-  // Settings (read from the Configuration when the client is made; tests may set them).
+  // Settings, read from the Configuration for each request; a value set here wins.
   void setCaBundle(std::filesystem::path file);  // empty: system trust only
   std::filesystem::path caBundle() const;
   void setMaxBodyBytes(size_t bytes);
