@@ -1,0 +1,154 @@
+#include "platform/text/font.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/text/font_face.h"
+#include "platform/text/font_registry.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+const std::filesystem::path kLato = FontRegistry::kAppFontDir;
+
+struct MetricCase {
+  const char* file;
+  const char* face;
+  FontWeight weight;
+  bool italic;
+};
+
+// Figures read from the font files' own tables (Lato: 2000 units per em, ascender 1610,
+// descender -390, line gap 400), at 20 points.
+TEST(FontTest, LatoFacesHaveTheirOwnMetrics) {
+  const MetricCase cases[] = {
+      {"Lato-Regular.ttf", "Lato-Regular", FontWeight::Regular, false},
+      {"Lato-Italic.ttf", "Lato-Italic", FontWeight::Regular, true},
+      {"Lato-Bold.ttf", "Lato-Bold", FontWeight::Bold, false},
+      {"Lato-BoldItalic.ttf", "Lato-BoldItalic", FontWeight::Bold, true},
+  };
+  FontRegistry reg;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = reg.registerFontFile(kLato / c.file);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.faceName, c.face);
+    auto f = reg.font(c.face, 20);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->familyName(), "Lato");
+    EXPECT_EQ(f->weight(), c.weight);
+    EXPECT_EQ(f->italic(), c.italic);
+    EXPECT_FALSE(f->isSystemFont());
+    EXPECT_FLOAT_EQ(f->ascender(), 16.1f);
+    EXPECT_FLOAT_EQ(f->descender(), -3.9f);
+    EXPECT_FLOAT_EQ(f->leading(), 4.0f);
+    EXPECT_FLOAT_EQ(f->lineHeight(), 24.0f);
+    EXPECT_GT(f->capHeight(), 13.0f);
+    EXPECT_LT(f->capHeight(), f->ascender());
+    EXPECT_GT(f->xHeight(), 0.0f);
+    EXPECT_LT(f->xHeight(), f->capHeight());
+  }
+}
+
+TEST(FontTest, SystemFontIsDejaVuByWeight) {
+  FontRegistry reg;
+  struct Case {
+    FontWeight weight;
+    const char* face;
+  };
+  const Case cases[] = {{FontWeight::Light, "DejaVuSans-ExtraLight"}, {FontWeight::Regular, "DejaVuSans"},
+                        {FontWeight::Semibold, "DejaVuSans-Bold"},    {FontWeight::Bold, "DejaVuSans-Bold"},
+                        {FontWeight::Heavy, "DejaVuSans-Bold"}};
+  for (const auto& c : cases) {
+    auto f = reg.systemFont(14, c.weight);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->faceName(), c.face);
+    EXPECT_EQ(f->weight(), c.weight) << "the system font keeps the weight asked for";
+    EXPECT_TRUE(f->isSystemFont());
+    // DejaVu Sans: 2048 units per em, ascender 1901, descender -483, no line gap.
+    EXPECT_NEAR(f->ascender(), 14 * 1901 / 2048.0, 1e-4);
+    EXPECT_NEAR(f->descender(), -14 * 483 / 2048.0, 1e-4);
+    EXPECT_FLOAT_EQ(f->leading(), 0);
+  }
+  auto italic = reg.systemFont(12, FontWeight::Regular, true);
+  EXPECT_EQ(italic->faceName(), "DejaVuSans-Oblique");
+  EXPECT_TRUE(italic->italic());
+  // Metrics scale linearly with the size.
+  EXPECT_NEAR(reg.systemFont(30)->lineHeight(), 2 * reg.systemFont(15)->lineHeight(), 1e-4);
+  EXPECT_EQ(reg.systemFont(-3)->pointSize(), Font::kDefaultPointSize);
+}
+
+TEST(FontTest, RegistryLookupAndFailures) {
+  FontRegistry reg;
+  EXPECT_EQ(reg.face("Lato-Regular"), nullptr) << "installed on the machine is not registered";
+  EXPECT_EQ(reg.font("Lato-Regular", 12), nullptr);
+
+  EXPECT_EQ(reg.registerFontFile(kLato / "Lato-Regular.ttf").status, FontRegisterStatus::Registered);
+  auto again = reg.registerFontFile(kLato / "Lato-Regular.ttf");
+  EXPECT_EQ(again.status, FontRegisterStatus::AlreadyRegistered);
+  EXPECT_EQ(again.faceName, "Lato-Regular");
+  EXPECT_EQ(reg.faceNames(), std::vector<std::string>{"Lato-Regular"});
+
+  EXPECT_EQ(reg.registerFontFile("/nonexistent/Lato-Heavy.ttf").status, FontRegisterStatus::Unreadable);
+  auto junk = std::filesystem::temp_directory_path() / ("h5-junk-" + std::to_string(::getpid()) + ".ttf");
+  std::ofstream(junk) << "this is not a font";
+  EXPECT_EQ(reg.registerFontFile(junk).status, FontRegisterStatus::NotAFont);
+  std::filesystem::remove(junk);
+  const uint8_t garbage[] = {0, 1, 0, 0, 0, 9, 9, 9};
+  EXPECT_EQ(reg.registerFontData(garbage).status, FontRegisterStatus::NotAFont);
+  EXPECT_EQ(reg.registerFontData({}).status, FontRegisterStatus::NotAFont);
+  EXPECT_EQ(reg.faceNames().size(), 1u) << "failures registered nothing";
+}
+
+TEST(FontTest, RegisterFromDataAndFontEquality) {
+  std::ifstream in(kLato / "Lato-Bold.ttf", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FontRegistry reg;
+  auto r = reg.registerFontData(bytes);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.faceName, "Lato-Bold");
+  auto a = reg.font("Lato-Bold", 14);
+  auto b = reg.font("Lato-Bold", 14);
+  EXPECT_TRUE(sameFont(a, b));
+  EXPECT_FALSE(sameFont(a, a->withSize(15)));
+  EXPECT_FALSE(sameFont(a, nullptr));
+  EXPECT_TRUE(sameFont(nullptr, nullptr));
+  EXPECT_FALSE(sameFont(reg.systemFont(14, FontWeight::Semibold), reg.systemFont(14, FontWeight::Bold)))
+      << "same file, different system weights";
+}
+
+TEST(FontTest, WeightCodes) {
+  EXPECT_EQ(fontWeightFromCode(0), FontWeight::Light);
+  EXPECT_EQ(fontWeightFromCode(4), FontWeight::Heavy);
+  EXPECT_EQ(fontWeightFromCode(7), FontWeight::Regular);
+  EXPECT_EQ(fontWeightFromCode(-1), FontWeight::Regular);
+  EXPECT_EQ(fontWeightName(FontWeight::Semibold), "Semibold");
+}
+
+TEST(FontTest, SyntheticFontsUseFixedRatios) {
+  auto f = Font::synthetic("Test", 10);
+  EXPECT_FALSE(f->hasFace());
+  EXPECT_EQ(f->faceName(), "Test");
+  EXPECT_FLOAT_EQ(f->ascender(), 9);
+  EXPECT_FLOAT_EQ(f->descender(), -3);
+  EXPECT_FLOAT_EQ(f->lineHeight(), 12);
+}
+
+class FontWorldTest : public test::WorldTest {};
+
+TEST_F(FontWorldTest, RegistrationLastsAsLongAsTheWorld) {
+  EXPECT_EQ(Font::named("Lato-Italic", 12), nullptr);
+  EXPECT_TRUE(FontRegistry::shared().registerFontFile(kLato / "Lato-Italic.ttf").ok());
+  auto f = Font::named("Lato-Italic", 12);
+  ASSERT_TRUE(f);
+  EXPECT_FLOAT_EQ(f->pointSize(), 12);
+  EXPECT_EQ(Font::systemFont(12, FontWeight::Bold)->faceName(), "DejaVuSans-Bold");
+  tw.restart();
+  EXPECT_EQ(Font::named("Lato-Italic", 12), nullptr);
+  EXPECT_NEAR(f->lineHeight(), 14.4, 1e-4) << "a font outlives its registry";
+}
+
+}  // namespace
+}  // namespace melvo::platform
