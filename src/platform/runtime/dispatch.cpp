@@ -264,7 +264,11 @@ class GlobalPool {
     {
       std::lock_guard<std::mutex> lock(m_);
       queues_[priority].push_back(Item{std::move(task), identity, label});
-      if (idle_ == 0 && threads_.size() < maxThreads_ && !stopping_) {
+      // Every queued task should find a free thread (tasks may wait for one another), up to
+      // the pool's size.
+      size_t queued = 0;
+      for (const auto& q : queues_) queued += q.size();
+      if (queued > idle_ && threads_.size() < maxThreads_ && !stopping_) {
         threads_.emplace_back([this] { work(); });
         ++idle_;
       }

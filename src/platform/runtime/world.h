@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
 
 namespace melvo::platform {
 

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using test::WorldTest;
+
+class DispatchTest : public WorldTest {};
+
+TEST_F(DispatchTest, SerialQueueKeepsFifoBetweenAsyncAndSyncFromManyThreads) {
+  auto q = DispatchQueue::serial("store");
+  std::map<int, std::vector<int>> written;  // touched only on the queue
+  std::atomic<int> staleReads{0};
+  std::vector<std::thread> threads;
+  constexpr int kThreads = 4, kTasks = 300;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kTasks; ++i) {
+        q->async([&, t, i] { written[t].push_back(i); });
+        if (i % 10 == 9) {
+          // The write queued just before must be visible to this read.
+          q->sync([&, t, i] {
+            if (written[t].empty() || written[t].back() != i) ++staleReads;
+          });
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  q->sync([] {});
+  EXPECT_EQ(staleReads.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(written[t].size(), static_cast<size_t>(kTasks));
+    for (int i = 0; i < kTasks; ++i) ASSERT_EQ(written[t][i], i) << "thread " << t;
+  }
+}
+
+TEST_F(DispatchTest, SerialQueueRunsOneTaskAtATime) {
+  auto q = DispatchQueue::serial("exclusive");
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  auto body = [&] {
+    if (++inside > 1) overlapped = true;
+    std::this_thread::yield();
+    --inside;
+  };
+  std::thread other([&] {
+    for (int i = 0; i < 200; ++i) q->sync(body);
+  });
+  for (int i = 0; i < 200; ++i) q->async(body);
+  other.join();
+  q->sync([] {});
+  EXPECT_FALSE(overlapped.load());
+}
+
+TEST_F(DispatchTest, SerialQueueKnowsItIsCurrentAndHasItsLabel) {
+  auto q = DispatchQueue::serial("com.melvo.test");
+  EXPECT_EQ(q->label(), "com.melvo.test");
+  EXPECT_FALSE(q->isCurrent());
+  bool inAsync = false, inSync = false, mainThere = true;
+  q->async([&] {
+    inAsync = q->isCurrent();
+    mainThere = DispatchQueue::main().isCurrent();
+  });
+  q->sync([&] { inSync = q->isCurrent(); });
+  EXPECT_TRUE(inAsync);
+  EXPECT_TRUE(inSync);
+  EXPECT_FALSE(mainThere);
+}
+
+TEST_F(DispatchTest, SyncReturnsAndPropagatesAnException) {
+  auto q = DispatchQueue::serial("throws");
+  EXPECT_THROW(q->sync([] { throw std::runtime_error("bad"); }), std::runtime_error);
+  int after = 0;
+  q->sync([&] { after = 1; });  // the queue goes on
+  EXPECT_EQ(after, 1);
+}
+
+TEST_F(DispatchTest, AnExceptionInAnAsyncTaskDoesNotStopTheQueue) {
+  auto q = DispatchQueue::serial("throws-async");
+  q->async([] { throw std::runtime_error("lost"); });
+  int after = 0;
+  q->sync([&] { after = 1; });
+  EXPECT_EQ(after, 1);
+}
+
+TEST_F(DispatchTest, DestroyingASerialQueueFinishesItsQueuedWork) {
+  std::atomic<int> done{0};
+  {
+    auto q = DispatchQueue::serial("finishing");
+    for (int i = 0; i < 100; ++i) q->async([&] { ++done; });
+  }
+  EXPECT_EQ(done.load(), 100);
+}
+
+TEST_F(DispatchTest, QueueReleasedInsideItsOwnTaskFinishesSafely) {
+  std::atomic<int> done{0};
+  auto q = DispatchQueue::serial("self-release");
+  std::shared_ptr<DispatchQueue> holder = q;
+  q->async([&, holder]() mutable { holder.reset(); });
+  q->async([&] { ++done; });
+  q.reset();  // the last reference goes on the worker thread or here
+  world().runUntil([&] { return done == 1; });
+  EXPECT_EQ(done.load(), 1);
+}
+
+// Death tests re-run in a child process that aborts: a World without a sandbox leaves nothing
+// behind on disk.
+class DispatchDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  World world_{WorldOptions{}};
+};
+
+TEST_F(DispatchDeathTest, SyncOntoTheCurrentSerialQueueIsCaught) {
+  auto q = DispatchQueue::serial("self");
+  EXPECT_DEATH(
+      {
+        q->async([&] { q->sync([] {}); });
+        q->sync([] {});
+      },
+      "sync onto queue 'self' from its own task would deadlock");
+}
+
+TEST_F(DispatchDeathTest, NestedSyncBackOntoAnOuterQueueIsCaught) {
+  auto a = DispatchQueue::serial("outer");
+  auto b = DispatchQueue::serial("inner");
+  EXPECT_DEATH(a->sync([&] { b->sync([&] { a->sync([] {}); }); }), "queue 'outer'.*deadlock");
+}
+
+TEST_F(DispatchDeathTest, MainSyncFromTheMainThreadIsCaught) {
+  EXPECT_DEATH(DispatchQueue::main().sync([] {}), "main\\(\\)\\.sync called on the main thread would deadlock");
+}
+
+TEST_F(DispatchTest, MainSyncFromAWorkerRunsOnTheMainLoop) {
+  auto q = DispatchQueue::serial("worker");
+  std::atomic<bool> ranOnMain{false};
+  std::atomic<bool> returned{false};
+  q->async([&] {
+    DispatchQueue::main().sync([&] { ranOnMain = world().mainLoop().isMainThread(); });
+    returned = true;
+  });
+  EXPECT_TRUE(world().runUntil([&] { return returned.load(); }));
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(DispatchTest, RunUntilIdleWaitsForWorkerWorkThatPostsBack) {
+  auto q = DispatchQueue::serial("io");
+  std::vector<int> seen;
+  for (int i = 0; i < 20; ++i) {
+    q->async([&, i] { DispatchQueue::main().async([&, i] { seen.push_back(i); }); });
+  }
+  DispatchQueue::global().async([&] { DispatchQueue::main().async([&] { seen.push_back(100); }); });
+  world().runUntilIdle();
+  ASSERT_EQ(seen.size(), 21u);
+  seen.erase(std::find(seen.begin(), seen.end(), 100));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(DispatchTest, AfterWaitsOnVirtualTimeForEveryKindOfQueue) {
+  auto q = DispatchQueue::serial("later");
+  std::atomic<int> serialRan{0}, globalRan{0};
+  int mainRan = 0;
+  bool serialOnQueue = false;
+  q->after(2.0, [&] {
+    serialOnQueue = q->isCurrent();
+    ++serialRan;
+  });
+  DispatchQueue::global(DispatchQueue::Priority::Low).after(2.0, [&] { ++globalRan; });
+  DispatchQueue::main().after(2.0, [&] { ++mainRan; });
+  world().runUntilIdle();
+  world().advance(1.9);
+  EXPECT_EQ(serialRan + globalRan + mainRan, 0);
+  world().advance(0.1);  // advance waits for the hopped work to finish
+  EXPECT_EQ(serialRan.load(), 1);
+  EXPECT_EQ(globalRan.load(), 1);
+  EXPECT_EQ(mainRan, 1);
+  EXPECT_TRUE(serialOnQueue);
+}
+
+TEST_F(DispatchTest, AfterKeepsItsSerialQueueAlive) {
+  std::atomic<bool> ran{false};
+  DispatchQueue::serial("dropped by caller")->after(1.0, [&] { ran = true; });
+  world().advance(1.0);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(DispatchTest, GlobalQueuesRunWorkConcurrentlyAndSyncInline) {
+  std::atomic<int> done{0};
+  for (auto p : {DispatchQueue::Priority::High, DispatchQueue::Priority::Default, DispatchQueue::Priority::Low,
+                 DispatchQueue::Priority::Background}) {
+    auto& g = DispatchQueue::global(p);
+    EXPECT_EQ(&g, &DispatchQueue::global(p));
+    for (int i = 0; i < 25; ++i) g.async([&] { ++done; });
+  }
+  world().runUntilIdle();
+  EXPECT_EQ(done.load(), 100);
+
+  // Two tasks that need each other finish only if they run at the same time.
+  Semaphore a, b;
+  std::atomic<bool> both{false};
+  DispatchQueue::global().async([&] {
+    a.signal();
+    b.wait();
+  });
+  DispatchQueue::global().async([&] {
+    a.wait();
+    b.signal();
+    both = true;
+  });
+  world().runUntilIdle();
+  EXPECT_TRUE(both);
+
+  bool inline_ = false;
+  std::thread::id ranOn;
+  DispatchQueue::global().sync([&] {
+    inline_ = DispatchQueue::global().isCurrent();
+    ranOn = std::this_thread::get_id();
+  });
+  EXPECT_TRUE(inline_);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(DispatchTest, GroupNotifiesOnceAllWorkIsDone) {
+  DispatchGroup group;
+  std::atomic<int> done{0};
+  auto q = DispatchQueue::serial("group");
+  for (int i = 0; i < 10; ++i) group.async(DispatchQueue::global(), [&] { ++done; });
+  for (int i = 0; i < 10; ++i) group.async(*q, [&] { ++done; });
+  group.enter();
+  int notifiedWith = -1;
+  group.notify(DispatchQueue::main(), [&] { notifiedWith = done.load(); });
+  world().runUntilIdle();
+  EXPECT_EQ(notifiedWith, -1) << "one enter() is still open";
+  group.leave();
+  world().runUntilIdle();
+  EXPECT_EQ(notifiedWith, 20);
+  EXPECT_TRUE(group.wait(0));
+}
+
+TEST_F(DispatchTest, GroupNotifyOnAnEmptyGroupRunsAtOnce) {
+  DispatchGroup group;
+  bool ran = false;
+  group.notify(DispatchQueue::main(), [&] { ran = true; });
+  world().runUntilIdle();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(DispatchTest, GroupWaitTimesOutAndSeesLeaveFromAnotherThread) {
+  DispatchGroup group;
+  group.enter();
+  EXPECT_FALSE(group.wait(0));
+  EXPECT_FALSE(group.wait(0.001));
+  std::thread t([&] { group.leave(); });
+  EXPECT_TRUE(group.wait());
+  t.join();
+  group.leave();  // unbalanced: ignored, the group stays usable
+  group.enter();
+  EXPECT_FALSE(group.wait(0));
+  group.leave();
+  EXPECT_TRUE(group.wait(0));
+}
+
+TEST_F(DispatchTest, GroupOutlivedByItsWorkStillNotifies) {
+  bool notified = false;
+  auto q = DispatchQueue::serial("outlive");
+  Semaphore gate;
+  {
+    DispatchGroup group;
+    group.async(*q, [&] { gate.wait(); });
+    group.notify(DispatchQueue::main(), [&] { notified = true; });
+  }
+  gate.signal();
+  world().runUntilIdle();
+  EXPECT_TRUE(notified);
+}
+
+TEST_F(DispatchTest, SemaphoreCountsSignalsAndTimesOut) {
+  Semaphore s(2);
+  EXPECT_TRUE(s.wait(0));
+  EXPECT_TRUE(s.wait(0));
+  EXPECT_FALSE(s.wait(0));
+  EXPECT_FALSE(s.wait(0.001));
+  s.signal();
+  s.signal();
+  EXPECT_TRUE(s.wait());
+  EXPECT_TRUE(s.wait(0));
+  EXPECT_FALSE(s.wait(0));
+
+  Semaphore crossing;
+  auto q = DispatchQueue::serial("signaller");
+  q->async([&] { crossing.signal(); });
+  EXPECT_TRUE(crossing.wait());
+}
+
+TEST_F(DispatchTest, DispatchOnceRunsOnceAcrossThreads) {
+  OnceFlag flag;
+  std::atomic<int> runs{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { dispatchOnce(flag, [&] { ++runs; }); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST_F(DispatchTest, SerialQueueOutlivingTheWorldDropsDelayedWork) {
+  auto q = DispatchQueue::serial("survivor");
+  bool ran = false;
+  tw.restart();
+  q->after(1.0, [&] { ran = true; });  // its World is gone: dropped, no crash
+  int plain = 0;
+  q->sync([&] { plain = 1; });  // the queue itself still works
+  world().advance(2);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(plain, 1);
+}
+
+}  // namespace
+}  // namespace melvo::platform

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/timer.h"
+#include "platform/runtime/world.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using test::TestWorld;
+using test::WorldTest;
+
+std::vector<std::string>& teardownLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+struct Base {
+  explicit Base(World& w) : world(w) {}
+  World& world;
+};
+
+// Depends on Base: created after it, so destroyed before it.
+struct Dependent {
+  explicit Dependent(World& w) : base(w.service<Base>()), queue(DispatchQueue::serial("dependent")) {}
+  ~Dependent() {
+    // The World is still whole while services go.
+    teardownLog().push_back(std::string("Dependent exists=") + (World::exists() ? "1" : "0"));
+    World::current().notifications().post("bye");
+    DispatchQueue::main().async([] {});
+    queue->async([] { teardownLog().push_back("queued work finished"); });
+  }
+  Base& base;
+  std::shared_ptr<DispatchQueue> queue;
+};
+
+struct Plain {
+  int value = 42;
+  ~Plain() { teardownLog().push_back("Plain"); }
+};
+
+struct Interface {
+  virtual ~Interface() = default;
+  virtual int answer() = 0;
+};
+struct Fake : Interface {
+  int answer() override { return 7; }
+};
+
+TEST(WorldServiceTest, ServicesAreSingletonsDestroyedNewestFirstWhileTheWorldIsWhole) {
+  teardownLog().clear();
+  {
+    TestWorld tw;
+    World& w = tw.world();
+    auto& dep = w.service<Dependent>();
+    EXPECT_EQ(&dep, &w.service<Dependent>());
+    EXPECT_EQ(&dep.base, &w.service<Base>());
+    EXPECT_EQ(&dep.base.world, &w);
+    EXPECT_EQ(w.service<Plain>().value, 42);
+    EXPECT_TRUE(w.hasService<Base>());
+    EXPECT_EQ(w.find<Interface>(), nullptr);
+    w.setService<Interface>(std::make_shared<Fake>());
+    ASSERT_NE(w.find<Interface>(), nullptr);
+    EXPECT_EQ(w.find<Interface>()->answer(), 7);
+  }
+  EXPECT_EQ(teardownLog(), (std::vector<std::string>{"Plain", "Dependent exists=1", "queued work finished"}));
+  EXPECT_FALSE(World::exists());
+}
+
+TEST(WorldServiceTest, ARestartBuildsFreshServicesOnTheSameSandbox) {
+  TestWorld tw;
+  const auto root = tw.root();
+  tw.world().service<Plain>().value = 1;
+  { std::ofstream(root / "Documents" / "kept.txt") << "x"; }
+  tw.restart();
+  EXPECT_EQ(tw.root(), root);
+  EXPECT_EQ(tw.world().service<Plain>().value, 42);
+  EXPECT_TRUE(std::filesystem::exists(root / "Documents" / "kept.txt"));
+  EXPECT_EQ(tw.world().clock().monotonic(), 0.0);
+}
+
+TEST(TestWorldTest, SandboxLayoutDefaultsAndCleanup) {
+  std::filesystem::path root;
+  {
+    TestWorld tw;
+    root = tw.root();
+    const auto& o = tw.world().options();
+    EXPECT_TRUE(o.sandboxRoot.is_absolute());
+    for (const char* dir : {"Documents", "Library", "Caches"}) {
+      EXPECT_TRUE(std::filesystem::is_directory(root / dir)) << dir;
+    }
+    EXPECT_EQ(o.secureStoreDir, root / "Keychain");
+    EXPECT_EQ(o.resourcesDir.filename(), "resources");
+    EXPECT_TRUE(tw.world().deterministic());
+  }
+  EXPECT_FALSE(std::filesystem::exists(root));
+}
+
+TEST(TestWorldTest, TwoTestWorldsGetDifferentSandboxes) {
+  std::filesystem::path first;
+  {
+    TestWorld a;
+    first = a.root();
+  }
+  TestWorld b;
+  EXPECT_NE(b.root(), first);
+}
+
+TEST(TestWorldTest, ReinstallDeletesTheAppFoldersButKeepsTheSecureStore) {
+  TestWorld tw;
+  const auto root = tw.root();
+  std::filesystem::create_directories(root / "Keychain");
+  { std::ofstream(root / "Keychain" / "secret") << "s"; }
+  for (const char* dir : {"Documents", "Library", "Caches"}) {
+    std::ofstream(root / dir / "f") << "x";
+  }
+  tw.reinstall();
+  EXPECT_TRUE(std::filesystem::exists(root / "Keychain" / "secret"));
+  for (const char* dir : {"Documents", "Library", "Caches"}) {
+    EXPECT_FALSE(std::filesystem::exists(root / dir / "f")) << dir;
+    EXPECT_TRUE(std::filesystem::is_directory(root / dir)) << dir;
+  }
+}
+
+class WorldLifetimeTest : public WorldTest {};
+
+TEST_F(WorldLifetimeTest, CurrentIsTheLiveWorld) {
+  EXPECT_TRUE(World::exists());
+  EXPECT_EQ(&World::current(), &world());
+}
+
+TEST_F(WorldLifetimeTest, TimersAndObserversOfAnOldWorldDoNotReachTheNewOne) {
+  int fired = 0;
+  auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ++fired; });
+  auto token = world().notifications().addObserver("n", nullptr, [&](const Notification&) { ++fired; });
+  tw.restart();
+  world().advance(5);
+  world().notifications().post("n");
+  EXPECT_EQ(fired, 0);
+  timer->invalidate();  // harmless after its World went
+  token.reset();
+}
+
+TEST(WorldDeathTest, OnlyOneWorldAtATime) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  World first{WorldOptions{}};  // no sandbox: the aborting child leaves nothing on disk
+  EXPECT_DEATH(World second(WorldOptions{}), "a World already exists");
+}
+
+TEST(WorldDeathTestNoWorld, CurrentWithoutAWorldAbortsWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_FALSE(World::exists());
+  EXPECT_DEATH(World::current(), "no World");
+  EXPECT_DEATH(DispatchQueue::main(), "no World");
+}
+
+}  // namespace
+}  // namespace melvo::platform
