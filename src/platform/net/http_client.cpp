@@ -188,6 +188,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     size_t received = 0;
     bool tooLarge = false;
     bool writeFailed = false;
+    bool insecureRefused = false;
     FILE* file = nullptr;
     std::filesystem::path tempPath;
     std::shared_ptr<ProgressState> progress;
@@ -352,6 +353,22 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     return 0;
   }
 
+  // Before each request goes out, redirects included: plain http only to a loopback peer,
+  // unless the request allows it.
+  static int onPrereq(void* user, char* primaryIp, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->request.allowInsecureHttp) return CURL_PREREQFUNC_OK;
+    char* scheme = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_SCHEME, &scheme);
+    if (!scheme || !iequals(scheme, "https")) {
+      if (!primaryIp || !isLoopbackHost(primaryIp)) {
+        t->insecureRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+      }
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+
   // --- transfers (network thread) ---
 
   void release(Transfer& t, bool keepFile) {
@@ -417,8 +434,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects may not lead from TLS to plain http (unless the request allows plain http).
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.allowInsecureHttp ? "http,https" : "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::onPrereq);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
@@ -526,6 +544,11 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       case CURLE_WEIRD_SERVER_REPLY:
       case CURLE_TOO_MANY_REDIRECTS:
         return makeError(HttpErrorCode::BadServerResponse, "The server's reply is not valid.");
+      case CURLE_ABORTED_BY_CALLBACK:
+        if (t.insecureRefused) {
+          return makeError(HttpErrorCode::UnsupportedUrl, "Plain http is accepted only for loopback hosts.");
+        }
+        return makeError(HttpErrorCode::Unknown, curl_easy_strerror(code));
       default: return makeError(HttpErrorCode::Unknown, curl_easy_strerror(code));
     }
   }

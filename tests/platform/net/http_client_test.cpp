@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <httplib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,10 @@ class HttpClientTest : public ::testing::Test {
     s.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
       server.gate.wait();
       res.set_content("late", "text/plain");
+    });
+    s.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Set-Cookie", "hop=1");
+      res.set_redirect(req.get_param_value("to"), 302);
     });
     s.Get("/file", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.get_param_value("c"), "application/octet-stream");
@@ -448,6 +453,45 @@ TEST_F(HttpClientTest, LoopbackHostsAndFormFields) {
   EXPECT_TRUE(HttpClient::formFields(Value::array({1, 2})).empty());
   EXPECT_EQ(HttpClient::percentEncode("AZaz09-._~ !*'();:@&=+$,/?#[]%"),
             "AZaz09-._~%20%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D%25");
+}
+
+// A non-loopback IPv4 address of this machine, or "".
+std::string outsideAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "";
+  std::string found;
+  for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+    if (!HttpClient::isLoopbackHost(text)) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedUnderTheSameRules) {
+  auto res = run(get("/redirect?to=" + HttpClient::percentEncode(server.url("/echo?x=1"))));
+  ASSERT_TRUE(res.ok()) << res.error->message;
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.url, server.url("/echo?x=1"));
+  EXPECT_TRUE(res.setCookies.empty());  // only the final reply's fields
+
+  // A redirect may not lead to plain http off loopback.
+  const std::string address = outsideAddress();
+  if (address.empty()) GTEST_SKIP() << "no non-loopback address to redirect to";
+  httplib::Server outside;
+  outside.Get("/echo", [](const httplib::Request&, httplib::Response& r) { r.set_content("{}", "application/json"); });
+  int port = outside.bind_to_any_port(address);
+  ASSERT_GT(port, 0);
+  std::thread th([&] { outside.listen_after_bind(); });
+  HttpRequest r = get("/redirect?to=" + HttpClient::percentEncode("http://" + address + ":" + std::to_string(port) + "/echo"));
+  EXPECT_EQ(codeOf(run(r)), HttpErrorCode::UnsupportedUrl);
+  r.allowInsecureHttp = true;  // a media URL the caller allows over plain http
+  EXPECT_TRUE(run(r).ok());
+  tw.restart();  // closes the client's connections
+  outside.stop();
+  th.join();
 }
 
 // ---------------------------------------------------------------------------------------------
