@@ -1,0 +1,285 @@
+#include "platform/text/text_measurer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "platform/text/font_face.h"
+#include "platform/text/font_registry.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+constexpr unsigned kWrap = kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading;
+
+// ---------------------------------------------------------------------------------------------
+// The fake: every character 0.5 x size wide, every line 1.2 x size high. At size 10 a
+// character is 5 points and a line 12.
+
+class FakeMeasurerTest : public ::testing::Test {
+ protected:
+  FakeTextMeasurer m;
+  FontPtr f10 = Font::synthetic("Fake", 10);
+  FontPtr f20 = Font::synthetic("Fake", 20);
+
+  AttributedString text(std::string_view s, ParagraphStylePtr style = nullptr, FontPtr font = nullptr) {
+    TextAttributes a;
+    a.font = font ? font : f10;
+    a.paragraphStyle = std::move(style);
+    return AttributedString(s, a);
+  }
+  static ParagraphStylePtr style(std::function<void(ParagraphStyle&)> edit) {
+    auto st = std::make_shared<ParagraphStyle>();
+    edit(*st);
+    return st;
+  }
+};
+
+TEST_F(FakeMeasurerTest, SingleLineSizes) {
+  EXPECT_EQ(m.sizeOf("Hello", f10), Size(25, 12));
+  EXPECT_EQ(m.sizeOf("Hello", f20), Size(50, 24));
+  EXPECT_EQ(m.sizeOf("", f10), Size(0, 0));
+  EXPECT_EQ(m.sizeOf("a \xF0\x9F\x98\x82", f10), Size(15, 12)) << "one advance per code point";
+  EXPECT_EQ(m.sizeOf("ab\ncdef", f10), Size(20, 24)) << "line breaks start new lines";
+  EXPECT_EQ(m.sizeOf("trailing  ", f10).width, 50) << "trailing blanks count on an unwrapped line";
+}
+
+struct WrapCase {
+  float width;
+  float height;
+  float usedWidth;
+};
+
+TEST_F(FakeMeasurerTest, WrappedHeightsAtSeveralWidths) {
+  // "aaaa bbbb cccc": words of 20 points, blanks of 5.
+  const WrapCase cases[] = {
+      {1000, 12, 70},  // one line
+      {70, 12, 70},    // exactly fits
+      {69, 24, 45},    // "aaaa bbbb" / "cccc"
+      {45, 24, 45},
+      {44, 36, 20},    // one word per line
+      {20, 36, 20},
+      {15, 72, 15},    // words broken between characters: aaa / a / bbb / b / ccc / c
+      {0, 12, 70},     // zero means unbounded
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Rect r = m.boundingRect(text("aaaa bbbb cccc"), {c.width, 0}, kWrap);
+    EXPECT_EQ(r.size.height, c.height);
+    EXPECT_EQ(r.size.width, c.usedWidth);
+    EXPECT_EQ(r.origin, Point(0, 0));
+    EXPECT_EQ(m.heightWrapped("aaaa bbbb cccc", f10, c.width), c.height);
+  }
+  EXPECT_EQ(m.heightWrapped("well-known words", f10, 30), 36) << "breaks after a hyphen: well- / known / words";
+  EXPECT_EQ(m.heightWrapped("abcdefgh", f10, 20, LineBreakMode::ByCharWrapping), 24);
+}
+
+TEST_F(FakeMeasurerTest, TruncatingAndClippingModesStayOnOneLinePerParagraph) {
+  for (auto mode : {LineBreakMode::ByTruncatingTail, LineBreakMode::ByTruncatingHead,
+                    LineBreakMode::ByTruncatingMiddle, LineBreakMode::ByClipping}) {
+    auto st = style([&](ParagraphStyle& s) { s.lineBreakMode = mode; });
+    auto lay = m.layout(text("aaaa bbbb cccc", st), {50, 0}, kWrap);
+    ASSERT_EQ(lay.lines.size(), 1u);
+    EXPECT_EQ(lay.size, Size(50, 12)) << "capped at the width";
+    EXPECT_EQ(lay.lines[0].truncated, mode != LineBreakMode::ByClipping);
+    EXPECT_EQ(m.boundingRect(text("aaaa\nbbbb", st), {10, 0}, kWrap).size.height, 24);
+  }
+}
+
+TEST_F(FakeMeasurerTest, ParagraphStyleSpacing) {
+  auto st = style([](ParagraphStyle& s) {
+    s.lineSpacing = 1;
+    s.paragraphSpacing = 3;
+    s.paragraphSpacingBefore = 2;
+  });
+  // Line 1 (12), line spacing 1, spacing after 3, spacing before 2, line 2 (12).
+  EXPECT_EQ(m.boundingRect(text("ab\ncd", st), {0, 0}, kWrap).size.height, 30);
+  // Nothing before the first paragraph or after the last.
+  EXPECT_EQ(m.boundingRect(text("ab", st), {0, 0}, kWrap).size.height, 12);
+  // Wrapped lines of one paragraph get the line spacing only.
+  EXPECT_EQ(m.boundingRect(text("aaaa bbbb", st), {20, 0}, kWrap).size.height, 25);
+
+  auto multiple = style([](ParagraphStyle& s) { s.lineHeightMultiple = 1.5f; });
+  EXPECT_EQ(m.boundingRect(text("ab\ncd", multiple), {0, 0}, kWrap).size.height, 36);
+  auto clamp = style([](ParagraphStyle& s) {
+    s.minimumLineHeight = 20;
+    s.maximumLineHeight = 30;
+  });
+  EXPECT_EQ(m.boundingRect(text("ab", clamp), {0, 0}, kWrap).size.height, 20);
+}
+
+TEST_F(FakeMeasurerTest, LineEndsAndEmptyLines) {
+  EXPECT_EQ(m.boundingRect(text("ab\n"), {0, 0}, kWrap).size.height, 24) << "a final line end adds a line";
+  EXPECT_EQ(m.boundingRect(text("ab\r\ncd"), {0, 0}, kWrap).size.height, 24) << "CR LF is one line end";
+  EXPECT_EQ(m.boundingRect(text("a\n\nb"), {0, 0}, kWrap).size.height, 36);
+  EXPECT_EQ(m.boundingRect(text("a\xE2\x80\xA8" "b"), {0, 0}, kWrap).size.height, 24) << "line separator";
+  EXPECT_EQ(m.boundingRect(text(""), {100, 0}, kWrap), Rect(0, 0, 0, 0));
+}
+
+TEST_F(FakeMeasurerTest, MixedFontsKernAndAttachments) {
+  AttributedString s = text("ab");
+  TextAttributes big;
+  big.font = f20;
+  s.append("cd", big);
+  // 2 x 5 + 2 x 10 wide; the line is as tall as the larger font.
+  EXPECT_EQ(m.boundingRect(s, {0, 0}, kWrap).size, Size(30, 24));
+
+  AttributedString k = text("abc");
+  TextAttributes kern;
+  kern.kern = 1;
+  k.addAttributes(kern, {0, 3});
+  EXPECT_EQ(m.boundingRect(k, {0, 0}, kWrap).size.width, 18) << "kern after every character";
+
+  AttributedString a = text("x");
+  a.append(AttributedString::withAttachment({nullptr, Rect{0, -4, 20, 20}}));
+  // Text 5 wide + attachment 20; ascent max(9, 16), descent max(3, 4).
+  EXPECT_EQ(m.boundingRect(a, {0, 0}, kWrap).size, Size(25, 20));
+
+  AttributedString noFont("abc");
+  EXPECT_EQ(m.boundingRect(noFont, {0, 0}, kWrap).size, Size(18, 14.4f)) << "no font: 12-point system font";
+}
+
+TEST_F(FakeMeasurerTest, LayoutLinesAlignmentAndLimits) {
+  auto centered = style([](ParagraphStyle& s) { s.alignment = TextAlignment::Center; });
+  auto lay = m.layout(text("aaaa bb", centered), {30, 0}, kWrap);
+  ASSERT_EQ(lay.lines.size(), 2u);
+  EXPECT_EQ(lay.lines[0].range, (TextRange{0, 5}));
+  EXPECT_EQ(lay.lines[1].range, (TextRange{5, 2}));
+  EXPECT_EQ(lay.lines[0].rect, Rect(5, 0, 20, 12));
+  EXPECT_EQ(lay.lines[1].rect, Rect(10, 12, 10, 12));
+  EXPECT_FLOAT_EQ(lay.lines[1].baseline, 12 + 9);
+
+  auto right = style([](ParagraphStyle& s) { s.alignment = TextAlignment::Right; });
+  EXPECT_EQ(m.layout(text("ab", right), {30, 0}, kWrap).lines[0].rect.origin.x, 20);
+
+  auto limited = m.layout(text("aa bb cc"), {10, 0}, kWrap, 2);
+  ASSERT_EQ(limited.lines.size(), 2u);
+  EXPECT_TRUE(limited.lines[1].truncated);
+  EXPECT_FALSE(m.layout(text("aa bb"), {10, 0}, kWrap, 2).lines[1].truncated);
+
+  // A bounded height keeps the lines that fit (at least one).
+  EXPECT_EQ(m.boundingRect(text("aa bb cc"), {10, 30}, kWrap).size.height, 24);
+  EXPECT_EQ(m.boundingRect(text("aa bb cc"), {10, 5}, kWrap).size.height, 12);
+
+  // Baseline origin: one line, rectangle above the baseline.
+  EXPECT_EQ(m.boundingRect(text("aa\nbb"), {5, 0}, 0), Rect(0, -9, 20, 12));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real measurer.
+
+class RealMeasurerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(reg.registerFontFile(std::filesystem::path(FontRegistry::kAppFontDir) / "Lato-Regular.ttf").ok());
+    lato = reg.font("Lato-Regular", 20);
+    dejavu = reg.systemFont(20);
+  }
+  FontRegistry reg;
+  RealTextMeasurer m;
+  FontPtr lato, dejavu;
+};
+
+// Sum of the glyph advances plus the kerning pairs, straight from FreeType in font units.
+double freeTypeWidth(const Font& font, std::u32string_view text) {
+  FT_Face face = font.face()->ftFace();
+  std::lock_guard<std::mutex> lock(font.face()->mutex());
+  int64_t units = 0;
+  FT_UInt prev = 0;
+  for (char32_t c : text) {
+    FT_UInt g = FT_Get_Char_Index(face, c);
+    if (prev && FT_HAS_KERNING(face)) {
+      FT_Vector k;
+      if (FT_Get_Kerning(face, prev, g, FT_KERNING_UNSCALED, &k) == 0) units += k.x;
+    }
+    if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0) units += face->glyph->advance.x;
+    prev = g;
+  }
+  return static_cast<double>(units) * font.pointSize() / face->units_per_EM;
+}
+
+TEST_F(RealMeasurerTest, WidthsGrowAndMatchFreeType) {
+  const std::pair<const char*, std::u32string_view> samples[] = {
+      {"Hello", U"Hello"},
+      {"The quick brown fox", U"The quick brown fox"},
+      {"Top 50 Songs 2024", U"Top 50 Songs 2024"},
+      {"mmmmmmmmmm", U"mmmmmmmmmm"},
+  };
+  for (const FontPtr& font : {lato, dejavu}) {
+    SCOPED_TRACE(font->faceName());
+    float previous = 0;
+    std::string growing;
+    for (char c : std::string("Podcasts")) {
+      growing.push_back(c);
+      float w = m.advance(growing, *font);
+      EXPECT_GT(w, previous) << growing;
+      previous = w;
+    }
+    for (const auto& [utf8, u32] : samples) {
+      double expected = freeTypeWidth(*font, u32);
+      double tolerance = std::max(0.5, expected * 0.02);
+      EXPECT_NEAR(m.advance(utf8, *font), expected, tolerance) << utf8;
+    }
+    EXPECT_NEAR(m.advance("Hello", *font->withSize(40)), 2 * m.advance("Hello", *font), 1e-3) << "linear in size";
+  }
+}
+
+TEST_F(RealMeasurerTest, KerningAndFallback) {
+  // The face kerns "AV" tighter than the two letters apart.
+  EXPECT_LT(m.advance("AV", *lato), m.advance("A", *lato) + m.advance("V", *lato));
+  // U+2200 (for all) is not in Lato: it is measured in the system font.
+  const char* forAll = "\xE2\x88\x80";
+  EXPECT_NEAR(m.advance(forAll, *lato), m.advance(forAll, *dejavu), 1e-3);
+  EXPECT_GT(m.advance(forAll, *lato), 0);
+  EXPECT_FLOAT_EQ(m.advance("", *lato), 0);
+}
+
+TEST_F(RealMeasurerTest, SizesAndWrappedHeights) {
+  Size one = m.sizeOf("Hello", lato);
+  EXPECT_FLOAT_EQ(one.height, lato->lineHeight()) << "one line, leading included";
+  EXPECT_FLOAT_EQ(one.height, 24.0f);
+  EXPECT_FLOAT_EQ(m.heightWrapped("Hello", lato, 300), 24.0f);
+  EXPECT_NEAR(m.heightWrapped("Hello", lato, 300, LineBreakMode::ByWordWrapping, kStringDrawingUsesLineFragmentOrigin),
+              20.0f, 1e-4)
+      << "without the font's leading";
+
+  const std::string sentence = "The quick brown fox jumps over the lazy dog";
+  float full = m.sizeOf(sentence, lato).width;
+  float previous = 1e9;
+  for (float width : {40.0f, 80.0f, 120.0f, 200.0f, full, full + 50}) {
+    SCOPED_TRACE(width);
+    float h = m.heightWrapped(sentence, lato, width);
+    float lines = h / lato->lineHeight();
+    EXPECT_NEAR(lines, std::round(lines), 1e-3) << "a whole number of lines";
+    EXPECT_LE(h, previous) << "wider never needs more lines";
+    TextAttributes a;
+    a.font = lato;
+    Rect r = m.boundingRect(AttributedString(sentence, a), {width, 0}, kWrap);
+    EXPECT_LE(r.size.width, width + 1e-3);
+    previous = h;
+  }
+  EXPECT_FLOAT_EQ(m.heightWrapped(sentence, lato, full), 24.0f);
+  EXPECT_FLOAT_EQ(m.heightWrapped(sentence, lato, 120), 4 * 24.0f);  // The quick / brown fox / jumps over / the lazy dog
+}
+
+class MeasurerWorldTest : public test::WorldTest {};
+
+TEST_F(MeasurerWorldTest, TheWorldHoldsTheMeasurerInForce) {
+  auto real = TextMeasurer::current();
+  ASSERT_TRUE(dynamic_cast<RealTextMeasurer*>(real.get()));
+  auto fake = std::make_shared<FakeTextMeasurer>();
+  TextMeasurer::setCurrent(fake);
+  EXPECT_EQ(TextMeasurer::current(), fake);
+  EXPECT_EQ(TextMeasurer::current()->sizeOf("abcd", Font::synthetic("X", 10)), Size(20, 12));
+  TextMeasurer::setCurrent(nullptr);
+  EXPECT_TRUE(dynamic_cast<RealTextMeasurer*>(TextMeasurer::current().get())) << "null puts the real one back";
+  tw.restart();
+  EXPECT_NE(TextMeasurer::current(), fake);
+}
+
+}  // namespace
+}  // namespace melvo::platform
