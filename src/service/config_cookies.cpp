@@ -1,0 +1,60 @@
+#include "service/config_cookies.h"
+
+#include <cstdlib>
+
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "platform/text/locale.h"
+
+namespace melvo::service_cookies {
+
+namespace {
+
+constexpr int kExpiryHourUTC = 8;
+
+int currentYear() {
+  const std::string year =
+      platform::formatDate(platform::World::current().clock().now(), "yyyy", platform::kPosixLocale);
+  return std::atoi(year.c_str());
+}
+
+// Days from 1970-01-01 to the first of January of a year (proleptic Gregorian).
+long long daysToNewYear(int year) {
+  const long long y = year - 1;
+  const long long leapDays = y / 4 - y / 100 + y / 400 - (1969 / 4 - 1969 / 100 + 1969 / 400);
+  return (static_cast<long long>(year) - 1970) * 365 + leapDays;
+}
+
+}  // namespace
+
+std::string cookieDomain() {
+  std::string domain;
+  if (platform::World::exists()) {
+    domain = platform::Configuration::current().string(kCookieDomainSetting);
+  }
+  return domain.empty() ? kDefaultCookieDomain : domain;
+}
+
+std::string expiryYearString() {
+  return std::to_string(currentYear() + kCookieLifetimeYears) + "-01-01 08:00:00 +0000";
+}
+
+double expiryDate() {
+  return static_cast<double>(daysToNewYear(currentYear() + kCookieLifetimeYears) * 86400 + kExpiryHourUTC * 3600);
+}
+
+platform::Cookie makeCookie(const std::string& name, const std::string& value) {
+  platform::Cookie c;
+  c.name = name;
+  c.value = value;
+  std::string domain = cookieDomain();
+  c.hostOnly = domain.empty() || domain.front() != '.';
+  while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+  for (char& ch : domain) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  c.domain = domain;
+  c.path = "/";
+  c.expires = expiryDate();
+  return c;
+}
+
+}  // namespace melvo::service_cookies

@@ -1,0 +1,189 @@
+#include "service/data_counters.h"
+
+#include <cmath>
+
+#include "platform/device/interface_counters.h"
+#include "platform/net/reachability.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/user_defaults.h"
+
+namespace melvo {
+
+namespace {
+platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+
+// The network status the request layer works under.
+int networkStatus() { return static_cast<int>(platform::Reachability::shared().status()); }
+}  // namespace
+
+DataCounters::DataCounters(platform::World& world) : world_(world) {
+  lastEventPostTime_ = defaults().number(kDataPostTimeKey);
+  if (lastEventPostTime_ == 0) lastEventPostTime_ = world.clock().now();
+  getStoredData();
+}
+
+DataCounters& DataCounters::sharedManager() { return platform::World::current().service<DataCounters>(); }
+
+void DataCounters::getStoredData() {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  apiDataSent_ = defaults().number(kApiDataSentKey);
+  apiDataReceived_ = defaults().number(kApiDataReceivedKey);
+  streamingDataReceived_ = defaults().number(kStreamingDataReceivedKey);
+}
+
+void DataCounters::addTotal(double& total, const char* key, double bytes) {
+  if (networkStatus() != kStatusCellular || bytes == 0) return;
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  total += bytes / 1000.0;
+  defaults().set(key, static_cast<std::int64_t>(std::trunc(total)));
+}
+
+void DataCounters::setApiDataSent(double bytes) { addTotal(apiDataSent_, kApiDataSentKey, bytes); }
+void DataCounters::setApiDataReceived(double bytes) { addTotal(apiDataReceived_, kApiDataReceivedKey, bytes); }
+void DataCounters::setStreamingData(double bytes) {
+  addTotal(streamingDataReceived_, kStreamingDataReceivedKey, bytes);
+}
+
+double DataCounters::getApiDataSent() const {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  return apiDataSent_;
+}
+double DataCounters::getApiDataReceived() const {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  return apiDataReceived_;
+}
+double DataCounters::getStreamingData() const {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  return streamingDataReceived_;
+}
+
+void DataCounters::resetData() {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  apiDataSent_ = apiDataReceived_ = streamingDataReceived_ = 0;
+  defaults().set(kApiDataSentKey, 0);
+  defaults().set(kApiDataReceivedKey, 0);
+  defaults().set(kStreamingDataReceivedKey, 0);
+  lastEventPostTime_ = world_.clock().now();
+  defaults().set(kDataPostTimeKey, lastEventPostTime_);
+}
+
+double DataCounters::last_event_post_time() const {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  return lastEventPostTime_;
+}
+
+void DataCounters::setLast_event_post_time(double seconds) {
+  std::lock_guard<std::mutex> l(totalsMutex_);
+  lastEventPostTime_ = seconds;
+}
+
+Value DataCounters::getDataCounters() {
+  std::uint32_t wifiSent = 0, wifiReceived = 0, wwanSent = 0, wwanReceived = 0;
+  auto& interfaces = platform::World::current().service<platform::InterfaceCounters>();
+  if (auto list = interfaces.list()) {
+    for (const auto& e : *list) {
+      if (!e.linkLayer || !e.hasStats) continue;
+      switch (interfaces.kindOf(e.name)) {
+        case platform::InterfaceKind::WiFi:
+          wifiSent += e.outBytes;
+          wifiReceived += e.inBytes;
+          break;
+        case platform::InterfaceKind::Cellular:
+          wwanSent += e.outBytes;
+          wwanReceived += e.inBytes;
+          break;
+        case platform::InterfaceKind::Other:
+          break;
+      }
+    }
+  }
+  return Value{{kWiFiSent, wifiSent}, {kWiFiReceived, wifiReceived}, {kWWANSent, wwanSent}, {kWWANReceived, wwanReceived}};
+}
+
+void DataCounters::addSampling() {
+  auto& s = sharedManager();
+  const Value counters = getDataCounters();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  if (!counters.is_object() || counters.empty()) return;
+  if (s.previousStatus_ != kStatusCellular && s.previousStatus_ != kStatusWiFi) return;
+  // On cellular the cellular interfaces carry the traffic being measured.
+  const char* key = s.previousStatus_ == kStatusWiFi ? kWiFiReceived : kWWANReceived;
+  const auto bytes = counters.value(key, std::uint32_t{0});
+  const double now = s.world_.clock().now();
+  if (s.previousBytes_ == -1 || !s.lastReadingTime_) {
+    s.previousBytes_ = bytes;
+    s.lastReadingTime_ = now;
+    return;
+  }
+  const double ms = (now - *s.lastReadingTime_) * 1000.0;
+  if (ms == 0) return;
+  // The counters are 32-bit and wrap: the difference is taken modulo 2^32.
+  const std::uint32_t delta = bytes - static_cast<std::uint32_t>(s.previousBytes_);
+  const double rate = static_cast<double>(delta) / ms * 8.0;
+  if (rate < kMinimumRate) return;
+  addMeasurement(rate);
+  s.previousBytes_ = bytes;
+  s.lastReadingTime_ = now;
+}
+
+void DataCounters::addMeasurement(double x) {
+  // A rate that is not a positive number cannot be averaged geometrically; it is dropped.
+  if (!(x > 0) || !std::isfinite(x)) return;
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  s.cutOver_ = true;
+  const int n = s.count_;
+  const double m = s.estimate_;
+  if (n > 2) {
+    s.estimate_ = std::exp(0.5 * std::log(m) + 0.5 * std::log(x));
+  } else if (n >= 1) {
+    const double w = 0.5 * n / (n + 1.0);
+    s.estimate_ = std::exp(w * std::log(m) + (1 - w) * std::log(x));
+  } else {
+    s.estimate_ = x;
+  }
+  defaults().set(kMeasuredBitrateKey, s.estimate_);
+  ++s.count_;
+}
+
+void DataCounters::reset() {
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  s.count_ = 0;
+  s.estimate_ = -1;
+  s.previousBytes_ = -1;
+  defaults().remove(kMeasuredBitrateKey);
+}
+
+void DataCounters::internetChanged(int status) {
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  if (s.previousStatus_ != -1 && s.previousStatus_ != status) reset();
+  s.previousStatus_ = status;
+}
+
+double DataCounters::getAverageBitRate() {
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  return s.estimate_;
+}
+
+void DataCounters::calcCutOver() {
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  s.cutOver_ = true;
+}
+
+int DataCounters::measurementCount() {
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  return s.count_;
+}
+
+bool DataCounters::cutOver() {
+  auto& s = sharedManager();
+  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  return s.cutOver_;
+}
+
+}  // namespace melvo
