@@ -19,16 +19,22 @@ class DispatchQueue {
 
   // The main queue: work runs on the main run loop.
   static DispatchQueue& main();
-  // The World's global concurrent queue of a priority (a thread pool).
+  // The World's global concurrent queue of a priority (one thread pool, up to 8 threads,
+  // started on first use; higher priorities are taken first). sync() runs on the caller.
   static DispatchQueue& global(Priority priority = Priority::Default);
-  // A new serial queue: tasks run one at a time, in submission order, on a worker thread.
+  // A new serial queue: tasks run one at a time, in submission order, on a worker thread
+  // (its own, started on first use). sync() waits for everything queued before it and runs
+  // the task on the caller's thread, like the platform. Destroying the queue finishes its
+  // queued work first. A queue belongs to the World live at its creation: after that World is
+  // gone it still runs async/sync work, but after() is dropped.
   static std::shared_ptr<DispatchQueue> serial(std::string label);
 
   virtual void async(Task task) = 0;
   // Runs the task and waits for it. sync onto the queue one is running on is a
   // programming error: it is caught and aborts with a message instead of deadlocking.
   virtual void sync(Task task) = 0;
-  // Runs the task on this queue after the delay (virtual time in a deterministic World).
+  // Runs the task on this queue after the delay (virtual time in a deterministic World: a
+  // timer on the main loop that then hands the task to the queue, which it keeps alive).
   virtual void after(double delaySeconds, Task task) = 0;
   virtual const std::string& label() const = 0;
   // True when called from a task of this queue.

@@ -16,7 +16,10 @@ struct Notification {
 
 // The notification centre. Delivery is synchronous on the posting thread, in registration
 // order. Posting from a handler and removing observers during delivery are safe; an
-// observer removed during a delivery is not called after its removal.
+// observer removed during a delivery is not called after its removal. Removing a token on one
+// thread while its handler runs on another waits for that handler to return, so what the
+// handler captures may be destroyed right after; an observer added during a delivery gets the
+// next post.
 class NotificationCenter {
  public:
   using Handler = std::function<void(const Notification&)>;
