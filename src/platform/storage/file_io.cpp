@@ -51,8 +51,11 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms 
   const fs::path dir = path.parent_path();
   if (!dir.empty() && !ensureDirectory(dir)) return false;
   // A hidden, unique name next to the target: rename() is atomic only within one file system.
-  const fs::path temp =
-      dir / ("." + path.filename().string() + ".tmp-" + crypto::randomString(8, crypto::kAlphanumerics));
+  std::string tempName(".");
+  tempName += path.filename().string();
+  tempName += ".tmp-";
+  tempName += crypto::randomString(8, crypto::kAlphanumerics);
+  const fs::path temp = dir / tempName;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                         static_cast<mode_t>(mode) & 0777);
   if (fd < 0) return false;

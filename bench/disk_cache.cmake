@@ -1,0 +1,1 @@
+melvo_bench(disk_cache DEPS melvo_foundation)

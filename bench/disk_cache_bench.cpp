@@ -1,0 +1,154 @@
+// The disk cache's save and load of a launch-data-sized value (about 1 MB), against the raw
+// cost of the two steps every save and load must pay: CBOR coding and AES.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/disk_cache.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+
+namespace {
+
+using melvo::Value;
+namespace fs = std::filesystem;
+
+// A home/launch reply: modules of content cards with ids, titles, artwork and stream fields.
+Value launchData() {
+  Value modules = Value::array();
+  for (int m = 0; m < 72; ++m) {
+    Value items = Value::array();
+    for (int i = 0; i < 40; ++i) {
+      const std::string id = std::to_string(1000000 + m * 100 + i);
+      items.push_back({{"id", id},
+                       {"title", "A Fairly Typical Song Title " + id},
+                       {"subtitle", "Artist Name, Another Artist"},
+                       {"type", "song"},
+                       {"image", "https://img.example.test/c/" + id + "/500x500.jpg"},
+                       {"encrypted_media_url", "yDa1K2GlcT15AGIaE9eByq3x0fwcR0IJhG3CkwPgpba4bZf6YcEF/w=="},
+                       {"duration", 180 + i},
+                       {"explicit", i % 7 == 0},
+                       {"play_count", 123456 + i},
+                       {"rating", 4.5},
+                       {"more_info", {{"album", "Album " + id}, {"year", 2020 + i % 5}, {"language", "hindi"}}}});
+    }
+    modules.push_back({{"id", "module-" + std::to_string(m)},
+                       {"title", "Module " + std::to_string(m)},
+                       {"position", m},
+                       {"data", std::move(items)}});
+  }
+  return {{"modules", std::move(modules)},
+          {"global_config", {{"radio_supported_languages", Value::array({"hindi", "english", "tamil"})}}}};
+}
+
+class BenchWorld {
+ public:
+  BenchWorld() {
+    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench";
+    melvo::platform::WorldOptions o;
+    o.sandboxRoot = root_;
+    world_ = std::make_unique<melvo::platform::World>(o);
+  }
+  ~BenchWorld() {
+    world_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<melvo::platform::World> world_;
+};
+
+void setSize(benchmark::State& state, const Value& v) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(Value::to_cbor(v).size()));
+}
+
+// Save: queue it and wait for the queue (read + decrypt + decode the file, change one key,
+// encode + encrypt + write atomically).
+void BM_DiskCacheSave(benchmark::State& state) {
+  BenchWorld w;
+  const Value data = launchData();
+  for (auto _ : state) {
+    melvo::Util::saveDataToDisk("defaultconfig", "home", data);
+    melvo::Util::backgroundQueue().sync([] {});
+  }
+  setSize(state, data);
+}
+BENCHMARK(BM_DiskCacheSave)->Unit(benchmark::kMillisecond);
+
+// Load from the file (as after a restart): read, decrypt, decode.
+void BM_DiskCacheLoadFromFile(benchmark::State& state) {
+  BenchWorld w;
+  const Value data = launchData();
+  melvo::Util::saveDataToDisk("defaultconfig", "home", data);
+  for (auto _ : state) {
+    auto all = melvo::Util::loadAllDataFromDisk("defaultconfig");
+    benchmark::DoNotOptimize(all);
+  }
+  setSize(state, data);
+}
+BENCHMARK(BM_DiskCacheLoadFromFile)->Unit(benchmark::kMillisecond);
+
+// Load of a value saved in this run: answered from the in-memory map (a copy of the value).
+void BM_DiskCacheLoadFromMemory(benchmark::State& state) {
+  BenchWorld w;
+  const Value data = launchData();
+  melvo::Util::saveDataToDisk("defaultconfig", "home", data);
+  for (auto _ : state) {
+    auto v = melvo::Util::loadDataFromDisk("defaultconfig", "home");
+    benchmark::DoNotOptimize(v);
+  }
+  setSize(state, data);
+}
+BENCHMARK(BM_DiskCacheLoadFromMemory)->Unit(benchmark::kMillisecond);
+
+// The floor of a save: CBOR encoding plus AES-128-CBC of the same object.
+void BM_RawCborEncodeAndEncrypt(benchmark::State& state) {
+  const Value data = {{"home", launchData()}};
+  for (auto _ : state) {
+    auto bytes = Value::to_cbor(data);
+    melvo::encryptWithKey(bytes, "0123456789abcdef", true);
+    benchmark::DoNotOptimize(bytes);
+  }
+  setSize(state, data);
+}
+BENCHMARK(BM_RawCborEncodeAndEncrypt)->Unit(benchmark::kMillisecond);
+
+// The floor of a load from the file: AES decryption plus CBOR decoding.
+void BM_RawDecryptAndCborDecode(benchmark::State& state) {
+  const Value data = {{"home", launchData()}};
+  auto encrypted = Value::to_cbor(data);
+  melvo::encryptWithKey(encrypted, "0123456789abcdef", true);
+  for (auto _ : state) {
+    auto bytes = encrypted;
+    melvo::decryptWithKey(bytes, "0123456789abcdef", true);
+    auto v = Value::from_cbor(bytes);
+    benchmark::DoNotOptimize(v);
+  }
+  setSize(state, data);
+}
+BENCHMARK(BM_RawDecryptAndCborDecode)->Unit(benchmark::kMillisecond);
+
+// The two raw steps apart.
+void BM_RawAesOnly(benchmark::State& state) {
+  auto bytes = Value::to_cbor(Value{{"home", launchData()}});
+  for (auto _ : state) {
+    auto copy = bytes;
+    melvo::encryptWithKey(copy, "0123456789abcdef", true);
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_RawAesOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
