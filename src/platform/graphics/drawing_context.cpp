@@ -333,8 +333,12 @@ void DrawingContext::drawText(const std::string& text, const Rect& rect, const s
   cmd.fontName = fontName;
   cmd.fontSize = fontSize;
   cmd.color = color;
-  cmd.deviceOrigin = currentTransform().apply(rect.origin);
-  textDraws_.push_back(cmd);
+  drawText(std::move(cmd));
+}
+
+void DrawingContext::drawText(TextDrawCommand cmd) {
+  cmd.deviceOrigin = currentTransform().apply(cmd.origin);
+  textDraws_.push_back(std::move(cmd));
   if (cr_ && textRenderer_) textRenderer_(*this, textDraws_.back());
 }
 

@@ -39,6 +39,8 @@ struct TextDrawCommand {
   float fontSize = 0;
   Color color;
   Point deviceOrigin;    // origin after the current transform (in points)
+  float baseline = 0;    // y of the baseline in user space (0 when unknown)
+  std::shared_ptr<const void> fontHandle;  // the text layer's font object, for its renderer
 };
 
 class DrawingContext;
@@ -109,6 +111,8 @@ class DrawingContext {
                 const Color& color);
   void drawText(const std::string& text, const Rect& rect, const std::string& fontName, float fontSize,
                 const Color& color);
+  // Records a prepared command (the text layer fills in the baseline and the font handle).
+  void drawText(TextDrawCommand command);
   const std::vector<TextDrawCommand>& textDraws() const { return textDraws_; }
   void setTextRenderer(TextRenderer renderer) { textRenderer_ = std::move(renderer); }
   // The renderer new contexts start with (set once by the text layer; may be empty).
