@@ -31,9 +31,9 @@ struct GenericPasswordItem {
 
 // Which generic-password items a query or removal addresses; an empty field matches any.
 struct GenericPasswordQuery {
-  std::optional<std::string> service;
-  std::optional<std::string> account;
-  std::optional<bool> synchronizable;
+  std::optional<std::string> service = std::nullopt;
+  std::optional<std::string> account = std::nullopt;
+  std::optional<bool> synchronizable = std::nullopt;
 };
 
 class SecureStore {

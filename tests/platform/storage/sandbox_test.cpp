@@ -55,7 +55,9 @@ TEST(SandboxConfinement, AcceptsOnlyOnePlainComponent) {
   for (const auto& c : cases) {
     auto got = Sandbox::confineName(c.name);
     EXPECT_EQ(got.has_value(), c.accepted) << "name: " << c.name;
-    if (got) EXPECT_EQ(*got, c.name);
+    if (got) {
+      EXPECT_EQ(*got, c.name);
+    }
     const std::string safe = Sandbox::confineNameOrHash(c.name);
     EXPECT_EQ(safe, c.accepted ? c.name : crypto::sha1Hex(c.name));
     EXPECT_TRUE(Sandbox::confineName(safe)) << "hashed stand-in must itself be acceptable";

@@ -60,7 +60,7 @@ TEST_F(UserDefaultsTest, TypedReads) {
   EXPECT_DOUBLE_EQ(d.number("f"), 2.75);
 }
 
-TEST_F(UserDefaultsTest, ReinstallWipesBothSuitesLocationsAreSeparate) {
+TEST_F(UserDefaultsTest, SuitesAreSeparateFilesAndReinstallWipesTheStandardOne) {
   UserDefaults::standard().set("k", "standard");
   UserDefaults::appGroup().set("k", "group");
   EXPECT_NE(UserDefaults::standard().file(), UserDefaults::appGroup().file());
