@@ -23,7 +23,7 @@ inline bool isSingleLineMode(LineBreakMode m) {
 struct ParagraphStyle {
   TextAlignment alignment = TextAlignment::Natural;
   LineBreakMode lineBreakMode = LineBreakMode::ByWordWrapping;
-  float lineSpacing = 0;             // added between the lines of a paragraph
+  float lineSpacing = 0;             // added between one line and the next (across paragraphs too)
   float paragraphSpacing = 0;        // added after a paragraph (not after the last one)
   float paragraphSpacingBefore = 0;  // added before a paragraph (not before the first one)
   float lineHeightMultiple = 0;      // 0: natural; else the natural line height times this

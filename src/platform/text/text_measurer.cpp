@@ -157,30 +157,25 @@ struct Layouter {
     size_t pos = s;
     while (pos < e) {
       float room = out.empty() ? availFirst : avail;
-      // Break opportunities after pos, ascending.
-      std::vector<size_t> opps;
-      for (size_t i = pos; i < e; i = nextIndex(t, i)) {
-        size_t n = nextIndex(t, i);
-        if (mode == LineBreakMode::ByCharWrapping) {
-          opps.push_back(n);
-        } else if (n >= e || (breaksAfter(t[i]) && !isBlank(t[n]))) {
-          opps.push_back(n);
-        }
-      }
+      // Try the break opportunities after pos in order until one no longer fits.
       size_t best = 0;
       float bestWidth = 0;
-      for (size_t o : opps) {
-        float w = measure(pos, o == e ? o : trimEnd(pos, o));
-        if (w <= room + kFitEpsilon) {
-          best = o;
-          bestWidth = w;
-        } else {
-          break;
-        }
+      size_t firstOpp = 0;
+      for (size_t i = pos; i < e; i = nextIndex(t, i)) {
+        size_t n = nextIndex(t, i);
+        bool opportunity = mode == LineBreakMode::ByCharWrapping || n >= e || (breaksAfter(t[i]) && !isBlank(t[n]));
+        if (!opportunity) continue;
+        if (firstOpp == 0) firstOpp = n;
+        // Blanks at the end of a line hang past the edge; on the text's last line they still
+        // count towards the used width, up to the room there is.
+        float w = measure(pos, trimEnd(pos, n));
+        if (w > room + kFitEpsilon) break;
+        best = n;
+        bestWidth = n == e && trimEnd(pos, n) != n ? std::min(measure(pos, n), room) : w;
       }
       if (best == 0) {
         // Not even the first word fits: break it between characters (one at least).
-        size_t limit = opps.empty() ? e : opps.front();
+        size_t limit = firstOpp == 0 ? e : firstOpp;
         best = nextIndex(t, pos);
         bestWidth = measure(pos, best);
         for (size_t c = best; c < limit;) {

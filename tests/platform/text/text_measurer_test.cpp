@@ -76,6 +76,9 @@ TEST_F(FakeMeasurerTest, WrappedHeightsAtSeveralWidths) {
   }
   EXPECT_EQ(m.heightWrapped("well-known words", f10, 30), 36) << "breaks after a hyphen: well- / known / words";
   EXPECT_EQ(m.heightWrapped("abcdefgh", f10, 20, LineBreakMode::ByCharWrapping), 24);
+  // Blanks at a line's end never push it onto another line.
+  EXPECT_EQ(m.boundingRect(text("aaaa   "), {20, 0}, kWrap).size, Size(20, 12));
+  EXPECT_EQ(m.boundingRect(text("aaaa   "), {30, 0}, kWrap).size, Size(30, 12));
 }
 
 TEST_F(FakeMeasurerTest, TruncatingAndClippingModesStayOnOneLinePerParagraph) {
