@@ -64,6 +64,49 @@ bool jpegComplete(std::span<const uint8_t> d) {
   return false;
 }
 
+// Walks the JPEG's marker segments (and the entropy-coded data between them) and checks that
+// every segment fits the file and every Huffman table is well formed: the decoder we use
+// trusts the table counts, and a table claiming more than 256 codes would write past its
+// arrays. Answers an error text, or "" when the structure is sound.
+std::string jpegStructureError(std::span<const uint8_t> d) {
+  auto be16 = [&](size_t at) { return (size_t(d[at]) << 8) | d[at + 1]; };
+  size_t pos = 2;  // after SOI
+  while (true) {
+    // Fill bytes before a marker are allowed.
+    while (pos < d.size() && d[pos] == 0xFF && pos + 1 < d.size() && d[pos + 1] == 0xFF) ++pos;
+    if (pos + 2 > d.size() || d[pos] != 0xFF) return "malformed JPEG marker";
+    uint8_t marker = d[pos + 1];
+    pos += 2;
+    if (marker == 0xD9) return "";                                  // EOI
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (pos + 2 > d.size()) return "truncated JPEG segment";
+    size_t len = be16(pos);
+    if (len < 2 || pos + len > d.size()) return "JPEG segment runs past the end";
+    if (marker == 0xC4) {
+      // DHT: one or more tables of (class/id, 16 counts, symbols).
+      size_t p = pos + 2, end = pos + len;
+      while (p < end) {
+        if (p + 17 > end) return "bad JPEG Huffman table";
+        size_t n = 0;
+        for (size_t i = 0; i < 16; ++i) n += d[p + 1 + i];
+        if (n > 256 || p + 17 + n > end) return "bad JPEG Huffman table";
+        if ((d[p] >> 4) > 1 || (d[p] & 0x0F) > 3) return "bad JPEG Huffman table";
+        p += 17 + n;
+      }
+    }
+    pos += len;
+    if (marker == 0xDA) {
+      // Entropy-coded data up to the next marker that is not stuffing or a restart.
+      while (pos + 1 < d.size()) {
+        if (d[pos] == 0xFF && d[pos + 1] != 0x00 && d[pos + 1] != 0xFF && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7))
+          break;
+        ++pos;
+      }
+      if (pos + 1 >= d.size()) return "truncated JPEG scan";
+    }
+  }
+}
+
 // Width and height from the header, read by us so the cap is checked before any decoder runs.
 bool headerSize(std::span<const uint8_t> d, ImageFormat fmt, int64_t& w, int64_t& h) {
   auto be16 = [&](size_t at) { return (int64_t(d[at]) << 8) | d[at + 1]; };
@@ -134,6 +177,10 @@ DecodeResult ImageCodec::decode(std::span<const uint8_t> data, float scale, cons
   if (!complete) {
     r.error = "truncated image data";
     return r;
+  }
+  if (fmt == ImageFormat::JPEG) {
+    r.error = jpegStructureError(data);
+    if (!r.error.empty()) return r;
   }
   int64_t hw = 0, hh = 0;
   if (!headerSize(data, fmt, hw, hh)) {

@@ -82,6 +82,31 @@ TEST(ImageCodecTest, RejectsBadInputCleanly) {
   }
 }
 
+TEST(ImageCodecTest, EveryPrefixAndFlippedByteIsHandled) {
+  const std::vector<uint8_t> files[] = {ImageCodec::encodePNG(*sample()), ImageCodec::encodeJPEG(*sample(24, 24))};
+  for (const auto& file : files) {
+    // Every proper prefix is a truncated file and must be refused.
+    for (size_t n = 0; n < file.size(); ++n) {
+      auto r = ImageCodec::decode(std::span<const uint8_t>(file.data(), n));
+      EXPECT_FALSE(r) << "prefix of " << n << " bytes";
+    }
+    // Damaged bytes either fail cleanly or still give a picture of the declared size.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+      auto damaged = file;
+      seed = seed * 1664525u + 1013904223u;
+      damaged[seed % damaged.size()] ^= static_cast<uint8_t>(1u << ((seed >> 8) % 8));
+      auto r = ImageCodec::decode(damaged);
+      if (r) {
+        EXPECT_GT(r.image->pixelWidth(), 0);
+        EXPECT_LE(r.image->pixelWidth(), 8192);
+      } else {
+        EXPECT_FALSE(r.error.empty());
+      }
+    }
+  }
+}
+
 // A PNG whose header claims a huge picture: only a few hundred bytes, a gigapixel if believed.
 std::vector<uint8_t> bombHeader(uint32_t w, uint32_t h) {
   Image::Pixels p;
