@@ -5,6 +5,7 @@
 
 #include "foundation/content_port.h"
 #include "foundation/styles_preferences_port.h"
+#include "foundation/text_helpers.h"
 #include "foundation/user_names_port.h"
 #include "foundation/value_guards.h"
 #include "platform/crypto/random.h"
@@ -64,22 +65,6 @@ std::size_t utf16Length(std::string_view s) {
   return n;
 }
 
-// Line breaks off both ends, then blanks and tabs off both ends of that.
-std::string trimWhitespace(std::string_view text) {
-  auto cps = codePoints(text);
-  auto trim = [&cps](auto pred) {
-    std::size_t b = 0, e = cps.size();
-    while (b < e && pred(cps[b].first)) ++b;
-    while (e > b && pred(cps[e - 1].first)) --e;
-    cps = std::vector<std::pair<char32_t, std::string_view>>(cps.begin() + b, cps.begin() + e);
-  };
-  trim([](char32_t c) { return platform::isLineBreak(c); });
-  trim([](char32_t c) { return platform::isBlank(c); });
-  std::string out;
-  for (const auto& [cp, bytes] : cps) out.append(bytes);
-  return out;
-}
-
 std::string displayName(const Value* user, bool withLastName, bool showEmail) {
   if (!Util::isNonEmptyDictionary(user)) return Util::kDefaultUserName;
   if (showEmail) return content_port::getUsernameFromMediaObject(user);
@@ -96,7 +81,7 @@ std::string displayName(const Value* user, bool withLastName, bool showEmail) {
   const Value* name = Util::get(user, kNameKey);
   if (Util::isNonEmptyString(name)) {
     const auto& text = name->get_ref<const std::string&>();
-    if (!trimWhitespace(text).empty()) {
+    if (!Util::trimWhitespace(text).empty()) {
       return (text == kEditorName || text == kEditorialAccount) ? Util::kEditorialUserName : text;
     }
   }
