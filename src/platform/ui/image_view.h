@@ -1,0 +1,53 @@
+#pragma once
+// An image view: shows an image (or the highlighted image while highlighted), sized by its
+// content mode. Template images are painted in the view's tint colour.
+#include "platform/graphics/image.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+class ImageView : public View {
+ public:
+  explicit ImageView(const Rect& frame = Rect::zero());
+  explicit ImageView(ImagePtr image);  // frame (0, 0, image size)
+  static std::shared_ptr<ImageView> create(const Rect& frame = Rect::zero()) {
+    return std::make_shared<ImageView>(frame);
+  }
+  const char* className() const override { return "ImageView"; }
+
+  const ImagePtr& image() const { return image_; }
+  void setImage(ImagePtr image);
+  const ImagePtr& highlightedImage() const { return highlightedImage_; }
+  void setHighlightedImage(ImagePtr image);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+  // The image on show: the highlighted one while highlighted (when there is one).
+  ImagePtr displayedImage() const;
+  // True when the image on show is drawn as a template (only its alpha, in the tint colour).
+  bool rendersAsTemplate() const;
+  // The colour a template image is painted in: the image's own tint, else the view's tint.
+  Color templateColor() const;
+  // Where the image is drawn in the bounds under the content mode.
+  Rect imageRect() const;
+
+  std::vector<ImagePtr> animationImages;
+  double animationDuration = 0;
+  bool isAnimating() const { return animating_; }
+  void startAnimating() { animating_ = !animationImages.empty(); }
+  void stopAnimating() { animating_ = false; }
+
+  Size sizeThatFits(const Size& size) const override;
+  Size intrinsicContentSize() const override;
+  std::string descriptionDetails() const override;
+
+ private:
+  ImagePtr image_;
+  ImagePtr highlightedImage_;
+  bool highlighted_ = false;
+  bool animating_ = false;
+};
+
+// The rectangle a picture of the size takes in the bounds under the content mode.
+Rect contentModeRect(ContentMode mode, const Rect& bounds, const Size& content);
+
+}  // namespace melvo::platform

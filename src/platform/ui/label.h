@@ -1,0 +1,82 @@
+#pragma once
+// A label: text in a font and colour, plain or attributed, on up to numberOfLines lines.
+// Its natural size is measured by the World's TextMeasurer (the fixed-metric fake in
+// geometry tests) and rounded up to whole points.
+#include <optional>
+#include <string>
+
+#include "platform/text/attributed_string.h"
+#include "platform/text/font.h"
+#include "platform/text/paragraph_style.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+class Label : public View {
+ public:
+  explicit Label(const Rect& frame = Rect::zero());
+  static std::shared_ptr<Label> create(const Rect& frame = Rect::zero()) { return std::make_shared<Label>(frame); }
+  const char* className() const override { return "Label"; }
+
+  // The plain text (the attributed text's string when attributed text was set).
+  const std::string& text() const { return text_; }
+  void setText(const std::string& text);
+  // The attributed text: the one set, or the plain text with the label's font, colour and
+  // alignment. Setting it also sets the plain text to its string.
+  AttributedString attributedText() const;
+  void setAttributedText(const AttributedString& text);
+  bool hasAttributedText() const { return attributed_.has_value(); }
+  // Drops both (text "" and no attributed text).
+  void clearText();
+
+  const FontPtr& font() const { return font_; }
+  void setFont(FontPtr font);  // nullptr restores the default (system font, 17)
+  Color textColor() const { return textColor_; }
+  void setTextColor(std::optional<Color> color);  // none restores black
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment alignment);
+  // 0: as many lines as needed.
+  int numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int lines);
+  LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  void setLineBreakMode(LineBreakMode mode);
+  bool adjustsFontSizeToFitWidth = false;
+  CGFloat minimumScaleFactor = 0;
+  std::optional<Color> highlightedTextColor;
+  bool isHighlighted = false;
+  bool isEnabled = true;
+  std::optional<Color> shadowColor;
+  Size shadowOffset{0, -1};
+  // Width at which multi-line text wraps for intrinsicContentSize (0: none).
+  CGFloat preferredMaxLayoutWidth = 0;
+
+  // The label's size for the space: the text laid out within size.width (unbounded when 0 or
+  // less, and for one-line labels) on at most numberOfLines lines; width and height rounded up.
+  // An empty label measures (0, 0).
+  Size sizeThatFits(const Size& size) const override;
+  Size intrinsicContentSize() const override;
+  // With adjustsFontSizeToFitWidth on a one-line label: the font scaled down (no further than
+  // minimumScaleFactor) so the text fits the bounds width; otherwise the font itself.
+  FontPtr fittedFont() const;
+  // The rectangle the text occupies in the bounds (vertically centred, as the platform draws it).
+  Rect textRect() const;
+
+  std::string descriptionDetails() const override;
+
+  static constexpr float kDefaultFontSize = 17.0f;
+
+ private:
+  TextAttributes baseAttributes() const;
+  Size measure(Size constraint, const FontPtr& font) const;
+  void contentChanged();
+
+  std::string text_;
+  std::optional<AttributedString> attributed_;
+  FontPtr font_;
+  Color textColor_ = Color::blackColor();
+  TextAlignment alignment_ = TextAlignment::Natural;
+  int numberOfLines_ = 1;
+  LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,288 @@
+#include "platform/ui/layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/world.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+namespace {
+
+void postToMain(std::function<void()> task) {
+  if (World::exists()) {
+    World::current().mainLoop().post(std::move(task));
+  } else {
+    task();
+  }
+}
+
+}  // namespace
+
+double LayerAnimation::totalDuration() const {
+  if (isEndless()) return std::numeric_limits<double>::infinity();
+  double passes = repeatCount > 0 ? repeatCount : 1;
+  return effectiveDuration() * passes * (autoreverses ? 2 : 1);
+}
+
+bool LayerAnimation::isEndless() const {
+  return repeatCount >= std::numeric_limits<float>::max() || std::isinf(repeatCount);
+}
+
+Layer::Layer() = default;
+
+Layer::~Layer() {
+  for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
+  // Animations still attached stop unfinished; their owners hear of it on the main loop.
+  auto pending = std::move(animations_);
+  animations_.clear();
+  for (auto& keyed : pending) {
+    if (keyed.animation->didStop) {
+      auto stop = keyed.animation->didStop;
+      if (World::exists()) World::current().mainLoop().post([stop] { stop(false); });
+    }
+  }
+}
+
+Rect Layer::frame() const {
+  Size size = bounds_.size;
+  if (transform_.isIdentity()) {
+    return {position_.x - anchorPoint_.x * size.width, position_.y - anchorPoint_.y * size.height, size.width,
+            size.height};
+  }
+  Rect local{-anchorPoint_.x * size.width, -anchorPoint_.y * size.height, size.width, size.height};
+  Rect r = transform_.apply(local);
+  return r.offsetBy(position_.x, position_.y);
+}
+
+void Layer::setFrame(const Rect& frame) {
+  Rect f = frame.standardized();
+  if (!transform_.isIdentity()) {
+    Rect current = this->frame();
+    setPosition({position_.x + (f.midX() - current.midX()), position_.y + (f.midY() - current.midY())});
+    return;
+  }
+  Rect newBounds{bounds_.origin, f.size};
+  setPosition({f.origin.x + anchorPoint_.x * f.size.width, f.origin.y + anchorPoint_.y * f.size.height});
+  setBounds(newBounds);
+}
+
+void Layer::geometryWillChange(Rect) {}
+
+void Layer::setBounds(const Rect& bounds) {
+  Rect old = bounds_;
+  bounds_ = bounds;
+  if (view_ && !(old.size == bounds.size)) view_->boundsSizeDidChange(old.size, bounds.size);
+}
+
+void Layer::setPosition(const Point& position) { position_ = position; }
+
+void Layer::setAnchorPoint(const Point& anchorPoint) { anchorPoint_ = anchorPoint; }
+
+void Layer::setTransform(const AffineTransform& transform) { transform_ = transform; }
+
+void Layer::setHidden(bool hidden) { hidden_ = hidden; }
+
+void Layer::setOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); }
+
+void Layer::setBackgroundColor(std::optional<Color> color) { backgroundColor_ = std::move(color); }
+
+void Layer::setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+
+void Layer::setMask(LayerPtr mask) {
+  if (mask && mask.get() == this) return;
+  if (mask) mask->removeFromSuperlayer();
+  mask_ = std::move(mask);
+}
+
+LayerPtr Layer::superlayer() const { return superlayer_ ? superlayer_->shared_from_this() : nullptr; }
+
+bool Layer::isAncestorOrSelf(const Layer* other) const {
+  // True when `other` is this layer or one of its superlayers.
+  for (const Layer* l = this; l; l = l->superlayer_) {
+    if (l == other) return true;
+  }
+  return false;
+}
+
+void Layer::insertSublayer(const LayerPtr& layer, size_t index) {
+  if (!layer) return;
+  // Refuse cycles: the new sublayer may not be this layer or one of its ancestors.
+  if (isAncestorOrSelf(layer.get())) return;
+  LayerPtr keep = layer;
+  if (layer->superlayer_ == this) {
+    auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
+    size_t old = static_cast<size_t>(it - sublayers_.begin());
+    sublayers_.erase(it);
+    if (index > old) --index;
+  } else {
+    layer->removeFromSuperlayer();
+  }
+  index = std::min(index, sublayers_.size());
+  sublayers_.insert(sublayers_.begin() + static_cast<long>(index), keep);
+  keep->superlayer_ = this;
+}
+
+void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, sublayers_.size()); }
+
+void Layer::insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling) {
+  auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
+  if (it == sublayers_.end() || !sibling) {
+    insertSublayer(layer, 0);
+    return;
+  }
+  insertSublayer(layer, static_cast<size_t>(it - sublayers_.begin()));
+}
+
+void Layer::insertSublayerAbove(const LayerPtr& layer, const LayerPtr& sibling) {
+  auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
+  if (it == sublayers_.end() || !sibling) {
+    addSublayer(layer);
+    return;
+  }
+  insertSublayer(layer, static_cast<size_t>(it - sublayers_.begin()) + 1);
+}
+
+void Layer::removeFromSuperlayer() {
+  Layer* parent = superlayer_;
+  if (!parent) return;
+  auto self = shared_from_this();
+  auto& subs = parent->sublayers_;
+  subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
+  superlayer_ = nullptr;
+}
+
+LayerPtr Layer::sublayerNamed(const std::string& n) const {
+  for (auto& sub : sublayers_) {
+    if (sub->name == n) return sub;
+  }
+  return nullptr;
+}
+
+std::vector<LayerPtr> Layer::sublayersNamed(const std::string& n) const {
+  std::vector<LayerPtr> out;
+  for (auto& sub : sublayers_) {
+    if (sub->name == n) out.push_back(sub);
+  }
+  return out;
+}
+
+bool Layer::removeSublayerNamed(const std::string& n) {
+  auto sub = sublayerNamed(n);
+  if (!sub) return false;
+  sub->removeFromSuperlayer();
+  return true;
+}
+
+// --- animations ---
+
+void Layer::addAnimation(const LayerAnimation& animation, const std::string& key) {
+  addAnimation(std::make_shared<LayerAnimation>(animation), key);
+}
+
+void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
+  if (!animation) return;
+  std::string k = key;
+  if (k.empty()) k = "animation-" + std::to_string(nextSerial_);
+  auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Keyed& e) { return e.key == k; });
+  if (it != animations_.end()) {
+    Keyed old = *it;
+    animations_.erase(it);
+    stopAnimation(old, false);
+  }
+  Keyed keyed{k, animation, nextSerial_++};
+  animations_.push_back(keyed);
+  if (animation->removedOnCompletion && !animation->isEndless() && World::exists()) {
+    std::weak_ptr<Layer> weak = weak_from_this();
+    uint64_t serial = keyed.serial;
+    double due = std::max(0.0, animation->beginTime) + animation->totalDuration();
+    World::current().mainLoop().postAfter(due, [weak, k, serial] {
+      if (auto layer = weak.lock()) layer->finishAnimation(k, serial);
+    });
+  }
+}
+
+void Layer::finishAnimation(const std::string& key, uint64_t serial) {
+  auto it = std::find_if(animations_.begin(), animations_.end(),
+                         [&](const Keyed& e) { return e.key == key && e.serial == serial; });
+  if (it == animations_.end()) return;
+  Keyed keyed = *it;
+  animations_.erase(it);
+  if (keyed.animation->didStop) keyed.animation->didStop(true);
+}
+
+void Layer::stopAnimation(Keyed keyed, bool finished) {
+  if (!keyed.animation->didStop) return;
+  auto stop = keyed.animation->didStop;
+  postToMain([stop, finished] { stop(finished); });
+}
+
+LayerAnimationPtr Layer::animationForKey(const std::string& key) const {
+  for (auto& e : animations_) {
+    if (e.key == key) return e.animation;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Layer::animationKeys() const {
+  std::vector<std::string> keys;
+  for (auto& e : animations_) keys.push_back(e.key);
+  return keys;
+}
+
+void Layer::removeAnimation(const std::string& key) {
+  auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Keyed& e) { return e.key == key; });
+  if (it == animations_.end()) return;
+  Keyed keyed = *it;
+  animations_.erase(it);
+  stopAnimation(keyed, false);
+}
+
+void Layer::removeAllAnimations() {
+  auto removed = std::move(animations_);
+  animations_.clear();
+  for (auto& keyed : removed) stopAnimation(keyed, false);
+}
+
+AnimationValue Layer::valueForKeyPath(const std::string& keyPath) const {
+  if (keyPath == "opacity") return static_cast<double>(opacity_);
+  if (keyPath == "position") return position_;
+  if (keyPath == "bounds") return bounds_;
+  if (keyPath == "bounds.size") return bounds_.size;
+  if (keyPath == "bounds.origin") return bounds_.origin;
+  if (keyPath == "transform") return transform_;
+  if (keyPath == "anchorPoint") return anchorPoint_;
+  if (keyPath == "cornerRadius") return static_cast<double>(cornerRadius);
+  if (keyPath == "borderWidth") return static_cast<double>(borderWidth);
+  if (keyPath == "shadowOpacity") return static_cast<double>(shadowOpacity);
+  if (keyPath == "shadowRadius") return static_cast<double>(shadowRadius);
+  if (keyPath == "backgroundColor" && backgroundColor_) return *backgroundColor_;
+  if (keyPath == "borderColor" && borderColor) return *borderColor;
+  return {};
+}
+
+std::optional<Color> GradientLayer::colorAt(float t) const {
+  if (colors.empty()) return std::nullopt;
+  if (colors.size() == 1) return colors.front();
+  std::vector<float> stops = locations;
+  if (stops.size() != colors.size()) {
+    stops.clear();
+    for (size_t i = 0; i < colors.size(); ++i) stops.push_back(static_cast<float>(i) / (colors.size() - 1));
+  }
+  if (t <= stops.front()) return colors.front();
+  if (t >= stops.back()) return colors.back();
+  for (size_t i = 1; i < stops.size(); ++i) {
+    if (t <= stops[i]) {
+      float span = stops[i] - stops[i - 1];
+      float f = span > 0 ? (t - stops[i - 1]) / span : 1.0f;
+      const Color& a = colors[i - 1];
+      const Color& b = colors[i];
+      return Color::rgb(a.red() + (b.red() - a.red()) * f, a.green() + (b.green() - a.green()) * f,
+                        a.blue() + (b.blue() - a.blue()) * f, a.alpha() + (b.alpha() - a.alpha()) * f);
+    }
+  }
+  return colors.back();
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,222 @@
+#pragma once
+// The layer behind every view, and free-standing layers (gradients, shapes, masks). A view's
+// geometry lives in its layer, as on the platform: bounds, position (the view's centre),
+// anchorPoint and transform; the frame is derived from them. Changing the anchor point of a
+// view's layer therefore moves the frame, and view code that wants to keep a view in place
+// compensates by moving the position.
+//
+// Layers also hold keyed animations: the records the animation machinery and the system's
+// own code (spinners, pulses) attach. Animations never change the model values; removing an
+// animation before it ends reports finished = false to its owner.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/path.h"
+
+namespace melvo::platform {
+
+class View;
+class Layer;
+using LayerPtr = std::shared_ptr<Layer>;
+
+// A value an animation moves between.
+using AnimationValue = std::variant<std::monostate, double, Point, Size, Rect, Color, AffineTransform>;
+
+enum class TimingFunction { Default, Linear, EaseIn, EaseOut, EaseInEaseOut };
+enum class FillMode { Removed, Forwards, Backwards, Both };
+
+// A keyed layer animation (basic, spring, keyframe, transition or group, told by `kind`).
+struct LayerAnimation {
+  enum class Kind { Basic, Spring, Keyframe, Transition, Group };
+  Kind kind = Kind::Basic;
+  std::string keyPath;
+  AnimationValue fromValue;
+  AnimationValue toValue;
+  AnimationValue byValue;
+  std::vector<AnimationValue> values;  // keyframes
+  std::vector<double> keyTimes;
+  double duration = 0.25;  // 0 means the default 0.25
+  double beginTime = 0;    // offset after the moment it is added
+  float repeatCount = 0;   // std::numeric_limits<float>::max() repeats for ever
+  bool autoreverses = false;
+  bool cumulative = false;
+  bool additive = false;
+  bool removedOnCompletion = true;
+  FillMode fillMode = FillMode::Removed;
+  TimingFunction timing = TimingFunction::Default;
+  double damping = 0;          // spring
+  double initialVelocity = 0;  // spring
+  std::string transitionType;  // transition: "fade", "push", "moveIn", "reveal", a flip name
+  std::string transitionSubtype;
+
+  // Called once when the animation stops: finished = true when it ran to its end, false when it
+  // was removed (or replaced under its key) first. Runs on the main loop.
+  std::function<void(bool finished)> didStop;
+
+  // The length of one pass, and of the whole run (infinite for endless repeats).
+  double effectiveDuration() const { return duration > 0 ? duration : 0.25; }
+  double totalDuration() const;
+  bool isEndless() const;
+};
+using LayerAnimationPtr = std::shared_ptr<LayerAnimation>;
+
+class Layer : public std::enable_shared_from_this<Layer> {
+ public:
+  Layer();
+  virtual ~Layer();
+  static LayerPtr create() { return std::make_shared<Layer>(); }
+
+  // The platform's class name, for descriptions ("Layer", "GradientLayer", "ShapeLayer").
+  virtual const char* className() const { return "Layer"; }
+
+  // --- geometry ---
+  Rect bounds() const { return bounds_; }
+  void setBounds(const Rect& bounds);
+  Point position() const { return position_; }
+  void setPosition(const Point& position);
+  // Unit coordinates of the point of the bounds that sits at the position; default (0.5, 0.5).
+  Point anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(const Point& anchorPoint);
+  AffineTransform transform() const { return transform_; }
+  void setTransform(const AffineTransform& transform);
+  // Derived from bounds, position, anchorPoint and transform (the bounding box when transformed).
+  Rect frame() const;
+  // Sets bounds size and position so that frame() answers the rectangle (identity transform);
+  // with a transform in force, only the position moves so that the frame's centre is kept.
+  void setFrame(const Rect& frame);
+  float zPosition = 0;
+
+  // --- appearance ---
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  float opacity() const { return opacity_; }
+  void setOpacity(float opacity);
+  const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<Color> color);
+  bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool masks);
+
+  CGFloat cornerRadius = 0;
+  unsigned maskedCorners = kAllCorners;  // RectCorner bits
+  CGFloat borderWidth = 0;
+  std::optional<Color> borderColor;      // nullptr-like: none means opaque black on the platform
+  std::optional<Color> shadowColor;      // none: opaque black
+  Size shadowOffset{0, -3};
+  CGFloat shadowRadius = 3;
+  float shadowOpacity = 0;
+  std::optional<Path> shadowPath;
+  ImagePtr contents;
+  bool shouldRasterize = false;
+  CGFloat rasterizationScale = 1;
+  bool isOpaque = false;
+  std::string name;
+
+  // The layer whose alpha masks this one (a ShapeLayer path, a GradientLayer, or a layer
+  // with an image as contents). Setting it detaches the mask from any superlayer.
+  const LayerPtr& mask() const { return mask_; }
+  void setMask(LayerPtr mask);
+
+  // --- sublayers (in drawing order: last on top) ---
+  const std::vector<LayerPtr>& sublayers() const { return sublayers_; }
+  LayerPtr superlayer() const;
+  // Removes the layer from its old superlayer first. Adding a layer to itself or to one of its
+  // own sublayers is refused (nothing happens).
+  void addSublayer(const LayerPtr& layer);
+  // Index past the end appends.
+  void insertSublayer(const LayerPtr& layer, size_t index);
+  void insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling);
+  void insertSublayerAbove(const LayerPtr& layer, const LayerPtr& sibling);
+  void removeFromSuperlayer();
+  // The first direct sublayer with that name, or nullptr; and every one of them.
+  LayerPtr sublayerNamed(const std::string& name) const;
+  std::vector<LayerPtr> sublayersNamed(const std::string& name) const;
+  // Removes the first direct sublayer with that name; false when there is none.
+  bool removeSublayerNamed(const std::string& name);
+
+  // The view whose layer this is, or nullptr for free-standing layers.
+  View* owningView() const { return view_; }
+
+  // --- keyed animations ---
+  // Adds (a copy of) the animation under the key, replacing (and stopping, finished = false) any
+  // animation under the same key. An empty key gets a unique generated one. A finite animation
+  // with removedOnCompletion ends by itself at now + beginTime + total duration on the World's
+  // clock (finished = true).
+  void addAnimation(const LayerAnimation& animation, const std::string& key);
+  void addAnimation(LayerAnimationPtr animation, const std::string& key);
+  LayerAnimationPtr animationForKey(const std::string& key) const;
+  std::vector<std::string> animationKeys() const;
+  bool hasAnimations() const { return !animations_.empty(); }
+  void removeAnimation(const std::string& key);
+  void removeAllAnimations();
+
+  // The value an animation key path reads from the model ("opacity", "position", "bounds",
+  // "bounds.size", "transform", "backgroundColor", "cornerRadius", "shadowOpacity").
+  AnimationValue valueForKeyPath(const std::string& keyPath) const;
+
+ private:
+  friend class View;
+  struct Keyed {
+    std::string key;
+    LayerAnimationPtr animation;
+    uint64_t serial = 0;
+  };
+  void geometryWillChange(Rect oldBounds);
+  void stopAnimation(Keyed keyed, bool finished);
+  void finishAnimation(const std::string& key, uint64_t serial);
+  bool isAncestorOrSelf(const Layer* other) const;
+
+  Rect bounds_;
+  Point position_;
+  Point anchorPoint_{0.5f, 0.5f};
+  AffineTransform transform_;
+  bool hidden_ = false;
+  float opacity_ = 1;
+  std::optional<Color> backgroundColor_;
+  bool masksToBounds_ = false;
+  LayerPtr mask_;
+  std::vector<LayerPtr> sublayers_;
+  Layer* superlayer_ = nullptr;  // cleared by the superlayer when it goes
+  View* view_ = nullptr;         // set by the owning view, cleared when it goes
+  std::vector<Keyed> animations_;
+  uint64_t nextSerial_ = 1;
+};
+
+// An axial gradient: colours at locations (evenly spread when none are given), from
+// startPoint to endPoint in unit coordinates of the bounds.
+class GradientLayer : public Layer {
+ public:
+  static std::shared_ptr<GradientLayer> create() { return std::make_shared<GradientLayer>(); }
+  const char* className() const override { return "GradientLayer"; }
+  std::vector<Color> colors;
+  std::vector<float> locations;  // empty: evenly spread
+  Point startPoint{0.5f, 0.0f};
+  Point endPoint{0.5f, 1.0f};
+  std::string type = "axial";
+  // The colour at a unit position along the gradient axis (linear blend between stops).
+  std::optional<Color> colorAt(float t) const;
+};
+
+// A path drawn as a layer; as a mask, its fill decides what shows.
+class ShapeLayer : public Layer {
+ public:
+  static std::shared_ptr<ShapeLayer> create() { return std::make_shared<ShapeLayer>(); }
+  const char* className() const override { return "ShapeLayer"; }
+  Path path;
+  std::optional<Color> fillColor = Color::blackColor();
+  std::optional<Color> strokeColor;
+  CGFloat lineWidth = 1;
+  std::string fillRule = "non-zero";
+  float strokeStart = 0;
+  float strokeEnd = 1;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,87 @@
+#pragma once
+// The responder: the base of views (and, later, view controllers). It carries the touch
+// hooks, the first-responder state and the responder chain (nextResponder). Touches are
+// delivered by the event driver of the gesture layer; by default a responder passes them on
+// to its next responder, as the platform does.
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+
+namespace melvo::platform {
+
+class View;
+class Window;
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+// One finger on the screen. The location is kept in window coordinates (or the coordinates
+// of the root of the touched view's tree when it is not in a window).
+class Touch {
+ public:
+  Touch() = default;
+  Touch(std::shared_ptr<View> view, Point locationInWindow, TouchPhase phase = TouchPhase::Began,
+        double timestamp = 0, int tapCount = 1);
+
+  // The location in the view's coordinates (window coordinates when view is null).
+  Point locationIn(const View* view) const;
+  Point previousLocationIn(const View* view) const;
+
+  std::shared_ptr<View> view() const { return view_.lock(); }
+  void setView(const std::shared_ptr<View>& view) { view_ = view; }
+  Point locationInWindow() const { return location_; }
+  // Moves the touch, remembering the previous location.
+  void moveTo(Point locationInWindow, double timestamp);
+
+  TouchPhase phase = TouchPhase::Began;
+  double timestamp = 0;
+  int tapCount = 1;
+
+ private:
+  std::weak_ptr<View> view_;
+  Point location_;
+  Point previous_;
+};
+
+using TouchPtr = std::shared_ptr<Touch>;
+using TouchSet = std::vector<TouchPtr>;
+
+// A touch event: every touch that is on the screen at its time.
+struct Event {
+  TouchSet allTouches;
+  double timestamp = 0;
+};
+
+class Responder : public std::enable_shared_from_this<Responder> {
+ public:
+  virtual ~Responder();
+
+  // The next link of the chain: a view's controller (when it is one's root view), else its
+  // superview. nullptr at the end.
+  virtual std::shared_ptr<Responder> nextResponder() const { return nullptr; }
+
+  virtual void touchesBegan(const TouchSet& touches, const Event* event);
+  virtual void touchesMoved(const TouchSet& touches, const Event* event);
+  virtual void touchesEnded(const TouchSet& touches, const Event* event);
+  virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+
+  // First responder (keyboard focus). One responder per World holds it at a time.
+  virtual bool canBecomeFirstResponder() const { return false; }
+  virtual bool canResignFirstResponder() const { return true; }
+  // Asks the current first responder to resign, then takes the role; false when this one
+  // cannot become first responder or the current one refuses to resign.
+  virtual bool becomeFirstResponder();
+  virtual bool resignFirstResponder();
+  bool isFirstResponder() const;
+  // The World's current first responder, or nullptr.
+  static std::shared_ptr<Responder> currentFirstResponder();
+  // Takes the role from whoever holds it without asking (a view leaving its window).
+  static void clearFirstResponder();
+
+ protected:
+  // Called when the role is given or taken away (after the state changed).
+  virtual void didBecomeFirstResponder() {}
+  virtual void didResignFirstResponder() {}
+};
+
+}  // namespace melvo::platform
