@@ -9,7 +9,11 @@
 // - Plain http is accepted only for loopback hosts (localhost, 127.0.0.0/8, ::1), unless the
 //   request explicitly allows it (media URLs that the service's own data gives as http).
 // - A reply body larger than the maximum (setting, default 64 MiB) is refused.
+// - Redirects are followed (at most 10), each hop under the rules above; the reply's headers and
+//   Set-Cookie fields are those of the final hop.
 // - Nothing here logs request data (URLs, headers, cookies, bodies).
+// - The client keeps no cookies of its own: callers put the Cookie header they chose (from a
+//   CookieStorage, for the URL requested) and store the reply's Set-Cookie fields themselves.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

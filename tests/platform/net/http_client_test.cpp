@@ -511,6 +511,24 @@ TEST_F(HttpClientTest, TimeOutRunsOnTheWorldClock) {
   EXPECT_EQ(client().activeCount(), 0u);
 }
 
+TEST(HttpClientRealWorldTest, TimeOutUsesRealTime) {
+  TestServer server;
+  server.svr->Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    server.gate.wait();
+    res.set_content("late", "text/plain");
+  });
+  WorldOptions options;
+  options.mode = WorldMode::Real;
+  test::TestWorld real(options);
+  std::optional<HttpResponse> result;
+  HttpRequest r;
+  r.url = server.url("/slow");
+  r.timeoutSeconds = 0.2;
+  HttpClient::shared().start(r, [&](HttpResponse res) { result = std::move(res); });
+  ASSERT_TRUE(real.world().runUntil([&] { return result.has_value(); }, seconds(20)));
+  EXPECT_EQ(codeOf(*result), HttpErrorCode::TimedOut);
+}
+
 TEST_F(HttpClientTest, CancelAllOfOneOwner) {
   int ownerA = 0, ownerB = 0;
   std::vector<std::pair<char, std::optional<HttpErrorCode>>> done;
