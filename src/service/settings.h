@@ -10,6 +10,7 @@
 //
 // Cloud mirroring never lets a key missing in the cloud overwrite the local value: the
 // cloud copy wins only when it exists.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,7 +135,8 @@ class Settings : public StylesPreferencesPort {
   std::shared_ptr<platform::Timer> autoModeTimer_;
   bool iCloudAvailable_ = false;
   bool deviceDarkAtStart_ = false;
-  bool isDarkMode_ = false;
+  // Read by colour calls from any thread.
+  std::atomic<bool> isDarkMode_{false};
   bool isAutoDarkMode_ = false;
   bool disableExplicit_ = false;
   bool isAutoPlay_ = true;
