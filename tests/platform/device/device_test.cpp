@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
 
 #include "platform/device/cloud_store.h"
 #include "platform/device/device_info.h"
@@ -63,7 +66,7 @@ TEST_F(WorldTest, CloudStoreKeepsValuesAcrossRestartAndReinstallButNotTheAccount
 }
 
 TEST(CloudStoreTest, UnreadableFileStartsEmpty) {
-  auto dir = std::filesystem::temp_directory_path() / "melvo-cloud-test";
+  auto dir = std::filesystem::temp_directory_path() / ("melvo-cloud-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream(dir / "store.json") << "{not json";
