@@ -115,7 +115,11 @@ void View::setAlpha(CGFloat a) {
   if (old != alpha()) noteAnimatedChange("opacity");
 }
 
-void View::setHidden(bool hidden) { layer_->setHidden(hidden); }
+void View::setHidden(bool hidden) {
+  if (hidden == isHidden()) return;
+  layer_->setHidden(hidden);
+  if (superview_) superview_->subviewHiddenDidChange(this);
+}
 
 void View::setBackgroundColor(std::optional<Color> color) {
   if (color == backgroundColor()) return;

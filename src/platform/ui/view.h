@@ -208,6 +208,8 @@ class View : public Responder {
   virtual void didMoveToWindow() {}
   virtual void didAddSubview(View* subview) { (void)subview; }
   virtual void willRemoveSubview(View* subview) { (void)subview; }
+  // A subview was hidden or shown.
+  virtual void subviewHiddenDidChange(View* subview) { (void)subview; }
   virtual bool isWindow() const { return false; }
 
   // --- layout ---

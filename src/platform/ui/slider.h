@@ -1,0 +1,61 @@
+#pragma once
+// A slider between a minimum and a maximum value. Setting the value in code sends nothing;
+// the drag helper sends valueChanged as a finger would (each step when continuous, once at
+// the end otherwise).
+#include <map>
+#include <vector>
+
+#include "platform/graphics/image.h"
+#include "platform/ui/control.h"
+
+namespace melvo::platform {
+
+class Slider : public Control {
+ public:
+  explicit Slider(const Rect& frame = Rect::zero());
+  static std::shared_ptr<Slider> create(const Rect& frame = Rect::zero()) { return std::make_shared<Slider>(frame); }
+  const char* className() const override { return "Slider"; }
+
+  float value() const { return value_; }
+  // Clamped to [minimumValue, maximumValue]; a value that is not a number is ignored.
+  void setValue(float value, bool animated = false);
+  float minimumValue() const { return min_; }
+  // Raises the maximum when needed and clamps the value.
+  void setMinimumValue(float value);
+  float maximumValue() const { return max_; }
+  // Lowers the minimum when needed and clamps the value.
+  void setMaximumValue(float value);
+  bool isContinuous = true;
+
+  void setThumbImage(ImagePtr image, unsigned state = kControlStateNormal);
+  ImagePtr thumbImageForState(unsigned state) const;
+  void setMinimumTrackImage(ImagePtr image, unsigned state = kControlStateNormal);
+  ImagePtr minimumTrackImageForState(unsigned state) const;
+  void setMaximumTrackImage(ImagePtr image, unsigned state = kControlStateNormal);
+  ImagePtr maximumTrackImageForState(unsigned state) const;
+  std::optional<Color> minimumTrackTintColor;
+  std::optional<Color> maximumTrackTintColor;
+  std::optional<Color> thumbTintColor;
+  ImagePtr minimumValueImage;
+  ImagePtr maximumValueImage;
+
+  // --- test drivers ---
+  // A finger drags the thumb through the values: touchDown, the values (valueChanged after
+  // each when continuous, once at the end otherwise, and only when the value changed), then
+  // touchUpInside. Nothing happens when the slider cannot receive a touch.
+  bool drag(const std::vector<float>& values);
+
+  Size intrinsicContentSize() const override { return {kNoIntrinsicMetric, 31}; }
+  std::string descriptionDetails() const override;
+
+ private:
+  static ImagePtr lookup(const std::map<unsigned, ImagePtr>& images, unsigned state);
+  float value_ = 0;
+  float min_ = 0;
+  float max_ = 1;
+  std::map<unsigned, ImagePtr> thumbImages_;
+  std::map<unsigned, ImagePtr> minTrackImages_;
+  std::map<unsigned, ImagePtr> maxTrackImages_;
+};
+
+}  // namespace melvo::platform

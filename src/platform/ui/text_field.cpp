@@ -1,0 +1,190 @@
+#include "platform/ui/text_field.h"
+
+#include <cmath>
+
+#include "platform/runtime/world.h"
+#include "platform/text/text_measurer.h"
+
+namespace melvo::platform {
+
+namespace {
+
+constexpr float kDefaultFontSize = 17.0f;
+
+// The UTF-8 byte length of the code point starting with the byte.
+size_t codePointLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+}  // namespace
+
+TextField::TextField(const Rect& frame) : Control(frame), font_(Font::systemFont(kDefaultFontSize)) {}
+
+void TextField::setText(const std::string& text) {
+  text_ = text;
+  attributed_.reset();
+  setNeedsDisplay();
+}
+
+AttributedString TextField::attributedText() const {
+  if (attributed_) return *attributed_;
+  TextAttributes attributes;
+  attributes.font = font_;
+  attributes.foregroundColor = textColor_;
+  return AttributedString(text_, attributes);
+}
+
+void TextField::setAttributedText(const AttributedString& text) {
+  attributed_ = text;
+  text_ = text.string();
+  setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(const std::string& placeholder) {
+  placeholder_ = placeholder;
+  attributedPlaceholder_.reset();
+}
+
+void TextField::setAttributedPlaceholder(const std::optional<AttributedString>& placeholder) {
+  attributedPlaceholder_ = placeholder;
+  placeholder_ = placeholder ? placeholder->string() : std::string();
+}
+
+void TextField::setFont(FontPtr font) { font_ = font ? std::move(font) : Font::systemFont(kDefaultFontSize); }
+
+bool TextField::isClearButtonVisible() const {
+  if (text_.empty()) return false;
+  switch (clearButtonMode) {
+    case TextFieldViewMode::Always: return true;
+    case TextFieldViewMode::WhileEditing: return editing_;
+    case TextFieldViewMode::UnlessEditing: return !editing_;
+    default: return false;
+  }
+}
+
+bool TextField::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  auto keep = shared();
+  if (auto d = delegate(); d && !d->shouldBeginEditing(*this)) return false;
+  return Control::becomeFirstResponder();
+}
+
+bool TextField::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  auto keep = shared();
+  if (auto d = delegate(); d && !d->shouldEndEditing(*this)) return false;
+  return Control::resignFirstResponder();
+}
+
+void TextField::didBecomeFirstResponder() {
+  editing_ = true;
+  if (clearsOnBeginEditing) setText("");
+  if (auto d = delegate()) d->didBeginEditing(*this);
+  sendActions(kControlEventEditingDidBegin);
+}
+
+void TextField::didResignFirstResponder() {
+  if (!editing_) return;
+  editing_ = false;
+  if (auto d = delegate()) d->didEndEditing(*this);
+  sendActions(kControlEventEditingDidEnd);
+}
+
+void TextField::tapAction() { becomeFirstResponder(); }
+
+bool TextField::applyChange(TextRange range, const std::string& replacement) {
+  std::u16string current = AttributedString::toUTF16(text_);
+  if (range.location > current.size() || range.length > current.size() - range.location) return false;
+  if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, range, replacement)) return false;
+  // The delegate may have changed the text itself: re-read it and re-check the range.
+  current = AttributedString::toUTF16(text_);
+  if (range.location > current.size() || range.length > current.size() - range.location) return false;
+  current.replace(range.location, range.length, AttributedString::toUTF16(replacement));
+  text_ = AttributedString::toUTF8(current);
+  attributed_.reset();
+  setNeedsDisplay();
+  sendActions(kControlEventEditingChanged);
+  return true;
+}
+
+size_t TextField::type(const std::string& text) {
+  if (!editing_ && !becomeFirstResponder()) return 0;
+  auto keep = shared();
+  size_t typed = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = std::min(codePointLength(static_cast<unsigned char>(text[i])), text.size() - i);
+    std::string ch = text.substr(i, n);
+    i += n;
+    TextRange end{AttributedString::utf16Length(text_), 0};
+    if (applyChange(end, ch)) ++typed;
+  }
+  return typed;
+}
+
+bool TextField::replace(TextRange range, const std::string& replacement) {
+  if (!editing_ && !becomeFirstResponder()) return false;
+  return applyChange(range, replacement);
+}
+
+bool TextField::deleteBackward() {
+  if (text_.empty()) return false;
+  if (!editing_ && !becomeFirstResponder()) return false;
+  std::u16string current = AttributedString::toUTF16(text_);
+  size_t length = 1;
+  if (current.size() >= 2) {
+    char16_t last = current.back();
+    char16_t before = current[current.size() - 2];
+    if (last >= 0xDC00 && last <= 0xDFFF && before >= 0xD800 && before <= 0xDBFF) length = 2;
+  }
+  return applyChange({current.size() - length, length}, "");
+}
+
+bool TextField::pressReturn() {
+  auto keep = shared();
+  if (auto d = delegate(); d && !d->shouldReturn(*this)) return false;
+  bool listened = actionCount(kControlEventEditingDidEndOnExit) > 0;
+  sendActions(kControlEventEditingDidEndOnExit);
+  if (listened) resignFirstResponder();
+  return true;
+}
+
+bool TextField::tapClearButton() {
+  auto keep = shared();
+  if (!editing_ && !becomeFirstResponder()) return false;
+  if (auto d = delegate(); d && !d->shouldClear(*this)) return false;
+  text_.clear();
+  attributed_.reset();
+  setNeedsDisplay();
+  sendActions(kControlEventEditingChanged);
+  return true;
+}
+
+Size TextField::sizeThatFits(const Size&) const {
+  if (!World::exists()) return {0, 0};
+  auto measurer = TextMeasurer::current();
+  const std::string& shown = text_.empty() ? placeholder_ : text_;
+  Size s = measurer->sizeOf(shown, font_);
+  float height = std::max(s.height, font_->lineHeight());
+  return {std::ceil(s.width), std::ceil(height)};
+}
+
+Size TextField::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+
+std::string TextField::descriptionDetails() const {
+  std::string out;
+  if (!text_.empty()) {
+    out = isSecureTextEntry ? "\"" + std::string(AttributedString::utf16Length(text_), '*') + "\""
+                            : "\"" + text_ + "\"";
+  } else if (!placeholder_.empty()) {
+    out = "placeholder=\"" + placeholder_ + "\"";
+  }
+  if (editing_) out += out.empty() ? "editing" : " editing";
+  return out;
+}
+
+}  // namespace melvo::platform
