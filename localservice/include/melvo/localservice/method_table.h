@@ -1,0 +1,76 @@
+#pragma once
+// The service's API methods: a table from method name ("content.getAlbumDetails") to a handler
+// that answers from the catalogue. Each feature registers the methods its client code calls.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "melvo/localservice/recorded_request.h"
+#include "platform/runtime/value.h"
+
+namespace melvo::localservice {
+
+class Catalogue;
+
+// What a handler sees of one call.
+struct ApiCall {
+  const std::string& method;
+  const RecordedRequest& request;
+  const Catalogue& catalogue;
+  // Mutable server-side state (library contents, signed-in users, ...), held under the lock.
+  Value& state;
+  // The service's own base URL ("http://127.0.0.1:port").
+  const std::string& baseUrl;
+
+  // A parameter from the form body, else the query; nullopt when absent.
+  std::optional<std::string> param(const std::string& name) const { return request.param(name); }
+  // The parameter, or `fallback` when absent or empty.
+  std::string paramOr(const std::string& name, const std::string& fallback) const;
+  // The parameter read as a decimal integer; `fallback` when absent or not a number.
+  long long intParam(const std::string& name, long long fallback) const;
+};
+
+// What a handler answers: a JSON body (any JSON value), with a status and optional cookies.
+struct ApiResponse {
+  int status = 200;
+  Value body;
+  std::vector<std::string> setCookies;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  ApiResponse() = default;
+  ApiResponse(Value b) : body(std::move(b)) {}  // NOLINT: a plain JSON answer converts
+};
+
+using ApiHandler = std::function<ApiResponse(const ApiCall&)>;
+
+// The failure envelope of the service: {"status": "failure", "error": {"code": ..., "msg": ...}}.
+Value failureReply(const std::string& message, const std::string& code = "");
+// The unknown-method answer.
+Value unknownMethodReply(const std::string& method);
+
+class MethodTable {
+ public:
+  void add(const std::string& name, ApiHandler handler);
+  bool has(const std::string& name) const;
+  // The handler of a method, or an empty function.
+  ApiHandler find(const std::string& name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, ApiHandler> handlers_;
+};
+
+// The methods built into the service. Every feature that calls a new service method adds its
+// handlers in a register function of its own and calls it from here.
+void registerBuiltinMethods(MethodTable& table);
+// Content lookups by id or token (albums, playlists, artists, songs, shows, channels, ...).
+void registerContentMethods(MethodTable& table);
+// Launch data, home page and browse modules.
+void registerLaunchMethods(MethodTable& table);
+
+}  // namespace melvo::localservice

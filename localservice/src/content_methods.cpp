@@ -1,0 +1,357 @@
+// Content lookups by id or token: the methods a walk through the catalogue calls.
+#include <algorithm>
+
+#include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/method_table.h"
+
+namespace melvo::localservice {
+
+namespace {
+
+constexpr const char* kModulesParam = "modules";
+constexpr const char* kFalse = "false";
+constexpr const char* kNotFoundCode = "INPUT_INVALID";
+
+std::string textOf(const Value& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+const Value& memberOf(const Value& object, const char* key) {
+  static const Value null;
+  if (!object.is_object()) return null;
+  auto it = object.find(key);
+  return it == object.end() ? null : *it;
+}
+
+long long integerOf(const Value& value) {
+  if (value.is_number_integer()) return value.get<long long>();
+  if (value.is_number()) return static_cast<long long>(value.get<double>());
+  if (value.is_string()) {
+    try {
+      return std::stoll(value.get<std::string>());
+    } catch (...) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+Value notFound(const std::string& what) { return failureReply(what + " not found", kNotFoundCode); }
+
+bool wantsModules(const ApiCall& call) { return call.paramOr(kModulesParam, "") != kFalse; }
+
+Value moduleEntry(const std::string& source, int position, const std::string& title,
+                  const std::string& scrollType, bool noHeader = false) {
+  return {{"source", source},     {"position", position}, {"title", title},
+          {"subtitle", ""},       {"scroll_type", scrollType},
+          {"simpleHeader", false}, {"noHeader", noHeader}, {"featured", false}, {"hideMeta", false}};
+}
+
+// Adds the record's own modules, or the given default ones, unless the caller asked for none.
+Value withModules(Value record, const ApiCall& call, const Value& defaults) {
+  if (!wantsModules(call)) {
+    record.erase("modules");
+  } else if (!record.contains("modules")) {
+    record["modules"] = defaults;
+  }
+  return record;
+}
+
+// Items [offset, offset + count) of an array; the whole array for count <= 0.
+Value slice(const Value& items, long long offset, long long count) {
+  Value out = Value::array();
+  if (!items.is_array()) return out;
+  long long size = static_cast<long long>(items.size());
+  offset = std::clamp(offset, 0LL, size);
+  long long end = count <= 0 ? size : std::min(size, offset + count);
+  for (long long i = offset; i < end; ++i) out.push_back(items[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+// Page p (from 1) of n items; p below 1 counts as 1.
+Value page(const Value& items, long long p, long long n) {
+  if (n <= 0) return slice(items, 0, 0);
+  return slice(items, (std::max(p, 1LL) - 1) * n, n);
+}
+
+Value listRecord(const Value& record, const ApiCall& call) {
+  Value reply = record;
+  long long n = call.intParam("n", 0);
+  if (n > 0) reply["list"] = page(memberOf(record, "list"), call.intParam("p", 1), n);
+  return withModules(std::move(reply), call, {{"list", moduleEntry("list", 1, "", "cells_standard", true)}});
+}
+
+bool isChart(const Value& record) {
+  return textOf(memberOf(record, "more_info"), "playlist_type") == "chart";
+}
+
+// Episodes of one season of a show, by episode number, "desc" reversing the order.
+Value episodesOf(const Catalogue& catalogue, const std::string& showId, long long season,
+                 const std::string& sortOrder) {
+  std::vector<Value> episodes;
+  for (const Value* episode : catalogue.ofType("episode")) {
+    const Value& info = memberOf(*episode, "more_info");
+    if (textOf(info, "show_id") != showId) continue;
+    if (season > 0 && integerOf(memberOf(info, "season_number")) != season) continue;
+    episodes.push_back(*episode);
+  }
+  std::stable_sort(episodes.begin(), episodes.end(), [](const Value& a, const Value& b) {
+    return integerOf(memberOf(memberOf(a, "more_info"), "episode_number")) <
+           integerOf(memberOf(memberOf(b, "more_info"), "episode_number"));
+  });
+  if (sortOrder == "desc") std::reverse(episodes.begin(), episodes.end());
+  return Value(episodes);
+}
+
+Value showPage(const Value& show, const ApiCall& call, long long season) {
+  const std::string showId = textOf(show, "id");
+  Value details = show;
+  for (const auto& key : tileDroppedKeys()) details.erase(key);
+  if (season <= 0) season = integerOf(memberOf(show, "latest_season_sequence"));
+  if (season <= 0) season = 1;
+  std::string sortOrder = call.paramOr("sort_order", textOf(memberOf(show, "more_info"), "sort_order"));
+  Value reply = {{"show_details", details},
+                 {"seasons", memberOf(show, "seasons").is_array() ? memberOf(show, "seasons") : Value::array()},
+                 {"episodes", episodesOf(call.catalogue, showId, season, sortOrder)}};
+  return withModules(std::move(reply), call,
+                     {{"episodes", moduleEntry("episodes", 1, "Episodes", "cells_standard")}});
+}
+
+Value episodePage(const Value& episode, const ApiCall& call) {
+  Value reply = {{"episodes", Value::array({episode})}};
+  std::string showId = textOf(memberOf(episode, "more_info"), "show_id");
+  if (Value show = call.catalogue.tile(showId); show.is_object()) reply["show_details"] = show;
+  return withModules(std::move(reply), call, Value::object());
+}
+
+Value songPage(const Value& songs, const ApiCall& call) {
+  Value reply = {{"songs", songs}};
+  return withModules(std::move(reply), call, Value::object());
+}
+
+Value artistPage(const Value& artist, const ApiCall& call) {
+  Value reply = artist;
+  // Artist song and album pages count from 0.
+  long long pageIndex = std::max(call.intParam("page", 0), 0LL);
+  long long nSong = call.intParam("n_song", 0);
+  const Value& topSongs = memberOf(artist, "topSongs");
+  if (nSong > 0 && topSongs.is_object()) {
+    reply["topSongs"]["songs"] = slice(memberOf(topSongs, "songs"), pageIndex * nSong, nSong);
+  }
+  long long nAlbum = call.intParam("n_album", 0);
+  const Value& topAlbums = memberOf(artist, "topAlbums");
+  if (nAlbum > 0 && topAlbums.is_object()) {
+    reply["topAlbums"]["albums"] = slice(memberOf(topAlbums, "albums"), pageIndex * nAlbum, nAlbum);
+  }
+  return withModules(std::move(reply), call,
+                     {{"topSongs", moduleEntry("client", 1, "Top Songs", "cells_standard")},
+                      {"topAlbums", moduleEntry("client", 2, "Top Albums", "ss_basic_double")}});
+}
+
+Value channelPage(const Value& channel, const ApiCall& call) {
+  std::string entityType = call.paramOr("entity_type", "");
+  if (entityType.empty()) {
+    return withModules(channel, call,
+                       {{"top_songs", moduleEntry("top_songs", 1, "Top Songs", "cells_standard")},
+                        {"top_playlists", moduleEntry("top_playlists", 2, "Top Playlists", "ss_basic")},
+                        {"whats_hot", moduleEntry("whats_hot", 3, "What's Hot", "ss_widescreen")},
+                        {"top_shows", moduleEntry("top_shows", 4, "Podcasts", "ss_basic")}});
+  }
+  // One kind of item of the channel, page by page: "songs", "playlists", "shows", ...
+  static const std::vector<std::pair<std::string, std::string>> kListOfKind = {
+      {"songs", "top_songs"}, {"playlists", "top_playlists"}, {"shows", "top_shows"}};
+  std::string kind = entityType.size() > 1 && entityType.back() == 's' ? entityType.substr(0, entityType.size() - 1)
+                                                                       : entityType;
+  Value items = Value::array();
+  for (const auto& [name, list] : kListOfKind) {
+    if (name == entityType && memberOf(channel, list.c_str()).is_array()) items = memberOf(channel, list.c_str());
+  }
+  if (items.empty()) {
+    for (const char* list : {"whats_hot", "top_songs", "top_playlists", "new_notable", "exclusive", "top_shows"}) {
+      for (const auto& item : memberOf(channel, list).is_array() ? memberOf(channel, list) : Value::array()) {
+        if (textOf(item, "type") == kind) items.push_back(item);
+      }
+    }
+  }
+  return {{"results", page(items, call.intParam("p", 1), call.intParam("n", 20))}};
+}
+
+Value tiles(const std::vector<const Value*>& records, const Catalogue& catalogue) {
+  Value out = Value::array();
+  for (const Value* record : records) out.push_back(catalogue.tile(textOf(*record, "id")));
+  return out;
+}
+
+// ---- handlers -------------------------------------------------------------------------------
+
+ApiResponse albumDetails(const ApiCall& call) {
+  const Value* album = call.catalogue.find(call.paramOr("albumid", ""), "album");
+  if (!album) return notFound("Album");
+  return listRecord(*album, call);
+}
+
+ApiResponse playlistDetails(const ApiCall& call) {
+  const Value* playlist = call.catalogue.find(call.paramOr("listid", ""), "playlist");
+  if (!playlist) return notFound("Playlist");
+  return listRecord(*playlist, call);
+}
+
+ApiResponse mixDetails(const ApiCall& call) {
+  const Value* mix = call.catalogue.find(call.paramOr("listid", ""), "mix");
+  if (!mix) return notFound("Mix");
+  return listRecord(*mix, call);
+}
+
+ApiResponse artistDetails(const ApiCall& call) {
+  const Value* artist = call.catalogue.find(call.paramOr("artistId", ""), "artist");
+  if (!artist) return notFound("Artist");
+  return artistPage(*artist, call);
+}
+
+ApiResponse songDetails(const ApiCall& call) {
+  Value songs = Value::array();
+  std::string pids = call.paramOr("pids", "");
+  std::size_t start = 0;
+  while (start <= pids.size()) {
+    std::size_t end = pids.find(',', start);
+    if (end == std::string::npos) end = pids.size();
+    if (const Value* song = call.catalogue.find(pids.substr(start, end - start), "song")) songs.push_back(*song);
+    start = end + 1;
+  }
+  if (songs.empty()) return notFound("Song");
+  return songPage(songs, call);
+}
+
+ApiResponse showHome(const ApiCall& call) {
+  const Value* show = call.catalogue.find(call.paramOr("show_id", ""), "show");
+  if (!show) return notFound("Show");
+  return showPage(*show, call, call.intParam("season_number", 0));
+}
+
+ApiResponse showAllEpisodes(const ApiCall& call) {
+  std::string showId = call.paramOr("show_id", "");
+  showId = showId.substr(0, showId.find('_'));
+  const Value* show = call.catalogue.find(showId, "show");
+  if (!show) return notFound("Show");
+  long long season = call.intParam("season_number", 0);
+  Value episodes = episodesOf(call.catalogue, showId, season, call.paramOr("sort_order", "asc"));
+  long long n = call.intParam("n", 10);
+  if (call.param("offset") && !call.param("p")) return slice(episodes, call.intParam("offset", 0), n);
+  return page(episodes, call.intParam("p", 1), n);
+}
+
+ApiResponse episodeDetails(const ApiCall& call) {
+  const Value* episode = call.catalogue.find(call.paramOr("episode_id", ""), "episode");
+  if (!episode) return notFound("Episode");
+  return episodePage(*episode, call);
+}
+
+ApiResponse channelDetails(const ApiCall& call) {
+  const Value* channel = call.catalogue.find(call.paramOr("channel_id", ""), "channel");
+  if (!channel) return notFound("Channel");
+  return channelPage(*channel, call);
+}
+
+ApiResponse videoDetails(const ApiCall& call) {
+  const Value* video = call.catalogue.find(call.paramOr("video_pid", ""), "video");
+  if (!video) return notFound("Video");
+  return withModules(*video, call, Value::object());
+}
+
+ApiResponse albums(const ApiCall& call) {
+  return Value{{"results", page(tiles(call.catalogue.ofType("album"), call.catalogue), call.intParam("p", 1),
+                                call.intParam("n", 20))}};
+}
+
+ApiResponse charts(const ApiCall& call) {
+  std::vector<const Value*> charts;
+  for (const Value* playlist : call.catalogue.ofType("playlist")) {
+    if (isChart(*playlist)) charts.push_back(playlist);
+  }
+  return Value{{"results", page(tiles(charts, call.catalogue), call.intParam("p", 1), call.intParam("n", 20))}};
+}
+
+ApiResponse featuredPlaylists(const ApiCall& call) {
+  std::vector<const Value*> playlists;
+  for (const Value* playlist : call.catalogue.ofType("playlist")) {
+    if (!isChart(*playlist)) playlists.push_back(playlist);
+  }
+  long long size = call.intParam("size", call.intParam("n", 20));
+  long long offset = call.intParam("offset", call.intParam("p", 1));
+  return Value{{"results", page(tiles(playlists, call.catalogue), offset, size)}};
+}
+
+// Deep-link tokens: the last path component of a record's perma_url.
+ApiResponse decodeToken(const ApiCall& call) {
+  const Catalogue& catalogue = call.catalogue;
+  std::string type = call.paramOr("type", "");
+  std::string token = call.paramOr("token", "");
+  if (token.empty()) {
+    // A show opened by id, without a token.
+    if (const Value* show = catalogue.find(call.paramOr("show_id", ""), "show")) {
+      return showPage(*show, call, call.intParam("season_number", 1));
+    }
+    return failureReply("Invalid token", kNotFoundCode);
+  }
+  const Value* record = catalogue.findByToken(token);
+  std::string recordType = record ? textOf(*record, "type") : "";
+  auto mismatch = [&] { return failureReply("Content not found for this link", kNotFoundCode); };
+  if (!record) return mismatch();
+
+  if (type.empty()) {  // a song link
+    if (recordType != "song") return mismatch();
+    return songPage(Value::array({*record}), call);
+  }
+  if (type == "video") {
+    if (recordType != "video") return mismatch();
+    return withModules(*record, call, Value::object());
+  }
+  if (type == "album" || type == "playlist" || type == "mix") {
+    if (recordType != type) return mismatch();
+    return listRecord(*record, call);
+  }
+  if (type == "channel") {
+    if (recordType != "channel") return mismatch();
+    return channelPage(*record, call);
+  }
+  if (type == "artist") {
+    if (recordType != "artist") return mismatch();
+    Value artist = *record;
+    artist["artistId"] = textOf(*record, "id");
+    if (!artist.contains("name")) artist["name"] = textOf(*record, "title");
+    return artistPage(artist, call);
+  }
+  if (type == "show") {
+    if (recordType != "show") return mismatch();
+    return showPage(*record, call, call.intParam("season_number", 0));
+  }
+  if (type == "episode") {
+    if (recordType != "episode") return mismatch();
+    return episodePage(*record, call);
+  }
+  return mismatch();
+}
+
+}  // namespace
+
+void registerContentMethods(MethodTable& table) {
+  table.add("content.getAlbumDetails", albumDetails);
+  table.add("playlist.getDetails", playlistDetails);
+  table.add("mix.getDetails", mixDetails);
+  table.add("artist.getArtistPageDetails", artistDetails);
+  table.add("song.getDetails", songDetails);
+  table.add("show.getHomePage", showHome);
+  table.add("show.getAllEpisodes", showAllEpisodes);
+  table.add("show.getEpisodeDetails", episodeDetails);
+  table.add("channel.getDetails", channelDetails);
+  table.add("video.getDetails", videoDetails);
+  table.add("content.getAlbums", albums);
+  table.add("content.getCharts", charts);
+  table.add("playlist.getFeaturedPlaylists", featuredPlaylists);
+  table.add("content.decodeTokenAndFetchResults", decodeToken);
+}
+
+}  // namespace melvo::localservice

@@ -1,0 +1,603 @@
+#include "melvo/localservice/local_service.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <httplib.h>
+
+#include "melvo/localservice/catalogue.h"
+#include "static_files.h"
+
+#ifndef MELVO_LOCALSERVICE_DEFAULT_RESOURCES
+#define MELVO_LOCALSERVICE_DEFAULT_RESOURCES "resources"
+#endif
+
+namespace melvo::localservice {
+
+namespace {
+
+constexpr const char* kApiPath = "/api.php";
+constexpr const char* kStatsPath = "/stats.php";
+constexpr const char* kCallParam = "__call";
+constexpr const char* kBatchParamsField = "batch_params";
+constexpr const char* kJsonContentType = "application/json";
+constexpr const char* kArtworkPrefix = "/artwork/";
+constexpr const char* kMediaPrefix = "/media/";
+constexpr const char* kFontsPrefix = "/fonts/";
+constexpr const char* kLyricsPrefix = "/lyrics/";
+constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The reply of a route before scripts are applied.
+struct Reply {
+  int status = 200;
+  std::string contentType = kJsonContentType;
+  std::string body;
+  std::vector<std::string> setCookies;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+Reply jsonReply(const Value& body, int status = 200) {
+  Reply reply;
+  reply.status = status;
+  reply.body = body.dump();
+  return reply;
+}
+
+Reply notFound() {
+  Reply reply;
+  reply.status = 404;
+  reply.contentType = "text/plain; charset=utf-8";
+  reply.body = "Not Found";
+  return reply;
+}
+
+// Closes the connection of a request from under the server: the one socket whose two ends are
+// the request's addresses is shut down, so the client sees the connection end with no reply.
+void shutdownConnectionOf(const httplib::Request& req) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0') continue;
+    struct stat st {};
+    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    sockaddr_storage peer{};
+    sockaddr_storage local{};
+    socklen_t peerLen = sizeof peer;
+    socklen_t localLen = sizeof local;
+    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (peer.ss_family != AF_INET || local.ss_family != AF_INET) continue;
+    auto* p = reinterpret_cast<sockaddr_in*>(&peer);
+    auto* l = reinterpret_cast<sockaddr_in*>(&local);
+    if (ntohs(p->sin_port) == req.remote_port && ntohs(l->sin_port) == req.local_port) {
+      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+      break;
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ScriptedReply presets
+
+ScriptedReply ScriptedReply::json(const Value& body, int status) {
+  ScriptedReply reply;
+  reply.status = status;
+  reply.contentType = kJsonContentType;
+  reply.body = body.dump();
+  return reply;
+}
+
+ScriptedReply ScriptedReply::malformedJson() {
+  ScriptedReply reply;
+  reply.contentType = kJsonContentType;
+  reply.body = R"({"status":"success","data":{"title":"Harbour of Sm)";
+  return reply;
+}
+
+ScriptedReply ScriptedReply::hugeBody(std::size_t bytes) {
+  ScriptedReply reply;
+  reply.contentType = kJsonContentType;
+  const std::string head = R"({"status":"success","data":")";
+  const std::string tail = R"("})";
+  std::size_t fill = bytes > head.size() + tail.size() ? bytes - head.size() - tail.size() : 0;
+  std::string body;
+  body.reserve(head.size() + fill + tail.size());
+  body += head;
+  body.append(fill, 'x');
+  body += tail;
+  reply.body = std::move(body);
+  return reply;
+}
+
+ScriptedReply ScriptedReply::wrongContentType() {
+  ScriptedReply reply;
+  reply.contentType = "text/plain; charset=utf-8";
+  reply.body = R"({"status":"success"})";
+  return reply;
+}
+
+ScriptedReply ScriptedReply::htmlErrorPage(int status) {
+  ScriptedReply reply;
+  reply.status = status;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = "<html><head><title>Service unavailable</title></head><body><h1>" + std::to_string(status) +
+               "</h1><p>The service is not available right now.</p></body></html>";
+  return reply;
+}
+
+ScriptedReply ScriptedReply::plainText(std::string text, int status) {
+  ScriptedReply reply;
+  reply.status = status;
+  reply.contentType = "text/plain; charset=utf-8";
+  reply.body = std::move(text);
+  return reply;
+}
+
+ScriptedReply ScriptedReply::emptyBody(int status) {
+  ScriptedReply reply;
+  reply.status = status;
+  reply.contentType = kJsonContentType;
+  reply.body = std::string();
+  return reply;
+}
+
+ScriptedReply ScriptedReply::dropConnection(DropMode mode) {
+  ScriptedReply reply;
+  reply.drop = mode;
+  return reply;
+}
+
+ScriptedReply ScriptedReply::delayed(std::chrono::milliseconds delay) {
+  ScriptedReply reply;
+  reply.delay = delay;
+  return reply;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::filesystem::path defaultResourcesDir() {
+  if (const char* dir = std::getenv("MELVO_RESOURCES_DIR"); dir && *dir) return dir;
+  if (const char* source = std::getenv("MELVO_SOURCE_DIR"); source && *source) {
+    return std::filesystem::path(source) / "resources";
+  }
+  return MELVO_LOCALSERVICE_DEFAULT_RESOURCES;
+}
+
+struct LocalService::Impl {
+  LocalService& owner;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  std::optional<Catalogue> catalogue;
+  MethodTable methods;
+  std::filesystem::path resources;
+  std::set<std::string> mediaPaths;  // /media/... paths that catalogue records point at
+
+  mutable std::mutex mutex;  // records, scripts, stats
+  mutable std::condition_variable recorded;
+  std::vector<RecordedRequest> records;
+  std::size_t sequence = 0;
+  std::map<std::string, std::deque<ScriptedReply>> scripts;
+  std::vector<Value> statsBatches;
+
+  mutable std::mutex stateMutex;  // the method table's server-side state
+  Value state = Value::object();
+
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+
+  std::atomic<bool> running{false};
+  std::atomic<bool> listenDone{false};
+  int port = 0;
+  std::string baseUrl;
+  mutable std::mutex errorMutex;
+  std::string lastError;
+
+  explicit Impl(LocalService& o) : owner(o) {}
+
+  void setError(std::string text) {
+    std::lock_guard lock(errorMutex);
+    lastError = std::move(text);
+  }
+
+  RecordedRequest record(const httplib::Request& req) {
+    RecordedRequest r;
+    r.httpMethod = req.method;
+    r.path = req.path;
+    r.target = req.target;
+    auto q = req.target.find('?');
+    if (q != std::string::npos) r.rawQuery = req.target.substr(q + 1);
+    r.queryList = detail::parseUrlEncoded(r.rawQuery);
+    for (const auto& [key, value] : r.queryList) r.query[key] = value;
+    for (const auto& [key, value] : req.headers) {
+      r.headers.emplace_back(key, value);
+      if (key.size() == 6 && strcasecmp(key.c_str(), "Cookie") == 0) {
+        for (auto& [name, cookie] : detail::parseCookieHeader(value)) r.cookies[name] = cookie;
+      }
+    }
+    r.body = req.body;
+    auto contentType = req.get_header_value("Content-Type");
+    if (startsWith(contentType, kFormContentType)) {
+      for (const auto& [key, value] : detail::parseUrlEncoded(req.body)) r.form[key] = value;
+    }
+    r.tls = owner.options_.tls.has_value();
+    if (r.path == kApiPath) r.apiMethod = r.param(kCallParam).value_or("");
+    {
+      std::lock_guard lock(mutex);
+      r.sequence = ++sequence;
+      records.push_back(r);
+    }
+    recorded.notify_all();
+    return r;
+  }
+
+  std::optional<ScriptedReply> takeScript(const std::string& key) {
+    std::lock_guard lock(mutex);
+    auto it = scripts.find(key);
+    if (it == scripts.end() || it->second.empty()) return std::nullopt;
+    ScriptedReply script = it->second.front();
+    if (it->second.front().times != ScriptedReply::kAlways) {
+      if (--it->second.front().times <= 0) it->second.pop_front();
+    }
+    return script;
+  }
+
+  // Waits for `delay` or until the service stops; false when it stops.
+  bool waitFor(std::chrono::milliseconds delay) {
+    std::unique_lock lock(stopMutex);
+    return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
+  }
+
+  Reply api(const RecordedRequest& request) {
+    const std::string& method = request.apiMethod;
+    ApiHandler handler = methods.find(method);
+    if (!handler) return jsonReply(unknownMethodReply(method));
+    try {
+      std::lock_guard lock(stateMutex);
+      ApiCall call{method, request, *catalogue, state, baseUrl};
+      ApiResponse response = handler(call);
+      Reply reply = jsonReply(response.body, response.status);
+      reply.setCookies = std::move(response.setCookies);
+      reply.headers = std::move(response.headers);
+      return reply;
+    } catch (const std::exception& e) {
+      return jsonReply(failureReply(std::string("internal error: ") + e.what(), "INTERNAL"), 500);
+    }
+  }
+
+  Reply stats(const RecordedRequest& request, bool accept) {
+    auto field = request.form.find(kBatchParamsField);
+    if (field == request.form.end()) {
+      return jsonReply(failureReply("batch_params missing", "INPUT_INVALID"), 400);
+    }
+    Value batch = Value::parse(field->second, nullptr, false);
+    if (batch.is_discarded() || !batch.is_array()) {
+      return jsonReply(failureReply("batch_params is not a JSON array", "INPUT_INVALID"), 400);
+    }
+    if (accept) {
+      std::lock_guard lock(mutex);
+      statsBatches.push_back(batch);
+    }
+    return jsonReply({{"status", "success"}});
+  }
+
+  Reply staticFile(const std::string& path) {
+    auto serve = [](std::optional<detail::StaticFile> file) {
+      if (!file) return notFound();
+      Reply reply;
+      reply.contentType = std::move(file->contentType);
+      reply.body = std::move(file->body);
+      return reply;
+    };
+    if (startsWith(path, kArtworkPrefix)) {
+      return serve(detail::renderArtwork(path.substr(std::string(kArtworkPrefix).size())));
+    }
+    if (startsWith(path, kMediaPrefix)) {
+      std::string name = path.substr(std::string(kMediaPrefix).size());
+      if (auto file = detail::readFileInside(resources / "catalogue" / "media", name)) return serve(file);
+      if (!detail::isPlainFileName(name) || !mediaPaths.count(path)) return notFound();
+      return serve(detail::generatedMedia(name, baseUrl));
+    }
+    if (startsWith(path, kFontsPrefix)) {
+      std::string name = path.substr(std::string(kFontsPrefix).size());
+      if (auto file = detail::readFileInside(resources / "fonts", name)) return serve(file);
+      for (const auto& dir : owner.options_.fontDirs) {
+        if (auto file = detail::readFileInside(dir, name)) return serve(file);
+      }
+      return notFound();
+    }
+    if (startsWith(path, kLyricsPrefix)) {
+      return serve(detail::readFileInside(resources / "catalogue" / "lyrics",
+                                          path.substr(std::string(kLyricsPrefix).size())));
+    }
+    return notFound();
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest request = record(req);
+    const std::string key = request.path == kApiPath ? request.apiMethod : request.path;
+    std::optional<ScriptedReply> script = takeScript(key);
+
+    if (script && script->delay.count() > 0 && !waitFor(script->delay)) {
+      shutdownConnectionOf(req);
+      return;
+    }
+    if (script && script->drop == DropMode::kBeforeReply) {
+      shutdownConnectionOf(req);
+      res.status = 500;
+      return;
+    }
+
+    Reply reply;
+    bool staticRoute = false;
+    if (!script || !script->body) {
+      if (request.path == kApiPath) {
+        reply = api(request);
+      } else if (request.path == kStatsPath) {
+        bool accept = !script || (script->status >= 200 && script->status < 300 && script->drop == DropMode::kNone);
+        reply = stats(request, accept);
+      } else if (req.method == "GET" || req.method == "HEAD") {
+        reply = staticFile(request.path);
+        staticRoute = true;
+      } else {
+        reply = notFound();
+      }
+    }
+    if (script) {
+      reply.status = script->status;
+      if (!script->contentType.empty()) reply.contentType = script->contentType;
+      if (script->body) reply.body = *script->body;
+      for (const auto& cookie : script->setCookies) reply.setCookies.push_back(cookie);
+      for (const auto& header : script->headers) reply.headers.push_back(header);
+    }
+
+    res.status = reply.status;
+    // The HTTP library cuts the body to a requested byte range; the status tells the client.
+    if (staticRoute && !req.ranges.empty() && reply.status == 200) res.status = 206;
+    for (const auto& cookie : reply.setCookies) res.headers.emplace("Set-Cookie", cookie);
+    for (const auto& [name, value] : reply.headers) res.headers.emplace(name, value);
+    if (script && script->drop == DropMode::kMidBody) {
+      // Announce the whole body, send the first half, then end the connection.
+      auto body = std::make_shared<std::string>(reply.body.size() < 16 ? std::string(16, ' ') : reply.body);
+      res.set_content_provider(body->size(), reply.contentType,
+                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 std::size_t half = body->size() / 2;
+                                 if (offset < half) sink.write(body->data() + offset, half - offset);
+                                 return false;
+                               });
+      return;
+    }
+    res.set_content(reply.body, reply.contentType);
+  }
+};
+
+LocalService::LocalService(LocalServiceOptions options)
+    : options_(std::move(options)), impl_(std::make_unique<Impl>(*this)) {
+  registerBuiltinMethods(impl_->methods);
+}
+
+LocalService::~LocalService() { stop(); }
+
+bool LocalService::start() {
+  if (impl_->running) return true;
+  Impl& s = *impl_;
+  // A client that goes away while a TLS reply is written must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  s.resources = options_.resourcesDir.empty() ? defaultResourcesDir() : options_.resourcesDir;
+  if (options_.tls) {
+    s.server = std::make_unique<httplib::SSLServer>(options_.tls->certificate.c_str(),
+                                                    options_.tls->privateKey.c_str());
+  } else {
+    s.server = std::make_unique<httplib::Server>();
+  }
+  if (!s.server->is_valid()) {
+    s.setError("the TLS certificate or key cannot be used");
+    s.server.reset();
+    return false;
+  }
+  s.server->set_payload_max_length(options_.maxRequestBody);
+  // Address reuse only: a port shared with another server (SO_REUSEPORT) would split the
+  // connections between the two, so a busy port must fail to bind.
+  s.server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
+  s.server->Get(".*", handler);
+  s.server->Post(".*", handler);
+  s.server->Put(".*", handler);
+  s.server->Delete(".*", handler);
+  s.server->Patch(".*", handler);
+  s.server->Options(".*", handler);
+
+  int port = options_.port;
+  if (port == 0) {
+    port = s.server->bind_to_any_port(kLoopbackHost);
+    if (port <= 0) {
+      s.setError("cannot bind an ephemeral loopback port");
+      s.server.reset();
+      return false;
+    }
+  } else if (!s.server->bind_to_port(kLoopbackHost, port)) {
+    s.setError("cannot bind 127.0.0.1:" + std::to_string(port));
+    s.server.reset();
+    return false;
+  }
+  s.port = port;
+  s.baseUrl = std::string(options_.tls ? "https" : "http") + "://" + kLoopbackHost + ":" + std::to_string(port);
+
+  std::string error;
+  s.catalogue = Catalogue::load({s.resources / "catalogue", s.baseUrl, options_.streamUrlKey}, &error);
+  if (!s.catalogue) {
+    s.setError("catalogue: " + error);
+    s.server.reset();
+    return false;
+  }
+  s.mediaPaths.clear();
+  for (const char* type : {"song", "episode", "video"}) {
+    for (const Value* record : s.catalogue->ofType(type)) {
+      auto id = record->value("id", std::string());
+      if (auto clear = s.catalogue->clearStreamUrl(id); clear && startsWith(*clear, s.baseUrl + kMediaPrefix)) {
+        std::string path = clear->substr(s.baseUrl.size());
+        s.mediaPaths.insert(path.substr(0, path.find_first_of("?#")));
+      }
+    }
+  }
+
+  {
+    std::lock_guard lock(s.stopMutex);
+    s.stopping = false;
+  }
+  s.running = true;
+  s.listenDone = false;
+  s.thread = std::thread([&s] {
+    s.server->listen_after_bind();
+    s.listenDone = true;
+  });
+  // The server can only be stopped once its accept loop runs; wait for that here so that a
+  // stop right after start never misses it.
+  while (!s.server->is_running() && !s.listenDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (s.listenDone) {
+    s.thread.join();
+    s.running = false;
+    s.server.reset();
+    s.setError("the server could not start listening");
+    return false;
+  }
+  return true;
+}
+
+void LocalService::stop() {
+  Impl& s = *impl_;
+  if (!s.running.exchange(false)) return;
+  {
+    std::lock_guard lock(s.stopMutex);
+    s.stopping = true;
+  }
+  s.stopSignal.notify_all();
+  s.server->stop();
+  if (s.thread.joinable()) s.thread.join();
+  s.server.reset();
+}
+
+bool LocalService::running() const { return impl_->running; }
+
+std::string LocalService::lastError() const {
+  std::lock_guard lock(impl_->errorMutex);
+  return impl_->lastError;
+}
+
+int LocalService::port() const { return impl_->port; }
+
+std::string LocalService::baseUrl() const { return impl_->baseUrl; }
+
+const Catalogue& LocalService::catalogue() const {
+  static const Catalogue empty;
+  return impl_->catalogue ? *impl_->catalogue : empty;
+}
+
+void LocalService::registerMethod(const std::string& name, ApiHandler handler) {
+  impl_->methods.add(name, std::move(handler));
+}
+
+bool LocalService::hasMethod(const std::string& name) const { return impl_->methods.has(name); }
+
+void LocalService::script(const std::string& key, ScriptedReply reply) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->scripts[key].push_back(std::move(reply));
+}
+
+void LocalService::clearScripts(const std::string& key) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->scripts.erase(key);
+}
+
+void LocalService::clearScripts() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->scripts.clear();
+}
+
+std::vector<RecordedRequest> LocalService::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->records;
+}
+
+std::vector<RecordedRequest> LocalService::requestsFor(const std::string& key) const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<RecordedRequest> out;
+  bool byPath = startsWith(key, "/");
+  for (const auto& r : impl_->records) {
+    if (byPath ? r.path == key : (r.path == kApiPath && r.apiMethod == key)) out.push_back(r);
+  }
+  return out;
+}
+
+std::size_t LocalService::requestCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->records.size();
+}
+
+void LocalService::clearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->records.clear();
+}
+
+bool LocalService::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->recorded.wait_for(lock, timeout, [&] { return impl_->records.size() >= count; });
+}
+
+std::vector<Value> LocalService::statsBatches() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->statsBatches;
+}
+
+std::vector<Value> LocalService::statsRows() const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<Value> rows;
+  for (const auto& batch : impl_->statsBatches) {
+    for (const auto& row : batch) rows.push_back(row);
+  }
+  return rows;
+}
+
+void LocalService::clearStats() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->statsBatches.clear();
+}
+
+Value LocalService::stateSnapshot() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->state;
+}
+
+void LocalService::setState(const std::string& key, Value value) {
+  std::lock_guard lock(impl_->stateMutex);
+  impl_->state[key] = std::move(value);
+}
+
+}  // namespace melvo::localservice
