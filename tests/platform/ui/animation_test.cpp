@@ -1,0 +1,208 @@
+#include "platform/ui/animation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "platform/runtime/world.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/view.h"
+#include "ui_fixture.h"
+
+namespace melvo::platform {
+namespace {
+
+class AnimationTest : public UiTest {
+ protected:
+  AnimationRecorder& recorder() { return AnimationRecorder::current(); }
+  // Completion results, in order.
+  std::vector<bool> results;
+  AnimationCompletion record() {
+    return [this](bool finished) { results.push_back(finished); };
+  }
+};
+
+TEST_F(AnimationTest, FinalValuesApplyAtOnceAndCompletionRunsAtDelayPlusDuration) {
+  auto v = View::create({0, 0, 10, 10});
+  View::animate(0.3, 0.2, kAnimationCurveEaseOut, [&] {
+    v->setAlpha(0);
+    v->setFrame({5, 5, 20, 20});
+  }, record());
+  EXPECT_EQ(v->alpha(), 0);
+  EXPECT_EQ(v->frame(), (Rect{5, 5, 20, 20}));
+  world().runUntilIdle();
+  world().advance(0.49);
+  EXPECT_TRUE(results.empty());
+  world().advance(0.01);
+  EXPECT_EQ(results, std::vector<bool>{true});
+
+  const AnimationRecord* r = recorder().last();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, AnimationRecord::Kind::Basic);
+  EXPECT_DOUBLE_EQ(r->duration, 0.3);
+  EXPECT_DOUBLE_EQ(r->delay, 0.2);
+  EXPECT_EQ(r->curve, TimingFunction::EaseOut);
+  EXPECT_EQ(r->finished, std::optional<bool>(true));
+  EXPECT_EQ(r->keyPathsFor(*v), (std::vector<std::string>{"opacity", "position", "bounds"}));
+  EXPECT_FALSE(v->layer().hasAnimations()) << "layer animations end with the block";
+}
+
+TEST_F(AnimationTest, CutShortAnimationsReportNotFinished) {
+  struct Case {
+    const char* what;
+    std::function<void(const ViewPtr& v, const std::shared_ptr<Window>& w)> interrupt;
+  };
+  std::vector<Case> cases = {
+      {"layer animations removed", [](const ViewPtr& v, auto&) { v->layer().removeAllAnimations(); }},
+      {"one key removed", [](const ViewPtr& v, auto&) { v->layer().removeAnimation("opacity"); }},
+      {"view leaves its window", [](const ViewPtr& v, auto&) { v->removeFromSuperview(); }},
+      {"replaced by a new animation of the property",
+       [](const ViewPtr& v, auto&) { View::animate(1.0, [&] { v->setAlpha(1); }); }},
+  };
+  for (auto& c : cases) {
+    results.clear();
+    auto window = Window::create({0, 0, 100, 100});
+    auto v = View::create({0, 0, 10, 10});
+    window->addSubview(v);
+    View::animate(1.0, [&] { v->setAlpha(0.5f); }, record());
+    world().advance(0.5);
+    c.interrupt(v, window);
+    world().runUntilIdle();
+    EXPECT_EQ(results, std::vector<bool>{false}) << c.what << ": reported at once";
+    world().advance(2);
+    EXPECT_EQ(results, std::vector<bool>{false}) << c.what << ": and only once";
+  }
+}
+
+TEST_F(AnimationTest, RemovingAnUnrelatedKeyDoesNotCancel) {
+  auto v = View::create({0, 0, 10, 10});
+  View::animate(1.0, [&] { v->setAlpha(0.5f); }, record());
+  v->layer().removeAnimation("position");
+  world().advance(1.0);
+  EXPECT_EQ(results, std::vector<bool>{true});
+}
+
+TEST_F(AnimationTest, NoAnimatableChangeStillCompletesOnTime) {
+  View::animate(0.25, [] {}, record());
+  world().advance(0.2);
+  EXPECT_TRUE(results.empty());
+  world().advance(0.05);
+  EXPECT_EQ(results, std::vector<bool>{true});
+}
+
+TEST_F(AnimationTest, SpringKeyframeAndTransitionAreRecorded) {
+  auto v = View::create({0, 0, 10, 10});
+  View::animate(0.5, 0.1, 0.8, 2.0, kAnimationCurveLinear, [&] { v->setCenter({50, 50}); }, record());
+  View::animateKeyframes(1.0, 0, 0, [&] {
+    View::addKeyframe(0, 0.5, [&] { v->setAlpha(0.2f); });
+    View::addKeyframe(0.5, 0.5, [&] { v->setAlpha(0.9f); });
+  }, record());
+  View::transition(v, 0.3, kAnimationTransitionCrossDissolve, [&] { v->setBackgroundColor(Color::redColor()); },
+                   record());
+
+  const auto& records = recorder().records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].kind, AnimationRecord::Kind::Spring);
+  EXPECT_DOUBLE_EQ(records[0].damping, 0.8);
+  EXPECT_DOUBLE_EQ(records[0].initialVelocity, 2.0);
+  EXPECT_EQ(records[0].curve, TimingFunction::Linear);
+  EXPECT_EQ(records[1].kind, AnimationRecord::Kind::Keyframes);
+  ASSERT_EQ(records[1].keyframes.size(), 2u);
+  EXPECT_DOUBLE_EQ(records[1].keyframes[1].relativeStartTime, 0.5);
+  EXPECT_EQ(v->alpha(), 0.9f) << "the last keyframe's value is final";
+  EXPECT_EQ(records[2].kind, AnimationRecord::Kind::Transition);
+  EXPECT_EQ(v->backgroundColor(), Color::redColor());
+  EXPECT_EQ(v->layer().animationForKey("transition")->transitionType, "fade");
+  EXPECT_EQ(recorder().recordsFor(*v).size(), 3u);
+  EXPECT_EQ(recorder().pendingCount(), 3u);
+  world().advance(1.0);
+  EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(recorder().pendingCount(), 0u);
+}
+
+TEST_F(AnimationTest, TransitionFromViewToViewSwapsThemInTheSuperview) {
+  auto parent = View::create();
+  auto from = View::create(), to = View::create();
+  parent->addSubview(from);
+  View::transition(from, to, 0.3, kAnimationTransitionFlipFromLeft, record());
+  ASSERT_EQ(parent->subviews().size(), 1u);
+  EXPECT_EQ(parent->subviews()[0], to);
+  world().advance(0.3);
+  EXPECT_EQ(results, std::vector<bool>{true});
+}
+
+TEST_F(AnimationTest, PerformWithoutAnimationAddsNoLayerAnimation) {
+  auto v = View::create({0, 0, 10, 10});
+  View::animate(1.0, [&] {
+    View::performWithoutAnimation([&] { v->setAlpha(0.5f); });
+    v->setCenter({1, 1});
+  }, record());
+  EXPECT_EQ(v->alpha(), 0.5f);
+  EXPECT_EQ(v->layer().animationForKey("opacity"), nullptr);
+  EXPECT_NE(v->layer().animationForKey("position"), nullptr);
+  EXPECT_EQ(recorder().last()->keyPathsFor(*v), std::vector<std::string>{"position"});
+}
+
+TEST_F(AnimationTest, RepeatingAnimationsEndOnlyWhenRemoved) {
+  auto v = View::create({0, 0, 10, 10});
+  View::animate(0.5, 0, kAnimationRepeat | kAnimationAutoreverse, [&] { v->setAlpha(0.3f); }, record());
+  world().advance(100);
+  EXPECT_TRUE(results.empty());
+  v->layer().removeAllAnimations();
+  world().runUntilIdle();
+  EXPECT_EQ(results, std::vector<bool>{false});
+}
+
+TEST_F(AnimationTest, CompletionMayReleaseTheViewAndStartAnotherAnimation) {
+  auto v = View::create({0, 0, 10, 10});
+  std::weak_ptr<View> weak = v;
+  View::animate(0.4, [&] { v->setAlpha(0); }, [&, weak](bool finished) {
+    results.push_back(finished);
+    if (auto view = weak.lock()) {
+      view->setHidden(true);
+      View::animate(0.4, [view] { view->setAlpha(1); }, record());
+    }
+    v.reset();
+  });
+  world().advance(0.4);
+  EXPECT_TRUE(weak.expired());
+  world().advance(0.4);
+  // The second animation's view is gone: it cannot finish.
+  EXPECT_EQ(results, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AnimationTest, LayerAnimationsAreKeyedAndEndByThemselves) {
+  auto layer = Layer::create();
+  std::vector<std::pair<std::string, bool>> stops;
+  LayerAnimation spin;
+  spin.keyPath = "transform.rotation.z";
+  spin.toValue = 6.283185307179586;
+  spin.duration = 1;
+  spin.cumulative = true;
+  spin.repeatCount = std::numeric_limits<float>::max();
+  spin.didStop = [&](bool f) { stops.push_back({"spin", f}); };
+  layer->addAnimation(spin, "rotationAnimation");
+  LayerAnimation pulse;
+  pulse.keyPath = "opacity";
+  pulse.duration = 0.5;
+  pulse.repeatCount = 2;
+  pulse.didStop = [&](bool f) { stops.push_back({"pulse", f}); };
+  layer->addAnimation(pulse, "pulse");
+  EXPECT_EQ(layer->animationKeys(), (std::vector<std::string>{"rotationAnimation", "pulse"}));
+  EXPECT_TRUE(layer->animationForKey("rotationAnimation")->isEndless());
+
+  world().advance(1.0);
+  EXPECT_EQ(stops, (std::vector<std::pair<std::string, bool>>{{"pulse", true}}));
+  EXPECT_EQ(layer->animationKeys(), std::vector<std::string>{"rotationAnimation"});
+  world().advance(1000);
+  EXPECT_NE(layer->animationForKey("rotationAnimation"), nullptr);
+  // A new animation under the same key replaces (and stops) the old one.
+  layer->addAnimation(pulse, "rotationAnimation");
+  world().runUntilIdle();
+  EXPECT_EQ(stops.back(), (std::pair<std::string, bool>{"spin", false}));
+}
+
+}  // namespace
+}  // namespace melvo::platform
