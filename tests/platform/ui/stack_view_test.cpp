@@ -1,0 +1,146 @@
+#include "platform/ui/stack_view.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/label.h"
+#include "ui_fixture.h"
+
+namespace melvo::platform {
+namespace {
+
+// A view with a fixed natural size.
+class Sized : public View {
+ public:
+  explicit Sized(Size s) : View(Rect::zero()), natural(s) {}
+  Size natural;
+  Size intrinsicContentSize() const override { return natural; }
+};
+
+std::shared_ptr<Sized> sized(float w, float h) { return std::make_shared<Sized>(Size{w, h}); }
+
+std::vector<Rect> frames(const StackView& stack) {
+  std::vector<Rect> out;
+  for (auto& v : stack.arrangedSubviews()) out.push_back(v->frame());
+  return out;
+}
+
+using StackViewTest = UiTest;
+
+struct StackCase {
+  const char* what;
+  LayoutAxis axis;
+  StackViewDistribution distribution;
+  StackViewAlignment alignment;
+  float spacing;
+  std::vector<Rect> expected;
+};
+
+TEST_F(StackViewTest, DistributionsAndAlignments) {
+  // Three views of natural sizes 20x10, 30x20, 10x30 in a 100 x 40 stack.
+  using A = LayoutAxis;
+  using D = StackViewDistribution;
+  using L = StackViewAlignment;
+  std::vector<StackCase> cases = {
+      {"fill: the least hugging view takes the room (first of equals)", A::Horizontal, D::Fill, L::Fill, 5,
+       {{0, 0, 50, 40}, {55, 0, 30, 40}, {90, 0, 10, 40}}},
+      {"fill equally", A::Horizontal, D::FillEqually, L::Fill, 5,
+       {{0, 0, 30, 40}, {35, 0, 30, 40}, {70, 0, 30, 40}}},
+      {"equal spacing", A::Horizontal, D::EqualSpacing, L::Fill, 5,
+       {{0, 0, 20, 40}, {40, 0, 30, 40}, {90, 0, 10, 40}}},
+      {"leading alignment keeps natural heights", A::Horizontal, D::EqualSpacing, L::Leading, 0,
+       {{0, 0, 20, 10}, {40, 0, 30, 20}, {90, 0, 10, 30}}},
+      {"centre alignment", A::Horizontal, D::EqualSpacing, L::Center, 0,
+       {{0, 15, 20, 10}, {40, 10, 30, 20}, {90, 5, 10, 30}}},
+      {"trailing alignment", A::Horizontal, D::EqualSpacing, L::Trailing, 0,
+       {{0, 30, 20, 10}, {40, 20, 30, 20}, {90, 10, 10, 30}}},
+      // Vertical: lengths 10, 20, 30 (sum 60 + 2 x 5) in 40: 30 missing, taken from the last first.
+      {"vertical fill shrinks the last view first", A::Vertical, D::Fill, L::Leading, 5,
+       {{0, 0, 20, 10}, {0, 15, 30, 20}, {0, 40, 10, 0}}},
+      {"vertical fill equally", A::Vertical, D::FillEqually, L::Fill, 2,
+       {{0, 0, 100, 12}, {0, 14, 100, 12}, {0, 28, 100, 12}}},
+  };
+  for (auto& c : cases) {
+    auto stack = std::make_shared<StackView>(
+        std::vector<ViewPtr>{sized(20, 10), sized(30, 20), sized(10, 30)});
+    stack->setFrame({0, 0, 100, 40});
+    stack->setAxis(c.axis);
+    stack->setDistribution(c.distribution);
+    stack->setAlignment(c.alignment);
+    stack->setSpacing(c.spacing);
+    stack->layoutIfNeeded();
+    auto got = frames(*stack);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], c.expected[i]) << c.what << " #" << i << ": " << toString(got[i]);
+    }
+  }
+}
+
+TEST_F(StackViewTest, HuggingPriorityPicksTheViewThatGrows) {
+  auto a = sized(20, 10), b = sized(20, 10);
+  a->setContentHuggingPriority(kLayoutPriorityDefaultHigh, LayoutAxis::Horizontal);
+  auto stack = std::make_shared<StackView>(std::vector<ViewPtr>{a, b});
+  stack->setFrame({0, 0, 100, 10});
+  stack->layoutIfNeeded();
+  EXPECT_EQ(a->frame(), (Rect{0, 0, 20, 10}));
+  EXPECT_EQ(b->frame(), (Rect{20, 0, 80, 10}));
+}
+
+TEST_F(StackViewTest, HiddenViewsAreSkippedAndRelaidOut) {
+  auto a = sized(20, 10), b = sized(20, 10), c = sized(20, 10);
+  auto stack = std::make_shared<StackView>(std::vector<ViewPtr>{a, b, c});
+  stack->setFrame({0, 0, 100, 10});
+  stack->setDistribution(StackViewDistribution::FillEqually);
+  stack->setSpacing(10);
+  stack->layoutIfNeeded();
+  EXPECT_NEAR(c->frame().origin.x, 73.333f, 0.001f);
+  b->setHidden(true);
+  EXPECT_TRUE(stack->needsLayout());
+  stack->layoutIfNeeded();
+  EXPECT_EQ(a->frame(), (Rect{0, 0, 45, 10}));
+  EXPECT_EQ(c->frame(), (Rect{55, 0, 45, 10}));
+  EXPECT_EQ(stack->intrinsicContentSize(), (Size{50, 10}));
+}
+
+TEST_F(StackViewTest, ArrangedListFollowsTheSubviews) {
+  auto a = sized(10, 10), b = sized(10, 10);
+  auto stack = StackView::create({0, 0, 100, 10});
+  stack->addArrangedSubview(a);
+  stack->insertArrangedSubview(b, 0);
+  EXPECT_EQ(stack->arrangedSubviews(), (std::vector<ViewPtr>{b, a}));
+  stack->removeArrangedSubview(a);
+  EXPECT_EQ(stack->arrangedSubviews(), std::vector<ViewPtr>{b});
+  EXPECT_EQ(a->superview(), stack) << "no longer arranged but still a subview";
+  b->removeFromSuperview();
+  EXPECT_TRUE(stack->arrangedSubviews().empty());
+}
+
+TEST_F(StackViewTest, LabelsAndMarginsAndNesting) {
+  auto title = Label::create();
+  title->setFont(Font::systemFont(10));
+  title->setText("abcd");  // 20 x 12
+  auto subtitle = Label::create();
+  subtitle->setFont(Font::systemFont(10));
+  subtitle->setText("ab");  // 10 x 12
+  auto column = std::make_shared<StackView>(std::vector<ViewPtr>{title, subtitle});
+  column->setAxis(LayoutAxis::Vertical);
+  column->setAlignment(StackViewAlignment::Leading);
+  column->setSpacing(2);
+  EXPECT_EQ(column->intrinsicContentSize(), (Size{20, 26}));
+
+  auto icon = sized(30, 30);
+  icon->setContentHuggingPriority(kLayoutPriorityDefaultHigh, LayoutAxis::Horizontal);
+  auto row = std::make_shared<StackView>(std::vector<ViewPtr>{icon, column});
+  row->setLayoutMargins({5, 5, 5, 5});
+  row->setLayoutMarginsRelativeArrangement(true);
+  row->setAlignment(StackViewAlignment::Center);
+  row->setSpacing(4);
+  row->setFrame({0, 0, 200, 40});
+  row->layoutIfNeeded();
+  EXPECT_EQ(icon->frame(), (Rect{5, 5, 30, 30}));
+  EXPECT_EQ(column->frame(), (Rect{39, 7, 156, 26}));
+  EXPECT_EQ(subtitle->frame(), (Rect{0, 14, 10, 12}));
+}
+
+}  // namespace
+}  // namespace melvo::platform
