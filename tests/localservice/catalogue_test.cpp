@@ -1,0 +1,315 @@
+// The sample catalogue: loading, the stream URL cipher and the shape of its records.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/cipher.h"
+
+namespace melvo::localservice::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr const char* kBase = "http://127.0.0.1:8080";
+
+std::filesystem::path catalogueDir() { return defaultResourcesDir() / "catalogue"; }
+
+Catalogue loadSample(const std::string& key = kDefaultStreamUrlKey) {
+  std::string error;
+  auto catalogue = Catalogue::load({catalogueDir(), kBase, key}, &error);
+  EXPECT_TRUE(catalogue) << error;
+  return catalogue ? std::move(*catalogue) : Catalogue();
+}
+
+// Calls `visit` for every member (key, value) in the tree.
+void walk(const Value& value, const std::function<void(const std::string&, const Value&)>& visit) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      visit(it.key(), it.value());
+      walk(it.value(), visit);
+    }
+  } else if (value.is_array()) {
+    for (const auto& element : value) walk(element, visit);
+  }
+}
+
+std::string text(const Value& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// ---- the stream URL cipher ----------------------------------------------------------------------
+
+TEST(StreamUrlCipher, MatchesAnIndependentImplementation) {
+  // Made with: openssl enc -des-ecb -K 3730323138343533 -nosalt -base64 -A
+  EXPECT_EQ(encipherStreamUrl("http://127.0.0.1:8080/media/Qk7Lm2Zx.mp3", "70218453"),
+            "HOF53AGJ2DUprvii5PPza0ZoFgD7wbboPdeg5WHb1rmnVJakVwdQdL/hNc+rXQtL");
+}
+
+TEST(StreamUrlCipher, RoundTripsAndRefusesTheWrongKey) {
+  const std::string url = "http://127.0.0.1:8080/media/Xn5Fq2Lb.mp3?bitrate=160";
+  std::string enciphered = encipherStreamUrl(url, "70218453");
+  EXPECT_EQ(decipherStreamUrl(enciphered, "70218453"), url);
+  // The client's own decipher: Base64, then DES-ECB with PKCS#7 under the key's ASCII bytes.
+  namespace crypto = melvo::platform::crypto;
+  auto plain = crypto::desEcbDecrypt(crypto::asBytes("70218453"), crypto::base64Decode(enciphered));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(crypto::toString(*plain), url);
+
+  auto wrong = decipherStreamUrl(enciphered, "60872315");
+  EXPECT_NE(wrong.value_or(""), url);
+  EXPECT_EQ(encipherStreamUrl(url, "short"), "");
+  EXPECT_FALSE(decipherStreamUrl(enciphered, "short"));
+  EXPECT_FALSE(decipherStreamUrl("not base64 and not 8-byte blocks", "70218453"));
+}
+
+// ---- the sample catalogue ------------------------------------------------------------------------
+
+TEST(SampleCatalogue, HoldsEveryKindOfContent) {
+  Catalogue catalogue = loadSample();
+  EXPECT_GE(catalogue.ofType("artist").size(), 3u);
+  EXPECT_GE(catalogue.ofType("album").size(), 3u);
+  EXPECT_GE(catalogue.ofType("song").size(), 10u);
+  EXPECT_GE(catalogue.ofType("mix").size(), 1u);
+  EXPECT_GE(catalogue.ofType("show").size(), 1u);
+  EXPECT_GE(catalogue.ofType("episode").size(), 2u);
+  EXPECT_GE(catalogue.ofType("channel").size(), 2u);
+  EXPECT_GE(catalogue.ofType("radio_station").size(), 2u);
+  EXPECT_GE(catalogue.ofType("video").size(), 1u);
+  int charts = 0, playlists = 0;
+  for (const Value* playlist : catalogue.ofType("playlist")) {
+    (text(playlist->value("more_info", Value::object()), "playlist_type") == "chart" ? charts : playlists)++;
+  }
+  EXPECT_GE(charts, 1);
+  EXPECT_GE(playlists, 2);
+  for (const char* document : {"launch", "home", "browse"}) {
+    EXPECT_FALSE(catalogue.document(document).empty()) << document;
+  }
+}
+
+TEST(SampleCatalogue, EveryRecordHasTheServiceShape) {
+  Catalogue catalogue = loadSample();
+  const std::set<std::string> kinds = {"artist", "album", "song", "playlist", "mix", "show",
+                                       "episode", "channel", "radio_station", "video"};
+  std::size_t seen = 0;
+  for (const auto& kind : kinds) {
+    for (const Value* record : catalogue.ofType(kind)) {
+      ++seen;
+      std::string id = text(*record, "id");
+      SCOPED_TRACE(kind + " " + id);
+      EXPECT_FALSE(id.empty());
+      EXPECT_FALSE(text(*record, "title").empty());
+      ASSERT_TRUE(record->contains("more_info"));
+      EXPECT_TRUE((*record)["more_info"].is_object());
+      EXPECT_THAT(text(*record, "image"), StartsWith(std::string(kBase) + "/artwork/"));
+      EXPECT_THAT(text(*record, "perma_url"), StartsWith("https://www.melvo.example/"));
+      // The deep-link token of the record leads back to it.
+      std::string perma = text(*record, "perma_url");
+      const Value* byToken = catalogue.findByToken(perma.substr(perma.rfind('/') + 1));
+      ASSERT_NE(byToken, nullptr);
+      EXPECT_EQ(text(*byToken, "id"), id);
+    }
+  }
+  EXPECT_EQ(seen, catalogue.size());
+}
+
+TEST(SampleCatalogue, PlayableRecordsCarryEncipheredStreamUrlsOfThisService) {
+  Catalogue catalogue = loadSample();
+  for (const char* kind : {"song", "episode", "video"}) {
+    for (const Value* record : catalogue.ofType(kind)) {
+      std::string id = text(*record, "id");
+      SCOPED_TRACE(id);
+      const Value& info = (*record)["more_info"];
+      std::string enciphered = text(info, "encrypted_media_url");
+      ASSERT_FALSE(enciphered.empty());
+      EXPECT_THAT(enciphered, ::testing::Not(HasSubstr("http")));
+      auto clear = decipherStreamUrl(enciphered, kDefaultStreamUrlKey);
+      ASSERT_TRUE(clear);
+      EXPECT_EQ(clear, catalogue.clearStreamUrl(id));
+      EXPECT_THAT(*clear, StartsWith(std::string(kBase) + "/media/" + id + "."));
+      EXPECT_TRUE(info.contains("rights"));
+      EXPECT_FALSE(text(info, "duration").empty());
+    }
+  }
+}
+
+TEST(SampleCatalogue, AnotherKeyEnciphersDifferently) {
+  Catalogue standard = loadSample();
+  Catalogue other = loadSample("13572468");
+  std::string a = text((*standard.find("Qk7Lm2Zx"))["more_info"], "encrypted_media_url");
+  std::string b = text((*other.find("Qk7Lm2Zx"))["more_info"], "encrypted_media_url");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(decipherStreamUrl(b, "13572468"), standard.clearStreamUrl("Qk7Lm2Zx"));
+  EXPECT_NE(decipherStreamUrl(b, kDefaultStreamUrlKey).value_or(""), standard.clearStreamUrl("Qk7Lm2Zx"));
+}
+
+TEST(SampleCatalogue, ReferencesAreResolvedEverywhere) {
+  Catalogue catalogue = loadSample();
+  auto noReferences = [](const Value& tree) {
+    bool found = false;
+    std::function<void(const Value&)> scan = [&](const Value& v) {
+      if (v.is_string() && v.get<std::string>().rfind('@', 0) == 0) found = true;
+      if (v.is_array() || v.is_object()) {
+        for (const auto& child : v) scan(child);
+      }
+    };
+    scan(tree);
+    return !found;
+  };
+  for (const auto& kind : {"album", "playlist", "mix", "channel", "artist", "show"}) {
+    for (const Value* record : catalogue.ofType(kind)) EXPECT_TRUE(noReferences(*record)) << text(*record, "id");
+  }
+  for (const char* document : {"launch", "home", "browse"}) {
+    EXPECT_TRUE(noReferences(catalogue.document(document))) << document;
+    EXPECT_EQ(catalogue.document(document).dump().find("{base}"), std::string::npos) << document;
+  }
+}
+
+TEST(SampleCatalogue, ListsHoldFullSongsAndTilesHoldNoLists) {
+  Catalogue catalogue = loadSample();
+  const Value* album = catalogue.find("2260001", "album");
+  ASSERT_NE(album, nullptr);
+  ASSERT_TRUE((*album)["list"].is_array());
+  EXPECT_EQ(text(*album, "list_count"), std::to_string((*album)["list"].size()));
+  for (const auto& song : (*album)["list"]) {
+    EXPECT_EQ(text(song, "type"), "song");
+    EXPECT_FALSE(text(song["more_info"], "encrypted_media_url").empty());
+  }
+  // Tiles in module lists carry no track lists.
+  const Value& items = catalogue.document("home")["items"];
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    for (const auto& tile : it.value()) {
+      std::string type = text(tile, "type");
+      if (type == "album" || type == "playlist" || type == "mix") {
+        EXPECT_FALSE(tile.contains("list")) << it.key() << " " << text(tile, "id");
+      }
+    }
+  }
+  Value tile = catalogue.tile("2260001");
+  EXPECT_FALSE(tile.contains("list"));
+  EXPECT_EQ(text(tile, "title"), text(*album, "title"));
+  EXPECT_TRUE(catalogue.tile("no-such-id").is_null());
+}
+
+TEST(SampleCatalogue, ArtistsGetTheirSongsAndAlbums) {
+  Catalogue catalogue = loadSample();
+  const Value* artist = catalogue.find("4510002", "artist");
+  ASSERT_NE(artist, nullptr);
+  const Value& songs = (*artist)["topSongs"]["songs"];
+  ASSERT_FALSE(songs.empty());
+  for (const auto& song : songs) {
+    const Value& primary = song["more_info"]["artistMap"]["primary_artists"];
+    EXPECT_TRUE(std::any_of(primary.begin(), primary.end(),
+                            [](const Value& a) { return a.value("id", "") == "4510002"; }))
+        << text(song, "id");
+  }
+  const Value& albums = (*artist)["topAlbums"]["albums"];
+  ASSERT_EQ(albums.size(), 1u);
+  EXPECT_EQ(text(albums[0], "id"), "2260002");
+}
+
+TEST(SampleCatalogue, LookupsByIdTypeAndToken) {
+  Catalogue catalogue = loadSample();
+  EXPECT_NE(catalogue.find("2260001"), nullptr);
+  EXPECT_NE(catalogue.find("2260001", "album"), nullptr);
+  EXPECT_EQ(catalogue.find("2260001", "playlist"), nullptr);
+  EXPECT_EQ(catalogue.find(""), nullptr);
+  EXPECT_EQ(catalogue.findByToken("no-such-token"), nullptr);
+  EXPECT_TRUE(catalogue.document("no-such-document").empty());
+}
+
+// ---- loading errors --------------------------------------------------------------------------------
+
+class CatalogueLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("h8-catalogue-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& name, const std::string& content) { std::ofstream(dir / name) << content; }
+  std::optional<Catalogue> load(std::string* error, const std::string& key = kDefaultStreamUrlKey) {
+    return Catalogue::load({dir, kBase, key}, error);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(CatalogueLoading, ReportsBadFiles) {
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"broken.json", R"([{"id": "a", "type": "song"},)", "not valid JSON"},
+      {"noid.json", R"([{"type": "song"}])", "without id"},
+      {"notype.json", R"([{"id": "a"}])", "without id or type"},
+      {"dup.json", R"([{"id": "a", "type": "song"}, {"id": "a", "type": "album"}])", "duplicate id a"},
+      {"ref.json", R"([{"id": "p", "type": "playlist", "list": ["@missing"]}])", "unknown record @missing"},
+      {"scalar.json", R"("just text")", "neither"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    write(c.name, c.content);
+    std::string error;
+    EXPECT_FALSE(load(&error)) << c.name;
+    EXPECT_THAT(error, HasSubstr(c.expected)) << c.name;
+  }
+}
+
+TEST_F(CatalogueLoading, ReportsAMissingFolderAndABadKey) {
+  std::string error;
+  EXPECT_FALSE(Catalogue::load({dir / "absent", kBase, kDefaultStreamUrlKey}, &error));
+  EXPECT_THAT(error, HasSubstr("no catalogue folder"));
+  EXPECT_FALSE(load(&error, "1234567"));
+  EXPECT_THAT(error, HasSubstr("8 characters"));
+}
+
+TEST_F(CatalogueLoading, ExpandsReferencesAndFillsDerivedFields) {
+  write("songs.json", R"([{"id": "s1", "type": "song", "title": "One",
+                           "more_info": {"encrypted_media_url": "{base}/media/s1.mp3"}}])");
+  write("lists.json", R"([{"id": "p1", "type": "playlist", "title": "P", "perma_url": "https://x.example/p/tok1",
+                           "list": ["@s1", "@s1"], "more_info": {}},
+                          {"id": "c1", "type": "channel", "title": "C", "top_playlists": ["@p1"]}])");
+  write("home.json", R"({"items": {"a": ["@p1", "@s1"]}, "url": "{base}/x", "note": "@not-a-list-item"})");
+  std::string error;
+  auto catalogue = load(&error);
+  ASSERT_TRUE(catalogue) << error;
+  const Value* playlist = catalogue->find("p1");
+  ASSERT_NE(playlist, nullptr);
+  EXPECT_EQ((*playlist)["list_count"], "2");
+  EXPECT_EQ((*playlist)["list"][0]["title"], "One");
+  EXPECT_EQ(decipherStreamUrl((*playlist)["list"][1]["more_info"]["encrypted_media_url"], kDefaultStreamUrlKey),
+            std::string(kBase) + "/media/s1.mp3");
+  EXPECT_EQ(catalogue->findByToken("tok1"), playlist);
+  const Value& home = catalogue->document("home");
+  EXPECT_FALSE(home["items"]["a"][0].contains("list"));
+  EXPECT_EQ(home["items"]["a"][1]["id"], "s1");
+  EXPECT_EQ(home["url"], std::string(kBase) + "/x");
+  // Only array elements are references; other texts stay as written.
+  EXPECT_EQ(home["note"], "@not-a-list-item");
+  EXPECT_FALSE((*catalogue->find("c1"))["top_playlists"][0].contains("list"));
+}
+
+TEST_F(CatalogueLoading, AReferenceCycleIsAnError) {
+  write("cycle.json", R"([{"id": "a", "type": "channel", "x": ["@b"]}, {"id": "b", "type": "song", "y": ["@a"]}])");
+  std::string error;
+  auto catalogue = load(&error);
+  // A song referencing a channel that references the song: the song travels in full, so the
+  // loop must be caught rather than followed for ever.
+  EXPECT_FALSE(catalogue);
+  EXPECT_THAT(error, HasSubstr("cycle"));
+}
+
+}  // namespace
+}  // namespace melvo::localservice::testing

@@ -1,0 +1,93 @@
+// The https road: the service serves TLS with a certificate of a test CA made by openssl.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/local_service.h"
+#include "test_ca.h"
+
+namespace melvo::localservice::testing {
+namespace {
+
+class TlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { certificates = makeTestCertificates(::testing::TempDir()); }
+  static void TearDownTestSuite() {
+    if (certificates) std::filesystem::remove_all(certificates->dir);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(certificates) << "the openssl command could not make a test CA";
+    LocalServiceOptions options;
+    options.tls = TlsFiles{certificates->serverCertificate, certificates->serverKey};
+    service = std::make_unique<LocalService>(options);
+    ASSERT_TRUE(service->start()) << service->lastError();
+  }
+
+  std::unique_ptr<httplib::SSLClient> client(bool trustTestCa) {
+    auto c = std::make_unique<httplib::SSLClient>(kLoopbackHost, service->port());
+    c->enable_server_certificate_verification(true);
+    // Without the test CA the client has only the system's authorities, which never signed it.
+    if (trustTestCa) c->set_ca_cert_path(certificates->caCertificate.c_str());
+    c->set_read_timeout(10, 0);
+    return c;
+  }
+
+  static inline std::optional<TestCertificates> certificates;
+  std::unique_ptr<LocalService> service;
+};
+
+TEST_F(TlsTest, ServesHttpsToAClientThatTrustsTheTestCa) {
+  EXPECT_EQ(service->baseUrl(), "https://127.0.0.1:" + std::to_string(service->port()));
+  auto trusting = client(true);
+  auto reply = trusting->Get("/api.php?__call=content.getAlbumDetails&albumid=2260001");
+  ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+  EXPECT_EQ(Value::parse(reply->body).value("id", ""), "2260001");
+
+  auto recorded = service->requests();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_TRUE(recorded[0].tls);
+}
+
+TEST_F(TlsTest, AClientWithoutTheTestCaRefusesTheService) {
+  auto doubting = client(false);
+  auto reply = doubting->Get("/api.php?__call=content.getAlbumDetails&albumid=2260001");
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), httplib::Error::SSLServerVerification);
+  EXPECT_EQ(service->requestCount(), 0u);
+}
+
+TEST_F(TlsTest, CatalogueUrlsPointAtTheHttpsService) {
+  const Value* song = service->catalogue().find("Qk7Lm2Zx");
+  ASSERT_NE(song, nullptr);
+  auto clear = decipherStreamUrl((*song)["more_info"].value("encrypted_media_url", ""), kDefaultStreamUrlKey);
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(*clear, service->baseUrl() + "/media/Qk7Lm2Zx.mp3");
+
+  auto trusting = client(true);
+  auto media = trusting->Get("/media/Qk7Lm2Zx.mp3");
+  ASSERT_TRUE(media);
+  EXPECT_EQ(media->status, 200);
+}
+
+TEST_F(TlsTest, DroppedTlsConnectionsFailTheClientAndNotTheService) {
+  service->script("content.getBrowseModules", ScriptedReply::dropConnection());
+  auto trusting = client(true);
+  EXPECT_FALSE(trusting->Get("/api.php?__call=content.getBrowseModules"));
+  auto again = client(true);
+  auto reply = again->Get("/api.php?__call=content.getBrowseModules");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+}
+
+TEST(TlsFiles, UnusableCertificateFilesAreReported) {
+  LocalServiceOptions options;
+  options.tls = TlsFiles{"/nonexistent/server.pem", "/nonexistent/server.key"};
+  LocalService service(options);
+  EXPECT_FALSE(service.start());
+  EXPECT_FALSE(service.lastError().empty());
+  EXPECT_FALSE(service.running());
+}
+
+}  // namespace
+}  // namespace melvo::localservice::testing
