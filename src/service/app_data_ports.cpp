@@ -1,0 +1,84 @@
+#include "service/app_data_ports.h"
+
+#include "platform/runtime/world.h"
+
+namespace melvo::app_ports {
+
+namespace {
+template <class P>
+P* port() {
+  if (!platform::World::exists()) return nullptr;
+  return platform::World::current().find<P>();
+}
+}  // namespace
+
+void simpleAlert(const std::string& text, int type) {
+  if (auto* p = port<AlertPort>()) p->simpleAlert(text, type);
+}
+void actionAlert(const std::string& title, const std::string& subtitle, const Value& buttons, int type) {
+  if (auto* p = port<AlertPort>()) p->actionAlert(title, subtitle, buttons, type);
+}
+void showRestrictedDatatModal() {
+  if (auto* p = port<AlertPort>()) p->showRestrictedDatatModal();
+}
+
+void resetSongAfterConnLost() {
+  if (auto* p = port<StreamerPort>()) p->resetSongAfterConnLost();
+}
+void restartSongAfterConnLost() {
+  if (auto* p = port<StreamerPort>()) p->restartSongAfterConnLost();
+}
+void setConnLostTime() {
+  if (auto* p = port<StreamerPort>()) p->setConnLostTime();
+}
+
+void createUserPlaylistManager() {
+  if (auto* p = port<LibraryPort>()) p->createUserPlaylistManager();
+}
+void cancelSyncMyLibrary() {
+  if (auto* p = port<LibraryPort>()) p->cancelSyncMyLibrary();
+}
+
+void createVekTuneManager() {
+  if (auto* p = port<VekTunePort>()) p->createSharedManager();
+}
+
+void createLaunchSingletons() {
+  if (auto* p = port<LaunchFetchPort>()) p->createSingletons();
+}
+void refreshAsyncDefaultConfigAtAppLaunch() {
+  if (auto* p = port<LaunchFetchPort>()) p->refreshAsyncDefaultConfigAtAppLaunch();
+}
+void refreshAsyncDefaultConfig(bool refresh) {
+  if (auto* p = port<LaunchFetchPort>()) p->refreshAsyncDefaultConfig(refresh);
+}
+void fetchBrowsepageData() {
+  if (auto* p = port<LaunchFetchPort>()) p->fetchBrowsepageData();
+}
+void loadOfflineConfig() {
+  if (auto* p = port<LaunchFetchPort>()) p->loadOfflineConfig();
+}
+Value getSavedLaunchData() {
+  auto* p = port<LaunchFetchPort>();
+  return p != nullptr ? p->getSavedLaunchData() : Value::object();
+}
+Value getSavedHomeData() {
+  auto* p = port<LaunchFetchPort>();
+  return p != nullptr ? p->getSavedHomeData() : Value::object();
+}
+void parseHomeData(const Value& home, bool isLocal) {
+  if (auto* p = port<LaunchFetchPort>()) p->parseHomeData(home, isLocal);
+}
+
+void setCarrier(const std::string& carrierName) {
+  if (auto* p = port<ApplicationPort>()) p->setCarrier(carrierName);
+}
+bool isVekUserAvailable() {
+  auto* p = port<VekUserPort>();
+  return p != nullptr && p->isVekUserAvailable();
+}
+void processSocketReachability(int networkStatus) {
+  if (auto* p = port<SearchSocketPort>()) p->processReachability(networkStatus);
+}
+
+}  // namespace melvo::app_ports

@@ -1,0 +1,129 @@
+#pragma once
+// What the application state, the reply helpers and the cookie handler need of code built above
+// the service layer: the alert layer, the streamer, the library, the caller-tune manager, the
+// launch configuration and data holder, the application object, the carrier user and the search
+// socket. Each is a small port: the layer that answers it registers an implementation in the
+// World at start-up (world.setService<Port>(...)); the forwarders below answer neutrally
+// (nothing happens, empty answers) when none is registered. Tests register recording fakes.
+//
+// All forwarders are called on the main thread.
+#include <string>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+// Toast type of the alert layer (`AppAlertType`).
+enum AppAlertType : int { AppAlertNeutral = 1, AppAlertConfirmation = 2, AppAlertError = 3 };
+
+// The alert layer (`AppAlert`) and the dialogs (`ModalUtil`).
+class AlertPort {
+ public:
+  virtual ~AlertPort() = default;
+  // Queues a short toast over the current screen.
+  virtual void simpleAlert(const std::string& text, int type) = 0;
+  // A centred alert box; an empty button list gives a single "Okay" button.
+  virtual void actionAlert(const std::string& title, const std::string& subtitle, const Value& buttons, int type) = 0;
+  // The dialog telling the user that cellular data is restricted for the application.
+  virtual void showRestrictedDatatModal() = 0;
+};
+
+// The shared streamer (`MelvoStreamer`): reactions to the connection coming and going.
+class StreamerPort {
+ public:
+  virtual ~StreamerPort() = default;
+  virtual void resetSongAfterConnLost() = 0;
+  virtual void restartSongAfterConnLost() = 0;
+  virtual void setConnLostTime() = 0;
+};
+
+// The library (`UserPlaylistManager`, `MyLibrarySyncManager`).
+class LibraryPort {
+ public:
+  virtual ~LibraryPort() = default;
+  // Creates the user-playlist manager (start-up).
+  virtual void createUserPlaylistManager() = 0;
+  // Marks the sync failed and cancels the transport's running requests.
+  virtual void cancelSyncMyLibrary() = 0;
+};
+
+// The caller-tune manager (`VektuneManager`).
+class VekTunePort {
+ public:
+  virtual ~VekTunePort() = default;
+  // Creates the caller-tune availability cache (start-up).
+  virtual void createSharedManager() = 0;
+};
+
+// The launch configuration (`MelvoDefaultConfig`) and the launch, home and browse data holder
+// (`DataManager`).
+class LaunchFetchPort {
+ public:
+  virtual ~LaunchFetchPort() = default;
+  // Creates both singletons (start-up).
+  virtual void createSingletons() = 0;
+  // The launch fetch of a fresh start ("app.getLaunchData" with the first home page).
+  virtual void refreshAsyncDefaultConfigAtAppLaunch() = 0;
+  // The launch fetch again (after going online, after a content-region switch).
+  virtual void refreshAsyncDefaultConfig(bool refresh) = 0;
+  // The browse modules ("content.getBrowseModules").
+  virtual void fetchBrowsepageData() = 0;
+  // Applies the saved launch data as local data (offline).
+  virtual void loadOfflineConfig() = 0;
+  // The launch data and the home data saved by an earlier run (empty object when none).
+  virtual Value getSavedLaunchData() = 0;
+  virtual Value getSavedHomeData() = 0;
+  // Parses home data; `isLocal` for saved data.
+  virtual void parseHomeData(const Value& home, bool isLocal) = 0;
+};
+
+// The application object (`MelvoSDKDelegate`).
+class ApplicationPort {
+ public:
+  virtual ~ApplicationPort() = default;
+  virtual void setCarrier(const std::string& carrierName) = 0;
+};
+
+// The carrier user (`VekUserManager`).
+class VekUserPort {
+ public:
+  virtual ~VekUserPort() = default;
+  virtual bool isVekUserAvailable() = 0;
+};
+
+// The search websocket (`WebSocketMelvo`).
+class SearchSocketPort {
+ public:
+  virtual ~SearchSocketPort() = default;
+  virtual void processReachability(int networkStatus) = 0;
+};
+
+namespace app_ports {
+void simpleAlert(const std::string& text, int type);
+void actionAlert(const std::string& title, const std::string& subtitle, const Value& buttons, int type);
+void showRestrictedDatatModal();
+
+void resetSongAfterConnLost();
+void restartSongAfterConnLost();
+void setConnLostTime();
+
+void createUserPlaylistManager();
+void cancelSyncMyLibrary();
+
+void createVekTuneManager();
+
+void createLaunchSingletons();
+void refreshAsyncDefaultConfigAtAppLaunch();
+void refreshAsyncDefaultConfig(bool refresh);
+void fetchBrowsepageData();
+void loadOfflineConfig();
+Value getSavedLaunchData();
+Value getSavedHomeData();
+void parseHomeData(const Value& home, bool isLocal);
+
+void setCarrier(const std::string& carrierName);
+bool isVekUserAvailable();
+void processSocketReachability(int networkStatus);
+}  // namespace app_ports
+
+}  // namespace melvo

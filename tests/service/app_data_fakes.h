@@ -1,0 +1,91 @@
+#pragma once
+// Recording fakes of the ports the application state and the request layer call.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+#include "platform/runtime/world.h"
+#include "service/app_data_ports.h"
+
+namespace melvo::test {
+
+// One object answers every port and writes each call to `calls` ("name" or "name:arg").
+class RecordingPorts final : public AlertPort,
+                             public StreamerPort,
+                             public LibraryPort,
+                             public VekTunePort,
+                             public LaunchFetchPort,
+                             public ApplicationPort,
+                             public VekUserPort,
+                             public SearchSocketPort {
+ public:
+  std::vector<std::string> calls;
+  Value savedLaunchData = Value::object();
+  Value savedHomeData = Value::object();
+  bool vekUserAvailable = false;
+
+  // Registers this object for every port of `world`.
+  static std::shared_ptr<RecordingPorts> install(platform::World& world) {
+    auto p = std::make_shared<RecordingPorts>();
+    world.setService<AlertPort>(std::shared_ptr<AlertPort>(p, p.get()));
+    world.setService<StreamerPort>(std::shared_ptr<StreamerPort>(p, p.get()));
+    world.setService<LibraryPort>(std::shared_ptr<LibraryPort>(p, p.get()));
+    world.setService<VekTunePort>(std::shared_ptr<VekTunePort>(p, p.get()));
+    world.setService<LaunchFetchPort>(std::shared_ptr<LaunchFetchPort>(p, p.get()));
+    world.setService<ApplicationPort>(std::shared_ptr<ApplicationPort>(p, p.get()));
+    world.setService<VekUserPort>(std::shared_ptr<VekUserPort>(p, p.get()));
+    world.setService<SearchSocketPort>(std::shared_ptr<SearchSocketPort>(p, p.get()));
+    return p;
+  }
+
+  // Calls whose name starts with `prefix`.
+  std::vector<std::string> callsOf(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) {
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    }
+    return out;
+  }
+  size_t count(const std::string& name) const {
+    size_t n = 0;
+    for (const auto& c : calls) n += (c == name || c.rfind(name + ":", 0) == 0) ? 1 : 0;
+    return n;
+  }
+
+  void simpleAlert(const std::string& text, int type) override {
+    calls.push_back("simpleAlert:" + text + ":" + std::to_string(type));
+  }
+  void actionAlert(const std::string& title, const std::string& subtitle, const Value& buttons, int type) override {
+    calls.push_back("actionAlert:" + title + ":" + std::to_string(type));
+    lastAlertSubtitle = subtitle;
+    lastAlertButtons = buttons;
+  }
+  void showRestrictedDatatModal() override { calls.push_back("showRestrictedDatatModal"); }
+  void resetSongAfterConnLost() override { calls.push_back("resetSongAfterConnLost"); }
+  void restartSongAfterConnLost() override { calls.push_back("restartSongAfterConnLost"); }
+  void setConnLostTime() override { calls.push_back("setConnLostTime"); }
+  void createUserPlaylistManager() override { calls.push_back("createUserPlaylistManager"); }
+  void cancelSyncMyLibrary() override { calls.push_back("cancelSyncMyLibrary"); }
+  void createSharedManager() override { calls.push_back("createVekTuneManager"); }
+  void createSingletons() override { calls.push_back("createLaunchSingletons"); }
+  void refreshAsyncDefaultConfigAtAppLaunch() override { calls.push_back("refreshAsyncDefaultConfigAtAppLaunch"); }
+  void refreshAsyncDefaultConfig(bool refresh) override {
+    calls.push_back(std::string("refreshAsyncDefaultConfig:") + (refresh ? "YES" : "NO"));
+  }
+  void fetchBrowsepageData() override { calls.push_back("fetchBrowsepageData"); }
+  void loadOfflineConfig() override { calls.push_back("loadOfflineConfig"); }
+  Value getSavedLaunchData() override { return savedLaunchData; }
+  Value getSavedHomeData() override { return savedHomeData; }
+  void parseHomeData(const Value&, bool isLocal) override {
+    calls.push_back(std::string("parseHomeData:") + (isLocal ? "local" : "fresh"));
+  }
+  void setCarrier(const std::string& name) override { calls.push_back("setCarrier:" + name); }
+  bool isVekUserAvailable() override { return vekUserAvailable; }
+  void processReachability(int status) override { calls.push_back("socketReachability:" + std::to_string(status)); }
+
+  std::string lastAlertSubtitle;
+  Value lastAlertButtons;
+};
+
+}  // namespace melvo::test
