@@ -1,0 +1,1 @@
+melvo_bench(ui_measure DEPS melvo_platform_ui)

@@ -1,0 +1,141 @@
+// The cost of a feed's height cache: measuring 10,000 short titles (one line) and 10,000
+// wrapped descriptions through labels, with the real FreeType + HarfBuzz measurer on the app
+// fonts and with the fixed-metric fake, against the measurer called directly.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/world.h"
+#include "platform/text/font.h"
+#include "platform/text/font_registry.h"
+#include "platform/text/text_measurer.h"
+#include "platform/ui/label.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace melvo::platform;
+
+constexpr int kCount = 10000;
+constexpr float kDescriptionWidth = 343;  // a 375-point screen less two 16-point margins
+
+class BenchWorld {
+ public:
+  BenchWorld() {
+    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-ui";
+    WorldOptions o;
+    o.sandboxRoot = root_;
+    world_ = std::make_unique<World>(o);
+    auto& fonts = FontRegistry::shared();
+    fonts.registerFontFile(fs::path(FontRegistry::kAppFontDir) / "Lato-Regular.ttf");
+    fonts.registerFontFile(fs::path(FontRegistry::kAppFontDir) / "Lato-Bold.ttf");
+  }
+  ~BenchWorld() {
+    world_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<World> world_;
+};
+
+std::vector<std::string> titles() {
+  static const char* words[] = {"Love", "Night", "Dil", "Rain", "Summer", "Tum", "Song", "Dreams", "Mera", "Fire"};
+  std::vector<std::string> out;
+  for (int i = 0; i < kCount; ++i) {
+    out.push_back(std::string(words[i % 10]) + " " + words[(i / 10) % 10] + " " + std::to_string(i));
+  }
+  return out;
+}
+
+std::vector<std::string> descriptions() {
+  std::vector<std::string> out;
+  for (int i = 0; i < kCount; ++i) {
+    out.push_back("Episode " + std::to_string(i) +
+                  ": the hosts talk about the week's new releases, a live set recorded on tour, and the "
+                  "stories behind three songs that went from a bedroom demo to the top of the charts.");
+  }
+  return out;
+}
+
+FontPtr fontNamed(const char* face, float size) {
+  auto f = Font::named(face, size);
+  return f ? f : Font::systemFont(size);
+}
+
+void useFake(bool fake) {
+  if (fake) {
+    TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>());
+  } else {
+    TextMeasurer::setCurrent(std::make_shared<RealTextMeasurer>());
+  }
+}
+
+// Label sizeThatFits for every title on one line.
+void BM_LabelTitles(benchmark::State& state) {
+  BenchWorld w;
+  useFake(state.range(0) != 0);
+  auto texts = titles();
+  auto label = Label::create();
+  label->setFont(fontNamed("Lato-Bold", 14));
+  for (auto _ : state) {
+    float total = 0;
+    for (auto& t : texts) {
+      label->setText(t);
+      total += label->sizeThatFits({0, 0}).width;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel(state.range(0) ? "fake measurer" : "real measurer, Lato");
+}
+BENCHMARK(BM_LabelTitles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Label sizeThatFits for every description wrapped at the feed width.
+void BM_LabelDescriptions(benchmark::State& state) {
+  BenchWorld w;
+  useFake(state.range(0) != 0);
+  auto texts = descriptions();
+  auto label = Label::create();
+  label->setFont(fontNamed("Lato-Regular", 12));
+  label->setNumberOfLines(0);
+  for (auto _ : state) {
+    float total = 0;
+    for (auto& t : texts) {
+      label->setText(t);
+      total += label->sizeThatFits({kDescriptionWidth, 0}).height;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel(state.range(0) ? "fake measurer" : "real measurer, Lato");
+}
+BENCHMARK(BM_LabelDescriptions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The measurer alone (what a height cache could call instead of a label).
+void BM_MeasurerDescriptions(benchmark::State& state) {
+  BenchWorld w;
+  useFake(false);
+  auto texts = descriptions();
+  auto font = fontNamed("Lato-Regular", 12);
+  auto measurer = TextMeasurer::current();
+  for (auto _ : state) {
+    float total = 0;
+    for (auto& t : texts) total += measurer->heightWrapped(t, font, kDescriptionWidth);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_MeasurerDescriptions)->Unit(benchmark::kMillisecond);
+
+}  // namespace
