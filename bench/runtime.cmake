@@ -1,0 +1,1 @@
+melvo_bench(runtime DEPS melvo_platform_runtime)

@@ -1,0 +1,68 @@
+// Costs of the runtime's hot paths: main-loop posts, serial queue hand-offs, timers and
+// notification delivery.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/timer.h"
+#include "platform/runtime/world.h"
+
+namespace {
+
+using namespace melvo::platform;
+
+void BM_MainLoopPostAndDrain(benchmark::State& state) {
+  World world{WorldOptions{}};
+  const int batch = static_cast<int>(state.range(0));
+  int counter = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < batch; ++i) world.mainLoop().post([&counter] { ++counter; });
+    world.runUntilIdle();
+  }
+  benchmark::DoNotOptimize(counter);
+  state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_MainLoopPostAndDrain)->Arg(1)->Arg(1000);
+
+void BM_SerialAsyncThenSync(benchmark::State& state) {
+  World world{WorldOptions{}};
+  auto q = DispatchQueue::serial("bench");
+  const int batch = static_cast<int>(state.range(0));
+  long counter = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < batch; ++i) q->async([&counter] { ++counter; });
+    q->sync([] {});
+  }
+  benchmark::DoNotOptimize(counter);
+  state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_SerialAsyncThenSync)->Arg(1)->Arg(1000);
+
+void BM_RepeatingTimerFiresUnderAdvance(benchmark::State& state) {
+  World world{WorldOptions{}};
+  long fired = 0;
+  auto timer = Timer::scheduled(0.01, true, [&fired](Timer&) { ++fired; });
+  for (auto _ : state) world.advance(1.0);  // 100 firings
+  timer->invalidate();
+  state.SetItemsProcessed(fired);
+}
+BENCHMARK(BM_RepeatingTimerFiresUnderAdvance);
+
+void BM_NotificationPost(benchmark::State& state) {
+  World world{WorldOptions{}};
+  std::vector<NotificationCenter::Token> tokens;
+  long calls = 0;
+  for (int i = 0; i < state.range(0); ++i) {
+    tokens.push_back(world.notifications().addObserver("bench", nullptr, [&calls](const Notification&) { ++calls; }));
+    tokens.push_back(world.notifications().addObserver("other", nullptr, [](const Notification&) {}));
+  }
+  for (auto _ : state) world.notifications().post("bench");
+  benchmark::DoNotOptimize(calls);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NotificationPost)->Arg(1)->Arg(50);
+
+}  // namespace
