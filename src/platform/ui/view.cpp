@@ -5,6 +5,7 @@
 
 #include "platform/runtime/world.h"
 #include "platform/ui/constraint.h"
+#include "platform/ui/window.h"
 
 namespace melvo::platform {
 

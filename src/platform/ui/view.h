@@ -358,22 +358,6 @@ class View : public Responder {
   std::vector<std::shared_ptr<Constraint>> constraints_;
 };
 
-// The root of a tree of views on screen. The window's own safe-area insets (the screen's
-// notch and home indicator) are what its views' safeAreaInsets derive from.
-class Window : public View {
- public:
-  explicit Window(const Rect& frame = Rect::zero());
-  static std::shared_ptr<Window> create(const Rect& frame = Rect::zero()) { return std::make_shared<Window>(frame); }
-  const char* className() const override { return "Window"; }
-  bool isWindow() const override { return true; }
-  EdgeInsets windowSafeAreaInsets() const { return safeInsets_; }
-  void setWindowSafeAreaInsets(const EdgeInsets& insets);
-  float windowLevel = 0;
-
- private:
-  EdgeInsets safeInsets_;
-};
-
 // Indented lines, one per view: class name, frame, the details of labels, buttons, fields and
 // images, and "hidden" for hidden views. Indent: two spaces per level.
 std::string describeTree(const View& view);

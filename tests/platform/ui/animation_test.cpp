@@ -9,6 +9,7 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "ui_fixture.h"
 
 namespace melvo::platform {

@@ -12,6 +12,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/visual_effect_view.h"
+#include "platform/ui/window.h"
 #include "ui_fixture.h"
 
 namespace melvo::platform {

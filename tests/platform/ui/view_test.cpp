@@ -8,6 +8,7 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/window.h"
 #include "ui_fixture.h"
 
 namespace melvo::platform {
