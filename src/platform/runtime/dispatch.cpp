@@ -66,30 +66,24 @@ class MainQueue final : public QueueBase {
     if (isCurrent()) {
       fatal("DispatchQueue::main().sync called on the main thread would deadlock");
     }
-    struct Waiter {
-      std::mutex m;
-      std::condition_variable cv;
-      bool done = false;
-      std::exception_ptr error;
-    };
-    // Signals the waiter when the posted closure is gone, whether it ran or was dropped because
-    // the World closed, so the caller never waits forever.
-    struct Signal {
-      explicit Signal(std::shared_ptr<Waiter> waiter) : w(std::move(waiter)) {}
-      Signal(const Signal&) = delete;
-      Signal& operator=(const Signal&) = delete;
-      std::shared_ptr<Waiter> w;
-      ~Signal() {
-        {
-          std::lock_guard<std::mutex> lock(w->m);
-          w->done = true;
-        }
-        w->cv.notify_all();
-      }
-    };
     auto waiter = std::make_shared<Waiter>();
+    {
+      std::lock_guard<std::mutex> lock(registryMutex_);
+      if (tearingDown_) {
+        std::fprintf(stderr, "melvo runtime: main().sync dropped: the World is being destroyed\n");
+        return;
+      }
+      waiters_.erase(std::remove_if(waiters_.begin(), waiters_.end(), [](const auto& w) { return w.expired(); }),
+                     waiters_.end());
+      waiters_.push_back(waiter);
+    }
     auto signal = std::make_shared<Signal>(waiter);
     core_->post([signal, task = std::move(task)]() {
+      {
+        std::lock_guard<std::mutex> lock(signal->w->m);
+        if (signal->w->abandoned) return;  // the caller has gone on: its captures may be gone too
+        signal->w->started = true;
+      }
       try {
         if (task) task();
       } catch (...) {
@@ -98,8 +92,32 @@ class MainQueue final : public QueueBase {
     });
     signal.reset();
     std::unique_lock<std::mutex> lock(waiter->m);
-    waiter->cv.wait(lock, [&] { return waiter->done; });
+    waiter->cv.wait(lock, [&] { return waiter->done || waiter->abandoned; });
     if (waiter->error) std::rethrow_exception(waiter->error);
+  }
+
+  // The World is going: nobody will run the main loop again, so callers blocked in sync() (a
+  // worker a service destructor joins, a global task the pool drains) are let go, unless their
+  // task has already started.
+  void abandonWaiters() {
+    std::vector<std::shared_ptr<Waiter>> live;
+    {
+      std::lock_guard<std::mutex> lock(registryMutex_);
+      tearingDown_ = true;
+      for (auto& weak : waiters_) {
+        if (auto w = weak.lock()) live.push_back(std::move(w));
+      }
+      waiters_.clear();
+    }
+    for (auto& w : live) {
+      {
+        std::lock_guard<std::mutex> lock(w->m);
+        if (w->started || w->done) continue;
+        w->abandoned = true;
+      }
+      std::fprintf(stderr, "melvo runtime: main().sync abandoned: the World is being destroyed\n");
+      w->cv.notify_all();
+    }
   }
 
   void after(double delaySeconds, Task task) override { core_->postAfter(delaySeconds, std::move(task)); }
@@ -107,8 +125,35 @@ class MainQueue final : public QueueBase {
   bool isCurrent() const override { return std::this_thread::get_id() == core_->mainThread(); }
 
  private:
+  struct Waiter {
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;
+    bool done = false;
+    bool abandoned = false;
+    std::exception_ptr error;
+  };
+  // Signals the waiter when the posted closure is gone, whether it ran or was dropped because
+  // the World closed, so the caller never waits forever.
+  struct Signal {
+    explicit Signal(std::shared_ptr<Waiter> waiter) : w(std::move(waiter)) {}
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    std::shared_ptr<Waiter> w;
+    ~Signal() {
+      {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->done = true;
+      }
+      w->cv.notify_all();
+    }
+  };
+
   std::shared_ptr<LoopCore> core_;
   const std::string label_ = "melvo.main";
+  std::mutex registryMutex_;
+  std::vector<std::weak_ptr<Waiter>> waiters_;
+  bool tearingDown_ = false;
 };
 
 // Delayed work for a worker queue waits on the main loop's clock (virtual in tests), then hops.
@@ -396,6 +441,10 @@ std::shared_ptr<GlobalPool> makeGlobalPool(std::shared_ptr<LoopCore> core) {
 }
 
 void shutdownGlobalPool(GlobalPool& pool) { pool.shutdown(); }
+
+void beginMainQueueTeardown(QueueBase& mainQueue) {
+  if (auto* main = dynamic_cast<MainQueue*>(&mainQueue)) main->abandonWaiters();
+}
 
 }  // namespace detail
 

@@ -104,6 +104,10 @@ World::World(WorldOptions options) : options_(std::move(options)) {
 }
 
 World::~World() {
+  // 0. Nobody runs the main loop from here on: a worker blocked in main().sync would otherwise
+  //    hang the service destructor or the queue drain that waits for it.
+  detail::beginMainQueueTeardown(*impl_->mainQueue);
+
   // 1. Services, newest first, while the loop, the queues and World::current() still work:
   //    a service may stop its timers, finish its serial queue or post a last notification.
   for (;;) {

@@ -23,6 +23,8 @@ std::shared_ptr<QueueBase> makeMainQueue(std::shared_ptr<LoopCore> core);
 std::shared_ptr<GlobalPool> makeGlobalPool(std::shared_ptr<LoopCore> core);
 // Finishes the queued work and joins the threads.
 void shutdownGlobalPool(GlobalPool& pool);
+// Lets go of callers blocked in main().sync whose task has not started (see ~World).
+void beginMainQueueTeardown(QueueBase& mainQueue);
 
 }  // namespace detail
 

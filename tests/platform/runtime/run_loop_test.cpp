@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,46 @@ TEST(RealWorldTest, StopFromAnotherThreadEndsRun) {
   });
   w.mainLoop().run();
   EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace melvo::platform
+
+namespace melvo::platform {
+namespace {
+
+// The real clock's time zone comes from TZ, as an IANA name.
+TEST(RealWorldTest, TimeZoneFollowsTz) {
+  struct Case {
+    const char* tz;  // nullptr: unset
+    const char* zone;
+  };
+  const Case cases[] = {
+      {nullptr, "UTC"},
+      {"", "UTC"},
+      {"Europe/Paris", "Europe/Paris"},
+      {":Asia/Kolkata", "Asia/Kolkata"},
+      {"/usr/share/zoneinfo/America/New_York", "America/New_York"},
+      {":/etc/localtime", "UTC"},
+  };
+  const char* saved = std::getenv("TZ");
+  std::string savedValue = saved ? saved : "";
+  for (const auto& c : cases) {
+    if (c.tz) {
+      setenv("TZ", c.tz, 1);
+    } else {
+      unsetenv("TZ");
+    }
+    WorldOptions o;
+    o.mode = WorldMode::Real;
+    World w(o);
+    EXPECT_EQ(w.clock().timeZone(), c.zone) << (c.tz ? c.tz : "(unset)");
+  }
+  if (saved) {
+    setenv("TZ", savedValue.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/dispatch.h"
@@ -128,6 +129,31 @@ TEST(TestWorldTest, ReinstallDeletesTheAppFoldersButKeepsTheSecureStore) {
     EXPECT_FALSE(std::filesystem::exists(root / dir / "f")) << dir;
     EXPECT_TRUE(std::filesystem::is_directory(root / dir)) << dir;
   }
+}
+
+// A service whose worker waits on the main loop, which nobody runs once the World is going.
+struct MainWaiter {
+  explicit MainWaiter(World&) {
+    worker = std::thread([this] {
+      DispatchQueue::main().sync([this] { ranOnMain = true; });
+    });
+  }
+  ~MainWaiter() { worker.join(); }
+  std::thread worker;
+  std::atomic<bool> ranOnMain{false};
+};
+
+TEST(WorldTeardownTest, WorkersBlockedOnTheMainLoopDoNotHangTheWorldsEnd) {
+  std::atomic<bool> globalReturned{false};
+  {
+    TestWorld tw;
+    tw.world().service<MainWaiter>();
+    DispatchQueue::global().async([&] {
+      DispatchQueue::main().sync([] {});
+      globalReturned = true;
+    });
+  }  // reaching here is the test: neither the service's join nor the pool's drain hangs
+  EXPECT_TRUE(globalReturned);
 }
 
 class WorldLifetimeTest : public WorldTest {};
