@@ -30,7 +30,9 @@ class SecureStore;
   X(streamUrlDesKey, "70218453", 0) /* DES key of enciphered stream URLs */       \
   X(phoneDesKey, "60872315", 0)     /* DES key of enciphered phone numbers */     \
   X(diskCacheKey, "", 16)           /* key string of the disk cache, <= 16 chars */ \
-  X(caBundle, "", 0)                /* extra CA certificates (PEM file path) */
+  X(caBundle, "", 0)                /* extra CA certificates (PEM file path) */   \
+  X(httpMaxBodyBytes, "", 0)        /* reply size cap in bytes; empty: 64 MiB */  \
+  X(serviceCookieDomain, ".melvo.com", 0) /* domain of the service's own cookies */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;
