@@ -1,2 +1,111 @@
+// melvo-demo: a headless host that embeds the SDK the way an application would, runs it on
+// the main run loop and prints what it did. With no arguments it starts the local content
+// service in-process and talks to it; --api-host URL points it at another service.
 #include <cstdio>
-int main() { std::puts("melvo-demo"); return 0; }
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "demo_steps.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/runtime/world.h"
+
+namespace {
+
+struct Arguments {
+  std::string apiHost;                  // empty: the in-process local service
+  std::filesystem::path resources;      // sample catalogue, fonts
+  std::filesystem::path sandbox;        // empty: a fresh temporary install
+};
+
+void usage() {
+  std::puts(
+      "usage: melvo-demo [--api-host URL] [--resources DIR] [--sandbox DIR]\n"
+      "  --api-host URL   the content service to use (default: a local service started here)\n"
+      "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
+      "  --sandbox DIR    the install's folder (default: a new temporary folder)");
+}
+
+std::optional<Arguments> parse(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "melvo-demo: %s needs a value\n", a.c_str());
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      usage();
+      std::exit(0);
+    } else if (a == "--api-host") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.apiHost = *v;
+    } else if (a == "--resources") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.resources = *v;
+    } else if (a == "--sandbox") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.sandbox = *v;
+    } else {
+      std::fprintf(stderr, "melvo-demo: unknown argument %s\n", a.c_str());
+      usage();
+      return std::nullopt;
+    }
+  }
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto args = parse(argc, argv);
+  if (!args) return 2;
+
+  bool temporarySandbox = args->sandbox.empty();
+  if (temporarySandbox) {
+    std::error_code ec;
+    auto base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    args->sandbox = base / ("melvo-demo-" + std::to_string(::getpid()));
+  }
+
+  std::optional<melvo::localservice::LocalService> service;
+  std::string apiHost = args->apiHost;
+  if (apiHost.empty()) {
+    melvo::localservice::LocalServiceOptions options;
+    options.resourcesDir = args->resources;
+    service.emplace(options);
+    if (!service->start()) {
+      std::fprintf(stderr, "melvo-demo: the local service did not start: %s\n", service->lastError().c_str());
+      return 1;
+    }
+    apiHost = service->baseUrl();
+    std::printf("local service: %s\n", apiHost.c_str());
+  }
+
+  int status = 0;
+  {
+    melvo::platform::WorldOptions options;
+    options.mode = melvo::platform::WorldMode::Real;
+    options.sandboxRoot = args->sandbox;
+    options.resourcesDir = args->resources;
+    melvo::platform::World world(options);
+    status = melvo::demo::runAll(world, apiHost) ? 0 : 1;
+  }
+  if (service) service->stop();
+  if (temporarySandbox) {
+    std::error_code ec;
+    std::filesystem::remove_all(args->sandbox, ec);
+  }
+  std::printf(status == 0 ? "demo finished\n" : "demo failed\n");
+  return status;
+}
