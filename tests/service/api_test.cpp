@@ -1,0 +1,584 @@
+// The request layer and the transport against the local service over real HTTP.
+#include "service/api.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+
+#include "app_data_fakes.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/net/cookie_storage.h"
+#include "platform/net/reachability.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/sandbox.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/cookie_handling.h"
+#include "service/data_counters.h"
+#include "service/network_wrapper.h"
+#include "support/test_world.h"
+
+namespace melvo {
+namespace {
+
+using localservice::DropMode;
+using localservice::LocalService;
+using localservice::ScriptedReply;
+using platform::CookieStorage;
+using platform::HttpErrorCode;
+using platform::Reachability;
+using platform::ReachabilityStatus;
+using namespace std::chrono_literals;
+
+constexpr const char* kProbe = "test.probe";
+
+std::set<std::string> names(const std::vector<platform::Cookie>& cookies) {
+  std::set<std::string> out;
+  for (const auto& c : cookies) out.insert(c.name + "=" + c.value);
+  return out;
+}
+
+struct Outcome {
+  bool done = false;
+  bool succeeded = false;
+  bool onMainLoop = false;
+  Value json;
+  OptionalError error;
+  int calls = 0;
+};
+
+class ApiServiceTest : public ::testing::Test {
+ protected:
+  platform::World& world() { return tw.world(); }
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    ApiHosts::setApiServerHostName(service.baseUrl());
+    network(ReachabilityStatus::WiFi);
+  }
+
+  void network(ReachabilityStatus status) {
+    Reachability::shared().setStatus(status);
+    Reachability::shared().startMonitoring();
+    world().runUntilIdle();
+  }
+  API::Success onSuccess(const std::shared_ptr<Outcome>& o) {
+    return [this, o](const Value& json) {
+      ++o->calls;
+      o->done = o->succeeded = true;
+      o->json = json;
+      o->onMainLoop = world().mainLoop().isMainThread();
+    };
+  }
+  API::Failure onFailure(const std::shared_ptr<Outcome>& o) {
+    return [this, o](const OptionalError& error) {
+      ++o->calls;
+      o->done = true;
+      o->error = error;
+      o->onMainLoop = world().mainLoop().isMainThread();
+    };
+  }
+  std::shared_ptr<Outcome> get(const std::string& url, bool cookies = true) {
+    auto o = std::make_shared<Outcome>();
+    API::GETURL(url, nullptr, cookies, false, onSuccess(o), onFailure(o));
+    return o;
+  }
+  std::shared_ptr<Outcome> post(const std::string& method, const Value* params = nullptr, bool cookies = true) {
+    auto o = std::make_shared<Outcome>();
+    API::POST(method, params, cookies, onSuccess(o), onFailure(o));
+    return o;
+  }
+  bool finish(const std::shared_ptr<Outcome>& o) { return world().runUntil([&] { return o->done; }, 10s); }
+  std::string url(const std::string& method, const Value& params = Value::object()) {
+    return Util::constructApiRequest(method, params);
+  }
+  static ScriptedReply jsonText(std::string body) {
+    ScriptedReply r;
+    r.contentType = "application/json";
+    r.body = std::move(body);
+    return r;
+  }
+
+  LocalService service;
+  // Destroyed first: the World's HTTP client lets go of its connections before the service stops.
+  test::TestWorld tw;
+};
+
+// What a road should make of a reply.
+struct Expect {
+  bool success = false;
+  Value json;
+  bool hasError = false;
+  int code = 0;  // 0: any code
+  static Expect ok(Value v) { return {true, std::move(v), false, 0}; }
+  static Expect failNil() { return {false, Value(), false, 0}; }
+  static Expect fail(int code = 0) { return {false, Value(), true, code}; }
+};
+
+void check(const Outcome& o, const Expect& e) {
+  EXPECT_EQ(o.calls, 1);
+  EXPECT_TRUE(o.onMainLoop);
+  EXPECT_EQ(o.succeeded, e.success);
+  if (e.success) {
+    EXPECT_EQ(o.json, e.json);
+  }
+  if (!e.success) {
+    EXPECT_EQ(o.error.has_value(), e.hasError);
+    if (o.error && e.code != 0) {
+      EXPECT_EQ(o.error->code, e.code) << o.error->domain;
+    }
+  }
+}
+
+TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
+  platform::HttpClient::shared().setMaxBodyBytes(1u << 20);
+  const Value errorReply = Value::parse(R"({"status":"error","error":{"msg":"bad"}})");
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    Expect get;
+    Expect post;
+  };
+  const int badStatus = static_cast<int>(HttpErrorCode::BadServerResponse);
+  const std::vector<Case> cases = {
+      {"500 with a JSON error reply", ScriptedReply::json(errorReply, 500), Expect::ok(errorReply),
+       Expect::fail(badStatus)},
+      {"404 with JSON", ScriptedReply::json(Value{{"status", "failure"}}, 404), Expect::ok(Value{{"status", "failure"}}),
+       Expect::fail(badStatus)},
+      {"empty body", ScriptedReply::emptyBody(), Expect::failNil(), Expect::ok(Value::array())},
+      {"JSON sent as text/plain", ScriptedReply::wrongContentType(), Expect::ok(Value{{"status", "success"}}),
+       Expect::fail(static_cast<int>(HttpErrorCode::UnacceptableContentType))},
+      {"HTML error page", ScriptedReply::htmlErrorPage(503), Expect::failNil(), Expect::fail()},
+      {"HTML page with 200", ScriptedReply::htmlErrorPage(200), Expect::failNil(),
+       Expect::fail(NetworkWrapper::kJsonErrorCode)},
+      {"bare number", jsonText("42"), Expect::failNil(), Expect::ok(42)},
+      {"bare string", jsonText("\"hi\""), Expect::failNil(), Expect::ok("hi")},
+      {"bare null", jsonText("null"), Expect::failNil(), Expect::ok(Value())},
+      {"array", ScriptedReply::json(Value::array({1, 2})), Expect::ok(Value::array({1, 2})),
+       Expect::ok(Value::array({1, 2}))},
+      {"malformed JSON", ScriptedReply::malformedJson(), Expect::failNil(), Expect::fail(NetworkWrapper::kJsonErrorCode)},
+      {"body over the limit", ScriptedReply::hugeBody(2u << 20), Expect::fail(static_cast<int>(HttpErrorCode::TooLarge)),
+       Expect::fail(static_cast<int>(HttpErrorCode::TooLarge))},
+      {"connection dropped before the reply", ScriptedReply::dropConnection(DropMode::kBeforeReply), Expect::fail(),
+       Expect::fail()},
+      {"connection dropped mid-body", ScriptedReply::dropConnection(DropMode::kMidBody), Expect::fail(),
+       Expect::fail()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearRequests();
+    service.clearScripts();
+    ScriptedReply twice = c.reply;
+    service.script(kProbe, twice.repeat(2));
+
+    auto g = get(url(kProbe));
+    ASSERT_TRUE(finish(g));
+    check(*g, c.get);
+    auto p = post(kProbe);
+    ASSERT_TRUE(finish(p));
+    check(*p, c.post);
+    if (p->error && !c.post.success && c.post.code == NetworkWrapper::kJsonErrorCode) {
+      EXPECT_EQ(p->error->domain, NetworkWrapper::kJsonErrorDomain);
+    }
+    // Failures are reported, never retried.
+    world().runUntilIdle();
+    EXPECT_EQ(service.requestsFor(kProbe).size(), 2u);
+    EXPECT_EQ(g->calls + p->calls, 2);
+  }
+}
+
+TEST_F(ApiServiceTest, ServiceErrorRepliesReachSuccessUnchanged) {
+  auto g = get(url("no.suchMethod"));
+  ASSERT_TRUE(finish(g));
+  ASSERT_TRUE(g->succeeded);
+  EXPECT_EQ(g->json.value("status", ""), "failure");
+
+  auto album = get(url("content.getAlbumDetails", Value{{"albumid", "1"}}));
+  ASSERT_TRUE(finish(album));
+  EXPECT_TRUE(album->succeeded);
+}
+
+TEST_F(ApiServiceTest, TimeOutsAsConfigured) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<Outcome>&)> start;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"GETURL 10 s",
+       [this](auto o) { API::GETURL(url(kProbe), nullptr, true, false, 2, 10.0, onSuccess(o), onFailure(o)); }, 10},
+      {"GETURL -1", [this](auto o) { API::GETURL(url(kProbe), nullptr, true, false, 2, -1, onSuccess(o), onFailure(o)); },
+       60},
+      {"requestURL", [this](auto o) { API::requestURL(url(kProbe), nullptr, true, false, onSuccess(o), onFailure(o)); },
+       60},
+      {"GET of a method", [this](auto o) { API::GET(kProbe, nullptr, true, onSuccess(o), onFailure(o)); }, 60},
+      {"POST", [this](auto o) { API::POST(kProbe, nullptr, true, onSuccess(o), onFailure(o)); }, 60},
+      {"transport with 0", [this](auto o) {
+         NetworkWrapper::sharedInstance().request(
+             NetworkWrapper::RequestMethod::POST, url(kProbe), nullptr, false, false, 3, 0, nullptr, nullptr,
+             [o](const platform::HttpResponse*, const Value&) { o->done = o->succeeded = true; },
+             [o](const OptionalError& e) {
+               o->done = true;
+               o->error = e;
+             });
+       },
+       5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    service.script(kProbe, ScriptedReply::delayed(60s));
+    auto o = std::make_shared<Outcome>();
+    c.start(o);
+    ASSERT_TRUE(service.waitForRequests(service.requestCount() + 1, 10s));
+    world().advance(c.seconds - 0.5);
+    EXPECT_FALSE(o->done);
+    world().advance(1.0);
+    ASSERT_TRUE(finish(o));
+    EXPECT_FALSE(o->succeeded);
+    ASSERT_TRUE(o->error);
+    EXPECT_EQ(o->error->code, static_cast<int>(HttpErrorCode::TimedOut));
+  }
+}
+
+TEST_F(ApiServiceTest, GetKeepsReplyCookiesInBothStoresAndSendsOnlyMatchingOnes) {
+  auto& shared = CookieStorage::shared();
+  auto& group = CookieStorage::appGroup();
+  // Cookies of other hosts and paths, and one only for https.
+  AppData::setLanguages({"english", "hindi"});  // "L" for the service's own domain
+  shared.setFromResponse({"away=1; Path=/"}, "https://events.example.test/stats.php");
+  shared.setFromResponse({"deep=1; Path=/media"}, service.baseUrl() + "/media/x");
+  shared.setFromResponse({"tls=1; Secure; Path=/"}, "https://127.0.0.1/");
+  shared.setFromResponse({"gone=1; Path=/"}, service.baseUrl() + "/");
+  group.set(shared.all());
+
+  ScriptedReply reply = ScriptedReply::json(Value{{"status", "success"}});
+  reply.setCookies = {"a=1; Path=/", "gone=; Path=/", "old=x; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT"};
+  service.script(kProbe, reply);
+  auto g = get(url(kProbe));
+  ASSERT_TRUE(finish(g));
+  ASSERT_TRUE(g->succeeded);
+
+  const auto sent = service.requestsFor(kProbe).at(0);
+  EXPECT_EQ(sent.cookies, (std::map<std::string, std::string>{{"gone", "1"}}));
+  EXPECT_EQ(names(shared.cookiesFor(service.baseUrl() + "/api.php")), (std::set<std::string>{"a=1"}));
+  // The app-group store gets everything of the shared store and keeps what the shared one lost.
+  auto inGroup = names(group.all());
+  EXPECT_TRUE(inGroup.count("a=1"));
+  EXPECT_TRUE(inGroup.count("gone=1"));
+  EXPECT_TRUE(inGroup.count("away=1"));
+  EXPECT_FALSE(inGroup.count("old=x"));
+
+  // The next request carries the new cookie.
+  auto again = get(url("content.getCharts"));
+  ASSERT_TRUE(finish(again));
+  EXPECT_EQ(service.requestsFor("content.getCharts").at(0).cookies, (std::map<std::string, std::string>{{"a", "1"}}));
+
+  // Another host name of the same machine gets none of them.
+  ApiHosts::setApiServerHostName("http://localhost:" + std::to_string(service.port()));
+  auto other = get(url("content.getAlbums"));
+  ASSERT_TRUE(finish(other));
+  EXPECT_TRUE(service.requestsFor("content.getAlbums").at(0).cookies.empty());
+}
+
+TEST_F(ApiServiceTest, WithoutTheCookieFlagNoCookieIsSent) {
+  CookieStorage::shared().setFromResponse({"a=1; Path=/"}, service.baseUrl() + "/");
+  ScriptedReply reply = ScriptedReply::json(Value::object());
+  reply.setCookies = {"b=2; Path=/"};
+  service.script(kProbe, reply.repeat(2));
+  auto g = get(url(kProbe), false);
+  ASSERT_TRUE(finish(g));
+  // The GET road keeps nothing without the flag.
+  EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"a=1"}));
+  EXPECT_TRUE(CookieStorage::appGroup().all().empty());
+  // The transport keeps a JSON reply's cookies in the shared store whatever the flag.
+  auto p = post(kProbe, nullptr, false);
+  ASSERT_TRUE(finish(p));
+  for (const auto& r : service.requestsFor(kProbe)) EXPECT_FALSE(r.header("Cookie").has_value());
+  EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"a=1", "b=2"}));
+  EXPECT_TRUE(CookieStorage::appGroup().all().empty());
+}
+
+TEST_F(ApiServiceTest, PostKeepsCookiesInTheSharedStoreOnlyAndNotFromAnEmptyBody) {
+  ScriptedReply json = ScriptedReply::json(Value{{"status", "success"}});
+  json.setCookies = {"p=1; Path=/"};
+  ScriptedReply empty = ScriptedReply::emptyBody();
+  empty.setCookies = {"e=1; Path=/"};
+  service.script(kProbe, json);
+  service.script(kProbe, empty);
+  auto first = post(kProbe);
+  ASSERT_TRUE(finish(first));
+  auto second = post(kProbe);
+  ASSERT_TRUE(finish(second));
+  EXPECT_TRUE(second->succeeded);
+  EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"p=1"}));
+  EXPECT_TRUE(CookieStorage::appGroup().all().empty());
+  EXPECT_EQ(service.requestsFor(kProbe).at(1).cookies, (std::map<std::string, std::string>{{"p", "1"}}));
+}
+
+TEST_F(ApiServiceTest, PostSendsCommonParametersInTheQueryAndTheCallersInTheBody) {
+  const Value params{{"listname", "road & trip=1"}, {"uid", "42"}};
+  auto p = post("playlist.create", &params);
+  ASSERT_TRUE(finish(p));
+  const auto r = service.requestsFor("playlist.create").at(0);
+  EXPECT_EQ(r.httpMethod, "POST");
+  EXPECT_EQ(r.query.count("listname"), 0u);
+  EXPECT_EQ(r.query.at("api_version"), "4");
+  EXPECT_EQ(r.query.count("dolby_support"), 0u);
+  EXPECT_EQ(r.form, (std::map<std::string, std::string>{{"listname", "road & trip=1"}, {"uid", "42"}}));
+
+  auto postUrl = std::make_shared<Outcome>();
+  API::POSTURL(url("playlist.edit", Value{{"q", "1"}}), &params, true, onSuccess(postUrl), onFailure(postUrl));
+  ASSERT_TRUE(finish(postUrl));
+  const auto e = service.requestsFor("playlist.edit").at(0);
+  EXPECT_EQ(e.query.at("q"), "1");
+  EXPECT_EQ(e.form.at("uid"), "42");
+}
+
+TEST_F(ApiServiceTest, UserAgentsOfBothRoads) {
+  auto g = get(url(kProbe));
+  ASSERT_TRUE(finish(g));
+  auto p = post(kProbe);
+  ASSERT_TRUE(finish(p));
+  const auto seen = service.requestsFor(kProbe);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].header("User-Agent"), "MelvoSDK/1.2.0 (iPhone; iOS 14.2; Scale/3.00)");
+  EXPECT_EQ(seen[1].header("User-Agent"), "MelvoSDK/1.2.0 (iPhone; iOS 14.2; Scale/3.0)");
+}
+
+TEST_F(ApiServiceTest, TransportReplacesUserAgentAndCookieOnlyWhenItHasCookies) {
+  struct Case {
+    bool useCookies;
+    bool storedCookie;
+    std::string expectedCookie;
+  };
+  for (const Case& c : {Case{false, true, "mine=1"}, Case{true, false, "mine=1"}, Case{true, true, "s=2"}}) {
+    CookieStorage::shared().removeAll();
+    if (c.storedCookie) CookieStorage::shared().setFromResponse({"s=2; Path=/"}, service.baseUrl() + "/");
+    service.clearRequests();
+    const NetworkWrapper::Headers headers{{"User-Agent", "Other/1.0"}, {"Cookie", "mine=1"}, {"X-Extra", "x"}};
+    auto o = std::make_shared<Outcome>();
+    NetworkWrapper::sharedInstance().request(
+        NetworkWrapper::RequestMethod::GET, url(kProbe), nullptr, c.useCookies, false, 3, -1, &headers, nullptr,
+        [o](const platform::HttpResponse* response, const Value&) {
+          o->done = o->succeeded = true;
+          EXPECT_NE(response, nullptr);
+        },
+        [o](const OptionalError&) { o->done = true; });
+    ASSERT_TRUE(finish(o));
+    const auto r = service.requestsFor(kProbe).at(0);
+    EXPECT_EQ(r.header("Cookie"), c.expectedCookie);
+    EXPECT_EQ(r.header("X-Extra"), "x");
+    EXPECT_EQ(r.header("User-Agent"), "MelvoSDK/1.2.0 (iPhone; iOS 14.2; Scale/3.0)");
+  }
+}
+
+TEST_F(ApiServiceTest, AcceptableContentTypes) {
+  struct Case {
+    const char* contentType;
+    int code;
+    bool succeeds;
+  };
+  const std::vector<Case> cases = {
+      {"text/plain", 1, true},        {"text/plain", 2, false},         {"text/plain", 3, false},
+      {"application/json", 0, false}, {"application/json", 3, true},    {"text/html", 2, true},
+      {"application/xml", 0, true},   {"application/xml", 3, false},    {"application/xml", 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.contentType) + " code " + std::to_string(c.code));
+    ScriptedReply reply = jsonText("{}");
+    reply.contentType = c.contentType;
+    service.script(kProbe, reply);
+    auto o = std::make_shared<Outcome>();
+    NetworkWrapper::sharedInstance().request(
+        NetworkWrapper::RequestMethod::POST, url(kProbe), nullptr, false, false, c.code, -1, nullptr, nullptr,
+        [o](const platform::HttpResponse*, const Value&) { o->done = o->succeeded = true; },
+        [o](const OptionalError&) { o->done = true; });
+    ASSERT_TRUE(finish(o));
+    EXPECT_EQ(o->succeeded, c.succeeds);
+  }
+}
+
+TEST_F(ApiServiceTest, UnsupportedMethodsFailWithoutSendingAnything) {
+  EXPECT_EQ(NetworkWrapper::requestMethodFrom(9), std::nullopt);
+  EXPECT_EQ(NetworkWrapper::requestMethodFrom(-1), std::nullopt);
+  EXPECT_EQ(NetworkWrapper::requestMethodFrom(5), NetworkWrapper::RequestMethod::PATCH);
+  auto o = std::make_shared<Outcome>();
+  NetworkWrapper::sharedInstance().request(
+      NetworkWrapper::RequestMethod::PATCH, url(kProbe), nullptr, false, false, 3, -1, nullptr, nullptr,
+      [o](const platform::HttpResponse*, const Value&) { o->done = o->succeeded = true; },
+      [o](const OptionalError& e) {
+        o->done = true;
+        o->error = e;
+      });
+  EXPECT_FALSE(o->done);
+  world().runUntilIdle();
+  ASSERT_TRUE(o->done);
+  EXPECT_FALSE(o->succeeded);
+  EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(ApiServiceTest, CancelAllReachesOnlyTheTransport) {
+  service.script(kProbe, ScriptedReply::delayed(60s).repeat(2));
+  auto g = get(url(kProbe));
+  auto p = post(kProbe);
+  ASSERT_TRUE(service.waitForRequests(2, 10s));
+  NetworkWrapper::sharedInstance().cancelAllOperations();
+  ASSERT_TRUE(finish(p));
+  ASSERT_TRUE(p->error);
+  EXPECT_EQ(p->error->code, static_cast<int>(HttpErrorCode::Cancelled));
+  world().runUntilIdle();
+  EXPECT_FALSE(g->done);
+  platform::HttpClient::shared().cancelAll();
+  ASSERT_TRUE(finish(g));
+}
+
+TEST_F(ApiServiceTest, PostProgressCountsEveryByteOnce) {
+  network(ReachabilityStatus::Cellular);
+  const size_t bytes = 300000;
+  service.script(kProbe, ScriptedReply::hugeBody(bytes));
+  auto p = post(kProbe);
+  ASSERT_TRUE(finish(p));
+  EXPECT_TRUE(p->succeeded);
+  EXPECT_NEAR(DataCounters::sharedManager().getApiDataSent(), bytes / 1000.0, 0.01);
+  EXPECT_EQ(DataCounters::sharedManager().getApiDataReceived(), 0);
+}
+
+TEST_F(ApiServiceTest, NothingAboutARequestReachesStandardOutput) {
+  CookieStorage::shared().setFromResponse({"secret=s3cr3t; Path=/"}, service.baseUrl() + "/");
+  const Value params{{"password", "hunter2"}};
+  testing::internal::CaptureStdout();
+  auto g = get(url(kProbe, params));
+  ASSERT_TRUE(finish(g));
+  auto p = post(kProbe, &params);
+  ASSERT_TRUE(finish(p));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ApiServiceTest, DownloadsIntoDocumentsOnce) {
+  const std::string fontUrl = service.baseUrl() + "/media/probe.mp3";
+  service.script("/media/probe.mp3", ScriptedReply::plainText("font bytes"));
+  struct Result {
+    bool done = false, ok = false;
+    std::string name;
+  };
+  auto download = [&](const std::string& from, const std::string& name) {
+    auto r = std::make_shared<Result>();
+    NetworkWrapper::sharedInstance().downloadFile(from, name, [r](bool ok, const std::string& n) {
+      r->done = true;
+      r->ok = ok;
+      r->name = n;
+    });
+    return r;
+  };
+  auto first = download(fontUrl, "Lato-Regular.ttf");
+  ASSERT_TRUE(world().runUntil([&] { return first->done; }, 10s));
+  EXPECT_TRUE(first->ok);
+  EXPECT_EQ(first->name, "Lato-Regular.ttf");
+  const auto file = platform::Sandbox::current().documents() / "Lato-Regular.ttf";
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // The same name again: success at once, nothing fetched.
+  const size_t before = service.requestCount();
+  auto second = download(fontUrl, "Lato-Regular.ttf");
+  EXPECT_TRUE(second->done);
+  EXPECT_TRUE(second->ok);
+  EXPECT_EQ(service.requestCount(), before);
+
+  // A failed download reports false; a name that is not one plain component is refused.
+  service.script("/media/missing.mp3", ScriptedReply::htmlErrorPage(404));
+  auto missing = download(service.baseUrl() + "/media/missing.mp3", "Lato-Bold.ttf");
+  ASSERT_TRUE(world().runUntil([&] { return missing->done; }, 10s));
+  EXPECT_FALSE(missing->ok);
+  EXPECT_FALSE(std::filesystem::exists(platform::Sandbox::current().documents() / "Lato-Bold.ttf"));
+  auto escape = download(fontUrl, "../escape.ttf");
+  EXPECT_FALSE(escape->done);
+  world().runUntilIdle();
+  EXPECT_TRUE(escape->done);
+  EXPECT_FALSE(escape->ok);
+  EXPECT_FALSE(std::filesystem::exists(platform::Sandbox::current().root() / "escape.ttf"));
+}
+
+TEST_F(ApiServiceTest, ContentRegionSwitch) {
+  auto ports = test::RecordingPorts::install(world());
+  service.registerMethod(MelvoCookieHandler::kNonGeoContentMethod, [](const localservice::ApiCall&) {
+    localservice::ApiResponse r(Value{{"status", "success"}});
+    r.setCookies = {"geo=row; Path=/"};
+    return r;
+  });
+  MelvoCookieHandler::enableContentforROW();
+  ASSERT_TRUE(world().runUntil([&] { return !ports->calls.empty(); }, 10s));
+  EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});
+  EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"geo=row"}));
+  EXPECT_EQ(names(CookieStorage::appGroup().all()), (std::set<std::string>{"geo=row"}));
+
+  // A failed request changes nothing.
+  ports->calls.clear();
+  service.script(MelvoCookieHandler::kNonGeoContentMethod, ScriptedReply::htmlErrorPage(503));
+  MelvoCookieHandler::enableContentforROW();
+  ASSERT_TRUE(service.waitForRequests(2, 10s));
+  world().runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, 10s);
+  world().runUntilIdle();
+  EXPECT_TRUE(ports->calls.empty());
+
+  CookieStorage::shared().setFromResponse({"GEO=1; Path=/", "Geo=2; Path=/"}, service.baseUrl() + "/");
+  MelvoCookieHandler::disableContentforROW();
+  EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"Geo=2"}));
+  EXPECT_EQ(names(CookieStorage::appGroup().all()), (std::set<std::string>{"geo=row"}));
+  EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});
+}
+
+TEST_F(ApiServiceTest, ReachabilityListener) {
+  auto& wrapper = NetworkWrapper::sharedInstance();
+  std::vector<int> heard;
+  // Without a listener reports are lost, the status still answers.
+  Reachability::shared().setStatus(ReachabilityStatus::Cellular);
+  world().runUntilIdle();
+  EXPECT_EQ(wrapper.getCurrentReachabilityStatus(), NetworkWrapper::NetworkReachabilityStatus::reachableViaWWAN);
+  EXPECT_TRUE(wrapper.isReachable());
+
+  wrapper.setReachabilityStatusChangeBlock([&](NetworkWrapper::NetworkReachabilityStatus s) {
+    EXPECT_TRUE(world().mainLoop().isMainThread());
+    heard.push_back(static_cast<int>(s));
+  });
+  wrapper.startMonitoring();
+  EXPECT_TRUE(heard.empty());  // never reported from inside startMonitoring
+  world().runUntilIdle();
+  Reachability::shared().setStatus(ReachabilityStatus::NotReachable);
+  world().runUntilIdle();
+  Reachability::shared().setStatus(ReachabilityStatus::WiFi);
+  world().runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<int>{1, 0, 2}));
+  EXPECT_TRUE(static_cast<bool>(wrapper.networkListener()));
+}
+
+// The cookie rule of replies, without the network.
+TEST(ReplyCookiesTest, EmptyAndExpiredCookiesAreDeletedOthersStored) {
+  test::TestWorld tw;
+  auto& shared = CookieStorage::shared();
+  const std::string from = "https://www.melvo.com/api.php";
+  shared.setFromResponse({"gone=1; Path=/", "old=1; Path=/", "keep=1; Path=/"}, from);
+  CookieStorage::appGroup().set(shared.all());
+
+  platform::HttpResponse reply;
+  reply.url = from;
+  reply.setCookies = {"gone=; Path=/",
+                      "old=2; Path=/; Expires=Wed, 31 Dec 2025 23:59:59 GMT",
+                      "now=1; Path=/; Expires=Thu, 01 Jan 2026 00:00:00 GMT",
+                      "session=1; Path=/",
+                      "evil=1; Domain=other.example; Path=/"};
+  MelvoCookieHandler::setMelvoCookie(reply);
+  EXPECT_EQ(names(shared.all()), (std::set<std::string>{"keep=1", "now=1", "session=1"}));
+  auto group = names(CookieStorage::appGroup().all());
+  EXPECT_EQ(group, (std::set<std::string>{"gone=1", "old=1", "keep=1", "now=1", "session=1"}));
+
+  // A reply that sets nothing still mirrors the shared store.
+  CookieStorage::appGroup().removeAll();
+  MelvoCookieHandler::setMelvoCookie(platform::HttpResponse{});
+  EXPECT_EQ(names(CookieStorage::appGroup().all()), names(shared.all()));
+}
+
+}  // namespace
+}  // namespace melvo
