@@ -1,0 +1,58 @@
+#pragma once
+// What a view controller shows in the navigation bar while it is on top of a navigation
+// stack: the title (or a title view), the bar button items and the back item that the next
+// controller's bar shows to return to this one.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+enum class LargeTitleDisplayMode { Automatic, Always, Never };
+
+class NavigationItem {
+ public:
+  NavigationItem() = default;
+  explicit NavigationItem(std::string title_) : title(std::move(title_)) {}
+
+  std::string title;
+  std::optional<std::string> prompt;
+  ViewPtr titleView;
+  // The item the next controller's bar shows as its back button (nothing: a back button
+  // titled with this item's title).
+  BarButtonItemPtr backBarButtonItem;
+  std::optional<std::string> backButtonTitle;
+  bool leftItemsSupplementBackButton = false;
+  LargeTitleDisplayMode largeTitleDisplayMode = LargeTitleDisplayMode::Automatic;
+
+  bool hidesBackButton() const { return hidesBackButton_; }
+  void setHidesBackButton(bool hides, bool animated = false);
+
+  // The first of the left (right) items, nothing when there are none.
+  BarButtonItemPtr leftBarButtonItem() const { return left_.empty() ? nullptr : left_.front(); }
+  BarButtonItemPtr rightBarButtonItem() const { return right_.empty() ? nullptr : right_.front(); }
+  // Replaces all left (right) items with this one (nothing clears them).
+  void setLeftBarButtonItem(BarButtonItemPtr item, bool animated = false);
+  void setRightBarButtonItem(BarButtonItemPtr item, bool animated = false);
+  const std::vector<BarButtonItemPtr>& leftBarButtonItems() const { return left_; }
+  const std::vector<BarButtonItemPtr>& rightBarButtonItems() const { return right_; }
+  // Items are laid out from the outside in: the first left item is leftmost, the first right
+  // item rightmost. Null entries are dropped.
+  void setLeftBarButtonItems(std::vector<BarButtonItemPtr> items, bool animated = false);
+  void setRightBarButtonItems(std::vector<BarButtonItemPtr> items, bool animated = false);
+
+  // Counts the animated changes asked for (for tests).
+  int animatedChangeCount() const { return animatedChanges_; }
+
+ private:
+  std::vector<BarButtonItemPtr> left_;
+  std::vector<BarButtonItemPtr> right_;
+  bool hidesBackButton_ = false;
+  int animatedChanges_ = 0;
+};
+
+}  // namespace melvo::platform
