@@ -28,8 +28,8 @@ double timeoutFor(double timeOutInterval) { return timeOutInterval > 0 ? timeOut
 // A JSON object or array read from a reply body; nothing for anything else.
 std::optional<Value> readBody(const std::string& body) {
   if (body.empty()) return std::nullopt;
-  Value json = Value::parse(body, nullptr, false);
-  if (json.is_discarded() || !(json.is_object() || json.is_array())) return std::nullopt;
+  auto json = NetworkWrapper::readJson(body);
+  if (!json || !(json->is_object() || json->is_array())) return std::nullopt;
   return json;
 }
 

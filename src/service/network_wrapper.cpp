@@ -63,7 +63,39 @@ std::optional<HttpMethod> httpMethodFor(NetworkWrapper::RequestMethod method) {
 // The owner tag of the transport's requests, for cancelAllOperations().
 const void* ownerTag(const NetworkWrapper* wrapper) { return wrapper; }
 
+bool nestingWithin(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<Value> NetworkWrapper::readJson(const std::string& body) {
+  if (!nestingWithin(body, kMaxJsonDepth)) return std::nullopt;
+  Value json = Value::parse(body, nullptr, false);
+  if (json.is_discarded()) return std::nullopt;
+  return json;
+}
 
 std::optional<NetworkWrapper::RequestMethod> NetworkWrapper::requestMethodFrom(int raw) {
   if (raw < 0 || raw > 8) return std::nullopt;
@@ -157,15 +189,15 @@ void NetworkWrapper::request(RequestMethod method, const std::string& URLString,
       if (success) success(&response, Value::array());
       return;
     }
-    Value json = Value::parse(response.body, nullptr, false);
-    if (json.is_discarded()) {
+    auto json = readJson(response.body);
+    if (!json) {
       if (failure) {
         failure(Error(kJsonErrorDomain, kJsonErrorCode, Value{{Error::kLocalizedDescriptionKey, kJsonErrorDescription}}));
       }
       return;
     }
     MelvoCookieHandler::keepReplyCookies(response, platform::CookieStorage::shared());
-    if (success) success(&response, json);
+    if (success) success(&response, *json);
   });
 }
 

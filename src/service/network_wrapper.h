@@ -105,6 +105,11 @@ class NetworkWrapper {
   static double effectiveTimeout(double timeoutInterval);
   static std::vector<std::string> acceptableContentTypes(ResponseContentType code);
 
+  // Reads a reply body as JSON (any top-level value); nothing when it is not JSON or nests
+  // arrays and objects deeper than kMaxJsonDepth (such a body would exhaust the stack).
+  static constexpr int kMaxJsonDepth = 512;
+  static std::optional<Value> readJson(const std::string& body);
+
   // Error of a reply body that is not JSON.
   static constexpr const char* kJsonErrorDomain = "com.melvo.json.error";
   static constexpr int kJsonErrorCode = 3840;

@@ -131,6 +131,12 @@ void check(const Outcome& o, const Expect& e) {
   }
 }
 
+Value nested(int depth) {
+  Value v = Value::array();
+  for (int i = 1; i < depth; ++i) v = Value::array({v});
+  return v;
+}
+
 TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
   platform::HttpClient::shared().setMaxBodyBytes(1u << 20);
   const Value errorReply = Value::parse(R"({"status":"error","error":{"msg":"bad"}})");
@@ -157,6 +163,10 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
       {"bare null", jsonText("null"), Expect::failNil(), Expect::ok(Value())},
       {"array", ScriptedReply::json(Value::array({1, 2})), Expect::ok(Value::array({1, 2})),
        Expect::ok(Value::array({1, 2}))},
+      {"arrays nested 100 deep", jsonText(std::string(100, '[') + std::string(100, ']')), Expect::ok(nested(100)),
+       Expect::ok(nested(100))},
+      {"arrays nested 100000 deep", jsonText(std::string(100000, '[') + std::string(100000, ']')), Expect::failNil(),
+       Expect::fail(NetworkWrapper::kJsonErrorCode)},
       {"malformed JSON", ScriptedReply::malformedJson(), Expect::failNil(), Expect::fail(NetworkWrapper::kJsonErrorCode)},
       {"body over the limit", ScriptedReply::hugeBody(2u << 20), Expect::fail(static_cast<int>(HttpErrorCode::TooLarge)),
        Expect::fail(static_cast<int>(HttpErrorCode::TooLarge))},
