@@ -1,0 +1,185 @@
+#pragma once
+// The scroll view: a view whose bounds origin is the content offset. Setting the offset calls
+// the delegate's scrollViewDidScroll; the drag helpers (beginDragging, dragBy, endDragging,
+// finishDecelerating, or drag for the whole gesture) call the delegate in the platform's
+// order so that screens' scrolling code can be tested headless:
+//   willBeginDragging, didScroll (per move), willEndDragging(velocity, &target),
+//   didEndDragging(willDecelerate), [willBeginDecelerating, didScroll, didEndDecelerating].
+// Velocities are in points per millisecond, as the platform gives them.
+#include <memory>
+
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+class ScrollView;
+class RefreshControl;
+
+// Every method is optional: the defaults do nothing (scrollViewShouldScrollToTop agrees).
+class ScrollViewDelegate {
+ public:
+  virtual ~ScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(ScrollView&) {}
+  virtual void scrollViewWillBeginDragging(ScrollView&) {}
+  // targetContentOffset may be changed to where the deceleration should stop.
+  virtual void scrollViewWillEndDragging(ScrollView&, Point velocity, Point* targetContentOffset) {
+    (void)velocity;
+    (void)targetContentOffset;
+  }
+  virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) { (void)willDecelerate; }
+  virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
+  virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+  virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
+  virtual void scrollViewDidScrollToTop(ScrollView&) {}
+  virtual void scrollViewDidChangeAdjustedContentInset(ScrollView&) {}
+};
+
+enum class ScrollViewIndicatorStyle { Default, Black, White };
+enum class ScrollViewKeyboardDismissMode { None, OnDrag, Interactive };
+enum class ScrollViewContentInsetAdjustmentBehavior { Automatic, ScrollableAxes, Never, Always };
+
+// Deceleration rates (the fraction of velocity kept per millisecond).
+inline constexpr CGFloat kScrollViewDecelerationRateNormal = 0.998f;
+inline constexpr CGFloat kScrollViewDecelerationRateFast = 0.99f;
+
+class ScrollView : public View {
+ public:
+  explicit ScrollView(const Rect& frame = Rect::zero());
+  ~ScrollView() override;
+  static std::shared_ptr<ScrollView> create(const Rect& frame = Rect::zero()) {
+    return std::make_shared<ScrollView>(frame);
+  }
+  const char* className() const override { return "ScrollView"; }
+
+  // --- content ---
+  Point contentOffset() const { return bounds().origin; }
+  // Moves the bounds origin; when it changed, contentOffsetDidChange() runs and the delegate's
+  // scrollViewDidScroll is called. Any offset is accepted (code may overscroll).
+  void setContentOffset(const Point& offset);
+  // Animated: the final value applies at once, the change is recorded by the
+  // AnimationRecorder (0.3 s) and scrollViewDidEndScrollingAnimation is called when it
+  // completes. Nothing happens when the offset does not change.
+  void setContentOffset(const Point& offset, bool animated);
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(const Size& size);
+  EdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(const EdgeInsets& insets);
+  // contentInset plus the safe-area insets the adjustment behaviour adds.
+  EdgeInsets adjustedContentInset() const;
+  ScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
+  void setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior behavior);
+  // The offsets the content can rest at: -adjustedInset.top/left up to
+  // contentSize + adjustedInset.bottom/right - bounds size (never less than the minimum).
+  Point minimumContentOffset() const;
+  Point maximumContentOffset() const;
+  // The offset moved into [minimum, maximum].
+  Point clampedContentOffset(Point offset) const;
+
+  // --- behaviour flags ---
+  bool bounces = true;
+  bool alwaysBounceVertical = false;
+  bool alwaysBounceHorizontal = false;
+  bool isPagingEnabled() const { return pagingEnabled_; }
+  void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+  bool showsVerticalScrollIndicator = true;
+  bool showsHorizontalScrollIndicator = true;
+  bool isDirectionalLockEnabled = false;
+  bool scrollsToTop = true;
+  bool delaysContentTouches = true;
+  bool canCancelContentTouches = true;
+  CGFloat decelerationRate = kScrollViewDecelerationRateNormal;
+  EdgeInsets scrollIndicatorInsets;
+  ScrollViewIndicatorStyle indicatorStyle = ScrollViewIndicatorStyle::Default;
+  ScrollViewKeyboardDismissMode keyboardDismissMode = ScrollViewKeyboardDismissMode::None;
+  CGFloat minimumZoomScale = 1;
+  CGFloat maximumZoomScale = 1;
+  CGFloat zoomScale = 1;
+  void flashScrollIndicators() { ++indicatorFlashes_; }
+  int indicatorFlashCount() const { return indicatorFlashes_; }
+
+  // --- state ---
+  bool isTracking() const { return tracking_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+
+  // --- delegate (held weakly) ---
+  std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return delegate_.lock(); }
+  void setDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { setScrollDelegate(delegate); }
+
+  // --- refresh control (owned, shown as a subview) ---
+  const std::shared_ptr<RefreshControl>& refreshControl() const { return refreshControl_; }
+  void setRefreshControl(std::shared_ptr<RefreshControl> control);
+
+  // --- scrolling ---
+  // Scrolls the least amount that makes the rectangle (in content coordinates) visible,
+  // within the allowed offsets.
+  void scrollRectToVisible(const Rect& rect, bool animated);
+  // A tap on the status bar: when scrollsToTop and the delegate agrees, scrolls to the top
+  // (animated) and calls scrollViewDidScrollToTop. Answers whether it scrolled.
+  bool scrollToTop();
+
+  // --- drag helpers (test drivers; also what the pan gesture calls) ---
+  // A finger lands: isTracking and isDragging, willBeginDragging. Stops any deceleration.
+  // Does nothing (false) when scrolling is off.
+  bool beginDragging();
+  // The finger moves the content by the translation (the offset moves the opposite way).
+  // Past the edges the offset moves only when bounces allows it (rubber banding is not
+  // simulated: the overscroll is taken as is). A refresh control is triggered when the pull
+  // passes kRefreshTriggerDistance above the top.
+  void dragBy(Point translation);
+  // The finger lifts with the velocity: the target offset (paging, the layout's target
+  // offset, deceleration projected with decelerationRate, clamped) goes to willEndDragging,
+  // then didEndDragging(willDecelerate); when decelerating, willBeginDecelerating. Answers
+  // the target.
+  Point endDragging(Point velocity = Point::zero());
+  // Ends a deceleration: the offset moves to the target (didScroll) and didEndDecelerating is
+  // called. Does nothing when not decelerating.
+  void finishDecelerating();
+  // The whole gesture: beginDragging, dragBy(translation), endDragging(velocity) and, when it
+  // decelerates, finishDecelerating. Answers the resting offset.
+  Point drag(Point translation, Point velocity = Point::zero());
+  // Pull to refresh: a drag from the top that passes the trigger distance and lets go.
+  void pullToRefresh();
+
+  static constexpr double kScrollAnimationDuration = 0.3;
+  static constexpr CGFloat kRefreshTriggerDistance = 80;
+
+  void layoutSubviews() override;
+
+ protected:
+  // Runs after the offset changed, before scrollViewDidScroll (tables and collections tile
+  // their cells here).
+  virtual void contentOffsetDidChange() {}
+  // The offset a drag that ends with the velocity should come to rest at, before the
+  // delegate sees it (collections ask their layout here). Proposed is already projected and,
+  // with paging, on a page boundary.
+  virtual Point targetContentOffsetForProposed(Point proposed, Point velocity) {
+    (void)velocity;
+    return proposed;
+  }
+  void setScrollDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
+  void safeAreaInsetsDidChange() override;
+
+ private:
+  Point pagedTarget(Point start, Point projected, Point velocity) const;
+
+  std::weak_ptr<ScrollViewDelegate> delegate_;
+  std::shared_ptr<RefreshControl> refreshControl_;
+  Size contentSize_;
+  EdgeInsets contentInset_;
+  EdgeInsets lastAdjustedInset_;
+  ScrollViewContentInsetAdjustmentBehavior adjustment_ = ScrollViewContentInsetAdjustmentBehavior::Automatic;
+  bool pagingEnabled_ = false;
+  bool scrollEnabled_ = true;
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  Point dragStartOffset_;
+  Point decelerationTarget_;
+  int indicatorFlashes_ = 0;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,180 @@
+#pragma once
+// A table row's view. The cell holds a contentView (where subclasses put their views), the
+// built-in textLabel, detailTextLabel and imageView of the four platform styles, an accessory
+// (a view or a standard type) and the selected background. layoutSubviews places them by the
+// platform's cell layout, described with figures in README.md ("Table cell layout").
+//
+// A cell knows the table that shows it (weakly). Its touchesEnded selects its row through the
+// table, as a tap on a row does.
+#include <memory>
+#include <string>
+
+#include "platform/graphics/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+class TableView;
+
+enum class TableViewCellStyle { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
+enum class TableViewCellSelectionStyle { None = 0, Blue = 1, Gray = 2, Default = 3 };
+enum class TableViewCellAccessoryType {
+  None = 0,
+  DisclosureIndicator = 1,
+  DetailDisclosureButton = 2,
+  Checkmark = 3,
+  DetailButton = 4,
+};
+enum class TableViewCellEditingStyle { None = 0, Delete = 1, Insert = 2 };
+
+class TableViewCell : public View {
+ public:
+  explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                         const std::string& reuseIdentifier = "");
+  ~TableViewCell() override;
+  static std::shared_ptr<TableViewCell> create(TableViewCellStyle style = TableViewCellStyle::Default,
+                                               const std::string& reuseIdentifier = "") {
+    return View::make<TableViewCell>(style, reuseIdentifier);
+  }
+  const char* className() const override { return "TableViewCell"; }
+
+  TableViewCellStyle style() const { return style_; }
+  const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+  // Set by the table when a registered nib or factory made the cell with another id.
+  void setReuseIdentifier(const std::string& id) { reuseIdentifier_ = id; }
+
+  // --- content ---
+  const ViewPtr& contentView() const { return contentView_; }
+  // Made on first use (every style has one).
+  std::shared_ptr<Label> textLabel();
+  // nullptr for the default style; made on first use otherwise.
+  std::shared_ptr<Label> detailTextLabel();
+  // Made on first use; laid out only while it has an image.
+  std::shared_ptr<ImageView> imageView();
+  // The built-in views as they stand, without making them.
+  const std::shared_ptr<Label>& existingTextLabel() const { return textLabel_; }
+  const std::shared_ptr<Label>& existingDetailTextLabel() const { return detailTextLabel_; }
+  const std::shared_ptr<ImageView>& existingImageView() const { return imageView_; }
+
+  const ViewPtr& backgroundView() const { return backgroundView_; }
+  void setBackgroundView(ViewPtr view);
+  const ViewPtr& selectedBackgroundView() const { return selectedBackgroundView_; }
+  void setSelectedBackgroundView(ViewPtr view);
+  const ViewPtr& multipleSelectionBackgroundView() const { return multipleSelectionBackgroundView_; }
+  void setMultipleSelectionBackgroundView(ViewPtr view);
+
+  // --- accessory ---
+  TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
+  void setAccessoryType(TableViewCellAccessoryType type);
+  // A custom accessory view wins over the type.
+  const ViewPtr& accessoryView() const { return accessoryView_; }
+  void setAccessoryView(ViewPtr view);
+  TableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }
+  void setEditingAccessoryType(TableViewCellAccessoryType type);
+  const ViewPtr& editingAccessoryView() const { return editingAccessoryView_; }
+  void setEditingAccessoryView(ViewPtr view);
+  // The accessory on show (custom view or the standard one made for the type), or nullptr.
+  ViewPtr currentAccessoryView() const { return shownAccessory_; }
+  // The size of a standard accessory of the type (zero for None).
+  static Size standardAccessorySize(TableViewCellAccessoryType type);
+
+  // --- states ---
+  TableViewCellSelectionStyle selectionStyle = TableViewCellSelectionStyle::Default;
+  bool isSelected() const { return selected_; }
+  virtual void setSelected(bool selected, bool animated);
+  void setSelected(bool selected) { setSelected(selected, false); }
+  bool isHighlighted() const { return highlighted_; }
+  virtual void setHighlighted(bool highlighted, bool animated);
+  void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
+  bool isEditing() const { return editing_; }
+  virtual void setEditing(bool editing, bool animated);
+  void setEditing(bool editing) { setEditing(editing, false); }
+  // The editing style the table gave the row (Delete shows the edit control while editing).
+  TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
+  bool showsReorderControl = false;
+  bool shouldIndentWhileEditing = true;
+  long indentationLevel = 0;
+  CGFloat indentationWidth = 10;
+  // The separator's insets (only left and right are used).
+  EdgeInsets separatorInset() const { return separatorInset_; }
+  void setSeparatorInset(const EdgeInsets& insets);
+  bool hasCustomSeparatorInset() const { return customSeparatorInset_; }
+  bool userInteractionEnabledWhileDragging = false;
+
+  // --- reuse ---
+  // Called when the table hands the cell out again from its reuse pool. The base resets the
+  // states (selected, highlighted, editing) and leaves the content alone, as the platform does.
+  virtual void prepareForReuse();
+  // The table that shows (or last showed) the cell, or nullptr.
+  std::shared_ptr<TableView> tableView() const;
+
+  // --- sizing (the table's automatic dimension) ---
+  // The height the built-in labels need (see README), at least kDefaultRowHeight; a cell with
+  // its own views in the contentView also covers their bottom edge.
+  Size sizeThatFits(const Size& size) const override;
+  // What the table asks for automatic row heights (width = the table's). Defaults to
+  // sizeThatFits with the target size; cells that size themselves override either.
+  virtual Size systemLayoutSizeFitting(const Size& targetSize) const { return sizeThatFits(targetSize); }
+
+  void layoutSubviews() override;
+  // Highlight on touch down; touchesEnded un-highlights and selects the row through the table
+  // (TableView::cellWasTapped); a cancelled touch only un-highlights.
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
+  std::string descriptionDetails() const override;
+
+  static constexpr CGFloat kDefaultRowHeight = 44;
+  static constexpr CGFloat kHorizontalMargin = 16;
+  static constexpr CGFloat kAccessoryGap = 10;
+  static constexpr CGFloat kImageTextGap = 16;
+  static constexpr CGFloat kVerticalPadding = 11;
+  static constexpr CGFloat kValue1Gap = 8;
+  static constexpr CGFloat kValue2TextColumnWidth = 91;
+  static constexpr CGFloat kValue2Gap = 6;
+  static constexpr CGFloat kEditControlWidth = 38;
+  static constexpr CGFloat kReorderControlWidth = 42;
+  // Class names of the standard controls made while editing (screens look for them).
+  static constexpr const char* kEditControlClassName = "TableViewCellEditControl";
+  static constexpr const char* kReorderControlClassName = "TableViewCellReorderControl";
+
+ private:
+  friend class TableView;
+  void setTableView(const std::shared_ptr<TableView>& table) { table_ = table; }
+  void setEditingStyleFromTable(TableViewCellEditingStyle style) { editingStyle_ = style; }
+  void updateAccessory();
+  void updateEditControls();
+  void updateSelectionBackground();
+  Rect contentFrame() const;
+  void layoutStyleViews(const Rect& content);
+
+  TableViewCellStyle style_;
+  std::string reuseIdentifier_;
+  std::weak_ptr<TableView> table_;
+  ViewPtr contentView_;
+  std::shared_ptr<Label> textLabel_;
+  std::shared_ptr<Label> detailTextLabel_;
+  std::shared_ptr<ImageView> imageView_;
+  ViewPtr backgroundView_;
+  ViewPtr selectedBackgroundView_;
+  ViewPtr multipleSelectionBackgroundView_;
+  ViewPtr accessoryView_;
+  ViewPtr editingAccessoryView_;
+  ViewPtr shownAccessory_;
+  ViewPtr editControl_;
+  ViewPtr reorderControl_;
+  TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
+  TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;
+  TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::None;
+  EdgeInsets separatorInset_{0, kHorizontalMargin, 0, 0};
+  bool customSeparatorInset_ = false;
+  bool selected_ = false;
+  bool highlighted_ = false;
+  bool editing_ = false;
+};
+
+using TableViewCellPtr = std::shared_ptr<TableViewCell>;
+
+}  // namespace melvo::platform
