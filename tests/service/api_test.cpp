@@ -9,6 +9,7 @@
 
 #include "app_data_fakes.h"
 #include "melvo/localservice/local_service.h"
+#include "platform/device/interface_counters.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/world.h"
@@ -195,6 +196,59 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     world().runUntilIdle();
     EXPECT_EQ(service.requestsFor(kProbe).size(), 2u);
     EXPECT_EQ(g->calls + p->calls, 2);
+  }
+}
+
+TEST_F(ApiServiceTest, BandwidthSamplesAroundGets) {
+  int samples = 0;
+  world().service<platform::InterfaceCounters>().setSource([&samples] {
+    ++samples;
+    return std::optional<std::vector<platform::InterfaceEntry>>{};
+  });
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<Outcome>&)> start;
+    int onSuccess;
+    int onFailure;
+  };
+  const std::vector<Case> cases = {
+      {"GETURL", [this](auto o) { API::GETURL(url(kProbe), nullptr, true, true, onSuccess(o), onFailure(o)); }, 2, 1},
+      {"GETURL with time-out",
+       [this](auto o) { API::GETURL(url(kProbe), nullptr, true, true, 2, 10, onSuccess(o), onFailure(o)); }, 2, 1},
+      {"requestURL", [this](auto o) { API::requestURL(url(kProbe), nullptr, true, true, onSuccess(o), onFailure(o)); },
+       2, 1},
+      {"GET of a method", [this](auto o) { API::GET(kProbe, nullptr, true, true, onSuccess(o), onFailure(o)); }, 1, 0},
+      {"sampling off", [this](auto o) { API::GETURL(url(kProbe), nullptr, true, false, onSuccess(o), onFailure(o)); }, 0,
+       0},
+  };
+  for (const auto& c : cases) {
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fails ? " failing" : ""));
+      service.clearScripts();
+      if (fails) service.script(kProbe, ScriptedReply::htmlErrorPage(503));
+      samples = 0;
+      auto o = std::make_shared<Outcome>();
+      c.start(o);
+      ASSERT_TRUE(finish(o));
+      EXPECT_EQ(o->succeeded, !fails);
+      EXPECT_EQ(samples, fails ? c.onFailure : c.onSuccess);
+    }
+  }
+}
+
+// The HTTP client sends a request again, unasked, when the peer closes a reused keep-alive
+// connection before replying (libcurl's stale-connection retry), so a dropped request can reach the
+// service twice. Enable once the client reports such a drop instead.
+TEST_F(ApiServiceTest, DISABLED_DroppedConnectionsAreNotRetried) {
+  for (int i = 0; i < 3; ++i) {
+    service.clearRequests();
+    service.script(kProbe, ScriptedReply::dropConnection());
+    auto g = get(url(kProbe));
+    ASSERT_TRUE(finish(g));
+    EXPECT_FALSE(g->succeeded) << i;
+    EXPECT_EQ(service.requestsFor(kProbe).size(), 1u) << i;
+    auto warm = get(url("content.getCharts"));
+    ASSERT_TRUE(finish(warm));
   }
 }
 
