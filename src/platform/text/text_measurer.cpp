@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/runtime/world.h"
@@ -141,6 +142,14 @@ struct Layouter {
   };
 
   // Breaks [s, e) into lines of at most `avail` (first line `availFirst`).
+  //
+  // A line ends at the last break opportunity whose text (blanks at its end left out) still
+  // fits. Measuring the line so far at every opportunity would shape the same text again and
+  // again (quadratic in the paragraph), so the text is cut once into pieces between the
+  // opportunities, each piece is measured once, and the sum of the pieces picks the candidate
+  // break. The sum can differ from the shaped line by kerning across a piece boundary, so the
+  // candidate is then checked against the exact width of the line, and moved back or forward
+  // by whole opportunities until it is the one the exact widths give.
   std::vector<Piece> breakLines(size_t s, size_t e, float availFirst, float avail, LineBreakMode mode,
                                 bool wrap) const {
     std::vector<Piece> out;
@@ -154,40 +163,153 @@ struct Layouter {
       out.push_back({s, e, w, truncated});
       return out;
     }
-    size_t pos = s;
-    while (pos < e) {
-      float room = out.empty() ? availFirst : avail;
-      // Try the break opportunities after pos in order until one no longer fits.
-      size_t best = 0;
-      float bestWidth = 0;
-      size_t firstOpp = 0;
-      for (size_t i = pos; i < e; i = nextIndex(t, i)) {
+
+    // The opportunities (the index after which a line may end) in order, the end of each
+    // without its trailing blanks, and the summed widths of the pieces between them up to
+    // each opportunity and up to its end without blanks.
+    struct Opportunity {
+      size_t at;       // the line may end just before this index
+      size_t core;     // `at` without the blanks before it (not before s)
+      float sumAt;     // pieces from s to `at`
+      float sumCore;   // pieces from s to `core`
+      float ownCore;   // this piece alone up to `core` (0 for a piece of blanks)
+    };
+    std::vector<Opportunity> opps;
+    {
+      // Blanks between words are mostly the same one or two spaces in the same attributes:
+      // measure each such run once.
+      std::vector<std::pair<std::pair<const TextAttributes*, size_t>, float>> blankWidths;
+      auto measureBlanks = [&](size_t b, size_t en) {
+        const TextAttributes* attrs = &attrsAt(b);
+        bool plain = en - b <= 4 && &attrsAt(en - 1) == attrs;
+        for (size_t i = b; plain && i < en; ++i) plain = t[i] == u' ';
+        if (!plain) return measure(b, en);
+        std::pair<const TextAttributes*, size_t> key{attrs, en - b};
+        for (const auto& [k, w] : blankWidths) {
+          if (k == key) return w;
+        }
+        float w = measure(b, en);
+        blankWidths.push_back({key, w});
+        return w;
+      };
+      size_t pieceStart = s;
+      float sum = 0;
+      for (size_t i = s; i < e; i = nextIndex(t, i)) {
         size_t n = nextIndex(t, i);
         bool opportunity = mode == LineBreakMode::ByCharWrapping || n >= e || (breaksAfter(t[i]) && !isBlank(t[n]));
         if (!opportunity) continue;
-        if (firstOpp == 0) firstOpp = n;
+        size_t core = trimEnd(s, n);
+        float sumCore, ownCore = 0;
+        if (core >= pieceStart) {
+          ownCore = measure(pieceStart, core);
+          sumCore = sum + ownCore;
+          sum = sumCore + (core < n ? measureBlanks(core, n) : 0.0f);
+        } else {
+          // A piece of blanks only: the line without blanks ends where the previous one did.
+          sumCore = opps.empty() ? 0.0f : opps.back().sumCore;
+          sum += measure(pieceStart, n);
+        }
+        opps.push_back({n, core, sum, sumCore, ownCore});
+        pieceStart = n;
+      }
+    }
+
+    size_t pos = s;
+    size_t k0 = 0;          // first opportunity after pos
+    float consumed = 0;     // width of the part of opps[k0]'s piece already put on earlier lines
+    while (pos < e) {
+      float room = out.empty() ? availFirst : avail;
+      while (k0 < opps.size() && opps[k0].at <= pos) ++k0;
+      if (k0 == opps.size()) break;  // cannot happen: the segment end is an opportunity
+
+      // Exact width of the line [pos, opps[k]) without the blanks at its end.
+      auto exactWidth = [&](size_t k) { return measure(pos, std::max(opps[k].core, pos)); };
+      // On a whole first piece the estimate is the exact width.
+      const bool atPieceStart = pos == (k0 == 0 ? s : opps[k0 - 1].at);
+      // Estimate of the same from the summed pieces.
+      const float base = (k0 == 0 ? 0.0f : opps[k0 - 1].sumAt) + consumed;
+      auto estimate = [&](size_t k) { return std::max(opps[k].sumCore - base, 0.0f); };
+      // Candidate: one past the last opportunity whose estimate fits (k0: none fits).
+      size_t cand = k0;
+      while (cand < opps.size() && estimate(cand) <= room + kFitEpsilon) ++cand;
+      // Check it against the shaped line: step back while it does not fit, forward while the
+      // next one does. Pieces join without the kerning between them in the estimate (a few
+      // points a pair at most); the estimate of a whole first piece is exact, and a line
+      // estimated at twice the room is not shaped (the rest of a long word broken earlier).
+      float candWidth = 0;
+      while (cand > k0) {
+        if (cand - 1 == k0 && atPieceStart) {
+          candWidth = opps[k0].ownCore;
+          break;
+        }
+        candWidth = exactWidth(cand - 1);
+        if (candWidth <= room + kFitEpsilon) break;
+        --cand;
+      }
+      const float slack = room + 20.0f;
+      while (cand < opps.size() && estimate(cand) <= room + slack && !(cand == k0 && atPieceStart)) {
+        float w = exactWidth(cand);
+        if (w > room + kFitEpsilon) break;
+        candWidth = w;
+        ++cand;
+      }
+
+      size_t best;
+      float bestWidth;
+      if (cand > k0) {
+        best = opps[cand - 1].at;
+        bestWidth = candWidth;
         // Blanks at the end of a line hang past the edge; on the text's last line they still
         // count towards the used width, up to the room there is.
-        float w = measure(pos, trimEnd(pos, n));
-        if (w > room + kFitEpsilon) break;
-        best = n;
-        bestWidth = n == e && trimEnd(pos, n) != n ? std::min(measure(pos, n), room) : w;
-      }
-      if (best == 0) {
-        // Not even the first word fits: break it between characters (one at least).
-        size_t limit = firstOpp == 0 ? e : firstOpp;
-        best = nextIndex(t, pos);
-        bestWidth = measure(pos, best);
-        for (size_t c = best; c < limit;) {
-          size_t n = nextIndex(t, c);
-          float w = measure(pos, n);
-          if (w > room + kFitEpsilon) break;
-          best = n;
-          bestWidth = w;
-          c = n;
+        if (best == e && trimEnd(pos, best) != best) {
+          bestWidth = std::min(measure(pos, best), room);
         }
+      } else {
+        // Not even the first word fits: break it between characters (one at least), at the
+        // last character boundary that fits, found by doubling then halving the count.
+        size_t limit = opps[k0].at;
+        std::vector<size_t> bounds{nextIndex(t, pos)};  // bounds[j]: after j + 1 characters
+        auto boundAt = [&](size_t j) -> bool {
+          while (bounds.size() <= j && bounds.back() < limit) bounds.push_back(nextIndex(t, bounds.back()));
+          return j < bounds.size();
+        };
+        size_t good = 0;
+        float goodWidth = measure(pos, bounds[0]);
+        size_t bad = SIZE_MAX;
+        auto fits = [&](size_t j, float& w) {
+          w = measure(pos, bounds[j]);
+          return w <= room + kFitEpsilon;
+        };
+        for (size_t step = 1;; step *= 2) {
+          size_t j = good + step;
+          if (!boundAt(j)) j = bounds.size() - 1;
+          if (j == good) break;
+          float w;
+          if (fits(j, w)) {
+            good = j;
+            goodWidth = w;
+            if (bounds[j] >= limit) break;
+          } else {
+            bad = j;
+            break;
+          }
+        }
+        while (bad != SIZE_MAX && bad - good > 1) {
+          size_t mid = good + (bad - good) / 2;
+          float w;
+          if (fits(mid, w)) {
+            good = mid;
+            goodWidth = w;
+          } else {
+            bad = mid;
+          }
+        }
+        best = bounds[good];
+        bestWidth = goodWidth;
       }
       out.push_back({pos, best, bestWidth, false});
+      // A character break uses part of the piece; the estimates of the next line leave it out.
+      consumed = best < opps[k0].at ? consumed + bestWidth : 0.0f;
       pos = best;
     }
     return out;
