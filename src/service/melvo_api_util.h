@@ -57,7 +57,7 @@ class MelvoApiUtil {
   static Value getSuccessDataFrom(const Value& reply) { return getSuccessDataFrom(&reply); }
 
   // Does nothing; the completion is never called.
-  static void checkAndReturnApiErrorWithCompletion(const Value* reply, const std::function<void(OptionalError)>& completion) {}
+  static void checkAndReturnApiError(const Value* reply, const std::function<void(OptionalError)>& completion) {}
 };
 
 }  // namespace melvo
