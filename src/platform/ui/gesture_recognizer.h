@@ -121,6 +121,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
            state_ == GestureRecognizerState::Ended;
   }
   bool isWaitingForFailure() const { return pendingState_ != GestureRecognizerState::Possible; }
+  // True while a multi-step gesture is between its steps (a double tap after its first tap).
+  virtual bool hasSequenceInProgress() const;
   // Called by the delivery when another recogniser moved to Failed or recognised.
   void otherRecognizerChanged(GestureRecognizer& other);
   // Called by the delivery when another recogniser recognised and the two may not recognise
@@ -134,7 +136,14 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
  protected:
   // The touches this recogniser tracks (added on began, removed on end/cancel).
   TouchSet touches_;
+  // The centroid of the touches at the last call, in window coordinates (kept after they
+  // lift, so a tap's location is where it ended).
+  Point lastLocation_;
   double now() const;
+  Point centroidInWindow() const;
+  // Schedules fn on the main loop after delay seconds of the World's clock, dropped when the
+  // recogniser is gone or was reset in between.
+  void after(double delay, std::function<void(GestureRecognizer&)> fn);
 
  private:
   void applyState(GestureRecognizerState state);
@@ -150,6 +159,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   bool enabled_ = true;
   std::weak_ptr<View> view_;
   std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
+  uint64_t resetGeneration_ = 0;
 };
 
 // A view's recognisers (the view keeps them alive). Adding a recogniser to a second view
@@ -157,5 +167,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 void addGestureRecognizer(const ViewPtr& view, const GestureRecognizerPtr& recognizer);
 void removeGestureRecognizer(const ViewPtr& view, const GestureRecognizerPtr& recognizer);
 std::vector<GestureRecognizerPtr> gestureRecognizers(const View* view);
+// Every recogniser attached to a live view.
+std::vector<GestureRecognizerPtr> allGestureRecognizers();
 
 }  // namespace melvo::platform

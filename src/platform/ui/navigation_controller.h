@@ -86,33 +86,36 @@ class NavigationController : public ViewController {
   static constexpr double kPopFinishVelocity = 500;
 
   // The running push or pop (nothing between transitions).
-  bool isTransitioning() const { return navTransition_ != nullptr; }
-  NavigationOperation currentOperation() const { return operation_; }
+  bool isTransitioning() const { return !navTransition_.expired(); }
+  NavigationOperation currentOperation() const;
 
   void loadView() override;
-  bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
   ViewControllerPtr childViewControllerForStatusBarStyle() const override { return topViewController(); }
   ViewControllerPtr childViewControllerForStatusBarHidden() const override { return topViewController(); }
   unsigned supportedInterfaceOrientations() const override;
 
   // Lays the bar and the top controller's view out in the container.
   void layoutContent();
+  // How long the bar takes to hide or show when animated.
+  static constexpr double kHideShowBarDuration = 0.2;
 
  protected:
+  // Only the top controller appears and disappears with the navigation controller.
   std::vector<ViewControllerPtr> childrenForAppearanceForwarding() const override;
+  void layoutChildViews() override { layoutContent(); }
 
  private:
   struct Transition;
-  void runTransition(NavigationOperation op, const ViewControllerPtr& from, const ViewControllerPtr& to,
-                     std::vector<ViewControllerPtr> removed, bool animated, bool interactive);
-  void finishTransition(bool completed);
-  void flushTransition();
+  void runTransition(const std::shared_ptr<Transition>& t, const std::shared_ptr<InteractiveTransitioning>& interaction);
+  void finishTransition(Transition& t, bool completed);
+  // Completes a running (not finger-driven) transition at once; false when a finger drives one.
+  bool flushTransition();
+  ViewControllerPtr popWith(bool animated, const std::shared_ptr<InteractiveTransitioning>& interaction);
   void syncBarItems();
   Rect contentFrame();
+  void placeTopView();
   void handlePopPan(GestureRecognizer& recognizer);
 
   NavigationBarFactory barFactory_;
@@ -121,8 +124,8 @@ class NavigationController : public ViewController {
   bool barHidden_ = false;
   bool toolbarHidden_ = true;
   std::shared_ptr<PanGestureRecognizer> popGesture_;
-  std::shared_ptr<Transition> navTransition_;
-  NavigationOperation operation_ = NavigationOperation::None;
+  std::shared_ptr<PercentDrivenInteractiveTransition> popInteraction_;
+  std::weak_ptr<Transition> navTransition_;
 };
 
 using NavigationControllerPtr = std::shared_ptr<NavigationController>;

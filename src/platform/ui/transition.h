@@ -50,11 +50,15 @@ class TransitionContext : public std::enable_shared_from_this<TransitionContext>
   bool isAnimated() const { return animated_; }
   bool isInteractive() const { return interactive_; }
   bool transitionWasCancelled() const { return cancelled_; }
+  // True once a finger-driven transition was finished or cancelled.
+  bool isInteractionEnded() const { return interactionEnded_; }
   double percentComplete() const { return percent_; }
   bool isCompleted() const { return completed_.has_value(); }
   std::optional<bool> completedWith() const { return completed_; }
 
-  // The animation controller calls this when its animations end. Only the first call counts.
+  // The animation controller calls this when its animations end. Only the first call counts;
+  // a transition whose interaction was cancelled never completes (didComplete is taken as
+  // false). After a cancelled transition the from view gets its initial frame back.
   void completeTransition(bool didComplete);
 
   // Used by interaction controllers.
@@ -62,8 +66,6 @@ class TransitionContext : public std::enable_shared_from_this<TransitionContext>
   void updateInteractiveTransition(double percent);
   void finishInteractiveTransition();
   void cancelInteractiveTransition();
-  // Called (once) when the interaction ends, with cancelled; the owner then runs the animation.
-  void setInteractionEndHandler(std::function<void(bool cancelled)> handler) { onInteractionEnd_ = std::move(handler); }
 
  private:
   ViewPtr container_;
@@ -80,7 +82,6 @@ class TransitionContext : public std::enable_shared_from_this<TransitionContext>
   double percent_ = 0;
   std::optional<bool> completed_;
   Completion onComplete_;
-  std::function<void(bool)> onInteractionEnd_;
 };
 
 using TransitionContextPtr = std::shared_ptr<TransitionContext>;

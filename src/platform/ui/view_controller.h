@@ -179,7 +179,7 @@ class ViewController : public Responder {
   // The style in force (Automatic answers PageSheet, as on current systems).
   ModalPresentationStyle effectivePresentationStyle() const;
   // True while a presentation or dismissal that involves this controller runs.
-  bool isInTransition() const { return transition_ != nullptr; }
+  bool isInTransition() const { return !transition_.expired(); }
 
   // --- status bar and orientation ---
   virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
@@ -215,11 +215,17 @@ class ViewController : public Responder {
   // Containers forward appearance to these children (the default: every child whose view is
   // in this controller's view).
   virtual std::vector<ViewControllerPtr> childrenForAppearanceForwarding() const;
+  // Places the children's views; called from the root view's layout pass between
+  // viewWillLayoutSubviews and viewDidLayoutSubviews (containers override it).
+  virtual void layoutChildViews() {}
+  // Makes the root view the default loadView makes (it calls the layout hooks).
+  ViewPtr makeRootView(const Rect& frame);
 
  private:
-  friend class PresentationRunner;
+  friend struct PresentationRunner;
   friend class NavigationController;
-  void dismissNow(bool animated, std::function<void()> completion);
+  friend class ControllerRootView;
+  void runViewLayout();
 
   ViewPtr view_;
   bool loadingView_ = false;
@@ -235,7 +241,11 @@ class ViewController : public Responder {
   bool movingFromParent_ = false;
   ViewControllerPtr presented_;
   std::weak_ptr<ViewController> presenting_;
-  TransitionContextPtr transition_;  // the presentation or dismissal running on this presenter
+  // The presentation or dismissal running on this presenter (the context is kept alive by
+  // whoever runs its animation).
+  std::weak_ptr<TransitionContext> transition_;
+  ViewPtr detachedContainer_;  // presented controllers whose presenter is in no window
+  bool presenterHidden_ = false;  // the presentation made the presenter disappear
   int statusBarUpdates_ = 0;
 };
 

@@ -3,11 +3,17 @@
 // to the root; the window's own safe-area insets (the screen's notch and home indicator) are
 // what its views' safeAreaInsets derive from, and a window runs the layout pass of its views
 // on the main loop after they ask for layout.
+//
+// A window shows its root view controller's view, filling its bounds; the root controller
+// appears when the window is visible (makeKeyAndVisible) and disappears when it is replaced
+// or the window is hidden.
 #include <memory>
 
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
+
+class ViewController;
 
 // The root of a tree of views on screen. The window's own safe-area insets (the screen's
 // notch and home indicator) are what its views' safeAreaInsets derive from.
@@ -15,14 +21,35 @@ class Window : public View {
  public:
   explicit Window(const Rect& frame = Rect::zero());
   static std::shared_ptr<Window> create(const Rect& frame = Rect::zero()) { return std::make_shared<Window>(frame); }
+  // A window the size of the main screen, with the screen's safe-area insets.
+  static std::shared_ptr<Window> createForScreen();
   const char* className() const override { return "Window"; }
   bool isWindow() const override { return true; }
   EdgeInsets windowSafeAreaInsets() const { return safeInsets_; }
   void setWindowSafeAreaInsets(const EdgeInsets& insets);
   float windowLevel = 0;
 
+  // --- root view controller ---
+  std::shared_ptr<ViewController> rootViewController() const { return root_; }
+  // Puts the controller's view in the window (filling it) in place of the old root's. While
+  // the window is visible the old root disappears and the new one appears.
+  void setRootViewController(const std::shared_ptr<ViewController>& controller);
+  // Shows the window and makes it the application's key window; the root controller
+  // appears (once).
+  void makeKeyAndVisible();
+  void makeKey();
+  bool isKeyWindow() const;
+  // Shown by makeKeyAndVisible (and not hidden since).
+  bool isVisible() const { return visible_ && !isHidden(); }
+  // Hides the window: the root controller disappears.
+  void resignVisible();
+
+  void layoutSubviews() override;
+
  private:
   EdgeInsets safeInsets_;
+  std::shared_ptr<ViewController> root_;
+  bool visible_ = false;
 };
 
 }  // namespace melvo::platform

@@ -1,0 +1,281 @@
+#include "platform/ui/touch_delivery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/world.h"
+
+namespace melvo::platform {
+
+namespace {
+
+struct TrackedTouch {
+  TouchPtr touch;
+  std::vector<GestureRecognizerPtr> recognizers;
+};
+
+struct Sequence {
+  std::weak_ptr<Window> window;
+  std::vector<TrackedTouch> touches;
+  std::vector<GestureRecognizerPtr> recognizers;
+  bool viewTouchesCancelled = false;
+};
+
+struct DeliveryState {
+  std::vector<std::shared_ptr<Sequence>> sequences;
+  // The last lift, for tap counts.
+  Point lastUpPoint;
+  double lastUpTime = -1;
+  int lastTapCount = 0;
+};
+
+DeliveryState* state() {
+  if (!World::exists()) return nullptr;
+  return &World::current().service<DeliveryState>();
+}
+
+double now() { return World::exists() ? World::current().clock().monotonic() : 0; }
+
+void advance(double seconds) {
+  if (seconds <= 0 || !World::exists()) return;
+  if (World::current().deterministic()) World::current().advance(seconds);
+}
+
+std::shared_ptr<Sequence> sequenceOf(const Touch* touch, TrackedTouch** tracked = nullptr) {
+  auto* st = state();
+  if (!st) return nullptr;
+  for (auto& seq : st->sequences) {
+    for (auto& t : seq->touches) {
+      if (t.touch.get() == touch) {
+        if (tracked) *tracked = &t;
+        return seq;
+      }
+    }
+  }
+  return nullptr;
+}
+
+Event makeEvent(const Sequence& seq) {
+  Event ev;
+  for (auto& t : seq.touches) ev.allTouches.push_back(t.touch);
+  ev.timestamp = now();
+  return ev;
+}
+
+bool participating(const GestureRecognizer& gr) {
+  auto s = gr.state();
+  return gr.isEnabled() && s != GestureRecognizerState::Failed && s != GestureRecognizerState::Cancelled &&
+         s != GestureRecognizerState::Ended;
+}
+
+void cancelViewTouches(Sequence& seq) {
+  if (seq.viewTouchesCancelled) return;
+  seq.viewTouchesCancelled = true;
+  Event ev = makeEvent(seq);
+  for (auto& t : seq.touches) {
+    t.touch->phase = TouchPhase::Cancelled;
+    if (auto v = t.touch->view()) v->touchesCancelled({t.touch}, &ev);
+  }
+}
+
+void endSequence(const std::shared_ptr<Sequence>& seq) {
+  auto* st = state();
+  if (!st) return;
+  auto& list = st->sequences;
+  list.erase(std::remove(list.begin(), list.end(), seq), list.end());
+  for (auto& gr : seq->recognizers) {
+    auto s = gr->state();
+    if (s != GestureRecognizerState::Possible) gr->reset();
+  }
+}
+
+bool inActiveSequence(const GestureRecognizer& gr) {
+  auto* st = state();
+  if (!st) return false;
+  for (auto& seq : st->sequences) {
+    for (auto& r : seq->recognizers) {
+      if (r.get() == &gr) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+size_t TouchDelivery::activeSequences() {
+  auto* st = state();
+  return st ? st->sequences.size() : 0;
+}
+
+TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) {
+  auto* st = state();
+  auto hit = window.hitTest(point);
+  double t = now();
+  int tapCount = 1;
+  if (st && st->lastUpTime >= 0 && t - st->lastUpTime <= 0.35 &&
+      std::hypot(point.x - st->lastUpPoint.x, point.y - st->lastUpPoint.y) <= 20) {
+    tapCount = st->lastTapCount + 1;
+  }
+  auto touch = std::make_shared<Touch>(hit, point, TouchPhase::Began, t, tapCount);
+  if (!st) return touch;
+
+  auto win = std::static_pointer_cast<Window>(window.shared());
+  std::shared_ptr<Sequence> seq;
+  for (auto& s : st->sequences) {
+    if (s->window.lock() == win) seq = s;
+  }
+  if (!seq) {
+    seq = std::make_shared<Sequence>();
+    seq->window = win;
+    st->sequences.push_back(seq);
+  }
+  TrackedTouch tracked{touch, {}};
+  for (View* v = hit.get(); v; v = v->superviewPtr()) {
+    for (auto& gr : gestureRecognizers(v)) {
+      if (!participating(*gr)) continue;
+      if (auto d = gr->delegate.lock(); d && !d->shouldReceiveTouch(*gr, *touch)) continue;
+      tracked.recognizers.push_back(gr);
+      if (std::find(seq->recognizers.begin(), seq->recognizers.end(), gr) == seq->recognizers.end()) {
+        seq->recognizers.push_back(gr);
+      }
+    }
+  }
+  seq->touches.push_back(tracked);
+  auto keepSeq = seq;
+  Event ev = makeEvent(*seq);
+  for (auto& gr : tracked.recognizers) {
+    if (participating(*gr)) gr->touchesBegan({touch}, ev);
+  }
+  if (!seq->viewTouchesCancelled && hit) hit->touchesBegan({touch}, &ev);
+  return touch;
+}
+
+void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point) {
+  if (!touch) return;
+  TrackedTouch* tracked = nullptr;
+  auto seq = sequenceOf(touch.get(), &tracked);
+  touch->moveTo(point, now());
+  touch->phase = TouchPhase::Moved;
+  if (!seq) return;
+  auto recognizers = tracked->recognizers;
+  Event ev = makeEvent(*seq);
+  for (auto& gr : recognizers) {
+    if (participating(*gr)) gr->touchesMoved({touch}, ev);
+  }
+  if (!seq->viewTouchesCancelled) {
+    if (auto v = touch->view()) v->touchesMoved({touch}, &ev);
+  }
+}
+
+static void lift(const TouchPtr& touch, bool cancelled) {
+  if (!touch) return;
+  TrackedTouch* tracked = nullptr;
+  auto seq = sequenceOf(touch.get(), &tracked);
+  touch->timestamp = now();
+  touch->phase = cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
+  if (!seq) return;
+  auto recognizers = tracked->recognizers;
+  Event ev = makeEvent(*seq);
+  for (auto& gr : recognizers) {
+    if (!participating(*gr)) continue;
+    if (cancelled) {
+      gr->touchesCancelled({touch}, ev);
+    } else {
+      gr->touchesEnded({touch}, ev);
+    }
+  }
+  if (!seq->viewTouchesCancelled) {
+    if (auto v = touch->view()) {
+      if (cancelled) {
+        v->touchesCancelled({touch}, &ev);
+      } else {
+        v->touchesEnded({touch}, &ev);
+      }
+    }
+  }
+  auto& list = seq->touches;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const TrackedTouch& t) { return t.touch == touch; }),
+             list.end());
+  if (auto* st = state(); st && !cancelled) {
+    st->lastUpPoint = touch->locationInWindow();
+    st->lastUpTime = touch->timestamp;
+    st->lastTapCount = touch->tapCount;
+  }
+  if (list.empty()) endSequence(seq);
+}
+
+void TouchDelivery::touchUp(const TouchPtr& touch) { lift(touch, false); }
+void TouchDelivery::touchCancel(const TouchPtr& touch) { lift(touch, true); }
+
+void TouchDelivery::recognizerStateChanged(GestureRecognizer& recognizer, GestureRecognizerState oldState) {
+  auto* st = state();
+  if (!st) return;
+  auto keep = recognizer.weak_from_this().lock();
+  auto s = recognizer.state();
+  bool recognised = oldState == GestureRecognizerState::Possible &&
+                    (s == GestureRecognizerState::Began || s == GestureRecognizerState::Ended);
+  if (recognised) {
+    auto sequences = st->sequences;
+    for (auto& seq : sequences) {
+      if (std::find(seq->recognizers.begin(), seq->recognizers.end(), keep) == seq->recognizers.end()) continue;
+      auto others = seq->recognizers;
+      for (auto& other : others) {
+        if (other.get() == &recognizer || other->state() != GestureRecognizerState::Possible) continue;
+        if (other->isWaitingForFailure()) continue;  // settled when this one's outcome reaches it
+        if (recognizer.canRecognizeSimultaneouslyWith(*other)) continue;
+        other->preventedBy(recognizer);
+      }
+      if (recognizer.cancelsTouchesInView) cancelViewTouches(*seq);
+    }
+  }
+  if (s == GestureRecognizerState::Failed || s == GestureRecognizerState::Cancelled || recognised) {
+    for (auto& other : allGestureRecognizers()) {
+      if (other.get() != &recognizer && other->isWaitingForFailure()) other->otherRecognizerChanged(recognizer);
+    }
+  }
+  bool terminal = s == GestureRecognizerState::Failed || s == GestureRecognizerState::Cancelled ||
+                  s == GestureRecognizerState::Ended;
+  if (terminal && !inActiveSequence(recognizer)) recognizer.reset();
+}
+
+// --- drivers ---
+
+void TouchDelivery::tap(Window& window, const Point& point, int taps) {
+  for (int i = 0; i < std::max(1, taps); ++i) {
+    if (i > 0) advance(kTapGap);
+    auto touch = touchDown(window, point);
+    advance(kTapDuration);
+    touchUp(touch);
+  }
+}
+
+bool TouchDelivery::tap(View& view) {
+  auto window = view.window();
+  if (!window) return false;
+  Rect b = view.bounds();
+  Point center = view.convertPointTo(Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2}, nullptr);
+  tap(*window, center, 1);
+  return true;
+}
+
+void TouchDelivery::longPress(Window& window, const Point& point, double duration) {
+  auto touch = touchDown(window, point);
+  advance(duration);
+  touchUp(touch);
+}
+
+TouchPtr TouchDelivery::pan(Window& window, const Point& from, const Point& to, double duration, int steps,
+                            bool lift) {
+  steps = std::max(1, steps);
+  auto touch = touchDown(window, from);
+  for (int i = 1; i <= steps; ++i) {
+    advance(duration / steps);
+    double f = static_cast<double>(i) / steps;
+    touchMove(touch, Point{static_cast<CGFloat>(from.x + (to.x - from.x) * f),
+                           static_cast<CGFloat>(from.y + (to.y - from.y) * f)});
+  }
+  if (lift) touchUp(touch);
+  return touch;
+}
+
+}  // namespace melvo::platform

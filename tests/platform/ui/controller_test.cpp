@@ -1,0 +1,425 @@
+// View controllers: the lazy view, appearance callbacks, children, modal presentation with
+// and without custom transitions, interactive dismissal, refused presentations, status bar.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/presentation.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "controller_fixture.h"
+
+namespace melvo::platform {
+namespace {
+
+using test_ui::Log;
+using test_ui::RecordingVC;
+
+class ControllerTest : public test_ui::ControllerTest {};
+
+TEST_F(ControllerTest, ViewLoadsLazilyAndOnce) {
+  auto vc = std::make_shared<RecordingVC>("A", log);
+  EXPECT_FALSE(vc->isViewLoaded());
+  auto v1 = vc->view();
+  auto v2 = vc->view();
+  EXPECT_EQ(v1, v2);
+  EXPECT_EQ(log->count("A.didLoad"), 1);
+  EXPECT_EQ(v1->frame(), Screen::main().bounds());
+  // The root view leads the responder chain to its controller.
+  EXPECT_EQ(v1->nextResponder(), vc);
+  EXPECT_EQ(viewControllerOf(v1.get()), vc);
+}
+
+TEST_F(ControllerTest, LayoutHooksRunAroundTheRootViewsLayoutPass) {
+  auto vc = std::make_shared<RecordingVC>("A", log);
+  vc->logLayout = true;
+  show(vc);
+  EXPECT_GE(log->count("A.willLayout"), 1);
+  log->clear();
+  vc->view()->setFrame({0, 0, 200, 300});
+  world().runUntilIdle();
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"A.willLayout", "A.didLayout"}));
+}
+
+TEST_F(ControllerTest, WindowRootAppearsOnceWhenMadeVisible) {
+  auto vc = std::make_shared<RecordingVC>("A", log);
+  auto window = Window::createForScreen();
+  window->setRootViewController(vc);
+  EXPECT_EQ(log->count("A.willAppear"), 0);
+  window->makeKeyAndVisible();
+  window->makeKeyAndVisible();
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"A.didLoad", "A.willAppear", "A.didAppear"}));
+  EXPECT_EQ(Application::shared().keyWindow(), window);
+  EXPECT_TRUE(window->isKeyWindow());
+  EXPECT_EQ(vc->view()->superview(), window);
+
+  auto b = std::make_shared<RecordingVC>("B", log);
+  log->clear();
+  window->setRootViewController(b);
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"A.willDisappear", "B.didLoad", "B.willAppear",
+                                                  "A.didDisappear", "B.didAppear"}));
+  EXPECT_EQ(vc->view()->superview(), nullptr);
+}
+
+TEST_F(ControllerTest, AppearanceStateMachineIgnoresRepeatsAndBalancesReversals) {
+  auto vc = std::make_shared<RecordingVC>("A", log);
+  vc->loadViewIfNeeded();
+  log->clear();
+  vc->beginAppearanceTransition(true, false);
+  vc->beginAppearanceTransition(true, false);  // already appearing: nothing
+  vc->endAppearanceTransition();
+  vc->endAppearanceTransition();  // nothing to end
+  vc->beginAppearanceTransition(false, true);
+  vc->beginAppearanceTransition(true, true);  // reversed before it ended
+  vc->endAppearanceTransition();
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"A.willAppear", "A.didAppear", "A.willDisappear", "A.willAppear",
+                                                  "A.didAppear"}));
+  EXPECT_EQ(vc->appearState(), AppearState::Appeared);
+}
+
+TEST_F(ControllerTest, ChildrenGetParentCallbacksAndForwardedAppearance) {
+  auto parent = std::make_shared<RecordingVC>("P", log);
+  auto child = std::make_shared<RecordingVC>("C", log);
+  parent->addChild(child);
+  parent->view()->addSubview(child->view());
+  child->didMoveToParent(parent.get());
+  EXPECT_EQ(child->parent(), parent);
+  show(parent);
+  EXPECT_EQ(log->count("C.willAppear"), 1);
+  EXPECT_EQ(log->count("C.didAppear"), 1);
+  EXPECT_LT(log->index("P.willAppear"), log->index("C.willAppear"));
+
+  // Refused: the parent as its own child's child, and the controller as its own child.
+  child->addChild(parent);
+  parent->addChild(parent);
+  EXPECT_EQ(ViewController::warnings().size(), 2u);
+  EXPECT_EQ(child->children().size(), 0u);
+
+  child->willMoveToParent(nullptr);
+  child->removeFromParent();
+  EXPECT_EQ(child->parent(), nullptr);
+  EXPECT_TRUE(parent->children().empty());
+  EXPECT_EQ(log->lines.back(), "C.didMoveToParent(null)");
+}
+
+TEST_F(ControllerTest, PresentAndDismissFullScreenInThePlatformOrder) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  auto b = std::make_shared<RecordingVC>("B", log);
+  b->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  auto window = show(a);
+  log->clear();
+  int completions = 0;
+  a->present(b, true, [&] { ++completions; });
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"B.didLoad", "A.willDisappear", "B.willAppear"}));
+  EXPECT_TRUE(b->isBeingPresented());
+  EXPECT_EQ(a->presentedViewController(), b);
+  EXPECT_EQ(b->presentingViewController(), a);
+  world().advance(kDefaultTransitionDuration);
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"B.didLoad", "A.willDisappear", "B.willAppear", "A.didDisappear",
+                                                  "B.didAppear"}));
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(b->isBeingPresented());
+  EXPECT_EQ(b->view()->superview(), window);
+  EXPECT_EQ(b->view()->frame(), window->bounds());
+  // A full-screen presentation takes the presenter's view out of the window.
+  EXPECT_EQ(a->view()->superview(), nullptr);
+
+  log->clear();
+  b->dismiss(true, [&] { ++completions; });  // the presented one asks: its presenter dismisses it
+  EXPECT_TRUE(b->isBeingDismissed());
+  world().advance(kDefaultTransitionDuration);
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+  EXPECT_EQ(completions, 2);
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(b->presentingViewController(), nullptr);
+  EXPECT_EQ(a->view()->superview(), window);
+  EXPECT_EQ(b->view()->superview(), nullptr);
+}
+
+TEST_F(ControllerTest, SheetsAndOverFullScreenLeaveThePresenterAlone) {
+  struct Case {
+    ModalPresentationStyle style;
+    bool sheet;
+  };
+  for (auto c : {Case{ModalPresentationStyle::Automatic, true}, Case{ModalPresentationStyle::PageSheet, true},
+                 Case{ModalPresentationStyle::OverFullScreen, false}, Case{ModalPresentationStyle::Custom, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.style));
+    log->clear();
+    auto a = std::make_shared<RecordingVC>("A", log);
+    auto b = std::make_shared<RecordingVC>("B", log);
+    b->modalPresentationStyle = c.style;
+    auto window = show(a);
+    log->clear();
+    a->present(b, false);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"B.didLoad", "B.willAppear", "B.didAppear"}));
+    Rect frame = b->view()->frame();
+    if (c.sheet) {
+      EXPECT_FLOAT_EQ(frame.minY(), window->windowSafeAreaInsets().top + kSheetTopGap);
+    } else {
+      EXPECT_EQ(frame, window->bounds());
+    }
+    EXPECT_EQ(a->view()->superview(), window);
+    a->dismiss(false);
+    EXPECT_EQ(log->count("A.willAppear"), 0);
+    EXPECT_EQ(log->count("B.didDisappear"), 1);
+  }
+}
+
+TEST_F(ControllerTest, SecondPresentIsRefusedAndReported) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  auto b = std::make_shared<RecordingVC>("B", log);
+  auto c = std::make_shared<RecordingVC>("C", log);
+  show(a);
+  a->present(b, false);
+  bool called = false;
+  a->present(c, false, [&] { called = true; });
+  EXPECT_FALSE(called);
+  EXPECT_EQ(a->presentedViewController(), b);
+  EXPECT_FALSE(c->isViewLoaded());
+  ASSERT_EQ(ViewController::warnings().size(), 1u);
+  EXPECT_NE(ViewController::warnings()[0].find("which is already presenting"), std::string::npos);
+
+  // Also refused: presenting during a running presentation, and presenting a controller
+  // that is already presented.
+  a->dismiss(false);
+  a->present(c, true);
+  a->present(b, false);
+  b->present(c, false);
+  EXPECT_EQ(ViewController::warnings().size(), 3u);
+  world().advance(kDefaultTransitionDuration);
+  EXPECT_EQ(a->presentedViewController(), c);
+}
+
+TEST_F(ControllerTest, PresentingFromAChildGoesThroughTheRootOfItsContainer) {
+  auto root = std::make_shared<RecordingVC>("R", log);
+  auto nav = NavigationController::create(root);
+  show(nav);
+  auto modal = std::make_shared<RecordingVC>("M", log);
+  root->present(modal, false);
+  EXPECT_EQ(nav->presentedViewController(), modal);
+  EXPECT_EQ(modal->presentingViewController(), nav);
+  EXPECT_EQ(root->presentingViewController(), nullptr);
+  EXPECT_EQ(nav->visibleViewController(), modal);
+  // The child asks for the dismissal of what its container presents: nothing of its own.
+  modal->dismiss(false);
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(ControllerTest, DismissingTheBaseTakesTheControllersAboveItAway) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  auto b = std::make_shared<RecordingVC>("B", log);
+  auto c = std::make_shared<RecordingVC>("C", log);
+  b->modalPresentationStyle = c->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  show(a);
+  a->present(b, false);
+  b->present(c, false);
+  EXPECT_EQ(topPresentedViewController(a), c);
+  log->clear();
+  bool done = false;
+  a->dismiss(false, [&] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(b->presentedViewController(), nullptr);
+  EXPECT_EQ(log->count("C.didDisappear"), 1);
+  EXPECT_EQ(log->count("A.didAppear"), 1);
+  // With nothing presented, the completion still runs.
+  bool again = false;
+  a->dismiss(false, [&] { again = true; });
+  EXPECT_TRUE(again);
+}
+
+TEST_F(ControllerTest, PresentedControllersAreReleasedAfterDismissal) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  show(a);
+  std::weak_ptr<ViewController> weak;
+  {
+    auto b = std::make_shared<RecordingVC>("B", log);
+    weak = b;
+    a->present(b, true);
+  }
+  world().advance(kDefaultTransitionDuration);
+  a->dismiss(true);
+  world().advance(kDefaultTransitionDuration);
+  world().runUntilIdle();
+  EXPECT_TRUE(weak.expired());
+}
+
+// A custom transition: the animator slides the presented view and records what it saw.
+class SlideAnimator : public AnimatedTransitioning,
+                      public TransitioningDelegate,
+                      public PercentDrivenInteractiveTransition {
+ public:
+  double transitionDuration(const TransitionContext*) override { return 0.26; }
+  void animateTransition(const TransitionContextPtr& ctx) override {
+    ++animations;
+    sawInteractive = ctx->isInteractive();
+    sawCancelled = ctx->transitionWasCancelled();
+    auto container = ctx->containerView();
+    auto to = ctx->view(TransitionKey::To);
+    auto from = ctx->view(TransitionKey::From);
+    if (presenting) {
+      container->addSubview(to);
+      to->setFrame(container->bounds().offsetBy(0, container->bounds().height()));
+    }
+    Rect bounds = container->bounds();
+    bool present = presenting;
+    View::animate(0.26, 0, kAnimationCurveEaseOut, [=] {
+      if (present) {
+        to->setFrame(bounds);
+      } else {
+        from->setFrame(bounds.offsetBy(0, bounds.height()));
+      }
+    }, [ctx, this](bool) {
+      completedWith = !ctx->transitionWasCancelled();
+      ctx->completeTransition(!ctx->transitionWasCancelled());
+    });
+  }
+  void animationEnded(bool completed) override { ended.push_back(completed); }
+  std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(const ViewControllerPtr&,
+                                                                         const ViewControllerPtr&,
+                                                                         const ViewControllerPtr&) override {
+    presenting = true;
+    return self.lock();
+  }
+  std::shared_ptr<AnimatedTransitioning> animationControllerForDismissed(const ViewControllerPtr&) override {
+    presenting = false;
+    return self.lock();
+  }
+  std::shared_ptr<InteractiveTransitioning> interactionControllerForDismissal(
+      const std::shared_ptr<AnimatedTransitioning>&) override {
+    if (!interactive) return nullptr;
+    return std::shared_ptr<InteractiveTransitioning>(self.lock(), static_cast<PercentDrivenInteractiveTransition*>(this));
+  }
+
+  std::weak_ptr<SlideAnimator> self;
+  bool presenting = true;
+  bool interactive = false;
+  int animations = 0;
+  bool sawInteractive = false;
+  bool sawCancelled = false;
+  std::optional<bool> completedWith;
+  std::vector<bool> ended;
+};
+
+std::shared_ptr<SlideAnimator> makeAnimator() {
+  auto a = std::make_shared<SlideAnimator>();
+  a->self = a;
+  return a;
+}
+
+TEST_F(ControllerTest, CustomAnimatorRunsThePresentationOverItsDuration) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  auto b = std::make_shared<RecordingVC>("B", log);
+  auto animator = makeAnimator();
+  b->modalPresentationStyle = ModalPresentationStyle::Custom;
+  b->transitioningDelegate = animator;
+  auto window = show(a);
+  bool done = false;
+  a->present(b, true, [&] { done = true; });
+  EXPECT_EQ(animator->animations, 1);
+  EXPECT_FALSE(animator->sawInteractive);
+  const AnimationRecord* rec = AnimationRecorder::current().last();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_DOUBLE_EQ(rec->duration, 0.26);
+  EXPECT_EQ(rec->curve, TimingFunction::EaseOut);
+  world().advance(0.25);
+  EXPECT_FALSE(done);
+  world().advance(0.01);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(animator->ended, std::vector<bool>{true});
+  EXPECT_EQ(b->view()->frame(), window->bounds());
+}
+
+TEST_F(ControllerTest, CancelledInteractiveDismissalBalancesTheAppearanceCallbacks) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  auto b = std::make_shared<RecordingVC>("B", log);
+  auto animator = makeAnimator();
+  b->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  b->transitioningDelegate = animator;
+  auto window = show(a);
+  a->present(b, true);
+  world().advance(0.26);
+  ASSERT_EQ(a->presentedViewController(), b);
+
+  animator->interactive = true;
+  log->clear();
+  bool dismissed = false;
+  b->dismiss(true, [&] { dismissed = true; });
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear"}));
+  animator->updateInteractiveTransition(0.15);
+  world().advance(1.0);  // the finger rests: nothing completes while it drives the transition
+  EXPECT_EQ(animator->animations, 1);
+  EXPECT_TRUE(b->isBeingDismissed());
+  animator->cancelInteractiveTransition();
+  EXPECT_TRUE(animator->sawInteractive);
+  EXPECT_TRUE(animator->sawCancelled);
+  world().advance(0.26);
+  EXPECT_EQ(animator->completedWith, std::optional<bool>(false));
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear", "A.willDisappear",
+                                                  "B.willAppear", "A.didDisappear", "B.didAppear"}));
+  EXPECT_EQ(log->count("B.didDisappear"), 0);
+  EXPECT_FALSE(dismissed);
+  EXPECT_FALSE(b->isBeingDismissed());
+  EXPECT_EQ(a->presentedViewController(), b);
+  // The presented view is back where it was, and the presenter's view left the window again.
+  EXPECT_EQ(b->view()->frame(), window->bounds());
+  EXPECT_EQ(a->view()->superview(), nullptr);
+  EXPECT_EQ(animator->ended.back(), false);
+
+  // The next, finished, interaction dismisses for real.
+  log->clear();
+  b->dismiss(true, [&] { dismissed = true; });
+  animator->updateInteractiveTransition(0.6);
+  animator->finishInteractiveTransition();
+  world().advance(0.26);
+  EXPECT_TRUE(dismissed);
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+}
+
+class StyledVC : public RecordingVC {
+ public:
+  using RecordingVC::RecordingVC;
+  StatusBarStyle style = StatusBarStyle::Default;
+  bool hidden = false;
+  StatusBarStyle preferredStatusBarStyle() const override { return style; }
+  bool prefersStatusBarHidden() const override { return hidden; }
+};
+
+TEST_F(ControllerTest, StatusBarFollowsTheDecidingController) {
+  auto top = std::make_shared<StyledVC>("T", log);
+  top->style = StatusBarStyle::LightContent;
+  auto nav = NavigationController::create(top);
+  show(nav);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::LightContent);
+
+  top->style = StatusBarStyle::DarkContent;
+  top->hidden = true;
+  top->setNeedsStatusBarAppearanceUpdate();
+  EXPECT_EQ(top->statusBarAppearanceUpdateCount(), 1);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
+  EXPECT_TRUE(Application::shared().isStatusBarHidden());
+
+  // A full-screen presentation decides while it is shown; a sheet does not.
+  auto full = std::make_shared<StyledVC>("F", log);
+  full->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  full->style = StatusBarStyle::LightContent;
+  nav->present(full, false);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::LightContent);
+  EXPECT_FALSE(Application::shared().isStatusBarHidden());
+  nav->dismiss(false);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
+  auto sheet = std::make_shared<StyledVC>("S", log);
+  sheet->style = StatusBarStyle::LightContent;
+  nav->present(sheet, false);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
+}
+
+}  // namespace
+}  // namespace melvo::platform
