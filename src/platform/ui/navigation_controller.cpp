@@ -401,6 +401,7 @@ void NavigationController::runTransition(const std::shared_ptr<Transition>& t,
     return;
   }
 
+  t->to->loadViewIfNeeded();  // the incoming view loads first, as on the platform
   auto d = delegate.lock();
   if (d) d->willShow(*this, t->to, t->animated);
   if (t->from) t->from->beginAppearanceTransition(false, t->animated);
