@@ -74,9 +74,12 @@ class SearchBar : public View {
   bool resignFirstResponder() override;
 
   // --- typing helpers (test drivers) ---
-  // Appends the text as one change at the end (shouldChangeText, then textDidChange).
-  bool typeText(const std::string& text);
-  // Replaces the range of the text (bytes; clamped) — the same questions as typing.
+  // Types the text character by character at the end, as a user does: each character asks
+  // shouldChangeText, then changes the text and calls textDidChange. Editing begins first
+  // when needed. Answers the number of characters accepted.
+  size_t typeText(const std::string& text);
+  // Replaces the range (UTF-16 units, as the platform counts) — the same questions as typing.
+  // A range outside the text is refused.
   bool replace(TextRange range, const std::string& replacement);
   // Deletes the last character (UTF-8 aware).
   bool deleteBackward();
@@ -92,7 +95,11 @@ class SearchBar : public View {
   std::string descriptionDetails() const override;
   static constexpr CGFloat kHeight = 56;
 
+ protected:
+  void didResignFirstResponder() override;
+
  private:
+  bool applyChange(TextRange range, const std::string& replacement);
   std::weak_ptr<SearchBarDelegate> delegate_;
   std::string text_;
   bool showsCancelButton_ = false;

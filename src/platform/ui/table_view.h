@@ -171,7 +171,6 @@ class TableViewDelegate : public virtual ScrollViewDelegate {
   virtual bool shouldIndentWhileEditingRow(TableView&, const IndexPath&) { return true; }
   virtual void willBeginEditingRow(TableView&, const IndexPath&) {}
   virtual void didEndEditingRow(TableView&, const std::optional<IndexPath>&) {}
-  virtual long indentationLevelForRow(TableView&, const IndexPath&) { return 0; }
   // --- moving rows ---
   virtual IndexPath targetIndexPathForMove(TableView&, const IndexPath& from, const IndexPath& proposed) {
     (void)from;
@@ -213,8 +212,9 @@ class TableView : public ScrollView {
 
   // --- data ---
   // Forgets every row and view on show (cells go back to their pools, with
-  // didEndDisplaying), asks the data source for the counts again and lays out anew. Keeps
-  // the content offset (clamped to the new content). Selection is cleared.
+  // didEndDisplaying), asks the data source for the counts and heights again and asks for a
+  // layout pass, which makes the cells. The content offset is kept as it is. Selection is
+  // cleared.
   void reloadData();
   long numberOfSections() const;
   long numberOfRows(long section) const;
@@ -427,47 +427,55 @@ class TableView : public ScrollView {
     CGFloat footerHeight = 0;
     std::vector<CGFloat> rowHeights;
     std::vector<CGFloat> rowTops;  // relative to the end of the header
-    std::vector<bool> measured;    // automatic rows sized from their cell
+    std::vector<bool> estimated;   // automatic rows still at their estimate (sized when shown)
     CGFloat rowsHeight = 0;
     CGFloat height() const { return headerHeight + rowsHeight + footerHeight; }
   };
   struct PendingUpdate;
-  struct Pool;
+  using RowMap = std::function<std::optional<IndexPath>(const IndexPath&)>;
 
   void loadIfNeeded();
   void readCounts();
+  std::vector<long> queryCounts();
   void computeLayout();
   void computeSection(long section);
-  void restack(long fromSection);
-  CGFloat headerHeightFor(long section, bool header);
-  CGFloat rowHeightFor(const IndexPath& indexPath, bool* needsMeasure);
+  void restack();
+  CGFloat headerFooterHeight(long section, bool header);
   CGFloat measureRow(const IndexPath& indexPath, TableViewCell& cell);
   void tile();
-  void tileHeaders(const Rect& visible);
+  void tileOnce(bool* changed);
+  void tileHeadersFooters(const Rect& visible);
+  Rect displayedHeaderRect(long section, const Rect& visible);
   void recycleCell(const IndexPath& indexPath, bool notify);
-  void recycleAllViews();
+  void enqueueCell(const TableViewCellPtr& cell);
+  void recycleAllViews(bool notify);
   void placeCell(const IndexPath& indexPath, TableViewCell& cell);
   TableViewCellPtr makeCell(const IndexPath& indexPath);
-  ViewPtr makeHeaderFooter(long section, bool header);
   void recycleHeaderFooter(long section, bool header, bool notify);
   void enqueueHeaderFooter(const ViewPtr& view);
   void layoutTableHeaderFooter();
-  Rect visibleRect() const;
   bool rowExists(const IndexPath& indexPath) const;
+  bool sectionExists(long section) const;
   void report(const std::string& message);
-  void applyUpdate(PendingUpdate& update);
+  void record(const std::function<void(BatchUpdate&)>& change);
   void flushUpdates();
-  void selectionOff();
-  void applySelectionTo(TableViewCell& cell, const IndexPath& indexPath);
+  void fullReload();
+  void remap(const RowMap& map, const std::vector<IndexPath>& recycleOld);
+  bool multipleSelectionActive() const;
   void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
-  CGFloat estimatedRowFor(const IndexPath& indexPath) const;
+  std::optional<CGFloat> estimatedRowFor(const IndexPath& indexPath);
+  CGFloat offsetForRow(const IndexPath& indexPath, TableViewScrollPosition position);
+  static const std::string& defaultHeaderReuseId();
 
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
   std::weak_ptr<TableViewDelegate> tableDelegate_;
   bool loaded_ = false;
   bool laidOut_ = false;
-  bool inLayout_ = false;
+  bool tiling_ = false;
+  bool retile_ = false;
+  CGFloat layoutWidth_ = -1;
+  CGFloat footerViewHeight_ = 0;
   std::vector<SectionLayout> sections_;
   CGFloat headerViewHeight_ = 0;
   CGFloat totalHeight_ = 0;

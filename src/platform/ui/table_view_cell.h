@@ -163,6 +163,7 @@ class TableViewCell : public View {
   ViewPtr accessoryView_;
   ViewPtr editingAccessoryView_;
   ViewPtr shownAccessory_;
+  ViewPtr defaultSelectedBackground_;  // the platform's grey, when no selected background is set
   ViewPtr editControl_;
   ViewPtr reorderControl_;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;

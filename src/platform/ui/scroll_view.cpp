@@ -1,0 +1,263 @@
+#include "platform/ui/scroll_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/refresh_control.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// How far the content travels after the finger lifts: the velocity (points per millisecond)
+// decays by `rate` every millisecond, so the distance is v * rate / (1 - rate).
+CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
+  rate = std::clamp(rate, 0.0f, 0.9999f);
+  return velocity * rate / (1 - rate);
+}
+
+}  // namespace
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+
+ScrollView::~ScrollView() = default;
+
+void ScrollView::setContentOffset(const Point& offset) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
+  Rect b = bounds();
+  if (b.origin == offset) return;
+  setBounds({offset, b.size});
+  contentOffsetDidChange();
+  if (auto d = scrollDelegate()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(const Point& offset, bool animated) {
+  if (!animated || !View::areAnimationsEnabled()) {
+    setContentOffset(offset);
+    return;
+  }
+  if (offset == contentOffset()) return;
+  std::weak_ptr<View> weak = shared();
+  View::animate(kScrollAnimationDuration, 0, kAnimationCurveEaseInOut, [this, offset] { setContentOffset(offset); },
+                [weak](bool finished) {
+                  if (!finished) return;
+                  auto view = std::dynamic_pointer_cast<ScrollView>(weak.lock());
+                  if (!view) return;
+                  if (auto d = view->scrollDelegate()) d->scrollViewDidEndScrollingAnimation(*view);
+                });
+}
+
+void ScrollView::setContentSize(const Size& size) {
+  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
+  contentSize_ = {std::max(0.0f, size.width), std::max(0.0f, size.height)};
+}
+
+void ScrollView::setContentInset(const EdgeInsets& insets) {
+  if (insets == contentInset_) return;
+  contentInset_ = insets;
+  setNeedsLayout();
+  EdgeInsets adjusted = adjustedContentInset();
+  if (!(adjusted == lastAdjustedInset_)) {
+    lastAdjustedInset_ = adjusted;
+    if (auto d = scrollDelegate()) d->scrollViewDidChangeAdjustedContentInset(*this);
+  }
+}
+
+void ScrollView::setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior behavior) {
+  adjustment_ = behavior;
+  safeAreaInsetsDidChange();
+}
+
+EdgeInsets ScrollView::adjustedContentInset() const {
+  EdgeInsets in = contentInset_;
+  if (adjustment_ == ScrollViewContentInsetAdjustmentBehavior::Never) return in;
+  EdgeInsets safe = safeAreaInsets();
+  Size size = bounds().size;
+  bool vertical = contentSize_.height + in.vertical() > size.height || alwaysBounceVertical;
+  bool horizontal = contentSize_.width + in.horizontal() > size.width || alwaysBounceHorizontal;
+  bool addVertical = false, addHorizontal = false;
+  switch (adjustment_) {
+    case ScrollViewContentInsetAdjustmentBehavior::Always:
+      addVertical = addHorizontal = true;
+      break;
+    case ScrollViewContentInsetAdjustmentBehavior::Automatic:
+      addVertical = true;
+      addHorizontal = horizontal;
+      break;
+    case ScrollViewContentInsetAdjustmentBehavior::ScrollableAxes:
+      addVertical = vertical;
+      addHorizontal = horizontal;
+      break;
+    case ScrollViewContentInsetAdjustmentBehavior::Never:
+      break;
+  }
+  if (addVertical) {
+    in.top += safe.top;
+    in.bottom += safe.bottom;
+  }
+  if (addHorizontal) {
+    in.left += safe.left;
+    in.right += safe.right;
+  }
+  return in;
+}
+
+void ScrollView::safeAreaInsetsDidChange() {
+  EdgeInsets adjusted = adjustedContentInset();
+  if (adjusted == lastAdjustedInset_) return;
+  lastAdjustedInset_ = adjusted;
+  setNeedsLayout();
+  if (auto d = scrollDelegate()) d->scrollViewDidChangeAdjustedContentInset(*this);
+}
+
+Point ScrollView::minimumContentOffset() const {
+  EdgeInsets in = adjustedContentInset();
+  return {-in.left, -in.top};
+}
+
+Point ScrollView::maximumContentOffset() const {
+  EdgeInsets in = adjustedContentInset();
+  Point lo = minimumContentOffset();
+  Size size = bounds().size;
+  return {std::max(lo.x, contentSize_.width + in.right - size.width),
+          std::max(lo.y, contentSize_.height + in.bottom - size.height)};
+}
+
+Point ScrollView::clampedContentOffset(Point offset) const {
+  Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  return {std::clamp(offset.x, lo.x, hi.x), std::clamp(offset.y, lo.y, hi.y)};
+}
+
+void ScrollView::setRefreshControl(std::shared_ptr<RefreshControl> control) {
+  if (control == refreshControl_) return;
+  if (refreshControl_) refreshControl_->removeFromSuperview();
+  refreshControl_ = std::move(control);
+  if (refreshControl_) {
+    insertSubview(refreshControl_, 0);
+    setNeedsLayout();
+  }
+}
+
+void ScrollView::layoutSubviews() {
+  if (refreshControl_) {
+    EdgeInsets in = adjustedContentInset();
+    refreshControl_->setFrame({0, -in.top - RefreshControl::kHeight, bounds().width(), RefreshControl::kHeight});
+  }
+}
+
+void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+  if (rect.isNull()) return;
+  Rect r = rect.standardized();
+  Rect visible = bounds();
+  Point target = visible.origin;
+  auto axis = [](CGFloat rmin, CGFloat rmax, CGFloat vmin, CGFloat vsize) {
+    if (rmax - rmin >= vsize || rmin < vmin) return rmin;
+    if (rmax > vmin + vsize) return rmax - vsize;
+    return vmin;
+  };
+  target.x = axis(r.minX(), r.maxX(), visible.minX(), visible.width());
+  target.y = axis(r.minY(), r.maxY(), visible.minY(), visible.height());
+  setContentOffset(clampedContentOffset(target), animated);
+}
+
+bool ScrollView::scrollToTop() {
+  if (!scrollsToTop) return false;
+  auto d = scrollDelegate();
+  if (d && !d->scrollViewShouldScrollToTop(*this)) return false;
+  setContentOffset({contentOffset().x, minimumContentOffset().y}, true);
+  if (auto d2 = scrollDelegate()) d2->scrollViewDidScrollToTop(*this);
+  return true;
+}
+
+bool ScrollView::beginDragging() {
+  if (!scrollEnabled_) return false;
+  decelerating_ = false;
+  tracking_ = true;
+  dragging_ = true;
+  dragStartOffset_ = contentOffset();
+  if (auto d = scrollDelegate()) d->scrollViewWillBeginDragging(*this);
+  return true;
+}
+
+void ScrollView::dragBy(Point translation) {
+  if (!dragging_) return;
+  EdgeInsets in = adjustedContentInset();
+  Size size = bounds().size;
+  bool vertical = contentSize_.height + in.vertical() > size.height || alwaysBounceVertical || refreshControl_;
+  bool horizontal = contentSize_.width + in.horizontal() > size.width || alwaysBounceHorizontal;
+  Point offset = contentOffset();
+  if (vertical) offset.y -= translation.y;
+  if (horizontal) offset.x -= translation.x;
+  if (!bounces) offset = clampedContentOffset(offset);
+  setContentOffset(offset);
+  if (refreshControl_ && !refreshControl_->isRefreshing() &&
+      contentOffset().y < minimumContentOffset().y - kRefreshTriggerDistance) {
+    refreshControl_->pull();
+  }
+}
+
+Point ScrollView::pagedTarget(Point start, Point projected, Point velocity) const {
+  Size page = bounds().size;
+  Point current = contentOffset();
+  auto axis = [](CGFloat startOffset, CGFloat offset, CGFloat v, CGFloat pageSize) {
+    if (pageSize <= 0) return offset;
+    CGFloat p = offset / pageSize;
+    CGFloat startPage = std::round(startOffset / pageSize);
+    CGFloat target;
+    if (v > 0) {
+      target = std::floor(p) + 1;
+    } else if (v < 0) {
+      target = std::ceil(p) - 1;
+    } else {
+      target = std::round(p);
+    }
+    target = std::clamp(target, startPage - 1, startPage + 1);
+    return target * pageSize;
+  };
+  (void)projected;
+  return {axis(start.x, current.x, velocity.x, page.width), axis(start.y, current.y, velocity.y, page.height)};
+}
+
+Point ScrollView::endDragging(Point velocity) {
+  if (!dragging_) return contentOffset();
+  tracking_ = false;
+  Point offset = contentOffset();
+  Point projected = {offset.x + projectedDistance(velocity.x, decelerationRate),
+                     offset.y + projectedDistance(velocity.y, decelerationRate)};
+  Point target = pagingEnabled_ ? pagedTarget(dragStartOffset_, projected, velocity) : projected;
+  target = clampedContentOffset(target);
+  target = targetContentOffsetForProposed(target, velocity);
+  if (auto d = scrollDelegate()) d->scrollViewWillEndDragging(*this, velocity, &target);
+  bool willDecelerate = !(target == offset);
+  if (auto d = scrollDelegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
+  dragging_ = false;
+  if (willDecelerate) {
+    decelerating_ = true;
+    decelerationTarget_ = target;
+    if (auto d = scrollDelegate()) d->scrollViewWillBeginDecelerating(*this);
+  }
+  return target;
+}
+
+void ScrollView::finishDecelerating() {
+  if (!decelerating_) return;
+  setContentOffset(decelerationTarget_);
+  decelerating_ = false;
+  if (auto d = scrollDelegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+Point ScrollView::drag(Point translation, Point velocity) {
+  if (!beginDragging()) return contentOffset();
+  dragBy(translation);
+  endDragging(velocity);
+  finishDecelerating();
+  return contentOffset();
+}
+
+void ScrollView::pullToRefresh() {
+  Point offset = contentOffset();
+  CGFloat pull = offset.y - minimumContentOffset().y + kRefreshTriggerDistance + 1;
+  drag({0, pull});
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,467 @@
+#include "platform/ui/table_view_cell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/table_view.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// A plain view that answers a given class name (the standard editing controls).
+class NamedView : public View {
+ public:
+  NamedView(const char* name, const Rect& frame) : View(frame), name_(name) {}
+  const char* className() const override { return name_; }
+
+ private:
+  const char* name_;
+};
+
+const char* accessoryImageName(TableViewCellAccessoryType type) {
+  switch (type) {
+    case TableViewCellAccessoryType::DisclosureIndicator:
+      return "accessory.disclosure";
+    case TableViewCellAccessoryType::DetailDisclosureButton:
+      return "accessory.detail-disclosure";
+    case TableViewCellAccessoryType::Checkmark:
+      return "accessory.checkmark";
+    case TableViewCellAccessoryType::DetailButton:
+      return "accessory.detail";
+    case TableViewCellAccessoryType::None:
+      break;
+  }
+  return "";
+}
+
+const Color kSelectedBackgroundColor = Color::grey(0.82f);
+const Color kDetailGrey = Color::rgb(142 / 255.0f, 142 / 255.0f, 147 / 255.0f);
+
+CGFloat measureHeight(const std::shared_ptr<Label>& label, CGFloat width) {
+  if (!label || label->isHidden() || label->text().empty()) return 0;
+  return std::ceil(label->sizeThatFits({std::max(0.0f, width), 0}).height);
+}
+
+CGFloat measureWidth(const std::shared_ptr<Label>& label) {
+  if (!label || label->isHidden() || label->text().empty()) return 0;
+  return std::ceil(label->sizeThatFits({0, 0}).width);
+}
+
+}  // namespace
+
+TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseIdentifier)
+    : View(Rect(0, 0, 320, kDefaultRowHeight)), style_(style), reuseIdentifier_(reuseIdentifier) {
+  contentView_ = View::create(bounds());
+  contentView_->setAutoresizingMask(kAutoresizingFlexibleSize);
+  addSubview(contentView_);
+  setBackgroundColor(Color::whiteColor());
+}
+
+TableViewCell::~TableViewCell() = default;
+
+std::shared_ptr<Label> TableViewCell::textLabel() {
+  if (!textLabel_) {
+    textLabel_ = Label::create();
+    switch (style_) {
+      case TableViewCellStyle::Value2:
+        textLabel_->setFont(Font::systemFont(15, FontWeight::Semibold));
+        textLabel_->setTextColor(View::defaultTintColor());
+        textLabel_->setTextAlignment(TextAlignment::Right);
+        break;
+      default:
+        textLabel_->setFont(Font::systemFont(17));
+        break;
+    }
+    contentView_->addSubview(textLabel_);
+    setNeedsLayout();
+  }
+  return textLabel_;
+}
+
+std::shared_ptr<Label> TableViewCell::detailTextLabel() {
+  if (style_ == TableViewCellStyle::Default) return nullptr;
+  if (!detailTextLabel_) {
+    detailTextLabel_ = Label::create();
+    switch (style_) {
+      case TableViewCellStyle::Value1:
+        detailTextLabel_->setFont(Font::systemFont(17));
+        detailTextLabel_->setTextColor(kDetailGrey);
+        detailTextLabel_->setTextAlignment(TextAlignment::Right);
+        break;
+      case TableViewCellStyle::Value2:
+        detailTextLabel_->setFont(Font::systemFont(15));
+        break;
+      default:
+        detailTextLabel_->setFont(Font::systemFont(12));
+        break;
+    }
+    contentView_->addSubview(detailTextLabel_);
+    setNeedsLayout();
+  }
+  return detailTextLabel_;
+}
+
+std::shared_ptr<ImageView> TableViewCell::imageView() {
+  if (!imageView_) {
+    imageView_ = ImageView::create();
+    contentView_->insertSubview(imageView_, 0);
+    setNeedsLayout();
+  }
+  return imageView_;
+}
+
+void TableViewCell::setBackgroundView(ViewPtr view) {
+  if (backgroundView_) backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(view);
+  if (backgroundView_) insertSubview(backgroundView_, 0);
+  setNeedsLayout();
+}
+
+void TableViewCell::setSelectedBackgroundView(ViewPtr view) {
+  if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
+  selectedBackgroundView_ = std::move(view);
+  updateSelectionBackground();
+}
+
+void TableViewCell::setMultipleSelectionBackgroundView(ViewPtr view) {
+  if (multipleSelectionBackgroundView_) multipleSelectionBackgroundView_->removeFromSuperview();
+  multipleSelectionBackgroundView_ = std::move(view);
+  updateSelectionBackground();
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
+  accessoryType_ = type;
+  updateAccessory();
+}
+
+void TableViewCell::setAccessoryView(ViewPtr view) {
+  accessoryView_ = std::move(view);
+  updateAccessory();
+}
+
+void TableViewCell::setEditingAccessoryType(TableViewCellAccessoryType type) {
+  editingAccessoryType_ = type;
+  updateAccessory();
+}
+
+void TableViewCell::setEditingAccessoryView(ViewPtr view) {
+  editingAccessoryView_ = std::move(view);
+  updateAccessory();
+}
+
+Size TableViewCell::standardAccessorySize(TableViewCellAccessoryType type) {
+  switch (type) {
+    case TableViewCellAccessoryType::DisclosureIndicator:
+      return {8, 13};
+    case TableViewCellAccessoryType::DetailDisclosureButton:
+      return {45, 22};
+    case TableViewCellAccessoryType::Checkmark:
+      return {14, 11};
+    case TableViewCellAccessoryType::DetailButton:
+      return {22, 22};
+    case TableViewCellAccessoryType::None:
+      break;
+  }
+  return {0, 0};
+}
+
+void TableViewCell::updateAccessory() {
+  ViewPtr wanted;
+  ViewPtr custom = editing_ ? editingAccessoryView_ : accessoryView_;
+  TableViewCellAccessoryType type = editing_ ? editingAccessoryType_ : accessoryType_;
+  if (custom) {
+    wanted = custom;
+  } else if (type != TableViewCellAccessoryType::None) {
+    auto existing = std::dynamic_pointer_cast<ImageView>(shownAccessory_);
+    std::string name = accessoryImageName(type);
+    if (existing && existing->image() && existing->image()->name() == name && shownAccessory_ != accessoryView_ &&
+        shownAccessory_ != editingAccessoryView_) {
+      wanted = existing;
+    } else {
+      Size size = standardAccessorySize(type);
+      auto image = Image::blank(static_cast<int>(size.width), static_cast<int>(size.height))->withName(name);
+      auto imageView = ImageView::create(Rect({0, 0}, size));
+      imageView->setImage(image);
+      wanted = imageView;
+    }
+  }
+  if (wanted != shownAccessory_) {
+    if (shownAccessory_ && shownAccessory_->superviewPtr() == this) shownAccessory_->removeFromSuperview();
+    shownAccessory_ = wanted;
+    if (shownAccessory_) addSubview(shownAccessory_);
+  }
+  setNeedsLayout();
+}
+
+void TableViewCell::setSelected(bool selected, bool animated) {
+  (void)animated;
+  selected_ = selected;
+  updateSelectionBackground();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool animated) {
+  (void)animated;
+  highlighted_ = highlighted;
+  updateSelectionBackground();
+}
+
+void TableViewCell::updateSelectionBackground() {
+  bool show = (selected_ || highlighted_) && selectionStyle != TableViewCellSelectionStyle::None;
+  bool multiple = false;
+  if (auto table = tableView()) multiple = table->isEditing() && table->allowsMultipleSelectionDuringEditing;
+  ViewPtr chosen = multiple && multipleSelectionBackgroundView_ ? multipleSelectionBackgroundView_ : selectedBackgroundView_;
+  if (!chosen && selectionStyle != TableViewCellSelectionStyle::None) {
+    if (!defaultSelectedBackground_) {
+      defaultSelectedBackground_ = View::create(bounds());
+      defaultSelectedBackground_->setBackgroundColor(kSelectedBackgroundColor);
+    }
+    chosen = defaultSelectedBackground_;
+  }
+  for (const ViewPtr& v : {selectedBackgroundView_, multipleSelectionBackgroundView_, defaultSelectedBackground_}) {
+    if (v && v != chosen && v->superviewPtr() == this) v->removeFromSuperview();
+  }
+  if (chosen) {
+    if (show && chosen->superviewPtr() != this) {
+      chosen->setFrame(bounds());
+      chosen->setAutoresizingMask(kAutoresizingFlexibleSize);
+      insertSubviewBelow(chosen, contentView_);
+    } else if (!show && chosen->superviewPtr() == this) {
+      chosen->removeFromSuperview();
+    }
+  }
+  bool lit = show;
+  if (textLabel_) textLabel_->isHighlighted = lit;
+  if (detailTextLabel_) detailTextLabel_->isHighlighted = lit;
+  if (imageView_) imageView_->setHighlighted(lit);
+}
+
+void TableViewCell::setEditing(bool editing, bool animated) {
+  (void)animated;
+  if (editing_ == editing) return;
+  editing_ = editing;
+  updateEditControls();
+  updateAccessory();
+}
+
+void TableViewCell::updateEditControls() {
+  bool wantsEdit = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
+  if (wantsEdit && !editControl_) {
+    editControl_ = std::make_shared<NamedView>(kEditControlClassName, Rect(0, 0, kEditControlWidth, bounds().height()));
+    addSubview(editControl_);
+  } else if (!wantsEdit && editControl_) {
+    editControl_->removeFromSuperview();
+    editControl_.reset();
+  }
+  bool wantsReorder = editing_ && showsReorderControl;
+  if (wantsReorder && !reorderControl_) {
+    reorderControl_ =
+        std::make_shared<NamedView>(kReorderControlClassName, Rect(0, 0, kReorderControlWidth, bounds().height()));
+    addSubview(reorderControl_);
+  } else if (!wantsReorder && reorderControl_) {
+    reorderControl_->removeFromSuperview();
+    reorderControl_.reset();
+  }
+  setNeedsLayout();
+}
+
+void TableViewCell::setSeparatorInset(const EdgeInsets& insets) {
+  separatorInset_ = insets;
+  customSeparatorInset_ = true;
+}
+
+void TableViewCell::prepareForReuse() {
+  selected_ = false;
+  highlighted_ = false;
+  updateSelectionBackground();
+}
+
+std::shared_ptr<TableView> TableViewCell::tableView() const { return table_.lock(); }
+
+Rect TableViewCell::contentFrame() const {
+  Rect b = bounds();
+  CGFloat left = 0;
+  bool indent = shouldIndentWhileEditing;
+  if (editControl_ && indent) left = kEditControlWidth;
+  CGFloat right = b.width();
+  if (reorderControl_) right -= kReorderControlWidth;
+  if (shownAccessory_) {
+    Size a = shownAccessory_->frame().size;
+    right = right - kHorizontalMargin - a.width - kAccessoryGap;
+  }
+  return {left, 0, std::max(0.0f, right - left), b.height()};
+}
+
+void TableViewCell::layoutSubviews() {
+  Rect b = bounds();
+  if (backgroundView_) backgroundView_->setFrame(b);
+  for (const ViewPtr& v : {selectedBackgroundView_, multipleSelectionBackgroundView_, defaultSelectedBackground_}) {
+    if (v && v->superviewPtr() == this) v->setFrame(b);
+  }
+  if (editControl_) editControl_->setFrame({0, 0, kEditControlWidth, b.height()});
+  CGFloat right = b.width();
+  if (reorderControl_) {
+    right -= kReorderControlWidth;
+    reorderControl_->setFrame({right, 0, kReorderControlWidth, b.height()});
+  }
+  if (shownAccessory_) {
+    Size a = shownAccessory_->frame().size;
+    shownAccessory_->setFrame(
+        {right - kHorizontalMargin - a.width, std::floor((b.height() - a.height) / 2), a.width, a.height});
+  }
+  Rect content = contentFrame();
+  contentView_->setFrame(content);
+  layoutStyleViews(contentView_->bounds());
+}
+
+void TableViewCell::layoutStyleViews(const Rect& content) {
+  CGFloat h = content.height();
+  CGFloat leading = kHorizontalMargin + static_cast<CGFloat>(indentationLevel) * indentationWidth;
+  CGFloat textX = leading;
+  if (imageView_) {
+    ImagePtr image = imageView_->image();
+    if (image && !imageView_->isHidden()) {
+      Size s = image->size();
+      if (s.height > h && s.height > 0) s = {std::floor(s.width * h / s.height), h};
+      imageView_->setFrame({leading, std::floor((h - s.height) / 2), s.width, s.height});
+      textX = leading + s.width + kImageTextGap;
+    } else {
+      imageView_->setFrame({leading, 0, 0, 0});
+    }
+  }
+  CGFloat trailing = content.width() - (shownAccessory_ ? 0 : kHorizontalMargin);
+  CGFloat avail = std::max(0.0f, trailing - textX);
+  switch (style_) {
+    case TableViewCellStyle::Default:
+      if (textLabel_) {
+        CGFloat th = measureHeight(textLabel_, avail);
+        textLabel_->setFrame({textX, std::floor((h - th) / 2), avail, th});
+      }
+      break;
+    case TableViewCellStyle::Subtitle: {
+      CGFloat th = measureHeight(textLabel_, avail);
+      CGFloat dh = measureHeight(detailTextLabel_, avail);
+      CGFloat top = std::floor((h - th - dh) / 2);
+      if (textLabel_) textLabel_->setFrame({textX, top, avail, th});
+      if (detailTextLabel_) detailTextLabel_->setFrame({textX, top + th, avail, dh});
+      break;
+    }
+    case TableViewCellStyle::Value1: {
+      CGFloat tw = measureWidth(textLabel_);
+      CGFloat dw = measureWidth(detailTextLabel_);
+      CGFloat textWidth = std::min(tw, std::max(0.0f, avail - dw - kValue1Gap));
+      CGFloat detailWidth = std::min(dw, std::max(0.0f, avail - textWidth - kValue1Gap));
+      if (textLabel_) {
+        CGFloat th = measureHeight(textLabel_, textWidth);
+        textLabel_->setFrame({textX, std::floor((h - th) / 2), textWidth, th});
+      }
+      if (detailTextLabel_) {
+        CGFloat dh = measureHeight(detailTextLabel_, detailWidth);
+        detailTextLabel_->setFrame({trailing - detailWidth, std::floor((h - dh) / 2), detailWidth, dh});
+      }
+      break;
+    }
+    case TableViewCellStyle::Value2: {
+      CGFloat column = std::min(kValue2TextColumnWidth, avail);
+      CGFloat detailX = textX + column + kValue2Gap;
+      CGFloat detailWidth = std::max(0.0f, trailing - detailX);
+      if (textLabel_) {
+        CGFloat th = measureHeight(textLabel_, column);
+        textLabel_->setFrame({textX, std::floor((h - th) / 2), column, th});
+      }
+      if (detailTextLabel_) {
+        CGFloat dh = measureHeight(detailTextLabel_, detailWidth);
+        detailTextLabel_->setFrame({detailX, std::floor((h - dh) / 2), detailWidth, dh});
+      }
+      break;
+    }
+  }
+}
+
+Size TableViewCell::sizeThatFits(const Size& size) const {
+  CGFloat width = size.width > 0 ? size.width : bounds().width();
+  // The content width at that cell width (same rule as the layout).
+  CGFloat contentWidth = width;
+  if (editControl_ && shouldIndentWhileEditing) contentWidth -= kEditControlWidth;
+  if (reorderControl_) contentWidth -= kReorderControlWidth;
+  if (shownAccessory_) contentWidth -= kHorizontalMargin + shownAccessory_->frame().width() + kAccessoryGap;
+  CGFloat textX = kHorizontalMargin + static_cast<CGFloat>(indentationLevel) * indentationWidth;
+  CGFloat imageHeight = 0;
+  if (imageView_ && imageView_->image() && !imageView_->isHidden()) {
+    textX += imageView_->image()->size().width + kImageTextGap;
+    imageHeight = imageView_->image()->size().height;
+  }
+  CGFloat avail = std::max(0.0f, contentWidth - (shownAccessory_ ? 0 : kHorizontalMargin) - textX);
+  CGFloat block = 0;
+  switch (style_) {
+    case TableViewCellStyle::Subtitle:
+      block = measureHeight(textLabel_, avail) + measureHeight(detailTextLabel_, avail);
+      break;
+    case TableViewCellStyle::Value2:
+      block = std::max(measureHeight(textLabel_, std::min(kValue2TextColumnWidth, avail)),
+                       measureHeight(detailTextLabel_, avail - kValue2TextColumnWidth - kValue2Gap));
+      break;
+    default:
+      block = std::max(measureHeight(textLabel_, avail), measureHeight(detailTextLabel_, avail));
+      break;
+  }
+  CGFloat height = kDefaultRowHeight;
+  if (block > 0) height = std::max(height, block + 2 * kVerticalPadding);
+  if (imageHeight > 0) height = std::max(height, imageHeight);
+  // Views of the cell's own in the content view: their bottom edge.
+  for (const ViewPtr& sub : contentView_->subviews()) {
+    if (sub == textLabel_ || sub == detailTextLabel_ || sub == imageView_ || sub->isHidden()) continue;
+    height = std::max(height, sub->frame().maxY());
+  }
+  return {width, std::ceil(height)};
+}
+
+void TableViewCell::touchesBegan(const TouchSet& touches, const Event* event) {
+  (void)touches;
+  (void)event;
+  auto table = tableView();
+  if (table) {
+    auto path = table->indexPathForCell(*this);
+    auto d = table->delegate();
+    if (path && d && !d->shouldHighlightRow(*table, *path)) return;
+    if (path && !(table->allowsSelection)) return;
+    setHighlighted(true, false);
+    if (path && d) d->didHighlightRow(*table, *path);
+    return;
+  }
+  setHighlighted(true, false);
+}
+
+void TableViewCell::touchesEnded(const TouchSet& touches, const Event* event) {
+  (void)event;
+  auto keep = shared();
+  bool wasHighlighted = highlighted_;
+  setHighlighted(false, false);
+  auto table = tableView();
+  if (!table) return;
+  auto path = table->indexPathForCell(*this);
+  if (wasHighlighted && path) {
+    if (auto d = table->delegate()) d->didUnhighlightRow(*table, *path);
+  }
+  // The touch must end inside the cell to count as a tap.
+  if (!touches.empty() && touches.front()) {
+    Point p = touches.front()->locationIn(this);
+    if (!pointInside(p, event)) return;
+  }
+  table->cellWasTapped(*this);
+}
+
+void TableViewCell::touchesCancelled(const TouchSet& touches, const Event* event) {
+  (void)touches;
+  (void)event;
+  setHighlighted(false, false);
+}
+
+std::string TableViewCell::descriptionDetails() const {
+  std::string out;
+  if (selected_) out += "selected";
+  if (editing_) out += std::string(out.empty() ? "" : " ") + "editing";
+  return out;
+}
+
+}  // namespace melvo::platform
