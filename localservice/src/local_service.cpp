@@ -194,6 +194,7 @@ struct LocalService::Impl {
   MethodTable methods;
   std::filesystem::path resources;
   std::set<std::string> mediaPaths;  // /media/... paths that catalogue records point at
+  WebSocketEndpoint socket;
 
   mutable std::mutex mutex;  // records, scripts, stats
   mutable std::condition_variable recorded;
@@ -468,6 +469,19 @@ bool LocalService::start() {
     }
   }
 
+  if (options_.webSocketEndpoint) {
+    WebSocketEndpointOptions socketOptions;
+    if (options_.tls) {
+      socketOptions.certificate = options_.tls->certificate;
+      socketOptions.privateKey = options_.tls->privateKey;
+    }
+    if (!s.socket.start(*s.catalogue, socketOptions)) {
+      s.setError("websocket endpoint: " + s.socket.lastError());
+      s.server.reset();
+      return false;
+    }
+  }
+
   {
     std::lock_guard lock(s.stopMutex);
     s.stopping = false;
@@ -482,6 +496,7 @@ bool LocalService::start() {
   // stop right after start never misses it.
   while (!s.server->is_running() && !s.listenDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (s.listenDone) {
+    s.socket.stop();
     s.thread.join();
     s.running = false;
     s.server.reset();
@@ -499,6 +514,7 @@ void LocalService::stop() {
     s.stopping = true;
   }
   s.stopSignal.notify_all();
+  s.socket.stop();
   s.server->stop();
   if (s.thread.joinable()) s.thread.join();
   s.server.reset();
@@ -512,6 +528,12 @@ std::string LocalService::lastError() const {
 }
 
 int LocalService::port() const { return impl_->port; }
+
+WebSocketEndpoint& LocalService::webSocket() { return impl_->socket; }
+
+std::string LocalService::socketHost() const { return impl_->socket.host(); }
+
+std::string LocalService::socketUrl() const { return impl_->socket.url(); }
 
 std::string LocalService::baseUrl() const { return impl_->baseUrl; }
 

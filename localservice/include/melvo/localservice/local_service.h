@@ -10,6 +10,8 @@
 //   GET      /media/<file>                  stream media (files under catalogue/media, else a
 //                                           generated silent clip)
 //   GET      /fonts/<file>, /lyrics/<file>  static files
+// and, on a second loopback port, the websocket endpoint of the socket calls (ws, or wss with
+// TLS; see websocket_endpoint.h).
 //
 // Every request is recorded; any route can be scripted (status, content type, body, Set-Cookie,
 // delay, dropped connection), once or always.
@@ -27,6 +29,7 @@
 
 #include "melvo/localservice/method_table.h"
 #include "melvo/localservice/recorded_request.h"
+#include "melvo/localservice/websocket_endpoint.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::localservice {
@@ -105,6 +108,8 @@ struct LocalServiceOptions {
   std::optional<TlsFiles> tls;
   // Largest request body accepted.
   std::size_t maxRequestBody = 32 * 1024 * 1024;
+  // Also serve the websocket endpoint (on a port of its own).
+  bool webSocketEndpoint = true;
 };
 
 class LocalService {
@@ -127,6 +132,12 @@ class LocalService {
   // "http://127.0.0.1:<port>" (https with TLS); the API host of clients that use this service.
   std::string baseUrl() const;
   const LocalServiceOptions& options() const { return options_; }
+
+  // The websocket endpoint (scripting and recording of socket calls); its host
+  // "127.0.0.1:<port>" is the socket host of clients, its url() "ws://..." (wss with TLS).
+  WebSocketEndpoint& webSocket();
+  std::string socketHost() const;
+  std::string socketUrl() const;
 
   // The catalogue as loaded for this run (stream URLs enciphered, URLs pointing here).
   // Valid after start().

@@ -1,0 +1,425 @@
+// The websocket client against the local service's websocket endpoint over real loopback I/O.
+#include "platform/net/websocket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "melvo/localservice/local_service.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using localservice::HandshakeMode;
+using localservice::HandshakeScript;
+using localservice::LocalService;
+using localservice::LocalServiceOptions;
+using localservice::SocketScript;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Every report in arrival order, with the thread check done at the time.
+struct Recorder : WebSocketDelegate {
+  struct Report {
+    std::string kind;  // "open", "message", "fail", "close"
+    WebSocketMessage message;
+    WebSocketError error;
+    int code = 0;
+    std::string reason;
+    bool clean = false;
+    bool onMainLoop = false;
+    WebSocketReadyState stateSeen = WebSocketReadyState::Connecting;
+  };
+  explicit Recorder(RunLoop& l) : loop(l) {}
+  RunLoop& loop;
+  std::vector<Report> reports;
+
+  Report& add(WebSocket& s, std::string kind) {
+    reports.push_back({});
+    reports.back().kind = std::move(kind);
+    reports.back().onMainLoop = loop.isMainThread();
+    reports.back().stateSeen = s.readyState();
+    return reports.back();
+  }
+  void webSocketDidOpen(WebSocket& s) override { add(s, "open"); }
+  void webSocketDidReceiveMessage(WebSocket& s, const WebSocketMessage& m) override { add(s, "message").message = m; }
+  void webSocketDidFail(WebSocket& s, const WebSocketError& e) override { add(s, "fail").error = e; }
+  void webSocketDidClose(WebSocket& s, int code, const std::string& reason, bool clean) override {
+    auto& r = add(s, "close");
+    r.code = code;
+    r.reason = reason;
+    r.clean = clean;
+  }
+  size_t count(const std::string& kind) const {
+    size_t n = 0;
+    for (const auto& r : reports) n += r.kind == kind;
+    return n;
+  }
+  const Report* last(const std::string& kind) const {
+    for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
+      if (it->kind == kind) return &*it;
+    }
+    return nullptr;
+  }
+  bool ended() const { return count("fail") + count("close") > 0; }
+};
+
+std::string autocompleteRequest(const std::string& query, const std::string& token) {
+  Value request = {{"url", "\\/api.php?__call=autocomplete.get&query=" + query + "&_format=json"}, {"token", token}};
+  return request.dump(2);
+}
+
+class WebSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service.start()) << service.lastError(); }
+
+  World& world() { return tw.world(); }
+  localservice::WebSocketEndpoint& endpoint() { return service.webSocket(); }
+
+  std::shared_ptr<WebSocket> make(std::string url = {}, WebSocketRequest request = {}) {
+    request.url = url.empty() ? endpoint().url() + "/" : std::move(url);
+    auto socket = WebSocket::create(std::move(request));
+    socket->setDelegate(&recorder);
+    return socket;
+  }
+  std::shared_ptr<WebSocket> openSocket(WebSocketRequest request = {}) {
+    auto socket = make({}, std::move(request));
+    socket->open();
+    EXPECT_TRUE(world().runUntil([&] { return recorder.count("open") + recorder.ended() > 0; }, 10s));
+    EXPECT_EQ(socket->readyState(), WebSocketReadyState::Open);
+    return socket;
+  }
+  bool waitFor(const std::function<bool()>& pred) { return world().runUntil(pred, 10s); }
+
+  LocalService service;  // outlives the World
+  test::TestWorld tw;
+  Recorder recorder{tw.world().mainLoop()};
+};
+
+TEST_F(WebSocketTest, OpensExchangesMessagesAndReportsOnTheMainLoop) {
+  auto socket = openSocket();
+  ASSERT_EQ(recorder.count("open"), 1u);
+  EXPECT_EQ(recorder.reports[0].stateSeen, WebSocketReadyState::Open);
+  const HttpHeaders headers = socket->handshakeResponseHeaders();
+  EXPECT_EQ(headers.get("upgrade").value_or(""), "websocket");
+
+  // A request as binary, then one as text: both answered, in order, with their tokens.
+  ASSERT_FALSE(socket->sendData(autocompleteRequest("harbour", "1.5:harbour")).has_value());
+  ASSERT_FALSE(socket->sendText(autocompleteRequest("tavi", "2.5:tavi")).has_value());
+  ASSERT_TRUE(waitFor([&] { return recorder.count("message") == 2; }));
+  std::vector<std::string> tokens;
+  for (const auto& r : recorder.reports) {
+    EXPECT_TRUE(r.onMainLoop) << r.kind;
+    if (r.kind != "message") continue;
+    EXPECT_FALSE(r.message.binary);
+    Value reply = Value::parse(r.message.data, nullptr, false);
+    ASSERT_TRUE(reply.is_object());
+    EXPECT_EQ(reply.value("action", ""), "search");
+    tokens.push_back(reply.value("token", ""));
+  }
+  EXPECT_EQ(tokens, (std::vector<std::string>{"1.5:harbour", "2.5:tavi"}));
+  auto sent = endpoint().messages();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[0].binary);
+  EXPECT_FALSE(sent[1].binary);
+}
+
+TEST_F(WebSocketTest, StateMovesOnlyWhenTheMainLoopIsToldAndSendBeforeOpenIsRefused) {
+  auto socket = make();
+  socket->open();
+  // The server has upgraded the connection, but the main loop has not heard of it yet.
+  ASSERT_TRUE(endpoint().waitForOpenConnections(1, 10s));
+  EXPECT_EQ(socket->readyState(), WebSocketReadyState::Connecting);
+  auto refused = socket->sendText("early");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->code, WebSocketErrorCode::InvalidState);
+
+  ASSERT_TRUE(waitFor([&] { return recorder.count("open") == 1; }));
+  EXPECT_EQ(socket->readyState(), WebSocketReadyState::Open);
+  socket->open();  // a second open does nothing
+  world().runUntilIdle();
+  EXPECT_EQ(endpoint().connectionCount(), 1u);
+  EXPECT_TRUE(endpoint().messages().empty());
+}
+
+TEST_F(WebSocketTest, OnlyCookiesThatMatchTheSocketUrlAreSent) {
+  const double now = world().clock().now();
+  auto cookie = [](std::string name, std::string domain, std::string path, bool hostOnly, bool secure) {
+    Cookie c;
+    c.name = std::move(name);
+    c.value = "v-" + c.name;
+    c.domain = std::move(domain);
+    c.path = std::move(path);
+    c.hostOnly = hostOnly;
+    c.secure = secure;
+    return c;
+  };
+  std::vector<Cookie> offered = {
+      cookie("host", "127.0.0.1", "/", true, false),
+      cookie("sock", "127.0.0.1", "/sock", true, false),
+      cookie("api", "melvo.com", "/", false, false),         // another domain (the API host's)
+      cookie("secure", "127.0.0.1", "/", true, true),        // Secure, and this is plain ws
+      cookie("deeper", "127.0.0.1", "/sock/deep", true, false),  // path does not match
+      cookie("otherhost", "127.0.0.2", "/", true, false),
+  };
+  Cookie expired = cookie("expired", "127.0.0.1", "/", true, false);
+  expired.expires = now - 10;
+  offered.push_back(expired);
+
+  WebSocketRequest request;
+  request.headers.set("User-Agent", "Tester/1.0");
+  request.headers.set("Cookie", "smuggled=1");            // cookies go only through the list
+  request.headers.set("X-Broken", "a\r\nInjected: yes");  // never sent
+  auto socket = make(endpoint().url() + "/sock", request);
+  socket->setRequestCookies(offered);
+  EXPECT_EQ(socket->cookieHeader(), "host=v-host; sock=v-sock");
+  socket->open();
+  ASSERT_TRUE(waitFor([&] { return recorder.count("open") == 1; }));
+
+  auto handshakes = endpoint().handshakes();
+  ASSERT_EQ(handshakes.size(), 1u);
+  EXPECT_EQ(handshakes[0].target, "/sock");
+  EXPECT_EQ(handshakes[0].cookies, (std::map<std::string, std::string>{{"host", "v-host"}, {"sock", "v-sock"}}));
+  EXPECT_EQ(handshakes[0].header("User-Agent").value_or(""), "Tester/1.0");
+  EXPECT_FALSE(handshakes[0].header("X-Broken").has_value());
+  EXPECT_FALSE(handshakes[0].header("Injected").has_value());
+}
+
+TEST_F(WebSocketTest, UnacceptableUrlsFailOnTheMainLoopWithoutConnecting) {
+  struct Case {
+    std::string url;
+    WebSocketErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {"", WebSocketErrorCode::BadUrl},
+      {"not a url", WebSocketErrorCode::BadUrl},
+      {"https://127.0.0.1/", WebSocketErrorCode::UnsupportedUrl},
+      {"ws://example.com/", WebSocketErrorCode::UnsupportedUrl},  // plain ws beyond loopback
+  };
+  for (const auto& c : cases) {
+    Recorder local(world().mainLoop());
+    WebSocketRequest request;
+    request.url = c.url;
+    auto socket = WebSocket::create(request);
+    socket->setDelegate(&local);
+    socket->open();
+    EXPECT_TRUE(local.reports.empty()) << "reported from inside open(): " << c.url;
+    world().runUntilIdle();
+    ASSERT_EQ(local.reports.size(), 1u) << c.url;
+    EXPECT_EQ(local.reports[0].kind, "fail");
+    EXPECT_EQ(local.reports[0].error.code, c.code) << c.url;
+    EXPECT_EQ(socket->readyState(), WebSocketReadyState::Closed);
+  }
+  EXPECT_EQ(endpoint().connectionCount(), 0u);
+}
+
+TEST_F(WebSocketTest, AServerThatNeverAnswersTheHandshakeTimesOutOnTheVirtualClock) {
+  endpoint().scriptHandshake({HandshakeMode::kNeverAnswer});
+  WebSocketRequest request;
+  request.timeoutSeconds = 20;
+  auto socket = make({}, request);
+  socket->open();
+  ASSERT_TRUE(endpoint().waitForConnections(1, 10s));
+  world().advance(19.0);
+  EXPECT_TRUE(recorder.reports.empty());
+  world().advance(1.0);
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  EXPECT_EQ(recorder.reports[0].error.code, WebSocketErrorCode::TimedOut);
+  EXPECT_EQ(socket->readyState(), WebSocketReadyState::Closed);
+
+  // A new socket to the same server works once the server answers again.
+  Recorder again(world().mainLoop());
+  auto second = make();
+  second->setDelegate(&again);
+  second->open();
+  ASSERT_TRUE(waitFor([&] { return again.count("open") == 1; }));
+  world().advance(60.0);
+  EXPECT_EQ(recorder.reports.size(), 1u);
+}
+
+TEST_F(WebSocketTest, ADeclinedUpgradeReportsItsStatusAndHeaders) {
+  endpoint().setHandshakeHeaders({{"X-Reason", "maintenance"}});
+  endpoint().scriptHandshake({HandshakeMode::kDecline, 503});
+  auto socket = make();
+  socket->open();
+  ASSERT_TRUE(waitFor([&] { return recorder.ended(); }));
+  ASSERT_EQ(recorder.count("fail"), 1u);
+  EXPECT_EQ(recorder.reports[0].error.code, WebSocketErrorCode::HandshakeDeclined);
+  EXPECT_EQ(recorder.reports[0].error.httpStatus, 503);
+  EXPECT_EQ(socket->handshakeResponseHeaders().get("X-Reason").value_or(""), "maintenance");
+}
+
+// How the connection ends, as the server ends it after the first request.
+TEST_F(WebSocketTest, EndingsAreReportedOnceWithTheirKind) {
+  struct Case {
+    const char* name;
+    SocketScript script;
+    WebSocketRequest request;
+    std::string kind;
+    WebSocketErrorCode code;
+    int closeCode;
+  };
+  WebSocketRequest small;
+  small.maxMessageBytes = 1024;
+  const std::vector<Case> cases = {
+      {"close frame", SocketScript::closeConnection(4001, "bye"), {}, "close", {}, 4001},
+      {"dropped", SocketScript::dropConnection(), {}, "fail", WebSocketErrorCode::ConnectionLost, 0},
+      {"oversized", SocketScript::raw(std::string(4096, 'x')), small, "fail", WebSocketErrorCode::MessageTooBig, 0},
+      {"bad utf-8 text", SocketScript::raw("\xff\xfe bad"), {}, "fail", WebSocketErrorCode::ProtocolError, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.reports.clear();
+    endpoint().script(c.script);
+    auto socket = openSocket(c.request);
+    ASSERT_FALSE(socket->sendText(autocompleteRequest("x", "1:x")).has_value());
+    ASSERT_TRUE(waitFor([&] { return recorder.ended(); }));
+    world().runUntilIdle();
+    ASSERT_EQ(recorder.count("fail") + recorder.count("close"), 1u);
+    const auto& end = recorder.reports.back();
+    EXPECT_EQ(end.kind, c.kind);
+    if (c.kind == "fail") {
+      EXPECT_EQ(end.error.code, c.code);
+    } else {
+      EXPECT_EQ(end.code, c.closeCode);
+      EXPECT_EQ(end.reason, "bye");
+      EXPECT_TRUE(end.clean);
+    }
+    EXPECT_EQ(socket->readyState(), WebSocketReadyState::Closed);
+    EXPECT_TRUE(socket->sendText("late").has_value());
+  }
+}
+
+TEST_F(WebSocketTest, ClosingFromTheClient) {
+  // An open socket: the closing handshake, then a clean close report.
+  auto socket = openSocket();
+  socket->close(4002, "done");
+  EXPECT_EQ(socket->readyState(), WebSocketReadyState::Closing);
+  socket->close();  // ignored while closing
+  ASSERT_TRUE(waitFor([&] { return recorder.ended(); }));
+  const auto& end = recorder.reports.back();
+  EXPECT_EQ(end.kind, "close");
+  EXPECT_EQ(end.code, 4002);
+  EXPECT_TRUE(end.clean);
+  EXPECT_TRUE(endpoint().waitForOpenConnections(0, 10s));
+
+  // A connecting socket is abandoned: closed, not clean, never opened.
+  Recorder early(world().mainLoop());
+  auto connecting = make();
+  connecting->setDelegate(&early);
+  connecting->open();
+  connecting->close(1005, "reserved codes become 1000");
+  ASSERT_TRUE(waitFor([&] { return early.ended(); }));
+  world().runUntilIdle();
+  ASSERT_EQ(early.reports.size(), 1u);
+  EXPECT_EQ(early.reports[0].kind, "close");
+  EXPECT_EQ(early.reports[0].code, 1000);
+  EXPECT_FALSE(early.reports[0].clean);
+}
+
+TEST_F(WebSocketTest, ADestroyedOrSilencedSocketReportsNothing) {
+  {
+    auto socket = openSocket();
+    ASSERT_FALSE(socket->sendText(autocompleteRequest("harbour", "1:h")).has_value());
+    ASSERT_TRUE(endpoint().waitForMessages(1, 10s));
+  }  // the reply may be on its way
+  auto silenced = make();
+  silenced->open();
+  ASSERT_TRUE(waitFor([&] { return silenced->readyState() == WebSocketReadyState::Open; }));
+  silenced->setDelegate(nullptr);
+  ASSERT_FALSE(silenced->sendText(autocompleteRequest("harbour", "2:h")).has_value());
+  endpoint().closeAll(1000, "");
+  ASSERT_TRUE(waitFor([&] { return silenced->readyState() == WebSocketReadyState::Closed; }));
+  world().runUntilIdle();
+  EXPECT_EQ(recorder.count("open"), 2u);
+  EXPECT_EQ(recorder.count("message") + recorder.count("close") + recorder.count("fail"), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// wss
+
+struct Pki {
+  fs::path ca, cert, key;
+};
+
+// A test CA and a server certificate with the given names, made with the openssl command.
+std::optional<Pki> makePki(const fs::path& dir, const std::string& altNames) {
+  fs::create_directories(dir);
+  const std::string d = dir.string();
+  const std::string curve = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  const std::string script =
+      "cd '" + d + "' && ( printf 'subjectAltName=" + altNames + "\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
+      "openssl req -x509" + curve + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Melvo Test CA' && "
+      "openssl req" + curve + " -keyout server.key -out server.csr -subj '/CN=server' && "
+      "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+      "-extfile ext.cnf ) > openssl.log 2>&1";
+  if (std::system(script.c_str()) != 0) return std::nullopt;
+  return Pki{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+}
+
+class SecureWebSocketTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    pki = makePki(tw.root() / "pki", GetParam());
+    ASSERT_TRUE(pki) << "openssl failed";
+    LocalServiceOptions options;
+    options.tls = localservice::TlsFiles{pki->cert, pki->key};
+    service = std::make_unique<LocalService>(options);
+    ASSERT_TRUE(service->start()) << service->lastError();
+  }
+  std::vector<Recorder::Report> connect(const std::string& host) {
+    Recorder recorder(tw.world().mainLoop());
+    WebSocketRequest request;
+    request.url = "wss://" + host + ":" + std::to_string(service->webSocket().port()) + "/";
+    auto socket = WebSocket::create(request);
+    socket->setDelegate(&recorder);
+    socket->open();
+    EXPECT_TRUE(tw.world().runUntil([&] { return !recorder.reports.empty(); }, 20s));
+    if (!recorder.reports.empty() && recorder.reports[0].kind == "open") {
+      EXPECT_FALSE(socket->sendData(autocompleteRequest("harbour", "9:harbour")).has_value());
+      EXPECT_TRUE(tw.world().runUntil([&] { return recorder.reports.size() > 1; }, 20s));
+    }
+    return recorder.reports;
+  }
+
+  std::unique_ptr<LocalService> service;
+  test::TestWorld tw;
+  std::optional<Pki> pki;
+};
+
+TEST_P(SecureWebSocketTest, PeerAndHostAreVerified) {
+  const bool namesMatch = GetParam().find("127.0.0.1") != std::string::npos;
+  // Without the CA the server is never trusted.
+  auto untrusted = connect("127.0.0.1");
+  ASSERT_FALSE(untrusted.empty());
+  EXPECT_EQ(untrusted[0].error.code, WebSocketErrorCode::SecureConnectionFailed);
+
+  tw.world().service<Configuration>().set(HttpClient::kCaBundleKey, pki->ca.string());
+  auto trusted = connect("127.0.0.1");
+  ASSERT_FALSE(trusted.empty());
+  if (namesMatch) {
+    ASSERT_EQ(trusted[0].kind, "open");
+    ASSERT_EQ(trusted.size(), 2u);
+    EXPECT_EQ(Value::parse(trusted[1].message.data).value("token", ""), "9:harbour");
+  } else {
+    // A trusted CA does not make a certificate for another name acceptable.
+    EXPECT_EQ(trusted[0].error.code, WebSocketErrorCode::SecureConnectionFailed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SecureWebSocketTest,
+                         ::testing::Values("IP:127.0.0.1,DNS:localhost", "DNS:other.example"));
+
+}  // namespace
+}  // namespace melvo::platform
