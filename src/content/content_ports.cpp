@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "content/channel_radio_util.h"
 #include "content/media_util.h"
-#include "content/record_utils.h"
+#include "content/module_sections.h"
+#include "content/playlist_util.h"
+#include "content/show_util.h"
 #include "content/song_util.h"
+#include "content/video_data.h"
 #include "content/video_refreshers.h"
 
 namespace melvo::content {

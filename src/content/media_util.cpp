@@ -1,12 +1,11 @@
 #include "content/media_util.h"
 
+#include <algorithm>
 #include <array>
-#include <exception>
-#include <utility>
 
-#include "content/record_utils.h"
-#include "foundation/html_entities.h"
-#include "foundation/value_guards.h"
+#include "content/playlist_util.h"
+#include "content/record_reading.h"
+#include "content/show_util.h"
 
 namespace melvo {
 
@@ -14,82 +13,91 @@ namespace {
 
 struct TypeRow {
   int code;
-  const char* read;     // type text read ("" : none)
-  const char* written;  // type text written
-  const char* display;  // display word
+  std::string_view read;     // type text read ("": none)
+  std::string_view written;  // type text written
+  std::string_view display;  // display word
+  int fetchType;             // FetchContentType
+  std::string_view track;    // track word
 };
 
-constexpr std::array<TypeRow, 16> kTypeTable = {{
-    {MediaTypes::Song, "song", "song", "Song"},
-    {MediaTypes::Album, "album", "album", "Album"},
-    {MediaTypes::Playlist, "playlist", "playlist", "Playlist"},
-    {MediaTypes::Chart, "chart", "playlist", "Chart"},
-    {MediaTypes::Mix, "mix", "mix", "Mix"},
-    {MediaTypes::Artist, "artist", "artist", "Artist"},
-    {MediaTypes::User, "user", "user", "User"},
-    {MediaTypes::Episode, "episode", "episode", "Episode"},
-    {MediaTypes::Show, "show", "show", "Podcast"},
-    {MediaTypes::Channel, "channel", "channel", "Channel"},
-    {MediaTypes::RadioStation, "radio_station", "radio_station", "Radio"},
-    {MediaTypes::Video, "video", "video", "Video"},
-    {MediaTypes::DeepLink, "deeplink", "deeplink", ""},
-    {MediaTypes::Search, "", "", "Search"},
-    {MediaTypes::NativeAd, "nativead", "nativead", ""},
-    {MediaTypes::ViewMore, "view_more", "view_more", ""},
+constexpr std::array<TypeRow, 17> kTypeTable = {{
+    {MediaTypes::None, "", "", "", FetchContentTypes::None, "Track"},
+    {MediaTypes::Song, "song", "song", "Song", FetchContentTypes::Song, "Song"},
+    {MediaTypes::Album, "album", "album", "Album", FetchContentTypes::Album, "Song"},
+    {MediaTypes::Playlist, "playlist", "playlist", "Playlist", FetchContentTypes::Playlist, "Song"},
+    {MediaTypes::Chart, "chart", "playlist", "Chart", FetchContentTypes::Chart, "Song"},
+    {MediaTypes::Mix, "mix", "mix", "Mix", FetchContentTypes::Mix, "Song"},
+    {MediaTypes::Artist, "artist", "artist", "Artist", FetchContentTypes::Artist, "Song"},
+    {MediaTypes::User, "user", "user", "User", FetchContentTypes::None, "Song"},
+    {MediaTypes::Episode, "episode", "episode", "Episode", FetchContentTypes::Episode, "Episode"},
+    {MediaTypes::Show, "show", "show", "Podcast", FetchContentTypes::Show, "Episode"},
+    {MediaTypes::Channel, "channel", "channel", "Channel", FetchContentTypes::Channel, "Song"},
+    {MediaTypes::RadioStation, "radio_station", "radio_station", "Radio", FetchContentTypes::None, "Song"},
+    {MediaTypes::Video, "video", "video", "Video", FetchContentTypes::Video, "Song"},
+    {MediaTypes::DeepLink, "deeplink", "deeplink", "", FetchContentTypes::None, "Song"},
+    {MediaTypes::Search, "", "", "Search", FetchContentTypes::None, "Song"},
+    {MediaTypes::NativeAd, "nativead", "nativead", "", FetchContentTypes::None, "Song"},
+    {MediaTypes::ViewMore, "view_more", "view_more", "", FetchContentTypes::None, "Song"},
 }};
 
-constexpr const char* kMoreInfoKey = "more_info";
-constexpr const char* kTypeKey = "type";
-constexpr const char* kEntityTypeKey = "entity_type";
-constexpr const char* kIdKey = "id";
-constexpr const char* kEntityIdKey = "entity_id";
-constexpr const char* kTitleKey = "title";
-constexpr const char* kShowDetailsKey = "show_details";
+const TypeRow* rowFor(int code) {
+  for (const auto& row : kTypeTable) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+// FetchContentType 0..9 -> MediaType.
+constexpr std::array<int, 10> kFetchToMedia = {
+    MediaTypes::Album,   MediaTypes::Playlist, MediaTypes::Chart, MediaTypes::Show,    MediaTypes::Channel,
+    MediaTypes::Artist,  MediaTypes::Song,     MediaTypes::Mix,   MediaTypes::Episode, MediaTypes::Video,
+};
 
 // show_details chains are followed only this deep (a record nesting itself without end).
 constexpr int kMaxShowDepth = 8;
 
-const Value* nonEmptyText(const Value& record, std::string_view key) {
-  const Value* v = Util::get(record, key);
-  return Util::isNonEmptyString(v) ? v : nullptr;
-}
+constexpr const char* kExplicitKey = "explicit_content";
+constexpr const char* kContentCategoryKey = "content_category";
 
-std::string firstText(const Value& record, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (const Value* v = nonEmptyText(record, key)) return v->get<std::string>();
-  }
-  return {};
-}
-
-const Value* moreInfoOf(const Value& record) {
-  const Value* m = Util::get(record, kMoreInfoKey);
-  return Util::isNonEmptyDictionary(m) ? m : nullptr;
+bool contains(std::initializer_list<int> set, int code) {
+  return std::find(set.begin(), set.end(), code) != set.end();
 }
 
 int mediaTypeAt(const Value& record, int depth) {
-  if (!Util::isNonEmptyDictionary(record)) return MediaTypes::None;
-  int code = MediaUtil_n::getMediaTypeFromTypeStr(Util::get(record, kTypeKey));
+  if (!Read::isDict(record)) return MediaTypes::None;
+  int code = MediaUtil_n::getMediaTypeFromTypeStr(Read::member(record, "type"));
   if (code != MediaTypes::None) {
-    if (code == MediaTypes::Playlist && PlaylistUtil::getPlaylistType(record) == PlaylistUtil::kKindChart) {
+    if (code == MediaTypes::Playlist && PlaylistUtil::getPlaylistType(record) == PlaylistKind::Chart) {
       return MediaTypes::Chart;
     }
     return code;
   }
-  code = MediaUtil_n::getMediaTypeFromTypeStr(Util::get(record, kEntityTypeKey));
+  code = MediaUtil_n::getMediaTypeFromTypeStr(Read::member(record, "entity_type"));
   if (code != MediaTypes::None) return code;
-  const Value* details = Util::get(record, kShowDetailsKey);
-  if (Util::isNonEmptyDictionary(details) && depth < kMaxShowDepth) return mediaTypeAt(*details, depth + 1);
+  const Value* details = Read::dict(record, "show_details");
+  if (details != nullptr && depth < kMaxShowDepth) return mediaTypeAt(*details, depth + 1);
   return MediaTypes::None;
 }
 
 }  // namespace
+
+namespace content_detail {
+
+const Value* mediaMoreInfo(const Value& record, int mediaType) {
+  if (mediaType == MediaTypes::Show) return ShowUtil::moreInfoOf(record);
+  return Read::moreInfo(record);
+}
+
+const Value* mediaMoreInfo(const Value& record) { return mediaMoreInfo(record, MediaUtil_n::mediaType(record)); }
+
+}  // namespace content_detail
 
 namespace MediaUtil_n {
 
 int getMediaTypeFromTypeStr(std::string_view typeText) {
   if (typeText.empty()) return MediaTypes::None;
   for (const auto& row : kTypeTable) {
-    if (typeText == row.read) return row.code;
+    if (!row.read.empty() && typeText == row.read) return row.code;
   }
   return MediaTypes::None;
 }
@@ -100,141 +108,142 @@ int getMediaTypeFromTypeStr(const Value* typeText) {
 }
 
 std::string getMediaTypeString(int mediaType) {
-  for (const auto& row : kTypeTable) {
-    if (row.code == mediaType) return row.written;
-  }
-  return {};
+  const TypeRow* row = rowFor(mediaType);
+  return row != nullptr ? std::string(row->written) : std::string();
 }
 
 std::string getMediaTypeDisplayString(int mediaType) {
-  for (const auto& row : kTypeTable) {
-    if (row.code == mediaType) return row.display;
+  const TypeRow* row = rowFor(mediaType);
+  return row != nullptr ? std::string(row->display) : std::string();
+}
+
+std::string getTrackType(int mediaType) {
+  const TypeRow* row = rowFor(mediaType);
+  return row != nullptr ? std::string(row->track) : std::string("Song");
+}
+
+int getContentTypeFromMediaType(int mediaType) {
+  const TypeRow* row = rowFor(mediaType);
+  return row != nullptr ? row->fetchType : FetchContentTypes::None;
+}
+
+int getMediaTypeFromContentType(int fetchContentType) {
+  if (fetchContentType < 0 || fetchContentType >= static_cast<int>(kFetchToMedia.size())) return MediaTypes::None;
+  return kFetchToMedia[static_cast<std::size_t>(fetchContentType)];
+}
+
+int mediaType(const Value& record) { return mediaTypeAt(record, 0); }
+
+int tagType(const Value& record) {
+  if (!Read::isDict(record)) return InlineTagTypes::None;
+  const int type = mediaType(record);
+  if (type == MediaTypes::NativeAd) return InlineTagTypes::NativeAd;
+  if (hasDolbyContent(record)) return InlineTagTypes::Dolby;
+  if (type == MediaTypes::Video) return contentCategory(record);
+  if (isExplicit(record)) return InlineTagTypes::Explicit;
+  return InlineTagTypes::None;
+}
+
+int contentCategory(const Value& record) {
+  const Value* info = content_detail::mediaMoreInfo(record);
+  if (info == nullptr) return InlineTagTypes::None;
+  const Value* rating = Read::member(info, kContentCategoryKey);
+  if (rating != nullptr && rating->is_string()) {
+    const std::string& r = rating->get_ref<const std::string&>();
+    if (r == "U") return InlineTagTypes::RatingU;
+    if (r == "U/A 7+") return InlineTagTypes::RatingUA7;
+    if (r == "U/A 13+") return InlineTagTypes::RatingUA13;
+    if (r == "U/A 16+") return InlineTagTypes::RatingUA16;
+    if (r == "A") return InlineTagTypes::RatingA;
   }
-  return {};
+  return isExplicit(record) ? InlineTagTypes::Explicit : InlineTagTypes::None;
 }
 
-int mediaType(const Value& record) {
-  try {
-    return mediaTypeAt(record, 0);
-  } catch (const std::exception&) {
-    return MediaTypes::None;
-  }
+bool hasDolbyContent(const Value& record) {
+  if (!Read::isDict(record)) return false;
+  return Read::flagOfTextOrNumber(Read::member(Read::moreInfo(record), "is_dolby_content"));
 }
 
-std::string idFor(const Value& record) {
-  try {
-    if (!Util::isNonEmptyDictionary(record)) return {};
-    switch (mediaType(record)) {
-      case MediaTypes::Artist:
-        return firstText(record, {"artistId", "artistid", kIdKey, kEntityIdKey});
-      case MediaTypes::User:
-        return firstText(record, {"userId", "userid", "uid", kIdKey, kEntityIdKey});
-      case MediaTypes::Show: {
-        if (const Value* id = nonEmptyText(record, kIdKey)) return id->get<std::string>();
-        const Value* details = Util::get(record, kShowDetailsKey);
-        if (Util::isNonEmptyDictionary(details)) {
-          if (const Value* id = nonEmptyText(*details, kIdKey)) return id->get<std::string>();
-        }
-        return firstText(record, {kEntityIdKey});
-      }
-      default: {
-        if (const Value* id = nonEmptyText(record, kIdKey)) return id->get<std::string>();
-        const Value* id = Util::get(record, kIdKey);
-        if (id != nullptr && id->is_number()) {
-          const std::string text = foundation_detail::idText(id);
-          if (!text.empty()) return text;
-        }
-        return firstText(record, {kEntityIdKey});
-      }
-    }
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-std::string titleFor(const Value& record) {
-  try {
-    if (!Util::isNonEmptyDictionary(record)) return {};
-    const int type = mediaType(record);
-    if (type >= MediaTypes::Playlist && type <= MediaTypes::Mix) return PlaylistUtil::getNameForPlaylist(record);
-    if (type == MediaTypes::Show) return ShowUtil::getNameForShow(record);
-    if (type == MediaTypes::User) {
-      if (const Value* title = nonEmptyText(record, kTitleKey)) return title->get<std::string>();
-      // The user's names, first then last.
-      std::string first = MediaUtil::getUserFirstnameFromMediaObject(record);
-      const std::string last = MediaUtil::getUserLastnameFromMediaObject(record);
-      if (!first.empty() && !last.empty()) first += ' ';
-      return first + last;
-    }
-    return Util::convertHTMLEntities(firstText(record, {kTitleKey, "name", "entity_name"}));
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-std::string headerTitleFor(const Value& section) {
-  if (!Util::isNonEmptyDictionary(section)) return {};
-  return Util::convertHTMLEntities(Util::get(section, kTitleKey));
-}
-
-bool hasVideo(const Value& record) { return mediaType(record) == MediaTypes::Video; }
+bool isLive(const Value& record) { return Read::isDict(record) && Read::flag(Read::member(record, "isLive")); }
 
 bool isExplicit(const Value& record) {
-  const Value* v = Util::get(record, "explicit_content");
-  return Util::isNonEmptyString(v) && foundation_detail::flagFrom(v);
+  return Read::isDict(record) && Read::flagOfText(Read::member(record, kExplicitKey));
 }
+
+bool isPersonType(int type) { return type == MediaTypes::Artist || type == MediaTypes::User; }
+
+bool isPerson(const Value& record) { return Read::isDict(record) && isPersonType(mediaType(record)); }
+
+bool isFollowable(int type) {
+  return contains({MediaTypes::Artist, MediaTypes::Channel, MediaTypes::Episode, MediaTypes::Playlist,
+                   MediaTypes::Chart, MediaTypes::Show, MediaTypes::User},
+                  type);
+}
+
+bool isFollowed(const Value&) { return false; }
+
+bool usesWideArt(const Value& record) {
+  if (!Read::isDict(record)) return false;
+  return contains({MediaTypes::Channel, MediaTypes::Chart, MediaTypes::Show, MediaTypes::Video}, mediaType(record));
+}
+
+bool cropSquareArtForWidescreen(const Value& record) {
+  if (!usesWideArt(record)) return false;
+  const int type = mediaType(record);
+  return type == MediaTypes::Channel || type == MediaTypes::Chart;
+}
+
+bool showsPlayCount(const Value& record) {
+  if (!Read::isDict(record)) return false;
+  return contains({MediaTypes::Album, MediaTypes::Episode, MediaTypes::Song, MediaTypes::Video}, mediaType(record));
+}
+
+const std::vector<int>& fanCountTypes() {
+  static const std::vector<int> kTypes = {MediaTypes::Artist,       MediaTypes::Channel, MediaTypes::Chart,
+                                          MediaTypes::RadioStation, MediaTypes::User,    MediaTypes::Show,
+                                          MediaTypes::Playlist};
+  return kTypes;
+}
+
+bool showsFanCount(int type) {
+  const auto& types = fanCountTypes();
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+std::uint64_t fanThresholdFor(int type) {
+  switch (type) {
+    case MediaTypes::Playlist:
+    case MediaTypes::Chart:
+    case MediaTypes::Show:
+    case MediaTypes::Channel:
+    case MediaTypes::RadioStation:
+      return 1000;
+    case MediaTypes::Artist:
+      return 100;
+    case MediaTypes::User:
+      return 0;
+    default:
+      return 999999999;
+  }
+}
+
+bool showsCopyright(int type) {
+  return contains({MediaTypes::Album, MediaTypes::Episode, MediaTypes::Show, MediaTypes::Song, MediaTypes::Video},
+                  type);
+}
+
+bool isTextCell(int sectionType) { return sectionType == 2000 || sectionType == 2100 || sectionType == 2200; }
 
 Value getMoreInfo(const Value& record) {
-  if (mediaType(record) == MediaTypes::Show) return ShowUtil::getMoreInfo(record);
-  const Value* m = moreInfoOf(record);
-  return m != nullptr ? *m : Value::object();
+  const Value* info = content_detail::mediaMoreInfo(record);
+  return info != nullptr ? *info : Value::object();
 }
 
-int channelType(const Value& channel) {
-  if (!Util::isNonEmptyDictionary(channel) || moreInfoOf(channel) == nullptr) return 0;
-  const Value* subType = Util::get(channel, "sub_type");
-  if (subType == nullptr || !subType->is_string()) return 0;
-  const std::string& s = subType->get_ref<const std::string&>();
-  if (s == "mood") return 1;
-  if (s == "genre") return 2;
-  if (s == "music_plus") return 3;
-  if (s == "brand") return 1000;
-  return 0;
-}
-
-bool isChannelFeatured(const Value& channel) {
-  if (!Util::isNonEmptyDictionary(channel)) return false;
-  const Value* m = moreInfoOf(channel);
-  return m != nullptr && foundation_detail::flagFrom(Util::get(m, "is_featured"));
+Value getTrackListFrom(const Value& record) {
+  const Value* list = Read::list(record, "list");
+  return list != nullptr ? *list : Value::array();
 }
 
 }  // namespace MediaUtil_n
-
-namespace MediaUtil {
-
-namespace {
-std::string nameFromMoreInfoFirst(const Value& user, const char* key) {
-  if (!Util::isNonEmptyDictionary(user)) return {};
-  if (const Value* m = Util::get(user, kMoreInfoKey); m != nullptr && m->is_object()) {
-    if (const Value* v = nonEmptyText(*m, key)) return v->get<std::string>();
-  }
-  return firstText(user, {key});
-}
-}  // namespace
-
-std::string getUserFirstnameFromMediaObject(const Value& user) { return nameFromMoreInfoFirst(user, "firstname"); }
-
-std::string getUserLastnameFromMediaObject(const Value& user) { return nameFromMoreInfoFirst(user, "lastname"); }
-
-std::string getUsernameFromMediaObject(const Value& user) {
-  if (!Util::isNonEmptyDictionary(user)) return {};
-  if (const Value* v = nonEmptyText(user, "username")) return v->get<std::string>();
-  if (const Value* m = Util::get(user, kMoreInfoKey); m != nullptr && m->is_object()) {
-    if (const Value* v = nonEmptyText(*m, "username")) return v->get<std::string>();
-  }
-  return {};
-}
-
-}  // namespace MediaUtil
 
 }  // namespace melvo

@@ -1,11 +1,21 @@
 #pragma once
 // Content records (`MediaObject`s) are the service's own JSON dictionaries; their type-specific
-// details sit under "more_info". These are the shared readers: the integer content code
-// (MediaType) and its string tables, the id and display title of any record, section titles,
-// channel kinds and user names. Every reader takes any value and answers neutrally ("", 0,
-// false, an empty object) for a record of the wrong kind; nothing throws.
+// details sit under "more_info" (`MediaMoreInfo`). Screens, the queue and the stores hold the
+// dictionaries themselves and read them only through the accessor namespaces of this folder
+// (MediaUtil_n, MediaUtil, SongUtil, AlbumUtil, ArtistUtil, PlaylistUtil, ShowUtil,
+// EpisodeUtil, ChannelUtil, RadioUtil). Reading rules: content/record_reading.h.
+//
+// This header: the integer content code (MediaType) with its tables, the fetch code, the tag
+// codes, the type sets the display rules consult, and the small readers every other rule
+// builds on. Every reader takes any value and answers neutrally ("", 0, false, an empty
+// object or array) for a record of the wrong kind; nothing throws.
+//
+// MediaUtil_n is a namespace reopened by module_sections.h, availability.h, display_texts.h,
+// video_data.h and the record headers.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/value.h"
 
@@ -32,47 +42,95 @@ inline constexpr int NativeAd = 1000;
 inline constexpr int ViewMore = 2300;
 }  // namespace MediaTypes
 
+// FetchContentType: the content code of fetch-then-act requests.
+namespace FetchContentTypes {
+inline constexpr int Album = 0;
+inline constexpr int Playlist = 1;
+inline constexpr int Chart = 2;
+inline constexpr int Show = 3;
+inline constexpr int Channel = 4;
+inline constexpr int Artist = 5;
+inline constexpr int Song = 6;
+inline constexpr int Mix = 7;
+inline constexpr int Episode = 8;
+inline constexpr int Video = 9;
+inline constexpr int None = 10;
+}  // namespace FetchContentTypes
+
+// InlineTagType: the badge drawn before a title (3, 4 and 5 are never produced here).
+namespace InlineTagTypes {
+inline constexpr int None = 0;
+inline constexpr int Explicit = 1;
+inline constexpr int NativeAd = 2;
+inline constexpr int Dolby = 6;
+inline constexpr int RatingU = 7;
+inline constexpr int RatingUA7 = 8;
+inline constexpr int RatingUA13 = 9;
+inline constexpr int RatingUA16 = 10;
+inline constexpr int RatingA = 11;
+}  // namespace InlineTagTypes
+
 namespace MediaUtil_n {
 
+// ---- MediaType tables
 // The MediaType of a type text (exact, case-sensitive); 0 for anything else.
 int getMediaTypeFromTypeStr(std::string_view typeText);
 int getMediaTypeFromTypeStr(const Value* typeText);
-// The type text the service writes for a MediaType ("" for none).
+// The type text the service writes for a MediaType ("" for none and unknown codes).
 std::string getMediaTypeString(int mediaType);
-// The display word of a MediaType ("Podcast" for shows; "" for none).
+// The display word ("Podcast" for shows, "Radio" for stations; "" for none).
 std::string getMediaTypeDisplayString(int mediaType);
+// "Track" for 0, "Episode" for episodes and shows, "Song" for everything else.
+std::string getTrackType(int mediaType);
+int getContentTypeFromMediaType(int mediaType);
+int getMediaTypeFromContentType(int fetchContentType);
 
-// The record's MediaType: from "type" (a playlist of chart kind is a chart), else from
-// "entity_type", else that of its "show_details"; 0 when unknown.
+// ---- classification
+// From "type" (a playlist of chart kind is a chart), else "entity_type", else the MediaType of
+// a non-empty "show_details"; 0 when unknown.
 int mediaType(const Value& record);
-// The record's id by its MediaType (artists and users try their own id keys first; numbers
-// become text); "" when none.
-std::string idFor(const Value& record);
-// The display title by MediaType, with HTML character references decoded; "" when none.
-std::string titleFor(const Value& record);
-// A module section's "title", decoded; "" when none.
-std::string headerTitleFor(const Value& section);
-// A video on a phone (this system runs as a phone).
-bool hasVideo(const Value& record);
-// "explicit_content" is a non-empty text whose flag reading is true (a number does not count).
+// InlineTagType: 2 native ad, 6 Dolby, a video's age rating, 1 explicit, else 0.
+int tagType(const Value& record);
+// The age rating of more_info.content_category ("U" 7 ... "A" 11); 1 for an explicit record
+// without a known rating; 0.
+int contentCategory(const Value& record);
+// more_info.is_dolby_content as a flag (text or number).
+bool hasDolbyContent(const Value& record);
+bool isLive(const Value& record);
+// "explicit_content" is text whose flag reading is true (a number does not count).
 bool isExplicit(const Value& record);
-// "more_info" when it is a non-empty dictionary, else an empty one (shows: see ShowUtil).
-Value getMoreInfo(const Value& record);
 
-// Channel kind from the top-level "sub_type": "mood" 1, "genre" 2, "music_plus" 3, "brand"
-// 1000, other 0; 0 when the channel has no more_info dictionary.
-int channelType(const Value& channel);
-// more_info.is_featured read as a flag (text or number).
-bool isChannelFeatured(const Value& channel);
+// ---- type sets
+bool isPerson(const Value& record);
+bool isPersonType(int mediaType);
+bool isFollowable(int mediaType);
+// Always false: follow state is read from the page showing the item.
+bool isFollowed(const Value& record);
+bool usesWideArt(const Value& record);
+bool cropSquareArtForWidescreen(const Value& record);
+bool showsPlayCount(const Value& record);
+bool showsFanCount(int mediaType);
+// 30, 50, 21, 60, 31, 41, 20.
+const std::vector<int>& fanCountTypes();
+// The count at or above which a fan or follower count is shown.
+std::uint64_t fanThresholdFor(int mediaType);
+bool showsCopyright(int mediaType);
+// Section types drawn as text tiles (2000, 2100, 2200).
+bool isTextCell(int sectionType);
+
+// ---- shared readers
+// more_info when it is a non-empty dictionary, else {} (a show reads its show_details first).
+Value getMoreInfo(const Value& record);
+// "list" when it is a non-empty array, else [].
+Value getTrackListFrom(const Value& record);
 
 }  // namespace MediaUtil_n
 
-namespace MediaUtil {
-// more_info "firstname" when a non-empty text, else the top-level one, else "".
-std::string getUserFirstnameFromMediaObject(const Value& user);
-std::string getUserLastnameFromMediaObject(const Value& user);
-// The top-level "username" when a non-empty text, else the one in more_info, else "".
-std::string getUsernameFromMediaObject(const Value& user);
-}  // namespace MediaUtil
+namespace content_detail {
+// The more_info the MediaUtil_n readers use (see getMoreInfo), without a copy; nullptr when
+// there is none.
+const Value* mediaMoreInfo(const Value& record, int mediaType);
+const Value* mediaMoreInfo(const Value& record);
+}  // namespace content_detail
 
 }  // namespace melvo

@@ -5,12 +5,17 @@
 
 #include "content/content_ports.h"
 #include "content/media_util.h"
-#include "content/record_utils.h"
+#include "content/channel_radio_util.h"
+#include "content/module_sections.h"
+#include "content/playlist_util.h"
+#include "content/show_util.h"
+#include "content/video_data.h"
 #include "content/song_util.h"
 #include "content/video_refreshers.h"
 #include "foundation/content_port.h"
 #include "foundation/song_list.h"
 #include "platform/storage/user_defaults.h"
+#include "content_fixture.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -76,7 +81,9 @@ TEST(MediaType, OfRecords) {
   EXPECT_EQ(MediaUtil_n::mediaType(deep), 0);
 }
 
-TEST(IdAndTitle, ByMediaType) {
+class IdAndTitle : public test::ContentWorldTest {};
+
+TEST_F(IdAndTitle, ByMediaType) {
   struct Case {
     const char* name;
     Value record;

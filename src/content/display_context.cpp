@@ -1,0 +1,80 @@
+#include "content/display_context.h"
+
+#include "foundation/view_type.h"
+#include "platform/runtime/world.h"
+#include "service/app_data.h"
+#include "service/settings.h"
+
+namespace melvo::display_context {
+
+namespace {
+
+template <class Port>
+Port* port() {
+  if (!platform::World::exists()) return nullptr;
+  return platform::World::current().find<Port>();
+}
+
+}  // namespace
+
+bool isInOfflineMode() {
+  if (!platform::World::exists()) return false;
+  try {
+    return AppDataState::getSingleton().isInOfflineMode();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool disableExplicit() {
+  if (!platform::World::exists()) return false;
+  try {
+    return Settings::singleton().disableExplicit();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool isVideoEnabled() {
+  if (!platform::World::exists()) return true;
+  try {
+    return Settings::singleton().isVideoEnabled();
+  } catch (...) {
+    return true;
+  }
+}
+
+int currentViewType() { return view_type::current(); }
+
+Value thirdPartyVideosExtraData() {
+  auto* p = port<NowPlayingClipPort>();
+  if (p == nullptr) return Value::object();
+  try {
+    return p->getThirdPartyVideosExtraData();
+  } catch (...) {
+    return Value::object();
+  }
+}
+
+Value currentUserData() {
+  auto* p = port<CurrentUserPort>();
+  if (p == nullptr) return Value::object();
+  try {
+    return p->userData();
+  } catch (...) {
+    return Value::object();
+  }
+}
+
+bool isUserPlaylist(const std::string& playlistId) {
+  if (playlistId.empty()) return false;
+  auto* p = port<UserPlaylistPort>();
+  if (p == nullptr) return false;
+  try {
+    return p->isUserPlaylist(playlistId);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace melvo::display_context

@@ -1,0 +1,109 @@
+#pragma once
+// How the content model reads one value of a record. Every accessor of the content classes
+// reads through these, so the rules live in one place:
+//
+// Kinds. A *text* is a string of at least one character; a *number* is any JSON number or a
+// boolean (booleans are numbers in server data); a *dict* or *list* is an object or array with
+// at least one entry. Anything else, null and a missing key included, counts as missing.
+//
+// Flags (the platform's boolValue): a number is true when it is not zero; a string is true
+// when, after leading white space, one optional sign and leading zeros, it begins with "Y",
+// "y", "T", "t" or a digit 1-9 ("true", "yes", "1", " +007"); "false", "no", "0", "" and
+// every other kind are false.
+//
+// Integers (the platform's integerValue): a number gives its value truncated toward zero
+// (clamped to 64 bits, true 1); a string gives the integer of its leading decimal digits after
+// white space and one optional sign ("12abc" 12, "abc" 0, " -3" -3), clamped to 64 bits.
+//
+// Many readers accept only some kinds: `explicit_content` counts only as text, a channel's
+// `is_featured` as text or number. The "OfText" and "OfTextOrNumber" forms apply the rule to
+// those kinds only and give false / 0 for the others.
+//
+// The primitive rules are the foundation's (foundation_detail::flagFrom, Util_n::intFrom);
+// these wrappers add the kind checks. Nothing here throws.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "foundation/value_guards.h"
+#include "platform/runtime/value.h"
+
+namespace melvo::Read {
+
+// ---- kinds
+inline bool isText(const Value* v) noexcept { return Util::isNonEmptyString(v); }
+inline bool isNumber(const Value* v) noexcept { return v != nullptr && (v->is_number() || v->is_boolean()); }
+inline bool isDict(const Value* v) noexcept { return Util::isNonEmptyDictionary(v); }
+inline bool isList(const Value* v) noexcept { return Util::isNonEmptyArray(v); }
+inline bool isDict(const Value& v) noexcept { return Util::isNonEmptyDictionary(&v); }
+
+// ---- members of a record (nullptr when the record is not an object or the member is not of
+// the kind)
+inline const Value* member(const Value* record, std::string_view key) noexcept { return Util::get(record, key); }
+inline const Value* member(const Value& record, std::string_view key) noexcept { return Util::get(record, key); }
+inline const Value* text(const Value* record, std::string_view key) noexcept {
+  const Value* v = Util::get(record, key);
+  return isText(v) ? v : nullptr;
+}
+inline const Value* text(const Value& record, std::string_view key) noexcept { return text(&record, key); }
+inline const Value* dict(const Value* record, std::string_view key) noexcept {
+  const Value* v = Util::get(record, key);
+  return isDict(v) ? v : nullptr;
+}
+inline const Value* dict(const Value& record, std::string_view key) noexcept { return dict(&record, key); }
+inline const Value* list(const Value* record, std::string_view key) noexcept {
+  const Value* v = Util::get(record, key);
+  return isList(v) ? v : nullptr;
+}
+inline const Value* list(const Value& record, std::string_view key) noexcept { return list(&record, key); }
+
+// The record's more_info when it is a dict.
+inline const Value* moreInfo(const Value* record) noexcept { return dict(record, "more_info"); }
+inline const Value* moreInfo(const Value& record) noexcept { return dict(&record, "more_info"); }
+
+// The string of a text value; "" for anything else.
+inline const std::string& str(const Value* v) noexcept {
+  static const std::string kEmpty;
+  return isText(v) ? v->get_ref<const std::string&>() : kEmpty;
+}
+// The text member `key`; "" when it is not text.
+inline std::string textOf(const Value* record, std::string_view key) { return str(text(record, key)); }
+inline std::string textOf(const Value& record, std::string_view key) { return str(text(&record, key)); }
+// The first text among the keys, in order; "".
+std::string firstText(const Value* record, std::initializer_list<std::string_view> keys);
+inline std::string firstText(const Value& record, std::initializer_list<std::string_view> keys) {
+  return firstText(&record, keys);
+}
+
+// ---- flags
+// Any kind: numbers and strings by the rule above; everything else false.
+bool flag(const Value* v) noexcept;
+inline bool flagOfText(const Value* v) noexcept { return isText(v) && flag(v); }
+inline bool flagOfTextOrNumber(const Value* v) noexcept { return (isText(v) || isNumber(v)) && flag(v); }
+
+// ---- integers
+// Any kind: numbers and strings by the rule above; everything else 0.
+std::int64_t integer(const Value* v) noexcept;
+inline std::int64_t integerOfText(const Value* v) noexcept { return isText(v) ? integer(v) : 0; }
+inline std::int64_t integerOfTextOrNumber(const Value* v) noexcept {
+  return (isText(v) || isNumber(v)) ? integer(v) : 0;
+}
+// Cut to a signed 32-bit integer (clamped).
+std::int32_t clamp32(std::int64_t n) noexcept;
+// A count shown to the user as unsigned: negatives become 0.
+inline std::uint64_t nonNegative(std::int64_t n) noexcept { return n < 0 ? 0 : static_cast<std::uint64_t>(n); }
+
+// ---- id text: a text as it is, an integral number in decimal; "" otherwise.
+std::string idText(const Value* v);
+
+// ---- display helpers
+// Every word (a run between white space) with its first letter upper case and the rest lower
+// case: "hindi" -> "Hindi", "bOLLYwood music" -> "Bollywood Music".
+std::string capitalized(std::string_view text);
+// Every occurrence of `from` replaced by `to`.
+std::string replaceAll(std::string text, std::string_view from, std::string_view to);
+// Texts joined with `separator`, empty ones included.
+std::string join(const std::initializer_list<std::string_view>& parts, std::string_view separator);
+
+}  // namespace melvo::Read
