@@ -219,8 +219,15 @@ class CollectionView : public ScrollView {
 
   void loadIfNeeded();
   void readCounts();
+  std::vector<long> queryCounts();
   void prepareLayout();
   void tile();
+  void tileOnce();
+  void fullReload();
+  void record(const std::function<void(BatchUpdate&)>& change);
+  void beginUpdates();
+  void endUpdates();
+  CollectionViewLayoutAttributes attributesForNewCell(const IndexPath& indexPath);
   void recycleCell(const IndexPath& indexPath);
   void recycleSupplementary(const SupplementaryKey& key);
   void recycleAll();
@@ -231,12 +238,15 @@ class CollectionView : public ScrollView {
   void report(const std::string& message);
   void flushUpdates();
   void setCellSelected(const IndexPath& indexPath, bool selected);
+  static std::string poolKey(const std::string& kind, const std::string& reuseIdentifier);
 
   std::shared_ptr<CollectionViewLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> collectionDelegate_;
   bool loaded_ = false;
-  bool inLayout_ = false;
+  bool laidOut_ = false;
+  bool tiling_ = false;
+  bool retile_ = false;
   std::vector<long> counts_;
   std::map<IndexPath, CollectionViewCellPtr> visible_;
   std::map<SupplementaryKey, CollectionReusableViewPtr> visibleSupplementary_;

@@ -66,7 +66,7 @@ class CollectionViewLayout {
     return proposedContentOffset;
   }
   // Whether a change of the collection view's bounds (a scroll or a resize) needs a new
-  // prepare(). The default: only a change of size does.
+  // prepare(). The default: only a size other than the one of the last prepare() does.
   virtual bool shouldInvalidateLayout(const Rect& newBounds) const;
   // Marks the layout for a new prepare() and asks the collection view for a layout pass.
   virtual void invalidateLayout();
@@ -78,6 +78,7 @@ class CollectionViewLayout {
   friend class CollectionView;
   CollectionView* collectionView_ = nullptr;  // the collection view clears it when it lets go
   bool prepared_ = false;
+  Size preparedSize_;  // the collection view's size at the last prepare()
 };
 
 }  // namespace melvo::platform

@@ -10,10 +10,10 @@ namespace melvo::platform {
 namespace {
 
 // How far the content travels after the finger lifts: the velocity (points per millisecond)
-// decays by `rate` every millisecond, so the distance is v * rate / (1 - rate).
+// decays by `rate` every millisecond, so the distance is v * rate / (1 - rate), in whole points.
 CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
   rate = std::clamp(rate, 0.0f, 0.9999f);
-  return velocity * rate / (1 - rate);
+  return std::round(velocity * rate / (1 - rate));
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void ScrollView::safeAreaInsetsDidChange() {
 
 Point ScrollView::minimumContentOffset() const {
   EdgeInsets in = adjustedContentInset();
-  return {-in.left, -in.top};
+  return {0.0f - in.left, 0.0f - in.top};  // never -0
 }
 
 Point ScrollView::maximumContentOffset() const {
