@@ -1,0 +1,454 @@
+#include "platform/ui/image_loader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <span>
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <unordered_map>
+
+namespace melvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMessageBadUrl = "not a loadable image URL";
+constexpr const char* kMessageNoTransport = "no image transport";
+constexpr const char* kMessageBadStatus = "the image reply has a failure status";
+constexpr const char* kMessageTimedOut = "the image did not arrive in time";
+
+ImageLoadError makeError(ImageLoadErrorCode code, std::string message) {
+  ImageLoadError error;
+  error.code = code;
+  error.message = std::move(message);
+  return error;
+}
+
+std::size_t byteCost(const Image& image) {
+  return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4u;
+}
+
+// A cache file name must be one plain component, whatever the naming function answered.
+bool isPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](unsigned char c) { return c == '/' || c == '\\' || c < 0x20 || c == 0x7f; });
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(out).str();
+}
+
+// Written beside the destination, then renamed over it, so a reader never sees half a file.
+void writeWholeFile(const fs::path& path, const std::string& data) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  static std::atomic<std::uint64_t> counter{0};
+  fs::path temp = path;
+  temp += ".tmp" + std::to_string(counter.fetch_add(1));
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) {
+      out.close();
+      fs::remove(temp, ec);
+      return;
+    }
+  }
+  fs::rename(temp, path, ec);
+  if (ec) fs::remove(temp, ec);
+}
+
+// Decoding: the codec refuses truncated and foreign data and pictures over the dimension cap.
+std::pair<ImagePtr, std::optional<ImageLoadError>> decodeBytes(const std::string& bytes, const DecodeLimits& limits) {
+  auto span = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  DecodeResult decoded = ImageCodec::decode(span, 1.0f, limits);
+  if (!decoded.image) return {nullptr, makeError(ImageLoadErrorCode::Undecodable, decoded.error)};
+  return {decoded.image, std::nullopt};
+}
+
+// Hands work to the main loop when the World is still there.
+void toMain(std::function<void()> task) {
+  if (!World::exists()) return;
+  DispatchQueue::main().async(std::move(task));
+}
+
+void toBackground(std::function<void()> task) {
+  if (!World::exists()) return;
+  DispatchQueue::global(DispatchQueue::Priority::Default).async(std::move(task));
+}
+
+}  // namespace
+
+struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
+  struct Waiter {
+    std::uint64_t id = 0;
+    std::weak_ptr<ImageView> view;
+    const ImageView* viewKey = nullptr;
+    std::uint64_t viewToken = 0;
+    ImageLoadCompletion completion;
+    bool autoSet = true;
+  };
+  struct Operation {
+    std::uint64_t id = 0;
+    std::string url;
+    std::vector<Waiter> waiters;
+    std::function<void()> cancelFetch;
+  };
+  struct ViewSlot {
+    std::weak_ptr<ImageView> view;
+    std::uint64_t token = 0;
+    std::string url;
+    std::uint64_t waiterId = 0;  // 0: nothing pending
+  };
+
+  explicit State(Options o) : options(std::move(o)) {}
+
+  Options options;
+
+  // Memory cache (least recently used first); any thread.
+  mutable std::mutex cacheMutex;
+  std::list<std::pair<std::string, ImagePtr>> lru;
+  std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index;
+  std::size_t cachedBytes = 0;
+
+  // Requests: main loop only.
+  std::unordered_map<std::string, std::shared_ptr<Operation>> operations;
+  std::unordered_map<const ImageView*, ViewSlot> views;
+  std::uint64_t nextId = 1;
+
+  // --- memory cache ---
+  ImagePtr cacheGet(const std::string& url) {
+    std::lock_guard lock(cacheMutex);
+    auto it = index.find(url);
+    if (it == index.end()) return nullptr;
+    lru.splice(lru.end(), lru, it->second);
+    return it->second->second;
+  }
+  void cachePut(const std::string& url, const ImagePtr& image) {
+    if (!image) return;
+    const std::size_t cost = byteCost(*image);
+    std::lock_guard lock(cacheMutex);
+    if (cost > options.memoryCacheMaxBytes || options.memoryCacheMaxCount == 0) return;
+    if (auto it = index.find(url); it != index.end()) {
+      cachedBytes -= byteCost(*it->second->second);
+      lru.erase(it->second);
+      index.erase(it);
+    }
+    lru.emplace_back(url, image);
+    index[url] = std::prev(lru.end());
+    cachedBytes += cost;
+    while (!lru.empty() && (cachedBytes > options.memoryCacheMaxBytes || lru.size() > options.memoryCacheMaxCount)) {
+      cachedBytes -= byteCost(*lru.front().second);
+      index.erase(lru.front().first);
+      lru.pop_front();
+    }
+  }
+
+  // --- disk cache ---
+  std::optional<fs::path> diskPath(const std::string& url) const {
+    if (options.diskCacheDirectory.empty() || !options.cacheFileName) return std::nullopt;
+    std::string name = options.cacheFileName(url);
+    if (!isPlainName(name)) return std::nullopt;
+    return options.diskCacheDirectory / name;
+  }
+
+  // --- requests ---
+  void detachView(const ImageView* key) {
+    auto slot = views.find(key);
+    if (slot == views.end()) return;
+    const std::uint64_t waiterId = slot->second.waiterId;
+    const std::string url = slot->second.url;
+    views.erase(slot);
+    if (waiterId == 0) return;
+    auto op = operations.find(url);
+    if (op == operations.end()) return;
+    auto& waiters = op->second->waiters;
+    waiters.erase(std::remove_if(waiters.begin(), waiters.end(), [&](const Waiter& w) { return w.id == waiterId; }),
+                  waiters.end());
+    if (waiters.empty()) {
+      std::shared_ptr<Operation> gone = op->second;
+      operations.erase(op);
+      if (gone->cancelFetch) gone->cancelFetch();
+    }
+  }
+
+  void pruneDeadViews() {
+    for (auto it = views.begin(); it != views.end();) {
+      if (it->second.view.expired() && it->second.waiterId == 0) {
+        it = views.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Delivers the outcome of an operation to its current waiters (main loop).
+  void finish(std::uint64_t opId, const std::string& url, ImageLoadResult result) {
+    auto it = operations.find(url);
+    if (it == operations.end() || it->second->id != opId) return;  // cancelled or superseded
+    std::shared_ptr<Operation> op = it->second;
+    operations.erase(it);
+    if (result.image && result.cacheType != ImageCacheType::Memory) cachePut(url, result.image);
+    result.url = url;
+    for (Waiter& waiter : op->waiters) {
+      auto slot = views.find(waiter.viewKey);
+      if (slot == views.end() || slot->second.token != waiter.viewToken) continue;  // reused for another URL
+      std::shared_ptr<ImageView> view = waiter.view.lock();
+      slot->second.waiterId = 0;
+      if (!view) {
+        views.erase(slot);
+        continue;
+      }
+      if (result.image && waiter.autoSet) view->setImage(result.image);
+      if (waiter.completion) waiter.completion(result);
+    }
+  }
+
+  void startFetch(const std::shared_ptr<Operation>& op) {
+    if (!options.fetch) {
+      const std::uint64_t id = op->id;
+      const std::string url = op->url;
+      std::weak_ptr<State> weak = weak_from_this();
+      toMain([weak, id, url] {
+        if (auto self = weak.lock()) {
+          ImageLoadResult result;
+          result.error = makeError(ImageLoadErrorCode::NoTransport, kMessageNoTransport);
+          self->finish(id, url, std::move(result));
+        }
+      });
+      return;
+    }
+    std::weak_ptr<State> weak = weak_from_this();
+    const std::uint64_t id = op->id;
+    const std::string url = op->url;
+    const DecodeLimits limits = options.decodeLimits;
+    const std::optional<fs::path> path = diskPath(url);
+    op->cancelFetch = options.fetch(url, [weak, id, url, limits, path](ImageFetchReply reply) {
+      // Decoding (and the disk write) happen on a worker, never on the loop.
+      toBackground([weak, id, url, limits, path, reply = std::move(reply)]() mutable {
+        if (weak.expired()) return;
+        ImageLoadResult result;
+        if (reply.errorCode) {
+          ImageLoadError error = makeError(ImageLoadErrorCode::Transport, reply.errorMessage);
+          error.transportCode = *reply.errorCode;
+          result.error = std::move(error);
+        } else if (reply.status < 200 || reply.status > 299) {
+          ImageLoadError error = makeError(ImageLoadErrorCode::BadStatus, kMessageBadStatus);
+          error.status = reply.status;
+          result.error = std::move(error);
+        } else {
+          auto [image, error] = decodeBytes(reply.body, limits);
+          result.image = std::move(image);
+          result.error = std::move(error);
+          if (result.image && path) writeWholeFile(*path, reply.body);
+        }
+        toMain([weak, id, url, result = std::move(result)]() mutable {
+          if (auto self = weak.lock()) self->finish(id, url, std::move(result));
+        });
+      });
+    });
+  }
+
+  void start(const std::shared_ptr<Operation>& op) {
+    std::optional<fs::path> path = diskPath(op->url);
+    std::error_code ec;
+    if (!path || !fs::is_regular_file(*path, ec)) {
+      startFetch(op);
+      return;
+    }
+    // On disk: read and decode on a worker; a damaged file is removed and the URL fetched.
+    std::weak_ptr<State> weak = weak_from_this();
+    const std::uint64_t id = op->id;
+    const std::string url = op->url;
+    const DecodeLimits limits = options.decodeLimits;
+    toBackground([weak, id, url, limits, file = *path] {
+      if (weak.expired()) return;
+      ImagePtr image;
+      if (auto bytes = readWholeFile(file)) image = decodeBytes(*bytes, limits).first;
+      if (!image) {
+        std::error_code removeError;
+        fs::remove(file, removeError);
+      }
+      toMain([weak, id, url, image] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!image) {
+          auto it = self->operations.find(url);
+          if (it != self->operations.end() && it->second->id == id) self->startFetch(it->second);
+          return;
+        }
+        ImageLoadResult result;
+        result.image = image;
+        result.cacheType = ImageCacheType::Disk;
+        self->finish(id, url, std::move(result));
+      });
+    });
+  }
+};
+
+ImageLoader::ImageLoader(Options options) : state_(std::make_shared<State>(std::move(options))) {}
+
+ImageLoader::~ImageLoader() {
+  // Fetches nobody will see the end of.
+  for (auto& [url, op] : state_->operations) {
+    if (op->cancelFetch) op->cancelFetch();
+  }
+  state_->operations.clear();
+}
+
+bool ImageLoader::isLoadableURL(const std::string& url) {
+  auto startsWith = [&](const char* prefix) {
+    const std::size_t n = std::char_traits<char>::length(prefix);
+    if (url.size() <= n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
+void ImageLoader::setImage(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder,
+                           ImageLoadCompletion completion, bool autoSet) {
+  State& s = *state_;
+  s.pruneDeadViews();
+  if (!view) return;
+  s.detachView(view.get());
+  State::ViewSlot& slot = s.views[view.get()];
+  slot.view = view;
+  slot.token = s.nextId++;
+  slot.url = url;
+  slot.waiterId = 0;
+
+  view->setImage(std::move(placeholder));
+
+  ImageLoadResult result;
+  result.url = url;
+  if (!isLoadableURL(url)) {
+    result.error = makeError(ImageLoadErrorCode::BadUrl, kMessageBadUrl);
+    if (completion) completion(result);
+    return;
+  }
+  if (ImagePtr cached = s.cacheGet(url)) {
+    result.image = cached;
+    result.cacheType = ImageCacheType::Memory;
+    if (autoSet) view->setImage(cached);
+    if (completion) completion(result);
+    return;
+  }
+
+  State::Waiter waiter;
+  waiter.id = s.nextId++;
+  waiter.view = view;
+  waiter.viewKey = view.get();
+  waiter.viewToken = slot.token;
+  waiter.completion = std::move(completion);
+  waiter.autoSet = autoSet;
+  slot.waiterId = waiter.id;
+
+  auto existing = s.operations.find(url);
+  if (existing != s.operations.end()) {
+    existing->second->waiters.push_back(std::move(waiter));
+    return;
+  }
+  auto op = std::make_shared<State::Operation>();
+  op->id = s.nextId++;
+  op->url = url;
+  op->waiters.push_back(std::move(waiter));
+  s.operations[url] = op;
+  s.start(op);
+}
+
+void ImageLoader::cancel(const ImageView& view) { state_->detachView(&view); }
+
+std::string ImageLoader::pendingURL(const ImageView& view) const {
+  auto it = state_->views.find(&view);
+  if (it == state_->views.end() || it->second.waiterId == 0) return "";
+  return it->second.url;
+}
+
+ImagePtr ImageLoader::loadImageSynchronously(const std::string& url, double timeoutSeconds) {
+  if (!isLoadableURL(url) || !state_->options.fetch) return nullptr;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<ImageFetchReply> reply;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::function<void()> cancel = state_->options.fetch(url, [shared](ImageFetchReply reply) {
+    std::lock_guard lock(shared->mutex);
+    shared->reply = std::move(reply);
+    shared->cv.notify_all();
+  });
+  std::optional<ImageFetchReply> reply;
+  {
+    std::unique_lock lock(shared->mutex);
+    const auto limit = std::chrono::duration<double>(timeoutSeconds < 0 ? 0 : timeoutSeconds);
+    shared->cv.wait_for(lock, limit, [&] { return shared->reply.has_value(); });
+    reply = std::move(shared->reply);
+  }
+  if (!reply) {
+    if (cancel) cancel();
+    return nullptr;
+  }
+  if (reply->errorCode || reply->status < 200 || reply->status > 299) return nullptr;
+  return decodeBytes(reply->body, state_->options.decodeLimits).first;
+}
+
+ImagePtr ImageLoader::memoryCachedImage(const std::string& url) const {
+  std::lock_guard lock(state_->cacheMutex);
+  auto it = state_->index.find(url);
+  return it == state_->index.end() ? nullptr : it->second->second;
+}
+
+bool ImageLoader::diskCacheContains(const std::string& url) const {
+  auto path = state_->diskPath(url);
+  std::error_code ec;
+  return path && fs::is_regular_file(*path, ec);
+}
+
+std::size_t ImageLoader::memoryCacheCount() const {
+  std::lock_guard lock(state_->cacheMutex);
+  return state_->lru.size();
+}
+
+std::size_t ImageLoader::memoryCacheBytes() const {
+  std::lock_guard lock(state_->cacheMutex);
+  return state_->cachedBytes;
+}
+
+void ImageLoader::clearMemoryCache() {
+  std::lock_guard lock(state_->cacheMutex);
+  state_->lru.clear();
+  state_->index.clear();
+  state_->cachedBytes = 0;
+}
+
+void ImageLoader::clearDiskCache() {
+  const fs::path& dir = state_->options.diskCacheDirectory;
+  if (dir.empty()) return;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code removeError;
+    if (it->is_regular_file(removeError)) fs::remove(it->path(), removeError);
+  }
+}
+
+std::size_t ImageLoader::activeFetchCount() const { return state_->operations.size(); }
+
+}  // namespace melvo::platform
