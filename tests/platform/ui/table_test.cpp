@@ -207,6 +207,8 @@ TEST_F(TableTest, ScrollingRecyclesCellsThroughPrepareForReuseInDisplayOrder) {
   EXPECT_TRUE(reused == first || reused2 == first);
   EXPECT_EQ(reused->reuses + reused2->reuses, 2);
   EXPECT_EQ(reused->textLabel()->text(), "Row 0.10");
+  // Cells that come into view are laid out at once.
+  EXPECT_EQ(reused->textLabel()->frame(), Rect(16, 11, 288, 21));
 
   // A full scroll to the end never makes more than one screen of cells.
   for (float y = 88; y <= 4400 - 440; y += 37) table->setContentOffset({0, y});

@@ -1,0 +1,1 @@
+melvo_bench(ui_table DEPS melvo_platform_ui)
