@@ -107,6 +107,7 @@ std::vector<long> CollectionView::queryCounts() {
 
 void CollectionView::readCounts() {
   auto keep = shared();
+  ++generation_;
   counts_ = queryCounts();
 }
 
@@ -317,18 +318,34 @@ void CollectionView::tileOnce() {
   for (const SupplementaryKey& k : goneViews) recycleSupplementary(k);
 
   auto d = delegate();
+  const uint64_t generation = generation_;
   for (auto& [p, a] : cells) {
+    // A callback that reloads or updates the collection ends this pass.
+    if (generation != generation_ || !itemExists(p)) {
+      retile_ = true;
+      return;
+    }
     auto it = visible_.find(p);
     if (it != visible_.end()) {
       it->second->applyLayoutAttributes(a);
       continue;
     }
     CollectionViewCellPtr cell = makeCell(p, a);
+    if (generation != generation_ || !itemExists(p)) {
+      if (cell->superviewPtr() == this) cell->removeFromSuperview();
+      if (!cell->reuseIdentifier().empty()) pool_[poolKey("", cell->reuseIdentifier())].push_back(cell);
+      retile_ = true;
+      return;
+    }
     visible_[p] = cell;
     if (d) d->willDisplayCell(*this, *cell, p);
     if (!needsLayout()) cell->layoutIfNeeded();
   }
   for (auto& [k, a] : supplementary) {
+    if (generation != generation_) {
+      retile_ = true;
+      return;
+    }
     auto it = visibleSupplementary_.find(k);
     if (it != visibleSupplementary_.end()) {
       if (it->second) it->second->applyLayoutAttributes(a);
@@ -517,6 +534,7 @@ void CollectionView::flushUpdates() {
   for (auto& [k, v] : visibleSupplementary_) views.push_back(k);
   for (const SupplementaryKey& k : views) recycleSupplementary(k);
   counts_ = newCounts;
+  ++generation_;
   layout_->prepared_ = false;
   setNeedsLayout();
   if (laidOut_) {

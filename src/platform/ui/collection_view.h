@@ -5,6 +5,7 @@
 // layout frame before the data source configures it. Selection, batch updates with a
 // consistency check, scrolling to items and paging (the layout's target offset) behave as the
 // platform's. Data source and delegate are held weakly.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -247,6 +248,7 @@ class CollectionView : public ScrollView {
   bool laidOut_ = false;
   bool tiling_ = false;
   bool retile_ = false;
+  uint64_t generation_ = 0;  // bumped whenever the items are read again or updated
   std::vector<long> counts_;
   std::map<IndexPath, CollectionViewCellPtr> visible_;
   std::map<SupplementaryKey, CollectionReusableViewPtr> visibleSupplementary_;

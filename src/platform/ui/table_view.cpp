@@ -89,6 +89,7 @@ std::vector<long> TableView::queryCounts() {
 
 void TableView::readCounts() {
   auto keep = shared();
+  ++generation_;
   std::vector<long> counts = queryCounts();
   sections_.assign(counts.size(), SectionLayout());
   for (size_t s = 0; s < counts.size(); ++s) sections_[s].rows = counts[s];
@@ -199,8 +200,9 @@ CGFloat TableView::headerFooterHeight(long section, bool header) {
     } else {
       measured = view->frame().height();
     }
-    // Only measured here: it goes back to its pool and is asked for again when shown.
-    enqueueHeaderFooter(view);
+    // Only measured here: a fresh view goes back to its pool and is asked for again when
+    // shown (a view the delegate keeps and shows already is left where it is).
+    if (!view->superviewPtr()) enqueueHeaderFooter(view);
     return sanitiseHeight(std::ceil(measured));
   }
   std::optional<std::string> title;
@@ -235,7 +237,7 @@ void TableView::computeSection(long section) {
         TableViewCellPtr cell = ds->cellForRow(*this, p);
         if (cell) {
           sec.rowHeights[r] = measureRow(p, *cell);
-          enqueueCell(cell);
+          if (!cell->superviewPtr()) enqueueCell(cell);
         } else {
           report("The data source gave no cell for row " + p.description());
           sec.rowHeights[r] = kDefaultRowHeight;
@@ -265,6 +267,7 @@ void TableView::restack() {
 }
 
 void TableView::computeLayout() {
+  ++generation_;
   layoutWidth_ = bounds().width();
   headerViewHeight_ = tableHeaderView_ ? sanitiseHeight(tableHeaderView_->frame().height()) : 0;
   footerViewHeight_ = tableFooterView_ ? sanitiseHeight(tableFooterView_->frame().height()) : 0;
@@ -523,15 +526,27 @@ void TableView::tileOnce(bool* changed) {
   for (auto& [p, cell] : visible_) {
     if (!wanted.count(p)) gone.push_back(p);
   }
+  const uint64_t generation = generation_;
   for (const IndexPath& p : gone) recycleCell(p, true);
   auto d = delegate();
   for (const IndexPath& p : wanted) {
+    // A delegate or data source that reloads or updates the table from a callback ends this
+    // pass; the next one starts from the new rows.
+    if (generation != generation_ || !rowExists(p)) {
+      retile_ = true;
+      return;
+    }
     auto it = visible_.find(p);
     if (it != visible_.end()) {
       placeCell(p, *it->second);
       continue;
     }
     TableViewCellPtr cell = makeCell(p);
+    if (generation != generation_ || !rowExists(p)) {
+      enqueueCell(cell);
+      retile_ = true;
+      return;
+    }
     SectionLayout& sec = sections_[static_cast<size_t>(p.section())];
     size_t r = static_cast<size_t>(p.row());
     if (sec.estimated[r]) {
@@ -547,6 +562,10 @@ void TableView::tileOnce(bool* changed) {
     placeCell(p, *cell);
     if (d) d->willDisplayCell(*this, *cell, p);
     if (!needsLayout()) cell->layoutIfNeeded();
+  }
+  if (generation != generation_) {
+    retile_ = true;
+    return;
   }
   tileHeadersFooters(visible);
 }
@@ -660,7 +679,12 @@ void TableView::tileHeadersFooters(const Rect& visible) {
       if (!wanted.count(s)) gone.push_back(s);
     }
     for (long s : gone) recycleHeaderFooter(s, header, true);
+    const uint64_t generation = generation_;
     for (long s : wanted) {
+      if (generation != generation_ || !sectionExists(s)) {
+        retile_ = true;
+        return;
+      }
       auto it = map.find(s);
       if (it != map.end()) {
         if (it->second) {

@@ -9,6 +9,7 @@
 // Data source and delegate are abstract classes whose optional methods have defaults that
 // mean "not implemented" (std::nullopt or nullptr where the table then falls back to its own
 // properties, as the platform does when a method is missing). Both are held weakly.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -474,6 +475,7 @@ class TableView : public ScrollView {
   bool laidOut_ = false;
   bool tiling_ = false;
   bool retile_ = false;
+  uint64_t generation_ = 0;  // bumped whenever the rows are read again or updated
   CGFloat layoutWidth_ = -1;
   CGFloat footerViewHeight_ = 0;
   std::vector<SectionLayout> sections_;

@@ -743,6 +743,44 @@ TEST_F(TableTest, DescribeTreeListsTheVisibleRowsInOrder) {
   EXPECT_LT(b, c);
 }
 
+TEST_F(TableTest, RowsAddedFromWillDisplayOfTheLastRowAreShown) {
+  // The paging pattern of the feeds: showing the last row loads the next page.
+  struct Paging : Source {
+    TableView* table = nullptr;
+    int reloads = 0;
+    void willDisplayCell(TableView& t, TableViewCell& c, const IndexPath& p) override {
+      Source::willDisplayCell(t, c, p);
+      if (p.row() == rows[0] - 1 && rows[0] < 30) {
+        rows[0] += 10;
+        ++reloads;
+        if (reloads % 2) {
+          t.reloadData();
+        } else {
+          std::vector<IndexPath> added;
+          for (long r = rows[0] - 10; r < rows[0]; ++r) added.push_back(IndexPath::forRow(r, 0));
+          t.insertRows(added);
+        }
+      }
+    }
+  };
+  auto paging = std::make_shared<Paging>();
+  paging->rows = {5};
+  table->setDataSource(paging);
+  table->setDelegate(paging);
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->updateErrorCount(), 0) << table->lastError();
+  EXPECT_EQ(table->numberOfRows(0), 15);
+  EXPECT_EQ(table->indexPathsForVisibleRows().size(), 10u);
+  table->scrollToRow(IndexPath::forRow(14, 0), TableViewScrollPosition::Bottom, false);
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->numberOfRows(0), 25);
+  EXPECT_EQ(table->updateErrorCount(), 0) << table->lastError();
+  for (auto& p : table->indexPathsForVisibleRows()) {
+    EXPECT_EQ(table->cellForRow(p)->frame(), table->rectForRow(p));
+    EXPECT_EQ(table->cellForRow(p)->superview(), table);
+  }
+}
+
 TEST_F(TableTest, DataSourceGoneOrMissingCellsDoNotCrash) {
   struct NoCells : Source {
     TableViewCellPtr cellForRow(TableView&, const IndexPath&) override { return nullptr; }
