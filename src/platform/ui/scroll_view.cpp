@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/refresh_control.h"
 
 namespace melvo::platform {
@@ -20,7 +22,10 @@ CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() {
+  // The recogniser may outlive the view (the touch delivery holds it during a sequence).
+  if (pan_) pan_->removeAllTargets();
+}
 
 void ScrollView::setContentOffset(const Point& offset) {
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
@@ -252,6 +257,64 @@ Point ScrollView::drag(Point translation, Point velocity) {
   endDragging(velocity);
   finishDecelerating();
   return contentOffset();
+}
+
+void ScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  if (pan_) pan_->setEnabled(enabled);
+}
+
+const std::shared_ptr<PanGestureRecognizer>& ScrollView::panGestureRecognizer() {
+  if (!pan_) {
+    pan_ = std::make_shared<PanGestureRecognizer>();
+    pan_->setEnabled(scrollEnabled_);
+    ScrollView* self = this;  // the recogniser lives no longer than the view that owns it
+    pan_->addTarget([self](GestureRecognizer&) { self->handlePan(); });
+  }
+  if (!panAttached_ && windowPtr()) {
+    if (auto me = shared()) {
+      addGestureRecognizer(me, pan_);
+      panAttached_ = true;
+    }
+  }
+  return pan_;
+}
+
+void ScrollView::didMoveToWindow() {
+  if (windowPtr()) panGestureRecognizer();
+}
+
+void ScrollView::handlePan() {
+  auto keep = shared();
+  switch (pan_->state()) {
+    case GestureRecognizerState::Began:
+      panLast_ = pan_->translation(nullptr);
+      beginDragging();
+      dragBy(panLast_);
+      break;
+    case GestureRecognizerState::Changed: {
+      Point t = pan_->translation(nullptr);
+      dragBy(t - panLast_);
+      panLast_ = t;
+      break;
+    }
+    case GestureRecognizerState::Ended: {
+      Point t = pan_->translation(nullptr);
+      dragBy(t - panLast_);
+      // The finger's velocity (points per second) moves the content the other way.
+      Point v = pan_->velocity(nullptr);
+      endDragging({-v.x / 1000, -v.y / 1000});
+      finishDecelerating();
+      break;
+    }
+    case GestureRecognizerState::Cancelled:
+    case GestureRecognizerState::Failed:
+      endDragging();
+      finishDecelerating();
+      break;
+    case GestureRecognizerState::Possible:
+      break;
+  }
 }
 
 void ScrollView::pullToRefresh() {

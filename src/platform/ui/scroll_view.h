@@ -14,6 +14,7 @@ namespace melvo::platform {
 
 class ScrollView;
 class RefreshControl;
+class PanGestureRecognizer;
 
 // Every method is optional: the defaults do nothing (scrollViewShouldScrollToTop agrees).
 class ScrollViewDelegate {
@@ -83,7 +84,8 @@ class ScrollView : public View {
   bool isPagingEnabled() const { return pagingEnabled_; }
   void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
   bool isScrollEnabled() const { return scrollEnabled_; }
-  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+  // Also enables or disables the pan gesture recogniser.
+  void setScrollEnabled(bool enabled);
   bool showsVerticalScrollIndicator = true;
   bool showsHorizontalScrollIndicator = true;
   bool isDirectionalLockEnabled = false;
@@ -144,6 +146,12 @@ class ScrollView : public View {
   // Pull to refresh: a drag from the top that passes the trigger distance and lets go.
   void pullToRefresh();
 
+  // The scroll view's own pan recogniser: a finger that moves over the view drags the content
+  // through the helpers above (the lift's velocity, converted to points per ms, ends the drag
+  // and any deceleration completes at once). It is attached when the view first enters a
+  // window, so touches delivered there scroll it.
+  const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer();
+
   static constexpr double kScrollAnimationDuration = 0.3;
   static constexpr CGFloat kRefreshTriggerDistance = 80;
 
@@ -162,9 +170,11 @@ class ScrollView : public View {
   }
   void setScrollDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
   void safeAreaInsetsDidChange() override;
+  void didMoveToWindow() override;
 
  private:
   Point pagedTarget(Point start, Point projected, Point velocity) const;
+  void handlePan();
 
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::shared_ptr<RefreshControl> refreshControl_;
@@ -180,6 +190,9 @@ class ScrollView : public View {
   Point dragStartOffset_;
   Point decelerationTarget_;
   int indicatorFlashes_ = 0;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  bool panAttached_ = false;
+  Point panLast_;  // the pan's translation (window coordinates) at the last move
 };
 
 }  // namespace melvo::platform

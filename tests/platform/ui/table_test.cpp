@@ -9,6 +9,7 @@
 
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
 #include "ui_fixture.h"
 
@@ -492,6 +493,28 @@ TEST_F(TableTest, ACellsTouchEndedSelectsItsRow) {
   outside->moveTo({100, 400}, 0.1);
   cell->touchesEnded({outside}, nullptr);
   EXPECT_TRUE(take().empty());
+}
+
+TEST_F(TableTest, TouchDeliveryTapsSelectRowsAndPansScroll) {
+  auto window = Window::create({0, 0, 320, 440});
+  window->addSubview(table);
+  table->layoutIfNeeded();
+  take();
+  TouchDelivery::tap(*window, {100, 2 * 44 + 20});
+  EXPECT_EQ(take(), (Log{"willSelect [0, 2]", "didSelect [0, 2]"}));
+
+  // A finger dragged up 200 points in 0.5 s scrolls the content through the table's own pan
+  // recogniser: 200 points with the finger, then 400 pt/s = 0.4 pt/ms decelerating for
+  // 0.4 x 499.5 = 200 more. New rows come into view.
+  TouchDelivery::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
+  EXPECT_FLOAT_EQ(table->contentOffset().y, 400);
+  EXPECT_FALSE(table->isDragging());
+  EXPECT_TRUE(table->cellForRow(IndexPath::forRow(18, 0)));
+  // The pan cancels the touches of the row under the finger: no selection.
+  for (const auto& entry : take()) EXPECT_EQ(entry.find("Select"), std::string::npos) << entry;
+  table->setScrollEnabled(false);
+  TouchDelivery::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
+  EXPECT_FLOAT_EQ(table->contentOffset().y, 400);
 }
 
 // --- editing and moving ---
