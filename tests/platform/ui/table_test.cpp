@@ -740,7 +740,9 @@ TEST_F(TableTest, CellStylesLayOutTheirLabels) {
     if (c.accessory != TableViewCellAccessoryType::None) {
       EXPECT_EQ(cell->currentAccessoryView()->frame(), Rect(351, 23, 8, 13)) << c.name;
     }
-    if (c.withImage) EXPECT_EQ(cell->imageView()->frame(), Rect(16, 15, 30, 30)) << c.name;
+    if (c.withImage) {
+      EXPECT_EQ(cell->imageView()->frame(), Rect(16, 15, 30, 30)) << c.name;
+    }
   }
 }
 
