@@ -239,16 +239,18 @@ TEST_F(ApiServiceTest, BandwidthSamplesAroundGets) {
 // The HTTP client sends a request again, unasked, when the peer closes a reused keep-alive
 // connection before replying (libcurl's stale-connection retry), so a dropped request can reach the
 // service twice. Enable once the client reports such a drop instead.
-TEST_F(ApiServiceTest, DISABLED_DroppedConnectionsAreNotRetried) {
+// A POST whose connection drops is reported and reaches the service once, even when it would
+// have gone out on a pooled keep-alive connection (warmed by the request before it).
+TEST_F(ApiServiceTest, DroppedPostsAreNotSentTwice) {
   for (int i = 0; i < 3; ++i) {
+    auto warm = post("content.getCharts");
+    ASSERT_TRUE(finish(warm));
     service.clearRequests();
     service.script(kProbe, ScriptedReply::dropConnection());
-    auto g = get(url(kProbe));
-    ASSERT_TRUE(finish(g));
-    EXPECT_FALSE(g->succeeded) << i;
+    auto p = post(kProbe);
+    ASSERT_TRUE(finish(p));
+    EXPECT_FALSE(p->succeeded) << i;
     EXPECT_EQ(service.requestsFor(kProbe).size(), 1u) << i;
-    auto warm = get(url("content.getCharts"));
-    ASSERT_TRUE(finish(warm));
   }
 }
 

@@ -465,6 +465,13 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
       curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(effectiveTimeout(r) * 1000.0));
     }
 
+    // A pooled keep-alive connection that turns out dead before any reply byte makes libcurl
+    // send the request again on a fresh one. That is allowed for idempotent methods (RFC 9110
+    // 9.2.2) but would deliver a body twice, so requests that carry one never reuse a connection.
+    if (r.method == HttpMethod::Post || r.method == HttpMethod::Put) {
+      curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    }
+
     // Method and body.
     const bool queryMethod = r.method == HttpMethod::Get || r.method == HttpMethod::Head ||
                              r.method == HttpMethod::Delete;
