@@ -248,8 +248,8 @@ struct PresentationRunner {
   static void dismiss(ViewController& source, bool animated, std::function<void()> completion) {
     auto self = source.shared();
     ViewControllerPtr presenter;
-    if (source.presented_) {
-      presenter = self;
+    if (auto presented = source.presentedViewController()) {
+      presenter = presented->presenting_.lock();  // the one that presents for this controller
     } else {
       presenter = source.presentingViewController();
     }

@@ -209,6 +209,14 @@ std::shared_ptr<TabBarController> ViewController::tabBarController() const {
   return nullptr;
 }
 
+ViewControllerPtr ViewController::presentedViewController() const {
+  if (presented_) return presented_;
+  for (auto p = parent(); p; p = p->parent()) {
+    if (p->presented_) return p->presented_;
+  }
+  return nullptr;
+}
+
 ViewControllerPtr ViewController::presentingViewController() const {
   for (const ViewController* vc = this; vc;) {
     if (auto presenter = vc->presenting_.lock()) return presenter;

@@ -169,7 +169,9 @@ class ViewController : public Responder {
   // completion runs when the dismissal completes (at once when there is nothing to dismiss);
   // it does not run when an interactive dismissal is cancelled.
   virtual void dismiss(bool animated, std::function<void()> completion = nullptr);
-  ViewControllerPtr presentedViewController() const { return presented_; }
+  // The controller this one presents, or one of its ancestors presents (as on the platform:
+  // a child of a navigation controller answers what the navigation controller presents).
+  ViewControllerPtr presentedViewController() const;
   // The controller that presents this one, or the one that presents an ancestor.
   ViewControllerPtr presentingViewController() const;
   ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::Automatic;

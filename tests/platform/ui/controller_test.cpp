@@ -205,10 +205,13 @@ TEST_F(ControllerTest, PresentingFromAChildGoesThroughTheRootOfItsContainer) {
   EXPECT_EQ(nav->presentedViewController(), modal);
   EXPECT_EQ(modal->presentingViewController(), nav);
   EXPECT_EQ(root->presentingViewController(), nullptr);
+  // A child answers what its container presents.
+  EXPECT_EQ(root->presentedViewController(), modal);
   EXPECT_EQ(nav->visibleViewController(), modal);
-  // The child asks for the dismissal of what its container presents: nothing of its own.
-  modal->dismiss(false);
+  // So its dismiss takes that away.
+  root->dismiss(false);
   EXPECT_EQ(nav->presentedViewController(), nullptr);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST_F(ControllerTest, DismissingTheBaseTakesTheControllersAboveItAway) {
