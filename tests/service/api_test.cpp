@@ -146,6 +146,7 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     ScriptedReply reply;
     Expect get;
     Expect post;
+    bool staleRetryAllowed = false;
   };
   const int badStatus = static_cast<int>(HttpErrorCode::BadServerResponse);
   const std::vector<Case> cases = {
@@ -172,7 +173,7 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
       {"body over the limit", ScriptedReply::hugeBody(2u << 20), Expect::fail(static_cast<int>(HttpErrorCode::TooLarge)),
        Expect::fail(static_cast<int>(HttpErrorCode::TooLarge))},
       {"connection dropped before the reply", ScriptedReply::dropConnection(DropMode::kBeforeReply), Expect::fail(),
-       Expect::fail()},
+       Expect::fail(), true},
       {"connection dropped mid-body", ScriptedReply::dropConnection(DropMode::kMidBody), Expect::fail(),
        Expect::fail()},
   };
@@ -180,8 +181,11 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     SCOPED_TRACE(c.name);
     service.clearRequests();
     service.clearScripts();
-    ScriptedReply twice = c.reply;
-    service.script(kProbe, twice.repeat(2));
+    // Three copies: a GET whose pooled connection is dropped before any reply byte may be sent
+    // once more on a fresh connection (allowed for idempotent requests), and the POST must still
+    // meet the scripted reply.
+    ScriptedReply thrice = c.reply;
+    service.script(kProbe, thrice.repeat(3));
 
     auto g = get(url(kProbe));
     ASSERT_TRUE(finish(g));
@@ -192,9 +196,13 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     if (p->error && !c.post.success && c.post.code == NetworkWrapper::kJsonErrorCode) {
       EXPECT_EQ(p->error->domain, NetworkWrapper::kJsonErrorDomain);
     }
-    // Failures are reported, never retried.
+    // Failures are reported once; a POST is never sent again.
     world().runUntilIdle();
-    EXPECT_EQ(service.requestsFor(kProbe).size(), 2u);
+    std::size_t gets = 0, posts = 0;
+    for (const auto& r : service.requestsFor(kProbe)) (r.httpMethod == "POST" ? posts : gets)++;
+    EXPECT_EQ(posts, 1u);
+    EXPECT_GE(gets, 1u);
+    EXPECT_LE(gets, c.staleRetryAllowed ? 2u : 1u);
     EXPECT_EQ(g->calls + p->calls, 2);
   }
 }
