@@ -1,51 +1,23 @@
 #pragma once
-// The process-wide appearance of navigation bars and bar-button items, recorded here until
-// the view kit reads it: what `Styles_n::updateUIMode` applies (title fonts and colour, the
-// back indicator images). Fonts are recorded by their text-style role ("navBarTitle",
-// "navBarButton"), images by name with their rendering mode.
-#include <map>
-#include <mutex>
-#include <optional>
-#include <string>
+// The process-wide appearance that `Styles_n::updateUIMode` applies, written to the view kit's
+// AppearanceRegistry (platform/ui/appearance_registry.h) under these class and property names,
+// where navigation bars and bar-button items read it:
+//   "NavigationBar" "titleTextAttributes"              TextAttributes: font Font_n::navBarTitle,
+//                                                       foreground fillColor of the mode
+//   "BarButtonItem" "titleTextAttributes" (per state)   TextAttributes: font Font_n::navBarButton
+//                                                       for the normal, highlighted and disabled states
+//   "NavigationBar" "backIndicatorImage"                ImagePtr "Icon Back Button", template
+//   "NavigationBar" "backIndicatorTransitionMaskImage"  ImagePtr "Back Button Mask", template
+namespace melvo::appearance {
 
-#include "platform/graphics/color.h"
+inline constexpr const char* kNavigationBarClass = "NavigationBar";
+inline constexpr const char* kBarButtonItemClass = "BarButtonItem";
+inline constexpr const char* kTitleTextAttributes = "titleTextAttributes";
+inline constexpr const char* kBackIndicatorImage = "backIndicatorImage";
+inline constexpr const char* kBackIndicatorTransitionMaskImage = "backIndicatorTransitionMaskImage";
 
-namespace melvo {
+// The images of the back indicator, from the framework's own images.
+inline constexpr const char* kBackIndicatorImageName = "Icon Back Button";
+inline constexpr const char* kBackIndicatorMaskImageName = "Back Button Mask";
 
-struct AppearanceTitleAttributes {
-  std::string fontRole;                       // "" when no font is set
-  std::optional<platform::Color> foreground;  // nothing when no colour is set
-  bool operator==(const AppearanceTitleAttributes&) const = default;
-};
-
-struct AppearanceImage {
-  std::string name;
-  bool isTemplate = false;
-  bool operator==(const AppearanceImage&) const = default;
-};
-
-enum class ControlState { Normal, Highlighted, Disabled };
-
-class AppearanceRegistry {
- public:
-  // The World's registry.
-  static AppearanceRegistry& shared();
-
-  void setNavigationBarTitleAttributes(AppearanceTitleAttributes attributes);
-  AppearanceTitleAttributes navigationBarTitleAttributes() const;
-  void setBarButtonTitleAttributes(ControlState state, AppearanceTitleAttributes attributes);
-  std::optional<AppearanceTitleAttributes> barButtonTitleAttributes(ControlState state) const;
-  void setBackIndicatorImage(AppearanceImage image);
-  AppearanceImage backIndicatorImage() const;
-  void setBackIndicatorTransitionMaskImage(AppearanceImage image);
-  AppearanceImage backIndicatorTransitionMaskImage() const;
-
- private:
-  mutable std::mutex mutex_;
-  AppearanceTitleAttributes navTitle_;
-  std::map<ControlState, AppearanceTitleAttributes> barButtonTitles_;
-  AppearanceImage backIndicator_;
-  AppearanceImage backIndicatorMask_;
-};
-
-}  // namespace melvo
+}  // namespace melvo::appearance

@@ -5,18 +5,19 @@
 #include <map>
 
 #include "foundation/appearance.h"
+#include "foundation/fonts.h"
 #include "foundation/styles_preferences_port.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
+#include "platform/text/attributed_string.h"
+#include "platform/ui/appearance_registry.h"
+#include "platform/ui/control.h"
 
 namespace melvo {
 
 namespace {
 
-constexpr const char* kNavBarTitleFontRole = "navBarTitle";
-constexpr const char* kNavBarButtonFontRole = "navBarButton";
-constexpr const char* kBackIndicatorImage = "Icon Back Button";
-constexpr const char* kBackIndicatorMaskImage = "Back Button Mask";
 constexpr std::uint32_t kMalformedHexFallback = 0x3E3E3E;
 constexpr std::uint32_t kPrimaryColorFallback = 0x121212;
 
@@ -182,13 +183,26 @@ void Styles_n::toggleUIMode() {
 }
 
 void Styles_n::updateUIMode() {
-  auto& registry = AppearanceRegistry::shared();
-  registry.setNavigationBarTitleAttributes({kNavBarTitleFontRole, fillColor()});
-  for (auto state : {ControlState::Normal, ControlState::Highlighted, ControlState::Disabled}) {
-    registry.setBarButtonTitleAttributes(state, {kNavBarButtonFontRole, std::nullopt});
+  if (!platform::World::exists()) return;
+  auto& registry = platform::AppearanceRegistry::shared();
+  platform::TextAttributes title;
+  title.font = Font_n::navBarTitle();
+  title.foregroundColor = fillColor();
+  registry.set(appearance::kNavigationBarClass, appearance::kTitleTextAttributes, title);
+  platform::TextAttributes button;
+  button.font = Font_n::navBarButton();
+  for (unsigned state : {platform::kControlStateNormal, platform::kControlStateHighlighted,
+                         platform::kControlStateDisabled}) {
+    registry.set(appearance::kBarButtonItemClass, appearance::kTitleTextAttributes, button, state);
   }
-  registry.setBackIndicatorImage({kBackIndicatorImage, true});
-  registry.setBackIndicatorTransitionMaskImage({kBackIndicatorMaskImage, true});
+  auto& images = platform::ImageRegistry::shared();
+  auto templateImage = [&images](const char* name) {
+    return images.image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
+  };
+  registry.set(appearance::kNavigationBarClass, appearance::kBackIndicatorImage,
+               templateImage(appearance::kBackIndicatorImageName));
+  registry.set(appearance::kNavigationBarClass, appearance::kBackIndicatorTransitionMaskImage,
+               templateImage(appearance::kBackIndicatorMaskImageName));
 }
 
 Color Util::colorFromHex(std::string_view text, double alpha) {

@@ -4,6 +4,9 @@
 // A colour is never cached: every palette call reads the current mode (Settings.isDarkMode,
 // through StylesPreferencesPort), so a view that re-applies its colours after "UI.modeUpdate"
 // gets the new palette. "No colour" is std::nullopt.
+//
+// `Styles_n` is a namespace reopened per concern: the palette here, the text styles, shadows
+// and standard buttons in text_styles.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,63 +23,62 @@ using OptColor = std::optional<platform::Color>;
 
 inline constexpr const char* kUIModeUpdateNotification = "UI.modeUpdate";
 
-class Styles_n {
- public:
-  // Palette (a new colour for the current mode on every call).
-  static Color bgColor();
-  static Color transitionBGColor();
-  static Color navColor();
-  static Color navColorInvert();
-  static Color fillColor();
-  static Color navBtnColor();
-  static Color navBtnTapColor();
-  static Color subtleColor();
-  static Color highlightColor();
-  static Color extraHighlightColor();
-  static Color alertColor();
-  static Color bevelColor();
-  static Color artBevelColor();
-  static Color headerTitleColor();
-  static Color headerSubtitleColor();
-  static Color itemTitleColor();
-  static Color itemMetaColor();
-  static Color menuBGColor();
-  static Color menuGraphColor();
-  static Color menuTitleColor();
-  static Color menuActionColor();
-  static Color menuCellSelected();
-  static Color inputFieldTextColor();
-  static Color inputFieldPlaceholderColor();
-  static Color switchBorders();
-  static Color headerFillColor();
-  static Color unavailableColor();
-  static Color newColor();
-  static Color getTheAppColor();
+namespace Styles_n {
+// Palette (a new colour for the current mode on every call).
+Color bgColor();
+Color transitionBGColor();
+Color navColor();
+Color navColorInvert();
+Color fillColor();
+Color navBtnColor();
+Color navBtnTapColor();
+Color subtleColor();
+Color highlightColor();
+Color extraHighlightColor();
+Color alertColor();
+Color bevelColor();
+Color artBevelColor();
+Color headerTitleColor();
+Color headerSubtitleColor();
+Color itemTitleColor();
+Color itemMetaColor();
+Color menuBGColor();
+Color menuGraphColor();
+Color menuTitleColor();
+Color menuActionColor();
+Color menuCellSelected();
+Color inputFieldTextColor();
+Color inputFieldPlaceholderColor();
+Color switchBorders();
+Color headerFillColor();
+Color unavailableColor();
+Color newColor();
+Color getTheAppColor();
 
-  // Helpers.
-  static OptColor tapColor(const OptColor& color);
-  static OptColor disabledColor(const OptColor& color);
-  static bool isDarkColor(const OptColor& color);
-  static Color getCustomColor(std::uint32_t rgb);
-  static Color getCustomColor(std::uint32_t rgb, double alpha);
-  // The dominant dark colour of an artwork, #121212 when none qualifies.
-  static Color getPrimaryColor(const platform::ImagePtr& image);
-  // The walk over extracted colours alone: the first whose luma is below 0.69.
-  static Color primaryColorFrom(const std::vector<Color>& dominantColors);
-  // Up to `count` distinct colours of the image by frequency, near-white and near-black left
-  // out (a simple quantising extractor).
-  static std::vector<Color> dominantColors(const platform::Image& image, std::size_t count);
+// Helpers.
+OptColor tapColor(const OptColor& color);
+OptColor disabledColor(const OptColor& color);
+bool isDarkColor(const OptColor& color);
+Color getCustomColor(std::uint32_t rgb);
+Color getCustomColor(std::uint32_t rgb, double alpha);
+// The dominant dark colour of an artwork, #121212 when none qualifies.
+Color getPrimaryColor(const platform::ImagePtr& image);
+// The walk over extracted colours alone: the first whose luma is below 0.69.
+Color primaryColorFrom(const std::vector<Color>& dominantColors);
+// Up to `count` distinct colours of the image by frequency, near-white and near-black left
+// out (a simple quantising extractor).
+std::vector<Color> dominantColors(const platform::Image& image, std::size_t count);
 
-  // The mode switch and the process-wide appearance.
-  static void toggleUIMode();
-  static void updateUIMode();
+// The mode switch and the process-wide appearance.
+void toggleUIMode();
+void updateUIMode();
 
-  // Variants for pressed and disabled states.
-  static constexpr float kDisabledAlpha = 0.21f;
-  static constexpr float kTapBlendAlpha = 0.07f;
-  static constexpr double kPrimaryLumaLimit = 0.69;
-  static constexpr std::size_t kPrimaryColorCount = 5;
-};
+// Variants for pressed and disabled states.
+inline constexpr float kDisabledAlpha = 0.21f;
+inline constexpr float kTapBlendAlpha = 0.07f;
+inline constexpr double kPrimaryLumaLimit = 0.69;
+inline constexpr std::size_t kPrimaryColorCount = 5;
+}  // namespace Styles_n
 
 namespace Util {
 // "#RRGGBB"-style text to a colour; malformed text gives #3E3E3E (alpha not applied).

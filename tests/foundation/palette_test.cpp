@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/appearance.h"
+#include "foundation/fonts.h"
 #include "foundation/palette.h"
 #include "foundation/styles_preferences_port.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/appearance_registry.h"
+#include "platform/ui/control.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -139,13 +142,29 @@ TEST_F(PaletteTest, ToggleFlipsStoresAppliesAndPostsOnce) {
   int posts = 0;
   for (const auto& n : nc.recorded()) posts += n.name == "UI.modeUpdate";
   EXPECT_EQ(posts, 1);
-  const auto& reg = AppearanceRegistry::shared();
-  EXPECT_EQ(reg.navigationBarTitleAttributes().fontRole, "navBarTitle");
-  EXPECT_EQ(reg.navigationBarTitleAttributes().foreground, Styles_n::fillColor());  // the dark fill
-  ASSERT_TRUE(reg.barButtonTitleAttributes(ControlState::Disabled).has_value());
-  EXPECT_EQ(reg.barButtonTitleAttributes(ControlState::Disabled)->fontRole, "navBarButton");
-  EXPECT_EQ(reg.backIndicatorImage(), (AppearanceImage{"Icon Back Button", true}));
-  EXPECT_EQ(reg.backIndicatorTransitionMaskImage(), (AppearanceImage{"Back Button Mask", true}));
+  const auto& reg = platform::AppearanceRegistry::shared();
+  auto title = reg.getAs<platform::TextAttributes>("NavigationBar", "titleTextAttributes");
+  ASSERT_TRUE(title.has_value());
+  EXPECT_TRUE(platform::sameFont(title->font, Font_n::navBarTitle()));
+  EXPECT_EQ(title->foregroundColor, Styles_n::fillColor());  // the dark fill
+  for (unsigned state : {platform::kControlStateNormal, platform::kControlStateHighlighted,
+                         platform::kControlStateDisabled}) {
+    auto button = reg.getAs<platform::TextAttributes>("BarButtonItem", "titleTextAttributes", state);
+    ASSERT_TRUE(button.has_value()) << state;
+    EXPECT_TRUE(platform::sameFont(button->font, Font_n::navBarButton()));
+    EXPECT_FALSE(button->foregroundColor.has_value()) << "the font only";
+  }
+  auto back = reg.getAs<platform::ImagePtr>("NavigationBar", "backIndicatorImage");
+  auto mask = reg.getAs<platform::ImagePtr>("NavigationBar", "backIndicatorTransitionMaskImage");
+  ASSERT_TRUE(back && *back && mask && *mask);
+  EXPECT_EQ((*back)->name(), "Icon Back Button");
+  EXPECT_EQ((*back)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+  EXPECT_EQ((*mask)->name(), "Back Button Mask");
+  EXPECT_EQ((*mask)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+  // A second switch re-applies the title colour of the new mode.
+  Styles_n::toggleUIMode();
+  title = reg.getAs<platform::TextAttributes>("NavigationBar", "titleTextAttributes");
+  EXPECT_EQ(hexOf(*title->foregroundColor), "#121212");
 }
 
 TEST(PaletteWithoutPreferencesTest, LightModeAndNothingStored) {

@@ -1,0 +1,45 @@
+#pragma once
+// Text extensions of the newer views: HTML to plain text, percent encoding of URL parts, a text
+// drawn into an image, and a small JSON-object writer for dictionaries of texts.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+
+namespace melvo {
+
+namespace StringExtension {
+// The plain text of the string read as an HTML document (UTF-8): tags dropped (a line break
+// element gives a new line, script and style content is dropped), character references
+// resolved (the named references of the Characters maps, decimal and hexadecimal ones). Text
+// that is not valid UTF-8 comes back unchanged, as does text without markup.
+std::string htmlDecoded(std::string_view text);
+// The same, for older callers.
+inline std::string nsHtmlDecoded(std::string_view text) { return htmlDecoded(text); }
+
+// Every character percent-encoded (UTF-8 bytes as %XX, upper case) except letters, marks and
+// digits of any script and the six characters "-._~/?". Nothing for text that is not valid
+// UTF-8.
+std::optional<std::string> stringByAddingPercentEncodingForRFC3986(std::string_view text);
+
+// An image of the frame's size at scale 1 showing the text centred on one line in the bold
+// system font at half the frame's height, in the text colour on the background colour.
+// nullptr when no drawing context can be made (an empty or huge frame).
+platform::ImagePtr imageWithString(std::string_view text, const platform::Color& textColor,
+                                   const platform::Color& backgroundColor, const platform::Rect& imageFrame);
+}  // namespace StringExtension
+
+namespace DictionaryExtension {
+// {"key":"value",...} in the dictionary's order, keys and values written as they are (not
+// escaped); "{}" when empty. Passes one small object as a single query parameter.
+std::string urlString(const std::map<std::string, std::string>& dictionary);
+std::string urlString(const std::vector<std::pair<std::string, std::string>>& pairs);
+}  // namespace DictionaryExtension
+
+}  // namespace melvo

@@ -1,0 +1,168 @@
+#include "foundation/mode_aware.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/palette.h"
+#include "foundation/styles_preferences_port.h"
+#include "platform/ui/label.h"
+#include "platform/ui/nib_registry.h"
+#include "support/test_world.h"
+
+namespace melvo {
+namespace {
+
+using platform::Color;
+using platform::View;
+using platform::ViewPtr;
+
+class Prefs : public StylesPreferencesPort {
+ public:
+  bool isDarkMode() override { return dark; }
+  void setIsDarkMode(bool v) override { dark = v; }
+  void storeBool(bool, int) override {}
+  std::string homeGreeting() override { return ""; }
+  void setHomeGreeting(const std::string&) override {}
+  bool dark = false;
+};
+
+// Records its calls in the order they come.
+struct Log {
+  std::vector<std::string> calls;
+};
+
+class Card : public BaseView {
+ public:
+  Card(const platform::Rect& frame, Log& log) : BaseView(frame), log_(log) {}
+  std::string nibName() const override { return "Card"; }
+  void setupUI() override {
+    log_.calls.push_back(std::string("setupUI content=") + (contentView() ? "yes" : "no"));
+    BaseView::setupUI();
+  }
+  void updateUIMode() override {
+    ++repaints;
+    log_.calls.push_back("updateUIMode");
+    BaseView::updateUIMode();
+  }
+  int repaints = 0;
+  std::shared_ptr<platform::Label> title;  // outlet
+
+ private:
+  Log& log_;
+};
+
+class Panel : public BaseXIBView {
+ public:
+  using BaseXIBView::BaseXIBView;
+  std::string nibName() const override { return "Panel"; }
+  void updateUIMode() override {
+    ++repaints;
+    BaseXIBView::updateUIMode();
+  }
+  int repaints = 0;
+};
+
+class ModeAwareTest : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    world().setService<StylesPreferencesPort>(prefs);
+    auto& nibs = platform::NibRegistry::shared();
+    nibs.registerNib("Card", [](const std::shared_ptr<void>& owner) {
+      auto content = View::create({0, 0, 10, 10});
+      auto label = platform::Label::create();
+      content->addSubview(label);
+      if (auto card = std::dynamic_pointer_cast<Card>(std::static_pointer_cast<View>(owner))) card->title = label;
+      return std::vector<ViewPtr>{content};
+    });
+    nibs.registerNib("Panel", [](const std::shared_ptr<void>&) { return std::vector<ViewPtr>{View::create()}; });
+  }
+  void switchMode() {
+    prefs->dark = !prefs->dark;
+    world().notifications().post(kUIModeUpdateNotification);
+  }
+  std::shared_ptr<Prefs> prefs = std::make_shared<Prefs>();
+  Log log;
+};
+
+TEST_F(ModeAwareTest, BaseViewLoadsItsNibSetsUpPaintsThenSubscribes) {
+  auto card = View::make<Card>(platform::Rect{0, 0, 120, 60}, log);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"setupUI content=yes", "updateUIMode"}));
+  ASSERT_NE(card->contentView(), nullptr);
+  EXPECT_NE(card->title, nullptr) << "outlets connected to the owner";
+  EXPECT_EQ(card->contentView()->superview().get(), card.get());
+  EXPECT_EQ(card->contentView()->frame(), (platform::Rect{0, 0, 120, 60}));
+  EXPECT_EQ(card->contentView()->autoresizingMask(), 18u);
+  EXPECT_TRUE(card->contentView()->clipsToBounds());
+  EXPECT_EQ(card->contentView()->backgroundColor(), Styles_n::bgColor()) << "painted when made";
+  EXPECT_EQ(card->darkModeRegistrations(), 1u);
+  switchMode();
+  EXPECT_EQ(card->repaints, 2);
+  EXPECT_EQ(Util_n::hexStringFromColor(*card->contentView()->backgroundColor()), "#121212");
+}
+
+TEST_F(ModeAwareTest, EveryLiveViewRepaintsOnceAndDestroyedViewsAreNeverCalled) {
+  std::vector<std::shared_ptr<Card>> cards;
+  for (int i = 0; i < 4; ++i) cards.push_back(View::make<Card>(platform::Rect{0, 0, 10, 10}, log));
+  auto panel = View::make<Panel>(platform::Rect{0, 0, 10, 10});
+  std::weak_ptr<Card> gone = cards[1];
+  cards.erase(cards.begin() + 1);
+  ASSERT_TRUE(gone.expired());
+  switchMode();
+  for (const auto& c : cards) EXPECT_EQ(c->repaints, 2) << "once at creation, once for the switch";
+  EXPECT_EQ(panel->repaints, 1);
+  cards.clear();
+  panel.reset();
+  switchMode();  // nobody left: nothing is called, nothing fails
+}
+
+TEST_F(ModeAwareTest, RegisteringTwiceRepaintsTwice) {
+  auto card = View::make<Card>(platform::Rect{0, 0, 10, 10}, log);
+  card->registerForDarkMode();
+  switchMode();
+  EXPECT_EQ(card->repaints, 1 + 2);
+}
+
+TEST_F(ModeAwareTest, XibViewIsNotPaintedUntilAwokenOrSwitched) {
+  auto panel = View::make<Panel>(platform::Rect{0, 0, 50, 50});
+  EXPECT_EQ(panel->repaints, 0);
+  ASSERT_NE(panel->contentView(), nullptr);
+  EXPECT_EQ(panel->contentView()->frame(), (platform::Rect{0, 0, 50, 50}));
+  EXPECT_FALSE(panel->backgroundColor().has_value());
+  switchMode();
+  EXPECT_EQ(panel->repaints, 1);
+  EXPECT_EQ(Util_n::hexStringFromColor(*panel->backgroundColor()), "#121212");
+  EXPECT_EQ(panel->contentView()->backgroundColor(), panel->backgroundColor());
+
+  // Unarchived from a nib: painted in awakeFromNib.
+  platform::NibRegistry::shared().registerNib("PanelHolder", [](const std::shared_ptr<void>&) {
+    return std::vector<ViewPtr>{View::make<Panel>(platform::Rect{0, 0, 5, 5})};
+  });
+  auto loaded = platform::NibRegistry::shared().load<Panel>("PanelHolder");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->repaints, 1);
+}
+
+TEST_F(ModeAwareTest, DefaultNibNameIsEmptyAndAMissingNibLeavesNoContent) {
+  auto plain = View::make<BaseView>(platform::Rect{0, 0, 10, 10});
+  EXPECT_EQ(plain->nibName(), "");
+  EXPECT_EQ(plain->contentView(), nullptr);
+  EXPECT_TRUE(plain->subviews().empty());
+  EXPECT_EQ(View::make<BaseXIBView>()->nibName(), "");
+  switchMode();  // no content view: the repaint does nothing
+}
+
+// An adopter that is no view subscribes with its owner.
+TEST_F(ModeAwareTest, OtherAdoptersPassTheirOwner) {
+  struct Transition : DarkModeProtocol {
+    void updateUIMode() override { ++repaints; }
+    int repaints = 0;
+  };
+  auto t = std::make_shared<Transition>();
+  t->registerForDarkMode(std::weak_ptr<const void>(t));
+  switchMode();
+  EXPECT_EQ(t->repaints, 1);
+  t.reset();
+  switchMode();
+}
+
+}  // namespace
+}  // namespace melvo
