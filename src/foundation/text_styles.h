@@ -69,8 +69,9 @@ std::shared_ptr<platform::Button> newHighlightButton();  // white on highlightCo
 std::shared_ptr<platform::Button> newAlertButton();      // white on alertColor
 std::shared_ptr<platform::Button> newSubtleButton();     // fillColor on subtleColor
 
-// The right navigation-bar button: nullptr (and nothing changed) for an empty title. With a screen, the button goes into a container that becomes the only right
-// bar-button item of the screen's navigation item; the button is answered either way.
+// The right navigation-bar button: nullptr (and nothing changed) for an empty title. With a
+// screen, the button goes into a container that becomes the only right bar-button item of the
+// screen's navigation item; the button is answered either way.
 std::shared_ptr<platform::Button> newNavItem(std::string_view title, bool highlighted,
                                              const std::shared_ptr<platform::ViewController>& screen);
 std::shared_ptr<platform::Button> newStandardRightNavItem(std::string_view title,

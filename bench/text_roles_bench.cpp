@@ -1,0 +1,106 @@
+// A feed's height cache through the app's text roles: the widths of 10,000 short titles in
+// Font_n::itemTitle and the wrapped heights of 10,000 descriptions in Font_n::itemMeta
+// (Util::stringWidth / Util::multilineStringHeight), with the real measurer on the Lato faces
+// and with the fixed-metric fake.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/fonts.h"
+#include "foundation/text_measure.h"
+#include "platform/runtime/world.h"
+#include "platform/text/font_registry.h"
+#include "platform/text/text_measurer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace melvo;
+using platform::FontRegistry;
+
+constexpr int kCount = 10000;
+constexpr float kDescriptionWidth = 343;
+
+class BenchWorld {
+ public:
+  explicit BenchWorld(bool fake) {
+    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-text";
+    platform::WorldOptions o;
+    o.sandboxRoot = root_;
+    world_ = std::make_unique<platform::World>(o);
+    for (const auto& faces : kLatoFaces) {
+      for (const char* face : faces) {
+        FontRegistry::shared().registerFontFile(fs::path(FontRegistry::kAppFontDir) / (std::string(face) + ".ttf"));
+      }
+    }
+    if (fake) platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>());
+  }
+  ~BenchWorld() {
+    world_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<platform::World> world_;
+};
+
+std::vector<std::string> titles() {
+  static const char* words[] = {"Love", "Night", "Dil", "Rain", "Summer", "Tum", "Song", "Dreams", "Mera", "Fire"};
+  std::vector<std::string> out;
+  for (int i = 0; i < kCount; ++i) {
+    out.push_back(std::string(words[i % 10]) + " " + words[(i / 10) % 10] + " " + std::to_string(i));
+  }
+  return out;
+}
+
+std::vector<std::string> descriptions() {
+  static const char* topics[] = {"new releases", "a live set recorded on tour", "the charts", "bedroom demos",
+                                 "film songs", "indie labels", "the week's news", "old favourites"};
+  std::vector<std::string> out;
+  for (int i = 0; i < kCount; ++i) {
+    out.push_back("Episode " + std::to_string(i) + ": the hosts talk about " + topics[i % 8] + ", " +
+                  topics[(i / 8) % 8] + " and the stories behind three songs that went from a demo to the top of " +
+                  topics[(i / 64) % 8] + ".");
+  }
+  return out;
+}
+
+void BM_TitleWidths(benchmark::State& state) {
+  BenchWorld w(state.range(0) != 0);
+  const auto texts = titles();
+  const auto font = Font_n::itemTitle();
+  for (auto _ : state) {
+    float total = 0;
+    for (const auto& t : texts) total += Util::stringWidth(t, font);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel(state.range(0) ? "fake measurer" : "real measurer, Lato-Semibold 14");
+}
+BENCHMARK(BM_TitleWidths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DescriptionHeights(benchmark::State& state) {
+  BenchWorld w(state.range(0) != 0);
+  const auto texts = descriptions();
+  const auto font = Font_n::itemMeta();
+  for (auto _ : state) {
+    float total = 0;
+    for (const auto& t : texts) total += Util::multilineStringHeight(t, font, kDescriptionWidth);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel(state.range(0) ? "fake measurer" : "real measurer, Lato-Regular 12");
+}
+BENCHMARK(BM_DescriptionHeights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
