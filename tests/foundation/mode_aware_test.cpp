@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/mode_aware_cells.h"
 #include "foundation/palette.h"
 #include "foundation/styles_preferences_port.h"
 #include "platform/ui/label.h"
@@ -148,6 +149,67 @@ TEST_F(ModeAwareTest, DefaultNibNameIsEmptyAndAMissingNibLeavesNoContent) {
   EXPECT_TRUE(plain->subviews().empty());
   EXPECT_EQ(View::make<BaseXIBView>()->nibName(), "");
   switchMode();  // no content view: the repaint does nothing
+}
+
+// Cells from a nib follow mode changes from awakeFromNib on, without painting at once; cells
+// made in code do not follow them. A table cell paints itself only, a collection cell itself
+// and its content view.
+class Row : public BaseTableViewCell {
+ public:
+  using BaseTableViewCell::BaseTableViewCell;
+  void updateUIMode() override {
+    ++repaints;
+    BaseTableViewCell::updateUIMode();
+  }
+  int repaints = 0;
+};
+
+class Tile : public BaseCollectionViewCell {
+ public:
+  using BaseCollectionViewCell::BaseCollectionViewCell;
+  void updateUIMode() override {
+    ++repaints;
+    BaseCollectionViewCell::updateUIMode();
+  }
+  int repaints = 0;
+};
+
+TEST_F(ModeAwareTest, CellBasesSubscribeWhenAwokenFromANib) {
+  auto& nibs = platform::NibRegistry::shared();
+  nibs.registerNib("Row", [](const std::shared_ptr<void>&) {
+    return std::vector<ViewPtr>{View::make<Row>(platform::TableViewCellStyle::Default, "Row")};
+  });
+  nibs.registerNib("Tile", [](const std::shared_ptr<void>&) {
+    return std::vector<ViewPtr>{View::make<Tile>(platform::Rect{0, 0, 40, 40})};
+  });
+  auto row = nibs.load<Row>("Row");
+  auto tile = nibs.load<Tile>("Tile");
+  auto codeRow = View::make<Row>();
+  auto codeTile = View::make<Tile>(platform::Rect{0, 0, 40, 40});
+  ASSERT_TRUE(row && tile);
+  EXPECT_EQ(row->repaints + tile->repaints, 0) << "not painted when awoken";
+  const Color marker = Color::fromInt(0x010203);
+  row->contentView()->setBackgroundColor(marker);
+
+  switchMode();
+  EXPECT_EQ(row->repaints, 1);
+  EXPECT_EQ(tile->repaints, 1);
+  EXPECT_EQ(codeRow->repaints + codeTile->repaints, 0) << "made in code: not subscribed";
+  const std::string dark = "#121212";
+  ASSERT_TRUE(row->backgroundColor() && tile->backgroundColor() && tile->contentView()->backgroundColor());
+  EXPECT_EQ(Util_n::hexStringFromColor(*row->backgroundColor()), dark);
+  EXPECT_EQ(row->contentView()->backgroundColor(), marker) << "a table cell paints itself only";
+  EXPECT_EQ(Util_n::hexStringFromColor(*tile->backgroundColor()), dark);
+  EXPECT_EQ(Util_n::hexStringFromColor(*tile->contentView()->backgroundColor()), dark);
+
+  // A subclass may subscribe a code-made cell itself; released cells are not called.
+  codeRow->registerForDarkMode();
+  row.reset();
+  tile.reset();
+  switchMode();
+  EXPECT_EQ(codeRow->repaints, 1);
+  ASSERT_TRUE(codeRow->backgroundColor().has_value());
+  EXPECT_EQ(Util_n::hexStringFromColor(*codeRow->backgroundColor()), "#FFFFFF");
 }
 
 // An adopter that is no view subscribes with its owner.
