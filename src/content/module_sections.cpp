@@ -265,7 +265,10 @@ std::string getPermaUrlWithTracking(const Value& record, const std::string& medi
     fragment = url.substr(hash);
     url.erase(hash);
   }
-  const std::string referrer = "utm_medium=" + medium + "&utm_source=" + source;
+  // The referrer value is itself a query: its own values are encoded first, then the whole of
+  // it as one value of the address's query, so neither can add or split parameters.
+  const std::string referrer =
+      "utm_medium=" + StringEncode::encodeURLString(medium) + "&utm_source=" + StringEncode::encodeURLString(source);
   url += url.find('?') == std::string::npos ? '?' : '&';
   url += "referrer=" + StringEncode::encodeURLString(referrer);
   return url + fragment;

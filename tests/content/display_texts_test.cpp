@@ -1,0 +1,197 @@
+// Counts, durations, plain readers, colours, editors' notes and artist lines of items.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "content/display_texts.h"
+#include "content_fixture.h"
+#include "foundation/palette.h"
+
+namespace melvo {
+namespace {
+
+Value tracksWithPlays(std::vector<int> plays) {
+  Value list = Value::array();
+  for (int p : plays) list.push_back({{"type", "song"}, {"play_count", p}});
+  return list;
+}
+
+TEST(PlayCounts, SongsAlbumsAndTheThreshold) {
+  struct Case {
+    const char* name;
+    Value record;
+    bool always;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"song at 5000", {{"type", "song"}, {"play_count", "5000"}}, false, "5,000 Plays"},
+      {"song at 4999", {{"type", "song"}, {"play_count", 4999}}, false, ""},
+      {"song at 4999 always", {{"type", "song"}, {"play_count", 4999}}, true, "4,999 Plays"},
+      {"one play always", {{"type", "video"}, {"play_count", 1}}, true, "1 Play"},
+      {"album sums its tracks", {{"type", "album"}, {"list", tracksWithPlays({3000, 3000})}}, false, "6,000 Plays"},
+      {"album below", {{"type", "album"}, {"list", tracksWithPlays({2000, 2000})}}, false, ""},
+      {"album below always", {{"type", "album"}, {"list", tracksWithPlays({2000, 2000})}}, true, "4,000 Plays"},
+      {"playlist never", {{"type", "playlist"}, {"play_count", 90000}}, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MediaUtil_n::playCountStr(c.record, c.always), c.text);
+  }
+}
+
+class FanCounts : public test::ContentWorldTest {};
+
+TEST_F(FanCounts, FansFollowersThresholdsAndWords) {
+  struct Case {
+    const char* name;
+    Value record;
+    bool condensed;
+    bool always;
+    const char* fans;
+    const char* followers;
+  };
+  const std::vector<Case> cases = {
+      {"artist 99 fans, 500 followers", {{"type", "artist"}, {"fan_count", 99}, {"follower_count", 500}}, false, false,
+       "500 Followers", "500 Followers"},
+      {"artist 99 and 99", {{"type", "artist"}, {"fan_count", 99}, {"follower_count", 99}}, false, false, "", ""},
+      {"artist listeners", {{"type", "artist"}, {"fan_count", 100}}, false, false, "100 Listeners", ""},
+      {"user without counts", {{"type", "user"}, {"uid", "u"}}, false, false, "", ""},
+      {"user without counts, always", {{"type", "user"}, {"uid", "u"}}, false, true, "0 Fans", "0 Followers"},
+      {"user with one follower", {{"type", "user"}, {"followed_by", {{"usersCount", "1"}}}}, false, false,
+       "1 Follower", "1 Follower"},
+      {"condensed one fan", {{"type", "user"}, {"fan_count", 1}}, true, false, "1 Fan", ""},
+      {"condensed two fans", {{"type", "user"}, {"fan_count", 2}}, true, false, "2 Fans", ""},
+      {"condensed large", {{"type", "playlist"}, {"more_info", {{"fan_count", "1500000"}}}}, true, false, "1.5M Fans", ""},
+      {"top-level zero falls to more_info", {{"type", "show"}, {"fan_count", 0}, {"more_info", {{"fan_count", 2000}}}},
+       false, false, "2,000 Fans", ""},
+      {"station threshold", {{"type", "radio_station"}, {"fan_count", 999}}, false, false, "", ""},
+      {"song shows no fans", {{"type", "song"}, {"fan_count", 90000}}, false, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MediaUtil_n::fanCountStr(c.record, c.condensed, c.always), c.fans);
+    EXPECT_EQ(MediaUtil_n::followerCountStr(c.record, c.condensed, c.always), c.followers);
+  }
+  EXPECT_EQ(MediaUtil_n::getFanCount(Value{{"type", "song"}, {"fan_count", 5}}), 0);
+  EXPECT_EQ(MediaUtil_n::getFollowerCount(Value{{"type", "user"}, {"followed_by", {{"usersCount", 7}}}}), 7);
+}
+
+TEST(Durations, TrackAndTotalDurations) {
+  struct Track {
+    std::uint64_t seconds;
+    const char* text;
+  };
+  for (const auto& t : std::vector<Track>{{0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {61, "1:01"}, {3661, "1:01:01"}}) {
+    EXPECT_EQ(MediaUtil_n::getTrackDuration(t.seconds), t.text) << t.seconds;
+  }
+  auto total = [](std::vector<int> seconds) {
+    Value list = Value::array();
+    for (int s : seconds) list.push_back({{"more_info", {{"duration", std::to_string(s)}}}});
+    return list;
+  };
+  struct Case {
+    std::vector<int> seconds;
+    bool rounding;
+    const char* shortForm;
+    const char* longForm;
+  };
+  const std::vector<Case> cases = {
+      {{3599}, false, "59m 59s", "59 Minutes, 59 Seconds"},
+      {{3599}, true, "59m 59s", "59 Minutes, 59 Seconds"},
+      {{5399}, true, "1h 30m", "1 Hour, 30 Minutes"},
+      {{5399}, false, "1h 29m 59s", "1 Hour, 29 Minutes, 59 Seconds"},
+      {{86399}, true, "1d 0h 00m", "1 Day, 0 Hours, 0 Minutes"},
+      {{86000, 400}, false, "1d 0h 00m", "1 Day, 0 Hours, 0 Minutes"},
+      {{45}, false, "0h 45s", "0 Minutes, 45 Seconds"},
+      {{60, 1}, true, "1m 01s", "1 Minute, 1 Second"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shortForm);
+    EXPECT_EQ(MediaUtil_n::getTotalDuration(total(c.seconds), false, c.rounding), c.shortForm);
+    EXPECT_EQ(MediaUtil_n::getTotalDuration(total(c.seconds), true, c.rounding), c.longForm);
+  }
+  EXPECT_EQ(MediaUtil_n::getTotalDuration(Value::array(), false), "0h 0m");
+  EXPECT_EQ(MediaUtil_n::getTotalDuration(Value::array(), true), "0 Hours 0 Minutes");
+  EXPECT_EQ(MediaUtil_n::getTotalDuration(total({5399}), false), "1h 29m 59s");  // no rounding by default
+}
+
+TEST(TrackCounts, CountsAndSongCountText) {
+  EXPECT_EQ(MediaUtil_n::trackCount(Value{{"type", "playlist"}, {"list_count", "7"}, {"list", {1, 2}}}), 7);
+  EXPECT_EQ(MediaUtil_n::trackCount(Value{{"type", "album"}, {"list_count", "7"}, {"list", {1, 2}}}), 2);
+  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", "1"}}}}), "1 songs");
+  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", 12}}}}), "12 songs");
+  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", "0"}}}}), "0 song");
+  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"more_info", {{"song_count", -3}}}}), "0 song");
+  EXPECT_EQ(MediaUtil_n::getSongCount(Value{{"id", "x"}}), "");
+  EXPECT_TRUE(MediaUtil_n::containsSongs(Value{{"more_info", {{"song_count", "2"}}}}));
+  EXPECT_FALSE(MediaUtil_n::containsSongs(Value{{"more_info", {{"song_count", "0"}}}}));
+  EXPECT_EQ(MediaUtil_n::getTrackTime(Value{{"more_info", {{"duration", "215"}}}}), 215);
+}
+
+class PlainReaders : public test::ContentWorldTest {};
+
+TEST_F(PlainReaders, LanguageYearLabelCopyrightDatesDescriptionBadge) {
+  EXPECT_EQ(MediaUtil_n::getLanguage(Value{{"language", "hindi"}}), "Hindi");
+  EXPECT_EQ(MediaUtil_n::getYear(Value{{"year", "2021"}}), "2021");
+  EXPECT_EQ(MediaUtil_n::getYear(Value{{"year", 2021}}), "2021");
+  EXPECT_EQ(MediaUtil_n::getYear(Value{{"year", nullptr}}), "");
+  EXPECT_EQ(MediaUtil_n::getLabel(Value{{"more_info", {{"label", "A &amp; B"}}}}), "A & B");
+  const Value album = {{"type", "album"}, {"more_info", {{"x", 1}}},
+                       {"list", {{{"more_info", {{"copyright_text", "(c) Track"}}}}}}};
+  EXPECT_EQ(MediaUtil_n::getCopyright(album), "(c) Track");
+  EXPECT_EQ(MediaUtil_n::getCopyright(Value{{"type", "album"}, {"list", album["list"]}}), "");  // no more_info
+  EXPECT_EQ(MediaUtil_n::getCopyright(Value{{"more_info", {{"copyright_text", "&copy; L"}}}}), "\xC2\xA9 L");
+  EXPECT_EQ(MediaUtil_n::getReleaseDate(Value{{"more_info", {{"release_date", "2019-05-17"}}}}), "May 17, 2019");
+  // Around New Year the calendar year is the one written.
+  EXPECT_EQ(MediaUtil_n::getReleaseDate(Value{{"more_info", {{"release_date", "2018-12-31"}}}}), "Dec 31, 2018");
+  EXPECT_EQ(MediaUtil_n::getReleaseDate(Value{{"more_info", {{"release_date", "soon"}}}}), "");
+  EXPECT_EQ(MediaUtil_n::getDescription(Value{{"description", ""}, {"more_info", {{"description", "D &amp;"}}}}), "D &amp;");
+  EXPECT_EQ(MediaUtil_n::getBadge(Value{{"badge", ""}, {"more_info", {{"badge", "New &amp; Hot"}}}}), "New & Hot");
+}
+
+TEST_F(PlainReaders, Colours) {
+  const auto hex = [](const OptColor& c) { return Util_n::hexStringFromColor(c); };
+  EXPECT_EQ(hex(MediaUtil_n::getColor(Value{{"type", "song"}, {"color", "#FF0000"}})), "#FF0000");
+  EXPECT_EQ(hex(MediaUtil_n::getColor(Value{{"type", "show"}, {"color", "#FF0000"}, {"more_info", {{"header_color", "#00FF00"}}}})),
+            "#00FF00");
+  EXPECT_FALSE(MediaUtil_n::getColor(Value{{"type", "album"}, {"id", "a"}}).has_value());
+  EXPECT_FALSE(MediaUtil_n::getColor(Value::object()).has_value());
+  EXPECT_EQ(hex(MediaUtil_n::getColor(Value{{"type", "radio_station"}, {"id", "r"}})), hex(Styles_n::subtleColor()));
+}
+
+TEST(EditorsNotes, NotesAndPicks) {
+  const Value record = {{"editors_note", {{"title", "Pick"}, {"message", "Listen"}, {"content", {{{"id", "c1"}}}}}}};
+  EXPECT_TRUE(MediaUtil_n::hasEditorsNote(record));
+  EXPECT_EQ(MediaUtil_n::getEditorsNoteMessage(record), "Listen");
+  EXPECT_EQ(MediaUtil_n::getEditorsPick(record), (Value{{"id", "c1"}}));
+  EXPECT_FALSE(MediaUtil_n::hasEditorsPickContent(record));
+  const Value direct = {{"content", {{"id", "c0"}}}, {"editors_note", {{"title", ""}, {"message", ""}}}};
+  EXPECT_TRUE(MediaUtil_n::hasEditorsPickContent(direct));
+  EXPECT_EQ(MediaUtil_n::getEditorsPick(direct), (Value{{"id", "c0"}}));
+  EXPECT_FALSE(MediaUtil_n::hasEditorsNote(direct));
+  EXPECT_EQ(MediaUtil_n::getEditorsNote(Value{{"editors_note", "x"}}), Value::object());
+  EXPECT_EQ(MediaUtil_n::getEditorsPick(Value::object()), Value::object());
+}
+
+TEST(ArtistLines, PrimaryAndAllArtists) {
+  const Value record = {
+      {"type", "album"},
+      {"more_info",
+       {{"artistMap",
+         {{"primary_artists", {{{"id", "1"}, {"name", " Ann &amp; Co "}}}},
+          {"artists", {{{"id", "1"}, {"name", " Ann &amp; Co "}}, {{"id", "2"}, {"name", "  "}}, {{"id", "3"}, {"name", "Bo"}}}}}}}}};
+  const Value before = record;
+  EXPECT_EQ(MediaUtil_n::getPrimaryArtistsString(record), "Ann & Co");
+  EXPECT_EQ(MediaUtil_n::getAllArtistsString(record), "Ann &amp; Co, Bo");
+  const Value others = MediaUtil_n::getAllArtists(record, true);
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[1], (Value{{"id", "3"}, {"name", "Bo"}, {"type", "artist"}}));
+  EXPECT_EQ(MediaUtil_n::getAllArtists(record, false).size(), 3u);
+  EXPECT_EQ(MediaUtil_n::getPrimaryArtists(record)[0]["type"], "artist");
+  EXPECT_EQ(record, before);  // the record's own lists are untouched
+  const Value noPrimary = {{"more_info", {{"artistMap", {{"artists", {{{"name", "Cy"}}}}}}}}};
+  EXPECT_EQ(MediaUtil_n::getPrimaryArtistsString(noPrimary), "Cy");
+}
+
+}  // namespace
+}  // namespace melvo
