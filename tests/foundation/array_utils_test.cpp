@@ -47,11 +47,11 @@ TEST(Shuffle, EveryPermutationComesUp) {
 }
 
 TEST(SortStrings, LocalisedCaseInsensitiveAndReceiverUnchanged) {
-  const Value list = Value::array({"banana", "Apple", "cherry", "apple", "\xc3\x89clair", "Zoo"});
+  const Value list = Value::array({"banana", "Apple", "cherry", "apple", "\xc3\x89" "clair", "Zoo"});
   const Value sorted = ArrayUtils::sortStrings(list);
   // Case does not order ("Apple" and "apple" keep their order); accented letters sort with
   // their base letter, not after "z".
-  EXPECT_EQ(sorted, Value::array({"Apple", "apple", "banana", "cherry", "\xc3\x89clair", "Zoo"}));
+  EXPECT_EQ(sorted, Value::array({"Apple", "apple", "banana", "cherry", "\xc3\x89" "clair", "Zoo"}));
   EXPECT_EQ(list[0], "banana");
   // Non-strings are kept, after the strings.
   EXPECT_EQ(ArrayUtils::sortStrings(Value::array({3, "b", nullptr, "A"})),

@@ -138,6 +138,10 @@ Value nested(int depth) {
   return v;
 }
 
+// How often the HTTP transport may resend an idempotent request whose reused connection died
+// before the reply began.
+constexpr unsigned kTransportResends = 5;
+
 TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
   platform::HttpClient::shared().setMaxBodyBytes(1u << 20);
   const Value errorReply = Value::parse(R"({"status":"error","error":{"msg":"bad"}})");
@@ -181,11 +185,12 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     SCOPED_TRACE(c.name);
     service.clearRequests();
     service.clearScripts();
-    // Three copies: a GET whose pooled connection is dropped before any reply byte may be sent
-    // once more on a fresh connection (allowed for idempotent requests), and the POST must still
-    // meet the scripted reply.
-    ScriptedReply thrice = c.reply;
-    service.script(kProbe, thrice.repeat(3));
+    // A GET whose pooled keep-alive connection dies before any reply byte is sent again by the
+    // transport on another connection (allowed for idempotent requests, at most
+    // kTransportResends times more); enough copies that the GET and the POST both still meet the
+    // scripted reply.
+    ScriptedReply copies = c.reply;
+    service.script(kProbe, copies.repeat(kTransportResends + 2));
 
     auto g = get(url(kProbe));
     ASSERT_TRUE(finish(g));
@@ -202,7 +207,7 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     for (const auto& r : service.requestsFor(kProbe)) (r.httpMethod == "POST" ? posts : gets)++;
     EXPECT_EQ(posts, 1u);
     EXPECT_GE(gets, 1u);
-    EXPECT_LE(gets, c.staleRetryAllowed ? 2u : 1u);
+    EXPECT_LE(gets, c.staleRetryAllowed ? 1u + kTransportResends : 1u);
     EXPECT_EQ(g->calls + p->calls, 2);
   }
 }

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/text_editing.h"
+
 namespace melvo::platform {
-
-namespace {
-
-size_t codePointLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x6) return 2;
-  if ((lead >> 4) == 0xE) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 1;
-}
-
-}  // namespace
 
 SearchBar::SearchBar(const Rect& frame) : View(frame) {}
 
@@ -62,15 +52,9 @@ bool SearchBar::applyChange(TextRange range, const std::string& replacement) {
 
 size_t SearchBar::typeText(const std::string& text) {
   if (!editing_ && !becomeFirstResponder()) return 0;
-  size_t typed = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = std::min(codePointLength(static_cast<unsigned char>(text[i])), text.size() - i);
-    std::string ch = text.substr(i, n);
-    i += n;
-    TextRange end{AttributedString::utf16Length(text_), 0};
-    if (applyChange(end, ch)) ++typed;
-  }
-  return typed;
+  return text_editing::typeEachCharacter(text, [this](const std::string& ch) {
+    return applyChange({AttributedString::utf16Length(text_), 0}, ch);
+  });
 }
 
 bool SearchBar::replace(TextRange range, const std::string& replacement) {
@@ -81,14 +65,7 @@ bool SearchBar::replace(TextRange range, const std::string& replacement) {
 bool SearchBar::deleteBackward() {
   if (text_.empty()) return false;
   if (!editing_ && !becomeFirstResponder()) return false;
-  std::u16string current = AttributedString::toUTF16(text_);
-  size_t length = 1;
-  if (current.size() >= 2) {
-    char16_t last = current.back();
-    char16_t before = current[current.size() - 2];
-    if (last >= 0xDC00 && last <= 0xDFFF && before >= 0xD800 && before <= 0xDBFF) length = 2;
-  }
-  return applyChange({current.size() - length, length}, "");
+  return applyChange(text_editing::lastCharacterRange(text_), "");
 }
 
 bool SearchBar::clear() {

@@ -4,21 +4,13 @@
 
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/text_editing.h"
 
 namespace melvo::platform {
 
 namespace {
 
 constexpr float kDefaultFontSize = 17.0f;
-
-// The UTF-8 byte length of the code point starting with the byte.
-size_t codePointLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x6) return 2;
-  if ((lead >> 4) == 0xE) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 1;
-}
 
 }  // namespace
 
@@ -115,15 +107,9 @@ bool TextField::applyChange(TextRange range, const std::string& replacement) {
 size_t TextField::type(const std::string& text) {
   if (!editing_ && !becomeFirstResponder()) return 0;
   auto keep = shared();
-  size_t typed = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = std::min(codePointLength(static_cast<unsigned char>(text[i])), text.size() - i);
-    std::string ch = text.substr(i, n);
-    i += n;
-    TextRange end{AttributedString::utf16Length(text_), 0};
-    if (applyChange(end, ch)) ++typed;
-  }
-  return typed;
+  return text_editing::typeEachCharacter(text, [this](const std::string& ch) {
+    return applyChange({AttributedString::utf16Length(text_), 0}, ch);
+  });
 }
 
 bool TextField::replace(TextRange range, const std::string& replacement) {
@@ -134,14 +120,7 @@ bool TextField::replace(TextRange range, const std::string& replacement) {
 bool TextField::deleteBackward() {
   if (text_.empty()) return false;
   if (!editing_ && !becomeFirstResponder()) return false;
-  std::u16string current = AttributedString::toUTF16(text_);
-  size_t length = 1;
-  if (current.size() >= 2) {
-    char16_t last = current.back();
-    char16_t before = current[current.size() - 2];
-    if (last >= 0xDC00 && last <= 0xDFFF && before >= 0xD800 && before <= 0xDBFF) length = 2;
-  }
-  return applyChange({current.size() - length, length}, "");
+  return applyChange(text_editing::lastCharacterRange(text_), "");
 }
 
 bool TextField::pressReturn() {
