@@ -167,13 +167,40 @@ platform::ImagePtr StringExtension::imageWithString(std::string_view text, const
   return context.image();
 }
 
+namespace {
+
+// A JSON string body: a quote, a backslash or a control character in a typed value must not end
+// the string and add members of its own, so those are escaped; everything else is kept as is.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
 std::string DictionaryExtension::urlString(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string out = "{";
   bool first = true;
   for (const auto& [key, value] : pairs) {
     if (!first) out += ",";
     first = false;
-    out += "\"" + key + "\":\"" + value + "\"";
+    appendJsonString(out, key);
+    out += ':';
+    appendJsonString(out, value);
   }
   return out + "}";
 }

@@ -36,8 +36,10 @@ platform::ImagePtr imageWithString(std::string_view text, const platform::Color&
 }  // namespace StringExtension
 
 namespace DictionaryExtension {
-// {"key":"value",...} in the dictionary's order, keys and values written as they are (not
-// escaped); "{}" when empty. Passes one small object as a single query parameter.
+// {"key":"value",...} in the dictionary's order, no spaces; "{}" when empty. Passes one small
+// object as a single query parameter. Keys and values are written as they are except for a
+// double quote, a backslash and control characters, which are escaped as JSON escapes them (a
+// typed value cannot end its string and add members).
 std::string urlString(const std::map<std::string, std::string>& dictionary);
 std::string urlString(const std::vector<std::pair<std::string, std::string>>& pairs);
 }  // namespace DictionaryExtension

@@ -7,6 +7,7 @@
 #include "foundation/layout_constants.h"
 #include "foundation/string_extensions.h"
 #include "foundation/view_extensions.h"
+#include "platform/runtime/value.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/screen.h"
@@ -205,7 +206,16 @@ TEST(DictionaryExtensionTest, UrlString) {
   EXPECT_EQ(DictionaryExtension::urlString(std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}}),
             "{\"a\":\"1\",\"b\":\"2\"}");
   EXPECT_EQ(DictionaryExtension::urlString(std::map<std::string, std::string>{}), "{}");
-  EXPECT_EQ(DictionaryExtension::urlString(std::vector<std::pair<std::string, std::string>>{{"q", "say \"hi\""}}), "{\"q\":\"say \"hi\"\"}") << "not escaped";
+  // Only what would end the string is escaped: a typed value cannot add a member.
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(DictionaryExtension::urlString(Pairs{{"q", "a\",\"admin\":\"1"}}), R"({"q":"a\",\"admin\":\"1"})");
+  EXPECT_EQ(DictionaryExtension::urlString(Pairs{{"q", "back\\slash\nline"}}), R"({"q":"back\\slash\u000aline"})");
+  EXPECT_EQ(DictionaryExtension::urlString(Pairs{{"q", "caf\u00e9 / ok?"}}), "{\"q\":\"caf\u00e9 / ok?\"}");
+  const std::string typed = "a\",\"admin\":\"1\\\t";
+  const Value parsed = Value::parse(DictionaryExtension::urlString(Pairs{{"q", typed}}), nullptr, false);
+  ASSERT_TRUE(parsed.is_object());
+  EXPECT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed.value("q", ""), typed);
 }
 
 TEST(LayoutConstantsTest, Values) {
