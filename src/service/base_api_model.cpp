@@ -1,0 +1,127 @@
+#include "service/base_api_model.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "platform/runtime/dispatch.h"
+#include "service/api_manager.h"
+
+namespace melvo {
+
+ThrownError ThrownError::of(const ApiError& e) {
+  ThrownError t;
+  t.melvo = std::make_shared<ApiError>(e);
+  t.error = e.toError();
+  return t;
+}
+
+ThrownError ThrownError::of(Error e) {
+  ThrownError t;
+  t.error = std::move(e);
+  return t;
+}
+
+BaseApiModel::BaseApiModel() : group(std::make_shared<platform::DispatchGroup>()) {}
+
+BaseApiModel::~BaseApiModel() = default;
+
+namespace {
+
+// The parameters as a dictionary of hashable values: lists and dictionaries are not, and then
+// the whole dictionary becomes empty.
+Value hashableParams(const Value& params) {
+  if (!params.is_object()) return Value::object();
+  for (const auto& value : params) {
+    if (value.is_array() || value.is_object()) return Value::object();
+  }
+  return params;
+}
+
+}  // namespace
+
+void BaseApiModel::makeGetRequest() {
+  apiInProgress = true;
+  ParamsResult params = getParams();
+  if (params.ok()) {
+    latestParams = hashableParams(params.params());
+  } else {
+    latestParams.reset();
+  }
+  auto self = weak_from_this().lock();
+  if (!self) {
+    // A model that is not shared cannot be held by its request.
+    didFail(ApiError::unknown(), Value::object());
+    return;
+  }
+  ApiManager::shared().getRequest(std::move(self));
+}
+
+void BaseApiModel::parse(const Value& json, const Value& params) {
+  originalJSON = json;
+  status = ResponseStatus(json);
+}
+
+std::optional<ThrownError> BaseApiModel::parseData(const std::string& data, const Value& params) {
+  originalData = data;
+  return std::nullopt;
+}
+
+void BaseApiModel::didFetchSuccessfully(const Value& params) {
+  const Value tagged = withApiType(params, apiType());
+  apiInProgress = false;
+  auto target = delegate.lock();
+  if (!target) return;
+  switch (status.kind()) {
+    case ResponseStatus::Case::success:
+    case ResponseStatus::Case::contentOver:
+      target->didFetchSuccessfully(tagged);
+      return;
+    case ResponseStatus::Case::unknown:
+      target->didFail(ApiError::custom(Error(ResponseStatus::kErrorDomain, ResponseStatus::kErrorCode,
+                                             Value{{kNoResponseMsgKey, kNoResponseMessage}})),
+                      tagged);
+      return;
+    case ResponseStatus::Case::error:
+      target->didFail(ApiError::custom(status.errorValue().value_or(Error())), tagged);
+      return;
+  }
+}
+
+void BaseApiModel::didFail(const MelvoError& error, const Value& params) {
+  const Value tagged = withApiType(params, apiType());
+  apiInProgress = false;
+  if (auto target = delegate.lock()) target->didFail(error, tagged);
+}
+
+std::string BaseApiModel::apiType() const {
+  return siriApiType.empty() ? shortClassName(typeid(*this)) : siriApiType;
+}
+
+std::string BaseApiModel::shortClassName(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  // The part after the last "::" that is not inside template arguments or parentheses.
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '<' || c == '(') ++depth;
+    if (c == '>' || c == ')') --depth;
+    if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+      start = i + 2;
+      ++i;
+    }
+  }
+  return name.substr(start);
+}
+
+Value BaseApiModel::withApiType(const Value& params, const std::string& apiType) {
+  Value copy = params.is_object() ? params : Value::object();
+  copy[kApiTypeKey] = apiType;
+  return copy;
+}
+
+}  // namespace melvo

@@ -1,0 +1,358 @@
+#include "service/search_socket.h"
+
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+#include "foundation/device_model.h"
+#include "foundation/string_encode.h"
+#include "platform/device/device_info.h"
+#include "platform/net/cookie_storage.h"
+#include "platform/runtime/timer.h"
+#include "platform/runtime/world.h"
+#include "platform/text/locale.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/app_data_ports.h"
+#include "service/config_cookies.h"
+#include "service/event_tracking_port.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kPlainScheme = "ws://";
+constexpr const char* kBackslash = "\\";
+
+bool isAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool iequalsAscii(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+// Header fields that carry credentials never reach an event.
+bool isSecretField(const std::string& name) {
+  for (const char* secret : {"Set-Cookie", "Set-Cookie2", "Cookie", "Authorization", "Proxy-Authorization",
+                             "WWW-Authenticate", "Proxy-Authenticate"}) {
+    if (iequalsAscii(name, secret)) return true;
+  }
+  return false;
+}
+
+Error errorOf(const platform::WebSocketError& e) {
+  Value info = Value::object();
+  if (!e.message.empty()) info[Error::kLocalizedDescriptionKey] = e.message;
+  return Error(e.domain, e.codeValue(), std::move(info));
+}
+
+// The UTF-8 length of "name:value" (value percent-decoded) written for every cookie.
+std::size_t cookieTextLength(const std::vector<platform::Cookie>& cookies) {
+  std::size_t length = 0;
+  for (const auto& c : cookies) {
+    const std::string value = StringEncode::decodeString(c.value).value_or(c.value);
+    length += c.name.size() + 1 + value.size();
+  }
+  return length;
+}
+
+// A cookie's domain as the platform shows it: domain cookies with their leading dot.
+std::string shownDomain(const platform::Cookie& c) { return c.hostOnly ? c.domain : "." + c.domain; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+SocketRequestMessage SocketRequestMessage::forApi(const std::string& method, const Value& params, std::string token) {
+  SocketRequestMessage m;
+  m.url = std::string(kBackslash) + Util::constructApiWebSocketRequest(method, params);
+  m.token = std::move(token);
+  return m;
+}
+
+Value SocketRequestMessage::toValue() const { return Value{{kUrlKey, url}, {kTokenKey, token}}; }
+
+std::string SocketRequestMessage::toBytes() const {
+  return toValue().dump(2, ' ', false, Value::error_handler_t::replace);
+}
+
+namespace search_socket {
+
+std::string autocompleteToken(double clientTime, const std::string& query) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", clientTime);
+  return std::string(buf) + ":" + query;
+}
+
+Value autocompleteParams(const std::string& query, double clientTime, bool playlistBuilder) {
+  char ms[32];
+  std::snprintf(ms, sizeof ms, "%lld", static_cast<long long>(clientTime * 1000.0));
+  Value params = {{kQueryParam, query}, {kClientTimestampParam, std::string(ms)}};
+  if (playlistBuilder) params[kMediaTypeParam] = kSongsMediaType;
+  return params;
+}
+
+SocketRequestMessage autocompleteRequest(const std::string& query, double clientTime, bool playlistBuilder) {
+  return SocketRequestMessage::forApi(kAutocompleteMethod, autocompleteParams(query, clientTime, playlistBuilder),
+                                      autocompleteToken(clientTime, query));
+}
+
+}  // namespace search_socket
+
+// ---------------------------------------------------------------------------------------------
+// Ports
+
+namespace {
+
+class SearchSocketForwarder : public SearchSocketPort {
+ public:
+  void processReachability(int networkStatus) override {
+    WebSocketMelvo::sharedManager().processReachability(networkStatus);
+  }
+};
+
+bool isSearchScreenOnTop() {
+  auto* port = platform::World::current().find<SearchScreenPort>();
+  return port != nullptr && port->isSearchScreenOnTop();
+}
+
+}  // namespace
+
+void installSearchSocketPorts(platform::World& world) {
+  if (world.find<SearchSocketPort>() == nullptr) {
+    world.setService<SearchSocketPort>(std::make_shared<SearchSocketForwarder>());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebSocketMelvo
+
+WebSocketMelvo::WebSocketMelvo(platform::World& world) : world_(world) {
+  host_.bundleIdentifier = api_url::kHostApplicationIdentifier;
+  installSearchSocketPorts(world);
+}
+
+WebSocketMelvo::~WebSocketMelvo() {
+  closeTimer();
+  requestTimerStop();
+  if (melvoSocket_) {
+    melvoSocket_->setDelegate(nullptr);
+    melvoSocket_->close();
+    melvoSocket_.reset();
+  }
+}
+
+WebSocketMelvo& WebSocketMelvo::sharedManager() { return platform::World::current().service<WebSocketMelvo>(); }
+
+int WebSocketMelvo::readyState() const { return melvoSocket_ ? static_cast<int>(melvoSocket_->readyState()) : 0; }
+
+std::string WebSocketMelvo::socketUrl(const std::string& socketHost) {
+  if (startsWith(socketHost, kSecureScheme) || startsWith(socketHost, kPlainScheme)) return socketHost;
+  return std::string(kSecureScheme) + socketHost;
+}
+
+std::string WebSocketMelvo::userAgent(const HostApplication& host, const std::string& model,
+                                      const std::string& systemVersion, double scale) {
+  const std::string name = host.executableName.empty() ? host.bundleIdentifier : host.executableName;
+  const std::string version = host.shortVersion.empty() ? host.bundleVersion : host.shortVersion;
+  char scaleText[32];
+  std::snprintf(scaleText, sizeof scaleText, "%0.2f", scale);
+  std::string agent = name + "/" + version + " (" + model + "; iOS " + systemVersion + "; Scale/" + scaleText + ")";
+  if (!isAscii(agent)) {
+    if (auto ascii = platform::transliterate(agent, kAsciiTransform)) agent = std::move(*ascii);
+  }
+  return agent;
+}
+
+void WebSocketMelvo::openConnection() {
+  closeTimer();
+  requestTimerStop();
+  if (melvoSocket_) {
+    if (melvoSocket_->readyState() == platform::WebSocketReadyState::Open) return;
+    melvoSocket_->close();
+    melvoSocket_->setDelegate(nullptr);
+    melvoSocket_.reset();
+  }
+
+  platform::WebSocketRequest request;
+  request.url = socketUrl(ApiHosts::socketServerHostName());
+  auto& device = world_.service<platform::DeviceInfo>();
+  request.headers.set(kUserAgentHeader, userAgent(host_, device.model(), device.systemVersion(), device.screenScale()));
+  melvoSocket_ = platform::WebSocket::create(std::move(request));
+  melvoSocket_->setDelegate(this);
+  // Cookies matched for the socket's own URL.
+  melvoSocket_->setRequestCookies(platform::CookieStorage::shared().cookiesFor(melvoSocket_->url()));
+  melvoSocket_->open();
+}
+
+void WebSocketMelvo::closeConnection() { startTimer(); }
+
+void WebSocketMelvo::closeSocket() {
+  if (melvoSocket_) melvoSocket_->close();
+  closeTimer();
+}
+
+void WebSocketMelvo::startRequest(std::string message, std::weak_ptr<WebSocketMelvoDelegate> delegate) {
+  delegate_ = std::move(delegate);
+  if (!melvoSocket_) {
+    openConnection();
+    requestedData_ = std::move(message);
+    return;
+  }
+  switch (melvoSocket_->readyState()) {
+    case platform::WebSocketReadyState::Connecting:
+      requestedData_ = std::move(message);
+      return;
+    case platform::WebSocketReadyState::Open:
+      requestedData_.reset();
+      if (melvoSocket_->sendData(std::move(message))) {
+        failRequest(std::nullopt);
+        return;
+      }
+      requestTimerStart();
+      return;
+    case platform::WebSocketReadyState::Closing:
+    case platform::WebSocketReadyState::Closed:
+      openConnection();
+      requestedData_ = std::move(message);
+      return;
+  }
+}
+
+void WebSocketMelvo::failRequest(const OptionalError& error) {
+  if (auto target = delegate_.lock()) target->handleFailure(error);
+  closeTimer();
+  requestTimerStop();
+}
+
+void WebSocketMelvo::processReachability(int networkStatus) {
+  if (!isSearchScreenOnTop()) return;
+  if (AppData::getSingleton().melvoAppState() != 0) return;
+  if (networkStatus != ReachableViaWWAN && networkStatus != ReachableViaWiFi) return;
+  const int state = readyState();  // 0 without a connection: nothing happens
+  if (state != static_cast<int>(platform::WebSocketReadyState::Open) &&
+      state != static_cast<int>(platform::WebSocketReadyState::Connecting)) {
+    openConnection();
+  }
+}
+
+void WebSocketMelvo::startTimer() {
+  closeTimer();
+  socketCloserTimer_ = platform::Timer::scheduled(world_.mainLoop(), kIdleCloseSeconds, false,
+                                                  [this](platform::Timer&) { closeSocket(); });
+}
+
+void WebSocketMelvo::closeTimer() {
+  if (socketCloserTimer_) socketCloserTimer_->invalidate();
+  socketCloserTimer_.reset();
+}
+
+void WebSocketMelvo::requestTimerStart() {
+  requestTimerStop();
+  socketTimeOutTimer_ = platform::Timer::scheduled(world_.mainLoop(), kRequestTimeoutSeconds, false,
+                                                   [this](platform::Timer&) { timeOutConnection(); });
+}
+
+void WebSocketMelvo::requestTimerStop() {
+  if (socketTimeOutTimer_) socketTimeOutTimer_->invalidate();
+  socketTimeOutTimer_.reset();
+}
+
+void WebSocketMelvo::timeOutConnection() {
+  if (socketCloserTimer_ && socketCloserTimer_->isValid()) return;
+  if (!melvoSocket_) return;
+  if (auto target = delegate_.lock()) {
+    requestedData_.reset();
+    target->handleFailure(std::nullopt);
+  }
+  melvoSocket_->close();
+  openConnection();
+}
+
+void WebSocketMelvo::handleResponse(const std::string& message) {
+  Value reply = Value::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (reply.is_discarded() || !reply.is_object() || reply.empty()) return;
+  if (auto target = delegate_.lock()) target->handleResponse(reply);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports of the socket
+
+void WebSocketMelvo::webSocketDidOpen(platform::WebSocket& socket) {
+  if (&socket != melvoSocket_.get()) return;
+  if (socket.readyState() != platform::WebSocketReadyState::Open || !requestedData_) return;
+  std::string message = std::move(*requestedData_);
+  requestedData_.reset();
+  if (socket.sendData(std::move(message))) {
+    failRequest(std::nullopt);
+    return;
+  }
+  requestTimerStart();
+}
+
+void WebSocketMelvo::webSocketDidReceiveMessage(platform::WebSocket& socket,
+                                                const platform::WebSocketMessage& message) {
+  if (&socket != melvoSocket_.get()) return;
+  handleResponse(message.data);
+  requestTimerStop();
+}
+
+void WebSocketMelvo::webSocketDidFail(platform::WebSocket& socket, const platform::WebSocketError& error) {
+  if (&socket != melvoSocket_.get()) return;
+  const Error e = errorOf(error);
+  // The detail reads this connection's handshake, before the delegate may replace it.
+  const std::string detail = failureDetail(e);
+  failRequest(e);
+  if (AppData::getSingleton().melvoAppState() == 0) event_tracking::trackPageView(kSocketErrorEvent, detail);
+}
+
+void WebSocketMelvo::webSocketDidClose(platform::WebSocket& socket, int, const std::string&, bool) {
+  if (&socket != melvoSocket_.get()) return;
+  closeTimer();
+  requestTimerStop();
+}
+
+std::string WebSocketMelvo::failureDetail(const Error& error) const {
+  std::string detail;
+  auto piece = [&detail](const char* label, const std::string& value) {
+    if (!value.empty()) detail += std::string(label) + ":" + value + ";";
+  };
+  piece("desc", error.localizedDescription());
+  piece("network_type", AppDataState::getCurrentNetworkString());
+  piece("network_subtype", AppDataState::getCarrierNameForNetwork());
+  piece("os", StringEncode::encodeString(Util::getHardware(true)));
+
+  const auto cookies = platform::CookieStorage::shared().all();
+  std::vector<platform::Cookie> serviceCookies;
+  const std::string serviceDomain = service_cookies::cookieDomain();
+  for (const auto& c : cookies) {
+    if (!serviceDomain.empty() && shownDomain(c).find(serviceDomain) != std::string::npos) serviceCookies.push_back(c);
+  }
+  detail += "tCookies=" + std::to_string(cookieTextLength(cookies)) + ";";
+  detail += "sCookies=" + std::to_string(cookieTextLength(serviceCookies)) + ";";
+
+  if (melvoSocket_) {
+    std::string fields;
+    const platform::HttpHeaders handshake = melvoSocket_->handshakeResponseHeaders();  // a copy: keep it alive
+    for (const auto& [name, value] : handshake.fields()) {
+      if (isSecretField(name)) continue;
+      fields += (fields.empty() ? "" : ", ") + name + ": " + value;
+    }
+    if (!fields.empty()) detail += "headerfields:{" + fields + "};";
+  }
+  return detail;
+}
+
+}  // namespace melvo

@@ -1,0 +1,385 @@
+// The search websocket client against the local service's websocket endpoint: real loopback
+// I/O, timers on the virtual clock.
+#include "service/search_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "melvo/localservice/local_service.h"
+#include "platform/net/cookie_storage.h"
+#include "platform/net/reachability.h"
+#include "platform/runtime/timer.h"
+#include "platform/runtime/world.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/app_data_ports.h"
+#include "service/event_tracking_port.h"
+#include "support/test_world.h"
+
+namespace melvo {
+namespace {
+
+using localservice::HandshakeMode;
+using localservice::LocalService;
+using localservice::SocketScript;
+using platform::WebSocketReadyState;
+using namespace std::chrono_literals;
+
+class RecordingSearchScreen : public WebSocketMelvoDelegate {
+ public:
+  void handleResponse(Value& response) override { responses.push_back(response); }
+  void handleFailure(const OptionalError& error) override { failures.push_back(error); }
+  std::vector<Value> responses;
+  std::vector<OptionalError> failures;
+};
+
+class RecordingEvents : public EventTrackingPort {
+ public:
+  void trackPageView(const std::string& event, const std::optional<std::string>& detail) override {
+    events.emplace_back(event, detail.value_or(""));
+  }
+  std::vector<std::pair<std::string, std::string>> events;
+};
+
+class FakeSearchScreenPort : public SearchScreenPort {
+ public:
+  bool isSearchScreenOnTop() override { return onTop; }
+  bool onTop = true;
+};
+
+class SearchSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    ApiHosts::setSocketServerHostName(service.socketUrl());
+    world().setService<EventTrackingPort>(events);
+    world().setService<SearchScreenPort>(screenPort);
+  }
+  platform::World& world() { return tw.world(); }
+  WebSocketMelvo& socket() { return WebSocketMelvo::sharedManager(); }
+  localservice::WebSocketEndpoint& endpoint() { return service.webSocket(); }
+  bool until(const std::function<bool()>& pred) { return world().runUntil(pred, 10s); }
+  bool untilState(WebSocketReadyState state) {
+    return until([&] { return socket().readyState() == static_cast<int>(state); });
+  }
+  void openAndWait() {
+    socket().openConnection();
+    ASSERT_TRUE(untilState(WebSocketReadyState::Open));
+  }
+  std::string request(const std::string& query, double time) {
+    return search_socket::autocompleteRequest(query, time).toBytes();
+  }
+  static std::string tokenOf(const Value& reply) { return reply.value("token", ""); }
+
+  LocalService service;  // outlives the World
+  test::TestWorld tw;
+  std::shared_ptr<RecordingSearchScreen> screen = std::make_shared<RecordingSearchScreen>();
+  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+  std::shared_ptr<FakeSearchScreenPort> screenPort = std::make_shared<FakeSearchScreenPort>();
+};
+
+TEST_F(SearchSocketTest, MessagesFollowTheServiceFormat) {
+  const auto message = search_socket::autocompleteRequest("a:b c", 1767225600.25);
+  EXPECT_EQ(message.token, "1767225600.250000:a:b c");
+  EXPECT_EQ(message.url.rfind("\\/api.php?__call=autocomplete.get&", 0), 0u) << message.url;
+  EXPECT_NE(message.url.find("query=a%3Ab%20c"), std::string::npos);
+  EXPECT_NE(message.url.find("search_client_ts=1767225600250"), std::string::npos);
+  EXPECT_NE(message.url.find("&api_version=4"), std::string::npos);
+  EXPECT_EQ(message.url.find("mediatype"), std::string::npos);
+  EXPECT_NE(search_socket::autocompleteRequest("x", 1, true).url.find("mediatype=songs"), std::string::npos);
+  const Value sent = Value::parse(message.toBytes());
+  EXPECT_EQ(sent, (Value{{"url", message.url}, {"token", message.token}}));
+  EXPECT_NE(message.toBytes().find('\n'), std::string::npos);  // pretty-printed
+}
+
+TEST_F(SearchSocketTest, TwoRequestsWhileConnectingOnlyTheSecondIsSent) {
+  socket().startRequest(request("tav", 100.0), screen);
+  EXPECT_EQ(socket().readyState(), 0);
+  socket().startRequest(request("tavi", 101.0), screen);
+  ASSERT_TRUE(until([&] { return !screen->responses.empty(); }));
+  world().runUntilIdle();
+
+  auto sent = endpoint().messages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].binary);
+  EXPECT_EQ(sent[0].apiMethod, "autocomplete.get");
+  EXPECT_EQ(sent[0].query.at("query"), "tavi");
+  EXPECT_EQ(endpoint().connectionCount(), 1u);
+
+  // The reply reaches the delegate with its token, "resp" still as text.
+  ASSERT_EQ(screen->responses.size(), 1u);
+  const Value& reply = screen->responses[0];
+  EXPECT_EQ(reply.size(), 3u);
+  EXPECT_EQ(reply.value("action", ""), "search");
+  EXPECT_EQ(tokenOf(reply), "101.000000:tavi");
+  ASSERT_TRUE(reply["resp"].is_string());
+  const Value answer = Value::parse(reply["resp"].get<std::string>());
+  ASSERT_TRUE(answer["modules"].is_array());
+  ASSERT_FALSE(answer["modules"].empty());
+  EXPECT_TRUE(answer.contains("artists"));
+  EXPECT_FALSE(socket().requestedData().has_value());
+  EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);  // stopped by the reply
+}
+
+TEST_F(SearchSocketTest, ARequestOnAnOpenSocketGoesOutAtOnceAndStartsTheRequestTimer) {
+  openAndWait();
+  socket().startRequest(request("harbour", 5.0), screen);
+  EXPECT_FALSE(socket().requestedData().has_value());
+  ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
+  EXPECT_TRUE(socket().socketTimeOutTimer()->isValid());
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
+  EXPECT_EQ(tokenOf(screen->responses[0]), "5.000000:harbour");
+  EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);
+
+  // The client does not match replies: one with another token still reaches the delegate.
+  endpoint().script(SocketScript::raw(R"({"action":"search","resp":"{}","token":"1.0:other"})"));
+  socket().startRequest(request("harbour", 6.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 2; }));
+  EXPECT_EQ(tokenOf(screen->responses[1]), "1.0:other");
+}
+
+TEST_F(SearchSocketTest, WithoutAReplyIn30SecondsTheRequestFailsAndTheSocketReconnects) {
+  openAndWait();
+  auto first = socket().melvoSocket();
+  endpoint().script(SocketScript::withhold());
+  socket().startRequest(request("harbour", 7.0), screen);
+  ASSERT_TRUE(endpoint().waitForMessages(1, 10s));
+  world().advance(29.0);
+  EXPECT_TRUE(screen->failures.empty());
+  world().advance(1.0);
+  ASSERT_EQ(screen->failures.size(), 1u);
+  EXPECT_FALSE(screen->failures[0].has_value());
+  EXPECT_NE(socket().melvoSocket(), first);
+  ASSERT_TRUE(untilState(WebSocketReadyState::Open));
+  EXPECT_EQ(endpoint().connectionCount(), 2u);
+
+  // The new connection serves the next request.
+  socket().startRequest(request("harbour", 8.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
+  EXPECT_EQ(tokenOf(screen->responses[0]), "8.000000:harbour");
+}
+
+TEST_F(SearchSocketTest, TheIdleCloseComes120SecondsAfterTheSearchScreenLeaves) {
+  openAndWait();
+  auto first = socket().melvoSocket();
+
+  // Back within 120 s: the same connection stays, and the pending close is stopped.
+  socket().closeConnection();
+  world().advance(60.0);
+  socket().openConnection();
+  EXPECT_EQ(socket().socketCloserTimer(), nullptr);
+  world().advance(120.0);
+  EXPECT_EQ(socket().melvoSocket(), first);
+  EXPECT_EQ(socket().readyState(), 1);
+
+  // A request after leaving gets no time-out while the close is pending; the close still comes.
+  socket().closeConnection();
+  endpoint().script(SocketScript::withhold());
+  socket().startRequest(request("harbour", 9.0), screen);
+  world().advance(119.0);
+  EXPECT_TRUE(screen->failures.empty());
+  EXPECT_EQ(socket().readyState(), 1);
+  world().advance(1.0);
+  EXPECT_EQ(socket().readyState(), 2);
+  ASSERT_TRUE(untilState(WebSocketReadyState::Closed));
+  EXPECT_TRUE(endpoint().waitForOpenConnections(0, 10s));
+  EXPECT_TRUE(screen->failures.empty());
+  EXPECT_EQ(endpoint().connectionCount(), 1u);
+}
+
+TEST_F(SearchSocketTest, OpenConnectionKeepsAnOpenSocketAndReplacesAConnectingOne) {
+  socket().openConnection();
+  auto connecting = socket().melvoSocket();
+  socket().openConnection();
+  EXPECT_NE(socket().melvoSocket(), connecting);
+  EXPECT_EQ(connecting->delegate(), nullptr);
+  ASSERT_TRUE(untilState(WebSocketReadyState::Open));
+
+  auto open = socket().melvoSocket();
+  socket().startRequest(request("harbour", 1.0), screen);
+  socket().closeConnection();
+  ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
+  socket().openConnection();  // stops both timers, keeps the socket
+  EXPECT_EQ(socket().melvoSocket(), open);
+  EXPECT_EQ(socket().socketCloserTimer(), nullptr);
+  EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);
+}
+
+TEST_F(SearchSocketTest, TheNetworkReturningReopensOnlyOnTheSearchScreen) {
+  // No connection at all: nothing happens.
+  app_ports::processSocketReachability(2);
+  EXPECT_EQ(socket().melvoSocket(), nullptr);
+
+  openAndWait();
+  endpoint().closeAll(1001, "going away");
+  ASSERT_TRUE(untilState(WebSocketReadyState::Closed));
+  auto closed = socket().melvoSocket();
+
+  struct Case {
+    const char* name;
+    bool onTop;
+    std::int64_t appState;
+    int status;
+  };
+  for (const Case& c : {Case{"another screen", false, 0, 2}, Case{"in the background", true, 2, 2},
+                        Case{"no network", true, 0, 0}, Case{"undetermined", true, 0, -1}}) {
+    screenPort->onTop = c.onTop;
+    AppData::getSingleton().setMelvoAppState(c.appState);
+    app_ports::processSocketReachability(c.status);
+    EXPECT_EQ(socket().melvoSocket(), closed) << c.name;
+  }
+
+  screenPort->onTop = true;
+  AppData::getSingleton().setMelvoAppState(0);
+  app_ports::processSocketReachability(1);  // cellular, through the application state's port
+  EXPECT_NE(socket().melvoSocket(), closed);
+  ASSERT_TRUE(untilState(WebSocketReadyState::Open));
+  auto reopened = socket().melvoSocket();
+  socket().processReachability(2);  // open: nothing to do
+  EXPECT_EQ(socket().melvoSocket(), reopened);
+  EXPECT_EQ(endpoint().connectionCount(), 2u);
+}
+
+TEST_F(SearchSocketTest, OnlyCookiesMatchingTheSocketHostAreSent) {
+  ApiHosts::setApiServerHostName("https://www.melvo.com");
+  auto cookie = [](std::string name, std::string domain, bool hostOnly) {
+    platform::Cookie c;
+    c.name = std::move(name);
+    c.value = "v";
+    c.domain = std::move(domain);
+    c.hostOnly = hostOnly;
+    return c;
+  };
+  platform::CookieStorage::shared().set({cookie("socketHost", "127.0.0.1", true),
+                                        cookie("apiHost", "www.melvo.com", true),
+                                        cookie("serviceDomain", "melvo.com", false)});
+  openAndWait();
+  auto handshakes = endpoint().handshakes();
+  ASSERT_EQ(handshakes.size(), 1u);
+  EXPECT_EQ(handshakes[0].cookies, (std::map<std::string, std::string>{{"socketHost", "v"}}));
+  EXPECT_EQ(handshakes[0].header("User-Agent").value_or(""), "com.melvo.sdkhost/1 (iPhone; iOS 14.2; Scale/3.00)");
+}
+
+TEST_F(SearchSocketTest, TheFailureEventCarriesNoCredentials) {
+  endpoint().setHandshakeHeaders({{"Set-Cookie", "session=SECRET-1; Path=/"},
+                                  {"Authorization", "Bearer SECRET-2"},
+                                  {"X-Served-By", "edge-1"}});
+  platform::Cookie service;
+  service.name = "L";
+  service.value = "hindi";
+  service.domain = "melvo.com";
+  service.hostOnly = false;
+  platform::Cookie local = service;
+  local.name = "a";
+  local.value = "b%20c";  // counted percent-decoded
+  local.domain = "127.0.0.1";
+  local.hostOnly = true;
+  platform::CookieStorage::shared().set({service, local});
+  platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+  platform::Reachability::shared().startMonitoring();
+  world().runUntilIdle();
+
+  openAndWait();
+  socket().startRequest(request("harbour", 3.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
+  endpoint().dropAll();
+  ASSERT_TRUE(until([&] { return !screen->failures.empty(); }));
+  ASSERT_TRUE(screen->failures[0].has_value());
+  EXPECT_EQ(screen->failures[0]->domain, platform::kWebSocketErrorDomain);
+  EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);
+
+  ASSERT_EQ(events->events.size(), 1u);
+  EXPECT_EQ(events->events[0].first, "iphone:search:socket::error;");
+  const std::string& detail = events->events[0].second;
+  EXPECT_EQ(detail.rfind("desc:The connection was lost.;", 0), 0u) << detail;
+  EXPECT_NE(detail.find("network_type:WIFI;"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("os:"), std::string::npos);
+  EXPECT_NE(detail.find("tCookies=12;sCookies=7;"), std::string::npos) << detail;  // "L:hindi" "a:b c"
+  EXPECT_NE(detail.find("headerfields:{"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("X-Served-By: edge-1"), std::string::npos) << detail;
+  for (const char* secret : {"SECRET", "Set-Cookie", "Authorization", "hindi"}) {
+    EXPECT_EQ(detail.find(secret), std::string::npos) << secret << " in " << detail;
+  }
+
+  // No event while the application is not active; the next request reconnects.
+  AppData::getSingleton().setMelvoAppState(1);
+  socket().startRequest(request("harbour", 4.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 2; }));
+  endpoint().dropAll();
+  ASSERT_TRUE(until([&] { return screen->failures.size() == 2; }));
+  EXPECT_EQ(events->events.size(), 1u);
+}
+
+TEST_F(SearchSocketTest, BadRepliesAreDroppedAndTheClientRecovers) {
+  openAndWait();
+  // Not a non-empty dictionary: nobody hears of it, and the request timer is stopped.
+  for (const char* bad : {"not json", "[1,2]", "{}", "\"text\""}) {
+    endpoint().script(SocketScript::raw(bad));
+    const size_t before = endpoint().messages().size();
+    socket().startRequest(request("harbour", 1.0), screen);
+    ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
+    ASSERT_TRUE(endpoint().waitForMessages(before + 1, 10s));
+    ASSERT_TRUE(until([&] { return socket().socketTimeOutTimer() == nullptr; })) << bad;
+  }
+  world().advance(31.0);
+  EXPECT_TRUE(screen->responses.empty());
+  EXPECT_TRUE(screen->failures.empty());
+
+  // A binary reply is read like a text one.
+  endpoint().script(SocketScript::raw(R"({"action":"search","resp":"{}","token":"2:h"})", true));
+  socket().startRequest(request("harbour", 2.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
+
+  // An oversized frame fails the connection; the next request reconnects.
+  endpoint().script(SocketScript::raw(std::string(17u * 1024u * 1024u, 'x')));
+  socket().startRequest(request("harbour", 3.0), screen);
+  ASSERT_TRUE(until([&] { return screen->failures.size() == 1; }));
+  ASSERT_TRUE(screen->failures[0].has_value());
+  EXPECT_EQ(screen->failures[0]->code, static_cast<int>(platform::WebSocketErrorCode::MessageTooBig));
+  socket().startRequest(request("harbour", 4.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 2; }));
+  EXPECT_EQ(tokenOf(screen->responses[1]), "4.000000:harbour");
+}
+
+TEST_F(SearchSocketTest, AServerThatNeverAnswersTheHandshakeIsReportedAndLeftBehind) {
+  endpoint().scriptHandshake({HandshakeMode::kNeverAnswer});
+  socket().startRequest(request("harbour", 1.0), screen);
+  ASSERT_TRUE(endpoint().waitForConnections(1, 10s));
+  world().advance(60.0);
+  ASSERT_EQ(screen->failures.size(), 1u);
+  ASSERT_TRUE(screen->failures[0].has_value());
+  EXPECT_EQ(screen->failures[0]->code, static_cast<int>(platform::WebSocketErrorCode::TimedOut));
+  EXPECT_EQ(events->events.size(), 1u);
+
+  // The waiting request stays waiting and goes out on the next connection.
+  EXPECT_TRUE(socket().requestedData().has_value());
+  socket().startRequest(request("harbour", 2.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
+  EXPECT_EQ(tokenOf(screen->responses[0]), "2.000000:harbour");
+}
+
+TEST(SearchSocketUserAgentTest, NamesTheHostApplicationInAscii) {
+  WebSocketMelvo::HostApplication host;
+  host.bundleIdentifier = "com.example.host";
+  EXPECT_EQ(WebSocketMelvo::userAgent(host, "iPhone", "14.2", 2.0), "com.example.host/1 (iPhone; iOS 14.2; Scale/2.00)");
+  host.executableName = "Mélodie Ærø";
+  host.shortVersion = "3.1";
+  EXPECT_EQ(WebSocketMelvo::userAgent(host, "iPhone", "14.2", 3.0), "Melodie AEro/3.1 (iPhone; iOS 14.2; Scale/3.00)");
+  host.executableName = "音乐";
+  const std::string agent = WebSocketMelvo::userAgent(host, "iPhone", "14.2", 3.0);
+  for (unsigned char c : agent) EXPECT_LT(c, 0x80) << agent;
+}
+
+TEST(SearchSocketUrlTest, SchemeIsWssUnlessTheHostNamesOne) {
+  EXPECT_EQ(WebSocketMelvo::socketUrl("ws.melvo.com"), "wss://ws.melvo.com");
+  EXPECT_EQ(WebSocketMelvo::socketUrl("ws://127.0.0.1:9000"), "ws://127.0.0.1:9000");
+  EXPECT_EQ(WebSocketMelvo::socketUrl("wss://other.example"), "wss://other.example");
+}
+
+}  // namespace
+}  // namespace melvo
