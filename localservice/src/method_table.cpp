@@ -91,6 +91,8 @@ std::vector<std::string> MethodTable::names() const {
 void registerBuiltinMethods(MethodTable& table) {
   registerContentMethods(table);
   registerLaunchMethods(table);
+  registerUserMethods(table);
+  registerCarrierMethods(table);
 }
 
 }  // namespace melvo::localservice

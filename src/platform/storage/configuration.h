@@ -32,7 +32,10 @@ class SecureStore;
   X(diskCacheKey, "", 16)           /* key string of the disk cache, <= 16 chars */ \
   X(caBundle, "", 0)                /* extra CA certificates (PEM file path) */   \
   X(httpMaxBodyBytes, "", 0)        /* reply size cap in bytes; empty: 64 MiB */  \
-  X(serviceCookieDomain, ".melvo.com", 0) /* domain of the service's own cookies */
+  X(serviceCookieDomain, ".melvo.com", 0) /* domain of the service's own cookies */ \
+  X(carrierGatewayKey, "", 36)      /* "X-API-Key" of the carrier identity service */ \
+  X(carrierAppName, "MelvoSDK", 0)  /* "app-name" registered at that service */ \
+  X(carrierIdentityHost, "https://identity.vek.example", 0) /* its scheme and host */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;

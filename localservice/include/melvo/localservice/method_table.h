@@ -72,5 +72,10 @@ void registerBuiltinMethods(MethodTable& table);
 void registerContentMethods(MethodTable& table);
 // Launch data, home page and browse modules.
 void registerLaunchMethods(MethodTable& table);
+// Sign-in: carrier login, phone login, carrier-record update, logout.
+void registerUserMethods(MethodTable& table);
+// The carrier identity service's token verification, registered under its path.
+inline constexpr const char* kCarrierTokenVerifyPath = "/v3/dip/user/authtoken/verify";
+void registerCarrierMethods(MethodTable& table);
 
 }  // namespace melvo::localservice

@@ -1,0 +1,125 @@
+// Sign-in of the host's user: the carrier login ("user.veklogin"), the phone login
+// ("user.nonVekSDKLogin"), the carrier-record update ("user.vekupdate") and the logout
+// ("user.logout").
+//
+// A successful login answers the user record, the carrier block ("vek_user_data": uid,
+// unique, the phone number enciphered under the phone key, the masked number) and the login
+// cookies "I" and "P"; it also records the signed-in user in the state ("user_state"), so the
+// next launch data shows it. Login rules of the sample service:
+//   - every carrier parameter (ssotoken, jtoken, subscriberId) must be non-empty, else code 5;
+//   - an ssotoken starting with "expired" answers code 1 (the client then asks the carrier
+//     identity service for a fresh token);
+//   - the phone login needs phoneNumber and token.
+// State keys read: "phoneDesKey" (the phone cipher key; default the service's key
+// "60872315"). State keys written: "user_state", "signed_in" (the login cookies' user).
+#include <string>
+
+#include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/method_table.h"
+
+namespace melvo::localservice {
+
+namespace {
+
+constexpr const char* kDefaultPhoneKey = "60872315";
+constexpr const char* kExpiredPrefix = "expired";
+constexpr const char* kCarrierPhone = "9876543210";
+
+std::string phoneKey(const ApiCall& call) {
+  auto it = call.state.find("phoneDesKey");
+  if (it != call.state.end() && it->is_string()) return it->get<std::string>();
+  return kDefaultPhoneKey;
+}
+
+// "XXXXXX3210".
+std::string masked(const std::string& phone) {
+  if (phone.size() <= 4) return phone;
+  return std::string(phone.size() - 4, 'X') + phone.substr(phone.size() - 4);
+}
+
+// A short stable id from a text.
+std::string idFrom(const std::string& text) {
+  unsigned long hash = 5381;
+  for (unsigned char c : text) hash = hash * 33 + c;
+  return std::to_string(hash % 100000000UL);
+}
+
+Value errorReply(int code, const std::string& message) {
+  return {{"status", "failure"}, {"error", {{"code", code}, {"msg", message}}}};
+}
+
+Value carrierBlock(const ApiCall& call, const std::string& subscriber, const std::string& phone) {
+  return {{"uid", "vek" + idFrom(subscriber)},
+          {"unique", "u-" + idFrom("unique:" + subscriber)},
+          {"phone_number", encipherStreamUrl(phone, phoneKey(call))},
+          {"masked_phone_number", masked(phone)}};
+}
+
+// The signed-in answer: the user record and the login cookies.
+ApiResponse signedIn(const ApiCall& call, const std::string& userId, const std::string& name,
+                     const std::string& phone, const Value* block) {
+  Value user = {{"id", userId},
+                {"uid", userId},
+                {"username", name},
+                {"firstname", "Demo"},
+                {"lastname", "Listener"},
+                {"registered_phone", masked(phone)}};
+  Value state = user;
+  state["user_logged_in"] = 1;
+  if (block != nullptr) state["vek_user_data"] = *block;
+  call.state["user_state"] = state;
+  call.state["signed_in"] = userId;
+
+  Value body = {{"status", "success"}, {"msg", "Logged in"}, {"data", user}};
+  if (block != nullptr) body["vek_user_data"] = *block;
+  ApiResponse response(body);
+  response.setCookies.push_back("I=i-" + idFrom(userId) + "; Path=/; HttpOnly");
+  response.setCookies.push_back("P=p-" + idFrom("p:" + userId) + "; Path=/; HttpOnly");
+  return response;
+}
+
+bool anyEmpty(const ApiCall& call, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    auto value = call.param(name);
+    if (!value || value->empty()) return true;
+  }
+  return false;
+}
+
+ApiResponse vekLogin(const ApiCall& call) {
+  if (anyEmpty(call, {"ssotoken", "jtoken", "subscriberId"})) return errorReply(5, "Invalid carrier credentials");
+  const std::string sso = call.paramOr("ssotoken", "");
+  if (sso.rfind(kExpiredPrefix, 0) == 0) return errorReply(1, "Carrier token expired");
+  const std::string subscriber = call.paramOr("subscriberId", "");
+  const Value block = carrierBlock(call, subscriber, kCarrierPhone);
+  return signedIn(call, "u" + idFrom(subscriber), "vek_" + idFrom(subscriber), kCarrierPhone, &block);
+}
+
+ApiResponse nonVekLogin(const ApiCall& call) {
+  if (anyEmpty(call, {"phoneNumber", "token"})) return errorReply(5, "Invalid phone login");
+  const std::string phone = call.paramOr("phoneNumber", "");
+  return signedIn(call, "u" + idFrom(phone), phone, phone, nullptr);
+}
+
+ApiResponse vekUpdate(const ApiCall& call) {
+  if (anyEmpty(call, {"jtoken", "subscriberId"})) return errorReply(5, "Invalid carrier credentials");
+  const std::string subscriber = call.paramOr("subscriberId", "");
+  return Value{{"status", "success"}, {"vek_user_data", carrierBlock(call, subscriber, kCarrierPhone)}};
+}
+
+ApiResponse logout(const ApiCall& call) {
+  call.state.erase("user_state");
+  call.state.erase("signed_in");
+  return Value{{"status", "success"}};
+}
+
+}  // namespace
+
+void registerUserMethods(MethodTable& table) {
+  table.add("user.veklogin", vekLogin);
+  table.add("user.nonVekSDKLogin", nonVekLogin);
+  table.add("user.vekupdate", vekUpdate);
+  table.add("user.logout", logout);
+}
+
+}  // namespace melvo::localservice

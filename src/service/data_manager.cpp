@@ -1,0 +1,532 @@
+#include "service/data_manager.h"
+
+#include <cstdio>
+
+#include "foundation/content_port.h"
+#include "foundation/disk_cache.h"
+#include "foundation/page_sizes.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/secure_store.h"
+#include "service/api.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/launch_ports.h"
+#include "service/melvo_api_util.h"
+#include "service/user_cookies.h"
+
+namespace melvo {
+
+namespace {
+
+using namespace launch_keys;
+
+constexpr const char* kTypeKey = "type";
+constexpr const char* kIdKey = "id";
+constexpr const char* kResultsKey = "results";
+constexpr const char* kRadioKey = "radio";
+constexpr const char* kFeaturedStationsKey = "featured_stations";
+constexpr const char* kNewTrendingKey = "new_trending";
+constexpr const char* kBrowseDiscoverKey = "browse_discover";
+constexpr const char* kSuggestsKey = "suggests";
+constexpr const char* kNewAlbumsKey = "new_albums";
+constexpr const char* kTopPlaylistsKey = "top_playlists";
+constexpr const char* kChartsKey = "charts";
+constexpr const char* kTopShowsKey = "top_shows";
+constexpr const char* kShowsKey = "shows";
+constexpr const char* kAlbumType = "album";
+constexpr const char* kPlaylistType = "playlist";
+constexpr const char* kShowType = "show";
+constexpr const char* kHomeTypeParam = "type";
+constexpr const char* kHomeTypeAll = "all";
+constexpr int kBrandChannelType = 1000;
+// Secure-store key prefix of the secrets split off a saved copy.
+constexpr const char* kSecretsPrefix = "defaultconfig.secrets.";
+
+// Members of user records that are secrets.
+constexpr const char* kSecretMembers[] = {"registered_phone", "header_enriched_phone", "vek_user_data",
+                                          "phone_number",     "encrypt_phone_number",  "masked_phone_number"};
+
+const std::string kDefaultConfigFile(Util::kDefaultConfigFile);
+
+std::string pageSizeText() {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%i", Util_n::getItemsPerFetchForHomeList());
+  return buf;
+}
+
+// Which part of a saved copy holds the user record: the user state of launch and home data,
+// the top level of user data; nothing for the other keys.
+Value* userRecordOf(Value& data, std::string_view key) {
+  if (!data.is_object()) return nullptr;
+  if (key == Util::kCurrentDefaultConfigKey || key == Util::kHomeKey) {
+    auto it = data.find(kUserState);
+    return it != data.end() && it->is_object() ? &*it : nullptr;
+  }
+  if (key == Util::kUserMyMusicKey) return &data;
+  return nullptr;
+}
+
+// Saves a copy with its secrets in the secure store and the rest in the disk cache.
+void saveSplit(std::string_view key, const Value& data) {
+  Value copy = data;
+  Value secrets = Value::object();
+  if (Value* record = userRecordOf(copy, key)) secrets = secret_fields::strip(*record);
+  const std::string secretKey = std::string(kSecretsPrefix) + std::string(key);
+  auto& store = platform::SecureStore::current();
+  if (secrets.empty()) {
+    store.remove(secretKey);
+  } else {
+    store.setString(secretKey, secrets.dump());
+  }
+  Util::saveDataToDisk(kDefaultConfigFile, key, copy);
+}
+
+std::optional<Value> loadSplit(std::string_view key) {
+  auto data = Util::loadDataFromDisk(kDefaultConfigFile, key);
+  if (!data) return std::nullopt;
+  if (Value* record = userRecordOf(*data, key)) {
+    auto text = platform::SecureStore::current().string(std::string(kSecretsPrefix) + std::string(key));
+    if (text) {
+      Value secrets = Value::parse(*text, nullptr, false);
+      if (!secrets.is_discarded()) secret_fields::restore(*record, secrets);
+    }
+  }
+  return data;
+}
+
+Value optionalOrNull(std::optional<Value> v) { return v ? std::move(*v) : Value(); }
+
+bool isArrayOrNothing(const Value* v) { return v != nullptr && v->is_array(); }
+
+// A member of `data` is taken over from `previous` when it is missing or not of its kind.
+void takeOver(Value& data, const Value& previous, const char* key, bool wantArray) {
+  const Value* mine = Util::get(data, key);
+  const bool good = mine != nullptr && (wantArray ? mine->is_array() : mine->is_object());
+  if (good) return;
+  const Value* theirs = Util::get(previous, key);
+  if (theirs == nullptr || (wantArray ? !theirs->is_array() : !theirs->is_object())) return;
+  data[key] = *theirs;
+}
+
+}  // namespace
+
+// ---- secret fields
+
+Value secret_fields::strip(Value& record) {
+  Value out = Value::object();
+  if (!record.is_object()) return out;
+  for (const char* key : kSecretMembers) {
+    auto it = record.find(key);
+    if (it == record.end()) continue;
+    out[key] = std::move(*it);
+    record.erase(it);
+  }
+  return out;
+}
+
+void secret_fields::restore(Value& record, const Value& secrets) {
+  if (!record.is_object() || !secrets.is_object()) return;
+  for (const auto& [key, value] : secrets.items()) record[key] = value;
+}
+
+// ---- creation
+
+DataManager::DataManager(platform::World& world) : world_(world) {
+  appLaunchData_ = optionalOrNull(getSavedLaunchData());
+  homepageData_ = optionalOrNull(getSavedHomeData());
+  loggedUserData_ = optionalOrNull(getSavedUserData());
+  browseData_ = optionalOrNull(getSavedBrowseData());
+  viewedChannel_ = Value::object();
+}
+
+DataManager& DataManager::sharedManager() { return platform::World::current().service<DataManager>(); }
+
+// ---- saved copies
+
+std::optional<Value> DataManager::getSavedLaunchData() { return loadSplit(Util::kCurrentDefaultConfigKey); }
+std::optional<Value> DataManager::getSavedHomeData() { return loadSplit(Util::kHomeKey); }
+std::optional<Value> DataManager::getSavedUserData() { return loadSplit(Util::kUserMyMusicKey); }
+std::optional<Value> DataManager::getSavedHomeSourceApiData() {
+  return Util::loadDataFromDisk(kDefaultConfigFile, kHomeSourceApiDataKey);
+}
+std::optional<Value> DataManager::getSavedBrowseData() {
+  return Util::loadDataFromDisk(kDefaultConfigFile, kBrowseDataKey);
+}
+
+std::optional<Value> DataManager::getSavedDazUserData() {
+  auto text = platform::SecureStore::current().string(kDazUserDataKey);
+  if (!text) return std::nullopt;
+  Value v = Value::parse(*text, nullptr, false);
+  if (v.is_discarded()) return std::nullopt;
+  return v;
+}
+
+void DataManager::savedCurrentLaunchData(const Value& data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
+void DataManager::savedCurrentHomeData(const Value& data) { saveSplit(Util::kHomeKey, data); }
+void DataManager::savedCurrentUserData(const Value& data) { saveSplit(Util::kUserMyMusicKey, data); }
+void DataManager::savedBrowseData(const Value& data) { Util::saveDataToDisk(kDefaultConfigFile, kBrowseDataKey, data); }
+
+void DataManager::savedDazUserData(const Value& data) {
+  platform::SecureStore::current().setString(kDazUserDataKey, data.dump());
+}
+
+void DataManager::savedCurrentData(const Value* data, std::string_view key) {
+  if (key == kDazUserDataKey) {
+    if (data == nullptr) {
+      platform::SecureStore::current().remove(kDazUserDataKey);
+    } else {
+      savedDazUserData(*data);
+    }
+    return;
+  }
+  if (data != nullptr) {
+    Value probe = *data;
+    if (userRecordOf(probe, key) != nullptr) {
+      saveSplit(key, *data);
+      return;
+    }
+  }
+  Util::saveDataToDisk(kDefaultConfigFile, key, data);
+}
+
+void DataManager::flushCachedData() {
+  for (std::string_view key : {Util::kCurrentDefaultConfigKey, Util::kHomeKey, Util::kUserMyMusicKey}) {
+    Util::saveDataToDisk(kDefaultConfigFile, key, nullptr);
+    platform::SecureStore::current().remove(std::string(kSecretsPrefix) + std::string(key));
+  }
+  Util::saveDataToDisk(kDefaultConfigFile, kHomeSourceApiDataKey, nullptr);
+  Util::saveDataToDisk(kDefaultConfigFile, kBrowseDataKey, nullptr);
+  platform::SecureStore::current().remove(kDazUserDataKey);
+}
+
+// ---- notifications
+
+void DataManager::post(const char* name, const Value& userInfo) {
+  world_.notifications().post(name, nullptr, userInfo);
+}
+
+// ---- home
+
+void DataManager::fetchHomepageData() {
+  post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFetching}});
+  const Value params = {{kHomeTypeParam, kHomeTypeAll}, {"p", "1"}, {"n", pageSizeText()}};
+  auto failed = [this] {
+    if (AppDataState::getNetworkStatus() == NotReachable && Util::isNonEmptyDictionary(homepageData_)) return;
+    launch_ports::throwConnectionError(kConnectionErrorCode);
+    post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
+  };
+  API::GET(
+      kHomeMethod, &params, true, true,
+      [this](const Value& reply) {
+        // A reply the home screen cannot use must not leave it waiting.
+        if (!Util::isNonEmptyDictionary(reply) || MelvoApiUtil::checkAndReturnApiError(reply)) {
+          post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
+          return;
+        }
+        parseHomepageData(reply, false);
+      },
+      [failed](const OptionalError&) { failed(); });
+}
+
+void DataManager::parseHomepageData(const Value& data, bool isLocal) {
+  if (!Util::isNonEmptyDictionary(data)) return;
+  topShowsArray_ = Value::array();
+  fetchingInfo_ = Value::object();
+  ++homeParseGeneration_;
+
+  // A member the reply lacks (or sends in a form that cannot be read) is kept from the home
+  // data in memory, so the feed and the saved copy stay usable.
+  Value copy = data;
+  takeOver(copy, homepageData_, kGlobalConfig, false);
+  takeOver(copy, homepageData_, kUserState, false);
+  takeOver(copy, homepageData_, kTopSearches, true);
+
+  const Value* topSearches = Util::get(copy, kTopSearches);
+  topSearchesData_ = topSearches != nullptr ? *topSearches : Value();
+
+  if (!AppDataState::getSingleton().isInOfflineMode()) savedCurrentHomeData(copy);
+
+  homepageData_ = std::move(copy);
+  appLaunchData_ = optionalOrNull(getSavedLaunchData());
+
+  const Value* userState = Util::get(homepageData_, kUserState);
+  const Value userStateCopy = userState != nullptr ? *userState : Value();
+  UserData::singleton().setLoggedInState(userState != nullptr ? &userStateCopy : nullptr);
+
+  const Value* global = Util::get(homepageData_, kGlobalConfig);
+  globalConfig_ = global != nullptr ? *global : Value();
+  const Value* deferred = Util::get(homepageData_, kDeferredLoginConfig);
+  deferredLoginConfig_ = deferred != nullptr ? *deferred : Value();
+  setUserLoggedData(userState != nullptr ? &userStateCopy : nullptr);
+
+  AppData::getSingleton().setDataReady(true);
+  launch_ports::processPendingCallbacks();
+  launch_ports::prepareForWatchApp();
+  post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusSuccess}, {kPageCachedKey, isLocal ? "YES" : "NO"}});
+}
+
+void DataManager::parsePaginatedHomepageData(const Value& page, const Value& modules) {
+  if (!homepageData_.is_object()) homepageData_ = Value::object();
+  const Value* held = Util::get(homepageData_, kModules);
+  Value merged = held != nullptr && held->is_object() ? *held : Value::object();
+  if (Util::isNonEmptyDictionary(modules)) {
+    for (const auto& [key, value] : modules.items()) merged[key] = value;
+  }
+  if (page.is_object()) {
+    for (const auto& [key, value] : page.items()) {
+      if (key != kModules) homepageData_[key] = value;
+    }
+  }
+  homepageData_[kModules] = std::move(merged);
+}
+
+void DataManager::setUserLoggedData(const Value* userState) {
+  // A user state that is not a dictionary cannot be read: the user part stays as it is.
+  if (userState != nullptr && !userState->is_null() && !userState->is_object()) return;
+  if (Util_n::intFrom(Util::get(userState, kUserLoggedIn)) == 1) {
+    loggedUserData_ = *userState;
+  } else {
+    loggedUserData_ = Value::object();
+  }
+}
+
+// ---- module sources
+
+int DataManager::sourceFetchState(const std::string& source) const {
+  const Value* state = Util::get(fetchingInfo_, source);
+  return state != nullptr ? static_cast<int>(Util_n::intFrom(state)) : 0;
+}
+
+void DataManager::fetchDataForSource(const std::string& source) {
+  if (source.empty() || sourceFetchState(source) != 0) return;
+  // The source comes from server data: only a plain method name may go into the request.
+  if (!api_url::isValidMethodName(source)) {
+    fetchingInfo_[source] = kSourceFailed;
+    return;
+  }
+  fetchingInfo_[source] = kSourceFetching;
+  // A reply that arrives after a newer home parse stores its items but leaves the new parse's
+  // fetch states alone.
+  const std::uint64_t parse = homeParseGeneration_;
+  API::GET(
+      source, nullptr, true, true,
+      [this, source, parse](const Value& reply) {
+        if (parse == homeParseGeneration_) fetchingInfo_[source] = kSourceDone;
+        parseSourceData(reply, source);
+      },
+      [this, source, parse](const OptionalError&) {
+        if (parse == homeParseGeneration_) fetchingInfo_[source] = kSourceFailed;
+      });
+}
+
+void DataManager::parseSourceData(const Value& reply, const std::string& source) {
+  Value items;
+  if (Util::isNonEmptyArray(reply)) {
+    items = reply;
+  } else if (Util::isNonEmptyDictionary(reply)) {
+    if (const Value* results = Util::get(reply, kResultsKey)) items = *results;
+  }
+  if (!Util::isNonEmptyArray(items)) return;
+  Value saved = optionalOrNull(getSavedHomeSourceApiData());
+  if (!saved.is_object()) saved = Value::object();
+  saved[source] = std::move(items);
+  Util::saveDataToDisk(kDefaultConfigFile, kHomeSourceApiDataKey, saved);
+  post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusSuccess}});
+}
+
+// ---- browse
+
+void DataManager::fetchBrowsepageData() {
+  post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusFetching}});
+  const Value params = Value::object();
+  API::GET(
+      kBrowseMethod, &params, true, true,
+      [this](const Value& reply) {
+        if (!Util::isNonEmptyDictionary(reply) || MelvoApiUtil::checkAndReturnApiError(reply)) {
+          post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}});
+          return;
+        }
+        parseBrowsepageData(reply);
+      },
+      [this](const OptionalError&) { post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusFailure}}); });
+}
+
+void DataManager::parseBrowsepageData(const Value& data) {
+  if (!Util::isNonEmptyDictionary(data)) return;
+  topShowsArray_ = Value::array();
+  if (const Value* radio = Util::get(data, kRadioKey)) radioData_ = *radio;
+  savedBrowseData(data);
+  browseData_ = data;
+  post(kFetchBrowsePageStatusNotification, {{kPageStatusKey, kPageStatusSuccess}});
+}
+
+// ---- getters
+
+namespace {
+Value dictOrEmpty(const Value* v) { return Util::isNonEmptyDictionary(v) ? *v : Value::object(); }
+Value arrayOrEmpty(const Value* v) { return Util::isNonEmptyArray(v) ? *v : Value::array(); }
+}  // namespace
+
+Value DataManager::getLaunchData() const { return dictOrEmpty(&appLaunchData_); }
+Value DataManager::getUserData() const { return dictOrEmpty(&loggedUserData_); }
+Value DataManager::getBrowseData() const { return dictOrEmpty(&browseData_); }
+Value DataManager::getDeferredLoginConfigData() const { return dictOrEmpty(&deferredLoginConfig_); }
+Value DataManager::getGlobalConfig() const { return dictOrEmpty(&globalConfig_); }
+Value DataManager::getHomeData() const { return dictOrEmpty(&homepageData_); }
+Value DataManager::getTopSearchesData() const { return arrayOrEmpty(&topSearchesData_); }
+Value DataManager::getFeaturedStation() const { return arrayOrEmpty(Util::get(radioData_, kFeaturedStationsKey)); }
+Value DataManager::getNewTrending() const { return arrayOrEmpty(Util::get(browseData_, kNewTrendingKey)); }
+Value DataManager::getChannels() const { return arrayOrEmpty(Util::get(browseData_, kBrowseDiscoverKey)); }
+Value DataManager::getSuggestions() const { return arrayOrEmpty(Util::get(homepageData_, kSuggestsKey)); }
+
+Value DataManager::browseItemsOfType(const char* listKey, const char* type) const {
+  Value out = Value::array();
+  const Value* list = Util::get(browseData_, listKey);
+  if (!Util::isNonEmptyArray(list)) return out;
+  for (const auto& item : *list) {
+    const Value* itemType = Util::get(item, kTypeKey);
+    if (!Util::isNonEmptyString(itemType) || itemType->get_ref<const std::string&>() != type) continue;
+    if (AppData::isAnyTop15(Util::get(item, kIdKey))) continue;
+    out.push_back(item);
+  }
+  return out;
+}
+
+Value DataManager::getNewAlbums() const { return browseItemsOfType(kNewAlbumsKey, kAlbumType); }
+Value DataManager::getTopPlaylist() const { return browseItemsOfType(kTopPlaylistsKey, kPlaylistType); }
+Value DataManager::getCharts() const { return browseItemsOfType(kChartsKey, kPlaylistType); }
+
+Value DataManager::getTopShows() {
+  if (Util::isNonEmptyArray(topShowsArray_)) return topShowsArray_;
+  const Value* topShows = Util::get(browseData_, kTopShowsKey);
+  const Value* shows = Util::get(topShows, kShowsKey);
+  if (!Util::isNonEmptyDictionary(topShows) || !Util::isNonEmptyArray(shows)) return Value::array();
+  // Server order throughout.
+  topShowsArray_ = Value::array();
+  for (const auto& show : *shows) {
+    const Value* type = Util::get(show, kTypeKey);
+    if (Util::isNonEmptyString(type) && type->get_ref<const std::string&>() == kShowType) topShowsArray_.push_back(show);
+  }
+  return topShowsArray_;
+}
+
+Value DataManager::getRecentlyPlayed() const { return launch_ports::getRecentlyPlayedEntries(); }
+
+Value DataManager::getSupportedRadioLanguages() const {
+  return arrayOrEmpty(Util::get(globalConfig_, "radio_supported_languages"));
+}
+Value DataManager::getSupportedLanguages() const { return arrayOrEmpty(Util::get(globalConfig_, "supported_languages")); }
+Value DataManager::getTop15s() const { return dictOrEmpty(Util::get(globalConfig_, "weekly_top_songs_listid")); }
+Value DataManager::getSurpriseMes() const { return dictOrEmpty(Util::get(globalConfig_, "random_songs_listid")); }
+Value DataManager::getAdConfig() const { return dictOrEmpty(Util::get(globalConfig_, "ad_config")); }
+Value DataManager::getStreamConfig() const { return dictOrEmpty(Util::get(globalConfig_, "stream_config")); }
+
+std::optional<Value> DataManager::getGlobalConfigVal(std::string_view key) const {
+  if (!Util::isNonEmptyDictionary(globalConfig_)) return std::nullopt;
+  const Value* v = Util::get(globalConfig_, key);
+  if (v == nullptr) return std::nullopt;
+  return *v;
+}
+
+bool DataManager::isUnAvailableChannelPromptViewed(const Value* channel) const {
+  if (!Util::isNonEmptyDictionary(channel)) return true;
+  return Util::get(viewedChannel_, content_port::getIdForChannel(channel)) != nullptr;
+}
+
+// ---- channels
+
+void DataManager::parseChannelData() {
+  channelGrid_ = Value::array();
+  moreChannels_ = Value::array();
+  const Value channels = getChannels();
+  Value featured = Value::array();
+  for (const auto& channel : channels) {
+    if (content_port::isChannelFeatured(channel) && content_port::channelType(channel) != kBrandChannelType) {
+      featured.push_back(channel);
+    } else {
+      moreChannels_.push_back(channel);
+    }
+  }
+  for (std::size_t i = 0; i < featured.size(); i += 2) {
+    Value row = Value::array({featured[i]});
+    if (i + 1 < featured.size()) row.push_back(featured[i + 1]);
+    channelGrid_.push_back(std::move(row));
+  }
+  filteredChannels_ = channelGrid_;
+  filteredMoreChannels_ = moreChannels_;
+}
+
+Value DataManager::getChannelData() {
+  if (!Util::isNonEmptyArray(channelGrid_)) parseChannelData();
+  return channelGrid_;
+}
+
+// ---- generic GET
+
+void DataManager::broadcastNotification(int code) {
+  if (code != kNoticeStarted && code != kNoticeSucceeded && code != kNoticeFailed) return;
+  if (code == kNoticeStarted || code == kNoticeFailed) flushRequestedData();
+  world_.notifications().post(kApiDataManagerNotification, this, {{kPageStatusKey, code}});
+}
+
+void DataManager::genericGet(const std::string& method, const Value* params,
+                             std::function<void(const Value&)> onReply) {
+  broadcastNotification(kNoticeStarted);
+  API::GET(method, params, true, false, std::move(onReply),
+           [this](const OptionalError&) { broadcastNotification(kNoticeFailed); });
+}
+
+void DataManager::fetchData(const std::string& method, const Value* params) {
+  genericGet(method, params, [this](const Value& reply) {
+    responseData_ = reply;
+    broadcastNotification(kNoticeSucceeded);
+  });
+}
+
+void DataManager::fetchDataFrom(const std::string& method, const Value* params, const Screen& screen) {
+  std::weak_ptr<void> weak = screen;
+  genericGet(method, params, [this, weak](const Value& reply) {
+    responseData_ = reply;
+    requestedVC_ = weak;
+    broadcastNotification(kNoticeSucceeded);
+  });
+}
+
+void DataManager::fetchDataInDict(const std::string& method, const Value* params, std::shared_ptr<Value> out) {
+  genericGet(method, params, [this, out](const Value& reply) {
+    if (out) *out = reply;
+    responseData_ = reply;
+    broadcastNotification(kNoticeSucceeded);
+  });
+}
+
+void DataManager::fetchDataInArray(const std::string& method, const Value* params, std::shared_ptr<Value> out) {
+  fetchDataInDict(method, params, std::move(out));
+}
+
+void DataManager::fetchData(const std::string& method, const Value* params,
+                            std::function<void(const Value&)> success, std::function<void()> failure) {
+  API::GET(
+      method, params, true, false,
+      [success](const Value& reply) {
+        if (success) success(reply);
+      },
+      [failure](const OptionalError&) {
+        if (failure) failure();
+      });
+}
+
+std::optional<Value> DataManager::getCurrentResponseDataFor(const Screen& screen) const {
+  auto requested = requestedVC_.lock();
+  if (!requested || requested != screen) return std::nullopt;
+  return responseData_;
+}
+
+void DataManager::flushRequestedData() {
+  responseData_ = Value();
+  requestedVC_.reset();
+}
+
+}  // namespace melvo

@@ -1,0 +1,218 @@
+#pragma once
+// `DataManager`, the one holder of the server data the feeds are built from: the launch data,
+// the home data (launch data or "content.getHomepageDataV2", further pages merged in), the
+// data of home modules with a source API of their own, and the browse data
+// ("content.getBrowseModules"). It fetches and parses the home and browse pages, keeps saved
+// copies in the encrypted disk cache (file "defaultconfig") so the next start renders at
+// once, announces each fetch, and answers getters over the global configuration and the
+// browse lists. Every getter answers an empty collection instead of failing.
+//
+// Secrets stay out of the disk cache: the phone numbers and the carrier block of a saved
+// user state ("registered_phone", "header_enriched_phone", "vek_user_data", ...) are kept in
+// the secure store and joined back when the copy is read; the carrier-user record
+// ("dazUserData") lives in the secure store only.
+//
+// Notifications (object nil unless stated):
+//   "fetchHomePageStatus"     {"status": "fetching"} / {"status": "success", "cached": "YES"|"NO"}
+//                             / {"status": "success"} (module source stored) / {"status": "failure"}
+//   "fetchBrowsePageStatus"   {"status": "fetching" | "success" | "failure"}
+//   "com.melvo.apiData.Manager" (object: the DataManager) {"status": 1 | 2 | 3}
+//
+// One instance per World: DataManager::sharedManager(). Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+namespace platform {
+class World;
+}
+
+inline constexpr const char* kFetchHomePageStatusNotification = "fetchHomePageStatus";
+inline constexpr const char* kFetchBrowsePageStatusNotification = "fetchBrowsePageStatus";
+inline constexpr const char* kApiDataManagerNotification = "com.melvo.apiData.Manager";
+inline constexpr const char* kPageStatusKey = "status";
+inline constexpr const char* kPageCachedKey = "cached";
+inline constexpr const char* kPageStatusFetching = "fetching";
+inline constexpr const char* kPageStatusSuccess = "success";
+inline constexpr const char* kPageStatusFailure = "failure";
+
+// Keys of the launch data and home data.
+namespace launch_keys {
+inline constexpr const char* kGlobalConfig = "global_config";
+inline constexpr const char* kUserState = "user_state";
+inline constexpr const char* kTopSearches = "top_searches";
+inline constexpr const char* kDeferredLoginConfig = "deferred_login_config";
+inline constexpr const char* kModules = "modules";
+inline constexpr const char* kUserLoggedIn = "user_logged_in";
+}  // namespace launch_keys
+
+// Fields of user records that are secrets (phone numbers, the carrier block): kept in the
+// secure store, never in the disk cache.
+namespace secret_fields {
+// Moves the secret members of `record` (an object; anything else: nothing) into the result.
+Value strip(Value& record);
+// Puts the members of `secrets` back into `record` (both objects; else nothing).
+void restore(Value& record, const Value& secrets);
+}  // namespace secret_fields
+
+class DataManager {
+ public:
+  static constexpr const char* kHomeMethod = "content.getHomepageDataV2";
+  static constexpr const char* kBrowseMethod = "content.getBrowseModules";
+  // Disk-cache keys of the file "defaultconfig".
+  static constexpr const char* kHomeSourceApiDataKey = "home_source_apidata";
+  static constexpr const char* kDazUserDataKey = "dazUserData";
+  static constexpr const char* kBrowseDataKey = "browseData";
+  static constexpr int kConnectionErrorCode = 2;
+  // States of a module source fetch.
+  static constexpr int kSourceFetching = 1;
+  static constexpr int kSourceDone = 2;
+  static constexpr int kSourceFailed = 3;
+  // Codes of the generic GET's notice.
+  static constexpr int kNoticeStarted = 1;
+  static constexpr int kNoticeSucceeded = 2;
+  static constexpr int kNoticeFailed = 3;
+
+  explicit DataManager(platform::World& world);
+  static DataManager& sharedManager();
+
+  // ---- saved copies (file "defaultconfig"); nothing when the key holds nothing
+  static std::optional<Value> getSavedLaunchData();
+  static std::optional<Value> getSavedHomeData();
+  static std::optional<Value> getSavedUserData();
+  static std::optional<Value> getSavedHomeSourceApiData();
+  static std::optional<Value> getSavedDazUserData();  // secure store
+  static std::optional<Value> getSavedBrowseData();
+  static void savedCurrentLaunchData(const Value& data);
+  static void savedCurrentHomeData(const Value& data);
+  static void savedCurrentUserData(const Value& data);
+  static void savedDazUserData(const Value& data);  // secure store
+  static void savedBrowseData(const Value& data);
+  // Any key of the file; nothing removes it.
+  static void savedCurrentData(const Value* data, std::string_view key);
+  static void flushCachedData();
+
+  // ---- home
+  void fetchHomepageData();
+  void parseHomepageData(const Value& data, bool isLocal);
+  void parsePaginatedHomepageData(const Value& page, const Value& modules);
+  void setUserLoggedData(const Value* userState);
+
+  // ---- module sources: fetched at most once per home parse
+  void fetchDataForSource(const std::string& source);
+  void parseSourceData(const Value& reply, const std::string& source);
+  // The state of a source since the last home parse (0: not asked).
+  int sourceFetchState(const std::string& source) const;
+
+  // ---- browse
+  void fetchBrowsepageData();
+  void parseBrowsepageData(const Value& data);
+
+  // ---- getters (empty collections instead of nothing)
+  Value getLaunchData() const;
+  Value getUserData() const;
+  Value getBrowseData() const;
+  Value getDeferredLoginConfigData() const;
+  Value getGlobalConfig() const;
+  Value getHomeData() const;
+  Value getTopSearchesData() const;
+  Value getFeaturedStation() const;
+  Value getNewTrending() const;
+  Value getChannels() const;
+  Value getSuggestions() const;
+  Value getNewAlbums() const;
+  Value getTopPlaylist() const;
+  Value getCharts() const;
+  Value getTopShows();
+  Value getRecentlyPlayed() const;
+  Value getSupportedRadioLanguages() const;
+  Value getSupportedLanguages() const;
+  Value getTop15s() const;
+  Value getSurpriseMes() const;
+  Value getAdConfig() const;
+  Value getStreamConfig() const;
+  // global_config[key] when the global configuration is non-empty; nothing otherwise.
+  std::optional<Value> getGlobalConfigVal(std::string_view key) const;
+  std::optional<Value> getGlobalConfigObject(std::string_view key) const { return getGlobalConfigVal(key); }
+  bool isUnAvailableChannelPromptViewed(const Value* channel) const;
+
+  // ---- channels: featured channels in rows of two, the others apart
+  void parseChannelData();
+  Value getChannelData();
+  const Value& moreChannels() const { return moreChannels_; }
+  const Value& filteredChannels() const { return filteredChannels_; }
+  const Value& filteredMoreChannels() const { return filteredMoreChannels_; }
+
+  // ---- generic GET of an API method (cookies on, no data sampling)
+  using Screen = std::shared_ptr<void>;
+  void fetchData(const std::string& method, const Value* params);
+  void fetchDataFrom(const std::string& method, const Value* params, const Screen& screen);
+  void fetchDataInDict(const std::string& method, const Value* params, std::shared_ptr<Value> out);
+  void fetchDataInArray(const std::string& method, const Value* params, std::shared_ptr<Value> out);
+  void fetchData(const std::string& method, const Value* params, std::function<void(const Value&)> success,
+                 std::function<void()> failure);
+  void broadcastNotification(int code);
+  void broadcastNotification(int code, const Value&) { broadcastNotification(code); }
+  const Value& getCurrentResponseData() const { return responseData_; }
+  // responseData when it was asked for by `screen`; nothing otherwise.
+  std::optional<Value> getCurrentResponseDataFor(const Screen& screen) const;
+  Screen getRequestedVC() const { return requestedVC_.lock(); }
+  void flushRequestedData();
+
+  // ---- plain fields
+  const Value& appLaunchData() const { return appLaunchData_; }
+  void setAppLaunchData(Value v) { appLaunchData_ = std::move(v); }
+  const Value& globalConfig() const { return globalConfig_; }
+  void setGlobalConfig(Value v) { globalConfig_ = std::move(v); }
+  const Value& homepageData() const { return homepageData_; }
+  void setHomepageData(Value v) { homepageData_ = std::move(v); }
+  const Value& loggedUserData() const { return loggedUserData_; }
+  void setLoggedUserData(Value v) { loggedUserData_ = std::move(v); }
+  const Value& topSearchesData() const { return topSearchesData_; }
+  void setTopSearchesData(Value v) { topSearchesData_ = std::move(v); }
+  const Value& radioData() const { return radioData_; }
+  void setRadioData(Value v) { radioData_ = std::move(v); }
+  const Value& browseData() const { return browseData_; }
+  void setBrowseData(Value v) { browseData_ = std::move(v); }
+  const Value& deferredLoginConfig() const { return deferredLoginConfig_; }
+  void setDeferredLoginConfig(Value v) { deferredLoginConfig_ = std::move(v); }
+  const Value& viewedChannel() const { return viewedChannel_; }
+
+ private:
+  void genericGet(const std::string& method, const Value* params,
+                  std::function<void(const Value&)> onReply);
+  // The listed items of a browse list whose type is `type` and whose id is not a weekly
+  // top-songs list id.
+  Value browseItemsOfType(const char* listKey, const char* type) const;
+  void post(const char* name, const Value& userInfo);
+
+  platform::World& world_;
+  Value responseData_;
+  std::weak_ptr<void> requestedVC_;
+  Value topShowsArray_ = Value::array();
+  Value fetchingInfo_ = Value::object();
+  std::uint64_t homeParseGeneration_ = 0;
+  Value channelGrid_ = Value::array();
+  Value moreChannels_ = Value::array();
+  Value filteredChannels_ = Value::array();
+  Value filteredMoreChannels_ = Value::array();
+  Value appLaunchData_;
+  Value globalConfig_;
+  Value homepageData_;
+  Value loggedUserData_;
+  Value topSearchesData_;
+  Value radioData_;
+  Value viewedChannel_ = Value::object();
+  Value browseData_;
+  Value deferredLoginConfig_;
+};
+
+}  // namespace melvo

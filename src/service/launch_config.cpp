@@ -1,0 +1,302 @@
+#include "service/launch_config.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/content_port.h"
+#include "foundation/diagnostics.h"
+#include "foundation/page_sizes.h"
+#include "foundation/value_guards.h"
+#include "platform/net/cookie_storage.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/user_defaults.h"
+#include "service/api.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/data_counters.h"
+#include "service/data_manager.h"
+#include "service/event_tracking_port.h"
+#include "service/launch_ports.h"
+#include "service/melvo_api_util.h"
+#include "service/user_cookies.h"
+#include "service/vek_user_manager.h"
+
+namespace melvo {
+
+namespace {
+
+using platform::UserDefaults;
+using namespace launch_keys;
+
+constexpr const char* kUpdateConfigKey = "update_config";
+constexpr const char* kSongObjectVersionKey = "song_object_version";
+constexpr const char* kVekTunesStampKey = "vektunes_last_updated_at";
+constexpr const char* kVideoDataStampKey = "video_data_update";
+constexpr const char* kVideoMappingStampKey = "video_mapping_data_update";
+
+std::string formatDouble(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", v);
+  return buf;
+}
+
+std::string pageSizeText() {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%i", Util_n::getItemsPerFetchForHomeList());
+  return buf;
+}
+
+bool usableEstimate(double v) { return v != 0 && v != -1; }
+
+// A stamp is present when the key holds anything but null; it is read as an unsigned 64-bit
+// number (text and fractions as integers, negative values wrap as the platform's reading does).
+std::optional<std::uint64_t> stampOf(const Value* globalConfig, const char* key) {
+  const Value* v = Util::get(globalConfig, key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  return static_cast<std::uint64_t>(Util_n::intFrom(v));
+}
+
+}  // namespace
+
+void postHomePageStatus(const char* status) {
+  platform::World::current().notifications().post(kFetchHomePageStatusNotification, nullptr,
+                                                  Value{{kPageStatusKey, status}});
+}
+
+MelvoDefaultConfig::MelvoDefaultConfig(platform::World& world) : world_(world) {}
+
+MelvoDefaultConfig& MelvoDefaultConfig::sharedDefaultConfig() {
+  return platform::World::current().service<MelvoDefaultConfig>();
+}
+
+bool MelvoDefaultConfig::isUsableReply(const Value& reply) {
+  return Util::isNonEmptyDictionary(reply) && !MelvoApiUtil::checkAndReturnApiError(reply);
+}
+
+// ---- launch fetch
+
+void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
+  auto& defaults = UserDefaults::standard();
+  Value params = Value::object();
+  if (!defaults.boolean(kFirstTimeLaunchKey)) {
+    params[kFetchFreshParam] = "1";
+    defaults.set(kFirstTimeLaunchKey, true);
+  }
+  const double estimate = DataCounters::getAverageBitRate();
+  if (usableEstimate(estimate)) {
+    params[kMeasuredBitrateKey] = formatDouble(estimate);
+  } else if (defaults.exists(kMeasuredBitrateKey)) {
+    const double saved = defaults.number(kMeasuredBitrateKey);
+    defaults.remove(kMeasuredBitrateKey);
+    if (usableEstimate(saved)) params[kMeasuredBitrateKey] = formatDouble(saved);
+  }
+  params[kPowerupParam] = "true";
+  params[kPageParam] = "1";
+  params[kPageSizeParam] = pageSizeText();
+  const std::string url = Util::constructApiRequest(kLaunchMethod, params);
+
+  postHomePageStatus(kPageStatusFetching);
+  event_tracking::trackPageView(kRequestedEvent);
+
+  API::GETURL(
+      url, nullptr, true, true,
+      [this](const Value& reply) {
+        event_tracking::trackPageView(kReceivedEvent);
+        // Nothing the apply step could use: the home screen stops waiting, the saved data stays.
+        if (!isUsableReply(reply)) {
+          postHomePageStatus(kPageStatusFailure);
+          return;
+        }
+        const Value* global = Util::get(reply, kGlobalConfig);
+        AppData& appData = AppData::getSingleton();
+        if (appData.isUpgradeNeeded(global)) {
+          const Value* update = Util::get(global, kUpdateConfigKey);
+          if (!Util::isNonEmptyDictionary(update)) {
+            // A forced upgrade: the reply is not applied. The saved copies stay, so the home
+            // screen keeps what it shows (there is no upgrade screen to replace it).
+            Util::showHardUpgrade(update != nullptr ? *update : Value(), true);
+            postHomePageStatus(kPageStatusFailure);
+            return;
+          }
+          appData.needToShowUpgradeScreen(update);
+        }
+        successAsyncDefaultConfigAtAppLaunch(reply);
+      },
+      [this](const OptionalError& error) {
+        errorAsyncDefaultConfigAtAppLaunch(error);
+        event_tracking::trackPageView(kFailedEvent);
+        postHomePageStatus(kPageStatusFailure);
+      });
+}
+
+void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data) {
+  successAsyncDefaultConfigAtAppLaunch(data, false);
+  launch_ports::checkToRemoveDBOnDataOverflow();
+}
+
+void MelvoDefaultConfig::keepCopyForNetwork(const Value& data) {
+  switch (AppDataState::getNetworkStatus()) {
+    case ReachableViaWWAN:
+      defaultConfigWWAN_ = data;
+      defaultConfig_ = defaultConfigWWAN_;
+      break;
+    case ReachableViaWiFi:
+      defaultConfigWIFI_ = data;
+      defaultConfig_ = defaultConfigWIFI_;
+      break;
+    default:
+      break;
+  }
+}
+
+void MelvoDefaultConfig::syncLibrary(bool withEvent) {
+  if (UserData::isInitialLibrarySyncCompleted()) {
+    launch_ports::syncMyLibrary();
+  } else if (launch_ports::getPreviousSessionState() == LibrarySessionPort::kSyncStateFailed) {
+    launch_ports::setSyncState(LibrarySessionPort::kSyncStateFailed);
+  } else {
+    launch_ports::syncMyLibrary();
+    if (withEvent) event_tracking::trackPageView(kInitSyncEvent, std::string(kInitSyncDetail));
+  }
+}
+
+void MelvoDefaultConfig::startRefreshers(const Value* global) {
+  if (auto stamp = stampOf(global, kVekTunesStampKey); stamp && VekUserManager::sharedManager().isVekUserAvailable()) {
+    launch_ports::checkIfVekTuneChanged(*stamp);
+  }
+  if (auto stamp = stampOf(global, kVideoDataStampKey)) content_port::checkIfShortieUpdated(*stamp);
+  if (auto stamp = stampOf(global, kVideoMappingStampKey)) content_port::checkIfVideoMappingUpdated(*stamp);
+}
+
+void MelvoDefaultConfig::onRequiredVekUpdate(bool success, const Value* reply) {
+  AppData& appData = AppData::getSingleton();
+  if (success && Util::isNonEmptyDictionary(reply) && foundation_detail::flagFrom(Util::get(reply, kFetchLaunchKey))) {
+    refreshAsyncDefaultConfig(true, [](bool, const Value*) { AppData::getSingleton().setVekUpdateRequired(false); });
+    return;
+  }
+  appData.setVekUpdateRequired(false);
+}
+
+void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data, bool fromLocalData) {
+  // 1-2. Saved copy, copy of the network type.
+  DataManager::savedCurrentLaunchData(data);
+  keepCopyForNetwork(data);
+  // 3-5. Events server and feature flags.
+  const Value* global = Util::get(data, kGlobalConfig);
+  const Value globalCopy = global != nullptr ? *global : Value();
+  AppData& appData = AppData::getSingleton();
+  appData.parseTrackingServer(data);
+  appData.parseSDKFlagInfo(globalCopy);
+  // 6-7. Home data, user state, the success notice; experiments.
+  DataManager::sharedManager().parseHomepageData(data, fromLocalData);
+  appData.setupABTestingBuckets(data);
+  // 8. Carrier update after an app upgrade.
+  UserData& user = UserData::singleton();
+  if (user.loggedIn() && appData.isVekUpdateRequireOnAppUpgrade() &&
+      !UserDefaults::standard().exists(AppData::kUpdateVekRequiredKey)) {
+    appData.setVekUpdateRequired(true);
+  }
+  // 9. The host shares the session cookies through its app-group store.
+  auto& group = platform::CookieStorage::appGroup();
+  for (const auto& cookie : platform::CookieStorage::shared().all()) group.set(cookie);
+  // 10. Fresh data of a signed-in user.
+  if (!fromLocalData && user.loggedIn()) {
+    VekUserManager::sharedManager().setPerformAutoLogin(false);
+    syncLibrary(true);
+    if (appData.isVekUpdateRequired()) {
+      VekUserManager::sharedManager().requiredUpdateVekInfoWithCompletion(
+          [this](bool success, const Value* reply) { onRequiredVekUpdate(success, reply); }, false);
+    }
+    user.checkAppleSignIn();
+  }
+  // 11. Song record format version.
+  const Value* songVersion = Util::get(global, kSongObjectVersionKey);
+  user.setSong_version(songVersion);
+  if (fromLocalData) return;
+  // 13-14.
+  appData.setAppLaunched(true);
+  if (user.loggedIn()) startRefreshers(&globalCopy);
+}
+
+// ---- refresh
+
+void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) {
+  Value params = Value::object();
+  const double estimate = DataCounters::getAverageBitRate();
+  if (usableEstimate(estimate)) params[kMeasuredBitrateKey] = formatDouble(estimate);
+  params[kPageParam] = "1";
+  params[kPageSizeParam] = pageSizeText();
+  const std::string url = Util::constructApiRequest(kLaunchMethod, params);
+
+  postHomePageStatus(kPageStatusFetching);
+
+  const int status = AppDataState::getNetworkStatus();
+  std::optional<Value>* copy = nullptr;
+  if (status == ReachableViaWWAN) {
+    copy = &defaultConfigWWAN_;
+  } else if (status == ReachableViaWiFi) {
+    copy = &defaultConfigWIFI_;
+  } else {
+    // No network: the home screen is told, nothing is requested.
+    postHomePageStatus(kPageStatusFailure);
+    if (handler) handler(false, nullptr);
+    return;
+  }
+  defaultConfig_ = *copy;
+  if (copy->has_value() && !force) {
+    // The copy in memory is in force; nothing is fetched, so the home screen stops waiting.
+    postHomePageStatus(kPageStatusFailure);
+    return;
+  }
+  API::GETURL(
+      url, nullptr, true, false,
+      [this, handler](const Value& reply) {
+        if (!isUsableReply(reply)) {
+          postHomePageStatus(kPageStatusFailure);
+          if (handler) handler(false, nullptr);
+          return;
+        }
+        successAsyncDefaultConfig(reply, false);
+        if (handler) handler(true, &reply);
+      },
+      [this, handler](const OptionalError& error) {
+        errorAsyncDefaultConfig(error);
+        postHomePageStatus(kPageStatusFailure);
+        if (handler) handler(false, nullptr);
+      });
+  DataManager::sharedManager().fetchBrowsepageData();
+}
+
+void MelvoDefaultConfig::successAsyncDefaultConfig(const Value& data, bool fromLocalData) {
+  DataManager::savedCurrentLaunchData(data);
+  keepCopyForNetwork(data);
+  DataManager& manager = DataManager::sharedManager();
+  manager.parseHomepageData(data, fromLocalData);
+  UserData& user = UserData::singleton();
+  if (user.loggedIn()) syncLibrary(false);
+  if (!Util::isNonEmptyString(user.song_version())) {
+    if (auto version = manager.getGlobalConfigVal(kSongObjectVersionKey)) user.setSong_version(&*version);
+  }
+}
+
+void MelvoDefaultConfig::loadOfflineConfig() {
+  defaultConfig_ = DataManager::getSavedLaunchData();
+  // Without a saved copy there is nothing to apply (and nothing to save again).
+  if (!defaultConfig_) return;
+  const Value data = *defaultConfig_;
+  successAsyncDefaultConfig(data, true);
+}
+
+std::optional<Value> MelvoDefaultConfig::getCurrentDefaultConfig() {
+  defaultConfig_ = DataManager::getSavedLaunchData();
+  return defaultConfig_;
+}
+
+bool MelvoDefaultConfig::defaultConfigPresent() {
+  defaultConfig_ = DataManager::getSavedLaunchData();
+  return defaultConfig_.has_value() && !defaultConfig_->is_null();
+}
+
+}  // namespace melvo

@@ -1,0 +1,108 @@
+#pragma once
+// `MelvoDefaultConfig`, the launch configuration: at every start it asks the service for the
+// launch data ("app.getLaunchData": global configuration, flags, languages, user state, top
+// searches and the first home page), keeps the copy of the network type it arrived on, and
+// applies it in a fixed order:
+//
+//   1. saved copy ("defaultconfig"/"currentDefaultConfig")     8. (carrier update on upgrade)
+//   2. copy of the network type (Wi-Fi / cellular)              9. cookies copied to the host's
+//   3-4. events server                                             app-group store
+//   5. feature flags                                           10. fresh data of a signed-in
+//   6. home data, user state, "fetchHomePageStatus" success        user: library sync, ...
+//   7. experiments (nothing)                                   11. song format version
+//                                                              13-14. appLaunched, refreshers
+//
+// Saved data (the previous run's copy, or offline) is applied the same way up to step 11.
+//
+// The home screen is told of every fetch through "fetchHomePageStatus": {"status":
+// "fetching"} when a fetch starts, then "success" from the home parse, or "failure" on every
+// path that leaves it waiting: a failed request, a reply that is not a non-empty dictionary
+// or is the service's error envelope, a forced upgrade, no network, or a refresh answered
+// from the copy in memory.
+//
+// One instance per World: MelvoDefaultConfig::sharedDefaultConfig(). Main thread only.
+#include <functional>
+#include <optional>
+
+#include "platform/runtime/value.h"
+#include "service/api_error.h"
+
+namespace melvo {
+
+namespace platform {
+class World;
+}
+
+class MelvoDefaultConfig {
+ public:
+  static constexpr const char* kLaunchMethod = "app.getLaunchData";
+  static constexpr const char* kFirstTimeLaunchKey = "firsttimelaunch";
+  static constexpr const char* kMeasuredBitrateKey = "meas_bitrate";
+  static constexpr const char* kFetchFreshParam = "fetch_fresh";
+  static constexpr const char* kPowerupParam = "powerup";
+  static constexpr const char* kPageParam = "p";
+  static constexpr const char* kPageSizeParam = "n";
+  static constexpr const char* kRequestedEvent = "iphone:get_launch_data:requested;";
+  static constexpr const char* kReceivedEvent = "iphone:get_launch_data:received;";
+  static constexpr const char* kFailedEvent = "iphone:get_launch_data:failed;";
+  static constexpr const char* kInitSyncEvent = "iphone:my_music:init_sync::;";
+  static constexpr const char* kInitSyncDetail = "type:start";
+  static constexpr const char* kFetchLaunchKey = "fetch_launch";
+
+  // (success, reply): the reply is nothing on failure.
+  using Handler = std::function<void(bool success, const Value* reply)>;
+
+  explicit MelvoDefaultConfig(platform::World& world);
+  static MelvoDefaultConfig& sharedDefaultConfig();
+
+  // The launch fetch of a start (first-launch parameters, events, upgrade check).
+  void refreshAsyncDefaultConfigAtAppLaunch();
+  // Applies fresh launch data, then asks the event store to drop an overflowed database.
+  void successAsyncDefaultConfigAtAppLaunch(const Value& data);
+  // The full apply step; `fromLocalData` for saved data.
+  void successAsyncDefaultConfigAtAppLaunch(const Value& data, bool fromLocalData);
+  // A later refresh. Without `force` a copy of the current network type in memory answers
+  // instead of a request.
+  void refreshAsyncDefaultConfig(bool force, Handler handler);
+  void refreshAsyncDefaultConfig(bool force) { refreshAsyncDefaultConfig(force, nullptr); }
+  // The short apply step of refreshes and of the offline start.
+  void successAsyncDefaultConfig(const Value& data, bool fromLocalData);
+  // Applies the saved launch data as local data (offline).
+  void loadOfflineConfig();
+  // Reloads defaultConfig from the saved launch data and returns it.
+  std::optional<Value> getCurrentDefaultConfig();
+  bool defaultConfigPresent();
+
+  void errorAsyncDefaultConfigAtAppLaunch(const OptionalError&) {}
+  void errorAsyncDefaultConfig(const OptionalError&) {}
+  void debugWithICookie() {}
+
+  // The launch data in force and the last copies received on Wi-Fi and on cellular; nothing
+  // until set.
+  const std::optional<Value>& defaultConfig() const { return defaultConfig_; }
+  const std::optional<Value>& defaultConfigWIFI() const { return defaultConfigWIFI_; }
+  const std::optional<Value>& defaultConfigWWAN() const { return defaultConfigWWAN_; }
+
+  // The completion given to the (empty) carrier update of a signed-in user after an upgrade.
+  void onRequiredVekUpdate(bool success, const Value* reply);
+
+ private:
+  // Keeps `data` as the copy of the current network type (and as the one in force).
+  void keepCopyForNetwork(const Value& data);
+  // The library sync rule of a signed-in user; with the event for the launch apply.
+  void syncLibrary(bool withEvent);
+  // Starts the caller-tune and video refreshers whose stamps the global configuration has.
+  void startRefreshers(const Value* globalConfig);
+  // A reply the apply steps can use: a non-empty dictionary that is not an error envelope.
+  static bool isUsableReply(const Value& reply);
+
+  platform::World& world_;
+  std::optional<Value> defaultConfig_;
+  std::optional<Value> defaultConfigWIFI_;
+  std::optional<Value> defaultConfigWWAN_;
+};
+
+// "fetchHomePageStatus" with {"status": status} (object nil).
+void postHomePageStatus(const char* status);
+
+}  // namespace melvo

@@ -1,0 +1,236 @@
+// The launch, home and browse data holder: home parse, module sources, browse lists, channel
+// rows, saved copies and the generic GET.
+#include "service/data_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/disk_cache.h"
+#include "foundation/value_guards.h"
+#include "launch_test_support.h"
+#include "platform/storage/secure_store.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+
+namespace melvo {
+namespace {
+
+using localservice::ScriptedReply;
+using platform::ReachabilityStatus;
+
+class DataManagerTest : public test::SessionTest {
+ protected:
+  DataManager& data() { return DataManager::sharedManager(); }
+  static Value home(Value global) {
+    return {{"global_config", std::move(global)},
+            {"user_state", {{"user_logged_in", 0}}},
+            {"top_searches", Value::array({"a"})},
+            {"modules", {{"charts", {{"source", "content.getCharts"}}}}}};
+  }
+  int homeNotices(const std::string& entry) { return log->count(entry); }
+};
+
+TEST_F(DataManagerTest, HomeReplyWithoutGlobalConfigKeepsThePreviousOne) {
+  data().parseHomepageData(home({{"supported_languages", {"english"}}}), false);
+  Value next = {{"modules", {{"x", {{"title", "X"}}}}}};
+  data().parseHomepageData(next, false);
+  world().runUntilIdle();
+  EXPECT_EQ(data().getSupportedLanguages(), Value::array({"english"}));
+  EXPECT_EQ(data().getTopSearchesData(), Value::array({"a"}));
+  auto saved = DataManager::getSavedHomeData();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_NE(Util::get(*saved, "global_config"), nullptr);
+  EXPECT_EQ(homeNotices(kHomeSuccessFresh), 2);
+}
+
+TEST_F(DataManagerTest, HomeParseWhileOfflineUpdatesMemoryOnly) {
+  data().parseHomepageData(home({{"supported_languages", {"english"}}}), false);
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  data().parseHomepageData(home({{"supported_languages", {"tamil"}}}), true);
+  EXPECT_EQ(data().getSupportedLanguages(), Value::array({"tamil"}));
+  auto saved = DataManager::getSavedHomeData();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*Util::get(*Util::get(*saved, "global_config"), "supported_languages"), Value::array({"english"}));
+  EXPECT_TRUE(log->has(kHomeSuccessCached));
+}
+
+TEST_F(DataManagerTest, ARepliesThatIsNotADictionaryIsIgnoredWithoutNotice) {
+  for (const Value& v : {Value(), Value::array({1}), Value::object(), Value("text")}) data().parseHomepageData(v, false);
+  EXPECT_FALSE(log->has("post:fetchHomePageStatus*"));
+  EXPECT_FALSE(DataManager::getSavedHomeData().has_value());
+}
+
+TEST_F(DataManagerTest, UserPhoneNumbersOfSavedCopiesLiveInTheSecureStore) {
+  Value h = home(Value::object());
+  h["user_state"] = {{"user_logged_in", 1},
+                     {"username", "ada"},
+                     {"registered_phone", "9123456789"},
+                     {"vek_user_data", {{"phone_number", "ENC"}}}};
+  data().parseHomepageData(h, false);
+  DataManager::savedCurrentLaunchData(h);
+  for (auto key : {Util::kHomeKey, Util::kCurrentDefaultConfigKey}) {
+    auto raw = Util::loadDataFromDisk(Util::kDefaultConfigFile, key);
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->dump().find("9123456789"), std::string::npos) << key;
+    EXPECT_EQ(raw->dump().find("vek_user_data"), std::string::npos) << key;
+  }
+  // Read back whole, so the next start loses nothing.
+  auto home = DataManager::getSavedHomeData();
+  ASSERT_TRUE(home.has_value());
+  EXPECT_EQ(*Util::get(*Util::get(*home, "user_state"), "registered_phone"), "9123456789");
+  restart();
+  // The holder loads the saved copies at creation.
+  EXPECT_EQ(*Util::get(*Util::get(data().getHomeData(), "user_state"), "registered_phone"), "9123456789");
+}
+
+TEST_F(DataManagerTest, ModuleSourceIsFetchedOncePerHomeParse) {
+  data().parseHomepageData(home(Value::object()), false);
+  const std::string source = "content.getCharts";
+  data().fetchDataForSource(source);
+  data().fetchDataForSource(source);
+  EXPECT_EQ(data().sourceFetchState(source), DataManager::kSourceFetching);
+  ASSERT_TRUE(waitFor([&] { return data().sourceFetchState(source) == DataManager::kSourceDone; }));
+  data().fetchDataForSource(source);
+  world().runUntilIdle();
+  EXPECT_EQ(service.requestsFor(source).size(), 1u);
+  auto saved = DataManager::getSavedHomeSourceApiData();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_TRUE(Util::isNonEmptyArray(Util::get(*saved, source)));
+  EXPECT_TRUE(log->has(R"(post:fetchHomePageStatus {"status":"success"})"));
+
+  // A failed source stays failed until the next home parse.
+  data().parseHomepageData(home(Value::object()), false);
+  service.script(source, ScriptedReply::dropConnection(localservice::DropMode::kMidBody));
+  data().fetchDataForSource(source);
+  ASSERT_TRUE(waitFor([&] { return data().sourceFetchState(source) == DataManager::kSourceFailed; }));
+  data().fetchDataForSource(source);
+  world().runUntilIdle();
+  EXPECT_EQ(service.requestsFor(source).size(), 2u);
+  data().parseHomepageData(home(Value::object()), false);
+  data().fetchDataForSource(source);
+  ASSERT_TRUE(waitFor([&] { return data().sourceFetchState(source) == DataManager::kSourceDone; }));
+  EXPECT_EQ(service.requestsFor(source).size(), 3u);
+}
+
+TEST_F(DataManagerTest, SourceNamesFromServerDataMustBePlainMethodNames) {
+  for (const std::string bad : {"content.getCharts&__call=user.logout", "a b", "../x"}) {
+    data().fetchDataForSource(bad);
+    EXPECT_EQ(data().sourceFetchState(bad), DataManager::kSourceFailed) << bad;
+  }
+  data().fetchDataForSource("");
+  world().runUntilIdle();
+  EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(DataManagerTest, SourceRepliesStoreTheirItems) {
+  struct Case {
+    Value reply;
+    bool stored;
+  };
+  const Case cases[] = {{Value::array({{{"id", "1"}}}), true},
+                        {{{"results", Value::array({{{"id", "2"}}})}}, true},
+                        {Value::array(), false},
+                        {{{"results", Value::array()}}, false},
+                        {{{"other", 1}}, false},
+                        {"text", false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::string source = "s" + std::to_string(i++);
+    log->clear();
+    data().parseSourceData(c.reply, source);
+    auto saved = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
+    EXPECT_EQ(Util::get(saved, source) != nullptr, c.stored) << c.reply.dump();
+    EXPECT_EQ(log->has("post:fetchHomePageStatus*"), c.stored) << c.reply.dump();
+  }
+}
+
+TEST_F(DataManagerTest, FeaturedChannelsGroupInRowsOfTwo) {
+  auto channel = [](int id, bool featured, const char* subType) {
+    return Value{{"id", std::to_string(id)},
+                 {"type", "channel"},
+                 {"sub_type", subType},
+                 {"more_info", {{"is_featured", featured ? "true" : "false"}, {"sub_type", subType}}}};
+  };
+  Value channels = Value::array();
+  for (int i = 1; i <= 5; ++i) channels.push_back(channel(i, true, "mood"));
+  channels.push_back(channel(6, true, "brand"));
+  channels.push_back(channel(7, false, "genre"));
+  data().parseBrowsepageData({{"browse_discover", channels}});
+  const Value grid = data().getChannelData();
+  ASSERT_EQ(grid.size(), 3u);
+  EXPECT_EQ(grid[0].size(), 2u);
+  EXPECT_EQ(grid[1].size(), 2u);
+  EXPECT_EQ(grid[2].size(), 1u);
+  EXPECT_EQ(grid[2][0]["id"], "5");
+  ASSERT_EQ(data().moreChannels().size(), 2u);
+  EXPECT_EQ(data().moreChannels()[0]["id"], "6");
+  EXPECT_EQ(data().moreChannels()[1]["id"], "7");
+  EXPECT_EQ(data().filteredChannels(), grid);
+}
+
+TEST_F(DataManagerTest, BrowseListsLeaveOutWeeklyTopSongsOfChosenLanguages) {
+  AppData::setLanguages({"english"});
+  data().parseHomepageData(home({{"weekly_top_songs_listid", {{"english", {{"listid", "9100003"}}}}}}), false);
+  data().parseBrowsepageData({{"charts",
+                               {{{"id", "9100003"}, {"type", "playlist"}},
+                                {{"id", "9100004"}, {"type", "playlist"}},
+                                {{"id", "1"}, {"type", "album"}}}},
+                              {"new_albums", {{{"id", "2"}, {"type", "album"}}, {{"id", "3"}, {"type", "song"}}}},
+                              {"top_shows", {{"shows", {{{"id", "s"}, {"type", "show"}}, {{"id", "e"}, {"type", "episode"}}}}}},
+                              {"radio", {{"featured_stations", {{{"id", "r"}}}}}}});
+  const Value charts = data().getCharts();
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0]["id"], "9100004");
+  EXPECT_EQ(data().getNewAlbums().size(), 1u);
+  EXPECT_EQ(data().getTopShows(), Value::array({{{"id", "s"}, {"type", "show"}}}));
+  EXPECT_EQ(data().getFeaturedStation().size(), 1u);
+  EXPECT_TRUE(log->has(R"(post:fetchBrowsePageStatus {"status":"success"})"));
+  EXPECT_TRUE(DataManager::getSavedBrowseData().has_value());
+  EXPECT_EQ(data().getRecentlyPlayed().size(), 1u);
+}
+
+TEST_F(DataManagerTest, FetchesAgainstTheLocalService) {
+  data().fetchHomepageData();
+  ASSERT_TRUE(waitForLog(kHomeSuccessFresh)) << log->dump();
+  auto request = service.requestsFor(DataManager::kHomeMethod).at(0);
+  EXPECT_EQ(request.param("type"), "all");
+  EXPECT_EQ(request.param("n"), "10");
+  data().fetchBrowsepageData();
+  ASSERT_TRUE(waitForLog(R"(post:fetchBrowsePageStatus {"status":"success"})"));
+  EXPECT_EQ(data().getChannels().size(), 4u);
+
+  // Failures: the connection-error screen and the notice, except offline with home data held.
+  service.script(DataManager::kHomeMethod, ScriptedReply::dropConnection(localservice::DropMode::kMidBody));
+  log->clear();
+  data().fetchHomepageData();
+  ASSERT_TRUE(waitForLog(kHomeFailure));
+  EXPECT_TRUE(log->has("throwConnectionError:2"));
+  network(ReachabilityStatus::NotReachable);
+  service.script(DataManager::kHomeMethod, ScriptedReply::dropConnection(localservice::DropMode::kMidBody));
+  log->clear();
+  data().fetchHomepageData();
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor(DataManager::kHomeMethod).size() == 3; }));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(log->has(kHomeFailure));
+  EXPECT_FALSE(log->has("throwConnectionError:2"));
+}
+
+TEST_F(DataManagerTest, GenericFetchAnnouncesItsStates) {
+  std::vector<int> codes;
+  auto token = world().notifications().addObserver(
+      kApiDataManagerNotification, nullptr,
+      [&](const platform::Notification& n) { codes.push_back(static_cast<int>(n.userInfo["status"].get<int>())); });
+  auto screen = std::make_shared<int>(1);
+  data().fetchDataFrom("content.getCharts", nullptr, screen);
+  ASSERT_TRUE(waitFor([&] { return codes.size() == 2; }));
+  EXPECT_EQ(codes, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(data().getCurrentResponseDataFor(screen).has_value());
+  EXPECT_FALSE(data().getCurrentResponseDataFor(std::make_shared<int>(2)).has_value());
+  service.script("content.getCharts", ScriptedReply::dropConnection(localservice::DropMode::kMidBody));
+  data().fetchData("content.getCharts", nullptr);
+  ASSERT_TRUE(waitFor([&] { return codes.size() == 4; }));
+  EXPECT_EQ(codes[3], 3);
+  EXPECT_EQ(data().getRequestedVC(), nullptr);
+}
+
+}  // namespace
+}  // namespace melvo
