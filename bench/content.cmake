@@ -1,0 +1,1 @@
+melvo_bench(content DEPS melvo_content)
