@@ -103,4 +103,29 @@ void BM_DescriptionHeights(benchmark::State& state) {
 }
 BENCHMARK(BM_DescriptionHeights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Wrapped height against paragraph length: 1,000 descriptions, each the description repeated
+// n times; the time per character stays flat when line breaking is linear in the paragraph.
+void BM_LongParagraphHeights(benchmark::State& state) {
+  BenchWorld w(false);
+  const auto base = descriptions();
+  const auto repeats = static_cast<int>(state.range(0));
+  std::vector<std::string> texts;
+  size_t characters = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::string t;
+    for (int r = 0; r < repeats; ++r) t += (r ? " " : "") + base[(i + r) % base.size()];
+    characters += t.size();
+    texts.push_back(std::move(t));
+  }
+  const auto font = Font_n::itemMeta();
+  for (auto _ : state) {
+    float total = 0;
+    for (const auto& t : texts) total += Util::multilineStringHeight(t, font, kDescriptionWidth);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * characters));
+  state.SetLabel("real measurer, Lato-Regular 12, bytes = characters");
+}
+BENCHMARK(BM_LongParagraphHeights)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
 }  // namespace
