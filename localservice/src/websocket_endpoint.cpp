@@ -439,6 +439,10 @@ void WebSocketEndpoint::Impl::accept() {
   acceptor->async_accept([self = this](beast::error_code ec, tcp::socket socket) {
     if (!self->running) return;
     if (!ec) {
+      // Replies larger than one frame go out in several writes: without this each later write
+      // would wait for the client's delayed acknowledgement.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
       std::size_t id = 0;
       {
         std::lock_guard<std::mutex> lock(self->mutex);

@@ -1,11 +1,14 @@
 #include "service/search_socket.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "foundation/device_model.h"
 #include "foundation/string_encode.h"
+#include "foundation/value_guards.h"
 #include "platform/device/device_info.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/timer.h"
@@ -107,6 +110,32 @@ Value autocompleteParams(const std::string& query, double clientTime, bool playl
 SocketRequestMessage autocompleteRequest(const std::string& query, double clientTime, bool playlistBuilder) {
   return SocketRequestMessage::forApi(kAutocompleteMethod, autocompleteParams(query, clientTime, playlistBuilder),
                                       autocompleteToken(clientTime, query));
+}
+
+std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {
+  const Value* action = Util::get(reply, kActionKey);
+  const Value* token = Util::get(reply, kTokenKey);
+  const Value* resp = Util::get(reply, kRespKey);
+  if (action == nullptr || !action->is_string() || action->get<std::string>() != kSearchAction) return std::nullopt;
+  if (token == nullptr || !token->is_string() || resp == nullptr || !resp->is_string()) return std::nullopt;
+
+  const std::string& text = token->get_ref<const std::string&>();
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  AutocompleteReply read;
+  const char* first = text.data();
+  const char* last = text.data() + colon;
+  const auto [end, errc] = std::from_chars(first, last, read.clientTime);
+  if (errc != std::errc() || end != last || !std::isfinite(read.clientTime)) return std::nullopt;
+  read.query = text.substr(colon + 1);
+
+  read.answer = Value::parse(resp->get_ref<const std::string&>(), nullptr, /*allow_exceptions=*/false);
+  if (read.answer.is_discarded() || !read.answer.is_object()) return std::nullopt;
+  return read;
+}
+
+bool isCurrentAutocompleteReply(const AutocompleteReply& reply, double lastAppliedTime, const std::string& searchText) {
+  return reply.clientTime >= lastAppliedTime && searchText.rfind(reply.query, 0) == 0;
 }
 
 }  // namespace search_socket

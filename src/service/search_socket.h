@@ -72,6 +72,20 @@ std::string autocompleteToken(double clientTime, const std::string& query);
 Value autocompleteParams(const std::string& query, double clientTime, bool playlistBuilder = false);
 // The whole autocomplete request message.
 SocketRequestMessage autocompleteRequest(const std::string& query, double clientTime, bool playlistBuilder = false);
+
+// An autocomplete answer as the search screen takes it from a reply.
+struct AutocompleteReply {
+  double clientTime = 0;  // the time before the token's first colon
+  std::string query;      // everything after that colon (a query may itself hold colons)
+  Value answer;           // "resp" read as JSON: {"modules": [...], "<source>": [items], ...}
+};
+// A reply of the "search" action whose token reads "<time>:<query>" and whose "resp" is JSON
+// text of a dictionary; nothing for anything else (another action, a token of another shape,
+// an unreadable "resp").
+std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply);
+// Whether the search screen applies it: not older than the last reply it applied, and asked for
+// a prefix of the text now in the search box. Older or unrelated replies are stale.
+bool isCurrentAutocompleteReply(const AutocompleteReply& reply, double lastAppliedTime, const std::string& searchText);
 }  // namespace search_socket
 
 // Receives replies and failures of the search socket (both optional).

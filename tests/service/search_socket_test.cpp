@@ -122,6 +122,11 @@ TEST_F(SearchSocketTest, TwoRequestsWhileConnectingOnlyTheSecondIsSent) {
   ASSERT_TRUE(answer["modules"].is_array());
   ASSERT_FALSE(answer["modules"].empty());
   EXPECT_TRUE(answer.contains("artists"));
+  const auto read = search_socket::readAutocompleteReply(reply);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->query, "tavi");
+  EXPECT_EQ(read->answer, answer);
+  EXPECT_TRUE(search_socket::isCurrentAutocompleteReply(*read, 100.0, "tavi"));
   EXPECT_FALSE(socket().requestedData().has_value());
   EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);  // stopped by the reply
 }
@@ -361,6 +366,50 @@ TEST_F(SearchSocketTest, AServerThatNeverAnswersTheHandshakeIsReportedAndLeftBeh
   socket().startRequest(request("harbour", 2.0), screen);
   ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
   EXPECT_EQ(tokenOf(screen->responses[0]), "2.000000:harbour");
+}
+
+TEST(AutocompleteReplyTest, OnlyCurrentSearchRepliesAreApplied) {
+  const std::string answer = R"({"modules":[{"source":"songs","title":"Songs"}],"songs":[{"title":"Harbour"}]})";
+  auto reply = [&](Value action, Value token, Value resp) {
+    return Value{{"action", std::move(action)}, {"token", std::move(token)}, {"resp", std::move(resp)}};
+  };
+  struct Case {
+    const char* name;
+    Value reply;
+    bool readable;
+    bool current;  // against the last applied time 100.5 and the search box text "a:b cd"
+  };
+  const std::vector<Case> cases = {
+      {"a query with colons", reply("search", "100.500000:a:b c", answer), true, true},
+      {"the whole box text", reply("search", "101:a:b cd", answer), true, true},
+      {"an empty query", reply("search", "100.5:", answer), true, true},
+      {"older than the last applied", reply("search", "100.499999:a", answer), true, false},
+      {"not a prefix of the box", reply("search", "102:b", answer), true, false},
+      {"longer than the box", reply("search", "102:a:b cde", answer), true, false},
+      {"another action", reply("lyrics", "101:a", answer), false, false},
+      {"no action", Value{{"token", "101:a"}, {"resp", answer}}, false, false},
+      {"token without a colon", reply("search", "101", answer), false, false},
+      {"token without a time", reply("search", ":a", answer), false, false},
+      {"time that is not a number", reply("search", "soon:a", answer), false, false},
+      {"time followed by text", reply("search", "101x:a", answer), false, false},
+      {"time that is not finite", reply("search", "nan:a", answer), false, false},
+      {"token that is not text", reply("search", 101, answer), false, false},
+      {"resp that is not JSON", reply("search", "101:a", "{modules"), false, false},
+      {"resp that is a list", reply("search", "101:a", "[1]"), false, false},
+      {"resp already an object", reply("search", "101:a", Value::parse(answer)), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = search_socket::readAutocompleteReply(c.reply);
+    ASSERT_EQ(read.has_value(), c.readable);
+    if (!read) continue;
+    EXPECT_EQ(search_socket::isCurrentAutocompleteReply(*read, 100.5, "a:b cd"), c.current);
+    EXPECT_EQ(read->answer, Value::parse(answer));
+  }
+  const auto read = search_socket::readAutocompleteReply(reply("search", "100.500000:a:b c", answer));
+  ASSERT_TRUE(read);
+  EXPECT_DOUBLE_EQ(read->clientTime, 100.5);
+  EXPECT_EQ(read->query, "a:b c");
 }
 
 TEST(SearchSocketUserAgentTest, NamesTheHostApplicationInAscii) {
