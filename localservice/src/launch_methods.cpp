@@ -77,14 +77,23 @@ Value homePage(const Catalogue& catalogue, long long p, long long n) {
   return reply;
 }
 
+bool carriesLoginCookie(const ApiCall& call) {
+  auto expected = call.state.find("login_cookie");
+  if (expected == call.state.end() || !expected->is_string()) return true;
+  auto sent = call.request.cookies.find("I");
+  return sent != call.request.cookies.end() && sent->second == expected->get<std::string>();
+}
+
 ApiResponse launchData(const ApiCall& call) {
   long long p = call.intParam("p", 1);
   Value reply = homePage(call.catalogue, p, call.intParam("n", kDefaultHomePageSize));
   if (p <= 1) {
     const Value& launch = call.catalogue.document("launch");
     for (auto it = launch.begin(); it != launch.end(); ++it) reply[it.key()] = it.value();
-    // A signed-in user (recorded by the login methods in the state) shows in user_state.
-    if (call.state.contains("user_state")) reply["user_state"] = call.state["user_state"];
+    // A signed-in user (recorded by the login methods in the state) shows in user_state, to
+    // requests that carry that user's login cookie "I" (a user state scripted without a login
+    // cookie shows to every request).
+    if (call.state.contains("user_state") && carriesLoginCookie(call)) reply["user_state"] = call.state["user_state"];
   }
   return reply;
 }

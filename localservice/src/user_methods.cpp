@@ -11,7 +11,8 @@
 //     identity service for a fresh token);
 //   - the phone login needs phoneNumber and token.
 // State keys read: "phoneDesKey" (the phone cipher key; default the service's key
-// "60872315"). State keys written: "user_state", "signed_in" (the login cookies' user).
+// "60872315"). State keys written: "user_state", "signed_in" (the login cookies' user),
+// "login_cookie" (the value of the "I" cookie that identifies that user).
 #include <string>
 
 #include "melvo/localservice/catalogue.h"
@@ -67,13 +68,15 @@ ApiResponse signedIn(const ApiCall& call, const std::string& userId, const std::
   Value state = user;
   state["user_logged_in"] = 1;
   if (block != nullptr) state["vek_user_data"] = *block;
+  const std::string loginCookie = "i-" + idFrom(userId);
   call.state["user_state"] = state;
   call.state["signed_in"] = userId;
+  call.state["login_cookie"] = loginCookie;
 
   Value body = {{"status", "success"}, {"msg", "Logged in"}, {"data", user}};
   if (block != nullptr) body["vek_user_data"] = *block;
   ApiResponse response(body);
-  response.setCookies.push_back("I=i-" + idFrom(userId) + "; Path=/; HttpOnly");
+  response.setCookies.push_back("I=" + loginCookie + "; Path=/; HttpOnly");
   response.setCookies.push_back("P=p-" + idFrom("p:" + userId) + "; Path=/; HttpOnly");
   return response;
 }
@@ -110,6 +113,7 @@ ApiResponse vekUpdate(const ApiCall& call) {
 ApiResponse logout(const ApiCall& call) {
   call.state.erase("user_state");
   call.state.erase("signed_in");
+  call.state.erase("login_cookie");
   return Value{{"status", "success"}};
 }
 
