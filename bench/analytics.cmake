@@ -1,0 +1,1 @@
+melvo_bench(analytics DEPS melvo_analytics melvo_localservice)

@@ -1,0 +1,161 @@
+// The event store: events recorded through the entry (`Util::trackPageView`, with the store's
+// inserts on its own queue) against a raw loop of prepared SQLite inserts of the same rows,
+// and one upload step of 500 rows end to end against the local service.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analytics/event_entry.h"
+#include "analytics/melvo_analytics.h"
+#include "analytics/ssid.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/net/reachability.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/sqlite.h"
+#include "service/api_url.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using melvo::MelvoAnalytics;
+using melvo::Value;
+using melvo::platform::SqliteDatabase;
+using melvo::platform::SqliteStatement;
+
+// A typical detail: the JSON text of a tracking dictionary.
+std::string detail(std::int64_t i) {
+  return R"({"bot_src":{"entity_id":"so)" + std::to_string(i) +
+         R"(","entity_type":"song","screen_name":"home_screen_music","sec_pos":"2","entity_pos":"1.3"},)"
+         R"("top_src":{"screen_name":"home_screen_music"}})";
+}
+
+fs::path tempRoot() {
+  std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  return ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-analytics";
+}
+
+class BenchWorld {
+ public:
+  BenchWorld() : root_(tempRoot()) {
+    melvo::platform::WorldOptions o;
+    o.sandboxRoot = root_;
+    world_ = std::make_unique<melvo::platform::World>(o);
+    melvo::analytics::installPorts(*world_);
+    melvo::ApiHosts::setApiServerHostName("http://127.0.0.1:9");
+    MelvoAnalytics::sharedAnalytics().setUploadTimerEnabled(false);
+    auto& ssid = melvo::SSID::getSingleton();
+    ssid.initSSID();
+    ssid.setLast_event_time(world_->clock().now());
+  }
+  ~BenchWorld() {
+    world_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  melvo::platform::World& world() { return *world_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<melvo::platform::World> world_;
+};
+
+constexpr int kEventsPerIteration = 200;
+
+// Events through the entry: context, session check, duplicate filter, then the insert on the
+// store's queue; the iteration ends when the queue has written them all.
+void BM_TrackPageViewThroughEntry(benchmark::State& state) {
+  BenchWorld w;
+  auto& store = MelvoAnalytics::sharedAnalytics();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEventsPerIteration; ++i) melvo::Util::trackPageView("iphone:click;", detail(n++));
+    store.flush();
+  }
+  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
+}
+BENCHMARK(BM_TrackPageViewThroughEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same rows written by a loop of prepare, bind, step and finalise (one
+// statement per event, no transaction, as the store does) on a connection of the same kind.
+void BM_RawPreparedInsert(benchmark::State& state) {
+  const fs::path root = tempRoot();
+  {
+    auto db = SqliteDatabase::open(root / "raw.sql");
+    db->exec(
+        "CREATE TABLE stats(id INTEGER PRIMARY KEY AUTOINCREMENT, event VARCHAR(255), songid VARCHAR(255), ts LONG, "
+        "state VARCHAR(255), promode VARCHAR(255), connection_state VARCHAR(255), app_state VARCHAR(255), "
+        "tz VARCHAR(255))");
+    std::int64_t n = 0;
+    for (auto _ : state) {
+      for (int i = 0; i < kEventsPerIteration; ++i) {
+        SqliteStatement s = db->prepare(
+            "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        s.bindAll(std::string("iphone:click;"), detail(n), std::int64_t{1767225600000} + n, std::string("logged Out"),
+                  std::string("free"), std::string("Online"), std::string("foreground"), std::string("UTC"));
+        s.step();
+        ++n;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_RawPreparedInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One upload step of 500 stored rows: read and turn them into records, post them to the local
+// service's /stats.php, and delete them when it accepts.
+void BM_Upload500Rows(benchmark::State& state) {
+  melvo::localservice::LocalService service;
+  if (!service.start()) {
+    state.SkipWithError("local service did not start");
+    return;
+  }
+  {
+    BenchWorld w;
+    melvo::ApiHosts::setApiServerHostName(service.baseUrl());
+    melvo::platform::Reachability::shared().setStatus(melvo::platform::ReachabilityStatus::WiFi);
+    melvo::platform::Reachability::shared().startMonitoring();
+    w.world().runUntilIdle();
+    auto& store = MelvoAnalytics::sharedAnalytics();
+    store.flush();
+    for (auto _ : state) {
+      state.PauseTiming();
+      {
+        auto db = SqliteDatabase::open(store.databasePath());
+        melvo::platform::SqliteTransaction tx(*db);
+        auto ins = db->prepare(
+            "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < MelvoAnalytics::kBatchLimit; ++i) {
+          ins.reset();
+          ins.bindAll(std::string("iphone:click;"), detail(i), std::int64_t{1767225600000} + i,
+                      std::string("logged Out"), std::string("free"), std::string("Online"),
+                      std::string("foreground"), std::string("UTC"));
+          ins.step();
+        }
+        tx.commit();
+      }
+      service.clearStats();
+      state.ResumeTiming();
+      store.dispatch();
+      w.world().runUntil([&] { return !store.uploadInFlight(); }, std::chrono::seconds(30));
+      w.world().runUntilIdle();
+      store.flush();
+    }
+    if (store.getDBCount() != 0) state.SkipWithError("rows left after the upload");
+  }
+  state.SetItemsProcessed(state.iterations() * MelvoAnalytics::kBatchLimit);
+}
+BENCHMARK(BM_Upload500Rows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "analytics/analytics_ports.h"
+
+#include <exception>
+
+#include "foundation/value_guards.h"
+#include "platform/runtime/world.h"
+
+namespace melvo::analytics_ports {
+
+namespace {
+template <class Port, class R, class F>
+R ask(R neutral, F&& f) {
+  if (!platform::World::exists()) return neutral;
+  Port* port = platform::World::current().find<Port>();
+  if (!port) return neutral;
+  try {
+    return f(*port);
+  } catch (const std::exception&) {
+    return neutral;
+  }
+}
+}  // namespace
+
+int typeFor(const Value* section) {
+  if (!Util::isNonEmptyDictionary(section)) return 0;
+  return ask<ModuleFeedsPort>(0, [&](ModuleFeedsPort& p) { return p.typeFor(*section); });
+}
+
+std::string getSectionTypeStringFromEnum(int sectionType) {
+  return ask<ModuleFeedsPort>(std::string(),
+                              [&](ModuleFeedsPort& p) { return p.getSectionTypeStringFromEnum(sectionType); });
+}
+
+bool isLyricsViewOpen() {
+  return ask<PlayerScreenPort>(false, [](PlayerScreenPort& p) { return p.isLyricsViewOpen(); });
+}
+
+int controlsSide() {
+  return ask<PlayerScreenPort>(0, [](PlayerScreenPort& p) { return p.controlsSide(); });
+}
+
+bool thumpUpSong() {
+  return ask<PlayerScreenPort>(false, [](PlayerScreenPort& p) { return p.thumpUpSong(); });
+}
+
+bool hasLyrics(const Value* song) {
+  if (!Util::isNonEmptyDictionary(song)) return false;
+  return ask<LyricsPort>(false, [&](LyricsPort& p) { return p.hasLyrics(*song); });
+}
+
+std::string getVEKID() {
+  return ask<CarrierUserPort>(std::string(), [](CarrierUserPort& p) { return p.getVEKID(); });
+}
+
+}  // namespace melvo::analytics_ports

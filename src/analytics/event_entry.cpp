@@ -1,0 +1,96 @@
+#include "analytics/event_entry.h"
+
+#include <exception>
+#include <memory>
+
+#include "analytics/data_usage.h"
+#include "analytics/melvo_analytics.h"
+#include "analytics/ssid.h"
+#include "foundation/ciphers.h"
+#include "foundation/device_model.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "service/app_config.h"
+#include "service/data_counters.h"
+#include "service/event_tracking_port.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kPhonePrefix = "iphone:";
+constexpr const char* kTabletPrefix = "ipad:";
+
+class EventEntryPort final : public EventTrackingPort {
+ public:
+  void trackPageView(const std::string& event, const std::optional<std::string>& songId) override {
+    Util::trackPageView(event, songId);
+  }
+};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+}  // namespace
+
+namespace analytics {
+
+std::string getUsersLoggedInState() {
+  auto* port = platform::World::current().find<LoginStatePort>();
+  return port && port->loggedIn() ? Util::kLoggedIn : Util::kLoggedOut;
+}
+
+std::string getUsersConnectionState() {
+  AppData& data = AppData::getSingleton();
+  if (data.explicitOfflineMode()) return Util::kHardOffline;
+  if (data.implicitOfflineMode()) return Util::kSoftOffline;
+  return Util::kOnline;
+}
+
+void installPorts(platform::World& world) { world.setService<EventTrackingPort>(std::make_shared<EventEntryPort>()); }
+
+}  // namespace analytics
+
+void Util::trackPageView(const std::string& event, const std::optional<std::string>& songId) {
+  if (!platform::World::exists()) return;
+  platform::World& world = platform::World::current();
+  if (!world.mainLoop().isMainThread()) {
+    // The session, the user and the connection state belong to the main thread.
+    world.mainLoop().post([event, songId] { Util::trackPageView(event, songId); });
+    return;
+  }
+  try {
+    const std::string login = analytics::getUsersLoggedInState();
+    const std::string connection = analytics::getUsersConnectionState();
+    const std::string detail = songId ? *songId : std::string();
+    const std::string name = Util::isiPad() ? replaceAll(event, kPhonePrefix, kTabletPrefix) : event;
+    logStat(name, detail, login, kPlanFree, connection);
+  } catch (const std::exception&) {
+    // The event is dropped without a report.
+  }
+}
+
+void Util::logStat(const std::string& event, const std::string& songId, const std::string& loginmode,
+                   const std::string& promode, const std::string& connectionState) {
+  platform::World& world = platform::World::current();
+  const double now = world.clock().now();
+  SSID::getSingleton().checkSession(now);
+  MelvoAnalytics::sharedAnalytics().logStat(event, songId, loginmode, promode, connectionState);
+
+  DataCounters& counters = DataCounters::sharedManager();
+  if (now - counters.last_event_post_time() > kDataUsageInterval) {
+    // Set before the report starts, so a burst of events starts one report.
+    counters.setLast_event_post_time(now);
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::Background).async([] {
+      analytics::runDataUsageReport();
+    });
+  }
+}
+
+}  // namespace melvo

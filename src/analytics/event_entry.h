@@ -1,0 +1,46 @@
+#pragma once
+// The door through which every analytics event passes: `Util::trackPageView(event, detail)`
+// adds who the user is and how the device is connected, keeps the analytics session alive,
+// stores the event and, at most every two hours, starts the data-usage report.
+//
+// Callable from any thread: work arriving off the main thread is handed to the main loop, so
+// the session times, the user state and the connection state are only ever read there.
+// Nothing is reported to the caller and nothing throws.
+//
+// analytics::installPorts(world) registers this entry as the service layer's
+// EventTrackingPort; call it at start-up (tests call it in their fixtures).
+#include <optional>
+#include <string>
+
+namespace melvo {
+
+namespace platform {
+class World;
+}
+
+namespace Util {
+inline constexpr const char* kLoggedIn = "logged In";
+inline constexpr const char* kLoggedOut = "logged Out";
+inline constexpr const char* kPlanFree = "free";
+inline constexpr const char* kOnline = "Online";
+inline constexpr const char* kSoftOffline = "Soft_Offline";
+inline constexpr const char* kHardOffline = "Hard_Offline";
+inline constexpr double kSessionTimeout = 1800.0;
+inline constexpr double kDataUsageInterval = 7200.0;
+
+void trackPageView(const std::string& event, const std::optional<std::string>& songId);
+// The second half of trackPageView: session check, store, data-usage check (main thread).
+void logStat(const std::string& event, const std::string& songId, const std::string& loginmode,
+             const std::string& promode, const std::string& connectionState);
+}  // namespace Util
+
+namespace analytics {
+// "logged In" / "logged Out" as the signed-in user says (LoginStatePort).
+std::string getUsersLoggedInState();
+// "Hard_Offline", "Soft_Offline" or "Online" as the application state says.
+std::string getUsersConnectionState();
+// Registers the EventTrackingPort of the service layer.
+void installPorts(platform::World& world);
+}  // namespace analytics
+
+}  // namespace melvo

@@ -1,0 +1,359 @@
+#include "analytics/melvo_analytics.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "analytics/event_entry.h"
+#include "foundation/device_model.h"
+#include "foundation/string_encode.h"
+#include "foundation/value_guards.h"
+#include "platform/device/device_info.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/timer.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/sandbox.h"
+#include "platform/storage/sqlite.h"
+#include "platform/text/locale.h"
+#include "service/api.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/settings.h"
+#include "service/user_cookies.h"
+
+namespace melvo {
+
+namespace fs = std::filesystem;
+using platform::SqliteDatabase;
+using platform::SqliteStatement;
+
+namespace {
+
+constexpr const char* kQueueLabel = "com.melvo.analytics.store";
+
+constexpr const char* kSelectAll = "Select * from stats;";
+constexpr const char* kCreateTable =
+    "CREATE TABLE stats(id INTEGER PRIMARY KEY AUTOINCREMENT, event VARCHAR(255), songid VARCHAR(255), ts LONG, "
+    "state VARCHAR(255), promode VARCHAR(255), connection_state VARCHAR(255), app_state VARCHAR(255), "
+    "tz VARCHAR(255));";
+constexpr const char* kInsert =
+    "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* kCount = "SELECT COUNT (*) FROM stats";
+constexpr const char* kSelectBatch = "SELECT ROWID,* FROM stats ORDER BY id LIMIT ?";
+constexpr const char* kDeleteUpTo = "DELETE FROM stats WHERE ROWID <= ?;";
+
+std::string orUnknown(const std::optional<std::string>& text) {
+  return text && !text->empty() ? *text : std::string(kDataUnknown);
+}
+
+}  // namespace
+
+struct MelvoAnalytics::PendingInsert {
+  std::string event;
+  std::string detail;
+  std::int64_t ts = 0;
+  std::string context[5];
+};
+
+MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
+  setUploadTimerEnabled(true);
+  auto& sandbox = world.service<platform::Sandbox>();
+  databasePath_ = sandbox.documents() / kDatabaseFileName;
+  seedPath_ = sandbox.resources() / kSeedResource;
+  queue_ = platform::DispatchQueue::serial(kQueueLabel);
+  queue_->async([this] { openDatabase(); });
+}
+
+MelvoAnalytics::~MelvoAnalytics() {
+  if (dispatchTimer_) dispatchTimer_->invalidate();
+  alive_.reset();
+  // Destroying the queue finishes what is queued (inserts are not lost at shutdown).
+  queue_.reset();
+  database_.reset();
+}
+
+MelvoAnalytics& MelvoAnalytics::sharedAnalytics() { return platform::World::current().service<MelvoAnalytics>(); }
+
+std::string MelvoAnalytics::eventsServerBase() {
+  std::string tracking = AppData::getSingleton().getTrackingServer();
+  return tracking.empty() ? ApiHosts::apiServerHostName() : tracking;
+}
+
+void MelvoAnalytics::setUploadTimerEnabled(bool enabled) {
+  if (dispatchTimer_) dispatchTimer_->invalidate();
+  dispatchTimer_.reset();
+  if (!enabled) return;
+  std::weak_ptr<Alive> alive = alive_;
+  dispatchTimer_ = platform::Timer::scheduled(world_.mainLoop(), kDispatchInterval, true, [this, alive](platform::Timer&) {
+    if (alive.lock()) dispatch();
+  });
+}
+
+void MelvoAnalytics::flush() {
+  if (queue_ && !queue_->isCurrent()) queue_->sync([] {});
+}
+
+int MelvoAnalytics::recreationCount() const {
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  return recreations_;
+}
+
+// ---- opening, table and migration (store queue)
+
+void MelvoAnalytics::checkAndCreateDatabase() {
+  std::error_code ec;
+  if (fs::exists(databasePath_, ec)) return;
+  if (!fs::exists(seedPath_, ec)) return;
+  fs::copy_file(seedPath_, databasePath_, ec);  // a failed copy: the open makes an empty file
+}
+
+void MelvoAnalytics::openDatabase() {
+  checkAndCreateDatabase();
+  database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
+  if (!database_) return;  // every later statement is skipped; events are dropped
+  if (!checkAndCreateTable() && database_->sawCorruption()) recreateDatabase();
+}
+
+bool MelvoAnalytics::checkAndCreateTable() {
+  if (!database_) return false;
+  if (database_->prepare(kSelectAll).valid()) {
+    AddNewColumnsForCustomVariables();
+    return true;
+  }
+  if (database_->sawCorruption()) return false;
+  return database_->exec(kCreateTable);
+}
+
+void MelvoAnalytics::AddNewColumnsForCustomVariables() {
+  if (UserData::getAppVersion() != AppData::getAppVersion()) {
+    for (const char* column : stats_columns::kContext) {
+      if (!checkIfColumnExists(column)) addColumn(column);
+    }
+  }
+  UserData::setAppVersion();
+}
+
+bool MelvoAnalytics::checkIfColumnExists(const char* column) {
+  return database_ && database_->columnExists("stats", column);
+}
+
+void MelvoAnalytics::addColumn(const char* column) {
+  // Column names come only from the fixed list stats_columns::kContext.
+  if (!database_ || !SqliteDatabase::isPlainIdentifier(column)) return;
+  database_->exec(std::string("ALTER TABLE stats ADD COLUMN ") + column + " VARCHAR(255) DEFAULT NULL");
+}
+
+void MelvoAnalytics::recreateDatabase() {
+  database_.reset();
+  std::error_code ec;
+  fs::remove(databasePath_, ec);
+  fs::remove(fs::path(databasePath_.string() + "-journal"), ec);
+  {
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++recreations_;
+  }
+  ++generation_;
+  checkAndCreateDatabase();
+  database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
+  if (!database_) return;
+  if (!checkAndCreateTable() && database_->sawCorruption()) {
+    // The starter file itself is damaged: start from an empty file instead.
+    database_.reset();
+    fs::remove(databasePath_, ec);
+    database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
+    if (database_) checkAndCreateTable();
+  }
+}
+
+bool MelvoAnalytics::recoverIfDamaged() {
+  if (!database_ || !database_->sawCorruption()) return false;
+  recreateDatabase();
+  return true;
+}
+
+// ---- insert
+
+void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std::optional<std::string>& songId,
+                             const std::optional<std::string>& loginmode, const std::optional<std::string>& promode,
+                             const std::optional<std::string>& connectionState) {
+  const double now = world_.clock().now();
+  const auto second = static_cast<std::int64_t>(std::trunc(now));
+  {
+    std::lock_guard<std::mutex> lock(filterMutex_);
+    const std::string previousEvent = previousEvent_.value_or(kDataUnknown);
+    const std::string previousDetail = previousDetail_.value_or(kDataUnknown);
+    if (event && songId && *event == previousEvent && *songId == previousDetail && second == previousSecond_) return;
+    previousEvent_ = event;
+    previousDetail_ = songId;
+    previousSecond_ = second;
+  }
+
+  PendingInsert row;
+  row.event = orUnknown(event);
+  row.detail = songId && songId->size() > kMaxDetailBytes ? std::string(kDataUnknown) : orUnknown(songId);
+  row.ts = static_cast<std::int64_t>(now * 1000.0);
+  row.context[0] = orUnknown(loginmode);
+  row.context[1] = orUnknown(promode);
+  row.context[2] = orUnknown(connectionState);
+  row.context[3] = AppData::getSingleton().melvoAppState() == kAppStateBackground ? kBackground : kForeground;
+  std::string tz = world_.clock().timeZone();
+  if (tz.empty()) tz = platform::currentLocale();
+  row.context[4] = orUnknown(tz);
+
+  queue_->async([this, row = std::move(row)] { insertRow(row); });
+}
+
+void MelvoAnalytics::insertRow(const PendingInsert& row) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!database_) return;
+    SqliteStatement insert = database_->prepare(kInsert);
+    bool done = insert.valid() && insert.bind(1, row.event) && insert.bind(2, row.detail) && insert.bind(3, row.ts);
+    for (int i = 0; done && i < 5; ++i) done = insert.bind(4 + i, row.context[i]);
+    if (done) done = insert.step() == SqliteStatement::Step::Done;
+    if (done) return;
+    // A damaged file is made afresh and the event goes into the new one; other failures drop
+    // the event, as a full disk would.
+    if (!recoverIfDamaged()) return;
+  }
+}
+
+// ---- count and overflow
+
+std::int64_t MelvoAnalytics::countRows() {
+  if (!database_) return 0;
+  SqliteStatement count = database_->prepare(kCount);
+  if (count.valid() && count.step() == SqliteStatement::Step::Row) return count.columnInt64(0);
+  recoverIfDamaged();
+  return 0;
+}
+
+std::int64_t MelvoAnalytics::getDBCount() {
+  std::int64_t n = 0;
+  if (queue_->isCurrent()) return countRows();
+  queue_->sync([&] { n = countRows(); });
+  return n;
+}
+
+void MelvoAnalytics::checkToRemoveDBOnDataOverflow() {
+  queue_->async([this] {
+    if (countRows() >= kOverflowRowCount) recreateDatabase();
+  });
+}
+
+// ---- upload
+
+std::vector<Value> MelvoAnalytics::readBatch(const StatsDeviceFacts& facts, std::optional<std::int64_t>& lastRowId) {
+  std::vector<Value> records;
+  if (!database_) return records;
+  SqliteStatement select = database_->prepare(kSelectBatch);
+  if (!select.valid() || !select.bind(1, kBatchLimit)) {
+    recoverIfDamaged();
+    return records;
+  }
+  // Columns by name: a table migrated from an older schema may hold them in another order.
+  int eventCol = -1, songidCol = -1, tsCol = -1, contextCol[5] = {-1, -1, -1, -1, -1};
+  for (int c = 1; c < select.columnCount(); ++c) {
+    std::string name = select.columnName(c);
+    if (name == "event") eventCol = c;
+    if (name == "songid") songidCol = c;
+    if (name == "ts") tsCol = c;
+    for (int i = 0; i < 5; ++i) {
+      if (name == stats_columns::kContext[i]) contextCol[i] = c;
+    }
+  }
+  std::size_t bytes = 2;
+  for (;;) {
+    auto step = select.step();
+    if (step != SqliteStatement::Step::Row) {
+      if (step == SqliteStatement::Step::Error) recoverIfDamaged();
+      break;
+    }
+    StatsRow row;
+    row.rowId = select.columnInt64(0);
+    row.event = select.columnText(eventCol);
+    if (!row.event) {
+      // A row without event cannot be sent; it goes with the batch's delete so it cannot
+      // hold the table up.
+      lastRowId = row.rowId;
+      continue;
+    }
+    row.songid = select.columnText(songidCol);
+    row.ts = select.columnInt64(tsCol);
+    for (int i = 0; i < 5; ++i) row.context[i] = select.columnText(contextCol[i]);
+    Value record = stats_record::makeRecord(row, facts);
+    std::size_t size = record.dump(-1, ' ', false, Value::error_handler_t::replace).size() + 1;
+    if (!records.empty() && bytes + size > kMaxBatchBytes) break;
+    bytes += size;
+    records.push_back(std::move(record));
+    lastRowId = row.rowId;
+  }
+  if (database_ && database_->sawCorruption()) {
+    // The reading hit damage and the file was made afresh: the rows read are gone from it.
+    lastRowId.reset();
+  }
+  return records;
+}
+
+void MelvoAnalytics::dispatch() {
+  if (inFlight_) return;  // one upload at a time: the next step sends what is left
+  inFlight_ = true;
+  StatsDeviceFacts facts;
+  facts.features = Util_n::getABTestArray();
+  facts.model = Util::getHardware(false);
+  facts.osVersion = world_.service<platform::DeviceInfo>().systemVersion();
+  facts.dolby = Settings::singleton().dolbySupported();
+  facts.parental = Settings::singleton().disableExplicit();
+  std::weak_ptr<Alive> alive = alive_;
+  queue_->async([this, alive, facts = std::move(facts)] {
+    std::optional<std::int64_t> lastRowId;
+    std::vector<Value> records = readBatch(facts, lastRowId);
+    const std::uint64_t generation = generation_;
+    world_.mainLoop().post([this, alive, records = std::move(records), lastRowId, generation]() mutable {
+      if (!alive.lock()) return;
+      batchGeneration_ = generation;
+      send(std::move(records), lastRowId);
+    });
+  });
+}
+
+void MelvoAnalytics::send(std::vector<Value> records, std::optional<std::int64_t> lastRowId) {
+  Value batch = Value::array();
+  for (auto& r : records) batch.push_back(std::move(r));
+  Value params = Value::object();
+  params[kBatchParamsField] = batch.dump(-1, ' ', false, Value::error_handler_t::replace);
+  if (lastRowId) idToClear_ = lastRowId;
+  const std::string url =
+      eventsServerBase() + kStatsPath + StringEncode::encodeURLString(AppData::getAppVersion());
+  std::weak_ptr<Alive> alive = alive_;
+  const std::uint64_t generation = batchGeneration_;
+  API::POSTURL(
+      url, &params, true,
+      [this, alive, lastRowId, generation](const Value&) {
+        if (alive.lock()) statSuccess(lastRowId, generation);
+      },
+      [this, alive](const OptionalError&) {
+        if (alive.lock()) retryOnError();
+      });
+}
+
+void MelvoAnalytics::statSuccess(std::optional<std::int64_t> lastRowId, std::uint64_t generation) {
+  inFlight_ = false;
+  idToClear_.reset();
+  if (!lastRowId) return;
+  const std::int64_t upTo = *lastRowId;
+  queue_->async([this, upTo, generation] { deleteUpTo(upTo, generation); });
+}
+
+void MelvoAnalytics::deleteUpTo(std::int64_t rowId, std::uint64_t generation) {
+  // After a recreation the ids start again: the batch's ids no longer name its rows.
+  if (!database_ || generation != generation_) return;
+  SqliteStatement del = database_->prepare(kDeleteUpTo);
+  if (!del.valid() || !del.bind(1, rowId) || !del.run()) recoverIfDamaged();
+}
+
+void MelvoAnalytics::retryOnError() {
+  inFlight_ = false;
+  Util::trackPageView(kDispatchErrorEvent, std::nullopt);
+}
+
+}  // namespace melvo

@@ -1,0 +1,154 @@
+#pragma once
+// `MelvoAnalytics`, the event store and its batch upload.
+//
+// Every event becomes one row of the SQLite table `stats` in Documents/statsDb.sql, where it
+// waits until an upload step has delivered it. One instance per World (sharedAnalytics()),
+// created by the first event.
+//
+// Threads: all work on the database runs on the store's own serial queue, so inserts from any
+// thread, the upload's read and delete, the count, the overflow rule and the recreation of a
+// damaged file never interleave (and the connection is never used while it is reopened). The
+// public operations only enqueue work, except getDBCount(), which waits for it. The upload
+// step, its timer and its completions belong to the main thread.
+//
+// Upload (every 30 s of the main loop's clock, and on demand through dispatch()):
+// - one upload in flight at a time: a step while a batch awaits its answer does nothing;
+// - a step reads the 500 oldest rows and posts them as one JSON array in the form field
+//   batch_params to <events server or API host>/stats.php?ctx=iphoneappsdk&app_version=...;
+// - each request remembers the highest row id it carries; its success deletes exactly the rows
+//   up to that id, a failure deletes nothing and records "iphone:events:dispatch_error";
+// - a crash between the send and the delete sends those rows again later (at least once).
+// The file is dropped and made afresh only when SQLite reports it damaged (or not a database),
+// and by the overflow rule (3001 rows or more when the launch data is refreshed).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analytics/stats_record.h"
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+namespace platform {
+class World;
+class Timer;
+class DispatchQueue;
+class SqliteDatabase;
+}  // namespace platform
+
+class MelvoAnalytics {
+ public:
+  static constexpr const char* kDatabaseFileName = "statsDb.sql";
+  // The starter file copied when the database is missing (optional: without it the table is
+  // made in code).
+  static constexpr const char* kSeedResource = "seed/statsDb.sql";
+  static constexpr double kDispatchInterval = 30.0;
+  static constexpr int kBatchLimit = 500;
+  static constexpr std::int64_t kOverflowRowCount = 3001;
+  // A detail longer than this is stored as "data_unknown": one such row would otherwise make
+  // every batch that carries it too large to be accepted.
+  static constexpr std::size_t kMaxDetailBytes = 256 * 1024;
+  // A batch stops growing once its records pass this many bytes of JSON (it always carries at
+  // least one row); the rest go with the next step.
+  static constexpr std::size_t kMaxBatchBytes = 4 * 1024 * 1024;
+  static constexpr const char* kDispatchErrorEvent = "iphone:events:dispatch_error";
+  static constexpr const char* kStatsPath = "/stats.php?ctx=iphoneappsdk&app_version=";
+  static constexpr const char* kBatchParamsField = "batch_params";
+  static constexpr const char* kForeground = "foreground";
+  static constexpr const char* kBackground = "background";
+  // The application state code of a backgrounded application.
+  static constexpr std::int64_t kAppStateBackground = 2;
+
+  explicit MelvoAnalytics(platform::World& world);
+  ~MelvoAnalytics();
+  MelvoAnalytics(const MelvoAnalytics&) = delete;
+  MelvoAnalytics& operator=(const MelvoAnalytics&) = delete;
+
+  static MelvoAnalytics& sharedAnalytics();
+
+  // Stores one event (any text may be missing or empty: stored as "data_unknown"), unless it
+  // repeats the previous event and detail within the same whole second. Returns at once.
+  void logStat(const std::optional<std::string>& event, const std::optional<std::string>& songId,
+               const std::optional<std::string>& loginmode, const std::optional<std::string>& promode,
+               const std::optional<std::string>& connectionState);
+  // Number of rows (waits for the work queued before it). Not from the store's own queue.
+  std::int64_t getDBCount();
+  // Drops every stored event when 3001 or more are stored (called after each successful
+  // launch-data fetch). Queued.
+  void checkToRemoveDBOnDataOverflow();
+
+  // One upload step (main thread).
+  void dispatch();
+  // ROWID of the last row of the batch awaiting its answer; nothing when none (main thread).
+  std::optional<std::int64_t> idToClear() const { return idToClear_; }
+  bool uploadInFlight() const { return inFlight_; }
+
+  // Waits for every queued store operation to finish (tests, benchmarks, shutdown).
+  void flush();
+  // Starts or stops the 30 s upload timer (on by default). For tests that move the clock by
+  // hours and must keep upload steps (and the failure events they record) out of the session;
+  // dispatch() still works while it is off.
+  void setUploadTimerEnabled(bool enabled);
+  const std::filesystem::path& databasePath() const { return databasePath_; }
+  // Times the file was dropped and made afresh (damage, overflow) since this instance began.
+  int recreationCount() const;
+
+  // The events server's base URL for this step: the launch data's tracking server when set,
+  // else the API host.
+  static std::string eventsServerBase();
+
+ private:
+  struct Alive {};
+  struct PendingInsert;
+
+  // Store queue only.
+  void openDatabase();
+  void checkAndCreateDatabase();
+  bool checkAndCreateTable();
+  void AddNewColumnsForCustomVariables();
+  bool checkIfColumnExists(const char* column);
+  void addColumn(const char* column);
+  void recreateDatabase();
+  bool recoverIfDamaged();
+  void insertRow(const PendingInsert& row);
+  std::int64_t countRows();
+  std::vector<Value> readBatch(const StatsDeviceFacts& facts, std::optional<std::int64_t>& lastRowId);
+  void deleteUpTo(std::int64_t rowId, std::uint64_t generation);
+
+  // Main thread.
+  void send(std::vector<Value> records, std::optional<std::int64_t> lastRowId);
+  void statSuccess(std::optional<std::int64_t> lastRowId, std::uint64_t generation);
+  void retryOnError();
+
+  platform::World& world_;
+  std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  std::shared_ptr<platform::Timer> dispatchTimer_;
+  std::filesystem::path databasePath_;
+  std::filesystem::path seedPath_;
+  std::shared_ptr<platform::DispatchQueue> queue_;
+
+  // Store queue only.
+  std::unique_ptr<platform::SqliteDatabase> database_;
+  // Bumped by every recreation of the file.
+  std::uint64_t generation_ = 0;
+
+  // Main thread only.
+  std::optional<std::int64_t> idToClear_;
+  bool inFlight_ = false;
+  std::uint64_t batchGeneration_ = 0;
+
+  // The duplicate filter (callers on any thread).
+  std::mutex filterMutex_;
+  std::optional<std::string> previousEvent_ = std::string("none");
+  std::optional<std::string> previousDetail_ = std::string("none");
+  std::int64_t previousSecond_ = 0;
+
+  mutable std::mutex statsMutex_;
+  int recreations_ = 0;
+};
+
+}  // namespace melvo

@@ -1,0 +1,257 @@
+#include "analytics/tracking_dict.h"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "analytics/analytics_ports.h"
+#include "analytics/event_entry.h"
+#include "analytics/screen_names.h"
+#include "analytics/tracking_sanity.h"
+#include "foundation/content_port.h"
+#include "foundation/text_helpers.h"
+#include "foundation/value_guards.h"
+#include "platform/text/locale.h"
+
+namespace melvo::Util_n {
+
+namespace k = tracking_keys;
+
+namespace {
+
+enum class Target { Top, Mid, Bottom };
+
+const char* keyOf(Target t) { return t == Target::Top ? k::kTopSrc : t == Target::Mid ? k::kMidSrc : k::kBotSrc; }
+
+Value copyOrNew(const Value* dict) { return isNonEmptyDictionary(dict) ? *dict : Value::object(); }
+
+std::string lower(std::string_view text) { return platform::lowercase(text, platform::kPosixLocale); }
+
+std::string replaceSpaces(std::string text) {
+  for (char& c : text) {
+    if (c == ' ') c = '_';
+  }
+  return text;
+}
+
+std::string twoPart(long long a, long long b) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lld.%lld", a, b);
+  return buf;
+}
+
+// The item's position in its section, as events carry it.
+std::optional<std::string> entityPosition(const Value* entity, const Value* section) {
+  if (!isNonEmptyDictionary(entity)) return std::nullopt;
+  const Value* pos = get(*entity, k::kEntityPos);
+  if (pos && !pos->is_null()) {
+    const long long p = intFrom(pos);
+    switch (analytics_ports::typeFor(section)) {
+      case 1100:
+      case 1110:
+      case 2100:
+      case 3100:
+      case 3110:  // the double-row scrollers: row.column
+        return twoPart(p % 2 + 1, p / 2 + 1);
+      case 4000:  // the multiple-items scroller: three rows
+        return twoPart(p % 3 + 1, p / 3 + 1);
+      default:
+        return std::to_string(p + 1);
+    }
+  }
+  if (foundation_detail::flagFrom(get(*entity, k::kIsFeatured))) return std::string(k::kFeatured);
+  return std::nullopt;
+}
+
+bool isArtistOrChannelPage(const TrackedScreen* parent) {
+  return parent && (parent->screenKind() == ScreenKind::Artist || parent->screenKind() == ScreenKind::Channel);
+}
+
+Value buildSource(Target target, const Value* dict, const Value* section, const Value* entity,
+                  const TrackedScreen* parent, std::string_view screen) {
+  Value result = copyOrNew(dict);
+  try {
+    Value source = Value::object();
+    const std::string screenName =
+        target == Target::Bottom && !screen.empty() ? std::string(screen) : getScreenName(parent);
+    Value sectionPart = fillSectionInfo(section);
+    Value itemPart = fillEntityInfo(entity);
+    if (auto pos = entityPosition(entity, section)) itemPart[k::kEntityPos] = *pos;
+    for (auto it = sectionPart.begin(); it != sectionPart.end(); ++it) source[it.key()] = it.value();
+    for (auto it = itemPart.begin(); it != itemPart.end(); ++it) source[it.key()] = it.value();
+    if (!screenName.empty()) source[k::kScreenName] = screenName;
+    if (target == Target::Bottom && parent && parent->isDetailPage()) {
+      source[k::kScreenPageId] = content_port::idFor(parent->mediaDetails());
+    }
+    if (!source.empty()) result[keyOf(target)] = std::move(source);
+    if (target != Target::Bottom && isArtistOrChannelPage(parent)) {
+      const std::string pageId = content_port::idFor(parent->mediaDetails());
+      Value& slot = result[keyOf(target)];
+      if (!isNonEmptyDictionary(slot)) slot = Value::object();
+      slot[k::kScreenPageId] = pageId;
+    }
+  } catch (const std::exception&) {
+    // The result built so far.
+  }
+  return result;
+}
+
+}  // namespace
+
+Value appendTopSourceToDict(const Value* dict, const Value* section, const Value* entity, const TrackedScreen* parent) {
+  return buildSource(Target::Top, dict, section, entity, parent, {});
+}
+
+Value appendMidSourceToDict(const Value* dict, const Value* section, const Value* entity, const TrackedScreen* parent) {
+  return buildSource(Target::Mid, dict, section, entity, parent, {});
+}
+
+Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
+                               const TrackedScreen* parent, std::string_view screen) {
+  return buildSource(Target::Bottom, dict, section, entity, parent, screen);
+}
+
+Value fillSectionInfo(const Value* section) {
+  Value out = Value::object();
+  if (!isNonEmptyDictionary(section)) return out;
+  std::string type = analytics_ports::getSectionTypeStringFromEnum(analytics_ports::typeFor(section));
+  if (!type.empty()) out[k::kSecType] = type;
+  std::string title = content_port::headerTitleFor(section);
+  if (!title.empty()) out[k::kSecTitle] = title;
+  const Value* pos = get(*section, k::kSecPos);
+  if (pos && !pos->is_null()) {
+    long long p = intFrom(pos);
+    if (p >= 0) out[k::kSecPos] = std::to_string(p + 1);
+  }
+  if (const Value* id = get(*section, k::kSecId); isNonEmptyString(id)) out[k::kSecId] = *id;
+  if (const Value* name = get(*section, k::kSecName); isNonEmptyString(name)) out[k::kSecName] = *name;
+  return out;
+}
+
+Value fillEntityInfo(const Value* entity) {
+  Value out = Value::object();
+  if (!isNonEmptyDictionary(entity)) return out;
+  std::string type = getmediaTypeForTracking(entity);
+  if (type.empty()) type = Util::checkAndReturnString(get(*entity, k::kEntityType));
+  if (!type.empty()) out[k::kEntityType] = type;
+  std::string name = content_port::titleFor(entity);
+  if (!name.empty()) out[k::kEntityName] = name;
+  std::string id = content_port::idFor(entity);
+  if (id.empty()) id = Util::checkAndReturnString(get(*entity, k::kEntityId));
+  if (!id.empty()) out[k::kEntityId] = id;
+  return out;
+}
+
+std::string getmediaTypeForTracking(const Value* entity) {
+  if (!isNonEmptyDictionary(entity)) return "";
+  int type = content_port::getMediaTypeFromTypeStr(Util::checkAndReturnString(get(*entity, "type")));
+  if (type == 0) {
+    Value show = content_port::getDetailsForShow(entity);
+    if (isNonEmptyDictionary(show) && Util::checkAndReturnString(get(show, "type")) == "show") type = 41;
+  }
+  if (type == 20 && content_port::getPlaylistType(entity) == 1) type = 22;
+  switch (type) {
+    case 10:
+      return "song";
+    case 11:
+      return "album";
+    case 20:
+    case 21:
+      return "playlist";
+    case 22:
+      return "mix";
+    case 30:
+      return "artist";
+    case 31:
+      return "user";
+    case 40:
+      return "episode";
+    case 41:
+      return "show";
+    case 50:
+      return "channel";
+    case 60:
+      return "radio";
+    case 70:
+      return "video";
+    default:
+      return "";
+  }
+}
+
+Value appendBrandBarToTopSrc(const Value* dict) {
+  if (!isNonEmptyDictionary(dict)) return Value::object();
+  Value result = *dict;
+  Value top = copyOrNew(get(*dict, k::kTopSrc));
+  top[k::kIsBrandChannel] = true;
+  result[k::kTopSrc] = std::move(top);
+  return result;
+}
+
+bool isBrandChannelContent(const Value* dict) {
+  if (!isNonEmptyDictionary(dict)) return false;
+  const Value* top = get(*dict, k::kTopSrc);
+  return isNonEmptyDictionary(top) && foundation_detail::flagFrom(get(*top, k::kIsBrandChannel));
+}
+
+Value appendIdToTopSource(const Value* dict, const Value* entity) {
+  if (!isNonEmptyDictionary(entity)) return Value::object();
+  const std::string id = content_port::idFor(entity);
+  Value result = copyOrNew(dict);
+  if (id.empty()) return result;
+  Value top = isNonEmptyDictionary(dict) ? copyOrNew(get(*dict, k::kTopSrc)) : Value::object();
+  top[k::kScreenPageId] = id;
+  result[k::kTopSrc] = std::move(top);
+  return result;
+}
+
+Value appendTrackingKeysToOject(const Value* record, const Value* trackingDict) {
+  Value result = copyOrNew(record);
+  if (!isNonEmptyDictionary(trackingDict)) return result;
+  for (const char* key : {k::kBotSrc, k::kTopSrc, k::kMidSrc}) {
+    const Value* source = get(*trackingDict, key);
+    if (isNonEmptyDictionary(source)) result[key] = *source;
+  }
+  return result;
+}
+
+Value prepareSongs(const Value* songs, const Value* trackingDict) {
+  if (!isNonEmptyArray(songs)) return Value::array();
+  if (!isNonEmptyDictionary(trackingDict)) return *songs;
+  Value out = Value::array();
+  for (const Value& song : *songs) {
+    if (content_port::idFor(song).empty()) continue;
+    out.push_back(appendTrackingKeysToOject(&song, trackingDict));
+  }
+  return out;
+}
+
+std::string createOptionId(std::string_view label) {
+  if (label.empty()) return "";
+  return replaceSpaces(lower(Util_n::trimWhitespace(label, true)));
+}
+
+std::string createOptionId(const Value* label) {
+  if (!isNonEmptyString(label)) return "";
+  return createOptionId(std::string_view(label->get_ref<const std::string&>()));
+}
+
+std::string getEntityIDFromEntityName(const Value* name) {
+  if (!isNonEmptyString(name)) return "";
+  return replaceSpaces(lower(name->get_ref<const std::string&>()));
+}
+
+void trackPageView(const std::string& event, const Value* trackingDict) {
+  if (event.empty()) return;
+  std::optional<std::string> detail;
+  Value cleaned = runSanityOnTrackingParams(trackingDict);
+  if (!cleaned.empty() && !Util::convertDictToString(cleaned).empty()) {
+    // The carrier analytics hook would take the dictionary with its marker here; it records
+    // nothing in this system.
+    cleaned.erase(k::kVekEvent);
+    detail = Util::convertDictToString(cleaned);
+  }
+  Util::trackPageView(event, detail);
+}
+
+}  // namespace melvo::Util_n

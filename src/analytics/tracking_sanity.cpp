@@ -1,0 +1,144 @@
+#include "analytics/tracking_sanity.h"
+
+#include <exception>
+
+#include "analytics/analytics_ports.h"
+#include "analytics/tracking_dict.h"
+#include "foundation/content_port.h"
+#include "foundation/value_guards.h"
+#include "platform/device/device_info.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "service/app_config.h"
+#include "service/device_identifier.h"
+
+namespace melvo::Util_n {
+
+namespace k = tracking_keys;
+
+namespace {
+
+Value copyOrNew(const Value* dict) { return isNonEmptyDictionary(dict) ? *dict : Value::object(); }
+
+void setIfText(Value& source, const char* key, const std::string& text) {
+  if (!text.empty()) source[key] = text;
+}
+
+void setIfText(Value& source, const char* key, const Value* value) {
+  if (isNonEmptyString(value)) source[key] = *value;
+}
+
+}  // namespace
+
+Value appendStreamingInfoToDict(const Value* dict, const Value* item) {
+  Value result = copyOrNew(dict);
+  if (!isNonEmptyDictionary(item)) return result;
+  try {
+    Value bot = copyOrNew(get(result, k::kBotSrc));
+    setIfText(bot, k::kStreamEntityType, getmediaTypeForTracking(item));
+    setIfText(bot, k::kStreamEntityName, content_port::titleFor(item));
+    setIfText(bot, k::kStreamEntityId, content_port::idFor(item));
+    result[k::kBotSrc] = std::move(bot);
+  } catch (const std::exception&) {
+    return copyOrNew(dict);
+  }
+  return result;
+}
+
+Value appendStreaminginfoToDict(const Value* dict, const Value* station) {
+  Value result = copyOrNew(dict);
+  if (!isNonEmptyDictionary(station)) return result;
+  Value bot = copyOrNew(get(result, k::kBotSrc));
+  setIfText(bot, k::kStreamEntityId, get(*station, "stationId"));
+  setIfText(bot, k::kStreamEntityName, get(*station, "stationName"));
+  setIfText(bot, k::kStreamEntityType, get(*station, "stationType"));
+  result[k::kBotSrc] = std::move(bot);
+  return result;
+}
+
+Value createStreamingInfoForItem(const Value* item) {
+  Value out = Value::object();
+  if (!isNonEmptyDictionary(item)) return out;
+  setIfText(out, k::kStreamEntityType, getmediaTypeForTracking(item));
+  setIfText(out, k::kStreamEntityName, content_port::titleFor(item));
+  setIfText(out, k::kStreamEntityId, content_port::idFor(item));
+  return out;
+}
+
+Value extractStreamingDictFromBottomSrc(const Value* dict) {
+  Value out = Value::object();
+  if (!isNonEmptyDictionary(dict)) return out;
+  const Value* bot = get(*dict, k::kBotSrc);
+  if (!isNonEmptyDictionary(bot)) return out;
+  for (const char* key : {k::kStreamEntityType, k::kStreamEntityName, k::kStreamEntityId, k::kStreamEntityPos}) {
+    setIfText(out, key, get(*bot, key));
+  }
+  return out;
+}
+
+Value removeStreamingInfoFromBottomSrc(const Value* dict) {
+  if (!isNonEmptyDictionary(dict)) return Value::object();
+  Value result = *dict;
+  const Value* bot = get(*dict, k::kBotSrc);
+  if (isNonEmptyDictionary(bot)) {
+    Value cleaned = *bot;
+    for (const char* key : {k::kStreamEntityType, k::kStreamEntityId, k::kStreamEntityName, k::kStreamEntityPos}) {
+      cleaned.erase(key);
+    }
+    result[k::kBotSrc] = std::move(cleaned);
+  }
+  return result;
+}
+
+Value runSanityOnTrackingParams(const Value* dict) {
+  if (!isNonEmptyDictionary(dict)) return Value::object();
+  Value result = *dict;
+  for (const char* sourceKey : {k::kTopSrc, k::kMidSrc, k::kBotSrc}) {
+    const Value* source = get(*dict, sourceKey);
+    if (!isNonEmptyDictionary(source)) continue;
+    Value kept = Value::object();
+    for (const char* key : k::kAllowedSourceKeys) {
+      if (const Value* v = get(*source, key)) kept[key] = *v;
+    }
+    result[sourceKey] = std::move(kept);
+  }
+  return result;
+}
+
+bool runSanityOnVekTuneParams(const Value* vekTune) {
+  return isNonEmptyDictionary(vekTune) && isNonEmptyString(get(*vekTune, "vcode"));
+}
+
+bool isVEKMarkerPresent(const Value* dict) {
+  return isNonEmptyDictionary(dict) && foundation_detail::flagFrom(get(*dict, k::kVekEvent));
+}
+
+Value modifyParamsForVEKAnalytics(const Value* params) {
+  Value out = Value::object();
+  if (!isNonEmptyDictionary(params)) return out;
+  for (auto it = params->begin(); it != params->end(); ++it) {
+    const std::string& key = it.key();
+    if (key == k::kTopSrc || key == k::kMidSrc || key == "songid" || key == k::kVekEvent) continue;
+    out[key] = it.value();
+  }
+  if (const Value* bot = get(*params, k::kBotSrc); isNonEmptyDictionary(bot)) {
+    Value copy = *bot;
+    for (const char* key : {k::kEntityId, k::kSecId, k::kScreenPageId}) copy.erase(key);
+    out[k::kBotSrc] = std::move(copy);
+  }
+  platform::World& world = platform::World::current();
+  out["device_id"] = DeviceIDManager::getSingleton().getIdentifierToken();
+  out["ctx"] = world.service<platform::DeviceInfo>().systemName();
+  out["vek_id"] = analytics_ports::getVEKID();
+  out["vek_analytics_v"] = kVekAnalyticsVersion;
+  out["app_v"] = AppData::getAppVersion();
+  std::string appKey = platform::Configuration::current().string(kVekAnalyticsAppKeySetting);
+  out["app_key"] = appKey.empty() ? std::string(kDefaultVekAnalyticsAppKey) : appKey;
+  for (const char* key : {"darkMode", "autoDarkMode", "cat_id", "consumption_duration", "initial_duration",
+                          "slot_seq_num", "streaming_quality"}) {
+    out.erase(key);
+  }
+  return out;
+}
+
+}  // namespace melvo::Util_n

@@ -1,0 +1,49 @@
+#pragma once
+// Stream keys of a bottom source (what a tap will stream: the item itself or a radio station),
+// the sanity pass every tracking dictionary goes through before it becomes an event (only
+// twenty keys of each source reach the events server), the check of the caller-tune data the
+// host hands in, and the parameter form of the carrier analytics service.
+//
+// Stateless; dictionary results are new values and the arguments are not changed. Any thread.
+#include <string>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+namespace tracking_keys {
+inline constexpr const char* kStreamEntityType = "stream_entity_type";
+inline constexpr const char* kStreamEntityName = "stream_entity_name";
+inline constexpr const char* kStreamEntityId = "stream_entity_id";
+inline constexpr const char* kStreamEntityPos = "stream_entity_pos";
+// The keys of a source that the sanity pass keeps.
+inline constexpr const char* kAllowedSourceKeys[] = {
+    "sec_id",      "sec_pos",        "sec_title", "sec_type",          "screen_name",
+    "stream_entity_type", "stream_entity_name", "stream_entity_id", "entity_id", "entity_name",
+    "entity_pos",  "entity_type",    "screen_page_id", "context",      "context_id",
+    "contextId",   "extraInfo",      "error_msg", "param1",            "search_query",
+};
+}  // namespace tracking_keys
+
+namespace Util_n {
+inline constexpr const char* kVekAnalyticsVersion = "0.9.18";
+// The carrier analytics application key: a setting of the deployment (nine decimal digits).
+inline constexpr const char* kVekAnalyticsAppKeySetting = "vekAnalyticsAppKey";
+inline constexpr const char* kDefaultVekAnalyticsAppKey = "000000000";
+
+// bot_src gains the item's stream keys (type word, title, id), each when a non-empty text.
+Value appendStreamingInfoToDict(const Value* dict, const Value* item);
+// The same from a radio station (stationType, stationName, stationId).
+Value appendStreaminginfoToDict(const Value* dict, const Value* station);
+Value createStreamingInfoForItem(const Value* item);
+Value extractStreamingDictFromBottomSrc(const Value* dict);
+Value removeStreamingInfoFromBottomSrc(const Value* dict);
+// Keeps only the allowed keys inside top_src, mid_src and bot_src; top-level keys pass.
+Value runSanityOnTrackingParams(const Value* dict);
+// The host's current caller-tune data is usable: a non-empty "vcode" text.
+bool runSanityOnVekTuneParams(const Value* vekTune);
+bool isVEKMarkerPresent(const Value* dict);
+Value modifyParamsForVEKAnalytics(const Value* params);
+}  // namespace Util_n
+
+}  // namespace melvo
