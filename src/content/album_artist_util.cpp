@@ -124,7 +124,7 @@ std::int64_t getPlayCount(const Value& album) {
   }
   std::int64_t sum = 0;
   for (const Value& song : getSongsForAlbum(album)) {
-    if (Read::isDict(song)) sum += SongUtil::getPlayCount(song);
+    if (Read::isDict(song)) sum = Read::addClamped(sum, SongUtil::getPlayCount(song));
   }
   return sum;
 }

@@ -182,7 +182,7 @@ std::string playCountStr(const Value& record, bool alwaysShow) {
   std::int64_t count = 0;
   if (mediaType(record) == MediaTypes::Album) {
     if (const Value* tracks = Read::list(record, "list")) {
-      for (const Value& track : *tracks) count += Read::integer(Read::member(track, "play_count"));
+      for (const Value& track : *tracks) count = Read::addClamped(count, Read::integer(Read::member(track, "play_count")));
     }
   } else {
     count = Read::integer(Read::member(record, "play_count"));
@@ -226,7 +226,7 @@ std::string getTotalDuration(const Value& tracks, bool longForm) { return getTot
 std::string getTotalDuration(const Value& tracks, bool longForm, bool rounding) {
   if (!Read::isList(&tracks)) return longForm ? "0 Hours 0 Minutes" : "0h 0m";
   std::int64_t sum = 0;
-  for (const Value& track : tracks) sum += getTrackTime(track);
+  for (const Value& track : tracks) sum = Read::addClamped(sum, getTrackTime(track));
   const long total = Read::clamp32(sum);
   long days = total / 86400;
   long hours = (total - 86400 * days) / 3600;

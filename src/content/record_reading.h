@@ -89,6 +89,9 @@ inline std::int64_t integerOfText(const Value* v) noexcept { return isText(v) ? 
 inline std::int64_t integerOfTextOrNumber(const Value* v) noexcept {
   return (isText(v) || isNumber(v)) ? integer(v) : 0;
 }
+// a + b held at the 64-bit limits instead of overflowing: counts and durations summed over a
+// list of server records may each read as the largest integer.
+std::int64_t addClamped(std::int64_t a, std::int64_t b) noexcept;
 // Cut to a signed 32-bit integer (clamped).
 std::int32_t clamp32(std::int64_t n) noexcept;
 // A count shown to the user as unsigned: negatives become 0.

@@ -553,7 +553,7 @@ std::string getTimeStringFromSeconds(std::uint64_t seconds) {
 std::string getDuration(const Value& records, bool longForm) {
   if (!Read::isList(&records)) return longForm ? "0 Hours 0 Minutes" : "0:00";
   std::int64_t sum = 0;
-  for (const Value& record : records) sum += Read::integer(Read::text(Read::moreInfo(record), "duration"));
+  for (const Value& record : records) sum = Read::addClamped(sum, Read::integer(Read::text(Read::moreInfo(record), "duration")));
   const std::int32_t total = Read::clamp32(sum);
   const std::int32_t days = total / 86400;
   const std::int32_t rest = total - days * 86400;

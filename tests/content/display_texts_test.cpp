@@ -113,6 +113,13 @@ TEST(Durations, TrackAndTotalDurations) {
   EXPECT_EQ(MediaUtil_n::getTotalDuration(Value::array(), false), "0h 0m");
   EXPECT_EQ(MediaUtil_n::getTotalDuration(Value::array(), true), "0 Hours 0 Minutes");
   EXPECT_EQ(MediaUtil_n::getTotalDuration(total({5399}), false), "1h 29m 59s");  // no rounding by default
+
+  // Lengths that each read as the largest integer: the total stops at the 32-bit limit
+  // (2147483647 s) instead of overflowing.
+  const Value endless = {{{"more_info", {{"duration", "99999999999999999999"}}}},
+                         {{"more_info", {{"duration", "99999999999999999999"}}}}};
+  EXPECT_EQ(MediaUtil_n::getTotalDuration(endless, false), "24855d 3h 14m");
+  EXPECT_EQ(MediaUtil_n::getTotalDuration(endless, true), "24,855 Days, 3 Hours, 14 Minutes");
 }
 
 TEST(TrackCounts, CountsAndSongCountText) {

@@ -71,6 +71,11 @@ TEST(ReadingRules, IntegersReadLeadingDigitsAndTruncateNumbers) {
   EXPECT_EQ(Read::clamp32(5'000'000'000), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(Read::clamp32(-5'000'000'000), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(Read::nonNegative(-4), 0u);
+  EXPECT_EQ(Read::addClamped(kMax, 1), kMax);
+  EXPECT_EQ(Read::addClamped(kMax, kMax), kMax);
+  EXPECT_EQ(Read::addClamped(kMin, -1), kMin);
+  EXPECT_EQ(Read::addClamped(kMax, kMin), -1);
+  EXPECT_EQ(Read::addClamped(40, 2), 42);
 }
 
 TEST(ReadingRules, KindsAndMembers) {

@@ -2,10 +2,13 @@
 // row and user readers.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 #include "content/album_artist_util.h"
 #include "content/channel_radio_util.h"
+#include "content/display_texts.h"
 #include "content/playlist_util.h"
 #include "content/section_rows.h"
 #include "content/show_util.h"
@@ -68,6 +71,11 @@ TEST(Albums, PlayCountAndPlayability) {
   EXPECT_EQ(AlbumUtil::getPlayCount(Value{{"play_count", "100"}, {"list", songs({0})}}), 100);
   EXPECT_EQ(AlbumUtil::getPlayCount(Value{{"play_count", 99}, {"list", songs({0, 1})}}), 20);
   EXPECT_EQ(AlbumUtil::getPlayCount(Value::object()), 0);
+  // Play counts that each read as the largest integer add up to that limit, not past it.
+  const Value huge = {{"play_count", "99999999999999999999"}};
+  const Value hugeAlbum = {{"type", "album"}, {"play_count", 0}, {"list", {huge, huge}}};
+  EXPECT_EQ(AlbumUtil::getPlayCount(hugeAlbum), std::numeric_limits<std::int64_t>::max());
+  EXPECT_FALSE(MediaUtil_n::playCountStr(hugeAlbum, false).empty());
   EXPECT_FALSE(AlbumUtil::isAlbumPlayable(Value{{"list", songs({1, 2})}}));
   EXPECT_TRUE(AlbumUtil::isAlbumPlayable(Value{{"list", songs({1, "0"})}}));
   EXPECT_FALSE(AlbumUtil::isAlbumPlayable(Value{{"type", "album"}}));

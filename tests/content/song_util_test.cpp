@@ -276,6 +276,10 @@ TEST(SongTimes, TimeStringsAndListDurations) {
   EXPECT_EQ(MediaUtil::getDuration(songs({"65"}), false), "1:05");
   EXPECT_EQ(MediaUtil::getDuration(Value::array(), true), "0 Hours 0 Minutes");
   EXPECT_EQ(MediaUtil::getDuration(Value("x"), false), "0:00");
+  // Each length reads as the largest integer: the total stops at the 32-bit limit.
+  const Value endless = songs({"99999999999999999999", "99999999999999999999", "1"});
+  EXPECT_EQ(MediaUtil::getDuration(endless, true), "24,855 Days, 3 Hours, 14 Minutes");
+  EXPECT_EQ(MediaUtil::getDuration(endless, false), "3:14:07");
 }
 
 TEST(MediaUtilLegacy, ReadsByTypeText) {
