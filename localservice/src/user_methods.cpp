@@ -110,7 +110,16 @@ ApiResponse vekUpdate(const ApiCall& call) {
   return Value{{"status", "success"}, {"vek_user_data", carrierBlock(call, subscriber, kCarrierPhone)}};
 }
 
+// Ends the session of the user whose login cookie the request carries; a request without it
+// (or with another user's) ends nothing, as a login that overtook it must stay signed in.
 ApiResponse logout(const ApiCall& call) {
+  auto expected = call.state.find("login_cookie");
+  if (expected != call.state.end() && expected->is_string()) {
+    auto sent = call.request.cookies.find("I");
+    if (sent == call.request.cookies.end() || sent->second != expected->get<std::string>()) {
+      return Value{{"status", "success"}};
+    }
+  }
   call.state.erase("user_state");
   call.state.erase("signed_in");
   call.state.erase("login_cookie");
