@@ -1,7 +1,8 @@
 // Autocomplete round trip over loopback, from the search socket client's send to the reply
 // callback on the main loop, against a bare Beast echo of the same message (a blocking client
-// and server, no JSON, no main loop). Both report the median and 99th percentile of their
-// round trips as counters (microseconds); the ratio of the medians is the client's overhead.
+// and server, no JSON, no main loop). A second client run gets a fixed copy of the answer, so
+// the endpoint's catalogue search is left out. All report the median and 99th percentile of
+// their round trips as counters (microseconds).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,10 +43,14 @@ std::filesystem::path freshSandbox() {
 }
 
 struct Delegate : WebSocketMelvoDelegate {
-  void handleResponse(Value&) override { ++replies; }
+  void handleResponse(Value& reply) override {
+    ++replies;
+    last = reply;
+  }
   void handleFailure(const OptionalError&) override { ++failures; }
   int replies = 0;
   int failures = 0;
+  Value last;
 };
 
 // The request message (its URL carries the common parameters, read from the current World).
@@ -65,7 +70,10 @@ std::string theMessageOutsideAWorld() {
   return message;
 }
 
+// state.range(0): 0 the endpoint searches the catalogue for every request; 1 it sends back a
+// copy of the first answer as it is (the client's share of the round trip without the search).
 void BM_SearchSocketAutocompleteRoundTrip(benchmark::State& state) {
+  const bool scripted = state.range(0) != 0;
   localservice::LocalService service;
   if (!service.start()) {
     state.SkipWithError("the local service did not start");
@@ -85,6 +93,14 @@ void BM_SearchSocketAutocompleteRoundTrip(benchmark::State& state) {
       return;
     }
     const std::string message = theMessage();
+    if (scripted) {
+      socket.startRequest(message, delegate);
+      if (!world.runUntil([&] { return delegate->replies > 0; }, std::chrono::seconds(10))) {
+        state.SkipWithError("no first answer");
+        return;
+      }
+      service.webSocket().script(localservice::SocketScript::raw(delegate->last.dump()).always());
+    }
     std::vector<double> samples;
     for (auto _ : state) {
       const int before = delegate->replies;
@@ -101,7 +117,7 @@ void BM_SearchSocketAutocompleteRoundTrip(benchmark::State& state) {
   }
   std::filesystem::remove_all(sandbox);
 }
-BENCHMARK(BM_SearchSocketAutocompleteRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchSocketAutocompleteRoundTrip)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareBeastEcho(benchmark::State& state) {
   const std::string message = theMessageOutsideAWorld();
