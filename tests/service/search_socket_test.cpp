@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
+#include "melvo/localservice/websocket_endpoint.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/timer.h"
@@ -349,6 +351,57 @@ TEST_F(SearchSocketTest, BadRepliesAreDroppedAndTheClientRecovers) {
   socket().startRequest(request("harbour", 4.0), screen);
   ASSERT_TRUE(until([&] { return screen->responses.size() == 2; }));
   EXPECT_EQ(tokenOf(screen->responses[1]), "4.000000:harbour");
+}
+
+TEST_F(SearchSocketTest, TheLocalEndpointAnswersWithGroupsWhateverTheUrlsLeadingBackslash) {
+  const auto artists = service.catalogue().ofType("artist");
+  ASSERT_FALSE(artists.empty());
+  const std::string name = artists.front()->value("title", "");
+  ASSERT_FALSE(name.empty());
+  const Value expected = localservice::autocompleteAnswer(service.catalogue(), name);
+  ASSERT_FALSE(expected["modules"].empty());
+
+  const std::string backslashed = search_socket::autocompleteRequest(name, 1.0).url;
+  ASSERT_EQ(backslashed.rfind("\\/", 0), 0u);
+  openAndWait();
+  for (const std::string& url : {backslashed, backslashed.substr(1)}) {
+    SCOPED_TRACE(url);
+    const size_t before = screen->responses.size();
+    socket().startRequest(Value{{"url", url}, {"token", "2:" + name}}.dump(), screen);
+    ASSERT_TRUE(until([&] { return screen->responses.size() == before + 1; }));
+    const auto read = search_socket::readAutocompleteReply(screen->responses.back());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->query, name);
+    EXPECT_EQ(read->answer, expected);
+  }
+  // Every module names a group that the answer carries; the artist itself is among the artists.
+  for (const auto& module : expected["modules"]) {
+    const std::string source = module.value("source", "");
+    ASSERT_TRUE(expected.contains(source)) << source;
+    EXPECT_FALSE(expected[source].empty()) << source;
+  }
+  ASSERT_TRUE(expected.contains("artists"));
+  bool found = false;
+  for (const auto& tile : expected["artists"]) found = found || tile.value("title", "") == name;
+  EXPECT_TRUE(found) << expected.dump();
+}
+
+TEST_F(SearchSocketTest, AServerCloseStopsTheTimersAndTheNextRequestReconnects) {
+  openAndWait();
+  endpoint().script(SocketScript::closeConnection(4000, "maintenance"));
+  socket().startRequest(request("harbour", 1.0), screen);
+  ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
+  ASSERT_TRUE(untilState(WebSocketReadyState::Closed));
+  EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);
+  world().advance(60.0);  // no time-out, no failure, no reconnection of its own
+  EXPECT_TRUE(screen->failures.empty());
+  EXPECT_TRUE(events->events.empty());
+  EXPECT_EQ(endpoint().connectionCount(), 1u);
+
+  socket().startRequest(request("harbour", 2.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
+  EXPECT_EQ(tokenOf(screen->responses[0]), "2.000000:harbour");
+  EXPECT_EQ(endpoint().connectionCount(), 2u);
 }
 
 TEST_F(SearchSocketTest, AServerThatNeverAnswersTheHandshakeIsReportedAndLeftBehind) {
