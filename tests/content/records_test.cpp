@@ -402,6 +402,18 @@ TEST_F(ShowRecords, HeaderArt) {
 
 // ---- channels and radio stations
 
+// Around New Year the week-based year differs from the calendar year: on 2025-12-29 the week
+// of New Year already counts as 2026. A show without a year takes the calendar year of today,
+// and release dates of those days read as their own year.
+TEST(ShowYears, CalendarYearAtTheTurnOfTheYear) {
+  platform::WorldOptions options;
+  options.startWallTime = 1767009600.0;  // 2025-12-29T12:00:00Z, a Monday
+  test::TestWorld tw(options);
+  EXPECT_EQ(ShowUtil::getYearForShow(Value{{"id", "s"}}), "2025");
+  EXPECT_DOUBLE_EQ(ShowUtil::getReleaseDateForshow(Value{{"more_info", {{"release_date", "2025-12-29"}}}}),
+                   1766966400.0);
+}
+
 TEST(Channels, TheTwoKindCodes) {
   struct Case {
     const char* name;
