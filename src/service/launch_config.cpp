@@ -75,6 +75,12 @@ bool MelvoDefaultConfig::isUsableReply(const Value& reply) {
   return Util::isNonEmptyDictionary(reply) && !MelvoApiUtil::checkAndReturnApiError(reply);
 }
 
+bool MelvoDefaultConfig::takeReply(std::uint64_t request) {
+  if (request < lastApplied_) return false;
+  lastApplied_ = request;
+  return true;
+}
+
 // ---- launch fetch
 
 void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
@@ -100,10 +106,13 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
   postHomePageStatus(kPageStatusFetching);
   event_tracking::trackPageView(kRequestedEvent);
 
+  const std::uint64_t request = ++lastRequest_;
   API::GETURL(
       url, nullptr, true, true,
-      [this](const Value& reply) {
+      [this, request](const Value& reply) {
         event_tracking::trackPageView(kReceivedEvent);
+        // A newer launch reply is already in force: the home screen has been told by it.
+        if (request < lastApplied_) return;
         // Nothing the apply step could use: the home screen stops waiting, the saved data stays.
         if (!isUsableReply(reply)) {
           postHomePageStatus(kPageStatusFailure);
@@ -122,6 +131,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
           }
           appData.needToShowUpgradeScreen(update);
         }
+        takeReply(request);
         successAsyncDefaultConfigAtAppLaunch(reply);
       },
       [this](const OptionalError& error) {
@@ -250,11 +260,16 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
     postHomePageStatus(kPageStatusFailure);
     return;
   }
+  const std::uint64_t request = ++lastRequest_;
   API::GETURL(
       url, nullptr, true, false,
-      [this, handler](const Value& reply) {
+      [this, handler, request](const Value& reply) {
         if (!isUsableReply(reply)) {
           postHomePageStatus(kPageStatusFailure);
+          if (handler) handler(false, nullptr);
+          return;
+        }
+        if (!takeReply(request)) {
           if (handler) handler(false, nullptr);
           return;
         }

@@ -20,7 +20,11 @@
 // or is the service's error envelope, a forced upgrade, no network, or a refresh answered
 // from the copy in memory.
 //
+// A reply that arrives after the reply to a later launch request was applied is stale: it is
+// dropped (a refresh's handler gets (false, nothing)).
+//
 // One instance per World: MelvoDefaultConfig::sharedDefaultConfig(). Main thread only.
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -95,6 +99,13 @@ class MelvoDefaultConfig {
   void startRefreshers(const Value* globalConfig);
   // A reply the apply steps can use: a non-empty dictionary that is not an error envelope.
   static bool isUsableReply(const Value& reply);
+
+  // Launch requests are numbered as they are sent. A reply is applied only when no reply to a
+  // later request has been applied yet: a slow reply (say, the anonymous launch data asked for
+  // by a logout) must not overwrite the state of a newer one (the login that followed it).
+  std::uint64_t lastRequest_ = 0;
+  std::uint64_t lastApplied_ = 0;
+  bool takeReply(std::uint64_t request);
 
   platform::World& world_;
   std::optional<Value> defaultConfig_;

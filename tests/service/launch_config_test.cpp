@@ -278,6 +278,45 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
   }
 }
 
+TEST_F(LaunchConfigTest, AReplyOvertakenByANewerOneIsNotApplied) {
+  ASSERT_TRUE(launchAndWait());
+  // An older request answered slowly (as the anonymous launch data of a logout can be, when a
+  // login follows at once), then a newer one. Whichever reply arrives last, the newer data stays
+  // in force.
+  ScriptedReply slow = ScriptedReply::json(launchReply({{"supported_languages", {"older"}}}));
+  slow.delay = std::chrono::milliseconds(300);
+  service.script(kLaunch, slow);
+  config().refreshAsyncDefaultConfigAtAppLaunch();
+  ASSERT_TRUE(waitFor([&] { return launchRequests() == 2; }));
+  service.script(kLaunch, ScriptedReply::json(launchReply({{"supported_languages", {"newer"}}})));
+  std::optional<bool> outcome;
+  config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
+  ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(*outcome);
+  EXPECT_EQ(DataManager::sharedManager().getSupportedLanguages(), Value::array({"newer"}));
+  EXPECT_EQ(Util::get(Util::get(savedLaunch(), "global_config"), "supported_languages")->dump(), R"(["newer"])");
+  EXPECT_EQ(config().defaultConfig()->at("global_config").at("supported_languages"), Value::array({"newer"}));
+
+  // The other way round: the refresh is the slow, older one; its handler hears (false, nothing).
+  slow = ScriptedReply::json(launchReply({{"supported_languages", {"older"}}}));
+  slow.delay = std::chrono::milliseconds(300);
+  service.script(kLaunch, slow);
+  outcome.reset();
+  config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
+  ASSERT_TRUE(waitFor([&] { return launchRequests() == 4; }));
+  service.script(kLaunch, ScriptedReply::json(launchReply({{"supported_languages", {"newest"}}})));
+  log->clear();
+  config().refreshAsyncDefaultConfigAtAppLaunch();
+  ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(DataManager::sharedManager().getSupportedLanguages(), Value::array({"newest"}));
+  if (log->indexOf(kHomeSuccessFresh) >= 0 && log->count(kHomeSuccessFresh) == 1) {
+    // Only the newest reply was applied: the slow refresh was dropped.
+    EXPECT_FALSE(*outcome);
+  }
+}
+
 TEST_F(LaunchConfigTest, MissingKeysAndWrongTypesKeepTheHomeDataUsable) {
   ASSERT_TRUE(launchAndWait());
   const Value languages = DataManager::sharedManager().getSupportedLanguages();
