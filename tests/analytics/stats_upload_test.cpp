@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "analytics/stats_record.h"
 #include "analytics/ssid.h"
@@ -278,6 +279,29 @@ TEST_F(StatsUploadTest, OneUploadInFlightAndLateRowsStay) {
   auto r = rows();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].event, "late");
+}
+
+TEST_F(StatsUploadTest, ASuccessAfterTheFileWasMadeAfreshDeletesNothingOfTheNewFile) {
+  fillRows(3);
+  service.script("/stats.php", ScriptedReply::delayed(2s));
+  store().dispatch();
+  ASSERT_TRUE(sentToService(1));
+  {
+    // The file is damaged while the batch awaits its answer; the next insert makes it afresh,
+    // so its row ids start again at 1 and the batch's "up to row 3" would name the new rows.
+    std::fstream f(dbPath(), std::ios::in | std::ios::out | std::ios::binary);
+    for (int i = 0; i < 20000; ++i) f.put(static_cast<char>(0xa5));
+  }
+  quietStore().logStat(std::string("after"), std::string("a"), std::string("s"), std::string("p"), std::string("c"));
+  store().flush();
+  ASSERT_GE(store().recreationCount(), 1);
+  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, 20s));
+  world().runUntilIdle();
+  store().flush();
+  ASSERT_EQ(service.statsBatches().size(), 1u);
+  auto names = eventNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "after");
 }
 
 TEST_F(StatsUploadTest, AKillBetweenSendAndDeleteLosesNothing) {
