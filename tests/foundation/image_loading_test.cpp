@@ -264,13 +264,14 @@ class LocalServiceImageTest : public melvo::test::WorldTest {
     waitFor([&] { return out.done + out.failed > 0; });
     return out;
   }
-  // Real I/O posts back to the loop; fade-ins end on the virtual clock.
+  // Real I/O posts back to the loop; fade-ins end on the virtual clock, which moves only while
+  // no fetch is in flight (its time-out runs on that clock too).
   bool waitFor(const std::function<bool()>& pred) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!pred()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       world().runUntil(pred, std::chrono::milliseconds(5));
-      world().advance(0.26);
+      if (platform::ImageLoader::shared().activeFetchCount() == 0) world().advance(ImageLoading::kFadeInDuration);
     }
     return true;
   }

@@ -6,6 +6,7 @@
 #include <span>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -108,6 +109,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     std::string url;
     std::vector<Waiter> waiters;
     std::function<void()> cancelFetch;
+    bool holdsFetchSlot = false;  // counted in runningFetches
   };
   struct ViewSlot {
     std::weak_ptr<ImageView> view;
@@ -130,6 +132,9 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
   std::unordered_map<std::string, std::shared_ptr<Operation>> operations;
   std::unordered_map<const ImageView*, ViewSlot> views;
   std::uint64_t nextId = 1;
+  // Fetch slots: main loop only.
+  std::size_t runningFetches = 0;
+  std::deque<std::shared_ptr<Operation>> waitingFetches;
 
   // --- memory cache ---
   ImagePtr cacheGet(const std::string& url) {
@@ -184,6 +189,25 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
       std::shared_ptr<Operation> gone = op->second;
       operations.erase(op);
       if (gone->cancelFetch) gone->cancelFetch();
+      releaseFetchSlot(*gone);
+    }
+  }
+
+  bool isCurrent(const std::shared_ptr<Operation>& op) const {
+    auto it = operations.find(op->url);
+    return it != operations.end() && it->second == op;
+  }
+
+  // A fetch ended (or its operation went away): the next waiting one may start.
+  void releaseFetchSlot(Operation& op) {
+    if (!op.holdsFetchSlot) return;
+    op.holdsFetchSlot = false;
+    --runningFetches;
+    while (!waitingFetches.empty() &&
+           (options.maxConcurrentFetches == 0 || runningFetches < options.maxConcurrentFetches)) {
+      std::shared_ptr<Operation> next = std::move(waitingFetches.front());
+      waitingFetches.pop_front();
+      if (isCurrent(next)) beginFetch(next);  // else cancelled while waiting
     }
   }
 
@@ -203,6 +227,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     if (it == operations.end() || it->second->id != opId) return;  // cancelled or superseded
     std::shared_ptr<Operation> op = it->second;
     operations.erase(it);
+    releaseFetchSlot(*op);
     if (result.image && result.cacheType != ImageCacheType::Memory) cachePut(url, result.image);
     result.url = url;
     for (Waiter& waiter : op->waiters) {
@@ -233,12 +258,29 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
       });
       return;
     }
+    if (options.maxConcurrentFetches != 0 && runningFetches >= options.maxConcurrentFetches) {
+      waitingFetches.push_back(op);
+      return;
+    }
+    beginFetch(op);
+  }
+
+  void beginFetch(const std::shared_ptr<Operation>& op) {
+    ++runningFetches;
+    op->holdsFetchSlot = true;
     std::weak_ptr<State> weak = weak_from_this();
+    std::weak_ptr<Operation> weakOp = op;
     const std::uint64_t id = op->id;
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
     const std::optional<fs::path> path = diskPath(url);
-    op->cancelFetch = options.fetch(url, [weak, id, url, limits, path](ImageFetchReply reply) {
+    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path](ImageFetchReply reply) {
+      // The transport is done with it: the slot goes to the next fetch while this one decodes.
+      toMain([weak, weakOp] {
+        auto self = weak.lock();
+        auto op = weakOp.lock();
+        if (self && op) self->releaseFetchSlot(*op);
+      });
       // Decoding (and the disk write) happen on a worker, never on the loop.
       toBackground([weak, id, url, limits, path, reply = std::move(reply)]() mutable {
         if (weak.expired()) return;
@@ -309,6 +351,8 @@ ImageLoader::~ImageLoader() {
     if (op->cancelFetch) op->cancelFetch();
   }
   state_->operations.clear();
+  state_->waitingFetches.clear();
+  state_->runningFetches = 0;
 }
 
 bool ImageLoader::isLoadableURL(const std::string& url) {
@@ -450,5 +494,7 @@ void ImageLoader::clearDiskCache() {
 }
 
 std::size_t ImageLoader::activeFetchCount() const { return state_->operations.size(); }
+
+std::size_t ImageLoader::runningFetchCount() const { return state_->runningFetches; }
 
 }  // namespace melvo::platform

@@ -84,6 +84,7 @@ class ImageLoader {
   // Reply bodies larger than this are refused by the HTTP wiring.
   static constexpr std::size_t kMaxImageBodyBytes = 16u * 1024u * 1024u;
   static constexpr double kFetchTimeoutSeconds = 60;
+  static constexpr std::size_t kDefaultMaxConcurrentFetches = 6;
 
   struct Options {
     ImageFetch fetch;  // empty: every load fails with NoTransport
@@ -93,6 +94,8 @@ class ImageLoader {
     std::function<std::string(const std::string& url)> cacheFileName;
     std::size_t memoryCacheMaxBytes = kDefaultMemoryCacheBytes;  // decoded RGBA bytes
     std::size_t memoryCacheMaxCount = kDefaultMemoryCacheCount;
+    // Fetches running at once; more wait in order. 0: no limit.
+    std::size_t maxConcurrentFetches = kDefaultMaxConcurrentFetches;
     DecodeLimits decodeLimits;
   };
 
@@ -128,8 +131,10 @@ class ImageLoader {
   std::size_t memoryCacheBytes() const;
   void clearMemoryCache();
   void clearDiskCache();
-  // Fetches in flight (shared ones count once).
+  // Fetches asked for and not finished, running or waiting their turn (shared ones count once).
   std::size_t activeFetchCount() const;
+  // Of those, the ones handed to the transport.
+  std::size_t runningFetchCount() const;
 
   // True for http:// and https:// URLs with something after the scheme.
   static bool isLoadableURL(const std::string& url);

@@ -276,6 +276,50 @@ TEST_F(ImageLoaderTest, CancelDropsTheCompletionAndTheFetch) {
   EXPECT_EQ(view->image(), placeholder);
 }
 
+// A screenful of artwork must not open a connection per picture: the fetches beyond the limit
+// wait, start in order as slots free up (a failed fetch frees one too), and one cancelled
+// while waiting never goes out.
+TEST_F(ImageLoaderTest, FetchesBeyondTheLimitWaitTheirTurn) {
+  const std::size_t limit = ImageLoader::kDefaultMaxConcurrentFetches;
+  std::vector<std::string> urls;
+  std::vector<std::shared_ptr<ImageView>> views;
+  std::vector<Outcome> outs(limit + 3);
+  for (std::size_t i = 0; i < limit + 3; ++i) {
+    urls.push_back("http://127.0.0.1:9/artwork/n" + std::to_string(i) + "-150x150.png");
+    views.push_back(ImageView::create());
+    loader->setImage(views[i], urls[i], placeholder, record(outs[i]));
+  }
+  EXPECT_EQ(transport.urls(), std::vector<std::string>(urls.begin(), urls.begin() + limit));
+  EXPECT_EQ(loader->runningFetchCount(), limit);
+  EXPECT_EQ(loader->activeFetchCount(), limit + 3);
+
+  loader->cancel(*views[limit]);  // the first waiting one
+  transport.answerBytes(urls[0], pngOf(4, 4, Color::redColor()));
+  settle();
+  EXPECT_EQ(outs[0].calls, 1);
+  ASSERT_EQ(transport.urls().size(), limit + 1);
+  EXPECT_EQ(transport.urls().back(), urls[limit + 1]);  // the cancelled one was skipped
+
+  transport.answerBytes(urls[1], "", 500);
+  settle();
+  EXPECT_EQ(outs[1].calls, 1);
+  ASSERT_EQ(transport.urls().size(), limit + 2);
+  EXPECT_EQ(transport.urls().back(), urls[limit + 2]);
+
+  // Cancelling a running fetch frees its slot at once.
+  loader->cancel(*views[2]);
+  EXPECT_EQ(loader->runningFetchCount(), limit - 1);
+  for (std::size_t i = 3; i < urls.size(); ++i) {
+    if (i != limit) transport.answerBytes(urls[i], pngOf(4, 4, Color::blueColor()));
+  }
+  settle();
+  EXPECT_EQ(loader->runningFetchCount(), 0u);
+  EXPECT_EQ(loader->activeFetchCount(), 0u);
+  EXPECT_EQ(outs[limit].calls, 0);
+  EXPECT_EQ(outs[limit + 2].calls, 1);
+  EXPECT_EQ(transport.urls().size(), limit + 2);
+}
+
 TEST_F(ImageLoaderTest, ViewGoneBeforeTheReplyIsHarmless) {
   Outcome out;
   {
