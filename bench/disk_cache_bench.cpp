@@ -2,6 +2,8 @@
 // cost of the two steps every save and load must pay: CBOR coding and AES.
 #include <benchmark/benchmark.h>
 
+#include "support/bench_world.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -46,27 +48,7 @@ Value launchData() {
           {"global_config", {{"radio_supported_languages", Value::array({"hindi", "english", "tamil"})}}}};
 }
 
-class BenchWorld {
- public:
-  BenchWorld() {
-    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench";
-    melvo::platform::WorldOptions o;
-    o.sandboxRoot = root_;
-    world_ = std::make_unique<melvo::platform::World>(o);
-  }
-  ~BenchWorld() {
-    world_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  fs::path root_;
-  std::unique_ptr<melvo::platform::World> world_;
-};
+using melvo::bench::BenchWorld;
 
 void setSize(benchmark::State& state, const Value& v) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -3,7 +3,8 @@
 // fonts and with the fixed-metric fake, against the measurer called directly.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "support/bench_world.h"
+
 
 #include <filesystem>
 #include <memory>
@@ -24,29 +25,14 @@ using namespace melvo::platform;
 constexpr int kCount = 10000;
 constexpr float kDescriptionWidth = 343;  // a 375-point screen less two 16-point margins
 
-class BenchWorld {
+// Measuring with the app's real fonts.
+class MeasureBenchWorld : public melvo::bench::BenchWorld {
  public:
-  BenchWorld() {
-    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-ui";
-    WorldOptions o;
-    o.sandboxRoot = root_;
-    world_ = std::make_unique<World>(o);
+  MeasureBenchWorld() {
     auto& fonts = FontRegistry::shared();
     fonts.registerFontFile(fs::path(FontRegistry::kAppFontDir) / "Lato-Regular.ttf");
     fonts.registerFontFile(fs::path(FontRegistry::kAppFontDir) / "Lato-Bold.ttf");
   }
-  ~BenchWorld() {
-    world_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  fs::path root_;
-  std::unique_ptr<World> world_;
 };
 
 std::vector<std::string> titles() {
@@ -83,7 +69,7 @@ void useFake(bool fake) {
 
 // Label sizeThatFits for every title on one line.
 void BM_LabelTitles(benchmark::State& state) {
-  BenchWorld w;
+  MeasureBenchWorld w;
   useFake(state.range(0) != 0);
   auto texts = titles();
   auto label = Label::create();
@@ -103,7 +89,7 @@ BENCHMARK(BM_LabelTitles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Label sizeThatFits for every description wrapped at the feed width.
 void BM_LabelDescriptions(benchmark::State& state) {
-  BenchWorld w;
+  MeasureBenchWorld w;
   useFake(state.range(0) != 0);
   auto texts = descriptions();
   auto label = Label::create();
@@ -124,7 +110,7 @@ BENCHMARK(BM_LabelDescriptions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The measurer alone (what a height cache could call instead of a label).
 void BM_MeasurerDescriptions(benchmark::State& state) {
-  BenchWorld w;
+  MeasureBenchWorld w;
   useFake(false);
   auto texts = descriptions();
   auto font = fontNamed("Lato-Regular", 12);

@@ -4,7 +4,8 @@
 // text measurer keeps the figures about the table, not the font engine.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "support/bench_world.h"
+
 
 #include <filesystem>
 #include <memory>
@@ -24,27 +25,10 @@ constexpr long kRows = 10000;
 constexpr float kWidth = 375;
 constexpr float kHeight = 812;
 
-class BenchWorld {
+// The fixed-metric measurer keeps the figures about the table, not the font engine.
+class TableBenchWorld : public melvo::bench::BenchWorld {
  public:
-  BenchWorld() {
-    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-table";
-    WorldOptions o;
-    o.sandboxRoot = root_;
-    world_ = std::make_unique<World>(o);
-    TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>());
-  }
-  ~BenchWorld() {
-    world_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  fs::path root_;
-  std::unique_ptr<World> world_;
+  TableBenchWorld() { TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>()); }
 };
 
 // The taller row: artwork, two labels and a button-sized view laid out by hand.
@@ -125,7 +109,7 @@ std::shared_ptr<TableView> makeTable(const std::shared_ptr<Feed>& feed) {
 
 // reloadData + the layout pass: every row's height, the content size, one screen of cells.
 void BM_TableLayoutPass(benchmark::State& state) {
-  BenchWorld world;
+  TableBenchWorld world;
   auto feed = std::make_shared<Feed>();
   auto table = makeTable(feed);
   table->layoutIfNeeded();
@@ -142,7 +126,7 @@ BENCHMARK(BM_TableLayoutPass)->Unit(benchmark::kMicrosecond);
 // One screen-sized step of a scroll: the rows that leave go to the pools, the rows that come
 // are dequeued, configured and laid out. Wraps to the top at the end.
 void BM_TableScrollStep(benchmark::State& state) {
-  BenchWorld world;
+  TableBenchWorld world;
   auto feed = std::make_shared<Feed>();
   auto table = makeTable(feed);
   table->layoutIfNeeded();
@@ -159,7 +143,7 @@ BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMicrosecond);
 
 // The whole list from top to bottom in screen-sized steps; step_us is the time per step.
 void BM_TableFullScroll(benchmark::State& state) {
-  BenchWorld world;
+  TableBenchWorld world;
   auto feed = std::make_shared<Feed>();
   auto table = makeTable(feed);
   table->layoutIfNeeded();

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,18 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
+#include "analytics/event_entry.h"
+#include "content/content_ports.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/storage/configuration.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/data_manager.h"
+#include "service/launch_ports.h"
+#include "service/user_cookies.h"
+#include "service/vek_user_manager.h"
+#include "service/search_socket.h"
 
 namespace melvo::demo {
 namespace {
@@ -61,13 +76,184 @@ bool streamUrlStep(World& world, const std::string& apiHost) {
   return url.has_value() && Util::isValidMediaUrl(url);
 }
 
+// Collects the one reply (or failure) of the search socket.
+struct AutocompletePrinter : WebSocketMelvoDelegate {
+  std::optional<search_socket::AutocompleteReply> reply;
+  bool failed = false;
+  void handleResponse(Value& response) override {
+    if (auto read = search_socket::readAutocompleteReply(response)) reply = std::move(read);
+  }
+  void handleFailure(const OptionalError&) override { failed = true; }
+};
+
+std::string textOf(const Value* v) { return Util::isNonEmptyString(v) ? v->get<std::string>() : std::string(); }
+
+bool autocompleteStep(World& world, const std::string& socketHost, const std::string& query) {
+  ApiHosts::setSocketServerHostName(socketHost);
+  auto printer = std::make_shared<AutocompletePrinter>();
+  auto& socket = WebSocketMelvo::sharedManager();
+  socket.openConnection();
+  socket.startRequest(search_socket::autocompleteRequest(query, world.clock().now()).toBytes(), printer);
+  world.runUntil([&] { return printer->reply.has_value() || printer->failed; }, std::chrono::seconds(10));
+  socket.closeSocket();
+  if (!printer->reply) {
+    std::printf("autocomplete: no answer for \"%s\" from %s\n", query.c_str(), socketHost.c_str());
+    return false;
+  }
+  const Value& answer = printer->reply->answer;
+  std::printf("autocomplete: \"%s\" over %s\n", printer->reply->query.c_str(), socketHost.c_str());
+  const Value* modules = Util::get(answer, "modules");
+  int groups = 0;
+  if (Util::isNonEmptyArray(modules)) {
+    for (const Value& module : *modules) {
+      const Value* items = Util::get(answer, textOf(Util::get(module, "source")));
+      if (!Util::isNonEmptyArray(items)) continue;
+      ++groups;
+      std::printf("  %s:", textOf(Util::get(module, "title")).c_str());
+      const char* separator = " ";
+      for (const Value& item : *items) {
+        std::printf("%s%s", separator, textOf(Util::get(item, "title")).c_str());
+        separator = ", ";
+      }
+      std::printf("\n");
+    }
+  }
+  if (groups == 0) std::printf("  (nothing matched)\n");
+  return groups > 0;
+}
+
+// Waits for the next post of `name` with an outcome (a "fetching" post is passed over) and
+// returns its "status" (empty when none came in time).
+std::string waitForStatus(World& world, const char* name, std::chrono::seconds limit = std::chrono::seconds(15)) {
+  std::string status;
+  bool posted = false;
+  auto token = world.notifications().addObserver(name, nullptr, [&](const platform::Notification& n) {
+    std::string s = textOf(Util::get(n.userInfo, "status"));
+    if (s == "fetching") return;
+    posted = true;
+    status = std::move(s);
+  });
+  world.runUntil([&] { return posted; }, limit);
+  return status;
+}
+
+std::string joined(const Value& list) {
+  std::string out;
+  if (!list.is_array()) return out;
+  for (const Value& v : list) {
+    if (!v.is_string()) continue;
+    if (!out.empty()) out += ", ";
+    out += v.get<std::string>();
+  }
+  return out;
+}
+
+// The home modules in screen order with the titles of their items.
+void printHome(DataManager& data) {
+  const Value home = data.getHomeData();
+  const Value sources = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
+  const Value* modules = Util::get(home, "modules");
+  if (!Util::isNonEmptyDictionary(modules)) {
+    std::printf("  home: no modules\n");
+    return;
+  }
+  std::vector<std::pair<long long, const Value*>> ordered;
+  for (const auto& [key, module] : modules->items()) ordered.emplace_back(Util_n::intFrom(Util::get(module, "position")), &module);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::printf("  home modules:\n");
+  for (const auto& [position, module] : ordered) {
+    const std::string source = textOf(Util::get(*module, "source"));
+    const Value* items = Util::get(home, source);
+    if (!Util::isNonEmptyArray(items)) items = Util::get(sources, source);
+    std::printf("    %s:", textOf(Util::get(*module, "title")).c_str());
+    const char* separator = " ";
+    int shown = 0;
+    if (Util::isNonEmptyArray(items)) {
+      for (const Value& item : *items) {
+        if (++shown > 4) {
+          std::printf(", ...");
+          break;
+        }
+        std::printf("%s%s", separator, textOf(Util::get(item, "title")).c_str());
+        separator = ", ";
+      }
+    }
+    std::printf("%s\n", shown == 0 ? " (items come with the module's own source)" : "");
+  }
+}
+
+// The host's start-up: launch data applied in order, home and browse data held, then a carrier
+// sign-on with demo credentials and the signed-in user the refreshed launch data shows.
+bool startUpStep(World& world, const std::string& apiHost) {
+  ApiHosts::setApiServerHostName(apiHost);
+  // The carrier identity service of the demo is the same local service.
+  platform::Configuration::current().set(platform::settings::carrierIdentityHost, apiHost);
+  content::installPorts(world);
+  analytics::installPorts(world);
+  installSessionPorts(world);
+
+  AppDataState::getSingleton().explicitInit();
+  AppDataState::getSingleton().monitorReachability();
+  const std::string home = waitForStatus(world, "fetchHomePageStatus");
+  std::printf("start-up: home page %s\n", home.empty() ? "did not arrive" : home.c_str());
+  if (home != "success") return false;
+  world.runUntilIdle();
+
+  AppData& app = AppData::getSingleton();
+  DataManager& data = DataManager::sharedManager();
+  std::printf("  flags: attribution %s, engagement %s, carrier tunes %s\n", app.isAppsflyerEnable() ? "on" : "off",
+              app.isCleverTapEnabled() ? "on" : "off", app.isVekTuneEnabled() ? "on" : "off");
+  std::printf("  languages: %s; radio: %s\n", joined(data.getSupportedLanguages()).c_str(),
+              joined(data.getSupportedRadioLanguages()).c_str());
+  // Modules whose items come from a source of their own are fetched, once each.
+  const Value homeData = data.getHomeData();
+  std::vector<std::string> ownSources;
+  if (const Value* modules = Util::get(homeData, "modules"); Util::isNonEmptyDictionary(modules)) {
+    for (const auto& [key, module] : modules->items()) {
+      const std::string source = textOf(Util::get(module, "source"));
+      if (!Util::isNonEmptyArray(Util::get(homeData, source))) {
+        ownSources.push_back(source);
+        data.fetchDataForSource(source);
+      }
+    }
+  }
+  world.runUntil(
+      [&] {
+        const Value saved = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
+        return std::all_of(ownSources.begin(), ownSources.end(),
+                           [&](const std::string& source) { return Util::get(saved, source) != nullptr; });
+      },
+      std::chrono::seconds(5));
+  printHome(data);
+  std::printf("  browse channels: %zu row(s), two to a row\n", data.getChannelData().size());
+
+  VekUserManager::sharedManager().requestVekLogin(
+      Value{{"ssoToken", "demo-sso"}, {"lbCookie", "demo-lb"}, {"vToken", "demo-vtoken"},
+            {"subscriberId", "demo-subscriber"}, {"deviceInfo", {{"model", "demo"}}}},
+      VekUserManager::kCarrierLogin);
+  const std::string login = waitForStatus(world, "com.melvo.user");
+  if (login != "success") {
+    std::printf("carrier sign-on: %s\n", login.empty() ? "no answer" : login.c_str());
+    return false;
+  }
+  waitForStatus(world, "fetchHomePageStatus");
+  world.runUntilIdle();
+  UserData& user = UserData::singleton();
+  std::printf("carrier sign-on: signed in as \"%s\" (%s login), carrier user %s\n", user.displayName().c_str(),
+              UserData::loginTypeText(user.loginType()).c_str(),
+              VekUserManager::sharedManager().isVekLoggedIn() ? "yes" : "no");
+  return user.loggedIn();
+}
+
 }  // namespace
 
-bool runAll(World& world, const std::string& apiHost) {
+bool runAll(World& world, const std::string& apiHost, const std::string& socketHost) {
   std::printf("world: real mode, sandbox %s\n", world.options().sandboxRoot.c_str());
   bool ok = true;
   ok = diskCacheStep(world) && ok;
   ok = streamUrlStep(world, apiHost) && ok;
+  ok = startUpStep(world, apiHost) && ok;
+  if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   return ok;
 }
 

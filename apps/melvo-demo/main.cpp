@@ -17,14 +17,16 @@ namespace {
 
 struct Arguments {
   std::string apiHost;                  // empty: the in-process local service
+  std::string socketHost;               // the search socket's host ("ws://..." or a wss host)
   std::filesystem::path resources;      // sample catalogue, fonts
   std::filesystem::path sandbox;        // empty: a fresh temporary install
 };
 
 void usage() {
   std::puts(
-      "usage: melvo-demo [--api-host URL] [--resources DIR] [--sandbox DIR]\n"
+      "usage: melvo-demo [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
+      "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
       "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
       "  --sandbox DIR    the install's folder (default: a new temporary folder)");
 }
@@ -47,6 +49,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
       auto v = value();
       if (!v) return std::nullopt;
       args.apiHost = *v;
+    } else if (a == "--socket-host") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.socketHost = *v;
     } else if (a == "--resources") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -80,6 +86,7 @@ int main(int argc, char** argv) {
 
   std::optional<melvo::localservice::LocalService> service;
   std::string apiHost = args->apiHost;
+  std::string socketHost = args->socketHost;
   if (apiHost.empty()) {
     melvo::localservice::LocalServiceOptions options;
     options.resourcesDir = args->resources;
@@ -89,6 +96,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     apiHost = service->baseUrl();
+    if (socketHost.empty()) socketHost = service->socketUrl();
     std::printf("local service: %s\n", apiHost.c_str());
   }
 
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
     options.sandboxRoot = args->sandbox;
     options.resourcesDir = args->resources;
     melvo::platform::World world(options);
-    status = melvo::demo::runAll(world, apiHost) ? 0 : 1;
+    status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
   }
   if (service) service->stop();
   if (temporarySandbox) {
