@@ -4,7 +4,8 @@
 // owners, charts, mixes, artists, users, episodes, shows, channels, stations, videos).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "support/bench_world.h"
+
 
 #include <filesystem>
 #include <memory>
@@ -23,27 +24,10 @@ using melvo::Value;
 
 constexpr int kCount = 100000;
 
-class BenchWorld {
+// The content model's ports installed, as the readers expect.
+class ContentBenchWorld : public melvo::bench::BenchWorld {
  public:
-  BenchWorld() {
-    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-content";
-    melvo::platform::WorldOptions o;
-    o.sandboxRoot = root_;
-    world_ = std::make_unique<melvo::platform::World>(o);
-    melvo::content::installPorts(*world_);
-  }
-  ~BenchWorld() {
-    world_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  fs::path root_;
-  std::unique_ptr<melvo::platform::World> world_;
+  ContentBenchWorld() { melvo::content::installPorts(world()); }
 };
 
 Value artistMap(const std::string& name) {
@@ -94,7 +78,7 @@ std::vector<Value> records() {
 }
 
 void BM_ClassifyTitleAndMeta(benchmark::State& state) {
-  BenchWorld world;
+  ContentBenchWorld world;
   const std::vector<Value> list = records();
   const int style = static_cast<int>(state.range(0));
   std::size_t bytes = 0;
@@ -113,7 +97,7 @@ void BM_ClassifyTitleAndMeta(benchmark::State& state) {
 BENCHMARK(BM_ClassifyTitleAndMeta)->Arg(30)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_ClassifyOnly(benchmark::State& state) {
-  BenchWorld world;
+  ContentBenchWorld world;
   const std::vector<Value> list = records();
   long sum = 0;
   for (auto _ : state) {

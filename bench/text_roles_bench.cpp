@@ -4,7 +4,8 @@
 // and with the fixed-metric fake.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "support/bench_world.h"
+
 
 #include <filesystem>
 #include <memory>
@@ -26,16 +27,10 @@ using platform::FontRegistry;
 constexpr int kCount = 10000;
 constexpr float kDescriptionWidth = 343;
 
-class BenchWorld {
+// The app's Lato faces registered; the fixed-metric measurer when asked for.
+class TextBenchWorld : public melvo::bench::BenchWorld {
  public:
-  explicit BenchWorld(bool fake) {
-    std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-text";
-    platform::WorldOptions o;
-    o.sandboxRoot = root_;
-    world_ = std::make_unique<platform::World>(o);
+  explicit TextBenchWorld(bool fake) {
     for (const auto& faces : kLatoFaces) {
       for (const char* face : faces) {
         FontRegistry::shared().registerFontFile(fs::path(FontRegistry::kAppFontDir) / (std::string(face) + ".ttf"));
@@ -43,15 +38,6 @@ class BenchWorld {
     }
     if (fake) platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>());
   }
-  ~BenchWorld() {
-    world_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  fs::path root_;
-  std::unique_ptr<platform::World> world_;
 };
 
 std::vector<std::string> titles() {
@@ -76,7 +62,7 @@ std::vector<std::string> descriptions() {
 }
 
 void BM_TitleWidths(benchmark::State& state) {
-  BenchWorld w(state.range(0) != 0);
+  TextBenchWorld w(state.range(0) != 0);
   const auto texts = titles();
   const auto font = Font_n::itemTitle();
   for (auto _ : state) {
@@ -90,7 +76,7 @@ void BM_TitleWidths(benchmark::State& state) {
 BENCHMARK(BM_TitleWidths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DescriptionHeights(benchmark::State& state) {
-  BenchWorld w(state.range(0) != 0);
+  TextBenchWorld w(state.range(0) != 0);
   const auto texts = descriptions();
   const auto font = Font_n::itemMeta();
   for (auto _ : state) {
@@ -106,7 +92,7 @@ BENCHMARK(BM_DescriptionHeights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Wrapped height against paragraph length: 1,000 descriptions, each the description repeated
 // n times; the time per character stays flat when line breaking is linear in the paragraph.
 void BM_LongParagraphHeights(benchmark::State& state) {
-  BenchWorld w(false);
+  TextBenchWorld w(false);
   const auto base = descriptions();
   const auto repeats = static_cast<int>(state.range(0));
   std::vector<std::string> texts;
