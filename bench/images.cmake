@@ -1,0 +1,1 @@
+melvo_bench(images DEPS melvo_foundation melvo_localservice)
