@@ -1,37 +1,40 @@
 #pragma once
-// The main screen: its bounds in points (375 x 812 by default), scale (3), the safe-area
-// insets of its notch and home indicator, and its brightness. A World service; tests and the
-// demo configure it.
+// The main screen: its bounds in points, scale, the safe-area insets of its notch and home
+// indicator, and its brightness. A World service; tests and the demo configure it. Its size and
+// scale are the World's device facts (DeviceInfo), so the screen and the device never disagree.
 #include "platform/graphics/geometry.h"
 
 namespace melvo::platform {
 
 class World;
+class DeviceInfo;
 
 class Screen {
  public:
-  static constexpr CGFloat kDefaultWidth = 375;
-  static constexpr CGFloat kDefaultHeight = 812;
+  // Without a World (DeviceInfo's own defaults: a 390 x 844 point phone at 3x).
+  static constexpr CGFloat kDefaultWidth = 390;
+  static constexpr CGFloat kDefaultHeight = 844;
   static constexpr CGFloat kDefaultScale = 3;
 
   Screen() = default;
-  explicit Screen(World&) {}
+  explicit Screen(World& world);
   // The World's main screen.
   static Screen& main();
 
-  Rect bounds() const { return {0, 0, width_, height_}; }
+  Rect bounds() const;
   // Sizes that are not positive are refused (the old bounds stay).
   void setBounds(CGFloat width, CGFloat height);
-  CGFloat scale() const { return scale_; }
+  CGFloat scale() const;
   void setScale(CGFloat scale);
   // The bounds in pixels.
-  Rect nativeBounds() const { return {0, 0, width_ * scale_, height_ * scale_}; }
+  Rect nativeBounds() const;
   // Insets of the unsafe edges (44 top and 34 bottom by default: a notched phone).
   EdgeInsets safeAreaInsets() const { return safeArea_; }
   void setSafeAreaInsets(const EdgeInsets& insets) { safeArea_ = insets; }
   double brightness = 0.5;
 
  private:
+  DeviceInfo* device_ = nullptr;  // the World's; null without a World
   CGFloat width_ = kDefaultWidth;
   CGFloat height_ = kDefaultHeight;
   CGFloat scale_ = kDefaultScale;

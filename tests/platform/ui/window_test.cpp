@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "platform/device/device_info.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
@@ -23,14 +24,23 @@ class WindowTest : public test_ui::ControllerTest {};
 
 TEST_F(WindowTest, ScreenDefaultsAndConfiguration) {
   Screen& screen = Screen::main();
-  EXPECT_EQ(screen.bounds(), Rect(0, 0, 375, 812));
+  DeviceInfo& device = world().service<DeviceInfo>();
+  // The screen is the device's: the same default size, and a change on either side is seen by both.
+  EXPECT_EQ(screen.bounds(), Rect(0, 0, 390, 844));
+  EXPECT_EQ(screen.bounds(), Rect(0, 0, static_cast<CGFloat>(device.screenWidth()),
+                                  static_cast<CGFloat>(device.screenHeight())));
   EXPECT_FLOAT_EQ(screen.scale(), 3);
-  EXPECT_EQ(screen.nativeBounds(), Rect(0, 0, 1125, 2436));
+  EXPECT_EQ(screen.nativeBounds(), Rect(0, 0, 1170, 2532));
+  device.setScreen(375, 812, 2);
+  EXPECT_EQ(screen.nativeBounds(), Rect(0, 0, 750, 1624));
+  screen.setScale(3);
   screen.setBounds(414, 896);
   screen.setBounds(0, 100);  // refused
   screen.setScale(-1);       // refused
   EXPECT_EQ(screen.bounds(), Rect(0, 0, 414, 896));
   EXPECT_FLOAT_EQ(screen.scale(), 3);
+  EXPECT_DOUBLE_EQ(device.screenWidth(), 414);
+  EXPECT_DOUBLE_EQ(device.screenScale(), 3);
   auto window = Window::createForScreen();
   EXPECT_EQ(window->frame(), Rect(0, 0, 414, 896));
   EXPECT_EQ(window->windowSafeAreaInsets(), (EdgeInsets{44, 0, 34, 0}));
