@@ -3,11 +3,7 @@
 // (memory cache emptied) and warm from memory: the time until every picture is on its view.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,37 +14,16 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/image_loader.h"
 #include "platform/ui/screen.h"
+#include "support/bench_world.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using melvo::Value;
 using melvo::platform::Image;
 using melvo::platform::ImagePtr;
 using melvo::platform::ImageView;
 
-class BenchWorld {
- public:
-  BenchWorld() {
-    std::string pattern = (fs::temp_directory_path() / "melvo-bench-images-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    root_ = ::mkdtemp(buf.data()) ? fs::path(buf.data()) : fs::temp_directory_path() / "melvo-bench-images";
-    melvo::platform::WorldOptions o;
-    o.sandboxRoot = root_;
-    world_ = std::make_unique<melvo::platform::World>(o);
-  }
-  ~BenchWorld() {
-    world_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  melvo::platform::World& world() { return *world_; }
-
- private:
-  fs::path root_;
-  std::unique_ptr<melvo::platform::World> world_;
-};
+using melvo::bench::BenchWorld;
 
 // A 1000 x 1000 picture with detail in it (a gradient with stripes).
 ImagePtr testPicture() {
