@@ -15,12 +15,9 @@
 #include "support/fake_image_loader.h"
 #include "support/test_world.h"
 
-#if __has_include("melvo/localservice/local_service.h")
 #include "melvo/localservice/local_service.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/ui/image_loader.h"
-#define MELVO_IMAGES_WITH_LOCAL_SERVICE 1
-#endif
 
 namespace melvo {
 namespace {
@@ -239,8 +236,6 @@ TEST_F(ImageLoadingTest, LaunchImageByScreenHeightAndHiResScreens) {
   EXPECT_FALSE(Util::needsHiRes());
 }
 
-#ifdef MELVO_IMAGES_WITH_LOCAL_SERVICE
-
 // The real loader over HTTP against the local service, which renders artwork at any size.
 class LocalServiceImageTest : public melvo::test::WorldTest {
  protected:
@@ -375,14 +370,6 @@ TEST_F(LocalServiceImageTest, BadRepliesLeaveThePlaceholder) {
     EXPECT_FALSE(platform::ImageLoader::shared().diskCacheContains(artwork(name, "150x150")));
   }
 }
-
-#else
-
-TEST(LocalServiceImageTest, NeedsTheLocalServiceLinked) {
-  GTEST_SKIP() << "test_foundation is built without melvo_localservice: the HTTP loading tests are left out";
-}
-
-#endif
 
 }  // namespace
 }  // namespace melvo

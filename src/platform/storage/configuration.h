@@ -35,7 +35,12 @@ class SecureStore;
   X(serviceCookieDomain, ".melvo.com", 0) /* domain of the service's own cookies */ \
   X(carrierGatewayKey, "", 36)      /* "X-API-Key" of the carrier identity service */ \
   X(carrierAppName, "MelvoSDK", 0)  /* "app-name" registered at that service */ \
-  X(carrierIdentityHost, "https://identity.vek.example", 0) /* its scheme and host */
+  X(carrierIdentityHost, "https://identity.vek.example", 0) /* its scheme and host */ \
+  X(socialPictureDomain, "graph.social.example", 0) /* social pictures sized by query; empty: off */ \
+  X(appLogoUrl, "", 0)              /* the app logo drawn into collages */        \
+  X(adNetworkConversionHost, "", 0) /* install-conversion ping host; empty: no ping */ \
+  X(storeAppId, "", 0)              /* the app's store id sent with that ping */  \
+  X(vekAnalyticsAppKey, "000000000", 0) /* "app_key" of carrier analytics records */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;
