@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kApiPath = "/api.php";
 constexpr const char* kStatsPath = "/stats.php";
+constexpr const char* kStatsPathPattern = "/stats\\.php";
 constexpr const char* kCallParam = "__call";
 constexpr const char* kBatchParamsField = "batch_params";
 constexpr const char* kJsonContentType = "application/json";
@@ -69,9 +70,10 @@ Reply notFound() {
   return reply;
 }
 
-// Closes the connection of a request from under the server: the one socket whose two ends are
-// the request's addresses is shut down, so the client sees the connection end with no reply.
-void shutdownConnectionOf(const httplib::Request& req) {
+// Shuts down the open loopback sockets of this process whose two ends `matches` accepts
+// (local port, peer port); with `justOne` only the first of them.
+template <typename Matches>
+void shutdownSockets(Matches matches, bool justOne) {
   DIR* dir = ::opendir("/proc/self/fd");
   if (!dir) return;
   while (dirent* entry = ::readdir(dir)) {
@@ -89,12 +91,25 @@ void shutdownConnectionOf(const httplib::Request& req) {
     if (peer.ss_family != AF_INET || local.ss_family != AF_INET) continue;
     auto* p = reinterpret_cast<sockaddr_in*>(&peer);
     auto* l = reinterpret_cast<sockaddr_in*>(&local);
-    if (ntohs(p->sin_port) == req.remote_port && ntohs(l->sin_port) == req.local_port) {
+    if (matches(static_cast<int>(ntohs(l->sin_port)), static_cast<int>(ntohs(p->sin_port)))) {
       ::shutdown(static_cast<int>(fd), SHUT_RDWR);
-      break;
+      if (justOne) break;
     }
   }
   ::closedir(dir);
+}
+
+// Closes the connection of a request from under the server: the one socket whose two ends are
+// the request's addresses is shut down, so the client sees the connection end with no reply.
+void shutdownConnectionOf(const httplib::Request& req) {
+  shutdownSockets([&](int localPort, int peerPort) { return peerPort == req.remote_port && localPort == req.local_port; },
+                  true);
+}
+
+// Ends every connection the server accepted on `port`. The HTTP library's workers otherwise
+// wait out the keep-alive time of an idle client connection before the server can stop.
+void shutdownConnectionsTo(int port) {
+  shutdownSockets([&](int localPort, int) { return localPort == port; }, false);
 }
 
 }  // namespace
@@ -337,6 +352,44 @@ struct LocalService::Impl {
     return notFound();
   }
 
+  // A request whose body the route reads itself, at most the service's largest request body.
+  void handleWithBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    const std::size_t limit = owner.options_.maxRequestBody;
+    if (req.is_multipart_form_data()) {
+      // Not a batch form: the parts are read and dropped, the route answers that the batch is missing.
+      bool read = reader([](const httplib::MultipartFormData&) { return true; },
+                         [](const char*, std::size_t) { return true; });
+      if (!read) {
+        if (res.status < 400) res.status = 400;
+        return;
+      }
+      handle(req, res);
+      return;
+    }
+    std::string body;
+    bool tooLarge = false;
+    bool read = reader([&](const char* data, std::size_t length) {
+      if (length > limit - body.size()) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (tooLarge || res.status == 413) {
+      res.status = 413;
+      res.set_content(failureReply("request body too large", "INPUT_INVALID").dump(), kJsonContentType);
+      return;
+    }
+    if (!read) {
+      if (res.status < 400) res.status = 400;
+      return;
+    }
+    httplib::Request withBody = req;
+    withBody.body = std::move(body);
+    handle(withBody, res);
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     RecordedRequest request = record(req);
     const std::string key = request.path == kApiPath ? request.apiMethod : request.path;
@@ -428,6 +481,12 @@ bool LocalService::start() {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
+  // Event batches are read by the route itself: the HTTP library refuses url-encoded bodies
+  // above a small limit fixed when it was compiled, and a batch of 500 rows is far larger.
+  s.server->Post(kStatsPathPattern, [&s](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
+    s.handleWithBody(req, res, reader);
+  });
   s.server->Get(".*", handler);
   s.server->Post(".*", handler);
   s.server->Put(".*", handler);
@@ -516,6 +575,12 @@ void LocalService::stop() {
   s.stopSignal.notify_all();
   s.socket.stop();
   s.server->stop();
+  // Connections still open (a client keeping them alive, or one accepted just before the stop)
+  // are ended until the accept thread has finished with all of them.
+  while (!s.listenDone) {
+    shutdownConnectionsTo(s.port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   if (s.thread.joinable()) s.thread.join();
   s.server.reset();
 }

@@ -385,6 +385,85 @@ TEST_F(Stats, RejectsAMissingOrMalformedBatch) {
   EXPECT_TRUE(service.statsBatches().empty());
 }
 
+// A real upload step sends up to 500 rows, each with its tracking dictionary: a form of several
+// MiB, far above the small form limit of the HTTP library.
+TEST_F(Stats, TakesABatchOfSeveralMebibytes) {
+  Value batch = Value::array();
+  const std::string detail(8 * 1024, 'd');
+  for (int i = 0; i < 500; ++i) {
+    batch.push_back({{"ev", "iphone:click;"}, {"ts", std::to_string(1700000000000 + i)}, {"blob", detail},
+                     {"top_src", {{"screen_name", "home & more=1;"}}}});
+  }
+  ASSERT_GT(batch.dump().size(), 3u * 1024 * 1024);
+  auto reply = postBatch(*client, batch);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  ASSERT_EQ(service.statsBatches().size(), 1u);
+  EXPECT_EQ(service.statsBatches()[0], batch);
+  auto recorded = service.requestsFor("/stats.php");
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].query.at("app_version"), "8.6");
+  EXPECT_EQ(recorded[0].form.at("batch_params"), batch.dump());
+
+  // Failing on demand works for large batches as well, and keeps nothing.
+  service.script("/stats.php", ScriptedReply::htmlErrorPage(503));
+  reply = postBatch(*client, batch);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 503);
+  EXPECT_EQ(service.statsBatches().size(), 1u);
+  service.script("/stats.php", ScriptedReply::dropConnection());
+  EXPECT_FALSE(postBatch(*client, batch));
+  EXPECT_EQ(service.statsBatches().size(), 1u);
+}
+
+TEST(StatsLimits, ABodyAboveTheLargestRequestIsRefusedAndTheServiceGoesOn) {
+  LocalServiceOptions options;
+  options.maxRequestBody = 256 * 1024;
+  LocalService service(options);
+  ASSERT_TRUE(service.start()) << service.lastError();
+  httplib::Client client(service.baseUrl());
+  client.set_read_timeout(10, 0);
+
+  Value small = Value::array({{{"ev", "iphone:click;"}, {"blob", std::string(200 * 1024, 's')}}});
+  Value large = Value::array({{{"ev", "iphone:click;"}, {"blob", std::string(300 * 1024, 'l')}}});
+  auto reply = postBatch(client, large);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+  // Sent in chunks, without a length up front, the limit holds all the same.
+  std::string form = "batch_params=" + large.dump();
+  reply = client.Post(
+      "/stats.php", [&](std::size_t offset, httplib::DataSink& sink) {
+        std::size_t n = std::min<std::size_t>(64 * 1024, form.size() - offset);
+        sink.write(form.data() + offset, n);
+        if (offset + n == form.size()) sink.done();
+        return true;
+      },
+      "application/x-www-form-urlencoded");
+  if (reply) {
+    EXPECT_EQ(reply->status, 413);
+  }
+  EXPECT_TRUE(service.statsBatches().empty());
+
+  reply = postBatch(client, small);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  ASSERT_EQ(service.statsRows().size(), 1u);
+  EXPECT_EQ(service.statsRows()[0], small[0]);
+}
+
+TEST_F(Stats, AFormThatIsNotUrlEncodedCarriesNoBatch) {
+  httplib::MultipartFormDataItems parts = {{"batch_params", "[]", "", ""}};
+  auto reply = client->Post("/stats.php", parts);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 400);
+  auto noBody = client->Post("/stats.php");
+  ASSERT_TRUE(noBody);
+  EXPECT_EQ(noBody->status, 400);
+  EXPECT_TRUE(service.statsBatches().empty());
+  // The connection is still usable.
+  EXPECT_EQ(postBatch(*client, Value::array())->status, 200);
+}
+
 // ---- static files ---------------------------------------------------------------------------------
 
 using StaticFiles = ServiceTest;

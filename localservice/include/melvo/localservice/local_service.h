@@ -5,7 +5,8 @@
 //
 // Routes:
 //   GET/POST /api.php?__call=<method>&...   the method table (parameters from query and form)
-//   POST     /stats.php?...                 event batches (form field batch_params)
+//   POST     /stats.php?...                 event batches (form field batch_params; the body may be
+//                                           as large as maxRequestBody)
 //   GET      /artwork/<name>-<W>x<H>.jpg    artwork at any size bucket (rendered on demand)
 //   GET      /media/<file>                  stream media (files under catalogue/media, else a
 //                                           generated silent clip)
@@ -123,7 +124,8 @@ class LocalService {
   // False (with lastError()) when the port cannot be bound, the TLS files cannot be used or
   // the catalogue cannot be read. Connections are accepted as soon as this returns true.
   bool start();
-  // Stops serving and waits for the server thread; pending delays are cut short. Idempotent.
+  // Stops serving and waits for the server thread; pending delays are cut short and open client
+  // connections (kept alive or not) are ended at once. Idempotent.
   void stop();
   bool running() const;
   std::string lastError() const;
