@@ -98,8 +98,6 @@ std::optional<Value> loadSplit(std::string_view key) {
 
 Value optionalOrNull(std::optional<Value> v) { return v ? std::move(*v) : Value(); }
 
-bool isArrayOrNothing(const Value* v) { return v != nullptr && v->is_array(); }
-
 // A member of `data` is taken over from `previous` when it is missing or not of its kind.
 void takeOver(Value& data, const Value& previous, const char* key, bool wantArray) {
   const Value* mine = Util::get(data, key);

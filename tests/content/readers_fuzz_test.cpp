@@ -246,7 +246,9 @@ TEST_F(ReadersFuzz, EveryReaderAnswersEveryShapeOnEveryScreen) {
                         MetaStyle::Condensed, MetaStyle::PlayerContext, MetaStyle::SearchRow}) {
         std::string meta;
         EXPECT_NO_THROW(meta = MediaUtil_n::metaFor(v, style));
-        if (!v.is_object() || v.empty()) EXPECT_EQ(meta, Characters::middot());
+        if (!v.is_object() || v.empty()) {
+          EXPECT_EQ(meta, Characters::middot());
+        }
       }
 
       const std::string image = MediaUtil_n::imageURLFor(v);

@@ -240,7 +240,9 @@ TEST_F(ApiModelTest, EachReplyEndsInOneOutcomeOnTheMainLoop) {
     } else {
       EXPECT_EQ(o.message, c.message);
     }
-    if (!c.success) EXPECT_EQ(o.title, ApiError::kTitle);
+    if (!c.success) {
+      EXPECT_EQ(o.title, ApiError::kTitle);
+    }
     EXPECT_EQ(model->paramsAsked, 2);  // once by the model, once by the manager
   }
 }

@@ -243,7 +243,9 @@ TEST_F(VekUserManagerTest, EveryFailureTellsTheHost) {
     const int at = log->indexOf("post:com.melvoSDK.user.login*");
     const Value info = Value::parse(log->entries[at].substr(std::string("post:com.melvoSDK.user.login ").size()));
     EXPECT_EQ(info["status"], "failed") << c.name;
-    if (!c.error.is_null()) EXPECT_EQ(info["error"], c.error) << c.name;
+    if (!c.error.is_null()) {
+      EXPECT_EQ(info["error"], c.error) << c.name;
+    }
     EXPECT_FALSE(UserData::singleton().loggedIn()) << c.name;
     service.clearScripts();
   }
