@@ -1,6 +1,6 @@
 // The event store: events recorded through the entry (`Util::trackPageView`, with the store's
 // inserts on its own queue) against a raw loop of prepared SQLite inserts of the same rows,
-// and one upload step of 500 rows end to end against a loopback events server.
+// and one upload step of 500 rows end to end against the local service.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,7 +13,7 @@
 #include "analytics/event_entry.h"
 #include "analytics/melvo_analytics.h"
 #include "analytics/ssid.h"
-#include "events_server.h"
+#include "melvo/localservice/local_service.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sqlite.h"
@@ -115,9 +115,9 @@ BENCHMARK(BM_RawPreparedInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One upload step of 500 stored rows: read and turn them into records, post them to
 // /stats.php, and delete them when it accepts.
 void BM_Upload500Rows(benchmark::State& state) {
-  melvo::test::EventsServer service;
+  melvo::localservice::LocalService service;
   if (!service.start()) {
-    state.SkipWithError("events server did not start");
+    state.SkipWithError("the local service did not start");
     return;
   }
   {

@@ -8,7 +8,6 @@
 #include "analytics/stats_record.h"
 #include "analytics/ssid.h"
 #include "analytics_fixture.h"
-#include "events_server.h"
 #include "foundation/device_model.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/net/reachability.h"
@@ -178,12 +177,9 @@ class StatsUploadTest : public AnalyticsTest {
 };
 
 TEST_F(StatsUploadTest, BatchesOfAtMost500AndOnlyTheirOwnRowsAreDeleted) {
-  EventsServer events;  // a 500-row form is larger than the local service takes
-  ASSERT_TRUE(events.start());
-  ApiHosts::setApiServerHostName(events.baseUrl());
   fillRows(501);
   step();
-  auto batches = events.statsBatches();
+  auto batches = service.statsBatches();
   ASSERT_EQ(batches.size(), 1u);
   ASSERT_EQ(batches[0].size(), 500u);
   EXPECT_EQ(batches[0][0]["songid"], "0");
@@ -192,25 +188,20 @@ TEST_F(StatsUploadTest, BatchesOfAtMost500AndOnlyTheirOwnRowsAreDeleted) {
   EXPECT_EQ(store().idToClear(), std::nullopt);
 
   step();
-  batches = events.statsBatches();
+  batches = service.statsBatches();
   ASSERT_EQ(batches.size(), 2u);
   ASSERT_EQ(batches[1].size(), 1u);
   EXPECT_EQ(batches[1][0]["songid"], "500");
   EXPECT_EQ(store().getDBCount(), 0);
 
-  // An empty table still posts "[]", to the local service as well.
+  // An empty table still posts "[]".
   step();
-  auto requests = events.requests();
+  auto requests = service.requestsFor("/stats.php");
   ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[2].form["batch_params"], "[]");
-  EXPECT_EQ(requests[2].query["ctx"], "iphoneappsdk");
-  EXPECT_EQ(requests[2].query["app_version"], AppData::getAppVersion());
-  ApiHosts::setApiServerHostName(service.baseUrl());
-  step();
-  auto local = service.requestsFor("/stats.php");
-  ASSERT_EQ(local.size(), 1u);
-  EXPECT_EQ(local[0].httpMethod, "POST");
-  EXPECT_EQ(local[0].form.at("batch_params"), "[]");
+  EXPECT_EQ(requests[2].httpMethod, "POST");
+  EXPECT_EQ(requests[2].form.at("batch_params"), "[]");
+  EXPECT_EQ(requests[2].query.at("ctx"), "iphoneappsdk");
+  EXPECT_EQ(requests[2].query.at("app_version"), AppData::getAppVersion());
 }
 
 TEST_F(StatsUploadTest, RecordsCarryDeviceFactsAndContext) {
@@ -360,9 +351,6 @@ TEST_F(StatsUploadTest, TrackingServerOfTheLaunchDataWins) {
 }
 
 TEST_F(StatsUploadTest, HugeAndOddDetailsDoNotBlockTheUpload) {
-  EventsServer events;
-  ASSERT_TRUE(events.start());
-  ApiHosts::setApiServerHostName(events.baseUrl());
   quietStore();
   const std::string big(200 * 1024, 'b');
   for (int i = 0; i < 30; ++i) {
@@ -374,13 +362,13 @@ TEST_F(StatsUploadTest, HugeAndOddDetailsDoNotBlockTheUpload) {
   step();
   step();
   std::size_t sent = 0;
-  for (const auto& b : events.statsBatches()) {
+  for (const auto& b : service.statsBatches()) {
     sent += b.size();
     EXPECT_LE(b.dump().size(), MelvoAnalytics::kMaxBatchBytes + 1024);
   }
   EXPECT_EQ(sent, 31u);
   EXPECT_EQ(store().getDBCount(), 0);
-  auto rows = events.statsRows();
+  auto rows = service.statsRows();
   EXPECT_EQ(rows.back()["ev"], "bytes");
   EXPECT_EQ(rows.back()["k"], "data_unknown");
 }
