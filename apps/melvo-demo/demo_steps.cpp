@@ -15,6 +15,8 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/table_view.h"
 #include "analytics/event_entry.h"
 #include "content/content_ports.h"
 #include "platform/runtime/notification_center.h"
@@ -148,7 +150,42 @@ std::string joined(const Value& list) {
   return out;
 }
 
-// The home modules in screen order with the titles of their items.
+// The home modules as a screen shows them: one row a module, its title over its first items.
+struct HomeRows : platform::TableViewDataSource {
+  std::vector<std::pair<std::string, std::string>> rows;
+  long numberOfRows(platform::TableView&, long) override { return static_cast<long>(rows.size()); }
+  platform::TableViewCellPtr cellForRow(platform::TableView& table, const platform::IndexPath& path) override {
+    auto cell = table.dequeueReusableCell("module");
+    if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle, "module");
+    const auto& [title, items] = rows[static_cast<size_t>(path.row())];
+    cell->textLabel()->setText(title);
+    cell->detailTextLabel()->setText(items);
+    cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+    return cell;
+  }
+};
+
+// What a person would see of the home screen: the table of modules laid out on the device's
+// screen, written out as a view tree (visible rows only).
+void renderHome(const std::vector<std::pair<std::string, std::string>>& rows) {
+  auto source = std::make_shared<HomeRows>();
+  source->rows = rows;
+  auto table = platform::TableView::create(platform::Screen::main().bounds());
+  table->setRowHeight(64);
+  table->setDataSource(source);
+  table->layoutIfNeeded();
+  std::printf("  home screen as rendered:\n");
+  std::string tree = platform::describeTree(table);
+  size_t start = 0;
+  while (start < tree.size()) {
+    size_t end = tree.find('\n', start);
+    if (end == std::string::npos) end = tree.size();
+    std::printf("    %s\n", tree.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
+
+// The home modules in screen order, each with the titles of its first items, rendered.
 void printHome(DataManager& data) {
   const Value home = data.getHomeData();
   const Value sources = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
@@ -160,26 +197,22 @@ void printHome(DataManager& data) {
   std::vector<std::pair<long long, const Value*>> ordered;
   for (const auto& [key, module] : modules->items()) ordered.emplace_back(Util_n::intFrom(Util::get(module, "position")), &module);
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::printf("  home modules:\n");
+  std::vector<std::pair<std::string, std::string>> rows;
   for (const auto& [position, module] : ordered) {
     const std::string source = textOf(Util::get(*module, "source"));
     const Value* items = Util::get(home, source);
     if (!Util::isNonEmptyArray(items)) items = Util::get(sources, source);
-    std::printf("    %s:", textOf(Util::get(*module, "title")).c_str());
-    const char* separator = " ";
+    std::string itemsText;
     int shown = 0;
     if (Util::isNonEmptyArray(items)) {
       for (const Value& item : *items) {
-        if (++shown > 4) {
-          std::printf(", ...");
-          break;
-        }
-        std::printf("%s%s", separator, textOf(Util::get(item, "title")).c_str());
-        separator = ", ";
+        if (++shown > 4) break;
+        itemsText += (itemsText.empty() ? "" : ", ") + textOf(Util::get(item, "title"));
       }
     }
-    std::printf("%s\n", shown == 0 ? " (items come with the module's own source)" : "");
+    rows.emplace_back(textOf(Util::get(*module, "title")), itemsText);
   }
+  renderHome(rows);
 }
 
 // The host's start-up: launch data applied in order, home and browse data held, then a carrier
