@@ -1,13 +1,25 @@
 #include "analytics/analytics_ports.h"
 
 #include <exception>
+#include <memory>
 
+#include "analytics/melvo_analytics.h"
+#include "analytics/tracking_dict.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/world.h"
+#include "service/launch_ports.h"
 
 namespace melvo::analytics_ports {
 
 namespace {
+class AnalyticsSession final : public AnalyticsSessionPort {
+ public:
+  void trackPageView(const std::string& event, const Value* trackingDict) override {
+    Util_n::trackPageView(event, trackingDict);
+  }
+  void checkToRemoveDBOnDataOverflow() override { MelvoAnalytics::sharedAnalytics().checkToRemoveDBOnDataOverflow(); }
+};
+
 template <class Port, class R, class F>
 R ask(R neutral, F&& f) {
   if (!platform::World::exists()) return neutral;
@@ -50,6 +62,10 @@ bool hasLyrics(const Value* song) {
 
 std::string getVEKID() {
   return ask<CarrierUserPort>(std::string(), [](CarrierUserPort& p) { return p.getVEKID(); });
+}
+
+void installSessionPort(platform::World& world) {
+  world.setService<AnalyticsSessionPort>(std::make_shared<AnalyticsSession>());
 }
 
 }  // namespace melvo::analytics_ports

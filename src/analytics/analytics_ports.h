@@ -10,11 +10,19 @@
 //   CarrierUserPort   carrier sign-on: the carrier user's id
 // The play queue (PlayerLogicPort) is in media_events.h and the screen on top
 // (CurrentScreenPort) in screen_names.h.
+//
+// The other way round, analytics serves the launch layer's AnalyticsSessionPort (structured
+// events with their tracking dictionary, the event store's overflow check);
+// analytics::installPorts(world) registers it through installSessionPort.
 #include <string>
 
 #include "platform/runtime/value.h"
 
 namespace melvo {
+
+namespace platform {
+class World;
+}
 
 class ModuleFeedsPort {
  public:
@@ -57,6 +65,10 @@ int controlsSide();
 bool thumpUpSong();
 bool hasLyrics(const Value* song);
 std::string getVEKID();
+
+// Registers analytics as the launch layer's AnalyticsSessionPort: trackPageView goes to
+// `Util_n::trackPageView(event, trackingDict)`, the overflow check to the event store.
+void installSessionPort(platform::World& world);
 }  // namespace analytics_ports
 
 }  // namespace melvo

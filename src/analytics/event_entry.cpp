@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "analytics/analytics_ports.h"
 #include "analytics/data_usage.h"
 #include "analytics/melvo_analytics.h"
 #include "analytics/ssid.h"
@@ -53,7 +54,10 @@ std::string getUsersConnectionState() {
   return Util::kOnline;
 }
 
-void installPorts(platform::World& world) { world.setService<EventTrackingPort>(std::make_shared<EventEntryPort>()); }
+void installPorts(platform::World& world) {
+  world.setService<EventTrackingPort>(std::make_shared<EventEntryPort>());
+  analytics_ports::installSessionPort(world);
+}
 
 }  // namespace analytics
 
