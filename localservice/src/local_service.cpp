@@ -31,6 +31,7 @@ namespace melvo::localservice {
 namespace {
 
 constexpr const char* kApiPath = "/api.php";
+constexpr std::size_t kWorkerThreads = 64;
 constexpr const char* kStatsPath = "/stats.php";
 constexpr const char* kStatsPathPattern = "/stats\\.php";
 constexpr const char* kCallParam = "__call";
@@ -474,6 +475,10 @@ bool LocalService::start() {
     return false;
   }
   s.server->set_payload_max_length(options_.maxRequestBody);
+  // Each connection holds a worker for as long as it is open, and a delayed or withheld reply
+  // holds one for its whole delay: a pool the size of the CPU count would leave later clients
+  // unserved while earlier delayed replies wait.
+  s.server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   // Address reuse only: a port shared with another server (SO_REUSEPORT) would split the
   // connections between the two, so a busy port must fail to bind.
   s.server->set_socket_options([](socket_t sock) {
