@@ -68,6 +68,8 @@ class TestServer {
     svr->set_keep_alive_timeout(1);
     port = svr->bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { svr->listen_after_bind(); });
+    // stop() before the listener runs is lost and the join would wait forever.
+    while (!svr->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TestServer() {
     gate.open();
@@ -485,6 +487,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUnderTheSameRules) {
   int port = outside.bind_to_any_port(address);
   ASSERT_GT(port, 0);
   std::thread th([&] { outside.listen_after_bind(); });
+  while (!outside.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   HttpRequest r = get("/redirect?to=" + HttpClient::percentEncode("http://" + address + ":" + std::to_string(port) + "/echo"));
   EXPECT_EQ(codeOf(run(r)), HttpErrorCode::UnsupportedUrl);
   r.allowInsecureHttp = true;  // a media URL the caller allows over plain http
