@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/html_entities.h"
+#include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
 
 namespace melvo::stats_record {
@@ -85,47 +86,10 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 // A text member value: the bytes when they are UTF-8, else the neutral text.
 std::string textValue(std::string_view bytes) {
-  return isValidUtf8(bytes) ? std::string(bytes) : std::string(kDataUnknown);
+  return foundation_detail::isValidUtf8(bytes) ? std::string(bytes) : std::string(kDataUnknown);
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if ((c & 0xe0) == 0xc0) {
-      len = 2;
-      cp = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-      len = 3;
-      cp = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3f);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 void expandKeyValuePart(Value& record, std::string_view part) {
   if (part.empty()) return;

@@ -53,8 +53,6 @@ void addDetailMembers(Value& record, const std::string& songid);
 // Expands one part of a key-value detail into the record (empty parts and parts without ":"
 // add nothing).
 void expandKeyValuePart(Value& record, std::string_view part);
-// True when the bytes are well-formed UTF-8.
-bool isValidUtf8(std::string_view text);
 
 }  // namespace stats_record
 }  // namespace melvo
