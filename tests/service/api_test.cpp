@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "app_data_fakes.h"
 #include "melvo/localservice/local_service.h"
@@ -281,21 +283,21 @@ TEST_F(ApiServiceTest, ServiceErrorRepliesReachSuccessUnchanged) {
 TEST_F(ApiServiceTest, TimeOutsAsConfigured) {
   struct Case {
     const char* name;
-    std::function<void(const std::shared_ptr<Outcome>&)> start;
+    std::function<void(const std::string& method, const std::shared_ptr<Outcome>&)> start;
     double seconds;
   };
   const std::vector<Case> cases = {
       {"GETURL 10 s",
-       [this](auto o) { API::GETURL(url(kProbe), nullptr, true, false, 2, 10.0, onSuccess(o), onFailure(o)); }, 10},
-      {"GETURL -1", [this](auto o) { API::GETURL(url(kProbe), nullptr, true, false, 2, -1, onSuccess(o), onFailure(o)); },
+       [this](const std::string& m, auto o) { API::GETURL(url(m), nullptr, true, false, 2, 10.0, onSuccess(o), onFailure(o)); }, 10},
+      {"GETURL -1", [this](const std::string& m, auto o) { API::GETURL(url(m), nullptr, true, false, 2, -1, onSuccess(o), onFailure(o)); },
        60},
-      {"requestURL", [this](auto o) { API::requestURL(url(kProbe), nullptr, true, false, onSuccess(o), onFailure(o)); },
+      {"requestURL", [this](const std::string& m, auto o) { API::requestURL(url(m), nullptr, true, false, onSuccess(o), onFailure(o)); },
        60},
-      {"GET of a method", [this](auto o) { API::GET(kProbe, nullptr, true, onSuccess(o), onFailure(o)); }, 60},
-      {"POST", [this](auto o) { API::POST(kProbe, nullptr, true, onSuccess(o), onFailure(o)); }, 60},
-      {"transport with 0", [this](auto o) {
+      {"GET of a method", [this](const std::string& m, auto o) { API::GET(m, nullptr, true, onSuccess(o), onFailure(o)); }, 60},
+      {"POST", [this](const std::string& m, auto o) { API::POST(m, nullptr, true, onSuccess(o), onFailure(o)); }, 60},
+      {"transport with 0", [this](const std::string& m, auto o) {
          NetworkWrapper::sharedInstance().request(
-             NetworkWrapper::RequestMethod::POST, url(kProbe), nullptr, false, false, 3, 0, nullptr, nullptr,
+             NetworkWrapper::RequestMethod::POST, url(m), nullptr, false, false, 3, 0, nullptr, nullptr,
              [o](const platform::HttpResponse*, const Value&) { o->done = o->succeeded = true; },
              [o](const OptionalError& e) {
                o->done = true;
@@ -304,13 +306,20 @@ TEST_F(ApiServiceTest, TimeOutsAsConfigured) {
        },
        5},
   };
+  int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service.clearScripts();
-    service.script(kProbe, ScriptedReply::delayed(60s));
+    // A method of its own per case: a late request of an earlier case can neither take this
+    // case's scripted reply nor count as its request.
+    const std::string method = std::string(kProbe) + std::to_string(++index);
+    service.script(method, ScriptedReply::delayed(60s));
     auto o = std::make_shared<Outcome>();
-    c.start(o);
-    ASSERT_TRUE(service.waitForRequests(service.requestCount() + 1, 10s));
+    c.start(method, o);
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (service.requestsFor(method).empty() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(service.requestsFor(method).empty());
     world().advance(c.seconds - 0.5);
     EXPECT_FALSE(o->done);
     world().advance(1.0);

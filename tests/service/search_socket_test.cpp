@@ -192,7 +192,8 @@ TEST_F(SearchSocketTest, TheIdleCloseComes120SecondsAfterTheSearchScreenLeaves) 
   EXPECT_TRUE(screen->failures.empty());
   EXPECT_EQ(socket().readyState(), 1);
   world().advance(1.0);
-  EXPECT_EQ(socket().readyState(), 2);
+  // Closing, or already closed when the I/O thread finished the close handshake within the advance.
+  EXPECT_GE(socket().readyState(), 2);
   ASSERT_TRUE(untilState(WebSocketReadyState::Closed));
   EXPECT_TRUE(endpoint().waitForOpenConnections(0, 10s));
   EXPECT_TRUE(screen->failures.empty());
