@@ -4,6 +4,9 @@
 // ping and the ad-network conversion ping. Nothing in the system calls the two pings; they are
 // complete operations for an integration.
 #include <string>
+#include <string_view>
+
+#include "platform/storage/configuration.h"
 
 namespace melvo {
 
@@ -23,8 +26,8 @@ inline constexpr const char* kReferrerPingParameter = "referrer";
 inline constexpr const char* kAdMobMarkerFile = "admob_app_open";
 // Settings (platform::Configuration) of the deployment: the ad network's conversion host
 // (host[:port]; empty: the ping is not sent) and the store application id.
-inline constexpr const char* kAdNetworkHostSetting = "adNetworkConversionHost";
-inline constexpr const char* kStoreAppIdSetting = "storeAppId";
+inline constexpr std::string_view kAdNetworkHostSetting = platform::settings::adNetworkConversionHost;
+inline constexpr std::string_view kStoreAppIdSetting = platform::settings::storeAppId;
 
 // Tells the events server which link opened the application (GET with the service cookies;
 // the answer is not read).

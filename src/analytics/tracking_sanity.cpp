@@ -132,8 +132,7 @@ Value modifyParamsForVEKAnalytics(const Value* params) {
   out["vek_id"] = analytics_ports::getVEKID();
   out["vek_analytics_v"] = kVekAnalyticsVersion;
   out["app_v"] = AppData::getAppVersion();
-  std::string appKey = platform::Configuration::current().string(kVekAnalyticsAppKeySetting);
-  out["app_key"] = appKey.empty() ? std::string(kDefaultVekAnalyticsAppKey) : appKey;
+  out["app_key"] = platform::Configuration::current().string(kVekAnalyticsAppKeySetting);
   for (const char* key : {"darkMode", "autoDarkMode", "cat_id", "consumption_duration", "initial_duration",
                           "slot_seq_num", "streaming_quality"}) {
     out.erase(key);

@@ -6,8 +6,10 @@
 //
 // Stateless; dictionary results are new values and the arguments are not changed. Any thread.
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/value.h"
+#include "platform/storage/configuration.h"
 
 namespace melvo {
 
@@ -28,8 +30,7 @@ inline constexpr const char* kAllowedSourceKeys[] = {
 namespace Util_n {
 inline constexpr const char* kVekAnalyticsVersion = "0.9.18";
 // The carrier analytics application key: a setting of the deployment (nine decimal digits).
-inline constexpr const char* kVekAnalyticsAppKeySetting = "vekAnalyticsAppKey";
-inline constexpr const char* kDefaultVekAnalyticsAppKey = "000000000";
+inline constexpr std::string_view kVekAnalyticsAppKeySetting = platform::settings::vekAnalyticsAppKey;
 
 // bot_src gains the item's stream keys (type word, title, id), each when a non-empty text.
 Value appendStreamingInfoToDict(const Value* dict, const Value* item);

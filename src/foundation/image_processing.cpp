@@ -72,8 +72,7 @@ float ImageProcessing::effectiveBlurRadius(float radius) {
 
 std::string ImageProcessing::appLogoURL() {
   if (!platform::World::exists()) return "";
-  auto value = platform::Configuration::current().value(kAppLogoUrlSetting);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
+  return platform::Configuration::current().string(kAppLogoUrlSetting);
 }
 
 // ---- solid colours ----

@@ -7,11 +7,13 @@
 // thread that delivers fetch replies).
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/value.h"
+#include "platform/storage/configuration.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/view.h"
 
@@ -41,7 +43,7 @@ inline constexpr float kQuadTileSide = 150;
 inline constexpr float kQuadFallbackSide = 300;
 inline constexpr const char* kQuadImageKey = "image";
 // The setting that gives the service's app logo URL (the collage of fewer than four records).
-inline constexpr const char* kAppLogoUrlSetting = "appLogoUrl";
+inline constexpr std::string_view kAppLogoUrlSetting = platform::settings::appLogoUrl;
 
 // The radius blur() really uses on this device for the asked one.
 float effectiveBlurRadius(float radius);

@@ -56,9 +56,7 @@ bool socialForm(const std::string& url, unsigned long n, std::string& out) {
 
 std::string ImageUrls::socialPictureDomain() {
   if (!platform::World::exists()) return kDefaultSocialPictureDomain;
-  auto value = platform::Configuration::current().value(kSocialPictureDomainSetting);
-  if (!value) return kDefaultSocialPictureDomain;
-  return value->is_string() ? value->get<std::string>() : std::string();
+  return platform::Configuration::current().string(kSocialPictureDomainSetting);
 }
 
 unsigned long ImageUrls::chooseBucket(unsigned long n, const std::vector<unsigned long>& buckets) {

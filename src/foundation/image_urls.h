@@ -11,6 +11,7 @@
 
 #include "platform/graphics/geometry.h"
 #include "platform/runtime/value.h"
+#include "platform/storage/configuration.h"
 
 namespace melvo {
 
@@ -37,7 +38,7 @@ inline const std::vector<VideoBucket> kVideoBuckets = {
 inline constexpr const char* kSocialSizeQueryFormat = "%s?width=%lu&height=%lu";
 // The setting that names the social network's picture host (matched as a substring of the URL),
 // and its default. An empty value turns the rule off.
-inline constexpr const char* kSocialPictureDomainSetting = "socialPictureDomain";
+inline constexpr std::string_view kSocialPictureDomainSetting = platform::settings::socialPictureDomain;
 inline constexpr const char* kDefaultSocialPictureDomain = "graph.social.example";
 // The configured domain (the default without a World).
 std::string socialPictureDomain();
