@@ -88,8 +88,6 @@ struct AutocompletePrinter : WebSocketMelvoDelegate {
   void handleFailure(const OptionalError&) override { failed = true; }
 };
 
-std::string textOf(const Value* v) { return Util::isNonEmptyString(v) ? v->get<std::string>() : std::string(); }
-
 bool autocompleteStep(World& world, const std::string& socketHost, const std::string& query) {
   ApiHosts::setSocketServerHostName(socketHost);
   auto printer = std::make_shared<AutocompletePrinter>();
@@ -108,13 +106,13 @@ bool autocompleteStep(World& world, const std::string& socketHost, const std::st
   int groups = 0;
   if (Util::isNonEmptyArray(modules)) {
     for (const Value& module : *modules) {
-      const Value* items = Util::get(answer, textOf(Util::get(module, "source")));
+      const Value* items = Util::get(answer, Util::checkAndReturnString(Util::get(module, "source")));
       if (!Util::isNonEmptyArray(items)) continue;
       ++groups;
-      std::printf("  %s:", textOf(Util::get(module, "title")).c_str());
+      std::printf("  %s:", Util::checkAndReturnString(Util::get(module, "title")).c_str());
       const char* separator = " ";
       for (const Value& item : *items) {
-        std::printf("%s%s", separator, textOf(Util::get(item, "title")).c_str());
+        std::printf("%s%s", separator, Util::checkAndReturnString(Util::get(item, "title")).c_str());
         separator = ", ";
       }
       std::printf("\n");
@@ -130,7 +128,7 @@ std::string waitForStatus(World& world, const char* name, std::chrono::seconds l
   std::string status;
   bool posted = false;
   auto token = world.notifications().addObserver(name, nullptr, [&](const platform::Notification& n) {
-    std::string s = textOf(Util::get(n.userInfo, "status"));
+    std::string s = Util::checkAndReturnString(Util::get(n.userInfo, "status"));
     if (s == "fetching") return;
     posted = true;
     status = std::move(s);
@@ -199,7 +197,7 @@ void printHome(DataManager& data) {
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<std::string, std::string>> rows;
   for (const auto& [position, module] : ordered) {
-    const std::string source = textOf(Util::get(*module, "source"));
+    const std::string source = Util::checkAndReturnString(Util::get(*module, "source"));
     const Value* items = Util::get(home, source);
     if (!Util::isNonEmptyArray(items)) items = Util::get(sources, source);
     std::string itemsText;
@@ -207,10 +205,10 @@ void printHome(DataManager& data) {
     if (Util::isNonEmptyArray(items)) {
       for (const Value& item : *items) {
         if (++shown > 4) break;
-        itemsText += (itemsText.empty() ? "" : ", ") + textOf(Util::get(item, "title"));
+        itemsText += (itemsText.empty() ? "" : ", ") + Util::checkAndReturnString(Util::get(item, "title"));
       }
     }
-    rows.emplace_back(textOf(Util::get(*module, "title")), itemsText);
+    rows.emplace_back(Util::checkAndReturnString(Util::get(*module, "title")), itemsText);
   }
   renderHome(rows);
 }
@@ -243,7 +241,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   std::vector<std::string> ownSources;
   if (const Value* modules = Util::get(homeData, "modules"); Util::isNonEmptyDictionary(modules)) {
     for (const auto& [key, module] : modules->items()) {
-      const std::string source = textOf(Util::get(module, "source"));
+      const std::string source = Util::checkAndReturnString(Util::get(module, "source"));
       if (!Util::isNonEmptyArray(Util::get(homeData, source))) {
         ownSources.push_back(source);
         data.fetchDataForSource(source);

@@ -97,10 +97,15 @@ TEST_F(IdAndTitle, ByMediaType) {
       {"user with title", {{"type", "user"}, {"userId", "u2"}, {"title", "Zed"}}, "u2", "Zed"},
       {"show via details", {{"type", "show"}, {"id", 5}, {"show_details", {{"id", "s1"}, {"title", "Pod"}}}}, "s1", "Pod"},
       {"show via entity_id", {{"type", "show"}, {"id", 5}, {"entity_id", "e9"}}, "e9", ""},
+      {"show entity_id before its details' id", {{"type", "show"}, {"id", 5}, {"show_details", {{"id", 6}}}, {"entity_id", "e"}}, "e", ""},
+      {"song name fallback", {{"type", "song"}, {"entity_id", "e"}, {"name", "N"}}, "e", "N"},
+      {"user with top-level names", {{"type", "user"}, {"uid", "u"}, {"firstname", "Ann"}, {"lastname", "Lee"}}, "u", "Ann Lee"},
       {"playlist", {{"type", "playlist"}, {"id", "p1"}, {"listname", "Mine &quot;x&quot;"}}, "p1", "Mine \"x\""},
+      {"mix displayname", {{"type", "mix"}, {"id", "m"}, {"displayname", "D"}}, "m", "D"},
       {"album entity", {{"entity_type", "album"}, {"entity_id", "al"}, {"entity_name", "Al"}}, "al", "Al"},
       {"unknown kind", {{"id", ""}, {"entity_id", "q"}, {"name", "N"}}, "q", "N"},
       {"not a dictionary", "x", "", ""},
+      {"an array", Value::array({1}), "", ""},
       {"empty", Value::object(), "", ""},
   };
   for (const auto& c : cases) {

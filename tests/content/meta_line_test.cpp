@@ -59,32 +59,6 @@ TEST(Sections, ReadersGiveNeutralAnswersOutOfRange) {
 
 class ItemReaders : public test::ContentWorldTest {};
 
-TEST_F(ItemReaders, IdsAndTitlesByType) {
-  struct Case {
-    const char* name;
-    Value record;
-    const char* id;
-    const char* title;
-  };
-  const std::vector<Case> cases = {
-      {"song with number id", {{"type", "song"}, {"id", 123}, {"title", "A &amp; B"}}, "123", "A & B"},
-      {"song name fallback", {{"type", "song"}, {"entity_id", "e"}, {"name", "N"}}, "e", "N"},
-      {"artist keys", {{"type", "artist"}, {"artistId", ""}, {"artistid", "ar"}, {"id", "x"}, {"name", "Ann"}}, "ar", "Ann"},
-      {"user title", {{"type", "user"}, {"userid", "u"}, {"title", "Zed"}}, "u", "Zed"},
-      {"user names", {{"type", "user"}, {"uid", "u"}, {"firstname", "Ann"}, {"lastname", "Lee"}}, "u", "Ann Lee"},
-      {"show number id", {{"type", "show"}, {"id", 5}, {"show_details", {{"id", 6}}}, {"entity_id", "e"}}, "e", ""},
-      {"show details id", {{"type", "show"}, {"show_details", {{"id", "s"}, {"title", "Pod"}}}}, "s", "Pod"},
-      {"playlist listname", {{"type", "playlist"}, {"id", "p"}, {"listname", "Mine &quot;x&quot;"}}, "p", "Mine \"x\""},
-      {"mix displayname", {{"type", "mix"}, {"id", "m"}, {"displayname", "D"}}, "m", "D"},
-      {"not a record", Value::array({1}), "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(MediaUtil_n::idFor(c.record), c.id);
-    EXPECT_EQ(MediaUtil_n::titleFor(c.record), c.title);
-  }
-}
-
 TEST_F(ItemReaders, ImageAddresses) {
   struct Case {
     const char* name;

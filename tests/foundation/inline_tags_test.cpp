@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fake_preferences.h"
 #include "foundation/fonts.h"
 #include "foundation/palette.h"
 #include "foundation/styles_preferences_port.h"
@@ -115,15 +116,10 @@ TEST_F(InlineTagsTest, AttachmentBoundsFollowTheFont) {
 }
 
 TEST_F(InlineTagsTest, RequestedAndLivePillsAreTintedWithThePaletteOfTheMoment) {
-  class Prefs : public StylesPreferencesPort {
-   public:
-    bool isDarkMode() override { return true; }
-    void setIsDarkMode(bool) override {}
-    void storeBool(bool, int) override {}
-    std::string homeGreeting() override { return ""; }
-    void setHomeGreeting(const std::string&) override {}
-  };
-  world().setService<StylesPreferencesPort>(std::make_shared<Prefs>());
+
+  auto prefs = std::make_shared<test::FakePreferences>();
+  prefs->dark = true;
+  world().setService<StylesPreferencesPort>(prefs);
   FontPtr f = font(15);
   for (int code : {InlineTagRequested, InlineTagNowLive}) {
     AttributedString s = text("x", f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_preferences.h"
 #include "foundation/mode_aware_cells.h"
 #include "foundation/palette.h"
 #include "foundation/styles_preferences_port.h"
@@ -16,15 +17,6 @@ using platform::Color;
 using platform::View;
 using platform::ViewPtr;
 
-class Prefs : public StylesPreferencesPort {
- public:
-  bool isDarkMode() override { return dark; }
-  void setIsDarkMode(bool v) override { dark = v; }
-  void storeBool(bool, int) override {}
-  std::string homeGreeting() override { return ""; }
-  void setHomeGreeting(const std::string&) override {}
-  bool dark = false;
-};
 
 // Records its calls in the order they come.
 struct Log {
@@ -80,7 +72,7 @@ class ModeAwareTest : public test::WorldTest {
     prefs->dark = !prefs->dark;
     world().notifications().post(kUIModeUpdateNotification);
   }
-  std::shared_ptr<Prefs> prefs = std::make_shared<Prefs>();
+  std::shared_ptr<test::FakePreferences> prefs = std::make_shared<test::FakePreferences>();
   Log log;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fake_preferences.h"
 #include "foundation/appearance.h"
 #include "foundation/fonts.h"
 #include "foundation/palette.h"
@@ -13,21 +14,11 @@
 namespace melvo {
 namespace {
 
-class FakePreferences : public StylesPreferencesPort {
- public:
-  bool isDarkMode() override { return dark; }
-  void setIsDarkMode(bool v) override { dark = v; }
-  void storeBool(bool v, int key) override { stored.emplace_back(key, v); }
-  std::string homeGreeting() override { return ""; }
-  void setHomeGreeting(const std::string&) override {}
-  bool dark = false;
-  std::vector<std::pair<int, bool>> stored;
-};
 
 class PaletteTest : public test::WorldTest {
  protected:
   void SetUp() override { world().setService<StylesPreferencesPort>(prefs); }
-  std::shared_ptr<FakePreferences> prefs = std::make_shared<FakePreferences>();
+  std::shared_ptr<test::FakePreferences> prefs = std::make_shared<test::FakePreferences>();
 };
 
 std::string hexOf(const Color& c) { return Util_n::hexStringFromColor(c); }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fake_preferences.h"
 #include "foundation/fonts.h"
 #include "foundation/layout_constants.h"
 #include "foundation/styles_preferences_port.h"
@@ -20,15 +21,6 @@ namespace {
 using platform::LineBreakMode;
 using platform::TextAlignment;
 
-class Preferences : public StylesPreferencesPort {
- public:
-  bool isDarkMode() override { return dark; }
-  void setIsDarkMode(bool v) override { dark = v; }
-  void storeBool(bool, int) override {}
-  std::string homeGreeting() override { return ""; }
-  void setHomeGreeting(const std::string&) override {}
-  bool dark = false;
-};
 
 class TextStylesTest : public test::WorldTest {
  protected:
@@ -36,7 +28,7 @@ class TextStylesTest : public test::WorldTest {
     world().setService<StylesPreferencesPort>(prefs);
     platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>());
   }
-  std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>();
+  std::shared_ptr<test::FakePreferences> prefs = std::make_shared<test::FakePreferences>();
 };
 
 std::string hexOf(const Color& c) { return Util_n::hexStringFromColor(c); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fake_preferences.h"
 #include "foundation/content_port.h"
 #include "foundation/styles_preferences_port.h"
 #include "foundation/user_names.h"
@@ -58,20 +59,6 @@ class FakeSignedIn : public SignedInUserPort {
   std::string name;
 };
 
-class FakePreferences : public StylesPreferencesPort {
- public:
-  bool isDarkMode() override { return dark; }
-  void setIsDarkMode(bool v) override { dark = v; }
-  void storeBool(bool, int) override {}
-  std::string homeGreeting() override { return greeting; }
-  void setHomeGreeting(const std::string& g) override {
-    greeting = g;
-    ++stores;
-  }
-  bool dark = false;
-  std::string greeting;
-  int stores = 0;
-};
 
 class UserNamesTest : public test::WorldTest {
  protected:
@@ -183,7 +170,7 @@ TEST(GreetingTest, PickedForTheLocalTimeStoredAndKept) {
   platform::WorldOptions options;
   options.startWallTime = 1767225600.0 + 4 * 3600 + 59 * 60;  // 2026-01-01 04:59 UTC
   test::TestWorld tw(options);
-  auto prefs = std::make_shared<FakePreferences>();
+  auto prefs = std::make_shared<test::FakePreferences>();
   tw.world().setService<StylesPreferencesPort>(prefs);
   const std::string first = Util_n::getTimeOfDayString();
   const auto night = Util_n::greetingCandidatesFor(4.59);
@@ -191,17 +178,17 @@ TEST(GreetingTest, PickedForTheLocalTimeStoredAndKept) {
   EXPECT_EQ(prefs->greeting, first);
   tw.world().advance(3 * 3600);  // morning now, but the stored greeting stays
   EXPECT_EQ(Util_n::getTimeOfDayString(), first);
-  EXPECT_EQ(prefs->stores, 1);
+  EXPECT_EQ(prefs->greetingStores, 1);
 }
 
 TEST(GreetingTest, MorningPickAtFiveSharp) {
   platform::WorldOptions options;
   options.startWallTime = 1767225600.0 + 5 * 3600;
   test::TestWorld tw(options);
-  tw.world().setService<StylesPreferencesPort>(std::make_shared<FakePreferences>());
+  tw.world().setService<StylesPreferencesPort>(std::make_shared<test::FakePreferences>());
   const auto morning = Util_n::greetingCandidatesFor(5.0);
   for (int i = 0; i < 20; ++i) {
-    auto prefs = std::make_shared<FakePreferences>();
+    auto prefs = std::make_shared<test::FakePreferences>();
     tw.world().setService<StylesPreferencesPort>(prefs);
     const std::string g = Util_n::getTimeOfDayString();
     EXPECT_NE(std::find(morning.begin(), morning.end(), g), morning.end()) << g;
