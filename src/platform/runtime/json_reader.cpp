@@ -1,0 +1,81 @@
+#include "platform/runtime/json_reader.h"
+
+#include <utility>
+#include <vector>
+
+namespace melvo::platform {
+namespace {
+
+// A linear scan of the text's bracket depth outside strings, so nlohmann never builds (and
+// later destroys recursively) a value deeper than the limit.
+bool textDepthWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+void setError(std::string* error, const char* reason) {
+  if (error != nullptr) *error = reason;
+}
+
+}  // namespace
+
+std::optional<Value> readJson(std::string_view text, std::string* error) {
+  return readJson(text, JsonReadOptions{}, error);
+}
+
+std::optional<Value> readJson(std::string_view text, const JsonReadOptions& options, std::string* error) {
+  // nlohmann's lexer takes a NUL byte for the end of input, so "123\0x" would read as 123.
+  // A raw NUL is never valid JSON (not even inside a string), so any NUL refuses the text.
+  if (text.find('\0') != std::string_view::npos) {
+    setError(error, "NUL byte");
+    return std::nullopt;
+  }
+  if (!textDepthWithin(text, options.maxDepth)) {
+    setError(error, "nested too deep");
+    return std::nullopt;
+  }
+  Value parsed = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
+                              /*ignore_comments=*/options.allowComments);
+  if (parsed.is_discarded()) {
+    setError(error, "not JSON");
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+bool jsonDepthWithin(const Value& value, int limit) {
+  std::vector<std::pair<const Value*, int>> stack;
+  stack.emplace_back(&value, value.is_structured() ? 1 : 0);
+  while (!stack.empty()) {
+    auto [v, depth] = stack.back();
+    stack.pop_back();
+    if (depth > limit) return false;
+    if (!v->is_structured()) continue;
+    for (const auto& child : *v) {
+      if (child.is_structured()) stack.emplace_back(&child, depth + 1);
+    }
+  }
+  return true;
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,105 @@
+#include "platform/runtime/log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace melvo::platform {
+namespace {
+
+void defaultSink(LogLevel level, std::string_view domain, std::string_view message) {
+  if (level < LogLevel::Warning) return;
+  std::fprintf(stderr, "melvo %s [%.*s] %.*s\n", logLevelName(level), static_cast<int>(domain.size()), domain.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+struct LogState {
+  std::mutex mutex;
+  LogSink sink;
+  std::set<std::pair<std::string, std::string>> seen;
+};
+
+LogState& state() {
+  static LogState* s = new LogState();  // lives to the end of the process; logging may run at exit
+  return *s;
+}
+
+}  // namespace
+
+const char* logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+  }
+  return "?";
+}
+
+LogSink setLogSink(LogSink sink) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  LogSink previous = std::move(s.sink);
+  s.sink = std::move(sink);
+  return previous;
+}
+
+void log(LogLevel level, std::string_view domain, std::string_view message) {
+  LogSink sink;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sink = s.sink;  // called outside the lock: a sink may log or set another sink
+  }
+  if (sink) {
+    sink(level, domain, message);
+  } else {
+    defaultSink(level, domain, message);
+  }
+}
+
+void logOnce(LogLevel level, std::string_view domain, std::string_view message) {
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.seen.emplace(std::string(domain), std::string(message)).second) return;
+  }
+  log(level, domain, message);
+}
+
+struct LogCapture::Shared {
+  mutable std::mutex mutex;
+  std::vector<Entry> entries;
+};
+
+LogCapture::LogCapture() : shared_(std::make_shared<Shared>()) {
+  std::weak_ptr<Shared> weak = shared_;
+  previous_ = setLogSink([weak](LogLevel level, std::string_view domain, std::string_view message) {
+    if (auto s = weak.lock()) {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      s->entries.push_back({level, std::string(domain), std::string(message)});
+    }
+  });
+}
+
+LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
+
+std::vector<LogCapture::Entry> LogCapture::entries() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->entries;
+}
+
+bool LogCapture::contains(std::string_view domain, std::string_view fragment) const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  for (const auto& e : shared_->entries) {
+    if (e.domain == domain && e.message.find(fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,55 @@
+#pragma once
+// One logging facility for the whole library. Each message carries a domain (the component
+// that speaks: "service.api", "disk_cache", "av.player") and a level. The host may set a
+// sink; the default one writes warnings and errors to stderr. Secrets (tokens, cookies,
+// phone numbers, keys) are never passed here: callers redact before they log.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace melvo::platform {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+const char* logLevelName(LogLevel level);
+
+using LogSink = std::function<void(LogLevel, std::string_view domain, std::string_view message)>;
+
+// Replaces the process's sink; an empty function restores the default (stderr, warnings
+// and errors). Returns the sink that was in place, so a test can put it back.
+LogSink setLogSink(LogSink sink);
+
+void log(LogLevel level, std::string_view domain, std::string_view message);
+inline void logDebug(std::string_view domain, std::string_view message) { log(LogLevel::Debug, domain, message); }
+inline void logInfo(std::string_view domain, std::string_view message) { log(LogLevel::Info, domain, message); }
+inline void logWarning(std::string_view domain, std::string_view message) { log(LogLevel::Warning, domain, message); }
+inline void logError(std::string_view domain, std::string_view message) { log(LogLevel::Error, domain, message); }
+
+// Logs the message the first time this (domain, message) pair is seen in the process, so a
+// condition hit on every call (an absent port) is reported once where a developer sees it.
+void logOnce(LogLevel level, std::string_view domain, std::string_view message);
+
+// Test helper: collects every message while alive and restores the previous sink after.
+class LogCapture {
+ public:
+  struct Entry {
+    LogLevel level;
+    std::string domain;
+    std::string message;
+  };
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::vector<Entry> entries() const;
+  bool contains(std::string_view domain, std::string_view fragment) const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  LogSink previous_;
+};
+
+}  // namespace melvo::platform
