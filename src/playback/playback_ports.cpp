@@ -1,0 +1,89 @@
+#include "playback/playback_ports.h"
+
+#include <exception>
+
+#include "platform/runtime/log.h"
+#include "platform/runtime/world.h"
+
+namespace melvo::playback_ports {
+namespace {
+
+constexpr std::string_view kDomain = "playback";
+
+// The registered port, or nullptr (logged once per port kind) when there is none.
+template <class Port>
+Port* portOrLog(std::string_view name) {
+  if (!platform::World::exists()) return nullptr;
+  auto* port = platform::World::current().find<Port>();
+  if (port == nullptr) {
+    platform::logOnce(platform::LogLevel::Warning, kDomain, std::string(name) + " is not registered");
+  }
+  return port;
+}
+
+// Runs the call; a failure of the answering layer becomes the neutral answer.
+template <class Result, class Call>
+Result guarded(std::string_view name, Result neutral, Call&& call) {
+  try {
+    return call();
+  } catch (const std::exception& e) {
+    platform::logDebug(kDomain, std::string(name) + " failed: " + e.what());
+  } catch (...) {
+    platform::logDebug(kDomain, std::string(name) + " failed");
+  }
+  return neutral;
+}
+
+}  // namespace
+
+void showDialog(const QueueDialog& dialog) {
+  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+    guarded("showDialog", 0, [&] { port->showDialog(dialog); return 0; });
+  }
+}
+
+void showUnavailableModal(const Value& item) {
+  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+    guarded("showUnavailableModal", 0, [&] { port->showUnavailableModal(item); return 0; });
+  }
+}
+
+void showPlaylistModal(const Value& playlist) {
+  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+    guarded("showPlaylistModal", 0, [&] { port->showPlaylistModal(playlist); return 0; });
+  }
+}
+
+void showSaveQueueModal(const Value& items) {
+  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+    guarded("showSaveQueueModal", 0, [&] { port->showSaveQueueModal(items); return 0; });
+  }
+}
+
+Value getDownloadedSong(const std::string& songId) {
+  if (auto* port = portOrLog<LibrarySongsPort>("LibrarySongsPort")) {
+    return guarded("getDownloadedSong", Value(), [&] { return port->getDownloadedSong(songId); });
+  }
+  return Value();
+}
+
+void removePlayAndAddToQueue() {
+  if (auto* port = portOrLog<PlaylistActionsPort>("PlaylistActionsPort")) {
+    guarded("removePlayAndAddToQueue", 0, [&] { port->removePlayAndAddToQueue(); return 0; });
+  }
+}
+
+void endBulkEditingViaCancel(bool viaCancel) {
+  if (auto* port = portOrLog<PlayerScreenPort>("PlayerScreenPort")) {
+    guarded("endBulkEditingViaCancel", 0, [&] { port->endBulkEditingViaCancel(viaCancel); return 0; });
+  }
+}
+
+Value currentMediaDetails() {
+  if (auto* port = portOrLog<DetailPagePort>("DetailPagePort")) {
+    return guarded("currentMediaDetails", Value(), [&] { return port->currentMediaDetails(); });
+  }
+  return Value();
+}
+
+}  // namespace melvo::playback_ports

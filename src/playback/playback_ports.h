@@ -1,0 +1,95 @@
+#pragma once
+// What the play queue needs of layers built above playback: the dialogs (the duplicate question,
+// the unavailable dialog, the playlist and save-queue sheets), the downloaded-song store and the
+// playlist action queue of the library, and the player screen and the detail page in front. Each is a small port: the layer
+// that answers it registers an implementation in its install function
+// (world.setService<Port>(...)). The forwarders in `playback_ports` answer neutrally (nothing
+// shown, no record, nothing done) and log once at warning level when no port is registered.
+// All calls are made on the main thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+// Styles of a dialog action (`ModalActionStyle`).
+enum QueueDialogActionStyle : int { QueueDialogActionHighlight = 1, QueueDialogActionSubtle = 3 };
+
+// One action of a dialog: its label, its style and what choosing it does.
+struct QueueDialogAction {
+  std::string label;
+  int style = QueueDialogActionHighlight;
+  std::function<void()> completion;
+};
+
+// A dialog of the plain kind (`ModalVC` of type 0) with a title, a message and actions in order.
+struct QueueDialog {
+  std::string title;
+  std::string message;
+  std::vector<QueueDialogAction> actions;
+};
+
+// The dialogs layer (`ModalUtil`, `ModalVC`).
+class QueueDialogsPort {
+ public:
+  virtual ~QueueDialogsPort() = default;
+  // Presents the dialog animated over the current screen.
+  virtual void showDialog(const QueueDialog& dialog) = 0;
+  // "%@ Unavailable" for the item's kind, with "Learn More" and "Okay".
+  virtual void showUnavailableModal(const Value& item) = 0;
+  // The add-to-playlist sheet for a playlist record over the current screen.
+  virtual void showPlaylistModal(const Value& playlist) = 0;
+  // The save-queue-as-playlist sheet for a list of items.
+  virtual void showSaveQueueModal(const Value& items) = 0;
+};
+
+// The library's song stores as the queue reads them.
+class LibrarySongsPort {
+ public:
+  virtual ~LibrarySongsPort() = default;
+  // The downloaded-song store's record of a song id (`CachedSongDB getSingleSong:`): the song
+  // record with its "cachestate", "localmediapath"...; not a non-empty object when the id is not
+  // stored.
+  virtual Value getDownloadedSong(const std::string& songId) = 0;
+};
+
+// The library's queue of playlist requests (`PlaylistUpdateManager`).
+class PlaylistActionsPort {
+ public:
+  virtual ~PlaylistActionsPort() = default;
+  // Drops the pending play and add-to-queue operations of the queued playlist requests.
+  virtual void removePlayAndAddToQueue() = 0;
+};
+
+// The player screen (`VideoPlayerVC`), when one exists.
+class PlayerScreenPort {
+ public:
+  virtual ~PlayerScreenPort() = default;
+  // Ends the bulk editing of the queue list; with `viaCancel` the selection is dropped, not
+  // removed.
+  virtual void endBulkEditingViaCancel(bool viaCancel) = 0;
+};
+
+// The detail pages (`DetailVC`).
+class DetailPagePort {
+ public:
+  virtual ~DetailPagePort() = default;
+  // The entity record of the detail page in front (`mediaDetails`), as loaded so far; null when
+  // the screen in front is no detail page.
+  virtual Value currentMediaDetails() = 0;
+};
+
+namespace playback_ports {
+void showDialog(const QueueDialog& dialog);
+void showUnavailableModal(const Value& item);
+void showPlaylistModal(const Value& playlist);
+void showSaveQueueModal(const Value& items);
+Value getDownloadedSong(const std::string& songId);
+void removePlayAndAddToQueue();
+void endBulkEditingViaCancel(bool viaCancel);
+Value currentMediaDetails();
+}  // namespace playback_ports
+
+}  // namespace melvo
