@@ -1,1 +1,1 @@
-melvo_bench(images DEPS melvo_foundation melvo_localservice)
+melvo_bench(images DEPS melvo_foundation_ui melvo_localservice)

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/image_loading.h"
-#include "foundation/image_processing.h"
+#include "foundation_ui/image_loading.h"
+#include "foundation_ui/image_processing.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/image_loader.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/fonts.h"
-#include "foundation/text_measure.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/text_measure.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font_registry.h"
 #include "platform/text/text_measurer.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/palette.h"
+#include "foundation/colors.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::MediaUtil_n {

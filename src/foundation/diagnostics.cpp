@@ -1,6 +1,5 @@
 #include "foundation/diagnostics.h"
 
-#include <cstdio>
 #include <fstream>
 
 #include "platform/runtime/dispatch.h"
@@ -62,23 +61,6 @@ void Util_n::writeCrashSystemToLogFile(const std::string& message) {
 
 void Util_n::writePersistentLog(const std::string& message) {
   if (isPersistentLogEnabled()) appendToLogFile(kPersistentLogFile, message);
-}
-
-void Util::dumpView(const platform::View& view, int indent, std::string& into) {
-  for (int i = 0; i < indent; ++i) into += "--";
-  char head[32];
-  std::snprintf(head, sizeof head, "[%2d] ", indent);
-  into += head;
-  into += view.className();
-  into += "\n";
-  for (const auto& sub : view.subviews()) {
-    if (sub) dumpView(*sub, indent + 1, into);
-  }
-}
-
-void Util::displayHierarchyForView(const platform::View& view) {
-  std::string dump;
-  dumpView(view, 0, dump);
 }
 
 }  // namespace melvo

@@ -1,18 +1,16 @@
 #pragma once
-// Support helpers: the text file logs in Documents, the view-hierarchy dump and a few screen
-// operations that do nothing in this system. (The diagnostics block of feedback mails and the
-// duplicate-cookie sweep need the signed-in user and live in service/diagnostics.h.)
+// Support helpers: the text file logs in Documents and a few screen operations that do nothing
+// in this system. The view-hierarchy dump is foundation_ui/view_diagnostics.h; the diagnostics
+// block of feedback mails and the duplicate-cookie sweep need the signed-in user and live in
+// service/diagnostics.h.
 //
 // File logs: each line is "time = <hh:mm:ss:SSS>, <message>\n" (local time, 12-hour clock,
 // milliseconds), appended as UTF-8 on the main queue, so lines from one thread keep their
 // order. A log that cannot be written is skipped silently. Callers never pass secrets.
-#include <memory>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
 #include "platform/runtime/value.h"
-#include "platform/ui/view.h"
 
 namespace melvo {
 
@@ -41,23 +39,6 @@ void writePersistentLog(const std::string& message);
 }  // namespace Util_n
 
 namespace Util {
-// Appends the view and, depth first, its subviews: "--" x indent, then "[%2d] <class>\n".
-void dumpView(const platform::View& view, int indent, std::string& into);
-// Builds the dump of a view from indent 0 and discards it.
-void displayHierarchyForView(const platform::View& view);
-// The first view, pre-order from `root` itself, that is a T (or, without `isSubclass`,
-// exactly a T); nothing when none is.
-template <class T>
-std::shared_ptr<T> searchForclassType(const std::shared_ptr<platform::View>& root, bool isSubclass) {
-  if (!root) return nullptr;
-  if (auto match = std::dynamic_pointer_cast<T>(root)) {
-    if (isSubclass || typeid(*root) == typeid(T)) return match;
-  }
-  for (const auto& sub : root->subviews()) {
-    if (auto found = searchForclassType<T>(sub, isSubclass)) return found;
-  }
-  return nullptr;
-}
 // Do nothing in this system.
 inline void showUnavailableModalIn(const void*, const std::string&) {}
 inline void setApplicationShortcutItems() {}

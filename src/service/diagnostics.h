@@ -1,6 +1,6 @@
 #pragma once
 // The diagnostics block appended to feedback mails and the weekly duplicate-cookie sweep. (The
-// file logs and the view dumps are in foundation/diagnostics.h.)
+// file logs are in foundation/diagnostics.h, the view dumps in foundation_ui/view_diagnostics.h.)
 #include <string>
 
 namespace melvo::Util {

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdlib>
 
+#include "foundation/appearance_port.h"
+#include "foundation/colors.h"
 #include "foundation/device_model.h"
-#include "foundation/palette.h"
 #include "foundation/shell_port.h"
 #include "platform/device/cloud_store.h"
 #include "platform/device/device_info.h"
@@ -253,7 +254,7 @@ void Settings::toggleUseDeviceSettings() {
   storeBool(isDeviceSettingsEnabled_, SK_deviceSettingsEnabled);
   isDarkMode_ = isDeviceSettingsEnabled_ ? world_.service<platform::DeviceInfo>().darkAppearance()
                                          : getBoolForKey(SK_darkMode);
-  Styles_n::updateUIMode();
+  appearance_port::updateUIMode();
   post(kUIModeUpdateNotification);
 }
 

@@ -5,7 +5,7 @@
 
 #include "content/display_texts.h"
 #include "content_fixture.h"
-#include "foundation/palette.h"
+#include "foundation/colors.h"
 
 namespace melvo {
 namespace {

@@ -1,4 +1,4 @@
-// File logs and the view-hierarchy helpers.
+// File logs.
 #include "foundation/diagnostics.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 
 #include "platform/storage/sandbox.h"
 #include "platform/storage/user_defaults.h"
-#include "platform/ui/label.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -49,24 +48,6 @@ TEST_F(FileLogTest, AdAndPersistentLogsWriteOnlyWhileSwitchedOn) {
   world().runUntilIdle();
   EXPECT_EQ(read(Util_n::kAdLogFile), "time = 12:00:00:000, on\n");
   EXPECT_EQ(read(Util_n::kPersistentLogFile), "time = 12:00:00:000, on\n");
-}
-
-TEST_F(FileLogTest, ViewDumpAndSearch) {
-  auto root = platform::View::create();
-  auto child = platform::View::create();
-  auto label = std::make_shared<platform::Label>();
-  auto deep = std::make_shared<platform::Label>();
-  root->addSubview(child);
-  root->addSubview(label);
-  child->addSubview(deep);
-  std::string dump;
-  Util::dumpView(*root, 0, dump);
-  EXPECT_EQ(dump, std::string("[ 0] View\n--[ 1] View\n----[ 2] ") + deep->className() + "\n--[ 1] " +
-                      label->className() + "\n");
-  EXPECT_EQ(Util::searchForclassType<platform::Label>(root, true), deep);
-  EXPECT_EQ(Util::searchForclassType<platform::View>(root, false), root);
-  EXPECT_EQ(Util::searchForclassType<platform::Label>(child, false), deep);
-  EXPECT_EQ(Util::searchForclassType<platform::Label>(nullptr, true), nullptr);
 }
 
 }  // namespace

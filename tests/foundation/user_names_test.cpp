@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fake_preferences.h"
+#include "support/fake_preferences.h"
 #include "foundation/content_port.h"
 #include "foundation/styles_preferences_port.h"
 #include "foundation/user_names.h"

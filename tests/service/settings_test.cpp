@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "foundation/palette.h"
+#include <memory>
+#include <vector>
+
+#include "foundation/appearance_port.h"
 #include "foundation/shell_port.h"
+#include "foundation_ui/palette.h"
 #include "platform/device/cloud_store.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/notification_center.h"
@@ -164,7 +168,16 @@ TEST_F(SettingsTest, AutoplayDefaultFromTheOldToggleDictionary) {
   EXPECT_TRUE(Settings::singleton().getAutoPlayDefault());
 }
 
+// The view side's appearance, recording each re-application with the mode it saw.
+class RecordingAppearance : public AppearancePort {
+ public:
+  void updateUIMode() override { modes.push_back(Settings::singleton().isDarkMode()); }
+  std::vector<bool> modes;
+};
+
 TEST_F(SettingsTest, FollowDeviceToggleSwitchesBetweenDeviceAndStoredChoice) {
+  auto appearance = std::make_shared<RecordingAppearance>();
+  world().setService<AppearancePort>(appearance);
   world().service<DeviceInfo>().setDarkAppearance(true);
   defaults().set("SK_deviceSettingsEnabled", false);
   defaults().set("SK_darkMode", false);
@@ -177,6 +190,7 @@ TEST_F(SettingsTest, FollowDeviceToggleSwitchesBetweenDeviceAndStoredChoice) {
   s.toggleUseDeviceSettings();
   EXPECT_FALSE(s.isDarkMode());  // the stored choice of key 0
   EXPECT_EQ(posted(world()), (std::vector<std::string>{"UI.modeUpdate", "UI.modeUpdate"}));
+  EXPECT_EQ(appearance->modes, (std::vector<bool>{true, false}));  // re-applied after each switch
 }
 
 // ---- cloud mirroring

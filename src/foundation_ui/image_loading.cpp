@@ -1,0 +1,184 @@
+#include "foundation_ui/image_loading.h"
+
+#include "foundation_ui/image_urls.h"
+#include "foundation/value_guards.h"
+#include "platform/device/device_info.h"
+#include "platform/graphics/image_registry.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/image_loader.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view.h"
+
+namespace melvo {
+
+namespace {
+
+using platform::ImageView;
+using ImageViewPtr = std::shared_ptr<ImageView>;
+
+// Sizes are pixels; a negative or unreadable size counts as 0 when truncated.
+unsigned long truncated(double size) {
+  if (!(size > 0)) return 0;
+  if (size >= 4294967295.0) return 4294967295ul;
+  return static_cast<unsigned long>(size);
+}
+
+std::string artworkURL(const std::string& url, double size) {
+  return size != 0 ? Util_n::getImageSize(truncated(size), std::string_view(url)) : url;
+}
+
+// A video size whose height is 0 is not rewritten.
+std::string videoURL(const std::string& url, const platform::Size& size) {
+  if (size.height == 0) return url;
+  return Util_n::getImageFromSize(size, std::string_view(url));
+}
+
+// What happens when the loader is done (main loop).
+void show(const std::weak_ptr<ImageView>& weakView, const platform::ImageLoadResult& result,
+          const Util_n::LoadCompletion& completion, const Util_n::LoadCompletion& failure) {
+  if (result.error || !result.image) {
+    if (failure) failure();
+    return;
+  }
+  ImageViewPtr view = weakView.lock();
+  if (!view) return;
+  const platform::ImagePtr image = result.image;
+  if (result.cacheType != platform::ImageCacheType::None && view->image() == image) {
+    // Already on show (a reused cell): no fade, no flicker.
+    view->setImage(image);
+    if (completion) completion();
+    return;
+  }
+  platform::View::transition(
+      view, ImageLoading::kFadeInDuration, platform::kAnimationTransitionCrossDissolve,
+      [weakView, image] {
+        if (auto v = weakView.lock()) v->setImage(image);
+      },
+      [completion](bool) {
+        if (completion) completion();
+      });
+}
+
+// Asks the image loader for the view's picture, the current one as the placeholder.
+void askLoader(const std::string& url, const ImageViewPtr& view, Util_n::LoadCompletion completion,
+               Util_n::LoadCompletion failure) {
+  std::weak_ptr<ImageView> weakView = view;
+  platform::ImageLoader::shared().setImage(
+      view, url, view->image(),
+      [weakView, completion = std::move(completion), failure = std::move(failure)](
+          const platform::ImageLoadResult& result) { show(weakView, result, completion, failure); },
+      /*autoSet=*/false);
+}
+
+// The background hop: the URL is made on a global queue, the loader asked on the main loop.
+void hop(std::string url, const ImageViewPtr& view, Util_n::LoadCompletion completion,
+         Util_n::LoadCompletion failure) {
+  if (!platform::World::exists()) return;
+  std::weak_ptr<ImageView> weakView = view;
+  platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default)
+      .async([url = std::move(url), weakView, completion = std::move(completion),
+              failure = std::move(failure)]() mutable {
+        if (!platform::World::exists()) return;
+        platform::DispatchQueue::main().async([url = std::move(url), weakView, completion = std::move(completion),
+                                               failure = std::move(failure)]() mutable {
+          if (ImageViewPtr view = weakView.lock()) askLoader(url, view, std::move(completion), std::move(failure));
+        });
+      });
+}
+
+bool usable(const Value* url, const ImageViewPtr& view) { return view && Util::isNonEmptyString(url); }
+const std::string& text(const Value* url) { return url->get_ref<const std::string&>(); }
+
+double height(const ImageViewPtr& view) { return view->bounds().size.height; }
+double width(const ImageViewPtr& view) { return view->bounds().size.width; }
+
+}  // namespace
+
+void Util_n::loadImage(const Value* url, const ImageViewPtr& view) {
+  if (!usable(url, view)) return;
+  hop(artworkURL(text(url), 2 * height(view)), view, nullptr, nullptr);
+}
+
+void Util_n::loadImageWithResolution(const Value* url, const ImageViewPtr& view, bool withResolution) {
+  if (!usable(url, view)) return;
+  const double size = withResolution ? height(view) : 2 * height(view);
+  hop(artworkURL(text(url), size), view, nullptr, nullptr);
+}
+
+void Util_n::loadImage(const Value* url, const ImageViewPtr& view, LoadCompletion completion) {
+  if (!usable(url, view)) return;
+  hop(artworkURL(text(url), 2 * height(view)), view, std::move(completion), nullptr);
+}
+
+void Util_n::loadImage(const Value* url, const ImageViewPtr& view, double atSize, LoadCompletion completion) {
+  if (!usable(url, view)) return;
+  hop(artworkURL(text(url), atSize), view, std::move(completion), nullptr);
+}
+
+void Util_n::loadImage(const Value* url, const ImageViewPtr& view, double atSize, LoadCompletion completion,
+                       LoadCompletion failure) {
+  if (!usable(url, view)) {
+    if (failure) failure();
+    return;
+  }
+  hop(artworkURL(text(url), atSize), view, std::move(completion), std::move(failure));
+}
+
+void Util_n::loadImage(const Value* url, const ImageViewPtr& view, const platform::Size& withSize, bool forVideo,
+                       LoadCompletion completion) {
+  if (!usable(url, view)) return;
+  const std::string rewritten = forVideo ? videoURL(text(url), {withSize.width * 2, withSize.height * 2})
+                                         : artworkURL(text(url), withSize.width * 2);
+  hop(rewritten, view, std::move(completion), nullptr);
+}
+
+void Util_n::loadImage(const Value* url, const platform::Size& withSize, const ImageViewPtr& view) {
+  if (!usable(url, view)) return;
+  hop(videoURL(text(url), {withSize.width * 2, withSize.height * 2}), view, nullptr, nullptr);
+}
+
+void Util_n::loadImageFromSize(const Value* url, const ImageViewPtr& view, const platform::Size& fromSize,
+                               LoadCompletion completion) {
+  if (!usable(url, view)) return;
+  hop(videoURL(text(url), fromSize), view, std::move(completion), nullptr);
+}
+
+void Util_n::loadImageWithoutThreading(const Value* url, const ImageViewPtr& view, LoadCompletion completion) {
+  if (!usable(url, view)) return;
+  askLoader(artworkURL(text(url), 2 * width(view)), view, std::move(completion), nullptr);
+}
+
+void Util_n::loadImageWithoutThreading(const Value* url, const ImageViewPtr& view, double atSize,
+                                       LoadCompletion completion) {
+  if (!usable(url, view)) return;
+  askLoader(artworkURL(text(url), atSize), view, std::move(completion), nullptr);
+}
+
+// ---- launch images and screen classes ----
+
+const char* Util::launchImageNameForHeight(double height) {
+  if (height > 736) return kLaunchImage2436h;
+  if (height > 667) return kLaunchImage736h;
+  if (height > 568) return kLaunchImage667h;
+  if (height > 480) return kLaunchImage568h;
+  return kLaunchImageDefault;
+}
+
+platform::ImagePtr Util::defaultImage() { return defaultImageForOrientation(/*portrait=*/1); }
+
+platform::ImagePtr Util::defaultImageForOrientation(int /*orientation*/) {
+  if (!platform::World::exists()) return nullptr;
+  const double height = platform::Screen::main().bounds().size.height;
+  return platform::ImageRegistry::shared().find(launchImageNameForHeight(height));
+}
+
+bool Util::needsHiRes() {
+  if (!platform::World::exists()) return false;
+  auto& world = platform::World::current();
+  if (world.service<platform::DeviceInfo>().idiom() != platform::UserInterfaceIdiom::Phone) return false;
+  const double height = platform::Screen::main().bounds().size.height;
+  return height == 667 || height == 736 || height == 812 || height == 896;
+}
+
+}  // namespace melvo

@@ -1,0 +1,46 @@
+#include "foundation_ui/layout_constants.h"
+
+#include "foundation_ui/text_styles.h"
+#include "platform/graphics/path.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view.h"
+
+namespace melvo::layout_metrics {
+
+namespace {
+constexpr unsigned kLastCode = 16;
+constexpr platform::CGFloat kReferenceWidth = 375;
+}  // namespace
+
+double featureMetaTopMargin(platform::CGFloat rootWidth) {
+  if (rootWidth < kReferenceWidth) return 28;
+  if (rootWidth == kReferenceWidth) return 31;
+  return 34;
+}
+
+double heightFor(unsigned code) {
+  if (code > kLastCode || !platform::World::exists()) return 0;
+  auto& world = platform::World::current();
+  if (auto* port = world.find<LayoutMetricsPort>()) {
+    try {
+      return port->heightFor(code);
+    } catch (...) {
+      return 0;
+    }
+  }
+  if (code == kFeatureMetaTopMarginCode) return featureMetaTopMargin(platform::Screen::main().bounds().size.width);
+  return 0;
+}
+
+void addSoftShadowTo(platform::View* view) {
+  if (view == nullptr) return;
+  auto& layer = view->layer();
+  layer.shadowColor = Styles_n::softShadowColor();
+  layer.shadowOpacity = Styles_n::softShadowOpacity;
+  layer.shadowOffset = Styles_n::softShadowOffset;
+  layer.shadowRadius = Styles_n::softShadowRadius;
+  layer.shadowPath = platform::Path::roundedRect(view->bounds(), layer.cornerRadius);
+}
+
+}  // namespace melvo::layout_metrics

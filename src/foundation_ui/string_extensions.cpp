@@ -1,0 +1,212 @@
+#include "foundation_ui/string_extensions.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cctype>
+#include <cstdint>
+
+#include "foundation/html_entities.h"
+#include "platform/graphics/drawing_context.h"
+#include "platform/runtime/world.h"
+#include "platform/text/font.h"
+#include "platform/text/text_measurer.h"
+
+namespace melvo {
+
+namespace {
+
+bool validUTF8(std::string_view s) {
+  int32_t i = 0;
+  const auto n = static_cast<int32_t>(s.size());
+  while (i < n) {
+    UChar32 c;
+    U8_NEXT(s.data(), i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+void appendUTF8(std::string& out, std::uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0) cp = 0xFFFD;
+  char buf[4];
+  int32_t len = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(buf), len, 4, static_cast<UChar32>(cp), error);
+  if (!error) out.append(buf, static_cast<size_t>(len));
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The character reference at text[i] ('&'): its replacement and length, or nothing.
+std::optional<std::pair<std::string, size_t>> reference(std::string_view text, size_t i) {
+  const size_t semi = text.find(';', i + 1);
+  if (semi == std::string_view::npos || semi - i > 12) return std::nullopt;
+  std::string_view body = text.substr(i + 1, semi - i - 1);
+  if (body.empty()) return std::nullopt;
+  std::string out;
+  if (body[0] == '#') {
+    std::uint32_t cp = 0;
+    bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+    std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+      int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+              : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                                                                     : -1;
+      if (d < 0) return std::nullopt;
+      cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+      if (cp > 0x10FFFF) cp = 0x110000;
+    }
+    appendUTF8(out, cp);
+    return std::make_pair(out, semi - i + 1);
+  }
+  const auto& names = Characters::sequenceMap();
+  auto it = names.find(text.substr(i, semi - i + 1));
+  if (it == names.end()) return std::nullopt;
+  appendUTF8(out, static_cast<std::uint32_t>(it->second));
+  return std::make_pair(out, semi - i + 1);
+}
+
+}  // namespace
+
+std::string StringExtension::htmlDecoded(std::string_view text) {
+  if (!validUTF8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  std::string skipUntil;  // the closing tag of a script or style element being dropped
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '<') {
+      const size_t close = text.find('>', i + 1);
+      if (close == std::string_view::npos) {
+        if (skipUntil.empty()) out.append(text.substr(i));
+        break;
+      }
+      std::string_view tag = text.substr(i + 1, close - i - 1);
+      size_t nameEnd = 0;
+      const bool closing = !tag.empty() && tag[0] == '/';
+      size_t nameStart = closing ? 1 : 0;
+      nameEnd = nameStart;
+      while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd]))) ++nameEnd;
+      const std::string name = lower(tag.substr(nameStart, nameEnd - nameStart));
+      i = close + 1;
+      if (!skipUntil.empty()) {
+        if (closing && name == skipUntil) skipUntil.clear();
+        continue;
+      }
+      if (!closing && (name == "script" || name == "style")) skipUntil = name;
+      if (!closing && name == "br") out.push_back('\n');
+      continue;
+    }
+    if (!skipUntil.empty()) {
+      ++i;
+      continue;
+    }
+    if (c == '&') {
+      if (auto ref = reference(text, i)) {
+        out += ref->first;
+        i += ref->second;
+        continue;
+      }
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+std::optional<std::string> StringExtension::stringByAddingPercentEncodingForRFC3986(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  int32_t i = 0;
+  const auto n = static_cast<int32_t>(text.size());
+  while (i < n) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(text.data(), i, n, c);
+    if (c < 0) return std::nullopt;
+    const bool keep = c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == '?' ||
+                      (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+    if (keep) {
+      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+      continue;
+    }
+    for (int32_t k = start; k < i; ++k) {
+      const auto b = static_cast<unsigned char>(text[static_cast<size_t>(k)]);
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  }
+  return out;
+}
+
+platform::ImagePtr StringExtension::imageWithString(std::string_view text, const platform::Color& textColor,
+                                                    const platform::Color& backgroundColor,
+                                                    const platform::Rect& imageFrame) {
+  const platform::Size size = imageFrame.size;
+  if (!(size.width > 0) || !(size.height > 0)) return nullptr;
+  platform::DrawingContext context(size, false, 1.0f);
+  if (!context.isValid()) return nullptr;
+  context.fillRect({0, 0, size.width, size.height}, backgroundColor);
+  if (!text.empty() && platform::World::exists()) {
+    const platform::FontPtr font = platform::Font::boldSystemFont(size.height / 2);
+    const auto measurer = platform::TextMeasurer::current();
+    const platform::Size textSize = measurer->sizeOf(text, font);
+    // One line, centred in the frame (a label of that frame with centred text).
+    const platform::Point origin{(size.width - textSize.width) / 2, (size.height - textSize.height) / 2};
+    context.drawText(std::string(text), origin, font->faceName(), font->pointSize(), textColor);
+  }
+  return context.image();
+}
+
+namespace {
+
+// A JSON string body: a quote, a backslash or a control character in a typed value must not end
+// the string and add members of its own, so those are escaped; everything else is kept as is.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string DictionaryExtension::urlString(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : pairs) {
+    if (!first) out += ",";
+    first = false;
+    appendJsonString(out, key);
+    out += ':';
+    appendJsonString(out, value);
+  }
+  return out + "}";
+}
+
+std::string DictionaryExtension::urlString(const std::map<std::string, std::string>& dictionary) {
+  return urlString(std::vector<std::pair<std::string, std::string>>(dictionary.begin(), dictionary.end()));
+}
+
+}  // namespace melvo

@@ -1,0 +1,81 @@
+#include "foundation_ui/view_extensions.h"
+
+#include <limits>
+#include <numbers>
+
+#include "platform/graphics/drawing_context.h"
+#include "platform/graphics/path.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/view.h"
+
+namespace melvo {
+
+void ViewExtension::addGradiant(platform::View& view, const std::vector<platform::Color>& colors, const Point& from,
+                                const Point& to, std::uint32_t index, bool shouldRasterize) {
+  removeGradient(view);
+  auto gradient = platform::GradientLayer::create();
+  gradient->colors = colors;
+  gradient->startPoint = from.unitPoint();
+  gradient->endPoint = to.unitPoint();
+  gradient->setFrame(view.bounds());
+  gradient->name = kGradientLayerName;
+  gradient->shouldRasterize = shouldRasterize;
+  view.layer().insertSublayer(gradient, index);
+}
+
+void ViewExtension::removeGradient(platform::View& view) {
+  for (const auto& layer : view.layer().sublayers()) {
+    if (layer && layer->name == kGradientLayerName) {
+      layer->removeFromSuperlayer();
+      return;
+    }
+  }
+}
+
+void ViewExtension::startRotating(platform::View& view) {
+  platform::LayerAnimation spin;
+  spin.kind = platform::LayerAnimation::Kind::Basic;
+  spin.keyPath = kRotationKeyPath;
+  spin.toValue = 2 * std::numbers::pi;
+  spin.duration = 1;
+  spin.cumulative = true;
+  spin.repeatCount = std::numeric_limits<float>::max();
+  view.layer().addAnimation(spin, kRotationAnimationKey);
+}
+
+void ViewExtension::addShadow(platform::View& view, platform::Size offset, platform::CGFloat radius, float opacity,
+                              const platform::Color& color) {
+  auto& layer = view.layer();
+  layer.shadowColor = color;
+  layer.shadowOpacity = opacity;
+  layer.shadowOffset = offset;
+  layer.shadowRadius = radius;
+  layer.shadowPath = platform::Path::roundedRect(view.bounds(), layer.cornerRadius);
+}
+
+void SearchBarExtension::setIcon(const std::shared_ptr<platform::TextField>& field, const platform::Color& color) {
+  if (!field) return;
+  auto imageView = std::dynamic_pointer_cast<platform::ImageView>(field->leftView);
+  if (!imageView) return;
+  const platform::ImagePtr& image = imageView->image();
+  imageView->setImage(image ? image->withRenderingMode(platform::RenderingMode::AlwaysTemplate) : nullptr);
+  imageView->setTintColor(color);
+}
+
+platform::ImagePtr ImageExtension::addImagePadding(const platform::Image& image, platform::CGFloat x,
+                                                   platform::CGFloat y) {
+  const platform::Size size = image.size();
+  const platform::Size padded{size.width + x, size.height + y};
+  if (!(padded.width > 0) || !(padded.height > 0)) return nullptr;
+  const float scale = platform::World::exists() ? platform::Screen::main().scale() : 1.0f;
+  platform::DrawingContext context(padded, false, scale);
+  if (!context.isValid()) return nullptr;
+  context.drawImage(image, {x / 2, y / 2, size.width, size.height});
+  return context.image();
+}
+
+}  // namespace melvo
