@@ -1,9 +1,51 @@
 #include "playback/playback_install.h"
 
+#include <memory>
+
+#include "analytics/media_events.h"
+#include "content/display_context.h"
 #include "platform/runtime/world.h"
+#include "playback/player_logic.h"
 
 namespace melvo {
+namespace {
 
-void installPlayback(platform::World& world) { (void)world; }
+// The media-event logger's view of the play queue. The queue is created on first question, not
+// at start-up, so a host that never plays pays nothing for it.
+class PlayerLogicEvents final : public PlayerLogicPort {
+ public:
+  bool isEmpty() override { return player().isEmpty(); }
+  Value nowPlaying() override { return player().getNowPlaying(); }
+  int playerMode() override { return player().playerMode(); }
+  int playerContentMode() override { return player().playerContentMode(); }
+  bool isShuffle() override { return player().isShuffle(); }
+  bool isAutoplay() override { return player().isAutoplay(); }
+  unsigned podcastSpeed() override { return player().podcastSpeed(); }
+  Value libraryContext() override { return player().libraryContext(); }
+  Value radioStation() override { return player().radioStation(); }
+  // Every station the queue can hold today is the autoplay radio.
+  int radioModeFor(const Value&) override { return 0; }
+  Value globalParams() override { return player().globalParams(); }
+  void setGlobalParams(Value params) override { player().setGlobalParams(std::move(params)); }
+  Value getThirdPartyVideosExtraData() override { return player().getThirdPartyVideosExtraData(); }
+  // The streamer reports no bitrate or format until it decodes media itself.
+  std::string getCurrentAudioQuality() override { return {}; }
+  std::string getCurrentlyAudioFormat() override { return {}; }
+
+ private:
+  static PlayerLogic& player() { return PlayerLogic::singleton(); }
+};
+
+class NowPlayingClip final : public NowPlayingClipPort {
+ public:
+  Value getThirdPartyVideosExtraData() override { return PlayerLogic::singleton().getThirdPartyVideosExtraData(); }
+};
+
+}  // namespace
+
+void installPlayback(platform::World& world) {
+  world.setService<PlayerLogicPort>(std::make_shared<PlayerLogicEvents>());
+  world.setService<NowPlayingClipPort>(std::make_shared<NowPlayingClip>());
+}
 
 }  // namespace melvo

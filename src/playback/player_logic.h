@@ -1,0 +1,211 @@
+#pragma once
+// The play queue (`PlayerLogic`): the one object that knows what plays. It holds the queue in
+// its unshuffled order (`originalQueue`), the upcoming items in play order (`playerQueue`), the
+// now-playing item, the histories, the flags, the player mode and the live history entries of
+// the queue and the running station; it stores the queue in the disk-cache file "playerData"
+// so that it survives a restart, and posts the notifications that tell the rest of the system
+// about changes. One instance per World (`PlayerLogic::singleton()`), used on the main thread.
+//
+// A queued item is one shared record: the same `QueueItem` stands in `originalQueue` and in
+// `playerQueue`, so a key written through one list (`originalIndex`) shows through the other.
+// `nowPlaying` is always a separate copy.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+#include "playback/history_object.h"
+
+namespace melvo::platform {
+class World;
+class TableView;
+class IndexPath;
+}  // namespace melvo::platform
+
+namespace melvo {
+
+class MelvoStreamer;
+
+using QueueItem = std::shared_ptr<Value>;
+using QueueList = std::vector<QueueItem>;
+
+// Through code of an add.
+namespace QueueThrough {
+inline constexpr int Append = 0;
+inline constexpr int PlayNext = 1;
+}  // namespace QueueThrough
+
+class PlayerLogic {
+ public:
+  // Notifications.
+  static constexpr const char* kNowPlayingChange = "com.melvo.player.nowplayingchange";
+  static constexpr const char* kTrackChange = "Player.trackChange";
+  static constexpr const char* kQueueChange = "Player.queueChange";
+  static constexpr const char* kClearPlayer = "com.melvo.player.clearPlayer";
+  static constexpr const char* kAutoplayChange = "Player.autoplayChange";
+  // The stored queue: the disk-cache file and its keys.
+  static constexpr const char* kPlayerDataFile = "playerData";
+  static constexpr const char* kOriginalQueueKey = "Player.originalQueue";
+  static constexpr const char* kPlayerQueueKey = "Player.playerQueue";
+  static constexpr const char* kNowPlayingKey = "Player.nowPlaying";
+  static constexpr const char* kPlayerModeKey = "Player.playerMode";
+  static constexpr const char* kTrackProgressKey = "Player.trackProgress";
+  static constexpr const char* kPoppedShuffleHistoryKey = "Player.poppedShuffleHistory";
+  static constexpr const char* kPlaybackHistoryKey = "Player.playbackHistory";
+  static constexpr const char* kRadioStationKey = "Player.radioStation";
+  static constexpr const char* kIsAutoplayKey = "Player.isAutoplay";
+  static constexpr const char* kOldQueueKey = "queue";
+  static constexpr const char* kOldCurrentSongKey = "currentSong";
+  // User defaults.
+  static constexpr const char* kQueueUpgradedDefault = "Player.queueUpgraded";
+  static constexpr const char* kShuffleStateDefault = "PlayerShuffleState";
+  static constexpr const char* kLoopStateDefault = "PlayerLoopState";
+  // Keys written into queued items.
+  static constexpr const char* kOriginalIndexKey = "originalIndex";
+  static constexpr const char* kSongObjectVersionKey = "song_object_version";
+  // Media event of a cleared queue.
+  static constexpr const char* kMediaUnloadEvent = ":mediaunload::;";
+  // Texts of the duplicate dialog and the download toast.
+  static constexpr const char* kDuplicateOneMessage = "This %@ is already in your queue.";
+  static constexpr const char* kDuplicateManyMessage = "Some of these are already in your queue.";
+  static constexpr const char* kDuplicateTitle = "Duplicate %@";
+  static constexpr const char* kAddAgainLabel = "Add Again";
+  static constexpr const char* kSkipDuplicateLabel = "Skip Duplicate%@";
+  static constexpr const char* kDownloadingAllToast = "Downloading all content.";
+
+  explicit PlayerLogic(platform::World& world);
+  ~PlayerLogic();
+  PlayerLogic(const PlayerLogic&) = delete;
+  PlayerLogic& operator=(const PlayerLogic&) = delete;
+
+  static PlayerLogic& singleton();
+  // True when the current World has created its play queue (nothing is created by asking).
+  static bool exists();
+
+  // ---- state accessors
+  MelvoStreamer& streamer();
+  bool isEmpty() const;
+  std::size_t queueLength() const { return playerQueue_.size(); }
+  std::size_t autoplayQueueLength() const { return autoplayPreviewQueue_.size(); }
+  Value getFullQueue() const;
+  Value getCurrentQueue() const;
+  const Value& getNowPlaying() const { return nowPlaying_; }
+  int getPlayerMode() const { return playerMode_; }
+  int playerMode() const { return playerMode_; }
+  void setPlayerMode(int mode) { playerMode_ = mode; }
+  int playerContentMode() const { return playerContentMode_; }
+  void setPlayerContentMode(int mode) { playerContentMode_ = mode; }
+  bool isShuffle() const { return isShuffle_; }
+  bool isRepeat() const { return isRepeat_; }
+  bool isRepeatSingle() const { return isRepeatSingle_; }
+  bool isAutoplay() const { return isAutoplay_; }
+  bool isOnlyPodcasts() const { return isOnlyPodcasts_; }
+  bool isAnyRadioMode() const { return playerMode_ == 1 || playerMode_ == 2; }
+  unsigned podcastSpeed() const { return podcastSpeed_; }
+  std::uint64_t currentIndex() const { return currentIndex_; }
+  static std::int64_t getOriginalIndex(const Value* item);
+  QueueItem getPlayerQueueTrack(std::size_t index) const;
+  QueueItem getAutoplayPreviewTrack(std::size_t index) const;
+  Value getThirdPartyVideosExtraData() const;
+  const QueueList& originalQueue() const { return originalQueue_; }
+  const QueueList& playerQueue() const { return playerQueue_; }
+  const QueueList& poppedShuffleHistory() const { return poppedShuffleHistory_; }
+  const QueueList& playbackHistory() const { return playbackHistory_; }
+  const std::vector<std::string>& idsToRemove() const { return idsToRemove_; }
+
+  HistoryObjectPtr queueobj() const { return queueobj_; }
+  void setQueueobj(HistoryObjectPtr entry) { queueobj_ = std::move(entry); }
+  HistoryObjectPtr radioQueueObj() const { return radioQueueObj_; }
+  void setRadioQueueObj(HistoryObjectPtr entry) { radioQueueObj_ = std::move(entry); }
+  const Value& radioStation() const { return radioStation_; }
+  void setRadioStation(Value station) { radioStation_ = std::move(station); }
+  const Value& globalParams() const { return globalParams_; }
+  void setGlobalParams(Value params) { globalParams_ = std::move(params); }
+  const Value& libraryContext() const { return libraryContext_; }
+  void setLibraryContext(Value context) { libraryContext_ = std::move(context); }
+
+  // ---- the stored queue
+  void storeQueueData();
+  void getStoredQueueData();
+  bool handlingQueueUpgrade();
+  void setInitialStates();
+  void resetQueueData();
+
+  // ---- editing
+  void playSongs(const Value& songs, std::int64_t position, const Value* tracking,
+                 const std::function<void()>& completion);
+  void replaceQueue(const Value& list);
+  void replaceQueue(const Value& list, std::uint64_t startAt, std::function<void(bool)> handler);
+  static std::size_t findIndex(const std::string& songId, const QueueList& list);
+  void clearQueueAndSave(bool save);
+  void updateRadioHistory(int radioMode, const Value& seed, const std::string& stationId);
+  void addToQueue(const Value& list, int through = QueueThrough::Append, std::function<void()> completion = {});
+  void addToQueue(const Value& list, std::uint64_t jumpTo, bool ignoringDuplicates, int through,
+                  std::function<void()> completion = {});
+  QueueList getCleanArrayToAdd(const Value& list);
+  std::vector<std::string> checkForDuplicates(const Value& list) const;
+  void showDuplicateAlert(const Value& list, const std::vector<std::string>& dupeIds, std::uint64_t jumpTo,
+                          int through);
+  void addTracks(const QueueList& items, bool toOriginalQueue);
+  void insertTracks(const QueueList& items, std::int64_t position);
+  void extendRollingQueue(std::size_t count);
+  void removeFromQueue(const std::vector<platform::IndexPath>& rows, platform::TableView* table, bool reload);
+  void moveTrack(const platform::IndexPath& from, const platform::IndexPath& to);
+  void addToSelectedItems(std::size_t row);
+  void removeFromSelectedItems(std::size_t row);
+  std::vector<std::size_t> getIndexesToSelect() const;
+  void addQueueToPlaylist();
+  void saveQueueAsNewPlaylist();
+  void downloadQueue();
+  void stopAddingToQueue() {}
+
+  // ---- now playing (the least the queue needs of it)
+  // Starts the upcoming item at `index`: it leaves `playerQueue` with the items before it,
+  // becomes `nowPlaying`, is loaded into the streamer and announced.
+  void setNowPlaying(std::size_t index);
+  // Shuffle on: the upcoming items are the unshuffled queue without the playing item, shuffled;
+  // off: the items after the playing one in the unshuffled order (then the ones before it,
+  // with repeat). Both histories are emptied.
+  void setShuffle(bool on);
+  void stopPlayback();
+
+ private:
+  Value listValue(const QueueList& list) const;
+  static QueueList copiesOf(const Value* list);
+  void updateOnlyPodcasts(const QueueList& list);
+  void postQueueChange();
+  // The queue actions' list: the now-playing item, then the upcoming items.
+  Value queueActionList() const;
+  void renumberOriginalQueue();
+
+  platform::World& world_;
+  QueueList originalQueue_;
+  QueueList playerQueue_;
+  Value nowPlaying_ = Value::object();
+  std::uint64_t currentIndex_ = 0;
+  QueueList poppedShuffleHistory_;
+  QueueList playbackHistory_;
+  QueueList autoplayPreviewQueue_;
+  std::vector<std::string> idsToRemove_;
+  Value libraryContext_ = Value::object();
+  bool isShuffle_ = false;
+  bool isRepeat_ = false;
+  bool isRepeatSingle_ = false;
+  bool isAutoplay_ = false;
+  bool isOnlyPodcasts_ = false;
+  unsigned podcastSpeed_ = 1;
+  int playerMode_ = 0;
+  int playerContentMode_ = 0;
+  HistoryObjectPtr queueobj_;
+  HistoryObjectPtr radioQueueObj_;
+  Value radioStation_;
+  Value globalParams_ = Value::object();
+  Value partnerVideoExtraData_ = Value::object();  // keyed by song id
+  MelvoStreamer* streamer_ = nullptr;
+};
+
+}  // namespace melvo

@@ -1,0 +1,267 @@
+// The play queue's state, its notifications and the stored queue across restarts.
+#include <fstream>
+
+#include "analytics/media_events.h"
+#include "content/display_context.h"
+#include "playback/melvo_streamer.h"
+#include "playback_fixture.h"
+#include "platform/storage/user_defaults.h"
+
+namespace melvo::test {
+namespace {
+
+class PlayerStateTest : public PlaybackTest {
+ protected:
+  std::int64_t originalIndexOf(std::size_t i) { return PlayerLogic::getOriginalIndex(player().originalQueue()[i].get()); }
+};
+
+TEST_F(PlayerStateTest, FirstStartIsEmptyInPlainMode) {
+  EXPECT_TRUE(player().isEmpty());
+  EXPECT_EQ(player().playerMode(), 0);
+  EXPECT_TRUE(player().getNowPlaying().empty());
+  EXPECT_TRUE(player().originalQueue().empty());
+}
+
+TEST_F(PlayerStateTest, QueuedItemsAreSharedBetweenBothListsAndNumbered) {
+  player().addToQueue(songs({"a", "b", "c"}));
+  ASSERT_EQ(player().originalQueue().size(), 3u);
+  EXPECT_EQ(player().getNowPlaying().value("id", ""), "a");
+  ASSERT_EQ(ids(player().playerQueue()), strings({"b", "c"}));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*player().originalQueue()[i])["originalIndex"], i);
+  }
+  // The upcoming "b" is the very record of the unshuffled list: a key written through one list
+  // is read through the other.
+  (*player().playerQueue()[0])["marked"] = true;
+  EXPECT_EQ((*player().originalQueue()[1]).value("marked", false), true);
+  // The now-playing item is a copy of its own.
+  EXPECT_FALSE(player().getNowPlaying().contains("marked"));
+  EXPECT_EQ(player().currentIndex(), 0u);
+}
+
+TEST_F(PlayerStateTest, ContentModeFollowsTheNowPlayingKind) {
+  struct Case {
+    const char* type;
+    int mode;
+  };
+  for (const Case& c : {Case{"song", 0}, Case{"episode", 1}, Case{"video", 2}}) {
+    SCOPED_TRACE(c.type);
+    player().clearQueueAndSave(false);
+    Value list = Value::array();
+    list.push_back(song(std::string("x-") + c.type, "Ada", c.type));
+    player().addToQueue(list);
+    EXPECT_EQ(player().playerContentMode(), c.mode);
+  }
+  player().clearQueueAndSave(false);
+  EXPECT_EQ(player().playerContentMode(), 0);
+}
+
+TEST_F(PlayerStateTest, StartingAnItemAnnouncesItAndClearingAnnouncesTheClear) {
+  world().notifications().startRecording();
+  player().addToQueue(songs({"a", "b"}));
+  auto posts = world().notifications().recorded();
+  std::vector<std::string> names;
+  for (const auto& n : posts) names.push_back(n.name);
+  EXPECT_EQ(names, strings({"Player.queueChange", "com.melvo.player.nowplayingchange", "Player.trackChange"}));
+  EXPECT_EQ(posts[1].object, &player());
+  EXPECT_EQ(posts[1].userInfo.value("id", ""), "a");
+
+  world().notifications().clearRecorded();
+  player().clearQueueAndSave(false);
+  posts = world().notifications().recorded();
+  names.clear();
+  for (const auto& n : posts) names.push_back(n.name);
+  EXPECT_EQ(names, strings({"Player.trackChange", "com.melvo.player.clearPlayer", "com.melvo.player.nowplayingchange"}));
+  EXPECT_EQ(posts[0].object, nullptr);
+  EXPECT_EQ(posts[1].object, &player());
+  EXPECT_EQ(posts[2].object, nullptr);
+  EXPECT_TRUE(posts[2].userInfo.is_null());
+  // The clear is announced after the queue is empty: an observer reads the cleared state.
+  EXPECT_TRUE(player().isEmpty());
+}
+
+TEST_F(PlayerStateTest, NotificationsSeeTheStateTheyAnnounce) {
+  std::vector<std::size_t> upcomingSeen;
+  auto token = world().notifications().addObserver(PlayerLogic::kQueueChange, nullptr, [&](const auto&) {
+    upcomingSeen.push_back(PlayerLogic::singleton().queueLength());
+  });
+  player().addToQueue(songs({"a", "b", "c"}));
+  player().addToQueue(songs({"d"}));
+  EXPECT_EQ(upcomingSeen, (std::vector<std::size_t>{3, 3}));
+}
+
+TEST_F(PlayerStateTest, RestartRestoresQueueNowPlayingModeStationAndAutoplay) {
+  player().addToQueue(songs({"a", "b", "c"}));
+  player().setPlayerMode(2);
+  player().setRadioStation(Value{{"stationId", "st-1"}, {"stationName", "Coast"}});
+  player().storeQueueData();
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kIsAutoplayKey, Value("1"));
+  restart();
+  EXPECT_EQ(player().getNowPlaying().value("id", ""), "a");
+  EXPECT_EQ(ids(player().playerQueue()), strings({"b", "c"}));
+  EXPECT_EQ(ids(player().originalQueue()), strings({"a", "b", "c"}));
+  EXPECT_EQ(player().playerMode(), 2);
+  EXPECT_EQ(player().radioStation().value("stationId", ""), "st-1");
+  EXPECT_TRUE(player().isAutoplay());
+  // Restored upcoming items are again the unshuffled list's own records.
+  (*player().playerQueue()[1])["marked"] = 1;
+  EXPECT_EQ((*player().originalQueue()[2]).value("marked", 0), 1);
+}
+
+TEST_F(PlayerStateTest, StoredModeAndStationAreCheckedBeforeUse) {
+  struct Case {
+    Value mode;
+    Value station;
+    Value autoplay;
+    int wantMode;
+    bool wantAutoplay;
+  };
+  const Value good{{"stationId", "s"}};
+  const Value noId{{"stationId", ""}};
+  const std::vector<Case> cases = {
+      {"2", good, "1", 2, true},   {"2", noId, "1", 0, false}, {"2", Value(), "1", 0, false},
+      {"7", good, "1", 0, false},  {"-1", good, "1", 0, false}, {"0", good, "1", 0, false},
+      {"1", good, "1", 1, false},  {2, good, "1", 0, false},     {"2", good, true, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.dump() + " " + c.station.dump());
+    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerModeKey, c.mode);
+    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kRadioStationKey, c.station);
+    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kIsAutoplayKey, c.autoplay);
+    restart();
+    EXPECT_EQ(player().playerMode(), c.wantMode);
+    EXPECT_EQ(player().isAutoplay(), c.wantAutoplay);
+  }
+}
+
+TEST_F(PlayerStateTest, NowPlayingOrUpcomingAloneRebuildTheOther) {
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOriginalQueueKey, songs({"a", "b", "a", "c"}));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, song("a"));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value::array());
+  restart();
+  EXPECT_EQ(player().getNowPlaying().value("id", ""), "a");
+  EXPECT_EQ(ids(player().playerQueue()), strings({"b", "c"}));
+
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, Value::object());
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, songs({"x", "y"}));
+  restart();
+  EXPECT_EQ(player().getNowPlaying().value("id", ""), "x");
+  EXPECT_EQ(ids(player().playerQueue()), strings({"y"}));
+}
+
+TEST_F(PlayerStateTest, OlderFormatIsConvertedOnceAndRemoved) {
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOldQueueKey, songs({"a", "b", "c"}));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOldCurrentSongKey, Value("2"));
+  restart();
+  EXPECT_EQ(ids(player().originalQueue()), strings({"a", "b", "c"}));
+  EXPECT_EQ((*player().originalQueue()[2])["originalIndex"], 2);
+  EXPECT_EQ(player().currentIndex(), 2u);
+  EXPECT_TRUE(player().getNowPlaying().empty());
+  EXPECT_TRUE(platform::UserDefaults::standard().boolean(PlayerLogic::kQueueUpgradedDefault));
+  EXPECT_FALSE(stored(PlayerLogic::kOldQueueKey).has_value());
+  EXPECT_FALSE(stored(PlayerLogic::kOldCurrentSongKey).has_value());
+
+  // The flag stops a second upgrade even when an old queue shows up again.
+  player().storeQueueData();
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOldQueueKey, songs({"z"}));
+  restart();
+  EXPECT_EQ(ids(player().originalQueue()), strings({"a", "b", "c"}));
+  EXPECT_TRUE(stored(PlayerLogic::kOldQueueKey).has_value());
+}
+
+TEST_F(PlayerStateTest, OlderFormatWithIndexOutOfRangeStartsAtZero) {
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOldQueueKey, songs({"a", "b", "c"}));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOldCurrentSongKey, Value("5"));
+  restart();
+  EXPECT_EQ(player().originalQueue().size(), 3u);
+  EXPECT_EQ(player().currentIndex(), 0u);
+}
+
+TEST_F(PlayerStateTest, WrongShapesInTheStoredQueueCountAsAbsent) {
+  Value mixed = songs({"a"});
+  mixed.push_back(42);
+  mixed.push_back("b");
+  mixed.push_back(Value::array());
+  mixed.push_back(song("c"));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOriginalQueueKey, mixed);
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value("not a list"));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, Value::array({1, 2}));
+  Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlaybackHistoryKey, Value{{"k", 1}});
+  restart();
+  // Only the records remain; with no usable now-playing item or upcoming list nothing plays.
+  EXPECT_EQ(ids(player().originalQueue()), strings({"a", "c"}));
+  EXPECT_EQ(originalIndexOf(1), 1);
+  EXPECT_TRUE(player().isEmpty());
+  EXPECT_TRUE(player().playbackHistory().empty());
+}
+
+TEST_F(PlayerStateTest, DamagedOrHalfWrittenFileStartsEmptyAndLosesNothingElse) {
+  for (const bool truncate : {false, true}) {
+    SCOPED_TRACE(truncate ? "half-written" : "damaged");
+    player().addToQueue(songs({"a", "b"}));
+    Util::saveDataToDisk("otherData", "keep", Value("kept"));
+    restart();
+    const auto path = Util::pathForDataFile(PlayerLogic::kPlayerDataFile);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    if (truncate) {
+      std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    } else {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path) / 2));
+      f.put('\x5a');
+    }
+    restart();
+    EXPECT_TRUE(player().isEmpty());
+    EXPECT_TRUE(player().originalQueue().empty());
+    EXPECT_EQ(Util::loadDataFromDisk("otherData", "keep"), Value("kept"));
+    // The queue works again afterwards.
+    player().addToQueue(songs({"c"}));
+    restart();
+    EXPECT_EQ(player().getNowPlaying().value("id", ""), "c");
+    player().clearQueueAndSave(false);
+  }
+}
+
+TEST_F(PlayerStateTest, LoopAndShuffleFlagsComeFromTheUserDefaults) {
+  struct Case {
+    const char* loop;
+    const char* shuffle;
+    bool repeat, single, shuffled;
+  };
+  for (const Case& c : {Case{"2", "1", true, true, true}, Case{"1", "0", true, false, false},
+                        Case{"0", "1", false, false, true}, Case{"x", "0", false, false, false}}) {
+    SCOPED_TRACE(c.loop);
+    platform::UserDefaults::standard().set(PlayerLogic::kLoopStateDefault, c.loop);
+    platform::UserDefaults::standard().set(PlayerLogic::kShuffleStateDefault, c.shuffle);
+    restart();
+    EXPECT_EQ(player().isRepeat(), c.repeat);
+    EXPECT_EQ(player().isRepeatSingle(), c.single);
+    EXPECT_EQ(player().isShuffle(), c.shuffled);
+  }
+}
+
+TEST_F(PlayerStateTest, StoredPositionIsZeroWhileAnAdvertisementPlays) {
+  player().addToQueue(songs({"a"}));
+  player().streamer().setProgress(42.5);
+  player().storeQueueData();
+  EXPECT_EQ(stored(PlayerLogic::kTrackProgressKey), Value("42.500000"));
+  player().streamer().setAdPlaying(true);
+  player().storeQueueData();
+  EXPECT_EQ(stored(PlayerLogic::kTrackProgressKey), Value("0.000000"));
+  EXPECT_EQ(stored(PlayerLogic::kPlayerModeKey), Value("0"));
+  EXPECT_EQ(stored(PlayerLogic::kIsAutoplayKey), Value("0"));
+}
+
+TEST_F(PlayerStateTest, PortsOfLowerLayersAnswerFromTheQueue) {
+  player().addToQueue(songs({"a", "b"}));
+  auto* events = world().find<PlayerLogicPort>();
+  ASSERT_NE(events, nullptr);
+  EXPECT_FALSE(events->isEmpty());
+  EXPECT_EQ(events->nowPlaying().value("id", ""), "a");
+  EXPECT_EQ(events->playerMode(), 0);
+  ASSERT_NE(world().find<NowPlayingClipPort>(), nullptr);
+  EXPECT_TRUE(world().find<NowPlayingClipPort>()->getThirdPartyVideosExtraData().empty());
+}
+
+}  // namespace
+}  // namespace melvo::test
