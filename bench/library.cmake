@@ -1,0 +1,1 @@
+melvo_bench(library DEPS melvo_library)

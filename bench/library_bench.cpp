@@ -1,0 +1,247 @@
+// The library store with 10,000 songs: inserting them, a full read, a page by name and a
+// letter-index page with its counts, each against a loop of raw prepared SQLite statements
+// doing the same work on a file of the same rows (the store's extra cost is building the rows,
+// the record JSON, and keeping the in-memory copy).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/library_db.h"
+#include "library/sql_regexp.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/sandbox.h"
+#include "platform/storage/sqlite.h"
+#include "support/bench_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using melvo::MyLibraryDB;
+using melvo::Value;
+using melvo::platform::SqliteDatabase;
+using melvo::platform::SqliteStatement;
+
+constexpr int kSongs = 10000;
+
+#define BENCH_COLUMNS                                                                                      \
+  "seqnum, id, type, name, parent_id, parent_name, primary_artist_id, primary_artist_name, date_added_ts, " \
+  "last_modified_ts, song_count, explicit, year, language, image_url, songblob, last_played_ts"
+constexpr const char* kInsert =
+    "INSERT INTO myLibrary(id, type, name, parent_id, parent_name, primary_artist_id, primary_artist_name, "
+    "date_added_ts, last_modified_ts, song_count, explicit, year, language, image_url, songblob, last_played_ts) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* kLookup = "SELECT " BENCH_COLUMNS " FROM myLibrary WHERE id = ?";
+constexpr const char* kFull = "SELECT " BENCH_COLUMNS " FROM myLibrary WHERE type = ?";
+constexpr const char* kPage = "SELECT " BENCH_COLUMNS
+                              " FROM myLibrary WHERE type = ? and (LOWER(name) > LOWER(?) or (LOWER(name) = LOWER(?) "
+                              "and seqnum > ?)) ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?";
+constexpr const char* kLetterPage = "SELECT " BENCH_COLUMNS
+                                    " FROM myLibrary where type = ? order by case when "
+                                    "(regexp(substr(name,1,1),'[A-Za-z]') = 0) then 0 when "
+                                    "(regexp(substr(name,1,1),'[0-9]') = 0) then 1 else 2 end, name LIMIT ?,?";
+constexpr const char* kLetterCounts =
+    "select substr(name, 1, 1) as letter, count(*) as total from myLibrary where type = ? "
+    "group by substr(name, 1, 1) order by letter";
+constexpr const char* kCreate =
+    "CREATE TABLE myLibrary(seqnum INTEGER PRIMARY KEY AUTOINCREMENT, id VARCHAR(255) UNIQUE, type INT, name "
+    "VARCHAR(255), parent_id VARCHAR(255), parent_name VARCHAR(255),primary_artist_id VARCHAR(255), "
+    "primary_artist_name VARCHAR(255), date_added_ts DOUBLE, last_modified_ts DOUBLE, song_count INT, explicit INT, "
+    "year VARCHAR(255), language VARCHAR(255), image_url VARCHAR(255), songblob BLOB, last_played_ts DOUBLE)";
+
+const char* kWords[] = {"Love", "night", "Rain", "7 Days", "summer", "(Live)", "Blue", "échos", "Fire", "dream"};
+
+Value song(int i) {
+  const std::string id = "song" + std::to_string(i);
+  const std::string artist = "ar" + std::to_string(i % 300);
+  return Value{{"id", id},
+               {"title", std::string(kWords[i % 10]) + " " + std::to_string(i)},
+               {"type", "song"},
+               {"year", std::to_string(1980 + i % 40)},
+               {"language", "english"},
+               {"image", "https://img.example/" + id + "-150x150.jpg"},
+               {"perma_url", "https://example/song/" + id},
+               {"more_info",
+                {{"album_id", "al" + std::to_string(i % 800)},
+                 {"album", "Album " + std::to_string(i % 800)},
+                 {"duration", "215"},
+                 {"encrypted_media_url", std::string(120, 'x')},
+                 {"rights", {{"code", "0"}, {"cacheable", "true"}}},
+                 {"artistMap",
+                  {{"primary_artists", {{{"id", artist}, {"name", "Artist " + artist}, {"role", "singer"}}}}}}}}};
+}
+
+Value allSongs() {
+  Value songs = Value::array();
+  for (int i = 0; i < kSongs; ++i) songs.push_back(song(i));
+  return songs;
+}
+
+// The raw side: the same rows written with the same statements, values taken from the records
+// directly.
+void rawInsertAll(SqliteDatabase& db, const Value& songs) {
+  for (const Value& s : songs) {
+    const std::string id = s["id"].get<std::string>();
+    SqliteStatement lookup = db.prepare(kLookup);
+    lookup.bind(1, id);
+    if (lookup.step() == SqliteStatement::Step::Row) continue;
+    SqliteStatement insert = db.prepare(kInsert);
+    const Value& more = s["more_info"];
+    const Value& artist = more["artistMap"]["primary_artists"][0];
+    std::string blob = s.dump();
+    insert.bindAll(id, 0, s["title"].get<std::string>(), more["album_id"].get<std::string>(),
+                   more["album"].get<std::string>(), artist["id"].get<std::string>(),
+                   artist["name"].get<std::string>(), 1767225600.0, 0.0, 0, 1, s["year"].get<std::string>(),
+                   s["language"].get<std::string>(), s["image"].get<std::string>());
+    insert.bindBlob(15, blob.data(), blob.size());
+    insert.bind(16, 0.0);
+    insert.step();
+  }
+}
+
+// A sandbox with the store's file of 10,000 songs, made once for the read benchmarks, and a raw
+// file of the same rows.
+struct Library {
+  melvo::bench::BenchWorld bench;
+  fs::path rawPath;
+  std::unique_ptr<SqliteDatabase> raw;
+
+  Library() {
+    MyLibraryDB& db = bench.world().service<MyLibraryDB>();
+    db.addSongsToDB(allSongs(), true);
+    rawPath = bench.root() / "raw.sql";
+    raw = SqliteDatabase::open(rawPath);
+    raw->exec(kCreate);
+    melvo::sql_regexp::registerOn(*raw);
+    raw->exec("BEGIN");
+    rawInsertAll(*raw, allSongs());
+    raw->exec("COMMIT");
+  }
+  // A store on the same file whose in-memory copies are still absent.
+  std::unique_ptr<MyLibraryDB> freshStore() { return std::make_unique<MyLibraryDB>(bench.world()); }
+};
+
+Library& library() {
+  static Library* lib = new Library();
+  return *lib;
+}
+
+void BM_InsertSongs_Store(benchmark::State& state) {
+  Value songs = allSongs();
+  for (auto _ : state) {
+    state.PauseTiming();
+    melvo::bench::BenchWorld bench;
+    MyLibraryDB& db = bench.world().service<MyLibraryDB>();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(db.addSongsToDB(songs, true));
+    state.PauseTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kSongs);
+}
+BENCHMARK(BM_InsertSongs_Store)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_InsertSongs_RawSqlite(benchmark::State& state) {
+  Value songs = allSongs();
+  for (auto _ : state) {
+    state.PauseTiming();
+    melvo::bench::BenchWorld bench;
+    auto db = SqliteDatabase::open(bench.root() / "raw.sql");
+    db->exec(kCreate);
+    state.ResumeTiming();
+    rawInsertAll(*db, songs);
+    state.PauseTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kSongs);
+}
+BENCHMARK(BM_InsertSongs_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FullRead_StoreFromTable(benchmark::State& state) {
+  Library& lib = library();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = lib.freshStore();
+    state.ResumeTiming();
+    Value all = store->getSongsFromDB();
+    benchmark::DoNotOptimize(all.size());
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FullRead_StoreFromTable)->Unit(benchmark::kMillisecond);
+
+void BM_FullRead_StoreFromMemory(benchmark::State& state) {
+  auto store = library().freshStore();
+  store->getSongsFromDB();
+  for (auto _ : state) {
+    Value all = store->getSongsFromDB();
+    benchmark::DoNotOptimize(all.size());
+  }
+}
+BENCHMARK(BM_FullRead_StoreFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_FullRead_RawSqlite(benchmark::State& state) {
+  SqliteDatabase& raw = *library().raw;
+  for (auto _ : state) {
+    SqliteStatement s = raw.prepare(kFull);
+    s.bind(1, 0);
+    std::size_t n = 0;
+    while (s.step() == SqliteStatement::Step::Row) {
+      auto blob = s.columnBlob(15);
+      auto id = s.columnText(1);
+      n += blob.size() + (id ? 1 : 0);
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_FullRead_RawSqlite)->Unit(benchmark::kMillisecond);
+
+void BM_PageByName_Store(benchmark::State& state) {
+  auto store = library().freshStore();
+  for (auto _ : state) {
+    Value page = store->getNextSongsFromDB(std::string("love"));
+    benchmark::DoNotOptimize(page.size());
+  }
+}
+BENCHMARK(BM_PageByName_Store)->Unit(benchmark::kMicrosecond);
+
+void BM_PageByName_RawSqlite(benchmark::State& state) {
+  SqliteDatabase& raw = *library().raw;
+  for (auto _ : state) {
+    SqliteStatement s = raw.prepare(kPage);
+    s.bindAll(0, std::string("love"), std::string("love"), INT64_MAX, 100);
+    std::size_t n = 0;
+    while (s.step() == SqliteStatement::Step::Row) n += s.columnBlob(15).size();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PageByName_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_LetterIndex_Store(benchmark::State& state) {
+  auto store = library().freshStore();
+  for (auto _ : state) {
+    Value counts = store->getSongCountGroupedByIndices();
+    Value page = store->getSongsFromIndex(5000);
+    benchmark::DoNotOptimize(counts.size() + page.size());
+  }
+}
+BENCHMARK(BM_LetterIndex_Store)->Unit(benchmark::kMicrosecond);
+
+void BM_LetterIndex_RawSqlite(benchmark::State& state) {
+  SqliteDatabase& raw = *library().raw;
+  for (auto _ : state) {
+    std::size_t n = 0;
+    SqliteStatement counts = raw.prepare(kLetterCounts);
+    counts.bind(1, 0);
+    while (counts.step() == SqliteStatement::Step::Row) n += static_cast<std::size_t>(counts.columnInt64(1));
+    SqliteStatement page = raw.prepare(kLetterPage);
+    page.bindAll(0, 5000, 20);
+    while (page.step() == SqliteStatement::Step::Row) n += page.columnBlob(15).size();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_LetterIndex_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

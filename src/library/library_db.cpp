@@ -1,0 +1,408 @@
+#include "library/library_db.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "content/media_util.h"
+#include "foundation/string_encode.h"
+#include "foundation/value_guards.h"
+#include "library/library_db_internal.h"
+#include "library/sql_regexp.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/sandbox.h"
+#include "service/user_cookies.h"
+
+namespace melvo {
+
+namespace fs = std::filesystem;
+using platform::SqliteDatabase;
+using platform::SqliteStatement;
+
+namespace {
+
+constexpr const char* kProbe = "Select * from myLibrary;";
+constexpr const char* kCreateTable =
+    "CREATE TABLE myLibrary(seqnum INTEGER PRIMARY KEY AUTOINCREMENT, id VARCHAR(255) UNIQUE, type INT, name "
+    "VARCHAR(255), parent_id VARCHAR(255), parent_name VARCHAR(255),primary_artist_id VARCHAR(255), "
+    "primary_artist_name VARCHAR(255), date_added_ts DOUBLE, last_modified_ts DOUBLE, song_count INT, explicit INT, "
+    "year VARCHAR(255), language VARCHAR(255), image_url VARCHAR(255), songblob BLOB, last_played_ts DOUBLE)";
+constexpr const char* kTableName = "myLibrary";
+
+// The table's own columns: the only names the column probe and the migration accept.
+constexpr const char* kColumnNames[] = {
+    "seqnum",    "id",       "type",        "name",       "parent_id", "parent_name",
+    "primary_artist_id",     "primary_artist_name",       "date_added_ts",
+    "last_modified_ts",      "song_count",  "explicit",   "year",      "language",
+    "image_url", "songblob", "last_played_ts"};
+// Columns an older file may lack, added by the migration with a DOUBLE DEFAULT 0 type.
+constexpr const char* kAddedColumns[] = {"last_played_ts"};
+// Files that belong to the database and move with it when it is set aside.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+bool isOwnColumn(const std::string& column) {
+  return std::any_of(std::begin(kColumnNames), std::end(kColumnNames),
+                     [&](const char* c) { return column == c; });
+}
+
+// Whether a file is absent, empty (SQLite makes a database of it) or starts like a database.
+bool hasDatabaseHeader(const fs::path& path) {
+  static constexpr char kHeader[] = "SQLite format 3";  // followed by a NUL: 16 bytes
+  std::error_code ec;
+  if (!fs::exists(path, ec) || fs::file_size(path, ec) == 0) return true;
+  std::ifstream in(path, std::ios::binary);
+  char head[sizeof kHeader] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == static_cast<std::streamsize>(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
+}
+
+bool isAddedColumn(const std::string& column) {
+  return std::any_of(std::begin(kAddedColumns), std::end(kAddedColumns),
+                     [&](const char* c) { return column == c; });
+}
+
+}  // namespace
+
+// ---- helpers shared by the store's files
+
+namespace library_detail {
+
+bool titleLess(const Value& a, const Value& b) {
+  return textOf(a.is_object() ? Util::get(a, "title") : nullptr) <
+         textOf(b.is_object() ? Util::get(b, "title") : nullptr);
+}
+
+Value textArray(const std::vector<std::string>& texts) {
+  Value out = Value::array();
+  for (const auto& t : texts) out.push_back(t);
+  return out;
+}
+
+std::string textOf(const Value* v) { return v != nullptr && v->is_string() ? v->get<std::string>() : std::string(); }
+
+std::string asciiLower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string escapeLike(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace library_detail
+
+// ---- construction and opening
+
+MyLibraryDB::MyLibraryDB(platform::World& world) : world_(world) {
+  auto& sandbox = world.service<platform::Sandbox>();
+  databasePath_ = sandbox.documents() / kDatabaseFileName;
+  seedPath_ = sandbox.resources() / kSeedResource;
+  open();
+}
+
+MyLibraryDB::~MyLibraryDB() = default;
+
+MyLibraryDB& MyLibraryDB::sharedDB() { return platform::World::current().service<MyLibraryDB>(); }
+
+bool MyLibraryDB::isOpen() const { return database_ != nullptr && tableReady_; }
+
+void MyLibraryDB::open() {
+  // A damaged file is set aside and a new one made from the seed; should the seed itself be
+  // damaged, the last attempt starts from an empty file.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt < 2) createMyLibraryDatabase();
+    tableReady_ = false;
+    // A file that is not a database at all is moved away before SQLite opens it, so that its
+    // journal is not rolled back or deleted into it.
+    if (!hasDatabaseHeader(databasePath_)) {
+      if (!setAsideDamagedFile()) return;
+      continue;
+    }
+    database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
+    if (!database_) {
+      platform::logWarning(kLogDomain, "the library file cannot be opened; the library stays empty");
+      return;
+    }
+    sql_regexp::registerOn(*database_);
+    checkAndCreateMyLibraryTable();
+    if (!database_->sawCorruption()) return;
+    database_.reset();
+    if (!setAsideDamagedFile()) return;  // never write over a file that could not be moved away
+  }
+}
+
+bool MyLibraryDB::setAsideDamagedFile() {
+  std::error_code ec;
+  std::string base = databasePath_.string() + kDamagedSuffix;
+  std::string target = base;
+  for (int n = 1; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+  fs::rename(databasePath_, target, ec);
+  if (ec) {
+    platform::logError(kLogDomain, "the damaged library file could not be set aside: " + ec.message());
+    return false;
+  }
+  for (const char* suffix : kCompanionSuffixes) {
+    fs::path companion = databasePath_.string() + suffix;
+    if (fs::exists(companion, ec)) fs::rename(companion, target + suffix, ec);
+  }
+  platform::logWarning(kLogDomain, "the library file was damaged and was set aside as " +
+                                       fs::path(target).filename().string());
+  return true;
+}
+
+void MyLibraryDB::createMyLibraryDatabase() {
+  std::error_code ec;
+  if (fs::exists(databasePath_, ec)) return;
+  if (!fs::exists(seedPath_, ec)) return;
+  fs::copy_file(seedPath_, databasePath_, ec);  // a failed copy: the open makes an empty file
+  if (ec) platform::logDebug(kLogDomain, "the seed library was not copied: " + ec.message());
+}
+
+void MyLibraryDB::checkAndCreateMyLibraryTable() {
+  if (!database_) return;
+  if (database_->prepare(kProbe).valid()) {
+    // A table whose pages are damaged still prepares; the check reads every page once.
+    if (!database_->quickCheck() && database_->sawCorruption()) return;
+    AddNewColumnsIntoDB();
+    tableReady_ = true;
+    return;
+  }
+  if (database_->sawCorruption()) return;
+  SqliteStatement create = database_->prepare(kCreateTable);
+  tableReady_ = create.valid() && create.step() == SqliteStatement::Step::Done;
+}
+
+bool MyLibraryDB::checkIfColumnExists(const std::string& column) {
+  if (!database_ || !isOwnColumn(column)) return false;
+  return database_->columnExists(kTableName, column);
+}
+
+void MyLibraryDB::AddNewColumnsIntoDB() {
+  for (const char* column : kAddedColumns) {
+    if (!checkIfColumnExists(column)) addColumn(column);
+  }
+}
+
+void MyLibraryDB::addColumn(const std::string& column) {
+  // The name goes into the statement text, so only the store's own added columns are accepted.
+  if (!database_ || !isAddedColumn(column)) return;
+  if (!database_->exec("ALTER TABLE myLibrary ADD COLUMN " + column + " DOUBLE DEFAULT 0")) {
+    platform::logDebug(kLogDomain, "adding a column failed: " + database_->lastError().message);
+  }
+}
+
+int MyLibraryDB::getDBMediaType(int mediaType) {
+  switch (mediaType) {
+    case MediaTypes::Song:
+      return LibraryEntityType::Song;
+    case MediaTypes::Album:
+      return LibraryEntityType::Album;
+    case MediaTypes::Artist:
+      return LibraryEntityType::Artist;
+    case MediaTypes::Episode:
+      return LibraryEntityType::Episode;
+    case MediaTypes::Show:
+      return LibraryEntityType::Show;
+    case MediaTypes::Video:
+      return LibraryEntityType::Video;
+    default:
+      return LibraryEntityType::NotStored;
+  }
+}
+
+void MyLibraryDB::notifyUIAboutEntry(int /*entry*/, const Value& userInfo) {
+  platform::World* world = &world_;
+  platform::DispatchQueue::main().async(
+      [world, userInfo] { world->notifications().post(kUpdatedNotification, nullptr, userInfo); });
+}
+
+// ---- statements
+
+SqliteStatement MyLibraryDB::prepare(const char* sql) {
+  if (!database_) return SqliteStatement();
+  SqliteStatement s = database_->prepare(sql);
+  if (!s) platform::logDebug(kLogDomain, "a statement could not be prepared: " + database_->lastError().message);
+  return s;
+}
+
+bool MyLibraryDB::bindValues(SqliteStatement& statement, const std::vector<Value>& values) {
+  int index = 0;
+  for (const Value& v : values) {
+    ++index;
+    bool ok = false;
+    if (v.is_string()) {
+      ok = statement.bind(index, v.get_ref<const std::string&>());
+    } else if (v.is_number_float()) {
+      ok = statement.bind(index, v.get<double>());
+    } else if (v.is_number()) {
+      ok = statement.bind(index, v.get<std::int64_t>());
+    } else if (v.is_boolean()) {
+      ok = statement.bind(index, v.get<bool>() ? 1 : 0);
+    } else {
+      ok = statement.bind(index, nullptr);
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool MyLibraryDB::runUpdate(const char* sql, const std::vector<Value>& values, int* changed) {
+  SqliteStatement s = prepare(sql);
+  if (!s || !bindValues(s, values)) return false;
+  if (s.step() != SqliteStatement::Step::Done) {
+    platform::logDebug(kLogDomain, "a write failed: " + s.lastError().message);
+    return false;
+  }
+  if (changed) *changed = database_->changes();
+  return true;
+}
+
+MyLibraryDB::LookupResult MyLibraryDB::lookup(const std::string& id) {
+  LookupResult result;
+  SqliteStatement s = prepare(library_sql::kLookupById);
+  if (!s || !s.bind(1, id)) {
+    result.failed = true;
+    return result;
+  }
+  auto step = s.step();
+  if (step == SqliteStatement::Step::Row) {
+    result.row = Row::read(s);
+  } else if (step == SqliteStatement::Step::Error) {
+    result.failed = true;
+  }
+  return result;
+}
+
+bool MyLibraryDB::rowExists(const std::string& id) { return lookup(id).row.has_value(); }
+
+bool MyLibraryDB::insertRow(const NewRow& row, std::int64_t* seqnum) {
+  SqliteStatement s = prepare(library_sql::kInsert);
+  if (!s) return false;
+  bool bound = s.bindAll(row.id, row.type, row.name, row.parentId, row.parentName, row.primaryArtistId,
+                         row.primaryArtistName, row.dateAdded, row.lastModified, row.songCount, row.explicitMark,
+                         row.year, row.language, row.imageUrl, row.blob, row.lastPlayed);
+  if (!bound) return false;
+  if (s.step() != SqliteStatement::Step::Done) {
+    platform::logDebug(kLogDomain, "an insert failed: " + s.lastError().message);
+    return false;
+  }
+  // The row number SQLite gave this row; the connection is used from one queue at a time.
+  if (seqnum) *seqnum = database_->lastInsertRowId();
+  return true;
+}
+
+double MyLibraryDB::now() const { return world_.clock().now(); }
+
+// ---- rows to dictionaries
+
+std::string MyLibraryDB::serialise(const Value& item, bool withSongVersion) const {
+  Value record = item;
+  if (withSongVersion && record.is_object()) {
+    const Value& version = UserData::singleton().song_version();
+    bool set = !version.is_null() && !(version.is_string() && version.get_ref<const std::string&>().empty());
+    if (set) record[kSongObjectVersionKey] = version;
+  }
+  // Stored JSON is UTF-8: a text that is not (only a record made in code can hold one) is
+  // written with replacement characters; the id and name columns keep the exact bytes.
+  return record.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+std::optional<Value> MyLibraryDB::decodeBlob(const Row& row) {
+  if (row.blob.empty()) {
+    platform::logWarning(kLogDomain, "row " + std::to_string(row.seqnum) + " has no stored record; skipped");
+    return std::nullopt;
+  }
+  std::string_view text(reinterpret_cast<const char*>(row.blob.data()), row.blob.size());
+  std::string reason;
+  std::optional<Value> decoded = platform::readJson(text, &reason);
+  if (!decoded || !decoded->is_object()) {
+    platform::logWarning(kLogDomain, "row " + std::to_string(row.seqnum) +
+                                         " holds a stored record that is not a dictionary (" +
+                                         (reason.empty() ? std::string("not an object") : reason) + "); skipped");
+    return std::nullopt;
+  }
+  // The record cannot carry bytes that are not UTF-8; the id column does, so an id that had
+  // to be written with replacement characters is given back as stored.
+  if (row.id && !foundation_detail::isValidUtf8(*row.id)) {
+    const Value* id = Util::get(*decoded, "id");
+    if (id != nullptr && id->is_string()) (*decoded)["id"] = *row.id;
+  }
+  return decoded;
+}
+
+std::optional<Value> MyLibraryDB::mediaEntry(const Row& row, bool withAddedTime) {
+  std::optional<Value> entry = decodeBlob(row);
+  if (entry && withAddedTime && row.dateAdded != 0) (*entry)["added_ts"] = row.dateAdded;
+  return entry;
+}
+
+namespace {
+
+Value rightsOnlyMoreInfo() { return Value{{"rights", Value{{"cacheable", "true"}, {"code", "0"}}}}; }
+
+}  // namespace
+
+Value MyLibraryDB::artistEntry(const Row& row) {
+  Value entry = Value::object();
+  entry["id"] = row.id.value_or("");
+  entry["title"] = row.name.value_or("");
+  entry["song_count"] = std::to_string(row.songCount);
+  entry["following"] = std::to_string(row.explicitMark);
+  if (row.imageUrl) entry["image"] = *row.imageUrl;
+  entry["type"] = "artist";
+  entry["more_info"] = rightsOnlyMoreInfo();
+  return entry;
+}
+
+Value MyLibraryDB::albumEntry(const Row& row) {
+  Value entry;
+  if (!row.blob.empty()) {
+    std::optional<Value> decoded = decodeBlob(row);
+    if (decoded) entry = std::move(*decoded);
+  }
+  if (!entry.is_object()) {
+    entry = Value::object();
+    if (row.id) entry["id"] = *row.id;
+    entry["type"] = "album";
+    if (row.name) entry["title"] = *row.name;
+    if (row.primaryArtistName) {
+      entry["artists"] = *row.primaryArtistName;
+      entry["meta"] = *row.primaryArtistName;
+    }
+    if (row.imageUrl) entry["image"] = *row.imageUrl;
+    if (row.year) entry["year"] = *row.year;
+  }
+  entry["more_info"] = rightsOnlyMoreInfo();
+  return entry;
+}
+
+Value MyLibraryDB::showEntry(const Row& row) {
+  Value entry = Value::object();
+  entry["id"] = row.id.value_or("");
+  entry["type"] = "show";
+  entry["title"] = row.name.value_or("");
+  if (row.imageUrl) entry["image"] = *row.imageUrl;
+  if (!row.blob.empty()) {
+    if (std::optional<Value> blob = decodeBlob(row)) {
+      if (const Value* more = Util::get(*blob, "more_info"); more != nullptr && more->is_object()) {
+        entry["more_info"] = *more;
+      }
+      if (const Value* perma = Util::get(*blob, "perma_url"); perma != nullptr) entry["perma_url"] = *perma;
+    }
+  }
+  return entry;
+}
+
+}  // namespace melvo

@@ -1,0 +1,270 @@
+#pragma once
+// MyLibraryDB: the on-device store of the user's personal library, one SQLite file
+// (Documents/myLibrary.sql) with one table `myLibrary`. It knows nothing of the service: the
+// facade (MyLibraryManager) calls it from its serial queue. Rows hold the songs, videos,
+// albums, artists, playlists and shows the user saved and the items that came along with them
+// (`explicit` 0); song and video rows are also kept as in-memory copies once a full read or a
+// paging by name has seen them all, and the writers keep those copies in step.
+//
+// Every statement binds its values; no value is ever written into statement text. Reads hand
+// out new values the caller owns. No method throws; failures give the neutral answer each
+// method names.
+//
+// Not thread-safe by itself: the in-memory copies are plain fields, so calls must not overlap
+// (the facade's queue sees to that).
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+namespace platform {
+class World;
+class SqliteDatabase;
+class SqliteStatement;
+}  // namespace platform
+
+// The values of the `type` column.
+namespace LibraryEntityType {
+inline constexpr int Song = 0;
+inline constexpr int Playlist = 1;
+inline constexpr int Album = 2;
+inline constexpr int Artist = 3;
+inline constexpr int Show = 4;
+inline constexpr int Video = 5;
+inline constexpr int Episode = 6;
+inline constexpr int NotStored = 100;
+}  // namespace LibraryEntityType
+
+class MyLibraryDB {
+ public:
+  static constexpr const char* kDatabaseFileName = "myLibrary.sql";
+  // The empty library shipped with the application, copied in place on first launch.
+  static constexpr const char* kSeedResource = "seed/myLibrary.sql";
+  // Where a file SQLite calls damaged is moved before a new one is made.
+  static constexpr const char* kDamagedSuffix = ".damaged";
+  static constexpr const char* kUpdatedNotification = "com.melvo.mylibrary.Updated";
+  static constexpr const char* kSongObjectVersionKey = "song_object_version";
+  static constexpr const char* kNullText = "<null>";
+  static constexpr const char* kLogDomain = "library.db";
+
+  static constexpr int kLetterPageSize = 20;
+  static constexpr int kNamePageSize = 100;
+  static constexpr int kNameRangeSize = 5000;
+  static constexpr int kListLimit = 1000;
+
+  explicit MyLibraryDB(platform::World& world);
+  ~MyLibraryDB();
+  MyLibraryDB(const MyLibraryDB&) = delete;
+  MyLibraryDB& operator=(const MyLibraryDB&) = delete;
+
+  // The World's one store, opened on first use.
+  static MyLibraryDB& sharedDB();
+
+  // ---- file, schema, migration
+  const std::filesystem::path& databasePath() const { return databasePath_; }
+  // Whether the connection is open with a usable table.
+  bool isOpen() const;
+  // Copies the seed file in place when no database file exists (a failed copy is ignored).
+  void createMyLibraryDatabase();
+  // Migrates an existing table, creates a missing one.
+  void checkAndCreateMyLibraryTable();
+  // Only the store's own column names are accepted (anything else answers false / does nothing).
+  bool checkIfColumnExists(const std::string& column);
+  void AddNewColumnsIntoDB();
+  void addColumn(const std::string& column);
+  // MediaType -> LibraryEntityType (100 for anything not stored).
+  static int getDBMediaType(int mediaType);
+  // Posts "com.melvo.mylibrary.Updated" with the payload, later, on the main queue.
+  void notifyUIAboutEntry(int entry, const Value& userInfo);
+
+  // ---- writes
+  bool addSongsToDB(const Value& songs, bool explicitAction);
+  bool addVideosToDB(const Value& videos, bool explicitAction);
+  bool addSongToDB(const Value& song);
+  bool addVideoToDB(const Value& video);
+  bool updateSongToDB(const Value& song);
+  bool removeSongsFromDB(const Value& songs, bool explicitAction);
+  bool removeVideosFromDB(const Value& videos, bool explicitAction);
+  void removeSongFromDB(const Value& song);
+  void removeMediaFromDB(const Value& video);
+  // `songCountDict`: artist id -> count as decimal text; nullptr for none.
+  void addArtistsToDB(const Value& artists, bool explicitAction, const Value* songCountDict);
+  // Counts the song for each of its artists that has a row; answers the artists without one.
+  Value checkExistingArtistsInDB(const Value& artists, const Value& song);
+  void removeArtistsFromDB(const Value& artistIds, bool explicitAction);
+  bool addAlbum(const Value& album, bool explicitAction);
+  bool addAlbumToDB(const Value& albums);
+  void addAlbumsToDB(const Value& albums, bool explicitAction);
+  // An album id (text) or an album item.
+  bool removeAlbumFromDB(const Value& albumOrId);
+  // Deletes the given albums that no song or video row names as parent; answers [].
+  Value deleteAlbumsIfNecessary(const Value& albumIds);
+  void addPlaylistsToDB(const Value& playlists);
+  bool insertOrUpdatePlaylistToDB(const Value& playlist);
+  void updatePlaylistPlayedTimestamp(const std::string& playlistId);
+  // A playlist id (text) or a playlist item.
+  bool removePlaylistFromDB(const Value& playlistOrId);
+  void addShowsToMyLibrary(const Value& shows);
+  bool addShowToMyLibrary(const Value& show);
+  // A show id (text), a show item or an episode item (its show is removed).
+  bool removeShowFromDB(const Value& showOrId);
+  bool purgeMyLibraryDB();
+
+  // ---- reads: letter index (pages of 20 in letter order: ASCII letters, digits, the rest)
+  Value getMediasFromIndex(int offset, int mediaType);
+  Value getSongsFromIndex(int offset);
+  Value getVideosFromIndex(int offset);
+  Value getAlbumsFromIndex(int offset);
+  Value getArtistsFromIndex(int offset);
+  Value getShowsFromIndex(int offset);
+  // First character -> count as decimal text; digits summed under "#".
+  Value getMediaCountGroupedByIndices(int mediaType);
+  Value getSongCountGroupedByIndices();
+  Value getAlbumCountGroupedByIndices();
+  Value getArtistCountGroupedByIndices();
+  Value getShowCountGroupedByIndices();
+  Value getAlphaIndex(int entityType);
+
+  // ---- reads: lists, lookups, counts
+  Value getArtistsFromDB();
+  // nullopt for an empty id; {} when there is no row.
+  std::optional<Value> getArtistFromDB(const std::string& artistId);
+  Value getExplicitIdsforArtist();
+  Value getAlbumsFromDB();
+  std::optional<Value> getSingleAlbum(const std::string& albumId);
+  Value getExplicitIdsforAlbums();
+  bool checkIfAlbumExistsInDB(const std::string& id);
+  Value getPlaylistFromDB();
+  std::optional<Value> getSinglePlaylist(const std::string& playlistId);
+  Value getAllPlaylistForSync();
+  // more_info.contents of a playlist, else "" (reads only its argument).
+  static std::string getContentsForPlaylist(const Value& playlist);
+  Value getShowFromDB();
+  std::optional<Value> getSingleShow(const std::string& showId);
+  Value getSongsFromAlbum(const std::string& albumId);
+  std::int64_t getSongsCountForAlbumFromDB(const std::string& albumId);
+  std::int64_t getMediaCountForAlbumFromDB(const std::string& albumId, int mediaType);
+  // Songs whose primary artists include the artist, newest year first.
+  Value getSongsForArtistInDB(const std::string& artistId);
+  Value checkExistingSongsInDB(const Value& songs);
+  Value getIdsforEntryType(int entityType);
+  // -1 when the rows cannot be counted.
+  std::int64_t getEntityCount(int entityType);
+  std::int64_t getMediaCount(int mediaType);
+  bool isEntityAvailable(const std::string& id);
+  // Rows of the type whose name contains the text (ASCII letters without regard to case).
+  Value searchItemFromDB(const std::string& text, int entityType);
+
+  // ---- reads served from the in-memory copies once they are complete
+  Value getSongsFromDB();
+  Value getMediaFromDB(int mediaType);
+  Value getAllSongIdsFromDB();
+  Value getAllMediaIdsFor(int mediaType);
+  Value getSongsFromIdsInDB(const Value& ids);
+  Value getMediaFromIdsInDB(const Value& ids, int mediaType);
+  std::optional<Value> getSingleSong(const std::string& songId);
+  // {} for an empty id or a type that is not stored; nullopt when there is no such item.
+  std::optional<Value> getSingleMedia(const std::string& id, int mediaType);
+  std::int64_t getSongsCount();
+  // The next page by name (100) after `after` (nullopt: start over). Continuing with the name of
+  // the last item of the previous page carries on exactly after that item, so items whose
+  // names tie are neither skipped nor repeated.
+  Value getNextSongsFromDB(const std::optional<std::string>& after);
+  Value getNextSongsFromDB(const std::optional<std::string>& after, const std::optional<std::string>& till);
+  // nullopt for a type that is not stored.
+  std::optional<Value> getNextMediaFromDB(const std::optional<std::string>& after, int mediaType);
+  std::optional<Value> getNextMediaFromDB(const std::optional<std::string>& after,
+                                          const std::optional<std::string>& till, int mediaType);
+  std::optional<Value> fetchLibrarySongFromID(const std::string& id, bool updateCache);
+  std::optional<Value> fetchLibraryVideoFromID(const std::string& id, bool updateCache);
+
+  // Whether the song (video) copy is complete and serves reads (tests, diagnostics).
+  bool songsLoaded() const { return songs_.loaded; }
+  bool videosLoaded() const { return videos_.loaded; }
+
+ private:
+  struct Row;
+  struct NewRow;
+  struct LookupResult;
+  class WriteBatch;
+  // An in-memory entry with the row number it came from (the tie-break of the name order).
+  struct MemoryEntry {
+    Value item;
+    std::int64_t seqnum = 0;
+  };
+  struct MemoryCopy {
+    bool loaded = false;                             // complete: reads are served from it
+    std::optional<std::vector<MemoryEntry>> list;    // nullopt: absent
+  };
+  // Where the previous page by name ended, so the next one can go on from that exact row.
+  struct PageCursor {
+    std::string name;
+    std::int64_t seqnum = 0;
+  };
+  enum class Kind { Song, Video };
+
+  // Opening.
+  void open();
+  bool setAsideDamagedFile();
+  // Statements.
+  platform::SqliteStatement prepare(const char* sql);
+  LookupResult lookup(const std::string& id);
+  bool rowExists(const std::string& id);
+  bool insertRow(const NewRow& row, std::int64_t* seqnum = nullptr);
+  bool runUpdate(const char* sql, const std::vector<Value>& values, int* changed = nullptr);
+  bool bindValues(platform::SqliteStatement& statement, const std::vector<Value>& values);
+  // Rows of a prepared select; false when a step failed.
+  template <class F>
+  bool eachRow(platform::SqliteStatement& statement, F&& onRow);
+  // Row decoding.
+  std::optional<Value> decodeBlob(const Row& row);
+  std::optional<Value> mediaEntry(const Row& row, bool withAddedTime);
+  Value artistEntry(const Row& row);
+  Value albumEntry(const Row& row);
+  Value showEntry(const Row& row);
+  std::optional<Value> playlistEntry(const Row& row);
+  std::string serialise(const Value& item, bool withSongVersion) const;
+  double now() const;
+  // Shared bodies.
+  MemoryCopy& copyOf(Kind kind) { return kind == Kind::Song ? songs_ : videos_; }
+  bool addMediaBatch(const Value& items, bool explicitAction, Kind kind);
+  bool addSingleMedia(const Value& item, Kind kind);
+  bool removeMediaBatch(const Value& items, Kind kind);
+  void removeSingleMedia(const Value& item, Kind kind);
+  bool writeAlbum(const Value& album, bool explicitAction);
+  bool writePlaylist(const Value& playlist, bool touchModified);
+  enum class ShowWrite { Written, UpdateFailed, InsertFailed, Skipped };
+  ShowWrite writeShow(const Value& item, std::string* idOut);
+  Value letterPage(int entityType, int offset);
+  Value letterCounts(int entityType);
+  Value fullLoad(int entityType);
+  Value idsOf(int entityType);
+  Value itemsWithIds(const Value& ids, int entityType);
+  std::optional<Value> singleItem(const std::string& id, int entityType);
+  std::int64_t countOf(int entityType);
+  Value pageByName(const std::optional<std::string>& after, const std::optional<std::string>& till, int entityType);
+  // Memory copy edits.
+  void insertSorted(MemoryCopy& copy, MemoryEntry entry);
+  std::optional<MemoryEntry> takeEntry(MemoryCopy& copy, const std::string& id);
+  void dropEntries(MemoryCopy& copy, const std::vector<std::string>& ids);
+  static Value copiesOf(const std::vector<MemoryEntry>& entries);
+  MemoryCopy* copyForType(int entityType);
+
+  platform::World& world_;
+  std::filesystem::path databasePath_;
+  std::filesystem::path seedPath_;
+  std::unique_ptr<platform::SqliteDatabase> database_;
+  bool tableReady_ = false;
+  MemoryCopy songs_;
+  MemoryCopy videos_;
+  std::map<int, PageCursor> pageCursors_;
+};
+
+}  // namespace melvo

@@ -1,0 +1,154 @@
+#pragma once
+// Pieces shared by the store's source files: the row as read back, the row as written, the
+// fixed column list every select names, and the row loop. Not for use outside the store.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/library_db.h"
+#include "platform/runtime/log.h"
+#include "platform/storage/sqlite.h"
+
+namespace melvo {
+
+namespace library_sql {
+
+// Every select names its columns, so a migrated table (columns added at the end) and a new
+// one read alike.
+#define MELVO_LIBRARY_COLUMNS                                                                              \
+  "seqnum, id, type, name, parent_id, parent_name, primary_artist_id, primary_artist_name, date_added_ts, " \
+  "last_modified_ts, song_count, explicit, year, language, image_url, songblob, last_played_ts"
+#define MELVO_LIBRARY_SELECT "SELECT " MELVO_LIBRARY_COLUMNS " FROM myLibrary "
+
+inline constexpr const char* kLookupById = MELVO_LIBRARY_SELECT "WHERE id = ?";
+inline constexpr const char* kInsert =
+    "INSERT INTO myLibrary(id, type, name, parent_id, parent_name, primary_artist_id, primary_artist_name, "
+    "date_added_ts, last_modified_ts, song_count, explicit, year, language, image_url, songblob, last_played_ts) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+inline constexpr const char* kDeleteById = "delete from myLibrary Where id = ?;";
+inline constexpr const char* kSetExplicit = "UPDATE myLibrary Set explicit = 1 Where id = ?;";
+
+}  // namespace library_sql
+
+struct MyLibraryDB::Row {
+  std::int64_t seqnum = 0;
+  std::optional<std::string> id;
+  std::int64_t type = 0;
+  std::optional<std::string> name;
+  std::optional<std::string> parentId;
+  std::optional<std::string> parentName;
+  std::optional<std::string> primaryArtistId;
+  std::optional<std::string> primaryArtistName;
+  double dateAdded = 0;
+  double lastModified = 0;
+  std::int64_t songCount = 0;
+  std::int64_t explicitMark = 0;
+  std::optional<std::string> year;
+  std::optional<std::string> language;
+  std::optional<std::string> imageUrl;
+  platform::SqliteBlob blob;
+  double lastPlayed = 0;
+
+  static Row read(const platform::SqliteStatement& s) {
+    Row r;
+    r.seqnum = s.columnInt64(0);
+    r.id = s.columnText(1);
+    r.type = s.columnInt64(2);
+    r.name = s.columnText(3);
+    r.parentId = s.columnText(4);
+    r.parentName = s.columnText(5);
+    r.primaryArtistId = s.columnText(6);
+    r.primaryArtistName = s.columnText(7);
+    r.dateAdded = s.columnDouble(8);
+    r.lastModified = s.columnDouble(9);
+    r.songCount = s.columnInt64(10);
+    r.explicitMark = s.columnInt64(11);
+    r.year = s.columnText(12);
+    r.language = s.columnText(13);
+    r.imageUrl = s.columnText(14);
+    r.blob = s.columnBlob(15);
+    r.lastPlayed = s.columnDouble(16);
+    return r;
+  }
+};
+
+struct MyLibraryDB::NewRow {
+  std::string id;
+  int type = 0;
+  std::string name;
+  std::string parentId = kNullText;
+  std::string parentName = kNullText;
+  std::string primaryArtistId = kNullText;
+  std::string primaryArtistName = kNullText;
+  double dateAdded = 0;
+  double lastModified = 0;
+  std::int64_t songCount = 0;
+  std::int64_t explicitMark = 0;
+  std::string year = kNullText;
+  std::string language = kNullText;
+  std::string imageUrl;
+  std::optional<std::string> blob;  // nullopt: NULL
+  double lastPlayed = 0;
+};
+
+// A lookup of one row by id. `failed`: the statement could not be prepared or stepped.
+struct MyLibraryDB::LookupResult {
+  bool failed = false;
+  std::optional<Row> row;
+};
+
+// The statements of one batch writer in one transaction, so that a batch of thousands of rows
+// is written to disk once instead of once per row. Rows written before a failing item stay, as
+// they would without it: the batch is committed, never rolled back, when the writer returns.
+class MyLibraryDB::WriteBatch {
+ public:
+  explicit WriteBatch(platform::SqliteDatabase* db) : db_(db) { active_ = db_ != nullptr && db_->exec("BEGIN"); }
+  ~WriteBatch() { commit(); }
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+  // False when the rows could not be made durable (they are then gone from the table).
+  bool commit() {
+    if (!active_) return true;
+    active_ = false;
+    if (db_->exec("COMMIT")) return true;
+    platform::logWarning(kLogDomain, "a library write could not be committed: " + db_->lastError().message);
+    db_->exec("ROLLBACK");
+    return false;
+  }
+
+ private:
+  platform::SqliteDatabase* db_;
+  bool active_ = false;
+};
+
+template <class F>
+bool MyLibraryDB::eachRow(platform::SqliteStatement& statement, F&& onRow) {
+  if (!statement) return false;
+  for (;;) {
+    auto step = statement.step();
+    if (step == platform::SqliteStatement::Step::Done) return true;
+    if (step == platform::SqliteStatement::Step::Error) {
+      platform::logDebug(kLogDomain, "a read stopped early: " + statement.lastError().message);
+      return false;
+    }
+    onRow(Row::read(statement));
+  }
+}
+
+namespace library_detail {
+
+// The literal, case-sensitive order of two titles (the in-memory copies' sort order).
+bool titleLess(const Value& a, const Value& b);
+// A list of texts as a JSON array.
+Value textArray(const std::vector<std::string>& texts);
+// The text of a value when it is text, else "".
+std::string textOf(const Value* v);
+// ASCII letters folded to lower case (SQLite's LOWER() and NOCASE without extensions).
+std::string asciiLower(const std::string& text);
+// `text` with the LIKE wildcards and the escape character escaped with a backslash.
+std::string escapeLike(const std::string& text);
+
+}  // namespace library_detail
+
+}  // namespace melvo

@@ -1,0 +1,341 @@
+// The in-memory copies of the song and video rows and the reads they serve, and the paging by
+// name of every kind.
+//
+// A copy is absent or loaded (complete: reads come from it without SQL). A full read, or the
+// empty page that ends a listing by name, loads it from the whole table; the writers keep a
+// loaded copy in step; the purge drops it. A read that fails never loads a copy, so a loaded
+// copy always holds every row.
+//
+// The order by name is (name without ASCII case, row number) in the table and in memory alike;
+// a page that goes on from the last item of the previous page carries on after that exact
+// row, so items whose names tie are neither skipped nor repeated at a page boundary.
+#include <algorithm>
+#include <limits>
+
+#include "content/song_util.h"
+#include "foundation/value_guards.h"
+#include "library/library_db.h"
+#include "library/library_db_internal.h"
+
+namespace melvo {
+
+using library_detail::asciiLower;
+using library_detail::textOf;
+using platform::SqliteStatement;
+
+namespace {
+
+constexpr const char* kByIdOfType = MELVO_LIBRARY_SELECT "WHERE type = ? and id = ?";
+constexpr const char* kOfType = MELVO_LIBRARY_SELECT "WHERE type = ?";
+constexpr const char* kOfTypeByName = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER BY name";
+constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
+// (LOWER(name), seqnum) > (LOWER(after), seqnum bound): the bound is the last row of the previous
+// page, or the largest row number when the page starts after a name.
+constexpr const char* kPageByName = MELVO_LIBRARY_SELECT
+    "WHERE type = ? and (LOWER(name) > LOWER(?) or (LOWER(name) = LOWER(?) and seqnum > ?)) "
+    "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?";
+constexpr const char* kRangeByName = MELVO_LIBRARY_SELECT
+    "WHERE type = ? and (LOWER(name) > LOWER(?) or (LOWER(name) = LOWER(?) and seqnum > ?)) and name <= ? "
+    "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?";
+
+// The lower bound of a listing from the start: names at or below it (empty, or starting with a
+// blank or a punctuation mark below the digit 0) are not listed by name.
+constexpr const char* kFirstName = "0";
+constexpr std::int64_t kAfterWholeName = std::numeric_limits<std::int64_t>::max();
+
+std::string idOf(const Value& item) { return textOf(Util::get(item, "id")); }
+
+// The name an item is listed under: the writers store the same text in the name column.
+std::string listedName(const Value& item) { return SongUtil::getNameForSong(item); }
+
+}  // namespace
+
+// ---- memory copy edits
+
+MyLibraryDB::MemoryCopy* MyLibraryDB::copyForType(int entityType) {
+  if (entityType == LibraryEntityType::Song) return &songs_;
+  if (entityType == LibraryEntityType::Video) return &videos_;
+  return nullptr;
+}
+
+void MyLibraryDB::insertSorted(MemoryCopy& copy, MemoryEntry entry) {
+  if (!copy.list) copy.list.emplace();
+  auto& list = *copy.list;
+  auto at = std::upper_bound(list.begin(), list.end(), entry, [](const MemoryEntry& a, const MemoryEntry& b) {
+    return library_detail::titleLess(a.item, b.item);
+  });
+  list.insert(at, std::move(entry));
+}
+
+std::optional<MyLibraryDB::MemoryEntry> MyLibraryDB::takeEntry(MemoryCopy& copy, const std::string& id) {
+  if (!copy.list) return std::nullopt;
+  auto& list = *copy.list;
+  auto it = std::find_if(list.begin(), list.end(), [&](const MemoryEntry& e) { return idOf(e.item) == id; });
+  if (it == list.end()) return std::nullopt;
+  MemoryEntry taken = std::move(*it);
+  list.erase(it);
+  return taken;
+}
+
+void MyLibraryDB::dropEntries(MemoryCopy& copy, const std::vector<std::string>& ids) {
+  if (!copy.list || ids.empty()) return;
+  auto& list = *copy.list;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const MemoryEntry& e) {
+                              return std::find(ids.begin(), ids.end(), idOf(e.item)) != ids.end();
+                            }),
+             list.end());
+}
+
+Value MyLibraryDB::copiesOf(const std::vector<MemoryEntry>& entries) {
+  Value out = Value::array();
+  for (const MemoryEntry& e : entries) out.push_back(e.item);
+  return out;
+}
+
+std::optional<Value> MyLibraryDB::fetchLibrarySongFromID(const std::string& id, bool updateCache) {
+  if (!songs_.list) return std::nullopt;
+  if (updateCache) {
+    std::optional<MemoryEntry> taken = takeEntry(songs_, id);
+    return taken ? std::optional<Value>(std::move(taken->item)) : std::nullopt;
+  }
+  for (const MemoryEntry& e : *songs_.list) {
+    if (idOf(e.item) == id) return e.item;
+  }
+  return std::nullopt;
+}
+
+std::optional<Value> MyLibraryDB::fetchLibraryVideoFromID(const std::string& id, bool updateCache) {
+  if (!videos_.list) return std::nullopt;
+  if (updateCache) {
+    std::optional<MemoryEntry> taken = takeEntry(videos_, id);
+    return taken ? std::optional<Value>(std::move(taken->item)) : std::nullopt;
+  }
+  for (const MemoryEntry& e : *videos_.list) {
+    if (idOf(e.item) == id) return e.item;
+  }
+  return std::nullopt;
+}
+
+// ---- full lists
+
+Value MyLibraryDB::getSongsFromDB() { return fullLoad(LibraryEntityType::Song); }
+
+Value MyLibraryDB::getMediaFromDB(int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return Value::array();
+  return fullLoad(type);
+}
+
+Value MyLibraryDB::fullLoad(int entityType) {
+  MemoryCopy* copy = copyForType(entityType);
+  if (copy && copy->loaded && copy->list) return copiesOf(*copy->list);
+  if (copy) *copy = MemoryCopy{};
+
+  std::vector<MemoryEntry> entries;
+  SqliteStatement s = prepare(kOfType);
+  bool complete = s && s.bind(1, entityType) && eachRow(s, [&](const Row& row) {
+                    if (!row.id) return;
+                    if (std::optional<Value> entry = mediaEntry(row, true)) {
+                      entries.push_back(MemoryEntry{std::move(*entry), row.seqnum});
+                    }
+                  });
+  Value tableOrder = copiesOf(entries);
+  if (copy && complete) {
+    std::stable_sort(entries.begin(), entries.end(), [](const MemoryEntry& a, const MemoryEntry& b) {
+      return library_detail::titleLess(a.item, b.item);
+    });
+    copy->list = std::move(entries);
+    copy->loaded = true;
+  }
+  return tableOrder;
+}
+
+// ---- ids, items by id, single items, counts
+
+Value MyLibraryDB::getAllSongIdsFromDB() { return idsOf(LibraryEntityType::Song); }
+
+Value MyLibraryDB::getAllMediaIdsFor(int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return Value::array();
+  return idsOf(type);
+}
+
+Value MyLibraryDB::idsOf(int entityType) {
+  Value ids = Value::array();
+  MemoryCopy* copy = copyForType(entityType);
+  if (copy && copy->loaded && copy->list && !copy->list->empty()) {
+    for (const MemoryEntry& e : *copy->list) ids.push_back(idOf(e.item));
+    return ids;
+  }
+  SqliteStatement s = prepare(kOfTypeByName);
+  if (!s || !s.bind(1, entityType)) return ids;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) ids.push_back(*row.id);
+  });
+  return ids;
+}
+
+Value MyLibraryDB::getSongsFromIdsInDB(const Value& ids) { return itemsWithIds(ids, LibraryEntityType::Song); }
+
+Value MyLibraryDB::getMediaFromIdsInDB(const Value& ids, int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return Value::array();
+  return itemsWithIds(ids, type);
+}
+
+Value MyLibraryDB::itemsWithIds(const Value& ids, int entityType) {
+  Value items = Value::array();
+  if (!Util::isNonEmptyArray(ids)) return items;
+  std::vector<std::string> wanted;
+  for (const Value& id : ids) {
+    if (id.is_string()) wanted.push_back(id.get<std::string>());
+  }
+  MemoryCopy* copy = copyForType(entityType);
+  if (copy && copy->loaded && copy->list) {
+    for (const std::string& id : wanted) {
+      for (const MemoryEntry& e : *copy->list) {
+        if (idOf(e.item) == id) {
+          if (Util::isNonEmptyDictionary(e.item)) items.push_back(e.item);
+          break;
+        }
+      }
+    }
+    return items;
+  }
+  if (wanted.empty()) return items;
+  std::string sql = MELVO_LIBRARY_SELECT "WHERE id in (?";
+  for (std::size_t i = 1; i < wanted.size(); ++i) sql += ",?";
+  sql += ")";
+  SqliteStatement s = prepare(sql.c_str());
+  if (!s) return items;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!s.bind(static_cast<int>(i + 1), wanted[i])) return items;
+  }
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    if (std::optional<Value> entry = mediaEntry(row, false)) items.push_back(std::move(*entry));
+  });
+  return items;
+}
+
+std::optional<Value> MyLibraryDB::getSingleSong(const std::string& songId) {
+  if (songId.empty()) return std::nullopt;
+  return singleItem(songId, LibraryEntityType::Song);
+}
+
+std::optional<Value> MyLibraryDB::getSingleMedia(const std::string& id, int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (id.empty() || type == LibraryEntityType::NotStored) return Value::object();
+  return singleItem(id, type);
+}
+
+std::optional<Value> MyLibraryDB::singleItem(const std::string& id, int entityType) {
+  MemoryCopy* copy = copyForType(entityType);
+  if (copy && copy->loaded && copy->list) {
+    for (const MemoryEntry& e : *copy->list) {
+      if (idOf(e.item) == id) return e.item;
+    }
+  }
+  SqliteStatement s = prepare(kByIdOfType);
+  if (!s || !s.bindAll(entityType, id)) return std::nullopt;
+  if (s.step() != SqliteStatement::Step::Row) return std::nullopt;
+  return decodeBlob(Row::read(s));
+}
+
+std::int64_t MyLibraryDB::getSongsCount() {
+  if (songs_.loaded && songs_.list) return static_cast<std::int64_t>(songs_.list->size());
+  SqliteStatement s = prepare(kCountOfType);
+  if (!s || !s.bind(1, LibraryEntityType::Song) || s.step() != SqliteStatement::Step::Row) return -1;
+  return s.columnInt64(0);
+}
+
+// ---- paging by name
+
+Value MyLibraryDB::getNextSongsFromDB(const std::optional<std::string>& after) {
+  return pageByName(after, std::nullopt, LibraryEntityType::Song);
+}
+
+Value MyLibraryDB::getNextSongsFromDB(const std::optional<std::string>& after, const std::optional<std::string>& till) {
+  return pageByName(after, till.value_or(std::string()), LibraryEntityType::Song);
+}
+
+std::optional<Value> MyLibraryDB::getNextMediaFromDB(const std::optional<std::string>& after, int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return std::nullopt;
+  return pageByName(after, std::nullopt, type);
+}
+
+std::optional<Value> MyLibraryDB::getNextMediaFromDB(const std::optional<std::string>& after,
+                                                     const std::optional<std::string>& till, int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return std::nullopt;
+  return pageByName(after, till.value_or(std::string()), type);
+}
+
+// `till` nullopt: a page of 100; a value: a range of up to 5000 up to that name (byte-wise,
+// included); an empty one: no upper bound.
+Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std::optional<std::string>& till,
+                              int entityType) {
+  const bool range = till.has_value();
+  const bool bounded = range && !till->empty();
+  const std::string lowerBound = after && !after->empty() ? *after : std::string(kFirstName);
+  std::int64_t seqnumBound = kAfterWholeName;
+  if (auto it = pageCursors_.find(entityType); it != pageCursors_.end() && after && *after == it->second.name) {
+    seqnumBound = it->second.seqnum;
+  }
+  MemoryCopy* copy = copyForType(entityType);
+  std::vector<MemoryEntry> rows;
+
+  if (copy && copy->loaded && copy->list) {
+    const std::string lowerAfter = asciiLower(lowerBound);
+    const std::string lowerTill = bounded ? asciiLower(*till) : std::string();
+    std::vector<std::pair<std::string, const MemoryEntry*>> picked;
+    for (const MemoryEntry& e : *copy->list) {
+      std::string name = asciiLower(listedName(e.item));
+      if (!(name > lowerAfter || (name == lowerAfter && e.seqnum > seqnumBound))) continue;
+      if (bounded && name >= lowerTill) continue;
+      picked.emplace_back(std::move(name), &e);
+    }
+    auto byName = [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second->seqnum < b.second->seqnum;
+    };
+    const std::size_t limit = range ? picked.size() : std::min<std::size_t>(picked.size(), kNamePageSize);
+    std::partial_sort(picked.begin(), picked.begin() + static_cast<std::ptrdiff_t>(limit), picked.end(), byName);
+    for (std::size_t i = 0; i < limit; ++i) rows.push_back(*picked[i].second);
+  } else {
+    // Rows whose record cannot be read are skipped; the read goes on past them until the page
+    // is full or the table ends, so a run of such rows never looks like the end of the listing.
+    const std::size_t want = range ? kNameRangeSize : kNamePageSize;
+    std::string boundName = lowerBound;
+    std::int64_t boundSeqnum = seqnumBound;
+    bool complete = true;
+    for (bool ended = false; !ended && rows.size() < want;) {
+      const int ask = static_cast<int>(want - rows.size());
+      SqliteStatement s = prepare(bounded ? kRangeByName : kPageByName);
+      bool bindOk = s && s.bindAll(entityType, boundName, boundName, boundSeqnum) &&
+                    (bounded ? s.bind(5, *till) && s.bind(6, ask) : s.bind(5, ask));
+      int seen = 0;
+      complete = bindOk && eachRow(s, [&](const Row& row) {
+                   ++seen;
+                   boundName = row.name.value_or("");
+                   boundSeqnum = row.seqnum;
+                   if (!row.id) return;
+                   if (std::optional<Value> entry = mediaEntry(row, true)) {
+                     rows.push_back(MemoryEntry{std::move(*entry), row.seqnum});
+                   }
+                 });
+      ended = !complete || seen < ask;
+    }
+    // The listing has reached its end: the copy is completed from the whole table (not from
+    // the pages seen, which leave out names below "0" and any row written meanwhile). A failed
+    // read completes nothing.
+    if (copy && complete && rows.empty()) fullLoad(entityType);
+  }
+  Value page = Value::array();
+  for (const MemoryEntry& e : rows) page.push_back(e.item);
+  if (!rows.empty()) pageCursors_[entityType] = PageCursor{listedName(rows.back().item), rows.back().seqnum};
+  return page;
+}
+
+}  // namespace melvo

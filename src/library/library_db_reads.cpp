@@ -1,0 +1,378 @@
+// The store's reads that always go to the table: letter pages and counts, the lists and
+// lookups of albums, artists, playlists and shows, counts, the search and the sync lists.
+#include <cstdio>
+
+#include "content/media_util.h"
+#include "content/playlist_util.h"
+#include "content/record_reading.h"
+#include "content/song_util.h"
+#include "foundation/value_guards.h"
+#include "library/library_db.h"
+#include "library/library_db_internal.h"
+
+namespace melvo {
+
+using platform::SqliteStatement;
+
+namespace {
+
+// Rows whose name starts with an ASCII letter, then with a digit, then the rest; byte-wise by
+// name within each group.
+constexpr const char* kLetterPage = MELVO_LIBRARY_SELECT
+    "where type = ? order by case when (regexp(substr(name,1,1),'[A-Za-z]') = 0) then 0 "
+    "when (regexp(substr(name,1,1),'[0-9]') = 0) then 1 else 2 end, name LIMIT ?,?";
+constexpr const char* kLetterCounts =
+    "select substr(name, 1, 1) as letter, count(*) as total from myLibrary where type = ? "
+    "group by substr(name, 1, 1) order by letter";
+constexpr const char* kAlphaIndex =
+    "SELECT DISTINCT (SUBSTR(name, 1, 1)) as letter FROM myLibrary WHERE type = ? and letter >= 'A' ORDER by letter";
+constexpr const char* kArtists = MELVO_LIBRARY_SELECT "WHERE type = ? and name > '0' LIMIT ?";
+constexpr const char* kExplicitOfType = MELVO_LIBRARY_SELECT "WHERE type = ? and explicit = 1 LIMIT ?";
+constexpr const char* kAlbumsByName = MELVO_LIBRARY_SELECT "WHERE type = ? order by name LIMIT ?";
+constexpr const char* kOfTypeLimited = MELVO_LIBRARY_SELECT "WHERE type = ? LIMIT ?";
+constexpr const char* kOfTypeWithId = MELVO_LIBRARY_SELECT "WHERE type = ? and id = ?";
+constexpr const char* kOfTypeInAlbum = MELVO_LIBRARY_SELECT "WHERE type = ? and parent_id = ?";
+constexpr const char* kCountOfTypeInAlbum = "select count(*) FROM myLibrary WHERE type = ? and parent_id = ?";
+// The primary artist ids are joined with ","; the id must be one of them, not a part of one.
+constexpr const char* kSongsOfArtist =
+    "SELECT * FROM (" MELVO_LIBRARY_SELECT
+    "WHERE type = ? and (',' || primary_artist_id || ',') LIKE ? ESCAPE '\\' ORDER BY parent_name) "
+    "ORDER BY year DESC";
+constexpr const char* kOfType = MELVO_LIBRARY_SELECT "WHERE type = ?";
+constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
+constexpr const char* kSearch = MELVO_LIBRARY_SELECT "WHERE type = ? and name LIKE ? ESCAPE '\\'";
+
+constexpr const char* kDigitsKey = "#";
+constexpr const char* kLastUpdatedKey = "last_updated";
+constexpr const char* kAddedTsKey = "added_ts";
+constexpr const char* kPlayedTsKey = "played_ts";
+
+bool isDigit(const std::string& letter) { return letter.size() == 1 && letter[0] >= '0' && letter[0] <= '9'; }
+
+}  // namespace
+
+// ---- letter index
+
+Value MyLibraryDB::getMediasFromIndex(int offset, int mediaType) {
+  switch (getDBMediaType(mediaType)) {
+    case LibraryEntityType::Song:
+      return getSongsFromIndex(offset);
+    case LibraryEntityType::Album:
+      return getAlbumsFromIndex(offset);
+    case LibraryEntityType::Artist:
+      return getArtistsFromIndex(offset);
+    case LibraryEntityType::Show:
+      return getShowsFromIndex(offset);
+    case LibraryEntityType::Video:
+      return getVideosFromIndex(offset);
+    default:
+      return Value::array();
+  }
+}
+
+Value MyLibraryDB::getSongsFromIndex(int offset) { return letterPage(LibraryEntityType::Song, offset); }
+Value MyLibraryDB::getVideosFromIndex(int offset) { return letterPage(LibraryEntityType::Video, offset); }
+Value MyLibraryDB::getAlbumsFromIndex(int offset) { return letterPage(LibraryEntityType::Album, offset); }
+Value MyLibraryDB::getArtistsFromIndex(int offset) { return letterPage(LibraryEntityType::Artist, offset); }
+Value MyLibraryDB::getShowsFromIndex(int offset) { return letterPage(LibraryEntityType::Show, offset); }
+
+Value MyLibraryDB::letterPage(int entityType, int offset) {
+  Value page = Value::array();
+  SqliteStatement s = prepare(kLetterPage);
+  if (!s || !s.bindAll(entityType, offset, kLetterPageSize)) return page;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    switch (entityType) {
+      case LibraryEntityType::Album:
+        page.push_back(albumEntry(row));
+        break;
+      case LibraryEntityType::Artist:
+        page.push_back(artistEntry(row));
+        break;
+      case LibraryEntityType::Show:
+        page.push_back(showEntry(row));
+        break;
+      default:
+        if (std::optional<Value> entry = mediaEntry(row, true)) page.push_back(std::move(*entry));
+    }
+  });
+  return page;
+}
+
+Value MyLibraryDB::getMediaCountGroupedByIndices(int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return Value::object();
+  return letterCounts(type);
+}
+
+Value MyLibraryDB::getSongCountGroupedByIndices() { return letterCounts(LibraryEntityType::Song); }
+Value MyLibraryDB::getAlbumCountGroupedByIndices() { return letterCounts(LibraryEntityType::Album); }
+Value MyLibraryDB::getArtistCountGroupedByIndices() { return letterCounts(LibraryEntityType::Artist); }
+Value MyLibraryDB::getShowCountGroupedByIndices() { return letterCounts(LibraryEntityType::Show); }
+
+Value MyLibraryDB::letterCounts(int entityType) {
+  Value counts = Value::object();
+  SqliteStatement s = prepare(kLetterCounts);
+  if (!s || !s.bind(1, entityType)) return counts;
+  // Summed per key: the digits share "#", and a NULL name and an empty one share "".
+  std::map<std::string, std::int64_t> totals;
+  while (s.step() == SqliteStatement::Step::Row) {
+    std::string letter = s.columnText(0).value_or("");
+    totals[isDigit(letter) ? std::string(kDigitsKey) : letter] += s.columnInt64(1);
+  }
+  for (const auto& [letter, total] : totals) counts[letter] = std::to_string(total);
+  return counts;
+}
+
+Value MyLibraryDB::getAlphaIndex(int entityType) {
+  Value letters = Value::array();
+  SqliteStatement s = prepare(kAlphaIndex);
+  if (!s || !s.bind(1, entityType)) return letters;
+  while (s.step() == SqliteStatement::Step::Row) letters.push_back(Read::capitalized(s.columnText(0).value_or("")));
+  return letters;
+}
+
+// ---- artists
+
+Value MyLibraryDB::getArtistsFromDB() {
+  Value artists = Value::array();
+  SqliteStatement s = prepare(kArtists);
+  if (!s || !s.bindAll(LibraryEntityType::Artist, kListLimit)) return artists;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) artists.push_back(artistEntry(row));
+  });
+  return artists;
+}
+
+std::optional<Value> MyLibraryDB::getArtistFromDB(const std::string& artistId) {
+  if (artistId.empty()) return std::nullopt;
+  LookupResult found = lookup(artistId);
+  if (!found.row || !found.row->id) return Value::object();
+  return artistEntry(*found.row);
+}
+
+Value MyLibraryDB::getExplicitIdsforArtist() {
+  Value ids = Value::array();
+  SqliteStatement s = prepare(kExplicitOfType);
+  if (!s || !s.bindAll(LibraryEntityType::Artist, kListLimit)) return ids;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) ids.push_back(*row.id);
+  });
+  return ids;
+}
+
+// ---- albums
+
+Value MyLibraryDB::getAlbumsFromDB() {
+  Value albums = Value::array();
+  SqliteStatement s = prepare(kAlbumsByName);
+  if (!s || !s.bindAll(LibraryEntityType::Album, kListLimit)) return albums;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) albums.push_back(albumEntry(row));
+  });
+  return albums;
+}
+
+std::optional<Value> MyLibraryDB::getSingleAlbum(const std::string& albumId) {
+  if (albumId.empty()) return std::nullopt;
+  Value album = Value::object();
+  SqliteStatement s = prepare(kOfTypeWithId);
+  if (!s || !s.bindAll(LibraryEntityType::Album, albumId)) return album;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) album = albumEntry(row);
+  });
+  return album;
+}
+
+Value MyLibraryDB::getExplicitIdsforAlbums() {
+  Value ids = Value::array();
+  SqliteStatement s = prepare(kExplicitOfType);
+  if (!s || !s.bindAll(LibraryEntityType::Album, kListLimit)) return ids;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) ids.push_back(*row.id);
+  });
+  return ids;
+}
+
+bool MyLibraryDB::checkIfAlbumExistsInDB(const std::string& id) { return rowExists(id); }
+
+// ---- playlists
+
+std::optional<Value> MyLibraryDB::playlistEntry(const Row& row) {
+  std::optional<Value> entry = decodeBlob(row);
+  if (!entry) return std::nullopt;
+  const double updated = PlaylistUtil::getUpdatedTimeStampForPlaylist(*entry);
+  (*entry)[kLastUpdatedKey] = updated > 0 ? updated : now();
+  if (row.dateAdded != 0) (*entry)[kAddedTsKey] = row.dateAdded;
+  if (row.lastPlayed != 0) (*entry)[kPlayedTsKey] = row.lastPlayed;
+  return entry;
+}
+
+Value MyLibraryDB::getPlaylistFromDB() {
+  Value playlists = Value::array();
+  SqliteStatement s = prepare(kOfTypeLimited);
+  if (!s || !s.bindAll(LibraryEntityType::Playlist, kListLimit)) return playlists;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    if (std::optional<Value> entry = playlistEntry(row)) playlists.push_back(std::move(*entry));
+  });
+  return playlists;
+}
+
+std::optional<Value> MyLibraryDB::getSinglePlaylist(const std::string& playlistId) {
+  if (playlistId.empty()) return std::nullopt;
+  Value playlist = Value::object();
+  SqliteStatement s = prepare(kOfTypeWithId);
+  if (!s || !s.bindAll(LibraryEntityType::Playlist, playlistId)) return playlist;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    if (std::optional<Value> entry = playlistEntry(row)) playlist = std::move(*entry);
+  });
+  return playlist;
+}
+
+Value MyLibraryDB::getAllPlaylistForSync() {
+  Value list = Value::array();
+  SqliteStatement s = prepare(kOfTypeLimited);
+  if (!s || !s.bindAll(LibraryEntityType::Playlist, kListLimit)) return list;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    std::optional<Value> entry = playlistEntry(row);
+    if (!entry) return;
+    char ts[64];
+    std::snprintf(ts, sizeof ts, "%.f", (*entry)[kLastUpdatedKey].get<double>());
+    list.push_back(Value{{"ts", ts}, {"id", *row.id}});
+  });
+  return list;
+}
+
+std::string MyLibraryDB::getContentsForPlaylist(const Value& playlist) {
+  const Value* more = Util::get(playlist, "more_info");
+  if (!Util::isNonEmptyDictionary(more)) return "";
+  const Value* contents = Util::get(more, "contents");
+  return Util::isNonEmptyString(contents) ? contents->get<std::string>() : std::string();
+}
+
+// ---- shows
+
+Value MyLibraryDB::getShowFromDB() {
+  Value shows = Value::array();
+  SqliteStatement s = prepare(kOfTypeLimited);
+  if (!s || !s.bindAll(LibraryEntityType::Show, kListLimit)) return shows;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) shows.push_back(showEntry(row));
+  });
+  return shows;
+}
+
+std::optional<Value> MyLibraryDB::getSingleShow(const std::string& showId) {
+  if (showId.empty()) return std::nullopt;
+  std::optional<Value> show;
+  SqliteStatement s = prepare(kOfTypeWithId);
+  if (!s || !s.bindAll(LibraryEntityType::Show, showId)) return show;
+  eachRow(s, [&](const Row& row) {
+    if (row.id && !show) show = decodeBlob(row);
+  });
+  return show;
+}
+
+// ---- songs by album and artist
+
+Value MyLibraryDB::getSongsFromAlbum(const std::string& albumId) {
+  Value songs = Value::array();
+  SqliteStatement s = prepare(kOfTypeInAlbum);
+  if (!s || !s.bindAll(LibraryEntityType::Song, albumId)) return songs;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    if (std::optional<Value> entry = mediaEntry(row, false)) songs.push_back(std::move(*entry));
+  });
+  return songs;
+}
+
+std::int64_t MyLibraryDB::getSongsCountForAlbumFromDB(const std::string& albumId) {
+  return getMediaCountForAlbumFromDB(albumId, MediaTypes::Song);
+}
+
+std::int64_t MyLibraryDB::getMediaCountForAlbumFromDB(const std::string& albumId, int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored || albumId.empty()) return 0;
+  SqliteStatement s = prepare(kCountOfTypeInAlbum);
+  if (!s || !s.bindAll(type, albumId) || s.step() != SqliteStatement::Step::Row) return 0;
+  return s.columnInt64(0);
+}
+
+Value MyLibraryDB::getSongsForArtistInDB(const std::string& artistId) {
+  Value songs = Value::array();
+  if (artistId.empty()) return songs;
+  SqliteStatement s = prepare(kSongsOfArtist);
+  if (!s || !s.bindAll(LibraryEntityType::Song, "%," + library_detail::escapeLike(artistId) + ",%")) return songs;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    if (std::optional<Value> entry = mediaEntry(row, false)) songs.push_back(std::move(*entry));
+  });
+  return songs;
+}
+
+// ---- existence, ids and counts
+
+Value MyLibraryDB::checkExistingSongsInDB(const Value& songs) {
+  Value missing = Value::array();
+  if (!Util::isNonEmptyArray(songs)) return missing;
+  for (const Value& song : songs) {
+    LookupResult found = lookup(SongUtil::getIdForSong(song));
+    if (found.failed || !found.row) missing.push_back(song);
+  }
+  return missing;
+}
+
+Value MyLibraryDB::getIdsforEntryType(int entityType) {
+  Value ids = Value::array();
+  SqliteStatement s = prepare(kOfType);
+  if (!s || !s.bind(1, entityType)) return ids;
+  eachRow(s, [&](const Row& row) {
+    if (row.id) ids.push_back(*row.id);
+  });
+  return ids;
+}
+
+std::int64_t MyLibraryDB::getEntityCount(int entityType) { return countOf(entityType); }
+
+std::int64_t MyLibraryDB::getMediaCount(int mediaType) {
+  const int type = getDBMediaType(mediaType);
+  if (type == LibraryEntityType::NotStored) return 0;
+  return countOf(type);
+}
+
+std::int64_t MyLibraryDB::countOf(int entityType) {
+  SqliteStatement s = prepare(kCountOfType);
+  if (!s || !s.bind(1, entityType) || s.step() != SqliteStatement::Step::Row) return -1;
+  return s.columnInt64(0);
+}
+
+bool MyLibraryDB::isEntityAvailable(const std::string& id) {
+  if (id.empty()) return false;
+  LookupResult found = lookup(id);
+  if (!found.row) return false;
+  if (found.row->type == LibraryEntityType::Artist) return found.row->explicitMark == 1;
+  return true;
+}
+
+Value MyLibraryDB::searchItemFromDB(const std::string& text, int entityType) {
+  Value items = Value::array();
+  SqliteStatement s = prepare(kSearch);
+  // The text is matched literally: its % and _ are not wildcards.
+  if (!s || !s.bindAll(entityType, "%" + library_detail::escapeLike(text) + "%")) return items;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    if (entityType == LibraryEntityType::Artist) {
+      items.push_back(artistEntry(row));
+    } else if (entityType == LibraryEntityType::Album) {
+      items.push_back(albumEntry(row));
+    } else if (std::optional<Value> entry = mediaEntry(row, false)) {
+      items.push_back(std::move(*entry));
+    }
+  });
+  return items;
+}
+
+}  // namespace melvo

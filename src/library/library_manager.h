@@ -1,0 +1,143 @@
+#pragma once
+// MyLibraryManager: the one door through which the rest of the system reads and changes the
+// user's library. Every store call runs on the facade's serial queue
+// ("com.melvo.myLibraryQueue"), so the store sees one caller at a time and a read queued behind
+// writes sees them:
+//  - synchronous reads wait for the queue and return the store's answer (never call one from
+//    a task already running on the queue: that is caught and aborts);
+//  - asynchronous reads call their handler on the queue itself (a nil handler is skipped);
+//  - plain writes are queued and return at once.
+// The store posts "com.melvo.mylibrary.Updated" for its own writes.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/value.h"
+
+namespace melvo {
+
+namespace platform {
+class World;
+class DispatchQueue;
+}  // namespace platform
+
+class MyLibraryDB;
+
+class MyLibraryManager {
+ public:
+  static constexpr const char* kQueueLabel = "com.melvo.myLibraryQueue";
+  static constexpr const char* kAutoDownloadKey = "MyLibraryAutoDownloadSongs";
+  static constexpr const char* kDownloadingAllToast = "Downloading all content.";
+
+  explicit MyLibraryManager(platform::World& world);
+  ~MyLibraryManager();
+  MyLibraryManager(const MyLibraryManager&) = delete;
+  MyLibraryManager& operator=(const MyLibraryManager&) = delete;
+
+  static MyLibraryManager& sharedManager();
+
+  // Waits until every call queued so far has run (tests, shutdown).
+  void flush();
+
+  // ---- synchronous reads (MediaType for the Media operations, LibraryEntityType otherwise)
+  std::int64_t getMediaCount(int mediaType);
+  Value getAllMedia(int mediaType);
+  std::optional<Value> getSingleMedia(const std::string& id, int mediaType);
+  std::uint64_t getMediaCountForAlbum(const std::string& albumId, int mediaType);
+  // nullopt for a type that is not stored.
+  std::optional<Value> getNextMedia(const std::optional<std::string>& after, int mediaType);
+  std::optional<Value> getNextMedia(const std::optional<std::string>& after, const std::optional<std::string>& till,
+                                    int mediaType);
+  Value getAllMediaIdsFor(int mediaType);
+  Value getMediaFromIds(const Value& ids, int mediaType);
+  std::int64_t getSongCount();
+  Value getAllSongs();
+  std::optional<Value> getSingleSong(const std::string& songId);
+  std::uint64_t getSongsCountForAlbum(const std::string& albumId);
+  Value getNextSongs(const std::optional<std::string>& after);
+  Value getNextSongs(const std::optional<std::string>& after, const std::optional<std::string>& till);
+  Value getAllSongIds();
+  Value getSongsFromIds(const Value& ids);
+  Value getFilteredItemsWithSearchString(const std::string& text, int entityType);
+  Value getSongsOfAlbum(const std::string& albumId);
+  Value getUnAvailableSongFromLibrary(const Value& songs);
+  Value getSongCountGroupedByIndices();
+  Value getMediaCountGroupedByIndices(int mediaType);
+  Value getMediasFromIndex(int offset, int mediaType);
+  Value getAllArtists();
+  std::optional<Value> getSingleArtist(const std::string& artistId);
+  Value getAlbumCountGroupedByIndices();
+  Value checkArtistIds(const Value& artists, const Value& song);
+  Value getAllAlbums();
+  std::optional<Value> getSingleAlbum(const std::string& albumId);
+  bool checkIfAlbumExists(const std::string& albumId);
+  Value getSongsForArtist(const std::string& artistId);
+  Value getArtistCountGroupedByIndices();
+  Value getAllShow();
+  std::optional<Value> getSingleShow(const std::string& showId);
+  Value getShowCountGroupedByIndices();
+  Value getAllPlaylist();
+  std::optional<Value> getSinglePlaylist(const std::string& playlistId);
+  Value getIdsforSongs();
+  Value getIdsforPlaylists();
+  Value getIdsforAlbums();
+  Value getIdsforArtists();
+  Value getIdsforShows();
+  Value getExplicitIdsforAlbums();
+  Value getExplicitIdsforArtists();
+  Value getPlaylistsForSync();
+  std::int64_t getCountforSongs();
+  std::int64_t getCountforPlaylists();
+  std::int64_t getCountforAlbums();
+  std::int64_t getCountforArtists();
+  std::int64_t getCountforShows();
+  Value fetchIndexforType(int entityType);
+  bool checkIfEntityExists(const std::string& id);
+
+  // ---- asynchronous reads: the handler runs on the facade's queue
+  void getAllMediaIdsAsyncfor(int mediaType, std::function<void(const Value& ids)> handler);
+  void getAllSongIdsAsync(std::function<void(const Value& ids)> handler);
+  void getAsyncCountForEntity(int entityType, std::function<void(std::int64_t count)> completion);
+
+  // ---- plain writes: queued, no result
+  void updateSongToDB(const Value& song);
+  void deleteAlbumsIfNecessary(const Value& albumIds);
+  void addArtistsToLibrary(const Value& artists, bool explicitAction);
+  void removeArtistsFromLibrary(const Value& artistIds, bool explicitAction);
+  // An album item or an album id.
+  void removeOnlyAlbumFromLibrary(const Value& albumOrId);
+  void addAlbumOnly(const Value& album);
+  void addShowsToLibrary(const Value& shows);
+  // A show, a show id, or {id, type}.
+  void removeShowFromLibrary(const Value& showOrId);
+  void addPlaylistsToLibrary(const Value& playlists);
+  // A playlist, a playlist id, or {id, type}.
+  void removePlaylistFromLibrary(const Value& playlistOrId);
+  void updateSongToPlaylistInLibrary(const Value& playlist);
+  void updatePlaylistPlayedTimestamp(const Value& playlist);
+  // Empties the library; waits for it.
+  void clearWholeMyLibrary();
+
+  // ---- auto-download switch
+  bool getAutoDownloadStatus() const { return autoDownloadEnabled_; }
+  void setAutoDownloadStatus(bool enabled, std::function<void(bool)> completion);
+  // Where library songs are handed to downloading; downloads of the whole library are not
+  // part of this system, so nothing happens.
+  void cacheSongsOfMyLibrary(const Value& songs);
+
+  // The first playlist whose more_info.isFY is true (boolean or the text "true"), else {}.
+  Value getForYouPlaylist();
+
+ private:
+  template <class R, class F>
+  R readSync(F&& read);
+  void write(std::function<void(MyLibraryDB&)> work);
+
+  MyLibraryDB& libraryDB_;
+  std::shared_ptr<platform::DispatchQueue> libraryQueue_;
+  bool autoDownloadEnabled_ = false;
+};
+
+}  // namespace melvo
