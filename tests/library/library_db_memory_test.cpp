@@ -177,6 +177,20 @@ TEST_F(Memory, WritersKeepALoadedCopyInStep) {
   EXPECT_EQ(db().getSongsCount(), 4);
 }
 
+TEST_F(Memory, ABatchStoppedByAFailingInsertKeepsItsEarlierRowsInTheCopy) {
+  ASSERT_TRUE(db().addSongsToDB(records({songRecord("s0", "Zero")}), true));
+  db().getSongsFromDB();
+  updates();
+  ASSERT_TRUE(raw().exec("CREATE TRIGGER refuse BEFORE INSERT ON myLibrary WHEN NEW.id = 'bad' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  EXPECT_FALSE(db().addSongsToDB(records({songRecord("s1", "One"), songRecord("bad", "Bad"), songRecord("s3", "Three")}),
+                                 true));
+  EXPECT_EQ(rowCount(), 2);
+  EXPECT_EQ(ids(db().getSongsFromDB()), (std::vector<std::string>{"s1", "s0"}));
+  EXPECT_EQ(db().getSongsCount(), 2);
+  EXPECT_TRUE(updates().empty());
+}
+
 TEST_F(Memory, FetchFromTheCopyCanTakeTheEntryOut) {
   ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "One"), songRecord("s2", "Two")}), true));
   EXPECT_EQ(db().fetchLibrarySongFromID("s1", false), std::nullopt);  // no copy yet
