@@ -18,7 +18,7 @@
 #include "foundation/ciphers.h"
 #include "foundation/disk_cache.h"
 #include "foundation/html_entities.h"
-#include "foundation/image_processing.h"
+#include "foundation_ui/image_processing.h"
 #include "foundation/text_helpers.h"
 #include "foundation/user_names.h"
 #include "foundation/value_guards.h"
