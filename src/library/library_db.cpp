@@ -285,6 +285,15 @@ MyLibraryDB::LookupResult MyLibraryDB::lookup(const std::string& id) {
   return result;
 }
 
+bool MyLibraryDB::deleteRow(const std::string& id) {
+  SqliteStatement s = prepare(library_sql::kDeleteById);
+  if (!s) return false;
+  if (!s.bind(1, id) || s.step() != SqliteStatement::Step::Done) {
+    platform::logDebug(kLogDomain, "a delete failed: " + s.lastError().message);
+  }
+  return true;
+}
+
 bool MyLibraryDB::rowExists(const std::string& id) { return lookup(id).row.has_value(); }
 
 bool MyLibraryDB::insertRow(const NewRow& row, std::int64_t* seqnum) {
@@ -321,7 +330,8 @@ std::string MyLibraryDB::serialise(const Value& item, bool withSongVersion) cons
 
 std::optional<Value> MyLibraryDB::decodeBlob(const Row& row) {
   if (row.blob.empty()) {
-    platform::logWarning(kLogDomain, "row " + std::to_string(row.seqnum) + " has no stored record; skipped");
+    // Artist rows have none; for other kinds the row is skipped like an unreadable record.
+    platform::logDebug(kLogDomain, "row " + std::to_string(row.seqnum) + " has no stored record; skipped");
     return std::nullopt;
   }
   std::string_view text(reinterpret_cast<const char*>(row.blob.data()), row.blob.size());

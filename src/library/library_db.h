@@ -218,11 +218,16 @@ class MyLibraryDB {
   LookupResult lookup(const std::string& id);
   bool rowExists(const std::string& id);
   bool insertRow(const NewRow& row, std::int64_t* seqnum = nullptr);
+  // Deletes the row with the id; false when the statement could not be prepared.
+  bool deleteRow(const std::string& id);
   bool runUpdate(const char* sql, const std::vector<Value>& values, int* changed = nullptr);
   bool bindValues(platform::SqliteStatement& statement, const std::vector<Value>& values);
   // Rows of a prepared select; false when a step failed.
   template <class F>
   bool eachRow(platform::SqliteStatement& statement, F&& onRow);
+  // The entries `entryOf` makes of the rows (with an id) a select gives for the bound values.
+  template <class Entry, class... Args>
+  Value rowsAsList(const char* sql, Entry&& entryOf, const Args&... values);
   // Row decoding.
   std::optional<Value> decodeBlob(const Row& row);
   std::optional<Value> mediaEntry(const Row& row, bool withAddedTime);
@@ -255,6 +260,7 @@ class MyLibraryDB {
   std::optional<MemoryEntry> takeEntry(MemoryCopy& copy, const std::string& id);
   void dropEntries(MemoryCopy& copy, const std::vector<std::string>& ids);
   static Value copiesOf(const std::vector<MemoryEntry>& entries);
+  std::optional<Value> fetchFromCopy(MemoryCopy& copy, const std::string& id, bool updateCache);
   MemoryCopy* copyForType(int entityType);
 
   platform::World& world_;

@@ -136,7 +136,23 @@ bool MyLibraryDB::eachRow(platform::SqliteStatement& statement, F&& onRow) {
   }
 }
 
+template <class Entry, class... Args>
+Value MyLibraryDB::rowsAsList(const char* sql, Entry&& entryOf, const Args&... values) {
+  Value list = Value::array();
+  platform::SqliteStatement s = prepare(sql);
+  if (!s || !s.bindAll(values...)) return list;
+  eachRow(s, [&](const Row& row) {
+    if (!row.id) return;
+    std::optional<Value> entry = entryOf(row);
+    if (entry) list.push_back(std::move(*entry));
+  });
+  return list;
+}
+
 namespace library_detail {
+
+// The entry of a row that is its id (rowsAsList passes only rows with an id).
+inline constexpr auto idEntry = [](const auto& row) -> std::optional<Value> { return Value(*row.id); };
 
 // The literal, case-sensitive order of two titles (the in-memory copies' sort order).
 bool titleLess(const Value& a, const Value& b);

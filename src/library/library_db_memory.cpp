@@ -93,28 +93,24 @@ Value MyLibraryDB::copiesOf(const std::vector<MemoryEntry>& entries) {
   return out;
 }
 
-std::optional<Value> MyLibraryDB::fetchLibrarySongFromID(const std::string& id, bool updateCache) {
-  if (!songs_.list) return std::nullopt;
+std::optional<Value> MyLibraryDB::fetchFromCopy(MemoryCopy& copy, const std::string& id, bool updateCache) {
+  if (!copy.list) return std::nullopt;
   if (updateCache) {
-    std::optional<MemoryEntry> taken = takeEntry(songs_, id);
+    std::optional<MemoryEntry> taken = takeEntry(copy, id);
     return taken ? std::optional<Value>(std::move(taken->item)) : std::nullopt;
   }
-  for (const MemoryEntry& e : *songs_.list) {
+  for (const MemoryEntry& e : *copy.list) {
     if (idOf(e.item) == id) return e.item;
   }
   return std::nullopt;
 }
 
+std::optional<Value> MyLibraryDB::fetchLibrarySongFromID(const std::string& id, bool updateCache) {
+  return fetchFromCopy(songs_, id, updateCache);
+}
+
 std::optional<Value> MyLibraryDB::fetchLibraryVideoFromID(const std::string& id, bool updateCache) {
-  if (!videos_.list) return std::nullopt;
-  if (updateCache) {
-    std::optional<MemoryEntry> taken = takeEntry(videos_, id);
-    return taken ? std::optional<Value>(std::move(taken->item)) : std::nullopt;
-  }
-  for (const MemoryEntry& e : *videos_.list) {
-    if (idOf(e.item) == id) return e.item;
-  }
-  return std::nullopt;
+  return fetchFromCopy(videos_, id, updateCache);
 }
 
 // ---- full lists
@@ -168,12 +164,7 @@ Value MyLibraryDB::idsOf(int entityType) {
     for (const MemoryEntry& e : *copy->list) ids.push_back(idOf(e.item));
     return ids;
   }
-  SqliteStatement s = prepare(kOfTypeByName);
-  if (!s || !s.bind(1, entityType)) return ids;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) ids.push_back(*row.id);
-  });
-  return ids;
+  return rowsAsList(kOfTypeByName, library_detail::idEntry, entityType);
 }
 
 Value MyLibraryDB::getSongsFromIdsInDB(const Value& ids) { return itemsWithIds(ids, LibraryEntityType::Song); }

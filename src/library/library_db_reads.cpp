@@ -12,6 +12,7 @@
 
 namespace melvo {
 
+using library_detail::idEntry;
 using platform::SqliteStatement;
 
 namespace {
@@ -77,26 +78,19 @@ Value MyLibraryDB::getArtistsFromIndex(int offset) { return letterPage(LibraryEn
 Value MyLibraryDB::getShowsFromIndex(int offset) { return letterPage(LibraryEntityType::Show, offset); }
 
 Value MyLibraryDB::letterPage(int entityType, int offset) {
-  Value page = Value::array();
-  SqliteStatement s = prepare(kLetterPage);
-  if (!s || !s.bindAll(entityType, offset, kLetterPageSize)) return page;
-  eachRow(s, [&](const Row& row) {
-    if (!row.id) return;
+  auto entryOf = [&](const Row& row) -> std::optional<Value> {
     switch (entityType) {
       case LibraryEntityType::Album:
-        page.push_back(albumEntry(row));
-        break;
+        return albumEntry(row);
       case LibraryEntityType::Artist:
-        page.push_back(artistEntry(row));
-        break;
+        return artistEntry(row);
       case LibraryEntityType::Show:
-        page.push_back(showEntry(row));
-        break;
+        return showEntry(row);
       default:
-        if (std::optional<Value> entry = mediaEntry(row, true)) page.push_back(std::move(*entry));
+        return mediaEntry(row, true);
     }
-  });
-  return page;
+  };
+  return rowsAsList(kLetterPage, entryOf, entityType, offset, kLetterPageSize);
 }
 
 Value MyLibraryDB::getMediaCountGroupedByIndices(int mediaType) {
@@ -135,13 +129,8 @@ Value MyLibraryDB::getAlphaIndex(int entityType) {
 // ---- artists
 
 Value MyLibraryDB::getArtistsFromDB() {
-  Value artists = Value::array();
-  SqliteStatement s = prepare(kArtists);
-  if (!s || !s.bindAll(LibraryEntityType::Artist, kListLimit)) return artists;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) artists.push_back(artistEntry(row));
-  });
-  return artists;
+  auto entryOf = [&](const Row& row) -> std::optional<Value> { return artistEntry(row); };
+  return rowsAsList(kArtists, entryOf, LibraryEntityType::Artist, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getArtistFromDB(const std::string& artistId) {
@@ -152,25 +141,14 @@ std::optional<Value> MyLibraryDB::getArtistFromDB(const std::string& artistId) {
 }
 
 Value MyLibraryDB::getExplicitIdsforArtist() {
-  Value ids = Value::array();
-  SqliteStatement s = prepare(kExplicitOfType);
-  if (!s || !s.bindAll(LibraryEntityType::Artist, kListLimit)) return ids;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) ids.push_back(*row.id);
-  });
-  return ids;
+  return rowsAsList(kExplicitOfType, idEntry, LibraryEntityType::Artist, kListLimit);
 }
 
 // ---- albums
 
 Value MyLibraryDB::getAlbumsFromDB() {
-  Value albums = Value::array();
-  SqliteStatement s = prepare(kAlbumsByName);
-  if (!s || !s.bindAll(LibraryEntityType::Album, kListLimit)) return albums;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) albums.push_back(albumEntry(row));
-  });
-  return albums;
+  auto entryOf = [&](const Row& row) -> std::optional<Value> { return albumEntry(row); };
+  return rowsAsList(kAlbumsByName, entryOf, LibraryEntityType::Album, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getSingleAlbum(const std::string& albumId) {
@@ -185,13 +163,7 @@ std::optional<Value> MyLibraryDB::getSingleAlbum(const std::string& albumId) {
 }
 
 Value MyLibraryDB::getExplicitIdsforAlbums() {
-  Value ids = Value::array();
-  SqliteStatement s = prepare(kExplicitOfType);
-  if (!s || !s.bindAll(LibraryEntityType::Album, kListLimit)) return ids;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) ids.push_back(*row.id);
-  });
-  return ids;
+  return rowsAsList(kExplicitOfType, idEntry, LibraryEntityType::Album, kListLimit);
 }
 
 bool MyLibraryDB::checkIfAlbumExistsInDB(const std::string& id) { return rowExists(id); }
@@ -209,14 +181,8 @@ std::optional<Value> MyLibraryDB::playlistEntry(const Row& row) {
 }
 
 Value MyLibraryDB::getPlaylistFromDB() {
-  Value playlists = Value::array();
-  SqliteStatement s = prepare(kOfTypeLimited);
-  if (!s || !s.bindAll(LibraryEntityType::Playlist, kListLimit)) return playlists;
-  eachRow(s, [&](const Row& row) {
-    if (!row.id) return;
-    if (std::optional<Value> entry = playlistEntry(row)) playlists.push_back(std::move(*entry));
-  });
-  return playlists;
+  auto entryOf = [&](const Row& row) { return playlistEntry(row); };
+  return rowsAsList(kOfTypeLimited, entryOf, LibraryEntityType::Playlist, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getSinglePlaylist(const std::string& playlistId) {
@@ -232,18 +198,14 @@ std::optional<Value> MyLibraryDB::getSinglePlaylist(const std::string& playlistI
 }
 
 Value MyLibraryDB::getAllPlaylistForSync() {
-  Value list = Value::array();
-  SqliteStatement s = prepare(kOfTypeLimited);
-  if (!s || !s.bindAll(LibraryEntityType::Playlist, kListLimit)) return list;
-  eachRow(s, [&](const Row& row) {
-    if (!row.id) return;
+  auto entryOf = [&](const Row& row) -> std::optional<Value> {
     std::optional<Value> entry = playlistEntry(row);
-    if (!entry) return;
+    if (!entry) return std::nullopt;
     char ts[64];
     std::snprintf(ts, sizeof ts, "%.f", (*entry)[kLastUpdatedKey].get<double>());
-    list.push_back(Value{{"ts", ts}, {"id", *row.id}});
-  });
-  return list;
+    return Value{{"ts", ts}, {"id", *row.id}};
+  };
+  return rowsAsList(kOfTypeLimited, entryOf, LibraryEntityType::Playlist, kListLimit);
 }
 
 std::string MyLibraryDB::getContentsForPlaylist(const Value& playlist) {
@@ -256,13 +218,8 @@ std::string MyLibraryDB::getContentsForPlaylist(const Value& playlist) {
 // ---- shows
 
 Value MyLibraryDB::getShowFromDB() {
-  Value shows = Value::array();
-  SqliteStatement s = prepare(kOfTypeLimited);
-  if (!s || !s.bindAll(LibraryEntityType::Show, kListLimit)) return shows;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) shows.push_back(showEntry(row));
-  });
-  return shows;
+  auto entryOf = [&](const Row& row) -> std::optional<Value> { return showEntry(row); };
+  return rowsAsList(kOfTypeLimited, entryOf, LibraryEntityType::Show, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getSingleShow(const std::string& showId) {
@@ -279,14 +236,8 @@ std::optional<Value> MyLibraryDB::getSingleShow(const std::string& showId) {
 // ---- songs by album and artist
 
 Value MyLibraryDB::getSongsFromAlbum(const std::string& albumId) {
-  Value songs = Value::array();
-  SqliteStatement s = prepare(kOfTypeInAlbum);
-  if (!s || !s.bindAll(LibraryEntityType::Song, albumId)) return songs;
-  eachRow(s, [&](const Row& row) {
-    if (!row.id) return;
-    if (std::optional<Value> entry = mediaEntry(row, false)) songs.push_back(std::move(*entry));
-  });
-  return songs;
+  auto entryOf = [&](const Row& row) { return mediaEntry(row, false); };
+  return rowsAsList(kOfTypeInAlbum, entryOf, LibraryEntityType::Song, albumId);
 }
 
 std::int64_t MyLibraryDB::getSongsCountForAlbumFromDB(const std::string& albumId) {
@@ -302,15 +253,10 @@ std::int64_t MyLibraryDB::getMediaCountForAlbumFromDB(const std::string& albumId
 }
 
 Value MyLibraryDB::getSongsForArtistInDB(const std::string& artistId) {
-  Value songs = Value::array();
-  if (artistId.empty()) return songs;
-  SqliteStatement s = prepare(kSongsOfArtist);
-  if (!s || !s.bindAll(LibraryEntityType::Song, "%," + library_detail::escapeLike(artistId) + ",%")) return songs;
-  eachRow(s, [&](const Row& row) {
-    if (!row.id) return;
-    if (std::optional<Value> entry = mediaEntry(row, false)) songs.push_back(std::move(*entry));
-  });
-  return songs;
+  if (artistId.empty()) return Value::array();
+  auto entryOf = [&](const Row& row) { return mediaEntry(row, false); };
+  return rowsAsList(kSongsOfArtist, entryOf, LibraryEntityType::Song,
+                    "%," + library_detail::escapeLike(artistId) + ",%");
 }
 
 // ---- existence, ids and counts
@@ -325,15 +271,7 @@ Value MyLibraryDB::checkExistingSongsInDB(const Value& songs) {
   return missing;
 }
 
-Value MyLibraryDB::getIdsforEntryType(int entityType) {
-  Value ids = Value::array();
-  SqliteStatement s = prepare(kOfType);
-  if (!s || !s.bind(1, entityType)) return ids;
-  eachRow(s, [&](const Row& row) {
-    if (row.id) ids.push_back(*row.id);
-  });
-  return ids;
-}
+Value MyLibraryDB::getIdsforEntryType(int entityType) { return rowsAsList(kOfType, idEntry, entityType); }
 
 std::int64_t MyLibraryDB::getEntityCount(int entityType) { return countOf(entityType); }
 
@@ -358,21 +296,13 @@ bool MyLibraryDB::isEntityAvailable(const std::string& id) {
 }
 
 Value MyLibraryDB::searchItemFromDB(const std::string& text, int entityType) {
-  Value items = Value::array();
-  SqliteStatement s = prepare(kSearch);
+  auto entryOf = [&](const Row& row) -> std::optional<Value> {
+    if (entityType == LibraryEntityType::Artist) return artistEntry(row);
+    if (entityType == LibraryEntityType::Album) return albumEntry(row);
+    return mediaEntry(row, false);
+  };
   // The text is matched literally: its % and _ are not wildcards.
-  if (!s || !s.bindAll(entityType, "%" + library_detail::escapeLike(text) + "%")) return items;
-  eachRow(s, [&](const Row& row) {
-    if (!row.id) return;
-    if (entityType == LibraryEntityType::Artist) {
-      items.push_back(artistEntry(row));
-    } else if (entityType == LibraryEntityType::Album) {
-      items.push_back(albumEntry(row));
-    } else if (std::optional<Value> entry = mediaEntry(row, false)) {
-      items.push_back(std::move(*entry));
-    }
-  });
-  return items;
+  return rowsAsList(kSearch, entryOf, entityType, "%" + library_detail::escapeLike(text) + "%");
 }
 
 }  // namespace melvo

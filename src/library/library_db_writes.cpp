@@ -216,13 +216,10 @@ bool MyLibraryDB::removeMediaBatch(const Value& items, Kind kind) {
   WriteBatch batch(database_.get());
   for (const Value& item : items) {
     const std::string id = SongUtil::getIdForSong(item);
-    SqliteStatement s = prepare(library_sql::kDeleteById);
-    if (!s) {
+    if (!deleteRow(id)) {
       failed = true;
       break;
     }
-    s.bind(1, id);
-    s.step();
     removed.push_back(id);
   }
   if (!batch.commit()) return false;
@@ -243,10 +240,7 @@ void MyLibraryDB::removeMediaFromDB(const Value& video) { removeSingleMedia(vide
 void MyLibraryDB::removeSingleMedia(const Value& item, Kind kind) {
   if (!Util::isNonEmptyDictionary(item)) return;
   const std::string id = SongUtil::getIdForSong(item);
-  SqliteStatement s = prepare(library_sql::kDeleteById);
-  if (!s) return;
-  s.bind(1, id);
-  s.step();
+  if (!deleteRow(id)) return;
   MemoryCopy& copy = copyOf(kind);
   if (copy.loaded && copy.list) dropEntries(copy, {id});
   notifyUIAboutEntry(0, payload(payloadType(kind == Kind::Video), Value::array()));
@@ -309,20 +303,14 @@ void MyLibraryDB::removeArtistsFromDB(const Value& artistIds, bool explicitActio
   if (explicitAction) {
     for (const std::string& id : ids) runUpdate(kClearExplicit, {id});
     for (const std::string& id : ids) {
-      SqliteStatement s = prepare(kDeleteUnreferenced);
-      if (!s) return;
-      s.bind(1, id);
-      s.step();
+      if (!runUpdate(kDeleteUnreferenced, {id})) return;
     }
   } else {
     for (const std::string& id : ids) {
       LookupResult existing = lookup(id);
       if (!existing.row) continue;
       const bool keep = existing.row->songCount > 1 || existing.row->explicitMark != 0;
-      SqliteStatement s = prepare(keep ? kUncountOneSong : library_sql::kDeleteById);
-      if (!s) return;
-      s.bind(1, id);
-      s.step();
+      if (!(keep ? runUpdate(kUncountOneSong, {id}) : deleteRow(id))) return;
     }
   }
   if (!batch.commit()) return;
@@ -373,11 +361,7 @@ void MyLibraryDB::addAlbumsToDB(const Value& albums, bool explicitAction) {
 
 bool MyLibraryDB::removeAlbumFromDB(const Value& albumOrId) {
   const std::string id = idOfArgument(albumOrId, [](const Value& a) { return AlbumUtil::getIdForAlbum(a); });
-  if (id.empty()) return false;
-  SqliteStatement s = prepare(library_sql::kDeleteById);
-  if (!s) return false;
-  s.bind(1, id);
-  s.step();
+  if (id.empty() || !deleteRow(id)) return false;
   notifyUIAboutEntry(0, payload(kPayloadAlbum, Value::array()));
   return true;
 }
@@ -459,11 +443,7 @@ void MyLibraryDB::updatePlaylistPlayedTimestamp(const std::string& playlistId) {
 bool MyLibraryDB::removePlaylistFromDB(const Value& playlistOrId) {
   const std::string id =
       idOfArgument(playlistOrId, [](const Value& p) { return PlaylistUtil::getIdForPlaylist(p); });
-  if (id.empty()) return false;
-  SqliteStatement s = prepare(library_sql::kDeleteById);
-  if (!s) return false;
-  s.bind(1, id);
-  s.step();
+  if (id.empty() || !deleteRow(id)) return false;
   notifyUIAboutEntry(0, payload(kPayloadPlaylist, textArray({id})));
   return true;
 }
@@ -534,11 +514,7 @@ bool MyLibraryDB::removeShowFromDB(const Value& showOrId) {
     return MediaUtil_n::mediaType(s) == MediaTypes::Episode ? EpisodeUtil::getShowIdForEpisode(s)
                                                             : ShowUtil::getIdForShow(s);
   });
-  if (id.empty()) return false;
-  SqliteStatement s = prepare(library_sql::kDeleteById);
-  if (!s) return false;
-  s.bind(1, id);
-  s.step();
+  if (id.empty() || !deleteRow(id)) return false;
   notifyUIAboutEntry(0, payload(kPayloadShow, textArray({id})));
   return true;
 }
