@@ -8,6 +8,7 @@
 #include <string>
 
 #include "melvo/localservice/method_table.h"
+#include "platform/runtime/json_reader.h"
 
 namespace melvo::localservice {
 
@@ -27,8 +28,8 @@ ApiResponse verify(const ApiCall& call) {
     denied.status = 401;
     return denied;
   }
-  Value body = Value::parse(call.request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object() || !body.contains("deviceInfo")) {
+  auto body = platform::readJson(call.request.body);
+  if (!body || !body->is_object() || !body->contains("deviceInfo")) {
     ApiResponse bad(Value{{"errors", Value::array({{{"code", "400"}, {"message", "deviceInfo missing"}}})}});
     bad.status = 400;
     return bad;

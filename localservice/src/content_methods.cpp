@@ -335,6 +335,14 @@ ApiResponse decodeToken(const ApiCall& call) {
   return mismatch();
 }
 
+// Lifts the content region's restriction for this client: the "geo" cookie says so on later
+// requests. The sample catalogue has no regional content, so nothing else changes.
+ApiResponse nonGeoContent(const ApiCall&) {
+  ApiResponse response(Value{{"status", "success"}});
+  response.setCookies.push_back("geo=row; Path=/");
+  return response;
+}
+
 }  // namespace
 
 void registerContentMethods(MethodTable& table) {
@@ -352,6 +360,7 @@ void registerContentMethods(MethodTable& table) {
   table.add("content.getCharts", charts);
   table.add("playlist.getFeaturedPlaylists", featuredPlaylists);
   table.add("content.decodeTokenAndFetchResults", decodeToken);
+  table.add("content.getNonGeoContent", nonGeoContent);
 }
 
 }  // namespace melvo::localservice

@@ -20,6 +20,7 @@
 #include <httplib.h>
 
 #include "melvo/localservice/catalogue.h"
+#include "platform/runtime/json_reader.h"
 #include "static_files.h"
 
 #ifndef MELVO_LOCALSERVICE_DEFAULT_RESOURCES
@@ -288,8 +289,9 @@ struct LocalService::Impl {
     return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
   }
 
-  Reply api(const RecordedRequest& request) {
-    const std::string& method = request.apiMethod;
+  // A method of /api.php, or a handler registered under a path of its own (the carrier
+  // identity service's verification).
+  Reply api(const RecordedRequest& request, const std::string& method) {
     ApiHandler handler = methods.find(method);
     if (!handler) return jsonReply(unknownMethodReply(method));
     try {
@@ -310,13 +312,13 @@ struct LocalService::Impl {
     if (field == request.form.end()) {
       return jsonReply(failureReply("batch_params missing", "INPUT_INVALID"), 400);
     }
-    Value batch = Value::parse(field->second, nullptr, false);
-    if (batch.is_discarded() || !batch.is_array()) {
+    auto read = platform::readJson(field->second);
+    if (!read || !read->is_array()) {
       return jsonReply(failureReply("batch_params is not a JSON array", "INPUT_INVALID"), 400);
     }
     if (accept) {
       std::lock_guard lock(mutex);
-      statsBatches.push_back(batch);
+      statsBatches.push_back(std::move(*read));
     }
     return jsonReply({{"status", "success"}});
   }
@@ -410,7 +412,9 @@ struct LocalService::Impl {
     bool staticRoute = false;
     if (!script || !script->body) {
       if (request.path == kApiPath) {
-        reply = api(request);
+        reply = api(request, request.apiMethod);
+      } else if (methods.has(request.path)) {  // paths begin with "/", method names never do
+        reply = api(request, request.path);
       } else if (request.path == kStatsPath) {
         bool accept = !script || (script->status >= 200 && script->status < 300 && script->drop == DropMode::kNone);
         reply = stats(request, accept);

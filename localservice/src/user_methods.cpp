@@ -1,6 +1,6 @@
 // Sign-in of the host's user: the carrier login ("user.veklogin"), the phone login
-// ("user.nonVekSDKLogin"), the carrier-record update ("user.vekupdate") and the logout
-// ("user.logout").
+// ("user.nonVekSDKLogin"), the carrier-record update ("user.vekupdate"), the sign-up
+// ("user.createV2", which signs the new account in) and the logout ("user.logout").
 //
 // A successful login answers the user record, the carrier block ("vek_user_data": uid,
 // unique, the phone number enciphered under the phone key, the masked number) and the login
@@ -110,6 +110,13 @@ ApiResponse vekUpdate(const ApiCall& call) {
   return Value{{"status", "success"}, {"vek_user_data", carrierBlock(call, subscriber, kCarrierPhone)}};
 }
 
+// A new account signed in at once; every field must be non-empty, else code 5.
+ApiResponse createUser(const ApiCall& call) {
+  if (anyEmpty(call, {"username", "password", "email"})) return errorReply(5, "Invalid sign-up details");
+  const std::string name = call.paramOr("username", "");
+  return signedIn(call, "u" + idFrom("account:" + name), name, "", nullptr);
+}
+
 // Ends the session of the user whose login cookie the request carries; a request without it
 // (or with another user's) ends nothing, as a login that overtook it must stay signed in.
 ApiResponse logout(const ApiCall& call) {
@@ -133,6 +140,7 @@ void registerUserMethods(MethodTable& table) {
   table.add("user.nonVekSDKLogin", nonVekLogin);
   table.add("user.vekupdate", vekUpdate);
   table.add("user.logout", logout);
+  table.add("user.createV2", createUser);
 }
 
 }  // namespace melvo::localservice

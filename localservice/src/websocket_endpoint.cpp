@@ -21,6 +21,7 @@
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/method_table.h"
+#include "platform/runtime/json_reader.h"
 #include "static_files.h"
 
 namespace melvo::localservice {
@@ -169,8 +170,7 @@ struct WebSocketEndpoint::Impl {
     m.connection = connection;
     m.data = std::move(data);
     m.binary = binary;
-    m.json = Value::parse(m.data, nullptr, false);
-    if (m.json.is_discarded()) m.json = nullptr;
+    m.json = platform::readJson(m.data).value_or(Value());
     if (m.json.is_object()) {
       m.url = textMember(m.json, "url");
       if (auto it = m.json.find("token"); it != m.json.end() && it->is_string()) m.token = it->get<std::string>();

@@ -4,6 +4,9 @@
 #include <exception>
 #include <limits>
 
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
+
 namespace melvo::foundation_detail {
 
 std::int64_t leadingInteger(std::string_view text) noexcept {
@@ -129,7 +132,8 @@ std::string convertDictToString(const Value* v) {
   try {
     if (!representable(*v)) return {};
     return v->dump();  // compact; throws on a string that is not UTF-8
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    platform::logDebug("foundation.value_guards", std::string("value not written as JSON: ") + e.what());
     return {};
   }
 }
@@ -138,13 +142,7 @@ std::string getJsonStringFromDict(const Value* v) { return convertDictToString(v
 
 std::optional<Value> getDictFromJsonString(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  try {
-    Value parsed = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  return platform::readJson(text);
 }
 
 std::optional<Value> getDictFromJsonString(const Value* text) {

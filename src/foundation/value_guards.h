@@ -71,7 +71,8 @@ std::string getJsonStringFromDict(const Value* v);
 inline std::string getJsonStringFromDict(const Value& v) { return getJsonStringFromDict(&v); }
 
 // The top-level value of a JSON text, whatever its kind; nothing when the argument is nothing,
-// null, not a string, "" or not valid JSON.
+// null, not a string, "" or not one JSON value within the limits of the reader of outside JSON
+// (nesting, nothing after the value, no NUL byte).
 std::optional<Value> getDictFromJsonString(const Value* text);
 inline std::optional<Value> getDictFromJsonString(const Value& text) {
   return getDictFromJsonString(&text);

@@ -2,16 +2,10 @@
 
 #include <memory>
 
-#include "platform/net/cookie_storage.h"
-#include "platform/runtime/world.h"
-#include "service/cookie_handling.h"
-#include "service/data_counters.h"
+#include "service/service_request.h"
 
 namespace melvo {
 
-using platform::CookieStorage;
-using platform::HttpClient;
-using platform::HttpRequest;
 using platform::HttpResponse;
 
 namespace {
@@ -25,65 +19,49 @@ struct GetOptions {
 
 double timeoutFor(double timeOutInterval) { return timeOutInterval > 0 ? timeOutInterval : API::kDefaultTimeout; }
 
-// A JSON object or array read from a reply body; nothing for anything else.
-std::optional<Value> readBody(const std::string& body) {
-  if (body.empty()) return std::nullopt;
-  auto json = NetworkWrapper::readJson(body);
-  if (!json || !(json->is_object() || json->is_array())) return std::nullopt;
-  return json;
-}
-
+// The GET road: any HTTP status whose body is a JSON object or array succeeds; a transport error
+// is passed on; an empty body or one that is not a JSON object or array fails with no error.
 platform::HttpRequestId runGet(const std::string& url, GetOptions options, API::Success success, API::Failure failure) {
-  if (options.sampleBefore) DataCounters::addSampling();
-  HttpRequest r;
-  r.method = platform::HttpMethod::Get;
-  r.url = url;
-  r.timeoutSeconds = options.timeout;
-  if (options.melvoCookie) {
-    auto cookies = CookieStorage::shared().cookiesFor(url);
-    if (!cookies.empty()) r.headers.set("Cookie", CookieStorage::header(cookies));
-  }
-  API::setUserAgent(r);
-  return HttpClient::shared().start(std::move(r), [options, success = std::move(success),
-                                                   failure = std::move(failure)](HttpResponse response) {
-    if (!response.error) {
-      if (auto json = readBody(response.body)) {
-        if (options.melvoCookie) MelvoCookieHandler::setMelvoCookie(response);
-        if (options.sampleAfter) DataCounters::addSampling();
-        if (success) success(*json);
-        return;
-      }
-    }
-    // A transport error is passed on; an empty body or one that is not a JSON object or array
-    // fails with no error.
-    OptionalError error;
-    if (response.error) error = Error::fromHttp(*response.error);
-    if (failure) failure(error);
-  });
+  ServiceRequest request;
+  request.http.method = platform::HttpMethod::Get;
+  request.http.url = url;
+  request.http.timeoutSeconds = options.timeout;
+  request.sendCookies = options.melvoCookie;
+  request.userAgent = ServiceRequest::UserAgent::TwoDecimals;
+  request.replyCookies = options.melvoCookie ? ServiceRequest::ReplyCookies::StoreDroppingEmptyAndMirror
+                                             : ServiceRequest::ReplyCookies::Ignore;
+  request.sampleBefore = options.sampleBefore;
+  request.sampleAfterAccepted = options.sampleAfter;
+  return request.start(
+      [](const ServiceReply& reply) {
+        return reply.response.ok() && reply.json && (reply.json->is_object() || reply.json->is_array());
+      },
+      [success = std::move(success), failure = std::move(failure)](ServiceReply& reply, bool accepted) {
+        if (accepted) {
+          if (success) success(*reply.json);
+          return;
+        }
+        OptionalError error;
+        if (reply.response.error) error = Error::fromHttp(*reply.response.error);
+        if (failure) failure(error);
+      });
 }
 
 void runPost(const std::string& url, const Value* params, bool melvoCookie, bool progressIsSent, API::Success success,
              API::Failure failure) {
-  // The transport reports the bytes completed so far; the counters take what is new.
-  auto reported = std::make_shared<int64_t>(0);
-  NetworkWrapper::sharedInstance().request(
-      NetworkWrapper::RequestMethod::POST, url, params, melvoCookie, false, kResponseContentTypeHTMLOrJSON, -1, nullptr,
-      [reported, progressIsSent](int64_t completed) {
-        const int64_t delta = completed - *reported;
-        if (delta <= 0) return;
-        *reported = completed;
-        if (progressIsSent) {
-          DataCounters::sharedManager().setApiDataSent(static_cast<double>(delta));
-        } else {
-          DataCounters::sharedManager().setApiDataReceived(static_cast<double>(delta));
-        }
-      },
-      [success = std::move(success)](const HttpResponse*, const Value& json) {
-        if (success) success(json);
-      },
-      [failure = std::move(failure)](const OptionalError& error) {
-        if (failure) failure(error);
-      });
+  auto& transport = NetworkWrapper::sharedInstance();
+  // POST is always a method the transport can send.
+  auto request = transport.transportRequest(NetworkWrapper::RequestMethod::POST, url, params, melvoCookie,
+                                            kResponseContentTypeHTMLOrJSON, -1, nullptr, nullptr);
+  request->progressCounter =
+      progressIsSent ? ServiceRequest::ProgressCounter::Sent : ServiceRequest::ProgressCounter::Received;
+  transport.start(std::move(*request),
+                  [success = std::move(success)](const HttpResponse*, const Value& json) {
+                    if (success) success(json);
+                  },
+                  [failure = std::move(failure)](const OptionalError& error) {
+                    if (failure) failure(error);
+                  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "foundation/reply_keys.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -61,7 +62,7 @@ class ApiError : public MelvoError {
       "Sorry, we couldn\u2019t find that. Please try again.\n Invalid Params";
   static constexpr const char* kInvalidDataMessage = "Sorry, we couldn\u2019t find that. Please try again.\n Invalid Data";
   // User-info key read from a wrapped error.
-  static constexpr const char* kMsgKey = "msg";
+  static constexpr const char* kMsgKey = reply_keys::kMsg;
 
   static ApiError custom(Error wrapped);
   static ApiError invalidURL() { return ApiError(Case::invalidURL); }

@@ -2,19 +2,19 @@
 
 #include <utility>
 
-#include "platform/net/cookie_storage.h"
-#include "platform/net/http_client.h"
+#include "foundation/reply_keys.h"
 #include "platform/runtime/world.h"
 #include "service/api_url.h"
 #include "service/base_api_model.h"
+#include "service/service_request.h"
 
 namespace melvo {
 
 namespace {
 
-constexpr const char* kStatusKey = "status";
-constexpr const char* kDataKey = "data";
-constexpr const char* kSuccess = "success";
+constexpr const char* kStatusKey = reply_keys::kStatus;
+constexpr const char* kDataKey = reply_keys::kData;
+constexpr const char* kSuccess = reply_keys::kSuccess;
 
 // An absolute http or https URL with a host and nothing that cannot travel in a request line.
 bool isRequestUrl(const std::string& url) {
@@ -67,34 +67,27 @@ void ApiManager::getRequest(std::shared_ptr<BaseApiModelProtocol> model) {
     return;
   }
 
-  platform::HttpRequest request;
-  request.method = platform::HttpMethod::Get;
-  request.url = url;
-  request.timeoutSeconds = kTimeoutSeconds;
+  ServiceRequest request;
+  request.http.method = platform::HttpMethod::Get;
+  request.http.url = url;
+  request.http.timeoutSeconds = kTimeoutSeconds;
   // Cookies chosen for the URL requested; without any the request carries no header field.
-  const auto cookies = platform::CookieStorage::shared().cookiesFor(url);
-  if (!cookies.empty()) request.headers.set("Cookie", platform::CookieStorage::header(cookies));
-
-  platform::HttpClient::shared().start(
-      std::move(request), [model = std::move(model), params = std::move(params)](platform::HttpResponse response) {
-        if (!response.setCookies.empty()) {
-          platform::CookieStorage::shared().setFromResponse(response.setCookies, response.url);
-        }
-        std::optional<Value> dictionary;
-        if (!response.body.empty()) {
-          Value parsed = Value::parse(response.body, nullptr, /*allow_exceptions=*/false);
-          if (!parsed.is_discarded()) dictionary = correctedJSON(parsed);
-        }
-        if (!dictionary) {
-          if (response.error) {
-            model->didFail(ApiError::custom(Error::fromHttp(*response.error)), params);
+  request.sendCookies = true;
+  request.replyCookies = ServiceRequest::ReplyCookies::Store;
+  request.keepCookiesWhen = ServiceRequest::KeepCookiesWhen::EveryReply;
+  request.start(
+      [](const ServiceReply& reply) { return reply.json && correctedJSON(*reply.json).has_value(); },
+      [model = std::move(model), params = std::move(params)](ServiceReply& reply, bool accepted) {
+        if (!accepted) {
+          if (reply.response.error) {
+            model->didFail(ApiError::custom(Error::fromHttp(*reply.response.error)), params);
           } else {
             model->didFail(ApiError::invalidData(), params);
           }
           return;
         }
-        model->parse(*dictionary, params);
-        if (auto thrown = model->parseData(response.body, params)) {
+        model->parse(*correctedJSON(*reply.json), params);
+        if (auto thrown = model->parseData(reply.response.body, params)) {
           model->didFail(ApiError::custom(thrown->error), params);
           return;
         }

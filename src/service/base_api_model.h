@@ -15,6 +15,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "foundation/reply_keys.h"
 #include "platform/runtime/value.h"
 #include "service/api_error.h"
 #include "service/response_status.h"
@@ -78,7 +79,7 @@ class BaseApiModel : public BaseApiModelProtocol, public std::enable_shared_from
 
   static constexpr const char* kApiTypeKey = "ApiType";
   static constexpr const char* kNoResponseMessage = "No Response from Server";
-  static constexpr const char* kNoResponseMsgKey = "msg";
+  static constexpr const char* kNoResponseMsgKey = reply_keys::kMsg;
 
   BaseApiModel();
   ~BaseApiModel() override;

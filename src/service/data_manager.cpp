@@ -5,6 +5,7 @@
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
 #include "foundation/page_sizes.h"
+#include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
@@ -23,7 +24,7 @@ namespace {
 using namespace launch_keys;
 
 constexpr const char* kTypeKey = "type";
-constexpr const char* kIdKey = "id";
+constexpr const char* kIdKey = reply_keys::kId;
 constexpr const char* kResultsKey = "results";
 constexpr const char* kRadioKey = "radio";
 constexpr const char* kFeaturedStationsKey = "featured_stations";
@@ -87,10 +88,8 @@ std::optional<Value> loadSplit(std::string_view key) {
   auto data = Util::loadDataFromDisk(kDefaultConfigFile, key);
   if (!data) return std::nullopt;
   if (Value* record = userRecordOf(*data, key)) {
-    auto text = platform::SecureStore::current().string(std::string(kSecretsPrefix) + std::string(key));
-    if (text) {
-      Value secrets = Value::parse(*text, nullptr, false);
-      if (!secrets.is_discarded()) secret_fields::restore(*record, secrets);
+    if (auto secrets = platform::SecureStore::current().json(std::string(kSecretsPrefix) + std::string(key))) {
+      secret_fields::restore(*record, *secrets);
     }
   }
   return data;
@@ -154,11 +153,7 @@ std::optional<Value> DataManager::getSavedBrowseData() {
 }
 
 std::optional<Value> DataManager::getSavedDazUserData() {
-  auto text = platform::SecureStore::current().string(kDazUserDataKey);
-  if (!text) return std::nullopt;
-  Value v = Value::parse(*text, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  return platform::SecureStore::current().json(kDazUserDataKey);
 }
 
 void DataManager::savedCurrentLaunchData(const Value& data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }

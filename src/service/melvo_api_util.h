@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/reply_keys.h"
 #include "platform/runtime/value.h"
 #include "service/api_error.h"
 
@@ -24,13 +25,13 @@ class MelvoApiUtil {
   static constexpr const char* kMessageKey = "message";
 
   // Envelope keys and status values.
-  static constexpr const char* kStatusKey = "status";
-  static constexpr const char* kDataKey = "data";
-  static constexpr const char* kErrorKey = "error";
-  static constexpr const char* kMsgKey = "msg";
-  static constexpr const char* kStatusSuccess = "success";
-  static constexpr const char* kStatusError = "error";
-  static constexpr const char* kStatusFailure = "failure";
+  static constexpr const char* kStatusKey = reply_keys::kStatus;
+  static constexpr const char* kDataKey = reply_keys::kData;
+  static constexpr const char* kErrorKey = reply_keys::kError;
+  static constexpr const char* kMsgKey = reply_keys::kMsg;
+  static constexpr const char* kStatusSuccess = reply_keys::kSuccess;
+  static constexpr const char* kStatusError = reply_keys::kStatusError;
+  static constexpr const char* kStatusFailure = reply_keys::kFailure;
 
   // True when the reply is a non-empty dictionary whose status is exactly "error" or "failure".
   static bool checkAndReturnApiError(const Value* reply);

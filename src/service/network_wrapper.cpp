@@ -3,13 +3,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/net/cookie_storage.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
-#include "service/api_url.h"
-#include "service/cookie_handling.h"
 
 namespace melvo {
 
@@ -63,39 +60,7 @@ std::optional<HttpMethod> httpMethodFor(NetworkWrapper::RequestMethod method) {
 // The owner tag of the transport's requests, for cancelAllOperations().
 const void* ownerTag(const NetworkWrapper* wrapper) { return wrapper; }
 
-bool nestingWithin(const std::string& text, int limit) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 }  // namespace
-
-std::optional<Value> NetworkWrapper::readJson(const std::string& body) {
-  if (!nestingWithin(body, kMaxJsonDepth)) return std::nullopt;
-  Value json = Value::parse(body, nullptr, false);
-  if (json.is_discarded()) return std::nullopt;
-  return json;
-}
 
 std::optional<NetworkWrapper::RequestMethod> NetworkWrapper::requestMethodFrom(int raw) {
   if (raw < 0 || raw > 8) return std::nullopt;
@@ -142,11 +107,16 @@ std::vector<std::string> NetworkWrapper::acceptableContentTypes(ResponseContentT
   }
 }
 
-void NetworkWrapper::request(RequestMethod method, const std::string& URLString, const Value* parameters,
-                             bool useCookies, bool /*allowDataSampling*/, ResponseContentType acceptableContentType,
-                             double timeoutInterval, const Headers* headers, ProgressBlock downloadProgress,
-                             SuccessBlock success, FailureBlock failure) {
-  HttpRequest r;
+std::optional<ServiceRequest> NetworkWrapper::transportRequest(RequestMethod method, const std::string& URLString,
+                                                              const Value* parameters, bool useCookies,
+                                                              ResponseContentType acceptableContentType,
+                                                              double timeoutInterval, const Headers* headers,
+                                                              ProgressBlock downloadProgress) {
+  auto httpMethod = httpMethodFor(method);
+  if (!httpMethod) return std::nullopt;
+  ServiceRequest request;
+  HttpRequest& r = request.http;
+  r.method = *httpMethod;
   r.url = URLString;
   r.owner = ownerTag(this);
   r.timeoutSeconds = effectiveTimeout(timeoutInterval);
@@ -155,20 +125,42 @@ void NetworkWrapper::request(RequestMethod method, const std::string& URLString,
   if (headers != nullptr) {
     for (const auto& [name, value] : *headers) r.headers.set(name, value);
   }
-  if (useCookies) {
-    // The cookies the shared store holds for the URL requested; the caller's field stays when
-    // there are none.
-    auto cookies = platform::CookieStorage::shared().cookiesFor(URLString);
-    if (!cookies.empty()) r.headers.set("Cookie", platform::CookieStorage::header(cookies));
-  }
-  r.headers.set("User-Agent", api_url::userAgent(api_url::ScaleFormat::Shortest));
   if (parameters != nullptr) r.form = HttpClient::formFields(*parameters);
   if (downloadProgress) {
     r.progress = [downloadProgress](int64_t completed, int64_t) { downloadProgress(completed); };
   }
+  request.sendCookies = useCookies;
+  request.userAgent = ServiceRequest::UserAgent::Shortest;
+  request.replyCookies = ServiceRequest::ReplyCookies::StoreDroppingEmpty;
+  request.keepCookiesWhen = ServiceRequest::KeepCookiesWhen::AcceptedJsonReply;
+  return request;
+}
 
-  auto httpMethod = httpMethodFor(method);
-  if (!httpMethod) {
+void NetworkWrapper::start(ServiceRequest request, SuccessBlock success, FailureBlock failure) {
+  request.start(
+      [](const ServiceReply& reply) { return reply.response.ok() && (reply.response.body.empty() || reply.json); },
+      [success = std::move(success), failure = std::move(failure)](ServiceReply& reply, bool accepted) {
+        if (accepted) {
+          // An empty body is a success with an empty array.
+          if (success) success(&reply.response, reply.json ? *reply.json : Value::array());
+          return;
+        }
+        if (!failure) return;
+        if (reply.response.error) {
+          failure(Error::fromHttp(*reply.response.error));
+        } else {
+          failure(Error(kJsonErrorDomain, kJsonErrorCode, Value{{Error::kLocalizedDescriptionKey, kJsonErrorDescription}}));
+        }
+      });
+}
+
+void NetworkWrapper::request(RequestMethod method, const std::string& URLString, const Value* parameters,
+                             bool useCookies, bool /*allowDataSampling*/, ResponseContentType acceptableContentType,
+                             double timeoutInterval, const Headers* headers, ProgressBlock downloadProgress,
+                             SuccessBlock success, FailureBlock failure) {
+  auto request = transportRequest(method, URLString, parameters, useCookies, acceptableContentType, timeoutInterval,
+                                  headers, std::move(downloadProgress));
+  if (!request) {
     // The client cannot send this method: report it as an unsupported request, on the main loop.
     world_.mainLoop().post([failure] {
       platform::HttpError e;
@@ -178,27 +170,7 @@ void NetworkWrapper::request(RequestMethod method, const std::string& URLString,
     });
     return;
   }
-  r.method = *httpMethod;
-
-  world_.service<HttpClient>().start(std::move(r), [success, failure](HttpResponse response) {
-    if (response.error) {
-      if (failure) failure(Error::fromHttp(*response.error));
-      return;
-    }
-    if (response.body.empty()) {
-      if (success) success(&response, Value::array());
-      return;
-    }
-    auto json = readJson(response.body);
-    if (!json) {
-      if (failure) {
-        failure(Error(kJsonErrorDomain, kJsonErrorCode, Value{{Error::kLocalizedDescriptionKey, kJsonErrorDescription}}));
-      }
-      return;
-    }
-    MelvoCookieHandler::keepReplyCookies(response, platform::CookieStorage::shared());
-    if (success) success(&response, *json);
-  });
+  start(std::move(*request), std::move(success), std::move(failure));
 }
 
 void NetworkWrapper::downloadFile(const std::string& url, const std::string& fileName,

@@ -28,6 +28,7 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/value.h"
 #include "service/api_error.h"
+#include "service/service_request.h"
 
 namespace melvo {
 
@@ -84,6 +85,15 @@ class NetworkWrapper {
                bool allowDataSampling, ResponseContentType acceptableContentType, double timeoutInterval,
                const Headers* headers, ProgressBlock downloadProgress, SuccessBlock success, FailureBlock failure);
 
+  // The transport's request object for these arguments (the rules above); nothing for a
+  // method the client cannot send. The POST road adds its traffic counters to it.
+  std::optional<ServiceRequest> transportRequest(RequestMethod method, const std::string& URLString,
+                                                 const Value* parameters, bool useCookies,
+                                                 ResponseContentType acceptableContentType, double timeoutInterval,
+                                                 const Headers* headers, ProgressBlock downloadProgress);
+  // Starts a request made by transportRequest; the outcome arrives through the blocks.
+  void start(ServiceRequest request, SuccessBlock success, FailureBlock failure);
+
   // Downloads `url` into Documents/<fileName>. An existing file reports success at once (on the
   // calling thread) without fetching. A file name that is not one plain path component fails.
   void downloadFile(const std::string& url, const std::string& fileName,
@@ -104,11 +114,6 @@ class NetworkWrapper {
   // The rules above, for tests and the request layer.
   static double effectiveTimeout(double timeoutInterval);
   static std::vector<std::string> acceptableContentTypes(ResponseContentType code);
-
-  // Reads a reply body as JSON (any top-level value); nothing when it is not JSON or nests
-  // arrays and objects deeper than kMaxJsonDepth (such a body would exhaust the stack).
-  static constexpr int kMaxJsonDepth = 512;
-  static std::optional<Value> readJson(const std::string& body);
 
   // Error of a reply body that is not JSON.
   static constexpr const char* kJsonErrorDomain = "com.melvo.json.error";

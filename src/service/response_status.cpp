@@ -1,21 +1,22 @@
 #include "service/response_status.h"
 
+#include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 
 namespace melvo {
 
 namespace {
 
-constexpr const char* kStatusKey = "status";
-constexpr const char* kDataKey = "data";
+constexpr const char* kStatusKey = reply_keys::kStatus;
+constexpr const char* kDataKey = reply_keys::kData;
 constexpr const char* kResultsKey = "results";
 constexpr const char* kModulesKey = "modules";
 constexpr const char* kMessageKey = "message";
-constexpr const char* kErrorKey = "error";
-constexpr const char* kMsgKey = "msg";
-constexpr const char* kSuccess = "success";
-constexpr const char* kFailure = "failure";
-constexpr const char* kErrorStatus = "error";
+constexpr const char* kErrorKey = reply_keys::kError;
+constexpr const char* kMsgKey = reply_keys::kMsg;
+constexpr const char* kSuccess = reply_keys::kSuccess;
+constexpr const char* kFailure = reply_keys::kFailure;
+constexpr const char* kErrorStatus = reply_keys::kStatusError;
 
 // True when the payload counts as a list with at least one element.
 bool payloadHasItems(const Value& json) {

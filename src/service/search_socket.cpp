@@ -11,6 +11,7 @@
 #include "foundation/value_guards.h"
 #include "platform/device/device_info.h"
 #include "platform/net/cookie_storage.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
 #include "platform/text/locale.h"
@@ -129,8 +130,9 @@ std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {
   if (errc != std::errc() || end != last || !std::isfinite(read.clientTime)) return std::nullopt;
   read.query = text.substr(colon + 1);
 
-  read.answer = Value::parse(resp->get_ref<const std::string&>(), nullptr, /*allow_exceptions=*/false);
-  if (read.answer.is_discarded() || !read.answer.is_object()) return std::nullopt;
+  auto answer = platform::readJson(resp->get_ref<const std::string&>());
+  if (!answer || !answer->is_object()) return std::nullopt;
+  read.answer = std::move(*answer);
   return read;
 }
 
@@ -311,9 +313,9 @@ void WebSocketMelvo::timeOutConnection() {
 }
 
 void WebSocketMelvo::handleResponse(const std::string& message) {
-  Value reply = Value::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded() || !reply.is_object() || reply.empty()) return;
-  if (auto target = delegate_.lock()) target->handleResponse(reply);
+  auto reply = platform::readJson(message);
+  if (!reply || !reply->is_object() || reply->empty()) return;
+  if (auto target = delegate_.lock()) target->handleResponse(*reply);
 }
 
 // ---------------------------------------------------------------------------------------------

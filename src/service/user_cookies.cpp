@@ -160,11 +160,7 @@ void UserData::setDeviceToken(const Value& token) {
 }
 
 std::optional<Value> UserData::getDeviceToken() {
-  auto text = platform::SecureStore::current().string(kDeviceTokenKey);
-  if (!text) return std::nullopt;
-  Value v = Value::parse(*text, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  return platform::SecureStore::current().json(kDeviceTokenKey);
 }
 
 void UserData::setPendingSongsWhenPaused(std::int32_t count) { singleton().pendingSongsWhenPaused_ = count; }

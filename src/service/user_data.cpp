@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/disk_cache.h"
+#include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/world.h"
@@ -29,16 +30,16 @@ namespace {
 using platform::CookieStorage;
 using platform::UserDefaults;
 
-constexpr const char* kErrorKey = "error";
-constexpr const char* kMsgKey = "msg";
-constexpr const char* kDataKey = "data";
+constexpr const char* kErrorKey = reply_keys::kError;
+constexpr const char* kMsgKey = reply_keys::kMsg;
+constexpr const char* kDataKey = reply_keys::kData;
 constexpr const char* kRequireOtpKey = "require_otp";
 constexpr const char* kVekUserDataKey = "vek_user_data";
 constexpr const char* kUsernameKey = "username";
 constexpr const char* kFirstnameKey = "firstname";
 constexpr const char* kRegisteredPhoneKey = "registered_phone";
 constexpr const char* kHeaderEnrichedPhoneKey = "header_enriched_phone";
-constexpr const char* kIdKey = "id";
+constexpr const char* kIdKey = reply_keys::kId;
 constexpr const char* kFbidKey = "fbid";
 constexpr const char* kEmailKey = "email";
 constexpr const char* kPasswordKey = "password";
@@ -337,23 +338,30 @@ void UserData::signUp(const std::string& username, const std::string& password, 
   signupUsername_ = username;
   keyChainPassword_ = password;
   const Value params = {{kUsernameKey, username}, {kPasswordKey, password}, {kEmailKey, username}};
+  // A reply that is not a non-empty dictionary names no account: it fails the sign-up instead
+  // of signing in a user with an empty record.
+  auto failed = [](const OptionalError& error) {
+    UserData& self = UserData::singleton();
+    if (self.loginErrorCallback_) self.loginErrorCallback_();
+    self.forgetSignUpCredentials();
+    std::string message = MelvoApiUtil::getErrorMessage(error);
+    if (message.empty()) message = kTryAgainMessage;
+    app_ports::actionAlert(kSignupFailedTitle, message, Value::array(), kErrorAlertType);
+    event_tracking::trackPageView(std::string(kSignUpFailEvent) +
+                                  (error ? error->localizedDescription() : std::string("(null)")));
+    launch_ports::trackPageView(kFailureEvent, loginTracking(kLoginType, kContextIdKey, kUnknownContext, message));
+  };
   API::POST(
       kSignUpMethod, &params, true,
-      [](const Value& reply) {
+      [failed](const Value& reply) {
+        if (!Util::isNonEmptyDictionary(reply)) {
+          failed(std::nullopt);
+          return;
+        }
         UserData::singleton().loginResponse(reply, kLoginEmail);
         event_tracking::trackPageView(kSignUpSuccessEvent);
       },
-      [](const OptionalError& error) {
-        UserData& self = UserData::singleton();
-        if (self.loginErrorCallback_) self.loginErrorCallback_();
-        self.forgetSignUpCredentials();
-        std::string message = MelvoApiUtil::getErrorMessage(error);
-        if (message.empty()) message = kTryAgainMessage;
-        app_ports::actionAlert(kSignupFailedTitle, message, Value::array(), kErrorAlertType);
-        event_tracking::trackPageView(std::string(kSignUpFailEvent) +
-                                      (error ? error->localizedDescription() : std::string("(null)")));
-        launch_ports::trackPageView(kFailureEvent, loginTracking(kLoginType, kContextIdKey, kUnknownContext, message));
-      });
+      failed);
 }
 
 std::string UserData::getUserImage(double) {

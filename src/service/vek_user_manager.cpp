@@ -6,6 +6,7 @@
 #include "foundation/ciphers.h"
 #include "foundation/device_model.h"
 #include "foundation/diagnostics.h"
+#include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/world.h"
@@ -17,6 +18,7 @@
 #include "service/app_data.h"
 #include "service/data_manager.h"
 #include "service/launch_config.h"
+#include "service/service_request.h"
 #include "service/sso_util.h"
 #include "service/user_cookies.h"
 
@@ -27,11 +29,11 @@ namespace {
 using platform::SecureStore;
 using platform::UserDefaults;
 
-constexpr const char* kErrorKey = "error";
+constexpr const char* kErrorKey = reply_keys::kError;
 constexpr const char* kErrorsKey = "errors";
-constexpr const char* kMsgKey = "msg";
+constexpr const char* kMsgKey = reply_keys::kMsg;
 constexpr const char* kCodeKey = "code";
-constexpr const char* kStatusKey = "status";
+constexpr const char* kStatusKey = reply_keys::kStatus;
 constexpr const char* kVekUserDataKey = "vek_user_data";
 constexpr const char* kMaskedPhoneNumberKey = "masked_phone_number";
 constexpr const char* kConsumptionDeviceNameKey = "consumptionDeviceName";
@@ -56,10 +58,8 @@ SecureStore& secure() { return SecureStore::current(); }
 
 // A record kept in the secure store as JSON text; an empty object when absent or unreadable.
 Value secureRecord(const char* key) {
-  auto text = secure().string(key);
-  if (!text || text->empty()) return Value::object();
-  Value v = Value::parse(*text, nullptr, false);
-  return v.is_object() ? v : Value::object();
+  auto v = secure().json(key);
+  return v && v->is_object() ? std::move(*v) : Value::object();
 }
 
 void setSecureRecord(const char* key, const Value& record) { secure().setString(key, record.dump()); }
@@ -395,38 +395,35 @@ void VekUserManager::handleErrorResponse(const Value* error) {
     return;
   }
   auto& configuration = platform::Configuration::current();
-  platform::HttpRequest request;
-  request.method = platform::HttpMethod::Post;
-  request.url = configuration.string(platform::settings::carrierIdentityHost) + kTokenVerifyPath;
-  request.headers.set("Content-Type", kJsonType);
-  request.headers.set("Accept", kJsonType);
-  request.headers.set("X-API-Key", configuration.string(platform::settings::carrierGatewayKey));
-  request.headers.set("app-name", configuration.string(platform::settings::carrierAppName));
+  ServiceRequest request;
+  platform::HttpRequest& http = request.http;
+  http.method = platform::HttpMethod::Post;
+  http.url = configuration.string(platform::settings::carrierIdentityHost) + kTokenVerifyPath;
+  http.headers.set("Content-Type", kJsonType);
+  http.headers.set("Accept", kJsonType);
+  http.headers.set("X-API-Key", configuration.string(platform::settings::carrierGatewayKey));
+  http.headers.set("app-name", configuration.string(platform::settings::carrierAppName));
   const Value body = {{SSOZLAUtil::kDeviceInfoKey, deviceInfo_}};
-  request.body = body.dump(-1, ' ', false, Value::error_handler_t::replace);
-  request.requireSuccessStatus = true;
+  http.body = body.dump(-1, ' ', false, Value::error_handler_t::replace);
+  // The status is judged with the body: a refusal carries its "errors" in a non-2xx reply.
+  http.requireSuccessStatus = false;
   logStep("handleErrorResponse", 372,
           std::string("Performing vek tune api :") + kTokenVerifyPath + " with params:" + logText(body));
   const Value loginError = *error;
-  platform::HttpClient::shared().start(std::move(request), [this, loginError](platform::HttpResponse response) {
-    onVerificationReply(loginError, !response.ok(), response.body);
-  });
+  request.start(nullptr, [this, loginError](ServiceReply& reply, bool) { onVerificationReply(loginError, reply); });
 }
 
-void VekUserManager::onVerificationReply(const Value& loginError, bool failed, const std::string& body) {
-  if (failed || body.empty()) {
+void VekUserManager::onVerificationReply(const Value& loginError, const ServiceReply& reply) {
+  const bool dictionary = reply.response.ok() && reply.json && reply.json->is_object();
+  const Value* errors = dictionary ? Util::get(*reply.json, kErrorsKey) : nullptr;
+  if (!dictionary || (errors == nullptr && !reply.response.isSuccessStatus())) {
     resetUserInfo();
     postLoginFailure(kEmptyResponseError);
     return;
   }
-  Value reply = Value::parse(body, nullptr, false);
-  if (reply.is_discarded() || !reply.is_object()) {
-    resetUserInfo();
-    postLoginFailure(kEmptyResponseError);
-    return;
-  }
-  logStep("handleErrorResponse", 388, "VEK Tune Api Success:" + logText(reply));
-  if (const Value* errors = Util::get(reply, kErrorsKey)) {
+  const Value& verified = *reply.json;
+  logStep("handleErrorResponse", 388, "VEK Tune Api Success:" + logText(verified));
+  if (errors != nullptr) {
     postLoginFailure(*errors);
     return;
   }
@@ -435,9 +432,9 @@ void VekUserManager::onVerificationReply(const Value& loginError, bool failed, c
     return;
   }
   ++refreshCount_;
-  const Value credentials = {{SSOZLAUtil::kSSOTokenKey, SSOZLAUtil::getSSOToken(reply)},
+  const Value credentials = {{SSOZLAUtil::kSSOTokenKey, SSOZLAUtil::getSSOToken(verified)},
                              {SSOZLAUtil::kJTokenKey, vToken_},
-                             {SSOZLAUtil::kLBCookieKey, SSOZLAUtil::getLBCookie(reply)},
+                             {SSOZLAUtil::kLBCookieKey, SSOZLAUtil::getLBCookie(verified)},
                              {SSOZLAUtil::kSubscriberIdKey, subscriberId_},
                              {SSOZLAUtil::kDeviceInfoKey, deviceInfo_}};
   requestVekLogin(&credentials, kCarrierLogin);

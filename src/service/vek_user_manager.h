@@ -26,9 +26,12 @@
 #include <functional>
 #include <string>
 
+#include "foundation/reply_keys.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
+
+struct ServiceReply;
 
 namespace platform {
 class World;
@@ -52,7 +55,7 @@ class VekUserManager {
 
   // Notification texts.
   static constexpr const char* kStatusFailed = "failed";
-  static constexpr const char* kStatusSuccess = "success";
+  static constexpr const char* kStatusSuccess = reply_keys::kSuccess;
   static constexpr const char* kEmptyCredentialsError = "MelvoSDKEmptyUserCredentials";
   static constexpr const char* kEmptyResponseError = "Empty response";
   static constexpr const char* kTryAgainError = "Please try again.";
@@ -178,7 +181,9 @@ class VekUserManager {
   Value recordWithCarrierBlock(const Value& base, const Value& block, bool decipher);
   // Saves a record as the saved one (secure store and memory), copies and prints it.
   void keepSavedRecord(const Value& record);
-  void onVerificationReply(const Value& loginError, bool failed, const std::string& body);
+  // A verification reply whose JSON carries "errors" takes the errors path whatever its status;
+  // any other reply that is not a 2xx JSON dictionary resets the session.
+  void onVerificationReply(const Value& loginError, const ServiceReply& reply);
   Value carrierParameters(const Value& record, const std::string& deviceName) const;
   void logStep(const char* operation, int line, const std::string& message);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/value_guards.h"
+#include "support/refused_json.h"
 
 namespace melvo {
 namespace {
@@ -124,6 +125,10 @@ TEST(JsonConversion, GetDictFromJsonString) {
   EXPECT_EQ(Util::getDictFromJsonString("{\"a\":"), std::nullopt);
   EXPECT_EQ(Util::getDictFromJsonString("\"\xff\""), std::nullopt);  // not UTF-8
   EXPECT_EQ(Util::getDictFromJsonString(Value("3")), Value(3));
+  for (const auto& refused : test::refusedJsonTexts()) {
+    EXPECT_EQ(Util::getDictFromJsonString(refused.text), std::nullopt) << refused.name;
+    EXPECT_EQ(Util::getDictFromJsonString(Value(refused.text)), std::nullopt) << refused.name;
+  }
 }
 
 TEST(JsonConversion, ConvertStringToDictAlwaysGivesADictionary) {

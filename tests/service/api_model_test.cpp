@@ -15,6 +15,7 @@
 #include "service/api_url.h"
 #include "service/base_api_model.h"
 #include "service/response_status.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -189,7 +190,7 @@ TEST_F(ApiModelTest, EachReplyEndsInOneOutcomeOnTheMainLoop) {
     ResponseStatus::Case status;  // after the reply (unknown when the model never parsed one)
     std::string message;          // of a failure ("*": any non-empty text)
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"items", ScriptedReply::json(json(R"({"status":"success","data":[{"id":"1"}]})")), true,
        ResponseStatus::Case::success, ""},
       {"a 500 status is not looked at", ScriptedReply::json(json(R"({"status":"success","data":[1]})"), 500), true,
@@ -212,7 +213,14 @@ TEST_F(ApiModelTest, EachReplyEndsInOneOutcomeOnTheMainLoop) {
       {"empty body", ScriptedReply::emptyBody(), false, ResponseStatus::Case::unknown, invalidData},
       {"HTML page", ScriptedReply::htmlErrorPage(503), false, ResponseStatus::Case::unknown, invalidData},
       {"dropped connection", ScriptedReply::dropConnection(), false, ResponseStatus::Case::unknown, "*"},
+      {"nested 512 levels", ScriptedReply::plainText(test::withMember(test::nestedObject(512), R"("status":"success")")),
+       true, ResponseStatus::Case::success, ""},
   };
+  // What the reader of outside JSON refuses never reaches the model.
+  for (const auto& refused : test::refusedJsonTexts()) {
+    cases.push_back({refused.name, ScriptedReply::plainText(refused.text), false, ResponseStatus::Case::unknown,
+                     invalidData});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     delegate->outcomes.clear();

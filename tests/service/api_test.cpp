@@ -21,6 +21,7 @@
 #include "service/cookie_handling.h"
 #include "service/data_counters.h"
 #include "service/network_wrapper.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -211,6 +212,35 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
     EXPECT_GE(gets, 1u);
     EXPECT_LE(gets, c.staleRetryAllowed ? 1u + kTransportResends : 1u);
     EXPECT_EQ(g->calls + p->calls, 2);
+  }
+}
+
+// Both roads read replies with the one reader of outside JSON: text after a NUL byte and
+// nesting past the limit are not JSON, and the reply's cookies are not kept from them.
+TEST_F(ApiServiceTest, BothRoadsRefuseWhatIsNotOneJsonValue) {
+  const Value deepest = Value::parse(test::nestedObject(512));
+  ScriptedReply accepted = jsonText(test::nestedObject(512));
+  service.script(kProbe, accepted.repeat(2));
+  auto g = get(url(kProbe));
+  auto p = post(kProbe);
+  ASSERT_TRUE(finish(g) && finish(p));
+  check(*g, Expect::ok(deepest));
+  check(*p, Expect::ok(deepest));
+
+  for (const auto& refused : test::refusedJsonTexts()) {
+    SCOPED_TRACE(refused.name);
+    CookieStorage::shared().removeAll();
+    service.clearScripts();
+    ScriptedReply reply = jsonText(refused.text);
+    reply.setCookies = {"kept=1; Path=/"};
+    service.script(kProbe, reply.repeat(kTransportResends + 2));
+    g = get(url(kProbe));
+    ASSERT_TRUE(finish(g));
+    check(*g, Expect::failNil());
+    p = post(kProbe);
+    ASSERT_TRUE(finish(p));
+    check(*p, Expect::fail(NetworkWrapper::kJsonErrorCode));
+    EXPECT_TRUE(CookieStorage::shared().all().empty());
   }
 }
 
@@ -591,11 +621,7 @@ TEST_F(ApiServiceTest, DownloadsIntoDocumentsOnce) {
 
 TEST_F(ApiServiceTest, ContentRegionSwitch) {
   auto ports = test::RecordingPorts::install(world());
-  service.registerMethod(MelvoCookieHandler::kNonGeoContentMethod, [](const localservice::ApiCall&) {
-    localservice::ApiResponse r(Value{{"status", "success"}});
-    r.setCookies = {"geo=row; Path=/"};
-    return r;
-  });
+  // The sample service's own method answers with the "geo" cookie.
   MelvoCookieHandler::enableContentforROW();
   ASSERT_TRUE(world().runUntil([&] { return !ports->calls.empty(); }, 10s));
   EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});

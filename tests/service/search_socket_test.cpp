@@ -21,6 +21,7 @@
 #include "service/app_config.h"
 #include "service/app_data_ports.h"
 #include "service/event_tracking_port.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -326,13 +327,17 @@ TEST_F(SearchSocketTest, TheFailureEventCarriesNoCredentials) {
 TEST_F(SearchSocketTest, BadRepliesAreDroppedAndTheClientRecovers) {
   openAndWait();
   // Not a non-empty dictionary: nobody hears of it, and the request timer is stopped.
-  for (const char* bad : {"not json", "[1,2]", "{}", "\"text\""}) {
-    endpoint().script(SocketScript::raw(bad));
+  std::vector<std::string> bad = {"not json", "[1,2]", "{}", "\"text\""};
+  for (const auto& refused : test::refusedJsonTexts()) {
+    bad.push_back(test::withMember(refused.text, R"("action":"search","resp":"{}","token":"1:h")"));
+  }
+  for (const auto& text : bad) {
+    endpoint().script(SocketScript::raw(text));
     const size_t before = endpoint().messages().size();
     socket().startRequest(request("harbour", 1.0), screen);
     ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
     ASSERT_TRUE(endpoint().waitForMessages(before + 1, 10s));
-    ASSERT_TRUE(until([&] { return socket().socketTimeOutTimer() == nullptr; })) << bad;
+    ASSERT_TRUE(until([&] { return socket().socketTimeOutTimer() == nullptr; })) << text.size();
   }
   world().advance(31.0);
   EXPECT_TRUE(screen->responses.empty());
@@ -433,7 +438,7 @@ TEST(AutocompleteReplyTest, OnlyCurrentSearchRepliesAreApplied) {
     bool readable;
     bool current;  // against the last applied time 100.5 and the search box text "a:b cd"
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a query with colons", reply("search", "100.500000:a:b c", answer), true, true},
       {"the whole box text", reply("search", "101:a:b cd", answer), true, true},
       {"an empty query", reply("search", "100.5:", answer), true, true},
@@ -452,6 +457,9 @@ TEST(AutocompleteReplyTest, OnlyCurrentSearchRepliesAreApplied) {
       {"resp that is a list", reply("search", "101:a", "[1]"), false, false},
       {"resp already an object", reply("search", "101:a", Value::parse(answer)), false, false},
   };
+  for (const auto& refused : test::refusedJsonTexts()) {
+    cases.push_back({refused.name, reply("search", "101:a", refused.text), false, false});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto read = search_socket::readAutocompleteReply(c.reply);

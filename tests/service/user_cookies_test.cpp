@@ -5,7 +5,9 @@
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
 #include "service/event_tracking_port.h"
+#include "service/data_manager.h"
 #include "service/user_cookies.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -117,6 +119,18 @@ TEST_F(UserCookiesTest, PushTokenStaysOutOfTheUserDefaults) {
   UserData::setDeviceToken("a1b2c3d4");
   EXPECT_EQ(UserData::getDeviceToken(), Value("a1b2c3d4"));
   EXPECT_FALSE(UserDefaults::standard().exists("DeviceToken"));
+}
+
+// Records kept as JSON text in the secure store are read back through the reader of outside
+// JSON by every reader of them.
+TEST_F(UserCookiesTest, StoredRecordsBeyondTheJsonReadersLimitsReadAsAbsent) {
+  auto& store = platform::SecureStore::current();
+  for (const auto& refused : test::refusedJsonTexts()) {
+    store.setString(UserData::kDeviceTokenKey, refused.text);
+    EXPECT_FALSE(UserData::getDeviceToken()) << refused.name;
+    store.setString(DataManager::kDazUserDataKey, refused.text);
+    EXPECT_FALSE(DataManager::getSavedDazUserData()) << refused.name;
+  }
 }
 
 TEST_F(UserCookiesTest, CallerTuneHighlightRule) {

@@ -194,6 +194,32 @@ TEST_F(UserDataTest, LogoutSendsTheLoginCookiesThenDeletesThemFromBothStores) {
   EXPECT_FALSE(user().loggedIn());
 }
 
+// Sign-up against the sample service signs the new account in; a reply that names no account
+// (an empty body, an empty dictionary, a bare value) fails the sign-up instead of signing in a
+// user with an empty record.
+TEST_F(UserDataTest, SignUpSignsInOnlyANamedAccount) {
+  user().signUp("ada@example.com", "secret", "secret");
+  ASSERT_TRUE(waitForLog("post:com.melvo.user*")) << log->dump();
+  EXPECT_TRUE(user().loggedIn());
+  EXPECT_EQ(user().getLoggedInUserName(), "ada@example.com");
+  const auto request = service.requestsFor("user.createV2").at(0);
+  EXPECT_EQ(request.param("email"), "ada@example.com");
+
+  for (const auto& reply : {localservice::ScriptedReply::emptyBody(),
+                            localservice::ScriptedReply::json(Value::object()),
+                            localservice::ScriptedReply::json(Value::array())}) {
+    ASSERT_TRUE(settle());
+    user().setLoggedIn(false);
+    log->clear();
+    service.script("user.createV2", reply);
+    user().signUp("bob@example.com", "secret", "secret");
+    ASSERT_TRUE(waitForLog("alert:Oops, Signup failed!*")) << log->dump();
+    EXPECT_TRUE(log->has("alert:Oops, Signup failed!|Please try again.|[]|3")) << log->dump();
+    EXPECT_FALSE(user().loggedIn());
+    EXPECT_FALSE(log->has("post:com.melvo.user*"));
+  }
+}
+
 TEST_F(UserDataTest, LogoutReplyHandler) {
   user().setLoggedIn(true);
   user().logoutResponse({{"status", "failure"}});

@@ -19,6 +19,7 @@
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
 #include "service/user_cookies.h"
+#include "support/refused_json.h"
 
 namespace melvo {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(VekUserManagerTest, EveryFailureTellsTheHost) {
     Value creds;
     Value error;  // nothing: any failure
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"code 5", "", ScriptedReply(), credentials("sso-1", ""), "Please try again."},
       {"other code", kVekLogin, ScriptedReply::json({{"error", {{"code", 7}, {"msg", "no"}}}}), credentials(),
        "Please try again."},
@@ -231,9 +232,18 @@ TEST_F(VekUserManagerTest, EveryFailureTellsTheHost) {
        "Empty response"},
       {"verification errors", kVerifyPath, ScriptedReply::json({{"errors", {{{"code", "401"}}}}}),
        credentials("expired-1"), Value::array({{{"code", "401"}}})},
+      {"verification refused with its errors", kVerifyPath,
+       ScriptedReply::json({{"errors", {{{"code", "403"}}}}}, 403), credentials("expired-1"),
+       Value::array({{{"code", "403"}}})},
+      {"verification refused without errors", kVerifyPath, ScriptedReply::json({{"ssoToken", "x"}}, 403),
+       credentials("expired-1"), "Empty response"},
       {"phone login error", "user.nonVekSDKLogin", ScriptedReply::json({{"error", {{"msg", "blocked"}}}}),
        {{"mobileNumber", "9123456789"}, {"nonVekToken", "t"}}, Value({{"msg", "blocked"}})},
   };
+  for (const auto& refused : test::refusedJsonTexts()) {
+    cases.push_back({refused.name, kVerifyPath, ScriptedReply::plainText(refused.text), credentials("expired-1"),
+                     "Empty response"});
+  }
   for (const auto& c : cases) {
     if (!c.key.empty()) service.script(c.key, c.reply);
     log->clear();
@@ -249,6 +259,32 @@ TEST_F(VekUserManagerTest, EveryFailureTellsTheHost) {
     EXPECT_FALSE(UserData::singleton().loggedIn()) << c.name;
     service.clearScripts();
   }
+}
+
+// The whole token recovery over HTTP, answered by the sample identity service itself: the
+// configured key gets fresh tokens and the login succeeds on its retry; a key it does not know
+// is refused with a 401 carrying "errors", which the host hears as they are (not as an empty
+// reply).
+TEST_F(VekUserManagerTest, TokenRecoveryOverHttpAgainstTheIdentityService) {
+  service.setState("carrierGatewayKey", kGatewayKey);
+  service.setState("carrierAppName", "MelvoSDK");
+  ASSERT_TRUE(loginAndWait(credentials("expired-1"))) << log->dump();
+  EXPECT_TRUE(log->has(R"(post:com.melvo.user {"status":"success","type":"login"})")) << log->dump();
+  auto logins = service.requestsFor(kVekLogin);
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_EQ(logins[1].param("ssotoken"), "sso-fresh-1");
+  EXPECT_EQ(logins[1].param("lbCookie"), "lb-fresh-1");
+  EXPECT_TRUE(UserData::singleton().loggedIn());
+
+  UserData::singleton().logOut();
+  ASSERT_TRUE(settle());
+  service.setState("carrierGatewayKey", "another-key");
+  service.clearRequests();
+  ASSERT_TRUE(loginAndWait(credentials("expired-2", "sub-44"))) << log->dump();
+  EXPECT_TRUE(log->has(failed(Value::array({{{"code", "401"}, {"message", "Unauthorized"}}})))) << log->dump();
+  EXPECT_EQ(service.requestsFor(kVerifyPath).size(), 1u);
+  EXPECT_EQ(service.requestsFor(kVekLogin).size(), 1u);
+  EXPECT_FALSE(UserData::singleton().loggedIn());
 }
 
 TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
 
 namespace melvo::platform {
 
@@ -21,10 +22,9 @@ CloudStore::CloudStore(std::filesystem::path file) : file_(std::move(file)) { lo
 
 void CloudStore::load() {
   if (file_.empty()) return;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  Value parsed = Value::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_object()) values_ = std::move(parsed);
+  if (auto parsed = storage::readJsonFile(file_, "device.cloud_store"); parsed && parsed->is_object()) {
+    values_ = std::move(*parsed);
+  }
 }
 
 bool CloudStore::save() {

@@ -455,10 +455,9 @@ void CookieStorage::dropExpiredLocked(double now) {
 
 void CookieStorage::loadLocked() {
   if (!file_) return;
-  auto text = storage::readFile(*file_);
-  if (!text) return;
-  Value doc = Value::parse(*text, nullptr, false);
-  if (!doc.is_object()) return;
+  auto read = storage::readJsonFile(*file_, "net.cookies");
+  if (!read || !read->is_object()) return;
+  const Value& doc = *read;
   auto list = doc.find("cookies");
   if (list == doc.end() || !list->is_array()) return;
   const double now = clock_.now();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/crypto/random.h"
+#include "platform/runtime/log.h"
 
 namespace melvo::platform::storage {
 
@@ -22,6 +23,15 @@ std::optional<std::string> readFile(const fs::path& path) {
   buffer << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(buffer).str();
+}
+
+std::optional<Value> readJsonFile(const fs::path& path, std::string_view logDomain, const JsonReadOptions& options) {
+  auto text = readFile(path);
+  if (!text) return std::nullopt;
+  std::string reason;
+  auto value = readJson(*text, options, &reason);
+  if (!value) logDebug(logDomain, "file " + path.filename().string() + " read as absent: " + reason);
+  return value;
 }
 
 bool ensureDirectory(const fs::path& dir, fs::perms mode) {

@@ -5,10 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/json_reader.h"
+
 namespace melvo::platform::storage {
 
 // The whole file, or nullopt when it is missing or cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// A file of JSON read back: its value, or nothing when the file is missing or is not one JSON
+// value within the limits of the reader of outside JSON (a damaged or foreign file). A file
+// that exists but is refused is logged at debug level under `logDomain` (the reason only,
+// never the content: stores keep secrets).
+std::optional<Value> readJsonFile(const std::filesystem::path& path, std::string_view logDomain,
+                                  const JsonReadOptions& options = {});
 
 // Replaces the file with `data` atomically: the bytes go to a temporary file in the same
 // folder (created with `mode`), which is flushed and then renamed over the target, so a

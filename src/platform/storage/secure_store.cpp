@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/crypto/base64.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
 
@@ -11,6 +13,8 @@ namespace melvo::platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kLogDomain = "storage.secure_store";
 constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms kDirMode = fs::perms::owner_all;
 constexpr std::string_view kKeychainDir = "Keychain";
@@ -43,10 +47,9 @@ SecureStore::SecureStore(fs::path dir, std::function<double()> now)
 SecureStore& SecureStore::current() { return World::current().service<SecureStore>(); }
 
 void SecureStore::load() {
-  auto text = storage::readFile(file_);
-  if (!text) return;
-  Value doc = Value::parse(*text, nullptr, false);
-  if (!doc.is_object()) return;
+  auto read = storage::readJsonFile(file_, kLogDomain);
+  if (!read || !read->is_object()) return;
+  const Value& doc = *read;
   if (auto it = doc.find(kStrings); it != doc.end() && it->is_object()) {
     for (auto& [k, v] : it->items()) {
       if (v.is_string()) strings_[k] = v;
@@ -101,6 +104,16 @@ std::optional<std::string> SecureStore::string(std::string_view key) const {
   auto it = strings_.find(key);
   if (it == strings_.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+std::optional<Value> SecureStore::json(std::string_view key) const {
+  auto text = string(key);
+  // An emptied item is how a record is cleared: absent, not damaged.
+  if (!text || text->empty()) return std::nullopt;
+  std::string reason;
+  auto value = readJson(*text, &reason);
+  if (!value) logDebug(kLogDomain, "item " + std::string(key) + " read as absent: " + reason);
+  return value;
 }
 
 bool SecureStore::remove(std::string_view key) {

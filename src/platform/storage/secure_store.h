@@ -49,6 +49,10 @@ class SecureStore {
   // String items.
   bool setString(std::string_view key, std::string_view value);
   std::optional<std::string> string(std::string_view key) const;
+  // A string item holding JSON text (records kept as text), read back through the reader of
+  // outside JSON; nothing when absent, empty or unreadable (logged at debug level, without
+  // content).
+  std::optional<Value> json(std::string_view key) const;
   bool remove(std::string_view key);
 
   // Generic passwords. An item is identified by service, account and synchronizable flag.

@@ -22,9 +22,8 @@ std::string lower(std::string s) {
 }  // namespace
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-  if (auto text = storage::readFile(file_)) {
-    Value parsed = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) values_ = std::move(parsed);
+  if (auto parsed = storage::readJsonFile(file_, "storage.user_defaults"); parsed && parsed->is_object()) {
+    values_ = std::move(*parsed);
   }
 }
 

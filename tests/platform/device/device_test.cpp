@@ -9,6 +9,7 @@
 #include "platform/device/device_info.h"
 #include "platform/device/interface_counters.h"
 #include "platform/runtime/world.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -76,6 +77,19 @@ TEST(CloudStoreTest, UnreadableFileStartsEmpty) {
   store.set("a", 1);
   CloudStore again(dir / "store.json");
   EXPECT_EQ(again.get("a"), Value(1));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CloudStoreTest, FileBeyondTheJsonReadersLimitsStartsEmpty) {
+  auto dir = std::filesystem::temp_directory_path() / ("melvo-cloud-limits-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const auto& refused : test::refusedJsonTexts()) {
+    {
+      std::ofstream(dir / "store.json", std::ios::binary) << test::withMember(refused.text, R"("kept": 1)");
+    }
+    CloudStore store(dir / "store.json");
+    EXPECT_EQ(store.dictionaryRepresentation(), Value::object()) << refused.name;
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -300,6 +301,17 @@ TEST_F(CookieStorageTest, DamagedFileGivesAnEmptyStore) {
     auto all = CookieStorage::shared().all();
     EXPECT_LE(all.size(), 1u) << content;
     for (const auto& c : all) EXPECT_EQ(c.name, "ok");
+  }
+}
+
+TEST_F(CookieStorageTest, FileBeyondTheJsonReadersLimitsGivesAnEmptyStore) {
+  auto file = Sandbox::current().library() / "Cookies" / CookieStorage::kSharedFileName;
+  const std::string cookies =
+      R"("cookies": [{"name":"ok","value":"1","domain":"example.com","path":"/","expires":99999999999}])";
+  for (const auto& refused : test::refusedJsonTexts()) {
+    ASSERT_TRUE(storage::writeFileAtomically(file, test::withMember(refused.text, cookies)));
+    tw.restart();
+    EXPECT_TRUE(CookieStorage::shared().all().empty()) << refused.name;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/storage/file_io.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -32,6 +34,28 @@ TEST_F(SecureStoreTest, StringItemsSurviveRestartAndReinstall) {
   tw.reinstall();
   EXPECT_EQ(SecureStore::current().string("id"), "did_v1_Z");
   EXPECT_FALSE(SecureStore::current().string("old_id"));
+}
+
+// Records kept as JSON text and the store's own file are read back through the reader of
+// outside JSON: text after a NUL byte or nesting past the limit reads as absent.
+TEST_F(SecureStoreTest, JsonBeyondTheReadersLimitsReadsAsAbsent) {
+  auto& s = SecureStore::current();
+  s.setString("record", R"({"id": 1})");
+  EXPECT_EQ(s.json("record"), (Value{{"id", 1}}));
+  s.setString("record", "");
+  EXPECT_FALSE(s.json("record"));
+  EXPECT_FALSE(s.json("missing"));
+  for (const auto& refused : test::refusedJsonTexts()) {
+    s.setString("record", refused.text);
+    EXPECT_FALSE(s.json("record")) << refused.name;
+  }
+
+  const fs::path file = s.file();
+  for (const auto& refused : test::refusedJsonTexts()) {
+    ASSERT_TRUE(storage::writeFileAtomically(file, test::withMember(refused.text, R"("strings": {"id": "x"})")));
+    tw.restart();
+    EXPECT_FALSE(SecureStore::current().string("id")) << refused.name;
+  }
 }
 
 TEST_F(SecureStoreTest, LivesOutsideDocumentsReadableByTheOwnerOnly) {

@@ -6,6 +6,7 @@
 
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -91,6 +92,16 @@ TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsReplaced) {
   d.set("b", 2);
   tw.restart();
   EXPECT_EQ(UserDefaults::standard().get("b"), Value(2));
+}
+
+TEST_F(UserDefaultsTest, FileBeyondTheJsonReadersLimitsStartsEmpty) {
+  const fs::path file = UserDefaults::standard().file();
+  for (const auto& refused : test::refusedJsonTexts()) {
+    ASSERT_TRUE(storage::writeFileAtomically(file, test::withMember(refused.text, R"("kept": 1)")));
+    tw.restart();
+    EXPECT_FALSE(UserDefaults::standard().exists("kept")) << refused.name;
+    EXPECT_FALSE(UserDefaults::standard().exists("a")) << refused.name;
+  }
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {

@@ -1,0 +1,105 @@
+#include "service/service_request.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/net/cookie_storage.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
+#include "service/api_url.h"
+#include "service/cookie_handling.h"
+#include "service/data_counters.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kLogDomain = "service.request";
+constexpr const char* kCookieField = "Cookie";
+constexpr const char* kUserAgentField = "User-Agent";
+
+// Feeds one data-usage total with the bytes new since the last report: the client reports
+// running totals, so no byte is counted twice.
+std::function<void(int64_t, int64_t)> countingProgress(ServiceRequest::ProgressCounter counter,
+                                                       std::function<void(int64_t, int64_t)> callers) {
+  auto reported = std::make_shared<int64_t>(0);
+  return [counter, reported, callers = std::move(callers)](int64_t completed, int64_t expected) {
+    const int64_t delta = completed - *reported;
+    if (delta > 0) {
+      *reported = completed;
+      if (counter == ServiceRequest::ProgressCounter::Sent) {
+        DataCounters::sharedManager().setApiDataSent(static_cast<double>(delta));
+      } else {
+        DataCounters::sharedManager().setApiDataReceived(static_cast<double>(delta));
+      }
+    }
+    if (callers) callers(completed, expected);
+  };
+}
+
+}  // namespace
+
+std::string ServiceRequest::cookieHeaderFor(const std::string& url) {
+  return platform::CookieStorage::header(platform::CookieStorage::shared().cookiesFor(url));
+}
+
+void ServiceRequest::keepReplyCookies(const platform::HttpResponse& response, ReplyCookies rule) {
+  switch (rule) {
+    case ReplyCookies::Ignore:
+      return;
+    case ReplyCookies::Store:
+      if (!response.setCookies.empty()) {
+        platform::CookieStorage::shared().setFromResponse(response.setCookies, response.url);
+      }
+      return;
+    case ReplyCookies::StoreDroppingEmpty:
+      MelvoCookieHandler::keepReplyCookies(response, platform::CookieStorage::shared());
+      return;
+    case ReplyCookies::StoreDroppingEmptyAndMirror:
+      MelvoCookieHandler::setMelvoCookie(response);
+      return;
+  }
+}
+
+platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completion) {
+  platform::HttpRequest request = std::move(http);
+  if (sendCookies) {
+    const std::string cookies = cookieHeaderFor(request.url);
+    if (!cookies.empty()) request.headers.set(kCookieField, cookies);
+  }
+  switch (userAgent) {
+    case UserAgent::None:
+      break;
+    case UserAgent::TwoDecimals:
+      request.headers.set(kUserAgentField, api_url::userAgent(api_url::ScaleFormat::TwoDecimals));
+      break;
+    case UserAgent::Shortest:
+      request.headers.set(kUserAgentField, api_url::userAgent(api_url::ScaleFormat::Shortest));
+      break;
+  }
+  if (progressCounter != ProgressCounter::None) {
+    request.progress = countingProgress(progressCounter, std::move(request.progress));
+  }
+  if (sampleBefore) DataCounters::addSampling();
+
+  const bool readBody = !request.downloadTo.has_value();
+  return platform::HttpClient::shared().start(
+      std::move(request), [accept = std::move(accept), completion = std::move(completion), readBody,
+                           rule = replyCookies, when = keepCookiesWhen,
+                           sampleAfter = sampleAfterAccepted](platform::HttpResponse response) {
+        ServiceReply reply;
+        reply.response = std::move(response);
+        if (readBody && !reply.response.body.empty()) {
+          reply.json = platform::readJson(reply.response.body, &reply.jsonError);
+          if (!reply.json) platform::logDebug(kLogDomain, "reply body refused: " + reply.jsonError);
+        }
+        const bool accepted = accept ? accept(reply) : reply.response.ok();
+        if (when == KeepCookiesWhen::EveryReply || (accepted && reply.json)) {
+          keepReplyCookies(reply.response, rule);
+        }
+        if (accepted && sampleAfter) DataCounters::addSampling();
+        if (completion) completion(reply, accepted);
+      });
+}
+
+}  // namespace melvo
