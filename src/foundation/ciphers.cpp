@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/reply_keys.h"
+#include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/cipher.h"
@@ -18,7 +20,7 @@ namespace crypto = platform::crypto;
 namespace {
 
 constexpr std::string_view kEncUidKey = "enc_uid";
-constexpr std::string_view kIdKey = "id";
+constexpr std::string_view kIdKey = reply_keys::kId;
 constexpr std::array<std::string_view, 4> kMediaMarkers = {".mp3", ".mp4", ".m3u8", ".m4a"};
 constexpr std::string_view kMp3Marker = ".mp3";
 
@@ -31,39 +33,13 @@ std::array<std::uint8_t, crypto::kDesKeySize> desKey(std::string_view setting) {
   return key;
 }
 
-bool isValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = s[i];
-    std::size_t n;
-    char32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xc2 && c <= 0xdf) { n = 1; cp = c & 0x1f; }
-    else if (c >= 0xe0 && c <= 0xef) { n = 2; cp = c & 0x0f; }
-    else if (c >= 0xf0 && c <= 0xf4) { n = 3; cp = c & 0x07; }
-    else return false;
-    if (i + n >= s.size()) return false;  // truncated sequence
-    for (std::size_t k = 1; k <= n; ++k) {
-      const unsigned char cc = s[i + k];
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
 std::optional<std::string> decipher(std::string_view text, std::string_view setting) {
   const crypto::Bytes cipher = crypto::base64Decode(text);
   const auto key = desKey(setting);
   auto plain = crypto::desEcbDecrypt(key, cipher);
   if (!plain) return std::string();
   std::string out = crypto::toString(*plain);
-  if (!isValidUtf8(out)) return std::nullopt;
+  if (!foundation_detail::isValidUtf8(out)) return std::nullopt;
   return out;
 }
 

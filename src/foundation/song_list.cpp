@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "foundation/content_port.h"
+#include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 #include "platform/crypto/digest.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int kMediaTypeSong = 10;
 constexpr int kMediaTypeVideo = 70;
-constexpr const char* kIdKey = "id";
+constexpr const char* kIdKey = reply_keys::kId;
 constexpr const char* kImageKey = "image";
 constexpr const char* kIsFollowedKey = "is_followed";
 constexpr const char* kSongTypeSong = "song";

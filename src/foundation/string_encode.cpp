@@ -1,47 +1,36 @@
 #include "foundation/string_encode.h"
 
-#include <array>
+#include <unicode/utf8.h>
+
 #include <cstdint>
+
+#include "platform/runtime/percent_encoding.h"
 
 namespace melvo::foundation_detail {
 
 bool isValidUtf8(std::string_view text) noexcept {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<std::int32_t>(text.size());
+  if (static_cast<std::size_t>(n) != text.size()) return false;  // beyond ICU's index range
+  std::int32_t i = 0;
   while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) return false;
   }
   return true;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  char buffer[U8_MAX_LENGTH];
+  std::int32_t length = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), length, U8_MAX_LENGTH, static_cast<UChar32>(codePoint), error);
+  if (error) {
+    length = 0;
+    U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(buffer), length, 0xFFFD);
+  }
+  out.append(buffer, static_cast<std::size_t>(length));
 }
 
 }  // namespace melvo::foundation_detail
@@ -49,38 +38,6 @@ bool isValidUtf8(std::string_view text) noexcept {
 namespace melvo::StringEncode {
 
 namespace {
-
-using ByteSet = std::array<bool, 256>;
-
-constexpr ByteSet makeSet(std::string_view extra) {
-  ByteSet set{};
-  for (int c = 'a'; c <= 'z'; ++c) set[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) set[c] = true;
-  for (int c = '0'; c <= '9'; ++c) set[c] = true;
-  for (char c : std::string_view("-._~")) set[static_cast<unsigned char>(c)] = true;
-  for (char c : extra) set[static_cast<unsigned char>(c)] = true;
-  return set;
-}
-
-constexpr ByteSet kQueryAllowed = makeSet("!$&'()*+,;=:@/?");
-constexpr ByteSet kUnreserved = makeSet("");
-
-std::string percentEncode(std::string_view text, const ByteSet& allowed) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (allowed[b]) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    }
-  }
-  return out;
-}
 
 int hexValue(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -92,10 +49,12 @@ int hexValue(char c) noexcept {
 }  // namespace
 
 std::string encodeString(std::string_view text, unsigned long /*encoding*/) {
-  return percentEncode(text, kQueryAllowed);
+  return *platform::percentEncode(text, platform::kUrlQueryAllowedCharacters);
 }
 
-std::string encodeURLString(std::string_view text) { return percentEncode(text, kUnreserved); }
+std::string encodeURLString(std::string_view text) {
+  return *platform::percentEncode(text, platform::kUnreservedCharacters);
+}
 
 std::optional<std::string> decodeString(std::string_view text, unsigned long /*encoding*/) {
   std::string out;

@@ -1,62 +1,39 @@
 #include "platform/crypto/base64.h"
 
+#include <nettle/base64.h>
+
 namespace melvo::platform::crypto {
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int sextet(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+bool inAlphabet(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
+
 }  // namespace
 
 std::string base64Encode(ByteView data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= data.size(); i += 3) {
-    const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out.push_back(kAlphabet[(n >> 6) & 63]);
-    out.push_back(kAlphabet[n & 63]);
-  }
-  const std::size_t rest = data.size() - i;
-  if (rest == 1) {
-    const std::uint32_t n = data[i] << 16;
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8);
-    out.push_back(kAlphabet[(n >> 18) & 63]);
-    out.push_back(kAlphabet[(n >> 12) & 63]);
-    out.push_back(kAlphabet[(n >> 6) & 63]);
-    out.push_back('=');
-  }
+  std::string out(BASE64_ENCODE_RAW_LENGTH(data.size()), '\0');
+  if (!data.empty()) base64_encode_raw(out.data(), data.size(), data.data());
   return out;
 }
 
 Bytes base64Decode(std::string_view text) {
-  Bytes out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  std::uint32_t bits = 0;
-  int count = 0;
+  // The decoder is strict about what it reads; leniency is ours: only alphabet characters
+  // reach it, so padding, line breaks and stray characters are skipped alike.
+  std::string clean;
+  clean.reserve(text.size());
   for (unsigned char c : text) {
-    const int v = sextet(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<std::uint8_t>((bits >> count) & 0xff));
-    }
+    if (inAlphabet(c)) clean.push_back(static_cast<char>(c));
   }
+  Bytes out(BASE64_DECODE_LENGTH(clean.size()));
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  size_t length = out.size();
+  if (!base64_decode_update(&ctx, &length, out.data(), clean.size(), clean.data())) return {};
+  // Bits left over that do not make up a whole byte are dropped (the final check fails on
+  // them, which is not an error here).
+  out.resize(length);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/net/url_parts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/percent_encoding.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
@@ -84,20 +85,7 @@ std::string HttpResponse::mediaType() const {
 // Form helpers
 
 std::string HttpClient::percentEncode(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
+  return *platform::percentEncode(text, kUnreservedCharacters);
 }
 
 std::string HttpClient::formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
