@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/crypto/random.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
@@ -39,23 +41,83 @@ std::string lower(std::string s) {
   return s;
 }
 
+constexpr std::string_view kLogDomain = "storage.configuration";
+
+// The disk cache's key is an AES-128 key string: 1 to 16 bytes, zero-padded.
+constexpr std::size_t kDiskCacheKeyMaxBytes = 16;
+
+// Why a value cannot serve as that setting; nothing when it can.
+std::optional<std::string> refusal(std::string_view key, const Value& value) {
+  if (key == settings::diskCacheKey) {
+    const std::size_t length = value.is_string() ? value.get_ref<const std::string&>().size() : 0;
+    if (length == 0 || length > kDiskCacheKeyMaxBytes) {
+      return "diskCacheKey must be a text of 1 to 16 bytes (it is " + std::to_string(length) +
+             " bytes); the per-install key is used instead";
+    }
+  }
+  return std::nullopt;
+}
+
+// The settings file's object without refused values; unknown keys and refused values are reported.
 Value readSettingsFile(const World& world) {
   fs::path path;
-  if (const char* env = std::getenv(std::string(Configuration::kSettingsFileEnv).c_str()); env && *env) {
-    path = env;
-  } else {
-    path = world.options().sandboxRoot / Configuration::kDefaultSettingsFile;
+  const char* env = std::getenv(std::string(Configuration::kSettingsFileEnv).c_str());
+  const bool named = env != nullptr && *env != '\0';
+  path = named ? fs::path(env) : world.options().sandboxRoot / Configuration::kDefaultSettingsFile;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    if (named) logWarning(kLogDomain, "settings file " + path.string() + " does not exist; the defaults apply");
+    return Value::object();
   }
   auto text = storage::readFile(path);
-  if (!text) return Value::object();
-  Value parsed = Value::parse(*text, nullptr, false, /*ignore_comments=*/true);
-  return parsed.is_object() ? parsed : Value::object();
+  std::string reason = "cannot be opened";
+  JsonReadOptions options;
+  options.allowComments = true;
+  std::optional<Value> parsed;
+  if (text) parsed = readJson(*text, options, &reason);
+  if (parsed && !parsed->is_object()) {
+    reason = "is not a JSON object";
+    parsed.reset();
+  }
+  if (!parsed) {
+    logWarning(kLogDomain, "settings file " + path.string() + " " + (text ? "cannot be read: " : "") + reason +
+                               "; the defaults apply");
+    return Value::object();
+  }
+  Value kept = Value::object();
+  for (auto& [key, value] : parsed->items()) {
+    if (!specFor(key)) {
+      logWarning(kLogDomain, "settings file " + path.string() + ": unknown setting \"" + key + "\"");
+    }
+    if (auto why = refusal(key, value)) {
+      logError(kLogDomain, "settings file " + path.string() + ": " + *why);
+      continue;
+    }
+    kept[key] = std::move(value);
+  }
+  return kept;
+}
+
+// The environment's value of a setting; a refused one is reported (once) and not used.
+std::optional<Value> environmentValue(std::string_view key) {
+  const std::string name = Configuration::environmentName(key);
+  const char* env = std::getenv(name.c_str());
+  if (env == nullptr || *env == '\0') return std::nullopt;
+  Value value = std::string(env);
+  if (auto why = refusal(key, value)) {
+    logOnce(LogLevel::Error, kLogDomain, "environment variable " + name + ": " + *why);
+    return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace
 
 Configuration::Configuration(World& world)
-    : secureStore_(world.service<SecureStore>()), file_(readSettingsFile(world)) {}
+    : secureStore_(world.service<SecureStore>()), file_(readSettingsFile(world)) {
+  // A key the cache cannot use is reported now, not found out by every later save failing.
+  environmentValue(settings::diskCacheKey);
+}
 
 Configuration& Configuration::current() { return World::current().service<Configuration>(); }
 
@@ -70,9 +132,12 @@ std::string Configuration::environmentName(std::string_view key) {
 }
 
 std::optional<Value> Configuration::value(std::string_view key) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
+  }
+  if (auto env = environmentValue(key)) return env;
   std::lock_guard lock(mutex_);
-  if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
-  if (const char* env = std::getenv(environmentName(key).c_str()); env && *env) return Value(std::string(env));
   if (auto it = file_.find(key); it != file_.end() && !it->is_null()) return *it;
   const SettingSpec* spec = specFor(key);
   if (!spec) return std::nullopt;

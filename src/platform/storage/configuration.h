@@ -10,6 +10,11 @@
 //
 // Some settings default to a random value made once per install and kept in the secure store
 // (so it survives a reinstall). Setting values are secrets: nothing here logs or prints them.
+//
+// Reported (log domain "storage.configuration"): a settings file that exists but cannot be
+// read (warning; the defaults apply), an unknown key in it (warning; still readable), and a
+// value of the file or the environment that the setting cannot use (error; the value is refused
+// at start-up): a disk-cache key must be 1 to 16 bytes.
 #include <cstdint>
 #include <map>
 #include <mutex>

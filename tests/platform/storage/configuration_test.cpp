@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "platform/runtime/log.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
+#include "support/refused_json.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -97,10 +99,65 @@ TEST_F(ConfigurationTest, SettingsFileFromTheEnvironment) {
   EXPECT_EQ(Configuration::current().string(settings::caBundle), "/etc/test-ca.pem");
 }
 
-TEST_F(ConfigurationTest, DamagedSettingsFileFallsBackToDefaults) {
-  ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json", "[1, 2"));
+// A settings file that cannot be read is reported and the defaults apply; the project's own
+// files may carry comments.
+TEST_F(ConfigurationTest, DamagedSettingsFileFallsBackToDefaultsAndIsReported) {
+  std::vector<test::RefusedJson> cases = {{"truncated", "[1, 2"}, {"not an object", "[1, 2]"}};
+  for (const auto& refused : test::refusedJsonTexts()) {
+    cases.push_back({refused.name, test::withMember(refused.text, R"("streamUrlDesKey": "11111111")")});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json", c.text));
+    LogCapture log;
+    tw.restart();
+    EXPECT_EQ(Configuration::current().string(settings::streamUrlDesKey), "70218453");
+    EXPECT_TRUE(log.contains("storage.configuration", "melvo-settings.json")) << c.name;
+  }
+  ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json",
+                                           "// deployment\n{\"streamUrlDesKey\": \"11111111\"}"));
+  LogCapture log;
   tw.restart();
-  EXPECT_EQ(Configuration::current().string(settings::streamUrlDesKey), "70218453");
+  EXPECT_EQ(Configuration::current().string(settings::streamUrlDesKey), "11111111");
+  EXPECT_FALSE(log.contains("storage.configuration", ""));
+}
+
+TEST_F(ConfigurationTest, UnknownKeysAreReportedAndStillRead) {
+  ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json",
+                                           R"({"streamUrlDesKey": "11111111", "streamUrlDesKye": "x"})"));
+  LogCapture log;
+  tw.restart();
+  EXPECT_EQ(Configuration::current().string("streamUrlDesKye"), "x");
+  std::vector<LogCapture::Entry> reported;
+  for (const auto& e : log.entries()) {
+    if (e.domain == "storage.configuration") reported.push_back(e);
+  }
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].level, LogLevel::Warning);
+  EXPECT_NE(reported[0].message.find("\"streamUrlDesKye\""), std::string::npos);
+}
+
+// A disk-cache key the cache cannot use (AES-128: 1 to 16 bytes) is refused when the settings
+// are read, with an error, instead of every later save failing; the per-install key serves.
+TEST_F(ConfigurationTest, DiskCacheKeyOfTheWrongLengthIsRefusedAtStartUp) {
+  const std::string installed = Configuration::current().string(settings::diskCacheKey);
+  ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json",
+                                           R"({"diskCacheKey": "0123456789abcdefX"})"));
+  {
+    LogCapture log;
+    tw.restart();
+    EXPECT_EQ(Configuration::current().string(settings::diskCacheKey), installed);
+    EXPECT_TRUE(log.contains("storage.configuration", "diskCacheKey must be"));
+  }
+  ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json", R"({"diskCacheKey": "short"})"));
+  tw.restart();
+  EXPECT_EQ(Configuration::current().string(settings::diskCacheKey), "short");
+
+  ScopedEnv env("MELVO_DISK_CACHE_KEY", std::string(40, 'k'));
+  LogCapture log;
+  tw.restart();
+  EXPECT_EQ(Configuration::current().string(settings::diskCacheKey), "short");
+  EXPECT_TRUE(log.contains("storage.configuration", "MELVO_DISK_CACHE_KEY"));
 }
 
 }  // namespace
