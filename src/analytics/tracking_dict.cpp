@@ -9,6 +9,7 @@
 #include "analytics/screen_names.h"
 #include "analytics/tracking_sanity.h"
 #include "foundation/content_port.h"
+#include "platform/runtime/log.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
 #include "platform/text/locale.h"
@@ -90,8 +91,9 @@ Value buildSource(Target target, const Value* dict, const Value* section, const 
       if (!isNonEmptyDictionary(slot)) slot = Value::object();
       slot[k::kScreenPageId] = pageId;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The result built so far.
+    platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
   }
   return result;
 }

@@ -15,6 +15,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/user_names.h"
 #include "foundation/view_type.h"
+#include "platform/runtime/log.h"
 
 namespace melvo::MediaUtil_n {
 
@@ -301,7 +302,8 @@ std::string metaFor(const Value& record, int style) {
     std::string text = typeText(record, type, style, view, condensed);
     if (text.empty()) text = getMediaTypeDisplayString(type);
     return Util::convertHTMLEntities(text);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    platform::logDebug("content.module_sections", std::string("no meta text: ") + e.what());
     return Characters::middot();
   }
 }

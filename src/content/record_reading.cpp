@@ -41,11 +41,7 @@ std::string idText(const Value* v) {
 
 std::string capitalized(std::string_view text) {
   if (text.empty()) return {};
-  try {
-    return platform::capitalized(text);
-  } catch (...) {
-    return std::string(text);
-  }
+  return platform::capitalized(text);
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {

@@ -11,6 +11,7 @@
 #include "content/video_data.h"
 #include "foundation/html_entities.h"
 #include "foundation/text_helpers.h"
+#include "platform/runtime/log.h"
 
 namespace melvo {
 
@@ -191,7 +192,8 @@ std::string getMusicDirectorsForSong(const Value& song) {
 std::string getBestArtist(const Value& record, bool withHyphen) {
   try {
     return bestArtist(record, withHyphen, 0);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    platform::logDebug("content.song_util", std::string("no best artist: ") + e.what());
     return {};
   }
 }

@@ -8,16 +8,12 @@
 namespace melvo {
 
 std::uint64_t VideoDataRefresher::lastCheck() const {
-  try {
-    const std::optional<std::string> text = platform::UserDefaults::standard().string(lastCheckKey_);
-    if (!text || text->empty()) return 0;
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (ec != std::errc() || end != text->data() + text->size()) return 0;
-    return value;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  const std::optional<std::string> text = platform::UserDefaults::standard().string(lastCheckKey_);
+  if (!text || text->empty()) return 0;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size()) return 0;
+  return value;
 }
 
 bool VideoDataRefresher::isRefreshDue(std::uint64_t serverStamp) const {

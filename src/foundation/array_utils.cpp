@@ -24,11 +24,7 @@ icu::UnicodeString foldedKey(const Value& record, std::string_view key) {
 }
 
 int localizedCompare(const std::string& a, const std::string& b) {
-  try {
-    return platform::localizedCaseInsensitiveCompare(a, b);
-  } catch (const std::exception&) {
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-  }
+  return platform::localizedCaseInsensitiveCompare(a, b);
 }
 
 }  // namespace
@@ -88,20 +84,10 @@ Value sortByKeys(const Value& array, std::string_view key, const std::string_vie
 
 }  // namespace
 
-Value sortByKey(const Value& array, std::string_view key) {
-  try {
-    return sortByKeys(array, key, nullptr);
-  } catch (const std::exception&) {
-    return array.is_array() ? array : Value::array();
-  }
-}
+Value sortByKey(const Value& array, std::string_view key) { return sortByKeys(array, key, nullptr); }
 
 Value sortByKey(const Value& array, std::string_view key, std::string_view secondaryKey) {
-  try {
-    return sortByKeys(array, key, &secondaryKey);
-  } catch (const std::exception&) {
-    return array.is_array() ? array : Value::array();
-  }
+  return sortByKeys(array, key, &secondaryKey);
 }
 
 }  // namespace melvo::ArrayUtils

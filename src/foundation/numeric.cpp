@@ -6,19 +6,18 @@
 #include <vector>
 
 #include "platform/crypto/random.h"
+#include "platform/runtime/log.h"
+
+namespace {
+constexpr const char* kLogDomain = "foundation.numeric";
+}  // namespace
 
 namespace melvo::foundation_detail {
 
 std::uint64_t uniformBelow(std::uint64_t bound) noexcept {
   if (bound == 0) return 0;
-  try {
-    if (bound <= 0xFFFFFFFFull) {
-      return platform::crypto::uniform(static_cast<std::uint32_t>(bound));
-    }
-    return platform::crypto::uniform64(bound);
-  } catch (const std::exception&) {
-    return 0;
-  }
+  if (bound <= 0xFFFFFFFFull) return platform::crypto::uniform(static_cast<std::uint32_t>(bound));
+  return platform::crypto::uniform64(bound);
 }
 
 }  // namespace melvo::foundation_detail
@@ -62,11 +61,7 @@ std::int64_t randBetween(std::int64_t min, std::int64_t max) noexcept {
   const std::uint64_t span = static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(min) + 1;
   std::uint64_t r = 0;
   if (span == 0) {
-    try {
-      r = platform::crypto::random64();
-    } catch (const std::exception&) {
-      r = 0;
-    }
+    r = platform::crypto::random64();
   } else {
     r = foundation_detail::uniformBelow(span);
   }
@@ -86,13 +81,7 @@ std::int64_t randBetween(std::int64_t min, std::int64_t max,
     // allowed number comes up, without an unbounded loop.
     const std::uint64_t allowed = span - excluded.size();  // wraps correctly for span 0
     std::uint64_t k = allowed == 0 ? 0 : foundation_detail::uniformBelow(allowed);
-    if (allowed == 0) {
-      try {
-        k = platform::crypto::random64();
-      } catch (const std::exception&) {
-        k = 0;
-      }
-    }
+    if (allowed == 0) k = platform::crypto::random64();
     for (std::uint64_t e : excluded) {
       if (e <= k) {
         ++k;
@@ -101,7 +90,9 @@ std::int64_t randBetween(std::int64_t min, std::int64_t max,
       }
     }
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(min) + k);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Only the list of excluded offsets can fail (memory); the lower bound stands in.
+    platform::logDebug(kLogDomain, std::string("randBetween: ") + e.what());
     return min;
   }
 }
@@ -129,7 +120,8 @@ std::int64_t randBetween(std::int64_t min, std::int64_t max, const Value& exclud
         }
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    platform::logDebug(kLogDomain, std::string("randBetween: ") + e.what());
     return min;
   }
   return randBetween(min, max, numbers);

@@ -29,19 +29,15 @@ void appendPlaylistEntry(std::string& out, std::string_view id) {
 std::string getContentsStringFromSongArray(const Value& songs) {
   if (!songs.is_array()) return {};
   std::string out;
-  try {
-    bool first = true;
-    for (const Value& item : songs) {
-      const int type = content_port::mediaType(item);
-      if (type != kMediaTypeSong && type != kMediaTypeVideo) continue;
-      const std::string id = foundation_detail::idText(get(item, kIdKey));
-      if (id.empty()) continue;
-      if (!first) out += ',';
-      out += id;
-      first = false;
-    }
-  } catch (const std::exception&) {
-    return {};
+  bool first = true;
+  for (const Value& item : songs) {
+    const int type = content_port::mediaType(item);
+    if (type != kMediaTypeSong && type != kMediaTypeVideo) continue;
+    const std::string id = foundation_detail::idText(get(item, kIdKey));
+    if (id.empty()) continue;
+    if (!first) out += ',';
+    out += id;
+    first = false;
   }
   return out;
 }
@@ -81,16 +77,12 @@ std::size_t numSongsIn(const Value* idList) {
 std::string getPlaylistString(const Value& songs) {
   if (!songs.is_array()) return {};
   std::string out;
-  try {
-    for (const Value& item : songs) {
-      // An item without an id would otherwise write a meaningless entry into stored contents.
-      const std::string id = foundation_detail::idText(get(item, kIdKey));
-      if (id.empty()) continue;
-      if (!out.empty()) out += '^';
-      appendPlaylistEntry(out, id);
-    }
-  } catch (const std::exception&) {
-    return {};
+  for (const Value& item : songs) {
+    // An item without an id would otherwise write a meaningless entry into stored contents.
+    const std::string id = foundation_detail::idText(get(item, kIdKey));
+    if (id.empty()) continue;
+    if (!out.empty()) out += '^';
+    appendPlaylistEntry(out, id);
   }
   return out;
 }
@@ -113,27 +105,19 @@ std::string getPlaylistStringFromString(const Value* idList) {
 
 std::string getUniqueHistoryIdFromSongs(const Value& songs) {
   std::string ids;
-  try {
-    if (songs.is_array()) {
-      for (const Value& song : songs) ids += content_port::getIdForSong(song);
-    }
-    return platform::crypto::sha1Hex(ids);
-  } catch (const std::exception&) {
-    return {};
+  if (songs.is_array()) {
+    for (const Value& song : songs) ids += content_port::getIdForSong(song);
   }
+  return platform::crypto::sha1Hex(ids);
 }
 
 Value createMiniSongObjArray(const Value& songs) {
   Value out = Value::array();
   if (!songs.is_array()) return out;
-  try {
-    for (const Value& song : songs) {
-      if (!isNonEmptyDictionary(song)) continue;
-      out.push_back(Value{{kIdKey, content_port::getIdForSong(song)},
-                          {kImageKey, content_port::getImageStringForSong(song)}});
-    }
-  } catch (const std::exception&) {
-    // The records built so far.
+  for (const Value& song : songs) {
+    if (!isNonEmptyDictionary(song)) continue;
+    out.push_back(Value{{kIdKey, content_port::getIdForSong(song)},
+                        {kImageKey, content_port::getImageStringForSong(song)}});
   }
   return out;
 }
@@ -141,11 +125,8 @@ Value createMiniSongObjArray(const Value& songs) {
 Value getPlayableSongs(const Value& songs) {
   Value out = Value::array();
   if (!songs.is_array()) return out;
-  try {
-    for (const Value& song : songs) {
-      if (content_port::isSongAvailableForPlay(song)) out.push_back(song);
-    }
-  } catch (const std::exception&) {
+  for (const Value& song : songs) {
+    if (content_port::isSongAvailableForPlay(song)) out.push_back(song);
   }
   return out;
 }
@@ -155,24 +136,21 @@ Value getPlayableTracksInfo(const Value& songs, std::int64_t startingIndex) {
   bool haveSongs = false;
   bool haveEpisodes = false;
   unsigned long skipCount = 0;
-  try {
-    if (songs.is_array()) {
-      std::int64_t index = 0;
-      for (const Value& song : songs) {
-        if (content_port::isSongAvailableForPlay(song)) {
-          if (content_port::getSongType(song) == kSongTypeSong) {
-            haveSongs = true;
-          } else {
-            haveEpisodes = true;
-          }
-          playable.push_back(song);
-        } else if (index < startingIndex) {
-          ++skipCount;
+  if (songs.is_array()) {
+    std::int64_t index = 0;
+    for (const Value& song : songs) {
+      if (content_port::isSongAvailableForPlay(song)) {
+        if (content_port::getSongType(song) == kSongTypeSong) {
+          haveSongs = true;
+        } else {
+          haveEpisodes = true;
         }
-        ++index;
+        playable.push_back(song);
+      } else if (index < startingIndex) {
+        ++skipCount;
       }
+      ++index;
     }
-  } catch (const std::exception&) {
   }
   return Value{{kPlayableSongsKey, std::move(playable)},
                {kHaveSongsKey, haveSongs},

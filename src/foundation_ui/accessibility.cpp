@@ -1,19 +1,29 @@
 #include "foundation_ui/accessibility.h"
 
+#include <exception>
+#include <string>
+
+#include "platform/runtime/log.h"
+
 namespace melvo {
+
+namespace {
+constexpr const char* kLogDomain = "foundation_ui.accessibility";
+}  // namespace
 
 std::string Util_n::getAccessLabelForCell(const platform::View* cell, long index) {
   if (cell == nullptr || index < 0) return "";
   const std::string suffix = "_" + std::to_string(index);
+  const auto* accessible = dynamic_cast<const AccessibleCell*>(cell);
+  if (accessible == nullptr) return kUnknownCellAccessLabel + suffix;
   try {
-    const auto* accessible = dynamic_cast<const AccessibleCell*>(cell);
-    if (accessible == nullptr) return kUnknownCellAccessLabel + suffix;
     switch (accessible->accessCellKind()) {
       case AccessCellKind::GridTile:
       case AccessCellKind::FeatureItem: return kGridCellAccessLabel + suffix;
       case AccessCellKind::ListRow: return kListCellAccessLabel + suffix;
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    platform::logDebug(kLogDomain, std::string("cell kind unavailable: ") + e.what());
   }
   return kUnknownCellAccessLabel + suffix;
 }
@@ -23,7 +33,8 @@ std::string Util_n::getAccessValueForCell(const platform::View* cell) {
   if (accessible == nullptr) return "";
   try {
     return accessible->accessTitle();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    platform::logDebug(kLogDomain, std::string("cell title unavailable: ") + e.what());
     return "";
   }
 }

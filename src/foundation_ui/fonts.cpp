@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/text/font_registry.h"
@@ -78,8 +79,9 @@ void Font_n::installFont(const std::string& fileName) {
     auto path = platform::Sandbox::fileIn(sandbox.documents(), fileName);
     if (!path) return;
     FontRegistry::shared().registerFontFile(*path);
-  } catch (...) {
-    // Silent by design: a font that cannot be installed leaves the system font standing in.
+  } catch (const std::exception& e) {
+    // A font that cannot be installed leaves the system font standing in.
+    platform::logDebug("foundation_ui.fonts", "font " + fileName + " not installed: " + e.what());
   }
 }
 

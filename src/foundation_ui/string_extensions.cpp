@@ -8,6 +8,7 @@
 
 #include "foundation/html_entities.h"
 #include "platform/graphics/drawing_context.h"
+#include "platform/runtime/percent_encoding.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font.h"
 #include "platform/text/text_measurer.h"
@@ -121,31 +122,19 @@ std::string StringExtension::htmlDecoded(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Letters, marks and digits of every script.
+bool isAlphanumericOfAnyScript(char32_t c) {
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+constexpr platform::PercentEncodeSet kRfc3986Kept{"/?", isAlphanumericOfAnyScript};
+
+}  // namespace
+
 std::optional<std::string> StringExtension::stringByAddingPercentEncodingForRFC3986(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  int32_t i = 0;
-  const auto n = static_cast<int32_t>(text.size());
-  while (i < n) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(text.data(), i, n, c);
-    if (c < 0) return std::nullopt;
-    const bool keep = c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == '?' ||
-                      (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-    if (keep) {
-      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-      continue;
-    }
-    for (int32_t k = start; k < i; ++k) {
-      const auto b = static_cast<unsigned char>(text[static_cast<size_t>(k)]);
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
-    }
-  }
-  return out;
+  return platform::percentEncode(text, kRfc3986Kept);
 }
 
 platform::ImagePtr StringExtension::imageWithString(std::string_view text, const platform::Color& textColor,

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
 
@@ -25,7 +26,8 @@ float measured(F&& measure) {
     if (!measurer) return 0;
     const float value = measure(*measurer);
     return std::isfinite(value) ? value : 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    platform::logDebug("foundation_ui.text_measure", std::string("measurement failed: ") + e.what());
     return 0;
   }
 }
