@@ -130,32 +130,30 @@ Library& library() {
 
 void BM_InsertSongs_Store(benchmark::State& state) {
   Value songs = allSongs();
+  melvo::bench::BenchWorld bench;
+  MyLibraryDB& db = bench.world().service<MyLibraryDB>();
   for (auto _ : state) {
-    state.PauseTiming();
-    melvo::bench::BenchWorld bench;
-    MyLibraryDB& db = bench.world().service<MyLibraryDB>();
-    state.ResumeTiming();
     benchmark::DoNotOptimize(db.addSongsToDB(songs, true));
-    state.PauseTiming();
   }
   state.SetItemsProcessed(state.iterations() * kSongs);
 }
 BENCHMARK(BM_InsertSongs_Store)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same statements without a transaction, and in one transaction as the store's batch does.
 void BM_InsertSongs_RawSqlite(benchmark::State& state) {
   Value songs = allSongs();
+  melvo::bench::BenchWorld bench;
+  auto db = SqliteDatabase::open(bench.root() / "raw.sql");
+  db->exec(kCreate);
+  const bool oneTransaction = state.range(0) != 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    melvo::bench::BenchWorld bench;
-    auto db = SqliteDatabase::open(bench.root() / "raw.sql");
-    db->exec(kCreate);
-    state.ResumeTiming();
+    if (oneTransaction) db->exec("BEGIN");
     rawInsertAll(*db, songs);
-    state.PauseTiming();
+    if (oneTransaction) db->exec("COMMIT");
   }
   state.SetItemsProcessed(state.iterations() * kSongs);
 }
-BENCHMARK(BM_InsertSongs_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertSongs_RawSqlite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FullRead_StoreFromTable(benchmark::State& state) {
   Library& lib = library();
