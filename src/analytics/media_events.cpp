@@ -7,6 +7,7 @@
 #include "analytics/tracking_dict.h"
 #include "analytics/tracking_sanity.h"
 #include "foundation/content_port.h"
+#include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/world.h"
 #include "service/app_config.h"
@@ -234,7 +235,7 @@ void logSwipeEvent(const std::string& name, const std::string& type) {
       auto screen = Util_n::currentTrackedScreen();
       Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, &item, screen.get());
       Value extra = Value::object();
-      if (const Value* id = Util::get(nowPlaying, "id"); id && !id->is_null()) extra["songid"] = *id;
+      if (const Value* id = Util::get(nowPlaying, reply_keys::kId); id && !id->is_null()) extra["songid"] = *id;
       tracking[k::kBotSrc][k::kExtraInfo] = std::move(extra);
       Util_n::trackPageView(kClickEvent, &tracking);
     } catch (const std::exception&) {

@@ -11,6 +11,7 @@
 #include "content/song_util.h"
 #include "content/video_data.h"
 #include "foundation/html_entities.h"
+#include "foundation/reply_keys.h"
 #include "foundation/string_encode.h"
 #include "foundation/text_helpers.h"
 #include "foundation/user_names.h"
@@ -215,16 +216,18 @@ std::string idFor(const Value& record) {
   if (!Read::isDict(record)) return {};
   switch (mediaType(record)) {
     case MediaTypes::Artist:
-      return Read::firstText(record, {"artistId", "artistid", "id", "entity_id"});
+      return Read::firstText(record, {"artistId", "artistid", reply_keys::kId, "entity_id"});
     case MediaTypes::User:
-      return Read::firstText(record, {"userId", "userid", "uid", "id", "entity_id"});
+      return Read::firstText(record, {"userId", "userid", "uid", reply_keys::kId, "entity_id"});
     case MediaTypes::Show: {
-      if (const Value* id = Read::text(record, "id")) return id->get<std::string>();
-      if (const Value* id = Read::text(Read::dict(record, "show_details"), "id")) return id->get<std::string>();
+      if (const Value* id = Read::text(record, reply_keys::kId)) return id->get<std::string>();
+      if (const Value* id = Read::text(Read::dict(record, "show_details"), reply_keys::kId)) {
+        return id->get<std::string>();
+      }
       return Read::textOf(record, "entity_id");
     }
     default: {
-      const Value* id = Read::member(record, "id");
+      const Value* id = Read::member(record, reply_keys::kId);
       if (Read::isText(id)) return id->get<std::string>();
       if (id != nullptr && id->is_number()) {
         std::string text = Read::idText(id);

@@ -10,6 +10,7 @@
 #include "content/show_util.h"
 #include "content/video_data.h"
 #include "foundation/html_entities.h"
+#include "foundation/reply_keys.h"
 #include "foundation/text_helpers.h"
 #include "platform/runtime/log.h"
 
@@ -29,7 +30,7 @@ const Value* artistMap(const Value& song) { return Read::dict(info(song), "artis
 std::string infoText(const Value& song, std::string_view key) { return Read::textOf(info(song), key); }
 
 bool isNullArtist(const Value& entry) {
-  const Value* id = Read::text(entry, "id");
+  const Value* id = Read::text(entry, reply_keys::kId);
   const Value* name = Read::text(entry, "name");
   return (id != nullptr && id->get_ref<const std::string&>() == kNullArtist) ||
          (name != nullptr && name->get_ref<const std::string&>() == kNullArtist);
@@ -129,7 +130,7 @@ Value& writeRights(Value rightsValue, Value& song) {
 
 namespace SongUtil {
 
-std::string getIdForSong(const Value& song) { return Read::firstText(song, {"id", "entity_id"}); }
+std::string getIdForSong(const Value& song) { return Read::firstText(song, {reply_keys::kId, "entity_id"}); }
 std::string getNameForSong(const Value& song) { return Read::firstText(song, {"title", "entity_name"}); }
 std::string getLanguageForSong(const Value& song) { return Read::textOf(song, "language"); }
 std::string getYearForSong(const Value& song) { return Read::textOf(song, "year"); }
@@ -206,7 +207,7 @@ std::string getFullMeta(const Value& song) {
 std::string getIdForArtistName(const std::string& name, const Value& song) {
   for (const Value& artist : getArtistsForSong(song)) {
     const Value* n = Read::member(artist, "name");
-    const Value* id = Read::text(artist, "id");
+    const Value* id = Read::text(artist, reply_keys::kId);
     if (n != nullptr && n->is_string() && n->get_ref<const std::string&>() == name && id != nullptr) {
       return id->get<std::string>();
     }
@@ -281,7 +282,7 @@ Value getAlbumDetailsForSong(const Value& song) {
   if (!Read::isDict(song)) return Value::object();
   const std::string artists = getPrimaryArtistNamesForSong(song);
   Value album = {
-      {"id", getAlbumIdForSong(song)},
+      {reply_keys::kId, getAlbumIdForSong(song)},
       {"title", getAlbumForSong(song)},
       {"meta", artists},
       {"artists", artists},
@@ -442,7 +443,7 @@ Value getArtistIdFromArtistMap(const Value& entries) {
   Value ids = Value::array();
   if (!entries.is_array()) return ids;
   for (const Value& entry : entries) {
-    const Value* id = Read::member(entry, "id");
+    const Value* id = Read::member(entry, reply_keys::kId);
     if (id == nullptr || !(id->is_string() || id->is_number())) continue;
     ids.push_back(Read::idText(id));
   }
