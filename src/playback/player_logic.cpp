@@ -111,8 +111,8 @@ QueueList PlayerLogic::copiesOf(const Value* list) {
   QueueList items;
   if (list == nullptr || !list->is_array()) return items;
   for (const Value& item : *list) {
-    // Anything but a record in a stored list is dropped, never played.
-    if (item.is_object()) items.push_back(std::make_shared<Value>(item));
+    // Anything but a record with an id in a stored list is dropped, never played.
+    if (item.is_object() && !idOf(item).empty()) items.push_back(std::make_shared<Value>(item));
   }
   return items;
 }

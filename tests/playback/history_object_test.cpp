@@ -1,6 +1,9 @@
 // History entries: filling from each kind of content, ids, texts, stored forms, keep-listening
 // cards, station dictionaries and the collage.
+#include <chrono>
+
 #include "foundation/ciphers.h"
+#include "melvo/localservice/local_service.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/ui/image_view.h"
 #include "playback/history_object.h"
@@ -265,6 +268,34 @@ TEST_F(CollageTest, NoImagesShowsThePlaylistDefault) {
   entry->paintQuadArt(view, 80);
   EXPECT_TRUE(view->subviews().empty());
   ASSERT_NE(view->image(), nullptr);
+}
+
+// The real image loader brings the artwork from the local service; a picture that cannot be
+// fetched leaves the album placeholder in its quarter.
+TEST_F(HistoryObjectTest, CollageTilesShowArtworkFromTheLocalService) {
+  localservice::LocalService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto entry = HistoryObject::make();
+  Value a = song("a");
+  a["image"] = service.baseUrl() + "/artwork/album-harbour-150x150.jpg";
+  Value b = song("b");
+  b["image"] = service.baseUrl() + "/artwork/no-such-art-150x150.jpg";
+  entry->songs = Value::array({a, b});
+  auto view = platform::View::make<platform::ImageView>(platform::Rect{0, 0, 100, 100});
+  entry->paintQuadArt(view, 100);
+  ASSERT_EQ(view->subviews().size(), 4u);
+  auto tile = [&](std::size_t i) { return std::static_pointer_cast<platform::ImageView>(view->subviews()[i]); };
+  // Every quarter ends with a picture of its size (S/2 points at the screen's scale).
+  const auto drawn = [&] {
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!tile(i)->image() || tile(i)->image()->pixelWidth() <= 1) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(world().runUntil(drawn, std::chrono::seconds(20)));
+  EXPECT_EQ(tile(0)->image()->pixelWidth(), tile(1)->image()->pixelWidth());
+  EXPECT_FALSE(service.requestsFor("/artwork/album-harbour-150x150.jpg").empty());
+  service.stop();
 }
 
 }  // namespace

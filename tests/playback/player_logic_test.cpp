@@ -182,6 +182,7 @@ TEST_F(PlayerStateTest, WrongShapesInTheStoredQueueCountAsAbsent) {
   mixed.push_back(42);
   mixed.push_back("b");
   mixed.push_back(Value::array());
+  mixed.push_back(Value{{"title", "no id"}, {"type", "song"}});
   mixed.push_back(song("c"));
   Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOriginalQueueKey, mixed);
   Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value("not a list"));

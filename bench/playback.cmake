@@ -1,0 +1,1 @@
+melvo_bench(playback DEPS melvo_playback)

@@ -1,0 +1,81 @@
+// Replacing the play queue with 1,000 songs and appending 1,000 more, the stored-queue writes
+// included, against the disk cache's own save of the same stored queue (the nine keys once).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+
+#include "foundation/disk_cache.h"
+#include "platform/runtime/dispatch.h"
+#include "playback/player_logic.h"
+#include "playback/queue_history_manager.h"
+#include "support/bench_world.h"
+
+namespace {
+
+using melvo::PlayerLogic;
+using melvo::Value;
+
+Value songList(const std::string& prefix, int count) {
+  Value list = Value::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string id = prefix + std::to_string(i);
+    list.push_back({{"id", id},
+                    {"type", "song"},
+                    {"title", "A Fairly Typical Song Title " + id},
+                    {"image", "https://img.example.test/c/" + id + "/500x500.jpg"},
+                    {"more_info",
+                     {{"rights", {{"code", "0"}, {"cacheable", "true"}}},
+                      {"encrypted_media_url", "yDa1K2GlcT15AGIaE9eByq3x0fwcR0IJhG3CkwPgpba4bZf6YcEF/w=="},
+                      {"album", "Album " + id},
+                      {"duration", "214"},
+                      {"artistMap", {{"primary_artists", Value::array({{{"name", "Artist Name"}, {"id", "1"}}})}}}}}});
+  }
+  return list;
+}
+
+void waitForWrites() {
+  melvo::Util::backgroundQueue().sync([] {});
+  melvo::QueueHistoryManager::getSingleton().drain();
+}
+
+void BM_QueueReplaceAndAppend(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  const Value first = songList("a", 1000);
+  const Value more = songList("b", 1000);
+  auto& player = PlayerLogic::singleton();
+  for (auto _ : state) {
+    player.replaceQueue(first);
+    player.addToQueue(more);
+    waitForWrites();
+  }
+  state.counters["queued"] = static_cast<double>(player.originalQueue().size());
+}
+BENCHMARK(BM_QueueReplaceAndAppend)->Unit(benchmark::kMillisecond);
+
+// The same final queue written once by the disk cache: the nine keys of the stored queue.
+void BM_DiskCacheSaveOfStoredQueue(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", 1000));
+  player.addToQueue(songList("b", 1000));
+  waitForWrites();
+  const std::pair<const char*, Value> keys[] = {
+      {PlayerLogic::kOriginalQueueKey, player.getFullQueue()},
+      {PlayerLogic::kPlayerQueueKey, player.getCurrentQueue()},
+      {PlayerLogic::kNowPlayingKey, player.getNowPlaying()},
+      {PlayerLogic::kPlayerModeKey, Value("0")},
+      {PlayerLogic::kTrackProgressKey, Value("0.000000")},
+      {PlayerLogic::kPoppedShuffleHistoryKey, Value::array()},
+      {PlayerLogic::kPlaybackHistoryKey, Value::array()},
+      {PlayerLogic::kRadioStationKey, Value()},
+      {PlayerLogic::kIsAutoplayKey, Value("0")},
+  };
+  for (auto _ : state) {
+    for (const auto& [key, value] : keys) melvo::Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, key, value);
+    waitForWrites();
+  }
+}
+BENCHMARK(BM_DiskCacheSaveOfStoredQueue)->Unit(benchmark::kMillisecond);
+
+}  // namespace
