@@ -320,8 +320,10 @@ void PlayerLogic::clearQueueAndSave(bool save) {
     if (playerMode_ == 2) {
       if (radioQueueObj_ && !radioQueueObj_->name.empty()) QueueHistoryManager::getSingleton().storeToDB(radioQueueObj_);
     } else {
-      if (!queueobj_) {
-        queueobj_ = HistoryObject::make();
+      // An entry no play path has filled since the last clear describes nothing: the queue
+      // is described from its own songs, as when there is no entry at all.
+      if (!queueobj_ || queueobj_->type == 0) {
+        if (!queueobj_) queueobj_ = HistoryObject::make();
         const Value id(Util::getUniqueHistoryIdFromSongs(getFullQueue()));
         queueobj_->setHistoryObject(&id, HistoryEntryType::Queue);
       }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_ports.h"
 #include "foundation/disk_cache.h"
 #include "foundation/view_type.h"
 #include "platform/runtime/notification_center.h"
@@ -99,7 +100,8 @@ class PlaybackTest : public ::testing::Test {
   platform::World& world() { return tw.world(); }
   PlayerLogic& player() { return PlayerLogic::singleton(); }
 
-  // Registers the stand-ins and playback's own ports in the live World.
+  // Registers the stand-ins, the content model (foundation reads songs through it) and
+  // playback's own ports in the live World.
   void wire() {
     dialogs = std::make_shared<RecordingDialogs>();
     library = std::make_shared<RecordingLibrary>();
@@ -110,6 +112,7 @@ class PlaybackTest : public ::testing::Test {
     world().setService<PlayerScreenPort>(screens);
     world().setService<DetailPagePort>(screens);
     world().setService<CurrentViewTypePort>(screens);
+    content::installPorts(world());
     installPlayback(world());
   }
 

@@ -267,9 +267,16 @@ TEST_F(QueueEditingTest, ClearingStoresTheQueueInTheHistory) {
   EXPECT_EQ(history[0]->songCount, 2u);
   EXPECT_EQ(library->dropRequests, 1);
   EXPECT_GE(screens->bulkEditCancels, 1);
+  // The next replace describes the queue built since the clear.
+  player().addToQueue(songs({"d"}));
+  player().replaceQueue(songs({"e"}));
+  history = QueueHistoryManager::getSingleton().getQueueHistory();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0]->name, "Title c - Mix");
+  EXPECT_EQ(history[0]->songCount, 2u);
   // Without save nothing is stored, the notifications and the stored queue are the same.
   player().clearQueueAndSave(false);
-  EXPECT_EQ(QueueHistoryManager::getSingleton().getQueueHistory().size(), 1u);
+  EXPECT_EQ(QueueHistoryManager::getSingleton().getQueueHistory().size(), 2u);
   expectStoredMatchesLive();
   EXPECT_TRUE(stored(PlayerLogic::kOriginalQueueKey)->empty());
 }
