@@ -239,6 +239,8 @@ class MyLibraryDB {
   double now() const;
   // Shared bodies.
   MemoryCopy& copyOf(Kind kind) { return kind == Kind::Song ? songs_ : videos_; }
+  // The new row of a song or video item.
+  NewRow mediaRow(const Value& item, const std::string& id, int type, bool explicitMark);
   bool addMediaBatch(const Value& items, bool explicitAction, Kind kind);
   bool addSingleMedia(const Value& item, Kind kind);
   bool removeMediaBatch(const Value& items, Kind kind);

@@ -68,6 +68,24 @@ std::string idOfArgument(const Value& arg, F&& idOf) {
 
 // ---- songs and videos
 
+MyLibraryDB::NewRow MyLibraryDB::mediaRow(const Value& item, const std::string& id, int type, bool explicitMark) {
+  NewRow row;
+  row.id = id;
+  row.type = type;
+  row.name = SongUtil::getNameForSong(item);
+  row.parentId = SongUtil::getAlbumIdForSong(item);
+  row.parentName = SongUtil::getAlbumForSong(item);
+  row.primaryArtistId = SongUtil::getPrimaryArtistIdsForSongTypeString(item);
+  row.primaryArtistName = SongUtil::getPrimaryArtistNamesForSong(item);
+  row.dateAdded = now();
+  row.explicitMark = explicitMark ? 1 : 0;
+  row.year = SongUtil::getYearForSong(item);
+  row.language = SongUtil::getLanguageForSong(item);
+  row.imageUrl = SongUtil::getImageStringForSong(item);
+  row.blob = serialise(item, true);
+  return row;
+}
+
 bool MyLibraryDB::addSongsToDB(const Value& songs, bool explicitAction) {
   return addMediaBatch(songs, explicitAction, Kind::Song);
 }
@@ -95,20 +113,7 @@ bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind ki
       if (explicitAction && runUpdate(library_sql::kSetExplicit, {id})) remarked.push_back(id);
       continue;
     }
-    NewRow row;
-    row.id = id;
-    row.type = type;
-    row.name = SongUtil::getNameForSong(item);
-    row.parentId = SongUtil::getAlbumIdForSong(item);
-    row.parentName = SongUtil::getAlbumForSong(item);
-    row.primaryArtistId = SongUtil::getPrimaryArtistIdsForSongTypeString(item);
-    row.primaryArtistName = SongUtil::getPrimaryArtistNamesForSong(item);
-    row.dateAdded = now();
-    row.explicitMark = explicitAction ? 1 : 0;
-    row.year = SongUtil::getYearForSong(item);
-    row.language = SongUtil::getLanguageForSong(item);
-    row.imageUrl = SongUtil::getImageStringForSong(item);
-    row.blob = serialise(item, true);
+    NewRow row = mediaRow(item, id, type, explicitAction);
     std::int64_t seqnum = 0;
     if (!insertRow(row, &seqnum)) {
       failed = true;
@@ -158,20 +163,7 @@ bool MyLibraryDB::addSingleMedia(const Value& item, Kind kind) {
   const bool video = kind == Kind::Video;
   const std::string id = SongUtil::getIdForSong(item);
   if (id.empty()) return false;
-  NewRow row;
-  row.id = id;
-  row.type = video ? LibraryEntityType::Video : LibraryEntityType::Song;
-  row.name = SongUtil::getNameForSong(item);
-  row.parentId = SongUtil::getAlbumIdForSong(item);
-  row.parentName = SongUtil::getAlbumForSong(item);
-  row.primaryArtistId = SongUtil::getPrimaryArtistIdsForSongTypeString(item);
-  row.primaryArtistName = SongUtil::getPrimaryArtistNamesForSong(item);
-  row.dateAdded = now();
-  row.explicitMark = 1;
-  row.year = SongUtil::getYearForSong(item);
-  row.language = SongUtil::getLanguageForSong(item);
-  row.imageUrl = SongUtil::getImageStringForSong(item);
-  row.blob = serialise(item, true);
+  NewRow row = mediaRow(item, id, video ? LibraryEntityType::Video : LibraryEntityType::Song, true);
   std::int64_t seqnum = 0;
   if (!insertRow(row, &seqnum)) return false;  // also an id that already has a row
   MemoryCopy& copy = copyOf(kind);
