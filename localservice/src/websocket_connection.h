@@ -1,0 +1,230 @@
+#pragma once
+// A connection of the endpoint over a Beast websocket stream, plain or TLS. Included only by
+// the two translation units that instantiate it.
+#include <algorithm>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <type_traits>
+
+#include "static_files.h"
+#include "websocket_endpoint_impl.h"
+
+namespace melvo::localservice::ws_detail {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace websocket = boost::beast::websocket;
+using tcp = asio::ip::tcp;
+
+template <bool kTls>
+class Connection final : public ConnectionBase {
+  using Next = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+
+ public:
+  Connection(WebSocketEndpoint::Impl* endpoint, tcp::socket socket, std::size_t id) : endpoint_(endpoint), id_(id) {
+    if constexpr (kTls) {
+      ws_.emplace(std::move(socket), *endpoint_->ssl);
+    } else {
+      ws_.emplace(std::move(socket));
+    }
+  }
+
+  void start() override {
+    if constexpr (kTls) {
+      ws_->next_layer().async_handshake(asio::ssl::stream_base::server, [self = self()](beast::error_code ec) {
+        if (ec) return self->end();
+        self->readRequest();
+      });
+    } else {
+      readRequest();
+    }
+  }
+
+  void close(int code, std::string reason) override {
+    if (ended_) return;
+    if (!open_) return drop();
+    closeRequested_ = true;
+    closeCode_ = code;
+    closeReason_ = std::move(reason);
+    if (!writing_) startClose();
+  }
+
+  void drop() override {
+    beast::error_code ignored;
+    beast::get_lowest_layer(*ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(*ws_).socket().close(ignored);
+    end();
+  }
+
+ private:
+  std::shared_ptr<Connection> self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
+
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    if (open_) {
+      open_ = false;
+      endpoint_->countOpen(-1);
+    }
+    for (auto& timer : timers_) timer->cancel();
+    endpoint_->connections.erase(id_);  // the last reference may be a pending handler's
+  }
+
+  void readRequest() {
+    HandshakeScript script = endpoint_->takeHandshakeScript();
+    if (script.mode == HandshakeMode::kNeverAnswer) return;  // held open by the endpoint's list
+    handshakeMode_ = script;
+    http::async_read(ws_->next_layer(), buffer_, request_,
+                     [self = self()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+  }
+
+  void onRequest(beast::error_code ec) {
+    if (ended_) return;
+    if (ec) return end();
+    RecordedSocketHandshake h;
+    h.connection = id_;
+    h.target = std::string(request_.target());
+    for (const auto& field : request_) {
+      h.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      if (field.name() == http::field::cookie) {
+        for (auto& [name, value] : detail::parseCookieHeader(std::string(field.value()))) h.cookies[name] = value;
+      }
+    }
+    endpoint_->recordHandshake(std::move(h));
+    auto extra = endpoint_->extraHeaders();
+
+    if (handshakeMode_.mode == HandshakeMode::kDecline || !websocket::is_upgrade(request_)) {
+      auto res = std::make_shared<http::response<http::string_body>>(
+          static_cast<http::status>(handshakeMode_.mode == HandshakeMode::kDecline ? handshakeMode_.status : 426),
+          request_.version());
+      for (const auto& [name, value] : extra) res->insert(name, value);
+      res->set(http::field::content_type, "text/plain");
+      res->keep_alive(false);
+      res->body() = "websocket upgrade declined";
+      res->prepare_payload();
+      http::async_write(ws_->next_layer(), *res, [self = self(), res](beast::error_code, std::size_t) {
+        self->drop();
+      });
+      return;
+    }
+
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = std::chrono::seconds(30);
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws_->set_option(timeouts);
+    ws_->read_message_max(endpoint_->options.maxMessageBytes);
+    ws_->set_option(websocket::stream_base::decorator([extra](websocket::response_type& res) {
+      res.erase(http::field::server);
+      for (const auto& [name, value] : extra) res.insert(name, value);
+    }));
+    ws_->async_accept(request_, [self = self()](beast::error_code ec) { self->onAccept(ec); });
+  }
+
+  void onAccept(beast::error_code ec) {
+    if (ended_) return;
+    if (ec) return end();
+    open_ = true;
+    endpoint_->countOpen(1);
+    readNext();
+  }
+
+  void readNext() {
+    ws_->async_read(buffer_, [self = self()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  }
+
+  void onRead(beast::error_code ec) {
+    if (ended_) return;
+    if (ec) {
+      // A close from the client is answered by the stream itself; any other error ends it.
+      return end();
+    }
+    std::string data = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    const bool binary = !ws_->got_text();
+    RecordedSocketMessage m = endpoint_->recordMessage(id_, std::move(data), binary);
+    handle(m);
+    readNext();
+  }
+
+  void handle(const RecordedSocketMessage& m) {
+    std::optional<SocketScript> script = endpoint_->takeScript();
+    SocketScript s = script.value_or(SocketScript{});
+    std::function<void()> act;
+    switch (s.mode) {
+      case SocketReplyMode::kWithhold:
+        return;
+      case SocketReplyMode::kDropConnection:
+        act = [self = self()] { self->drop(); };
+        break;
+      case SocketReplyMode::kCloseConnection:
+        act = [self = self(), code = s.closeCode, reason = s.closeReason] { self->close(code, reason); };
+        break;
+      case SocketReplyMode::kAnswer: {
+        std::optional<std::string> reply = s.rawReply ? s.rawReply : endpoint_->answerFor(m);
+        if (!reply) return;
+        act = [self = self(), reply = std::move(*reply), binary = s.binary]() mutable {
+          self->enqueue(std::move(reply), binary);
+        };
+        break;
+      }
+    }
+    if (s.delay.count() <= 0) return act();
+    auto timer = std::make_shared<asio::steady_timer>(ws_->get_executor());
+    timer->expires_after(s.delay);
+    timers_.push_back(timer);
+    timer->async_wait([self = self(), act = std::move(act), timer](beast::error_code ec) {
+      auto& list = self->timers_;
+      list.erase(std::remove(list.begin(), list.end(), timer), list.end());
+      if (ec || self->ended_) return;
+      act();
+    });
+  }
+
+  void enqueue(std::string data, bool binary) {
+    if (ended_ || !open_ || closeRequested_) return;
+    queue_.emplace_back(std::move(data), binary);
+    if (!writing_) writeNext();
+  }
+
+  void writeNext() {
+    writing_ = true;
+    ws_->binary(queue_.front().second);
+    ws_->async_write(asio::buffer(queue_.front().first), [self = self()](beast::error_code ec, std::size_t) {
+      self->writing_ = false;
+      if (ec || self->ended_) return;
+      self->queue_.pop_front();
+      if (!self->queue_.empty()) return self->writeNext();
+      if (self->closeRequested_) self->startClose();
+    });
+  }
+
+  void startClose() {
+    queue_.clear();
+    ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
+                     [self = self()](beast::error_code) { self->end(); });
+  }
+
+  WebSocketEndpoint::Impl* endpoint_;
+  std::size_t id_;
+  std::optional<websocket::stream<Next>> ws_;
+  beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+  HandshakeScript handshakeMode_;
+  std::deque<std::pair<std::string, bool>> queue_;
+  std::vector<std::shared_ptr<asio::steady_timer>> timers_;
+  bool open_ = false;
+  bool writing_ = false;
+  bool ended_ = false;
+  bool closeRequested_ = false;
+  int closeCode_ = 1000;
+  std::string closeReason_;
+};
+
+}  // namespace melvo::localservice::ws_detail

@@ -1,0 +1,129 @@
+#pragma once
+// The endpoint's state shared by its connections, and the two kinds of connection. The plain
+// and the TLS connection are compiled apart (websocket_connection_plain.cpp,
+// websocket_connection_tls.cpp): Beast's stream templates are the bulk of the build cost, and
+// two translation units build in parallel.
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "melvo/localservice/websocket_endpoint.h"
+
+namespace melvo::localservice {
+
+namespace ws_detail {
+
+class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
+ public:
+  virtual ~ConnectionBase() = default;
+  virtual void start() = 0;
+  virtual void close(int code, std::string reason) = 0;
+  virtual void drop() = 0;
+};
+
+}  // namespace ws_detail
+
+// Handlers and connections refer to the endpoint by plain pointer: stop() joins the I/O thread
+// before the endpoint goes, and what is still queued is destroyed with the I/O context.
+struct WebSocketEndpoint::Impl {
+  std::unique_ptr<boost::asio::ssl::context> ssl;  // outlives the I/O context and what it holds
+  boost::asio::io_context ioc{1};
+  std::optional<boost::asio::ip::tcp::acceptor> acceptor;
+  std::thread thread;
+  const Catalogue* catalogue = nullptr;
+  WebSocketEndpointOptions options;
+  std::atomic<bool> running{false};
+  int port = 0;
+
+  // I/O thread only.
+  std::map<std::size_t, std::shared_ptr<ws_detail::ConnectionBase>> connections;
+
+  mutable std::mutex mutex;  // scripts, records, counters
+  mutable std::condition_variable changed;
+  std::deque<SocketScript> scripts;
+  std::deque<HandshakeScript> handshakeScripts;
+  std::vector<std::pair<std::string, std::string>> handshakeHeaders;
+  std::vector<RecordedSocketHandshake> handshakes;
+  std::vector<RecordedSocketMessage> messages;
+  std::size_t accepted = 0;
+  std::size_t open = 0;
+  std::size_t sequence = 0;
+  std::string lastError;
+
+  std::optional<SocketScript> takeScript() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (scripts.empty()) return std::nullopt;
+    SocketScript s = scripts.front();
+    if (scripts.front().times != SocketScript::kAlways && --scripts.front().times <= 0) scripts.pop_front();
+    return s;
+  }
+
+  HandshakeScript takeHandshakeScript() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (handshakeScripts.empty()) return {};
+    HandshakeScript s = handshakeScripts.front();
+    if (handshakeScripts.front().times != SocketScript::kAlways && --handshakeScripts.front().times <= 0) {
+      handshakeScripts.pop_front();
+    }
+    return s;
+  }
+
+  std::vector<std::pair<std::string, std::string>> extraHeaders() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return handshakeHeaders;
+  }
+
+  void recordHandshake(RecordedSocketHandshake h) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      handshakes.push_back(std::move(h));
+    }
+    changed.notify_all();
+  }
+
+  RecordedSocketMessage recordMessage(std::size_t connection, std::string data, bool binary);
+
+  void countOpen(int delta) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = static_cast<std::size_t>(static_cast<long long>(open) + delta);
+    }
+    changed.notify_all();
+  }
+
+  // The reply to a recorded request, or nothing when it is not a request.
+  std::optional<std::string> answerFor(const RecordedSocketMessage& m) const;
+
+  void accept();
+  void forEachConnection(const std::function<void(ws_detail::ConnectionBase&)>& op) {
+    boost::asio::post(ioc, [self = this, op] {
+      auto copy = self->connections;
+      for (auto& [id, c] : copy) op(*c);
+    });
+  }
+};
+
+namespace ws_detail {
+
+std::shared_ptr<ConnectionBase> makePlainConnection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket,
+                                                    std::size_t id);
+std::shared_ptr<ConnectionBase> makeTlsConnection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket,
+                                                  std::size_t id);
+
+}  // namespace ws_detail
+
+}  // namespace melvo::localservice
