@@ -6,7 +6,11 @@
 //
 // File logs: each line is "time = <hh:mm:ss:SSS>, <message>\n" (local time, 12-hour clock,
 // milliseconds), appended as UTF-8 on the main queue, so lines from one thread keep their
-// order. A log that cannot be written is skipped silently. Callers never pass secrets.
+// order. A log that cannot be written is skipped silently. Callers never pass secrets; values
+// named like secrets are redacted all the same. The files are readable by the user only, kept
+// under kMaxLogFileBytes (the older half goes) and written under an exclusive file lock, so
+// several threads or processes never interleave their lines.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,7 +27,13 @@ inline constexpr const char* kPersistentLogFile = "melvoPLog.txt";
 inline constexpr const char* kPersistentLoggingKey = "persistentLogging";
 inline constexpr const char* kPersistentLoggingOn = "enable";
 
+inline constexpr std::size_t kMaxLogFileBytes = 1024 * 1024;
+inline constexpr const char* kRedactedValue = "<redacted>";
+
 std::string getDocumentsFolderPath();
+// The message with the value after a secret's name ("token=...", "\"cookie\": \"...\"",
+// "Authorization: Bearer ...") replaced by kRedactedValue.
+std::string redactSecrets(std::string_view message);
 // "time = <now>, <message>\n".
 std::string logLine(std::string_view message);
 // Appends a line to a log file in Documents (created when missing), at once on this thread.

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 #include "platform/storage/sandbox.h"
 #include "platform/storage/user_defaults.h"
@@ -48,6 +51,61 @@ TEST_F(FileLogTest, AdAndPersistentLogsWriteOnlyWhileSwitchedOn) {
   world().runUntilIdle();
   EXPECT_EQ(read(Util_n::kAdLogFile), "time = 12:00:00:000, on\n");
   EXPECT_EQ(read(Util_n::kPersistentLogFile), "time = 12:00:00:000, on\n");
+}
+
+TEST(FileLogRedaction, SecretValuesNeverReachTheFile) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"token=abc123&x=1", "token=<redacted>&x=1"},
+      {"{\"access_token\":\"abc\",\"id\":\"7\"}", "{\"access_token\":\"<redacted>\",\"id\":\"7\"}"},
+      {"Authorization: Bearer xyz.abc", "Authorization: Bearer <redacted>"},
+      {"Cookie: s=1; other=2", "Cookie: <redacted>; other=2"},
+      {"decryptedPhoneNumber: 9876543210", "decryptedPhoneNumber: <redacted>"},
+      {"Response 2 for song 42", "Response 2 for song 42"},
+      {"token refresh started", "token refresh started"},
+      {"password=", "password="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Util_n::redactSecrets(c.in), c.out) << c.in;
+}
+
+TEST_F(FileLogTest, FileIsPrivateRedactedAndBounded) {
+  const auto path = platform::Sandbox::current().documents() / Util_n::kPersistentLogFile;
+  {
+    std::ofstream(path) << "older line\n";
+    std::filesystem::permissions(path, std::filesystem::perms::all);
+  }
+  Util_n::appendToLogFile(Util_n::kPersistentLogFile, "cookie=secretvalue");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(read(Util_n::kPersistentLogFile).find("secretvalue"), std::string::npos);
+
+  const std::string chunk(1000, 'x');
+  for (int i = 0; i < 2500; ++i) Util_n::appendToLogFile(Util_n::kPersistentLogFile, chunk + std::to_string(i));
+  const std::string text = read(Util_n::kPersistentLogFile);
+  EXPECT_LE(text.size(), Util_n::kMaxLogFileBytes);
+  EXPECT_EQ(text.rfind("time = ", 0), 0u);  // trimmed at a line start
+  EXPECT_NE(text.find(chunk + "2499\n"), std::string::npos);
+}
+
+TEST_F(FileLogTest, ConcurrentWritersNeverInterleaveLines) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) Util_n::appendToLogFile(Util_n::kCrashLogFile, std::string(300, 'a' + t));
+    });
+  }
+  for (auto& w : writers) w.join();
+  std::istringstream lines(read(Util_n::kCrashLogFile));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const auto body = line.substr(line.find(", ") + 2);
+    ASSERT_EQ(body.size(), 300u);
+    EXPECT_EQ(body.find_first_not_of(body[0]), std::string::npos);
+  }
+  EXPECT_EQ(count, 800);
 }
 
 }  // namespace
