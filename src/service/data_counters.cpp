@@ -10,14 +10,15 @@
 namespace melvo {
 
 namespace {
-platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
-
 // The network status the request layer works under.
 int networkStatus() { return static_cast<int>(platform::Reachability::shared().status()); }
 }  // namespace
 
-DataCounters::DataCounters(platform::World& world) : world_(world) {
-  lastEventPostTime_ = defaults().number(kDataPostTimeKey);
+// The user defaults are looked up once here; afterwards no lock of ours is held while they, the
+// World or anything else is called (each operation copies what it stores out of its lock).
+DataCounters::DataCounters(platform::World& world)
+    : world_(world), defaults_(world.service<platform::UserDefaultsSuites>().standard()) {
+  lastEventPostTime_ = defaults_.number(kDataPostTimeKey);
   if (lastEventPostTime_ == 0) lastEventPostTime_ = world.clock().now();
   getStoredData();
 }
@@ -25,17 +26,24 @@ DataCounters::DataCounters(platform::World& world) : world_(world) {
 DataCounters& DataCounters::sharedManager() { return platform::World::current().service<DataCounters>(); }
 
 void DataCounters::getStoredData() {
+  const double sent = defaults_.number(kApiDataSentKey);
+  const double received = defaults_.number(kApiDataReceivedKey);
+  const double streamed = defaults_.number(kStreamingDataReceivedKey);
   std::lock_guard<std::mutex> l(totalsMutex_);
-  apiDataSent_ = defaults().number(kApiDataSentKey);
-  apiDataReceived_ = defaults().number(kApiDataReceivedKey);
-  streamingDataReceived_ = defaults().number(kStreamingDataReceivedKey);
+  apiDataSent_ = sent;
+  apiDataReceived_ = received;
+  streamingDataReceived_ = streamed;
 }
 
 void DataCounters::addTotal(double& total, const char* key, double bytes) {
   if (networkStatus() != kStatusCellular || bytes == 0) return;
-  std::lock_guard<std::mutex> l(totalsMutex_);
-  total += bytes / 1000.0;
-  defaults().set(key, static_cast<std::int64_t>(std::trunc(total)));
+  std::int64_t stored;
+  {
+    std::lock_guard<std::mutex> l(totalsMutex_);
+    total += bytes / 1000.0;
+    stored = static_cast<std::int64_t>(std::trunc(total));
+  }
+  defaults_.set(key, stored);
 }
 
 void DataCounters::setApiDataSent(double bytes) { addTotal(apiDataSent_, kApiDataSentKey, bytes); }
@@ -58,13 +66,16 @@ double DataCounters::getStreamingData() const {
 }
 
 void DataCounters::resetData() {
-  std::lock_guard<std::mutex> l(totalsMutex_);
-  apiDataSent_ = apiDataReceived_ = streamingDataReceived_ = 0;
-  defaults().set(kApiDataSentKey, 0);
-  defaults().set(kApiDataReceivedKey, 0);
-  defaults().set(kStreamingDataReceivedKey, 0);
-  lastEventPostTime_ = world_.clock().now();
-  defaults().set(kDataPostTimeKey, lastEventPostTime_);
+  const double now = world_.clock().now();
+  {
+    std::lock_guard<std::mutex> l(totalsMutex_);
+    apiDataSent_ = apiDataReceived_ = streamingDataReceived_ = 0;
+    lastEventPostTime_ = now;
+  }
+  defaults_.set(kApiDataSentKey, 0);
+  defaults_.set(kApiDataReceivedKey, 0);
+  defaults_.set(kStreamingDataReceivedKey, 0);
+  defaults_.set(kDataPostTimeKey, now);
 }
 
 double DataCounters::last_event_post_time() const {
@@ -103,86 +114,111 @@ Value DataCounters::getDataCounters() {
 void DataCounters::addSampling() {
   auto& s = sharedManager();
   const Value counters = getDataCounters();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
   if (!counters.is_object() || counters.empty()) return;
-  if (s.previousStatus_ != kStatusCellular && s.previousStatus_ != kStatusWiFi) return;
-  // On cellular the cellular interfaces carry the traffic being measured.
-  const char* key = s.previousStatus_ == kStatusWiFi ? kWiFiReceived : kWWANReceived;
-  const auto bytes = counters.value(key, std::uint32_t{0});
   const double now = s.world_.clock().now();
-  if (s.previousBytes_ == -1 || !s.lastReadingTime_) {
+  std::optional<double> estimate;
+  {
+    std::lock_guard<std::mutex> l(s.estimateMutex_);
+    if (s.previousStatus_ != kStatusCellular && s.previousStatus_ != kStatusWiFi) return;
+    // On cellular the cellular interfaces carry the traffic being measured.
+    const char* key = s.previousStatus_ == kStatusWiFi ? kWiFiReceived : kWWANReceived;
+    const auto bytes = counters.value(key, std::uint32_t{0});
+    if (s.previousBytes_ == -1 || !s.lastReadingTime_) {
+      s.previousBytes_ = bytes;
+      s.lastReadingTime_ = now;
+      return;
+    }
+    const double ms = (now - *s.lastReadingTime_) * 1000.0;
+    if (ms == 0) return;
+    // The counters are 32-bit and wrap: the difference is taken modulo 2^32.
+    const std::uint32_t delta = bytes - static_cast<std::uint32_t>(s.previousBytes_);
+    const double rate = static_cast<double>(delta) / ms * 8.0;
+    if (rate < kMinimumRate) return;
+    estimate = s.addMeasurementLocked(rate);
     s.previousBytes_ = bytes;
     s.lastReadingTime_ = now;
-    return;
   }
-  const double ms = (now - *s.lastReadingTime_) * 1000.0;
-  if (ms == 0) return;
-  // The counters are 32-bit and wrap: the difference is taken modulo 2^32.
-  const std::uint32_t delta = bytes - static_cast<std::uint32_t>(s.previousBytes_);
-  const double rate = static_cast<double>(delta) / ms * 8.0;
-  if (rate < kMinimumRate) return;
-  addMeasurement(rate);
-  s.previousBytes_ = bytes;
-  s.lastReadingTime_ = now;
+  if (estimate) s.defaults_.set(kMeasuredBitrateKey, *estimate);
+}
+
+std::optional<double> DataCounters::addMeasurementLocked(double x) {
+  // A rate that is not a positive number cannot be averaged geometrically; it is dropped.
+  if (!(x > 0) || !std::isfinite(x)) return std::nullopt;
+  cutOver_ = true;
+  const int n = count_;
+  const double m = estimate_;
+  if (n > 2) {
+    estimate_ = std::exp(0.5 * std::log(m) + 0.5 * std::log(x));
+  } else if (n >= 1) {
+    const double w = 0.5 * n / (n + 1.0);
+    estimate_ = std::exp(w * std::log(m) + (1 - w) * std::log(x));
+  } else {
+    estimate_ = x;
+  }
+  ++count_;
+  return estimate_;
 }
 
 void DataCounters::addMeasurement(double x) {
-  // A rate that is not a positive number cannot be averaged geometrically; it is dropped.
-  if (!(x > 0) || !std::isfinite(x)) return;
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
-  s.cutOver_ = true;
-  const int n = s.count_;
-  const double m = s.estimate_;
-  if (n > 2) {
-    s.estimate_ = std::exp(0.5 * std::log(m) + 0.5 * std::log(x));
-  } else if (n >= 1) {
-    const double w = 0.5 * n / (n + 1.0);
-    s.estimate_ = std::exp(w * std::log(m) + (1 - w) * std::log(x));
-  } else {
-    s.estimate_ = x;
+  std::optional<double> estimate;
+  {
+    std::lock_guard<std::mutex> l(s.estimateMutex_);
+    estimate = s.addMeasurementLocked(x);
   }
-  defaults().set(kMeasuredBitrateKey, s.estimate_);
-  ++s.count_;
+  if (estimate) s.defaults_.set(kMeasuredBitrateKey, *estimate);
+}
+
+void DataCounters::resetLocked() {
+  count_ = 0;
+  estimate_ = -1;
+  previousBytes_ = -1;
 }
 
 void DataCounters::reset() {
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
-  s.count_ = 0;
-  s.estimate_ = -1;
-  s.previousBytes_ = -1;
-  defaults().remove(kMeasuredBitrateKey);
+  {
+    std::lock_guard<std::mutex> l(s.estimateMutex_);
+    s.resetLocked();
+  }
+  s.defaults_.remove(kMeasuredBitrateKey);
 }
 
 void DataCounters::internetChanged(int status) {
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
-  if (s.previousStatus_ != -1 && s.previousStatus_ != status) reset();
-  s.previousStatus_ = status;
+  bool wasReset = false;
+  {
+    std::lock_guard<std::mutex> l(s.estimateMutex_);
+    if (s.previousStatus_ != -1 && s.previousStatus_ != status) {
+      s.resetLocked();
+      wasReset = true;
+    }
+    s.previousStatus_ = status;
+  }
+  if (wasReset) s.defaults_.remove(kMeasuredBitrateKey);
 }
 
 double DataCounters::getAverageBitRate() {
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  std::lock_guard<std::mutex> l(s.estimateMutex_);
   return s.estimate_;
 }
 
 void DataCounters::calcCutOver() {
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  std::lock_guard<std::mutex> l(s.estimateMutex_);
   s.cutOver_ = true;
 }
 
 int DataCounters::measurementCount() {
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  std::lock_guard<std::mutex> l(s.estimateMutex_);
   return s.count_;
 }
 
 bool DataCounters::cutOver() {
   auto& s = sharedManager();
-  std::lock_guard<std::recursive_mutex> l(s.estimateMutex_);
+  std::lock_guard<std::mutex> l(s.estimateMutex_);
   return s.cutOver_;
 }
 

@@ -4,9 +4,10 @@
 // smoothed from samples of the interfaces' received-byte counters.
 //
 // One instance per World (sharedManager()); the class operations work on it. The estimate,
-// the measurement count and the sampling point are guarded by one recursive lock, and the
-// totals by a lock of their own (the request layer adds to them from its progress callbacks
-// while the data-usage report resets them on a background queue).
+// the measurement count and the sampling point are guarded by one lock, and the totals by a
+// lock of their own (the request layer adds to them from its progress callbacks while the
+// data-usage report resets them on a background queue). Neither lock is held while the user
+// defaults or the World are called.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@ namespace melvo {
 
 namespace platform {
 class World;
+class UserDefaults;
 }
 
 class DataCounters {
@@ -67,7 +69,11 @@ class DataCounters {
 
  private:
   void addTotal(double& total, const char* key, double bytes);
+  // With estimateMutex_ held: the new estimate to store, or nothing when the rate is dropped.
+  std::optional<double> addMeasurementLocked(double kbps);
+  void resetLocked();
   platform::World& world_;
+  platform::UserDefaults& defaults_;
 
   mutable std::mutex totalsMutex_;
   double lastEventPostTime_ = 0;
@@ -75,7 +81,7 @@ class DataCounters {
   double apiDataReceived_ = 0;
   double streamingDataReceived_ = 0;
 
-  mutable std::recursive_mutex estimateMutex_;
+  mutable std::mutex estimateMutex_;
   double estimate_ = -1;
   std::int32_t count_ = 0;
   bool cutOver_ = false;

@@ -113,7 +113,7 @@ World::~World() {
   for (;;) {
     std::shared_ptr<void> victim;
     {
-      std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+      std::lock_guard<std::mutex> lock(servicesMutex_);
       if (serviceOrder_.empty()) break;
       victim = std::move(serviceOrder_.back());
       serviceOrder_.pop_back();
@@ -128,7 +128,7 @@ World::~World() {
     victim.reset();
   }
   {
-    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     services_.clear();
   }
 
@@ -145,6 +145,10 @@ World::~World() {
   impl_->core->close();
 
   gCurrent.store(nullptr);
+}
+
+void World::constructionCycle(const char* typeName) {
+  detail::fatal(std::string("a service's constructor asked for its own type: ") + typeName);
 }
 
 World& World::current() {

@@ -4,11 +4,13 @@
 // One World exists at a time; tests build a fresh one per test, and a "restart" is a new
 // World on the same sandbox directory.
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -62,26 +64,50 @@ class World {
 
   // The World's instance of T, created on first use as T(World&) (or T() when T has no
   // such constructor) and destroyed with the World, in reverse order of creation.
-  // Thread-safe; a constructor may ask for other services.
+  // Thread-safe: threads asking for a T being made wait for that one instance. The constructor
+  // runs without the World's lock, so it may ask for other services, and other threads reach
+  // the services meanwhile (a lock a constructor takes can never close a cycle through ours).
+  // A constructor that asks for its own type is a programming error (aborts).
   template <class T>
   T& service() {
-    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
-    auto it = services_.find(std::type_index(typeid(T)));
-    if (it != services_.end()) return *static_cast<T*>(it->second.get());
-    std::shared_ptr<T> made;
-    if constexpr (std::is_constructible_v<T, World&>) {
-      made = std::make_shared<T>(*this);
-    } else {
-      made = std::make_shared<T>();
+    const std::type_index type(typeid(T));
+    std::unique_lock<std::mutex> lock(servicesMutex_);
+    for (;;) {
+      if (auto it = services_.find(type); it != services_.end()) return *static_cast<T*>(it->second.get());
+      auto making = beingMade_.find(type);
+      if (making == beingMade_.end()) break;
+      if (making->second == std::this_thread::get_id()) constructionCycle(typeid(T).name());
+      serviceMade_.wait(lock);
     }
-    services_.emplace(std::type_index(typeid(T)), made);
-    serviceOrder_.push_back(made);
-    return *made;
+    beingMade_.emplace(type, std::this_thread::get_id());
+    lock.unlock();
+    std::shared_ptr<T> made;
+    try {
+      if constexpr (std::is_constructible_v<T, World&>) {
+        made = std::make_shared<T>(*this);
+      } else {
+        made = std::make_shared<T>();
+      }
+    } catch (...) {
+      lock.lock();
+      beingMade_.erase(type);
+      serviceMade_.notify_all();
+      throw;
+    }
+    lock.lock();
+    beingMade_.erase(type);
+    // A fake put in place meanwhile wins; ours is dropped outside the lock.
+    auto [it, inserted] = services_.emplace(type, made);
+    if (inserted) serviceOrder_.push_back(made);
+    T& answer = *static_cast<T*>(it->second.get());
+    serviceMade_.notify_all();
+    lock.unlock();
+    return answer;
   }
   // Puts a ready-made instance (a fake, for tests) in place of T's own.
   template <class T>
   void setService(std::shared_ptr<T> instance) {
-    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     services_[std::type_index(typeid(T))] = instance;
     serviceOrder_.push_back(instance);
   }
@@ -89,13 +115,13 @@ class World {
   // higher layer fills in with setService() at start-up (callers answer neutrally when absent).
   template <class T>
   T* find() {
-    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
   template <class T>
   bool hasService() {
-    std::lock_guard<std::recursive_mutex> lock(servicesMutex_);
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     return services_.count(std::type_index(typeid(T))) != 0;
   }
 
@@ -114,7 +140,11 @@ class World {
   struct Impl;
   WorldOptions options_;
   std::unique_ptr<Impl> impl_;
-  std::recursive_mutex servicesMutex_;
+  [[noreturn]] static void constructionCycle(const char* typeName);
+  // Held only to look up or change the maps below, never while a service is made or destroyed.
+  std::mutex servicesMutex_;
+  std::condition_variable serviceMade_;
+  std::unordered_map<std::type_index, std::thread::id> beingMade_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::shared_ptr<void>> serviceOrder_;
 };

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/dispatch.h"
@@ -74,6 +77,80 @@ TEST(WorldServiceTest, ServicesAreSingletonsDestroyedNewestFirstWhileTheWorldIsW
   }
   EXPECT_EQ(teardownLog(), (std::vector<std::string>{"Plain", "Dependent exists=1", "queued work finished"}));
   EXPECT_FALSE(World::exists());
+}
+
+// Made on one thread while another thread reaches the World: the constructor holds no lock of
+// the World's, so a lock it waits for (here: the other thread's progress) closes no cycle.
+struct WaitsForAnotherThread {
+  static inline std::promise<void>* started = nullptr;
+  static inline std::future<void>* otherThreadDone = nullptr;
+  explicit WaitsForAnotherThread(World&) {
+    started->set_value();
+    waited = otherThreadDone->wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  }
+  bool waited = false;
+};
+
+TEST(WorldServiceTest, AServiceIsMadeWithoutHoldingTheLockOtherThreadsNeed) {
+  TestWorld tw;
+  World& w = tw.world();
+  std::promise<void> started, done;
+  auto startedFuture = started.get_future();
+  auto doneFuture = done.get_future();
+  WaitsForAnotherThread::started = &started;
+  WaitsForAnotherThread::otherThreadDone = &doneFuture;
+  std::thread other([&] {
+    startedFuture.wait();
+    (void)w.service<Plain>();
+    (void)w.find<Interface>();
+    (void)w.hasService<Base>();
+    done.set_value();
+  });
+  EXPECT_TRUE(w.service<WaitsForAnotherThread>().waited) << "the other thread was blocked by the World";
+  other.join();
+}
+
+struct CountedService {
+  static inline std::atomic<int> made{0};
+  explicit CountedService(World& w) : plain(w.service<Plain>()) { ++made; }
+  Plain& plain;
+};
+
+TEST(WorldServiceTest, ThreadsAskingForOneNewServiceGetOneInstance) {
+  for (int round = 0; round < 20; ++round) {
+    TestWorld tw;
+    World& w = tw.world();
+    CountedService::made = 0;
+    std::atomic<bool> go{false};
+    std::vector<CountedService*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      threads.emplace_back([&, i] {
+        while (!go) std::this_thread::yield();
+        seen[i] = &w.service<CountedService>();
+      });
+    }
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(CountedService::made, 1);
+    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+  }
+}
+
+struct FailsOnce {
+  static inline bool fail = true;
+  explicit FailsOnce(World&) {
+    if (std::exchange(fail, false)) throw std::runtime_error("not yet");
+  }
+};
+
+TEST(WorldServiceTest, AFailedConstructionLeavesTheTypeFreeToBeMadeAgain) {
+  TestWorld tw;
+  FailsOnce::fail = true;
+  EXPECT_THROW(tw.world().service<FailsOnce>(), std::runtime_error);
+  EXPECT_FALSE(tw.world().hasService<FailsOnce>());
+  EXPECT_NO_THROW(tw.world().service<FailsOnce>());
+  EXPECT_TRUE(tw.world().hasService<FailsOnce>());
 }
 
 TEST(WorldServiceTest, ARestartBuildsFreshServicesOnTheSameSandbox) {
