@@ -1,7 +1,6 @@
 #include "foundation/user_names.h"
 
 #include <cstdlib>
-#include <regex>
 
 #include "foundation/content_port.h"
 #include "foundation/styles_preferences_port.h"
@@ -119,12 +118,27 @@ std::string Util::getUsernameFrom(const Value* user, bool withLastName, bool sho
 }
 
 bool Util::isValidEmail(std::string_view text) {
-  try {
-    static const std::regex pattern(kEmailPattern, std::regex::ECMAScript | std::regex::icase);
-    return std::regex_search(text.begin(), text.end(), pattern);
-  } catch (...) {
-    return false;
+  // The unanchored pattern kEmailPattern, matched in one pass: an "@" with a local character
+  // before it, then a run of domain characters holding a "." with two letters after it. A
+  // regex engine would recurse per character and overflow the stack on a long text.
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto isLocal = [&](char c) {
+    return isLetter(c) || isDigit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+  };
+  const auto isDomain = [&](char c) { return isLetter(c) || isDigit(c) || c == '.' || c == '-'; };
+  const std::size_t n = text.size();
+  for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+    if (at == 0 || !isLocal(text[at - 1])) continue;
+    std::size_t end = at + 1;
+    while (end < n && isDomain(text[end])) ++end;
+    // The "." needs at least one domain character before it and two letters after it, all
+    // inside the run (letters are domain characters).
+    for (std::size_t dot = at + 2; dot + 2 < end; ++dot) {
+      if (text[dot] == '.' && isLetter(text[dot + 1]) && isLetter(text[dot + 2])) return true;
+    }
   }
+  return false;
 }
 
 bool Util::isValidEmail(const Value* text) {

@@ -130,9 +130,24 @@ TEST(InputTestsTest, EmailPatternIsUnanchoredAndCaseInsensitive) {
       {"no address here", false},
       {"", false},
       {"user@host", false},
+      {"a@b.c1", false},                 // the two letters after the dot must both be letters
+      {"a@.co", false},                  // no domain character before the dot
+      {"a@b..co", true},                 // "." is itself a domain character
+      {"x@@a.com", false},               // no local character right before either "@"
+      {"@a.com", false},
+      {"first @a.com then b@c.de", true},  // a later "@" can match after an earlier one fails
+      {"a@b.co.uk", true},
   };
   for (const auto& c : cases) EXPECT_EQ(Util::isValidEmail(c.text), c.ok) << c.text;
   EXPECT_FALSE(Util::isValidEmail(static_cast<const Value*>(nullptr)));
+}
+
+TEST(InputTestsTest, EmailTestOfALongTextCompletes) {
+  // User names from the service can be long; the test must not grow the stack with the text.
+  const std::string local(1 << 20, 'a');
+  EXPECT_TRUE(Util::isValidEmail(local + "@example.com"));
+  EXPECT_FALSE(Util::isValidEmail(local + "@" + std::string(1 << 20, 'b')));
+  EXPECT_FALSE(Util::isValidEmail(std::string(1 << 20, '@')));
 }
 
 TEST(InputTestsTest, PhoneNumberRules) {
