@@ -191,7 +191,7 @@ std::int32_t getSongCountForArtist(const Value& artist) {
 }
 
 std::int64_t getFollowerCount(const Value& artist) {
-  return Read::integerOfTextOrNumber(Read::member(artist, "follower_count"));
+  return Read::countOfTextOrNumber(Read::member(artist, "follower_count"));
 }
 
 bool isArtistFollowed(const Value& artist) {

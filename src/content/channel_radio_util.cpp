@@ -79,7 +79,7 @@ bool isUserFollowingTheChannel(const Value& channel) {
 }
 
 std::int64_t getFollowerCountForChannel(const Value& channel) {
-  return Read::integerOfTextOrNumber(Read::member(Read::moreInfo(channel), "follower_count"));
+  return Read::countOfTextOrNumber(Read::member(Read::moreInfo(channel), "follower_count"));
 }
 
 bool isChannelAvailable(const Value& channel) {

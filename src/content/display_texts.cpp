@@ -14,6 +14,9 @@ namespace melvo::MediaUtil_n {
 
 namespace {
 
+// How far an album's first track is followed when it is itself an album.
+constexpr int kMaxAlbumDepth = 4;
+
 const Value* infoOf(const Value& record) { return content_detail::mediaMoreInfo(record); }
 
 std::string plural(std::string_view word, std::int64_t n) { return Util::pluralize(word, Read::nonNegative(n)); }
@@ -45,8 +48,8 @@ std::string nameLine(const Value& artists, bool clean) {
 
 std::int64_t countOf(const Value& record, std::string_view key) {
   const Value* top = Read::member(record, key);
-  if (top != nullptr && !top->is_null() && Read::integer(top) != 0) return Read::integer(top);
-  return Read::integer(Read::member(infoOf(record), key));
+  if (top != nullptr && !top->is_null() && Read::count(top) != 0) return Read::count(top);
+  return Read::count(Read::member(infoOf(record), key));
 }
 
 std::string countText(std::int64_t count, std::string_view word, bool condensed) {
@@ -82,14 +85,19 @@ std::string getYear(const Value& record) {
 std::string getLabel(const Value& record) { return Util::convertHTMLEntities(Read::textOf(infoOf(record), "label")); }
 
 std::string getCopyright(const Value& record) {
-  const Value* info = infoOf(record);
-  if (info == nullptr) return {};
-  std::string copyright = Util::convertHTMLEntities(Read::textOf(info, "copyright_text"));
-  if (!copyright.empty()) return copyright;
-  if (mediaType(record) == MediaTypes::Album) {
-    if (const Value* tracks = Read::list(record, "list")) return getCopyright(tracks->front());
+  // An album falls back to its first track; a "track" that is itself an album is followed only
+  // a few levels, as the other readers of nested records are.
+  const Value* current = &record;
+  for (int depth = 0;; ++depth) {
+    const Value* info = infoOf(*current);
+    if (info == nullptr) return {};
+    std::string copyright = Util::convertHTMLEntities(Read::textOf(info, "copyright_text"));
+    if (!copyright.empty()) return copyright;
+    if (mediaType(*current) != MediaTypes::Album || depth >= kMaxAlbumDepth) return {};
+    const Value* tracks = Read::list(*current, "list");
+    if (tracks == nullptr) return {};
+    current = &tracks->front();
   }
-  return {};
 }
 
 std::string getReleaseDate(const Value& record) {
@@ -109,7 +117,7 @@ std::string getBadge(const Value& record) {
   return Util::convertHTMLEntities(badge);
 }
 
-std::int64_t getTrackTime(const Value& record) { return Read::integer(Read::member(infoOf(record), "duration")); }
+std::int64_t getTrackTime(const Value& record) { return Read::count(Read::member(infoOf(record), "duration")); }
 
 std::int64_t trackCount(const Value& record) {
   const int type = mediaType(record);
@@ -140,7 +148,7 @@ std::int64_t getFollowerCount(const Value& record) {
   const int type = mediaType(record);
   if (!showsFanCount(type)) return 0;
   std::int64_t count = countOf(record, "follower_count");
-  if (type == MediaTypes::User && count == 0) count = Read::integer(Read::member(Read::dict(record, "followed_by"), "usersCount"));
+  if (type == MediaTypes::User && count == 0) count = Read::count(Read::member(Read::dict(record, "followed_by"), "usersCount"));
   return count;
 }
 
@@ -182,10 +190,10 @@ std::string playCountStr(const Value& record, bool alwaysShow) {
   std::int64_t count = 0;
   if (mediaType(record) == MediaTypes::Album) {
     if (const Value* tracks = Read::list(record, "list")) {
-      for (const Value& track : *tracks) count = Read::addClamped(count, Read::integer(Read::member(track, "play_count")));
+      for (const Value& track : *tracks) count = Read::addClamped(count, Read::count(Read::member(track, "play_count")));
     }
   } else {
-    count = Read::integer(Read::member(record, "play_count"));
+    count = Read::count(Read::member(record, "play_count"));
   }
   if (count <= 4999 && !alwaysShow) return {};
   return plural("Play", count);

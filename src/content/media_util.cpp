@@ -161,7 +161,8 @@ int contentCategory(const Value& record) {
 
 bool hasDolbyContent(const Value& record) {
   if (!Read::isDict(record)) return false;
-  return Read::flagOfTextOrNumber(Read::member(Read::moreInfo(record), "is_dolby_content"));
+  // A show's flag sits in the more_info of its show_details, like its other details.
+  return Read::flagOfTextOrNumber(Read::member(content_detail::mediaMoreInfo(record), "is_dolby_content"));
 }
 
 bool isLive(const Value& record) { return Read::isDict(record) && Read::flag(Read::member(record, "isLive")); }

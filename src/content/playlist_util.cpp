@@ -116,7 +116,8 @@ std::string getContentsForPlaylist(const Value& playlist) { return Read::textOf(
 bool isContentsAvailableForPlaylist(const Value& playlist) { return Read::text(info(playlist), "contents") != nullptr; }
 
 std::int64_t getFollowerCountForPlaylist(const Value& playlist) {
-  return Read::integerOfText(Read::member(info(playlist), "follower_count"));
+  const Value* v = Read::member(info(playlist), "follower_count");
+  return Read::isText(v) ? Read::count(v) : 0;
 }
 
 bool isPlaylistFollowed(const Value& playlist) { return Read::flag(Read::member(info(playlist), "is_followed")); }

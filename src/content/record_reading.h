@@ -94,6 +94,15 @@ inline std::int64_t integerOfTextOrNumber(const Value* v) noexcept {
 std::int64_t addClamped(std::int64_t a, std::int64_t b) noexcept;
 // Cut to a signed 32-bit integer (clamped).
 std::int32_t clamp32(std::int64_t n) noexcept;
+// A count or duration from the service (fans, followers, plays, seconds): its integer reading,
+// a negative one read as absent (0), so every form of the text agrees.
+inline std::int64_t count(const Value* v) noexcept {
+  const std::int64_t n = integer(v);
+  return n < 0 ? 0 : n;
+}
+inline std::int64_t countOfTextOrNumber(const Value* v) noexcept {
+  return (isText(v) || isNumber(v)) ? count(v) : 0;
+}
 // A count shown to the user as unsigned: negatives become 0.
 inline std::uint64_t nonNegative(std::int64_t n) noexcept { return n < 0 ? 0 : static_cast<std::uint64_t>(n); }
 

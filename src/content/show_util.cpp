@@ -115,7 +115,7 @@ std::string getImageForShow(const Value& show, bool asSquare) {
 }
 
 std::int64_t getFollowerCountForShow(const Value& show) {
-  return Read::integerOfTextOrNumber(Read::member(moreInfoOf(show), "follower_count"));
+  return Read::countOfTextOrNumber(Read::member(moreInfoOf(show), "follower_count"));
 }
 
 bool isUserFollowingTheShow(const Value& show) {

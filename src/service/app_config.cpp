@@ -143,7 +143,9 @@ Value getTop15s() {
 
 AppData::AppData(platform::World& world) : world_(world) {
   updateVekRequired_ = defaults().boolean(kUpdateVekRequiredKey);
-  if (defaults().exists(kRegisterDeviceTimeKey)) lastRegisterDeviceTime_ = defaults().number(kRegisterDeviceTimeKey);
+  // A missing value and a stored 0 both mean "never".
+  const double registered = defaults().number(kRegisterDeviceTimeKey);
+  if (registered != 0) lastRegisterDeviceTime_ = registered;
   eventLogEnabled_ = defaults().boolean(kPersistentEventLogKey);
 }
 

@@ -14,6 +14,7 @@
 #include "content/song_util.h"
 #include "content_fixture.h"
 #include "foundation/html_entities.h"
+#include "foundation/value_guards.h"
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 
@@ -60,7 +61,11 @@ class CatalogueWalk : public test::ContentWorldTest {
     setViewType(ViewType::None);
     // The rest of the readers a row uses answer without fault.
     (void)MediaUtil_n::tagType(record);
-    (void)MediaUtil_n::isUnavailable(record);
+    // The catalogue's records carry the rights a service record carries: only the one song
+    // the catalogue withholds on purpose (rights code 1) greys out.
+    const bool withheld = Util::get(Util::get(Util::get(record, "more_info"), "rights"), "code") != nullptr &&
+                          record["more_info"]["rights"]["code"] == "1";
+    EXPECT_EQ(MediaUtil_n::isUnavailable(record), withheld);
     (void)MediaUtil_n::unavailableReason(record);
     (void)MediaUtil_n::fanCountStr(record, true, false);
     (void)MediaUtil_n::playCountStr(record, false);

@@ -3,7 +3,11 @@
 
 #include <vector>
 
+#include "content/album_artist_util.h"
+#include "content/channel_radio_util.h"
 #include "content/display_texts.h"
+#include "content/playlist_util.h"
+#include "content/show_util.h"
 #include "content_fixture.h"
 #include "foundation/colors.h"
 
@@ -66,6 +70,13 @@ TEST_F(FanCounts, FansFollowersThresholdsAndWords) {
        false, false, "2,000 Fans", ""},
       {"station threshold", {{"type", "radio_station"}, {"fan_count", 999}}, false, false, "", ""},
       {"song shows no fans", {{"type", "song"}, {"fan_count", 90000}}, false, true, "", ""},
+      // A negative count from the service is no count, in the plain and the condensed form.
+      {"negative fans", {{"type", "user"}, {"fan_count", -5}}, false, true, "0 Fans", "0 Followers"},
+      {"negative fans condensed", {{"type", "user"}, {"fan_count", -5}}, true, true, "0 Fans", "0 Followers"},
+      {"negative top-level falls to more_info", {{"type", "show"}, {"fan_count", -1}, {"more_info", {{"fan_count", 2000}}}},
+       false, false, "2,000 Fans", ""},
+      {"negative followers of a user", {{"type", "user"}, {"followed_by", {{"usersCount", "-3"}}}}, true, true,
+       "0 Fans", "0 Followers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +115,8 @@ TEST(Durations, TrackAndTotalDurations) {
       {{86000, 400}, false, "1d 0h 00m", "1 Day, 0 Hours, 0 Minutes"},
       {{45}, false, "0h 45s", "0 Minutes, 45 Seconds"},
       {{60, 1}, true, "1m 01s", "1 Minute, 1 Second"},
+      {{-65}, false, "0h 00s", "0 Minutes, 0 Seconds"},  // a negative duration is no duration
+      {{120, -65}, false, "2m 00s", "2 Minutes, 0 Seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shortForm);
@@ -133,6 +146,15 @@ TEST(TrackCounts, CountsAndSongCountText) {
   EXPECT_TRUE(MediaUtil_n::containsSongs(Value{{"more_info", {{"song_count", "2"}}}}));
   EXPECT_FALSE(MediaUtil_n::containsSongs(Value{{"more_info", {{"song_count", "0"}}}}));
   EXPECT_EQ(MediaUtil_n::getTrackTime(Value{{"more_info", {{"duration", "215"}}}}), 215);
+  EXPECT_EQ(MediaUtil_n::getTrackTime(Value{{"more_info", {{"duration", "-215"}}}}), 0);
+}
+
+TEST(NegativeCounts, FollowerAndPlayCountsOfEveryKind) {
+  EXPECT_EQ(ArtistUtil::getFollowerCount(Value{{"follower_count", -4}}), 0);
+  EXPECT_EQ(ChannelUtil::getFollowerCountForChannel(Value{{"more_info", {{"follower_count", "-4"}}}}), 0);
+  EXPECT_EQ(PlaylistUtil::getFollowerCountForPlaylist(Value{{"more_info", {{"follower_count", "-4"}}}}), 0);
+  EXPECT_EQ(ShowUtil::getFollowerCountForShow(Value{{"type", "show"}, {"more_info", {{"follower_count", -4}}}}), 0);
+  EXPECT_EQ(MediaUtil_n::playCountStr(Value{{"type", "video"}, {"play_count", -7000}}, true), "0 Plays");
 }
 
 class PlainReaders : public test::ContentWorldTest {};
@@ -148,6 +170,19 @@ TEST_F(PlainReaders, LanguageYearLabelCopyrightDatesDescriptionBadge) {
   EXPECT_EQ(MediaUtil_n::getCopyright(album), "(c) Track");
   EXPECT_EQ(MediaUtil_n::getCopyright(Value{{"type", "album"}, {"list", album["list"]}}), "");  // no more_info
   EXPECT_EQ(MediaUtil_n::getCopyright(Value{{"more_info", {{"copyright_text", "&copy; L"}}}}), "\xC2\xA9 L");
+  // Albums nested as first tracks: a few levels are followed, a deep chain ends in "".
+  auto nestedAlbums = [](int levels, const Value& innermost) {
+    Value v = innermost;
+    for (int i = 0; i < levels; ++i) {
+      Value album = {{"type", "album"}, {"more_info", {{"x", 1}}}, {"list", Value::array()}};
+      album["list"].push_back(std::move(v));
+      v = std::move(album);
+    }
+    return v;
+  };
+  const Value track = {{"more_info", {{"copyright_text", "(c) Deep"}}}};
+  EXPECT_EQ(MediaUtil_n::getCopyright(nestedAlbums(2, track)), "(c) Deep");
+  EXPECT_EQ(MediaUtil_n::getCopyright(nestedAlbums(100000, track)), "");
   EXPECT_EQ(MediaUtil_n::getReleaseDate(Value{{"more_info", {{"release_date", "2019-05-17"}}}}), "May 17, 2019");
   // Around New Year the calendar year is the one written.
   EXPECT_EQ(MediaUtil_n::getReleaseDate(Value{{"more_info", {{"release_date", "2018-12-31"}}}}), "Dec 31, 2018");

@@ -241,6 +241,10 @@ TEST_F(AppConfigTest, TrackingServerAndSwitches) {
   tw.restart();
   EXPECT_TRUE(AppData::getSingleton().isVekUpdateRequired());
   EXPECT_EQ(AppData::getSingleton().last_registerdevice_time(), 1234);
+
+  app().setLast_registerdevice_time(0);  // a stored 0 reads as "never"
+  tw.restart();
+  EXPECT_EQ(AppData::getSingleton().last_registerdevice_time(), -1);
 }
 
 TEST(AppConfigWithoutLaunchDataTest, NeutralAnswers) {
