@@ -1,12 +1,17 @@
 #include "foundation/disk_cache.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "foundation/value_guards.h"
 #include "platform/crypto/cipher.h"
+#include "platform/crypto/digest.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
@@ -62,12 +67,187 @@ bool decrypt256WithKey(crypto::Bytes& data, std::string_view key) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The cache
+// The file format
 
 namespace {
 
 // The cache always derives its key with the first byte zeroed; files written so rely on it.
 constexpr bool kZeroFirstKeyByte = true;
+
+constexpr std::string_view kLogDomain = "diskcache";
+constexpr std::array<std::uint8_t, 8> kHeader = {'M', 'e', 'l', 'v', 'o', 'D', 'C', 0x02};
+constexpr std::string_view kTagKeyLabel = "com.melvo.diskcache.tag";
+constexpr std::size_t kTagBytes = crypto::Sha256Digest{}.size();
+// The file's own object is one level above the values it holds.
+constexpr int kMaxArchiveDepth = platform::kMaxJsonDepth + 1;
+
+crypto::Sha256Digest tagOf(std::string_view keyString, crypto::ByteView headerAndCipher) {
+  const auto tagKey = crypto::hmacSha256(crypto::asBytes(keyString), crypto::asBytes(kTagKeyLabel));
+  return crypto::hmacSha256(tagKey, headerAndCipher);
+}
+
+bool keyUsable(std::string_view keyString) { return keyString.size() <= kAes128KeyBytes; }
+
+}  // namespace
+
+namespace disk_cache_file {
+
+bool archiveDepthWithin(crypto::ByteView in, int limit) {
+  // One frame per open container: the items it still expects (a map two per entry), or
+  // "until a break" for the indefinite forms.
+  struct Frame {
+    std::uint64_t remaining;
+    bool indefinite;
+  };
+  std::vector<Frame> open;
+  std::size_t pos = 0;
+  const auto argument = [&](std::uint8_t info, std::uint64_t& value) {
+    if (info < 24) {
+      value = info;
+      return true;
+    }
+    if (info > 27) return false;
+    const std::size_t bytes = std::size_t{1} << (info - 24);
+    if (in.size() - pos < bytes) return false;
+    value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | in[pos++];
+    return true;
+  };
+  // An item is complete: it fills a place in the containers above it, closing those it fills.
+  const auto complete = [&] {
+    while (!open.empty() && !open.back().indefinite) {
+      if (--open.back().remaining > 0) return;
+      open.pop_back();
+    }
+  };
+  const auto push = [&](std::uint64_t remaining, bool indefinite) {
+    open.push_back({remaining, indefinite});
+    return open.size() <= static_cast<std::size_t>(limit);
+  };
+  do {
+    if (pos >= in.size()) return false;
+    const std::uint8_t initial = in[pos++];
+    const std::uint8_t major = initial >> 5, info = initial & 0x1f;
+    std::uint64_t n = 0;
+    if (initial == 0xff) {  // break
+      if (open.empty() || !open.back().indefinite) return false;
+      open.pop_back();
+      complete();
+      continue;
+    }
+    switch (major) {
+      case 0:
+      case 1:
+        if (!argument(info, n)) return false;
+        complete();
+        break;
+      case 2:
+      case 3:
+        if (info == 31) {
+          if (!push(0, true)) return false;
+          break;
+        }
+        if (!argument(info, n) || n > in.size() - pos) return false;
+        pos += static_cast<std::size_t>(n);
+        complete();
+        break;
+      case 4:
+      case 5: {
+        if (info == 31) {
+          if (!push(0, true)) return false;
+          break;
+        }
+        // Every item takes at least one byte: a count beyond the bytes left is damage, and is
+        // refused before any decoder tries to make room for it.
+        if (!argument(info, n)) return false;
+        const std::uint64_t items = major == 5 ? 2 : 1;
+        if (n > (in.size() - pos) / items) return false;
+        if (n == 0) {
+          complete();
+        } else if (!push(n * items, false)) {
+          return false;
+        }
+        break;
+      }
+      case 6:
+        if (!argument(info, n) || !push(1, false)) return false;
+        break;
+      default:  // 7: simple values and floats
+        if (info == 28 || info == 29 || info == 30 || info == 31) return false;
+        if (info >= 24 && !argument(info, n)) return false;
+        complete();
+        break;
+    }
+  } while (!open.empty());
+  return true;
+}
+
+std::optional<Value> readArchive(crypto::ByteView cbor) {
+  if (!archiveDepthWithin(cbor, kMaxArchiveDepth)) return std::nullopt;
+  try {
+    Value dict = Value::from_cbor(cbor.begin(), cbor.end(), /*strict=*/true, /*allow_exceptions=*/false);
+    if (dict.is_discarded() || !dict.is_object()) return std::nullopt;
+    return dict;
+  } catch (const std::exception& e) {
+    // The decoder still throws for some damage (declared sizes it cannot hold).
+    platform::logDebug(kLogDomain, std::string("archive not read: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+Decoded decode(std::string_view fileBytes, std::string_view keyString) {
+  Decoded out;
+  if (!keyUsable(keyString)) {
+    out.status = Status::KeyUnusable;
+    return out;
+  }
+  const crypto::ByteView all = crypto::asBytes(fileBytes);
+  crypto::Bytes cipher;
+  if (all.size() % crypto::kAesBlockSize == kHeader.size() && all.size() >= kHeader.size() + kTagBytes &&
+      std::equal(kHeader.begin(), kHeader.end(), all.begin())) {
+    const crypto::ByteView signedPart = all.first(all.size() - kTagBytes);
+    if (!crypto::constantTimeEqual(tagOf(keyString, signedPart), all.last(kTagBytes))) return out;
+    cipher.assign(signedPart.begin() + kHeader.size(), signedPart.end());
+    out.status = Status::Read;
+  } else if (!all.empty() && all.size() % crypto::kAesBlockSize == 0) {
+    cipher.assign(all.begin(), all.end());
+    out.status = Status::ReadOlderForm;
+  } else {
+    return out;
+  }
+  std::optional<Value> dict;
+  if (decryptWithKey(cipher, keyString, kZeroFirstKeyByte)) dict = readArchive(cipher);
+  if (!dict) {
+    out.status = Status::Damaged;
+    return out;
+  }
+  out.dict = std::move(*dict);
+  return out;
+}
+
+std::optional<std::string> encode(const Value& dict, std::string_view keyString) {
+  if (!keyUsable(keyString) || !platform::jsonDepthWithin(dict, kMaxArchiveDepth)) return std::nullopt;
+  crypto::Bytes bytes;
+  try {
+    bytes = Value::to_cbor(dict);
+  } catch (const std::exception& e) {
+    platform::logDebug(kLogDomain, std::string("archive not written: ") + e.what());
+    return std::nullopt;
+  }
+  if (!encryptWithKey(bytes, keyString, kZeroFirstKeyByte)) return std::nullopt;
+  std::string file(kHeader.begin(), kHeader.end());
+  file += crypto::toString(bytes);
+  const auto tag = tagOf(keyString, crypto::asBytes(file));
+  file += crypto::toString(tag);
+  return file;
+}
+
+}  // namespace disk_cache_file
+
+// ---------------------------------------------------------------------------------------------
+// The cache
+
+namespace {
 
 std::uint64_t nowWholeSeconds() {
   double now = platform::World::exists() ? platform::World::current().clock().now()
@@ -100,26 +280,40 @@ DiskCache::Contents DiskCache::read(const fs::path& path) const {
   Contents c;
   auto text = platform::storage::readFile(path);
   if (!text) return c;
-  crypto::Bytes bytes(text->begin(), text->end());
-  if (!decryptWithKey(bytes, keyString(), kZeroFirstKeyByte)) return c;  // as if missing
-  Value dict = Value::from_cbor(bytes, /*strict=*/true, /*allow_exceptions=*/false);
-  if (dict.is_discarded() || !dict.is_object()) {
-    c.unreadable = true;
-    return c;
+  auto decoded = disk_cache_file::decode(*text, keyString());
+  switch (decoded.status) {
+    case disk_cache_file::Status::Read:
+      c.dict = std::move(decoded.dict);
+      break;
+    case disk_cache_file::Status::ReadOlderForm:
+      c.dict = std::move(decoded.dict);
+      c.olderForm = true;
+      break;
+    case disk_cache_file::Status::Damaged:
+      platform::logDebug(kLogDomain, "a damaged or foreign file reads as absent: " + path.filename().string());
+      c.unreadable = true;
+      break;
+    case disk_cache_file::Status::KeyUnusable:
+      platform::logDebug(kLogDomain, "the disk-cache key setting is unusable");
+      break;
   }
-  c.dict = std::move(dict);
+  return c;
+}
+
+DiskCache::Contents DiskCache::readForLoad(const fs::path& path) const {
+  Contents c = read(path);
+  if (c.unreadable) {
+    std::error_code ec;
+    fs::remove(path, ec);
+  } else if (c.olderForm) {
+    write(path, c.dict);
+  }
   return c;
 }
 
 bool DiskCache::write(const fs::path& path, const Value& dict) const {
-  crypto::Bytes bytes;
-  try {
-    bytes = Value::to_cbor(dict);
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!encryptWithKey(bytes, keyString(), kZeroFirstKeyByte)) return false;
-  return platform::storage::writeFileAtomically(path, crypto::toString(bytes));
+  auto file = disk_cache_file::encode(dict, keyString());
+  return file && platform::storage::writeFileAtomically(path, *file);
 }
 
 void DiskCache::onQueue(const std::function<void()>& task) {
@@ -132,6 +326,10 @@ void DiskCache::onQueue(const std::function<void()>& task) {
 }
 
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
+  if (value && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+    platform::logDebug(kLogDomain, "a value nested too deep is not saved under " + key);
+    return;
+  }
   queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value)]() mutable {
     auto slot = std::make_pair(file, key);
     memory_.erase(slot);
@@ -155,13 +353,8 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
       result = it->second;
       return;
     }
-    const fs::path path = pathFor(file);
-    Contents c = read(path);
-    if (c.unreadable) {
-      std::error_code ec;
-      fs::remove(path, ec);
-      return;
-    }
+    Contents c = readForLoad(pathFor(file));
+    if (c.unreadable) return;
     if (auto it = c.dict.find(key); it != c.dict.end()) result = std::move(*it);
   });
   return result;
@@ -170,13 +363,8 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
 std::optional<Value> DiskCache::loadAll(const std::string& file) {
   std::optional<Value> result;
   onQueue([&] {
-    const fs::path path = pathFor(file);
-    Contents c = read(path);
-    if (c.unreadable) {
-      std::error_code ec;
-      fs::remove(path, ec);
-      return;
-    }
+    Contents c = readForLoad(pathFor(file));
+    if (c.unreadable) return;
     result = std::move(c.dict);
   });
   return result;
@@ -184,7 +372,7 @@ std::optional<Value> DiskCache::loadAll(const std::string& file) {
 
 void DiskCache::saveLRU(const std::string& file, const std::string& key, Value& data) {
   // Only an object can carry the stamp; anything else is refused and the file left as it is.
-  if (!data.is_object()) return;
+  if (!data.is_object() || !platform::jsonDepthWithin(data, platform::kMaxJsonDepth)) return;
   const fs::path path = pathFor(file);
   Contents c = read(path);
   Value dict = c.unreadable ? Value::object() : std::move(c.dict);

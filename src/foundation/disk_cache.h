@@ -4,12 +4,14 @@
 //
 // Each file "Melvo.<name>" holds one object from key to value, archived as CBOR and encrypted
 // with AES-128-CBC (zero IV, PKCS#7) under a key derived from the disk-cache key setting
-// (platform::settings::diskCacheKey). Saves are queued on one serial background queue and
-// loads wait on the same queue, so a load sees every save requested before it. Values saved
-// in this run are also kept in memory (per World: a restart starts with an empty map).
+// (platform::settings::diskCacheKey), then authenticated (see disk_cache_file below). Saves are
+// queued on one serial background queue and loads wait on the same queue, so a load sees every
+// save requested before it. Values saved in this run are also kept in memory (per World: a
+// restart starts with an empty map).
 //
-// Nothing here reports an error: a file that cannot be decrypted reads as empty, a file that
-// decrypts but cannot be read back is deleted, a failed write keeps the previous file.
+// Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
+// not an archive of an object, nested too deep) reads as absent and is deleted; a value nested
+// deeper than platform::kMaxJsonDepth is not saved; a failed write keeps the previous file.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,6 +41,37 @@ bool decryptWithKey(platform::crypto::Bytes& data, std::string_view key, bool ke
 bool encrypt256WithKey(platform::crypto::Bytes& data, std::string_view key);
 bool decrypt256WithKey(platform::crypto::Bytes& data, std::string_view key);
 
+// The format of one cache file, apart from the sandbox and the queue:
+//
+//   "MelvoDC" 0x02 | AES-128-CBC cipher text of the CBOR archive | tag (32 bytes)
+//
+// tag = HMAC-SHA256(tag key, the 8 header bytes + the cipher text), and tag key =
+// HMAC-SHA256(the key string, "com.melvo.diskcache.tag"). A file of this form is 8 bytes past a
+// whole number of blocks; a file of the older form is the cipher text alone (whole blocks). An
+// older file is read once (without a tag there is nothing to check) and rewritten in this form.
+namespace disk_cache_file {
+enum class Status {
+  Read,          // a current file, read
+  ReadOlderForm, // an older file, read: rewrite it
+  Damaged,       // damaged or foreign: absent, delete it
+  KeyUnusable,   // the key setting cannot be used: absent, but the file is not at fault
+};
+struct Decoded {
+  Status status = Status::Damaged;
+  Value dict = Value::object();  // the file's object when read, else empty
+};
+Decoded decode(std::string_view fileBytes, std::string_view keyString);
+// The file's bytes; nothing when the key string is unusable or the object nests too deep.
+std::optional<std::string> encode(const Value& dict, std::string_view keyString);
+// The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
+// kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
+// nesting is checked by an iterative scan before the recursive decoder runs.
+std::optional<Value> readArchive(platform::crypto::ByteView cbor);
+// Whether one CBOR item starts the bytes and nests no deeper than `limit` (arrays, maps, tags
+// and chunked strings count); false for a truncated or malformed item. Iterative.
+bool archiveDepthWithin(platform::crypto::ByteView cbor, int limit);
+}  // namespace disk_cache_file
+
 // The cache's state in a World: the background queue and the in-memory map.
 // Use the Util functions below; this class is their engine.
 class DiskCache {
@@ -62,9 +95,12 @@ class DiskCache {
  private:
   struct Contents {
     Value dict = Value::object();
-    bool unreadable = false;  // decrypted, but not an archive of an object
+    bool unreadable = false;  // damaged or foreign: delete it
+    bool olderForm = false;   // read from a file of the older form: rewrite it
   };
   Contents read(const std::filesystem::path& path) const;
+  // Reads for a load: deletes an unreadable file, rewrites one of the older form.
+  Contents readForLoad(const std::filesystem::path& path) const;
   bool write(const std::filesystem::path& path, const Value& dict) const;
   std::string keyString() const;
   void onQueue(const std::function<void()>& task);

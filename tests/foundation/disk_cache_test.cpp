@@ -5,6 +5,8 @@
 #include <random>
 
 #include "platform/crypto/cipher.h"
+#include "platform/crypto/digest.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/storage/configuration.h"
 #include "platform/storage/file_io.h"
@@ -23,17 +25,47 @@ class DiskCacheTest : public test::WorldTest {
  protected:
   static std::string fileBytes(const fs::path& p) { return platform::storage::readFile(p).value_or(""); }
 
-  // The file's object, deciphered here independently of the cache's read path.
-  static std::optional<Value> decipherFile(std::string_view name) {
-    auto text = platform::storage::readFile(Util::pathForDataFile(name));
-    if (!text) return std::nullopt;
+  static std::string keyString() { return Configuration::current().string(settings::diskCacheKey); }
+  static std::array<std::uint8_t, 16> aesKey() {
     std::array<std::uint8_t, 16> key{};
-    const std::string ks = Configuration::current().string(settings::diskCacheKey);
+    const std::string ks = keyString();
     std::memcpy(key.data(), ks.data(), std::min<std::size_t>(ks.size(), 16));
     key[0] = 0;
-    auto plain = platform::crypto::aesCbcDecrypt(key, Bytes(16, 0), platform::crypto::asBytes(*text));
+    return key;
+  }
+  static constexpr std::string_view kHeader{"MelvoDC\x02", 8};
+
+  // The file's object, deciphered here independently of the cache's read path: header, AES-128-
+  // CBC (zero IV, key = the setting's bytes with the first one zeroed) of CBOR, HMAC-SHA256 tag.
+  static std::optional<Value> decipherFile(std::string_view name) {
+    auto text = platform::storage::readFile(Util::pathForDataFile(name));
+    if (!text || text->size() < 40 || !text->starts_with(kHeader)) return std::nullopt;
+    const std::string_view body = std::string_view(*text).substr(0, text->size() - 32);
+    const std::string_view tag = std::string_view(*text).substr(text->size() - 32);
+    const auto tagKey = platform::crypto::hmacSha256(platform::crypto::asBytes(keyString()),
+                                                     platform::crypto::asBytes("com.melvo.diskcache.tag"));
+    if (platform::crypto::toString(platform::crypto::hmacSha256(tagKey, platform::crypto::asBytes(body))) != tag) {
+      return std::nullopt;
+    }
+    auto plain = platform::crypto::aesCbcDecrypt(aesKey(), Bytes(16, 0), platform::crypto::asBytes(body.substr(8)));
     if (!plain) return std::nullopt;
     return Value::from_cbor(*plain);
+  }
+
+  // A file of the current form around the given archive bytes (which need not be valid CBOR).
+  static std::string sealedFile(const Bytes& archive) {
+    auto cipher = platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive);
+    std::string file = std::string(kHeader) + platform::crypto::toString(*cipher);
+    const auto tagKey = platform::crypto::hmacSha256(platform::crypto::asBytes(keyString()),
+                                                     platform::crypto::asBytes("com.melvo.diskcache.tag"));
+    return file + platform::crypto::toString(platform::crypto::hmacSha256(tagKey, platform::crypto::asBytes(file)));
+  }
+  // A file of the older form: the cipher text alone.
+  static std::string olderFormFile(const Bytes& archive) {
+    return platform::crypto::toString(*platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive));
+  }
+  static void put(std::string_view name, const std::string& bytes) {
+    ASSERT_TRUE(platform::storage::writeFileAtomically(Util::pathForDataFile(name), bytes));
   }
 };
 
@@ -122,7 +154,7 @@ TEST_F(DiskCacheTest, FileHoldsNoPlaintextAndUsesTheSettingsKey) {
   ASSERT_TRUE(Util::loadDataFromDisk("loggedInUserData", "user"));  // waits for the write
   const std::string raw = fileBytes(Util::pathForDataFile("loggedInUserData"));
   ASSERT_FALSE(raw.empty());
-  EXPECT_EQ(raw.size() % 16, 0u);
+  EXPECT_EQ(raw.size() % 16, 8u) << "header, whole blocks, tag";
   EXPECT_EQ(raw.find(secret), std::string::npos);
   EXPECT_EQ(raw.find("PLAINTEXT"), std::string::npos);
   // AES-128-CBC, zero IV, key = the setting's bytes with the first one zeroed, CBOR inside.
@@ -134,11 +166,14 @@ TEST_F(DiskCacheTest, AnotherKeySettingCannotReadTheFile) {
   tw.restart();
   Configuration::current().set(settings::diskCacheKey, "Q0000000000000000");  // 17 chars: unusable
   EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "home"));
-  Configuration::current().set(settings::diskCacheKey, "ZZZZZZZZZZZZZZZZ");
-  EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "home"));
-  EXPECT_TRUE(fs::exists(Util::pathForDataFile("defaultconfig"))) << "undecipherable is not deleted";
+  EXPECT_TRUE(fs::exists(Util::pathForDataFile("defaultconfig"))) << "an unusable setting is not the file's fault";
   Configuration::current().reset(settings::diskCacheKey);
   EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), Value("data"));
+
+  tw.restart();
+  Configuration::current().set(settings::diskCacheKey, "ZZZZZZZZZZZZZZZZ");
+  EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "home"));
+  EXPECT_FALSE(fs::exists(Util::pathForDataFile("defaultconfig"))) << "a foreign file is removed";
 }
 
 TEST_F(DiskCacheTest, ConfiguredKeyStringIsUsed) {
@@ -150,6 +185,134 @@ TEST_F(DiskCacheTest, ConfiguredKeyStringIsUsed) {
   EXPECT_EQ(decipherFile("defaultconfig"), (Value{{"home", 1}}));
   Configuration::current().set(settings::diskCacheKey, "0123456789abcdeX");
   EXPECT_FALSE(decipherFile("defaultconfig"));
+}
+
+// --- Damaged, foreign and older files ---------------------------------------------------------
+
+TEST_F(DiskCacheTest, AnyChangedByteMakesTheFileAbsentAndRemoved) {
+  Util::saveDataToDisk("loggedInUserData", "user", Value{{"name", "asha"}, {"plan", 2}});
+  ASSERT_TRUE(Util::loadDataFromDisk("loggedInUserData", "user"));
+  const fs::path path = Util::pathForDataFile("loggedInUserData");
+  const std::string good = fileBytes(path);
+  ASSERT_GE(good.size(), 8u + 16u + 32u);
+  struct Case {
+    const char* what;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"header", 3},           {"first cipher block", 8},          {"last cipher block", good.size() - 33},
+      {"tag", good.size() - 1}, {"first tag byte", good.size() - 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = good;
+    damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x01);
+    put("loggedInUserData", damaged);
+    tw.restart();
+    EXPECT_FALSE(Util::loadDataFromDisk("loggedInUserData", "user"));
+    EXPECT_FALSE(fs::exists(path));
+  }
+  for (std::size_t cut : {std::size_t{1}, std::size_t{32}, good.size() - 1}) {
+    put("loggedInUserData", good.substr(0, cut));
+    tw.restart();
+    EXPECT_EQ(Util::loadAllDataFromDisk("loggedInUserData"), std::nullopt) << "truncated to " << cut;
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+TEST_F(DiskCacheTest, ArchivesDeclaringHugeSizesReadAsAbsentInEveryPath) {
+  // Authentic files whose archive declares a map or an array of 2^64 - 1 entries, or a string
+  // longer than the file: the decoder must never be asked to make room for them.
+  const Bytes archives[] = {
+      {0xbb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+      {0xa1, 0x61, 'k', 0x9b, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+      {0xa1, 0x61, 'k', 0x7b, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+  };
+  for (const Bytes& archive : archives) {
+    for (bool older : {false, true}) {
+      SCOPED_TRACE(older ? "older form" : "current form");
+      put("defaultconfig", older ? olderFormFile(archive) : sealedFile(archive));
+      tw.restart();  // the launch copy is read at start-up
+      EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "currentDefaultConfig"));
+      EXPECT_FALSE(fs::exists(Util::pathForDataFile("defaultconfig")));
+
+      put("defaultconfig", older ? olderFormFile(archive) : sealedFile(archive));
+      EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), std::nullopt);
+
+      // The background save replaces the damaged file instead of dropping the save.
+      put("defaultconfig", older ? olderFormFile(archive) : sealedFile(archive));
+      Util::saveDataToDisk("defaultconfig", "home", "saved");
+      tw.restart();
+      EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), (Value{{"home", "saved"}}));
+    }
+  }
+}
+
+TEST_F(DiskCacheTest, OlderFormIsReadOnceThenRewritten) {
+  const Value dict = {{"currentDefaultConfig", {{"v", 1}}}, {"home", "h"}};
+  put("defaultconfig", olderFormFile(Value::to_cbor(dict)));
+  tw.restart();
+  EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), Value("h"));
+  EXPECT_EQ(decipherFile("defaultconfig"), dict) << "rewritten in the current form";
+  tw.restart();
+  EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), dict);
+}
+
+TEST_F(DiskCacheTest, ValuesNestedPastTheLimitAreRefusedOnWriteAndRead) {
+  const auto nested = [](int depth) {
+    Value v = 1;
+    for (int i = 0; i < depth; ++i) {
+      Value outer = Value::array();
+      outer.push_back(std::move(v));
+      v = std::move(outer);
+    }
+    return v;
+  };
+  Util::saveDataToDisk("playerData", "queue", nested(platform::kMaxJsonDepth));
+  Util::saveDataToDisk("playerData", "queue", nested(platform::kMaxJsonDepth + 1));
+  Value tooDeepObject = {{"x", nested(platform::kMaxJsonDepth)}};
+  Util::saveDataToDiskLRU("lyricsData", "k", tooDeepObject);
+  tw.restart();
+  EXPECT_EQ(Util::loadDataFromDisk("playerData", "queue"), nested(platform::kMaxJsonDepth)) << "the limit itself is fine";
+  EXPECT_EQ(Util::loadAllDataFromDisk("lyricsData"), Value::object());
+
+  // An authentic file nested far deeper than any reader may recurse: absent, removed.
+  Bytes archive = {0xa1, 0x61, 'k'};
+  archive.insert(archive.end(), 200000, 0x81);
+  archive.push_back(0x00);
+  put("playerData", sealedFile(archive));
+  tw.restart();
+  EXPECT_FALSE(Util::loadDataFromDisk("playerData", "k"));
+  EXPECT_FALSE(fs::exists(Util::pathForDataFile("playerData")));
+}
+
+TEST(DiskCacheArchive, ReadsOnlyOneObjectWithinTheLimits) {
+  struct Case {
+    const char* what;
+    Bytes cbor;
+    bool read;
+  };
+  const Case cases[] = {
+      {"empty map", {0xa0}, true},
+      {"map of an indefinite array", {0xa1, 0x61, 'k', 0x9f, 0x01, 0x02, 0xff}, true},
+      {"map of a chunked string", {0xa1, 0x61, 'k', 0x7f, 0x61, 'a', 0x61, 'b', 0xff}, true},
+      {"map of a float and null", {0xa2, 0x61, 'f', 0xfb, 0x40, 0x04, 0, 0, 0, 0, 0, 0, 0x61, 'n', 0xf6}, true},
+      {"array, not a map", {0x80}, false},
+      {"nothing", {}, false},
+      {"truncated map", {0xa2, 0x61, 'k', 0x01}, false},
+      {"truncated argument", {0xa1, 0x61, 'k', 0x1b, 0x00}, false},
+      {"bytes after the object", {0xa0, 0x00}, false},
+      {"stray break", {0xff}, false},
+      {"reserved additional information", {0xa1, 0x61, 'k', 0x1c}, false},
+      {"unclosed indefinite map", {0xbf, 0x61, 'k', 0x01}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(disk_cache_file::readArchive(c.cbor).has_value(), c.read) << c.what;
+  }
+  Bytes deepTags = {0xa1, 0x61, 'k'};
+  deepTags.insert(deepTags.end(), 100000, 0xc1);
+  deepTags.push_back(0x00);
+  EXPECT_FALSE(disk_cache_file::readArchive(deepTags));
 }
 
 TEST_F(DiskCacheTest, MemoryMapAndFileDeletion) {

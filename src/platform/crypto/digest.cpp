@@ -1,7 +1,10 @@
 #include "platform/crypto/digest.h"
 
+#include <nettle/hmac.h>
 #include <nettle/md5.h>
+#include <nettle/memops.h>
 #include <nettle/sha1.h>
+#include <nettle/sha2.h>
 
 namespace melvo::platform::crypto {
 
@@ -36,6 +39,28 @@ Md5Digest md5(ByteView data) {
   Md5Digest out;
   md5_digest(&ctx, out.size(), out.data());
   return out;
+}
+
+Sha256Digest sha256(ByteView data) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, data.size(), data.data());
+  Sha256Digest out;
+  sha256_digest(&ctx, out.size(), out.data());
+  return out;
+}
+
+Sha256Digest hmacSha256(ByteView key, ByteView data) {
+  hmac_sha256_ctx ctx;
+  hmac_sha256_set_key(&ctx, key.size(), key.data());
+  hmac_sha256_update(&ctx, data.size(), data.data());
+  Sha256Digest out;
+  hmac_sha256_digest(&ctx, out.size(), out.data());
+  return out;
+}
+
+bool constantTimeEqual(ByteView a, ByteView b) {
+  return a.size() == b.size() && (a.empty() || memeql_sec(a.data(), b.data(), a.size()) != 0);
 }
 
 std::string sha1Hex(std::string_view text) { return hexLower(sha1(asBytes(text))); }

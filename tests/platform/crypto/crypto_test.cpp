@@ -167,6 +167,19 @@ TEST(Digest, Md5RfcVectors) {
   for (const auto& [in, hex] : cases) EXPECT_EQ(md5Hex(in), hex) << in;
 }
 
+TEST(Digest, Sha256AndHmacVectors) {
+  EXPECT_EQ(hexLower(sha256(asBytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // RFC 4231, test cases 2 and 6 (a key longer than the block is hashed first).
+  EXPECT_EQ(hexLower(hmacSha256(asBytes("Jefe"), asBytes("what do ya want for nothing?"))),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(hexLower(hmacSha256(Bytes(131, 0xaa), asBytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
+            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+  EXPECT_TRUE(constantTimeEqual(Bytes{1, 2, 3}, Bytes{1, 2, 3}));
+  EXPECT_FALSE(constantTimeEqual(Bytes{1, 2, 3}, Bytes{1, 2, 4}));
+  EXPECT_FALSE(constantTimeEqual(Bytes{1, 2}, Bytes{1, 2, 3}));
+  EXPECT_TRUE(constantTimeEqual(Bytes{}, Bytes{}));
+}
+
 TEST(Digest, HashesUtf8BytesOfNonAsciiText) {
   // "é" is the two bytes c3 a9.
   EXPECT_EQ(sha1Hex("\xc3\xa9"), hexLower(sha1(Bytes{0xc3, 0xa9})));
