@@ -1,6 +1,9 @@
 #include "foundation/html_entities.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <iterator>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -92,6 +95,10 @@ std::string replacementFor(int code) {
       return utf8(static_cast<std::uint32_t>(code));
   }
 }
+
+// The lengths of a reference that cleanString decodes ("&" and ";" included), in UTF-16 units.
+constexpr std::size_t kMinReferenceUnits = 4;
+constexpr std::size_t kMaxReferenceUnits = 10;
 
 // Length in UTF-16 code units, as the reference length limits are counted.
 std::size_t utf16Length(std::string_view text) {
@@ -207,6 +214,76 @@ const std::map<std::string, std::string, std::less<>>& Characters::characterMap(
   return *map;
 }
 
+namespace {
+struct HtmlReference {
+  std::string_view name;
+  std::string_view text;
+};
+constexpr HtmlReference kHtmlReferences[] = {
+#include "foundation/html_named_references.inc"
+};
+}  // namespace
+
+std::optional<std::pair<std::string_view, std::size_t>> Characters::longestHtmlReference(std::string_view text) {
+  // Names are letters and digits, then ";" for all but the older few: take the longest such
+  // run and try it, then ever shorter prefixes of it (so "&notit;" reads as "¬it;").
+  std::size_t run = 0;
+  while (run < text.size() && run < kLongestHtmlReferenceName &&
+         std::isalnum(static_cast<unsigned char>(text[run])) != 0) {
+    ++run;
+  }
+  if (run == 0) return std::nullopt;
+  const auto find = [](std::string_view name) -> const HtmlReference* {
+    const auto* end = std::end(kHtmlReferences);
+    const auto* it = std::lower_bound(std::begin(kHtmlReferences), end, name,
+                                      [](const HtmlReference& r, std::string_view n) { return r.name < n; });
+    return it != end && it->name == name ? it : nullptr;
+  };
+  if (run < text.size() && text[run] == ';') {
+    if (const auto* r = find(text.substr(0, run + 1))) return std::make_pair(r->text, run + 1);
+  }
+  for (std::size_t length = run; length > 0; --length) {
+    if (const auto* r = find(text.substr(0, length))) return std::make_pair(r->text, length);
+  }
+  return std::nullopt;
+}
+
+namespace {
+// What HTML reads for the code of a numeric reference: the replacement character for no
+// character, the Windows-1252 reading for the C1 controls that have one, else the code itself.
+std::uint32_t htmlNumericCharacter(std::uint32_t cp) {
+  static constexpr std::uint16_t kC1[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  if (cp >= 0x80 && cp <= 0x9F) return kC1[cp - 0x80];
+  return cp;
+}
+}  // namespace
+
+std::optional<std::pair<std::string, std::size_t>> Characters::readHtmlReference(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text[0] != '#') {
+    auto named = longestHtmlReference(text);
+    if (!named) return std::nullopt;
+    return std::make_pair(std::string(named->first), named->second);
+  }
+  const bool hex = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
+  std::size_t pos = hex ? 2 : 1;
+  const std::size_t firstDigit = pos;
+  std::uint32_t cp = 0;
+  for (; pos < text.size(); ++pos) {
+    const int d = digitValue(text[pos], hex ? 16 : 10);
+    if (d < 0) break;
+    // Past the last code point the value stays "too large" however many digits follow.
+    cp = cp > 0x10FFFF ? 0x110000 : cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+  }
+  if (pos == firstDigit) return std::nullopt;  // "&#" or "&#x" without digits is text
+  if (pos < text.size() && text[pos] == ';') ++pos;
+  return std::make_pair(utf8(htmlNumericCharacter(cp)), pos);
+}
+
 const std::string& Characters::middot() {
   static const std::string s = "\xC2\xB7";
   return s;
@@ -243,23 +320,31 @@ std::string cleanString(std::string_view text) {
     // Blanks and tabs only; line breaks stay.
     const std::string s = trimWhitespace(text);
     if (s.empty()) return {};
-    std::size_t start = s.rfind('&');
-    if (start == std::string::npos) return s;
-    std::string r = s;
-    std::size_t searchEnd = s.size();
-    // From the last "&" to the first: replacing a later reference never moves an earlier one,
-    // and a ";" pairs only with the nearest "&" before it.
-    while (start != std::string::npos) {
-      const std::size_t semi = s.find(';', start + 1);
-      if (semi != std::string::npos && semi < searchEnd) {
-        const std::string_view ref = std::string_view(s).substr(start, semi - start + 1);
+    std::size_t amp = s.find('&');
+    if (amp == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t copied = 0;
+    // A ";" pairs only with the nearest "&" before it, and a reference is at most
+    // kMaxReferenceUnits UTF-16 units long (never more bytes than three per unit), so each
+    // "&" looks only up to the next "&" and no further than that many bytes: one pass.
+    while (amp != std::string::npos) {
+      const std::size_t next = s.find('&', amp + 1);
+      const std::size_t end = std::min({next, s.size(), amp + 1 + 3 * kMaxReferenceUnits});
+      const std::size_t semi = std::string_view(s).substr(0, end).find(';', amp + 1);
+      if (semi != std::string::npos) {
+        const std::string_view ref = std::string_view(s).substr(amp, semi - amp + 1);
         const std::size_t length = utf16Length(ref);
-        if (length >= 4 && length <= 10) r.replace(start, ref.size(), decodeReference(ref));
+        if (length >= kMinReferenceUnits && length <= kMaxReferenceUnits) {
+          out.append(s, copied, amp - copied);
+          out += decodeReference(ref);
+          copied = semi + 1;
+        }
       }
-      searchEnd = start;
-      start = start == 0 ? std::string::npos : s.rfind('&', start - 1);
+      amp = next;
     }
-    return r;
+    out.append(s, copied, std::string::npos);
+    return out;
   } catch (const std::exception&) {
     return {};
   }

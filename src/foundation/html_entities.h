@@ -8,9 +8,12 @@
 //    Characters maps and every decimal or hexadecimal reference whose code is in those maps;
 //    an unknown reference of 4 to 10 characters is removed.
 // Both give "" for anything that is not a non-empty string.
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/runtime/value.h"
 
@@ -23,6 +26,17 @@ namespace Characters {
 const std::map<std::string, int, std::less<>>& sequenceMap();
 // "34" -> "\"" ...: the replacement text of each code number of sequenceMap, in decimal.
 const std::map<std::string, std::string, std::less<>>& characterMap();
+// The named character reference of HTML (the full list of the HTML standard) that starts
+// `text` (which follows the "&"), the longest one as HTML reads it: its replacement text (UTF-8)
+// and the bytes of `text` it takes. Nothing when no name starts the text.
+std::optional<std::pair<std::string_view, std::size_t>> longestHtmlReference(std::string_view text);
+// The character reference that follows an "&" (`text` starts after it), as HTML reads it in
+// text: a name of that list, or "#" and decimal digits or "#x" and hexadecimal digits with an
+// optional ";" (no character, surrogates and C1 controls read as HTML reads them). The
+// replacement text (UTF-8) and the bytes of `text` it takes; nothing when the "&" is plain text.
+std::optional<std::pair<std::string, std::size_t>> readHtmlReference(std::string_view text);
+// The longest name in that list, ";" included.
+inline constexpr std::size_t kLongestHtmlReferenceName = 32;
 const std::string& middot();        // "·"
 const std::string& tripleMiddot();  // "···"
 }  // namespace Characters

@@ -28,49 +28,10 @@ bool validUTF8(std::string_view s) {
   return true;
 }
 
-void appendUTF8(std::string& out, std::uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0) cp = 0xFFFD;
-  char buf[4];
-  int32_t len = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(buf), len, 4, static_cast<UChar32>(cp), error);
-  if (!error) out.append(buf, static_cast<size_t>(len));
-}
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// The character reference at text[i] ('&'): its replacement and length, or nothing.
-std::optional<std::pair<std::string, size_t>> reference(std::string_view text, size_t i) {
-  const size_t semi = text.find(';', i + 1);
-  if (semi == std::string_view::npos || semi - i > 12) return std::nullopt;
-  std::string_view body = text.substr(i + 1, semi - i - 1);
-  if (body.empty()) return std::nullopt;
-  std::string out;
-  if (body[0] == '#') {
-    std::uint32_t cp = 0;
-    bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-    std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
-      int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-              : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                                                                     : -1;
-      if (d < 0) return std::nullopt;
-      cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-      if (cp > 0x10FFFF) cp = 0x110000;
-    }
-    appendUTF8(out, cp);
-    return std::make_pair(out, semi - i + 1);
-  }
-  const auto& names = Characters::sequenceMap();
-  auto it = names.find(text.substr(i, semi - i + 1));
-  if (it == names.end()) return std::nullopt;
-  appendUTF8(out, static_cast<std::uint32_t>(it->second));
-  return std::make_pair(out, semi - i + 1);
 }
 
 }  // namespace
@@ -110,9 +71,9 @@ std::string StringExtension::htmlDecoded(std::string_view text) {
       continue;
     }
     if (c == '&') {
-      if (auto ref = reference(text, i)) {
+      if (auto ref = Characters::readHtmlReference(text.substr(i + 1))) {
         out += ref->first;
-        i += ref->second;
+        i += 1 + ref->second;
         continue;
       }
     }

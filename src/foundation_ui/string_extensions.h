@@ -17,8 +17,9 @@ namespace melvo {
 namespace StringExtension {
 // The plain text of the string read as an HTML document (UTF-8): tags dropped (a line break
 // element gives a new line, script and style content is dropped), character references
-// resolved (the named references of the Characters maps, decimal and hexadecimal ones). Text
-// that is not valid UTF-8 comes back unchanged, as does text without markup.
+// resolved as HTML reads them in text (every named reference of HTML, with or without ";" where
+// HTML allows that; decimal and hexadecimal ones). Text that is not valid UTF-8 comes back
+// unchanged, as does text without markup.
 std::string htmlDecoded(std::string_view text);
 // The same, for older callers.
 inline std::string nsHtmlDecoded(std::string_view text) { return htmlDecoded(text); }

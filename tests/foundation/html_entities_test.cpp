@@ -119,5 +119,19 @@ TEST(CleanString, Table) {
   EXPECT_EQ(Util_n::cleanString(static_cast<const Value*>(nullptr)), "");
 }
 
+TEST(CleanString, LargeTextsWithManyAmpersandsComplete) {
+  // 1 MiB of references and of bare "&" with one ";" at the very end.
+  std::string refs, expected;
+  for (int i = 0; i < (1 << 20) / 5; ++i) {
+    refs += "&amp;";
+    expected += "&";
+  }
+  EXPECT_EQ(Util_n::cleanString(refs), expected);
+  const std::string bare = std::string(1 << 20, '&') + "x;";
+  EXPECT_EQ(Util_n::cleanString(bare), std::string((1 << 20) - 1, '&'));  // "&x;" is unknown: removed
+  const std::string far = "&" + std::string(1 << 20, 'x') + ";";
+  EXPECT_EQ(Util_n::cleanString(far), far);
+}
+
 }  // namespace
 }  // namespace melvo

@@ -162,11 +162,39 @@ TEST(StringExtensionTest, HtmlDecoded) {
       {"<script>alert(1)</script>ok", "ok"},
       {"5 &lt; 6 &unknown; &", "5 < 6 &unknown; &"},
       {"a < b", "a < b"},
+      // The whole list of names HTML knows, not only the common ones.
+      {"a &rarr; b", "a \xE2\x86\x92 b"},
+      {"&Bscr;&ohm;", "\xE2\x84\xAC\xCE\xA9"},
+      {"&NotEqualTilde;", "\xE2\x89\x82\xCC\xB8"},  // two code points
+      {"&CounterClockwiseContourIntegral;", "\xE2\x88\xB3"},  // the longest name
+      // Older names also read without ";", the longest known name winning.
+      {"AT&ampT", "AT&T"},
+      {"&copy 2024", "\xC2\xA9 2024"},
+      {"I'm &notit;", "I'm \xC2\xACit;"},
+      {"&notin;", "\xE2\x88\x89"},
+      {"&Amp;", "&Amp;"},  // names are case-sensitive
+      // Numeric references: ";" optional; no character, surrogates and C1 controls as HTML reads them.
+      {"&#65&#x42;&#X43", "ABC"},
+      {"&#0;&#xD800;&#x110000;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"&#x80;&#150;", "\xE2\x82\xAC\xE2\x80\x93"},
+      {"&#; &#x; &# &", "&#; &#x; &# &"},
   };
   for (const auto& c : cases) EXPECT_EQ(StringExtension::htmlDecoded(c.html), c.text) << c.html;
   EXPECT_EQ(StringExtension::nsHtmlDecoded("x&amp;y"), "x&y");
   const std::string invalid = "bad \xFF<b>x</b>";
   EXPECT_EQ(StringExtension::htmlDecoded(invalid), invalid) << "not UTF-8: unchanged";
+}
+
+TEST(StringExtensionTest, HtmlDecodedOfLargeTextsCompletes) {
+  // Many "&" with a ";" only at the very end once made every "&" search the rest of the text.
+  const std::string ampersands = std::string(1 << 20, '&') + ";";
+  EXPECT_EQ(StringExtension::htmlDecoded(ampersands), ampersands);
+  std::string refs, expected;
+  for (int i = 0; i < (1 << 20) / 6; ++i) {
+    refs += "&lt;&gt";
+    expected += "<>";
+  }
+  EXPECT_EQ(StringExtension::htmlDecoded(refs), expected);
 }
 
 TEST(StringExtensionTest, PercentEncodingForUrlParts) {

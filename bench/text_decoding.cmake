@@ -1,0 +1,1 @@
+melvo_bench(text_decoding DEPS melvo_foundation)

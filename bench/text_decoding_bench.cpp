@@ -1,0 +1,35 @@
+// Character-reference decoding of service texts: time per byte stays flat as the text grows
+// (the "&"-heavy texts once made the decoders quadratic).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "foundation/html_entities.h"
+#include "foundation/string_extensions.h"
+
+namespace {
+
+std::string ampersands(std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes);
+  while (text.size() + 10 <= bytes) text += "&amp;& x &";
+  return text + ";";
+}
+
+void BM_CleanStringAmpersands(benchmark::State& state) {
+  const std::string text = ampersands(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(melvo::Util_n::cleanString(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CleanStringAmpersands)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity();
+
+void BM_HtmlDecodedAmpersands(benchmark::State& state) {
+  const std::string text = ampersands(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(melvo::StringExtension::htmlDecoded(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HtmlDecodedAmpersands)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity();
+
+}  // namespace
