@@ -5,6 +5,10 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <unordered_map>
+
+#include <libpsl.h>
 
 #include "platform/net/url_parts.h"
 #include "platform/runtime/clock.h"
@@ -29,6 +33,24 @@ constexpr int kFileVersion = 1;
 constexpr double kEarliestDate = -1e15;
 // Far enough in the future for any Max-Age the network sends.
 constexpr double kLatestDate = 253402300799.0;  // 9999-12-31T23:59:59Z
+
+// The public suffix list: the newest of the list built into libpsl and the one the system
+// ships; made once and kept for the process.
+const psl_ctx_t* publicSuffixList() {
+  static const psl_ctx_t* const list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest != nullptr ? latest : psl_builtin();
+  }();
+  return list;
+}
+
+// The domain cookies are counted under for the per-domain limit.
+std::string registrableDomain(const std::string& domain) {
+  const psl_ctx_t* list = publicSuffixList();
+  if (list == nullptr || isIpAddress(domain)) return domain;
+  const char* registrable = psl_registrable_domain(list, domain.c_str());
+  return registrable != nullptr ? std::string(registrable) : domain;
+}
 
 bool hasControlCharacter(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
@@ -161,10 +183,18 @@ std::optional<Cookie> fromJson(const Value& j) {
 
 }  // namespace
 
-CookieStorage::CookieStorage(Clock& clock, std::optional<std::filesystem::path> file)
-    : clock_(clock), file_(std::move(file)) {
+CookieStorage::CookieStorage(Clock& clock, std::optional<std::filesystem::path> file, CookieLimits limits)
+    : clock_(clock), file_(std::move(file)), limits_(limits) {
   std::lock_guard<std::mutex> lock(mutex_);
   loadLocked();
+  evictOverLimitsLocked();
+}
+
+bool CookieStorage::isPublicSuffix(const std::string& domain) {
+  const psl_ctx_t* list = publicSuffixList();
+  // Without a list, only a single label ("com", "localhost") counts as one.
+  if (list == nullptr) return domain.find('.') == std::string::npos;
+  return psl_is_public_suffix(list, domain.c_str()) != 0;
 }
 
 CookieStorage::~CookieStorage() = default;
@@ -318,9 +348,9 @@ std::vector<Cookie> CookieStorage::parse(const std::vector<std::string>& fields,
     if (attrs.domain && !attrs.domain->empty()) {
       const std::string& domain = *attrs.domain;
       if (!domainMatches(parts->host, domain)) continue;
-      // A domain of one label ("com", "localhost") may not cover other hosts: it is a top
-      // level domain, so it only makes a host-only cookie for exactly that host.
-      if (domain.find('.') == std::string::npos || isIpAddress(domain)) {
+      // A public suffix ("com", "co.uk", "localhost") may not cover other hosts: it only
+      // makes a host-only cookie for exactly that host (section 5.3, step 5).
+      if (isIpAddress(domain) || domain.find('.') == std::string::npos || isPublicSuffix(domain)) {
         if (domain != parts->host) continue;
         cookie.hostOnly = true;
       } else {
@@ -420,6 +450,7 @@ void CookieStorage::set(const std::vector<Cookie>& cookies) {
   }
   if (changed) {
     dropExpiredLocked(now);
+    evictOverLimitsLocked();
     saveLocked();
   }
 }
@@ -451,6 +482,45 @@ void CookieStorage::dropExpiredLocked(double now) {
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [&](const Entry& e) { return e.cookie.isExpired(now); }),
                  entries_.end());
+}
+
+void CookieStorage::evictOverLimitsLocked() {
+  if (entries_.size() <= std::min(limits_.perDomain, limits_.total)) return;
+  std::vector<std::size_t> oldestFirst(entries_.size());
+  std::iota(oldestFirst.begin(), oldestFirst.end(), std::size_t{0});
+  std::sort(oldestFirst.begin(), oldestFirst.end(), [&](std::size_t a, std::size_t b) {
+    const Entry& x = entries_[a];
+    const Entry& y = entries_[b];
+    return x.cookie.created != y.cookie.created ? x.cookie.created < y.cookie.created : x.sequence < y.sequence;
+  });
+  std::vector<std::string> group(entries_.size());
+  std::unordered_map<std::string, std::size_t> perGroup;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    group[i] = registrableDomain(entries_[i].cookie.domain);
+    ++perGroup[group[i]];
+  }
+  std::vector<bool> evicted(entries_.size(), false);
+  std::size_t kept = entries_.size();
+  for (std::size_t i : oldestFirst) {
+    if (perGroup[group[i]] > limits_.perDomain) {
+      evicted[i] = true;
+      --perGroup[group[i]];
+      --kept;
+    }
+  }
+  for (std::size_t i : oldestFirst) {
+    if (kept <= limits_.total) break;
+    if (evicted[i]) continue;
+    evicted[i] = true;
+    --kept;
+  }
+  if (kept == entries_.size()) return;
+  std::vector<Entry> remaining;
+  remaining.reserve(kept);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!evicted[i]) remaining.push_back(std::move(entries_[i]));
+  }
+  entries_ = std::move(remaining);
 }
 
 void CookieStorage::loadLocked() {

@@ -1,6 +1,9 @@
 #pragma once
 // Cookie stores following RFC 6265: domain and path matching, host-only and domain cookies,
-// Secure, expiry (Expires and Max-Age, Max-Age winning), HttpOnly kept as a flag.
+// Secure, expiry (Expires and Max-Age, Max-Age winning), HttpOnly kept as a flag. A Domain
+// attribute naming a public suffix (the public suffix list) is refused unless it is the host
+// itself, and a store keeps at most the RFC's suggested numbers of cookies per registrable
+// domain and in all, evicting the oldest.
 //
 // Cookies are secrets: a store persists its cookies in its own file under Library/Cookies of
 // the sandbox with mode 0600, never in the user defaults. Session cookies (no expiry) live
@@ -39,13 +42,20 @@ struct Cookie {
   }
 };
 
+// How many cookies a store keeps (RFC 6265 section 6.1 asks for at least 50 per domain and
+// 3000 in all); the oldest go first.
+struct CookieLimits {
+  std::size_t perDomain = 50;  // per registrable domain ("example.co.uk" for "a.example.co.uk")
+  std::size_t total = 3000;
+};
+
 class CookieStorage {
  public:
   static constexpr const char* kSharedFileName = "Cookies.json";
   static constexpr const char* kAppGroupFileName = "AppGroupCookies.json";
 
   // A store persisted in `file` (nothing: in memory only), reading time from `clock`.
-  CookieStorage(Clock& clock, std::optional<std::filesystem::path> file);
+  CookieStorage(Clock& clock, std::optional<std::filesystem::path> file, CookieLimits limits = {});
   ~CookieStorage();
   CookieStorage(const CookieStorage&) = delete;
   CookieStorage& operator=(const CookieStorage&) = delete;
@@ -56,7 +66,8 @@ class CookieStorage {
 
   // Parses Set-Cookie field values received from `url`. Returns the cookies the RFC accepts,
   // expired ones included (storing those deletes the stored cookie of the same identity);
-  // rejects fields without "=" or name, and Domain attributes that do not cover the host.
+  // rejects fields without "=" or name, Domain attributes that do not cover the host, and
+  // Domain attributes naming a public suffix other than the host itself.
   static std::vector<Cookie> parse(const std::vector<std::string>& setCookieFields, const std::string& url,
                                    double now);
   // The Cookie header value for a list ("a=1; b=2"); empty for an empty list.
@@ -82,6 +93,8 @@ class CookieStorage {
   static bool pathMatches(const std::string& requestPath, const std::string& cookiePath);
   // Parses a cookie date (section 5.1.1) into UNIX seconds; nothing when it is not one.
   static std::optional<double> parseDate(const std::string& text);
+  // Whether the public suffix list names the (lower-case) domain a public suffix ("co.uk").
+  static bool isPublicSuffix(const std::string& domain);
 
  private:
   struct Entry {
@@ -89,11 +102,13 @@ class CookieStorage {
     uint64_t sequence;
   };
   void dropExpiredLocked(double now);
+  void evictOverLimitsLocked();
   void loadLocked();
   void saveLocked();
 
   Clock& clock_;
   std::optional<std::filesystem::path> file_;
+  CookieLimits limits_;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   uint64_t nextSequence_ = 1;

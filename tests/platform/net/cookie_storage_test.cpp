@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,11 @@ TEST_F(CookieStorageTest, ParsesFieldsForTheReplyUrl) {
       // IP hosts: Domain must be the address itself.
       {"http://127.0.0.1/", "a=1; Domain=127.0.0.1", true, "127.0.0.1", "/", true, false, false},
       {"http://127.0.0.1/", "a=1; Domain=0.0.1", false, "", "", false, false, false},
+      // Public suffixes of more than one label, of the ICANN and the private part of the list.
+      {"https://a.co.uk/", "a=1; Domain=co.uk", false, "", "", false, false, false},
+      {"https://x.y.github.io/", "a=1; Domain=github.io", false, "", "", false, false, false},
+      {"https://co.uk/", "a=1; Domain=co.uk", true, "co.uk", "/", true, false, false},
+      {"https://www.example.co.uk/", "a=1; Domain=example.co.uk", true, "example.co.uk", "/", false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.url) + " | " + c.field);
@@ -78,6 +84,57 @@ TEST_F(CookieStorageTest, ParsesFieldsForTheReplyUrl) {
     EXPECT_EQ(parsed[0].httpOnly, c.httpOnly);
     EXPECT_TRUE(parsed[0].isSessionOnly());
   }
+}
+
+TEST_F(CookieStorageTest, PublicSuffixes) {
+  for (const char* suffix : {"com", "co.uk", "github.io", "localhost"}) EXPECT_TRUE(CookieStorage::isPublicSuffix(suffix)) << suffix;
+  for (const char* domain : {"example.com", "example.co.uk", "x.github.io"}) {
+    EXPECT_FALSE(CookieStorage::isPublicSuffix(domain)) << domain;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limits: per registrable domain and in all, the oldest evicted.
+
+Cookie cookieFor(const std::string& domain, const std::string& name, bool hostOnly = true) {
+  Cookie c;
+  c.name = name;
+  c.value = "v";
+  c.domain = domain;
+  c.hostOnly = hostOnly;
+  return c;
+}
+
+TEST_F(CookieStorageTest, PerDomainLimitEvictsTheOldestOfThatDomain) {
+  CookieStorage store(world().clock(), std::nullopt);
+  store.set(cookieFor("other.org", "keep"));
+  for (int i = 0; i < 50; ++i) {
+    world().advance(1);
+    // Subdomains count under their registrable domain.
+    store.set(cookieFor(i % 2 == 0 ? "a.example.co.uk" : "example.co.uk", "c" + std::to_string(i), i % 2 != 0));
+  }
+  EXPECT_EQ(store.all().size(), 51u);
+  world().advance(1);
+  store.set(cookieFor("b.example.co.uk", "newest"));
+  const auto names = melvo::platform::names(store.all());
+  EXPECT_EQ(names.size(), 51u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "c0"), 0) << "the oldest of the domain went";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "c1"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "newest"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "keep"), 1) << "other domains keep theirs";
+}
+
+TEST_F(CookieStorageTest, TotalLimitEvictsTheOldestOfAll) {
+  CookieStorage store(world().clock(), std::nullopt);
+  std::vector<Cookie> many;
+  for (int d = 0; d < 61; ++d) {
+    for (int i = 0; i < 50; ++i) many.push_back(cookieFor("site" + std::to_string(d) + ".example", "c" + std::to_string(i)));
+  }
+  store.set(many);
+  const auto all = store.all();
+  ASSERT_EQ(all.size(), 3000u);
+  EXPECT_EQ(all.front().domain, "site1.example") << "the first 50 set went";
+  EXPECT_EQ(all.back().domain, "site60.example");
 }
 
 TEST_F(CookieStorageTest, ExpiryFromMaxAgeAndExpires) {
