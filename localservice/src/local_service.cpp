@@ -1,7 +1,6 @@
 #include "melvo/localservice/local_service.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include <httplib.h>
 
 #include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/connection_registry.h"
 #include "platform/runtime/json_reader.h"
 #include "static_files.h"
 
@@ -70,48 +70,6 @@ Reply notFound() {
   reply.contentType = "text/plain; charset=utf-8";
   reply.body = "Not Found";
   return reply;
-}
-
-// Shuts down the open loopback sockets of this process whose two ends `matches` accepts
-// (local port, peer port); with `justOne` only the first of them.
-template <typename Matches>
-void shutdownSockets(Matches matches, bool justOne) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return;
-  while (dirent* entry = ::readdir(dir)) {
-    char* end = nullptr;
-    long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0') continue;
-    struct stat st {};
-    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-    sockaddr_storage peer{};
-    sockaddr_storage local{};
-    socklen_t peerLen = sizeof peer;
-    socklen_t localLen = sizeof local;
-    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
-    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
-    if (peer.ss_family != AF_INET || local.ss_family != AF_INET) continue;
-    auto* p = reinterpret_cast<sockaddr_in*>(&peer);
-    auto* l = reinterpret_cast<sockaddr_in*>(&local);
-    if (matches(static_cast<int>(ntohs(l->sin_port)), static_cast<int>(ntohs(p->sin_port)))) {
-      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
-      if (justOne) break;
-    }
-  }
-  ::closedir(dir);
-}
-
-// Closes the connection of a request from under the server: the one socket whose two ends are
-// the request's addresses is shut down, so the client sees the connection end with no reply.
-void shutdownConnectionOf(const httplib::Request& req) {
-  shutdownSockets([&](int localPort, int peerPort) { return peerPort == req.remote_port && localPort == req.local_port; },
-                  true);
-}
-
-// Ends every connection the server accepted on `port`. The HTTP library's workers otherwise
-// wait out the keep-alive time of an idle client connection before the server can stop.
-void shutdownConnectionsTo(int port) {
-  shutdownSockets([&](int localPort, int) { return localPort == port; }, false);
 }
 
 }  // namespace
@@ -212,6 +170,7 @@ struct LocalService::Impl {
   std::filesystem::path resources;
   std::set<std::string> mediaPaths;  // /media/... paths that catalogue records point at
   WebSocketEndpoint socket;
+  ConnectionRegistry connections;
 
   mutable std::mutex mutex;  // records, scripts, stats
   mutable std::condition_variable recorded;
@@ -398,12 +357,13 @@ struct LocalService::Impl {
     const std::string key = request.path == kApiPath ? request.apiMethod : request.path;
     std::optional<ScriptedReply> script = takeScript(key);
 
+    // Ended from under the server: the client sees the connection close with no reply.
     if (script && script->delay.count() > 0 && !waitFor(script->delay)) {
-      shutdownConnectionOf(req);
+      connections.shutdown(req.local_port, req.remote_port);
       return;
     }
     if (script && script->drop == DropMode::kBeforeReply) {
-      shutdownConnectionOf(req);
+      connections.shutdown(req.local_port, req.remote_port);
       res.status = 500;
       return;
     }
@@ -488,6 +448,12 @@ bool LocalService::start() {
   s.server->set_socket_options([](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // Every connection is noted by the worker that serves it, so that a stop can end those a
+  // client keeps alive (the workers would otherwise wait out the keep-alive time).
+  s.server->set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response&) {
+    s.connections.note(req.local_port, req.remote_port);
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
   // Event batches are read by the route itself: the HTTP library refuses url-encoded bodies
@@ -587,11 +553,12 @@ void LocalService::stop() {
   // Connections still open (a client keeping them alive, or one accepted just before the stop)
   // are ended until the accept thread has finished with all of them.
   while (!s.listenDone) {
-    shutdownConnectionsTo(s.port);
+    s.connections.shutdownAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (s.thread.joinable()) s.thread.join();
   s.server.reset();
+  s.connections.clear();
 }
 
 bool LocalService::running() const { return impl_->running; }
