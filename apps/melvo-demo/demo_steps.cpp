@@ -122,19 +122,30 @@ bool autocompleteStep(World& world, const std::string& socketHost, const std::st
   return groups > 0;
 }
 
-// Waits for the next post of `name` with an outcome (a "fetching" post is passed over) and
-// returns its "status" (empty when none came in time).
-std::string waitForStatus(World& world, const char* name, std::chrono::seconds limit = std::chrono::seconds(15)) {
-  std::string status;
+// Runs `start`, then waits for the first post with an outcome (a "fetching" post is passed
+// over) of any of `names`, watched from before `start` so that a post made within it counts.
+// Returns the name and "status" of that post (both empty when none came in time).
+std::pair<std::string, std::string> waitForFirstStatus(World& world, const std::vector<const char*>& names,
+                                                       const std::function<void()>& start,
+                                                       std::chrono::seconds limit = std::chrono::seconds(15)) {
+  std::pair<std::string, std::string> outcome;
   bool posted = false;
-  auto token = world.notifications().addObserver(name, nullptr, [&](const platform::Notification& n) {
-    std::string s = Util::checkAndReturnString(Util::get(n.userInfo, "status"));
-    if (s == "fetching") return;
-    posted = true;
-    status = std::move(s);
-  });
+  std::vector<platform::NotificationCenter::Token> tokens;
+  for (const char* name : names) {
+    tokens.push_back(world.notifications().addObserver(name, nullptr, [&, name](const platform::Notification& n) {
+      std::string s = Util::checkAndReturnString(Util::get(n.userInfo, "status"));
+      if (s == "fetching" || posted) return;
+      posted = true;
+      outcome = {name, std::move(s)};
+    }));
+  }
+  if (start) start();
   world.runUntil([&] { return posted; }, limit);
-  return status;
+  return outcome;
+}
+
+std::string waitForStatus(World& world, const char* name, std::chrono::seconds limit = std::chrono::seconds(15)) {
+  return waitForFirstStatus(world, {name}, nullptr, limit).second;
 }
 
 std::string joined(const Value& list) {
@@ -258,19 +269,25 @@ bool startUpStep(World& world, const std::string& apiHost) {
   printHome(data);
   std::printf("  browse channels: %zu row(s), two to a row\n", data.getChannelData().size());
 
-  VekUserManager::sharedManager().requestVekLogin(
-      Value{{"ssoToken", "demo-sso"}, {"lbCookie", "demo-lb"}, {"vToken", "demo-vtoken"},
-            {"subscriberId", "demo-subscriber"}, {"deviceInfo", {{"model", "demo"}}}},
-      VekUserManager::kCarrierLogin);
-  const std::string login = waitForStatus(world, "com.melvo.user");
+  // A first sign-on ends with the user notification; on a sandbox where this user is already
+  // signed in (a second run), the SDK's login status says so at once, and it reports failures.
+  const auto [name, login] = waitForFirstStatus(
+      world, {UserData::kUserNotification, kSDKUserLoginNotification}, [] {
+        VekUserManager::sharedManager().requestVekLogin(
+            Value{{"ssoToken", "demo-sso"}, {"lbCookie", "demo-lb"}, {"vToken", "demo-vtoken"},
+                  {"subscriberId", "demo-subscriber"}, {"deviceInfo", {{"model", "demo"}}}},
+            VekUserManager::kCarrierLogin);
+      });
   if (login != "success") {
     std::printf("carrier sign-on: %s\n", login.empty() ? "no answer" : login.c_str());
     return false;
   }
-  waitForStatus(world, "fetchHomePageStatus");
+  const bool firstSignOn = name == UserData::kUserNotification;
+  if (firstSignOn) waitForStatus(world, "fetchHomePageStatus");
   world.runUntilIdle();
   UserData& user = UserData::singleton();
-  std::printf("carrier sign-on: signed in as \"%s\" (%s login), carrier user %s\n", user.displayName().c_str(),
+  std::printf("carrier sign-on: %s as \"%s\" (%s login), carrier user %s\n",
+              firstSignOn ? "signed in" : "already signed in", user.displayName().c_str(),
               UserData::loginTypeText(user.loginType()).c_str(),
               VekUserManager::sharedManager().isVekLoggedIn() ? "yes" : "no");
   return user.loggedIn();
