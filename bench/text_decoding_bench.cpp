@@ -16,19 +16,19 @@ std::string ampersands(std::size_t bytes) {
   return text + ";";
 }
 
-void BM_CleanStringAmpersands(benchmark::State& state) {
+template <std::string (*Decode)(std::string_view)>
+void decodeAmpersands(benchmark::State& state) {
   const std::string text = ampersands(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(melvo::Util_n::cleanString(text));
+  for (auto _ : state) benchmark::DoNotOptimize(Decode(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetComplexityN(state.range(0));
 }
+
+void BM_CleanStringAmpersands(benchmark::State& state) { decodeAmpersands<melvo::Util_n::cleanString>(state); }
 BENCHMARK(BM_CleanStringAmpersands)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity();
 
 void BM_HtmlDecodedAmpersands(benchmark::State& state) {
-  const std::string text = ampersands(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(melvo::StringExtension::htmlDecoded(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.SetComplexityN(state.range(0));
+  decodeAmpersands<melvo::StringExtension::htmlDecoded>(state);
 }
 BENCHMARK(BM_HtmlDecodedAmpersands)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity();
 

@@ -127,8 +127,8 @@ TEST(CleanString, LargeTextsWithManyAmpersandsComplete) {
     expected += "&";
   }
   EXPECT_EQ(Util_n::cleanString(refs), expected);
-  const std::string bare = std::string(1 << 20, '&') + "x;";
-  EXPECT_EQ(Util_n::cleanString(bare), std::string((1 << 20) - 1, '&'));  // "&x;" is unknown: removed
+  const std::string bare = std::string(1 << 20, '&') + "xy;";
+  EXPECT_EQ(Util_n::cleanString(bare), std::string((1 << 20) - 1, '&'));  // "&xy;" is unknown: removed
   const std::string far = "&" + std::string(1 << 20, 'x') + ";";
   EXPECT_EQ(Util_n::cleanString(far), far);
 }

@@ -18,36 +18,26 @@ std::string hexWith(ByteView bytes, const char* digits) {
   }
   return out;
 }
+// One pass of a nettle hash over the data.
+template <class Ctx, class Digest>
+Digest digestOf(void (*init)(Ctx*), void (*update)(Ctx*, size_t, const uint8_t*),
+                void (*finish)(Ctx*, size_t, uint8_t*), ByteView data) {
+  Ctx ctx;
+  init(&ctx);
+  update(&ctx, data.size(), data.data());
+  Digest out;
+  finish(&ctx, out.size(), out.data());
+  return out;
+}
 }  // namespace
 
 std::string hexLower(ByteView bytes) { return hexWith(bytes, "0123456789abcdef"); }
 std::string hexUpper(ByteView bytes) { return hexWith(bytes, "0123456789ABCDEF"); }
 
-Sha1Digest sha1(ByteView data) {
-  sha1_ctx ctx;
-  sha1_init(&ctx);
-  sha1_update(&ctx, data.size(), data.data());
-  Sha1Digest out;
-  sha1_digest(&ctx, out.size(), out.data());
-  return out;
-}
-
-Md5Digest md5(ByteView data) {
-  md5_ctx ctx;
-  md5_init(&ctx);
-  md5_update(&ctx, data.size(), data.data());
-  Md5Digest out;
-  md5_digest(&ctx, out.size(), out.data());
-  return out;
-}
-
+Sha1Digest sha1(ByteView data) { return digestOf<sha1_ctx, Sha1Digest>(sha1_init, sha1_update, sha1_digest, data); }
+Md5Digest md5(ByteView data) { return digestOf<md5_ctx, Md5Digest>(md5_init, md5_update, md5_digest, data); }
 Sha256Digest sha256(ByteView data) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, data.size(), data.data());
-  Sha256Digest out;
-  sha256_digest(&ctx, out.size(), out.data());
-  return out;
+  return digestOf<sha256_ctx, Sha256Digest>(sha256_init, sha256_update, sha256_digest, data);
 }
 
 Sha256Digest hmacSha256(ByteView key, ByteView data) {
