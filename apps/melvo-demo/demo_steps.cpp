@@ -285,11 +285,16 @@ bool startUpStep(World& world, const std::string& apiHost) {
   const bool firstSignOn = name == UserData::kUserNotification;
   if (firstSignOn) waitForStatus(world, "fetchHomePageStatus");
   world.runUntilIdle();
+  const bool carrierUser = VekUserManager::sharedManager().isVekLoggedIn();
+  if (!firstSignOn) {
+    // The carrier session of an earlier run on this sandbox is kept; the content service's
+    // user comes back with the launch data only while its login cookie lives.
+    std::printf("carrier sign-on: already signed in on this sandbox, carrier user %s\n", carrierUser ? "yes" : "no");
+    return carrierUser;
+  }
   UserData& user = UserData::singleton();
-  std::printf("carrier sign-on: %s as \"%s\" (%s login), carrier user %s\n",
-              firstSignOn ? "signed in" : "already signed in", user.displayName().c_str(),
-              UserData::loginTypeText(user.loginType()).c_str(),
-              VekUserManager::sharedManager().isVekLoggedIn() ? "yes" : "no");
+  std::printf("carrier sign-on: signed in as \"%s\" (%s login), carrier user %s\n", user.displayName().c_str(),
+              UserData::loginTypeText(user.loginType()).c_str(), carrierUser ? "yes" : "no");
   return user.loggedIn();
 }
 
