@@ -81,8 +81,11 @@ constexpr std::size_t kTagBytes = crypto::Sha256Digest{}.size();
 // The file's own object is one level above the values it holds.
 constexpr int kMaxArchiveDepth = platform::kMaxJsonDepth + 1;
 
+// Derived from the cipher key itself, so that key strings the cipher takes as the same key
+// (they differ only in the first character) read the same files.
 crypto::Sha256Digest tagOf(std::string_view keyString, crypto::ByteView headerAndCipher) {
-  const auto tagKey = crypto::hmacSha256(crypto::asBytes(keyString), crypto::asBytes(kTagKeyLabel));
+  const auto cipherKey = keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte);
+  const auto tagKey = crypto::hmacSha256(*cipherKey, crypto::asBytes(kTagKeyLabel));
   return crypto::hmacSha256(tagKey, headerAndCipher);
 }
 

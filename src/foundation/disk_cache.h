@@ -46,7 +46,7 @@ bool decrypt256WithKey(platform::crypto::Bytes& data, std::string_view key);
 //   "MelvoDC" 0x02 | AES-128-CBC cipher text of the CBOR archive | tag (32 bytes)
 //
 // tag = HMAC-SHA256(tag key, the 8 header bytes + the cipher text), and tag key =
-// HMAC-SHA256(the key string, "com.melvo.diskcache.tag"). A file of this form is 8 bytes past a
+// HMAC-SHA256(the 16 bytes of the AES key, "com.melvo.diskcache.tag"). A file of this form is 8 bytes past a
 // whole number of blocks; a file of the older form is the cipher text alone (whole blocks). An
 // older file is read once (without a tag there is nothing to check) and rewritten in this form.
 namespace disk_cache_file {

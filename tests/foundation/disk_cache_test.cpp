@@ -42,8 +42,7 @@ class DiskCacheTest : public test::WorldTest {
     if (!text || text->size() < 40 || !text->starts_with(kHeader)) return std::nullopt;
     const std::string_view body = std::string_view(*text).substr(0, text->size() - 32);
     const std::string_view tag = std::string_view(*text).substr(text->size() - 32);
-    const auto tagKey = platform::crypto::hmacSha256(platform::crypto::asBytes(keyString()),
-                                                     platform::crypto::asBytes("com.melvo.diskcache.tag"));
+    const auto tagKey = platform::crypto::hmacSha256(aesKey(), platform::crypto::asBytes("com.melvo.diskcache.tag"));
     if (platform::crypto::toString(platform::crypto::hmacSha256(tagKey, platform::crypto::asBytes(body))) != tag) {
       return std::nullopt;
     }
@@ -56,8 +55,7 @@ class DiskCacheTest : public test::WorldTest {
   static std::string sealedFile(const Bytes& archive) {
     auto cipher = platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive);
     std::string file = std::string(kHeader) + platform::crypto::toString(*cipher);
-    const auto tagKey = platform::crypto::hmacSha256(platform::crypto::asBytes(keyString()),
-                                                     platform::crypto::asBytes("com.melvo.diskcache.tag"));
+    const auto tagKey = platform::crypto::hmacSha256(aesKey(), platform::crypto::asBytes("com.melvo.diskcache.tag"));
     return file + platform::crypto::toString(platform::crypto::hmacSha256(tagKey, platform::crypto::asBytes(file)));
   }
   // A file of the older form: the cipher text alone.

@@ -79,9 +79,9 @@ TEST(ConnectionRegistryTest, ADescriptorNumberReusedForAnotherSocketIsLeftAlone)
   const int number = noted->accepted;
   registry.noteDescriptor(number);
   // The worker closes its connection, and the number comes back as another socket of the process.
+  TcpPair unrelated;
   ::close(noted->accepted);
   noted->accepted = -1;
-  TcpPair unrelated;
   ASSERT_EQ(::dup2(unrelated.accepted, number), number);
   EXPECT_EQ(registry.shutdownAll(), 0);
   EXPECT_TRUE(unrelated.stillCarries()) << "the unrelated socket was cut";
