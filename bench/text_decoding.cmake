@@ -1,1 +1,1 @@
-melvo_bench(text_decoding DEPS melvo_foundation)
+melvo_bench(text_decoding DEPS melvo_foundation_ui)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/html_entities.h"
-#include "foundation/string_extensions.h"
+#include "foundation_ui/string_extensions.h"
 
 namespace {
 
