@@ -1,0 +1,173 @@
+#include "platform/av/audio_sink.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/log.h"
+
+namespace melvo::platform {
+
+namespace {
+
+constexpr const char* kLogDomain = "av.sink";
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void putLe(std::FILE* f, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xff), f);
+}
+
+}  // namespace
+
+bool NullAudioSink::open(int sampleRate, int) {
+  sampleRate_ = sampleRate > 0 ? sampleRate : 44100;
+  clock_ = -1;
+  return true;
+}
+
+bool NullAudioSink::write(const float*, std::size_t frames, const std::atomic<bool>& stop) {
+  if (!realTime_) return true;
+  double now = steadySeconds();
+  if (clock_ < now) clock_ = now;
+  clock_ += double(frames) / sampleRate_;
+  // Keep about a tenth of a second queued, like a device buffer.
+  while (!stop.load() && clock_ - steadySeconds() > 0.1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return true;
+}
+
+bool WavFileSink::open(int sampleRate, int channels) {
+  close();
+  file_ = std::fopen(path_.c_str(), "wb");
+  if (!file_) {
+    logWarning(kLogDomain, "cannot open the WAV file for writing");
+    return false;
+  }
+  sampleRate_ = sampleRate;
+  channels_ = channels;
+  frames_ = 0;
+  // The header with sizes filled in on close.
+  std::fwrite("RIFF", 1, 4, file_);
+  putLe(file_, 0, 4);
+  std::fwrite("WAVEfmt ", 1, 8, file_);
+  putLe(file_, 16, 4);
+  putLe(file_, 1, 2);  // PCM
+  putLe(file_, std::uint32_t(channels), 2);
+  putLe(file_, std::uint32_t(sampleRate), 4);
+  putLe(file_, std::uint32_t(sampleRate * channels * 2), 4);
+  putLe(file_, std::uint32_t(channels * 2), 2);
+  putLe(file_, 16, 2);
+  std::fwrite("data", 1, 4, file_);
+  putLe(file_, 0, 4);
+  return true;
+}
+
+bool WavFileSink::write(const float* interleaved, std::size_t frames, const std::atomic<bool>&) {
+  if (!file_) return false;
+  std::vector<std::int16_t> pcm(frames * channels_);
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    float v = std::clamp(interleaved[i], -1.0f, 1.0f);
+    pcm[i] = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
+  }
+  if (std::fwrite(pcm.data(), sizeof(std::int16_t), pcm.size(), file_) != pcm.size()) return false;
+  frames_ += frames;
+  return true;
+}
+
+void WavFileSink::close() {
+  if (!file_) return;
+  std::uint32_t dataBytes = std::uint32_t(frames_ * channels_ * 2);
+  std::fseek(file_, 4, SEEK_SET);
+  putLe(file_, 36 + dataBytes, 4);
+  std::fseek(file_, 40, SEEK_SET);
+  putLe(file_, dataBytes, 4);
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+struct PulseAudioSink::Impl {
+  pa_simple* stream = nullptr;
+  int sampleRate = 44100;
+  int channels = 2;
+};
+
+PulseAudioSink::PulseAudioSink() : impl_(std::make_unique<Impl>()) {}
+PulseAudioSink::~PulseAudioSink() { close(); }
+
+bool PulseAudioSink::open(int sampleRate, int channels) {
+  close();
+  pa_sample_spec spec{};
+  spec.format = PA_SAMPLE_FLOAT32LE;
+  spec.rate = std::uint32_t(sampleRate);
+  spec.channels = std::uint8_t(channels);
+  pa_buffer_attr attr{};
+  attr.maxlength = std::uint32_t(-1);
+  attr.tlength = pa_usec_to_bytes(200000, &spec);  // 200 ms queued at the server
+  attr.prebuf = std::uint32_t(-1);
+  attr.minreq = std::uint32_t(-1);
+  attr.fragsize = std::uint32_t(-1);
+  int error = 0;
+  impl_->stream = pa_simple_new(nullptr, "melvo", PA_STREAM_PLAYBACK, nullptr, "playback", &spec, nullptr, &attr, &error);
+  if (!impl_->stream) {
+    logDebug(kLogDomain, std::string("no sound server: ") + pa_strerror(error));
+    return false;
+  }
+  impl_->sampleRate = sampleRate;
+  impl_->channels = channels;
+  return true;
+}
+
+bool PulseAudioSink::write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) {
+  if (!impl_->stream) return false;
+  // Small pieces, so a stop is seen within a few milliseconds.
+  const std::size_t piece = std::size_t(impl_->sampleRate / 50);
+  for (std::size_t done = 0; done < frames && !stop.load(); done += piece) {
+    std::size_t n = std::min(piece, frames - done);
+    int error = 0;
+    if (pa_simple_write(impl_->stream, interleaved + done * impl_->channels, n * impl_->channels * sizeof(float),
+                        &error) < 0) {
+      logWarning(kLogDomain, std::string("sound server write failed: ") + pa_strerror(error));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t PulseAudioSink::pendingFrames() const {
+  if (!impl_->stream) return 0;
+  int error = 0;
+  pa_usec_t latency = pa_simple_get_latency(impl_->stream, &error);
+  if (latency == pa_usec_t(-1)) return 0;
+  return std::size_t(double(latency) * impl_->sampleRate / 1e6);
+}
+
+void PulseAudioSink::flush() {
+  if (impl_->stream) pa_simple_flush(impl_->stream, nullptr);
+}
+
+void PulseAudioSink::close() {
+  if (!impl_ || !impl_->stream) return;
+  pa_simple_free(impl_->stream);
+  impl_->stream = nullptr;
+}
+
+bool PulseAudioSink::serverAvailable() {
+  static std::once_flag once;
+  static bool available = false;
+  std::call_once(once, [] {
+    PulseAudioSink probe;
+    available = probe.open(44100, 2);
+  });
+  return available;
+}
+
+}  // namespace melvo::platform

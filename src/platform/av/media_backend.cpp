@@ -1,0 +1,25 @@
+#include "platform/av/media_backend.h"
+
+#include "platform/av/simulated_backend.h"
+#include "platform/runtime/world.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// The World's own backend when none was set: simulated on a virtual clock, decoding otherwise.
+struct DefaultMediaBackend {
+  explicit DefaultMediaBackend(World& world) {
+    backend = std::make_shared<SimulatedMediaBackend>(world);
+  }
+  std::shared_ptr<MediaBackend> backend;
+};
+
+}  // namespace
+
+MediaBackend& mediaBackend(World& world) {
+  if (auto* chosen = world.find<MediaBackend>()) return *chosen;
+  return *world.service<DefaultMediaBackend>().backend;
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,281 @@
+#include "platform/av/simulated_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/world.h"
+
+namespace melvo::platform {
+
+void SimulatedMediaRegistry::add(const std::string& url, SimulatedMedia media) {
+  std::lock_guard lock(mutex_);
+  media_[url] = std::move(media);
+}
+
+void SimulatedMediaRegistry::remove(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  media_.erase(url);
+}
+
+std::optional<SimulatedMedia> SimulatedMediaRegistry::find(const std::string& url) const {
+  std::lock_guard lock(mutex_);
+  auto it = media_.find(url);
+  if (it == media_.end()) return std::nullopt;
+  return it->second;
+}
+
+namespace {
+
+MediaError notFound() {
+  return MediaError::make(MediaErrorCode::NotFound, "The requested URL was not found on this server.");
+}
+
+class SimulatedEngine : public MediaEngine {
+ public:
+  SimulatedEngine(World& world, std::optional<SimulatedMedia> media, EngineEmit emit)
+      : world_(world), media_(std::move(media)), emit_(std::move(emit)), alive_(std::make_shared<bool>(true)) {
+    openedAt_ = now();
+    double delay = media_ ? media_->startDelay : 0;
+    after(delay, [this] { becomeReady(); });
+  }
+  ~SimulatedEngine() override { *alive_ = false; }
+
+  void setRate(double rate) override {
+    settle();
+    rate_ = rate;
+    plan();
+  }
+
+  void seek(std::uint64_t id, double target, double, double) override {
+    settle();
+    if (!ready_ || failed_) {
+      // Seeks before the item is ready land once it is.
+      pendingSeekId_ = id;
+      pendingSeekTarget_ = target;
+      return;
+    }
+    startSeek(id, target);
+  }
+
+  double position() const override {
+    if (!ready_ || stalled_ || seeking_ || ended_) return position_;
+    return std::min(media_->duration, position_ + rate_ * (now() - anchor_));
+  }
+
+  std::vector<TimeRange> loadedTimeRanges() const override {
+    if (!ready_) return {};
+    return {{loadFrom_, loadedEnd() - loadFrom_}};
+  }
+
+  void setAudioMix(std::shared_ptr<AudioMix>) override {}
+  void setVolume(bool, float) override {}
+
+ private:
+  double now() const { return world_.clock().now(); }
+
+  void after(double delay, std::function<void()> task) {
+    std::weak_ptr<bool> alive = alive_;
+    world_.mainLoop().postAfter(std::max(0.0, delay), [alive, task = std::move(task)] {
+      if (auto a = alive.lock(); a && *a) task();
+    });
+  }
+
+  double loadedEnd() const {
+    double elapsed = std::max(0.0, now() - loadStartedAt_);
+    return std::min(media_->duration, loadFrom_ + media_->bufferingSpeed * elapsed);
+  }
+
+  void emit(EngineEvent event) { emit_(event); }
+
+  void becomeReady() {
+    if (!media_ || media_->openFailure || media_->keyLoadFailure || !media_->playable) {
+      failed_ = true;
+      EngineEvent event;
+      event.kind = EngineEvent::Kind::Failed;
+      event.error = !media_ ? notFound()
+                    : media_->openFailure ? *media_->openFailure
+                    : media_->keyLoadFailure ? *media_->keyLoadFailure
+                                             : MediaError::make(MediaErrorCode::CannotOpen, "Cannot Open");
+      emit(event);
+      return;
+    }
+    ready_ = true;
+    loadFrom_ = 0;
+    loadStartedAt_ = now();
+    anchor_ = now();
+    EngineEvent ready;
+    ready.kind = EngineEvent::Kind::Ready;
+    ready.duration = MediaTime::at(media_->duration);
+    emit(ready);
+    EngineEvent log;
+    log.kind = EngineEvent::Kind::AccessLog;
+    log.indicatedBitrate = media_->indicatedBitrate;
+    log.observedBitrate = media_->indicatedBitrate;
+    log.startupTime = now() - openedAt_;
+    emit(log);
+    reportBuffer(false, true, false);
+    planBufferFull();
+    if (pendingSeekId_) {
+      std::uint64_t id = pendingSeekId_;
+      pendingSeekId_ = 0;
+      startSeek(id, pendingSeekTarget_);
+    }
+    plan();
+  }
+
+  void reportBuffer(bool empty, bool likely, bool full) {
+    EngineEvent event;
+    event.kind = EngineEvent::Kind::Buffer;
+    event.bufferEmpty = empty;
+    event.likelyToKeepUp = likely;
+    event.bufferFull = full;
+    bufferFull_ = full;
+    emit(event);
+  }
+
+  void planBufferFull() {
+    std::uint64_t token = ++bufferToken_;
+    double remaining = media_->duration - loadedEnd();
+    double speed = media_->bufferingSpeed > 0 ? media_->bufferingSpeed : 1e-9;
+    after(remaining / speed, [this, token] {
+      if (token != bufferToken_ || stalled_) return;
+      reportBuffer(false, true, true);
+    });
+  }
+
+  // Moves the position to now.
+  void settle() {
+    if (!ready_) return;
+    position_ = position();
+    anchor_ = now();
+  }
+
+  // Schedules the next thing that happens while playing: a stall, a failure or the end.
+  void plan() {
+    std::uint64_t token = ++planToken_;
+    if (!ready_ || failed_ || ended_ || stalled_ || seeking_ || rate_ <= 0) return;
+    double next = media_->duration;
+    int kind = 0;  // 0 end, 1 stall, 2 failure
+    std::size_t stallIndex = 0;
+    for (std::size_t i = 0; i < media_->stalls.size(); ++i) {
+      const auto& s = media_->stalls[i];
+      if (stallsTaken_.size() <= i) stallsTaken_.resize(i + 1, false);
+      if (!stallsTaken_[i] && s.at >= position_ && s.at < next) {
+        next = s.at;
+        kind = 1;
+        stallIndex = i;
+      }
+    }
+    if (media_->failAt && media_->failAt->first >= position_ && media_->failAt->first < next) {
+      next = media_->failAt->first;
+      kind = 2;
+    }
+    after((next - position_) / rate_, [this, token, kind, stallIndex, next] {
+      if (token != planToken_) return;
+      settle();
+      position_ = next;
+      if (kind == 0) {
+        ended_ = true;
+        EngineEvent event;
+        event.kind = EngineEvent::Kind::Ended;
+        emit(event);
+      } else if (kind == 1) {
+        stallsTaken_[stallIndex] = true;
+        startStall(media_->stalls[stallIndex].length);
+      } else {
+        failed_ = true;
+        EngineEvent event;
+        event.kind = EngineEvent::Kind::Failed;
+        event.error = media_->failAt->second;
+        emit(event);
+      }
+    });
+  }
+
+  void startStall(double length) {
+    stalled_ = true;
+    ++bufferToken_;
+    reportBuffer(true, false, false);
+    EngineEvent event;
+    event.kind = EngineEvent::Kind::Stalled;
+    emit(event);
+    after(length, [this] {
+      stalled_ = false;
+      anchor_ = now();
+      reportBuffer(false, true, false);
+      planBufferFull();
+      plan();
+    });
+  }
+
+  void startSeek(std::uint64_t id, double target) {
+    target = std::clamp(target, 0.0, media_->duration);
+    bool inside = target >= loadFrom_ && target <= loadedEnd();
+    seeking_ = true;
+    ++planToken_;
+    std::uint64_t token = ++seekToken_;
+    if (!inside) {
+      loadFrom_ = target;
+      loadStartedAt_ = now() + media_->seekDelay;
+    }
+    after(inside ? 0 : media_->seekDelay, [this, id, target, token] {
+      if (token != seekToken_) return;
+      seeking_ = false;
+      position_ = target;
+      anchor_ = now();
+      if (ended_ && target < media_->duration) ended_ = false;
+      EngineEvent event;
+      event.kind = EngineEvent::Kind::SeekDone;
+      event.seekId = id;
+      event.finished = true;
+      emit(event);
+      plan();
+    });
+  }
+
+  World& world_;
+  std::optional<SimulatedMedia> media_;
+  EngineEmit emit_;
+  std::shared_ptr<bool> alive_;
+  double openedAt_ = 0;
+  bool ready_ = false, failed_ = false, ended_ = false, stalled_ = false, seeking_ = false, bufferFull_ = false;
+  double rate_ = 0;
+  double position_ = 0;
+  double anchor_ = 0;
+  double loadFrom_ = 0;
+  double loadStartedAt_ = 0;
+  std::vector<bool> stallsTaken_;
+  std::uint64_t planToken_ = 0, bufferToken_ = 0, seekToken_ = 0;
+  std::uint64_t pendingSeekId_ = 0;
+  double pendingSeekTarget_ = 0;
+};
+
+}  // namespace
+
+SimulatedMediaBackend::SimulatedMediaBackend(World& world)
+    : world_(world), registry_(world.service<SimulatedMediaRegistry>()) {}
+
+void SimulatedMediaBackend::loadAsset(const std::string& url, std::function<void(AssetInfo)> done) {
+  std::optional<SimulatedMedia> media = registry_.find(url);
+  AssetInfo info;
+  double delay = 0;
+  if (!media) {
+    info.loadError = notFound();
+  } else {
+    delay = media->loadDelay;
+    info.loadError = media->keyLoadFailure;
+    info.playable = media->playable;
+    info.duration = MediaTime::at(media->duration);
+    info.tracks.push_back({1, MediaKind::Audio, 0});
+    if (media->hasVideo) info.tracks.insert(info.tracks.begin(), {2, MediaKind::Video, media->frameRate});
+  }
+  world_.mainLoop().postAfter(delay, [done = std::move(done), info = std::move(info)] { done(info); });
+}
+
+std::unique_ptr<MediaEngine> SimulatedMediaBackend::open(const EngineConfig& config, EngineEmit emit) {
+  return std::make_unique<SimulatedEngine>(world_, registry_.find(config.url), std::move(emit));
+}
+
+}  // namespace melvo::platform
