@@ -6,7 +6,7 @@ namespace melvo::platform {
 
 std::shared_ptr<PlayerLayer> PlayerLayer::create(std::shared_ptr<Player> player) {
   auto layer = std::make_shared<PlayerLayer>();
-  layer->player_ = std::move(player);
+  layer->player_ = player;
   return layer;
 }
 

@@ -17,15 +17,16 @@ class PlayerLayer : public Layer {
   static std::shared_ptr<PlayerLayer> create(std::shared_ptr<Player> player = nullptr);
   const char* className() const override { return "PlayerLayer"; }
 
-  std::shared_ptr<Player> player() const { return player_; }
-  void setPlayer(std::shared_ptr<Player> player) { player_ = std::move(player); }
+  // Held weakly: the player usually owns its layer.
+  std::shared_ptr<Player> player() const { return player_.lock(); }
+  void setPlayer(const std::shared_ptr<Player>& player) { player_ = player; }
   VideoGravity videoGravity = VideoGravity::ResizeAspect;
 
   // The first PlayerLayer among the sublayers of `layer` (one level), or nullptr.
   static std::shared_ptr<PlayerLayer> findIn(const Layer& layer);
 
  private:
-  std::shared_ptr<Player> player_;
+  std::weak_ptr<Player> player_;
 };
 
 }  // namespace melvo::platform
