@@ -20,6 +20,7 @@
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/connection_registry.h"
+#include "melvo/localservice/media_library.h"
 #include "platform/runtime/json_reader.h"
 #include "static_files.h"
 
@@ -145,6 +146,12 @@ ScriptedReply ScriptedReply::dropConnection(DropMode mode) {
   return reply;
 }
 
+ScriptedReply ScriptedReply::slow(std::size_t bytesPerSecond) {
+  ScriptedReply reply;
+  reply.bytesPerSecond = bytesPerSecond;
+  return reply;
+}
+
 ScriptedReply ScriptedReply::delayed(std::chrono::milliseconds delay) {
   ScriptedReply reply;
   reply.delay = delay;
@@ -169,6 +176,7 @@ struct LocalService::Impl {
   MethodTable methods;
   std::filesystem::path resources;
   std::set<std::string> mediaPaths;  // /media/... paths that catalogue records point at
+  MediaLibrary media;                 // real media for those paths and their variants
   WebSocketEndpoint socket;
   ConnectionRegistry connections;
 
@@ -296,8 +304,10 @@ struct LocalService::Impl {
     if (startsWith(path, kMediaPrefix)) {
       std::string name = path.substr(std::string(kMediaPrefix).size());
       if (auto file = detail::readFileInside(resources / "catalogue" / "media", name)) return serve(file);
-      if (!detail::isPlainFileName(name) || !mediaPaths.count(path)) return notFound();
-      return serve(detail::generatedMedia(name, baseUrl));
+      if (!detail::isPlainFileName(name)) return notFound();
+      auto file = media.file(name, baseUrl);
+      if (!file) return notFound();
+      return serve(detail::StaticFile{std::move(file->contentType), std::move(file->body)});
     }
     if (startsWith(path, kFontsPrefix)) {
       std::string name = path.substr(std::string(kFontsPrefix).size());
@@ -409,6 +419,18 @@ struct LocalService::Impl {
                                });
       return;
     }
+    if (script && script->bytesPerSecond > 0) {
+      // A tenth of a second's worth at a time (the range asked for, when one was).
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      std::size_t piece = std::max<std::size_t>(1, script->bytesPerSecond / 10);
+      res.set_content_provider(body->size(), reply.contentType,
+                               [this, body, piece](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 if (!waitFor(std::chrono::milliseconds(100))) return false;
+                                 std::size_t n = std::min({piece, length, body->size() - offset});
+                                 return sink.write(body->data() + offset, n);
+                               });
+      return;
+    }
     res.set_content(reply.body, reply.contentType);
   }
 };
@@ -502,6 +524,12 @@ bool LocalService::start() {
       }
     }
   }
+  std::set<std::string> stems;
+  for (const auto& path : s.mediaPaths) {
+    std::string name = path.substr(std::string(kMediaPrefix).size());
+    stems.insert(name.substr(0, name.rfind('.')));
+  }
+  s.media.setStems(std::move(stems));
 
   if (options_.webSocketEndpoint) {
     WebSocketEndpointOptions socketOptions;

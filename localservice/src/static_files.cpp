@@ -138,33 +138,6 @@ std::optional<StaticFile> renderArtwork(const std::string& fileName) {
   return out;
 }
 
-StaticFile generatedMedia(const std::string& fileName, const std::string& baseUrl) {
-  std::string ext = extensionOf(fileName);
-  StaticFile out{contentTypeFor(fileName), {}};
-  if (ext == "m3u8") {
-    std::string segment = fileName.substr(0, fileName.size() - 5) + ".mp3";
-    out.body = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + baseUrl +
-               "/media/" + segment + "\n#EXT-X-ENDLIST\n";
-    return out;
-  }
-  if (ext == "mp4" || ext == "m4a") {
-    // An "ftyp" box followed by an empty "mdat" box: enough for a stand-in player.
-    static const unsigned char header[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'M', '4', 'A', ' ', 0, 0, 2, 0,
-                                           'i', 's', 'o', 'm', 'M', '4', 'A', ' ', 0, 0, 0, 8, 'm', 'd', 'a', 't'};
-    out.body.assign(reinterpret_cast<const char*>(header), sizeof header);
-    return out;
-  }
-  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, mono: 418-byte frames of silence, about 2.6 s.
-  static const unsigned char frameHeader[] = {0xFF, 0xFB, 0x90, 0xC4};
-  constexpr std::size_t kFrameSize = 417;
-  constexpr int kFrames = 100;
-  for (int i = 0; i < kFrames; ++i) {
-    out.body.append(reinterpret_cast<const char*>(frameHeader), sizeof frameHeader);
-    out.body.append(kFrameSize - sizeof frameHeader, '\0');
-  }
-  return out;
-}
-
 std::string contentTypeFor(const std::string& fileName) {
   std::string ext = extensionOf(fileName);
   if (ext == "mp3") return "audio/mpeg";

@@ -1,5 +1,5 @@
 #pragma once
-// Static content of the local service: rendered artwork, media clips and files from folders.
+// Static content of the local service: rendered artwork and files from folders.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,10 +24,6 @@ std::optional<StaticFile> readFileInside(const std::filesystem::path& folder, co
 // Artwork "<name>-<W>x<H>.<jpg|png>" (a name without a size token renders at 500x500) as a
 // picture of that size in a colour drawn from the name. nullopt for a name that is not plain.
 std::optional<StaticFile> renderArtwork(const std::string& fileName);
-
-// A generated stand-in clip for a media file name by its extension (.mp3 silent MPEG audio
-// frames, .m4a/.mp4 a minimal MPEG-4 header, .m3u8 a one-segment playlist).
-StaticFile generatedMedia(const std::string& fileName, const std::string& baseUrl);
 
 // Content type by file extension.
 std::string contentTypeFor(const std::string& fileName);

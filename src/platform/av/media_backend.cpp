@@ -1,5 +1,6 @@
 #include "platform/av/media_backend.h"
 
+#include "platform/av/decoding_backend.h"
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/world.h"
 
@@ -10,7 +11,11 @@ namespace {
 // The World's own backend when none was set: simulated on a virtual clock, decoding otherwise.
 struct DefaultMediaBackend {
   explicit DefaultMediaBackend(World& world) {
-    backend = std::make_shared<SimulatedMediaBackend>(world);
+    if (world.deterministic()) {
+      backend = std::make_shared<SimulatedMediaBackend>(world);
+    } else {
+      backend = std::make_shared<DecodingMediaBackend>(world);
+    }
   }
   std::shared_ptr<MediaBackend> backend;
 };

@@ -8,8 +8,8 @@
 //   POST     /stats.php?...                 event batches (form field batch_params; the body may be
 //                                           as large as maxRequestBody)
 //   GET      /artwork/<name>-<W>x<H>.jpg    artwork at any size bucket (rendered on demand)
-//   GET      /media/<file>                  stream media (files under catalogue/media, else a
-//                                           generated silent clip)
+//   GET      /media/<file>                  stream media: files under catalogue/media, else the
+//                                           encoded pieces, variants and playlists of media_library.h
 //   GET      /fonts/<file>, /lyrics/<file>  static files
 // and, on a second loopback port, the websocket endpoint of the socket calls (ws, or wss with
 // TLS; see websocket_endpoint.h).
@@ -65,6 +65,8 @@ struct ScriptedReply {
   std::vector<std::pair<std::string, std::string>> headers;
   // Wait this long before answering (interrupted when the service stops).
   std::chrono::milliseconds delay{0};
+  // Send the body at about this many bytes per second (0: at once).
+  std::size_t bytesPerSecond = 0;
   DropMode drop = DropMode::kNone;
   // How many requests this script answers; kAlways for every request until cleared.
   int times = 1;
@@ -79,6 +81,7 @@ struct ScriptedReply {
   static ScriptedReply emptyBody(int status = 200);
   static ScriptedReply dropConnection(DropMode mode = DropMode::kBeforeReply);
   static ScriptedReply delayed(std::chrono::milliseconds delay);
+  static ScriptedReply slow(std::size_t bytesPerSecond);
 
   ScriptedReply& always() {
     times = kAlways;

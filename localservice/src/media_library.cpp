@@ -1,0 +1,310 @@
+#include "melvo/localservice/media_library.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+
+namespace melvo::localservice {
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr const char* kSegmentTag = "-seg";
+constexpr const char* kAacTag = "-aac";
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool allDigits(const std::string& text) {
+  return !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::uint32_t hashOf(const std::string& text) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// One encoder session: feeds planar float frames, hands every packet to `sink`.
+class Encoder {
+ public:
+  Encoder(const char* codecName, AVCodecID fallback, int sampleRate, int channels, int kbps) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    if (!codec) codec = avcodec_find_encoder(fallback);
+    if (!codec) throw std::runtime_error(std::string("no encoder ") + codecName);
+    ctx_ = avcodec_alloc_context3(codec);
+    ctx_->sample_rate = sampleRate;
+    ctx_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&ctx_->ch_layout, channels);
+    ctx_->bit_rate = std::int64_t(kbps) * 1000;
+    ctx_->time_base = AVRational{1, sampleRate};
+    if (avcodec_open2(ctx_, codec, nullptr) < 0) throw std::runtime_error(std::string("cannot open ") + codecName);
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+  }
+  ~Encoder() {
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&ctx_);
+  }
+  AVCodecContext* context() { return ctx_; }
+
+  // Interleaved stereo input, down-mixed when the encoder runs mono.
+  void encode(const std::vector<float>& stereo, int inputRate, const std::function<void(AVPacket*)>& sink) {
+    const int channels = ctx_->ch_layout.nb_channels;
+    const int frameSize = ctx_->frame_size > 0 ? ctx_->frame_size : 1152;
+    const std::size_t inputFrames = stereo.size() / 2;
+    const double step = double(inputRate) / ctx_->sample_rate;
+    const auto outFrames = static_cast<std::size_t>(double(inputFrames) / step);
+    std::int64_t pts = 0;
+    for (std::size_t at = 0; at < outFrames; at += frameSize) {
+      int n = static_cast<int>(std::min<std::size_t>(frameSize, outFrames - at));
+      frame_->nb_samples = n;
+      frame_->format = ctx_->sample_fmt;
+      av_channel_layout_copy(&frame_->ch_layout, &ctx_->ch_layout);
+      frame_->sample_rate = ctx_->sample_rate;
+      if (av_frame_get_buffer(frame_, 0) < 0) throw std::runtime_error("no frame buffer");
+      for (int i = 0; i < n; ++i) {
+        std::size_t src = std::min(inputFrames - 1, static_cast<std::size_t>(double(at + i) * step));
+        float l = stereo[src * 2], r = stereo[src * 2 + 1];
+        if (channels == 1) {
+          reinterpret_cast<float*>(frame_->data[0])[i] = 0.5f * (l + r);
+        } else {
+          reinterpret_cast<float*>(frame_->data[0])[i] = l;
+          reinterpret_cast<float*>(frame_->data[1])[i] = r;
+        }
+      }
+      frame_->pts = pts;
+      pts += n;
+      send(frame_, sink);
+      av_frame_unref(frame_);
+    }
+    send(nullptr, sink);
+  }
+
+ private:
+  void send(AVFrame* frame, const std::function<void(AVPacket*)>& sink) {
+    if (avcodec_send_frame(ctx_, frame) < 0) throw std::runtime_error("encoding failed");
+    while (avcodec_receive_packet(ctx_, packet_) == 0) {
+      sink(packet_);
+      av_packet_unref(packet_);
+    }
+  }
+  AVCodecContext* ctx_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+};
+
+// Low bitrates run at a lower rate and in mono, as real encoders are configured for them.
+int rateFor(int kbps) { return kbps <= 64 ? 22050 : kSampleRate; }
+int channelsFor(int kbps) { return kbps <= 48 ? 1 : 2; }
+
+// An in-memory, seekable output for the MPEG-4 muxer (which rewrites its header at the end).
+struct MemoryOutput {
+  std::string data;
+  std::int64_t position = 0;
+  static int write(void* opaque, std::uint8_t* buf, int size) {
+    auto* self = static_cast<MemoryOutput*>(opaque);
+    std::size_t end = static_cast<std::size_t>(self->position) + static_cast<std::size_t>(size);
+    if (self->data.size() < end) self->data.resize(end);
+    std::memcpy(self->data.data() + self->position, buf, static_cast<std::size_t>(size));
+    self->position = static_cast<std::int64_t>(end);
+    return size;
+  }
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<MemoryOutput*>(opaque);
+    if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(self->data.size());
+    whence &= ~AVSEEK_FORCE;
+    if (whence == SEEK_SET) self->position = offset;
+    else if (whence == SEEK_CUR) self->position += offset;
+    else if (whence == SEEK_END) self->position = static_cast<std::int64_t>(self->data.size()) + offset;
+    return self->position;
+  }
+};
+
+// Muxes the packets of an encoder into a container in memory.
+std::string mux(const char* formatName, Encoder& encoder, const std::vector<float>& stereo, int inputRate) {
+  MemoryOutput out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_alloc_output_context2(&fmt, nullptr, formatName, nullptr) < 0 || !fmt) throw std::runtime_error("no muxer");
+  auto* buffer = static_cast<unsigned char*>(av_malloc(64 * 1024));
+  AVIOContext* io = avio_alloc_context(buffer, 64 * 1024, 1, &out, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
+  fmt->pb = io;
+  fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVStream* stream = avformat_new_stream(fmt, nullptr);
+  avcodec_parameters_from_context(stream->codecpar, encoder.context());
+  stream->time_base = encoder.context()->time_base;
+  AVDictionary* options = nullptr;
+  // A bare MP3 stream starts with its first frame (no tag in front).
+  if (std::strcmp(formatName, "mp3") == 0) av_dict_set(&options, "id3v2_version", "0", 0);
+  bool ok = avformat_write_header(fmt, &options) >= 0;
+  av_dict_free(&options);
+  if (ok) {
+    encoder.encode(stereo, inputRate, [&](AVPacket* packet) {
+      av_packet_rescale_ts(packet, encoder.context()->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      av_write_frame(fmt, packet);
+    });
+    av_write_trailer(fmt);
+  }
+  avio_flush(io);
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  avformat_free_context(fmt);
+  if (!ok) throw std::runtime_error("cannot write the container header");
+  return out.data;
+}
+
+// The 7-byte ADTS header of one AAC-LC frame.
+std::string adtsHeader(int sampleRate, int channels, std::size_t payload) {
+  static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+  int index = 4;
+  for (int i = 0; i < 13; ++i) {
+    if (rates[i] == sampleRate) index = i;
+  }
+  std::size_t length = payload + 7;
+  std::string h(7, '\0');
+  h[0] = char(0xFF);
+  h[1] = char(0xF1);
+  h[2] = char((1 << 6) | (index << 2) | ((channels >> 2) & 1));
+  h[3] = char(((channels & 3) << 6) | ((length >> 11) & 3));
+  h[4] = char((length >> 3) & 0xFF);
+  h[5] = char(((length & 7) << 5) | 0x1F);
+  h[6] = char(0xFC);
+  return h;
+}
+
+}  // namespace
+
+std::vector<float> MediaLibrary::synthesize(const std::string& stem, double seconds, int sampleRate) {
+  std::uint32_t h = hashOf(stem);
+  // Three tones of a chord drawn from the stem, each with its own gentle tremolo.
+  const double root = 196.0 * std::pow(2.0, double(h % 12) / 12.0);
+  const double ratios[3] = {1.0, (h >> 4) % 2 ? 1.25 : 1.2, 1.5};
+  std::vector<float> out(static_cast<std::size_t>(seconds * sampleRate) * 2);
+  const std::size_t frames = out.size() / 2;
+  for (std::size_t i = 0; i < frames; ++i) {
+    double t = double(i) / sampleRate;
+    double v = 0;
+    for (int k = 0; k < 3; ++k) {
+      double tremolo = 0.75 + 0.25 * std::sin(2 * std::numbers::pi * (0.5 + k * 0.3) * t);
+      v += 0.18 * tremolo * std::sin(2 * std::numbers::pi * root * ratios[k] * t);
+    }
+    double fade = std::min({1.0, t / 0.05, (seconds - t) / 0.05});
+    v *= std::max(0.0, fade);
+    double pan = 0.5 + 0.3 * std::sin(2 * std::numbers::pi * 0.25 * t);
+    out[i * 2] = float(v * (1.0 - pan) * 2);
+    out[i * 2 + 1] = float(v * pan * 2);
+  }
+  return out;
+}
+
+std::string MediaLibrary::encodeMp3(const std::vector<float>& stereo, int sampleRate, int kbps) {
+  Encoder encoder("libmp3lame", AV_CODEC_ID_MP3, rateFor(kbps), channelsFor(kbps), kbps);
+  return mux("mp3", encoder, stereo, sampleRate);
+}
+
+std::string MediaLibrary::encodeMp4(const std::vector<float>& stereo, int sampleRate, int kbps) {
+  Encoder encoder("aac", AV_CODEC_ID_AAC, rateFor(std::max(kbps, 32)), channelsFor(kbps), kbps);
+  return mux("mp4", encoder, stereo, sampleRate);
+}
+
+std::vector<std::pair<std::string, double>> MediaLibrary::encodeSegments(const std::vector<float>& stereo,
+                                                                         int sampleRate, bool aac,
+                                                                         double segmentSeconds) {
+  const int kbps = aac ? kDefaultAacKbps : kDefaultMp3Kbps;
+  Encoder encoder(aac ? "aac" : "libmp3lame", aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_MP3, kSampleRate, 2, kbps);
+  const int frameSize = encoder.context()->frame_size > 0 ? encoder.context()->frame_size : 1152;
+  const auto framesPerSegment = static_cast<int>(std::ceil(segmentSeconds * kSampleRate / frameSize));
+  std::vector<std::pair<std::string, double>> segments;
+  int inSegment = 0;
+  encoder.encode(stereo, sampleRate, [&](AVPacket* packet) {
+    if (segments.empty() || inSegment == framesPerSegment) {
+      segments.emplace_back(std::string(), 0.0);
+      inSegment = 0;
+    }
+    if (aac) segments.back().first += adtsHeader(kSampleRate, 2, static_cast<std::size_t>(packet->size));
+    segments.back().first.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
+    segments.back().second += double(frameSize) / kSampleRate;
+    ++inSegment;
+  });
+  return segments;
+}
+
+void MediaLibrary::setStems(std::set<std::string> stems) {
+  std::lock_guard lock(mutex_);
+  stems_ = std::move(stems);
+  cache_.clear();
+}
+
+std::optional<MediaFile> MediaLibrary::file(const std::string& name, const std::string& baseUrl) {
+  std::lock_guard lock(mutex_);
+  auto it = cache_.find(name);
+  if (it != cache_.end()) return it->second;
+  auto made = make(name, baseUrl);
+  if (made) cache_[name] = *made;
+  return made;
+}
+
+std::optional<MediaFile> MediaLibrary::make(const std::string& name, const std::string& baseUrl) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string base = name.substr(0, dot);
+  std::string ext = name.substr(dot + 1);
+
+  if (ext == "m3u8") {
+    bool aac = endsWith(base, kAacTag);
+    std::string stem = aac ? base.substr(0, base.size() - std::strlen(kAacTag)) : base;
+    if (!stems_.count(stem)) return std::nullopt;
+    auto segments = encodeSegments(synthesize(stem, kPieceSeconds, kSampleRate), kSampleRate, aac, kSegmentSeconds);
+    std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(int(std::ceil(kSegmentSeconds))) +
+                       "\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      char duration[32];
+      std::snprintf(duration, sizeof duration, "%.6f", segments[i].second);
+      text += std::string("#EXTINF:") + duration + ",\n" + baseUrl + "/media/" + base + kSegmentTag +
+              std::to_string(i) + (aac ? ".aac" : ".mp3") + "\n";
+    }
+    text += "#EXT-X-ENDLIST\n";
+    return MediaFile{"application/vnd.apple.mpegurl", text};
+  }
+
+  // A segment of a playlist.
+  if (auto seg = base.rfind(kSegmentTag); seg != std::string::npos && allDigits(base.substr(seg + 4))) {
+    std::string owner = base.substr(0, seg);
+    bool aac = ext == "aac";
+    if (aac != endsWith(owner, kAacTag) || (ext != "aac" && ext != "mp3")) return std::nullopt;
+    std::string stem = aac ? owner.substr(0, owner.size() - std::strlen(kAacTag)) : owner;
+    if (!stems_.count(stem)) return std::nullopt;
+    auto segments = encodeSegments(synthesize(stem, kPieceSeconds, kSampleRate), kSampleRate, aac, kSegmentSeconds);
+    std::size_t index = std::stoul(base.substr(seg + 4));
+    if (index >= segments.size()) return std::nullopt;
+    return MediaFile{aac ? "audio/aac" : "audio/mpeg", segments[index].first};
+  }
+
+  if (ext != "mp3" && ext != "mp4" && ext != "m4a") return std::nullopt;
+  std::string stem = base;
+  int kbps = ext == "mp3" ? kDefaultMp3Kbps : kDefaultAacKbps;
+  if (auto underscore = base.rfind('_'); !stems_.count(base) && underscore != std::string::npos &&
+                                         allDigits(base.substr(underscore + 1))) {
+    stem = base.substr(0, underscore);
+    kbps = std::stoi(base.substr(underscore + 1));
+    if (kbps < 8 || kbps > 320) return std::nullopt;
+  }
+  if (!stems_.count(stem)) return std::nullopt;
+  auto samples = synthesize(stem, kPieceSeconds, kSampleRate);
+  if (ext == "mp3") return MediaFile{"audio/mpeg", encodeMp3(samples, kSampleRate, kbps)};
+  return MediaFile{ext == "m4a" ? "audio/mp4" : "video/mp4", encodeMp4(samples, kSampleRate, kbps)};
+}
+
+}  // namespace melvo::localservice

@@ -1,0 +1,786 @@
+#include "platform/av/decoding_backend.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <set>
+
+#include "platform/av/audio_sink.h"
+#include "platform/av/audio_tap.h"
+#include "platform/av/player_item.h"
+#include "platform/net/cookie_storage.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/world.h"
+
+namespace melvo::platform {
+
+namespace {
+
+constexpr const char* kLogDomain = "av.decoder";
+constexpr int kIoBufferBytes = 64 * 1024;
+constexpr std::size_t kMaxPlaylistBytes = 1024 * 1024;
+constexpr int kMaxPlaylistDepth = 3;
+constexpr long kTapMaxFrames = 4096;
+constexpr int kMaxBadPackets = 64;
+
+// FFmpeg's messages go to the project's log at debug level (bad input is reported through the
+// item's error, not on stderr).
+void routeFfmpegLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    av_log_set_callback([](void* avcl, int level, const char* fmt, va_list args) {
+      if (level > AV_LOG_WARNING) return;
+      char line[512];
+      int prefix = 1;
+      av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
+      logDebug("av.ffmpeg", line);
+    });
+  });
+}
+
+MediaError cannotOpen(const std::string& reason) {
+  return MediaError::make(MediaErrorCode::CannotOpen, "Cannot Open", reason);
+}
+
+// A byte source, the demuxer and the decoder of its best audio stream, giving planar float.
+class Decoder {
+ public:
+  enum class Step { Frames, End, Failed, Stopped };
+
+  ~Decoder() {
+    if (swr_) swr_free(&swr_);
+    if (codec_) avcodec_free_context(&codec_);
+    if (format_) avformat_close_input(&format_);
+    if (io_) {
+      av_freep(&io_->buffer);
+      avio_context_free(&io_);
+    }
+    if (packet_) av_packet_free(&packet_);
+    if (frame_) av_frame_free(&frame_);
+  }
+
+  // nullptr when the stream cannot be opened: `error` says why; `sourceFailed` tells a failure
+  // of the transfer from a stream the decoder does not understand.
+  static std::unique_ptr<Decoder> open(std::unique_ptr<ByteSource> source, const std::atomic<bool>& stop,
+                                       MediaError* error, bool* sourceFailed) {
+    routeFfmpegLog();
+    auto d = std::unique_ptr<Decoder>(new Decoder(std::move(source), stop));
+    *sourceFailed = false;
+    if (!d->openInternal(error)) {
+      if (d->source_->error()) {
+        *error = *d->source_->error();
+        *sourceFailed = true;
+      }
+      return nullptr;
+    }
+    return d;
+  }
+
+  double duration() const { return duration_; }
+  int sampleRate() const { return sampleRate_; }
+  int channels() const { return channels_; }
+  const std::vector<AssetTrack>& tracks() const { return tracks_; }
+  ByteSource& source() { return *source_; }
+  bool seekable() const { return source_->seekable(); }
+
+  // The next decoded block: `planes` (one per channel) of `frames` frames starting at `pts`
+  // seconds (NaN when unknown).
+  Step next(std::vector<std::vector<float>>& planes, std::size_t& frames, double& pts) {
+    for (;;) {
+      if (stop_.load()) return Step::Stopped;
+      int r = avcodec_receive_frame(codec_, frame_);
+      if (r == 0) {
+        if (!convert(planes, frames)) return Step::Failed;
+        pts = frame_->best_effort_timestamp == AV_NOPTS_VALUE
+                  ? NAN
+                  : double(frame_->best_effort_timestamp) * av_q2d(format_->streams[stream_]->time_base);
+        av_frame_unref(frame_);
+        if (frames == 0) continue;
+        return Step::Frames;
+      }
+      if (r == AVERROR_EOF) return Step::End;
+      if (r != AVERROR(EAGAIN)) {
+        error_ = cannotOpen("decoding failed");
+        return Step::Failed;
+      }
+      if (draining_) return Step::End;
+      r = av_read_frame(format_, packet_);
+      if (stop_.load()) return Step::Stopped;
+      if (r < 0) {
+        if (source_->error()) {
+          error_ = *source_->error();
+          return Step::Failed;
+        }
+        draining_ = true;
+        avcodec_send_packet(codec_, nullptr);
+        continue;
+      }
+      if (packet_->stream_index == stream_) {
+        int s = avcodec_send_packet(codec_, packet_);
+        if (s < 0 && s != AVERROR(EAGAIN)) {
+          if (++badPackets_ > kMaxBadPackets) {
+            av_packet_unref(packet_);
+            error_ = cannotOpen("the stream is damaged");
+            return Step::Failed;
+          }
+        } else {
+          badPackets_ = 0;
+        }
+      }
+      av_packet_unref(packet_);
+    }
+  }
+
+  bool seek(double seconds) {
+    AVStream* stream = format_->streams[stream_];
+    auto ts = static_cast<std::int64_t>(seconds / av_q2d(stream->time_base));
+    if (stream->start_time != AV_NOPTS_VALUE) ts += stream->start_time;
+    if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec_);
+    draining_ = false;
+    return true;
+  }
+
+  const std::optional<MediaError>& error() const { return error_; }
+
+ private:
+  Decoder(std::unique_ptr<ByteSource> source, const std::atomic<bool>& stop) : source_(std::move(source)), stop_(stop) {}
+
+  static int readPacket(void* opaque, std::uint8_t* buffer, int size) {
+    auto* self = static_cast<Decoder*>(opaque);
+    if (self->stop_.load()) return AVERROR_EXIT;
+    int n = self->source_->read(buffer, size);
+    if (n == 0) return AVERROR_EOF;
+    if (n < 0) return self->stop_.load() ? AVERROR_EXIT : AVERROR(EIO);
+    return n;
+  }
+
+  static std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<Decoder*>(opaque);
+    ByteSource& s = *self->source_;
+    if (whence & AVSEEK_SIZE) return s.size().value_or(-1);
+    whence &= ~AVSEEK_FORCE;
+    std::int64_t target = offset;
+    if (whence == SEEK_END) {
+      if (!s.size()) return -1;
+      target = *s.size() + offset;
+    } else if (whence == SEEK_CUR) {
+      return -1;  // the demuxer keeps its own position and asks with SEEK_SET
+    }
+    auto at = s.seek(target);
+    return at ? *at : -1;
+  }
+
+  static int interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
+
+  bool openInternal(MediaError* error) {
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    format_ = avformat_alloc_context();
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, this, &Decoder::readPacket, nullptr,
+                             source_->seekable() ? &Decoder::seekTo : nullptr);
+    if (!packet_ || !frame_ || !format_ || !io_) {
+      *error = cannotOpen("out of memory");
+      return false;
+    }
+    io_->seekable = source_->seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+    format_->pb = io_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format_->interrupt_callback.callback = &Decoder::interrupted;
+    format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&stop_);
+    if (avformat_open_input(&format_, "", nullptr, nullptr) < 0) {
+      format_ = nullptr;  // freed by the failed open
+      *error = cannotOpen("not a media stream");
+      return false;
+    }
+    if (avformat_find_stream_info(format_, nullptr) < 0) {
+      *error = cannotOpen("no stream information");
+      return false;
+    }
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+      AVStream* s = format_->streams[i];
+      if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+      if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) tracks_.push_back({int(i) + 1, MediaKind::Audio, 0});
+      if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        tracks_.push_back({int(i) + 1, MediaKind::Video, s->avg_frame_rate.den ? av_q2d(s->avg_frame_rate) : 0});
+      }
+    }
+    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (stream_ < 0) {
+      *error = MediaError::make(MediaErrorCode::NoAudio, "Cannot Open", "no audio stream");
+      return false;
+    }
+    const AVCodecParameters* par = format_->streams[stream_]->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    codec_ = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (!codec_ || avcodec_parameters_to_context(codec_, par) < 0 || avcodec_open2(codec_, decoder, nullptr) < 0) {
+      *error = cannotOpen("no decoder for the audio stream");
+      return false;
+    }
+    sampleRate_ = codec_->sample_rate;
+    channels_ = std::clamp(codec_->ch_layout.nb_channels, 1, 2);
+    if (sampleRate_ <= 0 || codec_->ch_layout.nb_channels <= 0) {
+      *error = cannotOpen("the audio stream has no format");
+      return false;
+    }
+    AVStream* s = format_->streams[stream_];
+    if (format_->duration > 0) {
+      duration_ = double(format_->duration) / AV_TIME_BASE;
+    } else if (s->duration > 0) {
+      duration_ = double(s->duration) * av_q2d(s->time_base);
+    }
+    return true;
+  }
+
+  bool convert(std::vector<std::vector<float>>& planes, std::size_t& frames) {
+    if (!swr_ || frame_->sample_rate != swrRate_ || frame_->format != swrFormat_ ||
+        av_channel_layout_compare(&frame_->ch_layout, &swrLayout_) != 0) {
+      if (swr_) swr_free(&swr_);
+      AVChannelLayout in{};
+      if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame_->ch_layout.nb_channels <= 0) {
+        av_channel_layout_default(&in, std::max(1, frame_->ch_layout.nb_channels));
+      } else {
+        av_channel_layout_copy(&in, &frame_->ch_layout);
+      }
+      AVChannelLayout out{};
+      av_channel_layout_default(&out, channels_);
+      int r = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLTP, sampleRate_, &in,
+                                  static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr);
+      av_channel_layout_uninit(&in);
+      av_channel_layout_uninit(&out);
+      if (r < 0 || swr_init(swr_) < 0) {
+        error_ = cannotOpen("unsupported sample format");
+        return false;
+      }
+      swrRate_ = frame_->sample_rate;
+      swrFormat_ = frame_->format;
+      av_channel_layout_uninit(&swrLayout_);
+      av_channel_layout_copy(&swrLayout_, &frame_->ch_layout);
+    }
+    int capacity = swr_get_out_samples(swr_, frame_->nb_samples);
+    if (capacity < 0) return false;
+    planes.resize(static_cast<std::size_t>(channels_));
+    std::vector<std::uint8_t*> out(static_cast<std::size_t>(channels_));
+    for (int c = 0; c < channels_; ++c) {
+      planes[c].resize(static_cast<std::size_t>(capacity));
+      out[c] = reinterpret_cast<std::uint8_t*>(planes[c].data());
+    }
+    int got = swr_convert(swr_, out.data(), capacity, const_cast<const std::uint8_t**>(frame_->extended_data),
+                          frame_->nb_samples);
+    if (got < 0) {
+      error_ = cannotOpen("conversion failed");
+      return false;
+    }
+    frames = static_cast<std::size_t>(got);
+    return true;
+  }
+
+  std::unique_ptr<ByteSource> source_;
+  const std::atomic<bool>& stop_;
+  AVIOContext* io_ = nullptr;
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  SwrContext* swr_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  int swrRate_ = 0;
+  int swrFormat_ = -1;
+  AVChannelLayout swrLayout_{};
+  int stream_ = -1;
+  int sampleRate_ = 0;
+  int channels_ = 0;
+  double duration_ = NAN;
+  bool draining_ = false;
+  int badPackets_ = 0;
+  std::vector<AssetTrack> tracks_;
+  std::optional<MediaError> error_;
+};
+
+// What a URL leads to: a plain stream or the segments of a playlist.
+struct MediaLocation {
+  std::string url;
+  std::optional<HlsPlaylist> playlist;
+  std::unique_ptr<HttpByteSource> plain;  // already started, for a plain stream
+};
+
+// Follows playlists to the media; fails with the transfer's or the playlist's error.
+std::optional<MediaLocation> locate(MediaFetcher& fetcher, const std::string& url, MediaError* error) {
+  std::set<std::string> visited;
+  std::string current = url;
+  for (int depth = 0; depth <= kMaxPlaylistDepth; ++depth) {
+    auto source = std::make_unique<HttpByteSource>(fetcher, current);
+    if (!source->start()) {
+      *error = source->error().value_or(cannotOpen("the stream could not be read"));
+      return std::nullopt;
+    }
+    if (!startsWithPlaylistTag(source->head())) {
+      if (depth > 0) {
+        *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.",
+                                  "a variant is not a playlist");
+        return std::nullopt;
+      }
+      MediaLocation location;
+      location.url = current;
+      location.plain = std::move(source);
+      return location;
+    }
+    auto text = source->wholeBody(kMaxPlaylistBytes);
+    if (!text) {
+      *error = source->error().value_or(
+          MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", "too large"));
+      return std::nullopt;
+    }
+    std::string nested;
+    auto playlist = parseHlsPlaylist(*text, current, visited, &nested, error);
+    if (!playlist) return std::nullopt;
+    visited.insert(current.substr(0, current.find('#')));
+    if (nested.empty()) {
+      MediaLocation location;
+      location.url = current;
+      location.playlist = std::move(playlist);
+      return location;
+    }
+    current = nested;
+  }
+  *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", "playlists nested too deep");
+  return std::nullopt;
+}
+
+// Opens the decoder of a located stream at a segment (playlists) or at the start.
+std::unique_ptr<Decoder> openDecoder(MediaFetcher& fetcher, MediaLocation& location, std::size_t segment,
+                                     const std::atomic<bool>& stop, MediaError* error, bool* sourceFailed) {
+  std::unique_ptr<ByteSource> source;
+  if (location.playlist) {
+    source = std::make_unique<HlsByteSource>(fetcher, *location.playlist, segment);
+  } else if (location.plain) {
+    source = std::move(location.plain);
+  } else {
+    auto fresh = std::make_unique<HttpByteSource>(fetcher, location.url);
+    if (!fresh->start()) {
+      *error = fresh->error().value_or(cannotOpen("the stream could not be read"));
+      *sourceFailed = true;
+      return nullptr;
+    }
+    source = std::move(fresh);
+  }
+  return Decoder::open(std::move(source), stop, error, sourceFailed);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class DecodingEngine : public MediaEngine {
+ public:
+  DecodingEngine(World& world, const DecodingMediaBackend& backend, const EngineConfig& config, EngineEmit emit)
+      : world_(world),
+        http_(world.service<HttpClient>()),
+        cookies_(&CookieStorage::shared()),
+        policy_(backend.options().fetch),
+        sink_(backend.makeSink()),
+        url_(config.url),
+        emit_(std::move(emit)),
+        mix_(config.audioMix) {
+    gain_ = config.muted ? 0.0f : config.volume;
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~DecodingEngine() override {
+    stop_ = true;
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void setRate(double rate) override {
+    rate_ = rate;
+    wake_.notify_all();
+  }
+
+  void seek(std::uint64_t id, double target, double, double) override {
+    {
+      std::lock_guard lock(mutex_);
+      seekId_ = id;
+      seekTarget_ = target;
+    }
+    wake_.notify_all();
+  }
+
+  double position() const override { return position_.load(); }
+
+  std::vector<TimeRange> loadedTimeRanges() const override {
+    double end = loadedEnd_.load();
+    double start = loadedStart_.load();
+    if (end <= start) return {};
+    return {{start, end - start}};
+  }
+
+  void setAudioMix(std::shared_ptr<AudioMix> mix) override {
+    std::lock_guard lock(mutex_);
+    mix_ = std::move(mix);
+  }
+
+  void setVolume(bool muted, float volume) override { gain_ = muted ? 0.0f : volume; }
+
+ private:
+  void post(EngineEvent event) {
+    if (stop_.load()) return;
+    EngineEmit emit = emit_;
+    world_.mainLoop().post([emit, event] { emit(event); });
+  }
+
+  void postBuffer(bool empty, bool likely, bool full) {
+    EngineEvent e;
+    e.kind = EngineEvent::Kind::Buffer;
+    e.bufferEmpty = empty;
+    e.likelyToKeepUp = likely;
+    e.bufferFull = full;
+    post(e);
+  }
+
+  void fail(const MediaError& error) {
+    EngineEvent e;
+    e.kind = EngineEvent::Kind::Failed;
+    e.error = error;
+    post(e);
+  }
+
+  // Called on this thread by the fetcher when a read waits too long, and when it completes.
+  void onStall(bool stalled) {
+    if (!ready_) return;
+    if (stalled) {
+      if (rate_.load() <= 0) return;
+      stalledNow_ = true;
+      postBuffer(true, false, false);
+      EngineEvent e;
+      e.kind = EngineEvent::Kind::Stalled;
+      post(e);
+    } else if (stalledNow_) {
+      stalledNow_ = false;
+      postBuffer(false, true, false);
+    }
+  }
+
+  void run() {
+    MediaFetcher fetcher(http_, cookies_, policy_, stop_, [this](bool s) { onStall(s); });
+    MediaError error;
+    auto location = locate(fetcher, url_, &error);
+    if (stop_.load()) return;
+    if (!location) {
+      fail(error);
+      return;
+    }
+    bool sourceFailed = false;
+    auto decoder = openDecoder(fetcher, *location, 0, stop_, &error, &sourceFailed);
+    if (stop_.load()) return;
+    if (!decoder) {
+      fail(error);
+      return;
+    }
+    duration_ = location->playlist ? location->playlist->totalDuration() : decoder->duration();
+    format_ = AudioStreamFormat::floatPcm(decoder->sampleRate(), static_cast<std::uint32_t>(decoder->channels()));
+    if (!sink_->open(decoder->sampleRate(), decoder->channels())) {
+      logInfo(kLogDomain, std::string("the ") + sink_->name() + " output cannot be opened; playing to the null sink");
+      sink_ = std::make_unique<NullAudioSink>(true);
+      sink_->open(decoder->sampleRate(), decoder->channels());
+    }
+    ready_ = true;
+    EngineEvent ready;
+    ready.kind = EngineEvent::Kind::Ready;
+    ready.duration = std::isnan(duration_) ? MediaTime::indefinite() : MediaTime::at(duration_);
+    post(ready);
+    EngineEvent log;
+    log.kind = EngineEvent::Kind::AccessLog;
+    log.startupTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
+    post(log);
+    postBuffer(false, true, false);
+
+    play(fetcher, *location, std::move(decoder));
+    std::shared_ptr<AudioProcessingTap> tap = preparedTap_;
+    if (tap) tap->unprepare();
+    sink_->close();
+  }
+
+  void play(MediaFetcher& fetcher, MediaLocation& location, std::unique_ptr<Decoder> decoder) {
+    std::vector<std::vector<float>> planes;
+    std::vector<float> interleaved;
+    double base = 0;             // media time of the first frame written since the last seek
+    double dropUntil = -1;       // frames before this time are skipped (after a seek)
+    double timeOffset = 0;       // start time of the first segment the decoder reads
+    std::uint64_t written = 0;   // frames written since the last seek
+    std::uint64_t total = 0;     // frames decoded in all
+    bool ended = false;
+    bool reportedFull = false;
+    const double rate = format_.sampleRate;
+
+    while (!stop_.load()) {
+      std::uint64_t seekId = 0;
+      double target = 0;
+      {
+        std::unique_lock lock(mutex_);
+        if (seekId_) {
+          seekId = seekId_;
+          target = std::clamp(seekTarget_, 0.0, std::isnan(duration_) ? seekTarget_ : duration_);
+          seekId_ = 0;
+        } else if (rate_.load() <= 0 || ended) {
+          wake_.wait_for(lock, std::chrono::milliseconds(50));
+          continue;
+        }
+      }
+      if (seekId) {
+        bool landed = false;
+        if (location.playlist) {
+          auto [segment, start] = location.playlist->segmentAt(target);
+          MediaError error;
+          bool sourceFailed = false;
+          auto fresh = openDecoder(fetcher, location, segment, stop_, &error, &sourceFailed);
+          if (fresh) {
+            decoder = std::move(fresh);
+            timeOffset = start;
+            loadedStart_ = start;
+            landed = true;
+          } else if (!stop_.load()) {
+            fail(error);
+            return;
+          }
+        } else {
+          landed = decoder->seek(target);
+        }
+        if (stop_.load()) return;
+        sink_->flush();
+        base = landed ? target : base;
+        dropUntil = landed ? target : -1;
+        written = 0;
+        ended = false;
+        position_ = base;
+        EngineEvent done;
+        done.kind = EngineEvent::Kind::SeekDone;
+        done.seekId = seekId;
+        done.finished = landed;
+        post(done);
+        continue;
+      }
+
+      std::size_t frames = 0;
+      double pts = NAN;
+      Decoder::Step step = decoder->next(planes, frames, pts);
+      double fetched = decoder->source().fetchedFraction();
+      if (!std::isnan(duration_)) loadedEnd_ = std::max(loadedStart_.load(), fetched * duration_);
+      if (!reportedFull && fetched >= 1.0) {
+        reportedFull = true;
+        postBuffer(false, true, true);
+      }
+      if (step == Decoder::Step::Stopped) return;
+      if (step == Decoder::Step::Failed) {
+        fail(decoder->error().value_or(decoder->source().error().value_or(cannotOpen("decoding failed"))));
+        return;
+      }
+      if (step == Decoder::Step::End) {
+        if (total == 0) {
+          fail(MediaError::make(MediaErrorCode::NoAudio, "Cannot Open", "no audio could be decoded"));
+          return;
+        }
+        // Wait until the output has played what it holds.
+        while (!stop_.load() && sink_->pendingFrames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        position_ = base + double(written) / rate;
+        ended = true;
+        EngineEvent end;
+        end.kind = EngineEvent::Kind::Ended;
+        post(end);
+        continue;
+      }
+      total += frames;
+      std::size_t skip = 0;
+      if (dropUntil >= 0 && !std::isnan(pts)) {
+        double start = pts + timeOffset;
+        double end = start + double(frames) / rate;
+        if (end <= dropUntil) continue;
+        if (start < dropUntil) skip = std::min(frames, static_cast<std::size_t>(std::llround((dropUntil - start) * rate)));
+        dropUntil = -1;
+      }
+      std::size_t count = frames - skip;
+      process(planes, skip, count);
+      interleave(planes, skip, count, interleaved);
+      if (!sink_->write(interleaved.data(), count, stop_)) {
+        sink_ = std::make_unique<NullAudioSink>(true);
+        sink_->open(int(rate), int(format_.channelsPerFrame));
+      }
+      written += count;
+      double heard = double(written) - double(std::min<std::uint64_t>(written, sink_->pendingFrames()));
+      position_ = base + heard / rate;
+    }
+  }
+
+  // Runs the block through the item's tap when it has one; what the tap does not produce is
+  // silence.
+  void process(std::vector<std::vector<float>>& planes, std::size_t offset, std::size_t count) {
+    std::shared_ptr<AudioProcessingTap> tap;
+    {
+      std::lock_guard lock(mutex_);
+      tap = mix_ ? mix_->firstTap() : nullptr;
+    }
+    if (tap != preparedTap_) {
+      if (preparedTap_) preparedTap_->unprepare();
+      preparedTap_ = tap;
+      if (tap) tap->prepare(kTapMaxFrames, format_);
+    }
+    if (!tap) return;
+    FloatBufferList& out = tapBuffers_;
+    if (out.capacity() == 0) out.reset(format_, kTapMaxFrames);
+    for (std::size_t done = 0; done < count;) {
+      std::size_t n = std::min<std::size_t>(count - done, kTapMaxFrames);
+      AudioBufferList& list = out.list(n);
+      silenceAudio(list, n);
+      std::size_t from = offset + done;
+      AudioProcessingTap::SourceFn source = [&planes, from, n](long want, AudioBufferList& into) {
+        std::size_t frames = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0L, want)));
+        for (std::size_t c = 0; c < into.buffers.size() && c < planes.size(); ++c) {
+          std::memcpy(into.buffers[c].data, planes[c].data() + from, frames * sizeof(float));
+        }
+        return static_cast<long>(frames);
+      };
+      tap->process(static_cast<long>(n), source, list);
+      for (std::size_t c = 0; c < planes.size(); ++c) std::memcpy(planes[c].data() + from, out.storage()[c].data(), n * sizeof(float));
+      done += n;
+    }
+  }
+
+  void interleave(const std::vector<std::vector<float>>& planes, std::size_t offset, std::size_t count,
+                  std::vector<float>& out) {
+    const std::size_t channels = planes.size();
+    const float gain = gain_.load();
+    out.resize(count * channels);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t c = 0; c < channels; ++c) out[i * channels + c] = planes[c][offset + i] * gain;
+    }
+  }
+
+  World& world_;
+  HttpClient& http_;
+  CookieStorage* cookies_;
+  FetchPolicy policy_;
+  std::unique_ptr<AudioSink> sink_;
+  std::string url_;
+  EngineEmit emit_;
+  std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
+
+  std::atomic<bool> stop_{false};
+  std::atomic<double> rate_{0};
+  std::atomic<float> gain_{1};
+  std::atomic<double> position_{0};
+  std::atomic<double> loadedStart_{0};
+  std::atomic<double> loadedEnd_{0};
+  std::atomic<bool> ready_{false};
+  bool stalledNow_ = false;
+  double duration_ = NAN;
+  AudioStreamFormat format_;
+
+  std::mutex mutex_;  // seek request, audio mix
+  std::condition_variable wake_;
+  std::uint64_t seekId_ = 0;
+  double seekTarget_ = 0;
+  std::shared_ptr<AudioMix> mix_;
+  std::shared_ptr<AudioProcessingTap> preparedTap_;
+  FloatBufferList tapBuffers_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+DecodingMediaBackend::DecodingMediaBackend(World& world, DecodingBackendOptions options)
+    : world_(world), options_(std::move(options)) {
+  // Made first, so that they outlive this backend in the World.
+  world.service<HttpClient>();
+  CookieStorage::shared();
+}
+
+DecodingMediaBackend::~DecodingMediaBackend() {
+  stopping_ = true;
+  std::vector<Probe> probes;
+  {
+    std::lock_guard lock(probesMutex_);
+    probes.swap(probes_);
+  }
+  for (auto& p : probes) {
+    if (p.thread.joinable()) p.thread.join();
+  }
+}
+
+std::unique_ptr<AudioSink> DecodingMediaBackend::makeSink() const {
+  switch (options_.output) {
+    case AudioOutput::Null:
+      return std::make_unique<NullAudioSink>(options_.nullSinkRealTime);
+    case AudioOutput::WavFile:
+      return std::make_unique<WavFileSink>(options_.wavPath);
+    case AudioOutput::Automatic:
+      break;
+  }
+  if (PulseAudioSink::serverAvailable()) return std::make_unique<PulseAudioSink>();
+  return std::make_unique<NullAudioSink>(true);
+}
+
+void DecodingMediaBackend::loadAsset(const std::string& url, std::function<void(AssetInfo)> done) {
+  std::lock_guard lock(probesMutex_);
+  // Threads of earlier probes that have finished are joined here.
+  for (auto it = probes_.begin(); it != probes_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = probes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  HttpClient& http = world_.service<HttpClient>();
+  CookieStorage* cookies = &CookieStorage::shared();
+  FetchPolicy policy = options_.fetch;
+  probes_.push_back({std::thread([this, url, done = std::move(done), finished, &http, cookies, policy] {
+                       MediaFetcher fetcher(http, cookies, policy, stopping_);
+                       AssetInfo info;
+                       MediaError error;
+                       auto location = locate(fetcher, url, &error);
+                       if (!location) {
+                         info.loadError = error;
+                       } else {
+                         bool sourceFailed = false;
+                         auto decoder = openDecoder(fetcher, *location, 0, stopping_, &error, &sourceFailed);
+                         if (!decoder && sourceFailed) {
+                           info.loadError = error;
+                         } else if (decoder) {
+                           info.tracks = decoder->tracks();
+                           double duration =
+                               location->playlist ? location->playlist->totalDuration() : decoder->duration();
+                           info.duration = std::isnan(duration) ? MediaTime::indefinite() : MediaTime::at(duration);
+                           // Playable when a first block of audio decodes.
+                           std::vector<std::vector<float>> planes;
+                           std::size_t frames = 0;
+                           double pts = 0;
+                           auto step = decoder->next(planes, frames, pts);
+                           info.playable = step == Decoder::Step::Frames;
+                           if (step == Decoder::Step::Failed && decoder->source().error()) {
+                             info.loadError = decoder->source().error();
+                           }
+                         }
+                       }
+                       if (!stopping_.load()) done(std::move(info));
+                       finished->store(true);
+                     }),
+                     finished});
+}
+
+std::unique_ptr<MediaEngine> DecodingMediaBackend::open(const EngineConfig& config, EngineEmit emit) {
+  return std::make_unique<DecodingEngine>(world_, *this, config, std::move(emit));
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,55 @@
+#pragma once
+// The decoding media backend: streams are fetched only through the project's HTTP client (its
+// TLS rule, cookies and range requests), demuxed and decoded by FFmpeg on a decoding thread of
+// each item, passed through the item's audio processing tap and played to an audio sink.
+// MP3, AAC in MP4/M4A and HLS playlists of MP3 or AAC segments play.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/av/media_backend.h"
+#include "platform/av/media_fetch.h"
+
+namespace melvo::platform {
+
+class AudioSink;
+
+enum class AudioOutput {
+  Automatic,  // the sound server when one answers, else the null sink at real time
+  Null,       // the null sink (real time or fast, see nullSinkRealTime)
+  WavFile,    // a WAV file at wavPath (each item writes it afresh)
+};
+
+struct DecodingBackendOptions {
+  AudioOutput output = AudioOutput::Automatic;
+  // false: the null sink takes audio as fast as it is decoded (tests run faster than real time).
+  bool nullSinkRealTime = true;
+  std::filesystem::path wavPath;
+  FetchPolicy fetch;
+};
+
+class DecodingMediaBackend : public MediaBackend {
+ public:
+  explicit DecodingMediaBackend(World& world, DecodingBackendOptions options = {});
+  ~DecodingMediaBackend() override;
+  void loadAsset(const std::string& url, std::function<void(AssetInfo)> done) override;
+  std::unique_ptr<MediaEngine> open(const EngineConfig& config, EngineEmit emit) override;
+  const DecodingBackendOptions& options() const { return options_; }
+  std::unique_ptr<AudioSink> makeSink() const;
+
+ private:
+  World& world_;
+  DecodingBackendOptions options_;
+  std::atomic<bool> stopping_{false};
+  std::mutex probesMutex_;
+  struct Probe {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Probe> probes_;
+};
+
+}  // namespace melvo::platform

@@ -1,0 +1,389 @@
+#include "platform/av/media_fetch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include "platform/net/cookie_storage.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
+
+namespace melvo::platform {
+
+namespace {
+
+constexpr const char* kLogDomain = "av.fetch";
+constexpr const char* kPlaylistTag = "#EXTM3U";
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+std::string lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "bytes 0-99/1234" -> 1234
+std::optional<std::int64_t> totalFromContentRange(const std::optional<std::string>& field) {
+  if (!field) return std::nullopt;
+  auto slash = field->rfind('/');
+  if (slash == std::string::npos || slash + 1 >= field->size() || (*field)[slash + 1] == '*') return std::nullopt;
+  try {
+    return std::stoll(field->substr(slash + 1));
+  } catch (const std::exception&) {
+    logDebug(kLogDomain, "unreadable Content-Range");
+    return std::nullopt;
+  }
+}
+
+bool isHttpUrl(const std::string& url) {
+  std::string l = lower(url.substr(0, 8));
+  return startsWith(l, "http://") || startsWith(l, "https://");
+}
+
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+}  // namespace
+
+bool isMediaContentType(const std::string& type) {
+  if (type.empty()) return true;
+  if (startsWith(type, "audio/") || startsWith(type, "video/")) return true;
+  return type == "application/octet-stream" || type == "binary/octet-stream" || type == "application/mp4" ||
+         type == "application/vnd.apple.mpegurl" || type == "application/x-mpegurl";
+}
+
+MediaFetcher::MediaFetcher(HttpClient& http, CookieStorage* cookies, FetchPolicy policy, const std::atomic<bool>& stop,
+                           std::function<void(bool)> stalled)
+    : http_(http),
+      cookies_(cookies),
+      policy_(policy),
+      stop_(stop),
+      stalled_(std::move(stalled)),
+      queue_(DispatchQueue::serial("melvo.av.fetch")) {}
+
+MediaFetcher::~MediaFetcher() = default;
+
+MediaFetcher::Result MediaFetcher::get(const std::string& url,
+                                       std::optional<std::pair<std::int64_t, std::int64_t>> range) {
+  Result result;
+  for (int attempt = 0; attempt <= policy_.retries; ++attempt) {
+    result = getOnce(url, range);
+    bool dropped = result.error && result.status == 0 && !result.stopped &&
+                   result.error->code == static_cast<int>(MediaErrorCode::ConnectionLost);
+    if (!dropped) break;
+    logDebug(kLogDomain, "connection dropped; trying again");
+  }
+  return result;
+}
+
+MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
+                                           std::optional<std::pair<std::int64_t, std::int64_t>> range) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    HttpResponse response;
+  };
+  auto shared = std::make_shared<Shared>();
+  HttpRequest request;
+  request.url = url;
+  request.timeoutSeconds = policy_.readTimeoutSeconds;
+  // Media URLs of the service's own data may be plain http; the client's TLS rules hold for https.
+  request.allowInsecureHttp = true;
+  request.queue = queue_;
+  if (range) request.headers.set("Range", "bytes=" + std::to_string(range->first) + "-" + std::to_string(range->second));
+  if (cookies_) {
+    auto cookies = cookies_->cookiesFor(url);
+    if (!cookies.empty()) request.headers.set("Cookie", CookieStorage::header(cookies));
+  }
+  HttpRequestId id = http_.start(std::move(request), [shared](HttpResponse response) {
+    std::lock_guard lock(shared->mutex);
+    shared->response = std::move(response);
+    shared->done = true;
+    shared->cv.notify_all();
+  });
+
+  Result result;
+  auto started = std::chrono::steady_clock::now();
+  bool reportedStall = false;
+  std::unique_lock lock(shared->mutex);
+  while (!shared->done) {
+    shared->cv.wait_for(lock, std::chrono::milliseconds(20));
+    if (shared->done) break;
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (stop_.load()) {
+      lock.unlock();
+      http_.cancel(id);
+      result.stopped = true;
+      result.error = MediaError::make(MediaErrorCode::Unknown, "Stopped");
+      return result;
+    }
+    if (!reportedStall && waited >= policy_.stallAfterSeconds && stalled_) {
+      reportedStall = true;
+      lock.unlock();
+      stalled_(true);
+      lock.lock();
+    }
+    if (waited >= policy_.readTimeoutSeconds) {
+      lock.unlock();
+      http_.cancel(id);
+      if (reportedStall && stalled_) stalled_(false);
+      result.error = MediaError::make(MediaErrorCode::NetworkFailed, "The request timed out.");
+      return result;
+    }
+  }
+  HttpResponse response = std::move(shared->response);
+  lock.unlock();
+  if (reportedStall && stalled_) stalled_(false);
+
+  result.status = response.status;
+  result.contentType = response.mediaType();
+  if (response.error) {
+    if (response.error->code == HttpErrorCode::ConnectionLost) {
+      result.error = MediaError::make(MediaErrorCode::ConnectionLost, "The network connection was lost.");
+    } else {
+      result.error = MediaError::make(MediaErrorCode::NetworkFailed, "The media could not be fetched.",
+                                      response.error->message);
+    }
+    result.status = 0;
+    return result;
+  }
+  if (response.status == 404 || response.status == 410) {
+    result.error = MediaError::make(MediaErrorCode::NotFound, "The requested URL was not found on this server.");
+    return result;
+  }
+  if (response.status == 416) {
+    result.totalSize = totalFromContentRange(response.headers.get("Content-Range")).value_or(0);
+    return result;
+  }
+  if (!response.isSuccessStatus()) {
+    result.error = MediaError::make(MediaErrorCode::NetworkFailed, "The server answered with status " +
+                                                                       std::to_string(response.status) + ".");
+    return result;
+  }
+  if (response.status == 206) {
+    result.totalSize = totalFromContentRange(response.headers.get("Content-Range"));
+  } else {
+    result.totalSize = static_cast<std::int64_t>(response.body.size());
+  }
+  result.body = std::move(response.body);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool HttpByteSource::start() { return fetchAt(0); }
+
+bool HttpByteSource::fetchAt(std::int64_t offset) {
+  std::int64_t last = offset + static_cast<std::int64_t>(fetcher_.policy().chunkBytes) - 1;
+  MediaFetcher::Result r = fetcher_.get(url_, std::make_pair(offset, last));
+  if (r.error) {
+    error_ = r.error;
+    return false;
+  }
+  if (offset == 0 && !isMediaContentType(r.contentType)) {
+    error_ = MediaError::make(MediaErrorCode::ContentTypeRefused, "The server did not answer with media.",
+                              "Content type " + r.contentType);
+    return false;
+  }
+  if (r.status == 200) {
+    // The server sent the whole body: no ranges needed any more.
+    chunkStart_ = 0;
+    chunk_ = std::move(r.body);
+    total_ = static_cast<std::int64_t>(chunk_.size());
+  } else {
+    chunkStart_ = offset;
+    chunk_ = std::move(r.body);
+    if (r.totalSize) total_ = r.totalSize;
+  }
+  fetchedEnd_ = std::max(fetchedEnd_, chunkStart_ + static_cast<std::int64_t>(chunk_.size()));
+  return true;
+}
+
+std::optional<std::string> HttpByteSource::wholeBody(std::size_t limit) {
+  if (!total_ || *total_ > static_cast<std::int64_t>(limit)) return std::nullopt;
+  std::string body;
+  std::int64_t at = 0;
+  while (at < *total_) {
+    if (!(at >= chunkStart_ && at < chunkStart_ + static_cast<std::int64_t>(chunk_.size())) && !fetchAt(at)) {
+      return std::nullopt;
+    }
+    std::int64_t from = at - chunkStart_;
+    if (from < 0 || from >= static_cast<std::int64_t>(chunk_.size())) return std::nullopt;
+    body.append(chunk_, static_cast<std::size_t>(from), std::string::npos);
+    at = chunkStart_ + static_cast<std::int64_t>(chunk_.size());
+  }
+  return body;
+}
+
+int HttpByteSource::read(std::uint8_t* buffer, int size) {
+  if (error_) return -1;
+  if (total_ && position_ >= *total_) return 0;
+  bool inside = position_ >= chunkStart_ && position_ < chunkStart_ + static_cast<std::int64_t>(chunk_.size());
+  if (!inside) {
+    if (!fetchAt(position_)) return -1;
+    inside = position_ >= chunkStart_ && position_ < chunkStart_ + static_cast<std::int64_t>(chunk_.size());
+    if (!inside) return 0;  // nothing more at that offset
+  }
+  std::size_t from = static_cast<std::size_t>(position_ - chunkStart_);
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), chunk_.size() - from);
+  std::memcpy(buffer, chunk_.data() + from, n);
+  position_ += static_cast<std::int64_t>(n);
+  return static_cast<int>(n);
+}
+
+std::optional<std::int64_t> HttpByteSource::seek(std::int64_t offset) {
+  if (offset < 0) return std::nullopt;
+  position_ = offset;
+  return position_;
+}
+
+double HttpByteSource::fetchedFraction() const {
+  if (!total_ || *total_ <= 0) return 0;
+  return std::min(1.0, double(fetchedEnd_) / double(*total_));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+double HlsPlaylist::totalDuration() const {
+  double total = 0;
+  for (const auto& s : segments) total += s.duration;
+  return total;
+}
+
+std::pair<std::size_t, double> HlsPlaylist::segmentAt(double t) const {
+  double start = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (t < start + segments[i].duration || i + 1 == segments.size()) return {i, start};
+    start += segments[i].duration;
+  }
+  return {0, 0};
+}
+
+bool startsWithPlaylistTag(const std::string& text) {
+  std::size_t at = startsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
+  return text.compare(at, std::strlen(kPlaylistTag), kPlaylistTag) == 0;
+}
+
+std::string resolveUrl(const std::string& base, const std::string& reference) {
+  if (reference.find("://") != std::string::npos) {
+    auto colon = reference.find(':');
+    auto slash = reference.find('/');
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return reference;
+  }
+  auto schemeEnd = base.find("://");
+  if (schemeEnd == std::string::npos) return reference;
+  if (startsWith(reference, "//")) return base.substr(0, schemeEnd + 1) + reference;
+  auto pathStart = base.find('/', schemeEnd + 3);
+  std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
+  if (startsWith(reference, "/")) return origin + reference;
+  std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
+  path = path.substr(0, path.find_first_of("?#"));
+  path = path.substr(0, path.rfind('/') + 1);
+  // Dot segments of the reference.
+  std::string joined = path + reference;
+  auto q = joined.find_first_of("?#");
+  std::string joinedPath = joined.substr(0, q);
+  std::string tail = q == std::string::npos ? "" : joined.substr(q);
+  std::vector<std::string> parts;
+  std::stringstream in(joinedPath);
+  std::string part;
+  while (std::getline(in, part, '/')) {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (part != "." && !part.empty()) {
+      parts.push_back(part);
+    }
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  if (!out.empty() && joinedPath.back() == '/') out += "/";
+  return origin + (out.empty() ? "/" : out) + tail;
+}
+
+std::optional<HlsPlaylist> parseHlsPlaylist(const std::string& text, const std::string& url,
+                                            const std::set<std::string>& visited, std::string* nestedUrl,
+                                            MediaError* error) {
+  auto refuse = [&](const std::string& reason) -> std::optional<HlsPlaylist> {
+    if (error) *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", reason);
+    return std::nullopt;
+  };
+  if (!startsWithPlaylistTag(text)) return refuse("not a playlist");
+  if (nestedUrl) nestedUrl->clear();
+  HlsPlaylist playlist;
+  std::istringstream in(text);
+  std::string line;
+  double pendingDuration = -1;
+  bool variantNext = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (startsWith(line, "#EXTINF:")) {
+        try {
+          pendingDuration = std::stod(line.substr(8));
+        } catch (const std::exception&) {
+          return refuse("unreadable segment duration");
+        }
+        if (!(pendingDuration >= 0)) return refuse("unreadable segment duration");
+      } else if (startsWith(line, "#EXT-X-STREAM-INF")) {
+        variantNext = true;
+      } else if (startsWith(line, "#EXT-X-KEY") && line.find("METHOD=NONE") == std::string::npos) {
+        return refuse("encrypted segments");
+      }
+      continue;
+    }
+    std::string target = withoutFragment(resolveUrl(url, line));
+    if (!isHttpUrl(target)) return refuse("an entry is not an http or https URL");
+    if (visited.count(target) || target == withoutFragment(url)) return refuse("the playlist refers to itself");
+    if (variantNext) {
+      if (nestedUrl && nestedUrl->empty()) *nestedUrl = target;
+      variantNext = false;
+      continue;
+    }
+    std::string path = lower(target.substr(0, target.find('?')));
+    if (path.size() >= 5 && path.compare(path.size() - 5, 5, ".m3u8") == 0) return refuse("a media playlist names a playlist");
+    playlist.segments.push_back({target, pendingDuration < 0 ? 0 : pendingDuration});
+    pendingDuration = -1;
+  }
+  if (nestedUrl && !nestedUrl->empty()) return playlist;
+  if (playlist.segments.empty()) return refuse("no segments");
+  return playlist;
+}
+
+int HlsByteSource::read(std::uint8_t* buffer, int size) {
+  if (error_) return -1;
+  while (offset_ >= current_.size()) {
+    if (next_ >= playlist_.segments.size()) return 0;
+    MediaFetcher::Result r = fetcher_.get(playlist_.segments[next_].url);
+    if (r.error) {
+      error_ = r.error;
+      return -1;
+    }
+    if (!isMediaContentType(r.contentType)) {
+      error_ = MediaError::make(MediaErrorCode::ContentTypeRefused, "The server did not answer with media.",
+                                "Content type " + r.contentType);
+      return -1;
+    }
+    current_ = std::move(r.body);
+    offset_ = 0;
+    ++next_;
+  }
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), current_.size() - offset_);
+  std::memcpy(buffer, current_.data() + offset_, n);
+  offset_ += n;
+  return static_cast<int>(n);
+}
+
+double HlsByteSource::fetchedFraction() const {
+  double total = playlist_.totalDuration();
+  if (total <= 0) return 0;
+  double fetched = 0;
+  for (std::size_t i = 0; i < next_ && i < playlist_.segments.size(); ++i) fetched += playlist_.segments[i].duration;
+  return std::min(1.0, fetched / total);
+}
+
+}  // namespace melvo::platform
