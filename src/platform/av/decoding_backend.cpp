@@ -104,9 +104,10 @@ class Decoder {
       int r = avcodec_receive_frame(codec_, frame_);
       if (r == 0) {
         if (!convert(planes, frames)) return Step::Failed;
+        // Media time counts from the stream's start (an MP3's encoder delay is skipped).
         pts = frame_->best_effort_timestamp == AV_NOPTS_VALUE
                   ? NAN
-                  : double(frame_->best_effort_timestamp) * av_q2d(format_->streams[stream_]->time_base);
+                  : double(frame_->best_effort_timestamp - startTicks_) * av_q2d(format_->streams[stream_]->time_base);
         av_frame_unref(frame_);
         if (frames == 0) continue;
         return Step::Frames;
@@ -146,8 +147,7 @@ class Decoder {
 
   bool seek(double seconds) {
     AVStream* stream = format_->streams[stream_];
-    auto ts = static_cast<std::int64_t>(seconds / av_q2d(stream->time_base));
-    if (stream->start_time != AV_NOPTS_VALUE) ts += stream->start_time;
+    auto ts = static_cast<std::int64_t>(seconds / av_q2d(stream->time_base)) + startTicks_;
     if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_);
     draining_ = false;
@@ -238,10 +238,11 @@ class Decoder {
       return false;
     }
     AVStream* s = format_->streams[stream_];
-    if (format_->duration > 0) {
+    startTicks_ = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    if (s->duration > 0) {
+      duration_ = double(s->duration - startTicks_) * av_q2d(s->time_base);
+    } else if (format_->duration > 0) {
       duration_ = double(format_->duration) / AV_TIME_BASE;
-    } else if (s->duration > 0) {
-      duration_ = double(s->duration) * av_q2d(s->time_base);
     }
     return true;
   }
@@ -301,6 +302,7 @@ class Decoder {
   int swrFormat_ = -1;
   AVChannelLayout swrLayout_{};
   int stream_ = -1;
+  std::int64_t startTicks_ = 0;
   int sampleRate_ = 0;
   int channels_ = 0;
   double duration_ = NAN;

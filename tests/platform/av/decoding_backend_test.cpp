@@ -1,0 +1,266 @@
+// The decoding backend against the local service: real media fetched through the HTTP client,
+// decoded and played to the null sink as fast as it decodes.
+#include "platform/av/decoding_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "melvo/localservice/local_service.h"
+#include "melvo/localservice/media_library.h"
+#include "platform/av/player.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using localservice::DropMode;
+using localservice::LocalService;
+using localservice::MediaLibrary;
+using localservice::ScriptedReply;
+
+constexpr double kFrame = 1152.0 / 44100.0;  // the longest frame of the formats served
+
+class DecodingBackendTest : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    install({});
+  }
+  void TearDown() override {
+    player.reset();
+    service.stop();
+  }
+  // Small chunks, so that a piece takes several range requests. A busy machine must not make
+  // a slow answer look like a stall, except where a test asks for one.
+  void install(DecodingBackendOptions options, double stallAfter = 4) {
+    options.output = options.output == AudioOutput::Automatic ? AudioOutput::Null : options.output;
+    options.nullSinkRealTime = false;
+    options.fetch.chunkBytes = 16 * 1024;
+    options.fetch.stallAfterSeconds = stallAfter;
+    options.fetch.readTimeoutSeconds = 5;
+    world().setService<MediaBackend>(std::make_shared<DecodingMediaBackend>(world(), options));
+  }
+  std::string url(const std::string& name) { return service.baseUrl() + "/media/" + name; }
+
+  // Puts an item of the URL into the player and records its reports.
+  std::shared_ptr<PlayerItem> load(const std::string& name) {
+    auto item = PlayerItem::create(UrlAsset::create(url(name)));
+    tokens.push_back(world().notifications().addObserver(kPlayerItemDidPlayToEndTimeNotification, item.get(),
+                                                         [this](const Notification&) { events.push_back("end"); }));
+    tokens.push_back(world().notifications().addObserver(kPlayerItemPlaybackStalledNotification, item.get(),
+                                                         [this](const Notification&) { events.push_back("stall"); }));
+    item->addObserver(kKeyPlaybackBufferEmpty, ObserveNew, [this](const KeyChange& c) {
+      if (c.newValue != 0) events.push_back("empty");
+    });
+    item->addObserver(kKeyPlaybackLikelyToKeepUp, ObserveNew, [this](const KeyChange& c) {
+      events.push_back(c.newValue != 0 ? "likely" : "unlikely");
+    });
+    player->replaceCurrentItem(item);
+    return item;
+  }
+  bool waitFor(const std::function<bool()>& pred) { return world().runUntil(pred, std::chrono::seconds(20)); }
+  bool has(const std::string& event) { return std::find(events.begin(), events.end(), event) != events.end(); }
+  bool settled(const std::shared_ptr<PlayerItem>& item) {
+    return item->status() == PlayerItemStatus::Failed || has("end");
+  }
+
+  LocalService service;
+  std::shared_ptr<Player> player = Player::create();
+  std::vector<std::string> events;
+  std::vector<NotificationCenter::Token> tokens;
+};
+
+TEST_F(DecodingBackendTest, EachFormatPlaysToItsEnd) {
+  const char* names[] = {"Qk7Lm2Zx.mp3",     "Qk7Lm2Zx_320.mp3", "Qk7Lm2Zx_16.mp3", "Lg6Hs4Ni.m4a",
+                         "Vd8Nq3Rt_160.mp4", "Qk7Lm2Zx.m3u8",    "Hb4Wn8Ry-aac.m3u8"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    events.clear();
+    auto item = load(name);
+    double readyDuration = NAN;
+    item->addObserver(kKeyStatus, ObserveNew, [&](const KeyChange&) { readyDuration = item->duration().seconds; });
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->fullDescription() : "");
+    EXPECT_TRUE(has("end"));
+    EXPECT_EQ(player->rate(), 0);
+    ASSERT_TRUE(item->duration().isNumeric());
+    EXPECT_NEAR(readyDuration, MediaLibrary::kPieceSeconds, 0.1);
+    EXPECT_NEAR(player->currentTime().seconds, readyDuration, kFrame);
+  }
+  // Plain files are read with range requests through the project's client.
+  auto requests = service.requestsFor("/media/Qk7Lm2Zx.mp3");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_TRUE(requests.front().header("Range").has_value());
+}
+
+TEST_F(DecodingBackendTest, AssetKeysTellTracksDurationAndPlayability) {
+  auto asset = UrlAsset::create(url("Lg6Hs4Ni.m4a"));
+  bool done = false;
+  asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(asset->statusOfValue(kAssetKeyTracks), KeyValueStatus::Loaded);
+  EXPECT_TRUE(asset->isPlayable());
+  ASSERT_EQ(asset->tracks().size(), 1u);
+  EXPECT_EQ(asset->tracks()[0].kind, MediaKind::Audio);
+  EXPECT_NEAR(asset->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
+}
+
+TEST_F(DecodingBackendTest, SeekLandsWhereAskedAndPlaysOnToTheEnd) {
+  for (const char* name : {"Tz1Cv6Ga.mp3", "Lg6Hs4Ni.m4a", "Tz1Cv6Ga.m3u8"}) {
+    SCOPED_TRACE(name);
+    events.clear();
+    auto item = load(name);
+    ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItemStatus::Unknown; }));
+    std::optional<bool> finished;
+    player->seekToTime(MediaTime::at(2.5), MediaTime::zero(), MediaTime::zero(), [&](bool f) { finished = f; });
+    ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
+    EXPECT_TRUE(*finished);
+    EXPECT_NEAR(player->currentTime().seconds, 2.5, kFrame);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    EXPECT_TRUE(has("end"));
+    EXPECT_NEAR(player->currentTime().seconds, item->duration().seconds, kFrame);
+  }
+}
+
+TEST_F(DecodingBackendTest, SlowDeliveryIsReportedAsAStallAndPlaysOn) {
+  install({}, 0.3);
+  auto item = load("Pm9Ds3Ku.mp3");
+  ASSERT_TRUE(waitFor([&] { return item->status() == PlayerItemStatus::ReadyToPlay; }));
+  // The next range request waits well past the stall time.
+  service.script("/media/Pm9Ds3Ku.mp3", ScriptedReply::delayed(std::chrono::milliseconds(1500)));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return has("stall"); }));
+  EXPECT_EQ(player->rate(), 0);
+  EXPECT_TRUE(item->isPlaybackBufferEmpty());
+  // As the streamer does: play again once the data comes (and after any further stall).
+  ASSERT_TRUE(waitFor([&] {
+    if (item->isPlaybackLikelyToKeepUp() && player->rate() == 0) player->play();
+    return settled(item);
+  }));
+  EXPECT_TRUE(has("end"));
+  auto stall = std::find(events.begin(), events.end(), "stall");
+  EXPECT_NE(std::find(events.begin(), stall, "empty"), stall);
+}
+
+TEST_F(DecodingBackendTest, DroppedConnectionIsResumedOnceThenFailsTheItem) {
+  // One drop: the read is tried again and the song plays to its end.
+  auto item = load("Xn5Fq2Lb.mp3");
+  ASSERT_TRUE(waitFor([&] { return item->status() == PlayerItemStatus::ReadyToPlay; }));
+  service.script("/media/Xn5Fq2Lb.mp3", ScriptedReply::dropConnection(DropMode::kMidBody));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return settled(item); }));
+  EXPECT_TRUE(has("end"));
+
+  // Every request dropped: the item fails with the lost connection.
+  events.clear();
+  item = load("Xn5Fq2Lb.mp3");
+  ASSERT_TRUE(waitFor([&] { return item->status() == PlayerItemStatus::ReadyToPlay; }));
+  service.script("/media/Xn5Fq2Lb.mp3", ScriptedReply::dropConnection(DropMode::kMidBody).always());
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return settled(item); }));
+  ASSERT_EQ(item->status(), PlayerItemStatus::Failed);
+  EXPECT_EQ(item->error()->code, int(MediaErrorCode::ConnectionLost));
+  EXPECT_EQ(player->rate(), 0);
+}
+
+TEST_F(DecodingBackendTest, BadInputFailsTheItemWithAnError) {
+  std::string mp4 = MediaLibrary::encodeMp4(MediaLibrary::synthesize("x", 2, 44100), 44100, 96);
+  std::string garbage(20000, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 7919 + 13) % 251);
+  auto body = [](std::string type, std::string text) {
+    ScriptedReply r = ScriptedReply::plainText(std::move(text));
+    r.contentType = std::move(type);
+    return r.always();
+  };
+  struct Case {
+    std::string path;
+    ScriptedReply reply;
+    MediaErrorCode code;
+  };
+  std::vector<Case> cases = {
+      {"/media/Wa5Zr1Ux.mp3", body("audio/mpeg", ""), MediaErrorCode::CannotOpen},
+      {"/media/Wa5Zr1Ux.mp3", body("audio/mpeg", garbage), MediaErrorCode::CannotOpen},
+      {"/media/Lg6Hs4Ni.m4a", body("audio/mp4", mp4.substr(0, mp4.size() / 3)), MediaErrorCode::CannotOpen},
+      {"/media/Wa5Zr1Ux.mp3", body("text/html", "<html><body>Not here</body></html>"), MediaErrorCode::ContentTypeRefused},
+      {"/media/Wa5Zr1Ux.mp3", ScriptedReply::plainText("gone", 404).always(), MediaErrorCode::NotFound},
+      {"/media/Wa5Zr1Ux.m3u8",
+       body("application/vnd.apple.mpegurl", "#EXTM3U\n#EXTINF:1.0,\n" + service.baseUrl() + "/media/Wa5Zr1Ux.m3u8\n"),
+       MediaErrorCode::PlaylistRefused},
+      {"/media/Wa5Zr1Ux.m3u8", body("application/vnd.apple.mpegurl", "#EXTM3U\n#EXTINF:1.0,\nfile:///etc/passwd\n"),
+       MediaErrorCode::PlaylistRefused},
+      {"/media/Wa5Zr1Ux.m3u8",
+       body("application/vnd.apple.mpegurl", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nWa5Zr1Ux.m3u8\n"),
+       MediaErrorCode::PlaylistRefused},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.reply.contentType);
+    service.clearScripts();
+    service.script(c.path, c.reply);
+    events.clear();
+    auto item = PlayerItem::create(UrlAsset::create(service.baseUrl() + c.path));
+    player->replaceCurrentItem(item);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return item->status() == PlayerItemStatus::Failed; }));
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->code, int(c.code)) << item->error()->fullDescription();
+
+    // The asset's keys say the same: a failed load, or not playable.
+    auto asset = UrlAsset::create(service.baseUrl() + c.path);
+    bool done = false;
+    asset->loadValuesAsynchronously({kAssetKeyPlayable}, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(asset->isPlayable());
+  }
+}
+
+TEST_F(DecodingBackendTest, WavOutputHoldsThePlayedAudio) {
+  auto wav = tw.root() / "out.wav";
+  DecodingBackendOptions options;
+  options.output = AudioOutput::WavFile;
+  options.wavPath = wav;
+  install(options);
+  auto item = load("Sd3Gh7Ka.mp3");
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return settled(item); }));
+  ASSERT_TRUE(has("end"));
+  player->replaceCurrentItem(nullptr);  // the engine closes the file
+  std::ifstream in(wav, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(data.size(), 44u);
+  EXPECT_EQ(data.substr(0, 4), "RIFF");
+  EXPECT_EQ(data.substr(8, 8), "WAVEfmt ");
+  auto le32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(data[at])) | std::uint32_t(std::uint8_t(data[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(data[at + 2])) << 16 | std::uint32_t(std::uint8_t(data[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(40), data.size() - 44);
+  double seconds = double(le32(40)) / le32(28);  // data bytes / bytes per second
+  EXPECT_NEAR(seconds, item->duration().seconds, kFrame);
+  // Not silence.
+  int loud = 0;
+  for (std::size_t i = 44; i + 1 < data.size(); i += 2) loud += std::abs(std::int16_t(std::uint8_t(data[i]) | std::uint8_t(data[i + 1]) << 8)) > 1000;
+  EXPECT_GT(loud, 1000);
+}
+
+TEST_F(DecodingBackendTest, ManyLoadsAndDisposalsLeaveNothingBehind) {
+  // Items replaced at every stage: before opening, while decoding, after the end.
+  for (int i = 0; i < 60; ++i) {
+    auto item = load(i % 3 == 0 ? "Rc8Yt1Mw.m3u8" : "Rc8Yt1Mw.mp3");
+    if (i % 2) player->play();
+    if (i % 5 == 0) waitFor([&] { return item->status() != PlayerItemStatus::Unknown; });
+    if (i % 20 == 0) waitFor([&] { return settled(item); });
+    player->replaceCurrentItem(nullptr);
+    tokens.clear();
+  }
+  player.reset();
+  world().runUntilIdle();
+}
+
+}  // namespace
+}  // namespace melvo::platform
