@@ -245,6 +245,17 @@ void MediaLibrary::setStems(std::set<std::string> stems) {
   std::lock_guard lock(mutex_);
   stems_ = std::move(stems);
   cache_.clear();
+  segments_.clear();
+}
+
+const std::vector<std::pair<std::string, double>>& MediaLibrary::segmentsOf(const std::string& stem, bool aac) {
+  std::string key = aac ? stem + kAacTag : stem;
+  auto it = segments_.find(key);
+  if (it == segments_.end()) {
+    it = segments_.emplace(key, encodeSegments(synthesize(stem, kPieceSeconds, kSampleRate), kSampleRate, aac,
+                                               kSegmentSeconds)).first;
+  }
+  return it->second;
 }
 
 std::optional<MediaFile> MediaLibrary::file(const std::string& name, const std::string& baseUrl) {
@@ -266,7 +277,7 @@ std::optional<MediaFile> MediaLibrary::make(const std::string& name, const std::
     bool aac = endsWith(base, kAacTag);
     std::string stem = aac ? base.substr(0, base.size() - std::strlen(kAacTag)) : base;
     if (!stems_.count(stem)) return std::nullopt;
-    auto segments = encodeSegments(synthesize(stem, kPieceSeconds, kSampleRate), kSampleRate, aac, kSegmentSeconds);
+    const auto& segments = segmentsOf(stem, aac);
     std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(int(std::ceil(kSegmentSeconds))) +
                        "\n#EXT-X-MEDIA-SEQUENCE:0\n";
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -286,7 +297,7 @@ std::optional<MediaFile> MediaLibrary::make(const std::string& name, const std::
     if (aac != endsWith(owner, kAacTag) || (ext != "aac" && ext != "mp3")) return std::nullopt;
     std::string stem = aac ? owner.substr(0, owner.size() - std::strlen(kAacTag)) : owner;
     if (!stems_.count(stem)) return std::nullopt;
-    auto segments = encodeSegments(synthesize(stem, kPieceSeconds, kSampleRate), kSampleRate, aac, kSegmentSeconds);
+    const auto& segments = segmentsOf(stem, aac);
     std::size_t index = std::stoul(base.substr(seg + 4));
     if (index >= segments.size()) return std::nullopt;
     return MediaFile{aac ? "audio/aac" : "audio/mpeg", segments[index].first};

@@ -254,7 +254,10 @@ TEST_F(DecodingBackendTest, ManyLoadsAndDisposalsLeaveNothingBehind) {
     auto item = load(i % 3 == 0 ? "Rc8Yt1Mw.m3u8" : "Rc8Yt1Mw.mp3");
     if (i % 2) player->play();
     if (i % 5 == 0) waitFor([&] { return item->status() != PlayerItemStatus::Unknown; });
-    if (i % 20 == 0) waitFor([&] { return settled(item); });
+    if (i % 20 == 0) {
+      player->play();
+      EXPECT_TRUE(waitFor([&] { return settled(item); }));
+    }
     player->replaceCurrentItem(nullptr);
     tokens.clear();
   }

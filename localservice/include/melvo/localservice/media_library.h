@@ -48,6 +48,9 @@ class MediaLibrary {
   std::mutex mutex_;
   std::set<std::string> stems_;
   std::map<std::string, MediaFile> cache_;
+  // The segments of a stem's playlist, by stem and kind ("<stem>" MP3, "<stem>-aac" AAC).
+  std::map<std::string, std::vector<std::pair<std::string, double>>> segments_;
+  const std::vector<std::pair<std::string, double>>& segmentsOf(const std::string& stem, bool aac);
 };
 
 }  // namespace melvo::localservice
