@@ -5,7 +5,7 @@
 #include <limits>
 #include <mutex>
 
-#include "foundation/current_vc.h"
+#include "foundation_ui/current_vc.h"
 #include "platform/av/audio_tap.h"
 #include "platform/av/audio_unit.h"
 #include "platform/device/device_info.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "foundation/current_vc.h"
+#include "foundation_ui/current_vc.h"
 #include "platform/av/audio_tap.h"
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/world.h"
