@@ -12,6 +12,7 @@
 #include "foundation/ciphers.h"
 #include "foundation/disk_cache.h"
 #include "foundation/value_guards.h"
+#include "platform/av/decoding_backend.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
@@ -29,6 +30,7 @@
 #include "service/user_cookies.h"
 #include "service/vek_user_manager.h"
 #include "service/search_socket.h"
+#include "playback/melvo_player.h"
 
 namespace melvo::demo {
 namespace {
@@ -62,19 +64,22 @@ bool diskCacheStep(World& world) {
   return ok;
 }
 
-bool streamUrlStep(World& world, const std::string& apiHost) {
+// The deciphered stream URL of the sample album's first song, and its title.
+std::optional<std::string> firstSongUrl(World& world, const std::string& apiHost, std::string* title) {
   auto reply = fetchJson(world, apiHost + "/api.php?__call=content.getAlbumDetails&albumid=2260001&_format=json");
   const Value* songs = reply ? Util::get(*reply, "list") : nullptr;
   const Value* first = Util::isNonEmptyArray(songs) ? &(*songs)[0] : nullptr;
   const Value* info = first ? Util::get(*first, "more_info") : nullptr;
   const Value* enc = info ? Util::get(*info, "encrypted_media_url") : nullptr;
-  if (!Util::isNonEmptyString(enc)) {
-    std::printf("stream URL: the album reply had no enciphered stream URL\n");
-    return false;
-  }
-  auto url = Util::decryptMediaUrl(enc);
-  std::printf("stream URL: \"%s\" deciphers to %s\n", Util::get(*first, "title") ? Util::get(*first, "title")->get<std::string>().c_str() : "?",
-              url ? url->c_str() : "(nothing)");
+  if (!Util::isNonEmptyString(enc)) return std::nullopt;
+  if (title) *title = Util::get(*first, "title") ? Util::get(*first, "title")->get<std::string>() : "?";
+  return Util::decryptMediaUrl(enc);
+}
+
+bool streamUrlStep(World& world, const std::string& apiHost) {
+  std::string title;
+  auto url = firstSongUrl(world, apiHost, &title);
+  std::printf("stream URL: \"%s\" deciphers to %s\n", title.c_str(), url ? url->c_str() : "(nothing)");
   return url.has_value() && Util::isValidMediaUrl(url);
 }
 
@@ -308,6 +313,44 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = startUpStep(world, apiHost) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   return ok;
+}
+
+// Receives the player's reports for playToWav.
+struct WavPlayback : MelvoPlayerDelegate {
+  bool ended = false;
+  std::optional<platform::MediaError> error;
+  void playerItemDidReachEnd(const platform::Notification&, MelvoPlayer&) override { ended = true; }
+  void playerDidErrorOccured(const platform::MediaError& e, MelvoPlayer&) override { error = e; }
+};
+
+bool playToWav(World& world, const std::string& apiHost, const std::filesystem::path& file) {
+  std::string title;
+  auto url = firstSongUrl(world, apiHost, &title);
+  if (!url) {
+    std::printf("audio: no stream URL to play\n");
+    return false;
+  }
+  platform::DecodingBackendOptions options;
+  options.output = platform::AudioOutput::WavFile;
+  options.wavPath = file;
+  world.setService<platform::MediaBackend>(std::make_shared<platform::DecodingMediaBackend>(world, options));
+  auto delegate = std::make_shared<WavPlayback>();
+  auto player = MelvoPlayer::create();
+  player->delegate = delegate;
+  player->needEqualiserSupport = true;
+  player->adsPlaying = true;  // no alert: report failures straight back
+  player->fetchAssetsWithUrl(*url, PlayerMediaTypeAudio);
+  player->play();
+  world.runUntil([&] { return delegate->ended || delegate->error.has_value(); }, std::chrono::seconds(30));
+  double seconds = player->playerItemCurrentTime().seconds;
+  player->replaceCurrentItem(nullptr);  // closes the file
+  if (!delegate->ended) {
+    std::printf("audio: \"%s\" did not play: %s\n", title.c_str(),
+                delegate->error ? delegate->error->fullDescription().c_str() : "no end in 30 s");
+    return false;
+  }
+  std::printf("audio: \"%s\" played to its end (%.2f s) into %s\n", title.c_str(), seconds, file.c_str());
+  return true;
 }
 
 }  // namespace melvo::demo

@@ -20,15 +20,18 @@ struct Arguments {
   std::string socketHost;               // the search socket's host ("ws://..." or a wss host)
   std::filesystem::path resources;      // sample catalogue, fonts
   std::filesystem::path sandbox;        // empty: a fresh temporary install
+  std::filesystem::path audioOut;       // non-empty: a song is played into this WAV file
 };
 
 void usage() {
   std::puts(
       "usage: melvo-demo [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
+      "                  [--audio-out FILE]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
       "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
       "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
-      "  --sandbox DIR    the install's folder (default: a new temporary folder)");
+      "  --sandbox DIR    the install's folder (default: a new temporary folder)\n"
+      "  --audio-out FILE plays the first song of the sample album into a WAV file");
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -57,6 +60,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
       auto v = value();
       if (!v) return std::nullopt;
       args.resources = *v;
+    } else if (a == "--audio-out") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.audioOut = *v;
     } else if (a == "--sandbox") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -108,6 +115,7 @@ int main(int argc, char** argv) {
     options.resourcesDir = args->resources;
     melvo::platform::World world(options);
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
+    if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
   }
   if (service) service->stop();
   if (temporarySandbox) {

@@ -194,36 +194,51 @@ AudioStatus NBandEqualizerUnit::render(const AudioTimeStamp& time, std::uint32_t
   refreshCoefficients();
   const std::uint32_t channels = inputFormat_->channelsPerFrame;
   const bool planar = inputFormat_->isNonInterleaved();
+  // The active bands, cascaded per sample: each band's recursion is its own dependency chain,
+  // so the processor overlaps the bands instead of waiting on one filter at a time.
+  std::array<std::size_t, kNBandEqMaxBands> active{};
+  std::size_t count = 0;
   for (std::size_t b = 0; b < coefficients_.size(); ++b) {
-    const Coefficients& c = coefficients_[b];
-    if (!c.active) continue;
-    for (std::uint32_t ch = 0; ch < channels; ++ch) {
-      float* data = nullptr;
-      std::size_t stride = 1;
-      if (planar) {
-        if (ch >= buffers.buffers.size()) break;
-        data = buffers.buffers[ch].samples();
-      } else {
-        if (buffers.buffers.empty()) break;
-        data = buffers.buffers[0].samples() + ch;
-        stride = channels;
+    if (coefficients_[b].active) active[count++] = b;
+  }
+  if (count == 0) return kAudioNoError;
+  for (std::uint32_t ch = 0; ch < channels; ++ch) {
+    float* data = nullptr;
+    std::size_t stride = 1;
+    if (planar) {
+      if (ch >= buffers.buffers.size()) break;
+      data = buffers.buffers[ch].samples();
+    } else {
+      if (buffers.buffers.empty()) break;
+      data = buffers.buffers[0].samples() + ch;
+      stride = channels;
+    }
+    if (!data) continue;
+    std::array<Coefficients, kNBandEqMaxBands> c;
+    std::array<std::array<double, 4>, kNBandEqMaxBands> s;
+    for (std::size_t k = 0; k < count; ++k) {
+      c[k] = coefficients_[active[k]];
+      s[k] = state_[active[k] * channels + ch];
+    }
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      double x = data[i * stride];
+      for (std::size_t k = 0; k < count; ++k) {
+        auto& m = s[k];
+        double y = c[k].b0 * x + c[k].b1 * m[0] + c[k].b2 * m[1] - c[k].a1 * m[2] - c[k].a2 * m[3];
+        m[1] = m[0];
+        m[0] = x;
+        m[3] = m[2];
+        m[2] = y;
+        x = y;
       }
-      if (!data) continue;
-      auto& s = state_[b * channels + ch];
-      double x1 = s[0], x2 = s[1], y1 = s[2], y2 = s[3];
-      for (std::uint32_t i = 0; i < frames; ++i) {
-        double x = data[i * stride];
-        double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        data[i * stride] = static_cast<float>(y);
-      }
+      data[i * stride] = static_cast<float>(x);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
       // Denormals would slow the filter to a crawl on long silences.
-      if (std::fabs(y1) < 1e-30) y1 = 0;
-      if (std::fabs(y2) < 1e-30) y2 = 0;
-      s = {x1, x2, y1, y2};
+      for (double& v : s[k]) {
+        if (std::fabs(v) < 1e-30) v = 0;
+      }
+      state_[active[k] * channels + ch] = s[k];
     }
   }
   return kAudioNoError;

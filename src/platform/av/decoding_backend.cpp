@@ -442,14 +442,7 @@ class DecodingEngine : public MediaEngine {
     world_.mainLoop().post([emit, event] { emit(event); });
   }
 
-  void postBuffer(bool empty, bool likely, bool full) {
-    EngineEvent e;
-    e.kind = EngineEvent::Kind::Buffer;
-    e.bufferEmpty = empty;
-    e.likelyToKeepUp = likely;
-    e.bufferFull = full;
-    post(e);
-  }
+  void postBuffer(bool empty, bool likely, bool full) { post(EngineEvent::buffer(empty, likely, full)); }
 
   void fail(const MediaError& error) {
     EngineEvent e;
@@ -465,9 +458,7 @@ class DecodingEngine : public MediaEngine {
       if (rate_.load() <= 0) return;
       stalledNow_ = true;
       postBuffer(true, false, false);
-      EngineEvent e;
-      e.kind = EngineEvent::Kind::Stalled;
-      post(e);
+      post(EngineEvent::of(EngineEvent::Kind::Stalled));
     } else if (stalledNow_) {
       stalledNow_ = false;
       postBuffer(false, true, false);
@@ -597,9 +588,7 @@ class DecodingEngine : public MediaEngine {
         while (!stop_.load() && sink_->pendingFrames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         position_ = base + double(written) / rate;
         ended = true;
-        EngineEvent end;
-        end.kind = EngineEvent::Kind::Ended;
-        post(end);
+        post(EngineEvent::of(EngineEvent::Kind::Ended));
         continue;
       }
       total += frames;

@@ -56,6 +56,19 @@ struct EngineEvent {
   double indicatedBitrate = 0;
   double observedBitrate = 0;
   double startupTime = 0;
+
+  static EngineEvent of(Kind kind) {
+    EngineEvent event;
+    event.kind = kind;
+    return event;
+  }
+  static EngineEvent buffer(bool empty, bool likely, bool full) {
+    EngineEvent event = of(Kind::Buffer);
+    event.bufferEmpty = empty;
+    event.likelyToKeepUp = likely;
+    event.bufferFull = full;
+    return event;
+  }
 };
 
 using EngineEmit = std::function<void(const EngineEvent&)>;

@@ -126,13 +126,8 @@ class SimulatedEngine : public MediaEngine {
   }
 
   void reportBuffer(bool empty, bool likely, bool full) {
-    EngineEvent event;
-    event.kind = EngineEvent::Kind::Buffer;
-    event.bufferEmpty = empty;
-    event.likelyToKeepUp = likely;
-    event.bufferFull = full;
     bufferFull_ = full;
-    emit(event);
+    emit(EngineEvent::buffer(empty, likely, full));
   }
 
   void planBufferFull() {
@@ -178,9 +173,7 @@ class SimulatedEngine : public MediaEngine {
       position_ = next;
       if (kind == 0) {
         ended_ = true;
-        EngineEvent event;
-        event.kind = EngineEvent::Kind::Ended;
-        emit(event);
+        emit(EngineEvent::of(EngineEvent::Kind::Ended));
       } else if (kind == 1) {
         stallsTaken_[stallIndex] = true;
         startStall(media_->stalls[stallIndex].length);
@@ -198,9 +191,7 @@ class SimulatedEngine : public MediaEngine {
     stalled_ = true;
     ++bufferToken_;
     reportBuffer(true, false, false);
-    EngineEvent event;
-    event.kind = EngineEvent::Kind::Stalled;
-    emit(event);
+    emit(EngineEvent::of(EngineEvent::Kind::Stalled));
     after(length, [this] {
       stalled_ = false;
       anchor_ = now();
