@@ -193,6 +193,7 @@ struct LocalService::Impl {
   std::mutex stopMutex;
   std::condition_variable stopSignal;
   bool stopping = false;
+  std::set<std::string> released;  // names of held replies let go (under stopMutex)
 
   std::atomic<bool> running{false};
   std::atomic<bool> listenDone{false};
@@ -254,6 +255,13 @@ struct LocalService::Impl {
   bool waitFor(std::chrono::milliseconds delay) {
     std::unique_lock lock(stopMutex);
     return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
+  }
+  // Waits until the replies held under `name` are released or the service stops; false when it
+  // stops.
+  bool waitForRelease(const std::string& name) {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait(lock, [&] { return stopping || released.count(name) > 0; });
+    return !stopping;
   }
 
   // A method of /api.php, or a handler registered under a path of its own (the carrier
@@ -369,6 +377,10 @@ struct LocalService::Impl {
 
     // Ended from under the server: the client sees the connection close with no reply.
     if (script && script->delay.count() > 0 && !waitFor(script->delay)) {
+      connections.shutdown(req.local_port, req.remote_port);
+      return;
+    }
+    if (script && !script->heldUntil.empty() && !waitForRelease(script->heldUntil)) {
       connections.shutdown(req.local_port, req.remote_port);
       return;
     }
@@ -630,6 +642,14 @@ void LocalService::clearScripts(const std::string& key) {
 void LocalService::clearScripts() {
   std::lock_guard lock(impl_->mutex);
   impl_->scripts.clear();
+}
+
+void LocalService::release(const std::string& name) {
+  {
+    std::lock_guard lock(impl_->stopMutex);
+    impl_->released.insert(name);
+  }
+  impl_->stopSignal.notify_all();
 }
 
 std::vector<RecordedRequest> LocalService::requests() const {

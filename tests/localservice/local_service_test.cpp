@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -66,18 +69,20 @@ TEST(LocalServiceLifecycle, ReportsAMissingCatalogue) {
   EXPECT_THAT(service.lastError(), HasSubstr("catalogue"));
 }
 
-TEST(LocalServiceLifecycle, StopCutsAPendingDelayShort) {
-  LocalService service;
-  ASSERT_TRUE(service.start()) << service.lastError();
-  service.script("content.getBrowseModules", ScriptedReply::delayed(std::chrono::hours(1)));
-  std::thread caller([&] {
-    httplib::Client client(service.baseUrl());
-    client.set_read_timeout(3600, 0);
-    EXPECT_FALSE(client.Get("/api.php?__call=content.getBrowseModules"));
-  });
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
-  service.stop();  // returns although the delay has most of an hour to run
-  caller.join();
+TEST(LocalServiceLifecycle, StopCutsAPendingDelayOrHoldShort) {
+  for (const ScriptedReply& pending : {ScriptedReply::delayed(std::chrono::hours(1)), ScriptedReply().holdUntil("never")}) {
+    LocalService service;
+    ASSERT_TRUE(service.start()) << service.lastError();
+    service.script("content.getBrowseModules", pending);
+    std::thread caller([&] {
+      httplib::Client client(service.baseUrl());
+      client.set_read_timeout(3600, 0);
+      EXPECT_FALSE(client.Get("/api.php?__call=content.getBrowseModules"));
+    });
+    ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+    service.stop();  // returns although the reply would wait for most of an hour, or for ever
+    caller.join();
+  }
 }
 
 // ---- dispatch ---------------------------------------------------------------------------------
@@ -314,6 +319,29 @@ TEST_F(Scripting, ADelayOutlastsAShortClientTimeOut) {
   auto reply = impatient.Get("/api.php?__call=content.getBrowseModules");
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), httplib::Error::Read);
+}
+
+TEST_F(Scripting, AHeldReplyGoesOutWhenReleasedAndOthersAreNotHeldBack) {
+  service.script("content.getAlbumDetails", ScriptedReply().holdUntil("album"));
+  std::atomic<bool> answered{false};
+  std::thread caller([&] {
+    httplib::Client held(service.baseUrl());
+    held.set_read_timeout(60, 0);
+    auto reply = held.Get("/api.php?__call=content.getAlbumDetails&albumid=2260001");
+    answered = true;
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Value::parse(reply->body).value("id", ""), "2260001");
+  });
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+  // A later request of the same method overtakes the held one.
+  EXPECT_EQ(callJson("content.getAlbumDetails", "&albumid=2260001").value("id", ""), "2260001");
+  EXPECT_FALSE(answered);
+  service.release("album");
+  caller.join();
+  EXPECT_TRUE(answered);
+  // Released names stay released.
+  service.script("content.getAlbumDetails", ScriptedReply().holdUntil("album"));
+  EXPECT_EQ(callJson("content.getAlbumDetails", "&albumid=2260001").value("id", ""), "2260001");
 }
 
 TEST_F(Scripting, PathsOfOtherRoutesCanBeScripted) {

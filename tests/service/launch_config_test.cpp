@@ -280,41 +280,68 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
 
 TEST_F(LaunchConfigTest, AReplyOvertakenByANewerOneIsNotApplied) {
   ASSERT_TRUE(launchAndWait());
-  // An older request answered slowly (as the anonymous launch data of a logout can be, when a
-  // login follows at once), then a newer one. Whichever reply arrives last, the newer data stays
-  // in force.
-  ScriptedReply slow = ScriptedReply::json(launchReply({{"supported_languages", {"older"}}}));
-  slow.delay = std::chrono::milliseconds(300);
-  service.script(kLaunch, slow);
+  const auto languagesInForce = [&](const char* expected) {
+    const Value list = Value::array({expected});
+    EXPECT_EQ(DataManager::sharedManager().getSupportedLanguages(), list) << expected;
+    EXPECT_EQ(*Util::get(Util::get(savedLaunch(), "global_config"), "supported_languages"), list) << expected;
+    EXPECT_EQ(config().defaultConfig()->at("global_config").at("supported_languages"), list) << expected;
+  };
+  const auto held = [&](const char* languages, const char* gate) {
+    service.script(kLaunch, ScriptedReply::json(launchReply({{"supported_languages", {languages}}})).holdUntil(gate));
+  };
+  const char* kReceived = "event:iphone:get_launch_data:received;";
+
+  // An older launch fetch answered only after a newer refresh was applied (as the anonymous
+  // launch data of a logout can be, when a login follows at once): the newer data stays.
+  held("older", "older-launch");
   config().refreshAsyncDefaultConfigAtAppLaunch();
   ASSERT_TRUE(waitFor([&] { return launchRequests() == 2; }));
   service.script(kLaunch, ScriptedReply::json(launchReply({{"supported_languages", {"newer"}}})));
   std::optional<bool> outcome;
   config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
   ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
-  ASSERT_TRUE(settle());
   EXPECT_TRUE(*outcome);
-  EXPECT_EQ(DataManager::sharedManager().getSupportedLanguages(), Value::array({"newer"}));
-  EXPECT_EQ(Util::get(Util::get(savedLaunch(), "global_config"), "supported_languages")->dump(), R"(["newer"])");
-  EXPECT_EQ(config().defaultConfig()->at("global_config").at("supported_languages"), Value::array({"newer"}));
+  log->clear();
+  service.release("older-launch");
+  ASSERT_TRUE(waitForLog(kReceived));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(log->has(kHomeSuccessFresh)) << log->dump();
+  languagesInForce("newer");
 
-  // The other way round: the refresh is the slow, older one; its handler hears (false, nothing).
-  slow = ScriptedReply::json(launchReply({{"supported_languages", {"older"}}}));
-  slow.delay = std::chrono::milliseconds(300);
-  service.script(kLaunch, slow);
+  // The other way round: the refresh is the older one; its handler hears (false, nothing).
+  held("older", "older-refresh");
   outcome.reset();
   config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
   ASSERT_TRUE(waitFor([&] { return launchRequests() == 4; }));
   service.script(kLaunch, ScriptedReply::json(launchReply({{"supported_languages", {"newest"}}})));
   log->clear();
   config().refreshAsyncDefaultConfigAtAppLaunch();
+  ASSERT_TRUE(waitForLog(kHomeSuccessFresh));
+  EXPECT_FALSE(outcome.has_value());
+  service.release("older-refresh");
   ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
   ASSERT_TRUE(settle());
-  EXPECT_EQ(DataManager::sharedManager().getSupportedLanguages(), Value::array({"newest"}));
-  if (log->indexOf(kHomeSuccessFresh) >= 0 && log->count(kHomeSuccessFresh) == 1) {
-    // Only the newest reply was applied: the slow refresh was dropped.
-    EXPECT_FALSE(*outcome);
-  }
+  EXPECT_FALSE(*outcome);
+  EXPECT_EQ(log->count(kHomeSuccessFresh), 1) << log->dump();
+  languagesInForce("newest");
+
+  // An older reply that arrives before the newer one is applied, and then replaced by it.
+  held("old", "first");
+  outcome.reset();
+  config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
+  ASSERT_TRUE(waitFor([&] { return launchRequests() == 6; }));
+  held("new", "second");
+  config().refreshAsyncDefaultConfigAtAppLaunch();
+  ASSERT_TRUE(waitFor([&] { return launchRequests() == 7; }));
+  service.release("first");
+  ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+  EXPECT_TRUE(*outcome);
+  languagesInForce("old");
+  log->clear();
+  service.release("second");
+  ASSERT_TRUE(waitForLog(kHomeSuccessFresh));
+  ASSERT_TRUE(settle());
+  languagesInForce("new");
 }
 
 TEST_F(LaunchConfigTest, MissingKeysAndWrongTypesKeepTheHomeDataUsable) {

@@ -164,8 +164,15 @@ class SessionTest : public ::testing::Test {
     return ok;
   }
   bool waitForLog(const std::string& entry) { return waitFor([&] { return log->has(entry); }); }
-  // Waits until no request of the client is in flight (and every completion has run).
-  bool settle() { return waitFor([] { return platform::HttpClient::shared().activeCount() == 0; }); }
+  // Waits until no request of the client is in flight and every completion has run, including
+  // the requests that those completions start in turn.
+  bool settle() {
+    const auto idle = [] { return platform::HttpClient::shared().activeCount() == 0; };
+    do {
+      if (!waitFor(idle)) return false;
+    } while (!idle());
+    return true;
+  }
 
   void restart() {
     observers.clear();

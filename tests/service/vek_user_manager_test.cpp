@@ -147,14 +147,25 @@ TEST_F(VekUserManagerTest, SameCredentialsTwiceShortcutWithoutARequest) {
   EXPECT_TRUE(log->has(loginPost({{"status", "success"}})));
   EXPECT_EQ(service.requestsFor(kVekLogin).size(), 1u);
 
-  // Other credentials: the session is reset and the user logged out before the new login.
+  // Other credentials: the session is reset and the user logged out before the new login. The
+  // logout, the anonymous launch fetch and the login go out one after the other on connections
+  // of their own, so the service may receive them in any order; what counts is that the logout
+  // is sent while the old session's cookies are still there, and that the client logs out first.
   ASSERT_TRUE(settle());
+  const auto sessionCookies = platform::CookieStorage::shared().all();
+  ASSERT_FALSE(sessionCookies.empty());
   service.clearRequests();
-  ASSERT_TRUE(loginAndWait(credentials("sso-2", "sub-43")));
-  ASSERT_TRUE(waitFor([&] { return service.requestsFor(kVekLogin).size() == 1; }));
-  auto all = service.requests();
-  ASSERT_GE(all.size(), 2u);
-  EXPECT_EQ(all[0].apiMethod, "user.logout");
+  log->clear();
+  vek().requestVekLogin(credentials("sso-2", "sub-43"), VekUserManager::kCarrierLogin);
+  const std::string success = R"(post:com.melvo.user {"status":"success","type":"login"})";
+  ASSERT_TRUE(waitFor([&] { return log->has(success) && service.requestsFor("user.logout").size() == 1; }))
+      << log->dump();
+  const int loggedOut = log->indexOf("post:com.melvoSDK.user.logout*");
+  ASSERT_GE(loggedOut, 0) << log->dump();
+  EXPECT_LT(loggedOut, log->indexOf(success)) << log->dump();
+  const auto logout = service.requestsFor("user.logout")[0];
+  for (const auto& cookie : sessionCookies) EXPECT_EQ(logout.cookies.count(cookie.name), 1u) << cookie.name;
+  EXPECT_EQ(service.requestsFor(kVekLogin).size(), 1u);
   EXPECT_EQ(vek().getSubscriberID(), "sub-43");
 }
 

@@ -15,7 +15,7 @@
 // TLS; see websocket_endpoint.h).
 //
 // Every request is recorded; any route can be scripted (status, content type, body, Set-Cookie,
-// delay, dropped connection), once or always.
+// delay, held until released, dropped connection), once or always.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -67,6 +67,9 @@ struct ScriptedReply {
   std::chrono::milliseconds delay{0};
   // Send the body at about this many bytes per second (0: at once).
   std::size_t bytesPerSecond = 0;
+  // When set, the reply is held until the test calls release() with this name (or the service
+  // stops): it lets a test decide which of two replies in flight arrives first.
+  std::string heldUntil;
   DropMode drop = DropMode::kNone;
   // How many requests this script answers; kAlways for every request until cleared.
   int times = 1;
@@ -82,6 +85,11 @@ struct ScriptedReply {
   static ScriptedReply dropConnection(DropMode mode = DropMode::kBeforeReply);
   static ScriptedReply delayed(std::chrono::milliseconds delay);
   static ScriptedReply slow(std::size_t bytesPerSecond);
+
+  ScriptedReply& holdUntil(std::string name) {
+    heldUntil = std::move(name);
+    return *this;
+  }
 
   ScriptedReply& always() {
     times = kAlways;
@@ -157,6 +165,8 @@ class LocalService {
   void script(const std::string& key, ScriptedReply reply);
   void clearScripts(const std::string& key);
   void clearScripts();
+  // Lets every reply held under `name` go, now and from now on (see ScriptedReply::heldUntil).
+  void release(const std::string& name);
 
   // Recording.
   std::vector<RecordedRequest> requests() const;
