@@ -66,7 +66,9 @@ class SearchSocketTest : public ::testing::Test {
   platform::World& world() { return tw.world(); }
   WebSocketMelvo& socket() { return WebSocketMelvo::sharedManager(); }
   localservice::WebSocketEndpoint& endpoint() { return service.webSocket(); }
-  bool until(const std::function<bool()>& pred) { return world().runUntil(pred, 10s); }
+  bool until(const std::function<bool()>& pred, std::chrono::seconds timeout = 10s) {
+    return world().runUntil(pred, timeout);
+  }
   bool untilState(WebSocketReadyState state) {
     return until([&] { return socket().readyState() == static_cast<int>(state); });
   }
@@ -348,10 +350,12 @@ TEST_F(SearchSocketTest, BadRepliesAreDroppedAndTheClientRecovers) {
   socket().startRequest(request("harbour", 2.0), screen);
   ASSERT_TRUE(until([&] { return screen->responses.size() == 1; }));
 
-  // An oversized frame fails the connection; the next request reconnects.
+  // An oversized frame fails the connection; the next request reconnects. The failure is heard
+  // once the closing handshake has read the rest of the frame away, which may take a while on a
+  // loaded machine: the wait is as long as the socket's own closing time-out.
   endpoint().script(SocketScript::raw(std::string(17u * 1024u * 1024u, 'x')));
   socket().startRequest(request("harbour", 3.0), screen);
-  ASSERT_TRUE(until([&] { return screen->failures.size() == 1; }));
+  ASSERT_TRUE(until([&] { return screen->failures.size() == 1; }, 60s));
   ASSERT_TRUE(screen->failures[0].has_value());
   EXPECT_EQ(screen->failures[0]->code, static_cast<int>(platform::WebSocketErrorCode::MessageTooBig));
   socket().startRequest(request("harbour", 4.0), screen);
