@@ -8,6 +8,7 @@
 #include "foundation/value_guards.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/text/locale.h"
@@ -110,10 +111,7 @@ bool isNothing(const Value* id) {
 // ---- the launch-data port
 
 namespace config_launch_data {
-ConfigLaunchDataPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<ConfigLaunchDataPort>();
-}
+ConfigLaunchDataPort* current() { return platform::findPort<ConfigLaunchDataPort>("service"); }
 Value getLaunchData() {
   auto* p = current();
   Value v = p != nullptr ? p->getLaunchData() : Value::object();

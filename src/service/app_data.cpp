@@ -3,7 +3,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "foundation/page_sizes.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/timer.h"
@@ -23,12 +22,6 @@ using platform::RadioAccessTechnology;
 using platform::Telephony;
 
 namespace {
-
-class AppDataNetworkState final : public NetworkStatePort {
- public:
-  int getNetworkStatus() override { return AppDataState::getNetworkStatus(); }
-  std::string getCurrentNetworkType() override { return AppDataState::getCurrentNetworkType(); }
-};
 
 // The major system version ("14.2" gives 14); 0 when unreadable.
 int systemMajorVersion() {
@@ -67,13 +60,7 @@ std::optional<platform::CarrierProvider> currentProvider() {
 
 }  // namespace
 
-void installAppDataPorts(platform::World& world) {
-  if (world.find<NetworkStatePort>() == nullptr) {
-    world.setService<NetworkStatePort>(std::make_shared<AppDataNetworkState>());
-  }
-}
-
-AppDataState::AppDataState(platform::World& world) : world_(world) { installAppDataPorts(world); }
+AppDataState::AppDataState(platform::World& world) : world_(world) {}
 
 AppDataState::~AppDataState() {
   if (offlineTimer_) offlineTimer_->invalidate();

@@ -1,14 +1,13 @@
 #include "service/app_data_ports.h"
 
-#include "platform/runtime/world.h"
+#include "platform/runtime/port_lookup.h"
 
 namespace melvo::app_ports {
 
 namespace {
 template <class P>
 P* port() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<P>();
+  return platform::findPort<P>("service");
 }
 }  // namespace
 

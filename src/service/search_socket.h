@@ -199,7 +199,5 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
   HostApplication host_;
 };
 
-// Registers WebSocketMelvo as the application state's SearchSocketPort (when none is).
-void installSearchSocketPorts(platform::World& world);
 
 }  // namespace melvo

@@ -10,6 +10,7 @@
 #include "platform/storage/user_defaults.h"
 #include "service/app_config.h"
 #include "service/event_tracking_port.h"
+#include "service/service_install.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -30,6 +31,7 @@ class RecordingEvents final : public EventTrackingPort {
 class AppDataTest : public test::WorldTest {
  protected:
   void SetUp() override {
+    installService(world());
     ports = test::RecordingPorts::install(world());
     events = std::make_shared<RecordingEvents>();
     world().setService<EventTrackingPort>(events);

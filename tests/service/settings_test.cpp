@@ -11,6 +11,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
+#include "service/service_install.h"
 #include "service/settings.h"
 #include "support/test_world.h"
 
@@ -52,6 +53,8 @@ std::vector<std::string> posted(platform::World& w) {
 class SettingsTest : public ::testing::Test {
  protected:
   explicit SettingsTest(platform::WorldOptions o = at(12)) : tw(o) {}
+  // The palette reads the preferences through the port the service layer installs.
+  void SetUp() override { installService(world()); }
   platform::World& world() { return tw.world(); }
   UserDefaults& defaults() { return UserDefaults::standard(); }
   CloudStore& cloud() { return world().service<CloudStore>(); }
