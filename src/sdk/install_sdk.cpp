@@ -3,6 +3,7 @@
 #include "analytics/analytics_install.h"
 #include "content/content_install.h"
 #include "foundation/foundation_install.h"
+#include "playback/playback_install.h"
 #include "service/service_install.h"
 
 namespace melvo {
@@ -12,6 +13,7 @@ void installSdk(platform::World& world) {
   installService(world);
   installAnalytics(world);
   installContent(world);
+  installPlayback(world);
 }
 
 }  // namespace melvo

@@ -23,12 +23,15 @@
 #include "foundation/shell_port.h"
 #include "foundation/styles_preferences_port.h"
 #include "foundation/text_styles.h"
+#include "foundation/user_names.h"
 #include "foundation/user_names_port.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
 #include "melvo/localservice/local_service.h"
+#include "playback/playback_ports.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "sdk/install_sdk.h"
@@ -111,6 +114,12 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the content model.
       {"NowPlayingClipPort", notBuilt<NowPlayingClipPort>("content", "playback (PlayerLogic)")},
       {"UserPlaylistPort", notBuilt<UserPlaylistPort>("content", "library (UserPlaylistManager)")},
+      // Declared by playback.
+      {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
+      {"LibrarySongsPort", notBuilt<LibrarySongsPort>("playback", "library (downloaded songs)")},
+      {"PlaylistActionsPort", notBuilt<PlaylistActionsPort>("playback", "library (PlaylistUpdateManager)")},
+      {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
+      {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
   };
   return table;
 }
@@ -200,20 +209,27 @@ TEST_F(WiringTest, EveryDeclaredPortIsListed) {
   }
 }
 
+// A port no layer answers; only this test asks for it, so its one report is this test's.
+class UnansweredProbe {
+ public:
+  virtual ~UnansweredProbe() = default;
+};
+
 TEST_F(WiringTest, AnAbsentPortIsReportedOnceUnderItsCallersLayer) {
   platform::LogCapture capture;
-  // The search screen is not built: the socket's reachability reopen asks for it twice.
-  EXPECT_FALSE(shell_port::hasCurrentVC());
-  EXPECT_FALSE(shell_port::hasCurrentVC());
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
   std::size_t reports = 0;
   for (const auto& e : capture.entries()) {
-    if (e.domain == "foundation" && e.message.find("melvo::ShellPort") != std::string::npos) {
-      EXPECT_EQ(e.level, platform::LogLevel::Warning);
-      ++reports;
-    }
+    if (e.message.find("UnansweredProbe") == std::string::npos) continue;
+    EXPECT_EQ(e.level, platform::LogLevel::Warning);
+    EXPECT_EQ(e.domain, "sdk");
+    ++reports;
   }
-  // Once per process: an earlier test of this binary may have reported it already.
-  EXPECT_LE(reports, 1u);
+  EXPECT_EQ(reports, 1u);
+  // An answered port is not reported.
+  EXPECT_NE(platform::findPort<ContentPort>("foundation"), nullptr);
+  EXPECT_FALSE(capture.contains("foundation", "ContentPort"));
 }
 
 TEST_F(WiringTest, AppStateIsTheApplicationDataOfThisWorld) {
@@ -244,6 +260,8 @@ TEST_F(WiringTest, ThePlaylistOwnerLineHidesTheSignedInUsersOwnName) {
 TEST_F(WiringTest, LowerLayersReachTheRealObjects) {
   // Page sizes follow the application state's network.
   platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+  platform::Reachability::shared().startMonitoring();
+  world().runUntilIdle();
   EXPECT_EQ(Util_n::getItemsPerFetchForList(), 50);
   // The palette's preference store is this World's Settings.
   Settings::singleton().setIsDarkMode(true);

@@ -362,7 +362,6 @@ TEST_F(AppDataTest, PageSizesFollowTheNetwork) {
     std::optional<RadioAccessTechnology> technology;
     PageSizes sizes;
   };
-  state();  // registers the network answers for the page sizes
   for (const Case& c : {Case{ReachabilityStatus::WiFi, std::nullopt, {10, 50, 36}},
                         Case{ReachabilityStatus::Cellular, RadioAccessTechnology::LTE, {10, 30, 24}},
                         Case{ReachabilityStatus::Cellular, RadioAccessTechnology::WCDMA, {8, 30, 24}},

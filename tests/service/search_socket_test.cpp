@@ -21,6 +21,7 @@
 #include "service/app_config.h"
 #include "service/app_data_ports.h"
 #include "service/event_tracking_port.h"
+#include "service/service_install.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
 
@@ -60,6 +61,7 @@ class SearchSocketTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
     ApiHosts::setSocketServerHostName(service.socketUrl());
+    installService(world());
     world().setService<EventTrackingPort>(events);
     world().setService<SearchScreenPort>(screenPort);
   }
