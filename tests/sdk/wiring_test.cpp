@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
-#include <set>
+#include <sstream>
 #include <string>
 
 #include "analytics/analytics_ports.h"
@@ -15,14 +14,15 @@
 #include "content/display_context.h"
 #include "content/playlist_util.h"
 #include "foundation/app_state_port.h"
+#include "foundation/appearance_port.h"
 #include "foundation/ciphers.h"
 #include "foundation/content_port.h"
-#include "foundation/current_vc.h"
-#include "foundation/layout_constants.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation_ui/layout_constants.h"
 #include "foundation/page_sizes.h"
 #include "foundation/shell_port.h"
 #include "foundation/styles_preferences_port.h"
-#include "foundation/text_styles.h"
+#include "foundation_ui/text_styles.h"
 #include "foundation/user_names.h"
 #include "foundation/user_names_port.h"
 #include "foundation/value_guards.h"
@@ -78,6 +78,7 @@ const std::map<std::string, PortEntry>& portTable() {
   static const std::map<std::string, PortEntry> table = {
       // Declared by the foundation.
       {"ContentPort", built<ContentPort>("foundation", "content")},
+      {"AppearancePort", built<AppearancePort>("foundation", "foundation_ui")},
       {"StylesPreferencesPort", built<StylesPreferencesPort>("foundation", "service")},
       {"SignedInUserPort", built<SignedInUserPort>("foundation", "service")},
       {"LoginStatePort", built<LoginStatePort>("foundation", "service")},
@@ -109,10 +110,10 @@ const std::map<std::string, PortEntry>& portTable() {
       {"ModuleFeedsPort", notBuilt<ModuleFeedsPort>("analytics", "module feeds (Layout, DataUtil)")},
       {"PlayerScreenStatePort", notBuilt<PlayerScreenStatePort>("analytics", "player screens")},
       {"LyricsPort", notBuilt<LyricsPort>("analytics", "lyrics")},
-      {"PlayerLogicPort", notBuilt<PlayerLogicPort>("analytics", "playback (PlayerLogic)")},
+      {"PlayerLogicPort", built<PlayerLogicPort>("analytics", "playback")},
       {"CurrentScreenPort", notBuilt<CurrentScreenPort>("analytics", "shell (the screen on top)")},
       // Declared by the content model.
-      {"NowPlayingClipPort", notBuilt<NowPlayingClipPort>("content", "playback (PlayerLogic)")},
+      {"NowPlayingClipPort", built<NowPlayingClipPort>("content", "playback")},
       {"UserPlaylistPort", notBuilt<UserPlaylistPort>("content", "library (UserPlaylistManager)")},
       // Declared by playback.
       {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
@@ -129,19 +130,27 @@ std::filesystem::path sourceRoot() {
   return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(MELVO_TEST_SOURCE_DIR);
 }
 
-// Every port interface declared under src/: a class or struct whose name ends in "Port" and
-// that derives from nothing (implementations derive from their port).
+// The port name a line declares: "class XPort {" or "struct XPort {" (an interface derives
+// from nothing; its implementations derive from it). "" for any other line.
+std::string declaredPortName(const std::string& line) {
+  std::istringstream words(line);
+  std::string keyword, name, brace;
+  if (!(words >> keyword >> name >> brace)) return {};
+  if (keyword != "class" && keyword != "struct") return {};
+  if (brace != "{" || name.size() <= 4 || name.compare(name.size() - 4, 4, "Port") != 0) return {};
+  return name;
+}
+
+// Every port interface declared under src/, with its header.
 std::map<std::string, std::string> declaredPorts() {
   std::map<std::string, std::string> found;
-  const std::regex declaration(R"(^\s*(?:class|struct)\s+(\w+Port)\s*\{)");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceRoot() / "src")) {
     if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::string line;
     while (std::getline(in, line)) {
-      std::smatch m;
-      if (std::regex_search(line, m, declaration)) {
-        found[m[1]] = std::filesystem::relative(entry.path(), sourceRoot()).string();
+      if (const std::string name = declaredPortName(line); !name.empty()) {
+        found[name] = std::filesystem::relative(entry.path(), sourceRoot()).string();
       }
     }
   }
