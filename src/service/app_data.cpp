@@ -14,6 +14,8 @@
 #include "service/data_counters.h"
 #include "service/event_tracking_port.h"
 #include "service/network_wrapper.h"
+#include "service/search_socket.h"
+#include "service/vek_user_manager.h"
 #include "foundation/value_guards.h"
 
 namespace melvo {
@@ -122,7 +124,7 @@ void AppDataState::processReachability(int status, bool forceHandle) {
     appData().setReachabilityReady(true);
     observeValueForKeyPath();
   }
-  app_ports::processSocketReachability(status);
+  WebSocketMelvo::sharedManager().processReachability(status);
 }
 
 void AppDataState::observeValueForKeyPath() {
@@ -138,7 +140,7 @@ void AppDataState::fetchInitData() {
   app_ports::fetchBrowsepageData();
 }
 
-void AppDataState::vekUserChanged() { appData().setVekUserAvailable(app_ports::isVekUserAvailable()); }
+void AppDataState::vekUserChanged() { appData().setVekUserAvailable(VekUserManager::sharedManager().isVekUserAvailable()); }
 
 void AppDataState::monitorCanUseCellularData() {
   if (Telephony::shared().restrictedState() != platform::CellularDataRestriction::Restricted) return;

@@ -72,12 +72,5 @@ void parseHomeData(const Value& home, bool isLocal) {
 void setCarrier(const std::string& carrierName) {
   if (auto* p = port<ApplicationPort>()) p->setCarrier(carrierName);
 }
-bool isVekUserAvailable() {
-  auto* p = port<VekUserPort>();
-  return p != nullptr && p->isVekUserAvailable();
-}
-void processSocketReachability(int networkStatus) {
-  if (auto* p = port<SearchSocketPort>()) p->processReachability(networkStatus);
-}
 
 }  // namespace melvo::app_ports

@@ -2,25 +2,20 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "foundation/app_state_port.h"
 #include "foundation/ciphers.h"
 #include "foundation/page_sizes.h"
 #include "foundation/styles_preferences_port.h"
 #include "foundation/user_names_port.h"
-#include "foundation/value_guards.h"
 #include "platform/runtime/world.h"
 #include "service/app_config.h"
 #include "service/app_data.h"
 #include "service/app_data_ports.h"
-#include "service/config_launch_data_port.h"
 #include "service/data_manager.h"
 #include "service/launch_config.h"
-#include "service/search_socket.h"
 #include "service/settings.h"
 #include "service/user_cookies.h"
-#include "service/vek_user_manager.h"
 
 namespace melvo {
 
@@ -76,39 +71,6 @@ class LaunchFetchAnswer final : public LaunchFetchPort {
   }
 };
 
-std::vector<std::string> stringsOf(const Value& list) {
-  std::vector<std::string> out;
-  if (!list.is_array()) return out;
-  for (const auto& v : list) {
-    if (Util::isNonEmptyString(v)) out.push_back(v.get<std::string>());
-  }
-  return out;
-}
-
-class LaunchDataAnswer final : public ConfigLaunchDataPort {
- public:
-  Value getLaunchData() override { return DataManager::sharedManager().getLaunchData(); }
-  std::vector<std::string> getSupportedRadioLanguages() override {
-    return stringsOf(DataManager::sharedManager().getSupportedRadioLanguages());
-  }
-  std::vector<std::string> getSupportedLanguages() override {
-    return stringsOf(DataManager::sharedManager().getSupportedLanguages());
-  }
-  Value getTop15s() override { return DataManager::sharedManager().getTop15s(); }
-};
-
-class VekUserAnswer final : public VekUserPort {
- public:
-  bool isVekUserAvailable() override { return VekUserManager::sharedManager().isVekUserAvailable(); }
-};
-
-class SearchSocketAnswer final : public SearchSocketPort {
- public:
-  void processReachability(int networkStatus) override {
-    WebSocketMelvo::sharedManager().processReachability(networkStatus);
-  }
-};
-
 }  // namespace
 
 void installService(platform::World& world) {
@@ -119,9 +81,6 @@ void installService(platform::World& world) {
   world.setService<LoginStatePort>(std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
   world.setService<SignedInUserPort>(std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
   world.setService<LaunchFetchPort>(std::make_shared<LaunchFetchAnswer>());
-  world.setService<ConfigLaunchDataPort>(std::make_shared<LaunchDataAnswer>());
-  world.setService<VekUserPort>(std::make_shared<VekUserAnswer>());
-  world.setService<SearchSocketPort>(std::make_shared<SearchSocketAnswer>());
 }
 
 }  // namespace melvo

@@ -10,8 +10,8 @@ class World;
 
 // Registers the foundation's StylesPreferencesPort (Settings), NetworkStatePort and
 // AppStatePort (the application state), LoginStatePort and SignedInUserPort (the signed-in
-// user), and this layer's own launch ports (LaunchFetchPort, ConfigLaunchDataPort,
-// VekUserPort, SearchSocketPort). Replaces whatever was registered for them.
+// user), and the application state's LaunchFetchPort. Replaces whatever was registered for
+// them.
 void installService(platform::World& world);
 
 }  // namespace melvo

@@ -39,7 +39,6 @@
 #include "service/app_config.h"
 #include "service/app_data.h"
 #include "service/app_data_ports.h"
-#include "service/config_launch_data_port.h"
 #include "service/event_tracking_port.h"
 #include "service/launch_ports.h"
 #include "service/search_socket.h"
@@ -91,9 +90,6 @@ const std::map<std::string, PortEntry>& portTable() {
       {"LayoutMetricsPort", notBuilt<LayoutMetricsPort>("foundation", "module feeds (Layout)")},
       // Declared by the service layer.
       {"LaunchFetchPort", built<LaunchFetchPort>("service", "service")},
-      {"ConfigLaunchDataPort", built<ConfigLaunchDataPort>("service", "service")},
-      {"VekUserPort", built<VekUserPort>("service", "service")},
-      {"SearchSocketPort", built<SearchSocketPort>("service", "service")},
       {"EventTrackingPort", built<EventTrackingPort>("service", "analytics")},
       {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
       {"AlertPort", notBuilt<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},
