@@ -113,7 +113,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"UserPlaylistPort", notBuilt<UserPlaylistPort>("content", "library (UserPlaylistManager)")},
       // Declared by playback.
       {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
-      {"LibrarySongsPort", notBuilt<LibrarySongsPort>("playback", "library (downloaded songs)")},
+      {"LibrarySongsPort", built<LibrarySongsPort>("playback", "library")},
       {"PlaylistActionsPort", notBuilt<PlaylistActionsPort>("playback", "library (PlaylistUpdateManager)")},
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
