@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/analytics_install.h"
 #include "analytics/event_entry.h"
 #include "analytics/melvo_analytics.h"
 #include "analytics/ssid.h"
@@ -47,7 +48,7 @@ class BenchWorld {
     melvo::platform::WorldOptions o;
     o.sandboxRoot = root_;
     world_ = std::make_unique<melvo::platform::World>(o);
-    melvo::analytics::installPorts(*world_);
+    melvo::installAnalytics(*world_);
     melvo::ApiHosts::setApiServerHostName("http://127.0.0.1:9");
     MelvoAnalytics::sharedAnalytics().setUploadTimerEnabled(false);
     auto& ssid = melvo::SSID::getSingleton();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "content/content_ports.h"
+#include "content/content_install.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
 #include "platform/runtime/world.h"
@@ -27,7 +27,7 @@ constexpr int kCount = 100000;
 // The content model's ports installed, as the readers expect.
 class ContentBenchWorld : public melvo::bench::BenchWorld {
  public:
-  ContentBenchWorld() { melvo::content::installPorts(world()); }
+  ContentBenchWorld() { melvo::installContent(world()); }
 };
 
 Value artistMap(const std::string& name) {

@@ -19,14 +19,13 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/table_view.h"
 #include "analytics/event_entry.h"
-#include "content/content_ports.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/storage/configuration.h"
+#include "sdk/install_sdk.h"
 #include "service/api_url.h"
 #include "service/app_config.h"
 #include "service/app_data.h"
 #include "service/data_manager.h"
-#include "service/launch_ports.h"
 #include "service/user_cookies.h"
 #include "service/vek_user_manager.h"
 #include "service/search_socket.h"
@@ -235,9 +234,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   ApiHosts::setApiServerHostName(apiHost);
   // The carrier identity service of the demo is the same local service.
   platform::Configuration::current().set(platform::settings::carrierIdentityHost, apiHost);
-  content::installPorts(world);
-  analytics::installPorts(world);
-  installSessionPorts(world);
+  installSdk(world);
 
   AppDataState::getSingleton().explicitInit();
   AppDataState::getSingleton().monitorReachability();

@@ -1,29 +1,18 @@
 #include "analytics/analytics_ports.h"
 
 #include <exception>
-#include <memory>
 
-#include "analytics/melvo_analytics.h"
-#include "analytics/tracking_dict.h"
 #include "foundation/value_guards.h"
-#include "platform/runtime/world.h"
-#include "service/launch_ports.h"
+#include "platform/runtime/port_lookup.h"
+#include "service/sso_util.h"
+#include "service/vek_user_manager.h"
 
 namespace melvo::analytics_ports {
 
 namespace {
-class AnalyticsSession final : public AnalyticsSessionPort {
- public:
-  void trackPageView(const std::string& event, const Value* trackingDict) override {
-    Util_n::trackPageView(event, trackingDict);
-  }
-  void checkToRemoveDBOnDataOverflow() override { MelvoAnalytics::sharedAnalytics().checkToRemoveDBOnDataOverflow(); }
-};
-
 template <class Port, class R, class F>
 R ask(R neutral, F&& f) {
-  if (!platform::World::exists()) return neutral;
-  Port* port = platform::World::current().find<Port>();
+  Port* port = platform::findPort<Port>("analytics");
   if (!port) return neutral;
   try {
     return f(*port);
@@ -44,15 +33,15 @@ std::string getSectionTypeStringFromEnum(int sectionType) {
 }
 
 bool isLyricsViewOpen() {
-  return ask<PlayerScreenPort>(false, [](PlayerScreenPort& p) { return p.isLyricsViewOpen(); });
+  return ask<PlayerScreenStatePort>(false, [](PlayerScreenStatePort& p) { return p.isLyricsViewOpen(); });
 }
 
 int controlsSide() {
-  return ask<PlayerScreenPort>(0, [](PlayerScreenPort& p) { return p.controlsSide(); });
+  return ask<PlayerScreenStatePort>(0, [](PlayerScreenStatePort& p) { return p.controlsSide(); });
 }
 
 bool thumpUpSong() {
-  return ask<PlayerScreenPort>(false, [](PlayerScreenPort& p) { return p.thumpUpSong(); });
+  return ask<PlayerScreenStatePort>(false, [](PlayerScreenStatePort& p) { return p.thumpUpSong(); });
 }
 
 bool hasLyrics(const Value* song) {
@@ -61,11 +50,8 @@ bool hasLyrics(const Value* song) {
 }
 
 std::string getVEKID() {
-  return ask<CarrierUserPort>(std::string(), [](CarrierUserPort& p) { return p.getVEKID(); });
-}
-
-void installSessionPort(platform::World& world) {
-  world.setService<AnalyticsSessionPort>(std::make_shared<AnalyticsSession>());
+  if (!platform::World::exists()) return {};
+  return SSOZLAUtil::getVEKID(VekUserManager::sharedManager().savedDAZUserData());
 }
 
 }  // namespace melvo::analytics_ports

@@ -4,25 +4,17 @@
 // here answer neutrally ("" / 0 / false / an empty object) when nothing is registered or the
 // port throws. Tests register fakes.
 //
-//   ModuleFeedsPort   module feeds: a section's layout code and its tracking name
-//   PlayerScreenPort  player screens: lyrics panel open, controls side, thumbs-up selected
-//   LyricsPort        lyrics: whether a song has lyrics
-//   CarrierUserPort   carrier sign-on: the carrier user's id
+//   ModuleFeedsPort        module feeds: a section's layout code and its tracking name
+//   PlayerScreenStatePort  player screens: lyrics panel open, controls side, thumbs-up selected
+//   LyricsPort             lyrics: whether a song has lyrics
 // The play queue (PlayerLogicPort) is in media_events.h and the screen on top
-// (CurrentScreenPort) in screen_names.h.
-//
-// The other way round, analytics serves the launch layer's AnalyticsSessionPort (structured
-// events with their tracking dictionary, the event store's overflow check);
-// analytics::installPorts(world) registers it through installSessionPort.
+// (CurrentScreenPort) in screen_names.h. The carrier user's id is read from the service
+// layer's carrier sign-on directly.
 #include <string>
 
 #include "platform/runtime/value.h"
 
 namespace melvo {
-
-namespace platform {
-class World;
-}
 
 class ModuleFeedsPort {
  public:
@@ -33,9 +25,9 @@ class ModuleFeedsPort {
   virtual std::string getSectionTypeStringFromEnum(int sectionType) = 0;
 };
 
-class PlayerScreenPort {
+class PlayerScreenStatePort {
  public:
-  virtual ~PlayerScreenPort() = default;
+  virtual ~PlayerScreenStatePort() = default;
   // The player screen's lyrics panel is open.
   virtual bool isLyricsViewOpen() = 0;
   // Position code of the player controls (2 and 3: full screen).
@@ -50,13 +42,6 @@ class LyricsPort {
   virtual bool hasLyrics(const Value& song) = 0;
 };
 
-class CarrierUserPort {
- public:
-  virtual ~CarrierUserPort() = default;
-  // The signed-in carrier user's id; "" when none.
-  virtual std::string getVEKID() = 0;
-};
-
 namespace analytics_ports {
 int typeFor(const Value* section);
 std::string getSectionTypeStringFromEnum(int sectionType);
@@ -64,11 +49,8 @@ bool isLyricsViewOpen();
 int controlsSide();
 bool thumpUpSong();
 bool hasLyrics(const Value* song);
+// The carrier user's id (`SSOZLAUtil getVEKID:` of the saved carrier record); "" when none.
 std::string getVEKID();
-
-// Registers analytics as the launch layer's AnalyticsSessionPort: trackPageView goes to
-// `Util_n::trackPageView(event, trackingDict)`, the overflow check to the event store.
-void installSessionPort(platform::World& world);
 }  // namespace analytics_ports
 
 }  // namespace melvo

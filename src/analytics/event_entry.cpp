@@ -3,17 +3,15 @@
 #include <exception>
 #include <memory>
 
-#include "analytics/analytics_ports.h"
 #include "analytics/data_usage.h"
 #include "analytics/melvo_analytics.h"
 #include "analytics/ssid.h"
-#include "foundation/ciphers.h"
 #include "foundation/device_model.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "service/app_config.h"
 #include "service/data_counters.h"
-#include "service/event_tracking_port.h"
+#include "service/user_cookies.h"
 
 namespace melvo {
 
@@ -21,13 +19,6 @@ namespace {
 
 constexpr const char* kPhonePrefix = "iphone:";
 constexpr const char* kTabletPrefix = "ipad:";
-
-class EventEntryPort final : public EventTrackingPort {
- public:
-  void trackPageView(const std::string& event, const std::optional<std::string>& songId) override {
-    Util::trackPageView(event, songId);
-  }
-};
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
   std::size_t at = 0;
@@ -43,8 +34,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 namespace analytics {
 
 std::string getUsersLoggedInState() {
-  auto* port = platform::World::current().find<LoginStatePort>();
-  return port && port->loggedIn() ? Util::kLoggedIn : Util::kLoggedOut;
+  return UserData::singleton().loggedIn() ? Util::kLoggedIn : Util::kLoggedOut;
 }
 
 std::string getUsersConnectionState() {
@@ -52,11 +42,6 @@ std::string getUsersConnectionState() {
   if (data.explicitOfflineMode()) return Util::kHardOffline;
   if (data.implicitOfflineMode()) return Util::kSoftOffline;
   return Util::kOnline;
-}
-
-void installPorts(platform::World& world) {
-  world.setService<EventTrackingPort>(std::make_shared<EventEntryPort>());
-  analytics_ports::installSessionPort(world);
 }
 
 }  // namespace analytics

@@ -7,16 +7,11 @@
 // the session times, the user state and the connection state are only ever read there.
 // Nothing is reported to the caller and nothing throws.
 //
-// analytics::installPorts(world) registers this entry as the service layer's
-// EventTrackingPort; call it at start-up (tests call it in their fixtures).
+// installAnalytics registers this entry as the service layer's EventTrackingPort.
 #include <optional>
 #include <string>
 
 namespace melvo {
-
-namespace platform {
-class World;
-}
 
 namespace Util {
 inline constexpr const char* kLoggedIn = "logged In";
@@ -35,12 +30,10 @@ void logStat(const std::string& event, const std::string& songId, const std::str
 }  // namespace Util
 
 namespace analytics {
-// "logged In" / "logged Out" as the signed-in user says (LoginStatePort).
+// "logged In" / "logged Out" as the signed-in user (`UserData`) says.
 std::string getUsersLoggedInState();
 // "Hard_Offline", "Soft_Offline" or "Online" as the application state says.
 std::string getUsersConnectionState();
-// Registers the EventTrackingPort of the service layer.
-void installPorts(platform::World& world);
 }  // namespace analytics
 
 }  // namespace melvo

@@ -9,6 +9,7 @@
 #include "foundation/content_port.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "service/app_config.h"
 
@@ -22,8 +23,7 @@ constexpr const char* kPlayerState = "player_state";
 constexpr const char* kCache = "cache";
 
 PlayerLogicPort* player() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<PlayerLogicPort>();
+  return platform::findPort<PlayerLogicPort>("analytics");
 }
 
 // Runs `work` on the main loop: at once when already there, else posted.

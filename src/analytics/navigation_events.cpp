@@ -2,7 +2,7 @@
 
 #include "analytics/screen_names.h"
 #include "analytics/tracking_dict.h"
-#include "foundation/ciphers.h"
+#include "service/user_cookies.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/world.h"
 #include "service/app_data.h"
@@ -48,8 +48,7 @@ Value getAppLaunchParams() {
   out["os_version"] = device.systemVersion();
   out["ctx"] = device.systemName();
   out["network_type"] = AppDataState::getCarrierNameForNetwork();
-  auto* login = world.find<LoginStatePort>();
-  out["logged_in"] = login != nullptr && login->loggedIn();
+  out["logged_in"] = UserData::singleton().loggedIn();
   out["lyrics_enabled"] = settings.isLyricsEnabled();
   return out;
 }

@@ -6,6 +6,7 @@
 #include "foundation/content_port.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/text/locale.h"
 
@@ -164,8 +165,7 @@ std::string getLoginTypeString(int loginType) {
 }
 
 std::shared_ptr<const TrackedScreen> currentTrackedScreen() {
-  if (!platform::World::exists()) return nullptr;
-  auto* port = platform::World::current().find<CurrentScreenPort>();
+  auto* port = platform::findPort<CurrentScreenPort>("analytics");
   if (!port) return nullptr;
   try {
     return port->currentTrackedScreen();

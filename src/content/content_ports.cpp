@@ -1,7 +1,5 @@
 #include "content/content_ports.h"
 
-#include <memory>
-
 #include "content/channel_radio_util.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
@@ -45,10 +43,6 @@ void ContentModelPort::checkIfShortieUpdated(std::uint64_t stamp) {
 }
 void ContentModelPort::checkIfVideoMappingUpdated(std::uint64_t stamp) {
   VideoMappingManager::sharedManager().checkIfVideoMappingUpdated(stamp);
-}
-
-void installPorts(platform::World& world) {
-  world.setService<ContentPort>(std::make_shared<ContentModelPort>());
 }
 
 }  // namespace melvo::content

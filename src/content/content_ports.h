@@ -1,7 +1,6 @@
 #pragma once
 // The content model's side of the ports that lower layers own.
 #include "foundation/content_port.h"
-#include "platform/runtime/world.h"
 
 namespace melvo::content {
 
@@ -32,8 +31,5 @@ class ContentModelPort : public ContentPort {
   void checkIfShortieUpdated(std::uint64_t serverStamp) override;
   void checkIfVideoMappingUpdated(std::uint64_t serverStamp) override;
 };
-
-// Registers the content model's port implementations in the World (call at start-up).
-void installPorts(platform::World& world);
 
 }  // namespace melvo::content

@@ -1,9 +1,11 @@
 #include "content/display_context.h"
 
 #include "foundation/view_type.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "service/app_data.h"
 #include "service/settings.h"
+#include "service/user_cookies.h"
 
 namespace melvo::display_context {
 
@@ -11,8 +13,7 @@ namespace {
 
 template <class Port>
 Port* port() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<Port>();
+  return platform::findPort<Port>("content");
 }
 
 }  // namespace
@@ -57,13 +58,8 @@ Value thirdPartyVideosExtraData() {
 }
 
 Value currentUserData() {
-  auto* p = port<CurrentUserPort>();
-  if (p == nullptr) return Value::object();
-  try {
-    return p->userData();
-  } catch (...) {
-    return Value::object();
-  }
+  if (!platform::World::exists()) return Value::object();
+  return UserData::singleton().userData();
 }
 
 bool isUserPlaylist(const std::string& playlistId) {

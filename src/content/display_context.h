@@ -4,11 +4,11 @@
 // on top, the signed-in user's record, the partner clip data of the now-playing item and the
 // user's own playlists.
 //
-// Preferences and the offline mode come from the service layer's objects of the current World.
-// The rest belongs to layers built above this one; they register small ports here at start-up:
+// Preferences, the offline mode and the signed-in user come from the service layer's objects of
+// the current World. The rest belongs to layers built above this one; they register small ports
+// here at start-up:
 //  - the shell: CurrentViewTypePort (foundation/view_type.h);
 //  - playback: NowPlayingClipPort (`getThirdPartyVideosExtraData` of the player's queue);
-//  - the signed-in user: CurrentUserPort (the user dictionary of the last login or launch);
 //  - the library: UserPlaylistPort (`isUserPlaylist:` of the user's playlists).
 // Without a World or a port every question gets the neutral answer (online, explicit content
 // shown, video shown, screen code 0, no user, no clip data, not the user's playlist).
@@ -25,13 +25,6 @@ class NowPlayingClipPort {
   virtual Value getThirdPartyVideosExtraData() = 0;
 };
 
-class CurrentUserPort {
- public:
-  virtual ~CurrentUserPort() = default;
-  // The signed-in user's dictionary ("username", "firstname", ...); empty when signed out.
-  virtual Value userData() = 0;
-};
-
 class UserPlaylistPort {
  public:
   virtual ~UserPlaylistPort() = default;
@@ -45,6 +38,7 @@ bool disableExplicit();
 bool isVideoEnabled();
 int currentViewType();
 Value thirdPartyVideosExtraData();
+// The signed-in user's dictionary (`UserData userData`: "username", "firstname", ...).
 Value currentUserData();
 bool isUserPlaylist(const std::string& playlistId);
 }  // namespace display_context

@@ -4,8 +4,8 @@
 // level, artists as comma-separated name lists with a name-to-id map ("artistMap") beside
 // them. Records read back from storage pass through here before any accessor reads them.
 //
-// Three decisions differ from the first implementation of this conversion:
-//  - a record that has a title but no old "song" key keeps its title (it used to be blanked);
+// Decisions:
+//  - a record that has a title but no old "song" key keeps its title;
 //  - names are trimmed before they are de-duplicated, and keep the order of the name list, so
 //    "A, B, A" gives two artists, in a stable order;
 //  - music directors get the role "music", the role every music-director reader looks for.

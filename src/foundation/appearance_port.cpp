@@ -1,17 +1,11 @@
 #include "foundation/appearance_port.h"
 
-#include "platform/runtime/log.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/port_lookup.h"
 
 namespace melvo::appearance_port {
 
 void updateUIMode() {
-  if (!platform::World::exists()) return;
-  if (auto* p = platform::World::current().find<AppearancePort>()) {
-    p->updateUIMode();
-    return;
-  }
-  platform::logOnce(platform::LogLevel::Warning, "foundation", "AppearancePort is not registered: the appearance is not re-applied");
+  if (auto* p = platform::findPort<AppearancePort>("foundation")) p->updateUIMode();
 }
 
 }  // namespace melvo::appearance_port

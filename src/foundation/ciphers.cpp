@@ -10,6 +10,7 @@
 #include "platform/crypto/cipher.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/random.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 
@@ -131,8 +132,7 @@ std::optional<std::string> hashedISU() {
 }
 
 std::string getEncryptedUidFrom(const Value* user) {
-  if (!platform::World::exists()) return {};
-  auto* login = platform::World::current().find<LoginStatePort>();
+  auto* login = platform::findPort<LoginStatePort>("foundation");
   if (login == nullptr || !login->loggedIn()) return {};
   if (!isNonEmptyDictionary(user)) return {};
   const Value* uid = get(user, kEncUidKey);

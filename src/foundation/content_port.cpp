@@ -2,13 +2,13 @@
 
 #include <exception>
 
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 
 namespace melvo::content_port {
 
 ContentPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<ContentPort>();
+  return platform::findPort<ContentPort>("foundation");
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // The content model sits above the foundation, yet foundation, service and analytics code
 // needs a handful of its record readers (ids, titles, media types, playability) and two of its
 // refresh triggers. ContentPort is that narrow interface: the content library implements it
-// and registers it in the World at start-up (content::installPorts); lower layers call the
+// and registers it in the World at start-up (installContent); lower layers call the
 // forwarding functions in namespace content_port, which answer neutrally ("" / 0 / false /
 // empty object / no-op) when no content model is registered.
 //

@@ -119,7 +119,7 @@ const std::vector<Family>& families() {
   return table;
 }
 
-// The consumption-name dictionary. The row "iPhone9" of the original table can never match
+// The consumption-name dictionary. A row "iPhone9" could never match
 // (an iPhone 7 reports "iPhone9,1" or "iPhone9,3"); those two identifiers are named "iPhone 7"
 // instead, as the model-name table names them.
 const std::map<std::string, std::string, std::less<>>& consumptionTable() {

@@ -1,5 +1,6 @@
 #include "foundation/page_sizes.h"
 
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 
 namespace melvo::Util_n {
@@ -9,7 +10,7 @@ constexpr int kStatusCellular = 1;
 constexpr int kStatusWiFi = 2;
 
 PageSizes current() {
-  NetworkStatePort* port = platform::World::exists() ? platform::World::current().find<NetworkStatePort>() : nullptr;
+  NetworkStatePort* port = platform::findPort<NetworkStatePort>("foundation");
   if (port == nullptr) return pageSizesFor(-1, "");
   const int status = port->getNetworkStatus();
   return pageSizesFor(status, status == kStatusCellular ? port->getCurrentNetworkType() : std::string());

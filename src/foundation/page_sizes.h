@@ -10,8 +10,8 @@
 //
 // The network status (-1 undetermined, 0 none, 1 cellular, 2 Wi-Fi) and the cellular generation
 // text ("2G", "3G", "CDMA", "LTE" or "") belong to the application state of the service layer,
-// which registers NetworkStatePort in the World (installAppDataPorts, and on first use of the
-// application state). Without it the device counts as undetermined.
+// which registers NetworkStatePort in the World (installService). Without it the device counts
+// as undetermined.
 #include <string>
 #include <string_view>
 

@@ -1,12 +1,12 @@
 #include "foundation/shell_port.h"
 
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 
 namespace melvo::shell_port {
 
 ShellPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<ShellPort>();
+  return platform::findPort<ShellPort>("foundation");
 }
 
 bool hasCurrentVC() {

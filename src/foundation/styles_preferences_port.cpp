@@ -1,12 +1,12 @@
 #include "foundation/styles_preferences_port.h"
 
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 
 namespace melvo::styles_preferences {
 
 StylesPreferencesPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<StylesPreferencesPort>();
+  return platform::findPort<StylesPreferencesPort>("foundation");
 }
 
 bool isDarkMode() {

@@ -9,6 +9,7 @@
 #include "foundation/value_guards.h"
 #include "platform/crypto/random.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/text/locale.h"
 
@@ -99,10 +100,7 @@ std::string displayName(const Value* user, bool withLastName, bool showEmail) {
 }  // namespace
 
 namespace signed_in_user {
-SignedInUserPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<SignedInUserPort>();
-}
+SignedInUserPort* current() { return platform::findPort<SignedInUserPort>("foundation"); }
 std::string getLoggedInUserName() {
   auto* p = current();
   return p != nullptr ? p->getLoggedInUserName() : std::string();

@@ -7,7 +7,7 @@
 // question goes through CurrentViewTypePort: the shell registers it in the World at start-up
 // (world.setService<CurrentViewTypePort>(...)); without it the answer is 0, a screen without a
 // code of its own.
-#include "platform/runtime/world.h"
+#include "platform/runtime/port_lookup.h"
 
 namespace melvo {
 
@@ -74,8 +74,7 @@ class CurrentViewTypePort {
 namespace view_type {
 // The current screen's code through the registered port; 0 without a World or a port.
 inline int current() {
-  if (!platform::World::exists()) return ViewType::None;
-  auto* port = platform::World::current().find<CurrentViewTypePort>();
+  auto* port = platform::findPort<CurrentViewTypePort>("foundation");
   if (port == nullptr) return ViewType::None;
   try {
     return port->currentViewType();

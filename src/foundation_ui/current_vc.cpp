@@ -1,5 +1,6 @@
 #include "foundation_ui/current_vc.h"
 
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -46,14 +47,10 @@ ViewControllerPtr followPresentedNC(AppDelegatePort& app, ViewControllerPtr nav)
 
 namespace Util_n {
 
-AppDelegatePort* appDel() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<AppDelegatePort>();
-}
+AppDelegatePort* appDel() { return platform::findPort<AppDelegatePort>("foundation_ui"); }
 
 long appState() {
-  if (!platform::World::exists()) return 0;
-  auto* port = platform::World::current().find<AppStatePort>();
+  auto* port = platform::findPort<AppStatePort>("foundation_ui");
   return port ? port->melvoAppState() : 0;
 }
 

@@ -6,9 +6,11 @@
 // window. Main thread only.
 //
 // The application object (the shell) registers AppDelegatePort in the World; the service
-// layer registers AppStatePort. Without them the lookups answer nothing (and 0).
+// layer registers AppStatePort (foundation/app_state_port.h). Without them the lookups answer
+// nothing (and 0).
 #include <memory>
 
+#include "foundation/app_state_port.h"
 #include "platform/ui/view_controller.h"
 
 namespace melvo {
@@ -35,13 +37,6 @@ class AppDelegatePort {
   // navigation controller.
   virtual bool isSystemScreen(const platform::ViewController& vc);
   virtual bool isSystemNavigationController(const platform::ViewController& vc);
-};
-
-// The application state code of the service layer's application data.
-class AppStatePort {
- public:
-  virtual ~AppStatePort() = default;
-  virtual long melvoAppState() = 0;
 };
 
 namespace Util_n {

@@ -2,6 +2,7 @@
 
 #include "foundation_ui/text_styles.h"
 #include "platform/graphics/path.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view.h"
@@ -21,8 +22,7 @@ double featureMetaTopMargin(platform::CGFloat rootWidth) {
 
 double heightFor(unsigned code) {
   if (code > kLastCode || !platform::World::exists()) return 0;
-  auto& world = platform::World::current();
-  if (auto* port = world.find<LayoutMetricsPort>()) {
+  if (auto* port = platform::findPort<LayoutMetricsPort>("foundation_ui")) {
     try {
       return port->heightFor(code);
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "foundation_ui/layout_constants.h"
 #include "foundation/styles_preferences_port.h"
 #include "foundation_ui/text_measure.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
@@ -154,12 +155,10 @@ std::shared_ptr<platform::Button> Styles_n::newHighlightedRightNavItem(
 }
 
 platform::CGFloat nav_bar_metrics::navBarHeight(const platform::ViewController* screen) {
-  if (platform::World::exists()) {
-    if (auto* port = platform::World::current().find<NavBarMetricsPort>()) {
-      try {
-        if (auto h = port->navBarHeight(screen)) return *h;
-      } catch (...) {
-      }
+  if (auto* port = platform::findPort<NavBarMetricsPort>("foundation_ui")) {
+    try {
+      if (auto h = port->navBarHeight(screen)) return *h;
+    } catch (...) {
     }
   }
   return kDefaultNavBarHeight;

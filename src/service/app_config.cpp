@@ -12,7 +12,7 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/text/locale.h"
 #include "service/config_cookies.h"
-#include "service/config_launch_data_port.h"
+#include "service/data_manager.h"
 #include "service/data_counters.h"
 
 namespace melvo {
@@ -107,36 +107,31 @@ bool isNothing(const Value* id) {
 
 }  // namespace
 
-// ---- the launch-data port
+// ---- the launch data, as the launch data holder keeps it
 
 namespace config_launch_data {
-ConfigLaunchDataPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<ConfigLaunchDataPort>();
+namespace {
+std::vector<std::string> stringsOf(const Value& list) {
+  std::vector<std::string> out;
+  if (!list.is_array()) return out;
+  for (const auto& v : list) {
+    if (Util::isNonEmptyString(v)) out.push_back(v.get<std::string>());
+  }
+  return out;
 }
-Value getLaunchData() {
-  auto* p = current();
-  Value v = p != nullptr ? p->getLaunchData() : Value::object();
-  return v.is_object() ? v : Value::object();
-}
+}  // namespace
+
+Value getLaunchData() { return DataManager::sharedManager().getLaunchData(); }
 Value getGlobalConfig() {
   const Value launch = getLaunchData();
   const Value* g = Util::get(launch, kGlobalConfigKey);
   return g != nullptr && g->is_object() ? *g : Value::object();
 }
 std::vector<std::string> getSupportedRadioLanguages() {
-  auto* p = current();
-  return p != nullptr ? p->getSupportedRadioLanguages() : std::vector<std::string>{};
+  return stringsOf(DataManager::sharedManager().getSupportedRadioLanguages());
 }
-std::vector<std::string> getSupportedLanguages() {
-  auto* p = current();
-  return p != nullptr ? p->getSupportedLanguages() : std::vector<std::string>{};
-}
-Value getTop15s() {
-  auto* p = current();
-  Value v = p != nullptr ? p->getTop15s() : Value::object();
-  return v.is_object() ? v : Value::object();
-}
+std::vector<std::string> getSupportedLanguages() { return stringsOf(DataManager::sharedManager().getSupportedLanguages()); }
+Value getTop15s() { return DataManager::sharedManager().getTop15s(); }
 }  // namespace config_launch_data
 
 // ---- AppData

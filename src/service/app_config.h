@@ -5,12 +5,14 @@
 // radio, surprise-me and weekly top-songs lists of the launch data, the crossfade settings,
 // the debug switches, the upgrade rule, the feature flags of the launch data with their
 // persisted copies, and plain properties shared with other parts of the system. The state side
-// (reachability, offline modes, the carrier user) joins this class.
+// (reachability, offline modes, the carrier user) is driven by `AppDataState`
+// (service/app_data.h) through the state fields kept here.
 //
 // One instance per World: AppData::getSingleton().
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/value.h"
@@ -23,14 +25,6 @@ class World;
 
 inline constexpr const char* kCrossfadeStateChangeNotification = "com.melvo.crossfade.statechange";
 inline constexpr const char* kCrashlyticsDebugNotification = "com.melvo.crashlytics.debug";
-
-#define MELVO_APPDATA_PROPERTY(Type, name, Setter, initial) \
- public:                                                    \
-  Type name() const { return name##_; }                     \
-  void Setter(Type value) { name##_ = std::move(value); }   \
-                                                            \
- private:                                                   \
-  Type name##_ = initial;
 
 class AppData {
  public:
@@ -116,47 +110,105 @@ class AppData {
   bool isCrossFadeOn() const { return isCrossFadeOn_; }
 
   // ---- plain properties
-  MELVO_APPDATA_PROPERTY(bool, dataReady, setDataReady, false)
-  MELVO_APPDATA_PROPERTY(bool, reachabilityReady, setReachabilityReady, false)
-  MELVO_APPDATA_PROPERTY(bool, isDownloading, setIsDownloading, false)
-  MELVO_APPDATA_PROPERTY(std::int32_t, songsLeft, setSongsLeft, 0)
-  MELVO_APPDATA_PROPERTY(bool, carriersAvailable, setCarriersAvailable, false)
-  MELVO_APPDATA_PROPERTY(std::int32_t, requestedSongs, setRequestedSongs, 0)
-  MELVO_APPDATA_PROPERTY(bool, af_enabled, setAf_enabled, false)
-  MELVO_APPDATA_PROPERTY(bool, crossFadeEnabledFromBE, setCrossFadeEnabledFromBE, false)
-  MELVO_APPDATA_PROPERTY(bool, explicitOfflineMode, setExplicitOfflineMode, false)
-  MELVO_APPDATA_PROPERTY(bool, implicitOfflineMode, setImplicitOfflineMode, false)
-  MELVO_APPDATA_PROPERTY(bool, radioMode, setRadioMode, false)
-  MELVO_APPDATA_PROPERTY(bool, appLaunched, setAppLaunched, false)
-  MELVO_APPDATA_PROPERTY(bool, internetReach, setInternetReach, false)
-  MELVO_APPDATA_PROPERTY(std::string, trackingServer, setTrackingServer, "")
-  MELVO_APPDATA_PROPERTY(std::string, shareModalVariant, setShareModalVariant, "")
-  MELVO_APPDATA_PROPERTY(std::string, shareTriggerVariant, setShareTriggerVariant, "")
-  MELVO_APPDATA_PROPERTY(bool, vek_analytics_enabled, setVek_analytics_enabled, false)
-  MELVO_APPDATA_PROPERTY(bool, cleverTap_enabled, setCleverTap_enabled, true)
-  MELVO_APPDATA_PROPERTY(bool, isAppUpgrade, setIsAppUpgrade, false)
-  MELVO_APPDATA_PROPERTY(bool, isVekUpdateRequireOnAppUpgrade, setIsVekUpdateRequireOnAppUpgrade, false)
-  MELVO_APPDATA_PROPERTY(bool, force_https, setForce_https, false)
-  MELVO_APPDATA_PROPERTY(bool, dolby_enabled, setDolby_enabled, false)
-  MELVO_APPDATA_PROPERTY(bool, homepod_enabled, setHomepod_enabled, false)
-  MELVO_APPDATA_PROPERTY(bool, deletemsisdn, setDeletemsisdn, false)
-  MELVO_APPDATA_PROPERTY(bool, hackcrbt, setHackcrbt, false)
-  MELVO_APPDATA_PROPERTY(bool, hackssolib, setHackssolib, false)
-  MELVO_APPDATA_PROPERTY(Value, nowPlaying, setNowPlaying, Value::object())
-  MELVO_APPDATA_PROPERTY(std::int64_t, melvoAppState, setMelvoAppState, 0)
-  MELVO_APPDATA_PROPERTY(bool, eventLogEnabled, setEventLogEnabled, false)
+  bool dataReady() const { return dataReady_; }
+  void setDataReady(bool value) { dataReady_ = value; }
+  bool reachabilityReady() const { return reachabilityReady_; }
+  void setReachabilityReady(bool value) { reachabilityReady_ = value; }
+  bool isDownloading() const { return isDownloading_; }
+  void setIsDownloading(bool value) { isDownloading_ = value; }
+  std::int32_t songsLeft() const { return songsLeft_; }
+  void setSongsLeft(std::int32_t value) { songsLeft_ = value; }
+  bool carriersAvailable() const { return carriersAvailable_; }
+  void setCarriersAvailable(bool value) { carriersAvailable_ = value; }
+  std::int32_t requestedSongs() const { return requestedSongs_; }
+  void setRequestedSongs(std::int32_t value) { requestedSongs_ = value; }
+  bool af_enabled() const { return af_enabled_; }
+  void setAf_enabled(bool value) { af_enabled_ = value; }
+  bool crossFadeEnabledFromBE() const { return crossFadeEnabledFromBE_; }
+  void setCrossFadeEnabledFromBE(bool value) { crossFadeEnabledFromBE_ = value; }
+  bool explicitOfflineMode() const { return explicitOfflineMode_; }
+  void setExplicitOfflineMode(bool value) { explicitOfflineMode_ = value; }
+  bool implicitOfflineMode() const { return implicitOfflineMode_; }
+  void setImplicitOfflineMode(bool value) { implicitOfflineMode_ = value; }
+  bool radioMode() const { return radioMode_; }
+  void setRadioMode(bool value) { radioMode_ = value; }
+  bool appLaunched() const { return appLaunched_; }
+  void setAppLaunched(bool value) { appLaunched_ = value; }
+  bool internetReach() const { return internetReach_; }
+  void setInternetReach(bool value) { internetReach_ = value; }
+  std::string trackingServer() const { return trackingServer_; }
+  void setTrackingServer(std::string value) { trackingServer_ = std::move(value); }
+  std::string shareModalVariant() const { return shareModalVariant_; }
+  void setShareModalVariant(std::string value) { shareModalVariant_ = std::move(value); }
+  std::string shareTriggerVariant() const { return shareTriggerVariant_; }
+  void setShareTriggerVariant(std::string value) { shareTriggerVariant_ = std::move(value); }
+  bool vek_analytics_enabled() const { return vek_analytics_enabled_; }
+  void setVek_analytics_enabled(bool value) { vek_analytics_enabled_ = value; }
+  bool cleverTap_enabled() const { return cleverTap_enabled_; }
+  void setCleverTap_enabled(bool value) { cleverTap_enabled_ = value; }
+  bool isAppUpgrade() const { return isAppUpgrade_; }
+  void setIsAppUpgrade(bool value) { isAppUpgrade_ = value; }
+  bool isVekUpdateRequireOnAppUpgrade() const { return isVekUpdateRequireOnAppUpgrade_; }
+  void setIsVekUpdateRequireOnAppUpgrade(bool value) { isVekUpdateRequireOnAppUpgrade_ = value; }
+  bool force_https() const { return force_https_; }
+  void setForce_https(bool value) { force_https_ = value; }
+  bool dolby_enabled() const { return dolby_enabled_; }
+  void setDolby_enabled(bool value) { dolby_enabled_ = value; }
+  bool homepod_enabled() const { return homepod_enabled_; }
+  void setHomepod_enabled(bool value) { homepod_enabled_ = value; }
+  bool deletemsisdn() const { return deletemsisdn_; }
+  void setDeletemsisdn(bool value) { deletemsisdn_ = value; }
+  bool hackcrbt() const { return hackcrbt_; }
+  void setHackcrbt(bool value) { hackcrbt_ = value; }
+  bool hackssolib() const { return hackssolib_; }
+  void setHackssolib(bool value) { hackssolib_ = value; }
+  Value nowPlaying() const { return nowPlaying_; }
+  void setNowPlaying(Value value) { nowPlaying_ = std::move(value); }
+  std::int64_t melvoAppState() const { return melvoAppState_; }
+  void setMelvoAppState(std::int64_t value) { melvoAppState_ = value; }
+  bool eventLogEnabled() const { return eventLogEnabled_; }
+  void setEventLogEnabled(bool value) { eventLogEnabled_ = value; }
   // Whether a carrier user is available (kept by the state side; the caller-tune feature
   // follows it).
-  MELVO_APPDATA_PROPERTY(bool, vekUserAvailable, setVekUserAvailable, false)
+  bool vekUserAvailable() const { return vekUserAvailable_; }
+  void setVekUserAvailable(bool value) { vekUserAvailable_ = value; }
 
  private:
   platform::World& world_;
+  bool dataReady_ = false;
+  bool reachabilityReady_ = false;
+  bool isDownloading_ = false;
+  std::int32_t songsLeft_ = 0;
+  bool carriersAvailable_ = false;
+  std::int32_t requestedSongs_ = 0;
+  bool af_enabled_ = false;
+  bool crossFadeEnabledFromBE_ = false;
+  bool explicitOfflineMode_ = false;
+  bool implicitOfflineMode_ = false;
+  bool radioMode_ = false;
+  bool appLaunched_ = false;
+  bool internetReach_ = false;
+  std::string trackingServer_ = "";
+  std::string shareModalVariant_ = "";
+  std::string shareTriggerVariant_ = "";
+  bool vek_analytics_enabled_ = false;
+  bool cleverTap_enabled_ = true;
+  bool isAppUpgrade_ = false;
+  bool isVekUpdateRequireOnAppUpgrade_ = false;
+  bool force_https_ = false;
+  bool dolby_enabled_ = false;
+  bool homepod_enabled_ = false;
+  bool deletemsisdn_ = false;
+  bool hackcrbt_ = false;
+  bool hackssolib_ = false;
+  Value nowPlaying_ = Value::object();
+  std::int64_t melvoAppState_ = 0;
+  bool eventLogEnabled_ = false;
+  bool vekUserAvailable_ = false;
   bool updateVekRequired_ = false;
   double lastRegisterDeviceTime_ = -1;
   bool isCrossFadeOn_ = false;
 };
-
-#undef MELVO_APPDATA_PROPERTY
 
 namespace Util_n {
 // The experiments of the launch data for the event upload: [{"exp_id", "variant"}...], one per

@@ -3,7 +3,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "foundation/page_sizes.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/timer.h"
@@ -15,6 +14,8 @@
 #include "service/data_counters.h"
 #include "service/event_tracking_port.h"
 #include "service/network_wrapper.h"
+#include "service/search_socket.h"
+#include "service/vek_user_manager.h"
 #include "foundation/value_guards.h"
 
 namespace melvo {
@@ -23,12 +24,6 @@ using platform::RadioAccessTechnology;
 using platform::Telephony;
 
 namespace {
-
-class AppDataNetworkState final : public NetworkStatePort {
- public:
-  int getNetworkStatus() override { return AppDataState::getNetworkStatus(); }
-  std::string getCurrentNetworkType() override { return AppDataState::getCurrentNetworkType(); }
-};
 
 // The major system version ("14.2" gives 14); 0 when unreadable.
 int systemMajorVersion() {
@@ -67,13 +62,7 @@ std::optional<platform::CarrierProvider> currentProvider() {
 
 }  // namespace
 
-void installAppDataPorts(platform::World& world) {
-  if (world.find<NetworkStatePort>() == nullptr) {
-    world.setService<NetworkStatePort>(std::make_shared<AppDataNetworkState>());
-  }
-}
-
-AppDataState::AppDataState(platform::World& world) : world_(world) { installAppDataPorts(world); }
+AppDataState::AppDataState(platform::World& world) : world_(world) {}
 
 AppDataState::~AppDataState() {
   if (offlineTimer_) offlineTimer_->invalidate();
@@ -135,7 +124,7 @@ void AppDataState::processReachability(int status, bool forceHandle) {
     appData().setReachabilityReady(true);
     observeValueForKeyPath();
   }
-  app_ports::processSocketReachability(status);
+  WebSocketMelvo::sharedManager().processReachability(status);
 }
 
 void AppDataState::observeValueForKeyPath() {
@@ -151,7 +140,7 @@ void AppDataState::fetchInitData() {
   app_ports::fetchBrowsepageData();
 }
 
-void AppDataState::vekUserChanged() { appData().setVekUserAvailable(app_ports::isVekUserAvailable()); }
+void AppDataState::vekUserChanged() { appData().setVekUserAvailable(VekUserManager::sharedManager().isVekUserAvailable()); }
 
 void AppDataState::monitorCanUseCellularData() {
   if (Telephony::shared().restrictedState() != platform::CellularDataRestriction::Restricted) return;

@@ -146,8 +146,4 @@ class AppDataState {
   platform::NotificationCenter::Token vekUserObserver_;
 };
 
-// Registers the application state's answers to the foundation's NetworkStatePort (page sizes).
-// Done by the first AppDataState::getSingleton() as well.
-void installAppDataPorts(platform::World& world);
-
 }  // namespace melvo

@@ -1,14 +1,13 @@
 #include "service/app_data_ports.h"
 
-#include "platform/runtime/world.h"
+#include "platform/runtime/port_lookup.h"
 
 namespace melvo::app_ports {
 
 namespace {
 template <class P>
 P* port() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<P>();
+  return platform::findPort<P>("service");
 }
 }  // namespace
 
@@ -72,13 +71,6 @@ void parseHomeData(const Value& home, bool isLocal) {
 
 void setCarrier(const std::string& carrierName) {
   if (auto* p = port<ApplicationPort>()) p->setCarrier(carrierName);
-}
-bool isVekUserAvailable() {
-  auto* p = port<VekUserPort>();
-  return p != nullptr && p->isVekUserAvailable();
-}
-void processSocketReachability(int networkStatus) {
-  if (auto* p = port<SearchSocketPort>()) p->processReachability(networkStatus);
 }
 
 }  // namespace melvo::app_ports

@@ -1,8 +1,8 @@
 #pragma once
 // What the application state, the reply helpers and the cookie handler need of code built above
 // the service layer: the alert layer, the streamer, the library, the caller-tune manager, the
-// launch configuration and data holder, the application object, the carrier user and the search
-// socket. Each is a small port: the layer that answers it registers an implementation in the
+// launch configuration and data holder, and the application object. Each is a small port: the
+// layer that answers it registers an implementation in the
 // World at start-up (world.setService<Port>(...)); the forwarders below answer neutrally
 // (nothing happens, empty answers) when none is registered. Tests register recording fakes.
 //
@@ -84,20 +84,6 @@ class ApplicationPort {
   virtual void setCarrier(const std::string& carrierName) = 0;
 };
 
-// The carrier user (`VekUserManager`).
-class VekUserPort {
- public:
-  virtual ~VekUserPort() = default;
-  virtual bool isVekUserAvailable() = 0;
-};
-
-// The search websocket (`WebSocketMelvo`).
-class SearchSocketPort {
- public:
-  virtual ~SearchSocketPort() = default;
-  virtual void processReachability(int networkStatus) = 0;
-};
-
 namespace app_ports {
 void simpleAlert(const std::string& text, int type);
 void actionAlert(const std::string& title, const std::string& subtitle, const Value& buttons, int type);
@@ -122,8 +108,6 @@ Value getSavedHomeData();
 void parseHomeData(const Value& home, bool isLocal);
 
 void setCarrier(const std::string& carrierName);
-bool isVekUserAvailable();
-void processSocketReachability(int networkStatus);
 }  // namespace app_ports
 
 }  // namespace melvo

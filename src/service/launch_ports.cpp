@@ -1,18 +1,8 @@
 #include "service/launch_ports.h"
 
-#include <memory>
-
-#include "foundation/ciphers.h"
-#include "foundation/user_names_port.h"
 #include "foundation/value_guards.h"
-#include "platform/runtime/world.h"
-#include "service/app_data_ports.h"
-#include "service/config_launch_data_port.h"
-#include "service/data_manager.h"
+#include "platform/runtime/port_lookup.h"
 #include "service/event_tracking_port.h"
-#include "service/launch_config.h"
-#include "service/user_cookies.h"
-#include "service/vek_user_manager.h"
 
 namespace melvo {
 
@@ -20,82 +10,12 @@ namespace {
 
 template <class Port>
 Port* port() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<Port>();
+  return platform::findPort<Port>("service");
 }
 
 constexpr const char* kVekEventKey = "vekEvent";
 
-std::vector<std::string> stringsOf(const Value& list) {
-  std::vector<std::string> out;
-  if (!list.is_array()) return out;
-  for (const auto& v : list) {
-    if (Util::isNonEmptyString(v)) out.push_back(v.get<std::string>());
-  }
-  return out;
-}
-
-// ---- this layer's answers to the ports lower code and the application state call
-
-class LaunchFetchAnswer final : public LaunchFetchPort {
- public:
-  void createSingletons() override {
-    MelvoDefaultConfig::sharedDefaultConfig();
-    DataManager::sharedManager();
-  }
-  void refreshAsyncDefaultConfigAtAppLaunch() override {
-    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfigAtAppLaunch();
-  }
-  void refreshAsyncDefaultConfig(bool refresh) override {
-    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(refresh);
-  }
-  void fetchBrowsepageData() override { DataManager::sharedManager().fetchBrowsepageData(); }
-  void loadOfflineConfig() override { MelvoDefaultConfig::sharedDefaultConfig().loadOfflineConfig(); }
-  Value getSavedLaunchData() override { return DataManager::getSavedLaunchData().value_or(Value::object()); }
-  Value getSavedHomeData() override { return DataManager::getSavedHomeData().value_or(Value::object()); }
-  void parseHomeData(const Value& home, bool isLocal) override {
-    DataManager::sharedManager().parseHomepageData(home, isLocal);
-  }
-};
-
-class LaunchDataAnswer final : public ConfigLaunchDataPort {
- public:
-  Value getLaunchData() override { return DataManager::sharedManager().getLaunchData(); }
-  std::vector<std::string> getSupportedRadioLanguages() override {
-    return stringsOf(DataManager::sharedManager().getSupportedRadioLanguages());
-  }
-  std::vector<std::string> getSupportedLanguages() override {
-    return stringsOf(DataManager::sharedManager().getSupportedLanguages());
-  }
-  Value getTop15s() override { return DataManager::sharedManager().getTop15s(); }
-};
-
-class VekUserAnswer final : public VekUserPort {
- public:
-  bool isVekUserAvailable() override { return VekUserManager::sharedManager().isVekUserAvailable(); }
-};
-
-class SignedInAnswer final : public LoginStatePort, public SignedInUserPort {
- public:
-  bool loggedIn() override { return UserData::singleton().loggedIn(); }
-  std::string getLoggedInUserName() override { return UserData::singleton().getLoggedInUserName(); }
-};
-
-template <class Port>
-void registerIfAbsent(platform::World& world, std::shared_ptr<Port> answer) {
-  if (world.find<Port>() == nullptr) world.setService<Port>(std::move(answer));
-}
-
 }  // namespace
-
-void installSessionPorts(platform::World& world) {
-  registerIfAbsent<LaunchFetchPort>(world, std::make_shared<LaunchFetchAnswer>());
-  registerIfAbsent<ConfigLaunchDataPort>(world, std::make_shared<LaunchDataAnswer>());
-  registerIfAbsent<VekUserPort>(world, std::make_shared<VekUserAnswer>());
-  auto signedIn = std::make_shared<SignedInAnswer>();
-  registerIfAbsent<LoginStatePort>(world, std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
-  registerIfAbsent<SignedInUserPort>(world, std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
-}
 
 namespace launch_ports {
 
@@ -141,16 +61,16 @@ void checkIfVekTuneChanged(std::uint64_t serverStamp) {
 }
 
 void processPendingCallbacks() {
-  if (auto* p = port<AppDelegatePort>()) p->processPendingCallbacks();
+  if (auto* p = port<AppSessionPort>()) p->processPendingCallbacks();
 }
 void prepareForWatchApp() {
-  if (auto* p = port<AppDelegatePort>()) p->prepareForWatchApp();
+  if (auto* p = port<AppSessionPort>()) p->prepareForWatchApp();
 }
 void throwConnectionError(int code) {
-  if (auto* p = port<AppDelegatePort>()) p->throwConnectionError(code);
+  if (auto* p = port<AppSessionPort>()) p->throwConnectionError(code);
 }
 void showHomeFirstTab() {
-  if (auto* p = port<AppDelegatePort>()) p->showHomeFirstTab();
+  if (auto* p = port<AppSessionPort>()) p->showHomeFirstTab();
 }
 
 Value getRecentlyPlayedEntries() {

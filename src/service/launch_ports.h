@@ -10,11 +10,6 @@
 // The short-video and video-mapping refreshers are reached through the content model's
 // ContentPort (foundation/content_port.h).
 //
-// installSessionPorts(world) registers this layer's own answers to the ports that lower code
-// and the application state call: LaunchFetchPort and ConfigLaunchDataPort (launch
-// configuration and data holder), VekUserPort (carrier sign-on), LoginStatePort and
-// SignedInUserPort (signed-in user). Call it at start-up, before AppDataState::explicitInit().
-//
 // Everything here is called on the main thread.
 #include <cstdint>
 #include <string>
@@ -23,10 +18,6 @@
 #include "platform/runtime/value.h"
 
 namespace melvo {
-
-namespace platform {
-class World;
-}
 
 // The library (`MyLibrarySyncManager`, `UserPlaylistManager`, `MyLibraryImageCachedManager`,
 // `PlaylistUtil`).
@@ -63,9 +54,9 @@ class VekTuneRefreshPort {
 };
 
 // The application object (`MelvoSDKDelegate`).
-class AppDelegatePort {
+class AppSessionPort {
  public:
-  virtual ~AppDelegatePort() = default;
+  virtual ~AppSessionPort() = default;
   // Both run after every home parse.
   virtual void processPendingCallbacks() = 0;
   virtual void prepareForWatchApp() = 0;
@@ -124,9 +115,5 @@ inline void trackPageView(const std::string& event, const Value& trackingDict) {
 }
 void checkToRemoveDBOnDataOverflow();
 }  // namespace launch_ports
-
-// Registers LaunchFetchPort, ConfigLaunchDataPort, VekUserPort, LoginStatePort and
-// SignedInUserPort (each only when nothing is registered for it yet).
-void installSessionPorts(platform::World& world);
 
 }  // namespace melvo

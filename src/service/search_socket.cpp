@@ -12,6 +12,7 @@
 #include "platform/device/device_info.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
 #include "platform/text/locale.h"
@@ -147,32 +148,18 @@ bool isCurrentAutocompleteReply(const AutocompleteReply& reply, double lastAppli
 
 namespace {
 
-class SearchSocketForwarder : public SearchSocketPort {
- public:
-  void processReachability(int networkStatus) override {
-    WebSocketMelvo::sharedManager().processReachability(networkStatus);
-  }
-};
-
 bool isSearchScreenOnTop() {
-  auto* port = platform::World::current().find<SearchScreenPort>();
+  auto* port = platform::findPort<SearchScreenPort>("service");
   return port != nullptr && port->isSearchScreenOnTop();
 }
 
 }  // namespace
-
-void installSearchSocketPorts(platform::World& world) {
-  if (world.find<SearchSocketPort>() == nullptr) {
-    world.setService<SearchSocketPort>(std::make_shared<SearchSocketForwarder>());
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // WebSocketMelvo
 
 WebSocketMelvo::WebSocketMelvo(platform::World& world) : world_(world) {
   host_.bundleIdentifier = api_url::kHostApplicationIdentifier;
-  installSearchSocketPorts(world);
 }
 
 WebSocketMelvo::~WebSocketMelvo() {

@@ -14,7 +14,7 @@
 //   reply    {"action": "search", "resp": "<reply dictionary as JSON text>", "token": "..."}
 // The client does not match replies to requests: consumers use the echoed token.
 //
-// Decisions beyond the original behaviour:
+// Decisions:
 // - The socket URL is "wss://" + the socket host; a socket host written with its scheme
 //   ("ws://127.0.0.1:8081", "wss://...") is used as it is, and plain ws only ever reaches
 //   loopback hosts (the local service, tests).
@@ -129,8 +129,7 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
   WebSocketMelvo(const WebSocketMelvo&) = delete;
   WebSocketMelvo& operator=(const WebSocketMelvo&) = delete;
 
-  // The current World's instance (created on first use; it also registers itself as the
-  // application state's SearchSocketPort when none is registered).
+  // The current World's instance (created on first use).
   static WebSocketMelvo& sharedManager();
 
   // Stops both timers; keeps an open connection, else replaces the connection by a new one.
@@ -199,7 +198,5 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
   HostApplication host_;
 };
 
-// Registers WebSocketMelvo as the application state's SearchSocketPort (when none is).
-void installSearchSocketPorts(platform::World& world);
 
 }  // namespace melvo

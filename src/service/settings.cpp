@@ -68,23 +68,7 @@ std::string todayAt(int hour) {
   }
 }
 
-// Forwards the palette's and greeting's questions to the World's Settings.
-class SettingsStylesAdapter : public StylesPreferencesPort {
- public:
-  bool isDarkMode() override { return Settings::singleton().isDarkMode(); }
-  void setIsDarkMode(bool v) override { Settings::singleton().setIsDarkMode(v); }
-  void storeBool(bool v, int key) override { Settings::singleton().storeBool(v, key); }
-  std::string homeGreeting() override { return Settings::singleton().homeGreeting(); }
-  void setHomeGreeting(const std::string& g) override { Settings::singleton().setHomeGreeting(g); }
-};
-
 }  // namespace
-
-void installSettingsPorts(World& world) {
-  if (world.find<StylesPreferencesPort>() == nullptr) {
-    world.setService<StylesPreferencesPort>(std::make_shared<SettingsStylesAdapter>());
-  }
-}
 
 Settings::Settings(World& world) : world_(world), defaults_(platform::UserDefaults::standard()) {
   initialized_ = true;
@@ -119,12 +103,7 @@ Settings::Settings(World& world) : world_(world), defaults_(platform::UserDefaul
 
 Settings::~Settings() { stopAutoModeTimer(); }
 
-Settings& Settings::singleton() {
-  auto& world = World::current();
-  auto& s = world.service<Settings>();
-  installSettingsPorts(world);
-  return s;
-}
+Settings& Settings::singleton() { return World::current().service<Settings>(); }
 
 std::string Settings::keyFor(int index) {
   if (static_cast<unsigned>(index) >= kKeys.size()) return kCatchKey;

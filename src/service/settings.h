@@ -6,7 +6,7 @@
 // the home greeting). Toggles persist the new value and announce it with notifications.
 //
 // One instance per World (Settings::singleton()). It also serves the palette and the greeting
-// through StylesPreferencesPort, registered by installSettingsPorts() (and on first use).
+// through StylesPreferencesPort, which installService registers.
 //
 // Cloud mirroring never lets a key missing in the cloud overwrite the local value: the
 // cloud copy wins only when it exists.
@@ -149,9 +149,5 @@ class Settings : public StylesPreferencesPort {
   platform::CloudStore* keyStore_ = nullptr;
   std::string homeGreeting_;
 };
-
-// Registers the palette's and greeting's port to the World's Settings (created when first
-// asked). Safe to call more than once.
-void installSettingsPorts(platform::World& world);
 
 }  // namespace melvo

@@ -7,6 +7,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/crypto/bytes.h"
 #include "platform/net/cookie_storage.h"
+#include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
@@ -40,10 +41,7 @@ double wholeSecondsSince(const char* key) { return std::trunc(now() - defaults()
 // ---- the event port
 
 namespace event_tracking {
-EventTrackingPort* current() {
-  if (!platform::World::exists()) return nullptr;
-  return platform::World::current().find<EventTrackingPort>();
-}
+EventTrackingPort* current() { return platform::findPort<EventTrackingPort>("service"); }
 void trackPageView(const std::string& event, const std::optional<std::string>& songId) {
   if (auto* p = current()) p->trackPageView(event, songId);
 }

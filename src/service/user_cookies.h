@@ -3,8 +3,8 @@
 // the clean-up of the shared cookie store (including the duplicate-cookie sweep), the user
 // names kept as keychain items, flags and values in the user defaults (download pause, first
 // library sync, tutorials seen, app version), the push token (kept in the secure store), the
-// onboarding pages and the caller-tune tab highlight rule. The signed-in state itself joins
-// this class.
+// onboarding pages and the caller-tune tab highlight rule. The signed-in state (login replies,
+// the launch data's user state, logout, sign-up) is implemented in user_data.cpp.
 //
 // One instance per World: UserData::singleton().
 #include <cstdint>

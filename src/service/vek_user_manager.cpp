@@ -116,9 +116,9 @@ VekUserManager& VekUserManager::sharedManager() { return platform::World::curren
 
 void VekUserManager::ssologInfo(const std::string& line) { Util_n::writePersistentLog(line); }
 
-void VekUserManager::logStep(const char* operation, int line, const std::string& message) {
+void VekUserManager::logStep(const char* operation, const std::string& message, std::source_location where) {
   char head[160];
-  std::snprintf(head, sizeof head, "SSO LOG ====>> %s [Line %d] ::", operation, line);
+  std::snprintf(head, sizeof head, "SSO LOG ====>> %s [Line %u] ::", operation, static_cast<unsigned>(where.line()));
   ssologInfo(head + message);
 }
 
@@ -135,7 +135,7 @@ void VekUserManager::printDAZUserDict(const Value& record) {
   ssologInfo("DAZ LOGIN USER ENCRYPTED PHONE NUMBER:" + mark(SSOZLAUtil::getEncryptedPhoneNumber(record)));
 }
 
-void VekUserManager::onNotifyUserUpdate() { logStep("onNotifyUserUpdate", 1, "user updated"); }
+void VekUserManager::onNotifyUserUpdate() { logStep("onNotifyUserUpdate", "user updated"); }
 
 // ---- notifications
 
@@ -211,26 +211,26 @@ void VekUserManager::carrierLogin(const Value& credentials) {
                          {kConsumptionDeviceNameKey, deviceName},
                          {kUniqueIdentifierKey, vendorId}};
 
-  logStep("requestVekLogin", 210,
+  logStep("requestVekLogin",
           "Performing user.veklogin api :" + methodUrlForLog(kVekLoginMethod) + " and params :" + logText(params));
   const std::string subscriber = subscriberId_;
   API::POSTURL(
       Util::constructApiRequest(kVekLoginMethod, Value::object()), &params, true,
       [this, request, subscriber](const Value& reply) {
-        logStep("requestVekLogin", 216, "user.veklogin response:" + logText(reply));
+        logStep("requestVekLogin", "user.veklogin response:" + logText(reply));
         if (!Util::isNonEmptyDictionary(reply)) {
           postLoginFailure(kEmptyResponseError);
           resetUserInfo();
           return;
         }
         if (const Value* error = Util::get(reply, kErrorKey)) {
-          logStep("requestVekLogin", 224,
+          logStep("requestVekLogin",
                   "user.veklogin failure , msg:" + Util::checkAndReturnString(Util::get(error, kMsgKey)));
           const Value errorCopy = *error;
           handleErrorResponse(&errorCopy);
           return;
         }
-        logStep("requestVekLogin", 230,
+        logStep("requestVekLogin",
                 "user.veklogin success, msg:" + Util::checkAndReturnString(Util::get(reply, kMsgKey)));
         const Value* block = Util::get(reply, kVekUserDataKey);
         if (Util::isNonEmptyDictionary(block)) {
@@ -245,7 +245,7 @@ void VekUserManager::carrierLogin(const Value& credentials) {
       },
       [this](const OptionalError& error) {
         const std::string description = error ? error->localizedDescription() : std::string(kEmptyResponseError);
-        logStep("requestVekLogin", 246, "user.veklogin error:" + description);
+        logStep("requestVekLogin", "user.veklogin error:" + description);
         postLoginFailure(description);
         resetUserInfo();
       });
@@ -258,13 +258,13 @@ void VekUserManager::phoneLogin(const Value& credentials) {
                         {kDeviceNameParam, DAZDeviceSoftwareInfo::getDeviceName()},
                         {kDeviceValueParam, DAZDeviceSoftwareInfo::getDeviceID()},
                         {kPlatformParam, DAZDeviceSoftwareInfo::getDeviceType()}};
-  logStep("requestVekLogin", 262,
+  logStep("requestVekLogin",
           "Performing user.nonVekSDKLogin api :" + methodUrlForLog(kNonVekLoginMethod) + " and params :" +
               logText(params));
   API::POSTURL(
       Util::constructApiRequest(kNonVekLoginMethod, Value::object()), &params, true,
       [this, mobile](const Value& reply) {
-        logStep("requestVekLogin", 267, "user.veklogin response:" + logText(reply));
+        logStep("requestVekLogin", "user.veklogin response:" + logText(reply));
         if (!Util::isNonEmptyDictionary(reply)) {
           postLoginFailure(kEmptyResponseError);
           resetUserInfo();
@@ -281,7 +281,7 @@ void VekUserManager::phoneLogin(const Value& credentials) {
       },
       [this](const OptionalError& error) {
         const std::string description = error ? error->localizedDescription() : std::string(kEmptyResponseError);
-        logStep("requestVekLogin", 285, "user.veklogin error:" + description);
+        logStep("requestVekLogin", "user.veklogin error:" + description);
         postLoginFailure(description);
         resetUserInfo();
       });
@@ -298,17 +298,17 @@ Value VekUserManager::recordWithCarrierBlock(const Value& base, const Value& blo
     record[SSOZLAUtil::kEncryptedPhoneNumberKey] = phone != nullptr ? *phone : Value();
     if (Util::isNonEmptyString(phone)) {
       const std::string clear = Util::decryptPhoneNumber(phone).value_or("");
-      logStep("requestVekLogin", 238, std::string("decryptedPhoneNumber: ") + (clear.empty() ? "" : kRedacted));
+      logStep("requestVekLogin", std::string("decryptedPhoneNumber: ") + (clear.empty() ? "" : kRedacted));
       record[SSOZLAUtil::kPhoneNumberKey] = clear;
     }
     return record;
   }
   if (Util::isNonEmptyString(phone)) {
-    logStep("updateVekInfoWithCompletion", 330, std::string("decryptedPhoneNumber: ") + kRedacted);
+    logStep("updateVekInfoWithCompletion", std::string("decryptedPhoneNumber: ") + kRedacted);
     record[SSOZLAUtil::kEncryptedPhoneNumberKey] = *phone;
   }
   if (const Value* masked = Util::get(block, kMaskedPhoneNumberKey); Util::isNonEmptyString(masked)) {
-    logStep("updateVekInfoWithCompletion", 334, std::string("maskedPhoneNumber: ") + kRedacted);
+    logStep("updateVekInfoWithCompletion", std::string("maskedPhoneNumber: ") + kRedacted);
     record[SSOZLAUtil::kPhoneNumberKey] = *masked;
   }
   return record;
@@ -407,7 +407,7 @@ void VekUserManager::handleErrorResponse(const Value* error) {
   http.body = body.dump(-1, ' ', false, Value::error_handler_t::replace);
   // The status is judged with the body: a refusal carries its "errors" in a non-2xx reply.
   http.requireSuccessStatus = false;
-  logStep("handleErrorResponse", 372,
+  logStep("handleErrorResponse",
           std::string("Performing vek tune api :") + kTokenVerifyPath + " with params:" + logText(body));
   const Value loginError = *error;
   request.start(nullptr, [this, loginError](ServiceReply& reply, bool) { onVerificationReply(loginError, reply); });
@@ -422,7 +422,7 @@ void VekUserManager::onVerificationReply(const Value& loginError, const ServiceR
     return;
   }
   const Value& verified = *reply.json;
-  logStep("handleErrorResponse", 388, "VEK Tune Api Success:" + logText(verified));
+  logStep("handleErrorResponse", "VEK Tune Api Success:" + logText(verified));
   if (errors != nullptr) {
     postLoginFailure(*errors);
     return;
@@ -450,12 +450,12 @@ void VekUserManager::updateVekInfoWithCompletion(Completion completion, bool) {
     return;
   }
   const Value params = carrierParameters(currentDAZUserData_, DAZDeviceSoftwareInfo::getDeviceName());
-  logStep("updateVekInfoWithCompletion", 318,
+  logStep("updateVekInfoWithCompletion",
           "Performing user.vekupdate api :" + methodUrlForLog(kVekUpdateMethod) + " with params:" + logText(params));
   API::POSTURL(
       Util::constructApiRequest(kVekUpdateMethod, Value::object()), &params, true,
       [this, completion](const Value& reply) {
-        logStep("updateVekInfoWithCompletion", 323, "user.vekupdate api response:" + logText(reply));
+        logStep("updateVekInfoWithCompletion", "user.vekupdate api response:" + logText(reply));
         const Value* block = Util::get(reply, kVekUserDataKey);
         if (!Util::isNonEmptyDictionary(block)) {
           if (completion) completion(false, nullptr);
@@ -469,7 +469,7 @@ void VekUserManager::updateVekInfoWithCompletion(Completion completion, bool) {
         if (completion) completion(true, &blockCopy);
       },
       [this, completion](const OptionalError& error) {
-        logStep("updateVekInfoWithCompletion", 340,
+        logStep("updateVekInfoWithCompletion",
                 "user.vekupdate api error response:" + (error ? error->localizedDescription() : std::string()));
         if (completion) completion(false, nullptr);
       });
@@ -504,7 +504,7 @@ void VekUserManager::updateCurrentDAZUser(const Value* refresh) {
 }
 
 void VekUserManager::handleRefreshError(const Value* info) {
-  logStep("handleRefreshError", 410, "handleRefreshError");
+  logStep("handleRefreshError", "handleRefreshError");
   const Value* error = Util::get(info, kErrorKey);
   if (error == nullptr) return;
   const Value* status = Util::get(Util::get(error, "userInfo"), "statuscode");
@@ -512,7 +512,7 @@ void VekUserManager::handleRefreshError(const Value* info) {
   if (std::llabs(static_cast<long long>(Util_n::intFrom(status))) != 400) return;
   removeDAZDataFromKeychain();
   performDAZ();
-  logStep("handleRefreshError", 417, "handleRefreshError -> performDAZ");
+  logStep("handleRefreshError", "handleRefreshError -> performDAZ");
 }
 
 void VekUserManager::requestVekLoginWithCompletion(Completion completion, bool refreshToken) {

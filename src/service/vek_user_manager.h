@@ -24,6 +24,7 @@
 // One instance per World: VekUserManager::sharedManager(). Main thread only.
 #include <cstdint>
 #include <functional>
+#include <source_location>
 #include <string>
 
 #include "foundation/reply_keys.h"
@@ -185,7 +186,10 @@ class VekUserManager {
   // any other reply that is not a 2xx JSON dictionary resets the session.
   void onVerificationReply(const Value& loginError, const ServiceReply& reply);
   Value carrierParameters(const Value& record, const std::string& deviceName) const;
-  void logStep(const char* operation, int line, const std::string& message);
+  // One file-log line "SSO LOG ====>> <operation> [Line <n>] ::<message>", n being the line of
+  // the call in this program's source.
+  void logStep(const char* operation, const std::string& message,
+               std::source_location where = std::source_location::current());
 
   platform::World& world_;
   std::string vToken_, lbCookie_, ssoToken_, subscriberId_;

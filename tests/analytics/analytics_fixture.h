@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/analytics_install.h"
 #include "analytics/analytics_ports.h"
 #include "analytics/event_entry.h"
 #include "analytics/melvo_analytics.h"
@@ -19,6 +20,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "service/api_url.h"
+#include "service/user_cookies.h"
 #include "support/test_world.h"
 
 namespace melvo::test {
@@ -103,12 +105,6 @@ class FakeFeeds : public ModuleFeedsPort {
   }
 };
 
-class FakeLoginState : public LoginStatePort {
- public:
-  bool signedIn = false;
-  bool loggedIn() override { return signedIn; }
-};
-
 // One stored row, as the table holds it.
 struct StoredRow {
   std::int64_t id = 0;
@@ -151,10 +147,9 @@ class AnalyticsTest : public ::testing::Test {
 
   // After a restart the new World needs its ports again.
   void installFakes() {
-    analytics::installPorts(world());
+    installAnalytics(world());
     world().setService<ContentPort>(content);
     world().setService<ModuleFeedsPort>(feeds);
-    world().setService<LoginStatePort>(login);
     // No test reaches a real server: uploads go to a closed loopback port unless a test
     // points them at its local service.
     ApiHosts::setApiServerHostName("http://127.0.0.1:9");
@@ -189,7 +184,6 @@ class AnalyticsTest : public ::testing::Test {
 
   std::shared_ptr<FakeContent> content = std::make_shared<FakeContent>();
   std::shared_ptr<FakeFeeds> feeds = std::make_shared<FakeFeeds>();
-  std::shared_ptr<FakeLoginState> login = std::make_shared<FakeLoginState>();
   TestWorld tw;
 };
 

@@ -154,7 +154,7 @@ TEST_F(EventEntryTest, UserAndConnectionStateGoWithEveryEvent) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    login->signedIn = c.signedIn;
+    UserData::singleton().setLoggedIn(c.signedIn);
     AppData::getSingleton().setExplicitOfflineMode(c.hard);
     AppData::getSingleton().setImplicitOfflineMode(c.soft);
     Util::trackPageView("ev" + std::to_string(n++), std::string("d"));

@@ -45,7 +45,7 @@ class FakePlayer : public PlayerLogicPort {
   std::string getCurrentlyAudioFormat() override { return format; }
 };
 
-class FakePlayerScreen : public PlayerScreenPort {
+class FakePlayerScreen : public PlayerScreenStatePort {
  public:
   bool lyricsOpen = false;
   int side = 0;
@@ -77,7 +77,7 @@ class MediaEventsTest : public AnalyticsTest {
     SSID::getSingleton().initSSID();
     SSID::getSingleton().setLast_event_time(world().clock().now());
     world().setService<PlayerLogicPort>(player);
-    world().setService<PlayerScreenPort>(screen);
+    world().setService<PlayerScreenStatePort>(screen);
     world().setService<LyricsPort>(lyrics);
     world().setService<CurrentScreenPort>(shell);
     player->playing = {{"id", "so1"}, {"type", "song"}, {"title", "Tune"}, {"top_src", kTop}, {"bot_src", kBot}};

@@ -383,7 +383,7 @@ TEST_F(TrackingTest, LaunchParameters) {
   Settings::singleton().setIsDarkMode(false);
   Settings::singleton().setIsAutoDarkMode(true);
   Settings::singleton().setIsLyricsEnabled(true);
-  login->signedIn = false;
+  UserData::singleton().setLoggedIn(false);
   Value p = Util_n::getAppLaunchParams();
   EXPECT_EQ(p, (Value{{"darkMode", "off"},
                       {"autoDarkMode", "on"},

@@ -9,11 +9,13 @@
 #include <set>
 #include <string>
 
+#include "content/content_install.h"
 #include "content/content_ports.h"
 #include "content/display_context.h"
 #include "foundation/view_type.h"
 #include "service/app_config.h"
 #include "service/settings.h"
+#include "service/user_cookies.h"
 #include "support/test_world.h"
 
 namespace melvo::test {
@@ -21,11 +23,6 @@ namespace melvo::test {
 struct FakeScreen : CurrentViewTypePort {
   int viewType = 0;
   int currentViewType() override { return viewType; }
-};
-
-struct FakeUser : CurrentUserPort {
-  Value user = Value::object();
-  Value userData() override { return user; }
 };
 
 struct FakeClip : NowPlayingClipPort {
@@ -41,9 +38,8 @@ struct FakePlaylists : UserPlaylistPort {
 class ContentWorldTest : public WorldTest {
  protected:
   void SetUp() override {
-    content::installPorts(world());
+    installContent(world());
     world().setService<CurrentViewTypePort>(screen);
-    world().setService<CurrentUserPort>(user);
     world().setService<NowPlayingClipPort>(clip);
     world().setService<UserPlaylistPort>(playlists);
   }
@@ -51,10 +47,11 @@ class ContentWorldTest : public WorldTest {
   void setOffline(bool on) { AppData::getSingleton().setExplicitOfflineMode(on); }
   void setExplicitHidden(bool on) { Settings::singleton().setDisableExplicit(on); }
   void setVideoEnabled(bool on) { Settings::singleton().setIsVideoEnabled(on); }
+  // The signed-in user's dictionary, as a login leaves it.
+  void setSignedInUser(Value user) { UserData::singleton().setUserData(std::move(user)); }
   void setViewType(int code) { screen->viewType = code; }
 
   std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
-  std::shared_ptr<FakeUser> user = std::make_shared<FakeUser>();
   std::shared_ptr<FakeClip> clip = std::make_shared<FakeClip>();
   std::shared_ptr<FakePlaylists> playlists = std::make_shared<FakePlaylists>();
 };

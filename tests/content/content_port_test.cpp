@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_install.h"
 #include "content/content_ports.h"
 #include "content/media_util.h"
 #include "content/channel_radio_util.h"
@@ -231,7 +232,7 @@ class ContentPortTest : public test::WorldTest {};
 
 TEST_F(ContentPortTest, InstalledPortServesFoundationCallers) {
   EXPECT_EQ(content_port::current(), nullptr);
-  content::installPorts(world());
+  installContent(world());
   ASSERT_NE(content_port::current(), nullptr);
   const Value list = Value::array({
       {{"id", "A"}, {"type", "song"}, {"more_info", {{"rights", {{"code", 0}}}}}},
@@ -246,7 +247,7 @@ TEST_F(ContentPortTest, InstalledPortServesFoundationCallers) {
 }
 
 TEST_F(ContentPortTest, RefreshersRunOnlyForNewerStamps) {
-  content::installPorts(world());
+  installContent(world());
   auto& shorties = ShortieObjectManager::sharedManager();
   auto& mappings = VideoMappingManager::sharedManager();
   auto& defaults = platform::UserDefaults::standard();

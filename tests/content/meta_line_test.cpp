@@ -211,9 +211,9 @@ TEST_F(MetaLine, PlaylistsCountsAndOwners) {
   EXPECT_EQ(meta(subtitled, 20, ViewType::LibraryPlaylistList), counts);  // a tile: counts alone
   EXPECT_EQ(meta(subtitled, 30, ViewType::Home), "Sub");
 
-  user->user = {{"firstname", "Zed"}};
+  setSignedInUser({{"firstname", "Zed"}});
   EXPECT_EQ(meta(owned, 20, ViewType::AlbumPage), "Playlist");  // the user's own name is not shown
-  user->user = Value::object();
+  setSignedInUser(Value::object());
 
   const Value editorial = {{"type", "playlist"}, {"image", "http://i/editorial/top.jpg"}};
   EXPECT_EQ(meta(editorial, 30), "VekMelvo");

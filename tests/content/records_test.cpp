@@ -252,7 +252,7 @@ TEST_F(OwnerLines, NamesPlaceholdersAndEditorialArt) {
       {"the user's own name allowed", {{"more_info", {{"firstname", "Me"}}}}, true, "Me"},
       {"not a record", "x", true, ""},
   };
-  user->user = {{"firstname", "Me"}};
+  setSignedInUser({{"firstname", "Me"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(MediaUtil_n::getPlaylistOwnerString(c.playlist, c.allowOwner), c.line);

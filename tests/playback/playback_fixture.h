@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "content/content_ports.h"
+#include "content/content_install.h"
 #include "foundation/disk_cache.h"
 #include "foundation/view_type.h"
 #include "platform/runtime/notification_center.h"
@@ -112,7 +112,7 @@ class PlaybackTest : public ::testing::Test {
     world().setService<PlayerScreenPort>(screens);
     world().setService<DetailPagePort>(screens);
     world().setService<CurrentViewTypePort>(screens);
-    content::installPorts(world());
+    installContent(world());
     installPlayback(world());
   }
 

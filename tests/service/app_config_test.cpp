@@ -5,7 +5,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_config.h"
-#include "service/config_launch_data_port.h"
+#include "service/data_manager.h"
 #include "service/data_counters.h"
 #include "support/test_world.h"
 
@@ -14,24 +14,17 @@ namespace {
 
 using platform::UserDefaults;
 
-class FakeLaunchData : public ConfigLaunchDataPort {
- public:
-  Value getLaunchData() override { return launch; }
-  std::vector<std::string> getSupportedRadioLanguages() override { return radio; }
-  std::vector<std::string> getSupportedLanguages() override { return supported; }
-  Value getTop15s() override { return top15; }
-  Value launch = Value::object();
-  std::vector<std::string> radio;
-  std::vector<std::string> supported;
-  Value top15 = Value::object();
-};
-
 class AppConfigTest : public test::WorldTest {
  protected:
-  void SetUp() override { world().setService<ConfigLaunchDataPort>(data); }
+  // The launch data and its global configuration, as the holder keeps them after a launch.
+  void setLaunch(Value launch) { DataManager::sharedManager().setAppLaunchData(std::move(launch)); }
+  void setGlobal(const char* key, Value value) {
+    Value global = DataManager::sharedManager().getGlobalConfig();
+    global[key] = std::move(value);
+    DataManager::sharedManager().setGlobalConfig(std::move(global));
+  }
   AppData& app() { return AppData::getSingleton(); }
   UserDefaults& defaults() { return UserDefaults::standard(); }
-  std::shared_ptr<FakeLaunchData> data = std::make_shared<FakeLaunchData>();
 };
 
 TEST_F(AppConfigTest, FeatureFlagsParseAndPersist) {
@@ -76,7 +69,7 @@ TEST_F(AppConfigTest, StartUpLoadOfPersistedFlags) {
 }
 
 TEST_F(AppConfigTest, LanguagesResolveFromDefaultsThenCookieThenFallback) {
-  data->supported = {"hindi", "english", "tamil"};
+  setGlobal("supported_languages", Value{"hindi", "english", "tamil"});
   defaults().set("currentLanguage", "punjabi");
   EXPECT_EQ(AppData::getLanguagesArray(), (std::vector<std::string>{"hindi", "english", "punjabi"}));
 
@@ -133,10 +126,10 @@ TEST_F(AppConfigTest, RadioLanguages) {
                {{"hindi", "tamil", "old english"}, "Hindi, Tamil and Old English"},
                {{"a", "b", "c", "d"}, "A, B, C and D"}};
   for (const auto& c : cases) {
-    data->radio = c.radio;
+    setGlobal("radio_supported_languages", Value(c.radio));
     EXPECT_EQ(AppData::getSupportedRadioLanguagesList(), c.list);
   }
-  data->radio = {"Hindi", "Tamil"};
+  setGlobal("radio_supported_languages", Value{"Hindi", "Tamil"});
   EXPECT_TRUE(AppData::isRadioSupportedFor("hINDI"));
   EXPECT_FALSE(AppData::isRadioSupportedFor("english"));
   AppData::setLanguages({"english", "tamil"});
@@ -146,8 +139,8 @@ TEST_F(AppConfigTest, RadioLanguages) {
 }
 
 TEST_F(AppConfigTest, SurpriseMeAndTopSongLists) {
-  data->launch = {{"global_config",
-                   {{"random_songs_listid", {{"a", {{"listid", "101"}}}, {"b", {{"title", "none"}}}, {"c", {{"listid", 102}}}}}}}};
+  setLaunch(Value{{"global_config",
+                   {{"random_songs_listid", {{"a", {{"listid", "101"}}}, {"b", {{"title", "none"}}}, {"c", {{"listid", 102}}}}}}}});
   EXPECT_EQ(AppData::getSurpriseMeIDsArray(), (std::vector<Value>{"101", 102}));
   const Value s101 = "101", n102 = 102, s102 = "102", empty = "";
   EXPECT_TRUE(AppData::isAnySurpriseMe(&s101));
@@ -156,7 +149,7 @@ TEST_F(AppConfigTest, SurpriseMeAndTopSongLists) {
   EXPECT_FALSE(AppData::isAnySurpriseMe(&empty));
   EXPECT_FALSE(AppData::isAnySurpriseMe(nullptr));
 
-  data->top15 = {{"hindi", {{"listid", "t1"}}}, {"english", {{"listid", "t2"}}}};
+  setGlobal("weekly_top_songs_listid", Value{{"hindi", {{"listid", "t1"}}}, {"english", {{"listid", "t2"}}}});
   AppData::setLanguages({"english", "tamil", "hindi"});
   EXPECT_EQ(AppData::getTop15IDsArray(), (std::vector<Value>{"t2", "t1"}));
   const Value t1 = "t1", t9 = "t9";
@@ -188,13 +181,13 @@ TEST_F(AppConfigTest, UpgradeBookkeeping) {
 }
 
 TEST_F(AppConfigTest, ExperimentsOnePerFeature) {
-  data->launch = {{"ab_test_exp",
+  setLaunch(Value{{"ab_test_exp",
                    {{"e1", {{"feature-id", "f"}, {"variant", "A"}}},
                     {"e2", {{"feature-id", "f"}, {"variant", "B"}}},
                     {"e3", {{"variant", ""}}},
-                    {"e4", "not a dictionary"}}}};
+                    {"e4", "not a dictionary"}}}});
   EXPECT_EQ(Util_n::getABTestArray(), (Value{{{"exp_id", "e1"}, {"variant", "A"}}, {{"exp_id", "e3"}}}));
-  data->launch = {{"ab_test_exp", Value::array()}};
+  setLaunch(Value{{"ab_test_exp", Value::array()}});
   EXPECT_EQ(Util_n::getABTestArray(), Value::array());
 }
 

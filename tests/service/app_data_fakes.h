@@ -16,14 +16,11 @@ class RecordingPorts final : public AlertPort,
                              public LibraryPort,
                              public VekTunePort,
                              public LaunchFetchPort,
-                             public ApplicationPort,
-                             public VekUserPort,
-                             public SearchSocketPort {
+                             public ApplicationPort {
  public:
   std::vector<std::string> calls;
   Value savedLaunchData = Value::object();
   Value savedHomeData = Value::object();
-  bool vekUserAvailable = false;
 
   // Registers this object for every port of `world`.
   static std::shared_ptr<RecordingPorts> install(platform::World& world) {
@@ -34,8 +31,6 @@ class RecordingPorts final : public AlertPort,
     world.setService<VekTunePort>(std::shared_ptr<VekTunePort>(p, p.get()));
     world.setService<LaunchFetchPort>(std::shared_ptr<LaunchFetchPort>(p, p.get()));
     world.setService<ApplicationPort>(std::shared_ptr<ApplicationPort>(p, p.get()));
-    world.setService<VekUserPort>(std::shared_ptr<VekUserPort>(p, p.get()));
-    world.setService<SearchSocketPort>(std::shared_ptr<SearchSocketPort>(p, p.get()));
     return p;
   }
 
@@ -81,8 +76,6 @@ class RecordingPorts final : public AlertPort,
     calls.push_back(std::string("parseHomeData:") + (isLocal ? "local" : "fresh"));
   }
   void setCarrier(const std::string& name) override { calls.push_back("setCarrier:" + name); }
-  bool isVekUserAvailable() override { return vekUserAvailable; }
-  void processReachability(int status) override { calls.push_back("socketReachability:" + std::to_string(status)); }
 
   std::string lastAlertSubtitle;
   Value lastAlertButtons;

@@ -10,6 +10,9 @@
 #include "platform/storage/user_defaults.h"
 #include "service/app_config.h"
 #include "service/event_tracking_port.h"
+#include "service/search_socket.h"
+#include "service/service_install.h"
+#include "service/vek_user_manager.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -27,12 +30,25 @@ class RecordingEvents final : public EventTrackingPort {
   void trackPageView(const std::string& event, const std::optional<std::string>&) override { events.push_back(event); }
 };
 
+// The search screen is never on top: the socket only asks.
+class CountingSearchScreen : public SearchScreenPort {
+ public:
+  bool isSearchScreenOnTop() override {
+    ++asked;
+    return false;
+  }
+  std::size_t asked = 0;
+};
+
 class AppDataTest : public test::WorldTest {
  protected:
   void SetUp() override {
+    installService(world());
     ports = test::RecordingPorts::install(world());
     events = std::make_shared<RecordingEvents>();
     world().setService<EventTrackingPort>(events);
+    searchScreen = std::make_shared<CountingSearchScreen>();
+    world().setService<SearchScreenPort>(searchScreen);
     world().notifications().startRecording();
   }
   AppDataState& state() { return AppDataState::getSingleton(); }
@@ -79,6 +95,7 @@ class AppDataTest : public test::WorldTest {
 
   std::shared_ptr<test::RecordingPorts> ports;
   std::shared_ptr<RecordingEvents> events;
+  std::shared_ptr<CountingSearchScreen> searchScreen;
 };
 
 TEST_F(AppDataTest, ReachabilitySequencesPostTheNotification) {
@@ -120,8 +137,9 @@ TEST_F(AppDataTest, ReachabilitySequencesPostTheNotification) {
       if (call.find("Song") != std::string::npos || call == "setConnLostTime") streamer.push_back(call);
     }
     EXPECT_EQ(streamer, c.streamer);
-    // The socket hears every status.
-    EXPECT_EQ(p->callsOf("socketReachability:").size(), c.steps.size());
+    // The search socket hears every status (its first question is whether the search screen
+    // is on top).
+    EXPECT_EQ(searchScreen->asked, c.steps.size());
     EXPECT_EQ(AppDataState::getSingleton().lastReachabilityStatus(), c.steps.back().status);
   }
 }
@@ -175,11 +193,11 @@ TEST_F(AppDataTest, ExplicitInitPreparesTheNeighboursAndFollowsTheCarrierUser) {
   EXPECT_FALSE(data().explicitOfflineMode());
   EXPECT_EQ(ports->calls, (std::vector<std::string>{"createLaunchSingletons", "createVekTuneManager",
                                                     "createUserPlaylistManager", "setCarrier:Examplecell"}));
-  ports->vekUserAvailable = true;
+  VekUserManager::sharedManager().setCurrentDAZUserData(Value{{"uid", "u1"}});
   world().notifications().post(kVekUserChangedNotification);
   EXPECT_TRUE(data().vekUserAvailable());
   EXPECT_TRUE(data().isVekTuneEnabled());
-  ports->vekUserAvailable = false;
+  VekUserManager::sharedManager().setCurrentDAZUserData(Value::object());
   world().notifications().post(kVekUserChangedNotification);
   EXPECT_FALSE(data().vekUserAvailable());
 }
@@ -360,7 +378,6 @@ TEST_F(AppDataTest, PageSizesFollowTheNetwork) {
     std::optional<RadioAccessTechnology> technology;
     PageSizes sizes;
   };
-  state();  // registers the network answers for the page sizes
   for (const Case& c : {Case{ReachabilityStatus::WiFi, std::nullopt, {10, 50, 36}},
                         Case{ReachabilityStatus::Cellular, RadioAccessTechnology::LTE, {10, 30, 24}},
                         Case{ReachabilityStatus::Cellular, RadioAccessTechnology::WCDMA, {8, 30, 24}},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/content_install.h"
 #include "content/content_ports.h"
 #include "foundation/disk_cache.h"
 #include "platform/net/cookie_storage.h"
@@ -67,7 +68,7 @@ TEST_F(DiagnosticsTest, BlockLayout) {
 }
 
 TEST_F(DiagnosticsTest, SignedInUserLine) {
-  content::installPorts(world());
+  installContent(world());
   UserData& user = UserData::singleton();
   const Value state = {{"user_logged_in", 1}, {"username", "ada"}, {"firstname", "Ada"}, {"lastname", "L"}};
   user.setLoggedInState(&state);

@@ -25,6 +25,7 @@
 #include "service/data_manager.h"
 #include "service/event_tracking_port.h"
 #include "service/launch_ports.h"
+#include "service/service_install.h"
 #include "support/test_world.h"
 
 namespace melvo::test {
@@ -57,7 +58,7 @@ struct SessionLog {
 
 class RecordingNeighbours final : public LibrarySessionPort,
                                   public VekTuneRefreshPort,
-                                  public AppDelegatePort,
+                                  public AppSessionPort,
                                   public PlaybackSessionPort,
                                   public AnalyticsSessionPort,
                                   public EventTrackingPort {
@@ -136,12 +137,12 @@ class SessionTest : public ::testing::Test {
     neighbours = std::make_shared<RecordingNeighbours>(log);
     w.setService<LibrarySessionPort>(std::shared_ptr<LibrarySessionPort>(neighbours, neighbours.get()));
     w.setService<VekTuneRefreshPort>(std::shared_ptr<VekTuneRefreshPort>(neighbours, neighbours.get()));
-    w.setService<AppDelegatePort>(std::shared_ptr<AppDelegatePort>(neighbours, neighbours.get()));
+    w.setService<AppSessionPort>(std::shared_ptr<AppSessionPort>(neighbours, neighbours.get()));
     w.setService<PlaybackSessionPort>(std::shared_ptr<PlaybackSessionPort>(neighbours, neighbours.get()));
     w.setService<AnalyticsSessionPort>(std::shared_ptr<AnalyticsSessionPort>(neighbours, neighbours.get()));
     w.setService<EventTrackingPort>(std::shared_ptr<EventTrackingPort>(neighbours, neighbours.get()));
     w.setService<ContentPort>(std::make_shared<RecordingContent>(log));
-    installSessionPorts(w);
+    installService(w);
     observers.clear();
     for (const char* name : kWatchedNotifications) {
       observers.push_back(w.notifications().addObserver(name, nullptr, [this](const platform::Notification& n) {

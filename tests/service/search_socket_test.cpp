@@ -21,6 +21,7 @@
 #include "service/app_config.h"
 #include "service/app_data_ports.h"
 #include "service/event_tracking_port.h"
+#include "service/service_install.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
 
@@ -60,6 +61,7 @@ class SearchSocketTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
     ApiHosts::setSocketServerHostName(service.socketUrl());
+    installService(world());
     world().setService<EventTrackingPort>(events);
     world().setService<SearchScreenPort>(screenPort);
   }
@@ -223,7 +225,7 @@ TEST_F(SearchSocketTest, OpenConnectionKeepsAnOpenSocketAndReplacesAConnectingOn
 
 TEST_F(SearchSocketTest, TheNetworkReturningReopensOnlyOnTheSearchScreen) {
   // No connection at all: nothing happens.
-  app_ports::processSocketReachability(2);
+  socket().processReachability(2);
   EXPECT_EQ(socket().melvoSocket(), nullptr);
 
   openAndWait();
@@ -241,13 +243,13 @@ TEST_F(SearchSocketTest, TheNetworkReturningReopensOnlyOnTheSearchScreen) {
                         Case{"no network", true, 0, 0}, Case{"undetermined", true, 0, -1}}) {
     screenPort->onTop = c.onTop;
     AppData::getSingleton().setMelvoAppState(c.appState);
-    app_ports::processSocketReachability(c.status);
+    socket().processReachability(c.status);
     EXPECT_EQ(socket().melvoSocket(), closed) << c.name;
   }
 
   screenPort->onTop = true;
   AppData::getSingleton().setMelvoAppState(0);
-  app_ports::processSocketReachability(1);  // cellular, through the application state's port
+  socket().processReachability(1);  // cellular
   EXPECT_NE(socket().melvoSocket(), closed);
   ASSERT_TRUE(untilState(WebSocketReadyState::Open));
   auto reopened = socket().melvoSocket();

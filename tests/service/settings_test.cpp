@@ -11,6 +11,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
+#include "service/service_install.h"
 #include "service/settings.h"
 #include "support/test_world.h"
 
@@ -52,6 +53,17 @@ std::vector<std::string> posted(platform::World& w) {
 class SettingsTest : public ::testing::Test {
  protected:
   explicit SettingsTest(platform::WorldOptions o = at(12)) : tw(o) {}
+  // The palette reads the preferences through the port the service layer installs.
+  void SetUp() override { installService(world()); }
+  // An app restart (and a reinstall): a new World, started as the SDK starts it.
+  void restart() {
+    tw.restart();
+    installService(world());
+  }
+  void reinstall() {
+    tw.reinstall();
+    installService(world());
+  }
   platform::World& world() { return tw.world(); }
   UserDefaults& defaults() { return UserDefaults::standard(); }
   CloudStore& cloud() { return world().service<CloudStore>(); }
@@ -111,7 +123,7 @@ TEST_F(SettingsTest, TogglesPersistAcrossRestartAndPostTheirNotifications) {
     EXPECT_EQ(t.read(), !before) << t.what;
     EXPECT_EQ(posted(world()), t.notifications) << t.what;
     EXPECT_EQ(defaults().get(t.key), Value(!before)) << t.what;
-    tw.restart();
+    restart();
     EXPECT_EQ(t.read(), !before) << t.what << " after a restart";
   }
 }
@@ -121,7 +133,7 @@ TEST_F(SettingsTest, LyricsOffForcesAnnotationsOffInMemoryOnly) {
   EXPECT_FALSE(Settings::singleton().isAnnotationEnabled());
   EXPECT_FALSE(defaults().exists("SK_isAnnotationEnabled"));
   defaults().set("SK_isAnnotationEnabled", true);
-  tw.restart();
+  restart();
   EXPECT_FALSE(Settings::singleton().isLyricsEnabled());
   EXPECT_FALSE(Settings::singleton().isAnnotationEnabled());
   EXPECT_EQ(defaults().get("SK_isAnnotationEnabled"), Value(true));
@@ -141,7 +153,7 @@ TEST_F(SettingsTest, RowSecondOptionTexts) {
   EXPECT_EQ(posted(world()), std::vector<std::string>{"UI.forceRefresh"});
   Settings::setCellSecondOption(0);
   EXPECT_EQ(defaults().get("SK_cellSecondOption"), Value("None"));
-  tw.restart();
+  restart();
   EXPECT_EQ(Settings::singleton().cellSecondOption(), 0);
 }
 
@@ -197,7 +209,10 @@ TEST_F(SettingsTest, FollowDeviceToggleSwitchesBetweenDeviceAndStoredChoice) {
 
 class CloudSettingsTest : public SettingsTest {
  protected:
-  void SetUp() override { cloud().setIdentityPresent(true); }
+  void SetUp() override {
+    SettingsTest::SetUp();
+    cloud().setIdentityPresent(true);
+  }
 };
 
 TEST_F(CloudSettingsTest, StoresGoToBothAndCloudWinsWhenItHasTheKey) {
@@ -233,7 +248,7 @@ TEST_F(CloudSettingsTest, AKeyMissingInTheCloudNeverOverwritesTheLocalValue) {
 TEST_F(CloudSettingsTest, CloudValuesCarryOverToAFreshInstall) {
   Settings::toggleVideo();
   EXPECT_EQ(cloud().get("SK_isVideoEnabled"), Value(false));
-  tw.reinstall();
+  reinstall();
   cloud().setIdentityPresent(true);
   EXPECT_FALSE(Settings::singleton().isVideoEnabled());
 }
@@ -261,6 +276,7 @@ class AutoDarkModeTest : public SettingsTest {
  protected:
   AutoDarkModeTest() : SettingsTest(at(17, 58)) {}
   void SetUp() override {
+    SettingsTest::SetUp();
     world().setService<ShellPort>(shell);
     defaults().set("SK_deviceSettingsEnabled", false);
   }
@@ -291,7 +307,7 @@ TEST_F(AutoDarkModeTest, TimerTurnsDarkModeOnAtNightfall) {
 
 TEST_F(AutoDarkModeTest, RestartAtNightStartsDarkWithTheTimerRunning) {
   Settings::toggleAutoDarkMode();
-  tw.restart();
+  restart();
   world().setService<ShellPort>(shell);
   world().advance(12 * 3600);  // 05:58 next morning, the timer keeps the mode at night
   auto& s = Settings::singleton();  // created now, at night

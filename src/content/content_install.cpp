@@ -1,0 +1,14 @@
+#include "content/content_install.h"
+
+#include <memory>
+
+#include "content/content_ports.h"
+#include "platform/runtime/world.h"
+
+namespace melvo {
+
+void installContent(platform::World& world) {
+  world.setService<ContentPort>(std::make_shared<content::ContentModelPort>());
+}
+
+}  // namespace melvo

@@ -1,0 +1,7 @@
+#include "foundation/foundation_install.h"
+
+namespace melvo {
+
+void installFoundation(platform::World&) {}
+
+}  // namespace melvo

@@ -1,0 +1,23 @@
+#include "sdk/install_sdk.h"
+
+#include "analytics/analytics_install.h"
+#include "content/content_install.h"
+#include "foundation/foundation_install.h"
+#include "foundation_ui/foundation_ui_install.h"
+#include "library/library_install.h"
+#include "playback/playback_install.h"
+#include "service/service_install.h"
+
+namespace melvo {
+
+void installSdk(platform::World& world) {
+  installFoundation(world);
+  installFoundationUi(world);
+  installService(world);
+  installAnalytics(world);
+  installContent(world);
+  installPlayback(world);
+  installLibrary(world);
+}
+
+}  // namespace melvo

@@ -1,0 +1,86 @@
+#include "service/service_install.h"
+
+#include <memory>
+#include <string>
+
+#include "foundation/app_state_port.h"
+#include "foundation/ciphers.h"
+#include "foundation/page_sizes.h"
+#include "foundation/styles_preferences_port.h"
+#include "foundation/user_names_port.h"
+#include "platform/runtime/world.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/app_data_ports.h"
+#include "service/data_manager.h"
+#include "service/launch_config.h"
+#include "service/settings.h"
+#include "service/user_cookies.h"
+
+namespace melvo {
+
+namespace {
+
+// Every answer looks its object up when asked, so registering creates no singleton early and
+// a World restart finds the new World's objects.
+
+class SettingsStyles final : public StylesPreferencesPort {
+ public:
+  bool isDarkMode() override { return Settings::singleton().isDarkMode(); }
+  void setIsDarkMode(bool v) override { Settings::singleton().setIsDarkMode(v); }
+  void storeBool(bool v, int key) override { Settings::singleton().storeBool(v, key); }
+  std::string homeGreeting() override { return Settings::singleton().homeGreeting(); }
+  void setHomeGreeting(const std::string& g) override { Settings::singleton().setHomeGreeting(g); }
+};
+
+class AppDataNetworkState final : public NetworkStatePort {
+ public:
+  int getNetworkStatus() override { return AppDataState::getNetworkStatus(); }
+  std::string getCurrentNetworkType() override { return AppDataState::getCurrentNetworkType(); }
+};
+
+class AppDataAppState final : public AppStatePort {
+ public:
+  long melvoAppState() override { return static_cast<long>(AppData::getSingleton().melvoAppState()); }
+};
+
+class SignedInUser final : public LoginStatePort, public SignedInUserPort {
+ public:
+  bool loggedIn() override { return UserData::singleton().loggedIn(); }
+  std::string getLoggedInUserName() override { return UserData::singleton().getLoggedInUserName(); }
+};
+
+class LaunchFetchAnswer final : public LaunchFetchPort {
+ public:
+  void createSingletons() override {
+    MelvoDefaultConfig::sharedDefaultConfig();
+    DataManager::sharedManager();
+  }
+  void refreshAsyncDefaultConfigAtAppLaunch() override {
+    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfigAtAppLaunch();
+  }
+  void refreshAsyncDefaultConfig(bool refresh) override {
+    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(refresh);
+  }
+  void fetchBrowsepageData() override { DataManager::sharedManager().fetchBrowsepageData(); }
+  void loadOfflineConfig() override { MelvoDefaultConfig::sharedDefaultConfig().loadOfflineConfig(); }
+  Value getSavedLaunchData() override { return DataManager::getSavedLaunchData().value_or(Value::object()); }
+  Value getSavedHomeData() override { return DataManager::getSavedHomeData().value_or(Value::object()); }
+  void parseHomeData(const Value& home, bool isLocal) override {
+    DataManager::sharedManager().parseHomepageData(home, isLocal);
+  }
+};
+
+}  // namespace
+
+void installService(platform::World& world) {
+  world.setService<StylesPreferencesPort>(std::make_shared<SettingsStyles>());
+  world.setService<NetworkStatePort>(std::make_shared<AppDataNetworkState>());
+  world.setService<AppStatePort>(std::make_shared<AppDataAppState>());
+  auto signedIn = std::make_shared<SignedInUser>();
+  world.setService<LoginStatePort>(std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
+  world.setService<SignedInUserPort>(std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
+  world.setService<LaunchFetchPort>(std::make_shared<LaunchFetchAnswer>());
+}
+
+}  // namespace melvo

@@ -1,0 +1,281 @@
+// The production composition: installSdk on a fresh World answers every port a built layer
+// declares, and the answers reach the real objects (not fakes) against the local service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "analytics/analytics_ports.h"
+#include "analytics/media_events.h"
+#include "analytics/screen_names.h"
+#include "content/display_context.h"
+#include "content/playlist_util.h"
+#include "foundation/app_state_port.h"
+#include "foundation/appearance_port.h"
+#include "foundation/ciphers.h"
+#include "foundation/content_port.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation_ui/layout_constants.h"
+#include "foundation/page_sizes.h"
+#include "foundation/shell_port.h"
+#include "foundation/styles_preferences_port.h"
+#include "foundation_ui/text_styles.h"
+#include "foundation/user_names.h"
+#include "foundation/user_names_port.h"
+#include "foundation/value_guards.h"
+#include "foundation/view_type.h"
+#include "melvo/localservice/local_service.h"
+#include "playback/playback_ports.h"
+#include "platform/net/reachability.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/port_lookup.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "sdk/install_sdk.h"
+#include "service/api_url.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/app_data_ports.h"
+#include "service/event_tracking_port.h"
+#include "service/launch_ports.h"
+#include "service/search_socket.h"
+#include "service/settings.h"
+#include "service/user_cookies.h"
+#include "service/vek_user_manager.h"
+#include "support/test_world.h"
+
+namespace melvo {
+namespace {
+
+// Who answers a port: a built layer, or a subsystem not built yet (then nothing may answer it,
+// so the entry moves to its layer when that subsystem registers it).
+struct PortEntry {
+  bool (*answered)(platform::World&);
+  const char* declaredBy;
+  const char* answeredBy;
+  bool built;
+};
+
+template <class Port>
+bool answered(platform::World& world) {
+  return world.find<Port>() != nullptr;
+}
+
+template <class Port>
+PortEntry built(const char* declaredBy, const char* answeredBy) {
+  return {&answered<Port>, declaredBy, answeredBy, true};
+}
+template <class Port>
+PortEntry notBuilt(const char* declaredBy, const char* subsystem) {
+  return {&answered<Port>, declaredBy, subsystem, false};
+}
+
+const std::map<std::string, PortEntry>& portTable() {
+  static const std::map<std::string, PortEntry> table = {
+      // Declared by the foundation.
+      {"ContentPort", built<ContentPort>("foundation", "content")},
+      {"AppearancePort", built<AppearancePort>("foundation", "foundation_ui")},
+      {"StylesPreferencesPort", built<StylesPreferencesPort>("foundation", "service")},
+      {"SignedInUserPort", built<SignedInUserPort>("foundation", "service")},
+      {"LoginStatePort", built<LoginStatePort>("foundation", "service")},
+      {"NetworkStatePort", built<NetworkStatePort>("foundation", "service")},
+      {"AppStatePort", built<AppStatePort>("foundation", "service")},
+      {"AppDelegatePort", notBuilt<AppDelegatePort>("foundation", "shell (the application object)")},
+      {"ShellPort", notBuilt<ShellPort>("foundation", "shell (the screen on top)")},
+      {"CurrentViewTypePort", notBuilt<CurrentViewTypePort>("foundation", "shell (the screen on top)")},
+      {"NavBarMetricsPort", notBuilt<NavBarMetricsPort>("foundation", "shell (the base screen)")},
+      {"LayoutMetricsPort", notBuilt<LayoutMetricsPort>("foundation", "module feeds (Layout)")},
+      // Declared by the service layer.
+      {"LaunchFetchPort", built<LaunchFetchPort>("service", "service")},
+      {"EventTrackingPort", built<EventTrackingPort>("service", "analytics")},
+      {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
+      {"AlertPort", notBuilt<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},
+      {"StreamerPort", notBuilt<StreamerPort>("service", "playback (MelvoStreamer)")},
+      {"LibraryPort", notBuilt<LibraryPort>("service", "library (UserPlaylistManager, MyLibrarySyncManager)")},
+      {"VekTunePort", notBuilt<VekTunePort>("service", "caller tunes (VektuneManager)")},
+      {"ApplicationPort", notBuilt<ApplicationPort>("service", "shell (the application object)")},
+      {"LibrarySessionPort", notBuilt<LibrarySessionPort>("service", "library (MyLibrarySyncManager)")},
+      {"VekTuneRefreshPort", notBuilt<VekTuneRefreshPort>("service", "caller tunes (VektuneManager)")},
+      {"AppSessionPort", notBuilt<AppSessionPort>("service", "shell (the application object)")},
+      {"PlaybackSessionPort", notBuilt<PlaybackSessionPort>("service", "playback (QueueHistoryManager, PlayerLogic)")},
+      {"SearchScreenPort", notBuilt<SearchScreenPort>("service", "search (the search screen)")},
+      // Declared by analytics.
+      {"ModuleFeedsPort", notBuilt<ModuleFeedsPort>("analytics", "module feeds (Layout, DataUtil)")},
+      {"PlayerScreenStatePort", notBuilt<PlayerScreenStatePort>("analytics", "player screens")},
+      {"LyricsPort", notBuilt<LyricsPort>("analytics", "lyrics")},
+      {"PlayerLogicPort", built<PlayerLogicPort>("analytics", "playback")},
+      {"CurrentScreenPort", notBuilt<CurrentScreenPort>("analytics", "shell (the screen on top)")},
+      // Declared by the content model.
+      {"NowPlayingClipPort", built<NowPlayingClipPort>("content", "playback")},
+      {"UserPlaylistPort", notBuilt<UserPlaylistPort>("content", "library (UserPlaylistManager)")},
+      // Declared by playback.
+      {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
+      {"LibrarySongsPort", built<LibrarySongsPort>("playback", "library")},
+      {"PlaylistActionsPort", notBuilt<PlaylistActionsPort>("playback", "library (PlaylistUpdateManager)")},
+      {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
+      {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
+  };
+  return table;
+}
+
+std::filesystem::path sourceRoot() {
+  const char* dir = std::getenv("MELVO_SOURCE_DIR");
+  return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(MELVO_TEST_SOURCE_DIR);
+}
+
+// The port name a line declares: "class XPort {" or "struct XPort {" (an interface derives
+// from nothing; its implementations derive from it). "" for any other line.
+std::string declaredPortName(const std::string& line) {
+  std::istringstream words(line);
+  std::string keyword, name, brace;
+  if (!(words >> keyword >> name >> brace)) return {};
+  if (keyword != "class" && keyword != "struct") return {};
+  if (brace != "{" || name.size() <= 4 || name.compare(name.size() - 4, 4, "Port") != 0) return {};
+  return name;
+}
+
+// Every port interface declared under src/, with its header.
+std::map<std::string, std::string> declaredPorts() {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceRoot() / "src")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (const std::string name = declaredPortName(line); !name.empty()) {
+        found[name] = std::filesystem::relative(entry.path(), sourceRoot()).string();
+      }
+    }
+  }
+  return found;
+}
+
+class WiringTest : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    ApiHosts::setApiServerHostName(service.baseUrl());
+    platform::Configuration::current().set(platform::settings::carrierIdentityHost, service.baseUrl());
+    installSdk(world());
+  }
+  void TearDown() override { service.stop(); }
+
+  // Runs the loop (real I/O) until `name` is posted with a final status; that status.
+  std::string waitForStatus(const char* name) {
+    std::string status;
+    auto token = world().notifications().addObserver(name, nullptr, [&](const platform::Notification& n) {
+      std::string s = Util::checkAndReturnString(Util::get(n.userInfo, "status"));
+      if (s != "fetching") status = std::move(s);
+    });
+    world().runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+    world().runUntilIdle();
+    return status;
+  }
+
+  // The host's start-up and a carrier sign-on, as the demo runs them.
+  void startAndSignIn() {
+    platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+    AppDataState::getSingleton().explicitInit();
+    AppDataState::getSingleton().monitorReachability();
+    ASSERT_EQ(waitForStatus("fetchHomePageStatus"), "success");
+    VekUserManager::sharedManager().requestVekLogin(
+        Value{{"ssoToken", "wiring-sso"}, {"lbCookie", "wiring-lb"}, {"vToken", "wiring-vtoken"},
+              {"subscriberId", "wiring-subscriber"}, {"deviceInfo", {{"model", "test"}}}},
+        VekUserManager::kCarrierLogin);
+    ASSERT_EQ(waitForStatus(UserData::kUserNotification), "success");
+    ASSERT_TRUE(UserData::singleton().loggedIn());
+  }
+
+  localservice::LocalService service;
+};
+
+TEST_F(WiringTest, EveryPortOfABuiltLayerIsAnsweredAndNoOtherIs) {
+  for (const auto& [name, entry] : portTable()) {
+    SCOPED_TRACE(name + " (declared by " + entry.declaredBy + ", answered by " + entry.answeredBy + ")");
+    if (entry.built) {
+      EXPECT_TRUE(entry.answered(world())) << "the install function of " << entry.answeredBy << " must register it";
+    } else {
+      EXPECT_FALSE(entry.answered(world())) << "now registered: list it as built";
+    }
+  }
+}
+
+TEST_F(WiringTest, EveryDeclaredPortIsListed) {
+  const auto declared = declaredPorts();
+  ASSERT_FALSE(declared.empty()) << "no sources under " << sourceRoot();
+  for (const auto& [name, file] : declared) {
+    EXPECT_TRUE(portTable().count(name)) << name << " (" << file << ") is missing from the wiring table";
+  }
+  for (const auto& [name, entry] : portTable()) {
+    EXPECT_TRUE(declared.count(name)) << name << " is listed but no longer declared";
+  }
+}
+
+// A port no layer answers; only this test asks for it, so its one report is this test's.
+class UnansweredProbe {
+ public:
+  virtual ~UnansweredProbe() = default;
+};
+
+TEST_F(WiringTest, AnAbsentPortIsReportedOnceUnderItsCallersLayer) {
+  platform::LogCapture capture;
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
+  std::size_t reports = 0;
+  for (const auto& e : capture.entries()) {
+    if (e.message.find("UnansweredProbe") == std::string::npos) continue;
+    EXPECT_EQ(e.level, platform::LogLevel::Warning);
+    EXPECT_EQ(e.domain, "sdk");
+    ++reports;
+  }
+  EXPECT_EQ(reports, 1u);
+  // An answered port is not reported.
+  EXPECT_NE(platform::findPort<ContentPort>("foundation"), nullptr);
+  EXPECT_FALSE(capture.contains("foundation", "ContentPort"));
+}
+
+TEST_F(WiringTest, AppStateIsTheApplicationDataOfThisWorld) {
+  EXPECT_EQ(Util::appState(), 0);
+  AppData::getSingleton().setMelvoAppState(2);
+  EXPECT_EQ(Util::appState(), 2);
+  EXPECT_EQ(Util_n::appState(), 2);
+  tw.restart();
+  installSdk(world());
+  EXPECT_EQ(Util::appState(), 0) << "a restart starts active again";
+}
+
+TEST_F(WiringTest, ThePlaylistOwnerLineHidesTheSignedInUsersOwnName) {
+  ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+  const Value user = UserData::singleton().userData();
+  const std::string ownName = Util::getUsernameFrom(user, true);
+  ASSERT_FALSE(ownName.empty()) << user.dump();
+
+  const Value ownPlaylist = {{"id", "p1"}, {"type", "playlist"}, {"title", "Mine"}, {"more_info", user}};
+  EXPECT_EQ(MediaUtil_n::getPlaylistOwnerString(ownPlaylist, false), "");
+  EXPECT_EQ(MediaUtil_n::getPlaylistOwnerString(ownPlaylist, true), ownName);
+
+  const Value otherPlaylist = {
+      {"id", "p2"}, {"type", "playlist"}, {"title", "Theirs"}, {"more_info", {{"firstname", "Someone Else"}}}};
+  EXPECT_EQ(MediaUtil_n::getPlaylistOwnerString(otherPlaylist, false), "Someone Else");
+}
+
+TEST_F(WiringTest, LowerLayersReachTheRealObjects) {
+  // Page sizes follow the application state's network.
+  platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+  platform::Reachability::shared().startMonitoring();
+  world().runUntilIdle();
+  EXPECT_EQ(Util_n::getItemsPerFetchForList(), 50);
+  // The palette's preference store is this World's Settings.
+  Settings::singleton().setIsDarkMode(true);
+  EXPECT_TRUE(styles_preferences::isDarkMode());
+  // Records are read by the content model.
+  EXPECT_EQ(content_port::mediaType(Value{{"type", "album"}, {"id", "1"}}), 11);
+  // Events reach the analytics entry (the service forwarder finds it).
+  EXPECT_NE(event_tracking::current(), nullptr);
+}
+
+}  // namespace
+}  // namespace melvo
