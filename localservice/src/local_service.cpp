@@ -42,6 +42,8 @@ constexpr const char* kJsonContentType = "application/json";
 constexpr const char* kArtworkPrefix = "/artwork/";
 constexpr const char* kMediaPrefix = "/media/";
 constexpr const char* kFontsPrefix = "/fonts/";
+// Where the SDK's start-up fetches its font files from the static file host.
+constexpr const char* kSdkStaticPrefix = "/iossdk/";
 constexpr const char* kLyricsPrefix = "/lyrics/";
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 
@@ -317,8 +319,9 @@ struct LocalService::Impl {
       if (!file) return notFound();
       return serve(detail::StaticFile{std::move(file->contentType), std::move(file->body)});
     }
-    if (startsWith(path, kFontsPrefix)) {
-      std::string name = path.substr(std::string(kFontsPrefix).size());
+    if (startsWith(path, kFontsPrefix) || startsWith(path, kSdkStaticPrefix)) {
+      const std::size_t prefix = std::string(startsWith(path, kFontsPrefix) ? kFontsPrefix : kSdkStaticPrefix).size();
+      std::string name = path.substr(prefix);
       if (auto file = detail::readFileInside(resources / "fonts", name)) return serve(file);
       for (const auto& dir : owner.options_.fontDirs) {
         if (auto file = detail::readFileInside(dir, name)) return serve(file);

@@ -45,7 +45,8 @@ class SecureStore;
   X(appLogoUrl, "", 0)              /* the app logo drawn into collages */        \
   X(adNetworkConversionHost, "", 0) /* install-conversion ping host; empty: no ping */ \
   X(storeAppId, "", 0)              /* the app's store id sent with that ping */  \
-  X(vekAnalyticsAppKey, "000000000", 0) /* "app_key" of carrier analytics records */
+  X(vekAnalyticsAppKey, "000000000", 0) /* "app_key" of carrier analytics records */ \
+  X(staticFileHost, "https://static.melvo.com", 0) /* scheme and host of the static files (fonts) */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;

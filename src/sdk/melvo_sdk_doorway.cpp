@@ -1,0 +1,123 @@
+#include "sdk/melvo_sdk_doorway.h"
+
+#include "foundation/mode_aware.h"
+#include "foundation/palette.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/value.h"
+#include "platform/runtime/world.h"
+#include "service/settings.h"
+#include "service/user_data.h"
+#include "service/vek_user_manager.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/shell_install.h"
+
+namespace melvo {
+
+namespace {
+constexpr const char* kLogDomain = "sdk";
+
+// Marks a World whose layers are installed, so a second start-up does not install them again.
+struct SdkComposition {};
+
+void compose(platform::World& world) {
+  if (world.find<SdkComposition>() != nullptr) return;
+  installShell(world);
+  world.setService<SdkComposition>(std::make_shared<SdkComposition>());
+}
+
+MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
+}  // namespace
+
+MelvoSDKDoorway& MelvoSDKDoorway::doorway() { return platform::World::current().service<MelvoSDKDoorway>(); }
+
+void MelvoSDKDoorway::initializeSDK() { initializeSDKWithTheme(false); }
+
+void MelvoSDKDoorway::initializeSDKWithTheme(bool dark) {
+  compose(platform::World::current());
+  app().initializeDelegate(dark);
+}
+
+void MelvoSDKDoorway::logOutFromVekMelvo() { app().logOutFromVekMelvo(); }
+
+platform::ViewControllerPtr MelvoSDKDoorway::getHomeController() { return app().getHomeViewController(); }
+
+platform::ViewPtr MelvoSDKDoorway::getPlayerView() { return app().getMiniPlayer(); }
+
+void MelvoSDKDoorway::setCurrentNC(const platform::ViewControllerPtr& nc) { app().setParentAppNC(nc); }
+
+namespace {
+int rootTabFor(HostScreenCode code) {
+  switch (code) {
+    case 1: return RootTabSearch;
+    case 2: return RootTabBrowse;
+    case 3: return RootTabLibrary;
+    case 4: return RootTabVekTunes;
+    default: return RootTabHome;
+  }
+}
+}  // namespace
+
+platform::ViewControllerPtr MelvoSDKDoorway::getVekMelvoViewController(HostScreenCode code) {
+  app().trackEventFor(code);
+  return app().getRootVC(rootTabFor(code));
+}
+
+platform::NavigationControllerPtr MelvoSDKDoorway::getVekMelvoNavigationViewController(HostScreenCode code) {
+  app().trackEventFor(code);
+  switch (code) {
+    case 1:
+    case 2:
+    case 3: return app().getRootNC(rootTabFor(code));
+    default: return nullptr;
+  }
+}
+
+void MelvoSDKDoorway::handleCurrentVekTuneData(const Value& info) { app().handleCurrentVekTuneData(info); }
+
+void MelvoSDKDoorway::deactiveVekTuneResponse(bool success, const std::string& errorMsg) {
+  app().deactiveVekTuneResponse(success, errorMsg);
+}
+
+void MelvoSDKDoorway::performDAZ(const Value& credentials, int source) {
+  VekUserManager::sharedManager().requestVekLogin(credentials, source);
+}
+
+void MelvoSDKDoorway::refreshSSOTokenBody(const Value& body) { VekUserManager::sharedManager().setSSORefreshBody(body); }
+
+bool MelvoSDKDoorway::isSDKLoggedIn() { return UserData::singleton().loggedIn(); }
+
+void MelvoSDKDoorway::changePlayerPlaybackState(bool play) {
+  if (!app().getPlayerVC()) return;
+  (void)play;
+}
+
+bool MelvoSDKDoorway::isMelvoPlaying() { return app().isPlaying(); }
+
+void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) {
+  app().openUrl = url;
+  platform::logDebug(kLogDomain, "deep link kept for the application object");
+}
+
+void MelvoSDKDoorway::setDarkMode(bool dark) {
+  if (dark == Settings::singleton().isDarkMode()) return;
+  Styles_n::toggleUIMode();
+  if (auto* home = dynamic_cast<DarkModeProtocol*>(app().getHomeViewController().get())) home->updateUIMode();
+}
+
+bool MelvoSDKDoorway::isDarkMode() { return Settings::singleton().isDarkMode(); }
+
+std::shared_ptr<VekMelvoDelegate> MelvoSDKDoorway::delegate() const { return HostDelegates::current().delegate(); }
+
+void MelvoSDKDoorway::setDelegate(const std::shared_ptr<VekMelvoDelegate>& delegate) {
+  HostDelegates::current().setDelegate(delegate);
+}
+
+std::shared_ptr<VekMelvoScrollDelegate> MelvoSDKDoorway::scrolldelegate() const {
+  return HostDelegates::current().scrolldelegate();
+}
+
+void MelvoSDKDoorway::setScrolldelegate(const std::shared_ptr<VekMelvoScrollDelegate>& delegate) {
+  HostDelegates::current().setScrolldelegate(delegate);
+}
+
+}  // namespace melvo

@@ -1,0 +1,73 @@
+#include "shell/shell_install.h"
+
+#include <memory>
+
+#include "analytics/screen_names.h"
+#include "foundation/current_vc.h"
+#include "foundation/mode_aware.h"
+#include "foundation/palette.h"
+#include "foundation/shell_port.h"
+#include "foundation/view_type.h"
+#include "platform/runtime/world.h"
+#include "shell/melvo_nc.h"
+#include "shell/melvo_sdk_delegate.h"
+
+namespace melvo {
+
+namespace {
+
+MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
+
+// The application object as the current-screen lookups see it.
+class ShellAppDelegate final : public AppDelegatePort {
+ public:
+  platform::ViewControllerPtr getCurrentNC() override { return app().getCurrentNC(); }
+  platform::ViewControllerPtr getPlayerVC() override { return app().getPlayerVC(); }
+  bool playerOpen() override { return app().playerOpen; }
+  long getCurrentTab() override { return app().getCurrentTab(); }
+  void setCurrentTab(long index) override { app().setCurrentTab(static_cast<int>(index)); }
+  platform::ViewControllerPtr getRootNC(long index) override { return app().getRootNC(static_cast<int>(index)); }
+  platform::ViewControllerPtr getHomeViewController() override { return app().getHomeViewController(); }
+  platform::ViewControllerPtr getSearchViewController() override { return app().getSearchViewController(); }
+  platform::ViewControllerPtr getLibraryViewController() override { return app().getMyMusicViewController(); }
+  platform::ViewControllerPtr getBrowseViewController() override { return app().getBrowseViewController(); }
+  // Only the framework's own navigation controllers are looked into.
+  bool isSystemNavigationController(const platform::ViewController& vc) override {
+    return dynamic_cast<const MelvoNC*>(&vc) != nullptr;
+  }
+};
+
+// The screen on top, for the lower layers' questions about it.
+class CurrentScreen final : public ShellPort, public CurrentViewTypePort, public CurrentScreenPort {
+ public:
+  bool hasCurrentVC() override { return Util_n::currentVC() != nullptr; }
+  std::optional<bool> currentVCForceTouchAvailable() override { return std::nullopt; }
+  void currentVCToggleUIMode() override {
+    if (Util_n::currentVC()) Styles_n::toggleUIMode();
+  }
+  void currentVCUpdateUIMode() override {
+    auto vc = Util_n::currentVC();
+    if (auto* adopter = dynamic_cast<DarkModeProtocol*>(vc.get())) adopter->updateUIMode();
+  }
+  int currentViewType() override {
+    auto vc = Util_n::currentVC();
+    const auto* screen = dynamic_cast<const TrackedScreen*>(vc.get());
+    return screen != nullptr ? screen->viewType() : ViewType::None;
+  }
+  std::shared_ptr<const TrackedScreen> currentTrackedScreen() override {
+    return std::dynamic_pointer_cast<const TrackedScreen>(Util_n::currentVC());
+  }
+};
+
+}  // namespace
+
+void installShell(platform::World& world) {
+  world.setService<AppDelegatePort>(std::make_shared<ShellAppDelegate>());
+  auto screen = std::make_shared<CurrentScreen>();
+  world.setService<ShellPort>(screen);
+  world.setService<CurrentViewTypePort>(screen);
+  world.setService<CurrentScreenPort>(screen);
+  shell_detail::installServicePorts(world);
+}
+
+}  // namespace melvo
