@@ -7,6 +7,7 @@
 #include "library/library_install.h"
 #include "playback/playback_install.h"
 #include "service/service_install.h"
+#include "shell/shell_install.h"
 
 namespace melvo {
 
@@ -18,6 +19,7 @@ void installSdk(platform::World& world) {
   installContent(world);
   installPlayback(world);
   installLibrary(world);
+  installShell(world);
 }
 
 }  // namespace melvo

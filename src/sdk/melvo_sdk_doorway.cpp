@@ -9,7 +9,7 @@
 #include "service/user_data.h"
 #include "service/vek_user_manager.h"
 #include "shell/melvo_sdk_delegate.h"
-#include "shell/shell_install.h"
+#include "sdk/install_sdk.h"
 
 namespace melvo {
 
@@ -21,7 +21,7 @@ struct SdkComposition {};
 
 void compose(platform::World& world) {
   if (world.find<SdkComposition>() != nullptr) return;
-  installShell(world);
+  installSdk(world);
   world.setService<SdkComposition>(std::make_shared<SdkComposition>());
 }
 

@@ -55,6 +55,11 @@ MelvoSDKDelegate& MelvoSDKDelegate::doorway() { return platform::World::current(
 // ---- start-up
 
 void MelvoSDKDelegate::initializeDelegate(bool dark) {
+  // The version stored by the previous run is read before anything else runs: the event
+  // store stores the current version as soon as it opens, which the first event of this
+  // start-up does.
+  const std::optional<std::string> stored =
+      platform::UserDefaults::standard().string(UserData::kCurrentAppVersionKey);
   downloadFonts();
   window = platform::Window::createForScreen();
   setDisplayDefaults(dark);
@@ -67,8 +72,6 @@ void MelvoSDKDelegate::initializeDelegate(bool dark) {
   appData.monitorReachability();
   updateSession();
   VekUserManager::sharedManager().registerVekMediaSSO();
-  const std::optional<std::string> stored =
-      platform::UserDefaults::standard().string(UserData::kCurrentAppVersionKey);
   recordInstallOrUpgrade(stored);
   blockRefresh = false;
   splashGroup.clear();

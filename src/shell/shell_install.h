@@ -6,8 +6,8 @@
 // Answered here: the foundation's application-object lookups (AppDelegatePort of
 // foundation/current_vc.h), the current screen's mode switch (ShellPort), the current
 // screen's code (CurrentViewTypePort), the analytics layer's current screen
-// (CurrentScreenPort), and the service layer's application object (its AppDelegatePort of
-// service/launch_ports.h and ApplicationPort).
+// (CurrentScreenPort), and the service layer's application object (AppSessionPort and
+// ApplicationPort).
 namespace melvo {
 
 namespace platform {
@@ -17,8 +17,7 @@ class World;
 void installShell(platform::World& world);
 
 namespace shell_detail {
-// The service layer's ports (their own translation unit: the service's AppDelegatePort and
-// the foundation's share a name).
+// The service layer's ports.
 void installServicePorts(platform::World& world);
 }  // namespace shell_detail
 

@@ -3,6 +3,7 @@
 
 #include "platform/runtime/world.h"
 #include "service/app_data_ports.h"
+#include "service/launch_ports.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_install.h"
 
@@ -12,8 +13,14 @@ namespace {
 
 MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
 
-class ShellApplication final : public ApplicationPort {
+class ShellApplication final : public AppSessionPort, public ApplicationPort {
  public:
+  void processPendingCallbacks() override { app().processPendingCallbacks(); }
+  void prepareForWatchApp() override { app().prepareForWatchApp(); }
+  void throwConnectionError(int code) override { app().throwConnectionError(code); }
+  // Selecting the home screen's first tab is the home screen's own business; until one is
+  // registered there is no tab to select.
+  void showHomeFirstTab() override {}
   void setCarrier(const std::string& carrierName) override { app().carrier = carrierName; }
 };
 
@@ -21,6 +28,7 @@ class ShellApplication final : public ApplicationPort {
 
 void installServicePorts(platform::World& world) {
   auto application = std::make_shared<ShellApplication>();
+  world.setService<AppSessionPort>(std::shared_ptr<AppSessionPort>(application));
   world.setService<ApplicationPort>(std::shared_ptr<ApplicationPort>(application));
 }
 

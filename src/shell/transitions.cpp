@@ -71,19 +71,20 @@ void SlideTranslation::updateUIMode() {
   if (bgStyle == BackgroundStyle::blur) {
     blurView->setEffect(darkMode() ? platform::BlurEffectStyle::Dark : platform::BlurEffectStyle::Regular);
   } else if (bgStyle == BackgroundStyle::solid) {
-    if (containerView) containerView->setBackgroundColor(Styles_n::transitionBGColor());
+    if (auto container = containerView.lock()) container->setBackgroundColor(Styles_n::transitionBGColor());
   }
 }
 
 void SlideTranslation::present(const platform::TransitionContextPtr& context) {
   auto to = context->viewController(TransitionKey::To);
   if (!to) return;
-  containerView = context->containerView();
+  auto container = context->containerView();
+  containerView = container;
   platform::ViewPtr toView = viewFor(context, TransitionKey::To);
   const std::vector<platform::ViewPtr> rising = toView->subviews();
-  addConfigs(bgStyle, containerView, blurView, bounds);
+  addConfigs(bgStyle, container, blurView, bounds);
   toView->setFrame(context->finalFrame(to.get()));
-  if (containerView) containerView->addSubview(toView);
+  if (container) container->addSubview(toView);
   toView->layoutIfNeeded();
   for (const auto& sub : rising) {
     sub->setAlpha(0);
@@ -91,7 +92,6 @@ void SlideTranslation::present(const platform::TransitionContextPtr& context) {
   }
   const BackgroundStyle style = bgStyle;
   auto blur = blurView;
-  auto container = containerView;
   platform::View::animate(
       kBackgroundDuration,
       [style, blur, container] {
@@ -122,7 +122,7 @@ void SlideTranslation::dismiss(const platform::TransitionContextPtr& context) {
   platform::ViewPtr fromView = viewFor(context, TransitionKey::From);
   const BackgroundStyle style = bgStyle;
   auto blur = blurView;
-  auto container = containerView;
+  auto container = containerView.lock();
   const double height = bounds.height();
   platform::View::animate(
       duration, 0, platform::kAnimationCurveEaseInOut,
@@ -217,7 +217,7 @@ void PresentDismissTranslation::updateUIMode() {
   if (bgStyle == BackgroundStyle::blur) {
     blurView->setEffect(darkMode() ? platform::BlurEffectStyle::Dark : platform::BlurEffectStyle::Light);
   } else if (bgStyle == BackgroundStyle::solid) {
-    if (containerView) containerView->setBackgroundColor(Styles_n::bgColor());
+    if (auto container = containerView.lock()) container->setBackgroundColor(Styles_n::bgColor());
   }
 }
 
@@ -225,14 +225,14 @@ void PresentDismissTranslation::present(const platform::TransitionContextPtr& co
   auto to = context->viewController(TransitionKey::To);
   if (!to) return;
   const platform::Rect final = context->finalFrame(to.get());
-  containerView = context->containerView();
-  addConfigs(bgStyle, containerView, blurView, bounds);
+  auto container = context->containerView();
+  containerView = container;
+  addConfigs(bgStyle, container, blurView, bounds);
   platform::ViewPtr toView = viewFor(context, TransitionKey::To);
   toView->setFrame(movedDown(final, bounds.height()));
-  if (containerView) containerView->addSubview(toView);
+  if (container) container->addSubview(toView);
   const BackgroundStyle style = bgStyle;
   auto blur = blurView;
-  auto container = containerView;
   platform::View::animate(
       kPresentDuration, 0, platform::kAnimationCurveEaseInOut,
       [style, blur, container, toView, final] {
@@ -250,13 +250,13 @@ void PresentDismissTranslation::dismiss(const platform::TransitionContextPtr& co
   auto from = context->viewController(TransitionKey::From);
   if (!from) return;
   const platform::Rect final = context->finalFrame(from.get());
-  containerView = context->containerView();
+  auto container = context->containerView();
+  containerView = container;
   platform::ViewPtr fromView = viewFor(context, TransitionKey::From);
   fromView->setFrame(final);
-  if (containerView) containerView->addSubview(fromView);
+  if (container) container->addSubview(fromView);
   const BackgroundStyle style = bgStyle;
   auto blur = blurView;
-  auto container = containerView;
   const double height = platform::Screen::main().bounds().height();
   platform::View::animate(
       kDismissDuration, 0, platform::kAnimationCurveEaseInOut,

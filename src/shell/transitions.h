@@ -50,7 +50,9 @@ class SlideTranslation : public platform::AnimatedTransitioning, public DarkMode
   void updateUIMode() override;
 
   std::shared_ptr<platform::VisualEffectView> blurView;
-  platform::ViewPtr containerView;
+  // The container of the last transition (held weakly: it holds the presenter, which holds
+  // the presented screen and through it this animator).
+  std::weak_ptr<platform::View> containerView;
   TransitionType type = TransitionType::none;
   BackgroundStyle bgStyle;
   double duration = kDuration;
@@ -97,7 +99,7 @@ class PresentDismissTranslation : public platform::AnimatedTransitioning, public
   void updateUIMode() override;
 
   std::shared_ptr<platform::VisualEffectView> blurView;
-  platform::ViewPtr containerView;
+  std::weak_ptr<platform::View> containerView;
   Transition transition = Transition::none;
   BackgroundStyle bgStyle;
   platform::Rect bounds;

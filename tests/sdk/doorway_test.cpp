@@ -86,7 +86,9 @@ TEST_F(DoorwayTest, ScreenTablesForEveryHostScreenCode) {
     EXPECT_EQ(door().getVekMelvoViewController(c.code), app().getRootVC(c.tab));
     const int expectedClicks = c.word != nullptr ? 1 : 0;
     EXPECT_EQ(countEvents(MelvoSDKDelegate::kClickEvent) - clicksBefore, expectedClicks);
-    if (c.word != nullptr) EXPECT_NE(events().back().find(c.word), std::string::npos);
+    if (c.word != nullptr) {
+      EXPECT_NE(events().back().find(c.word), std::string::npos);
+    }
 
     auto nc = door().getVekMelvoNavigationViewController(c.code);
     EXPECT_EQ(nc, c.ncTab < 0 ? nullptr : app().getRootNC(c.ncTab));

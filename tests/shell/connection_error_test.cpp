@@ -47,7 +47,9 @@ TEST_F(ConnectionErrorTest, AFailedHomeRequestShowsOnePageWhoseRetryFetchesAgain
   EXPECT_EQ(page->spinner(), nullptr);
 
   // Retry: the title makes way for a spinner, and tapping again replaces the spinner.
-  service.script(kLaunchMethod, localservice::ScriptedReply{.delay = std::chrono::milliseconds(300)});
+  localservice::ScriptedReply slow;
+  slow.delay = std::chrono::milliseconds(300);
+  service.script(kLaunchMethod, slow);
   const auto launchesBefore = service.requestsFor(kLaunchMethod).size();
   page->retryBtn()->tap();
   auto firstSpinner = page->spinner();

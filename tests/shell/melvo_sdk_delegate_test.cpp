@@ -9,6 +9,7 @@
 #include "analytics/ssid.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/text/font_registry.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/slider.h"
 #include "service/app_config.h"
 #include "service/data_manager.h"
@@ -136,13 +137,13 @@ TEST_F(AppDelegateTest, InstallAndUpgradeEventsFollowTheStoredVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.value_or("<absent>"));
     restart();
+    const int installsBefore = countEvents(MelvoSDKDelegate::kInstallEvent);
+    const int upgradesBefore = countEvents(MelvoSDKDelegate::kUpgradeEvent);
     if (c.stored) {
       platform::UserDefaults::standard().set(UserData::kCurrentAppVersionKey, *c.stored);
     } else {
       platform::UserDefaults::standard().remove(UserData::kCurrentAppVersionKey);
     }
-    const int installsBefore = countEvents(MelvoSDKDelegate::kInstallEvent);
-    const int upgradesBefore = countEvents(MelvoSDKDelegate::kUpgradeEvent);
     MelvoSDKDelegate::doorway().initializeDelegate(false);
     ASSERT_TRUE(settle());
     EXPECT_EQ(countEvents(MelvoSDKDelegate::kInstallEvent) - installsBefore, c.installs);
@@ -179,15 +180,17 @@ TEST_F(AppDelegateTest, TabClickEventsNameTheHostApplication) {
   const Case cases[] = {{1, "search_tab"}, {2, "browse_tab"}, {3, "library_tab"}, {0, nullptr}, {4, nullptr}, {-1, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    const auto before = events().size();
+    const int before = countEvents(MelvoSDKDelegate::kClickEvent);
     app().trackEventFor(c.code);
-    const auto after = events();
     if (c.word == nullptr) {
-      EXPECT_EQ(after.size(), before);
+      EXPECT_EQ(countEvents(MelvoSDKDelegate::kClickEvent), before);
       continue;
     }
-    ASSERT_EQ(after.size(), before + 1);
-    const std::string& e = after.back();
+    ASSERT_EQ(countEvents(MelvoSDKDelegate::kClickEvent), before + 1);
+    std::string e;
+    for (const auto& stored : events()) {
+      if (stored.rfind(MelvoSDKDelegate::kClickEvent, 0) == 0) e = stored;
+    }
     EXPECT_EQ(e.rfind(std::string(MelvoSDKDelegate::kClickEvent) + "|", 0), 0u) << e;
     EXPECT_NE(e.find(c.word), std::string::npos) << e;
     EXPECT_NE(e.find(MelvoSDKDelegate::kHostScreenName), std::string::npos) << e;

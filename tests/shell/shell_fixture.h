@@ -48,7 +48,6 @@ class ShellTest : public ::testing::Test {
     platform::Configuration::current().set(platform::settings::carrierIdentityHost, service.baseUrl());
     platform::Configuration::current().set(platform::settings::carrierGatewayKey, kGatewayKey);
     installSdk(w);
-    MelvoAnalytics::sharedAnalytics().setUploadTimerEnabled(false);
     for (const char* name : kWatched) {
       observers.push_back(w.notifications().addObserver(name, nullptr, [this, name](const platform::Notification& n) {
         posted.push_back(std::string(name) + (n.userInfo.is_null() ? std::string() : " " + n.userInfo.dump()));

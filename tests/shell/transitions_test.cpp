@@ -4,8 +4,10 @@
 
 #include "foundation/palette.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/touch_delivery.h"
 #include "platform/ui/window.h"
+#include "sdk/install_sdk.h"
 #include "service/settings.h"
 #include "shell/transitions.h"
 #include "support/test_world.h"
@@ -50,6 +52,7 @@ class Sheet : public platform::ViewController, public platform::TransitioningDel
 class TransitionsTest : public test::WorldTest {
  protected:
   void SetUp() override {
+    installSdk(world());
     window = platform::Window::createForScreen();
     window->setRootViewController(presenter);
     window->makeKeyAndVisible();
@@ -73,8 +76,8 @@ TEST_F(TransitionsTest, SheetSlidesUpOverABlurThenSpringsIntoPlace) {
   sheet->transitioningDelegate = std::static_pointer_cast<platform::TransitioningDelegate>(sheet);
   bool done = false;
   presenter->present(sheet, true, [&done] { done = true; });
-  ASSERT_NE(sheet->slide->containerView, nullptr);
-  EXPECT_EQ(sheet->slide->blurView->superview(), sheet->slide->containerView);
+  ASSERT_NE(sheet->slide->containerView.lock(), nullptr);
+  EXPECT_EQ(sheet->slide->blurView->superview(), sheet->slide->containerView.lock());
   EXPECT_EQ(sheet->slide->blurView->frame(), window->bounds());
   // The content starts at the bottom edge, invisible.
   EXPECT_EQ(sheet->content->alpha(), 0);
@@ -101,7 +104,7 @@ TEST_F(TransitionsTest, PresentationCompletesEvenWhenTheBackgroundAnimationIsCut
   sheet->transitioningDelegate = std::static_pointer_cast<platform::TransitioningDelegate>(sheet);
   bool done = false;
   presenter->present(sheet, true, [&done] { done = true; });
-  sheet->slide->blurView->layer()->removeAllAnimations();
+  sheet->slide->blurView->layer().removeAllAnimations();
   world().advance(1.0);
   EXPECT_TRUE(done);
   EXPECT_EQ(sheet->content->alpha(), 1);
@@ -109,7 +112,7 @@ TEST_F(TransitionsTest, PresentationCompletesEvenWhenTheBackgroundAnimationIsCut
 
 TEST_F(TransitionsTest, SheetSlidesDownAndFadesOnDismissal) {
   auto sheet = presentSheet(BackgroundStyle::solid);
-  auto container = sheet->slide->containerView;
+  auto container = sheet->slide->containerView.lock();
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(container->backgroundColor(), Styles_n::transitionBGColor());
   bool gone = false;
@@ -179,10 +182,11 @@ TEST_F(TransitionsTest, SwitchingTheModeRepaintsTheBackgroundAtOnce) {
   Styles_n::toggleUIMode();
   EXPECT_EQ(blurred->blurView->effect(), platform::BlurEffectStyle::Dark);
   // No container known yet: nothing to colour.
-  EXPECT_EQ(solid->containerView, nullptr);
-  solid->containerView = platform::View::create();
+  EXPECT_EQ(solid->containerView.lock(), nullptr);
+  auto container = platform::View::create();
+  solid->containerView = container;
   Styles_n::toggleUIMode();
-  EXPECT_EQ(solid->containerView->backgroundColor(), Styles_n::transitionBGColor());
+  EXPECT_EQ(container->backgroundColor(), Styles_n::transitionBGColor());
 
   auto whole = PresentDismissTranslation::create(BackgroundStyle::blur);
   EXPECT_EQ(whole->blurView->effect(), platform::BlurEffectStyle::Light);
@@ -201,7 +205,7 @@ TEST_F(TransitionsTest, PannableScreenSlidesUpAndGoesOnATapOutsideItsContentOrAD
   const auto* rise = platform::AnimationRecorder::current().last();
   ASSERT_NE(rise, nullptr);
   EXPECT_DOUBLE_EQ(rise->duration, PresentDismissTranslation::kPresentDuration);
-  EXPECT_EQ(screen->presentDismissTransition->containerView->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(screen->presentDismissTransition->containerView.lock()->backgroundColor(), Styles_n::bgColor());
   world().advance(1.0);
   ASSERT_EQ(presenter->presentedViewController(), screen);
 
