@@ -1,5 +1,8 @@
 #include "platform/runtime/loop_core.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,52 @@ LoopCore::LoopCore(bool deterministic)
       origin_(std::chrono::steady_clock::now()),
       mainThread_(std::this_thread::get_id()) {}
 
+LoopCore::~LoopCore() {
+  const int fd = wakeFd_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+int LoopCore::wakeupFd() {
+  std::lock_guard<std::mutex> lock(m_);
+  int fd = wakeFd_.load();
+  if (fd < 0) {
+    fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wakeFd_.store(fd);
+    // Work posted before the host asked is waiting too.
+    if (fd >= 0 && (!ready_.empty() || !timed_.empty())) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
+    }
+  }
+  return fd;
+}
+
+void LoopCore::signalWakeup() {
+  const int fd = wakeFd_.load();
+  if (fd < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
+}
+
+double LoopCore::secondsUntilNextTimer() const {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!ready_.empty()) return 0;
+  if (timed_.empty()) return -1;
+  const double wait = timed_.begin()->first.first - now();
+  return wait > 0 ? wait : 0;
+}
+
+size_t LoopCore::runPending() {
+  if (!deterministic_) setMainThread(std::this_thread::get_id());
+  if (const int fd = wakeFd_.load(); fd >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto got = ::read(fd, &count, sizeof count);
+  }
+  size_t ran = 0;
+  while (runOne()) ++ran;
+  return ran;
+}
+
 double LoopCore::now() const {
   if (deterministic_) return virtualNow_.load();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
@@ -50,6 +99,7 @@ bool LoopCore::post(Task task) {
     ++generation_;
   }
   cv_.notify_all();
+  signalWakeup();
   return true;
 }
 
@@ -64,6 +114,7 @@ LoopCore::TimerId LoopCore::postAt(double due, Task task) {
     ++generation_;
   }
   cv_.notify_all();
+  signalWakeup();
   return id;
 }
 

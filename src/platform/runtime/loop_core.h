@@ -30,6 +30,9 @@ class LoopCore {
   using TimerId = std::uint64_t;
 
   explicit LoopCore(bool deterministic);
+  ~LoopCore();
+  LoopCore(const LoopCore&) = delete;
+  LoopCore& operator=(const LoopCore&) = delete;
 
   bool deterministic() const { return deterministic_; }
 
@@ -69,6 +72,11 @@ class LoopCore {
   // Next due time of a scheduled entry, or +inf.
   double nextDue() const;
 
+  // The host-driven loop (see RunLoop::wakeupFd).
+  int wakeupFd();
+  double secondsUntilNextTimer() const;
+  size_t runPending();
+
  private:
   bool hasDueWorkLocked() const;
   // Runs everything due now; waits (real time) for counted worker work to finish and runs what
@@ -90,6 +98,8 @@ class LoopCore {
   bool closed_ = false;
   bool stopRequested_ = false;
   std::uint64_t generation_ = 0;  // bumped on every post and worker completion
+  std::atomic<int> wakeFd_{-1};    // made on first request; written on every post
+  void signalWakeup();
 };
 
 // The RunLoop the World hands out.
@@ -107,6 +117,9 @@ class MainRunLoop final : public RunLoop {
   bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) override {
     return core_->runUntil(pred, realTimeout);
   }
+  int wakeupFd() override { return core_->wakeupFd(); }
+  double secondsUntilNextTimer() override { return core_->secondsUntilNextTimer(); }
+  size_t runPending() override { return core_->runPending(); }
 
   const std::shared_ptr<LoopCore>& core() const { return core_; }
 
