@@ -18,8 +18,11 @@ function(melvo_library name)
     set(_srcs ${CMAKE_CURRENT_BINARY_DIR}/melvo_${name}_empty.cpp)
   endif()
   add_library(melvo_${name} STATIC ${_srcs} ${ARG_SOURCES})
-  target_include_directories(melvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(melvo_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+                                                   $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>)
   target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
+  # Every library is part of the installed package (cmake/melvo_package.cmake), lowest first.
+  set_property(GLOBAL APPEND PROPERTY MELVO_LIBRARIES melvo_${name})
 endfunction()
 
 function(melvo_test name)

@@ -1,5 +1,7 @@
 #include "melvo/localservice/local_service.h"
 
+#include "platform/runtime/world.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,9 +26,6 @@
 #include "platform/runtime/json_reader.h"
 #include "static_files.h"
 
-#ifndef MELVO_LOCALSERVICE_DEFAULT_RESOURCES
-#define MELVO_LOCALSERVICE_DEFAULT_RESOURCES "resources"
-#endif
 
 namespace melvo::localservice {
 
@@ -162,13 +161,7 @@ ScriptedReply ScriptedReply::delayed(std::chrono::milliseconds delay) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::filesystem::path defaultResourcesDir() {
-  if (const char* dir = std::getenv("MELVO_RESOURCES_DIR"); dir && *dir) return dir;
-  if (const char* source = std::getenv("MELVO_SOURCE_DIR"); source && *source) {
-    return std::filesystem::path(source) / "resources";
-  }
-  return MELVO_LOCALSERVICE_DEFAULT_RESOURCES;
-}
+std::filesystem::path defaultResourcesDir() { return platform::defaultResourcesDir(); }
 
 struct LocalService::Impl {
   LocalService& owner;

@@ -100,22 +100,20 @@ void MelvoSDKDelegate::setDisplayDefaults(bool dark) {
 
 void MelvoSDKDelegate::initRootVCs() {
   const RootScreens& screens = RootScreens::current();
-  homeVC = screens.makeScreen(RootTabHome);
-  homeNC = MelvoNC::create(homeVC);
-  homeNC->setTitle(kHomeTitle);
-  searchVC = screens.makeScreen(RootTabSearch);
-  searchNC = MelvoNC::create(searchVC);
-  searchNC->setTitle(kSearchTitle);
+  // The order matters only for who exists when the next screen is made.
+  auto rooted = [&screens](int tab, platform::ViewControllerPtr& screen, MelvoNCPtr& nc, const char* title) {
+    screen = screens.makeScreen(tab);
+    nc = MelvoNC::create(screen);
+    nc->setTitle(title);
+  };
+  rooted(RootTabHome, homeVC, homeNC, kHomeTitle);
+  rooted(RootTabSearch, searchVC, searchNC, kSearchTitle);
   vekTunesVC = screens.makeScreen(RootTabVekTunes);
   playerVC = screens.makeScreen(RootTabPlayer);
   playerNC = MelvoNC::create();
   playerNC->setTitle(kPlayerTitle);
-  browseVC = screens.makeScreen(RootTabBrowse);
-  browseNC = MelvoNC::create(browseVC);
-  browseNC->setTitle(kChannelsTitle);
-  myLibraryVC = screens.makeScreen(RootTabLibrary);
-  myLibraryNC = MelvoNC::create(myLibraryVC);
-  myLibraryNC->setTitle(kLibraryTitle);
+  rooted(RootTabBrowse, browseVC, browseNC, kChannelsTitle);
+  rooted(RootTabLibrary, myLibraryVC, myLibraryNC, kLibraryTitle);
   miniPlayer = screens.makeMiniPlayer();
 }
 

@@ -15,24 +15,6 @@ using platform::TransitionKey;
 
 bool darkMode() { return Settings::singleton().isDarkMode(); }
 
-std::shared_ptr<platform::VisualEffectView> makeBlurView() {
-  auto blur = platform::VisualEffectView::create();
-  blur->setUserInteractionEnabled(false);
-  return blur;
-}
-
-// Background set-up before a presentation, the same for both animators.
-void addConfigs(BackgroundStyle style, const platform::ViewPtr& container,
-                const std::shared_ptr<platform::VisualEffectView>& blurView, const platform::Rect& bounds) {
-  if (style == BackgroundStyle::blur) {
-    blurView->setFrame(bounds);
-    blurView->setAlpha(0);
-    if (container) container->addSubview(blurView);
-  } else if (style == BackgroundStyle::solid) {
-    if (container) container->setBackgroundColor(Color::whiteColor().withAlpha(0));
-  }
-}
-
 platform::ViewPtr viewFor(const platform::TransitionContextPtr& context, TransitionKey key) {
   if (auto view = context->view(key)) return view;
   auto controller = context->viewController(key);
@@ -45,15 +27,36 @@ platform::Rect movedDown(platform::Rect frame, double by) {
 }
 }  // namespace
 
-// ---- SlideTranslation
+// ---- BackdropTranslation
 
-SlideTranslation::SlideTranslation(BackgroundStyle style)
-    : blurView(makeBlurView()), bgStyle(style), bounds(platform::Screen::main().bounds()) {}
+BackdropTranslation::BackdropTranslation(BackgroundStyle style)
+    : blurView(platform::VisualEffectView::create()), bgStyle(style), bounds(platform::Screen::main().bounds()) {
+  blurView->setUserInteractionEnabled(false);
+}
+
+void BackdropTranslation::start(const std::shared_ptr<BackdropTranslation>& self) {
+  registerForDarkMode(std::weak_ptr<const void>(self));
+  updateUIMode();
+}
+
+platform::ViewPtr BackdropTranslation::takeContainer(const platform::TransitionContextPtr& context) {
+  auto container = context->containerView();
+  containerView = container;
+  if (bgStyle == BackgroundStyle::blur) {
+    blurView->setFrame(bounds);
+    blurView->setAlpha(0);
+    if (container) container->addSubview(blurView);
+  } else if (bgStyle == BackgroundStyle::solid) {
+    if (container) container->setBackgroundColor(Color::whiteColor().withAlpha(0));
+  }
+  return container;
+}
+
+// ---- SlideTranslation
 
 std::shared_ptr<SlideTranslation> SlideTranslation::create(BackgroundStyle style) {
   auto made = std::make_shared<SlideTranslation>(style);
-  made->registerForDarkMode(std::weak_ptr<const void>(made));
-  made->updateUIMode();
+  made->start(made);
   return made;
 }
 
@@ -78,11 +81,9 @@ void SlideTranslation::updateUIMode() {
 void SlideTranslation::present(const platform::TransitionContextPtr& context) {
   auto to = context->viewController(TransitionKey::To);
   if (!to) return;
-  auto container = context->containerView();
-  containerView = container;
   platform::ViewPtr toView = viewFor(context, TransitionKey::To);
   const std::vector<platform::ViewPtr> rising = toView->subviews();
-  addConfigs(bgStyle, container, blurView, bounds);
+  auto container = takeContainer(context);
   toView->setFrame(context->finalFrame(to.get()));
   if (container) container->addSubview(toView);
   toView->layoutIfNeeded();
@@ -186,13 +187,9 @@ void InteractiveTranslation::handlePan(platform::GestureRecognizerState state, d
 
 // ---- PresentDismissTranslation
 
-PresentDismissTranslation::PresentDismissTranslation(BackgroundStyle style)
-    : blurView(makeBlurView()), bgStyle(style), bounds(platform::Screen::main().bounds()) {}
-
 std::shared_ptr<PresentDismissTranslation> PresentDismissTranslation::create(BackgroundStyle style) {
   auto made = std::make_shared<PresentDismissTranslation>(style);
-  made->registerForDarkMode(std::weak_ptr<const void>(made));
-  made->updateUIMode();
+  made->start(made);
   return made;
 }
 
@@ -225,9 +222,7 @@ void PresentDismissTranslation::present(const platform::TransitionContextPtr& co
   auto to = context->viewController(TransitionKey::To);
   if (!to) return;
   const platform::Rect final = context->finalFrame(to.get());
-  auto container = context->containerView();
-  containerView = container;
-  addConfigs(bgStyle, container, blurView, bounds);
+  auto container = takeContainer(context);
   platform::ViewPtr toView = viewFor(context, TransitionKey::To);
   toView->setFrame(movedDown(final, bounds.height()));
   if (container) container->addSubview(toView);

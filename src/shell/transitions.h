@@ -35,28 +35,41 @@ enum class TransitionType { present, dismiss, none };
 using Transition = TransitionType;
 enum class BackgroundStyle { blur, solid, none };
 
-class SlideTranslation : public platform::AnimatedTransitioning, public DarkModeProtocol {
+// What the two presenting animators share: the backdrop behind the presented screen.
+class BackdropTranslation : public platform::AnimatedTransitioning, public DarkModeProtocol {
  public:
-  static constexpr double kDuration = 0.21;
-  static constexpr double kBackgroundDuration = 0.105;
-  static constexpr double kSpringDamping = 0.62;
-
-  // Subscribes to the mode changes and applies the background once.
-  static std::shared_ptr<SlideTranslation> create(BackgroundStyle style);
-  explicit SlideTranslation(BackgroundStyle style);
-
-  double transitionDuration(const platform::TransitionContext* context) override;
-  void animateTransition(const platform::TransitionContextPtr& context) override;
-  void updateUIMode() override;
+  explicit BackdropTranslation(BackgroundStyle style);
 
   std::shared_ptr<platform::VisualEffectView> blurView;
   // The container of the last transition (held weakly: it holds the presenter, which holds
   // the presented screen and through it this animator).
   std::weak_ptr<platform::View> containerView;
-  TransitionType type = TransitionType::none;
   BackgroundStyle bgStyle;
-  double duration = kDuration;
+  // The main screen's bounds at creation.
   platform::Rect bounds;
+
+ protected:
+  // Subscribes to the mode changes and applies the background once (after creation).
+  void start(const std::shared_ptr<BackdropTranslation>& self);
+  // Keeps the context's container and prepares the backdrop in it before a presentation.
+  platform::ViewPtr takeContainer(const platform::TransitionContextPtr& context);
+};
+
+class SlideTranslation : public BackdropTranslation {
+ public:
+  static constexpr double kDuration = 0.21;
+  static constexpr double kBackgroundDuration = 0.105;
+  static constexpr double kSpringDamping = 0.62;
+
+  static std::shared_ptr<SlideTranslation> create(BackgroundStyle style);
+  explicit SlideTranslation(BackgroundStyle style) : BackdropTranslation(style) {}
+
+  double transitionDuration(const platform::TransitionContext* context) override;
+  void animateTransition(const platform::TransitionContextPtr& context) override;
+  void updateUIMode() override;
+
+  TransitionType type = TransitionType::none;
+  double duration = kDuration;
 
  private:
   void present(const platform::TransitionContextPtr& context);
@@ -86,23 +99,19 @@ class InteractiveTranslation : public platform::PercentDrivenInteractiveTransiti
   bool disableDismiss = false;
 };
 
-class PresentDismissTranslation : public platform::AnimatedTransitioning, public DarkModeProtocol {
+class PresentDismissTranslation : public BackdropTranslation {
  public:
   static constexpr double kPresentDuration = 0.39;
   static constexpr double kDismissDuration = 0.3;
 
   static std::shared_ptr<PresentDismissTranslation> create(BackgroundStyle style);
-  explicit PresentDismissTranslation(BackgroundStyle style);
+  explicit PresentDismissTranslation(BackgroundStyle style) : BackdropTranslation(style) {}
 
   double transitionDuration(const platform::TransitionContext* context) override;
   void animateTransition(const platform::TransitionContextPtr& context) override;
   void updateUIMode() override;
 
-  std::shared_ptr<platform::VisualEffectView> blurView;
-  std::weak_ptr<platform::View> containerView;
   Transition transition = Transition::none;
-  BackgroundStyle bgStyle;
-  platform::Rect bounds;
 
  private:
   void present(const platform::TransitionContextPtr& context);

@@ -59,17 +59,27 @@ class RealClock final : public Clock {
   std::string zone_;
 };
 
+}  // namespace
+
 std::filesystem::path defaultResourcesDir() {
+  // Tests and the scripts point at a source tree.
   if (const char* env = std::getenv("MELVO_SOURCE_DIR"); env && *env) {
     return std::filesystem::path(env) / "resources";
   }
-  std::string root = MELVO_SOURCE_ROOT;
-  if (!root.empty()) return std::filesystem::path(root) / "resources";
-  // src/platform/runtime/world.cpp -> <source>/resources
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "resources";
+  // An installed library uses its installed resources: beside a host installed in the same
+  // prefix (<prefix>/bin/host -> <prefix>/share/melvo), else where this build installs them.
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = exe.parent_path().parent_path() / "share" / "melvo";
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+  }
+  if (const std::filesystem::path installed = MELVO_INSTALLED_RESOURCES; !installed.empty() &&
+      std::filesystem::is_directory(installed, ec)) {
+    return installed;
+  }
+  return std::filesystem::path(MELVO_SOURCE_ROOT) / "resources";
 }
-
-}  // namespace
 
 World::World(WorldOptions options) : options_(std::move(options)) {
   if (gCurrent.load() != nullptr) {

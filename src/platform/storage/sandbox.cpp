@@ -25,20 +25,11 @@ fs::path defaultRoot() {
   return fs::temp_directory_path(ec) / "melvo";
 }
 
-fs::path defaultResources() {
-  if (const char* src = std::getenv("MELVO_SOURCE_DIR"); src && *src) return fs::path(src) / "resources";
-#ifdef MELVO_DEFAULT_SOURCE_DIR
-  return fs::path(MELVO_DEFAULT_SOURCE_DIR) / "resources";
-#else
-  return fs::path("resources");
-#endif
-}
-
 }  // namespace
 
 Sandbox::Sandbox(World& world)
     : Sandbox(world.options().sandboxRoot.empty() ? defaultRoot() : world.options().sandboxRoot,
-              world.options().resourcesDir.empty() ? defaultResources() : world.options().resourcesDir) {}
+              world.options().resourcesDir.empty() ? defaultResourcesDir() : world.options().resourcesDir) {}
 
 Sandbox::Sandbox(fs::path root, fs::path resources) : root_(std::move(root)), resources_(std::move(resources)) {}
 

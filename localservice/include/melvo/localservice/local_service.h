@@ -109,8 +109,8 @@ struct TlsFiles {
 struct LocalServiceOptions {
   // 0 picks an ephemeral port; port() reports the one bound.
   int port = 0;
-  // The folder holding catalogue/ (and optionally fonts/). Empty: $MELVO_RESOURCES_DIR, else
-  // $MELVO_SOURCE_DIR/resources, else the source tree's resources/ folder.
+  // The folder holding catalogue/ (and optionally fonts/). Empty: the same folder a World
+  // uses by default (platform::defaultResourcesDir()).
   std::filesystem::path resourcesDir;
   // Folders searched for /fonts/<file> after <resources>/fonts.
   std::vector<std::filesystem::path> fontDirs = {"/usr/share/fonts/truetype/lato"};
@@ -193,8 +193,7 @@ class LocalService {
   std::unique_ptr<Impl> impl_;
 };
 
-// The folder resources/ of the source tree as found from the environment (see
-// LocalServiceOptions::resourcesDir).
+// platform::defaultResourcesDir() (see LocalServiceOptions::resourcesDir).
 std::filesystem::path defaultResourcesDir();
 
 }  // namespace melvo::localservice

@@ -1,0 +1,53 @@
+# The library as a dependency of other projects.
+#
+# - melvo::melvo: one target that brings every internal library (and, in a sanitizer build,
+#   the sanitizer runtime at link time), the public headers of include/melvo/ and the internal
+#   headers they include.
+# - install(): the static libraries, include/melvo/ (public) and include/melvo/internal/ (the
+#   src/ tree's headers), the resources in <datadir>/melvo, a CMake package
+#   (find_package(melvo) -> melvo::melvo) and a pkg-config file (melvo.pc).
+#
+# The third-party packages the libraries link are found again by the installed package
+# (cmake/melvoDependencies.cmake): a library that links a new package adds it there too.
+include(CMakePackageConfigHelpers)
+
+get_property(_melvo_libraries GLOBAL PROPERTY MELVO_LIBRARIES)
+
+add_library(melvo INTERFACE)
+add_library(melvo::melvo ALIAS melvo)
+target_link_libraries(melvo INTERFACE melvo_sdk)
+target_include_directories(melvo INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                           $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+if(MELVO_SANITIZE)
+  target_link_options(melvo INTERFACE -fsanitize=address,undefined)
+endif()
+
+install(TARGETS melvo ${_melvo_libraries} EXPORT melvoTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/melvo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${MELVO_INSTALL_INTERNAL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${MELVO_INSTALL_RESOURCES_DIR})
+
+set(_melvo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/melvo)
+install(EXPORT melvoTargets NAMESPACE melvo:: DESTINATION ${_melvo_cmake_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/melvoConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/melvoConfig.cmake INSTALL_DESTINATION ${_melvo_cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/melvoConfigVersion.cmake VERSION 1.2.0
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/melvoConfig.cmake ${PROJECT_BINARY_DIR}/melvoConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/melvoDependencies.cmake
+        DESTINATION ${_melvo_cmake_dir})
+
+# pkg-config: static libraries, so the dependents come before what they depend on.
+set(_melvo_pc_libs "")
+foreach(_lib IN LISTS _melvo_libraries)
+  set(_melvo_pc_libs "-l${_lib} ${_melvo_pc_libs}")
+endforeach()
+set(MELVO_PC_LIBS "${_melvo_pc_libs}")
+if(MELVO_SANITIZE)
+  string(APPEND MELVO_PC_LIBS " -fsanitize=address,undefined")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/melvo.pc.in ${PROJECT_BINARY_DIR}/melvo.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/melvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,3 @@
+#pragma once
+// The host's entry: melvo::MelvoSDKDoorway::doorway().initializeSDK(), then the screens.
+#include "sdk/melvo_sdk_doorway.h"
