@@ -21,7 +21,7 @@
 #include "analytics/event_entry.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/storage/configuration.h"
-#include "sdk/install_sdk.h"
+#include "sdk/melvo_sdk_doorway.h"
 #include "service/api_url.h"
 #include "service/app_config.h"
 #include "service/app_data.h"
@@ -228,16 +228,33 @@ void printHome(DataManager& data) {
   renderHome(rows);
 }
 
+// The screens a host asks the doorway for, as view trees.
+void printScreens() {
+  MelvoSDKDoorway& doorway = MelvoSDKDoorway::doorway();
+  const std::pair<const char*, platform::ViewControllerPtr> screens[] = {
+      {"home (getHomeController)", doorway.getHomeController()},
+      {"search (getVekMelvoViewController: 1)", doorway.getVekMelvoViewController(1)},
+      {"channels (getVekMelvoViewController: 2)", doorway.getVekMelvoViewController(2)},
+      {"library (getVekMelvoViewController: 3)", doorway.getVekMelvoViewController(3)},
+  };
+  for (const auto& [name, screen] : screens) {
+    if (!screen) {
+      std::printf("  screen %s: none\n", name);
+      continue;
+    }
+    std::printf("  screen %s \"%s\":\n%s", name, screen->title().c_str(), platform::describeTree(*screen->view()).c_str());
+  }
+}
+
 // The host's start-up: launch data applied in order, home and browse data held, then a carrier
 // sign-on with demo credentials and the signed-in user the refreshed launch data shows.
 bool startUpStep(World& world, const std::string& apiHost) {
   ApiHosts::setApiServerHostName(apiHost);
   // The carrier identity service of the demo is the same local service.
   platform::Configuration::current().set(platform::settings::carrierIdentityHost, apiHost);
-  installSdk(world);
-
-  AppDataState::getSingleton().explicitInit();
-  AppDataState::getSingleton().monitorReachability();
+  // The fonts come from the same service's static files.
+  platform::Configuration::current().set(platform::settings::staticFileHost, apiHost);
+  MelvoSDKDoorway::doorway().initializeSDK();
   const std::string home = waitForStatus(world, "fetchHomePageStatus");
   std::printf("start-up: home page %s\n", home.empty() ? "did not arrive" : home.c_str());
   if (home != "success") return false;
@@ -270,6 +287,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
       std::chrono::seconds(5));
   printHome(data);
   std::printf("  browse channels: %zu row(s), two to a row\n", data.getChannelData().size());
+  printScreens();
 
   // A first sign-on ends with the user notification; on a sandbox where this user is already
   // signed in (a second run), the SDK's login status says so at once, and it reports failures.

@@ -1,6 +1,6 @@
 #include "melvo/localservice/local_service.h"
 
-#include "platform/runtime/world.h"
+#include "platform/runtime/resources.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

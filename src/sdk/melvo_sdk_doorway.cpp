@@ -1,7 +1,7 @@
 #include "sdk/melvo_sdk_doorway.h"
 
-#include "foundation/mode_aware.h"
-#include "foundation/palette.h"
+#include "foundation_ui/mode_aware.h"
+#include "foundation_ui/palette.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/value.h"
 #include "platform/runtime/world.h"

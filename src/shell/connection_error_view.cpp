@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/fonts.h"
-#include "foundation/image_processing.h"
-#include "foundation/palette.h"
-#include "foundation/text_measure.h"
-#include "foundation/text_styles.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/image_processing.h"
+#include "foundation_ui/palette.h"
+#include "foundation_ui/text_measure.h"
+#include "foundation_ui/text_styles.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/text/attributed_string.h"
 #include "platform/text/paragraph_style.h"

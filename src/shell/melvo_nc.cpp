@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analytics/screen_names.h"
-#include "foundation/palette.h"
+#include "foundation_ui/palette.h"
 #include "foundation/view_type.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/world.h"

@@ -9,8 +9,8 @@
 #include "analytics/ssid.h"
 #include "analytics/tracking_dict.h"
 #include "analytics/tracking_sanity.h"
-#include "foundation/fonts.h"
-#include "foundation/palette.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/palette.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/value.h"
@@ -19,6 +19,7 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/button.h"
 #include "platform/ui/screen.h"
+#include "playback/melvo_streamer.h"
 #include "service/api_url.h"
 #include "service/app_config.h"
 #include "service/app_data.h"
@@ -196,7 +197,7 @@ platform::NavigationControllerPtr MelvoSDKDelegate::getRootNC(int tab) const {
 
 void MelvoSDKDelegate::logOutFromVekMelvo() { UserData::singleton().logOut(); }
 
-bool MelvoSDKDelegate::isPlaying() const { return false; }
+bool MelvoSDKDelegate::isPlaying() const { return MelvoStreamer::getInstance().isPlaying(); }
 
 void MelvoSDKDelegate::trackEventFor(HostScreenCode code) {
   const char* word = nullptr;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "analytics/screen_names.h"
-#include "foundation/current_vc.h"
-#include "foundation/mode_aware.h"
-#include "foundation/palette.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation_ui/mode_aware.h"
+#include "foundation_ui/palette.h"
 #include "foundation/shell_port.h"
 #include "foundation/view_type.h"
 #include "platform/runtime/world.h"

@@ -1,6 +1,6 @@
 #include "shell/transitions.h"
 
-#include "foundation/palette.h"
+#include "foundation_ui/palette.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/tap_gesture_recognizer.h"

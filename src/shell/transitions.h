@@ -22,7 +22,7 @@
 // once, so a presentation never hangs.
 #include <memory>
 
-#include "foundation/mode_aware.h"
+#include "foundation_ui/mode_aware.h"
 #include "platform/graphics/geometry.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/transition.h"

@@ -12,6 +12,7 @@
 #include "service/data_manager.h"
 #include "service/settings.h"
 #include "service/user_data.h"
+#include "service/vek_user_manager.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
 
@@ -90,6 +91,8 @@ TEST_F(DoorwayTest, ScreenTablesForEveryHostScreenCode) {
       EXPECT_NE(events().back().find(c.word), std::string::npos);
     }
 
+    // The event store keeps one of two equal events in the same second.
+    world().advance(1);
     auto nc = door().getVekMelvoNavigationViewController(c.code);
     EXPECT_EQ(nc, c.ncTab < 0 ? nullptr : app().getRootNC(c.ncTab));
     EXPECT_EQ(countEvents(MelvoSDKDelegate::kClickEvent) - clicksBefore, 2 * expectedClicks);
@@ -129,9 +132,9 @@ TEST_F(DoorwayTest, CarrierLoginAndLogout) {
 
   door().refreshSSOTokenBody(Value{{"refresh", "r1"}});
   door().performDAZ(Value{{"ssoToken", "sso-1"}, {"lbCookie", "lb-1"}, {"vToken", "v-1"}, {"subscriberId", "sub-1"},
-                          {"deviceInfo", "dev"}},
-                    2);
-  ASSERT_TRUE(waitFor([this] { return wasPosted(R"(com.melvoSDK.user.login {"status":"success"})"); }));
+                          {"deviceInfo", {{"model", "test"}}}},
+                    VekUserManager::kCarrierLogin);
+  ASSERT_TRUE(waitFor([this] { return door().isSDKLoggedIn(); }));
   ASSERT_TRUE(settle());
   EXPECT_TRUE(door().isSDKLoggedIn());
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/screen_names.h"
-#include "foundation/palette.h"
+#include "foundation_ui/palette.h"
 #include "foundation/view_type.h"
 #include "platform/device/device_info.h"
 #include "platform/ui/pan_gesture_recognizer.h"

@@ -2,7 +2,7 @@
 // virtual clock, the pannable screen's taps, and the push/pop animator.
 #include <gtest/gtest.h>
 
-#include "foundation/palette.h"
+#include "foundation_ui/palette.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/touch_delivery.h"

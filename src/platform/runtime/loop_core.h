@@ -72,7 +72,7 @@ class LoopCore {
   // Next due time of a scheduled entry, or +inf.
   double nextDue() const;
 
-  // The host-driven loop (see RunLoop::wakeupFd).
+  // The host-driven loop (see platform/runtime/host_loop.h).
   int wakeupFd();
   double secondsUntilNextTimer() const;
   size_t runPending();
@@ -117,9 +117,6 @@ class MainRunLoop final : public RunLoop {
   bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) override {
     return core_->runUntil(pred, realTimeout);
   }
-  int wakeupFd() override { return core_->wakeupFd(); }
-  double secondsUntilNextTimer() override { return core_->secondsUntilNextTimer(); }
-  size_t runPending() override { return core_->runPending(); }
 
   const std::shared_ptr<LoopCore>& core() const { return core_; }
 

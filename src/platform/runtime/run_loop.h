@@ -40,16 +40,6 @@ class RunLoop {
   // Runs the loop (posted work, and in real mode timers) until pred() holds or the real
   // timeout passes; for waiting on real I/O that posts back. Returns pred()'s last value.
   virtual bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) = 0;
-
-  // For a host with an event loop of its own (real mode), instead of run():
-  // wakeupFd() is a file descriptor (an eventfd) that turns readable whenever work is posted
-  // or scheduled from any thread; secondsUntilNextTimer() says how long the host may sleep
-  // (0: work is ready, -1: nothing is scheduled); runPending() runs, on the calling thread,
-  // which becomes the main thread, everything that is due now and clears the descriptor.
-  // The descriptor belongs to the loop: poll it, never close it.
-  virtual int wakeupFd() { return -1; }
-  virtual double secondsUntilNextTimer() { return -1; }
-  virtual size_t runPending() { return 0; }
 };
 
 }  // namespace melvo::platform

@@ -8,6 +8,7 @@
 #include "platform/runtime/loop_core.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world_impl.h"
+#include "platform/runtime/resources.h"
 
 #ifndef MELVO_SOURCE_ROOT
 #define MELVO_SOURCE_ROOT ""

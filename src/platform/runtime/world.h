@@ -33,7 +33,7 @@ struct WorldOptions {
   WorldMode mode = WorldMode::Deterministic;
   // The install's directory: Documents/, Library/ and Caches/ are created below it.
   std::filesystem::path sandboxRoot;
-  // Read-only resources (seed databases, catalogue, fonts). Empty: defaultResourcesDir().
+  // Read-only resources (seed databases, catalogue, fonts). Empty: <source>/resources.
   std::filesystem::path resourcesDir;
   // Where the secure store lives (outside Documents; survives a "reinstall").
   // Empty: <sandboxRoot>/Keychain.
@@ -42,13 +42,6 @@ struct WorldOptions {
   double startWallTime = 1767225600.0;  // 2026-01-01T00:00:00Z
   std::string timeZone = "UTC";
 };
-
-// The resources of this build when the options name none: <$MELVO_SOURCE_DIR>/resources when
-// that is set (tests, the scripts), else the installed package's resources when they exist
-// (<prefix>/share/melvo beside the running program's <prefix>/bin, else the data directory this
-// build installs to), else the source tree's resources/ folder. Every reader of resources goes
-// through the World's options, which this fills.
-std::filesystem::path defaultResourcesDir();
 
 class World {
  public:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/crypto/digest.h"
+#include "platform/runtime/resources.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
 

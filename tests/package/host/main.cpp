@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
 
     bool ran = false;
     world.mainLoop().post([&ran] { ran = true; });
-    pollfd p{world.mainLoop().wakeupFd(), POLLIN, 0};
-    if (::poll(&p, 1, 1000) != 1 || world.mainLoop().runPending() != 1 || !ran) status = 1;
+    pollfd p{melvo::platform::host_loop::wakeupFd(world), POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1 || melvo::platform::host_loop::runPending(world) != 1 || !ran) status = 1;
   }
   std::filesystem::remove_all(sandbox, ec);
   if (status == 0) std::printf("tiny host ok\n");

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/runtime/host_loop.h"
 #include "platform/runtime/world.h"
 #include "support/test_world.h"
 
@@ -20,30 +21,31 @@ TEST(HostDrivenLoop, PostsFromAnyThreadWakeTheHostWhichRunsThemOnItsThread) {
   WorldOptions options;
   options.mode = WorldMode::Real;
   test::TestWorld tw(options);
-  RunLoop& loop = tw.world().mainLoop();
-  const int fd = loop.wakeupFd();
+  World& world = tw.world();
+  RunLoop& loop = world.mainLoop();
+  const int fd = host_loop::wakeupFd(world);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(loop.wakeupFd(), fd);
+  EXPECT_EQ(host_loop::wakeupFd(world), fd);
   EXPECT_FALSE(readable(fd, 0));
-  EXPECT_EQ(loop.secondsUntilNextTimer(), -1);
+  EXPECT_EQ(host_loop::secondsUntilNextTimer(world), -1);
 
   bool ranOnMain = false;
   std::thread([&] { loop.post([&] { ranOnMain = loop.isMainThread(); }); }).join();
   EXPECT_TRUE(readable(fd, 1000));
-  EXPECT_EQ(loop.secondsUntilNextTimer(), 0);
-  EXPECT_EQ(loop.runPending(), 1u);
+  EXPECT_EQ(host_loop::secondsUntilNextTimer(world), 0);
+  EXPECT_EQ(host_loop::runPending(world), 1u);
   EXPECT_TRUE(ranOnMain);
   // Drained: nothing to wake for until the next post.
   EXPECT_FALSE(readable(fd, 0));
-  EXPECT_EQ(loop.runPending(), 0u);
+  EXPECT_EQ(host_loop::runPending(world), 0u);
 
   loop.postAfter(30, [] {});
   EXPECT_TRUE(readable(fd, 0));
-  const double wait = loop.secondsUntilNextTimer();
+  const double wait = host_loop::secondsUntilNextTimer(world);
   EXPECT_GT(wait, 0);
   EXPECT_LE(wait, 30);
   // Not due yet: nothing runs.
-  EXPECT_EQ(loop.runPending(), 0u);
+  EXPECT_EQ(host_loop::runPending(world), 0u);
 }
 
 }  // namespace
