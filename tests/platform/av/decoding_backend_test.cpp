@@ -250,11 +250,11 @@ TEST_F(DecodingBackendTest, WavOutputHoldsThePlayedAudio) {
 
 TEST_F(DecodingBackendTest, ManyLoadsAndDisposalsLeaveNothingBehind) {
   // Items replaced at every stage: before opening, while decoding, after the end.
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     auto item = load(i % 3 == 0 ? "Rc8Yt1Mw.m3u8" : "Rc8Yt1Mw.mp3");
     if (i % 2) player->play();
     if (i % 5 == 0) waitFor([&] { return item->status() != PlayerItemStatus::Unknown; });
-    if (i % 20 == 0) {
+    if (i % 100 == 0) {
       player->play();
       EXPECT_TRUE(waitFor([&] { return settled(item); }));
     }
