@@ -291,7 +291,11 @@ TEST_F(VekUserManagerTest, TokenRecoveryOverHttpAgainstTheIdentityService) {
   ASSERT_TRUE(settle());
   service.setState("carrierGatewayKey", "another-key");
   service.clearRequests();
-  ASSERT_TRUE(loginAndWait(credentials("expired-2", "sub-44"))) << log->dump();
+  // A login for another subscriber first ends the earlier carrier session, whose logout notice
+  // comes before this login's outcome: wait for the outcome itself.
+  log->clear();
+  vek().requestVekLogin(credentials("expired-2", "sub-44"), VekUserManager::kCarrierLogin);
+  ASSERT_TRUE(waitForLog("post:com.melvoSDK.user.login*")) << log->dump();
   EXPECT_TRUE(log->has(failed(Value::array({{{"code", "401"}, {"message", "Unauthorized"}}})))) << log->dump();
   EXPECT_EQ(service.requestsFor(kVerifyPath).size(), 1u);
   EXPECT_EQ(service.requestsFor(kVekLogin).size(), 1u);
