@@ -10,6 +10,9 @@
 #include "platform/runtime/world_impl.h"
 #include "platform/runtime/resources.h"
 
+#ifndef MELVO_INSTALLED_RESOURCES
+#define MELVO_INSTALLED_RESOURCES ""
+#endif
 #ifndef MELVO_SOURCE_ROOT
 #define MELVO_SOURCE_ROOT ""
 #endif
