@@ -1,5 +1,7 @@
 #include "playback/playback_ports.h"
 
+#include "platform/runtime/port_lookup.h"
+
 #include <exception>
 
 #include "platform/runtime/log.h"
@@ -11,16 +13,6 @@ namespace {
 constexpr std::string_view kDomain = "playback";
 
 // The registered port, or nullptr (logged once per port kind) when there is none.
-template <class Port>
-Port* portOrLog(std::string_view name) {
-  if (!platform::World::exists()) return nullptr;
-  auto* port = platform::World::current().find<Port>();
-  if (port == nullptr) {
-    platform::logOnce(platform::LogLevel::Warning, kDomain, std::string(name) + " is not registered");
-  }
-  return port;
-}
-
 // Runs the call; a failure of the answering layer becomes the neutral answer.
 template <class Result, class Call>
 Result guarded(std::string_view name, Result neutral, Call&& call) {
@@ -37,50 +29,50 @@ Result guarded(std::string_view name, Result neutral, Call&& call) {
 }  // namespace
 
 void showDialog(const QueueDialog& dialog) {
-  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+  if (auto* port = platform::findPort<QueueDialogsPort>(kDomain)) {
     guarded("showDialog", 0, [&] { port->showDialog(dialog); return 0; });
   }
 }
 
 void showUnavailableModal(const Value& item) {
-  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+  if (auto* port = platform::findPort<QueueDialogsPort>(kDomain)) {
     guarded("showUnavailableModal", 0, [&] { port->showUnavailableModal(item); return 0; });
   }
 }
 
 void showPlaylistModal(const Value& playlist) {
-  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+  if (auto* port = platform::findPort<QueueDialogsPort>(kDomain)) {
     guarded("showPlaylistModal", 0, [&] { port->showPlaylistModal(playlist); return 0; });
   }
 }
 
 void showSaveQueueModal(const Value& items) {
-  if (auto* port = portOrLog<QueueDialogsPort>("QueueDialogsPort")) {
+  if (auto* port = platform::findPort<QueueDialogsPort>(kDomain)) {
     guarded("showSaveQueueModal", 0, [&] { port->showSaveQueueModal(items); return 0; });
   }
 }
 
 Value getDownloadedSong(const std::string& songId) {
-  if (auto* port = portOrLog<LibrarySongsPort>("LibrarySongsPort")) {
+  if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
     return guarded("getDownloadedSong", Value(), [&] { return port->getDownloadedSong(songId); });
   }
   return Value();
 }
 
 void removePlayAndAddToQueue() {
-  if (auto* port = portOrLog<PlaylistActionsPort>("PlaylistActionsPort")) {
+  if (auto* port = platform::findPort<PlaylistActionsPort>(kDomain)) {
     guarded("removePlayAndAddToQueue", 0, [&] { port->removePlayAndAddToQueue(); return 0; });
   }
 }
 
 void endBulkEditingViaCancel(bool viaCancel) {
-  if (auto* port = portOrLog<PlayerScreenPort>("PlayerScreenPort")) {
+  if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
     guarded("endBulkEditingViaCancel", 0, [&] { port->endBulkEditingViaCancel(viaCancel); return 0; });
   }
 }
 
 Value currentMediaDetails() {
-  if (auto* port = portOrLog<DetailPagePort>("DetailPagePort")) {
+  if (auto* port = platform::findPort<DetailPagePort>(kDomain)) {
     return guarded("currentMediaDetails", Value(), [&] { return port->currentMediaDetails(); });
   }
   return Value();
