@@ -1,0 +1,69 @@
+#pragma once
+// What the lock screen and the control centre show of the item playing: a dictionary written
+// whole (title, artist, album, duration, elapsed time, rate...) and its artwork. A writer that
+// changes one entry reads the info, changes its copy and writes the copy back. The artwork is
+// not data: it is an object with bounds and an image request the system may call on any thread.
+// One instance per World: platform::World::current().service<NowPlayingInfoCenter>(). Thread-safe.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+#include "platform/runtime/value.h"
+
+namespace melvo::platform {
+
+class World;
+
+// Keys of the info dictionary.
+inline constexpr const char* kMediaItemPropertyTitle = "title";
+inline constexpr const char* kMediaItemPropertyArtist = "artist";
+inline constexpr const char* kMediaItemPropertyAlbumTitle = "albumTitle";
+inline constexpr const char* kMediaItemPropertyPlaybackDuration = "playbackDuration";
+inline constexpr const char* kNowPlayingInfoPropertyElapsedPlaybackTime = "MPNowPlayingInfoPropertyElapsedPlaybackTime";
+inline constexpr const char* kNowPlayingInfoPropertyPlaybackRate = "MPNowPlayingInfoPropertyPlaybackRate";
+
+class MediaItemArtwork {
+ public:
+  using RequestHandler = std::function<ImagePtr(Size)>;
+  MediaItemArtwork(Size bounds, RequestHandler handler) : bounds_(bounds), handler_(std::move(handler)) {}
+  Size bounds() const { return bounds_; }
+  // The image for a size (what the handler answers; nullptr when it has none).
+  ImagePtr imageWithSize(Size size) const { return handler_ ? handler_(size) : nullptr; }
+
+ private:
+  Size bounds_;
+  RequestHandler handler_;
+};
+
+struct NowPlayingInfo {
+  Value properties = Value::object();
+  std::shared_ptr<const MediaItemArtwork> artwork;  // MPMediaItemPropertyArtwork
+};
+
+class NowPlayingInfoCenter {
+ public:
+  NowPlayingInfoCenter() = default;
+  explicit NowPlayingInfoCenter(World&) {}
+  static NowPlayingInfoCenter& defaultCenter();
+
+  // Nothing when no info is set.
+  std::optional<NowPlayingInfo> nowPlayingInfo() const;
+  // Replaces the whole info; nothing clears it.
+  void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
+
+  // Test recorder: every write while recording, in order.
+  void startRecording();
+  std::vector<std::optional<NowPlayingInfo>> writes() const;
+  void clearWrites();
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<NowPlayingInfo> info_;
+  bool recording_ = false;
+  std::vector<std::optional<NowPlayingInfo>> writes_;
+};
+
+}  // namespace melvo::platform
