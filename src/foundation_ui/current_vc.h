@@ -37,6 +37,9 @@ class AppDelegatePort {
   // navigation controller.
   virtual bool isSystemScreen(const platform::ViewController& vc);
   virtual bool isSystemNavigationController(const platform::ViewController& vc);
+  // The application has come to the foreground at least once (audio interruptions are acted on
+  // only then). The default: not yet.
+  virtual bool didAppEnteredForegroundAtleastOnce() { return false; }
 };
 
 namespace Util_n {

@@ -6,6 +6,8 @@
 #include "content/display_context.h"
 #include "platform/runtime/world.h"
 #include "playback/player_logic.h"
+#include "playback/queue_history_manager.h"
+#include "service/launch_ports.h"
 
 namespace melvo {
 namespace {
@@ -41,11 +43,26 @@ class NowPlayingClip final : public NowPlayingClipPort {
   Value getThirdPartyVideosExtraData() override { return PlayerLogic::singleton().getThirdPartyVideosExtraData(); }
 };
 
+// The start-up's and the log-out's view of the queue: the keep-listening cards of the stored
+// queues and the reset of the play queue.
+class PlaybackSession final : public PlaybackSessionPort {
+ public:
+  Value getRecentlyPlayedEntries() override {
+    Value entries = Value::array();
+    for (const auto& card : QueueHistoryManager::getSingleton().getRecentlyPlayedEntries()) {
+      if (!card.empty()) entries.push_back(card.data);
+    }
+    return entries;
+  }
+  void resetOnLogOut() override { PlayerLogic::singleton().resetOnLogOut(); }
+};
+
 }  // namespace
 
 void installPlayback(platform::World& world) {
   world.setService<PlayerLogicPort>(std::make_shared<PlayerLogicEvents>());
   world.setService<NowPlayingClipPort>(std::make_shared<NowPlayingClip>());
+  world.setService<PlaybackSessionPort>(std::make_shared<PlaybackSession>());
 }
 
 }  // namespace melvo

@@ -78,4 +78,26 @@ Value currentMediaDetails() {
   return Value();
 }
 
+namespace {
+template <class Call>
+void withControls(std::string_view name, Call&& call) {
+  if (auto* port = platform::findPort<PlayerControlsPort>(kDomain)) {
+    guarded(name, 0, [&] { call(*port); return 0; });
+  }
+}
+template <class Call>
+bool askControls(std::string_view name, Call&& call) {
+  auto* port = platform::findPort<PlayerControlsPort>(kDomain);
+  return port != nullptr && guarded(name, false, [&] { return call(*port); });
+}
+}  // namespace
+
+void showBuffering(bool buffering) { withControls("showBuffering", [&](auto& p) { p.showBuffering(buffering); }); }
+void resetProgressBar() { withControls("resetProgressBar", [](auto& p) { p.resetProgressBar(); }); }
+void updateProgressBar() { withControls("updateProgressBar", [](auto& p) { p.updateProgressBar(); }); }
+void updateButtonStates() { withControls("updateButtonStates", [](auto& p) { p.updateButtonStates(); }); }
+bool animateToNext() { return askControls("animateToNext", [](auto& p) { return p.animateToNext(); }); }
+bool animateToPrevious() { return askControls("animateToPrevious", [](auto& p) { return p.animateToPrevious(); }); }
+void updateArtPager() { withControls("updateArtPager", [](auto& p) { p.updateArtPager(); }); }
+
 }  // namespace melvo::playback_ports

@@ -72,6 +72,23 @@ class PlayerScreenPort {
   virtual void endBulkEditingViaCancel(bool viaCancel) = 0;
 };
 
+// The player screen's controls and art pager, when a player screen exists.
+class PlayerControlsPort {
+ public:
+  virtual ~PlayerControlsPort() = default;
+  // Redraws the buffering display from the streamer's state (the flag is the caller's).
+  virtual void showBuffering(bool buffering) = 0;
+  virtual void resetProgressBar() = 0;
+  virtual void updateProgressBar() = 0;
+  virtual void updateButtonStates() = 0;
+  // The art pager slides to the next (previous) art and calls `playNext` (`playPrevious`) of
+  // the play queue when the slide ends; false when there is no art pager to slide.
+  virtual bool animateToNext() = 0;
+  virtual bool animateToPrevious() = 0;
+  // The art pager shows the queue as it is now.
+  virtual void updateArtPager() = 0;
+};
+
 // The detail pages (`DetailVC`).
 class DetailPagePort {
  public:
@@ -90,6 +107,13 @@ Value getDownloadedSong(const std::string& songId);
 void removePlayAndAddToQueue();
 void endBulkEditingViaCancel(bool viaCancel);
 Value currentMediaDetails();
+void showBuffering(bool buffering);
+void resetProgressBar();
+void updateProgressBar();
+void updateButtonStates();
+bool animateToNext();
+bool animateToPrevious();
+void updateArtPager();
 }  // namespace playback_ports
 
 }  // namespace melvo

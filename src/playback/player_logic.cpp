@@ -64,6 +64,7 @@ void withPlayer(const std::function<void(PlayerLogic&)>& action) {
 PlayerLogic::PlayerLogic(platform::World& world) : world_(world) {
   streamer_ = &world.service<MelvoStreamer>();
   getStoredQueueData();
+  addStatusObservers();
 }
 
 PlayerLogic::~PlayerLogic() = default;

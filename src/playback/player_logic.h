@@ -9,6 +9,7 @@
 // A queued item is one shared record: the same `QueueItem` stands in `originalQueue` and in
 // `playerQueue`, so a key written through one list (`originalIndex`) shows through the other.
 // `nowPlaying` is always a separate copy.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "playback/history_object.h"
 
 namespace melvo::platform {
 class World;
+struct Notification;
 class TableView;
 class IndexPath;
 }  // namespace melvo::platform
@@ -163,15 +166,89 @@ class PlayerLogic {
   void downloadQueue();
   void stopAddingToQueue() {}
 
-  // ---- now playing (the least the queue needs of it)
-  // Starts the upcoming item at `index`: it leaves `playerQueue` with the items before it,
-  // becomes `nowPlaying`, is loaded into the streamer and announced.
+  // ---- now playing and transport
+  // `setNowPlaying(index, false, 0)`.
   void setNowPlaying(std::size_t index);
+  // Makes the upcoming item at `index` the now-playing item and starts it. `viaPrevious`: the
+  // back paths put the target at the head of `playerQueue`, which is dropped; otherwise the
+  // items passed over go to the wrap-around, a history or nowhere by the order mode.
+  void setNowPlaying(std::size_t index, bool viaPrevious, unsigned fetchMore);
+  // Starts the now-playing item on the streamer.
+  void play();
+  void resume();
+  void pause();
+  void togglePlayPause();
+  void stopPlayback();
+  void playNext();
+  // The next button and the end of an item: advances, or restarts the item under repeat-one.
+  void playNextAnimated();
+  void playNextAvailableSong();
+  void playPrevious();
+  void playPreviousAnimated();
   // Shuffle on: the upcoming items are the unshuffled queue without the playing item, shuffled;
   // off: the items after the playing one in the unshuffled order (then the ones before it,
   // with repeat). Both histories are emptied.
   void setShuffle(bool on);
-  void stopPlayback();
+  void setRepeat(bool on);
+  void setRepeatSingle(bool on);
+  void updateOfflineMode();
+  // The loop state as stored: "2" repeat-one, "1" repeat, "0" off.
+  std::string loopState() const;
+  bool noAvailableTracks() const { return noAvailableTracks_; }
+  bool playDownloadsOnly() const { return playDownloadsOnly_; }
+  bool isVideo(const Value& item) const;
+
+  // ---- track accessors (nullptr: no such track)
+  QueueItem getNextTrack() const;
+  QueueItem getSecondNextTrack() const;
+  QueueItem getPreviousTrack() const;
+  QueueItem getSecondPreviousTrack() const;
+  bool hasNextTrack() const;
+  bool hasPreviousTrack() const;
+  bool isPlaying();
+  bool isPaused();
+  bool isBuffering();
+  bool isStreaming();
+  // Whether the autoplay preview applies and holds songs.
+  bool showAutoplayPreview() const;
+
+  // ---- radio tables
+  static int radioModeFor(const Value& item);
+  static std::string getStationType(int radioMode);
+
+  // ---- the streamer's reports (this object is its delegate)
+  void handleStreamerPlay();
+  void handleStreamerPause();
+  void handleStreamerStopped();
+  void handleStreamerFinished();
+  // Progress tick (every 0.2 s while the streamer neither pauses nor waits).
+  void updateProgress();
+
+  // ---- status: control centre, speakers, log-out, app state
+  static constexpr const char* kSpeakerUpdate = "Player.speakerUpdate";
+  static constexpr const char* kChromecastNotification = "com.melvo.chromecast";
+  static constexpr const char* kAirPlayName = "AirPlay";
+  static constexpr const char* kBluetoothName = "Bluetooth";
+  static constexpr const char* kChromecastName = "Chromecast";
+  void updateControlCenter();
+  void updateControlCenterDetails(bool update, double position);
+  bool speakersConnected() const;
+  bool isCastConnecting() const { return chromecastConnecting_; }
+  // 0 none, 1 AirPlay, 2 Bluetooth, 3 cast device (cast wins over AirPlay, AirPlay over Bluetooth).
+  int getSpeakerType() const;
+  std::string getSpeakerName() const;
+  static bool isAirplayConnected();
+  static bool isBluetoothConnected();
+  void updateSpeakerStatus();
+  void audioRouteUpdate(const platform::Notification& notification);
+  void chromecastUpdate(const platform::Notification& notification);
+  bool airplayConnected() const { return airplayConnected_; }
+  bool bluetoothConnected() const { return bluetoothConnected_; }
+  bool chromecastConnected() const { return chromecastConnected_; }
+  void resetOnLogOut();
+  void queueSaved(const Value& reply, bool fromPlayer);
+  void enterForegroundState();
+  void enterBackgroundState();
 
  private:
   Value listValue(const QueueList& list) const;
@@ -181,6 +258,8 @@ class PlayerLogic {
   // The queue actions' list: the now-playing item, then the upcoming items.
   Value queueActionList() const;
   void renumberOriginalQueue();
+  // The audio session's route changes and interruptions and the cast reports.
+  void addStatusObservers();
 
   platform::World& world_;
   QueueList originalQueue_;
@@ -206,6 +285,14 @@ class PlayerLogic {
   Value globalParams_ = Value::object();
   Value partnerVideoExtraData_ = Value::object();  // keyed by song id
   MelvoStreamer* streamer_ = nullptr;
+  bool noAvailableTracks_ = false;
+  bool playDownloadsOnly_ = false;
+  // Written by the audio session's handlers on the delivering thread, read on the main thread.
+  std::atomic<bool> airplayConnected_{false};
+  std::atomic<bool> bluetoothConnected_{false};
+  std::atomic<bool> chromecastConnected_{false};
+  std::atomic<bool> chromecastConnecting_{false};
+  std::vector<platform::NotificationCenter::Token> observers_;
 };
 
 }  // namespace melvo

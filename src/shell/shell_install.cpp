@@ -35,6 +35,7 @@ class ShellAppDelegate final : public AppDelegatePort {
   bool isSystemNavigationController(const platform::ViewController& vc) override {
     return dynamic_cast<const MelvoNC*>(&vc) != nullptr;
   }
+  bool didAppEnteredForegroundAtleastOnce() override { return app().didAppEnteredForegroundAtleastOnce(); }
 };
 
 // The screen on top, for the lower layers' questions about it.

@@ -100,7 +100,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"LibrarySessionPort", notBuilt<LibrarySessionPort>("service", "library (MyLibrarySyncManager)")},
       {"VekTuneRefreshPort", notBuilt<VekTuneRefreshPort>("service", "caller tunes (VektuneManager)")},
       {"AppSessionPort", built<AppSessionPort>("service", "shell (the application object)")},
-      {"PlaybackSessionPort", notBuilt<PlaybackSessionPort>("service", "playback (QueueHistoryManager, PlayerLogic)")},
+      {"PlaybackSessionPort", built<PlaybackSessionPort>("service", "playback")},
       {"SearchScreenPort", notBuilt<SearchScreenPort>("service", "search (the search screen)")},
       // Declared by analytics.
       {"ModuleFeedsPort", notBuilt<ModuleFeedsPort>("analytics", "module feeds (Layout, DataUtil)")},
@@ -117,6 +117,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PlaylistActionsPort", notBuilt<PlaylistActionsPort>("playback", "library (PlaylistUpdateManager)")},
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
+      {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
   };
   return table;
 }
