@@ -15,7 +15,7 @@
 #include "platform/storage/configuration.h"
 #include "platform/storage/sandbox.h"
 #include "service/api.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/data_counters.h"
 #include "service/device_identifier.h"
 

@@ -9,9 +9,9 @@
 #include "foundation/device_model.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/data_counters.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

@@ -11,7 +11,7 @@
 #include "foundation/value_guards.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 
 namespace melvo {
 

@@ -16,9 +16,9 @@
 #include "platform/text/locale.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/settings.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

@@ -2,10 +2,10 @@
 
 #include "analytics/screen_names.h"
 #include "analytics/tracking_dict.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/world.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/settings.h"
 
 namespace melvo::Util_n {

@@ -9,7 +9,7 @@
 #include "platform/device/device_info.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/device_identifier.h"
 
 namespace melvo::Util_n {

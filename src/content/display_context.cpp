@@ -3,9 +3,9 @@
 #include "foundation/view_type.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/settings.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo::display_context {
 

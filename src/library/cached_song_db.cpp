@@ -10,7 +10,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

@@ -14,7 +14,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 
 namespace melvo {
 

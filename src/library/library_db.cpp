@@ -14,7 +14,7 @@
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

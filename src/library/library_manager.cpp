@@ -6,9 +6,9 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/app_data_ports.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

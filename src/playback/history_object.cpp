@@ -28,7 +28,7 @@
 #include "platform/ui/image_loader.h"
 #include "platform/ui/image_view.h"
 #include "playback/player_logic.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 
 namespace melvo {
 namespace {

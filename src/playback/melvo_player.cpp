@@ -13,7 +13,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/alert_controller.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/event_tracking_port.h"
 
 namespace melvo {

@@ -26,7 +26,7 @@
 #include "playback/playback_ports.h"
 #include "playback/queue_history_manager.h"
 #include "service/app_data_ports.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 namespace {

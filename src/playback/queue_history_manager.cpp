@@ -15,7 +15,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "platform/storage/user_defaults.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 namespace {

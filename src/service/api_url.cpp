@@ -10,8 +10,8 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/text/locale.h"
 #include "service/api.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/settings.h"
 
 namespace melvo {

@@ -11,11 +11,11 @@
 #include "platform/storage/secure_store.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/launch_ports.h"
 #include "service/melvo_api_util.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

@@ -11,10 +11,10 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/device_identifier.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

@@ -12,14 +12,14 @@
 #include "platform/storage/user_defaults.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/data_counters.h"
 #include "service/data_manager.h"
 #include "service/event_tracking_port.h"
 #include "service/launch_ports.h"
 #include "service/melvo_api_util.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "service/vek_user_manager.h"
 
 namespace melvo {

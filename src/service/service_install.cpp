@@ -9,13 +9,13 @@
 #include "foundation/styles_preferences_port.h"
 #include "foundation/user_names_port.h"
 #include "platform/runtime/world.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/app_data_ports.h"
 #include "service/data_manager.h"
 #include "service/launch_config.h"
 #include "service/settings.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

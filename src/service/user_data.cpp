@@ -1,5 +1,5 @@
 // The signed-in side of `UserData`: login replies, the launch data's user state, logout and
-// sign-up, and the login gate of `Util`.
+// sign-up.
 #include "service/user_data.h"
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
 #include "service/api.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/app_data_ports.h"
 #include "service/data_manager.h"
 #include "service/event_tracking_port.h"
@@ -395,38 +395,5 @@ void UserData::clearUserSelectedBitrate() {
 }
 
 void UserData::setAutoBitrate(bool on) { defaults().set(kAutoNetworkBitrateKey, on); }
-
-// ---- the login gate
-
-namespace Util {
-
-void accessContentFromVC(const GateScreen& screen, bool showLoginUI, bool /*asModal*/, bool viaProAction,
-                         int /*trigger*/, const Value* context, LoginGateHandler dismissHandler) {
-  if (!showLoginUI) return;
-  const std::string source = checkAndReturnString(get(context, "source"));
-  showLoginIn(screen, source, viaProAction, context, [dismissHandler](bool) {
-    if (dismissHandler) dismissHandler(UserData::singleton().loggedIn());
-  });
-}
-
-void accessContentFromVC(const GateScreen& screen, bool showLoginUI, bool asModal, bool viaProAction,
-                         const Value* context, LoginGateHandler dismissHandler) {
-  accessContentFromVC(screen, showLoginUI, asModal, viaProAction, kDefaultLoginTrigger, context,
-                      std::move(dismissHandler));
-}
-
-void showLoginIn(const GateScreen& screen, const std::string& source, bool viaProAction,
-                 LoginGateHandler dismissHandler) {
-  showLoginIn(screen, source, viaProAction, nullptr, std::move(dismissHandler));
-}
-
-void showLoginIn(const GateScreen& screen, const std::string& source, bool viaProAction, const Value*,
-                 LoginGateHandler dismissHandler) {
-  showLoginInWithTrigger(screen, source, viaProAction, kLoginPresenterTrigger, nullptr, std::move(dismissHandler));
-}
-
-void showLoginInWithTrigger(const GateScreen&, const std::string&, bool, int, const Value*, LoginGateHandler) {}
-
-}  // namespace Util
 
 }  // namespace melvo

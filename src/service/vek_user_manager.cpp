@@ -15,12 +15,12 @@
 #include "platform/storage/user_defaults.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/data_manager.h"
 #include "service/launch_config.h"
 #include "service/service_request.h"
 #include "service/sso_util.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

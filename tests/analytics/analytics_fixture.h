@@ -20,7 +20,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "service/api_url.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/test_world.h"
 
 namespace melvo::test {

@@ -12,7 +12,7 @@
 #include "platform/net/reachability.h"
 #include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/config_cookies.h"
 #include "service/data_counters.h"
 #include "service/device_identifier.h"

@@ -7,8 +7,8 @@
 
 #include "analytics_fixture.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
-#include "service/user_cookies.h"
+#include "service/app_data.h"
+#include "service/user_data.h"
 
 namespace melvo::test {
 namespace {

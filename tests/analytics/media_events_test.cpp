@@ -8,7 +8,7 @@
 #include "analytics/ssid.h"
 #include "analytics/tracking_dict.h"
 #include "analytics_fixture.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "stand_in_screens.h"
 
 namespace melvo::test {

@@ -6,7 +6,7 @@
 #include "analytics/ssid.h"
 #include "analytics_fixture.h"
 #include "service/launch_ports.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "foundation/device_model.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/net/reachability.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/settings.h"
 
 namespace melvo::test {

@@ -13,9 +13,9 @@
 #include "content/content_ports.h"
 #include "content/display_context.h"
 #include "foundation/view_type.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/settings.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/test_world.h"
 
 namespace melvo::test {

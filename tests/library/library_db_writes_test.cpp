@@ -5,7 +5,7 @@
 
 #include "library_fixture.h"
 #include "platform/runtime/dispatch.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo::test {
 namespace {

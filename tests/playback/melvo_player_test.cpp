@@ -12,7 +12,7 @@
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/alert_controller.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/event_tracking_port.h"
 #include "support/test_world.h"
 

@@ -5,7 +5,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "playback_fixture.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo::test {
 namespace {

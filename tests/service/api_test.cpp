@@ -17,7 +17,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/cookie_handling.h"
 #include "service/data_counters.h"
 #include "service/network_wrapper.h"

@@ -1,397 +1,253 @@
-#include "service/app_data.h"
-
 #include <gtest/gtest.h>
 
-#include "app_data_fakes.h"
-#include "foundation/page_sizes.h"
-#include "platform/device/device_info.h"
-#include "platform/net/reachability.h"
-#include "platform/net/telephony.h"
+#include "platform/net/cookie_storage.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
-#include "service/event_tracking_port.h"
-#include "service/search_socket.h"
-#include "service/service_install.h"
-#include "service/vek_user_manager.h"
+#include "service/app_data.h"
+#include "service/data_manager.h"
+#include "service/data_counters.h"
 #include "support/test_world.h"
 
 namespace melvo {
 namespace {
 
-using platform::CarrierProvider;
-using platform::RadioAccessTechnology;
-using platform::Reachability;
-using platform::ReachabilityStatus;
-using platform::Telephony;
+using platform::UserDefaults;
 
-class RecordingEvents final : public EventTrackingPort {
- public:
-  std::vector<std::string> events;
-  void trackPageView(const std::string& event, const std::optional<std::string>&) override { events.push_back(event); }
-};
-
-// The search screen is never on top: the socket only asks.
-class CountingSearchScreen : public SearchScreenPort {
- public:
-  bool isSearchScreenOnTop() override {
-    ++asked;
-    return false;
-  }
-  std::size_t asked = 0;
-};
-
-class AppDataTest : public test::WorldTest {
+class AppConfigTest : public test::WorldTest {
  protected:
-  void SetUp() override {
-    installService(world());
-    ports = test::RecordingPorts::install(world());
-    events = std::make_shared<RecordingEvents>();
-    world().setService<EventTrackingPort>(events);
-    searchScreen = std::make_shared<CountingSearchScreen>();
-    world().setService<SearchScreenPort>(searchScreen);
-    world().notifications().startRecording();
+  // The launch data and its global configuration, as the holder keeps them after a launch.
+  void setLaunch(Value launch) { DataManager::sharedManager().setAppLaunchData(std::move(launch)); }
+  void setGlobal(const char* key, Value value) {
+    Value global = DataManager::sharedManager().getGlobalConfig();
+    global[key] = std::move(value);
+    DataManager::sharedManager().setGlobalConfig(std::move(global));
   }
-  AppDataState& state() { return AppDataState::getSingleton(); }
-  AppData& data() { return AppData::getSingleton(); }
-
-  // The network as the monitor sees it, reported to the listener.
-  void network(ReachabilityStatus status) {
-    Reachability::shared().setStatus(status);
-    world().runUntilIdle();
-  }
-  // Start-up as the application object runs it.
-  void start(ReachabilityStatus first) {
-    Reachability::shared().setStatus(first);
-    state().explicitInit();
-    state().monitorReachability();
-    world().runUntilIdle();
-  }
-  std::vector<platform::Notification> posted(const std::string& name) {
-    std::vector<platform::Notification> out;
-    for (auto& n : world().notifications().recorded()) {
-      if (n.name == name) out.push_back(n);
-    }
-    return out;
-  }
-  std::vector<std::string> reachabilityValues() {
-    std::vector<std::string> out;
-    for (auto& n : posted(kNetworkReachabilityNotification)) {
-      EXPECT_EQ(n.object, &data());
-      out.push_back(n.userInfo.value(kNetworkReachabilityKey, ""));
-    }
-    return out;
-  }
-  void withSavedLaunchData() {
-    ports->savedLaunchData = Value{{"global_config", Value::object()}};
-    ports->savedHomeData = Value{{"modules", Value::object()}};
-  }
-
-  // A new World (an app restart) with fresh fakes, for one case of a table.
-  std::shared_ptr<test::RecordingPorts> restart() {
-    tw.restart();
-    SetUp();
-    return ports;
-  }
-
-  std::shared_ptr<test::RecordingPorts> ports;
-  std::shared_ptr<RecordingEvents> events;
-  std::shared_ptr<CountingSearchScreen> searchScreen;
+  AppData& app() { return AppData::getSingleton(); }
+  UserDefaults& defaults() { return UserDefaults::standard(); }
 };
 
-TEST_F(AppDataTest, ReachabilitySequencesPostTheNotification) {
-  struct Step {
-    int status;
-    bool force;
-  };
+TEST_F(AppConfigTest, FeatureFlagsParseAndPersist) {
+  app().parseSDKFlagInfo(Value{{"af_enabled", "TRUE"},
+                               {"carriers_available", "true"},
+                               {"cf_enabled", "yes"},
+                               {"force_https", "TRUE"},
+                               {"dolby_enabled", 1},
+                               {"is_homepod_enabled", "true"}});
+  EXPECT_TRUE(app().isAppsflyerEnable());       // any case
+  EXPECT_TRUE(app().carriersAvailable());
+  EXPECT_FALSE(app().crossFadeEnabledFromBE());
+  EXPECT_TRUE(app().isCleverTapEnabled());      // missing: on
+  EXPECT_FALSE(app().force_https());            // only the exact lower-case text
+  EXPECT_TRUE(app().isdDolby_enabled());        // a true number
+  EXPECT_TRUE(app().homepod_enabled());
+  EXPECT_EQ(defaults().get("af_enabled_key"), Value(true));
+  EXPECT_EQ(defaults().get("cleverTap_enabled_key"), Value(true));
+  EXPECT_EQ(defaults().get("dolby_enabled"), Value(true));
+  EXPECT_EQ(defaults().get("homepod_enabled"), Value(true));
+  EXPECT_FALSE(defaults().exists("force_https"));
+
+  app().parseSDKFlagInfo(Value{{"force_https", true}, {"clevertap", 1}, {"af_enabled", ""}});
+  EXPECT_TRUE(app().force_https());         // a JSON true
+  EXPECT_TRUE(app().isCleverTapEnabled());   // not text: on, as when missing
+  EXPECT_FALSE(app().isAppsflyerEnable());
+  EXPECT_FALSE(app().homepod_enabled());
+}
+
+TEST_F(AppConfigTest, StartUpLoadOfPersistedFlags) {
+  app().getSDKFlagInfo();
+  EXPECT_FALSE(app().isAppsflyerEnable());
+  EXPECT_TRUE(app().isCleverTapEnabled());
+  EXPECT_FALSE(app().isVekAnalyticsEnabled());
+  app().parseSDKFlagInfo(Value{{"af_enabled", "true"}, {"clevertap", "false"}, {"is_homepod_enabled", "true"}});
+  tw.restart();
+  AppData::getSingleton().getSDKFlagInfo();
+  EXPECT_TRUE(AppData::getSingleton().isAppsflyerEnable());
+  EXPECT_FALSE(AppData::getSingleton().isCleverTapEnabled());
+  EXPECT_TRUE(AppData::getSingleton().homepod_enabled());
+  EXPECT_FALSE(AppData::getSingleton().isdDolby_enabled());  // not loaded at start-up
+}
+
+TEST_F(AppConfigTest, LanguagesResolveFromDefaultsThenCookieThenFallback) {
+  setGlobal("supported_languages", Value{"hindi", "english", "tamil"});
+  defaults().set("currentLanguage", "punjabi");
+  EXPECT_EQ(AppData::getLanguagesArray(), (std::vector<std::string>{"hindi", "english", "punjabi"}));
+
+  platform::Cookie other;
+  other.name = "L";
+  other.value = "";
+  other.domain = "other.example";
+  platform::CookieStorage::shared().set(other);  // empty values are skipped
+  platform::Cookie l;
+  l.name = "L";
+  l.value = "tamil%2Ctelugu";
+  l.domain = "example.org";
+  platform::CookieStorage::shared().set(l);
+  EXPECT_EQ(AppData::getLanguagesArray(), (std::vector<std::string>{"tamil", "telugu"}));
+
+  defaults().set("currentLanguages", "bengali,marathi");
+  EXPECT_EQ(AppData::getLanguagesArray(), (std::vector<std::string>{"bengali", "marathi"}));
+  EXPECT_EQ(AppData::getLanguage(), "bengali");
+  defaults().set("currentLanguages", "");
+  EXPECT_EQ(AppData::getLanguage(), "tamil");
+}
+
+TEST_F(AppConfigTest, FallbackWithoutEnglishSupport) {
+  EXPECT_EQ(AppData::getLanguagesArray(), std::vector<std::string>{"hindi"});
+  EXPECT_EQ(AppData::getLanguagesStringWithFormatting(true), "Hindi");
+}
+
+TEST_F(AppConfigTest, SetLanguagesStoresDefaultsAndTheLCookie) {
+  AppData::setLanguages({"hindi", "english"});
+  EXPECT_EQ(defaults().get("currentLanguages"), Value("hindi,english"));
+  const auto cookies = platform::CookieStorage::shared().all();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0].name, "L");
+  EXPECT_EQ(cookies[0].value, "hindi,english");
+  EXPECT_EQ(cookies[0].domain, "melvo.com");
+  EXPECT_FALSE(cookies[0].hostOnly);
+  EXPECT_EQ(cookies[0].path, "/");
+  ASSERT_TRUE(cookies[0].expires.has_value());
+  EXPECT_DOUBLE_EQ(*cookies[0].expires, 1924992000.0 + 8 * 3600);  // 2031-01-01 08:00 UTC
+  EXPECT_EQ(AppData::getLanguagesStringWithFormatting(true), "Hindi, English");
+  EXPECT_EQ(AppData::getLanguagesStringWithFormatting(false), "hindi,english");
+  AppData::setLanguage("tamil");
+  EXPECT_EQ(platform::CookieStorage::shared().all().size(), 1u);  // replaced
+  EXPECT_EQ(AppData::getLanguagesArray(), std::vector<std::string>{"tamil"});
+}
+
+TEST_F(AppConfigTest, RadioLanguages) {
   struct Case {
-    const char* name;
-    std::vector<Step> steps;
-    std::vector<std::string> notifications;
-    std::vector<std::string> streamer;
-  };
-  const std::string wifi = kNetworkReachabilityWiFi, wwan = kNetworkReachabilityWWAN;
-  const std::vector<Case> cases = {
-      {"2,2", {{2, false}, {2, false}}, {wifi}, {"resetSongAfterConnLost", "resetSongAfterConnLost"}},
-      {"2,1", {{2, false}, {1, false}}, {wifi, wwan}, {"resetSongAfterConnLost", "resetSongAfterConnLost"}},
-      {"2,2 forced", {{2, false}, {2, true}}, {wifi, wifi}, {"resetSongAfterConnLost", "resetSongAfterConnLost"}},
-      {"0,2", {{0, false}, {2, false}}, {wifi},
-       {"setConnLostTime", "restartSongAfterConnLost", "resetSongAfterConnLost"}},
-      {"2,0,0,1", {{2, false}, {0, false}, {0, false}, {1, false}}, {wifi, wwan},
-       {"resetSongAfterConnLost", "setConnLostTime", "setConnLostTime", "restartSongAfterConnLost",
-        "resetSongAfterConnLost"}},
-      {"-1,-1", {{-1, false}, {-1, true}}, {}, {}},
-  };
+    std::vector<std::string> radio;
+    const char* list;
+  } cases[] = {{{}, ""},
+               {{"hindi"}, "Hindi"},
+               {{"hindi", "tamil"}, "Hindi and Tamil"},
+               {{"hindi", "tamil", "old english"}, "Hindi, Tamil and Old English"},
+               {{"a", "b", "c", "d"}, "A, B, C and D"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto p = restart();
-    for (const auto& s : c.steps) AppDataState::getSingleton().processReachability(s.status, s.force);
-    std::vector<std::string> values;
-    for (auto& n : world().notifications().recorded()) {
-      if (n.name != kNetworkReachabilityNotification) continue;
-      EXPECT_EQ(n.object, &AppData::getSingleton());
-      values.push_back(n.userInfo.value(kNetworkReachabilityKey, ""));
-    }
-    EXPECT_EQ(values, c.notifications);
-    std::vector<std::string> streamer;
-    for (const auto& call : p->calls) {
-      if (call.find("Song") != std::string::npos || call == "setConnLostTime") streamer.push_back(call);
-    }
-    EXPECT_EQ(streamer, c.streamer);
-    // The search socket hears every status (its first question is whether the search screen
-    // is on top).
-    EXPECT_EQ(searchScreen->asked, c.steps.size());
-    EXPECT_EQ(AppDataState::getSingleton().lastReachabilityStatus(), c.steps.back().status);
+    setGlobal("radio_supported_languages", Value(c.radio));
+    EXPECT_EQ(AppData::getSupportedRadioLanguagesList(), c.list);
   }
+  setGlobal("radio_supported_languages", Value{"Hindi", "Tamil"});
+  EXPECT_TRUE(AppData::isRadioSupportedFor("hINDI"));
+  EXPECT_FALSE(AppData::isRadioSupportedFor("english"));
+  AppData::setLanguages({"english", "tamil"});
+  EXPECT_TRUE(AppData::isRadioSupported());
+  AppData::setLanguages({"english"});
+  EXPECT_FALSE(AppData::isRadioSupported());
 }
 
-TEST_F(AppDataTest, FirstReportStartsTheLaunchFetchUnlessItReportsNoNetwork) {
-  struct Case {
-    ReachabilityStatus first;
-    bool fetches;
-  };
-  for (const Case& c : {Case{ReachabilityStatus::WiFi, true}, Case{ReachabilityStatus::Cellular, true},
-                        Case{ReachabilityStatus::NotDetermined, true}, Case{ReachabilityStatus::NotReachable, false}}) {
-    SCOPED_TRACE(int(c.first));
-    auto p = restart();
-    Reachability::shared().setStatus(c.first);
-    AppDataState::getSingleton().explicitInit();
-    AppData::getSingleton().setDataReady(true);
-    AppDataState::getSingleton().monitorReachability();
-    // Nothing is reported from inside monitorReachability.
-    EXPECT_FALSE(AppDataState::getSingleton().launchStarted());
-    world().runUntilIdle();
-    EXPECT_TRUE(AppData::getSingleton().reachabilityReady());
-    EXPECT_TRUE(AppDataState::getSingleton().launchStarted());
-    const auto fetches = p->callsOf("refreshAsyncDefaultConfigAtAppLaunch").size();
-    EXPECT_EQ(fetches, c.fetches ? 1u : 0u);
-    EXPECT_EQ(p->count("fetchBrowsepageData"), fetches);
-    EXPECT_EQ(AppData::getSingleton().dataReady(), !c.fetches);
+TEST_F(AppConfigTest, SurpriseMeAndTopSongLists) {
+  setLaunch(Value{{"global_config",
+                   {{"random_songs_listid", {{"a", {{"listid", "101"}}}, {"b", {{"title", "none"}}}, {"c", {{"listid", 102}}}}}}}});
+  EXPECT_EQ(AppData::getSurpriseMeIDsArray(), (std::vector<Value>{"101", 102}));
+  const Value s101 = "101", n102 = 102, s102 = "102", empty = "";
+  EXPECT_TRUE(AppData::isAnySurpriseMe(&s101));
+  EXPECT_TRUE(AppData::isAnySurpriseMe(&n102));
+  EXPECT_FALSE(AppData::isAnySurpriseMe(&s102));
+  EXPECT_FALSE(AppData::isAnySurpriseMe(&empty));
+  EXPECT_FALSE(AppData::isAnySurpriseMe(nullptr));
 
-    // Later reports never start it (again).
-    Reachability::shared().setStatus(ReachabilityStatus::Cellular);
-    world().runUntilIdle();
-    Reachability::shared().setStatus(ReachabilityStatus::WiFi);
-    world().runUntilIdle();
-    EXPECT_EQ(p->callsOf("refreshAsyncDefaultConfigAtAppLaunch").size(), fetches);
-  }
+  setGlobal("weekly_top_songs_listid", Value{{"hindi", {{"listid", "t1"}}}, {"english", {{"listid", "t2"}}}});
+  AppData::setLanguages({"english", "tamil", "hindi"});
+  EXPECT_EQ(AppData::getTop15IDsArray(), (std::vector<Value>{"t2", "t1"}));
+  const Value t1 = "t1", t9 = "t9";
+  EXPECT_TRUE(AppData::isAnyTop15(&t1));
+  EXPECT_FALSE(AppData::isAnyTop15(&t9));
+  EXPECT_EQ(AppData::getLangugageOfTop15ID(&t1), "hindi");
+  EXPECT_EQ(AppData::getLangugageOfTop15ID(&t9), "");
+  EXPECT_EQ(AppData::getLangugageOfTop15ID(nullptr), "english");
 }
 
-TEST_F(AppDataTest, HardOfflineAtStartStopsTheLaunchFetch) {
-  withSavedLaunchData();
-  state().explicitInit();
-  state().setHardOffline();
-  state().monitorReachability();
-  world().runUntilIdle();
-  EXPECT_TRUE(state().launchStarted());
-  EXPECT_EQ(ports->count("refreshAsyncDefaultConfigAtAppLaunch"), 0u);
+TEST_F(AppConfigTest, UpgradeBookkeeping) {
+  const Value newer = {{"app_version", "121"}}, same = {{"app_version", 120}}, text = {{"app_version", "abc"}};
+  EXPECT_TRUE(app().isUpgradeNeeded(&newer));
+  EXPECT_FALSE(app().isUpgradeNeeded(&same));
+  EXPECT_FALSE(app().isUpgradeNeeded(&text));
+  EXPECT_FALSE(app().isUpgradeNeeded(nullptr));
+
+  const Value update = {{"url", "https://example.org/u"}, {"frequency", 7}};
+  EXPECT_TRUE(app().needToShowUpgradeScreen(&update));
+  EXPECT_EQ(defaults().get("update_url"), Value("https://example.org/u"));
+  world().advance(6 * 86400);
+  EXPECT_FALSE(app().needToShowUpgradeScreen(&update));
+  const Value other = {{"url", "https://example.org/v"}, {"frequency", 7}};
+  EXPECT_TRUE(app().needToShowUpgradeScreen(&other));
+  world().advance(8 * 86400);
+  EXPECT_TRUE(app().needToShowUpgradeScreen(&other));
+  const Value noFrequency = {{"url", "https://example.org/v"}};
+  EXPECT_FALSE(app().needToShowUpgradeScreen(&noFrequency));
 }
 
-TEST_F(AppDataTest, ExplicitInitPreparesTheNeighboursAndFollowsTheCarrierUser) {
-  Telephony::shared().setProvider("s1", CarrierProvider{"Examplecell", "in", "404", "10"});
-  data().setExplicitOfflineMode(true);
-  state().explicitInit();
-  EXPECT_FALSE(data().explicitOfflineMode());
-  EXPECT_EQ(ports->calls, (std::vector<std::string>{"createLaunchSingletons", "createVekTuneManager",
-                                                    "createUserPlaylistManager", "setCarrier:Examplecell"}));
-  VekUserManager::sharedManager().setCurrentDAZUserData(Value{{"uid", "u1"}});
-  world().notifications().post(kVekUserChangedNotification);
-  EXPECT_TRUE(data().vekUserAvailable());
-  EXPECT_TRUE(data().isVekTuneEnabled());
-  VekUserManager::sharedManager().setCurrentDAZUserData(Value::object());
-  world().notifications().post(kVekUserChangedNotification);
-  EXPECT_FALSE(data().vekUserAvailable());
+TEST_F(AppConfigTest, ExperimentsOnePerFeature) {
+  setLaunch(Value{{"ab_test_exp",
+                   {{"e1", {{"feature-id", "f"}, {"variant", "A"}}},
+                    {"e2", {{"feature-id", "f"}, {"variant", "B"}}},
+                    {"e3", {{"variant", ""}}},
+                    {"e4", "not a dictionary"}}}});
+  EXPECT_EQ(Util_n::getABTestArray(), (Value{{{"exp_id", "e1"}, {"variant", "A"}}, {{"exp_id", "e3"}}}));
+  setLaunch(Value{{"ab_test_exp", Value::array()}});
+  EXPECT_EQ(Util_n::getABTestArray(), Value::array());
 }
 
-TEST_F(AppDataTest, HardOfflineRunsTheTransitionOnceUntilGoingOnline) {
-  withSavedLaunchData();
-  start(ReachabilityStatus::WiFi);
-  ports->calls.clear();
-
-  state().setHardOffline();
-  EXPECT_TRUE(state().isInOfflineMode());
-  EXPECT_TRUE(state().isHardOfflineMode());
-  EXPECT_FALSE(state().isSoftOfflineMode());
-  EXPECT_EQ(platform::UserDefaults::standard().string(AppDataState::kIsInOfflineModeKey), "yes");
-  EXPECT_EQ(ports->calls,
-            (std::vector<std::string>{"loadOfflineConfig", "parseHomeData:local", "cancelSyncMyLibrary"}));
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-  EXPECT_EQ(events->events, std::vector<std::string>{"iphone:went_offline:::;"});
-
-  state().setHardOffline();
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-  EXPECT_EQ(ports->count("loadOfflineConfig"), 1u);
-
-  ports->calls.clear();
-  state().goOnline();
-  EXPECT_FALSE(state().isInOfflineMode());
-  EXPECT_FALSE(state().offlineViewsSet());
-  EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});
-  EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 1u);
-  EXPECT_EQ(platform::UserDefaults::standard().string(AppDataState::kIsInOfflineModeKey), "no");
-
-  state().setHardOffline();
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 2u);
+TEST_F(AppConfigTest, BitrateTextForDiagnostics) {
+  EXPECT_EQ(AppData::getBitrate(), "");
+  defaults().set("meas_bitrate", 1234.5);
+  EXPECT_EQ(AppData::getBitrate(), "1234.50");
+  EXPECT_TRUE(defaults().exists("meas_bitrate"));  // left in place
+  DataCounters::addMeasurement(2000);
+  EXPECT_EQ(AppData::getBitrate(), "2000.00");
 }
 
-TEST_F(AppDataTest, GoingOfflineWithoutSavedDataGoesOnlineInstead) {
-  start(ReachabilityStatus::WiFi);
-  ports->calls.clear();
-  state().setHardOffline();
-  ASSERT_FALSE(ports->calls.empty());
-  EXPECT_EQ(ports->calls.front(), "actionAlert:We Need To Go Online:2");
-  EXPECT_EQ(ports->lastAlertSubtitle, AppDataState::kGoOnlineSubtitle);
-  EXPECT_EQ(ports->lastAlertButtons, Value::array());
-  EXPECT_FALSE(state().isInOfflineMode());
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 0u);
-  EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 1u);
-  EXPECT_TRUE(events->events.empty());
+TEST_F(AppConfigTest, TrackingServerAndSwitches) {
+  app().parseTrackingServer(Value{{"ping_server", "https://ping.example"}});
+  EXPECT_EQ(app().getTrackingServer(), "https://ping.example");
+  app().parseTrackingServer(Value{{"tracking_server", "https://t.example"}, {"ping_server", "x"}});
+  EXPECT_EQ(app().getTrackingServer(), "https://t.example");
+  app().parseTrackingServer(Value{{"tracking_server", ""}});
+  EXPECT_EQ(app().getTrackingServer(), "https://t.example");
+
+  world().notifications().startRecording();
+  EXPECT_FALSE(app().crossFadeEnabled());
+  app().setCrossFade(true);
+  EXPECT_FALSE(app().crossFadeEnabled());  // the server has not enabled it
+  EXPECT_TRUE(app().isCrossFadeOn());
+  app().setCrossFadeEnabledFromBE(true);
+  EXPECT_TRUE(app().crossFadeEnabled());
+  EXPECT_EQ(app().getCrossFadeDuration(), 10);
+  EXPECT_EQ(app().getCrossFadeGainChange(), 40);
+  app().setCrossFadeDuration(6);
+  EXPECT_EQ(app().getCrossFadeDuration(), 6);
+  app().allowCrashForDebugging(true);
+  EXPECT_TRUE(app().getCrashStateForDebugging());
+  const auto posts = world().notifications().recorded();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[0].name, "com.melvo.crossfade.statechange");
+  EXPECT_EQ(posts[0].userInfo, (Value{{"state", true}}));
+  EXPECT_EQ(posts[1].userInfo, (Value{{"duration", 6}}));
+  EXPECT_EQ(posts[2].name, "com.melvo.crashlytics.debug");
+
+  app().setVekUpdateRequired(true);
+  app().setLast_registerdevice_time(1234);
+  EXPECT_EQ(app().last_registerdevice_time(), 1234);
+  tw.restart();
+  EXPECT_TRUE(AppData::getSingleton().isVekUpdateRequired());
+  EXPECT_EQ(AppData::getSingleton().last_registerdevice_time(), 1234);
+
+  app().setLast_registerdevice_time(0);  // a stored 0 reads as "never"
+  tw.restart();
+  EXPECT_EQ(AppData::getSingleton().last_registerdevice_time(), -1);
 }
 
-TEST_F(AppDataTest, GoingOnlineNeedsANetwork) {
-  withSavedLaunchData();
-  start(ReachabilityStatus::WiFi);
-  state().setHardOffline();
-  network(ReachabilityStatus::NotReachable);
-  ports->calls.clear();
-
-  state().goOnline();
-  EXPECT_EQ(ports->calls, std::vector<std::string>{"simpleAlert:Connection not available.:1"});
-  EXPECT_TRUE(state().isHardOfflineMode());
-  // Monitoring restarted: the current state is reported again.
-  world().runUntilIdle();
-  EXPECT_EQ(ports->count("setConnLostTime"), 1u);
-  EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 0u);
-
-  // An undetermined status does not block it.
-  Reachability::shared().setStatus(ReachabilityStatus::NotDetermined);
-  world().runUntilIdle();
-  state().goOnline();
-  EXPECT_FALSE(state().isInOfflineMode());
-  EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 1u);
-}
-
-TEST_F(AppDataTest, OfflineTimerEntersSoftOfflineAfterFiveSeconds) {
-  withSavedLaunchData();
-  start(ReachabilityStatus::WiFi);
-
-  state().setImplicitOffline();
-  EXPECT_TRUE(state().isOfflineTimerRunning());
-  state().setImplicitOffline();  // no second timer
-  world().advance(4.9);
-  EXPECT_FALSE(state().isInOfflineMode());
-  world().advance(0.2);
-  EXPECT_FALSE(state().isOfflineTimerRunning());
-  EXPECT_TRUE(state().isSoftOfflineMode());
-  EXPECT_FALSE(state().isHardOfflineMode());
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-  world().advance(10);
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-
-  // Losing and regaining the network leaves soft offline.
-  network(ReachabilityStatus::NotReachable);
-  network(ReachabilityStatus::Cellular);
-  EXPECT_FALSE(state().isInOfflineMode());
-  EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 1u);
-}
-
-TEST_F(AppDataTest, AReachableReportStopsTheOfflineTimer) {
-  withSavedLaunchData();
-  start(ReachabilityStatus::WiFi);
-  state().setImplicitOffline();
-  world().advance(2);
-  state().processReachability(2, false);
-  EXPECT_FALSE(state().isOfflineTimerRunning());
-  world().advance(10);
-  EXPECT_FALSE(state().isInOfflineMode());
-
-  // The immediate variant needs no timer; hard offline keeps the transition from running twice.
-  state().setImplicitOfflineImmediate();
-  EXPECT_TRUE(state().isSoftOfflineMode());
-  EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-}
-
-TEST_F(AppDataTest, NetworkFactsFollowTheDataService) {
-  network(ReachabilityStatus::Cellular);
-  Reachability::shared().startMonitoring();
-  world().runUntilIdle();
-  auto& tel = Telephony::shared();
-  tel.setRadioAccessTechnology("s1", RadioAccessTechnology::Edge);
-  tel.setRadioAccessTechnology("s2", RadioAccessTechnology::LTE);
-  tel.setProvider("s1", CarrierProvider{"", "in", "404", "10"});
-  tel.setProvider("s2", CarrierProvider{"Othercell", "np", "429", "01"});
-
-  // No data service named: the first technology, the first provider with a name.
-  EXPECT_EQ(AppDataState::getCurrentNetworkType(), "2G");
-  EXPECT_EQ(AppDataState::getCarrierNameForNetwork(), "Othercell");
-  EXPECT_EQ(AppDataState::getCountryCode(), "np");
-  EXPECT_EQ(AppDataState::getCountryName(), "Nepal");
-
-  // From system 13 on, the data service decides.
-  tel.setDataServiceIdentifier("s2");
-  EXPECT_EQ(AppDataState::getCurrentNetworkType(), "LTE");
-  EXPECT_EQ(AppDataState::getCurrentNetworkString(), "LTE");
-  tel.setDataServiceIdentifier("s1");
-  EXPECT_EQ(AppDataState::getCurrentNetworkType(), "2G");
-  EXPECT_EQ(AppDataState::getCarrierNameForNetwork(), "");
-  EXPECT_EQ(AppDataState::getCountryCode(), "in");
-  tel.setDataServiceIdentifier("s9");
-  EXPECT_EQ(AppDataState::getCurrentNetworkType(), "");
-  EXPECT_EQ(AppDataState::getCountryName(), std::nullopt);
-  // On system 12 the identifier is not consulted.
-  world().service<platform::DeviceInfo>().setSystemVersion("12.4");
-  EXPECT_EQ(AppDataState::getCurrentNetworkType(), "2G");
-  EXPECT_EQ(AppDataState::getCarrierNameForNetwork(), "Othercell");
-
-  network(ReachabilityStatus::WiFi);
-  EXPECT_EQ(AppDataState::getCurrentNetworkType(), "");
-  EXPECT_EQ(AppDataState::getCurrentNetworkString(), "WIFI");
-  EXPECT_TRUE(AppDataState::isConnected());
-  network(ReachabilityStatus::NotReachable);
-  EXPECT_EQ(AppDataState::getCurrentNetworkString(), "");
-  EXPECT_FALSE(AppDataState::isConnected());
-}
-
-TEST_F(AppDataTest, RadioGenerations) {
-  using R = RadioAccessTechnology;
-  const std::vector<std::pair<R, std::string>> table = {
-      {R::GPRS, "2G"},         {R::Edge, "2G"},         {R::WCDMA, "3G"},        {R::HSDPA, "3G"},
-      {R::HSUPA, "3G"},        {R::eHRPD, "3G"},        {R::CDMA1x, "CDMA"},     {R::CDMAEVDORev0, "CDMA"},
-      {R::CDMAEVDORevA, "CDMA"}, {R::CDMAEVDORevB, "CDMA"}, {R::LTE, "LTE"},     {R::NRNSA, ""},
-      {R::NR, ""},             {R::Other, ""}};
-  for (const auto& [tech, gen] : table) EXPECT_EQ(AppDataState::generationFor(tech), gen);
-}
-
-TEST_F(AppDataTest, RestrictedCellularDataShowsTheDialogOnTheMainLoop) {
-  state().monitorCanUseCellularData();
-  world().runUntilIdle();
-  EXPECT_EQ(ports->count("showRestrictedDatatModal"), 0u);
-  Telephony::shared().setRestrictedState(platform::CellularDataRestriction::Restricted);
-  state().monitorCanUseCellularData();
-  EXPECT_EQ(ports->count("showRestrictedDatatModal"), 0u);
-  world().runUntilIdle();
-  EXPECT_EQ(ports->count("showRestrictedDatatModal"), 1u);
-}
-
-TEST_F(AppDataTest, PageSizesFollowTheNetwork) {
-  struct Case {
-    ReachabilityStatus status;
-    std::optional<RadioAccessTechnology> technology;
-    PageSizes sizes;
-  };
-  for (const Case& c : {Case{ReachabilityStatus::WiFi, std::nullopt, {10, 50, 36}},
-                        Case{ReachabilityStatus::Cellular, RadioAccessTechnology::LTE, {10, 30, 24}},
-                        Case{ReachabilityStatus::Cellular, RadioAccessTechnology::WCDMA, {8, 30, 24}},
-                        Case{ReachabilityStatus::Cellular, RadioAccessTechnology::CDMAEVDORevA, {6, 20, 12}},
-                        Case{ReachabilityStatus::Cellular, std::nullopt, {6, 20, 12}},
-                        Case{ReachabilityStatus::NotReachable, std::nullopt, {10, 20, 12}}}) {
-    Telephony::shared().setRadioAccessTechnology("s1", c.technology);
-    Reachability::shared().setStatus(c.status);
-    Reachability::shared().startMonitoring();
-    world().runUntilIdle();
-    EXPECT_EQ(Util_n::getItemsPerFetchForHomeList(), c.sizes.homeList);
-    EXPECT_EQ(Util_n::getItemsPerFetchForList(), c.sizes.list);
-    EXPECT_EQ(Util_n::getItemsPerFetchForGrid(), c.sizes.grid);
-  }
+TEST(AppConfigWithoutLaunchDataTest, NeutralAnswers) {
+  test::TestWorld tw;
+  EXPECT_EQ(AppData::getLanguagesArray(), std::vector<std::string>{"hindi"});
+  EXPECT_TRUE(AppData::getSurpriseMeIDsArray().empty());
+  EXPECT_EQ(Util_n::getABTestArray(), Value::array());
+  EXPECT_EQ(AppData::getSingleton().last_registerdevice_time(), -1);
+  EXPECT_EQ(AppData::getAppVersion(), "8.6");
+  EXPECT_EQ(AppData::getBuildNumber(), "120");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "foundation/value_guards.h"
 #include "launch_test_support.h"
 #include "platform/storage/secure_store.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 
 namespace melvo {
 namespace {

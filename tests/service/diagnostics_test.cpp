@@ -11,8 +11,8 @@
 #include "platform/net/telephony.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_data.h"
-#include "service/user_cookies.h"
+#include "service/app_data_state.h"
+#include "service/user_data.h"
 #include "support/test_world.h"
 
 namespace melvo {

@@ -9,10 +9,10 @@
 #include "launch_test_support.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/data_manager.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 namespace {

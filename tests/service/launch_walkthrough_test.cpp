@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "launch_test_support.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/data_manager.h"
 #include "service/launch_config.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "service/vek_user_manager.h"
 
 namespace melvo {

@@ -18,7 +18,7 @@
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/app_data_ports.h"
 #include "service/event_tracking_port.h"
 #include "service/service_install.h"

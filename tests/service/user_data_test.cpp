@@ -1,6 +1,6 @@
 // The signed-in user: login replies, the launch data's user state, logout against the local
 // service, phone numbers and the login gate.
-#include "service/user_data.h"
+#include "service/login_gate.h"
 
 #include <gtest/gtest.h>
 

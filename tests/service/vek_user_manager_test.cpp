@@ -18,7 +18,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/refused_json.h"
 
 namespace melvo {

@@ -11,7 +11,7 @@
 #include "platform/text/font_registry.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/slider.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/data_manager.h"
 #include "service/user_data.h"
 #include "shell/melvo_sdk_delegate.h"

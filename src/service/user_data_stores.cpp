@@ -1,4 +1,4 @@
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/event_tracking_port.h"
 
 namespace melvo {

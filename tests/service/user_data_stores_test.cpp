@@ -6,7 +6,7 @@
 #include "platform/storage/user_defaults.h"
 #include "service/event_tracking_port.h"
 #include "service/data_manager.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
 
