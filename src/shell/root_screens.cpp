@@ -1,6 +1,7 @@
 #include "shell/root_screens.h"
 
 #include "platform/runtime/world.h"
+#include "shell/nav_bar.h"
 
 namespace melvo {
 
@@ -19,6 +20,10 @@ void RootScreens::registerScreen(int tab, ScreenFactory factory) {
 }
 
 void RootScreens::registerMiniPlayer(ViewFactory factory) { miniPlayer_ = std::move(factory); }
+
+platform::NavigationBarFactory RootScreens::defaultNavigationBar() {
+  return [] { return MelvoNavBar::create(); };
+}
 
 void RootScreens::registerNavigationBar(platform::NavigationBarFactory factory) { navigationBar_ = std::move(factory); }
 

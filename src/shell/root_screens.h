@@ -47,7 +47,8 @@ class RootScreens {
   // A factory for the root screen of `tab` (0..5); others are ignored. Replaces an earlier one.
   void registerScreen(int tab, ScreenFactory factory);
   void registerMiniPlayer(ViewFactory factory);
-  // The bar class of every root navigation controller (nothing: the view kit's plain bar).
+  // The bar class of every root navigation controller (by default the framework's MelvoNavBar;
+  // nothing: the view kit's plain bar).
   void registerNavigationBar(platform::NavigationBarFactory factory);
 
   bool hasFactory(int tab) const;
@@ -63,7 +64,8 @@ class RootScreens {
  private:
   std::array<ScreenFactory, kRootTabCount> screens_;
   ViewFactory miniPlayer_;
-  platform::NavigationBarFactory navigationBar_;
+  platform::NavigationBarFactory navigationBar_ = defaultNavigationBar();
+  static platform::NavigationBarFactory defaultNavigationBar();
 };
 
 }  // namespace melvo

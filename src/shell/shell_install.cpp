@@ -6,10 +6,12 @@
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/mode_aware.h"
 #include "foundation_ui/palette.h"
+#include "foundation_ui/text_styles.h"
 #include "foundation/shell_port.h"
 #include "foundation/view_type.h"
 #include "platform/runtime/world.h"
 #include "shell/melvo_nc.h"
+#include "shell/base_view_controller.h"
 #include "shell/melvo_sdk_delegate.h"
 
 namespace melvo {
@@ -60,6 +62,21 @@ class CurrentScreen final : public ShellPort, public CurrentViewTypePort, public
   }
 };
 
+// A screen's bar height: its measuring bar's (the screen on top when none is given).
+class BaseScreenNavBarMetrics final : public NavBarMetricsPort {
+ public:
+  std::optional<platform::CGFloat> navBarHeight(const platform::ViewController* screen) override {
+    platform::ViewControllerPtr top;
+    if (screen == nullptr) {
+      top = Util_n::currentVC();
+      screen = top.get();
+    }
+    const auto* base = dynamic_cast<const MelvoVC_n*>(screen);
+    if (base == nullptr || !base->navBar) return std::nullopt;
+    return base->navBar->bounds().height();
+  }
+};
+
 }  // namespace
 
 void installShell(platform::World& world) {
@@ -68,6 +85,7 @@ void installShell(platform::World& world) {
   world.setService<ShellPort>(screen);
   world.setService<CurrentViewTypePort>(screen);
   world.setService<CurrentScreenPort>(screen);
+  world.setService<NavBarMetricsPort>(std::make_shared<BaseScreenNavBarMetrics>());
   shell_detail::installServicePorts(world);
 }
 

@@ -6,8 +6,8 @@
 // Answered here: the foundation's application-object lookups (AppDelegatePort of
 // foundation/current_vc.h), the current screen's mode switch (ShellPort), the current
 // screen's code (CurrentViewTypePort), the analytics layer's current screen
-// (CurrentScreenPort), and the service layer's application object (AppSessionPort and
-// ApplicationPort).
+// (CurrentScreenPort), a base screen's bar height (NavBarMetricsPort), and the service layer's
+// application object (AppSessionPort and ApplicationPort).
 namespace melvo {
 
 namespace platform {

@@ -86,7 +86,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"AppDelegatePort", built<AppDelegatePort>("foundation", "shell (the application object)")},
       {"ShellPort", built<ShellPort>("foundation", "shell (the screen on top)")},
       {"CurrentViewTypePort", built<CurrentViewTypePort>("foundation", "shell (the screen on top)")},
-      {"NavBarMetricsPort", notBuilt<NavBarMetricsPort>("foundation", "shell (the base screen)")},
+      {"NavBarMetricsPort", built<NavBarMetricsPort>("foundation", "shell (the base screen)")},
       {"LayoutMetricsPort", notBuilt<LayoutMetricsPort>("foundation", "module feeds (Layout)")},
       // Declared by the service layer.
       {"LaunchFetchPort", built<LaunchFetchPort>("service", "service")},

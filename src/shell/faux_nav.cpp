@@ -1,0 +1,408 @@
+#include "shell/faux_nav.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/colors.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/text_measure.h"
+#include "platform/graphics/image_registry.h"
+#include "platform/runtime/world.h"
+#include "shell/base_view_controller.h"
+#include "shell/nav_bar.h"
+
+namespace melvo {
+
+namespace {
+constexpr platform::CGFloat kBarExtraHeight = 20;
+constexpr double kCurrentScreenStatusBarExtra = 15;
+constexpr platform::CGFloat kBackingScale = 0.8f;
+constexpr platform::CGFloat kBackingTop = 0.1f;
+constexpr float kBackingOpacity = 0.2f;
+constexpr platform::CGFloat kBackTextExtra = 30;
+
+platform::ImagePtr templateImage(const char* name) {
+  return platform::ImageRegistry::shared().image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
+}
+
+std::string buttonText(const platform::View& view) {
+  const auto* button = dynamic_cast<const platform::Button*>(&view);
+  return button != nullptr ? button->currentTitle().value_or("") : std::string();
+}
+
+bool isBacking(const platform::View& view) {
+  return dynamic_cast<const platform::ImageView*>(&view) == nullptr &&
+         dynamic_cast<const platform::Button*>(&view) == nullptr &&
+         dynamic_cast<const platform::Label*>(&view) == nullptr;
+}
+}  // namespace
+
+FauxNav::FauxNav() : View(platform::Rect::zero()) {}
+
+std::shared_ptr<FauxNav> FauxNav::initInView(const std::shared_ptr<MelvoVC_n>& screen) {
+  if (!screen) return nullptr;
+  auto bar = std::make_shared<FauxNav>();
+  bar->parentVC_ = screen;
+  bar->initUI();
+  return bar;
+}
+
+std::shared_ptr<FauxNav> FauxNav::initInView(const std::shared_ptr<MelvoVC_n>& screen, bool forMedia) {
+  if (!screen) return nullptr;
+  auto bar = std::make_shared<FauxNav>();
+  bar->showsPinnedItems_ = forMedia;
+  bar->parentVC_ = screen;
+  bar->initUI();
+  return bar;
+}
+
+void FauxNav::initUI() {
+  setLeftBarButtonItems({});
+  setRightBarButtonItems({});
+  customTintColor_.reset();
+  isCentered_ = true;
+  setLabelStyles();
+
+  auto screen = parentVC_.lock();
+  statusBarH_ = MelvoNavBar::getDefaultStatusBarHeight();
+  navBarH_ = screen && screen->navBar ? screen->navBar->bounds().height() : 0;
+  if (statusBarH_ == 0 || navBarH_ == 0) {
+    auto current = std::dynamic_pointer_cast<MelvoVC_n>(Util_n::currentVC());
+    navBarH_ = current && current->navBar ? current->navBar->bounds().height() : 0;
+    statusBarH_ = MelvoNavBar::getDefaultStatusBarHeight() + kCurrentScreenStatusBarExtra;
+  }
+  const platform::CGFloat width = screen ? screen->view()->bounds().width() : 0;
+  const auto sbH = static_cast<platform::CGFloat>(statusBarH_);
+  const auto nbH = static_cast<platform::CGFloat>(navBarH_);
+  setFrame({0, 0, width, sbH + nbH + kBarExtraHeight});
+  setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+
+  const auto b = bounds();
+  fill_ = platform::View::create(b);
+  fill_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  fill_->setBackgroundColor(Styles_n::bgColor());
+  fill_->setAlpha(0);
+  addSubview(fill_);
+
+  shadow_ = platform::View::create({0, b.height(), b.width(), 2});
+  shadow_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  shadow_->setBackgroundColor(platform::Color::clearColor());
+  bevel_ = platform::View::create({0, -0.5f, b.width(), 0.5f});
+  bevel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  bevel_->setBackgroundColor(Styles_n::bevelColor());
+  bevel_->setUserInteractionEnabled(false);
+  bevel_->setAlpha(0);
+  shadow_->addSubview(bevel_);
+  addSubview(shadow_);
+
+  title_ = platform::Button::create({kSideInset, sbH, b.width() - 2 * kSideInset, nbH});
+  title_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  title_->titleLabel()->setTextAlignment(platform::TextAlignment::Center);
+  title_->titleLabel()->setNumberOfLines(1);
+  title_->titleLabel()->setFont(Font_n::navBarTitle());
+  title_->setTitleColor(Styles_n::fillColor(), platform::kControlStateNormal);
+  title_->setHidden(showsPinnedItems_);
+  addSubview(title_);
+  navTitleMultilineAdjust_ = kMultilineAdjust;
+
+  std::weak_ptr<FauxNav> weak = std::static_pointer_cast<FauxNav>(shared());
+  modeObserver_ = platform::World::current().notifications().addObserver(
+      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->updateUIMode();
+      });
+}
+
+void FauxNav::setLabelStyles() {
+  titleAttributes_ = Styles_n::getPlayerTitleStylesCentered(isCentered_);
+  metaAttributes_ = Styles_n::getPlayerMetaStyles();
+  metaTapAttributes_ = metaAttributes_;
+  metaTapAttributes_.foregroundColor = titleAttributes_.foregroundColor;
+}
+
+void FauxNav::refreshButtons() {
+  const platform::CGFloat barWidth = bounds().width();
+  const auto sbH = static_cast<platform::CGFloat>(statusBarH_);
+  const auto nbH = static_cast<platform::CGFloat>(navBarH_);
+
+  if (leftButtonView_) leftButtonView_->removeFromSuperview();
+  leftButtonView_ = platform::View::create({0, sbH, kSideInset, nbH});
+  platform::CGFloat x = 0;
+  for (const auto& v : left_) {
+    const auto f = v->frame();
+    v->setFrame({x, f.minY(), f.width(), leftButtonView_->bounds().height()});
+    leftButtonView_->addSubview(v);
+    x += f.width();
+  }
+  if (x > 0) {
+    auto f = leftButtonView_->frame();
+    f.size.width = x;
+    leftButtonView_->setFrame(f);
+    addSubview(leftButtonView_);
+  }
+  if (title_) {
+    auto tf = title_->frame();
+    tf.origin.x = leftButtonView_->frame().width();
+    title_->setFrame(tf);
+  }
+
+  if (rightButtonView_) rightButtonView_->removeFromSuperview();
+  rightButtonView_ = platform::View::create({barWidth - kSideInset, sbH, kSideInset, nbH});
+  rightButtonView_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
+  platform::CGFloat rx = 0;
+  for (const auto& v : right_) {
+    const auto f = v->frame();
+    v->setFrame({rx, f.minY(), f.width(), rightButtonView_->bounds().height()});
+    rightButtonView_->addSubview(v);
+    rx += f.width();
+    if (!buttonText(*v).empty()) rx += kTextButtonGap;
+  }
+  if (rx > 0) {
+    const auto f = rightButtonView_->frame();
+    rightButtonView_->setFrame({barWidth - rx, f.minY(), rx, f.height()});
+    addSubview(rightButtonView_);
+  }
+
+  if (title_) {
+    auto tf = title_->frame();
+    if (isCentered_) {
+      tf.size.width = barWidth - 2 * std::max(leftButtonView_->frame().width(), rightButtonView_->frame().width());
+    } else {
+      tf.size.width = barWidth - tf.minX() - rx;
+    }
+    title_->setFrame(tf);
+  }
+}
+
+void FauxNav::updateUIMode() {
+  setLabelStyles();
+  if (fill_) fill_->setBackgroundColor(Styles_n::bgColor());
+  if (shadow_) shadow_->setBackgroundColor(platform::Color::clearColor());
+  if (bevel_) bevel_->setBackgroundColor(Styles_n::bevelColor());
+  setTintColor(Styles_n::fillColor(), false);
+}
+
+void FauxNav::setTitle(const std::string& text) {
+  if (!title_) return;
+  usingCustomTitle_ = false;
+  title_->titleLabel()->setNumberOfLines(1);
+  title_->setTransform(platform::AffineTransform::identity());
+  title_->setAttributedTitle(std::nullopt, platform::kControlStateNormal);
+  title_->setAttributedTitle(std::nullopt, platform::kControlStateHighlighted);
+  title_->setTitle(text, platform::kControlStateNormal);
+  if (icon_) icon_->setHidden(true);
+}
+
+void FauxNav::setTitleAndMeta(const std::string& title, const std::string& meta) { setTitleAndMeta(title, meta, false); }
+
+void FauxNav::setTitleAndMeta(const std::string& title, const std::string& meta, bool metaOnTop) {
+  if (!title_) return;
+  usingCustomTitle_ = true;
+  title_->titleLabel()->setNumberOfLines(2);
+  title_->setTransform(
+      platform::AffineTransform::translation(0, -static_cast<platform::CGFloat>(navTitleMultilineAdjust_)));
+  const bool hasMeta = !meta.empty();
+  const std::string line = checkForIconReplacement(title, meta);
+  std::string text = line;
+  if (hasMeta) text = metaOnTop ? meta + "\n" + line : line + "\n" + meta;
+  if (text.empty()) {
+    setTitle("");
+    return;
+  }
+  platform::AttributedString normal(text, titleAttributes_);
+  platform::AttributedString pressed(text, titleAttributes_);
+  if (hasMeta) {
+    normal.setAttributes(metaAttributes_, normal.findLast(meta));
+    pressed.setAttributes(metaTapAttributes_, pressed.find(meta));
+  }
+  title_->setAttributedTitle(normal, platform::kControlStateNormal);
+  title_->setAttributedTitle(pressed, platform::kControlStateHighlighted);
+}
+
+std::string FauxNav::checkForIconReplacement(const std::string& title, const std::string& meta) {
+  const auto at = title.find(kIconMarker);
+  if (title.empty() || at == std::string::npos || !title_) {
+    if (icon_) icon_->setHidden(true);
+    return title;
+  }
+  std::string name = title;
+  for (auto pos = name.find(kIconMarker); pos != std::string::npos; pos = name.find(kIconMarker, pos)) {
+    name.replace(pos, std::char_traits<char>::length(kIconMarker), kIconWord);
+    pos += std::char_traits<char>::length(kIconWord);
+  }
+  const auto tb = title_->bounds();
+  if (!icon_) {
+    icon_ = platform::ImageView::create({0, 0, tb.width(), tb.height()});
+    icon_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    icon_->setContentMode(platform::ContentMode::Center);
+    icon_->setTintColor(Styles_n::itemMetaColor());
+    title_->addSubview(icon_);
+  }
+  auto f = icon_->frame();
+  if (!meta.empty()) {
+    f.origin.y = std::ceil(tb.height() / 10);
+    f.size.height = std::ceil(tb.height() / 2);
+  } else {
+    f.origin.y = 0;
+    f.size.height = tb.height();
+  }
+  icon_->setFrame(f);
+  auto image = platform::ImageRegistry::shared().find(name);
+  icon_->setImage(image ? image->withRenderingMode(platform::RenderingMode::AlwaysTemplate) : nullptr);
+  icon_->setHidden(false);
+  return "";
+}
+
+void FauxNav::setTintColor(const std::optional<platform::Color>& color, bool asCustom) {
+  if (asCustom && color) customTintColor_ = color;
+  const std::optional<platform::Color> inForce = customTintColor_ ? customTintColor_ : color;
+  if (!usingCustomTitle_ && title_) title_->setTitleColor(inForce, platform::kControlStateNormal);
+  for (const auto& v : left_) {
+    if (auto* button = dynamic_cast<platform::Button*>(v.get())) {
+      button->imageView()->setTintColor(inForce);
+      button->setTitleColor(inForce, platform::kControlStateNormal);
+    }
+  }
+}
+
+void FauxNav::setBarButtonBgOpacity(double opacity) {
+  const auto value = static_cast<float>(opacity);
+  for (const auto& v : left_) {
+    for (const auto& sub : v->subviews()) {
+      if (isBacking(*sub)) sub->layer().setOpacity(value);
+    }
+  }
+  for (const auto& v : right_) {
+    if (buttonText(*v) == kCancelTitle) continue;
+    for (const auto& sub : v->subviews()) {
+      if (isBacking(*sub)) sub->layer().setOpacity(value);
+    }
+  }
+}
+
+void FauxNav::resetCustomTint() {
+  customTintColor_.reset();
+  setTintColor(Styles_n::fillColor(), false);
+}
+
+void FauxNav::fadeTitle(double fraction) {
+  currentPct_ = fraction;
+  if (!showsPinnedItems_ && title_) title_->setAlpha(static_cast<platform::CGFloat>(fraction));
+}
+
+void FauxNav::fadeFillAndBevel(double alpha) {
+  fadeOnlyFill(alpha);
+  fadeOnlyBevel(alpha);
+}
+void FauxNav::fadeOnlyFill(double alpha) {
+  if (fill_) fill_->setAlpha(static_cast<platform::CGFloat>(alpha));
+}
+void FauxNav::fadeOnlyBevel(double alpha) {
+  if (bevel_) bevel_->setAlpha(static_cast<platform::CGFloat>(alpha));
+}
+
+void FauxNav::alignLeft() {
+  if (title_) title_->titleLabel()->setTextAlignment(platform::TextAlignment::Left);
+  isCentered_ = false;
+  setLabelStyles();
+}
+
+void FauxNav::alignCenter() {
+  if (title_) title_->titleLabel()->setTextAlignment(platform::TextAlignment::Center);
+  isCentered_ = true;
+  setLabelStyles();
+}
+
+std::shared_ptr<platform::Button> FauxNav::iconButton() const {
+  return platform::Button::create(
+      {0, 0, static_cast<platform::CGFloat>(alignedButtonWidth()), static_cast<platform::CGFloat>(navBarH_)});
+}
+
+void FauxNav::addBacking(platform::Button& button, const char* image, const platform::EdgeInsets& imageInsets) const {
+  const auto nbH = static_cast<platform::CGFloat>(navBarH_);
+  const platform::CGFloat side = kBackingScale * nbH;
+  const platform::Rect frame{(static_cast<platform::CGFloat>(alignedButtonWidth()) - side) / 2, kBackingTop * nbH, side,
+                             side};
+  auto backing = platform::View::create(frame);
+  backing->layer().cornerRadius = side / 2;
+  backing->setClipsToBounds(true);
+  backing->setBackgroundColor(platform::Color::grey(18 / 255.0f, 1));
+  backing->layer().setOpacity(kBackingOpacity);
+  backing->setUserInteractionEnabled(false);
+  button.addSubview(backing);
+  auto inner = platform::Button::create(frame);
+  inner->setImage(templateImage(image), platform::kControlStateNormal);
+  inner->setTintColor(platform::Color::whiteColor());
+  inner->imageView()->setContentMode(platform::ContentMode::Center);
+  inner->imageEdgeInsets = imageInsets;
+  inner->setUserInteractionEnabled(false);
+  button.addSubview(inner);
+}
+
+std::shared_ptr<platform::Button> FauxNav::getBackButton() const {
+  return getBackButtonWithLabel(Styles_n::backButtonLabel());
+}
+
+std::shared_ptr<platform::Button> FauxNav::getBackButtonWithLabel(const std::string& text) const {
+  if (text.empty()) {
+    auto button = iconButton();
+    addBacking(*button, kBackImage, {1, -2, 1, 2});
+    return button;
+  }
+  const std::string label = Styles_n::backButtonLabel();
+  const auto font = Font_n::navBarButton();
+  const float width = std::ceil(Util::stringWidth(label, font)) + 1.0f + kBackTextExtra;
+  auto button = platform::Button::create({0, 0, width, static_cast<platform::CGFloat>(navBarH_)});
+  button->titleLabel()->setFont(font);
+  button->setTitleColor(Styles_n::fillColor(), platform::kControlStateNormal);
+  button->setTitle(label, platform::kControlStateNormal);
+  button->setImage(templateImage(kBackImage), platform::kControlStateNormal);
+  button->imageView()->setTintColor(Styles_n::fillColor());
+  button->imageView()->setContentMode(platform::ContentMode::Center);
+  button->imageEdgeInsets = {3, 2, 0, 0};
+  button->titleEdgeInsets = {1, 13, 0, 0};
+  return button;
+}
+
+std::shared_ptr<platform::Button> FauxNav::getCloseButton() const {
+  auto button = iconButton();
+  button->setImage(templateImage(kCloseImage), platform::kControlStateNormal);
+  button->setTintColor(Styles_n::fillColor());
+  button->imageView()->setContentMode(platform::ContentMode::Center);
+  button->imageEdgeInsets = {0, -8, 0, 0};
+  return button;
+}
+
+std::shared_ptr<platform::Button> FauxNav::getDeleteButton() const {
+  auto button = iconButton();
+  button->setImage(templateImage(kDeleteImage), platform::kControlStateNormal);
+  button->setTintColor(platform::Color::rgb(243 / 255.0f, 70 / 255.0f, 74 / 255.0f));
+  button->imageView()->setContentMode(platform::ContentMode::Center);
+  button->imageEdgeInsets = {0, -8, 0, 0};
+  button->setHidden(false);
+  return button;
+}
+
+std::shared_ptr<platform::Button> FauxNav::getOptionsButton(bool withBacking) const {
+  auto button = iconButton();
+  if (withBacking) {
+    addBacking(*button, kOptionsImage, {});
+    return button;
+  }
+  button->setImage(templateImage(kOptionsImage), platform::kControlStateNormal);
+  button->setTintColor(Styles_n::fillColor());
+  button->imageView()->setContentMode(platform::ContentMode::Center);
+  return button;
+}
+
+void FauxNav::setLeftBarButtonItems(std::vector<platform::ViewPtr> items) {
+  left_ = std::move(items);
+  refreshButtons();
+}
+
+void FauxNav::setRightBarButtonItems(std::vector<platform::ViewPtr> items) {
+  right_ = std::move(items);
+  refreshButtons();
+}
+
+}  // namespace melvo

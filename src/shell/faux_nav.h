@@ -1,0 +1,127 @@
+#pragma once
+// `FauxNav`, the custom bar screens place at the top of their own view instead of the system
+// navigation bar (detail pages, the player, the caller-tune menu): a title button (one line, a
+// title with a meta line, or an icon), rows of buttons on each side that the screen supplies
+// (with factories for back, close, delete and options buttons), a fill and a bottom hairline
+// whose opacity the screen drives from its scroll offset, and a custom tint for dark headers.
+// The bar observes only the mode switch; it holds its screen weakly.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation_ui/text_styles.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/view.h"
+
+namespace melvo {
+
+class MelvoVC_n;
+
+class FauxNav : public platform::View {
+ public:
+  static constexpr const char* kIconMarker = "<Icon>";
+  static constexpr const char* kIconWord = "Icon";
+  static constexpr const char* kBackImage = "Icon Back Button";
+  static constexpr const char* kCloseImage = "Icon Close";
+  static constexpr const char* kDeleteImage = "Icon Delete";
+  static constexpr const char* kOptionsImage = "Icon Options";
+  static constexpr const char* kCancelTitle = "Cancel";
+  static constexpr double kMultilineAdjust = 1.5;
+  static constexpr platform::CGFloat kSideInset = 20;
+  static constexpr platform::CGFloat kTextButtonGap = 15;
+
+  FauxNav();
+  const char* className() const override { return "FauxNav"; }
+
+  // The bar for the screen (nothing without one); the caller adds it to its view.
+  static std::shared_ptr<FauxNav> initInView(const std::shared_ptr<MelvoVC_n>& screen);
+  static std::shared_ptr<FauxNav> initInView(const std::shared_ptr<MelvoVC_n>& screen, bool forMedia);
+
+  void initUI();
+  void bringExtrasToFront() {}
+  void useCircleArt() {}
+  void setLabelStyles();
+  void refreshButtons();
+  void updateUIMode();
+  void iPadRefreshLayout() {}
+  void setTitle(const std::string& text);
+  void setTitleAndMeta(const std::string& title, const std::string& meta);
+  void setTitleAndMeta(const std::string& title, const std::string& meta, bool metaOnTop);
+  // The text for the title line: "" when the title is an icon marker (the icon is shown).
+  std::string checkForIconReplacement(const std::string& title, const std::string& meta);
+  using View::setTintColor;
+  void setTintColor(const std::optional<platform::Color>& color, bool asCustom);
+  void setBarButtonBgOpacity(double opacity);
+  void resetCustomTint();
+  void fadeTitle(double fraction);
+  void fadeFillAndBevel(double alpha);
+  void fadeOnlyFill(double alpha);
+  void fadeOnlyBevel(double alpha);
+  void alignLeft();
+  void alignCenter();
+  void showPinnedItems(bool shows) { showsPinnedItems_ = shows; }
+  double alignedButtonWidth() const { return navBarH_ + 14; }
+
+  const std::shared_ptr<platform::Button>& getTitleButton() const { return title_; }
+  std::shared_ptr<platform::Button> getBackButton() const;
+  std::shared_ptr<platform::Button> getBackButtonWithLabel(const std::string& text) const;
+  std::shared_ptr<platform::Button> getCloseButton() const;
+  std::shared_ptr<platform::Button> getDeleteButton() const;
+  std::shared_ptr<platform::Button> getOptionsButton(bool withBacking) const;
+
+  void setLeftBarButtonItems(std::vector<platform::ViewPtr> items);
+  void setRightBarButtonItems(std::vector<platform::ViewPtr> items);
+  const std::vector<platform::ViewPtr>& leftBarButtonItems() const { return left_; }
+  const std::vector<platform::ViewPtr>& rightBarButtonItems() const { return right_; }
+
+  bool hasViewTabs = false;
+  std::shared_ptr<MelvoVC_n> currentOwner;
+  std::shared_ptr<platform::ImageView> imageView;
+  platform::ViewPtr playBtn;
+
+  const platform::ViewPtr& fill() const { return fill_; }
+  const platform::ViewPtr& bevel() const { return bevel_; }
+  const std::shared_ptr<platform::ImageView>& icon() const { return icon_; }
+  const platform::ViewPtr& leftButtonView() const { return leftButtonView_; }
+  const platform::ViewPtr& rightButtonView() const { return rightButtonView_; }
+  double statusBarH() const { return statusBarH_; }
+  double navBarH() const { return navBarH_; }
+  double currentPct() const { return currentPct_; }
+  bool showsPinnedItems() const { return showsPinnedItems_; }
+  bool usingCustomTitle() const { return usingCustomTitle_; }
+  const std::optional<platform::Color>& customTintColor() const { return customTintColor_; }
+
+ private:
+  // A button of alignedButtonWidth x navBarH.
+  std::shared_ptr<platform::Button> iconButton() const;
+  // The circular backing and the inner image button of the circular forms.
+  void addBacking(platform::Button& button, const char* image, const platform::EdgeInsets& imageInsets) const;
+
+  std::weak_ptr<MelvoVC_n> parentVC_;
+  platform::ViewPtr fill_;
+  platform::ViewPtr shadow_;
+  platform::ViewPtr bevel_;
+  std::shared_ptr<platform::Button> title_;
+  std::shared_ptr<platform::ImageView> icon_;
+  double statusBarH_ = 0;
+  double navBarH_ = 0;
+  LabelStyles titleAttributes_;
+  LabelStyles metaAttributes_;
+  LabelStyles metaTapAttributes_;
+  double navTitleMultilineAdjust_ = 0;
+  bool showsPinnedItems_ = false;
+  bool usingCustomTitle_ = false;
+  bool isCentered_ = true;
+  std::optional<platform::Color> customTintColor_;
+  platform::ViewPtr leftButtonView_;
+  platform::ViewPtr rightButtonView_;
+  double currentPct_ = 0;
+  std::vector<platform::ViewPtr> left_;
+  std::vector<platform::ViewPtr> right_;
+  platform::NotificationCenter::Token modeObserver_;
+};
+
+}  // namespace melvo

@@ -1,0 +1,123 @@
+#include "shell/nav_bar.h"
+
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/palette.h"
+#include "platform/graphics/image_registry.h"
+#include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+#include "shell/melvo_sdk_delegate.h"
+
+namespace melvo {
+
+namespace {
+constexpr double kNotchedStatusBarHeight = 44;
+constexpr double kPlainStatusBarHeight = 20;
+constexpr unsigned kFlexibleSize = platform::kAutoresizingFlexibleSize;
+
+platform::ImagePtr templateImage(const char* name) {
+  return platform::ImageRegistry::shared().image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
+}
+}  // namespace
+
+MelvoNavBar::MelvoNavBar(const platform::Rect& frame) : NavigationBar(frame) {}
+
+std::shared_ptr<MelvoNavBar> MelvoNavBar::create(const platform::Rect& frame) {
+  return View::make<MelvoNavBar>(frame);
+}
+
+void MelvoNavBar::didCreate() { initUI(); }
+
+void MelvoNavBar::initUI() {
+  translucent = true;
+  updateUIMode();
+  shadowImage = platform::Image::blank(0, 0);
+  const auto b = bounds();
+  fadeMask_ = platform::View::create(b);
+  fadeMask_->setAutoresizingMask(kFlexibleSize);
+  fadeMask_->setBackgroundColor(Styles_n::bgColor());
+  fadeMask_->setAlpha(0);
+  fadeMask_->setUserInteractionEnabled(false);
+  addSubview(fadeMask_);
+
+  shadow_ = platform::View::create({0, b.height(), b.width(), kShadowStripHeight});
+  shadow_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleTopMargin);
+  shadow_->setUserInteractionEnabled(false);
+  shadow_->setAlpha(0);
+  bevel_ = platform::View::create({0, -kBevelHeight, b.width(), kBevelHeight});
+  bevel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  bevel_->setBackgroundColor(Styles_n::bevelColor());
+  bevel_->setUserInteractionEnabled(false);
+  shadow_->addSubview(bevel_);
+  addSubview(shadow_);
+  registerForDarkMode();
+}
+
+void MelvoNavBar::paint(const platform::Color& barTint, const platform::Color& background,
+                        const platform::Color& bevel, const platform::Color& tint, bool backIndicator) {
+  barTintColor = barTint;
+  if (fadeMask_) fadeMask_->setBackgroundColor(background);
+  if (bevel_) bevel_->setBackgroundColor(bevel);
+  setTintColor(tint);
+  platform::TextAttributes title;
+  title.font = Font_n::navBarTitle();
+  title.foregroundColor = tint;
+  titleTextAttributes = title;
+  if (statusBarFill_) statusBarFill_->setBackgroundColor(background);
+
+  platform::NavigationBarAppearance appearance;
+  appearance.configureWithDefaultBackground();
+  appearance.backgroundColor = background;
+  appearance.shadowImage = nullptr;
+  appearance.shadowColor = std::nullopt;
+  appearance.titleTextAttributes = title;
+  platform::TextAttributes button;
+  button.font = Font_n::navBarButton();
+  appearance.buttonTitleTextAttributes = button;
+  backIndicatorImage = backIndicator ? templateImage(kBackIndicatorImage) : nullptr;
+  standardAppearance = appearance;
+  compactAppearance = appearance;
+  scrollEdgeAppearance = appearance;
+}
+
+void MelvoNavBar::updateUIMode() {
+  paint(Styles_n::navColor(), Styles_n::bgColor(), Styles_n::bevelColor(), Styles_n::fillColor(), true);
+}
+
+void MelvoNavBar::forceDarkBar() {
+  paint(platform::Color::rgb(24 / 255.0f, 27 / 255.0f, 37 / 255.0f), platform::Color::fromInt(0x121212),
+        platform::Color::grey(1, 0.12f), platform::Color::whiteColor(), false);
+}
+
+void MelvoNavBar::setShadowAlpha(double alpha) {
+  if (shadow_) shadow_->setAlpha(static_cast<platform::CGFloat>(alpha));
+}
+
+double MelvoNavBar::getShadowAlpha() const { return shadow_ ? shadow_->alpha() : 0; }
+
+void MelvoNavBar::showStatusBarFill(platform::ViewController& vc) {
+  if (!statusBarFill_) {
+    const auto width = static_cast<platform::CGFloat>(platform::Screen::main().bounds().width());
+    statusBarFill_ = platform::View::create({0, 0, width, static_cast<platform::CGFloat>(getStatusBarHeight())});
+    statusBarFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+    statusBarFill_->setBackgroundColor(Styles_n::bgColor());
+    vc.view()->addSubview(statusBarFill_);
+  }
+  statusBarFill_->setHidden(false);
+}
+
+void MelvoNavBar::setFade(double fade) {
+  if (!fadeMask_) return;
+  fadeMask_->setAlpha(static_cast<platform::CGFloat>(fade));
+  fadeMask_->setUserInteractionEnabled(fade > kFadeTouchThreshold);
+}
+
+double MelvoNavBar::getStatusBarHeight() { return platform::Application::shared().statusBarHeight(); }
+
+double MelvoNavBar::getDefaultStatusBarHeight() {
+  const auto& window = MelvoSDKDelegate::doorway().window;
+  const double top = window ? window->windowSafeAreaInsets().top : platform::Screen::main().safeAreaInsets().top;
+  return top > 20 ? kNotchedStatusBarHeight : kPlainStatusBarHeight;
+}
+
+}  // namespace melvo
