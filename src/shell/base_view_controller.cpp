@@ -21,6 +21,7 @@
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
 #include "playback/player_logic.h"
 #include "service/app_data_state.h"
 #include "service/settings.h"
@@ -95,7 +96,15 @@ void MelvoVC_n::viewDidLoad() {
   addLoader();
   navigationItem().backBarButtonItem = platform::BarButtonItem::withTitle(Styles_n::backButtonLabel());
   if (auto nc = navigationController()) {
-    if (!navBar) navBar = MelvoNavBar::create(nc->navigationBar().bounds());
+    if (!navBar) {
+      // A bar not laid out yet has the size it will take: the screen's width, its own height.
+      auto bounds = nc->navigationBar().bounds();
+      if (bounds.isEmpty()) {
+        const auto width = platform::Screen::main().bounds().width();
+        bounds = {0, 0, width, nc->navigationBar().sizeThatFits({width, 0}).height};
+      }
+      navBar = MelvoNavBar::create(bounds);
+    }
     if (navScrolls) initNavScrolling();
     if (title().empty()) setTitle(nc->title());
   }

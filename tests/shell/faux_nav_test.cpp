@@ -1,0 +1,218 @@
+// The faux bar: its frame from the screen's bars, the button rows and the title between them,
+// plain, two-line and icon titles in the normal and pressed states, the tint that survives a
+// mode switch, the circular backings and the fades.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base_screens_fixture.h"
+#include "foundation/colors.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/palette.h"
+#include "foundation_ui/text_measure.h"
+#include "platform/graphics/image_registry.h"
+#include "shell/faux_nav.h"
+
+namespace melvo::test {
+namespace {
+
+using platform::Color;
+using platform::Rect;
+
+class FauxNavTest : public BaseScreenTest {
+ protected:
+  void SetUp() override {
+    BaseScreenTest::SetUp();
+    screen = std::make_shared<ListScreen>();
+    showInNav(screen);
+    bar = FauxNav::initInView(screen);
+    screen->view()->addSubview(bar);
+  }
+  static std::shared_ptr<platform::Button> sized(platform::CGFloat width, const std::string& title = "") {
+    auto b = platform::Button::create({0, 0, width, 10});
+    if (!title.empty()) b->setTitle(title);
+    return b;
+  }
+  std::shared_ptr<ListScreen> screen;
+  std::shared_ptr<FauxNav> bar;
+};
+
+TEST_F(FauxNavTest, FrameFromTheScreensBarsAndTheTitleBetweenTheRows) {
+  const double sb = MelvoNavBar::getDefaultStatusBarHeight();
+  EXPECT_EQ(bar->frame(), Rect(0, 0, 390, static_cast<float>(sb + 44 + 20)));
+  EXPECT_EQ(bar->getTitleButton()->frame(), Rect(20, static_cast<float>(sb), 350, 44));
+
+  struct Case {
+    const char* name;
+    std::vector<platform::CGFloat> left;
+    std::vector<std::pair<platform::CGFloat, std::string>> right;
+    bool centred;
+    Rect title;
+    Rect rightHolder;
+  };
+  const float y = static_cast<float>(sb);
+  const Case cases[] = {
+      {"one left button, centred", {58}, {}, true, {58, y, 390 - 116, 44}, {370, y, 20, 44}},
+      {"no buttons, centred", {}, {}, true, {20, y, 350, 44}, {370, y, 20, 44}},
+      {"a right text button adds 15", {58}, {{40, "Cancel"}}, true, {58, y, 390 - 2 * 58, 44}, {335, y, 55, 44}},
+      {"wider right row wins", {30}, {{58, ""}, {58, ""}}, true, {30, y, 390 - 232, 44}, {274, y, 116, 44}},
+      {"left aligned", {58}, {{58, ""}}, false, {58, y, 390 - 58 - 58, 44}, {332, y, 58, 44}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.centred) bar->alignCenter(); else bar->alignLeft();
+    std::vector<platform::ViewPtr> left, right;
+    for (auto w : c.left) left.push_back(sized(w));
+    for (const auto& [w, t] : c.right) right.push_back(sized(w, t));
+    bar->setLeftBarButtonItems(left);
+    bar->setRightBarButtonItems(right);
+    EXPECT_EQ(bar->getTitleButton()->frame(), c.title);
+    EXPECT_EQ(bar->rightButtonView()->frame(), c.rightHolder);
+    EXPECT_EQ(bar->leftButtonView()->superview() != nullptr, !c.left.empty());
+    for (const auto& v : left) EXPECT_EQ(v->frame().height(), 44);
+  }
+}
+
+TEST_F(FauxNavTest, TitlesWithAndWithoutMeta) {
+  auto title = bar->getTitleButton();
+  auto text = [&](unsigned state) {
+    auto t = title->attributedTitleForState(state);
+    return t ? platform::AttributedString::toUTF8(t->utf16()) : title->titleForState(state).value_or("");
+  };
+  bar->setTitleAndMeta("Song", "");
+  EXPECT_EQ(text(platform::kControlStateNormal), "Song");
+  EXPECT_EQ(text(platform::kControlStateHighlighted), "Song");
+  EXPECT_TRUE(bar->usingCustomTitle());
+
+  bar->setTitleAndMeta("", "");  // back to an empty plain title
+  EXPECT_FALSE(bar->usingCustomTitle());
+  EXPECT_FALSE(title->attributedTitleForState(platform::kControlStateNormal));
+  EXPECT_EQ(title->titleForState(platform::kControlStateNormal).value_or("?"), "");
+  EXPECT_TRUE(title->transform().isIdentity());
+
+  bar->setTitleAndMeta("Now", "Queue", true);
+  EXPECT_EQ(text(platform::kControlStateNormal), "Queue\nNow");
+  EXPECT_EQ(title->transform(), platform::AffineTransform::translation(0, -1.5f));
+  EXPECT_EQ(title->titleLabel()->numberOfLines(), 2);
+
+  // The meta also occurs in the title: its attributes go on the last occurrence normally and
+  // on the first while pressed, where the meta line takes the title's colour.
+  bar->setTitleAndMeta("Mix", "Mix");
+  const auto normal = *title->attributedTitleForState(platform::kControlStateNormal);
+  const auto pressed = *title->attributedTitleForState(platform::kControlStateHighlighted);
+  const auto titleStyle = Styles_n::getPlayerTitleStylesCentered(true);
+  const auto metaStyle = Styles_n::getPlayerMetaStyles();
+  ASSERT_NE(titleStyle.font->pointSize(), metaStyle.font->pointSize());
+  auto size = [](const platform::AttributedString& t, size_t at) { return t.attributesAt(at).font->pointSize(); };
+  EXPECT_EQ(size(normal, 0), titleStyle.font->pointSize());
+  EXPECT_EQ(size(normal, 4), metaStyle.font->pointSize());
+  EXPECT_EQ(normal.attributesAt(4).foregroundColor, metaStyle.foregroundColor);
+  EXPECT_EQ(size(pressed, 0), metaStyle.font->pointSize());
+  EXPECT_EQ(pressed.attributesAt(0).foregroundColor, titleStyle.foregroundColor);
+  EXPECT_EQ(size(pressed, 4), titleStyle.font->pointSize());
+
+  bar->setTitle("Plain");
+  EXPECT_FALSE(title->attributedTitleForState(platform::kControlStateNormal));
+  EXPECT_EQ(text(platform::kControlStateNormal), "Plain");
+}
+
+TEST_F(FauxNavTest, IconMarkerShowsTheNamedImageInTheTitle) {
+  platform::ImageRegistry::shared().registerImage("Icon Queue", platform::Image::blank(10, 10));
+  auto title = bar->getTitleButton();
+  bar->setTitleAndMeta("<Icon> Queue", "Up next");
+  ASSERT_TRUE(bar->icon());
+  EXPECT_FALSE(bar->icon()->isHidden());
+  ASSERT_TRUE(bar->icon()->image());
+  EXPECT_EQ(bar->icon()->image()->name(), "Icon Queue");
+  EXPECT_EQ(bar->icon()->frame(), Rect(0, std::ceil(44.0f / 10), title->bounds().width(), std::ceil(44.0f / 2)));
+  EXPECT_EQ(platform::AttributedString::toUTF8(title->attributedTitleForState(platform::kControlStateNormal)->utf16()),
+            "\nUp next");
+
+  bar->setTitleAndMeta("<Icon> Queue", "");
+  EXPECT_EQ(bar->icon()->frame(), Rect(0, 0, title->bounds().width(), 44));
+
+  bar->setTitleAndMeta("<Icon> Nowhere", "meta");  // no such image: the icon stays empty
+  EXPECT_EQ(bar->icon()->image(), nullptr);
+
+  bar->setTitle("Songs");
+  EXPECT_TRUE(bar->icon()->isHidden());
+}
+
+TEST_F(FauxNavTest, CustomTintSurvivesAModeSwitchUntilReset) {
+  auto back = bar->getBackButton();
+  bar->setLeftBarButtonItems({back});
+  bar->setTitle("Album");
+  bar->setTintColor(Color::redColor(), true);
+  EXPECT_EQ(bar->getTitleButton()->titleColorForState(platform::kControlStateNormal), Color::redColor());
+  EXPECT_EQ(back->imageView()->tintColor(), Color::redColor());
+  Styles_n::toggleUIMode();
+  EXPECT_EQ(back->titleColorForState(platform::kControlStateNormal), Color::redColor());
+  bar->resetCustomTint();
+  EXPECT_EQ(back->titleColorForState(platform::kControlStateNormal), Styles_n::fillColor());
+  EXPECT_EQ(bar->getTitleButton()->titleColorForState(platform::kControlStateNormal), Color::rgb(1, 1, 1));
+}
+
+TEST_F(FauxNavTest, ButtonFactoriesAndBackingOpacity) {
+  const auto font = Font_n::navBarButton();
+  auto back = bar->getBackButton();
+  EXPECT_EQ(back->frame().width(), std::ceil(Util::stringWidth("Back", font)) + 1 + 30);
+  EXPECT_EQ(back->currentTitle().value_or(""), "Back");
+  EXPECT_EQ(bar->getBackButtonWithLabel("Return")->currentTitle().value_or(""), "Back");
+
+  auto round = bar->getBackButtonWithLabel("");
+  EXPECT_EQ(round->frame(), Rect(0, 0, 58, 44));
+  ASSERT_EQ(round->subviews().size() >= 2, true);
+  auto backing = round->subviews()[round->subviews().size() - 2];
+  const Rect expected((58 - 0.8f * 44) / 2, 0.1f * 44, 0.8f * 44, 0.8f * 44);
+  EXPECT_NEAR(backing->frame().minX(), expected.minX(), 1e-4);
+  EXPECT_NEAR(backing->frame().minY(), expected.minY(), 1e-4);
+  EXPECT_NEAR(backing->frame().width(), expected.width(), 1e-4);
+  EXPECT_EQ(backing->layer().cornerRadius, backing->frame().width() / 2);
+  EXPECT_FLOAT_EQ(backing->layer().opacity(), 0.2f);
+
+  auto options = bar->getOptionsButton(true);
+  auto cancel = bar->getOptionsButton(true);
+  cancel->setTitle("Cancel");
+  bar->setLeftBarButtonItems({round});
+  bar->setRightBarButtonItems({options, cancel});
+  bar->setBarButtonBgOpacity(0.7);
+  auto backingOf = [](const std::shared_ptr<platform::Button>& b) { return b->subviews()[b->subviews().size() - 2]; };
+  EXPECT_FLOAT_EQ(backingOf(round)->layer().opacity(), 0.7f);
+  EXPECT_FLOAT_EQ(backingOf(options)->layer().opacity(), 0.7f);
+  EXPECT_FLOAT_EQ(backingOf(cancel)->layer().opacity(), 0.2f);
+
+  EXPECT_EQ(bar->getDeleteButton()->tintColor(), Color::rgb(243 / 255.0f, 70 / 255.0f, 74 / 255.0f));
+  EXPECT_EQ(bar->getCloseButton()->imageEdgeInsets.left, -8);
+}
+
+TEST_F(FauxNavTest, FadesAndPinnedMode) {
+  bar->fadeFillAndBevel(1);
+  EXPECT_EQ(bar->fill()->alpha(), 1);
+  EXPECT_EQ(bar->bevel()->alpha(), 1);
+  bar->fadeFillAndBevel(0);
+  EXPECT_EQ(bar->fill()->alpha(), 0);
+  EXPECT_EQ(bar->bevel()->alpha(), 0);
+  bar->fadeOnlyBevel(0.5);
+  EXPECT_EQ(bar->fill()->alpha(), 0);
+  bar->fadeTitle(0.3f);
+  EXPECT_FLOAT_EQ(bar->getTitleButton()->alpha(), 0.3f);
+
+  auto pinned = FauxNav::initInView(screen, true);
+  EXPECT_TRUE(pinned->getTitleButton()->isHidden());
+  pinned->fadeTitle(0.6);
+  EXPECT_DOUBLE_EQ(pinned->currentPct(), 0.6);
+  EXPECT_EQ(pinned->getTitleButton()->alpha(), 1);
+}
+
+TEST_F(FauxNavTest, AScreenWithoutItsOwnBarMeasuresTheCurrentScreens) {
+  auto loose = std::make_shared<ListScreen>();
+  loose->loadViewIfNeeded();  // not in a navigation controller: no bar of its own
+  ASSERT_FALSE(loose->navBar);
+  auto other = FauxNav::initInView(loose);
+  EXPECT_DOUBLE_EQ(other->navBarH(), 0);  // no current screen of the application either
+  EXPECT_DOUBLE_EQ(other->statusBarH(), MelvoNavBar::getDefaultStatusBarHeight() + 15);
+  EXPECT_EQ(FauxNav::initInView(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace melvo::test
