@@ -77,13 +77,6 @@ Value homePage(const Catalogue& catalogue, long long p, long long n) {
   return reply;
 }
 
-bool carriesLoginCookie(const ApiCall& call) {
-  auto expected = call.state.find("login_cookie");
-  if (expected == call.state.end() || !expected->is_string()) return true;
-  auto sent = call.request.cookies.find("I");
-  return sent != call.request.cookies.end() && sent->second == expected->get<std::string>();
-}
-
 ApiResponse launchData(const ApiCall& call) {
   long long p = call.intParam("p", 1);
   Value reply = homePage(call.catalogue, p, call.intParam("n", kDefaultHomePageSize));

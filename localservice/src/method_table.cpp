@@ -65,6 +65,13 @@ Value unknownMethodReply(const std::string& method) {
                       "INVALID_METHOD");
 }
 
+bool carriesLoginCookie(const ApiCall& call) {
+  auto expected = call.state.find("login_cookie");
+  if (expected == call.state.end() || !expected->is_string()) return true;
+  auto sent = call.request.cookies.find("I");
+  return sent != call.request.cookies.end() && sent->second == expected->get<std::string>();
+}
+
 void MethodTable::add(const std::string& name, ApiHandler handler) {
   std::lock_guard lock(mutex_);
   handlers_[name] = std::move(handler);
@@ -93,6 +100,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerLaunchMethods(table);
   registerUserMethods(table);
   registerCarrierMethods(table);
+  registerSubscriptionMethods(table);
 }
 
 }  // namespace melvo::localservice

@@ -51,6 +51,9 @@ using ApiHandler = std::function<ApiResponse(const ApiCall&)>;
 Value failureReply(const std::string& message, const std::string& code = "");
 // The unknown-method answer.
 Value unknownMethodReply(const std::string& method);
+// Whether the call carries the login cookie "I" of the user the login methods signed in (true
+// when no login cookie is recorded, so a scripted state without one shows to every request).
+bool carriesLoginCookie(const ApiCall& call);
 
 class MethodTable {
  public:
@@ -77,5 +80,7 @@ void registerUserMethods(MethodTable& table);
 // The carrier identity service's token verification, registered under its path.
 inline constexpr const char* kCarrierTokenVerifyPath = "/v3/dip/user/authtoken/verify";
 void registerCarrierMethods(MethodTable& table);
+// The user's downloaded songs as the service records them.
+void registerSubscriptionMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
