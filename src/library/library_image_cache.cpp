@@ -1,16 +1,25 @@
 #include "library/library_image_cache.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "content/media_util.h"
+#include "content/record_reading.h"
 #include "content/song_util.h"
 #include "library/cached_song_db.h"
+#include "library/library_manager.h"
 #include "platform/graphics/image_codec.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
+#include "service/app_data.h"
+#include "service/data_manager.h"
+#include "service/user_cookies.h"
 
 namespace melvo {
 
@@ -24,20 +33,79 @@ constexpr const char* kCreateTable =
 constexpr const char* kSelect =
     "SELECT id, cachestate, type, date_added_ts, last_modified_ts, image_url, localimagepath FROM myLibraryImage ";
 constexpr int kJpegQuality = 100;
+constexpr const char* kLteNetwork = "LTE";
+constexpr int kReachableViaWWAN = 1;
+constexpr int kReachableViaWiFi = 2;
+
+// The library items of each reconciled type, in the order they are reconciled.
+struct LibraryType {
+  int mediaType;
+  Value (MyLibraryManager::*items)();
+  Value (MyLibraryManager::*ids)();
+};
+constexpr LibraryType kLibraryTypes[] = {
+    {MediaTypes::Song, &MyLibraryManager::getAllSongs, &MyLibraryManager::getIdsforSongs},
+    {MediaTypes::Album, &MyLibraryManager::getAllAlbums, &MyLibraryManager::getIdsforAlbums},
+    {MediaTypes::Artist, &MyLibraryManager::getAllArtists, &MyLibraryManager::getIdsforArtists},
+    {MediaTypes::Show, &MyLibraryManager::getAllShow, &MyLibraryManager::getIdsforShows},
+    {MediaTypes::Playlist, &MyLibraryManager::getAllPlaylist, &MyLibraryManager::getIdsforPlaylists},
+};
+
+std::vector<std::string> textsOf(const Value& list) {
+  std::vector<std::string> out;
+  if (!list.is_array()) return out;
+  for (const auto& v : list) {
+    if (v.is_string()) out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+// The elements of `from` that are not in `other`, in order.
+std::vector<std::string> without(const std::vector<std::string>& from, const std::vector<std::string>& other) {
+  const std::set<std::string> excluded(other.begin(), other.end());
+  std::vector<std::string> out;
+  std::copy_if(from.begin(), from.end(), std::back_inserter(out), [&](const auto& id) { return !excluded.count(id); });
+  return out;
+}
+
+platform::ImagePtr readImage(const std::filesystem::path& path) {
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(path, missing)) return nullptr;
+  return platform::ImageCodec::decodeFile(path.string()).image;
+}
 
 }  // namespace
 
 MyLibraryImageCachedDB::MyLibraryImageCachedDB(platform::World& world) {
   databasePath_ = world.service<platform::Sandbox>().documents() / kDatabaseFileName;
-  database_ = platform::SqliteDatabase::open(databasePath_);
+  open();
+  if (isOpen() || database_ == nullptr || !database_->sawCorruption()) return;
+  // The table only mirrors the library and the folder, so a damaged file is dropped and made
+  // again rather than left to fail every statement.
+  platform::logWarning(kLogDomain, "the library artwork store was damaged and is made again");
+  database_.reset();
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::remove(databasePath_.string() + suffix, ignored);
+  }
+  open();
+}
+
+MyLibraryImageCachedDB::~MyLibraryImageCachedDB() = default;
+
+MyLibraryImageCachedDB& MyLibraryImageCachedDB::sharedDB() {
+  return platform::World::current().service<MyLibraryImageCachedDB>();
+}
+
+void MyLibraryImageCachedDB::open() {
+  platform::SqliteError error;
+  database_ = platform::SqliteDatabase::open(databasePath_, platform::SqliteDatabase::ReadWriteCreate, &error);
   if (!database_) {
-    platform::logError(kLogDomain, "cannot open the library artwork store");
+    platform::logError(kLogDomain, "cannot open the library artwork store: " + error.message);
     return;
   }
   tableReady_ = database_->prepare("SELECT * FROM myLibraryImage;").valid() || database_->exec(kCreateTable);
 }
-
-MyLibraryImageCachedDB::~MyLibraryImageCachedDB() = default;
 
 bool MyLibraryImageCachedDB::storeToDB(const Value& item, const std::string& localPath) {
   const std::string id = SongUtil::getIdForSong(item);
@@ -58,10 +126,34 @@ void MyLibraryImageCachedDB::addImageEntryToDB(const Value& items) {
   for (const auto& item : items) storeToDB(item, kNoImage);
 }
 
+void MyLibraryImageCachedDB::checkAndAddImageEntryDB(const Value& items) {
+  if (!items.is_array()) return;
+  for (const auto& item : items) {
+    if (getSingleImage(SongUtil::getIdForSong(item)).is_null()) storeToDB(item, kNoImage);
+  }
+}
+
 void MyLibraryImageCachedDB::purgeDB() {
   std::lock_guard lock(mutex_);
   if (database_) database_->exec("DELETE FROM myLibraryImage;");
 }
+
+void MyLibraryImageCachedDB::deletePendingImages() {
+  std::lock_guard lock(mutex_);
+  if (!database_) return;
+  auto remove = database_->prepare("DELETE FROM myLibraryImage WHERE NOT cachestate = ?;");
+  if (remove && remove.bind(1, CacheState::Cached)) remove.run();
+}
+
+std::int64_t MyLibraryImageCachedDB::getPendingImagesCount() {
+  std::lock_guard lock(mutex_);
+  if (!database_) return 0;
+  auto count = database_->prepare("SELECT COUNT(*) FROM myLibraryImage WHERE NOT cachestate = ?;");
+  if (!count || !count.bind(1, CacheState::Cached) || count.step() != platform::SqliteStatement::Step::Row) return 0;
+  return count.columnInt64(0);
+}
+
+void MyLibraryImageCachedDB::removeImage(const Value& item) { removeImages({SongUtil::getIdForSong(item)}); }
 
 void MyLibraryImageCachedDB::removeImages(const std::vector<std::string>& ids) {
   std::lock_guard lock(mutex_);
@@ -150,10 +242,27 @@ void MyLibraryImageCachedDB::updateImageLocalCache(const std::string& id, int ca
 
 // ---- the manager
 
-MyLibraryImageCachedManager::MyLibraryImageCachedManager(platform::World& world) : world_(world) {
+MyLibraryImageCachedManager::MyLibraryImageCachedManager(platform::World& world)
+    : world_(world),
+      libraryImageDB_(world.service<MyLibraryImageCachedDB>()),
+      libraryImageQueue_(platform::DispatchQueue::serial(kQueueLabel)) {
   cacheFolder_ = world.service<platform::Sandbox>().documents() / "MyMusic" / "ImageCache";
   std::error_code ignored;
   std::filesystem::create_directories(cacheFolder_, ignored);
+}
+
+MyLibraryImageCachedManager::~MyLibraryImageCachedManager() {
+  stopScheduleTimer();
+  // Queued writes finish before the store can go away.
+  libraryImageQueue_.reset();
+}
+
+MyLibraryImageCachedManager& MyLibraryImageCachedManager::sharedManager() {
+  return platform::World::current().service<MyLibraryImageCachedManager>();
+}
+
+void MyLibraryImageCachedManager::flush() {
+  if (!libraryImageQueue_->isCurrent()) libraryImageQueue_->sync([] {});
 }
 
 std::optional<std::filesystem::path> MyLibraryImageCachedManager::getImageCacheFilePath(
@@ -173,15 +282,132 @@ std::optional<std::filesystem::path> MyLibraryImageCachedManager::writeToDisk(co
 platform::ImagePtr MyLibraryImageCachedManager::getImageFromCacheDirectory(const std::string& id) const {
   if (id.empty()) return nullptr;
   const auto path = getImageCacheFilePath(id);
-  if (!path) return nullptr;
-  std::error_code missing;
-  if (!std::filesystem::is_regular_file(*path, missing)) return nullptr;
-  return platform::ImageCodec::decodeFile(path->string()).image;
+  return path ? readImage(*path) : nullptr;
 }
 
+platform::ImagePtr MyLibraryImageCachedManager::getImageForMedia(const std::string& id) {
+  std::optional<std::string> fileName;
+  libraryImageQueue_->sync([&] {
+    const Value row = libraryImageDB_.getSingleImage(id);
+    const Value* path = Util::get(row, "localimagepath");
+    if (path != nullptr && path->is_string() && *path != MyLibraryImageCachedDB::kNoImage) {
+      fileName = path->get<std::string>();
+    }
+  });
+  if (!fileName) return nullptr;
+  // The row's file name is stored data: only a plain name inside the folder is read.
+  const auto path = platform::Sandbox::fileIn(cacheFolder_, *fileName);
+  return path ? readImage(*path) : nullptr;
+}
+
+// ---- reconciliation with the library
+
+void MyLibraryImageCachedManager::fetchAndStoreMymusicImage() {
+  if (AppDataState::getSingleton().isInOfflineMode() || librarySynced_.load()) return;
+  const auto enabled = DataManager::sharedManager().getGlobalConfigVal(kSwitchKey);
+  if (!enabled || !Read::flag(&*enabled)) return;
+  abortScheduling_.store(false);
+  librarySynced_.store(true);
+
+  auto& library = MyLibraryManager::sharedManager();
+  for (const auto& type : kLibraryTypes) {
+    const Value items = (library.*type.items)();
+    if (!Util::isNonEmptyArray(items)) continue;  // rows of removed items stay
+    if (libraryImageDB_.getImagesOfType(type.mediaType).empty()) {
+      addEntryToImageDB(items);
+      continue;
+    }
+    const auto libraryIds = textsOf((library.*type.ids)());
+    const auto cachedIds = libraryImageDB_.getMediaIDOfType(type.mediaType);
+    if (const auto added = without(libraryIds, cachedIds); !added.empty()) {
+      fetchFromMymusicAndAddIntoImageDB(added, type.mediaType);
+    }
+    if (const auto stale = without(cachedIds, libraryIds); !stale.empty()) deleteEntryFromImageDB(stale);
+  }
+
+  libraryImageQueue_->async([db = &libraryImageDB_] {
+    for (const Value& rows : {db->getDownloadingImages(), db->getFailedImages()}) {
+      for (const auto& row : rows) db->updateImageLocalCache(row["id"].get<std::string>(), CacheState::Pending);
+    }
+  });
+
+  const int status = AppDataState::getNetworkStatus();
+  if (status != kReachableViaWiFi &&
+      !(status == kReachableViaWWAN && AppDataState::getCurrentNetworkType() == kLteNetwork)) {
+    return;
+  }
+  platform::DispatchQueue::main().async([this] {
+    if (abortScheduling_.load()) return;  // cleared before the timer could start
+    auto timer = platform::Timer::scheduled(kScheduleInterval, true,
+                                            [this](platform::Timer&) { schedulePendingImageDownloads(); });
+    std::shared_ptr<platform::Timer> previous;
+    {
+      std::lock_guard lock(timerMutex_);
+      previous = std::exchange(scheduleTimer_, std::move(timer));
+    }
+    if (previous) previous->invalidate();
+  });
+  schedulePendingImageDownloads();
+}
+
+void MyLibraryImageCachedManager::addEntryToImageDB(const Value& items) {
+  libraryImageQueue_->async([db = &libraryImageDB_, items] { db->addImageEntryToDB(items); });
+}
+
+void MyLibraryImageCachedManager::addSingleEntryToImageDB(const Value& item) {
+  libraryImageQueue_->async([db = &libraryImageDB_, item] { db->storeToDB(item, MyLibraryImageCachedDB::kNoImage); });
+}
+
+void MyLibraryImageCachedManager::deleteEntryFromImageDB(const std::vector<std::string>& ids) {
+  libraryImageQueue_->async([db = &libraryImageDB_, ids] { db->removeImages(ids); });
+}
+
+void MyLibraryImageCachedManager::fetchFromMymusicAndAddIntoImageDB(const std::vector<std::string>& ids,
+                                                                    int mediaType) {
+  auto& library = MyLibraryManager::sharedManager();
+  for (const auto& id : ids) {
+    std::optional<Value> item;
+    switch (mediaType) {
+      case MediaTypes::Song: item = library.getSingleSong(id); break;
+      case MediaTypes::Album: item = library.getSingleAlbum(id); break;
+      case MediaTypes::Playlist: item = library.getSinglePlaylist(id); break;
+      case MediaTypes::Artist: item = library.getSingleArtist(id); break;
+      case MediaTypes::Show: item = library.getSingleShow(id); break;
+      default: continue;
+    }
+    if (item) addSingleEntryToImageDB(*item);
+  }
+}
+
+// ---- the pending-work timer
+
+void MyLibraryImageCachedManager::schedulePendingImageDownloads() {
+  if (AppDataState::getSingleton().isInOfflineMode() || !UserData::singleton().loggedIn() ||
+      abortScheduling_.load()) {
+    stopScheduleTimer();
+  }
+}
+
+void MyLibraryImageCachedManager::stopScheduleTimer() {
+  std::shared_ptr<platform::Timer> timer;
+  {
+    std::lock_guard lock(timerMutex_);
+    timer = std::move(scheduleTimer_);
+  }
+  if (timer) timer->invalidate();
+}
+
+bool MyLibraryImageCachedManager::isScheduled() const {
+  std::lock_guard lock(timerMutex_);
+  return scheduleTimer_ != nullptr && scheduleTimer_->isValid();
+}
+
+// ---- clearing
+
 void MyLibraryImageCachedManager::clearWholeMyLibraryImageCache() {
-  abortScheduling_ = true;
-  world_.service<MyLibraryImageCachedDB>().purgeDB();
+  abortScheduling_.store(true);
+  stopScheduleTimer();
+  libraryImageQueue_->sync([db = &libraryImageDB_] { db->purgeDB(); });
   purgeImageCache();
 }
 

@@ -311,5 +311,26 @@ TEST_F(LaunchMethods, AUserStateInTheServiceStateShowsInTheLaunchData) {
   EXPECT_EQ(text(launch["user_state"], "uid"), "kestrel_m");
 }
 
+using SubscriptionMethods = ServiceTest;
+
+TEST_F(SubscriptionMethods, TheDownloadListIsTheSignedInUsersOwn) {
+  // No user signed in: the failure envelope.
+  EXPECT_TRUE(isFailure(callJson("subscription.getCache", "&onlypids=true")));
+
+  service.setState("signed_in", "u1");
+  EXPECT_EQ(callJson("subscription.getCache", "&onlypids=true"), Value::array());
+  service.setState("downloaded_songs", {{"u1", {"Qk7Lm2Zx", "nope"}}, {"u2", {"Hb4Wn8Ry"}}});
+  EXPECT_EQ(callJson("subscription.getCache", "&onlypids=true"), Value::array({"Qk7Lm2Zx", "nope"}));
+  // Without onlypids the records, of the songs the catalogue knows.
+  EXPECT_EQ(idsOf(callJson("subscription.getCache")), std::vector<std::string>{"Qk7Lm2Zx"});
+
+  // Once a login cookie is recorded, only requests carrying it see the list.
+  service.setState("login_cookie", "i-1");
+  EXPECT_TRUE(isFailure(callJson("subscription.getCache", "&onlypids=true")));
+  auto withCookie = client->Get("/api.php?__call=subscription.getCache&onlypids=true", {{"Cookie", "I=i-1"}});
+  ASSERT_TRUE(withCookie);
+  EXPECT_EQ(Value::parse(withCookie->body), Value::array({"Qk7Lm2Zx", "nope"}));
+}
+
 }  // namespace
 }  // namespace melvo::localservice::testing
