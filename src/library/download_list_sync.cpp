@@ -11,9 +11,9 @@
 #include "platform/runtime/world.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/app_data_ports.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

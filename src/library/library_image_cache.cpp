@@ -17,9 +17,9 @@
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/data_manager.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

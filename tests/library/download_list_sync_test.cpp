@@ -17,10 +17,10 @@
 #include "platform/net/telephony.h"
 #include "platform/runtime/notification_center.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/app_data_ports.h"
 #include "service/service_install.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/test_world.h"
 
 namespace melvo::test {

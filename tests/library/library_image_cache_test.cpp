@@ -14,10 +14,10 @@
 #include "platform/net/reachability.h"
 #include "platform/net/telephony.h"
 #include "platform/storage/sandbox.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/data_manager.h"
 #include "service/service_install.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo::test {
 namespace {
