@@ -1,10 +1,7 @@
 #include "service/base_api_model.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/port_lookup.h"
 #include "service/api_manager.h"
 
 namespace melvo {
@@ -99,10 +96,7 @@ std::string BaseApiModel::apiType() const {
 }
 
 std::string BaseApiModel::shortClassName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : type.name();
-  std::free(demangled);
+  const std::string name = platform::demangledTypeName(type);
   // The part after the last "::" that is not inside template arguments or parentheses.
   int depth = 0;
   std::size_t start = 0;
