@@ -282,7 +282,7 @@ std::shared_ptr<PannableViewController> PannableViewController::create() {
 }
 
 void PannableViewController::viewDidLoad() {
-  ViewController::viewDidLoad();
+  MelvoVC_n::viewDidLoad();
   auto self = std::dynamic_pointer_cast<PannableViewController>(shared());
   interactiveTransition->viewController = self;
   panRecognizer = std::make_shared<platform::PanGestureRecognizer>();

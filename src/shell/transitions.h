@@ -28,6 +28,7 @@
 #include "platform/ui/transition.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/visual_effect_view.h"
+#include "shell/base_view_controller.h"
 
 namespace melvo {
 
@@ -118,7 +119,7 @@ class PresentDismissTranslation : public BackdropTranslation {
   void dismiss(const platform::TransitionContextPtr& context);
 };
 
-class PannableViewController : public platform::ViewController,
+class PannableViewController : public MelvoVC_n,
                                public platform::TransitioningDelegate,
                                public platform::GestureRecognizerDelegate {
  public:

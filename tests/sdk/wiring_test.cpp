@@ -45,6 +45,7 @@
 #include "service/settings.h"
 #include "service/user_data.h"
 #include "service/vek_user_manager.h"
+#include "shell/legacy_base_view_controller.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -118,6 +119,9 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
       {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
+      // Declared by the shell.
+      {"EntityPagePort",
+       notBuilt<EntityPagePort>("shell", "detail pages (SongVC2, AlbumVC, PlaylistVC, ShowVC, ChannelVC)")},
   };
   return table;
 }

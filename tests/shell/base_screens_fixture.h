@@ -153,7 +153,7 @@ class BaseScreenTest : public WorldTest {
   }
 
   // The screen as the root of a navigation controller in the key window.
-  std::shared_ptr<MelvoNC> showInNav(const std::shared_ptr<MelvoVC_n>& screen) {
+  std::shared_ptr<MelvoNC> showInNav(const platform::ViewControllerPtr& screen) {
     auto nc = MelvoNC::create(screen);
     window->setRootViewController(nc);
     window->makeKeyAndVisible();
