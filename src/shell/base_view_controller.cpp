@@ -15,7 +15,6 @@
 #include "foundation_ui/text_measure.h"
 #include "foundation_ui/text_styles.h"
 #include "library/download_manager.h"
-#include "platform/graphics/image_registry.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/bar_button_item.h"
@@ -27,6 +26,7 @@
 #include "service/settings.h"
 #include "service/user_data.h"
 #include "shell/faux_nav.h"
+#include "shell/framework_images.h"
 #include "shell/pull_to_refresh.h"
 #include "shell/row_kinds.h"
 #include "shell/segment_tabs.h"
@@ -198,15 +198,20 @@ platform::StatusBarStyle MelvoVC_n::preferredStatusBarStyle() const {
   return liveDarkMode() ? platform::StatusBarStyle::LightContent : platform::StatusBarStyle::DarkContent;
 }
 
+// Observes the notification for the screen (held weakly) with a token kept in `tokens`.
+template <class Handler>
+static void observe(std::vector<platform::NotificationCenter::Token>& tokens, const std::weak_ptr<MelvoVC_n>& weak,
+             const char* name, Handler handler) {
+  tokens.push_back(platform::World::current().notifications().addObserver(
+      name, nullptr, [weak, handler](const platform::Notification& n) {
+        if (auto self = weak.lock()) handler(*self, n);
+      }));
+}
+
 void MelvoVC_n::addAppearanceObservers() {
   appearObservers_.clear();
-  auto& center = platform::World::current().notifications();
   auto weak = weakSelf();
-  auto on = [&](const char* name, auto handler) {
-    appearObservers_.push_back(center.addObserver(name, nullptr, [weak, handler](const platform::Notification& n) {
-      if (auto self = weak.lock()) handler(*self, n);
-    }));
-  };
+  auto on = [&](const char* name, auto handler) { observe(appearObservers_, weak, name, handler); };
   on(kUIModeUpdateNotification, [](MelvoVC_n& s, const platform::Notification&) { s.updateUIMode(); });
   on(kKeyboardUpdateNotification, [](MelvoVC_n& s, const platform::Notification&) { s.updateKeyboard(); });
   on(UserData::kUserNotification, [](MelvoVC_n& s, const platform::Notification& n) { s.updateUserState(&n); });
@@ -215,13 +220,8 @@ void MelvoVC_n::addAppearanceObservers() {
 }
 
 void MelvoVC_n::addLifetimeObservers() {
-  auto& center = platform::World::current().notifications();
   auto weak = weakSelf();
-  auto on = [&](const char* name, auto handler) {
-    lifetimeObservers_.push_back(center.addObserver(name, nullptr, [weak, handler](const platform::Notification& n) {
-      if (auto self = weak.lock()) handler(*self, n);
-    }));
-  };
+  auto on = [&](const char* name, auto handler) { observe(lifetimeObservers_, weak, name, handler); };
   on(kForceRefreshNotification, [](MelvoVC_n& s, const platform::Notification&) { s.forceRefresh(); });
   on(DownloadManager::kStatusChangeNotification,
      [](MelvoVC_n& s, const platform::Notification& n) { s.downloadUpdate(n); });
@@ -294,9 +294,7 @@ void MelvoVC_n::addOptionsButton() {
   if (!navOptions) {
     const platform::CGFloat side = navBar ? navBar->bounds().height() : 0;
     navOptions = platform::Button::create({0, 0, side, side});
-    navOptions->setImage(platform::ImageRegistry::shared().image(kOptionsImage)->withRenderingMode(
-                             platform::RenderingMode::AlwaysTemplate),
-                         platform::kControlStateNormal);
+    navOptions->setImage(shell_images::templateImage(kOptionsImage), platform::kControlStateNormal);
     navOptions->setTintColor(Styles_n::navBtnColor());
     navOptions->imageView()->setContentMode(platform::ContentMode::Center);
     navOptions->imageEdgeInsets = {0, 18, 0, 0};

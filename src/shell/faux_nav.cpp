@@ -10,6 +10,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "shell/base_view_controller.h"
+#include "shell/framework_images.h"
 #include "shell/nav_bar.h"
 
 namespace melvo {
@@ -21,10 +22,6 @@ constexpr platform::CGFloat kBackingScale = 0.8f;
 constexpr platform::CGFloat kBackingTop = 0.1f;
 constexpr float kBackingOpacity = 0.2f;
 constexpr platform::CGFloat kBackTextExtra = 30;
-
-platform::ImagePtr templateImage(const char* name) {
-  return platform::ImageRegistry::shared().image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
-}
 
 std::string buttonText(const platform::View& view) {
   const auto* button = dynamic_cast<const platform::Button*>(&view);
@@ -331,7 +328,7 @@ void FauxNav::addBacking(platform::Button& button, const char* image, const plat
   backing->setUserInteractionEnabled(false);
   button.addSubview(backing);
   auto inner = platform::Button::create(frame);
-  inner->setImage(templateImage(image), platform::kControlStateNormal);
+  inner->setImage(shell_images::templateImage(image), platform::kControlStateNormal);
   inner->setTintColor(platform::Color::whiteColor());
   inner->imageView()->setContentMode(platform::ContentMode::Center);
   inner->imageEdgeInsets = imageInsets;
@@ -356,7 +353,7 @@ std::shared_ptr<platform::Button> FauxNav::getBackButtonWithLabel(const std::str
   button->titleLabel()->setFont(font);
   button->setTitleColor(Styles_n::fillColor(), platform::kControlStateNormal);
   button->setTitle(label, platform::kControlStateNormal);
-  button->setImage(templateImage(kBackImage), platform::kControlStateNormal);
+  button->setImage(shell_images::templateImage(kBackImage), platform::kControlStateNormal);
   button->imageView()->setTintColor(Styles_n::fillColor());
   button->imageView()->setContentMode(platform::ContentMode::Center);
   button->imageEdgeInsets = {3, 2, 0, 0};
@@ -366,7 +363,7 @@ std::shared_ptr<platform::Button> FauxNav::getBackButtonWithLabel(const std::str
 
 std::shared_ptr<platform::Button> FauxNav::getCloseButton() const {
   auto button = iconButton();
-  button->setImage(templateImage(kCloseImage), platform::kControlStateNormal);
+  button->setImage(shell_images::templateImage(kCloseImage), platform::kControlStateNormal);
   button->setTintColor(Styles_n::fillColor());
   button->imageView()->setContentMode(platform::ContentMode::Center);
   button->imageEdgeInsets = {0, -8, 0, 0};
@@ -375,7 +372,7 @@ std::shared_ptr<platform::Button> FauxNav::getCloseButton() const {
 
 std::shared_ptr<platform::Button> FauxNav::getDeleteButton() const {
   auto button = iconButton();
-  button->setImage(templateImage(kDeleteImage), platform::kControlStateNormal);
+  button->setImage(shell_images::templateImage(kDeleteImage), platform::kControlStateNormal);
   button->setTintColor(platform::Color::rgb(243 / 255.0f, 70 / 255.0f, 74 / 255.0f));
   button->imageView()->setContentMode(platform::ContentMode::Center);
   button->imageEdgeInsets = {0, -8, 0, 0};
@@ -389,7 +386,7 @@ std::shared_ptr<platform::Button> FauxNav::getOptionsButton(bool withBacking) co
     addBacking(*button, kOptionsImage, {});
     return button;
   }
-  button->setImage(templateImage(kOptionsImage), platform::kControlStateNormal);
+  button->setImage(shell_images::templateImage(kOptionsImage), platform::kControlStateNormal);
   button->setTintColor(Styles_n::fillColor());
   button->imageView()->setContentMode(platform::ContentMode::Center);
   return button;

@@ -2,7 +2,7 @@
 
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/palette.h"
-#include "platform/graphics/image_registry.h"
+#include "shell/framework_images.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -15,9 +15,6 @@ constexpr double kNotchedStatusBarHeight = 44;
 constexpr double kPlainStatusBarHeight = 20;
 constexpr unsigned kFlexibleSize = platform::kAutoresizingFlexibleSize;
 
-platform::ImagePtr templateImage(const char* name) {
-  return platform::ImageRegistry::shared().image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
-}
 }  // namespace
 
 MelvoNavBar::MelvoNavBar(const platform::Rect& frame) : NavigationBar(frame) {}
@@ -74,7 +71,7 @@ void MelvoNavBar::paint(const platform::Color& barTint, const platform::Color& b
   platform::TextAttributes button;
   button.font = Font_n::navBarButton();
   appearance.buttonTitleTextAttributes = button;
-  backIndicatorImage = backIndicator ? templateImage(kBackIndicatorImage) : nullptr;
+  backIndicatorImage = backIndicator ? shell_images::templateImage(kBackIndicatorImage) : nullptr;
   standardAppearance = appearance;
   compactAppearance = appearance;
   scrollEdgeAppearance = appearance;

@@ -5,7 +5,7 @@
 
 #include "foundation/colors.h"
 #include "foundation_ui/view_factory.h"
-#include "platform/graphics/image_registry.h"
+#include "shell/framework_images.h"
 #include "shell/base_view_controller.h"
 #include "shell/faux_nav.h"
 
@@ -22,8 +22,7 @@ constexpr double kEndDamping = 0.57;
 
 std::shared_ptr<platform::ImageView> templateImageView(const char* name, const platform::Rect& frame) {
   auto view = platform::ImageView::create(frame);
-  view->setImage(platform::ImageRegistry::shared().image(name)->withRenderingMode(
-      platform::RenderingMode::AlwaysTemplate));
+  view->setImage(shell_images::templateImage(name));
   view->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   view->setTintColor(Styles_n::fillColor());
   return view;
