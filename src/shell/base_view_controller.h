@@ -35,7 +35,6 @@ class MelvoRefresh;
 // Notification names the base screen observes (the ones owned elsewhere are used from their
 // owners' headers).
 inline constexpr const char* kKeyboardUpdateNotification = "UI.keyboardUpdate";
-inline constexpr const char* kIpadRotateNotification = "ipad.rotate";
 // The mini player's height: the bottom scroll-indicator inset of a screen that is not modal.
 inline constexpr platform::CGFloat kMiniPlayerHeight = 48;
 

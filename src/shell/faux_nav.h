@@ -78,7 +78,8 @@ class FauxNav : public platform::View {
   const std::vector<platform::ViewPtr>& rightBarButtonItems() const { return right_; }
 
   bool hasViewTabs = false;
-  std::shared_ptr<MelvoVC_n> currentOwner;
+  // The screen that owns the bar now, held weakly: the screen holds the bar.
+  std::weak_ptr<MelvoVC_n> currentOwner;
   std::shared_ptr<platform::ImageView> imageView;
   platform::ViewPtr playBtn;
 

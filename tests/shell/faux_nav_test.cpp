@@ -204,6 +204,16 @@ TEST_F(FauxNavTest, FadesAndPinnedMode) {
   EXPECT_EQ(pinned->getTitleButton()->alpha(), 1);
 }
 
+TEST_F(FauxNavTest, TheOwningScreenIsReleasedWithItsBar) {
+  auto owner = std::make_shared<ListScreen>();
+  owner->loadViewIfNeeded();
+  owner->fauxNav = FauxNav::initInView(owner);
+  owner->fauxNav->currentOwner = owner;
+  std::weak_ptr<ListScreen> weak = owner;
+  owner.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(FauxNavTest, AScreenWithoutItsOwnBarMeasuresTheCurrentScreens) {
   auto loose = std::make_shared<ListScreen>();
   loose->loadViewIfNeeded();  // not in a navigation controller: no bar of its own
