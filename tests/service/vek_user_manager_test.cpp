@@ -54,6 +54,13 @@ class VekUserManagerTest : public test::SessionTest {
     UserDefaults::standard().set(Util_n::kPersistentLoggingKey, Util_n::kPersistentLoggingOn);
   }
   VekUserManager& vek() { return VekUserManager::sharedManager(); }
+  // The method of the first recorded request that is not `skipped` ("" when there is none).
+  std::string firstRequestOtherThan(const std::string& skipped) {
+    for (const auto& r : service.requests()) {
+      if (r.apiMethod != skipped) return r.apiMethod;
+    }
+    return "";
+  }
   static std::string loginPost(const Value& info) { return "post:com.melvoSDK.user.login " + info.dump(); }
   static std::string failed(const Value& error) { return loginPost({{"error", error}, {"status", "failed"}}); }
   bool loginAndWait(const Value& creds, int source = VekUserManager::kCarrierLogin) {
@@ -310,8 +317,8 @@ TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {
   ASSERT_TRUE(loginAndWait({{"mobileNumber", "9123456789"}, {"nonVekToken", "tok"}}, 1)) << log->dump();
   ASSERT_TRUE(waitFor([&] { return !service.requestsFor("user.nonVekSDKLogin").empty(); }));
   ASSERT_TRUE(waitForLog(R"(post:com.melvo.user {"status":"success","type":"login"})"));
-  auto all = service.requests();
-  EXPECT_EQ(all.front().apiMethod, "user.logout");
+  // A launch-data refresh of the first login may still arrive among the user requests.
+  EXPECT_EQ(firstRequestOtherThan("app.getLaunchData"), "user.logout");
   auto phone = service.requestsFor("user.nonVekSDKLogin").at(0);
   EXPECT_EQ(phone.form.size(), 5u);
   EXPECT_EQ(phone.param("phoneNumber"), "9123456789");
@@ -325,7 +332,7 @@ TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {
   ASSERT_TRUE(settle());
   service.clearRequests();
   ASSERT_TRUE(loginAndWait(credentials()));
-  EXPECT_EQ(service.requests().front().apiMethod, kVekLogin);
+  EXPECT_EQ(firstRequestOtherThan("app.getLaunchData"), kVekLogin);
 }
 
 TEST_F(VekUserManagerTest, ReplyWithoutCarrierBlockStoresTheRequestRecord) {
