@@ -101,6 +101,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerUserMethods(table);
   registerCarrierMethods(table);
   registerSubscriptionMethods(table);
+  registerLibraryMethods(table);
 }
 
 }  // namespace melvo::localservice

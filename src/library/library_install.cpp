@@ -1,10 +1,22 @@
 #include "library/library_install.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "content/display_context.h"
+#include "content/playlist_util.h"
 #include "library/cached_song_db.h"
+#include "library/library_image_cache.h"
+#include "library/my_library_sync_manager.h"
+#include "library/playlist_update_manager.h"
+#include "library/user_playlist_manager.h"
 #include "playback/playback_ports.h"
 #include "platform/runtime/world.h"
+#include "service/app_data_ports.h"
+#include "service/launch_ports.h"
 
 namespace melvo {
 
@@ -22,10 +34,62 @@ class DownloadedSongs final : public LibrarySongsPort {
   platform::World& world_;
 };
 
+// What the launch, the signed-in user and the application state ask of the library: its sync,
+// the user's playlists and the artwork cache.
+class LibrarySession final : public LibrarySessionPort, public LibraryPort {
+ public:
+  explicit LibrarySession(platform::World& world) : world_(world) {}
+
+  void syncMyLibrary() override { sync().syncMyLibrary(); }
+  int getPreviousSessionState() override { return static_cast<int>(sync().getPreviousSessionState()); }
+  void setSyncState(int state) override { sync().setSyncState(state); }
+  void clearMyMusic() override { playlists().clearMyMusic(); }
+  void clearWholeMyLibraryImageCache() override {
+    world_.service<MyLibraryImageCachedManager>().clearWholeMyLibraryImageCache();
+  }
+  Value getUserPlaylists() override { return playlists().getUserPlaylists(); }
+  std::vector<std::string> getStarredSongs() override {
+    const std::set<std::string> ids = playlists().getStarredSongs();
+    return std::vector<std::string>(ids.begin(), ids.end());
+  }
+  void deletePlaylistFromDB(const Value& playlist) override { playlists().deletePlaylistFromDB(playlist); }
+  bool isPlaylistFavorite(const Value& playlist) override { return PlaylistUtil::isPlaylistFavorite(playlist); }
+  std::int64_t getNumberOfSongsForPlaylist(const Value& playlist) override {
+    return PlaylistUtil::getNumberOfSongsForPlaylist(playlist);
+  }
+
+  void createUserPlaylistManager() override { playlists(); }
+  void cancelSyncMyLibrary() override { sync().cancelSyncMyLibrary(); }
+
+ private:
+  MyLibrarySyncManager& sync() { return world_.service<MyLibrarySyncManager>(); }
+  UserPlaylistManager& playlists() { return world_.service<UserPlaylistManager>(); }
+  platform::World& world_;
+};
+
+// The content model's ownership test and the play queue's clearing of pending playlist pages.
+class LibraryPlaylists final : public UserPlaylistPort, public PlaylistActionsPort {
+ public:
+  explicit LibraryPlaylists(platform::World& world) : world_(world) {}
+  bool isUserPlaylist(const std::string& playlistId) override {
+    return world_.service<UserPlaylistManager>().isUserPlaylist(playlistId);
+  }
+  void removePlayAndAddToQueue() override { world_.service<PlaylistUpdateManager>().removePlayAndAddToQueue(); }
+
+ private:
+  platform::World& world_;
+};
+
 }  // namespace
 
 void installLibrary(platform::World& world) {
   world.setService<LibrarySongsPort>(std::make_shared<DownloadedSongs>(world));
+  auto session = std::make_shared<LibrarySession>(world);
+  world.setService<LibrarySessionPort>(session);
+  world.setService<LibraryPort>(session);
+  auto playlists = std::make_shared<LibraryPlaylists>(world);
+  world.setService<UserPlaylistPort>(playlists);
+  world.setService<PlaylistActionsPort>(playlists);
 }
 
 }  // namespace melvo

@@ -6,9 +6,10 @@ namespace platform {
 class World;
 }
 
-// Registers every port of a lower layer that the library answers. The library's facade
-// (MyLibraryManager) and store (MyLibraryDB) are World services made on first use, so nothing
-// has to be created here.
+// Registers every port of a lower layer that the library answers: the downloaded songs
+// (LibrarySongsPort), the sync and the user's playlists (LibrarySessionPort, LibraryPort,
+// UserPlaylistPort) and the queued playlist requests (PlaylistActionsPort). The library's
+// objects are World services made on first use, so nothing has to be created here.
 void installLibrary(platform::World& world);
 
 }  // namespace melvo

@@ -3,7 +3,9 @@
 #include "content/playlist_util.h"
 #include "foundation/value_guards.h"
 #include "library/library_db.h"
+#include "library/my_library_sync_manager.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
@@ -29,6 +31,9 @@ MyLibraryManager::MyLibraryManager(platform::World& world)
       libraryQueue_(platform::DispatchQueue::serial(kQueueLabel)) {
   auto& defaults = platform::UserDefaults::standard();
   autoDownloadEnabled_ = defaults.exists(kAutoDownloadKey) && defaults.boolean(kAutoDownloadKey);
+  syncObserver_ = std::make_shared<platform::NotificationCenter::Token>(world.notifications().addObserver(
+      MyLibrarySyncManager::kSyncNotification, nullptr,
+      [this](const platform::Notification& notification) { syncUpdate(notification); }));
 }
 
 MyLibraryManager::~MyLibraryManager() {

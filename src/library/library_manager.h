@@ -8,9 +8,11 @@
 //  - asynchronous reads call their handler on the queue itself (a nil handler is skipped);
 //  - plain writes are queued and return at once.
 // The store posts "com.melvo.mylibrary.Updated" for its own writes.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,7 @@ namespace melvo {
 namespace platform {
 class World;
 class DispatchQueue;
+struct Notification;
 }  // namespace platform
 
 class MyLibraryDB;
@@ -130,7 +133,85 @@ class MyLibraryManager {
   // The first playlist whose more_info.isFY is true (boolean or the text "true"), else {}.
   Value getForYouPlaylist();
 
+  // ---- local changes with the artists and albums they bring along (library_local_changes.cpp)
+  // Songs and videos are written at once; the artists and albums they bring are collected in a
+  // pending batch that is written at once too, or, while the library sync fetches, when the
+  // sync ends (then `MyLibrarySyncManager::syncCompleted` follows the batch's two writes).
+  static constexpr const char* kAlbumDBUpdatedKey = "albumDBUpdated";
+  void addSongsToLibrary(const Value& items, bool explicitAction);
+  void addVideosToLibrary(const Value& videos, bool explicitAction);
+  // Pass items that are in the library: the artist and album upkeep is computed from them.
+  void removeSongsFromLibrary(const Value& songs, bool explicitAction);
+  void removeVideosFromLibrary(const Value& videos, bool explicitAction);
+  // The one row only, no artist or album upkeep; waits for the store.
+  void removeSongFromLibrary(const std::string& songId, bool explicitAction);
+  void removeVideoFromLibrary(const std::string& videoId, bool explicitAction);
+  void getAndRemoveSongsFromLibrary(const Value& ids, bool explicitAction);
+  void getAndRemoveVideosFromLibrary(const Value& ids, bool explicitAction);
+  void addAlbumToLibrary(const Value& album);
+  void removeAlbumFromLibrary(const Value& album);
+  void addPlaylistToLibrary(const Value& playlist, const Value& songs);
+  void addPendingArtistsAndAlbumsToLibrary(bool explicitAction);
+  // Runs on the facade's queue.
+  void removePendingItemsCount();
+  // The observer of "com.melvo.mylibrary.syncManager".
+  void syncUpdate(const platform::Notification& notification);
+  void updateAlbumDBOnLaunch();
+  bool isSyncing() const { return isSyncing_.load(); }
+  // Nothing collected since the last flush (tests, diagnostics).
+  bool resetSyncData() const;
+  // Runs the task on the facade's queue after everything queued before it.
+  void enqueue(std::function<void()> task);
+
+  // ---- changes at the service, mirrored locally once accepted (library_server_actions.cpp)
+  static constexpr const char* kStatusKey = "status";
+  static constexpr const char* kTypeKey = "type";
+  static constexpr const char* kTypeIdsKey = "typeIDs";
+  static constexpr const char* kStatusAdded = "added";
+  static constexpr const char* kStatusRemoved = "removed";
+  static constexpr const char* kTypeSongs = "songs";
+  static constexpr const char* kTypeVideo = "video";
+  static constexpr const char* kTypeAlbum = "album";
+  static constexpr const char* kFollowUpdateNotification = "com.melvo.socialmanager.followupdate";
+  static constexpr const char* kActionFailedToast = "Oops, something went wrong. Please try again later.";
+  void addSongsToUserLibrary(const Value& songs);
+  void removeSongsFromUserLibrary(const Value& songs);
+  void addVideosToUserLibrary(const Value& videos);
+  void removeVideosFromUserLibrary(const Value& videos);
+  void addAlbumToUserLibrary(const Value& album);
+  void removeAlbumFromUserLibrary(const Value& album);
+  void removeOnlyAlbumFromUserLibrary(const Value& albumIds);
+  void fetchandUpdateSongs(const std::string& ids);
+  void fetchandUpdateVideo(const std::string& ids);
+  void fetchandUpdateAlbum(const std::string& ids);
+  void fetchandUpdatePlaylist(const std::string& ids);
+  void fetchandUpdateEntity(const std::string& id, const std::string& typeText);
+  void removeEntityFromLibrary(const std::string& id, const std::string& typeText);
+  void addSongsFromPlaylistToLibrary(const Value& playlist);
+  void followShow(const Value& episodes);
+  void followSuccess(const Value& reply, const std::string& typeText, const Value& ids);
+
  private:
+  struct PendingBatch {
+    Value countsByArtist = Value::object();  // artist id -> count as decimal text
+    Value artists = Value::array();
+    Value albumIds = Value::array();
+    Value albums = Value::array();
+  };
+  // What an item brings to the batch, found before the batch is touched.
+  struct ItemBookkeeping {
+    Value newArtists = Value::array();
+    std::string albumId;
+    Value album;
+    bool albumStored = true;
+  };
+  ItemBookkeeping bookkeepingFor(const Value& item);
+  void collect(const std::vector<ItemBookkeeping>& found);
+  void removeMediaFromLibrary(const Value& items, bool explicitAction, bool videos);
+  void getDetails(const std::string& typeText, const std::string& ids, std::function<void(const Value&)> store);
+  void storeDetails(int mediaType, const Value& reply);
+  void postLibraryUpdate(const char* status, const char* type, const std::string* typeIds);
+
   template <class R, class F>
   R readSync(F&& read);
   void write(std::function<void(MyLibraryDB&)> work);
@@ -138,6 +219,15 @@ class MyLibraryManager {
   MyLibraryDB& libraryDB_;
   std::shared_ptr<platform::DispatchQueue> libraryQueue_;
   bool autoDownloadEnabled_ = false;
+
+  // The pending batch and its flushed flag, shared by callers on several threads.
+  mutable std::mutex batchMutex_;
+  PendingBatch batch_;
+  bool resetSyncData_ = true;
+  std::atomic<bool> isSyncing_{false};
+  // Only touched on the facade's queue.
+  int pendingItemsCount_ = 0;
+  std::shared_ptr<void> syncObserver_;
 };
 
 }  // namespace melvo

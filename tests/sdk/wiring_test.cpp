@@ -27,6 +27,7 @@
 #include "foundation/user_names_port.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
+#include "library/library_ports.h"
 #include "melvo/localservice/local_service.h"
 #include "playback/playback_ports.h"
 #include "platform/net/reachability.h"
@@ -95,10 +96,10 @@ const std::map<std::string, PortEntry>& portTable() {
       {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
       {"AlertPort", notBuilt<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},
       {"StreamerPort", notBuilt<StreamerPort>("service", "playback (MelvoStreamer)")},
-      {"LibraryPort", notBuilt<LibraryPort>("service", "library (UserPlaylistManager, MyLibrarySyncManager)")},
+      {"LibraryPort", built<LibraryPort>("service", "library")},
       {"VekTunePort", notBuilt<VekTunePort>("service", "caller tunes (VektuneManager)")},
       {"ApplicationPort", built<ApplicationPort>("service", "shell (the application object)")},
-      {"LibrarySessionPort", notBuilt<LibrarySessionPort>("service", "library (MyLibrarySyncManager)")},
+      {"LibrarySessionPort", built<LibrarySessionPort>("service", "library")},
       {"VekTuneRefreshPort", notBuilt<VekTuneRefreshPort>("service", "caller tunes (VektuneManager)")},
       {"AppSessionPort", built<AppSessionPort>("service", "shell (the application object)")},
       {"PlaybackSessionPort", built<PlaybackSessionPort>("service", "playback")},
@@ -111,14 +112,18 @@ const std::map<std::string, PortEntry>& portTable() {
       {"CurrentScreenPort", built<CurrentScreenPort>("analytics", "shell (the screen on top)")},
       // Declared by the content model.
       {"NowPlayingClipPort", built<NowPlayingClipPort>("content", "playback")},
-      {"UserPlaylistPort", notBuilt<UserPlaylistPort>("content", "library (UserPlaylistManager)")},
+      {"UserPlaylistPort", built<UserPlaylistPort>("content", "library")},
       // Declared by playback.
       {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
       {"LibrarySongsPort", built<LibrarySongsPort>("playback", "library")},
-      {"PlaylistActionsPort", notBuilt<PlaylistActionsPort>("playback", "library (PlaylistUpdateManager)")},
+      {"PlaylistActionsPort", built<PlaylistActionsPort>("playback", "library")},
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
       {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
+      // Declared by the library.
+      {"PlaylistDialogsPort", notBuilt<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC, AppAlert)")},
+      {"SocialActionsPort", notBuilt<SocialActionsPort>("library", "dialogs (SocialManager)")},
+      {"LibraryScreensPort", notBuilt<LibraryScreensPort>("library", "detail pages (ShowVC, PlaylistVC)")},
       // Declared by the shell.
       {"EntityPagePort",
        notBuilt<EntityPagePort>("shell", "detail pages (SongVC2, AlbumVC, PlaylistVC, ShowVC, ChannelVC)")},

@@ -82,5 +82,8 @@ inline constexpr const char* kCarrierTokenVerifyPath = "/v3/dip/user/authtoken/v
 void registerCarrierMethods(MethodTable& table);
 // The user's downloaded songs as the service records them.
 void registerSubscriptionMethods(MethodTable& table);
+// The signed-in user's library and playlists (library.*, social.follow/unfollow, playlist
+// changes); wraps the catalogue's playlist.getDetails, so it registers after the content methods.
+void registerLibraryMethods(MethodTable& table);
 
 }  // namespace melvo::localservice

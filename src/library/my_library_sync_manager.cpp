@@ -1,0 +1,570 @@
+#include "library/my_library_sync_manager.h"
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "content/media_util.h"
+#include "foundation/value_guards.h"
+#include "library/download_manager.h"
+#include "library/library_manager.h"
+#include "library/library_replies.h"
+#include "library/user_playlist_manager.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/user_defaults.h"
+#include "service/api.h"
+#include "service/api_url.h"
+#include "service/app_data.h"
+#include "service/network_wrapper.h"
+#include "service/user_cookies.h"
+#include "service/vek_user_manager.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kLogDomain = "library.sync";
+constexpr const char* kMigrationCompleteKey = "migration_complete";
+constexpr const char* kUserKey = "user";
+constexpr const char* kErrorKey = "error";
+constexpr const char* kSongsKey = "songs";
+constexpr const char* kIdKey = "id";
+constexpr const char* kTsKey = "ts";
+constexpr const char* kYes = "yes";
+constexpr int kWiFi = 2;
+constexpr int kCellular = 1;
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+
+bool isOffline() { return AppDataState::getSingleton().isInOfflineMode(); }
+
+// An id as text: a non-empty string, or a whole number written in decimal; "" otherwise.
+std::string idOf(const Value& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  return "";
+}
+
+// A playlist time stamp as a number (text or number); 0 when unreadable.
+double stampOf(const Value* v) {
+  if (v == nullptr) return 0;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    try {
+      return std::stod(v->get<std::string>());
+    } catch (...) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// The entries of a summary list that can be compared: ids as text (duplicates and unreadable
+// entries dropped) or, for playlists, {id, ts} dictionaries with a readable id.
+Value cleanList(const Value* list, bool playlists) {
+  Value out = Value::array();
+  if (list == nullptr || !list->is_array()) return out;
+  std::set<std::string> seen;
+  for (const Value& entry : *list) {
+    if (playlists) {
+      const Value* id = Util::get(entry, kIdKey);
+      const std::string text = id != nullptr ? idOf(*id) : std::string();
+      if (text.empty() || !seen.insert(text).second) continue;
+      out.push_back(Value{{kIdKey, text}, {kTsKey, stampOf(Util::get(entry, kTsKey))}});
+    } else {
+      const std::string text = idOf(entry);
+      if (text.empty() || !seen.insert(text).second) continue;
+      out.push_back(text);
+    }
+  }
+  return out;
+}
+
+std::string entryId(const Value& entry) {
+  const Value* id = Util::get(entry, kIdKey);
+  return id != nullptr ? idOf(*id) : idOf(entry);
+}
+
+bool hasNonEmptyList(const Value& set) {
+  for (const auto& [kind, list] : set.items()) {
+    if (Util::isNonEmptyArray(list)) return true;
+  }
+  return false;
+}
+
+std::int64_t totalLength(const Value& set) {
+  std::int64_t n = 0;
+  for (const auto& [kind, list] : set.items()) {
+    if (list.is_array()) n += static_cast<std::int64_t>(list.size());
+  }
+  return n;
+}
+
+void postStatus(const char* status) {
+  platform::DispatchQueue::main().async([status] {
+    platform::World::current().notifications().post(MyLibrarySyncManager::kSyncNotification, nullptr,
+                                                    Value{{MyLibrarySyncManager::kStatusKey, status}});
+  });
+}
+
+}  // namespace
+
+MyLibrarySyncManager::MyLibrarySyncManager(platform::World& world)
+    : libManager_(world.service<MyLibraryManager>()),
+      updateMyLibraryQueue_(platform::DispatchQueue::serial(kQueueLabel)),
+      numberOfIds_(getNumberForPaginationBasedNetowrk()) {}
+
+MyLibrarySyncManager::~MyLibrarySyncManager() { updateMyLibraryQueue_.reset(); }
+
+MyLibrarySyncManager& MyLibrarySyncManager::sharedManager() {
+  return platform::World::current().service<MyLibrarySyncManager>();
+}
+
+const std::vector<double>& MyLibrarySyncManager::migrationRetryDelays() {
+  static const std::vector<double> delays = {5, 10, 30, 60, 120, 180, 300, 300};
+  return delays;
+}
+
+int MyLibrarySyncManager::getNumberForPaginationBasedNetowrk() {
+  const int status = AppDataState::getNetworkStatus();
+  if (status == kWiFi) return 100;
+  if (status != kCellular) return 30;
+  const std::string type = AppDataState::getCurrentNetworkType();
+  if (type == "LTE") return 60;
+  if (type == "3G") return 40;
+  return 20;
+}
+
+std::int64_t MyLibrarySyncManager::getPreviousSessionState() {
+  std::optional<Value> stored = defaults().get(kSyncStateKey);
+  if (!stored) return 0;
+  if (stored->is_number_integer()) return stored->get<std::int64_t>();
+  return stored->is_string() ? foundation_detail::leadingInteger(stored->get<std::string>()) : 0;
+}
+
+Value MyLibrarySyncManager::addLibraryData() const {
+  std::lock_guard lock(mutex_);
+  return addLibraryData_;
+}
+
+Value MyLibrarySyncManager::deleteLibraryData() const {
+  std::lock_guard lock(mutex_);
+  return deleteLibraryData_;
+}
+
+void MyLibrarySyncManager::cancelTransport() { NetworkWrapper::sharedInstance().cancelAllOperations(); }
+
+// ---- starting
+
+void MyLibrarySyncManager::syncMyLibrary() {
+  if (isOffline()) {
+    if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
+    return;
+  }
+  if (launchSyncFinished_ && platform::World::current().service<DownloadManager>().isDownloadInProgress()) return;
+  std::optional<std::string> migration = defaults().string(kMigrationKey);
+  if (!migration) {
+    if (downloadsMigrationPerforming_ || myLibUIblockedByBEMigration_) {
+      myLibUIblockedByBEMigration_ = true;
+      UserData::finishInitialLibrarySyncing(false);
+      defaults().remove(kSyncStateKey);
+      defaults().synchronize();
+      {
+        std::lock_guard lock(mutex_);
+        pageNo_ = 1;
+      }
+      totalNumberOfUnsynData_ = 0;
+      totalNumberOfSynData_ = 0;
+      syncState_ = MyLibrarySyncStateWaitingForMigration;
+      notifyUINotification(syncState_);
+      return;
+    }
+    if (UserData::singleton().loginType() == UserData::kLoginCarrier) {
+      UserData::finishInitialLibrarySyncing(false);
+      defaults().remove(kSyncStateKey);
+      defaults().synchronize();
+      syncMyLibraryVekBEMigration();
+      defaults().set(kMigrationKey, kMigrationStarted);
+      return;
+    }
+  } else if (*migration == kMigrationStarted && myLibUIblockedByBEMigration_) {
+    syncMyLibraryVekBEMigration();
+    return;
+  }
+  if (syncState_ == MyLibrarySyncStateFetching) return;
+  launchSyncFinished_ = true;
+  myLibUIblockedByBEMigration_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    pageNo_ = 1;
+  }
+  totalNumberOfUnsynData_ = 0;
+  totalNumberOfSynData_ = 0;
+  syncState_ = MyLibrarySyncStateFetching;
+  notifyUINotification(syncState_);
+  requestGetAll(nullptr);
+}
+
+void MyLibrarySyncManager::syncMyLibraryVekBEMigration() {
+  if (isOffline()) {
+    if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
+    return;
+  }
+  if (syncState_ == MyLibrarySyncStateFetching) return;
+  myLibUIblockedByBEMigration_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    pageNo_ = 1;
+  }
+  totalNumberOfUnsynData_ = 0;
+  totalNumberOfSynData_ = 0;
+  syncState_ = MyLibrarySyncStateFetching;
+  notifyUINotification(syncState_);
+  launchSyncFinished_ = true;
+  const std::string carrierPhone = VekUserManager::sharedManager().getPhoneNumber();
+  const std::optional<std::string>& registered = UserData::singleton().getUserRegisteredPhone();
+  if (!carrierPhone.empty() && registered && !registered->empty() && carrierPhone == *registered) {
+    const Value params = {{kSendMigrationInfoKey, kYes}};
+    requestGetAll(&params);
+  } else {
+    requestGetAll(nullptr);
+    myLibUIblockedByBEMigration_ = false;
+  }
+}
+
+void MyLibrarySyncManager::requestGetAll(const Value* params) {
+  const std::string url = Util::constructApiRequest(kGetAllMethod, params);
+  API::requestURL(
+      url, nullptr, true, false,
+      [this](const Value& reply) { updateMyLibraryQueue_->async([this, reply] { successfetchSychData(reply); }); },
+      [this](const OptionalError&) { failedFetchSychData(); });
+}
+
+// ---- the summary
+
+void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
+  if (!Util::isNonEmptyDictionary(reply) || reply.contains(kErrorKey)) {
+    platform::logDebug(kLogDomain, "the library summary was refused or unreadable");
+    failedFetchSychData();
+    return;
+  }
+  if (myLibUIblockedByBEMigration_) {
+    const Value* complete = Util::get(reply, kMigrationCompleteKey);
+    if (complete != nullptr && foundation_detail::flagFrom(complete)) {
+      myLibUIblockedByBEMigration_ = false;
+      defaults().set(kMigrationKey, kMigrationDone);
+    }
+    if (myLibUIblockedByBEMigration_) {
+      const auto& delays = migrationRetryDelays();
+      const int attempts = myLibBEMigrationAttempts_;
+      if (attempts < static_cast<int>(delays.size())) {
+        myLibBEMigrationAttempts_ = attempts + 1;
+        platform::DispatchQueue::main().after(delays[static_cast<std::size_t>(attempts)], [this] {
+          syncState_ = MyLibrarySyncStateNone;
+          syncMyLibraryVekBEMigration();
+        });
+        return;
+      }
+      myLibUIblockedByBEMigration_ = false;
+      defaults().set(kMigrationKey, kMigrationDone);
+    }
+  }
+  const Value* user = Util::get(reply, kUserKey);
+  if (Util::isNonEmptyDictionary(user)) UserPlaylistManager::getSingleton().saveUserInfo(*user);
+
+  {
+    std::lock_guard lock(mutex_);
+    addLibraryData_ = Value::object();
+    deleteLibraryData_ = Value::object();
+    requestedEntityIds_ = Value::array();
+  }
+  compareWithDevice(reply);
+  deleteDataFromMyLibrary(deleteLibraryData());
+  totalNumberOfUnsynData_ += totalLength(addLibraryData());
+  {
+    std::lock_guard lock(mutex_);
+    numberOfIds_ = getNumberForPaginationBasedNetowrk();
+  }
+  getAndSegmentData();
+}
+
+void MyLibrarySyncManager::compareWithDevice(const Value& summary) {
+  struct Kind {
+    const char* word;
+    std::function<Value()> local;
+  };
+  const Kind kinds[] = {
+      {kKindSong, [this] { return libManager_.getIdsforSongs(); }},
+      {kKindVideo, [this] { return libManager_.getAllMediaIdsFor(MediaTypes::Video); }},
+      {kKindAlbum, [this] { return libManager_.getExplicitIdsforAlbums(); }},
+      {kKindArtist, [this] { return libManager_.getExplicitIdsforArtists(); }},
+      {kKindShow, [this] { return libManager_.getIdsforShows(); }},
+      {kKindPlaylist, [this] { return libManager_.getPlaylistsForSync(); }},
+  };
+  for (const Kind& kind : kinds) {
+    const Value* remote = Util::get(summary, kind.word);
+    if (remote == nullptr) continue;
+    if (!remote->is_array()) {
+      platform::logDebug(kLogDomain, std::string("the summary's ") + kind.word + " is not a list; kind skipped");
+      continue;
+    }
+    getDifferentIds(*remote, kind.local(), kind.word);
+  }
+}
+
+void MyLibrarySyncManager::getDifferentIds(const Value& remoteList, const Value& localList, const std::string& kind) {
+  const bool playlists = kind == kKindPlaylist;
+  const Value remote = cleanList(&remoteList, playlists);
+  Value local = cleanList(&localList, playlists);
+  Value adds = Value::array();
+  Value deletes = Value::array();
+  if (local.empty()) {
+    adds = remote;
+  } else if (remote.empty()) {
+    deletes = local;
+  } else {
+    std::set<std::string> remoteIds;
+    for (const Value& entry : remote) remoteIds.insert(entryId(entry));
+    Value kept = Value::array();
+    for (const Value& entry : local) {
+      if (remoteIds.count(entryId(entry)) == 0) {
+        deletes.push_back(entry);
+      } else {
+        kept.push_back(entry);
+      }
+    }
+    for (const Value& entry : remote) {
+      const std::string id = entryId(entry);
+      const Value* match = nullptr;
+      for (const Value& l : kept) {
+        if (entryId(l) == id) {
+          match = &l;
+          break;
+        }
+      }
+      if (match == nullptr) {
+        adds.push_back(entry);
+      } else if (playlists && stampOf(Util::get(entry, kTsKey)) > stampOf(Util::get(*match, kTsKey))) {
+        adds.push_back(entry);
+      }
+    }
+  }
+  std::lock_guard lock(mutex_);
+  if (!adds.empty()) addLibraryData_[kind] = adds;
+  if (!deletes.empty()) deleteLibraryData_[kind] = deletes;
+}
+
+void MyLibrarySyncManager::deleteDataFromMyLibrary(const Value& deleteSet) {
+  if (!Util::isNonEmptyDictionary(deleteSet)) return;
+  for (const auto& [kind, list] : deleteSet.items()) {
+    if (!Util::isNonEmptyArray(list)) continue;
+    if (kind == kKindSong) {
+      libManager_.getAndRemoveSongsFromLibrary(list, false);
+    } else if (kind == kKindVideo) {
+      libManager_.getAndRemoveVideosFromLibrary(list, false);
+    } else if (kind == kKindAlbum) {
+      for (const Value& id : list) libManager_.removeOnlyAlbumFromLibrary(id);
+    } else if (kind == kKindArtist) {
+      libManager_.removeArtistsFromLibrary(list, true);
+    } else if (kind == kKindShow) {
+      for (const Value& id : list) libManager_.removeShowFromLibrary(id);
+    } else if (kind == kKindPlaylist) {
+      for (const Value& entry : list) libManager_.removePlaylistFromLibrary(Value(entryId(entry)));
+    }
+  }
+}
+
+// ---- pages
+
+void MyLibrarySyncManager::getAndSegmentData() {
+  Value page;
+  std::string kind;
+  {
+    std::lock_guard lock(mutex_);
+    if (!Util::isNonEmptyDictionary(addLibraryData_)) {
+      syncState_ = MyLibrarySyncStateSuccess;
+    } else {
+      for (const auto& [word, list] : addLibraryData_.items()) {
+        if (!Util::isNonEmptyArray(list)) continue;
+        page = Value::array();
+        for (std::size_t i = 0; i < list.size() && i < static_cast<std::size_t>(numberOfIds_); ++i) {
+          page.push_back(list[i]);
+        }
+        kind = word;
+        break;
+      }
+      if (kind.empty()) return;
+      requestedEntityIds_ = page;
+      requestedEntityKey_ = kind;
+      pageNo_ = 1;
+    }
+  }
+  if (kind.empty()) {
+    cancelTransport();
+    notifyUINotification(MyLibrarySyncStateSuccess);
+    return;
+  }
+  fetchData(page, kind);
+}
+
+void MyLibrarySyncManager::fetchData(const Value& entries, const std::string& kind) {
+  if (isOffline() || syncState_ == MyLibrarySyncStateCancelled) {
+    if (syncState_ != MyLibrarySyncStateCancelled) syncState_ = MyLibrarySyncStateFailed;
+    cancelTransport();
+    notifyUINotification(syncState_);
+    return;
+  }
+  postStatus(kStatusSyncing);
+  std::string ids;
+  for (const Value& entry : entries) {
+    const std::string id = kind == kKindPlaylist ? entryId(entry) : idOf(entry);
+    if (id.empty()) continue;
+    if (!ids.empty()) ids += ',';
+    ids += id;
+  }
+  if (ids.empty()) {
+    failedFetchSychData();
+    return;
+  }
+  Value params;
+  {
+    std::lock_guard lock(mutex_);
+    params = {{"entity_type", kind},
+              {"entity_ids", ids},
+              {"p", std::to_string(pageNo_)},
+              {"n", std::to_string(numberOfIds_)}};
+  }
+  API::requestURL(
+      Util::constructApiRequest(kGetDetailsMethod, params), nullptr, true, false,
+      [this, kind](const Value& reply) {
+        updateMyLibraryQueue_->async([this, reply, kind] { handleResponse(reply, kind); });
+      },
+      [this](const OptionalError&) { failedFetchSychData(); });
+}
+
+void MyLibrarySyncManager::storePage(const std::string& kind, const Value& reply, std::int64_t* fetched) {
+  Value records;
+  if (kind == kKindSong) {
+    const Value* songs = Util::get(reply, kSongsKey);
+    if (!Util::isNonEmptyDictionary(reply) || !Util::isNonEmptyArray(songs)) return;
+    records = library_replies::recordsOf(*songs);
+    *fetched = static_cast<std::int64_t>(songs->size());
+    libManager_.addSongsToLibrary(records, false);
+    return;
+  }
+  if (!Util::isNonEmptyArray(reply)) return;
+  *fetched = static_cast<std::int64_t>(reply.size());
+  records = library_replies::recordsOf(reply);
+  if (records.empty()) return;
+  if (kind == kKindVideo) {
+    libManager_.addVideosToLibrary(records, false);
+  } else if (kind == kKindAlbum) {
+    libManager_.addAlbumOnly(records);
+  } else if (kind == kKindArtist) {
+    libManager_.addArtistsToLibrary(records, true);
+  } else if (kind == kKindShow) {
+    libManager_.addShowsToLibrary(records);
+  } else if (kind == kKindPlaylist) {
+    libManager_.addPlaylistsToLibrary(records);
+  }
+}
+
+void MyLibrarySyncManager::handleResponse(const Value& reply, const std::string& kind) {
+  if (reply.is_null() || library_replies::hasError(reply)) {
+    platform::logDebug(kLogDomain, "a details page was refused: " + kind);
+    failedFetchSychData();
+    return;
+  }
+  std::int64_t fetched = -1;
+  storePage(kind, reply, &fetched);
+  {
+    std::lock_guard lock(mutex_);
+    if (fetched < 0) {
+      addLibraryData_.erase(kind);
+    } else {
+      totalNumberOfSynData_ += fetched;
+    }
+    if (addLibraryData_.contains(kind)) {
+      std::set<std::string> requested;
+      for (const Value& entry : requestedEntityIds_) requested.insert(entryId(entry));
+      Value rest = Value::array();
+      for (const Value& entry : addLibraryData_[kind]) {
+        if (requested.count(entryId(entry)) == 0) rest.push_back(entry);
+      }
+      if (rest.empty()) {
+        addLibraryData_.erase(kind);
+      } else {
+        addLibraryData_[kind] = rest;
+      }
+    }
+    numberOfIds_ = getNumberForPaginationBasedNetowrk();
+  }
+  getAndSegmentData();
+}
+
+// ---- end points
+
+void MyLibrarySyncManager::failedFetchSychData() {
+  syncState_ = MyLibrarySyncStateFailed;
+  cancelTransport();
+  notifyUINotification(syncState_);
+}
+
+void MyLibrarySyncManager::cancelSyncMyLibrary() {
+  syncState_ = MyLibrarySyncStateCancelled;
+  cancelTransport();
+  notifyUINotification(syncState_);
+}
+
+void MyLibrarySyncManager::resetSyncMyLibrary() {
+  syncState_ = MyLibrarySyncStateNone;
+  cancelTransport();
+  UserData::finishInitialLibrarySyncing(false);
+  defaults().remove(kSyncStateKey);
+  defaults().synchronize();
+}
+
+void MyLibrarySyncManager::syncCompleted() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!Util::isNonEmptyDictionary(addLibraryData_)) syncState_ = MyLibrarySyncStateSuccess;
+  }
+  notifyUINotification(syncState_);
+  libManager_.updateAlbumDBOnLaunch();
+}
+
+void MyLibrarySyncManager::notifyUINotification(std::int64_t state) {
+  const char* stored = nullptr;
+  const char* status = nullptr;
+  switch (state) {
+    case MyLibrarySyncStateFetching:
+    case MyLibrarySyncStateWaitingForMigration:
+      stored = "1";
+      status = kStatusFetching;
+      break;
+    case MyLibrarySyncStateSuccess:
+      stored = "2";
+      status = kStatusSuccess;
+      break;
+    case MyLibrarySyncStateFailed:
+      stored = "3";
+      status = kStatusFailed;
+      break;
+    case MyLibrarySyncStateCancelled:
+      stored = "4";
+      status = kStatusFailed;
+      break;
+    default:
+      return;
+  }
+  platform::DispatchQueue::main().async([stored, status] {
+    defaults().set(kSyncStateKey, stored);
+    defaults().synchronize();
+    platform::World::current().notifications().post(kSyncNotification, nullptr, Value{{kStatusKey, status}});
+  });
+}
+
+}  // namespace melvo
