@@ -123,6 +123,10 @@ MyLibrarySyncManager& MyLibrarySyncManager::sharedManager() {
   return platform::World::current().service<MyLibrarySyncManager>();
 }
 
+void MyLibrarySyncManager::flush() {
+  if (!updateMyLibraryQueue_->isCurrent()) updateMyLibraryQueue_->sync([] {});
+}
+
 const std::vector<double>& MyLibrarySyncManager::migrationRetryDelays() {
   static const std::vector<double> delays = {5, 10, 30, 60, 120, 180, 300, 300};
   return delays;

@@ -73,6 +73,9 @@ class MyLibrarySyncManager {
 
   static MyLibrarySyncManager& sharedManager();
 
+  // Waits until the replies queued so far have been processed (tests, shutdown).
+  void flush();
+
   void syncMyLibrary();
   void syncMyLibraryVekBEMigration();
   // "MyLibrarySyncState" as stored by the previous run; 0 when absent.
