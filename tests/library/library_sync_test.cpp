@@ -1,0 +1,286 @@
+// The library sync against the local service: the summary, the compare, removals, additions
+// fetched page by page, the carrier migration with its timed retries, the announced and stored
+// state, failures midway and a sync resumed after a restart.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "library_service_fixture.h"
+#include "platform/storage/user_defaults.h"
+#include "service/app_config.h"
+#include "service/vek_user_manager.h"
+
+namespace melvo::test {
+namespace {
+
+using localservice::ScriptedReply;
+
+class SyncTest : public LibraryServiceTest {
+ protected:
+  // The user's library at the service.
+  void serviceLibrary(const Value& lists) {
+    Value libraries = {{kUser, lists}};
+    service.setState("libraries", libraries);
+  }
+  std::vector<std::string> statuses() {
+    std::vector<std::string> out;
+    for (const Value& info : posts(MyLibrarySyncManager::kSyncNotification)) out.push_back(info["status"].get<std::string>());
+    return out;
+  }
+  std::string storedState() {
+    auto v = platform::UserDefaults::standard().string(MyLibrarySyncManager::kSyncStateKey);
+    return v.value_or("<absent>");
+  }
+  std::vector<std::string> detailKinds() {
+    std::vector<std::string> out;
+    for (const auto& r : service.requestsFor("library.getDetails")) out.push_back(r.param("entity_type").value_or(""));
+    return out;
+  }
+  bool stored(const std::string& id) { return library().checkIfEntityExists(id); }
+
+  // A library holding one item of every kind the summary lists.
+  Value everyKind() {
+    return Value{{"song", {kSong1, kSong2}},
+                 {"video", {kVideo1}},
+                 {"album", {kAlbum1}},
+                 {"show", {kShow1}},
+                 {"artist", Value::array()},
+                 {"playlist", {kCataloguePlaylist}},
+                 {"user", {{"follower_count", "12"}, {"following_count", 3}, {"image", "img"}}}};
+  }
+};
+
+TEST_F(SyncTest, AFullSyncMirrorsTheServiceAndASecondOneChangesNothing) {
+  serviceLibrary(everyKind());
+  library().addSongsToLibrary(records({"Tz1Cv6Ga"}), true);  // on the device only
+  ASSERT_TRUE(settle());
+  world().notifications().clearRecorded();
+
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(stored(kSong1));
+  EXPECT_TRUE(stored(kSong2));
+  EXPECT_FALSE(stored("Tz1Cv6Ga"));
+  EXPECT_TRUE(library().getSingleMedia(kVideo1, 70).has_value());
+  EXPECT_TRUE(stored(kAlbum1));
+  EXPECT_TRUE(stored(kShow1));
+  EXPECT_TRUE(stored(kCataloguePlaylist));
+  EXPECT_TRUE(stored("fav-u1"));  // the user's own favourites playlist
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+  EXPECT_EQ(storedState(), "2");
+  EXPECT_EQ(playlists().getFollowerCount(), 12);
+  EXPECT_EQ(playlists().getFollowingCount(), 3);
+  // Pages in the kinds' order, one page each.
+  EXPECT_EQ(detailKinds(), (std::vector<std::string>{"album", "playlist", "show", "song", "video"}));
+  auto seen = statuses();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "fetching");
+  EXPECT_EQ(seen.back(), "success");
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "syncing"), 5);
+  EXPECT_EQ(sync().totalNumberOfUnsynData(), 7);
+  EXPECT_EQ(sync().totalNumberOfSynData(), 7);
+
+  const auto songsBefore = library().getAllSongIds();
+  const auto playlistsBefore = library().getPlaylistsForSync();
+  service.clearRequests();
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(detailKinds().empty());
+  EXPECT_EQ(library().getAllSongIds(), songsBefore);
+  EXPECT_EQ(library().getPlaylistsForSync(), playlistsBefore);
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+}
+
+TEST_F(SyncTest, AddsArriveInPagesOfTheNetworksSize) {
+  Value ids = Value::array();
+  for (int i = 0; i < 200; ++i) ids.push_back("id" + std::to_string(i));
+  service.script("library.getAll", ScriptedReply::json(Value{{"song", ids}}));
+  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).always());
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  auto pages = service.requestsFor("library.getDetails");
+  ASSERT_EQ(pages.size(), 2u);
+  for (const auto& page : pages) {
+    EXPECT_EQ(page.param("p").value_or(""), "1");
+    EXPECT_EQ(page.param("n").value_or(""), "100");
+  }
+  EXPECT_EQ(pages[0].param("entity_ids").value_or("").substr(0, 8), "id0,id1,");
+  EXPECT_EQ(pages[1].param("entity_ids").value_or("").substr(0, 11), "id100,id101");
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+}
+
+TEST_F(SyncTest, BadSummariesAndPagesEndInFailureOrAreReadSafely) {
+  // A summary with an error entry fails the sync.
+  service.script("library.getAll", ScriptedReply::json(Value{{"error", {{"msg", "down"}}}}));
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateFailed);
+  EXPECT_EQ(storedState(), "3");
+  EXPECT_EQ(statuses().back(), "failed");
+
+  // Wrongly typed lists are passed over; duplicates and numbers are read once as ids.
+  service.script("library.getAll",
+                 ScriptedReply::json(Value{{"song", {kSong1, kSong1, nullptr, 7, Value::object()}},
+                                           {"video", "not a list"},
+                                           {"playlist", {{{"ts", 5}}, {{"id", kCataloguePlaylist}, {"ts", "x"}}}}}));
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+  EXPECT_EQ(lastParam("library.getDetails", "entity_ids"), std::string(kSong1) + ",7");
+  EXPECT_TRUE(stored(kSong1));
+  EXPECT_TRUE(stored(kCataloguePlaylist));
+
+  // A page reply holding an error fails the sync and stores nothing of it.
+  service.clearRequests();
+  service.script("library.getAll", ScriptedReply::json(Value{{"song", {kSong1, kSong2}}}));
+  service.script("library.getDetails", ScriptedReply::json(Value{{"error", "busy"}, {"songs", records({kSong2})}}));
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateFailed);
+  EXPECT_FALSE(stored(kSong2));
+}
+
+TEST_F(SyncTest, ASyncStoppedMidwayResumesAfterARestartWithoutDuplicates) {
+  serviceLibrary(everyKind());
+  ScriptedReply passThrough;
+  passThrough.times = 2;
+  service.script("library.getDetails", passThrough);
+  service.script("library.getDetails", ScriptedReply::dropConnection().always());
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  service.clearScripts();
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateFailed);
+  EXPECT_TRUE(stored(kAlbum1));
+  EXPECT_TRUE(stored(kCataloguePlaylist));
+  EXPECT_FALSE(stored(kShow1));
+
+  restart();
+  service.clearRequests();
+  EXPECT_EQ(sync().getPreviousSessionState(), MyLibrarySyncStateFailed);
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(detailKinds(), (std::vector<std::string>{"show", "song", "video"}));
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+  EXPECT_EQ(library().getCountforSongs(), 2);
+  EXPECT_EQ(library().getExplicitIdsforAlbums().size(), 1u);
+  EXPECT_EQ(library().getCountforPlaylists(), 2);  // the followed one and the favourites
+}
+
+TEST_F(SyncTest, ACarrierUsersLibraryWaitsForTheMigrationWithTimedRetries) {
+  UserData::singleton().setLoginType(UserData::kLoginCarrier);
+  UserData::singleton().setUserRegisteredPhone(std::string("9876543210"));
+  const Value carrier = {{"phone_number", "9876543210"}};
+  VekUserManager::sharedManager().refreshDAZUserInfo(&carrier);
+  service.setState("library_migration_replies", 9);
+
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(service.requestsFor("library.getAll").size(), 1u);
+  EXPECT_EQ(lastParam("library.getAll", "send_migration_info"), "yes");
+  EXPECT_TRUE(sync().myLibUIblockedByBEMigration());
+  EXPECT_EQ(platform::UserDefaults::standard().string(MyLibrarySyncManager::kMigrationKey).value_or(""), "1");
+
+  std::size_t expected = 1;
+  for (double delay : MyLibrarySyncManager::migrationRetryDelays()) {
+    world().advance(delay - 0.5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(service.requestsFor("library.getAll").size(), expected) << "before " << delay;
+    world().advance(0.5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(service.requestsFor("library.getAll").size(), ++expected) << "after " << delay;
+  }
+  // The ninth reply without the migration done ends the hold.
+  EXPECT_FALSE(sync().myLibUIblockedByBEMigration());
+  EXPECT_EQ(platform::UserDefaults::standard().string(MyLibrarySyncManager::kMigrationKey).value_or(""), "2");
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+  world().advance(600);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(service.requestsFor("library.getAll").size(), 9u);
+}
+
+TEST_F(SyncTest, WithoutMatchingPhoneNumbersTheMigrationSyncDoesNotHoldTheLibrary) {
+  UserData::singleton().setLoginType(UserData::kLoginCarrier);
+  UserData::singleton().setUserRegisteredPhone(std::string("1111111111"));
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lastParam("library.getAll", "send_migration_info"), "<absent>");
+  EXPECT_FALSE(sync().myLibUIblockedByBEMigration());
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+}
+
+TEST_F(SyncTest, StartsCancelsAndResets) {
+  // Offline with nothing synced yet: nothing at all.
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(statuses().empty());
+  EXPECT_TRUE(service.requestsFor("library.getAll").empty());
+
+  AppData::getSingleton().setExplicitOfflineMode(false);
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  world().notifications().clearRecorded();
+
+  // Offline after a sync: the state is announced again.
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(statuses(), std::vector<std::string>{"success"});
+  AppData::getSingleton().setExplicitOfflineMode(false);
+
+  // A sync already fetching sends no second summary request.
+  service.script("library.getAll", ScriptedReply::json(Value::object()).holdUntil("summary"));
+  sync().syncMyLibrary();
+  sync().syncMyLibrary();
+  service.release("summary");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(service.requestsFor("library.getAll").size(), 2u);
+
+  sync().cancelSyncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(storedState(), "4");
+  EXPECT_EQ(statuses().back(), "failed");
+  restart();
+  EXPECT_EQ(sync().getPreviousSessionState(), MyLibrarySyncStateCancelled);
+
+  sync().resetSyncMyLibrary();
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateNone);
+  EXPECT_EQ(storedState(), "<absent>");
+  EXPECT_EQ(sync().getPreviousSessionState(), 0);
+}
+
+TEST_F(SyncTest, PlaylistsCompareByTheirUpdateStamps) {
+  struct Case {
+    const char* name;
+    Value remote;
+    Value local;
+    Value adds;     // null: no entry
+    Value deletes;  // null: no entry
+  };
+  const std::vector<Case> cases = {
+      {"newer at the service", Value::array({{{"id", "p1"}, {"ts", 200}}}), Value::array({{{"id", "p1"}, {"ts", "100"}}}),
+       Value::array({{{"id", "p1"}, {"ts", 200.0}}}), Value()},
+      {"same stamp", Value::array({{{"id", "p1"}, {"ts", "100"}}}), Value::array({{{"id", "p1"}, {"ts", "100"}}}),
+       Value(), Value()},
+      {"older at the service", Value::array({{{"id", "p1"}, {"ts", 50}}}), Value::array({{{"id", "p1"}, {"ts", "100"}}}),
+       Value(), Value()},
+      {"only on the device", Value::array({{{"id", "p2"}, {"ts", 1}}}), Value::array({{{"id", "p1"}, {"ts", "100"}}}),
+       Value::array({{{"id", "p2"}, {"ts", 1.0}}}), Value::array({{{"id", "p1"}, {"ts", 100.0}}})},
+      {"nothing on the device", Value::array({{{"id", "p1"}, {"ts", 1}}}), Value::array(),
+       Value::array({{{"id", "p1"}, {"ts", 1.0}}}), Value()},
+      {"nothing at the service", Value::array(), Value::array({{{"id", "p1"}, {"ts", "1"}}}), Value(),
+       Value::array({{{"id", "p1"}, {"ts", 1.0}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sync().successfetchSychData(Value{{"status", "success"}});  // empties both sets
+    sync().getDifferentIds(c.remote, c.local, "playlist");
+    const Value adds = sync().addLibraryData();
+    const Value deletes = sync().deleteLibraryData();
+    EXPECT_EQ(adds.contains("playlist") ? adds["playlist"] : Value(), c.adds);
+    EXPECT_EQ(deletes.contains("playlist") ? deletes["playlist"] : Value(), c.deletes);
+  }
+}
+
+}  // namespace
+}  // namespace melvo::test
