@@ -250,7 +250,8 @@ void MyLibraryManager::updateAlbumDBOnLaunch() {
         if (!storable(song) || MediaUtil_n::hasDolbyContent(song)) continue;
         Value album = SongUtil::getAlbumDetailsForSong(song);
         const std::string id = AlbumUtil::getIdForAlbum(album);
-        if (id.empty() || containsText(batch_.albumIds, id)) continue;
+        // An album row that exists keeps its explicit mark: the rebuild only adds missing rows.
+        if (id.empty() || containsText(batch_.albumIds, id) || db.checkIfAlbumExistsInDB(id)) continue;
         batch_.albumIds.push_back(id);
         batch_.albums.push_back(std::move(album));
       }

@@ -182,10 +182,13 @@ TEST_F(LocalChangesTest, RemovingAnAlbumTakesItsSongsOrOnlyItsRow) {
 
 TEST_F(LocalChangesTest, AlbumRowsAreRebuiltFromLibrarySongsOncePerInstallation) {
   db().addSongsToDB(records({song("s1", "One", {"ar1"}, "al1"), song("s2", "Two", {"ar1"}, "al2")}), true);
+  db().addAlbumsToDB(records({albumRecord("al1", "Saved by the user")}), true);
   manager().updateAlbumDBOnLaunch();
   settle();
   EXPECT_TRUE(hasRow("al1"));
   EXPECT_TRUE(hasRow("al2"));
+  // The album the user saved stays saved.
+  EXPECT_EQ(manager().getExplicitIdsforAlbums(), Value::array({"al1"}));
   EXPECT_TRUE(platform::UserDefaults::standard().boolean(MyLibraryManager::kAlbumDBUpdatedKey));
   EXPECT_TRUE(manager().resetSyncData());
 
