@@ -17,9 +17,9 @@
 #include "platform/storage/user_defaults.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/network_wrapper.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "service/vek_user_manager.h"
 
 namespace melvo {

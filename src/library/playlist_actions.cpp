@@ -18,7 +18,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "service/api.h"
 #include "service/app_data_ports.h"
-#include "service/user_data.h"
+#include "service/login_gate.h"
 
 namespace melvo {
 

@@ -12,9 +12,9 @@
 #include "playback/player_logic.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_data.h"
+#include "service/app_data_state.h"
 #include "service/app_data_ports.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

@@ -24,7 +24,7 @@
 #include "service/api.h"
 #include "service/api_url.h"
 #include "service/app_data_ports.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 

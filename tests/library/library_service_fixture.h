@@ -29,10 +29,10 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/runtime/notification_center.h"
 #include "service/api_url.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/app_data_ports.h"
 #include "service/event_tracking_port.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo::test {
 

@@ -7,7 +7,7 @@
 
 #include "library_service_fixture.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
+#include "service/app_data.h"
 #include "service/vek_user_manager.h"
 
 namespace melvo::test {
