@@ -28,6 +28,8 @@ CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionView
   layout_->prepared_ = false;
 }
 
+EdgeInsets CollectionView::defaultLayoutMargins() const { return fullWidthLayoutMargins(); }
+
 CollectionView::~CollectionView() {
   if (layout_ && layout_->collectionView_ == this) layout_->collectionView_ = nullptr;
 }

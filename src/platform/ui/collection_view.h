@@ -83,6 +83,8 @@ class CollectionViewDelegate : public virtual ScrollViewDelegate {
 
 class CollectionView : public ScrollView {
  public:
+  // 8 at the top and bottom, the system side margin left and right.
+  EdgeInsets defaultLayoutMargins() const override;
   using CellFactory = std::function<CollectionViewCellPtr()>;
   using SupplementaryFactory = std::function<CollectionReusableViewPtr()>;
 

@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,8 @@ namespace melvo::platform {
 class IndexPath {
  public:
   constexpr IndexPath() = default;
+  // The platform's "no such index" (a row of kNotFound names a whole section where accepted).
+  static constexpr long kNotFound = std::numeric_limits<long>::max();
   static constexpr IndexPath forRow(long row, long section) { return IndexPath(section, row); }
   static constexpr IndexPath forItem(long item, long section) { return IndexPath(section, item); }
 

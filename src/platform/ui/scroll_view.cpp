@@ -20,6 +20,17 @@ CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
 
 }  // namespace
 
+// The scroll view's pan: it begins only for a first movement along an axis its view scrolls.
+class ScrollViewPanGestureRecognizer : public PanGestureRecognizer {
+ public:
+  explicit ScrollViewPanGestureRecognizer(const ScrollView* owner) : owner_(owner) {}
+  const char* className() const override { return "ScrollViewPanGestureRecognizer"; }
+  bool shouldBegin() override { return owner_->panMayBegin(translation(owner_)); }
+
+ private:
+  const ScrollView* owner_;  // the recogniser lives no longer than the view that owns it
+};
+
 ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
 
 ScrollView::~ScrollView() {
@@ -184,15 +195,28 @@ bool ScrollView::beginDragging() {
   return true;
 }
 
+bool ScrollView::canScrollHorizontally() const {
+  return contentSize_.width + adjustedContentInset().horizontal() > bounds().width() || alwaysBounceHorizontal;
+}
+
+bool ScrollView::canScrollVertically() const {
+  return contentSize_.height + adjustedContentInset().vertical() > bounds().height() || alwaysBounceVertical ||
+         refreshControl_ != nullptr;
+}
+
+bool ScrollView::panMayBegin(Point t) const {
+  CGFloat dx = std::fabs(t.x), dy = std::fabs(t.y);
+  bool h = canScrollHorizontally(), v = canScrollVertically();
+  if (dy > dx) return v;
+  if (dx > dy) return h;
+  return h || v;
+}
+
 void ScrollView::dragBy(Point translation) {
   if (!dragging_) return;
-  EdgeInsets in = adjustedContentInset();
-  Size size = bounds().size;
-  bool vertical = contentSize_.height + in.vertical() > size.height || alwaysBounceVertical || refreshControl_;
-  bool horizontal = contentSize_.width + in.horizontal() > size.width || alwaysBounceHorizontal;
   Point offset = contentOffset();
-  if (vertical) offset.y -= translation.y;
-  if (horizontal) offset.x -= translation.x;
+  if (canScrollVertically() && dragLock_ != DragLock::Horizontal) offset.y -= translation.y;
+  if (canScrollHorizontally() && dragLock_ != DragLock::Vertical) offset.x -= translation.x;
   if (!bounces) offset = clampedContentOffset(offset);
   setContentOffset(offset);
   if (refreshControl_ && !refreshControl_->isRefreshing() &&
@@ -266,7 +290,7 @@ void ScrollView::setScrollEnabled(bool enabled) {
 
 const std::shared_ptr<PanGestureRecognizer>& ScrollView::panGestureRecognizer() {
   if (!pan_) {
-    pan_ = std::make_shared<PanGestureRecognizer>();
+    pan_ = std::make_shared<ScrollViewPanGestureRecognizer>(this);
     pan_->setEnabled(scrollEnabled_);
     ScrollView* self = this;  // the recogniser lives no longer than the view that owns it
     pan_->addTarget([self](GestureRecognizer&) { self->handlePan(); });
@@ -287,11 +311,18 @@ void ScrollView::didMoveToWindow() {
 void ScrollView::handlePan() {
   auto keep = shared();
   switch (pan_->state()) {
-    case GestureRecognizerState::Began:
+    case GestureRecognizerState::Began: {
       panLast_ = pan_->translation(nullptr);
+      dragLock_ = DragLock::None;
+      if (isDirectionalLockEnabled && canScrollHorizontally() && canScrollVertically()) {
+        Point t = pan_->translation(this);
+        if (std::fabs(t.x) > std::fabs(t.y)) dragLock_ = DragLock::Horizontal;
+        if (std::fabs(t.y) > std::fabs(t.x)) dragLock_ = DragLock::Vertical;
+      }
       beginDragging();
       dragBy(panLast_);
       break;
+    }
     case GestureRecognizerState::Changed: {
       Point t = pan_->translation(nullptr);
       dragBy(t - panLast_);
@@ -303,14 +334,18 @@ void ScrollView::handlePan() {
       dragBy(t - panLast_);
       // The finger's velocity (points per second) moves the content the other way.
       Point v = pan_->velocity(nullptr);
+      if (dragLock_ == DragLock::Horizontal) v.y = 0;
+      if (dragLock_ == DragLock::Vertical) v.x = 0;
       endDragging({-v.x / 1000, -v.y / 1000});
       finishDecelerating();
+      dragLock_ = DragLock::None;
       break;
     }
     case GestureRecognizerState::Cancelled:
     case GestureRecognizerState::Failed:
       endDragging();
       finishDecelerating();
+      dragLock_ = DragLock::None;
       break;
     case GestureRecognizerState::Possible:
       break;

@@ -88,6 +88,8 @@ class ScrollView : public View {
   void setScrollEnabled(bool enabled);
   bool showsVerticalScrollIndicator = true;
   bool showsHorizontalScrollIndicator = true;
+  // With the lock, a drag that starts mostly along one axis moves the content along that axis
+  // only (for views that can scroll both ways).
   bool isDirectionalLockEnabled = false;
   bool scrollsToTop = true;
   bool delaysContentTouches = true;
@@ -146,10 +148,19 @@ class ScrollView : public View {
   // Pull to refresh: a drag from the top that passes the trigger distance and lets go.
   void pullToRefresh();
 
+  // Whether the content can move along an axis: larger than the view (less its insets), or
+  // bouncing always along it (vertically also with a refresh control).
+  bool canScrollHorizontally() const;
+  bool canScrollVertically() const;
+
   // The scroll view's own pan recogniser: a finger that moves over the view drags the content
   // through the helpers above (the lift's velocity, converted to points per ms, ends the drag
   // and any deceleration completes at once). It is attached when the view first enters a
-  // window, so touches delivered there scroll it.
+  // window, so touches delivered there scroll it. It fails when the finger's first movement
+  // (the 10 points that begin a pan) runs along an axis the view cannot scroll: mostly
+  // vertical for a view that scrolls only sideways, and the other way round; a movement as
+  // much across as along needs either axis. So a vertical drag that starts on a sideways
+  // strip inside a table scrolls the table, and a sideways one the strip.
   const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer();
 
   static constexpr double kScrollAnimationDuration = 0.3;
@@ -175,6 +186,8 @@ class ScrollView : public View {
  private:
   Point pagedTarget(Point start, Point projected, Point velocity) const;
   void handlePan();
+  friend class ScrollViewPanGestureRecognizer;
+  bool panMayBegin(Point translation) const;
 
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::shared_ptr<RefreshControl> refreshControl_;
@@ -193,6 +206,8 @@ class ScrollView : public View {
   std::shared_ptr<PanGestureRecognizer> pan_;
   bool panAttached_ = false;
   Point panLast_;  // the pan's translation (window coordinates) at the last move
+  enum class DragLock { None, Horizontal, Vertical };
+  DragLock dragLock_ = DragLock::None;
 };
 
 }  // namespace melvo::platform

@@ -25,6 +25,7 @@ const Color kGroupedBackground = Color::rgb(242 / 255.0f, 242 / 255.0f, 247 / 25
 struct TableView::PendingUpdate {
   BatchUpdate batch;
   std::vector<std::function<void(bool)>> completions;
+  bool animated = false;  // a change of the batch moves rows with an animation
 };
 
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
@@ -33,6 +34,8 @@ TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame
 }
 
 TableView::~TableView() = default;
+
+EdgeInsets TableView::defaultLayoutMargins() const { return fullWidthLayoutMargins(); }
 
 const std::string& TableView::defaultHeaderReuseId() {
   static const std::string id = "TableViewDefaultHeaderFooter";
@@ -585,7 +588,9 @@ void TableView::placeCell(const IndexPath& p, TableViewCell& cell) {
   cell.setFrame(rectForRow(p));
   if (!cell.hasCustomSeparatorInset()) cell.separatorInset_ = separatorInset_;
   TableViewCellEditingStyle style = editing_ ? editingStyleForRow(p) : TableViewCellEditingStyle::None;
-  if (cell.editingStyle() != style) {
+  bool indents = indentsWhileEditing(p);
+  if (cell.editingStyle() != style || cell.indentsFromTable_ != indents) {
+    cell.indentsFromTable_ = indents;
     cell.setEditingStyleFromTable(style);
     cell.updateEditControls();
   }
@@ -756,29 +761,58 @@ static void append(std::vector<T>& to, const std::vector<T>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
-void TableView::insertRows(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+void TableView::noteRowAnimation(TableRowAnimationRecord entry) {
+  if (entry.animation != TableViewRowAnimation::None && pending_) pending_->animated = true;
+  rowAnimations_.push_back(std::move(entry));
+}
+
+void TableView::insertRows(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::InsertRows, animation, paths, {}});
   record([&](BatchUpdate& b) { append(b.insertedItems, paths); });
+  endUpdates();
 }
-void TableView::deleteRows(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+void TableView::deleteRows(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::DeleteRows, animation, paths, {}});
   record([&](BatchUpdate& b) { append(b.deletedItems, paths); });
+  endUpdates();
 }
-void TableView::reloadRows(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+void TableView::reloadRows(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::ReloadRows, animation, paths, {}});
   record([&](BatchUpdate& b) { append(b.reloadedItems, paths); });
+  endUpdates();
 }
 void TableView::moveRow(const IndexPath& from, const IndexPath& to) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::MoveRow, TableViewRowAnimation::Automatic, {from, to}, {}});
   record([&](BatchUpdate& b) { b.movedItems.emplace_back(from, to); });
+  endUpdates();
 }
-void TableView::insertSections(const IndexSet& sections, TableViewRowAnimation) {
+void TableView::insertSections(const IndexSet& sections, TableViewRowAnimation animation) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::InsertSections, animation, {}, {sections.begin(), sections.end()}});
   record([&](BatchUpdate& b) { b.insertedSections.insert(sections.begin(), sections.end()); });
+  endUpdates();
 }
-void TableView::deleteSections(const IndexSet& sections, TableViewRowAnimation) {
+void TableView::deleteSections(const IndexSet& sections, TableViewRowAnimation animation) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::DeleteSections, animation, {}, {sections.begin(), sections.end()}});
   record([&](BatchUpdate& b) { b.deletedSections.insert(sections.begin(), sections.end()); });
+  endUpdates();
 }
-void TableView::reloadSections(const IndexSet& sections, TableViewRowAnimation) {
+void TableView::reloadSections(const IndexSet& sections, TableViewRowAnimation animation) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::ReloadSections, animation, {}, {sections.begin(), sections.end()}});
   record([&](BatchUpdate& b) { b.reloadedSections.insert(sections.begin(), sections.end()); });
+  endUpdates();
 }
 void TableView::moveSection(long from, long to) {
+  beginUpdates();
+  noteRowAnimation({TableRowAnimationRecord::Change::MoveSection, TableViewRowAnimation::Automatic, {}, {from, to}});
   record([&](BatchUpdate& b) { b.movedSections.emplace_back(from, to); });
+  endUpdates();
 }
 
 void TableView::report(const std::string& message) {
@@ -853,10 +887,23 @@ void TableView::flushUpdates() {
   sections_.assign(newCounts.size(), SectionLayout());
   for (size_t s = 0; s < newCounts.size(); ++s) sections_[s].rows = newCounts[s];
   computeLayout();
-  for (auto& [p, cell] : visible_) placeCell(p, *cell);
-  setNeedsLayout();
-  if (laidOut_) tile();
-  finish(true);
+  auto apply = [this] {
+    for (auto& [p, cell] : visible_) placeCell(p, *cell);
+    setNeedsLayout();
+    if (laidOut_) tile();
+  };
+  if (!up->animated || !View::areAnimationsEnabled()) {
+    apply();
+    finish(true);
+    return;
+  }
+  // The rows move in one animation; the completions run when it ends.
+  auto completions = std::make_shared<std::vector<std::function<void(bool)>>>(std::move(up->completions));
+  View::animate(kRowAnimationDuration, 0, kAnimationCurveEaseInOut, apply, [completions](bool finished) {
+    for (auto& c : *completions) {
+      if (c) c(finished);
+    }
+  });
 }
 
 // --- geometry ---
@@ -989,6 +1036,17 @@ CGFloat TableView::offsetForRow(const IndexPath& p, TableViewScrollPosition posi
 
 void TableView::scrollToRow(const IndexPath& p, TableViewScrollPosition position, bool animated) {
   loadIfNeeded();
+  if (p.row() == IndexPath::kNotFound && sectionExists(p.section())) {
+    // No row: the section itself (its header at the top for Top and None).
+    Rect r = rectForSection(p.section());
+    EdgeInsets in = adjustedContentInset();
+    CGFloat visibleHeight = bounds().height() - in.top - in.bottom;
+    CGFloat y = r.minY() - in.top;
+    if (position == TableViewScrollPosition::Middle) y = r.midY() - visibleHeight / 2 - in.top;
+    if (position == TableViewScrollPosition::Bottom) y = r.maxY() - visibleHeight - in.top;
+    setContentOffset(clampedContentOffset({contentOffset().x, y}), animated);
+    return;
+  }
   if (!rowExists(p)) {
     report("scrollToRow: row " + p.description() + " does not exist");
     return;
@@ -1101,12 +1159,26 @@ void TableView::setEditing(bool editing, bool animated) {
     auto all = selected_;
     for (const IndexPath& p : all) setCellSelected(p, false, animated);
   }
-  for (auto& [p, cell] : visible_) {
-    TableViewCellEditingStyle style = editing ? editingStyleForRow(p) : TableViewCellEditingStyle::None;
-    cell->setEditingStyleFromTable(style);
-    cell->setEditing(editing, animated);
-    cell->updateEditControls();
+  auto apply = [this, editing, animated] {
+    for (auto& [p, cell] : visible_) {
+      TableViewCellEditingStyle style = editing ? editingStyleForRow(p) : TableViewCellEditingStyle::None;
+      cell->indentsFromTable_ = indentsWhileEditing(p);
+      cell->setEditingStyleFromTable(style);
+      cell->setEditing(editing, animated);
+      cell->updateEditControls();
+      cell->layoutIfNeeded();
+    }
+  };
+  if (animated && View::areAnimationsEnabled()) {
+    View::animate(kRowAnimationDuration, 0, kAnimationCurveEaseInOut, apply);
+  } else {
+    apply();
   }
+}
+
+bool TableView::indentsWhileEditing(const IndexPath& p) {
+  auto d = delegate();
+  return !d || d->shouldIndentWhileEditingRow(*this, p);
 }
 
 TableViewCellEditingStyle TableView::editingStyleForRow(const IndexPath& p) {

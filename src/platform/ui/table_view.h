@@ -190,6 +190,16 @@ struct TableRowActionInfo {
   std::optional<Color> backgroundColor;
 };
 
+// One animated change of the rows, as a batch update asked for it.
+struct TableRowAnimationRecord {
+  enum class Change { InsertRows, DeleteRows, ReloadRows, MoveRow, InsertSections, DeleteSections, ReloadSections,
+                      MoveSection };
+  Change change = Change::InsertRows;
+  TableViewRowAnimation animation = TableViewRowAnimation::Automatic;
+  std::vector<IndexPath> rows;  // rows: the index paths; a move: from, to
+  std::vector<long> sections;   // sections: the sections; a move: from, to
+};
+
 class TableView : public ScrollView {
  public:
   using CellFactory = std::function<TableViewCellPtr()>;
@@ -335,6 +345,14 @@ class TableView : public ScrollView {
   void deleteSections(const IndexSet& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
   void reloadSections(const IndexSet& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
   void moveSection(long from, long to);
+  // Every row change asked for, with its animation kind, in order (for tests).
+  const std::vector<TableRowAnimationRecord>& rowAnimations() const { return rowAnimations_; }
+  void clearRowAnimations() { rowAnimations_.clear(); }
+  // How long the rows move: a batch with an animated change (any kind but None, moves
+  // included) is one animation of this length, recorded by the AnimationRecorder, and the
+  // batch's completion runs when it ends (on the World's clock). Without an animated change,
+  // or with animations off, the completion runs at once.
+  static constexpr double kRowAnimationDuration = 0.3;
   // Recomputes every height without reloading cells (what an empty begin/endUpdates does).
   void invalidateHeights();
   // The last reported misuse (an inconsistent update, a cell missing, an unknown reuse id),
@@ -365,6 +383,7 @@ class TableView : public ScrollView {
   ViewPtr footerView(long section) const;
 
   // --- scrolling ---
+  // A row of IndexPath::kNotFound scrolls to the section (its top, middle or bottom).
   void scrollToRow(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
   void scrollToNearestSelectedRow(TableViewScrollPosition position, bool animated);
 
@@ -390,6 +409,8 @@ class TableView : public ScrollView {
 
   // --- editing ---
   bool isEditing() const { return editing_; }
+  // Animated: the cells' editing changes run in one animation of kRowAnimationDuration
+  // (recorded by the AnimationRecorder).
   virtual void setEditing(bool editing, bool animated);
   void setEditing(bool editing) { setEditing(editing, false); }
   // The editing style the row gets (None when the data source says it cannot be edited).
@@ -416,6 +437,8 @@ class TableView : public ScrollView {
   void layoutSubviews() override;
   std::string descriptionDetails() const override;
   std::vector<ViewPtr> subviewsForDescription() const override;
+  // 8 at the top and bottom, the system side margin left and right.
+  EdgeInsets defaultLayoutMargins() const override;
 
  protected:
   void contentOffsetDidChange() override;
@@ -459,6 +482,8 @@ class TableView : public ScrollView {
   bool sectionExists(long section) const;
   void report(const std::string& message);
   void record(const std::function<void(BatchUpdate&)>& change);
+  void noteRowAnimation(TableRowAnimationRecord record);
+  bool indentsWhileEditing(const IndexPath& indexPath);
   void flushUpdates();
   void fullReload();
   void remap(const RowMap& map, const std::vector<IndexPath>& recycleOld);
@@ -494,6 +519,7 @@ class TableView : public ScrollView {
   ViewPtr tableFooterView_;
   ViewPtr backgroundView_;
 
+  std::vector<TableRowAnimationRecord> rowAnimations_;
   std::map<IndexPath, TableViewCellPtr> visible_;
   std::map<long, ViewPtr> visibleHeaders_;
   std::map<long, ViewPtr> visibleFooters_;

@@ -9,16 +9,6 @@ namespace melvo::platform {
 
 namespace {
 
-// A plain view that answers a given class name (the standard editing controls).
-class NamedView : public View {
- public:
-  NamedView(const char* name, const Rect& frame) : View(frame), name_(name) {}
-  const char* className() const override { return name_; }
-
- private:
-  const char* name_;
-};
-
 const char* accessoryImageName(TableViewCellAccessoryType type) {
   switch (type) {
     case TableViewCellAccessoryType::DisclosureIndicator:
@@ -48,7 +38,29 @@ CGFloat measureWidth(const std::shared_ptr<Label>& label) {
   return std::ceil(label->sizeThatFits({0, 0}).width);
 }
 
+// The picture of an editing control (a named placeholder of the control's size).
+ImagePtr controlImage(const char* name, Size size) {
+  return Image::blank(static_cast<int>(size.width), static_cast<int>(size.height))
+      ->withName(name)
+      ->withRenderingMode(RenderingMode::AlwaysTemplate);
+}
+
+constexpr Size kEditBadgeSize{22, 22};
+constexpr Size kReorderGripSize{15, 10};
+
 }  // namespace
+
+TableViewCellEditingControl::TableViewCellEditingControl(const char* className, const Rect& frame)
+    : View(frame), className_(className), imageView_(ImageView::create()) {
+  addSubview(imageView_);
+}
+
+void TableViewCellEditingControl::layoutSubviews() {
+  Rect b = bounds();
+  Size s = imageView_->image() ? imageView_->image()->size() : Size{0, 0};
+  imageView_->setFrame({std::floor((b.width() - s.width) / 2), std::floor((b.height() - s.height) / 2), s.width,
+                        s.height});
+}
 
 TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseIdentifier)
     : View(Rect(0, 0, 320, kDefaultRowHeight)), style_(style), reuseIdentifier_(reuseIdentifier) {
@@ -56,7 +68,10 @@ TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseI
   contentView_->setAutoresizingMask(kAutoresizingFlexibleSize);
   addSubview(contentView_);
   setBackgroundColor(Color::whiteColor());
+  preservesSuperviewLayoutMargins = true;
 }
+
+EdgeInsets TableViewCell::defaultLayoutMargins() const { return fullWidthLayoutMargins(); }
 
 TableViewCell::~TableViewCell() = default;
 
@@ -247,16 +262,25 @@ void TableViewCell::setEditing(bool editing, bool animated) {
 void TableViewCell::updateEditControls() {
   bool wantsEdit = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
   if (wantsEdit && !editControl_) {
-    editControl_ = std::make_shared<NamedView>(kEditControlClassName, Rect(0, 0, kEditControlWidth, bounds().height()));
+    editControl_ = std::make_shared<TableViewCellEditingControl>(kEditControlClassName,
+                                                                 Rect(0, 0, kEditControlWidth, bounds().height()));
     addSubview(editControl_);
   } else if (!wantsEdit && editControl_) {
     editControl_->removeFromSuperview();
     editControl_.reset();
   }
+  if (editControl_) {
+    const char* name = editingStyle_ == TableViewCellEditingStyle::Insert ? kInsertControlImageName
+                                                                            : kDeleteControlImageName;
+    auto current = editControl_->imageView()->image();
+    if (!current || current->name() != name) editControl_->imageView()->setImage(controlImage(name, kEditBadgeSize));
+    editControl_->setNeedsLayout();
+  }
   bool wantsReorder = editing_ && showsReorderControl;
   if (wantsReorder && !reorderControl_) {
-    reorderControl_ =
-        std::make_shared<NamedView>(kReorderControlClassName, Rect(0, 0, kReorderControlWidth, bounds().height()));
+    reorderControl_ = std::make_shared<TableViewCellEditingControl>(
+        kReorderControlClassName, Rect(0, 0, kReorderControlWidth, bounds().height()));
+    reorderControl_->imageView()->setImage(controlImage(kReorderControlImageName, kReorderGripSize));
     addSubview(reorderControl_);
   } else if (!wantsReorder && reorderControl_) {
     reorderControl_->removeFromSuperview();
@@ -281,13 +305,12 @@ std::shared_ptr<TableView> TableViewCell::tableView() const { return table_.lock
 Rect TableViewCell::contentFrame() const {
   Rect b = bounds();
   CGFloat left = 0;
-  bool indent = shouldIndentWhileEditing;
-  if (editControl_ && indent) left = kEditControlWidth;
+  if (editControl_ && indentsWhileEditing()) left = kEditControlWidth;
   CGFloat right = b.width();
   if (reorderControl_) right -= kReorderControlWidth;
   if (shownAccessory_) {
     Size a = shownAccessory_->frame().size;
-    right = right - kHorizontalMargin - a.width - kAccessoryGap;
+    right = right - layoutMargins().right - a.width - kAccessoryGap;
   }
   return {left, 0, std::max(0.0f, right - left), b.height()};
 }
@@ -307,7 +330,7 @@ void TableViewCell::layoutSubviews() {
   if (shownAccessory_) {
     Size a = shownAccessory_->frame().size;
     shownAccessory_->setFrame(
-        {right - kHorizontalMargin - a.width, std::floor((b.height() - a.height) / 2), a.width, a.height});
+        {right - layoutMargins().right - a.width, std::floor((b.height() - a.height) / 2), a.width, a.height});
   }
   Rect content = contentFrame();
   contentView_->setFrame(content);
@@ -316,7 +339,8 @@ void TableViewCell::layoutSubviews() {
 
 void TableViewCell::layoutStyleViews(const Rect& content) {
   CGFloat h = content.height();
-  CGFloat leading = kHorizontalMargin + static_cast<CGFloat>(indentationLevel) * indentationWidth;
+  EdgeInsets margins = layoutMargins();
+  CGFloat leading = margins.left + static_cast<CGFloat>(indentationLevel) * indentationWidth;
   CGFloat textX = leading;
   if (imageView_) {
     ImagePtr image = imageView_->image();
@@ -329,7 +353,7 @@ void TableViewCell::layoutStyleViews(const Rect& content) {
       imageView_->setFrame({leading, 0, 0, 0});
     }
   }
-  CGFloat trailing = content.width() - (shownAccessory_ ? 0 : kHorizontalMargin);
+  CGFloat trailing = content.width() - (shownAccessory_ ? 0 : margins.right);
   CGFloat avail = std::max(0.0f, trailing - textX);
   switch (style_) {
     case TableViewCellStyle::Default:
@@ -382,16 +406,17 @@ Size TableViewCell::sizeThatFits(const Size& size) const {
   CGFloat width = size.width > 0 ? size.width : bounds().width();
   // The content width at that cell width (same rule as the layout).
   CGFloat contentWidth = width;
-  if (editControl_ && shouldIndentWhileEditing) contentWidth -= kEditControlWidth;
+  if (editControl_ && indentsWhileEditing()) contentWidth -= kEditControlWidth;
   if (reorderControl_) contentWidth -= kReorderControlWidth;
-  if (shownAccessory_) contentWidth -= kHorizontalMargin + shownAccessory_->frame().width() + kAccessoryGap;
-  CGFloat textX = kHorizontalMargin + static_cast<CGFloat>(indentationLevel) * indentationWidth;
+  EdgeInsets margins = layoutMargins();
+  if (shownAccessory_) contentWidth -= margins.right + shownAccessory_->frame().width() + kAccessoryGap;
+  CGFloat textX = margins.left + static_cast<CGFloat>(indentationLevel) * indentationWidth;
   CGFloat imageHeight = 0;
   if (imageView_ && imageView_->image() && !imageView_->isHidden()) {
     textX += imageView_->image()->size().width + kImageTextGap;
     imageHeight = imageView_->image()->size().height;
   }
-  CGFloat avail = std::max(0.0f, contentWidth - (shownAccessory_ ? 0 : kHorizontalMargin) - textX);
+  CGFloat avail = std::max(0.0f, contentWidth - (shownAccessory_ ? 0 : margins.right) - textX);
   CGFloat block = 0;
   switch (style_) {
     case TableViewCellStyle::Subtitle:

@@ -29,6 +29,21 @@ enum class TableViewCellAccessoryType {
 };
 enum class TableViewCellEditingStyle { None = 0, Delete = 1, Insert = 2 };
 
+// The standard editing controls of a cell: the edit control on the left (a delete or insert
+// badge) and the reorder control on the right (a grip), each showing its picture in an image
+// view whose tint the screens set and read.
+class TableViewCellEditingControl : public View {
+ public:
+  TableViewCellEditingControl(const char* className, const Rect& frame);
+  const char* className() const override { return className_; }
+  const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
+  void layoutSubviews() override;
+
+ private:
+  const char* className_;
+  std::shared_ptr<ImageView> imageView_;
+};
+
 class TableViewCell : public View {
  public:
   explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
@@ -94,7 +109,15 @@ class TableViewCell : public View {
   // The editing style the table gave the row (Delete shows the edit control while editing).
   TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
   bool showsReorderControl = false;
+  // The content moves right past the edit control while editing only when this and the
+  // table delegate's shouldIndentWhileEditingRow agree.
   bool shouldIndentWhileEditing = true;
+  // The standard controls while editing (nothing otherwise).
+  std::shared_ptr<TableViewCellEditingControl> editControl() const { return editControl_; }
+  std::shared_ptr<TableViewCellEditingControl> reorderControl() const { return reorderControl_; }
+  static constexpr const char* kDeleteControlImageName = "editing.delete";
+  static constexpr const char* kInsertControlImageName = "editing.insert";
+  static constexpr const char* kReorderControlImageName = "editing.reorder";
   long indentationLevel = 0;
   CGFloat indentationWidth = 10;
   // The separator's insets (only left and right are used).
@@ -114,6 +137,10 @@ class TableViewCell : public View {
   // The height the built-in labels need (see README), at least kDefaultRowHeight; a cell with
   // its own views in the contentView also covers their bottom edge.
   Size sizeThatFits(const Size& size) const override;
+  // The system side margin left and right (and 8 at the top and bottom); a cell keeps at
+  // least its table's margins (it preserves its superview's), so its labels start at the
+  // table's left layout margin.
+  EdgeInsets defaultLayoutMargins() const override;
   // What the table asks for automatic row heights (width = the table's). Defaults to
   // sizeThatFits with the target size; cells that size themselves override either.
   virtual Size systemLayoutSizeFitting(const Size& targetSize) const { return sizeThatFits(targetSize); }
@@ -164,8 +191,10 @@ class TableViewCell : public View {
   ViewPtr editingAccessoryView_;
   ViewPtr shownAccessory_;
   ViewPtr defaultSelectedBackground_;  // the platform's grey, when no selected background is set
-  ViewPtr editControl_;
-  ViewPtr reorderControl_;
+  std::shared_ptr<TableViewCellEditingControl> editControl_;
+  std::shared_ptr<TableViewCellEditingControl> reorderControl_;
+  bool indentsFromTable_ = true;  // the table delegate's shouldIndentWhileEditingRow
+  bool indentsWhileEditing() const { return shouldIndentWhileEditing && indentsFromTable_; }
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::None;

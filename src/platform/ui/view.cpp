@@ -5,6 +5,7 @@
 
 #include "platform/runtime/world.h"
 #include "platform/ui/constraint.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
 namespace melvo::platform {
@@ -343,8 +344,39 @@ void View::layoutTree() {
   }
 }
 
+CGFloat View::systemSideMargin() {
+  CGFloat width = World::exists() ? Screen::main().bounds().width() : Screen::kDefaultWidth;
+  return width < kWideScreenWidth ? kNarrowSideMargin : kWideSideMargin;
+}
+
+EdgeInsets View::defaultLayoutMargins() const {
+  if (!viewDelegate_.expired()) return {0, systemSideMargin(), 0, systemSideMargin()};
+  return {8, 8, 8, 8};
+}
+
+EdgeInsets View::layoutMargins() const {
+  EdgeInsets m = ownLayoutMargins();
+  if (insetsLayoutMarginsFromSafeArea) {
+    EdgeInsets safe = safeAreaInsets();
+    m.top += safe.top;
+    m.left += safe.left;
+    m.bottom += safe.bottom;
+    m.right += safe.right;
+  }
+  if (preservesSuperviewLayoutMargins && superview_) {
+    EdgeInsets outer = superview_->layoutMargins();
+    Rect sb = superview_->bounds();
+    Rect r = convertRectTo(bounds(), superview_);
+    m.left = std::max(m.left, outer.left - (r.minX() - sb.minX()));
+    m.top = std::max(m.top, outer.top - (r.minY() - sb.minY()));
+    m.right = std::max(m.right, outer.right - (sb.maxX() - r.maxX()));
+    m.bottom = std::max(m.bottom, outer.bottom - (sb.maxY() - r.maxY()));
+  }
+  return m;
+}
+
 void View::setLayoutMargins(const EdgeInsets& margins) {
-  if (margins == layoutMargins_) return;
+  if (layoutMargins_ && margins == *layoutMargins_) return;
   layoutMargins_ = margins;
   layoutMarginsDidChange();
   setNeedsLayout();

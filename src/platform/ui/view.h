@@ -231,8 +231,26 @@ class View : public Responder {
   void setAutoresizesSubviews(bool value) { autoresizesSubviews_ = value; }
   bool translatesAutoresizingMaskIntoConstraints = true;
 
-  EdgeInsets layoutMargins() const { return layoutMargins_; }
+  // The margins in force: the view's own (setLayoutMargins) or its kind's default, measured
+  // from the safe area with insetsLayoutMarginsFromSafeArea (the default: the safe-area insets
+  // are added edge by edge); then, with preservesSuperviewLayoutMargins, on each edge at least
+  // the part of the superview's margin that reaches into this view.
+  EdgeInsets layoutMargins() const;
   void setLayoutMargins(const EdgeInsets& margins);
+  // The margins set on the view, else its kind's default (no inheritance, no safe area).
+  EdgeInsets ownLayoutMargins() const { return layoutMargins_ ? *layoutMargins_ : defaultLayoutMargins(); }
+  // Every view: 8 on each side; a controller's root view: 0 at the top and bottom and the
+  // system side margin on the left and right; tables and collection views: 8 at the top and
+  // bottom and the side margin (they override this).
+  virtual EdgeInsets defaultLayoutMargins() const;
+  // The platform's side margin of full-width views: 16 points on screens narrower than 414
+  // points, 20 from 414 on (the main screen's width).
+  static CGFloat systemSideMargin();
+  // 8 at the top and bottom, the side margin left and right (tables, collections, cells).
+  static EdgeInsets fullWidthLayoutMargins() { return {8, systemSideMargin(), 8, systemSideMargin()}; }
+  static constexpr CGFloat kNarrowSideMargin = 16;
+  static constexpr CGFloat kWideSideMargin = 20;
+  static constexpr CGFloat kWideScreenWidth = 414;
   bool preservesSuperviewLayoutMargins = false;
   bool insetsLayoutMarginsFromSafeArea = true;
   virtual void layoutMarginsDidChange() {}
@@ -352,7 +370,7 @@ class View : public Responder {
   bool layoutPassPosted_ = false;  // windows: a layout pass is waiting on the main loop
   int layoutCount_ = 0;
   int displayRequests_ = 0;
-  EdgeInsets layoutMargins_{8, 8, 8, 8};
+  std::optional<EdgeInsets> layoutMargins_;
   float hugging_[2] = {kLayoutPriorityDefaultLow, kLayoutPriorityDefaultLow};
   float compression_[2] = {kLayoutPriorityDefaultHigh, kLayoutPriorityDefaultHigh};
   std::vector<std::shared_ptr<Constraint>> constraints_;
