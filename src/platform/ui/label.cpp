@@ -129,9 +129,9 @@ void Label::setLineBreakMode(LineBreakMode mode) {
   contentChanged();
 }
 
-Size Label::measure(Size constraint, const FontPtr& font) const {
-  if (text_.empty() && (!attributed_ || attributed_->empty())) return {0, 0};
-  if (!World::exists()) return {0, 0};
+TextLayout Label::layoutText(Size constraint, const FontPtr& font) const {
+  if (text_.empty() && (!attributed_ || attributed_->empty())) return {};
+  if (!World::exists()) return {};
   AttributedString text = attributedText();
   if (!sameFont(font, font_)) {
     TextAttributes change;
@@ -141,11 +141,25 @@ Size Label::measure(Size constraint, const FontPtr& font) const {
   bool oneLine = numberOfLines_ == 1;
   float width = (oneLine || !(constraint.width > 0) || std::isinf(constraint.width)) ? 0 : constraint.width;
   auto measurer = TextMeasurer::current();
-  TextLayout layout = measurer->layout(oneLine ? text : withWrapping(text), {width, 0},
-                                       kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading,
-                                       numberOfLines_);
+  return measurer->layout(oneLine ? text : withWrapping(text), {width, 0},
+                          kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading, numberOfLines_);
+}
+
+Size Label::measure(Size constraint, const FontPtr& font) const {
+  TextLayout layout = layoutText(constraint, font);
   return {std::ceil(layout.size.width), std::ceil(layout.size.height)};
 }
+
+CGFloat Label::baselineFromTop(const Size& size, bool first) const {
+  TextLayout layout = layoutText(size, fittedFont());
+  if (layout.lines.empty()) return size.height;
+  CGFloat textHeight = std::min<CGFloat>(std::ceil(layout.size.height), size.height);
+  CGFloat top = (size.height - textHeight) / 2;
+  return top + (first ? layout.lines.front().baseline : layout.lines.back().baseline);
+}
+
+CGFloat Label::firstBaselineFromTop(const Size& size) const { return baselineFromTop(size, true); }
+CGFloat Label::lastBaselineFromTop(const Size& size) const { return baselineFromTop(size, false); }
 
 Size Label::sizeThatFits(const Size& size) const { return measure(size, font_); }
 

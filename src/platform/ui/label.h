@@ -12,6 +12,8 @@
 
 namespace melvo::platform {
 
+struct TextLayout;
+
 class Label : public View {
  public:
   explicit Label(const Rect& frame = Rect::zero());
@@ -60,6 +62,10 @@ class Label : public View {
   FontPtr fittedFont() const;
   // The rectangle the text occupies in the bounds (vertically centred, as the platform draws it).
   Rect textRect() const;
+  // The baselines of the first and last lines shown in a label of the size (the text
+  // vertically centred); an empty label answers its bottom edge.
+  CGFloat firstBaselineFromTop(const Size& size) const override;
+  CGFloat lastBaselineFromTop(const Size& size) const override;
 
   std::string descriptionDetails() const override;
 
@@ -68,6 +74,8 @@ class Label : public View {
  private:
   TextAttributes baseAttributes() const;
   Size measure(Size constraint, const FontPtr& font) const;
+  TextLayout layoutText(Size constraint, const FontPtr& font) const;
+  CGFloat baselineFromTop(const Size& size, bool first) const;
   void contentChanged();
 
   std::string text_;

@@ -36,6 +36,59 @@ void StackView::setSpacing(CGFloat spacing) {
   setNeedsLayout();
   invalidateIntrinsicContentSize();
 }
+void StackView::setCustomSpacing(CGFloat spacing, const ViewPtr& afterView) {
+  if (!afterView) return;
+  customSpacing_.erase(std::remove_if(customSpacing_.begin(), customSpacing_.end(),
+                                      [&](const auto& e) { return e.first.expired() || e.first.lock() == afterView; }),
+                       customSpacing_.end());
+  if (spacing != kStackViewSpacingUseDefault) customSpacing_.emplace_back(afterView, spacing);
+  setNeedsLayout();
+  invalidateIntrinsicContentSize();
+}
+
+CGFloat StackView::customSpacingAfterView(const ViewPtr& view) const {
+  for (const auto& [weak, spacing] : customSpacing_) {
+    if (weak.lock() == view) return spacing;
+  }
+  return kStackViewSpacingUseDefault;
+}
+
+std::vector<float> StackView::gapsBetween(const std::vector<ViewPtr>& views) const {
+  std::vector<float> gaps;
+  for (size_t i = 0; i + 1 < views.size(); ++i) {
+    CGFloat custom = customSpacingAfterView(views[i]);
+    gaps.push_back(custom == kStackViewSpacingUseDefault ? spacing_ : custom);
+  }
+  return gaps;
+}
+
+bool StackView::alignsOnBaselines() const {
+  return horizontal(axis_) &&
+         (alignment_ == StackViewAlignment::FirstBaseline || alignment_ == StackViewAlignment::LastBaseline);
+}
+
+std::vector<float> StackView::baselineTops(const std::vector<ViewPtr>& views, const std::vector<float>& breadths,
+                                           float* extent) const {
+  bool first = alignment_ == StackViewAlignment::FirstBaseline;
+  std::vector<float> baselines(views.size());
+  float line = 0;
+  for (size_t i = 0; i < views.size(); ++i) {
+    Size size{views[i]->frame().size.width, breadths[i]};
+    Size natural = naturalSize(*views[i], axis_);
+    size.width = natural.width;
+    baselines[i] = first ? views[i]->firstBaselineFromTop(size) : views[i]->lastBaselineFromTop(size);
+    line = std::max(line, baselines[i]);
+  }
+  std::vector<float> tops(views.size());
+  float bottom = 0;
+  for (size_t i = 0; i < views.size(); ++i) {
+    tops[i] = line - baselines[i];
+    bottom = std::max(bottom, tops[i] + breadths[i]);
+  }
+  if (extent) *extent = bottom;
+  return tops;
+}
+
 void StackView::setDistribution(StackViewDistribution distribution) {
   distribution_ = distribution;
   setNeedsLayout();
@@ -120,8 +173,8 @@ void StackView::layoutSubviews() {
     lengths[i] = std::max(0.0f, s.width);
     breadths[i] = std::max(0.0f, s.height);
   }
-  const float gaps = spacing_ * static_cast<float>(n - 1);
-  float gap = spacing_;
+  std::vector<float> gapList = gapsBetween(views);
+  const float gaps = std::accumulate(gapList.begin(), gapList.end(), 0.0f);
 
   // Shares a surplus (extra > 0) or a shortage (extra < 0) the Fill way.
   auto fill = [&](float extra) {
@@ -160,7 +213,11 @@ void StackView::layoutSubviews() {
     }
     case StackViewDistribution::EqualSpacing:
       if (sum + gaps <= along) {
-        if (n > 1) gap = std::max(spacing_, (along - sum) / static_cast<float>(n - 1));
+        // The spare room is shared evenly on top of the gaps.
+        if (n > 1) {
+          float extra = (along - sum - gaps) / static_cast<float>(n - 1);
+          for (float& g : gapList) g += extra;
+        }
       } else {
         fill(along - sum - gaps);
       }
@@ -170,6 +227,8 @@ void StackView::layoutSubviews() {
       break;
   }
 
+  std::vector<float> tops;
+  if (alignsOnBaselines()) tops = baselineTops(views, breadths, nullptr);
   float cursor = start;
   for (size_t i = 0; i < n; ++i) {
     float b = breadths[i];
@@ -179,22 +238,33 @@ void StackView::layoutSubviews() {
       case StackViewAlignment::Leading: break;
       case StackViewAlignment::Center: c = crossStart + (across - b) / 2; break;
       case StackViewAlignment::Trailing: c = crossStart + across - b; break;
+      case StackViewAlignment::FirstBaseline:
+      case StackViewAlignment::LastBaseline:
+        if (h) {
+          c = crossStart + tops[i];
+        } else {
+          b = across;
+        }
+        break;
     }
     Rect f = h ? Rect{cursor, c, lengths[i], b} : Rect{c, cursor, b, lengths[i]};
     views[i]->setFrame(f);
-    cursor += lengths[i] + gap;
+    cursor += lengths[i] + (i + 1 < n ? gapList[i] : 0);
   }
 }
 
 Size StackView::intrinsicContentSize() const {
   auto views = visibleArranged();
   float along = 0, across = 0;
+  std::vector<float> breadths;
   for (auto& v : views) {
     Size s = naturalSize(*v, axis_);
     along += s.width;
     across = std::max(across, s.height);
+    breadths.push_back(s.height);
   }
-  if (views.size() > 1) along += spacing_ * static_cast<float>(views.size() - 1);
+  for (float g : gapsBetween(views)) along += g;
+  if (alignsOnBaselines()) baselineTops(views, breadths, &across);
   Size out = horizontal(axis_) ? Size{along, across} : Size{across, along};
   if (marginsRelative_) {
     out.width += layoutMargins().horizontal();

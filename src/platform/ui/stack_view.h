@@ -8,16 +8,35 @@
 //   FillEqually   every view gets the same length;
 //   EqualSpacing  views keep their lengths and the gaps grow (never below spacing); when they
 //                 do not fit, they shrink as with Fill.
+// The gap after a view is the stack's spacing unless a custom spacing was set after it (a
+// hidden view and its custom spacing take no room).
 // Across the axis the alignment places them: Fill stretches them, the others keep their
-// intrinsic (or current) breadth at the start, centre or end.
+// intrinsic (or current) breadth at the start, centre or end. In a row, FirstBaseline and
+// LastBaseline move each view so that its first (last) baseline lies on one line, the lowest
+// one the views need, measured from the top; views without text use their bottom edge. In a
+// column the baseline alignments fill, as Fill does. The enumerations carry the platform's
+// raw values, which the screens' code gives as numbers.
+#include <limits>
 #include <vector>
 
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
 
-enum class StackViewDistribution { Fill, FillEqually, EqualSpacing };
-enum class StackViewAlignment { Fill, Leading, Top = Leading, Center, Trailing, Bottom = Trailing };
+enum class StackViewDistribution { Fill = 0, FillEqually = 1, EqualSpacing = 3 };
+enum class StackViewAlignment {
+  Fill = 0,
+  Leading = 1,
+  Top = Leading,
+  FirstBaseline = 2,
+  Center = 3,
+  Trailing = 4,
+  Bottom = Trailing,
+  LastBaseline = 5,
+};
+
+// A custom spacing of this value means "the stack's spacing".
+inline constexpr CGFloat kStackViewSpacingUseDefault = std::numeric_limits<CGFloat>::max();
 
 class StackView : public View {
  public:
@@ -32,6 +51,9 @@ class StackView : public View {
   void setAxis(LayoutAxis axis);
   CGFloat spacing() const { return spacing_; }
   void setSpacing(CGFloat spacing);
+  // The gap after one arranged view (kStackViewSpacingUseDefault: the spacing again).
+  void setCustomSpacing(CGFloat spacing, const ViewPtr& afterView);
+  CGFloat customSpacingAfterView(const ViewPtr& view) const;
   StackViewDistribution distribution() const { return distribution_; }
   void setDistribution(StackViewDistribution distribution);
   StackViewAlignment alignment() const { return alignment_; }
@@ -56,8 +78,16 @@ class StackView : public View {
  private:
   std::vector<ViewPtr> visibleArranged() const;
   Rect arrangementRect() const;
+  // The gaps between consecutive visible views.
+  std::vector<float> gapsBetween(const std::vector<ViewPtr>& views) const;
+  // Baseline alignment in a row: each view's top (from the arrangement's top) for its
+  // breadth, and the extent they need.
+  bool alignsOnBaselines() const;
+  std::vector<float> baselineTops(const std::vector<ViewPtr>& views, const std::vector<float>& breadths,
+                                  float* extent) const;
 
   std::vector<ViewPtr> arranged_;
+  std::vector<std::pair<std::weak_ptr<View>, CGFloat>> customSpacing_;
   LayoutAxis axis_ = LayoutAxis::Horizontal;
   CGFloat spacing_ = 0;
   StackViewDistribution distribution_ = StackViewDistribution::Fill;

@@ -337,6 +337,7 @@ void View::layoutTree() {
     needsLayout_ = false;
     ++layoutCount_;
     layoutSubviews();
+    if (hasConstraintsToApply()) Constraint::applyConstraints(*this);
   }
   auto subs = subviews_;
   for (auto& sub : subs) {
@@ -416,13 +417,41 @@ void View::setContentCompressionResistancePriority(float p, LayoutAxis axis) {
 
 void View::addConstraint(const std::shared_ptr<Constraint>& constraint) {
   if (!constraint) return;
+  if (auto holder = constraint->owner(); holder && holder.get() != this) holder->removeConstraint(constraint);
   if (std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end()) {
     constraints_.push_back(constraint);
   }
+  constraint->owner_ = std::static_pointer_cast<View>(weak_from_this().lock());
+  constraint->ownerLayoutChanged();
+}
+
+bool View::hasConstraintsToApply() const {
+  if (!constraints_.empty()) return true;
+  for (const auto& sub : subviews_) {
+    if (!sub->constraints_.empty()) return true;
+  }
+  return false;
+}
+
+void View::addConstraints(const std::vector<std::shared_ptr<Constraint>>& constraints) {
+  for (const auto& c : constraints) addConstraint(c);
 }
 
 void View::removeConstraint(const std::shared_ptr<Constraint>& constraint) {
-  constraints_.erase(std::remove(constraints_.begin(), constraints_.end(), constraint), constraints_.end());
+  auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
+  if (it == constraints_.end()) return;
+  constraints_.erase(it);
+  constraint->ownerLayoutChanged();
+  constraint->owner_.reset();
+}
+
+void View::replaceConstraint(const std::shared_ptr<Constraint>& old, const std::shared_ptr<Constraint>& replacement) {
+  auto it = std::find(constraints_.begin(), constraints_.end(), old);
+  if (it == constraints_.end() || !replacement) return;
+  *it = replacement;
+  old->owner_.reset();
+  replacement->owner_ = std::static_pointer_cast<View>(weak_from_this().lock());
+  replacement->ownerLayoutChanged();
 }
 
 // --- coordinates ---

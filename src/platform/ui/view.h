@@ -266,15 +266,23 @@ class View : public Responder {
   // The natural size, or kNoIntrinsicMetric in a dimension without one.
   virtual Size intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
   void invalidateIntrinsicContentSize();
+  // The first and last baselines of the view at the size, from its top (stack views align
+  // on them). A view without text answers its bottom edge for both.
+  virtual CGFloat firstBaselineFromTop(const Size& size) const { return size.height; }
+  virtual CGFloat lastBaselineFromTop(const Size& size) const { return size.height; }
   float contentHuggingPriority(LayoutAxis axis) const;
   void setContentHuggingPriority(float priority, LayoutAxis axis);
   float contentCompressionResistancePriority(LayoutAxis axis) const;
   void setContentCompressionResistancePriority(float priority, LayoutAxis axis);
 
-  // Stored constraints (no solver: code reads and sets their constants).
+  // Constraints held by this view (see constraint.h: evaluated in the layout pass after
+  // layoutSubviews). Adding or removing one lays the view out again.
   const std::vector<std::shared_ptr<Constraint>>& constraints() const { return constraints_; }
   void addConstraint(const std::shared_ptr<Constraint>& constraint);
+  void addConstraints(const std::vector<std::shared_ptr<Constraint>>& constraints);
   void removeConstraint(const std::shared_ptr<Constraint>& constraint);
+  // Puts replacement where old was (nothing when old is not held here).
+  void replaceConstraint(const std::shared_ptr<Constraint>& old, const std::shared_ptr<Constraint>& replacement);
 
   // --- coordinates ---
   // Between this view's bounds and another view's (nullptr: the window, or the root of this
@@ -352,6 +360,7 @@ class View : public Responder {
   void windowDidChange(Window* oldWindow, Window* newWindow, bool willPhase);
   void layoutTree();
   void scheduleLayoutPass();
+  bool hasConstraintsToApply() const;
 
   LayerPtr layer_;
   std::vector<ViewPtr> subviews_;

@@ -142,5 +142,83 @@ TEST_F(StackViewTest, LabelsAndMarginsAndNesting) {
   EXPECT_EQ(subtitle->frame(), (Rect{0, 14, 10, 12}));
 }
 
+TEST_F(StackViewTest, EnumerationsCarryThePlatformsRawValues) {
+  struct Case {
+    StackViewAlignment alignment;
+    int raw;
+  };
+  for (const Case& c : {Case{StackViewAlignment::Fill, 0}, Case{StackViewAlignment::Leading, 1},
+                        Case{StackViewAlignment::Top, 1}, Case{StackViewAlignment::FirstBaseline, 2},
+                        Case{StackViewAlignment::Center, 3}, Case{StackViewAlignment::Trailing, 4},
+                        Case{StackViewAlignment::Bottom, 4}, Case{StackViewAlignment::LastBaseline, 5}}) {
+    EXPECT_EQ(static_cast<int>(c.alignment), c.raw);
+    EXPECT_EQ(static_cast<StackViewAlignment>(c.raw), c.alignment);
+  }
+  EXPECT_EQ(static_cast<int>(StackViewDistribution::EqualSpacing), 3);
+}
+
+TEST_F(StackViewTest, CustomSpacingAfterAViewWidensOnlyThatGap) {
+  auto stack = StackView::create({0, 0, 105, 20});  // just wide enough: Fill adds nothing
+  auto a = sized(20, 10), b = sized(30, 10), c = sized(10, 10);
+  for (auto& v : {a, b, c}) stack->addArrangedSubview(v);
+  stack->setAlignment(StackViewAlignment::Leading);
+  stack->setSpacing(5);
+  stack->setCustomSpacing(40, a);
+  stack->layoutIfNeeded();
+  EXPECT_EQ(a->frame().minX(), 0);
+  EXPECT_EQ(b->frame().minX(), 60);  // 20 + 40
+  EXPECT_EQ(c->frame().minX(), 95);  // 90 + 5
+  EXPECT_EQ(stack->customSpacingAfterView(a), 40);
+  EXPECT_EQ(stack->customSpacingAfterView(b), kStackViewSpacingUseDefault);
+  EXPECT_EQ(stack->intrinsicContentSize().width, 20 + 40 + 30 + 5 + 10);
+  // A hidden view takes its custom gap with it.
+  a->setHidden(true);
+  stack->sizeToFit();
+  stack->layoutIfNeeded();
+  EXPECT_EQ(b->frame().minX(), 0);
+  EXPECT_EQ(c->frame().minX(), 35);
+  stack->setCustomSpacing(kStackViewSpacingUseDefault, a);
+  EXPECT_EQ(stack->customSpacingAfterView(a), kStackViewSpacingUseDefault);
+}
+
+TEST_F(StackViewTest, ARowOfLabelsSitsOnItsFirstOrLastBaseline) {
+  // Fixed metrics: a line is 1.2 x the size tall with its baseline 0.9 x the size down.
+  auto title = Label::create();
+  title->setFont(Font::systemFont(24));
+  title->setText("Title");
+  auto meta = Label::create();
+  meta->setFont(Font::systemFont(12));
+  meta->setNumberOfLines(0);
+  meta->setText("one\ntwo");
+  auto badge = sized(30, 30);  // no text: its bottom edge is its baseline
+  auto stack = StackView::create({0, 0, 300, 60});
+  for (const ViewPtr& v : std::vector<ViewPtr>{title, meta, badge}) stack->addArrangedSubview(v);
+  stack->setSpacing(8);
+  stack->setCustomSpacing(4, title);
+
+  stack->setAlignment(StackViewAlignment::FirstBaseline);
+  stack->layoutIfNeeded();
+  // Baselines from each view's top: title 21.6, meta 10.8, badge 30; the line is at 30.
+  EXPECT_FLOAT_EQ(title->frame().minY(), 30 - 21.6f);
+  EXPECT_FLOAT_EQ(meta->frame().minY(), 30 - 10.8f);
+  EXPECT_FLOAT_EQ(badge->frame().minY(), 0);
+  EXPECT_FLOAT_EQ(title->frame().minY() + title->firstBaselineFromTop(title->frame().size),
+                  meta->frame().minY() + meta->firstBaselineFromTop(meta->frame().size));
+  EXPECT_EQ(meta->frame().minX(), 64);   // 60 wide + the custom 4
+  EXPECT_EQ(badge->frame().minX(), 90);  // meta is 18 wide, then the spacing 8
+  EXPECT_FLOAT_EQ(stack->intrinsicContentSize().height, 30 - 10.8f + 29);  // meta's two lines end lowest
+
+  stack->setAlignment(StackViewAlignment::LastBaseline);
+  stack->layoutIfNeeded();
+  // meta's last baseline is 14.4 + 10.8 down.
+  EXPECT_FLOAT_EQ(meta->frame().minY() + meta->lastBaselineFromTop(meta->frame().size), 30);
+  EXPECT_FLOAT_EQ(title->frame().minY() + title->lastBaselineFromTop(title->frame().size), 30);
+
+  // A column has no common baseline: the views fill its width.
+  stack->setAxis(LayoutAxis::Vertical);
+  stack->layoutIfNeeded();
+  EXPECT_EQ(title->frame().width(), 300);
+}
+
 }  // namespace
 }  // namespace melvo::platform
