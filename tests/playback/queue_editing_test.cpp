@@ -204,6 +204,7 @@ TEST_F(QueueEditingTest, RemovingRowsTakesExactlyThoseRowsInOneTableUpdate) {
   table->reloadData();
   world().notifications().startRecording();
   player().removeFromQueue({IndexPath::forRow(2, 0), IndexPath::forRow(9, 0)}, table.get(), true);
+  world().advance(platform::TableView::kRowAnimationDuration);  // the batch completes when its rows have moved
   EXPECT_EQ(ids(player().playerQueue()), strings({"a", "b", "c"}));
   EXPECT_EQ(ids(player().originalQueue()), strings({"now", "a", "b", "c"}));
   EXPECT_EQ(originalIndexes(), (std::vector<std::int64_t>{0, 1, 2, 3}));
