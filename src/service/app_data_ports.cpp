@@ -42,33 +42,6 @@ void createVekTuneManager() {
   if (auto* p = port<VekTunePort>()) p->createSharedManager();
 }
 
-void createLaunchSingletons() {
-  if (auto* p = port<LaunchFetchPort>()) p->createSingletons();
-}
-void refreshAsyncDefaultConfigAtAppLaunch() {
-  if (auto* p = port<LaunchFetchPort>()) p->refreshAsyncDefaultConfigAtAppLaunch();
-}
-void refreshAsyncDefaultConfig(bool refresh) {
-  if (auto* p = port<LaunchFetchPort>()) p->refreshAsyncDefaultConfig(refresh);
-}
-void fetchBrowsepageData() {
-  if (auto* p = port<LaunchFetchPort>()) p->fetchBrowsepageData();
-}
-void loadOfflineConfig() {
-  if (auto* p = port<LaunchFetchPort>()) p->loadOfflineConfig();
-}
-Value getSavedLaunchData() {
-  auto* p = port<LaunchFetchPort>();
-  return p != nullptr ? p->getSavedLaunchData() : Value::object();
-}
-Value getSavedHomeData() {
-  auto* p = port<LaunchFetchPort>();
-  return p != nullptr ? p->getSavedHomeData() : Value::object();
-}
-void parseHomeData(const Value& home, bool isLocal) {
-  if (auto* p = port<LaunchFetchPort>()) p->parseHomeData(home, isLocal);
-}
-
 void setCarrier(const std::string& carrierName) {
   if (auto* p = port<ApplicationPort>()) p->setCarrier(carrierName);
 }

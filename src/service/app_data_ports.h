@@ -1,10 +1,9 @@
 #pragma once
-// What the application state, the reply helpers and the cookie handler need of code built above
-// the service layer: the alert layer, the streamer, the library, the caller-tune manager, the
-// launch configuration and data holder, and the application object. Each is a small port: the
-// layer that answers it registers an implementation in the
+// What the application state and the reply helpers need of code built above the service layer:
+// the alert layer, the streamer, the library, the caller-tune manager and the application
+// object. Each is a small port: the layer that answers it registers an implementation in the
 // World at start-up (world.setService<Port>(...)); the forwarders below answer neutrally
-// (nothing happens, empty answers) when none is registered. Tests register recording fakes.
+// (nothing happens) when none is registered. Tests register recording fakes.
 //
 // All forwarders are called on the main thread.
 #include <string>
@@ -55,28 +54,6 @@ class VekTunePort {
   virtual void createSharedManager() = 0;
 };
 
-// The launch configuration (`MelvoDefaultConfig`) and the launch, home and browse data holder
-// (`DataManager`).
-class LaunchFetchPort {
- public:
-  virtual ~LaunchFetchPort() = default;
-  // Creates both singletons (start-up).
-  virtual void createSingletons() = 0;
-  // The launch fetch of a fresh start ("app.getLaunchData" with the first home page).
-  virtual void refreshAsyncDefaultConfigAtAppLaunch() = 0;
-  // The launch fetch again (after going online, after a content-region switch).
-  virtual void refreshAsyncDefaultConfig(bool refresh) = 0;
-  // The browse modules ("content.getBrowseModules").
-  virtual void fetchBrowsepageData() = 0;
-  // Applies the saved launch data as local data (offline).
-  virtual void loadOfflineConfig() = 0;
-  // The launch data and the home data saved by an earlier run (empty object when none).
-  virtual Value getSavedLaunchData() = 0;
-  virtual Value getSavedHomeData() = 0;
-  // Parses home data; `isLocal` for saved data.
-  virtual void parseHomeData(const Value& home, bool isLocal) = 0;
-};
-
 // The application object (`MelvoSDKDelegate`).
 class ApplicationPort {
  public:
@@ -97,15 +74,6 @@ void createUserPlaylistManager();
 void cancelSyncMyLibrary();
 
 void createVekTuneManager();
-
-void createLaunchSingletons();
-void refreshAsyncDefaultConfigAtAppLaunch();
-void refreshAsyncDefaultConfig(bool refresh);
-void fetchBrowsepageData();
-void loadOfflineConfig();
-Value getSavedLaunchData();
-Value getSavedHomeData();
-void parseHomeData(const Value& home, bool isLocal);
 
 void setCarrier(const std::string& carrierName);
 }  // namespace app_ports

@@ -12,7 +12,9 @@
 #include "service/app_data.h"
 #include "service/app_data_ports.h"
 #include "service/data_counters.h"
+#include "service/data_manager.h"
 #include "service/event_tracking_port.h"
+#include "service/launch_config.h"
 #include "service/network_wrapper.h"
 #include "service/search_socket.h"
 #include "service/vek_user_manager.h"
@@ -81,7 +83,8 @@ void AppDataState::explicitInit() {
   data.setExplicitOfflineMode(false);
   launchStarted_ = false;
   data.setReachabilityReady(false);
-  app_ports::createLaunchSingletons();
+  MelvoDefaultConfig::sharedDefaultConfig();
+  DataManager::sharedManager();
   app_ports::createVekTuneManager();
   offlineViewsSet_ = false;
   data.setIsDownloading(false);
@@ -136,8 +139,8 @@ void AppDataState::observeValueForKeyPath() {
 
 void AppDataState::fetchInitData() {
   appData().setDataReady(false);
-  app_ports::refreshAsyncDefaultConfigAtAppLaunch();
-  app_ports::fetchBrowsepageData();
+  MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfigAtAppLaunch();
+  DataManager::sharedManager().fetchBrowsepageData();
 }
 
 void AppDataState::vekUserChanged() { appData().setVekUserAvailable(VekUserManager::sharedManager().isVekUserAvailable()); }
@@ -285,7 +288,7 @@ void AppDataState::stopOnlineTimerExpiry() {
 }
 
 void AppDataState::goOfflineModal() {
-  if (!Util::isNonEmptyDictionary(app_ports::getSavedLaunchData())) {
+  if (!Util::isNonEmptyDictionary(DataManager::getSavedLaunchData().value_or(Value::object()))) {
     app_ports::actionAlert(kGoOnlineTitle, kGoOnlineSubtitle, Value::array(), AppAlertConfirmation);
     goOnline();
     return;
@@ -306,9 +309,9 @@ void AppDataState::goOfflineDirect() {
 }
 
 void AppDataState::initOfflineMode() {
-  app_ports::loadOfflineConfig();
-  const Value home = app_ports::getSavedHomeData();
-  if (Util::isNonEmptyDictionary(home)) app_ports::parseHomeData(home, true);
+  MelvoDefaultConfig::sharedDefaultConfig().loadOfflineConfig();
+  const std::optional<Value> home = DataManager::getSavedHomeData();
+  if (home && Util::isNonEmptyDictionary(*home)) DataManager::sharedManager().parseHomepageData(*home, true);
 }
 
 void AppDataState::goOnline() {
@@ -318,7 +321,7 @@ void AppDataState::goOnline() {
     return;
   }
   appData().setImplicitOfflineMode(false);
-  app_ports::refreshAsyncDefaultConfig(true);
+  MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(true);
   unsetHardOffline();
   world_.notifications().post(kAppDataOnlineNotification);
   offlineViewsSet_ = false;

@@ -11,8 +11,9 @@
 // Everything here runs on the main thread, except the class operations reading the network
 // facts, which any thread may call.
 //
-// Neighbours are reached through the ports of service/app_data_ports.h; the first reachability
-// report starts the launch fetch through LaunchFetchPort.
+// Neighbours above the service layer are reached through the ports of service/app_data_ports.h;
+// the launch configuration and the data holder of this layer are called directly. The first
+// reachability report starts the launch fetch.
 #include <memory>
 #include <optional>
 #include <string>

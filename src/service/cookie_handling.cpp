@@ -5,7 +5,7 @@
 #include "platform/runtime/world.h"
 #include "service/api.h"
 #include "service/api_url.h"
-#include "service/app_data_ports.h"
+#include "service/launch_config.h"
 
 namespace melvo {
 
@@ -33,7 +33,7 @@ void MelvoCookieHandler::setMelvoCookie(const platform::HttpResponse& response) 
 void MelvoCookieHandler::enableContentforROW() {
   const std::string url = Util::constructApiRequest(kNonGeoContentMethod, Value::object());
   API::GETURL(
-      url, nullptr, true, false, 4, [](const Value&) { app_ports::refreshAsyncDefaultConfig(true); },
+      url, nullptr, true, false, 4, [](const Value&) { MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(true); },
       [](const OptionalError&) {});
 }
 
@@ -42,7 +42,7 @@ void MelvoCookieHandler::disableContentforROW() {
   for (const auto& cookie : shared.all()) {
     if (cookie.name == kGeoCookieName || cookie.name == kGeoCookieNameUpper) shared.remove(cookie);
   }
-  app_ports::refreshAsyncDefaultConfig(true);
+  MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(true);
 }
 
 }  // namespace melvo

@@ -11,9 +11,6 @@
 #include "platform/runtime/world.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
-#include "service/app_data_ports.h"
-#include "service/data_manager.h"
-#include "service/launch_config.h"
 #include "service/settings.h"
 #include "service/user_data.h"
 
@@ -50,27 +47,6 @@ class SignedInUser final : public LoginStatePort, public SignedInUserPort {
   std::string getLoggedInUserName() override { return UserData::singleton().getLoggedInUserName(); }
 };
 
-class LaunchFetchAnswer final : public LaunchFetchPort {
- public:
-  void createSingletons() override {
-    MelvoDefaultConfig::sharedDefaultConfig();
-    DataManager::sharedManager();
-  }
-  void refreshAsyncDefaultConfigAtAppLaunch() override {
-    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfigAtAppLaunch();
-  }
-  void refreshAsyncDefaultConfig(bool refresh) override {
-    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(refresh);
-  }
-  void fetchBrowsepageData() override { DataManager::sharedManager().fetchBrowsepageData(); }
-  void loadOfflineConfig() override { MelvoDefaultConfig::sharedDefaultConfig().loadOfflineConfig(); }
-  Value getSavedLaunchData() override { return DataManager::getSavedLaunchData().value_or(Value::object()); }
-  Value getSavedHomeData() override { return DataManager::getSavedHomeData().value_or(Value::object()); }
-  void parseHomeData(const Value& home, bool isLocal) override {
-    DataManager::sharedManager().parseHomepageData(home, isLocal);
-  }
-};
-
 }  // namespace
 
 void installService(platform::World& world) {
@@ -80,7 +56,6 @@ void installService(platform::World& world) {
   auto signedIn = std::make_shared<SignedInUser>();
   world.setService<LoginStatePort>(std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
   world.setService<SignedInUserPort>(std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
-  world.setService<LaunchFetchPort>(std::make_shared<LaunchFetchAnswer>());
 }
 
 }  // namespace melvo

@@ -10,8 +10,7 @@ class World;
 
 // Registers the foundation's StylesPreferencesPort (Settings), NetworkStatePort and
 // AppStatePort (the application state), LoginStatePort and SignedInUserPort (the signed-in
-// user), and the application state's LaunchFetchPort. Replaces whatever was registered for
-// them.
+// user). Replaces whatever was registered for them.
 void installService(platform::World& world);
 
 }  // namespace melvo

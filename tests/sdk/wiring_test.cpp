@@ -91,7 +91,6 @@ const std::map<std::string, PortEntry>& portTable() {
       {"NavBarMetricsPort", built<NavBarMetricsPort>("foundation", "shell (the base screen)")},
       {"LayoutMetricsPort", notBuilt<LayoutMetricsPort>("foundation", "module feeds (Layout)")},
       // Declared by the service layer.
-      {"LaunchFetchPort", built<LaunchFetchPort>("service", "service")},
       {"EventTrackingPort", built<EventTrackingPort>("service", "analytics")},
       {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
       {"AlertPort", notBuilt<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},

@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "app_data_fakes.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/device/interface_counters.h"
 #include "platform/net/cookie_storage.h"
@@ -20,6 +19,7 @@
 #include "service/app_data.h"
 #include "service/cookie_handling.h"
 #include "service/data_counters.h"
+#include "service/launch_config.h"
 #include "service/network_wrapper.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
@@ -620,28 +620,36 @@ TEST_F(ApiServiceTest, DownloadsIntoDocumentsOnce) {
 }
 
 TEST_F(ApiServiceTest, ContentRegionSwitch) {
-  auto ports = test::RecordingPorts::install(world());
+  // A copy for Wi-Fi in memory: only a forced refresh asks the service for launch data.
+  MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfig(Value{{"global_config", {{"k", 1}}}}, true);
+  const auto refreshes = [&] { return service.requestsFor(MelvoDefaultConfig::kLaunchMethod).size(); };
+  const auto settle = [&] {
+    world().runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, 10s);
+    world().runUntilIdle();
+  };
   // The sample service's own method answers with the "geo" cookie.
   MelvoCookieHandler::enableContentforROW();
-  ASSERT_TRUE(world().runUntil([&] { return !ports->calls.empty(); }, 10s));
-  EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});
+  ASSERT_TRUE(world().runUntil([&] { return refreshes() == 1; }, 10s));
+  settle();
   EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"geo=row"}));
   EXPECT_EQ(names(CookieStorage::appGroup().all()), (std::set<std::string>{"geo=row"}));
+  // The refresh went out with the new cookie.
+  EXPECT_EQ(service.requestsFor(MelvoDefaultConfig::kLaunchMethod).back().cookies.count("geo"), 1u);
 
   // A failed request changes nothing.
-  ports->calls.clear();
   service.script(MelvoCookieHandler::kNonGeoContentMethod, ScriptedReply::htmlErrorPage(503));
   MelvoCookieHandler::enableContentforROW();
-  ASSERT_TRUE(service.waitForRequests(2, 10s));
-  world().runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, 10s);
-  world().runUntilIdle();
-  EXPECT_TRUE(ports->calls.empty());
+  ASSERT_TRUE(world().runUntil([&] { return service.requestsFor(MelvoCookieHandler::kNonGeoContentMethod).size() == 2; }, 10s));
+  settle();
+  EXPECT_EQ(refreshes(), 1u);
 
   CookieStorage::shared().setFromResponse({"GEO=1; Path=/", "Geo=2; Path=/"}, service.baseUrl() + "/");
   MelvoCookieHandler::disableContentforROW();
   EXPECT_EQ(names(CookieStorage::shared().all()), (std::set<std::string>{"Geo=2"}));
   EXPECT_EQ(names(CookieStorage::appGroup().all()), (std::set<std::string>{"geo=row"}));
-  EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});
+  settle();
+  EXPECT_EQ(refreshes(), 2u);
+  EXPECT_EQ(service.requestsFor(MelvoDefaultConfig::kLaunchMethod).back().cookies.count("geo"), 0u);
 }
 
 TEST_F(ApiServiceTest, ReachabilityListener) {

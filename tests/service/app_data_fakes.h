@@ -15,12 +15,9 @@ class RecordingPorts final : public AlertPort,
                              public StreamerPort,
                              public LibraryPort,
                              public VekTunePort,
-                             public LaunchFetchPort,
                              public ApplicationPort {
  public:
   std::vector<std::string> calls;
-  Value savedLaunchData = Value::object();
-  Value savedHomeData = Value::object();
 
   // Registers this object for every port of `world`.
   static std::shared_ptr<RecordingPorts> install(platform::World& world) {
@@ -29,7 +26,6 @@ class RecordingPorts final : public AlertPort,
     world.setService<StreamerPort>(std::shared_ptr<StreamerPort>(p, p.get()));
     world.setService<LibraryPort>(std::shared_ptr<LibraryPort>(p, p.get()));
     world.setService<VekTunePort>(std::shared_ptr<VekTunePort>(p, p.get()));
-    world.setService<LaunchFetchPort>(std::shared_ptr<LaunchFetchPort>(p, p.get()));
     world.setService<ApplicationPort>(std::shared_ptr<ApplicationPort>(p, p.get()));
     return p;
   }
@@ -63,18 +59,6 @@ class RecordingPorts final : public AlertPort,
   void createUserPlaylistManager() override { calls.push_back("createUserPlaylistManager"); }
   void cancelSyncMyLibrary() override { calls.push_back("cancelSyncMyLibrary"); }
   void createSharedManager() override { calls.push_back("createVekTuneManager"); }
-  void createSingletons() override { calls.push_back("createLaunchSingletons"); }
-  void refreshAsyncDefaultConfigAtAppLaunch() override { calls.push_back("refreshAsyncDefaultConfigAtAppLaunch"); }
-  void refreshAsyncDefaultConfig(bool refresh) override {
-    calls.push_back(std::string("refreshAsyncDefaultConfig:") + (refresh ? "YES" : "NO"));
-  }
-  void fetchBrowsepageData() override { calls.push_back("fetchBrowsepageData"); }
-  void loadOfflineConfig() override { calls.push_back("loadOfflineConfig"); }
-  Value getSavedLaunchData() override { return savedLaunchData; }
-  Value getSavedHomeData() override { return savedHomeData; }
-  void parseHomeData(const Value&, bool isLocal) override {
-    calls.push_back(std::string("parseHomeData:") + (isLocal ? "local" : "fresh"));
-  }
   void setCarrier(const std::string& name) override { calls.push_back("setCarrier:" + name); }
 
   std::string lastAlertSubtitle;

@@ -1,34 +1,35 @@
+// The application state against the local service: start-up, the reachability reports and the
+// launch fetch they start, the offline modes and the network facts. Neighbours above the service
+// layer are recording fakes; the launch configuration and the data holder are the real ones, so
+// their work shows in the requests the service records, in the saved copies and in their state.
 #include "service/app_data_state.h"
 
 #include <gtest/gtest.h>
 
 #include "app_data_fakes.h"
 #include "foundation/page_sizes.h"
+#include "launch_test_support.h"
 #include "platform/device/device_info.h"
 #include "platform/net/reachability.h"
 #include "platform/net/telephony.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
-#include "service/event_tracking_port.h"
+#include "service/data_manager.h"
+#include "service/launch_config.h"
 #include "service/search_socket.h"
-#include "service/service_install.h"
 #include "service/vek_user_manager.h"
-#include "support/test_world.h"
 
 namespace melvo {
 namespace {
 
+using localservice::ScriptedReply;
 using platform::CarrierProvider;
 using platform::RadioAccessTechnology;
 using platform::Reachability;
 using platform::ReachabilityStatus;
 using platform::Telephony;
 
-class RecordingEvents final : public EventTrackingPort {
- public:
-  std::vector<std::string> events;
-  void trackPageView(const std::string& event, const std::optional<std::string>&) override { events.push_back(event); }
-};
+constexpr const char* kWentOfflineEntry = "event:iphone:went_offline:::;";
 
 // The search screen is never on top: the socket only asks.
 class CountingSearchScreen : public SearchScreenPort {
@@ -40,17 +41,34 @@ class CountingSearchScreen : public SearchScreenPort {
   std::size_t asked = 0;
 };
 
-class AppDataTest : public test::WorldTest {
+// Launch and home data saved by an earlier run. The home data has no global configuration of its
+// own, so a parse of it keeps the one the launch data brought.
+const Value& savedLaunchFixture() {
+  static const Value v = {{"global_config", {{"saved_by", "earlier run"}}},
+                          {"modules", {{"launch_module", {{"title", "From the launch data"}}}}}};
+  return v;
+}
+const Value& savedHomeFixture() {
+  static const Value v = {{"modules", {{"home_module", {{"title", "From the home data"}}}}}};
+  return v;
+}
+
+class AppDataTest : public test::SessionTest {
  protected:
   void SetUp() override {
-    installService(world());
+    SessionTest::SetUp();
+    installFakes();
+  }
+  // Replies still in flight are taken in before the World goes.
+  void TearDown() override { settle(); }
+
+  void installFakes() {
     ports = test::RecordingPorts::install(world());
-    events = std::make_shared<RecordingEvents>();
-    world().setService<EventTrackingPort>(events);
     searchScreen = std::make_shared<CountingSearchScreen>();
     world().setService<SearchScreenPort>(searchScreen);
     world().notifications().startRecording();
   }
+
   AppDataState& state() { return AppDataState::getSingleton(); }
   AppData& data() { return AppData::getSingleton(); }
 
@@ -59,12 +77,13 @@ class AppDataTest : public test::WorldTest {
     Reachability::shared().setStatus(status);
     world().runUntilIdle();
   }
-  // Start-up as the application object runs it.
+  // Start-up as the application object runs it, up to the end of the launch fetch it starts.
   void start(ReachabilityStatus first) {
     Reachability::shared().setStatus(first);
     state().explicitInit();
     state().monitorReachability();
     world().runUntilIdle();
+    ASSERT_TRUE(settle());
   }
   std::vector<platform::Notification> posted(const std::string& name) {
     std::vector<platform::Notification> out;
@@ -73,28 +92,37 @@ class AppDataTest : public test::WorldTest {
     }
     return out;
   }
-  std::vector<std::string> reachabilityValues() {
-    std::vector<std::string> out;
-    for (auto& n : posted(kNetworkReachabilityNotification)) {
-      EXPECT_EQ(n.object, &data());
-      out.push_back(n.userInfo.value(kNetworkReachabilityKey, ""));
-    }
-    return out;
-  }
+  // Saved copies written by the data holder's own save path.
   void withSavedLaunchData() {
-    ports->savedLaunchData = Value{{"global_config", Value::object()}};
-    ports->savedHomeData = Value{{"modules", Value::object()}};
+    DataManager::savedCurrentLaunchData(savedLaunchFixture());
+    DataManager::savedCurrentHomeData(savedHomeFixture());
   }
 
-  // A new World (an app restart) with fresh fakes, for one case of a table.
+  // Launch data requests the service received: the launch fetch of a start (with "powerup")
+  // and the refreshes (without).
+  std::size_t launchFetches() { return launchRequests(true); }
+  std::size_t refreshes() { return launchRequests(false); }
+  std::size_t launchRequests(bool ofAStart) {
+    std::size_t n = 0;
+    for (const auto& r : service.requestsFor(MelvoDefaultConfig::kLaunchMethod)) {
+      n += r.param(MelvoDefaultConfig::kPowerupParam).has_value() == ofAStart ? 1 : 0;
+    }
+    return n;
+  }
+  std::size_t browseFetches() { return service.requestsFor(DataManager::kBrowseMethod).size(); }
+
+  // A new World (an app restart) with fresh fakes and an empty record, for one case of a table.
   std::shared_ptr<test::RecordingPorts> restart() {
-    tw.restart();
-    SetUp();
+    EXPECT_TRUE(settle());
+    SessionTest::restart();
+    installFakes();
+    service.clearRequests();
+    service.clearScripts();
+    log->clear();
     return ports;
   }
 
   std::shared_ptr<test::RecordingPorts> ports;
-  std::shared_ptr<RecordingEvents> events;
   std::shared_ptr<CountingSearchScreen> searchScreen;
 };
 
@@ -124,6 +152,9 @@ TEST_F(AppDataTest, ReachabilitySequencesPostTheNotification) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto p = restart();
+    // A reachable first report starts the launch fetch; its replies do not matter here.
+    service.script(MelvoDefaultConfig::kLaunchMethod, ScriptedReply::json(Value::object()));
+    service.script(DataManager::kBrowseMethod, ScriptedReply::json(Value::object()));
     for (const auto& s : c.steps) AppDataState::getSingleton().processReachability(s.status, s.force);
     std::vector<std::string> values;
     for (auto& n : world().notifications().recorded()) {
@@ -149,10 +180,14 @@ TEST_F(AppDataTest, FirstReportStartsTheLaunchFetchUnlessItReportsNoNetwork) {
     ReachabilityStatus first;
     bool fetches;
   };
+  int round = 0;
   for (const Case& c : {Case{ReachabilityStatus::WiFi, true}, Case{ReachabilityStatus::Cellular, true},
                         Case{ReachabilityStatus::NotDetermined, true}, Case{ReachabilityStatus::NotReachable, false}}) {
     SCOPED_TRACE(int(c.first));
-    auto p = restart();
+    restart();
+    // The launch reply waits, so the state while the fetch runs can be seen.
+    const std::string held = "launch reply " + std::to_string(++round);
+    service.script(MelvoDefaultConfig::kLaunchMethod, ScriptedReply{}.holdUntil(held));
     Reachability::shared().setStatus(c.first);
     AppDataState::getSingleton().explicitInit();
     AppData::getSingleton().setDataReady(true);
@@ -162,17 +197,26 @@ TEST_F(AppDataTest, FirstReportStartsTheLaunchFetchUnlessItReportsNoNetwork) {
     world().runUntilIdle();
     EXPECT_TRUE(AppData::getSingleton().reachabilityReady());
     EXPECT_TRUE(AppDataState::getSingleton().launchStarted());
-    const auto fetches = p->callsOf("refreshAsyncDefaultConfigAtAppLaunch").size();
-    EXPECT_EQ(fetches, c.fetches ? 1u : 0u);
-    EXPECT_EQ(p->count("fetchBrowsepageData"), fetches);
     EXPECT_EQ(AppData::getSingleton().dataReady(), !c.fetches);
+
+    service.release(held);
+    ASSERT_TRUE(settle());
+    const std::size_t fetches = c.fetches ? 1 : 0;
+    EXPECT_EQ(launchFetches(), fetches);
+    EXPECT_EQ(browseFetches(), fetches);
+    EXPECT_EQ(refreshes(), 0u);
+    // The reply was parsed: the data is ready again.
+    EXPECT_EQ(log->count(kHomeSuccessFresh), static_cast<int>(fetches));
+    EXPECT_TRUE(AppData::getSingleton().dataReady());
 
     // Later reports never start it (again).
     Reachability::shared().setStatus(ReachabilityStatus::Cellular);
     world().runUntilIdle();
     Reachability::shared().setStatus(ReachabilityStatus::WiFi);
     world().runUntilIdle();
-    EXPECT_EQ(p->callsOf("refreshAsyncDefaultConfigAtAppLaunch").size(), fetches);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(launchFetches(), fetches);
+    EXPECT_EQ(browseFetches(), fetches);
   }
 }
 
@@ -182,17 +226,23 @@ TEST_F(AppDataTest, HardOfflineAtStartStopsTheLaunchFetch) {
   state().setHardOffline();
   state().monitorReachability();
   world().runUntilIdle();
+  ASSERT_TRUE(settle());
   EXPECT_TRUE(state().launchStarted());
-  EXPECT_EQ(ports->count("refreshAsyncDefaultConfigAtAppLaunch"), 0u);
+  EXPECT_EQ(service.requestCount(), 0u);
 }
 
 TEST_F(AppDataTest, ExplicitInitPreparesTheNeighboursAndFollowsTheCarrierUser) {
   Telephony::shared().setProvider("s1", CarrierProvider{"Examplecell", "in", "404", "10"});
   data().setExplicitOfflineMode(true);
+  ASSERT_FALSE(world().hasService<MelvoDefaultConfig>());
+  ASSERT_FALSE(world().hasService<DataManager>());
   state().explicitInit();
   EXPECT_FALSE(data().explicitOfflineMode());
-  EXPECT_EQ(ports->calls, (std::vector<std::string>{"createLaunchSingletons", "createVekTuneManager",
-                                                    "createUserPlaylistManager", "setCarrier:Examplecell"}));
+  // The launch configuration and the data holder exist from here on, before any report.
+  EXPECT_TRUE(world().hasService<MelvoDefaultConfig>());
+  EXPECT_TRUE(world().hasService<DataManager>());
+  EXPECT_EQ(ports->calls,
+            (std::vector<std::string>{"createVekTuneManager", "createUserPlaylistManager", "setCarrier:Examplecell"}));
   VekUserManager::sharedManager().setCurrentDAZUserData(Value{{"uid", "u1"}});
   world().notifications().post(kVekUserChangedNotification);
   EXPECT_TRUE(data().vekUserAvailable());
@@ -203,39 +253,61 @@ TEST_F(AppDataTest, ExplicitInitPreparesTheNeighboursAndFollowsTheCarrierUser) {
 }
 
 TEST_F(AppDataTest, HardOfflineRunsTheTransitionOnceUntilGoingOnline) {
-  withSavedLaunchData();
   start(ReachabilityStatus::WiFi);
+  ASSERT_EQ(launchFetches(), 1u);
+  // What an earlier run saved replaces what the launch fetch just saved.
+  withSavedLaunchData();
   ports->calls.clear();
+  log->clear();
+  const std::size_t requestsBefore = service.requestCount();
 
   state().setHardOffline();
   EXPECT_TRUE(state().isInOfflineMode());
   EXPECT_TRUE(state().isHardOfflineMode());
   EXPECT_FALSE(state().isSoftOfflineMode());
   EXPECT_EQ(platform::UserDefaults::standard().string(AppDataState::kIsInOfflineModeKey), "yes");
-  EXPECT_EQ(ports->calls,
-            (std::vector<std::string>{"loadOfflineConfig", "parseHomeData:local", "cancelSyncMyLibrary"}));
+  EXPECT_EQ(ports->calls, std::vector<std::string>{"cancelSyncMyLibrary"});
+  // The saved launch data is applied as local data, then the saved home data is parsed over it
+  // (the home data's modules, the launch data's global configuration kept); both parses are
+  // announced as cached.
+  EXPECT_EQ(MelvoDefaultConfig::sharedDefaultConfig().defaultConfig(), savedLaunchFixture());
+  EXPECT_EQ(DataManager::sharedManager().homepageData().value("modules", Value()), savedHomeFixture()["modules"]);
+  EXPECT_EQ(DataManager::sharedManager().globalConfig(), savedLaunchFixture()["global_config"]);
+  EXPECT_EQ(log->count(kHomeSuccessCached), 2) << log->dump();
+  EXPECT_EQ(log->count(kHomeSuccessFresh), 0);
   EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-  EXPECT_EQ(events->events, std::vector<std::string>{"iphone:went_offline:::;"});
+  EXPECT_EQ(log->count(kWentOfflineEntry), 1);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(service.requestCount(), requestsBefore);
 
   state().setHardOffline();
   EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 1u);
-  EXPECT_EQ(ports->count("loadOfflineConfig"), 1u);
+  EXPECT_EQ(log->count(kHomeSuccessCached), 2);
 
   ports->calls.clear();
   state().goOnline();
   EXPECT_FALSE(state().isInOfflineMode());
   EXPECT_FALSE(state().offlineViewsSet());
-  EXPECT_EQ(ports->calls, std::vector<std::string>{"refreshAsyncDefaultConfig:YES"});
+  EXPECT_TRUE(ports->calls.empty());
   EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 1u);
   EXPECT_EQ(platform::UserDefaults::standard().string(AppDataState::kIsInOfflineModeKey), "no");
+  // One refresh, although a copy for Wi-Fi is in memory: it is forced.
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(refreshes(), 1u);
+  EXPECT_EQ(launchFetches(), 1u);
+  EXPECT_EQ(log->count(kHomeSuccessFresh), 1) << log->dump();
 
   state().setHardOffline();
   EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 2u);
 }
 
 TEST_F(AppDataTest, GoingOfflineWithoutSavedDataGoesOnlineInstead) {
+  // The launch fetch fails, so nothing is saved.
+  service.script(MelvoDefaultConfig::kLaunchMethod, ScriptedReply::htmlErrorPage(503));
   start(ReachabilityStatus::WiFi);
+  ASSERT_FALSE(DataManager::getSavedLaunchData().has_value());
   ports->calls.clear();
+  log->clear();
   state().setHardOffline();
   ASSERT_FALSE(ports->calls.empty());
   EXPECT_EQ(ports->calls.front(), "actionAlert:We Need To Go Online:2");
@@ -244,7 +316,11 @@ TEST_F(AppDataTest, GoingOfflineWithoutSavedDataGoesOnlineInstead) {
   EXPECT_FALSE(state().isInOfflineMode());
   EXPECT_EQ(posted(kAppDataOfflineNotification).size(), 0u);
   EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 1u);
-  EXPECT_TRUE(events->events.empty());
+  EXPECT_EQ(log->count(kWentOfflineEntry), 0);
+  EXPECT_EQ(log->count(kHomeSuccessCached), 0);
+  // Going online refreshes the launch data.
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(refreshes(), 1u);
 }
 
 TEST_F(AppDataTest, GoingOnlineNeedsANetwork) {
@@ -261,6 +337,8 @@ TEST_F(AppDataTest, GoingOnlineNeedsANetwork) {
   world().runUntilIdle();
   EXPECT_EQ(ports->count("setConnLostTime"), 1u);
   EXPECT_EQ(posted(kAppDataOnlineNotification).size(), 0u);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(refreshes(), 0u);
 
   // An undetermined status does not block it.
   Reachability::shared().setStatus(ReachabilityStatus::NotDetermined);
