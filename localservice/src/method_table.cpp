@@ -102,6 +102,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerCarrierMethods(table);
   registerSubscriptionMethods(table);
   registerLibraryMethods(table);
+  registerRadioMethods(table);
 }
 
 }  // namespace melvo::localservice

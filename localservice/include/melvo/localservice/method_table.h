@@ -85,5 +85,7 @@ void registerSubscriptionMethods(MethodTable& table);
 // The signed-in user's library and playlists (library.*, social.follow/unfollow, playlist
 // changes); wraps the catalogue's playlist.getDetails, so it registers after the content methods.
 void registerLibraryMethods(MethodTable& table);
+// Radio stations (creation, song batches, ratings) and song recommendations.
+void registerRadioMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
