@@ -14,6 +14,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 
 namespace {
 
@@ -55,13 +56,16 @@ void setSize(benchmark::State& state, const Value& v) {
                           static_cast<int64_t>(Value::to_cbor(v).size()));
 }
 
-// Save: queue it and wait for the queue (read + decrypt + decode the file, change one key,
-// encode + encrypt + write atomically).
+// Save: hand the value over, queue the save and wait for the queue (change one key of the
+// file's object, encode, encrypt and write atomically). Against BM_SaveFloor.
 void BM_DiskCacheSave(benchmark::State& state) {
   BenchWorld w;
   const Value data = launchData();
   for (auto _ : state) {
-    melvo::Util::saveDataToDisk("defaultconfig", "home", data);
+    state.PauseTiming();
+    Value reply = data;  // a fresh reply, as a fetch hands over
+    state.ResumeTiming();
+    melvo::Util::saveDataToDisk("defaultconfig", "home", std::move(reply));
     melvo::Util::backgroundQueue().sync([] {});
   }
   setSize(state, data);
@@ -105,6 +109,22 @@ void BM_RawCborEncodeAndEncrypt(benchmark::State& state) {
   setSize(state, data);
 }
 BENCHMARK(BM_RawCborEncodeAndEncrypt)->Unit(benchmark::kMillisecond);
+
+// The floor of a save: CBOR encoding, AES-128-CBC, and the bytes written to a file atomically
+// (flushed to the disk, then renamed), as every save must.
+void BM_SaveFloor(benchmark::State& state) {
+  BenchWorld w;
+  const Value data = {{"home", launchData()}};
+  const fs::path file = w.root() / "floor.bin";
+  for (auto _ : state) {
+    auto bytes = Value::to_cbor(data);
+    melvo::encryptWithKey(bytes, "0123456789abcdef", true);
+    melvo::platform::storage::writeFileAtomically(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  setSize(state, data);
+}
+BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
 
 // The floor of a load from the file: AES decryption plus CBOR decoding.
 void BM_RawDecryptAndCborDecode(benchmark::State& state) {

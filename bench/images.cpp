@@ -1,7 +1,9 @@
 // Images: the backdrop blur of a 1000 x 1000 picture, and loading 100 artwork pictures from the
 // local service into 40-point image views, cold (empty caches: fetch and decode), warm from disk
 // (memory cache emptied) and warm from memory: the time until every picture is on its view.
+// The floor of a cold load: the same 100 fetches by libcurl alone, 6 at a time.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <chrono>
 #include <memory>
@@ -150,5 +152,55 @@ BENCHMARK(BM_LoadArtwork100)
     ->Arg(static_cast<int>(Warmth::Memory))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor: the same 100 URLs fetched by libcurl's multi interface, at most 6 connections at a
+// time to the host (kept alive between rounds, as the image loader's client keeps them).
+void BM_Curl100Fetches6Parallel(benchmark::State& state) {
+  melvo::localservice::LocalService service;
+  if (!service.start()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  std::vector<std::string> urls;
+  for (int i = 0; i < 100; ++i) urls.push_back(service.baseUrl() + "/artwork/bench-" + std::to_string(i) + "-500x500.jpg");
+  CURLM* multi = curl_multi_init();
+  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+  std::vector<CURL*> easies;
+  std::vector<std::string> bodies(urls.size());
+  auto append = +[](char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+  };
+  for (size_t i = 0; i < urls.size(); ++i) {
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, urls[i].c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, append);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &bodies[i]);
+    easies.push_back(e);
+  }
+  long failed = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < easies.size(); ++i) {
+      bodies[i].clear();
+      curl_multi_add_handle(multi, easies[i]);
+    }
+    int running = 0;
+    do {
+      curl_multi_perform(multi, &running);
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    } while (running > 0);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+      if (m->msg == CURLMSG_DONE && m->data.result != CURLE_OK) ++failed;
+    }
+    for (CURL* e : easies) curl_multi_remove_handle(multi, e);
+  }
+  for (CURL* e : easies) curl_easy_cleanup(e);
+  curl_multi_cleanup(multi);
+  state.SetItemsProcessed(state.iterations() * 100);
+  state.counters["failed"] = static_cast<double>(failed);
+  service.stop();
+}
+BENCHMARK(BM_Curl100Fetches6Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

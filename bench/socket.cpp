@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "melvo/localservice/local_service.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
 #include "service/api_url.h"
 #include "service/search_socket.h"
@@ -68,6 +69,28 @@ std::string theMessageOutsideAWorld() {
   }
   std::filesystem::remove_all(sandbox);
   return message;
+}
+
+// The bytes of the endpoint's answer to theMessage(), from a World of its own.
+std::string fixedReplyBytes(localservice::LocalService& service) {
+  const auto sandbox = freshSandbox();
+  std::string bytes;
+  {
+    platform::WorldOptions options;
+    options.sandboxRoot = sandbox;
+    platform::World world(options);
+    ApiHosts::setSocketServerHostName(service.socketUrl());
+    auto& socket = WebSocketMelvo::sharedManager();
+    auto delegate = std::make_shared<Delegate>();
+    socket.openConnection();
+    if (world.runUntil([&] { return socket.readyState() == 1; }, std::chrono::seconds(10))) {
+      socket.startRequest(theMessage(), delegate);
+      if (world.runUntil([&] { return delegate->replies > 0; }, std::chrono::seconds(10))) bytes = delegate->last.dump();
+    }
+    socket.closeSocket();
+  }
+  std::filesystem::remove_all(sandbox);
+  return bytes;
 }
 
 // state.range(0): 0 the endpoint searches the catalogue for every request; 1 it sends back a
@@ -170,5 +193,76 @@ void BM_BareBeastEcho(benchmark::State& state) {
   reportPercentiles(state, std::move(samples));
 }
 BENCHMARK(BM_BareBeastEcho)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The floor of the scripted round trip: a bare Beast server answering each message with the
+// same answer bytes, and a blocking client that sends the request, reads the answer and parses
+// it once with the reader of outside JSON.
+void BM_AutocompleteFloor(benchmark::State& state) {
+  std::string reply;
+  {
+    localservice::LocalService service;
+    if (!service.start()) {
+      state.SkipWithError("the local service did not start");
+      return;
+    }
+    reply = fixedReplyBytes(service);
+    service.stop();
+  }
+  if (reply.empty()) {
+    state.SkipWithError("no answer to copy");
+    return;
+  }
+  const std::string message = theMessageOutsideAWorld();
+  namespace asio = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  using tcp = asio::ip::tcp;
+
+  asio::io_context serverIo;
+  tcp::acceptor acceptor(serverIo, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const auto port = acceptor.local_endpoint().port();
+  std::thread server([&] {
+    try {
+      tcp::socket peer(serverIo);
+      acceptor.accept(peer);
+      peer.set_option(tcp::no_delay(true));
+      websocket::stream<tcp::socket> ws(std::move(peer));
+      ws.accept();
+      ws.text(true);
+      boost::beast::flat_buffer buffer;
+      for (;;) {
+        ws.read(buffer);
+        buffer.consume(buffer.size());
+        ws.write(asio::buffer(reply));
+      }
+    } catch (...) {
+      // the client went away
+    }
+  });
+
+  asio::io_context clientIo;
+  websocket::stream<tcp::socket> ws(clientIo);
+  ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  ws.next_layer().set_option(tcp::no_delay(true));
+  ws.handshake("127.0.0.1:" + std::to_string(port), "/");
+  ws.text(true);
+  boost::beast::flat_buffer buffer;
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    ws.write(asio::buffer(message));
+    ws.read(buffer);
+    auto parsed = platform::readJson(boost::beast::buffers_to_string(buffer.data()));
+    benchmark::DoNotOptimize(parsed);
+    buffer.consume(buffer.size());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    samples.push_back(seconds * 1e6);
+  }
+  boost::beast::error_code ignored;
+  ws.close(websocket::close_code::normal, ignored);
+  server.join();
+  reportPercentiles(state, std::move(samples));
+}
+BENCHMARK(BM_AutocompleteFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -89,6 +89,22 @@ void BM_DescriptionHeights(benchmark::State& state) {
 }
 BENCHMARK(BM_DescriptionHeights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The floor of a wrapped height: each description shaped once, whole, on one line.
+void BM_DescriptionShapingFloor(benchmark::State& state) {
+  TextBenchWorld w(false);
+  const auto texts = descriptions();
+  const auto font = Font_n::itemMeta();
+  auto measurer = platform::TextMeasurer::current();
+  for (auto _ : state) {
+    float total = 0;
+    for (const auto& t : texts) total += measurer->advance(t, *font);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel("real measurer, Lato-Regular 12");
+}
+BENCHMARK(BM_DescriptionShapingFloor)->Unit(benchmark::kMillisecond);
+
 // Wrapped height against paragraph length: 1,000 descriptions, each the description repeated
 // n times; the time per character stays flat when line breaking is linear in the paragraph.
 void BM_LongParagraphHeights(benchmark::State& state) {

@@ -39,6 +39,8 @@ constexpr const char* kCallParam = "__call";
 constexpr const char* kBatchParamsField = "batch_params";
 constexpr const char* kJsonContentType = "application/json";
 constexpr const char* kArtworkPrefix = "/artwork/";
+// Rendered pictures kept; past that many the cache starts again.
+constexpr std::size_t kArtworkCacheEntries = 1024;
 constexpr const char* kMediaPrefix = "/media/";
 constexpr const char* kFontsPrefix = "/fonts/";
 // Where the SDK's start-up fetches its font files from the static file host.
@@ -171,6 +173,9 @@ struct LocalService::Impl {
   MethodTable methods;
   std::filesystem::path resources;
   std::set<std::string> mediaPaths;  // /media/... paths that catalogue records point at
+  // Rendered artwork by file name: the same name always renders the same picture.
+  std::mutex artworkMutex;
+  std::map<std::string, std::shared_ptr<const detail::StaticFile>> artwork;
   MediaLibrary media;                 // real media for those paths and their variants
   WebSocketEndpoint socket;
   ConnectionRegistry connections;
@@ -293,6 +298,20 @@ struct LocalService::Impl {
     return jsonReply({{"status", "success"}});
   }
 
+  std::shared_ptr<const detail::StaticFile> renderedArtwork(const std::string& name) {
+    {
+      std::lock_guard lock(artworkMutex);
+      if (auto it = artwork.find(name); it != artwork.end()) return it->second;
+    }
+    auto file = detail::renderArtwork(name);
+    if (!file) return nullptr;
+    auto shared = std::make_shared<const detail::StaticFile>(std::move(*file));
+    std::lock_guard lock(artworkMutex);
+    if (artwork.size() >= kArtworkCacheEntries) artwork.clear();
+    artwork.emplace(name, shared);
+    return shared;
+  }
+
   Reply staticFile(const std::string& path) {
     auto serve = [](std::optional<detail::StaticFile> file) {
       if (!file) return notFound();
@@ -302,7 +321,8 @@ struct LocalService::Impl {
       return reply;
     };
     if (startsWith(path, kArtworkPrefix)) {
-      return serve(detail::renderArtwork(path.substr(std::string(kArtworkPrefix).size())));
+      auto picture = renderedArtwork(path.substr(std::string(kArtworkPrefix).size()));
+      return picture ? serve(*picture) : notFound();
     }
     if (startsWith(path, kMediaPrefix)) {
       std::string name = path.substr(std::string(kMediaPrefix).size());
@@ -469,6 +489,9 @@ bool LocalService::start() {
     return false;
   }
   s.server->set_payload_max_length(options_.maxRequestBody);
+  // The library writes a reply's header and body apart: without this the body of a reply on a
+  // kept-alive connection waits for the acknowledgement of the header, which the client delays.
+  s.server->set_tcp_nodelay(true);
   // Each connection holds a worker for as long as it is open, and a delayed or withheld reply
   // holds one for its whole delay: a pool the size of the CPU count would leave later clients
   // unserved while earlier delayed replies wait.

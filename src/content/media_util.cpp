@@ -96,8 +96,11 @@ namespace MediaUtil_n {
 
 int getMediaTypeFromTypeStr(std::string_view typeText) {
   if (typeText.empty()) return MediaTypes::None;
+  // The length and the first letter leave one or two rows of the table to compare.
   for (const auto& row : kTypeTable) {
-    if (!row.read.empty() && typeText == row.read) return row.code;
+    if (row.read.size() == typeText.size() && !row.read.empty() && row.read[0] == typeText[0] && typeText == row.read) {
+      return row.code;
+    }
   }
   return MediaTypes::None;
 }

@@ -41,11 +41,23 @@ std::optional<std::array<std::uint8_t, N>> keyBuffer(std::string_view key, bool 
   return buffer;
 }
 
+// PKCS#7 padding appended to `data` in place.
+template <class Buffer>
+void padInPlace(Buffer& data) {
+  const std::size_t pad = crypto::kAesBlockSize - data.size() % crypto::kAesBlockSize;
+  data.resize(data.size() + pad, static_cast<typename Buffer::value_type>(pad));
+}
+
 template <std::size_t N>
 bool crypt(crypto::Bytes& data, std::string_view key, bool zeroFirstByte, bool encrypt) {
   auto k = keyBuffer<N>(key, zeroFirstByte);
   if (!k) return false;
-  auto out = encrypt ? crypto::aesCbcEncrypt(*k, kZeroIv, data) : crypto::aesCbcDecrypt(*k, kZeroIv, data);
+  if (encrypt) {
+    // A key of the size and the IV cannot be refused: encrypted where it stands.
+    padInPlace(data);
+    return crypto::aesCbcEncryptBlocks(*k, kZeroIv, data);
+  }
+  auto out = crypto::aesCbcDecrypt(*k, kZeroIv, data);
   if (!out) return false;
   data = std::move(*out);
   return true;
@@ -228,20 +240,35 @@ Decoded decode(std::string_view fileBytes, std::string_view keyString) {
   return out;
 }
 
-std::optional<std::string> encode(const Value& dict, std::string_view keyString) {
-  if (!keyUsable(keyString) || !platform::jsonDepthWithin(dict, kMaxArchiveDepth)) return std::nullopt;
-  crypto::Bytes bytes;
+bool encodeInto(const Value& dict, std::string_view keyString, std::string& file) {
+  file.clear();
+  if (!keyUsable(keyString) || !platform::jsonDepthWithin(dict, kMaxArchiveDepth)) return false;
+  // The archive is written straight after the header, padded and encrypted where it stands,
+  // and the tag appended: one buffer, no copy of the archive.
+  file.append(kHeader.begin(), kHeader.end());
   try {
-    bytes = Value::to_cbor(dict);
+    Value::to_cbor(dict, nlohmann::detail::output_adapter<char>(file));
   } catch (const std::exception& e) {
     platform::logDebug(kLogDomain, std::string("archive not written: ") + e.what());
-    return std::nullopt;
+    file.clear();
+    return false;
   }
-  if (!encryptWithKey(bytes, keyString, kZeroFirstKeyByte)) return std::nullopt;
-  std::string file(kHeader.begin(), kHeader.end());
-  file += crypto::toString(bytes);
+  padInPlace(file);
+  const auto cipherKey = keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte);
+  std::span<std::uint8_t> blocks(reinterpret_cast<std::uint8_t*>(file.data()) + kHeader.size(),
+                                 file.size() - kHeader.size());
+  if (!crypto::aesCbcEncryptBlocks(*cipherKey, kZeroIv, blocks)) {
+    file.clear();
+    return false;
+  }
   const auto tag = tagOf(keyString, crypto::asBytes(file));
-  file += crypto::toString(tag);
+  file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
+  return true;
+}
+
+std::optional<std::string> encode(const Value& dict, std::string_view keyString) {
+  std::string file;
+  if (!encodeInto(dict, keyString, file)) return std::nullopt;
   return file;
 }
 
@@ -280,8 +307,11 @@ fs::path DiskCache::pathFor(std::string_view name) const {
 std::string DiskCache::keyString() const { return configuration_.string(platform::settings::diskCacheKey); }
 
 DiskCache::Contents DiskCache::read(const fs::path& path) const {
+  return decodeFile(platform::storage::readFile(path), path);
+}
+
+DiskCache::Contents DiskCache::decodeFile(const std::optional<std::string>& text, const fs::path& path) const {
   Contents c;
-  auto text = platform::storage::readFile(path);
   if (!text) return c;
   auto decoded = disk_cache_file::decode(*text, keyString());
   switch (decoded.status) {
@@ -309,14 +339,40 @@ DiskCache::Contents DiskCache::readForLoad(const fs::path& path) const {
     std::error_code ec;
     fs::remove(path, ec);
   } else if (c.olderForm) {
-    write(path, c.dict);
+    write(path, c.dict, keyString());
   }
   return c;
 }
 
-bool DiskCache::write(const fs::path& path, const Value& dict) const {
-  auto file = disk_cache_file::encode(dict, keyString());
-  return file && platform::storage::writeFileAtomically(path, *file);
+bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key, std::string& bytes) const {
+  return disk_cache_file::encodeInto(dict, key, bytes) && platform::storage::writeFileAtomically(path, bytes);
+}
+
+bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key) const {
+  std::string bytes;
+  return write(path, dict, key, bytes);
+}
+
+Value DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key,
+                             std::string& spare) {
+  const bool present = platform::storage::readFileInto(path, readBuffer_);
+  if (auto it = written_.find(file); it != written_.end()) {
+    Written last = std::move(it->second);
+    written_.erase(it);
+    spare = std::move(last.bytes);
+    // The same bytes under the same key setting decode to the same object.
+    if (present && readBuffer_ == spare && last.keyString == key) return std::move(last.dict);
+    keepSavedValues(file, last.dict);
+  }
+  Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
+  return c.unreadable ? Value::object() : std::move(c.dict);
+}
+
+void DiskCache::keepSavedValues(const std::string& file, Value& dict) {
+  for (auto it = memory_.lower_bound({file, std::string()}); it != memory_.end() && it->first.first == file; ++it) {
+    if (it->second) continue;
+    if (auto v = dict.find(it->first.second); v != dict.end()) it->second = std::move(*v);
+  }
 }
 
 void DiskCache::onQueue(const std::function<void()>& task) {
@@ -337,15 +393,20 @@ void DiskCache::save(std::string file, std::string key, std::optional<Value> val
     auto slot = std::make_pair(file, key);
     memory_.erase(slot);
     const fs::path path = pathFor(file);
-    Contents c = read(path);
-    Value dict = c.unreadable ? Value::object() : std::move(c.dict);
+    const std::string cipherKey = keyString();
+    std::string bytes;  // the previous file's buffer, reused
+    Value dict = takeForSave(file, path, cipherKey, bytes);
     if (value) {
-      dict[key] = *value;
-      memory_[slot] = std::move(*value);
+      dict[key] = std::move(*value);
+      memory_[slot] = std::nullopt;  // it lives in the file's object
     } else {
       dict.erase(key);
     }
-    write(path, dict);
+    if (write(path, dict, cipherKey, bytes)) {
+      written_[file] = {std::move(bytes), cipherKey, std::move(dict)};
+    } else {
+      keepSavedValues(file, dict);
+    }
   });
 }
 
@@ -353,8 +414,16 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
   std::optional<Value> result;
   onQueue([&] {
     if (auto it = memory_.find({file, key}); it != memory_.end()) {
-      result = it->second;
-      return;
+      if (it->second) {
+        result = *it->second;
+        return;
+      }
+      if (auto w = written_.find(file); w != written_.end()) {
+        if (auto v = w->second.dict.find(key); v != w->second.dict.end()) {
+          result = *v;
+          return;
+        }
+      }
     }
     Contents c = readForLoad(pathFor(file));
     if (c.unreadable) return;
@@ -382,13 +451,14 @@ void DiskCache::saveLRU(const std::string& file, const std::string& key, Value& 
   if (dict.size() >= 2) Util::removeLRUObject(dict);
   data[std::string(Util::kLocalStoredTimestampKey)] = std::to_string(nowWholeSeconds());
   dict[key] = data;
-  write(path, dict);
+  write(path, dict, keyString());
 }
 
 void DiskCache::removeFile(const std::string& file) {
   onQueue([&] {
     std::error_code ec;
     fs::remove(pathFor(file), ec);
+    written_.erase(file);
     for (auto it = memory_.begin(); it != memory_.end();) {
       it = it->first.first == file ? memory_.erase(it) : std::next(it);
     }
@@ -409,6 +479,10 @@ fs::path pathForDataFile(std::string_view name) { return DiskCache::current().pa
 void saveDataToDisk(std::string_view file, std::string_view key, const Value* data) {
   DiskCache::current().save(std::string(file), std::string(key),
                             data ? std::optional<Value>(*data) : std::nullopt);
+}
+
+void saveDataToDisk(std::string_view file, std::string_view key, Value&& data) {
+  DiskCache::current().save(std::string(file), std::string(key), std::optional<Value>(std::move(data)));
 }
 
 std::optional<Value> loadDataFromDisk(std::string_view file, std::string_view key) {

@@ -7,7 +7,9 @@
 // (platform::settings::diskCacheKey), then authenticated (see disk_cache_file below). Saves are
 // queued on one serial background queue and loads wait on the same queue, so a load sees every
 // save requested before it. Values saved in this run are also kept in memory (per World: a
-// restart starts with an empty map).
+// restart starts with an empty map), and so is each file's object as last written: a save
+// whose file still holds exactly those bytes changes that object instead of reading the file
+// back (decrypting and decoding it again).
 //
 // Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
 // not an archive of an object, nested too deep) reads as absent and is deleted; a value nested
@@ -63,6 +65,8 @@ struct Decoded {
 Decoded decode(std::string_view fileBytes, std::string_view keyString);
 // The file's bytes; nothing when the key string is unusable or the object nests too deep.
 std::optional<std::string> encode(const Value& dict, std::string_view keyString);
+// The same into `file` (its room reused); false, and `file` empty, when there is nothing.
+bool encodeInto(const Value& dict, std::string_view keyString, std::string& file);
 // The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
 // kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
 // nesting is checked by an iterative scan before the recursive decoder runs.
@@ -99,15 +103,36 @@ class DiskCache {
     bool olderForm = false;   // read from a file of the older form: rewrite it
   };
   Contents read(const std::filesystem::path& path) const;
+  Contents decodeFile(const std::optional<std::string>& bytes, const std::filesystem::path& path) const;
   // Reads for a load: deletes an unreadable file, rewrites one of the older form.
   Contents readForLoad(const std::filesystem::path& path) const;
-  bool write(const std::filesystem::path& path, const Value& dict) const;
+  // Writes the file under the key string; `bytes` gets the file's bytes (its room reused).
+  bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes) const;
+  bool write(const std::filesystem::path& path, const Value& dict, const std::string& key) const;
+  // The file's object for a save: the one last written when the file still holds its bytes,
+  // else read from the file (empty when absent or unreadable); `spare` gets the buffer of the
+  // bytes last written, for reuse. On the queue.
+  Value takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key,
+                    std::string& spare);
+  // Moves the values saved in this run that live in `dict` (the file's object, about to be
+  // dropped) into the in-memory map.
+  void keepSavedValues(const std::string& file, Value& dict);
   std::string keyString() const;
   void onQueue(const std::function<void()>& task);
 
   platform::Sandbox& sandbox_;
   platform::Configuration& configuration_;
-  std::map<std::pair<std::string, std::string>, Value> memory_;  // touched only on the queue
+  // Values saved in this run, by file and key; touched only on the queue. Empty: the value is
+  // the one under the key in the file's object in written_, where it lives while that stands.
+  std::map<std::pair<std::string, std::string>, std::optional<Value>> memory_;
+  // Each file's object and bytes as this cache last wrote them, by file; touched only on the queue.
+  struct Written {
+    std::string bytes;
+    std::string keyString;
+    Value dict;
+  };
+  std::map<std::string, Written> written_;
+  std::string readBuffer_;  // a file read for a save (its room reused); on the queue
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 
@@ -131,11 +156,13 @@ platform::DispatchQueue& backgroundQueue();
 std::filesystem::path pathForDataFile(std::string_view name);
 
 // Queues the save and returns at once. With a value the key is set; with nothing (nullptr) the
-// key is removed from the file and from the in-memory map.
+// key is removed from the file and from the in-memory map. The rvalue form takes the value
+// over instead of copying it.
 void saveDataToDisk(std::string_view file, std::string_view key, const Value* data);
 inline void saveDataToDisk(std::string_view file, std::string_view key, const Value& data) {
   saveDataToDisk(file, key, &data);
 }
+void saveDataToDisk(std::string_view file, std::string_view key, Value&& data);
 // Waits for the queued saves, then answers the value under the key, or nothing.
 std::optional<Value> loadDataFromDisk(std::string_view file, std::string_view key);
 // The file's whole object: empty when the file is missing or does not decrypt; nothing when it

@@ -296,11 +296,21 @@ const std::string& Characters::tripleMiddot() {
 
 namespace Util {
 
-std::string convertHTMLEntities(std::string_view text) {
+std::string convertHTMLEntities(std::string&& text) {
   try {
-    std::string out(text);
+    std::string out(std::move(text));
+    // Every pattern holds a "&" or a "#": text without either has nothing to replace.
+    if (out.find_first_of("&#") == std::string::npos) return out;
     for (const auto& r : kFixedReplacements) replaceAll(out, r.find, r.replace);
     return out;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string convertHTMLEntities(std::string_view text) {
+  try {
+    return convertHTMLEntities(std::string(text));
   } catch (const std::exception&) {
     return {};
   }

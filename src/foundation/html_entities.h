@@ -45,6 +45,8 @@ namespace Util {
 std::string convertHTMLEntities(const Value* text);
 inline std::string convertHTMLEntities(const Value& text) { return convertHTMLEntities(&text); }
 std::string convertHTMLEntities(std::string_view text);
+// The same on a text handed over (no copy of it when nothing is replaced).
+std::string convertHTMLEntities(std::string&& text);
 inline std::string convertHTMLEntities(const std::string& text) {
   return convertHTMLEntities(std::string_view(text));
 }

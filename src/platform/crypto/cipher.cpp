@@ -34,16 +34,20 @@ void blockFunc(const void* ctx, size_t length, uint8_t* dst, const uint8_t* src)
 }
 
 template <class Ctx, class SetKey>
-Bytes cbcEncrypt(ByteView key, ByteView iv, ByteView plain, SetKey setKey, nettle_cipher_func* crypt) {
+void cbcEncryptInPlace(ByteView key, ByteView iv, std::span<std::uint8_t> blocks, SetKey setKey,
+                       nettle_cipher_func* crypt) {
   Ctx ctx;
   setKey(&ctx, key.data());
-  Bytes padded = pkcs7Pad(plain, kAesBlockSize);
-  Bytes out(padded.size());
   std::uint8_t chain[kAesBlockSize];
   std::memcpy(chain, iv.data(), kAesBlockSize);
-  cbc_encrypt(&ctx, crypt, kAesBlockSize, chain, padded.size(),
-              out.data(), padded.data());
-  return out;
+  cbc_encrypt(&ctx, crypt, kAesBlockSize, chain, blocks.size(), blocks.data(), blocks.data());
+}
+
+template <class Ctx, class SetKey>
+Bytes cbcEncrypt(ByteView key, ByteView iv, ByteView plain, SetKey setKey, nettle_cipher_func* crypt) {
+  Bytes padded = pkcs7Pad(plain, kAesBlockSize);
+  cbcEncryptInPlace<Ctx>(key, iv, padded, setKey, crypt);
+  return padded;
 }
 
 template <class Ctx, class SetKey>
@@ -76,6 +80,19 @@ std::optional<Bytes> aesCbcEncrypt(ByteView key, ByteView iv, ByteView plain) {
                                      blockFunc<aes256_ctx, aes256_encrypt>);
   }
   return std::nullopt;
+}
+
+bool aesCbcEncryptBlocks(ByteView key, ByteView iv, std::span<std::uint8_t> blocks) {
+  if (iv.size() != kAesBlockSize || blocks.size() % kAesBlockSize != 0) return false;
+  if (key.size() == AES128_KEY_SIZE) {
+    cbcEncryptInPlace<aes128_ctx>(key, iv, blocks, aes128_set_encrypt_key, blockFunc<aes128_ctx, aes128_encrypt>);
+    return true;
+  }
+  if (key.size() == AES256_KEY_SIZE) {
+    cbcEncryptInPlace<aes256_ctx>(key, iv, blocks, aes256_set_encrypt_key, blockFunc<aes256_ctx, aes256_encrypt>);
+    return true;
+  }
+  return false;
 }
 
 std::optional<Bytes> aesCbcDecrypt(ByteView key, ByteView iv, ByteView cipher) {

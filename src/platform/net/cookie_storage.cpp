@@ -12,6 +12,7 @@
 
 #include "platform/net/url_parts.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/value.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
@@ -419,6 +420,10 @@ std::vector<Cookie> CookieStorage::all() const {
 void CookieStorage::set(const Cookie& cookie) { set(std::vector<Cookie>{cookie}); }
 
 void CookieStorage::set(const std::vector<Cookie>& cookies) {
+  if (setLocked(cookies)) persist();
+}
+
+bool CookieStorage::setLocked(const std::vector<Cookie>& cookies) {
   const double now = clock_.now();
   std::lock_guard<std::mutex> lock(mutex_);
   bool changed = false;
@@ -451,8 +456,8 @@ void CookieStorage::set(const std::vector<Cookie>& cookies) {
   if (changed) {
     dropExpiredLocked(now);
     evictOverLimitsLocked();
-    saveLocked();
   }
+  return changed;
 }
 
 void CookieStorage::setFromResponse(const std::vector<std::string>& fields, const std::string& url) {
@@ -462,20 +467,28 @@ void CookieStorage::setFromResponse(const std::vector<std::string>& fields, cons
 bool CookieStorage::remove(const Cookie& cookie) {
   std::string domain = toLower(cookie.domain);
   if (!domain.empty() && domain[0] == '.') domain = domain.substr(1);
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.cookie.name == cookie.name && e.cookie.domain == domain && e.cookie.path == cookie.path;
-  });
-  if (it == entries_.end()) return false;
-  entries_.erase(it);
-  saveLocked();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+      return e.cookie.name == cookie.name && e.cookie.domain == domain && e.cookie.path == cookie.path;
+    });
+    if (it == entries_.end()) return false;
+    entries_.erase(it);
+  }
+  persist();
   return true;
 }
 
 void CookieStorage::removeAll() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  entries_.clear();
-  saveLocked();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+  }
+  persist();
+}
+
+void CookieStorage::persist() {
+  if (writer_) writer_->changed();
 }
 
 void CookieStorage::dropExpiredLocked(double now) {
@@ -540,8 +553,8 @@ void CookieStorage::loadLocked() {
   }
 }
 
-void CookieStorage::saveLocked() {
-  if (!file_) return;
+std::optional<std::string> CookieStorage::snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   Value list = Value::array();
   for (const auto& e : entries_) {
     // Session cookies end with the session: they are never written.
@@ -550,9 +563,12 @@ void CookieStorage::saveLocked() {
   Value doc = Value::object();
   doc["version"] = kFileVersion;
   doc["cookies"] = std::move(list);
-  namespace fs = std::filesystem;
-  storage::ensureDirectory(file_->parent_path(), fs::perms::owner_all);
-  storage::writeFileAtomically(*file_, doc.dump(), fs::perms::owner_read | fs::perms::owner_write);
+  try {
+    return doc.dump();
+  } catch (const std::exception& e) {
+    logDebug("net.cookies", std::string("cookies not written: ") + e.what());
+    return std::nullopt;
+  }
 }
 
 }  // namespace melvo::platform

@@ -6,7 +6,8 @@
 // domain and in all, evicting the oldest.
 //
 // Cookies are secrets: a store persists its cookies in its own file under Library/Cookies of
-// the sandbox with mode 0600, never in the user defaults. Session cookies (no expiry) live
+// the sandbox with mode 0600, never in the user defaults; changes are written together once
+// per turn of the main loop, off the main loop (CoalescedFile). Session cookies (no expiry) live
 // only as long as the World. Expired cookies are dropped. Time comes from the World's clock.
 // All operations are thread-safe.
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/storage/coalesced_file.h"
 
 namespace melvo::platform {
 
@@ -104,7 +107,12 @@ class CookieStorage {
   void dropExpiredLocked(double now);
   void evictOverLimitsLocked();
   void loadLocked();
-  void saveLocked();
+  // Stores the cookies; true when the store changed.
+  bool setLocked(const std::vector<Cookie>& cookies);
+  // The store changed: its file is rewritten (coalesced, see CoalescedFile).
+  void persist();
+  // The file's bytes: every cookie but the session ones.
+  std::optional<std::string> snapshot() const;
 
   Clock& clock_;
   std::optional<std::filesystem::path> file_;
@@ -112,6 +120,7 @@ class CookieStorage {
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   uint64_t nextSequence_ = 1;
+  std::unique_ptr<CoalescedFile> writer_;
 };
 
 // The two World services behind shared() and appGroup().

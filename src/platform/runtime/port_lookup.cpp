@@ -3,6 +3,10 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <typeindex>
+#include <utility>
 
 #include "platform/runtime/log.h"
 
@@ -17,6 +21,14 @@ std::string demangledTypeName(const std::type_info& type) {
 }
 
 void reportMissingPort(std::string_view layer, const std::type_info& port) {
+  // A port missing from a partial composition is asked for on hot paths: the name is made
+  // (demangled) only the first time.
+  static std::mutex mutex;
+  static std::set<std::pair<std::string, std::type_index>> reported;
+  {
+    std::lock_guard lock(mutex);
+    if (!reported.emplace(std::string(layer), std::type_index(port)).second) return;
+  }
   logOnce(LogLevel::Warning, layer,
           demangledTypeName(port) + " is not registered (no install function answers it); answering neutrally");
 }

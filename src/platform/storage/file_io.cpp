@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/crypto/random.h"
 #include "platform/runtime/log.h"
@@ -16,13 +15,33 @@ namespace melvo::platform::storage {
 
 namespace fs = std::filesystem;
 
+bool readFileInto(const fs::path& path, std::string& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const std::size_t hint = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // One byte past the size, so the end is seen without growing; the file may change meanwhile.
+  out.resize(std::max<std::size_t>({hint + 1, out.capacity(), 4096}));
+  std::size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(ok ? used : 0);
+  return ok;
+}
+
 std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+  std::string out;
+  if (!readFileInto(path, out)) return std::nullopt;
+  return out;
 }
 
 std::optional<Value> readJsonFile(const fs::path& path, std::string_view logDomain, const JsonReadOptions& options) {

@@ -11,6 +11,9 @@ namespace melvo::platform::storage {
 
 // The whole file, or nullopt when it is missing or cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+// The same into `out`, whose room is reused (a large file read again and again); false (and
+// `out` empty) when the file is missing or cannot be read.
+bool readFileInto(const std::filesystem::path& path, std::string& out);
 
 // A file of JSON read back: its value, or nothing when the file is missing or is not one JSON
 // value within the limits of the reader of outside JSON (a damaged or foreign file). A file

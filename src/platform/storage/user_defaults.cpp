@@ -21,11 +21,13 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
+UserDefaults::UserDefaults(fs::path file) : file_(file), writer_(std::move(file), [this] { return snapshot(); }) {
   if (auto parsed = storage::readJsonFile(file_, "storage.user_defaults"); parsed && parsed->is_object()) {
     values_ = std::move(*parsed);
   }
 }
+
+UserDefaults::~UserDefaults() { writer_.close(); }
 
 UserDefaults& UserDefaults::standard() { return World::current().service<UserDefaultsSuites>().standard(); }
 UserDefaults& UserDefaults::appGroup() { return World::current().service<UserDefaultsSuites>().appGroup(); }
@@ -43,19 +45,21 @@ bool UserDefaults::exists(std::string_view key) const {
 }
 
 void UserDefaults::set(std::string_view key, Value value) {
-  std::lock_guard lock(mutex_);
-  values_[std::string(key)] = std::move(value);
-  dirty_ = true;
-  writeLocked();
+  {
+    std::lock_guard lock(mutex_);
+    values_[std::string(key)] = std::move(value);
+  }
+  writer_.changed();
 }
 
 void UserDefaults::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
-  auto it = values_.find(key);
-  if (it == values_.end()) return;
-  values_.erase(it);
-  dirty_ = true;
-  writeLocked();
+  {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+  }
+  writer_.changed();
 }
 
 std::optional<std::string> UserDefaults::string(std::string_view key) const {
@@ -103,16 +107,12 @@ Value UserDefaults::dictionaryRepresentation() const {
   return values_;
 }
 
-bool UserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
-  return !dirty_ || writeLocked();
-}
+bool UserDefaults::synchronize() { return writer_.flush(); }
 
-bool UserDefaults::writeLocked() {
+std::optional<std::string> UserDefaults::snapshot() const {
+  std::lock_guard lock(mutex_);
   // Text that is not valid UTF-8 is replaced rather than failing the whole file.
-  const std::string text = values_.dump(-1, ' ', false, Value::error_handler_t::replace);
-  if (storage::writeFileAtomically(file_, text)) dirty_ = false;
-  return !dirty_;
+  return values_.dump(-1, ' ', false, Value::error_handler_t::replace);
 }
 
 UserDefaultsSuites::UserDefaultsSuites(World& world)

@@ -1,7 +1,8 @@
 #pragma once
 // User defaults: a small persistent dictionary of values by key, kept as a JSON file.
-// Every change is written through at once (atomically: temporary file, then rename), so
-// nothing is lost when the process ends. Thread-safe.
+// Changes are written together once per turn of the main loop, off the main loop (see
+// CoalescedFile: atomically, and also when the World ends or the process exits through
+// exit()); synchronize() writes at once. Thread-safe.
 //
 // Two suites exist per install: standard() in Library/Preferences, and appGroup(), the suite
 // shared with the host application, in the shared container.
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "platform/runtime/value.h"
+#include "platform/storage/coalesced_file.h"
 
 namespace melvo::platform {
 
@@ -22,6 +24,9 @@ class UserDefaults {
  public:
   // A suite persisted in `file` (read now if present; an unreadable file starts empty).
   explicit UserDefaults(std::filesystem::path file);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
 
   static UserDefaults& standard();
   static UserDefaults& appGroup();
@@ -43,18 +48,18 @@ class UserDefaults {
   // Every key and value, as an object.
   Value dictionaryRepresentation() const;
 
-  // Writes the suite if a previous write failed; true when the file is current.
+  // Writes what is pending now; true when the file is current.
   bool synchronize();
 
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  bool writeLocked();
+  std::optional<std::string> snapshot() const;
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
   Value values_ = Value::object();
-  bool dirty_ = false;
+  CoalescedFile writer_;
 };
 
 // The World's two suites (a World service; use UserDefaults::standard()/appGroup()).

@@ -73,6 +73,11 @@ class TextMeasurer {
   // Advance width of the UTF-8 text in the font on one line, without kerning attributes.
   virtual float advance(std::string_view utf8, const Font& font) = 0;
   virtual LineMetrics lineMetrics(const Font& font) = 0;
+  // The advances of UTF-16 text set on one line in the font, one entry per code unit: each
+  // cluster's advance on its first unit, 0 on its other units. A range of it adds up to that
+  // range's width within the whole, so a paragraph is shaped once however its lines fall.
+  // `out` gets text.size() entries. By default each character is measured apart.
+  virtual void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out);
 
   // --- derived ---
   // Size of the text in the font (NSString sizeWithAttributes:): no wrapping; line breaks
@@ -127,6 +132,7 @@ class RealTextMeasurer : public TextMeasurer {
   RealTextMeasurer() = default;
   float advance(std::string_view utf8, const Font& font) override;
   LineMetrics lineMetrics(const Font& font) override;
+  void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out) override;
 };
 
 // The World service holding the measurer in force. Tests swap in the fake with set().

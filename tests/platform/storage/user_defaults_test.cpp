@@ -66,6 +66,7 @@ TEST_F(UserDefaultsTest, SuitesAreSeparateFilesAndReinstallWipesTheStandardOne) 
   UserDefaults::appGroup().set("k", "group");
   EXPECT_NE(UserDefaults::standard().file(), UserDefaults::appGroup().file());
   EXPECT_EQ(UserDefaults::appGroup().get("k"), Value("group"));
+  world().runUntilIdle();
   EXPECT_TRUE(fs::exists(tw.root() / "Library/Preferences/defaults.json"));
   EXPECT_TRUE(fs::exists(tw.root() / "SharedContainer/Library/Preferences/group.json"));
 
@@ -75,7 +76,10 @@ TEST_F(UserDefaultsTest, SuitesAreSeparateFilesAndReinstallWipesTheStandardOne) 
 
 TEST_F(UserDefaultsTest, AtomicWriteLeavesNoTemporaryFile) {
   auto& d = UserDefaults::standard();
-  for (int i = 0; i < 20; ++i) d.set("k" + std::to_string(i), i);
+  for (int i = 0; i < 20; ++i) {
+    d.set("k" + std::to_string(i), i);
+    world().runUntilIdle();
+  }
   for (const auto& e : fs::directory_iterator(d.file().parent_path())) {
     EXPECT_EQ(e.path().filename(), d.file().filename()) << "stray file " << e.path();
   }

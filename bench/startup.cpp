@@ -1,0 +1,93 @@
+// Start-up as a host sees it: from the World's creation, through the composition and the
+// doorway's start, to the home page's data in and the home screen laid out on the device's
+// screen, with the local service already running. On a fresh install and on the same install
+// started again (launch data, preferences, cookies and the keychain read back).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "melvo/localservice/local_service.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "sdk/install_sdk.h"
+#include "sdk/melvo_sdk_doorway.h"
+#include "service/api_url.h"
+#include <stdlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace melvo;
+
+constexpr const char* kHomeStatus = "fetchHomePageStatus";
+
+std::unique_ptr<platform::World> makeWorld(const fs::path& sandbox) {
+  platform::WorldOptions options;
+  options.mode = platform::WorldMode::Real;
+  options.sandboxRoot = sandbox;
+  return std::make_unique<platform::World>(options);
+}
+
+// One start in the World: true when the home page arrived and its screen was laid out.
+bool startToHome(platform::World& world, const std::string& host) {
+  ApiHosts::setApiServerHostName(host);
+  platform::Configuration::current().set(platform::settings::carrierIdentityHost, host);
+  platform::Configuration::current().set(platform::settings::staticFileHost, host);
+  installSdk(world);
+  std::string status;
+  auto token = world.notifications().addObserver(kHomeStatus, nullptr, [&](const platform::Notification& n) {
+    const Value* s = n.userInfo.is_object() && n.userInfo.contains("status") ? &n.userInfo["status"] : nullptr;
+    if (s != nullptr && s->is_string() && *s != "fetching") status = s->get<std::string>();
+  });
+  MelvoSDKDoorway::doorway().initializeSDK();
+  world.runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+  if (status != "success") return false;
+  auto home = MelvoSDKDoorway::doorway().getHomeController();
+  if (!home) return false;
+  home->view()->layoutIfNeeded();
+  return true;
+}
+
+fs::path temporaryFolder() {
+  std::string pattern = (fs::temp_directory_path() / "melvo-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::temp_directory_path() / "melvo-bench-startup";
+}
+
+// state.range(0): 0 a fresh install each time; 1 the same install started again. The World's
+// end (its queues finishing, files written) is outside the timing.
+void BM_StartUpToHomeScreen(benchmark::State& state) {
+  const bool again = state.range(0) != 0;
+  localservice::LocalService service;
+  if (!service.start()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  const fs::path root = temporaryFolder();
+  int n = 0;
+  if (again) {
+    auto first = makeWorld(root / "same");
+    if (!startToHome(*first, service.baseUrl())) state.SkipWithError("the first start failed");
+  }
+  for (auto _ : state) {
+    if (state.error_occurred()) break;
+    const fs::path sandbox = again ? root / "same" : root / ("fresh-" + std::to_string(n++));
+    auto world = makeWorld(sandbox);
+    const bool ok = startToHome(*world, service.baseUrl());
+    state.PauseTiming();
+    world.reset();
+    if (!ok) state.SkipWithError("the home page did not arrive");
+    state.ResumeTiming();
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  service.stop();
+}
+BENCHMARK(BM_StartUpToHomeScreen)->ArgName("again")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "platform/storage/coalesced_file.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
+
+namespace melvo::platform {
+
+namespace fs = std::filesystem;
+
+struct CoalescedFile::Core {
+  fs::path file;
+  fs::perms mode;
+  fs::perms folderMode;
+  std::mutex writeMutex;  // one write at a time; held while the snapshot runs
+  Snapshot snapshot;      // guarded by writeMutex; empty once closed
+  std::mutex stateMutex;  // the counters below
+  std::uint64_t changes = 0;
+  std::uint64_t written = 0;  // the changes the file holds
+  bool scheduled = false;
+
+  bool flush() {
+    std::lock_guard write(writeMutex);
+    std::uint64_t upTo = 0;
+    {
+      std::lock_guard state(stateMutex);
+      scheduled = false;
+      if (changes == written) return true;
+      upTo = changes;
+    }
+    // Taken after the count: the snapshot holds at least the changes counted.
+    std::optional<std::string> bytes = snapshot ? snapshot() : std::nullopt;
+    if (bytes) {
+      if (!storage::ensureDirectory(file.parent_path(), folderMode) || !storage::writeFileAtomically(file, *bytes, mode)) {
+        return false;
+      }
+    }
+    std::lock_guard state(stateMutex);
+    written = std::max(written, upTo);
+    return written == changes;
+  }
+};
+
+namespace {
+
+// Files with an owner alive, written out when the process exits through exit().
+std::mutex& liveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::weak_ptr<CoalescedFile::Core>>& liveFiles() {
+  static std::vector<std::weak_ptr<CoalescedFile::Core>> files;
+  return files;
+}
+
+void flushLiveFilesAtExit() {
+  std::vector<std::shared_ptr<CoalescedFile::Core>> files;
+  {
+    std::lock_guard lock(liveMutex());
+    for (const auto& weak : liveFiles()) {
+      if (auto core = weak.lock()) files.push_back(std::move(core));
+    }
+  }
+  for (const auto& core : files) core->flush();
+}
+
+void track(const std::shared_ptr<CoalescedFile::Core>& core) {
+  static std::once_flag registered;
+  // The list exists before the handler is registered, so it outlives the handler's run.
+  std::lock_guard lock(liveMutex());
+  std::call_once(registered, [] { std::atexit(flushLiveFilesAtExit); });
+  auto& files = liveFiles();
+  files.erase(std::remove_if(files.begin(), files.end(), [](const auto& w) { return w.expired(); }), files.end());
+  files.push_back(core);
+}
+
+void untrack(const CoalescedFile::Core* core) {
+  std::lock_guard lock(liveMutex());
+  auto& files = liveFiles();
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [core](const auto& w) {
+                               auto live = w.lock();
+                               return !live || live.get() == core;
+                             }),
+              files.end());
+}
+
+}  // namespace
+
+CoalescedFile::CoalescedFile(fs::path file, Snapshot snapshot, fs::perms mode, fs::perms folderMode)
+    : core_(std::make_shared<Core>()) {
+  core_->file = std::move(file);
+  core_->mode = mode;
+  core_->folderMode = folderMode;
+  core_->snapshot = std::move(snapshot);
+  if (World::exists()) writer_ = DispatchQueue::serial("com.melvo.storage.writer." + core_->file.filename().string());
+  track(core_);
+}
+
+CoalescedFile::~CoalescedFile() {
+  close();
+  // Finishes the writes queued meanwhile (they find nothing left to write).
+  writer_.reset();
+}
+
+const fs::path& CoalescedFile::file() const { return core_->file; }
+
+void CoalescedFile::changed() {
+  {
+    std::lock_guard state(core_->stateMutex);
+    ++core_->changes;
+    if (core_->scheduled) return;
+    core_->scheduled = true;
+  }
+  if (!writer_ || !World::exists()) {
+    core_->flush();
+    return;
+  }
+  // Work posted now runs after what the loop already holds: the end of this turn.
+  World::current().mainLoop().post([core = std::weak_ptr<Core>(core_), writer = std::weak_ptr<DispatchQueue>(writer_)] {
+    auto c = core.lock();
+    auto q = writer.lock();
+    if (c && q) q->async([c] { c->flush(); });
+  });
+}
+
+bool CoalescedFile::flush() { return core_->flush(); }
+
+void CoalescedFile::close() {
+  core_->flush();
+  {
+    std::lock_guard write(core_->writeMutex);
+    core_->snapshot = nullptr;
+  }
+  untrack(core_.get());
+}
+
+}  // namespace melvo::platform
