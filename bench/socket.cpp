@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,26 +72,41 @@ std::string theMessageOutsideAWorld() {
   return message;
 }
 
-// The bytes of the endpoint's answer to theMessage(), from a World of its own.
-std::string fixedReplyBytes(localservice::LocalService& service) {
-  const auto sandbox = freshSandbox();
-  std::string bytes;
-  {
+// A World of its own on a fresh sandbox with the search socket opened to the service.
+struct SocketWorld {
+  explicit SocketWorld(localservice::LocalService& service) : sandbox(freshSandbox()) {
     platform::WorldOptions options;
     options.sandboxRoot = sandbox;
-    platform::World world(options);
+    world = std::make_unique<platform::World>(options);
     ApiHosts::setSocketServerHostName(service.socketUrl());
-    auto& socket = WebSocketMelvo::sharedManager();
-    auto delegate = std::make_shared<Delegate>();
-    socket.openConnection();
-    if (world.runUntil([&] { return socket.readyState() == 1; }, std::chrono::seconds(10))) {
-      socket.startRequest(theMessage(), delegate);
-      if (world.runUntil([&] { return delegate->replies > 0; }, std::chrono::seconds(10))) bytes = delegate->last.dump();
-    }
-    socket.closeSocket();
+    socket().openConnection();
+    opened = world->runUntil([&] { return socket().readyState() == 1; }, std::chrono::seconds(10));
   }
-  std::filesystem::remove_all(sandbox);
-  return bytes;
+  ~SocketWorld() {
+    world.reset();
+    std::filesystem::remove_all(sandbox);
+  }
+  WebSocketMelvo& socket() { return WebSocketMelvo::sharedManager(); }
+  // Sends the message and waits for one more answer; false when none came.
+  bool ask(const std::string& message) {
+    const int before = delegate->replies;
+    socket().startRequest(message, delegate);
+    return world->runUntil([&] { return delegate->replies > before || delegate->failures > 0; },
+                           std::chrono::seconds(10)) &&
+           delegate->replies > before;
+  }
+
+  std::filesystem::path sandbox;
+  std::unique_ptr<platform::World> world;
+  std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+  bool opened = false;
+};
+
+// The bytes of the endpoint's answer to theMessage().
+std::string fixedReplyBytes(localservice::LocalService& service) {
+  SocketWorld sw(service);
+  if (!sw.opened || !sw.ask(theMessage())) return {};
+  return sw.delegate->last.dump();
 }
 
 // state.range(0): 0 the endpoint searches the catalogue for every request; 1 it sends back a
@@ -102,28 +118,23 @@ void BM_SearchSocketAutocompleteRoundTrip(benchmark::State& state) {
     state.SkipWithError("the local service did not start");
     return;
   }
-  const auto sandbox = freshSandbox();
   {
-    platform::WorldOptions options;
-    options.sandboxRoot = sandbox;
-    platform::World world(options);
-    ApiHosts::setSocketServerHostName(service.socketUrl());
-    auto& socket = WebSocketMelvo::sharedManager();
-    auto delegate = std::make_shared<Delegate>();
-    socket.openConnection();
-    if (!world.runUntil([&] { return socket.readyState() == 1; }, std::chrono::seconds(10))) {
+    SocketWorld sw(service);
+    if (!sw.opened) {
       state.SkipWithError("the socket did not open");
       return;
     }
     const std::string message = theMessage();
     if (scripted) {
-      socket.startRequest(message, delegate);
-      if (!world.runUntil([&] { return delegate->replies > 0; }, std::chrono::seconds(10))) {
+      if (!sw.ask(message)) {
         state.SkipWithError("no first answer");
         return;
       }
-      service.webSocket().script(localservice::SocketScript::raw(delegate->last.dump()).always());
+      service.webSocket().script(localservice::SocketScript::raw(sw.delegate->last.dump()).always());
     }
+    auto& socket = sw.socket();
+    auto& world = *sw.world;
+    auto delegate = sw.delegate;
     std::vector<double> samples;
     for (auto _ : state) {
       const int before = delegate->replies;
@@ -138,12 +149,14 @@ void BM_SearchSocketAutocompleteRoundTrip(benchmark::State& state) {
     if (delegate->failures > 0) state.SkipWithError("a request failed");
     reportPercentiles(state, std::move(samples));
   }
-  std::filesystem::remove_all(sandbox);
 }
 BENCHMARK(BM_SearchSocketAutocompleteRoundTrip)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BareBeastEcho(benchmark::State& state) {
-  const std::string message = theMessageOutsideAWorld();
+// Round trips of `message` between a blocking Beast client and a bare Beast server on loopback.
+// The server echoes each message, or answers it with `answer` when one is given; with `parse`
+// the client reads the answer once with the reader of outside JSON.
+void bareRoundTrips(benchmark::State& state, const std::string& message, const std::optional<std::string>& answer,
+                    bool parse) {
   namespace asio = boost::asio;
   namespace websocket = boost::beast::websocket;
   using tcp = asio::ip::tcp;
@@ -161,8 +174,13 @@ void BM_BareBeastEcho(benchmark::State& state) {
       boost::beast::flat_buffer buffer;
       for (;;) {
         ws.read(buffer);
-        ws.text(ws.got_text());
-        ws.write(buffer.data());
+        if (answer) {
+          ws.text(true);
+          ws.write(asio::buffer(*answer));
+        } else {
+          ws.text(ws.got_text());
+          ws.write(buffer.data());
+        }
         buffer.consume(buffer.size());
       }
     } catch (...) {
@@ -175,13 +193,17 @@ void BM_BareBeastEcho(benchmark::State& state) {
   ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   ws.next_layer().set_option(tcp::no_delay(true));
   ws.handshake("127.0.0.1:" + std::to_string(port), "/");
-  ws.binary(true);
+  ws.binary(!answer.has_value());
   boost::beast::flat_buffer buffer;
   std::vector<double> samples;
   for (auto _ : state) {
     const auto start = Clock::now();
     ws.write(asio::buffer(message));
     ws.read(buffer);
+    if (parse) {
+      auto parsed = platform::readJson(boost::beast::buffers_to_string(buffer.data()));
+      benchmark::DoNotOptimize(parsed);
+    }
     buffer.consume(buffer.size());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
@@ -192,11 +214,12 @@ void BM_BareBeastEcho(benchmark::State& state) {
   server.join();
   reportPercentiles(state, std::move(samples));
 }
+
+void BM_BareBeastEcho(benchmark::State& state) { bareRoundTrips(state, theMessageOutsideAWorld(), std::nullopt, false); }
 BENCHMARK(BM_BareBeastEcho)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The floor of the scripted round trip: a bare Beast server answering each message with the
-// same answer bytes, and a blocking client that sends the request, reads the answer and parses
-// it once with the reader of outside JSON.
+// The floor of the scripted round trip: the server answers each message with the bytes of the
+// endpoint's answer, and the client parses them once.
 void BM_AutocompleteFloor(benchmark::State& state) {
   std::string reply;
   {
@@ -212,56 +235,7 @@ void BM_AutocompleteFloor(benchmark::State& state) {
     state.SkipWithError("no answer to copy");
     return;
   }
-  const std::string message = theMessageOutsideAWorld();
-  namespace asio = boost::asio;
-  namespace websocket = boost::beast::websocket;
-  using tcp = asio::ip::tcp;
-
-  asio::io_context serverIo;
-  tcp::acceptor acceptor(serverIo, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  const auto port = acceptor.local_endpoint().port();
-  std::thread server([&] {
-    try {
-      tcp::socket peer(serverIo);
-      acceptor.accept(peer);
-      peer.set_option(tcp::no_delay(true));
-      websocket::stream<tcp::socket> ws(std::move(peer));
-      ws.accept();
-      ws.text(true);
-      boost::beast::flat_buffer buffer;
-      for (;;) {
-        ws.read(buffer);
-        buffer.consume(buffer.size());
-        ws.write(asio::buffer(reply));
-      }
-    } catch (...) {
-      // the client went away
-    }
-  });
-
-  asio::io_context clientIo;
-  websocket::stream<tcp::socket> ws(clientIo);
-  ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  ws.next_layer().set_option(tcp::no_delay(true));
-  ws.handshake("127.0.0.1:" + std::to_string(port), "/");
-  ws.text(true);
-  boost::beast::flat_buffer buffer;
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    ws.write(asio::buffer(message));
-    ws.read(buffer);
-    auto parsed = platform::readJson(boost::beast::buffers_to_string(buffer.data()));
-    benchmark::DoNotOptimize(parsed);
-    buffer.consume(buffer.size());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    samples.push_back(seconds * 1e6);
-  }
-  boost::beast::error_code ignored;
-  ws.close(websocket::close_code::normal, ignored);
-  server.join();
-  reportPercentiles(state, std::move(samples));
+  bareRoundTrips(state, theMessageOutsideAWorld(), reply, true);
 }
 BENCHMARK(BM_AutocompleteFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
