@@ -186,9 +186,16 @@ std::optional<Cookie> fromJson(const Value& j) {
 
 CookieStorage::CookieStorage(Clock& clock, std::optional<std::filesystem::path> file, CookieLimits limits)
     : clock_(clock), file_(std::move(file)), limits_(limits) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  loadLocked();
-  evictOverLimitsLocked();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadLocked();
+    evictOverLimitsLocked();
+  }
+  if (file_) {
+    namespace fs = std::filesystem;
+    writer_ = std::make_unique<CoalescedFile>(
+        *file_, [this] { return snapshot(); }, fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_all);
+  }
 }
 
 bool CookieStorage::isPublicSuffix(const std::string& domain) {
@@ -198,7 +205,9 @@ bool CookieStorage::isPublicSuffix(const std::string& domain) {
   return psl_is_public_suffix(list, domain.c_str()) != 0;
 }
 
-CookieStorage::~CookieStorage() = default;
+CookieStorage::~CookieStorage() {
+  if (writer_) writer_->close();
+}
 
 CookieStorage& CookieStorage::shared() { return World::current().service<SharedCookieStorage>(); }
 CookieStorage& CookieStorage::appGroup() { return World::current().service<AppGroupCookieStorage>(); }

@@ -72,10 +72,11 @@ void flushLiveFilesAtExit() {
 
 void track(const std::shared_ptr<CoalescedFile::Core>& core) {
   static std::once_flag registered;
-  // The list exists before the handler is registered, so it outlives the handler's run.
+  // The list and its lock are made before the handler is registered, so they are destroyed
+  // after it runs.
+  auto& files = liveFiles();
   std::lock_guard lock(liveMutex());
   std::call_once(registered, [] { std::atexit(flushLiveFilesAtExit); });
-  auto& files = liveFiles();
   files.erase(std::remove_if(files.begin(), files.end(), [](const auto& w) { return w.expired(); }), files.end());
   files.push_back(core);
 }
