@@ -350,6 +350,7 @@ TEST_F(CookieStorageTest, PersistentCookiesSurviveARestartSessionCookiesDoNot) {
 
 TEST_F(CookieStorageTest, DamagedFileGivesAnEmptyStore) {
   store("https://example.com/", {"persist=1; Max-Age=3600"});
+  world().runUntilIdle();  // the store's own write lands before the file is damaged
   auto file = Sandbox::current().library() / "Cookies" / CookieStorage::kSharedFileName;
   for (const char* content : {"{not json", "[]", R"({"cookies": [{"name": 5}, 7, {"name":"ok","value":"1",
        "domain":"example.com","path":"/","expires":99999999999}]})"}) {
