@@ -41,10 +41,10 @@ std::optional<std::array<std::uint8_t, N>> keyBuffer(std::string_view key, bool 
   return buffer;
 }
 
-// PKCS#7 padding appended to `data` in place.
+// PKCS#7 padding appended in place to the plain text that starts `offset` bytes into `data`.
 template <class Buffer>
-void padInPlace(Buffer& data) {
-  const std::size_t pad = crypto::kAesBlockSize - data.size() % crypto::kAesBlockSize;
+void padInPlace(Buffer& data, std::size_t offset = 0) {
+  const std::size_t pad = crypto::kAesBlockSize - (data.size() - offset) % crypto::kAesBlockSize;
   data.resize(data.size() + pad, static_cast<typename Buffer::value_type>(pad));
 }
 
@@ -253,7 +253,7 @@ bool encodeInto(const Value& dict, std::string_view keyString, std::string& file
     file.clear();
     return false;
   }
-  padInPlace(file);
+  padInPlace(file, kHeader.size());
   const auto cipherKey = keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte);
   std::span<std::uint8_t> blocks(reinterpret_cast<std::uint8_t*>(file.data()) + kHeader.size(),
                                  file.size() - kHeader.size());
