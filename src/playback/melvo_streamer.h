@@ -1,48 +1,296 @@
 #pragma once
-// The streamer (`MelvoStreamer`) as the play queue drives it: what is loaded, whether it plays,
-// and the position the stored queue records. It keeps that state only; producing sound is the
-// media player's work and joins here when the streamer's own loading rules are built.
-// One instance per World (`MelvoStreamer::getInstance()`), main thread.
+// The one streaming engine (`MelvoStreamer`): plays one item at a time through a main
+// `MelvoPlayer`, keeps a muted looping player for a companion video beside an audio item and
+// a slot for an ads player; chooses the stream URL (deciphered, checked, https, bitrate
+// variant), keeps the player states and moves them (play, pause, resume, stop, seek, speed,
+// skips), reacts to the players' reports and to a lost connection, runs the progress timers
+// on a thread of its own and logs the media events through its delegate (the play queue).
+//
+// One instance per World (`getInstance()`); every operation on the main thread except where
+// noted. The timer thread reads the states through the main loop (see streamer_timers.h).
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/value.h"
+#include "playback/melvo_player.h"
+#include "playback/streamer_delegate.h"
 
 namespace melvo {
 
-class MelvoStreamer {
+namespace platform {
+class World;
+class DispatchQueue;
+}  // namespace platform
+
+class StreamerTimerThread;
+
+// States of the main and the ads player.
+enum StreamerState : unsigned {
+  StreamerStateNoPlayer = 0,
+  StreamerStatePlaying = 1,
+  StreamerStateAdHanded = 3,
+  StreamerStateWaiting = 5,
+  StreamerStatePaused = 9,
+  StreamerStateStopped = 16,
+  StreamerStateFailedKeepingUp = 32,
+};
+
+class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_shared_from_this<MelvoStreamer> {
  public:
-  MelvoStreamer() = default;
+  // Events and texts of the streamer.
+  static constexpr const char* kMediaOpened = ":mediaopened::;";
+  static constexpr const char* kMediaUnload = ":mediaunload::;";
+  static constexpr const char* kMediaPaused = ":mediapaused::;";
+  static constexpr const char* kMediaResumed = ":mediaresumed::;";
+  static constexpr const char* kMediaSeek = ":mediaseek::;";
+  static constexpr const char* kMediaEnd = ":mediaend::;";
+  static constexpr const char* kMediaFailed = ":mediafailed::;";
+  static constexpr const char* kProgressFormat = ":progress::; %d";
+  static constexpr const char* kSeekModeManual = "manual";
+  static constexpr const char* kConnectionLostMessage = "Network Connectivity Lost.";
+  static constexpr const char* kAlertOk = "OK";
+  static constexpr const char* kAudioQueueLabel = "com.melvo.com.melvostreamer.avAudioQueue";
+  static constexpr const char* kSongCacheFolder = "/Documents/SongCache/";
+  static constexpr const char* kImageCacheFolder = "/Documents/ProImageCache/";
+  static constexpr const char* kDefaultSongImage = "Song Default Dark";
+  static constexpr const char* kUserSelectedBitrateDefault = "UserSelectedBitrate";
+  // Rules of the states and timers.
+  static constexpr int kErrorCap = 4;
+  static constexpr std::int64_t kAdCutOffWindowSeconds = 16;
+  static constexpr double kSkipSeconds = 15.0;
+  static constexpr double kProgressInterval = 0.2;
+  static constexpr double kReportInterval = 5.0;
+  static constexpr int kProgressBucketSeconds = 30;
+  static constexpr int kProgressLateLimitSeconds = 20;
+  static constexpr int kMediaTypeVideo = 70;
+
+  explicit MelvoStreamer(platform::World& world);
+  ~MelvoStreamer() override;
+  MelvoStreamer(const MelvoStreamer&) = delete;
+  MelvoStreamer& operator=(const MelvoStreamer&) = delete;
+
   static MelvoStreamer& getInstance();
 
-  // Takes the item as the one to play (a copy) and starts it.
-  void load(const Value& item);
-  // Stops and forgets the loaded item.
-  void stop();
+  void setDelegate(std::shared_ptr<MelvoStreamerDelegate> delegate) { delegate_ = std::move(delegate); }
+  const std::shared_ptr<MelvoStreamerDelegate>& delegate() const { return delegate_; }
 
-  const Value& loadedItem() const { return item_; }
-  bool isPlaying() const { return playing_; }
-  bool isBuffering() const { return buffering_; }
-  bool isStopping() const { return stopping_; }
-  bool isAdPlaying() const { return adPlaying_; }
-  double getStreamingProgress() const { return progress_; }
-  double getLastStreamerProgress() const { return lastProgress_; }
-  // The media-event data of the loaded item: its id and the position.
-  Value getPlayingMediaEventData() const;
-  std::size_t loadCount() const { return loads_; }
+  // ---------------------------------------------------------------- loading
+  void loadSong(const Value& song);
+  void loadCachedSong(const Value& song);
+  void prepareForPlayback();
+  std::string getBitrateUrl(int bitrate);
+  std::string getBitrateUrlFromSong(int bitrate, const Value& song) const;
+  void switchAudioQuality(int bitrate);
+  void reloadSong();
+  void songDeleted();
+  void playShortieVideoforAudio(const Value& song);
+  void playThirdPartyVideo(const Value& clips, const Value& song);
+  void playNextShortie();
+  void playerViewStatus(bool open);
+  void setMuted(bool muted, MelvoPlayer* player);
+  void setAudioQualityBitrate(int kbps) { audioQualityBitrate = kbps; }
+  int getCurrentAudioQuality() const { return audioQualityBitrate; }
+  std::string getCurrentMediaURL() const;
+  std::string getCurrentlyAudioFormat() const;
+  const std::string& getCurrentPid() const { return currentPlayingSongPid; }
+  const Value& getSongData() const { return songData; }
 
-  // Set by the playing side as playback moves on.
-  void setProgress(double seconds) { progress_ = seconds; }
-  void setAdPlaying(bool on) { adPlaying_ = on; }
+  // ---------------------------------------------------------------- states
+  unsigned playerItemState() const { return playerItemState_.load(); }
+  unsigned adsplayerItemState() const { return adsplayerItemState_.load(); }
+  unsigned getStreamerState() const;
+  bool isPlaying() const;
+  bool isStreamerPlaying() const { return isPlaying(); }
+  bool isPlayingOnlineSong() const;
+  bool isWaiting() const;
+  bool isPaused() const;
+  bool isIdle() const;
+  bool isStopping() const;
+  bool isValid() const;
+  bool isSeeking() const { return playerSeeked; }
+  bool seekWasRequested() const;
+  bool isAVPlayerLoading() const { return avAudioPlayerLoading; }
+  bool isTimerRunning() const;
+  bool isChromeCasting() const { return false; }
+  // The current item has a local media path.
+  bool isLocalItem() const;
+
+  // ---------------------------------------------------------------- positions (seconds)
+  double getStreamingProgress() const;
+  double getStreamerProgress() const;
+  double getCurrentRadioProgress() const { return getStreamerProgress(); }
+  double getDuration();
+  double getLastStreamerDuration() const { return lastDuration_.load(); }
+  double getLastStreamerProgress() const { return lastProgress_.load(); }
+  double bufferedDuration() const;
+  double getBufferDuration() const;
+  double getAdsProgress() const;
+  static double getSpeedValue(int index);
+  platform::MediaTime playerItemDuration() const;
+
+  // ---------------------------------------------------------------- transport
+  void playPlayer();
+  void pausePlayer();
+  void pausePlayerWithoutUpdatingMPInfo();
+  void stopPlayer();
+  bool runSanityOnNowPlaying();
+  void pausePlayback();
+  void resumePlayback();
+  void setPause();
+  void setStreamerStop();
+  void stopPlayback();
+  void stopStreamer();
+  void seekToTime(float seconds);
+  void setPlayerSpeed(int index);
+  void setPlayerForward();
+  void setPlayerBackward();
+  void togglePlayPause() {}
+  void stopPlaybackOfCasting() {}
+  void clearStreamer() {}
+  void setVolume(float) {}
+  void setPlayerSeeked(bool seeked) { playerSeeked = seeked; }
+  void displayConnectionAlert();
+
+  // ---------------------------------------------------------------- connection loss
+  void setConnLostTime();
+  void restartSongAfterConnLost();
+  void resetSongAfterConnLost() { connLostSeekPosition_ = -1.0; }
+  void resetConnLostTime() { connLostTime_ = 0; }
+  std::int64_t connLostTime() const { return connLostTime_; }
+  int playerErrorCount() const { return playerErrorCount_; }
+
+  // ---------------------------------------------------------------- timers and media events
+  void startTimerThread();
+  void stopProgressTimer();
+  void stopReportPlaybackProgressTimer();
+  // The fast tick: the timer thread runs it on the main loop and waits.
+  void updateProgress();
+  // The 30-second progress events, on the timer thread, for the position (whole seconds) read
+  // on the main loop.
+  void reportPlayerProgressAt(int position, const Value& params, MelvoStreamerDelegate* delegate);
+  // The data of ":mediaunload::;" and ":mediapaused::;": {"event_params": {...}}; {} without
+  // a player.
+  Value getPlayingMediaEventData(const MelvoPlayer* player) const;
+  Value getPlayingMediaEventData() const { return getPlayingMediaEventData(mainPlayer_.get()); }
+  void updateVideoViewStartTimeStamp();
+  void updateVideoViewTime();
+  std::int64_t getVideoViewTimeInMilliSeconds() const;
+  void resetVideoViewTime();
+  int lastReportedProgressBucket() const { return lastProgressBucket_.load(); }
+
+  // ---------------------------------------------------------------- the audio session side
+  // Set up and told by the audio-session code of the play queue (streamer_audio_session.cpp).
+  void setupAudioSession();
+  void enabledRemoteControlEvents();
+  void handleRemoteCommandCenterState(bool enabled);
+  void writeNowPlayingInfo(const Value& song);
+  void writeCachedNowPlayingInfo(const Value& song);
+  void clearNowPlayingInfo();
+
+  // ---------------------------------------------------------------- the players
+  const std::shared_ptr<MelvoPlayer>& mainPlayer() const { return mainPlayer_; }
+  const std::shared_ptr<MelvoPlayer>& loopingPlayer() const { return loopingPlayer_; }
+  const std::shared_ptr<MelvoPlayer>& adsPlayer() const { return adsPlayer_; }
+  bool adPlays() const { return audioAdPlaying && adsPlayer_ != nullptr; }
+
+  // Reports of the three players.
+  void playerItemDidReachEnd(const platform::Notification& notification, MelvoPlayer& player) override;
+  void playerItemDidStall(const platform::Notification& notification, MelvoPlayer& player) override;
+  void playerDidErrorOccured(const platform::MediaError& error, MelvoPlayer& player) override;
+  void playerStatusReadyToPlayforAudio(MelvoPlayer& player) override;
+  void playerStatusLikelyToKeepUp(bool likelyToKeepUp, MelvoPlayer& player) override;
+  void playerStatusBufferEmptyforAudio(MelvoPlayer& player) override;
+  void playerStatusBufferFullforAudio(MelvoPlayer& player) override {}
+  void playerReadyToPlayHandling(MelvoPlayer& player) override;
+
+  // ---------------------------------------------------------------- properties
+  int audioQualityBitrate = 0;
+  std::string currentlyPlayingSongUrl;
+  std::string currentlyPlayingAudioUrl;
+  Value songData = Value::object();
+  std::string currentPlayingSongPid;
+  bool dolby_content = false;
+  bool lastMediaMusicPlus = false;
+  bool assetFetchPending = false;
+  bool playerOpen = false;
+  bool hasVideo = false;
+  bool hasShortie = false;
+  bool hasThirdPartyVideos = false;
+  bool hasLoopingVideo = false;
+  std::string currentlyPlayingLoopingVideoUrl;
+  std::size_t currentlyPlayingLoopingVideoIndex = 0;
+  Value currentlyPlayingLoopingVideoData = Value::array();
+  bool enableVekCDN = false;
+  std::string streamingEggUrl;
+  std::string streamingEggID;
+  // Local items.
+  bool avAudioPlayerLoading = false;
+  bool avAudioPlayerLoadedOnce = false;
+  bool currentlyPlayingCachedSongDeleted = false;
+  bool avFakeBuffeWhileDecrypting = false;
+  // Ads.
+  std::atomic<bool> audioAdPlaying{false};
+  std::atomic<bool> videoAdPlaying{false};
+  bool showingMidrollAd = false;
+  bool adsFetching = false;
+  bool skipNextAdsCheck = false;
+  std::string audioAdUrl;
+  std::string videoAdUrl;
+  // Seeking.
+  std::atomic<bool> playerSeeked{false};
+  std::atomic<bool> seekTimeRequested{false};
+  std::atomic<double> requestedSeekTime{0};
+  // Held for the play queue.
+  bool mediaObjectUpdating = false;
+  std::string mediaObjectID;
+  // Video view time, seconds since 1970.
+  double videoViewStartTimestamp = 0;
+  double videoViewTime = 0;
 
  private:
-  Value item_ = Value::object();
-  bool playing_ = false;
-  bool buffering_ = false;
-  bool stopping_ = false;
-  bool adPlaying_ = false;
-  double progress_ = 0;
-  double lastProgress_ = 0;
-  std::size_t loads_ = 0;
+  void initializeAudioPlayer();
+  void initializeLoopingAudioPlayer();
+  void playLoopingVideo(const Value& clip);
+  void logEvent(const std::string& name, const Value* params);
+  Value songIdParams() const;
+  bool isMain(const MelvoPlayer& player) const { return &player == mainPlayer_.get(); }
+  bool isLooping(const MelvoPlayer& player) const { return &player == loopingPlayer_.get(); }
+  bool isAds(const MelvoPlayer& player) const { return &player == adsPlayer_.get(); }
+  // A report of an item that is no longer the streamed one (or whose assets still load).
+  bool isStaleReport(const MelvoPlayer& player) const;
+  void markLocalItemLoaded();
+  void performPendingSeek();
+  void setState(unsigned state) { playerItemState_.store(state); }
+  void setAdsState(unsigned state) { adsplayerItemState_.store(state); }
+  void markTimerStop();
+  // Ends a load whose item cannot be streamed: the media failure without a player.
+  void failItem(const std::string& reason);
+  double now() const;
+
+  platform::World& world_;
+  std::shared_ptr<MelvoStreamerDelegate> delegate_;
+  std::shared_ptr<MelvoPlayer> mainPlayer_;
+  std::shared_ptr<MelvoPlayer> loopingPlayer_;
+  std::shared_ptr<MelvoPlayer> adsPlayer_;
+  std::atomic<unsigned> playerItemState_{StreamerStateStopped};
+  std::atomic<unsigned> adsplayerItemState_{StreamerStateStopped};
+  std::shared_ptr<platform::DispatchQueue> avAudioBackgroundQueue_;
+  std::shared_ptr<StreamerTimerThread> timerThread_;
+  std::atomic<bool> timerStopPending_{false};
+  int remembered_interruption_type_ = 0;
+  // Values kept for the whole process.
+  int playerErrorCount_ = 0;
+  std::int64_t connLostTime_ = 0;
+  bool adCutOffByConnLoss_ = false;
+  double connLostSeekPosition_ = -1.0;
+  std::atomic<double> lastProgress_{0};
+  std::atomic<double> lastDuration_{0};
+  std::atomic<int> lastProgressBucket_{0};
+  // Counts loads, so that a failure handed to the main loop is dropped once another load came.
+  std::uint64_t loadGeneration_ = 0;
 };
 
 }  // namespace melvo

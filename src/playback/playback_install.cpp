@@ -5,8 +5,10 @@
 #include "analytics/media_events.h"
 #include "content/display_context.h"
 #include "platform/runtime/world.h"
+#include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "playback/queue_history_manager.h"
+#include "service/app_data_ports.h"
 #include "service/launch_ports.h"
 
 namespace melvo {
@@ -30,9 +32,10 @@ class PlayerLogicEvents final : public PlayerLogicPort {
   Value globalParams() override { return player().globalParams(); }
   void setGlobalParams(Value params) override { player().setGlobalParams(std::move(params)); }
   Value getThirdPartyVideosExtraData() override { return player().getThirdPartyVideosExtraData(); }
-  // The streamer reports no bitrate or format until it decodes media itself.
-  std::string getCurrentAudioQuality() override { return {}; }
-  std::string getCurrentlyAudioFormat() override { return {}; }
+  std::string getCurrentAudioQuality() override {
+    return std::to_string(MelvoStreamer::getInstance().getCurrentAudioQuality());
+  }
+  std::string getCurrentlyAudioFormat() override { return MelvoStreamer::getInstance().getCurrentlyAudioFormat(); }
 
  private:
   static PlayerLogic& player() { return PlayerLogic::singleton(); }
@@ -57,12 +60,21 @@ class PlaybackSession final : public PlaybackSessionPort {
   void resetOnLogOut() override { PlayerLogic::singleton().resetOnLogOut(); }
 };
 
+// The connection's comings and goings, as the reachability handling reports them.
+class StreamerConnection final : public StreamerPort {
+ public:
+  void resetSongAfterConnLost() override { MelvoStreamer::getInstance().resetSongAfterConnLost(); }
+  void restartSongAfterConnLost() override { MelvoStreamer::getInstance().restartSongAfterConnLost(); }
+  void setConnLostTime() override { MelvoStreamer::getInstance().setConnLostTime(); }
+};
+
 }  // namespace
 
 void installPlayback(platform::World& world) {
   world.setService<PlayerLogicPort>(std::make_shared<PlayerLogicEvents>());
   world.setService<NowPlayingClipPort>(std::make_shared<NowPlayingClip>());
   world.setService<PlaybackSessionPort>(std::make_shared<PlaybackSession>());
+  world.setService<StreamerPort>(std::make_shared<StreamerConnection>());
 }
 
 }  // namespace melvo

@@ -136,7 +136,7 @@ void PlayerLogic::storeQueueData() {
   save(kNowPlayingKey, nowPlaying_);
   save(kPlayerModeKey, Value(std::to_string(playerMode_)));
   double progress = 0;
-  if (!streamer_->isAdPlaying()) {
+  if (!streamer_->audioAdPlaying && !streamer_->videoAdPlaying) {
     progress = streamer_->isStopping() ? streamer_->getLastStreamerProgress() : streamer_->getStreamingProgress();
   }
   char text[64];
@@ -331,7 +331,7 @@ void PlayerLogic::clearQueueAndSave(bool save) {
       if (!isEmpty() && !queueobj_->name.empty()) QueueHistoryManager::getSingleton().storeToDB(queueobj_);
     }
   }
-  if (streamer_->isPlaying() || streamer_->isBuffering()) {
+  if (streamer_->isPlaying() || streamer_->isWaiting()) {
     const Value data = streamer_->getPlayingMediaEventData();
     media_events::logEvent(kMediaUnloadEvent, &data);
   }
@@ -682,7 +682,7 @@ void PlayerLogic::setNowPlaying(std::size_t index) {
     playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
   }
   playerContentMode_ = contentModeFor(nowPlaying_);
-  streamer_->load(nowPlaying_);
+  streamer_->loadSong(nowPlaying_);
   world_.notifications().post(kNowPlayingChange, this, nowPlaying_);
   const std::string type = Util::checkAndReturnString(Util::get(nowPlaying_, "type"));
   platform::UserDefaults::appGroup().set(kCurrentlyPlayingDefault, type == "song" ? idOf(nowPlaying_) : std::string());
@@ -713,6 +713,9 @@ void PlayerLogic::setShuffle(bool on) {
   postQueueChange();
 }
 
-void PlayerLogic::stopPlayback() { streamer_->stop(); }
+void PlayerLogic::stopPlayback() {
+  streamer_->stopPlayback();
+  streamer_->stopStreamer();
+}
 
 }  // namespace melvo

@@ -99,6 +99,17 @@ class UserData {
   // Settings screens: forget the chosen bitrate and choose automatically again.
   void clearUserSelectedBitrate();
   static void setAutoBitrate(bool on);
+  // ---- the streaming bitrate in kbps (user_bitrate.cpp)
+  // The stored "UserSelectedBitrate" when automatic choice is off and one is stored, else
+  // defaultNetworkBitrate().
+  static int getUserSelectedBitrate();
+  // "autoNetworkBitrate" when stored; never stored: forgets any chosen bitrate and answers true.
+  static bool getAutoBitrate();
+  // 96 off cellular; on cellular the launch configuration's stream bitrate of the network type.
+  static int defaultNetworkBitrate();
+  // 12 -> 16; 96 and 160 -> 128; 320 -> 320; anything else 64.
+  static int mappedAudioQualityFromAACToMP3(int kbps);
+  static void setUserSelectedBitrate(int kbps);
 
   // Empty in this system.
   void logIn(const std::string&, const std::string&) {}

@@ -3,6 +3,7 @@
 
 #include "analytics/media_events.h"
 #include "content/display_context.h"
+#include "platform/av/simulated_backend.h"
 #include "playback/melvo_streamer.h"
 #include "playback_fixture.h"
 #include "platform/storage/user_defaults.h"
@@ -243,10 +244,16 @@ TEST_F(PlayerStateTest, LoopAndShuffleFlagsComeFromTheUserDefaults) {
 
 TEST_F(PlayerStateTest, StoredPositionIsZeroWhileAnAdvertisementPlays) {
   player().addToQueue(songs({"a"}));
-  player().streamer().setProgress(42.5);
+  const std::string url = "http://127.0.0.1:1/media/a.mp3";
+  world().service<platform::SimulatedMediaRegistry>().add(url, {});
+  auto& streamer = player().streamer();
+  streamer.streamingEggUrl = url;
+  streamer.loadSong(song("a"));
+  world().advance(1);
+  streamer.seekToTime(42.5f);  // the position asked for stands while the seek runs
   player().storeQueueData();
   EXPECT_EQ(stored(PlayerLogic::kTrackProgressKey), Value("42.500000"));
-  player().streamer().setAdPlaying(true);
+  streamer.audioAdPlaying = true;
   player().storeQueueData();
   EXPECT_EQ(stored(PlayerLogic::kTrackProgressKey), Value("0.000000"));
   EXPECT_EQ(stored(PlayerLogic::kPlayerModeKey), Value("0"));

@@ -94,7 +94,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"EventTrackingPort", built<EventTrackingPort>("service", "analytics")},
       {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
       {"AlertPort", notBuilt<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},
-      {"StreamerPort", notBuilt<StreamerPort>("service", "playback (MelvoStreamer)")},
+      {"StreamerPort", built<StreamerPort>("service", "playback")},
       {"LibraryPort", built<LibraryPort>("service", "library")},
       {"VekTunePort", notBuilt<VekTunePort>("service", "caller tunes (VektuneManager)")},
       {"ApplicationPort", built<ApplicationPort>("service", "shell (the application object)")},

@@ -92,6 +92,8 @@ class MediaEngine {
   virtual std::vector<TimeRange> loadedTimeRanges() const = 0;
   virtual void setAudioMix(std::shared_ptr<AudioMix> mix) = 0;
   virtual void setVolume(bool muted, float volume) = 0;
+  // Whether rates other than 0 and 1 change the speed (time stretching).
+  virtual bool playsAtOtherRates() const { return false; }
 };
 
 class MediaBackend {

@@ -87,6 +87,18 @@ std::vector<TimeRange> PlayerItem::loadedTimeRanges() const {
   return player->engine()->loadedTimeRanges();
 }
 
+bool PlayerItem::canPlayFastForward() const {
+  auto player = player_.lock();
+  return status_ == PlayerItemStatus::ReadyToPlay && player && player->currentItem().get() == this &&
+         player->engine() && player->engine()->playsAtOtherRates();
+}
+
+bool PlayerItem::canPlaySlowForward() const { return canPlayFastForward(); }
+
+bool PlayerItem::canStepForward() const { return status_ == PlayerItemStatus::ReadyToPlay; }
+
+bool PlayerItem::canStepBackward() const { return status_ == PlayerItemStatus::ReadyToPlay; }
+
 void PlayerItem::setAudioMix(std::shared_ptr<AudioMix> mix) {
   audioMix_ = std::move(mix);
   if (auto player = player_.lock()) player->itemAudioMixChanged(*this);

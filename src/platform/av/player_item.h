@@ -93,6 +93,12 @@ class PlayerItem : public KeyValueObservable, public std::enable_shared_from_thi
   bool isPlaybackBufferEmpty() const { return bufferEmpty_; }
   bool isPlaybackLikelyToKeepUp() const { return likelyToKeepUp_; }
   bool isPlaybackBufferFull() const { return bufferFull_; }
+  // Rates above resp. below 1 play faster resp. slower (the backend stretches time); stepping
+  // (seeking a few seconds ahead or back) works once the item is ready.
+  bool canPlayFastForward() const;
+  bool canPlaySlowForward() const;
+  bool canStepForward() const;
+  bool canStepBackward() const;
   const std::vector<AccessLogEvent>& accessLog() const { return accessLog_; }
 
   const std::shared_ptr<AudioMix>& audioMix() const { return audioMix_; }

@@ -42,6 +42,7 @@ class SimulatedEngine : public MediaEngine {
   }
   ~SimulatedEngine() override { *alive_ = false; }
 
+  bool playsAtOtherRates() const override { return true; }
   void setRate(double rate) override {
     settle();
     rate_ = rate;

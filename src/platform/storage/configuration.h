@@ -46,7 +46,9 @@ class SecureStore;
   X(adNetworkConversionHost, "", 0) /* install-conversion ping host; empty: no ping */ \
   X(storeAppId, "", 0)              /* the app's store id sent with that ping */  \
   X(vekAnalyticsAppKey, "000000000", 0) /* "app_key" of carrier analytics records */ \
-  X(staticFileHost, "https://static.melvo.com", 0) /* scheme and host of the static files (fonts) */
+  X(staticFileHost, "https://static.melvo.com", 0) /* scheme and host of the static files (fonts) */ \
+  X(audioCdnHost, "aac.melvo.com", 0) /* the primary audio CDN host of stream URLs */ \
+  X(alternateAudioCdnHost, "aac.vekcdn.example", 0) /* put in its place when the alternate CDN is on */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;

@@ -1,0 +1,440 @@
+// The streamer's transport (play, pause, resume, stop, seek, speed, skips), the connection
+// loss and the reports of its three players.
+#include <cmath>
+
+#include "content/display_context.h"
+#include "content/song_util.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/current_vc.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/alert_controller.h"
+#include "playback/melvo_streamer.h"
+#include "playback/player_logic.h"
+
+namespace melvo {
+
+namespace pf = platform;
+
+namespace {
+
+unsigned podcastSpeedIndex() { return PlayerLogic::exists() ? PlayerLogic::singleton().podcastSpeed() : 1; }
+
+// Truncated toward zero, to whole seconds with time scale 1.
+pf::MediaTime wholeSeconds(double seconds) { return pf::MediaTime::at(std::trunc(seconds)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the main player
+
+void MelvoStreamer::playPlayer() {
+  if (!mainPlayer_) return;
+  const unsigned state = playerItemState();
+  if (state == StreamerStatePaused || state == StreamerStateWaiting) setState(StreamerStatePlaying);
+  if (runSanityOnNowPlaying()) {
+    if (SongUtil::isLongFormContent(songData)) {
+      setPlayerSpeed(static_cast<int>(podcastSpeedIndex()));
+    } else if (mainPlayer_) {
+      mainPlayer_->play();
+    }
+  }
+  if (display_context::isVideoEnabled() && !hasVideo && hasLoopingVideo && loopingPlayer_ && loopingPlayer_->rate() == 0) {
+    loopingPlayer_->play();
+  }
+  handleRemoteCommandCenterState(true);
+}
+
+bool MelvoStreamer::runSanityOnNowPlaying() {
+  if (!mainPlayer_ || !PlayerLogic::exists()) return true;
+  const Value nowPlaying = PlayerLogic::singleton().getNowPlaying();
+  if (!Util::isNonEmptyDictionary(nowPlaying)) return true;
+  const std::string id = SongUtil::getIdForSong(nowPlaying);
+  if (id.empty() || currentPlayingSongPid.empty() || id == currentPlayingSongPid) return true;
+  mainPlayer_->disposePlayer();
+  setState(StreamerStateStopped);
+  loadSong(nowPlaying);
+  return false;
+}
+
+void MelvoStreamer::pausePlayer() {
+  if (!mainPlayer_ || playerItemState() == StreamerStatePaused) return;
+  setState(StreamerStatePaused);
+  handleRemoteCommandCenterState(false);
+  mainPlayer_->pause();
+}
+
+void MelvoStreamer::pausePlayerWithoutUpdatingMPInfo() {
+  if (!mainPlayer_ || playerItemState() == StreamerStatePaused) return;
+  setState(StreamerStatePaused);
+  mainPlayer_->pause();
+}
+
+void MelvoStreamer::stopPlayer() {
+  if (!mainPlayer_ || playerItemState() == StreamerStateStopped) return;
+  setState(StreamerStateStopped);
+  mainPlayer_->pause();
+  mainPlayer_->replaceCurrentItem(nullptr);
+}
+
+// ---------------------------------------------------------------- transport
+
+void MelvoStreamer::pausePlayback() {
+  if (isLocalItem() || !adPlays()) {
+    if (mainPlayer_) pausePlayer();
+  } else {
+    adsPlayer_->pause();
+    setAdsState(StreamerStatePaused);
+  }
+  if (delegate_) delegate_->handleStreamerPause();
+  handleRemoteCommandCenterState(false);
+}
+
+void MelvoStreamer::resumePlayback() {
+  if (mainPlayer_) playPlayer();
+  if (delegate_) {
+    delegate_->handleStreamerPlay();
+    const int position = mainPlayer_ ? static_cast<int>(getStreamerProgress()) : 0;
+    const Value params{{"songid", currentPlayingSongPid}, {"resume_time", std::to_string(position)}};
+    logEvent(kMediaResumed, &params);
+  }
+  if (!isLocalItem()) handleRemoteCommandCenterState(true);
+}
+
+void MelvoStreamer::setPause() {
+  handleRemoteCommandCenterState(false);
+  if (!isLocalItem()) {
+    pausePlayback();
+    const Value data = getPlayingMediaEventData();
+    logEvent(kMediaPaused, &data);
+    return;
+  }
+  if (avAudioPlayerLoadedOnce && !avAudioPlayerLoading && !currentlyPlayingCachedSongDeleted) {
+    if (mainPlayer_) pausePlayer();
+    if (delegate_) delegate_->handleStreamerPause();
+  }
+}
+
+void MelvoStreamer::setStreamerStop() {
+  if (isLocalItem() || !adPlays()) {
+    if (mainPlayer_ && playerItemState() != StreamerStateStopped) {
+      setState(StreamerStateStopped);
+      mainPlayer_->pause();
+    }
+  } else if (adsplayerItemState() != StreamerStateStopped) {
+    setAdsState(StreamerStateStopped);
+    adsPlayer_->pause();
+  }
+  clearNowPlayingInfo();
+}
+
+void MelvoStreamer::markTimerStop() {
+  timerStopPending_ = true;
+  stopProgressTimer();
+  stopReportPlaybackProgressTimer();
+}
+
+void MelvoStreamer::stopPlayback() {
+  if (isLocalItem()) {
+    markTimerStop();
+    avAudioPlayerLoading = false;
+    if (avAudioPlayerLoadedOnce) pausePlayer();
+    currentPlayingSongPid.clear();
+    if (delegate_) delegate_->handleStreamerStopped();
+    return;
+  }
+  if (!adPlays()) {
+    if (!mainPlayer_) return;
+    markTimerStop();
+    currentPlayingSongPid.clear();
+    stopPlayer();
+    if (delegate_) delegate_->handleStreamerStopped();
+    return;
+  }
+  adsPlayer_->pause();
+  adsPlayer_->replaceCurrentItem(nullptr);
+  setAdsState(StreamerStateStopped);
+  if (delegate_) delegate_->handleStreamerStopped();
+}
+
+void MelvoStreamer::stopStreamer() {
+  if (mainPlayer_ && playerItemState() != StreamerStateStopped) {
+    setState(StreamerStateStopped);
+    mainPlayer_->pause();
+    mainPlayer_->disposePlayer();
+  }
+  if (hasLoopingVideo && loopingPlayer_) {
+    loopingPlayer_->pause();
+    loopingPlayer_->disposePlayer();
+  }
+  if (adsPlayer_ && adsplayerItemState() != StreamerStateStopped) {
+    setAdsState(StreamerStateStopped);
+    adsPlayer_->pause();
+    adsPlayer_->replaceCurrentItem(nullptr);
+    adsPlayer_->disposePlayer();
+  }
+}
+
+void MelvoStreamer::seekToTime(float target) {
+  if (audioAdPlaying || videoAdPlaying || !mainPlayer_) return;
+  seekTimeRequested = true;
+  requestedSeekTime = static_cast<double>(target);
+  pausePlayer();
+  setState(StreamerStateWaiting);
+  if (delegate_) delegate_->handleStreamerPlay();
+  const double start = getStreamerProgress();
+  std::weak_ptr<MelvoStreamer> weak = weak_from_this();
+  const std::weak_ptr<MelvoPlayer> player = mainPlayer_;
+  mainPlayer_->seekToTime(wholeSeconds(target), pf::MediaTime::zero(), pf::MediaTime::zero(), [weak, player](bool finished) {
+    auto self = weak.lock();
+    // A seek interrupted by another, or of a player replaced meanwhile, leaves the streamer
+    // waiting with the newer request.
+    if (!self || !finished || player.lock() != self->mainPlayer_) return;
+    self->seekTimeRequested = false;
+    self->playPlayer();
+    if (self->delegate_) self->delegate_->handleStreamerPlay();
+  });
+  const Value params{{"event_params",
+                      {{"songid", currentPlayingSongPid},
+                       {"seek_mode", kSeekModeManual},
+                       {"start_time", start},
+                       {"end_time", static_cast<double>(target)}}}};
+  logEvent(kMediaSeek, &params);
+}
+
+void MelvoStreamer::setPlayerSpeed(int index) {
+  if (!mainPlayer_) return;
+  double rate = getSpeedValue(index);
+  if (!isLocalItem()) {
+    const auto& item = mainPlayer_->currentItem();
+    if (!item || !(item->canPlayFastForward() || item->canPlaySlowForward())) rate = 1.0;
+  }
+  mainPlayer_->setRate(rate);
+  const unsigned state = playerItemState();
+  if (state == StreamerStatePaused || state == StreamerStateWaiting) setState(StreamerStatePlaying);
+  handleRemoteCommandCenterState(true);
+}
+
+void MelvoStreamer::setPlayerForward() {
+  if (!mainPlayer_ || playerItemState() != StreamerStatePlaying) return;
+  const auto& item = mainPlayer_->currentItem();
+  if (!item || !item->canStepForward()) return;
+  const double target = std::trunc(static_cast<float>(getStreamerProgress() + kSkipSeconds));
+  std::weak_ptr<MelvoStreamer> weak = weak_from_this();
+  mainPlayer_->seekToTime(pf::MediaTime::at(target), pf::MediaTime::zero(), pf::MediaTime::zero(), [weak](bool) {
+    if (auto self = weak.lock()) self->setPlayerSpeed(static_cast<int>(podcastSpeedIndex()));
+  });
+}
+
+void MelvoStreamer::setPlayerBackward() {
+  if (!mainPlayer_ || playerItemState() != StreamerStatePlaying) return;
+  const auto& item = mainPlayer_->currentItem();
+  if (!item || !item->canStepBackward()) return;
+  const double target = std::trunc(static_cast<float>(getStreamerProgress() - kSkipSeconds));
+  std::weak_ptr<MelvoStreamer> weak = weak_from_this();
+  mainPlayer_->seekToTime(pf::MediaTime::at(target), pf::MediaTime::zero(), pf::MediaTime::zero(), [weak](bool) {
+    if (auto self = weak.lock()) self->setPlayerSpeed(static_cast<int>(podcastSpeedIndex()));
+  });
+}
+
+void MelvoStreamer::displayConnectionAlert() {
+  auto alert = pf::AlertController::create("", kConnectionLostMessage);
+  alert->addAction({kAlertOk, pf::AlertActionStyle::Default, nullptr});
+  if (auto screen = Util_n::currentVC()) screen->present(alert, true);
+}
+
+// ---------------------------------------------------------------- connection loss
+
+void MelvoStreamer::setConnLostTime() {
+  connLostTime_ = static_cast<std::int64_t>(now());
+  if (adPlays() && (adsplayerItemState() == StreamerStateWaiting || adsplayerItemState() == StreamerStateAdHanded)) {
+    stopPlayback();
+    audioAdUrl.clear();
+    audioAdPlaying = false;
+    adCutOffByConnLoss_ = true;
+  }
+}
+
+void MelvoStreamer::restartSongAfterConnLost() {
+  if (isPlaying()) return;
+  const std::int64_t elapsed = static_cast<std::int64_t>(now()) - connLostTime_;
+  if (elapsed < kAdCutOffWindowSeconds && adCutOffByConnLoss_ && delegate_) {
+    std::shared_ptr<MelvoStreamerDelegate> delegate = delegate_;
+    pf::DispatchQueue::main().async([delegate] { delegate->next(); });
+  }
+  connLostTime_ = 0;
+  adCutOffByConnLoss_ = false;
+}
+
+// ---------------------------------------------------------------- reports of the players
+
+bool MelvoStreamer::isStaleReport(const MelvoPlayer& player) const {
+  if (!isLocalItem() && !player.mediaUrl.empty() && !currentlyPlayingAudioUrl.empty() &&
+      player.mediaUrl != currentlyPlayingAudioUrl) {
+    return true;
+  }
+  return player.assetFetchPending;
+}
+
+void MelvoStreamer::markLocalItemLoaded() {
+  avFakeBuffeWhileDecrypting = false;
+  avAudioPlayerLoading = false;
+  currentlyPlayingCachedSongDeleted = false;
+  avAudioPlayerLoadedOnce = true;
+}
+
+void MelvoStreamer::performPendingSeek() {
+  if (!seekTimeRequested || !mainPlayer_) return;
+  seekTimeRequested = false;
+  const auto& item = mainPlayer_->currentItem();
+  if (!item || item->status() != pf::PlayerItemStatus::ReadyToPlay) return;
+  mainPlayer_->seekToTime(wholeSeconds(requestedSeekTime), pf::MediaTime::zero(), pf::MediaTime::zero(), nullptr);
+}
+
+void MelvoStreamer::playerItemDidReachEnd(const pf::Notification&, MelvoPlayer& player) {
+  if (isMain(player)) {
+    playerErrorCount_ = 0;
+    setState(StreamerStateStopped);
+    if (delegate_) delegate_->handleStreamerFinished();
+    const Value ended = songIdParams();
+    logEvent(kMediaEnd, ended.is_null() ? nullptr : &ended);
+    const Value data = getPlayingMediaEventData(&player);
+    logEvent(kMediaUnload, &data);
+  } else if (isLooping(player)) {
+    if (display_context::isVideoEnabled()) playNextShortie();
+  }
+}
+
+void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& player) {
+  if (isMain(player)) {
+    if (playerItemState() == StreamerStatePaused) return;
+    setState(StreamerStateWaiting);
+    if (delegate_) delegate_->handleStreamerPlay();
+  } else if (isAds(player)) {
+    setAdsState(StreamerStateWaiting);
+  }
+}
+
+void MelvoStreamer::playerDidErrorOccured(const pf::MediaError& error, MelvoPlayer& player) {
+  if (isMain(player)) {
+    ++playerErrorCount_;
+    // The player goes with its item (the next load makes a new one); keep it alive until the
+    // report is over, since the caller is that player.
+    std::shared_ptr<MelvoPlayer> dropped = std::move(mainPlayer_);
+    setState(StreamerStateStopped);
+    const Value params{{"songid", currentPlayingSongPid},
+                       {"error_msg", error.localizedFailureReason},
+                       {"error_code", error.code}};
+    logEvent(kMediaFailed, &params);
+    if (playerErrorCount_ < kErrorCap && delegate_) delegate_->handleStreamerFinished();
+    pf::DispatchQueue::main().async([dropped] {});
+  } else if (isLooping(player)) {
+    std::shared_ptr<MelvoPlayer> dropped = std::move(loopingPlayer_);
+    pf::DispatchQueue::main().async([dropped] {});
+  } else if (isAds(player)) {
+    std::shared_ptr<MelvoPlayer> dropped = std::move(adsPlayer_);
+    setAdsState(StreamerStateStopped);
+    audioAdPlaying = false;
+    if (delegate_) delegate_->handleStreamerFinished();
+    pf::DispatchQueue::main().async([dropped] {});
+  }
+}
+
+void MelvoStreamer::playerStatusReadyToPlayforAudio(MelvoPlayer& player) {
+  if (isMain(player)) {
+    const auto& item = player.currentItem();
+    if (!item) return;
+    const auto ranges = item->loadedTimeRanges();
+    const double loaded = ranges.empty() ? 0 : std::trunc(static_cast<float>(ranges.front().duration));
+    const unsigned state = playerItemState();
+    if (loaded < 1 || state == StreamerStatePaused || state == StreamerStateStopped) return;
+    if (isStaleReport(player)) return;
+    if (isLocalItem() || item->isPlaybackLikelyToKeepUp()) {
+      markLocalItemLoaded();
+      playerErrorCount_ = 0;
+      playPlayer();
+      writeNowPlayingInfo(songData);
+    }
+    performPendingSeek();
+  } else if (isLooping(player)) {
+    if (display_context::isVideoEnabled()) player.play();
+  } else if (isAds(player)) {
+    setAdsState(StreamerStatePlaying);
+    player.play();
+  }
+}
+
+void MelvoStreamer::playerStatusLikelyToKeepUp(bool likely, MelvoPlayer& player) {
+  if (isMain(player)) {
+    const auto& item = player.currentItem();
+    if (!likely) {
+      if (playerItemState() == StreamerStatePaused) return;
+      setState(StreamerStateWaiting);
+      if (delegate_) delegate_->handleStreamerPlay();
+      return;
+    }
+    if (!item) return;
+    if (item->status() == pf::PlayerItemStatus::ReadyToPlay) {
+      const unsigned state = playerItemState();
+      if (state == StreamerStatePaused || state == StreamerStateStopped || isStaleReport(player)) return;
+      setState(StreamerStatePlaying);
+      if (delegate_) delegate_->handleStreamerPlay();
+      if (isLocalItem()) markLocalItemLoaded();
+      playerErrorCount_ = 0;
+      playPlayer();
+      performPendingSeek();
+    } else if (item->status() == pf::PlayerItemStatus::Failed) {
+      setState(StreamerStateFailedKeepingUp);
+      if (delegate_) delegate_->handleStreamerPlay();
+    }
+  } else if (isLooping(player)) {
+    if (display_context::isVideoEnabled() && likely && player.currentItem() &&
+        player.currentItem()->status() == pf::PlayerItemStatus::ReadyToPlay) {
+      player.play();
+    }
+  } else if (isAds(player)) {
+    if (!likely) {
+      setAdsState(StreamerStateWaiting);
+      return;
+    }
+    const auto* mainItem = mainPlayer_ ? mainPlayer_->currentItem().get() : nullptr;
+    if (mainItem && mainItem->status() == pf::PlayerItemStatus::ReadyToPlay) {
+      setAdsState(StreamerStatePlaying);
+      player.play();
+    } else if (mainItem && mainItem->status() == pf::PlayerItemStatus::Failed) {
+      setAdsState(StreamerStateFailedKeepingUp);
+    }
+  }
+}
+
+void MelvoStreamer::playerStatusBufferEmptyforAudio(MelvoPlayer& player) {
+  if (isMain(player)) {
+    if (playerItemState() == StreamerStatePaused) return;
+    setState(StreamerStateWaiting);
+    if (delegate_) delegate_->handleStreamerPlay();
+  } else if (isAds(player)) {
+    setAdsState(StreamerStateWaiting);
+  }
+}
+
+void MelvoStreamer::playerReadyToPlayHandling(MelvoPlayer& player) {
+  if (isMain(player)) {
+    if (!seekTimeRequested && playerItemState() != StreamerStatePaused) {
+      if (SongUtil::isLongFormContent(songData)) {
+        setPlayerSpeed(static_cast<int>(podcastSpeedIndex()));
+        // Starting at the podcast speed does not end the wait: a ready report does.
+        setState(StreamerStateWaiting);
+      } else {
+        player.play();
+      }
+    }
+    writeNowPlayingInfo(songData);
+  } else if (isLooping(player)) {
+    if (delegate_) delegate_->handleStreamerVideoUIHandling(player.videoLayer);
+    player.play();
+  } else if (isAds(player)) {
+    player.play();
+    setAdsState(StreamerStateAdHanded);
+  }
+}
+
+}  // namespace melvo
