@@ -181,6 +181,33 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void resetVideoViewTime();
   int lastReportedProgressBucket() const { return lastProgressBucket_.load(); }
 
+  // ---------------------------------------------------------------- the ads slot (streamer_ads.cpp)
+  static constexpr const char* kAdConsumedNotification = "com.melvo.player.adConsumed";
+  static constexpr const char* kAdvertisementTitle = "Advertisement";
+  static constexpr const char* kAdvertisementAlbum = "VekMelvo";
+  void playIntroAd(const std::string* url);
+  void loadAudioAd(const std::string& url);
+  void handleIMAAdsPlay(const std::string& url, const std::string& type);
+  void handleIMAAdsFinished();
+  void handleIMAAdsError();
+  void handleVEKAdsPlay();
+  void handleVEKAdsFinished() { if (delegate_) delegate_->handleStreamerFinished(); }
+  void handleVEKAdsError() {}
+  // Break times in milliseconds, as texts.
+  void setAdBreaks(const Value& breaks);
+  double getNextAdBreakTimestamp() const;
+  Value getPendingAdbreaks() const;
+  bool checkAndUpdateIfAdbreakPassedAtTime(double seconds, bool playMidrollAd);
+  void consumeAdbreak();
+  void updateAdBreaksSeekingBackward(double seconds);
+  int shouldBreakSlot(const Value& song) const;
+  void skipNextAdsCheckFor(const Value&) { skipNextAdsCheck = true; }
+  bool checkSlotStatus(const Value&) {
+    skipNextAdsCheck = false;
+    return true;
+  }
+  const Value& passedAdBreaks() const { return passedAdBreaks_; }
+
   // ---------------------------------------------------------------- the audio session side
   // Set up and told by the audio-session code of the play queue (streamer_audio_session.cpp).
   void setupAudioSession();
@@ -288,6 +315,14 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   double connLostSeekPosition_ = -1.0;
   std::atomic<double> lastProgress_{0};
   std::atomic<double> lastDuration_{0};
+  // Ads.
+  Value adBreaks_ = Value::array();
+  Value passedAdBreaks_ = Value::array();
+  double lastAdBreakTime_ = 0;
+  bool adsTimerRunning_ = false;
+  std::string adsUrl_;
+  void initializeAdsAudioPlayer();
+  void endAd();
   std::atomic<int> lastProgressBucket_{0};
   // Counts loads, so that a failure handed to the main loop is dropped once another load came.
   std::uint64_t loadGeneration_ = 0;

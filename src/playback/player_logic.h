@@ -250,6 +250,10 @@ class PlayerLogic {
   void enterForegroundState();
   void enterBackgroundState();
 
+  // ---- for the streamer
+  // Records one media event with the player's context (`logEvent:songId:`); any thread.
+  void logEvent(const std::string& name, const Value* params);
+
  private:
   Value listValue(const QueueList& list) const;
   static QueueList copiesOf(const Value* list);

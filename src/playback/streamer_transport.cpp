@@ -175,6 +175,7 @@ void MelvoStreamer::stopStreamer() {
 }
 
 void MelvoStreamer::seekToTime(float target) {
+  if (SongUtil::isLongFormContent(songData) && target < getStreamerProgress()) updateAdBreaksSeekingBackward(target);
   if (audioAdPlaying || videoAdPlaying || !mainPlayer_) return;
   seekTimeRequested = true;
   requestedSeekTime = static_cast<double>(target);
@@ -294,11 +295,13 @@ void MelvoStreamer::playerItemDidReachEnd(const pf::Notification&, MelvoPlayer& 
   if (isMain(player)) {
     playerErrorCount_ = 0;
     setState(StreamerStateStopped);
-    if (delegate_) delegate_->handleStreamerFinished();
+    // The item's end is logged before the queue moves on: the next item starts inside the
+    // delegate's call, and the events must carry the ended item, not that one.
     const Value ended = songIdParams();
     logEvent(kMediaEnd, ended.is_null() ? nullptr : &ended);
     const Value data = getPlayingMediaEventData(&player);
     logEvent(kMediaUnload, &data);
+    if (delegate_) delegate_->handleStreamerFinished();
   } else if (isLooping(player)) {
     if (display_context::isVideoEnabled()) playNextShortie();
   }
@@ -333,8 +336,13 @@ void MelvoStreamer::playerDidErrorOccured(const pf::MediaError& error, MelvoPlay
   } else if (isAds(player)) {
     std::shared_ptr<MelvoPlayer> dropped = std::move(adsPlayer_);
     setAdsState(StreamerStateStopped);
-    audioAdPlaying = false;
-    if (delegate_) delegate_->handleStreamerFinished();
+    if (showingMidrollAd) {
+      endAd();
+    } else {
+      audioAdPlaying = false;
+      adsTimerRunning_ = false;
+      if (delegate_) delegate_->handleStreamerFinished();
+    }
     pf::DispatchQueue::main().async([dropped] {});
   }
 }

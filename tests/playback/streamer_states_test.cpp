@@ -149,11 +149,14 @@ TEST_F(StreamerTest, SkipsMoveFifteenSecondsOnlyWhilePlaying) {
   EXPECT_TRUE(delegate->eventsNamed(MelvoStreamer::kMediaSeek).size() == 1);  // the skips log nothing
 }
 
-TEST_F(StreamerTest, ItemEndReportsFinishedThenEndAndUnload) {
+TEST_F(StreamerTest, ItemEndLogsEndAndUnloadOfThatItemBeforeTheQueueMovesOn) {
   pf::SimulatedMedia media;
   media.duration = 20;
   play(song("a", media));
   delegate->clear();
+  // The queue starts the next item from inside the end report.
+  std::size_t eventsAtFinish = 0;
+  delegate->onFinished = [&] { eventsAtFinish = delegate->events.size(); };
   world().advance(25);
   EXPECT_TRUE(streamer().isStopping());
   EXPECT_EQ(delegate->count("finished"), 1);
@@ -163,6 +166,8 @@ TEST_F(StreamerTest, ItemEndReportsFinishedThenEndAndUnload) {
   EXPECT_EQ(delegate->events[0].params, (Value{{"songid", "a"}}));
   EXPECT_EQ(names[1], MelvoStreamer::kMediaUnload);
   EXPECT_EQ(delegate->events[1].params["event_params"]["end_pos"], "20000");
+  EXPECT_EQ(delegate->events[1].params["event_params"]["songid"], "a");
+  EXPECT_EQ(eventsAtFinish, 2u);
   EXPECT_NEAR(streamer().getDuration(), 20, 1e-9);
 }
 

@@ -1,0 +1,131 @@
+// The streamer's timers on the virtual clock: the 0.2 s progress tick reaching the delegate,
+// the 30-second progress events, the media event data and the video view time.
+#include <gtest/gtest.h>
+
+#include "streamer_fixture.h"
+
+namespace melvo {
+namespace {
+
+using test::StreamerTest;
+namespace pf = platform;
+
+TEST_F(StreamerTest, ProgressTicksReachTheDelegateOnlyWhilePlaying) {
+  play(song("a"));
+  delegate->clear();
+  world().advance(2);
+  EXPECT_GE(delegate->progressTicks, 9);
+  EXPECT_LE(delegate->progressTicks, 11);
+  EXPECT_NEAR(streamer().getLastStreamerProgress(), streamer().getStreamingProgress(), 0.2 + 1e-9);
+  streamer().pausePlayer();
+  delegate->clear();
+  world().advance(2);
+  EXPECT_EQ(delegate->progressTicks, 0);
+  streamer().playPlayer();
+  world().advance(1);
+  EXPECT_GT(delegate->progressTicks, 0);
+  streamer().stopPlayback();
+  delegate->clear();
+  world().advance(2);
+  EXPECT_EQ(delegate->progressTicks, 0);
+}
+
+TEST_F(StreamerTest, ProgressEventsAtEachThirtySecondMarkOnce) {
+  play(song("a"));
+  world().advance(100);
+  const auto names = delegate->eventNames();
+  std::vector<std::string> progress;
+  for (const auto& n : names) {
+    if (n.rfind(":progress::;", 0) == 0) progress.push_back(n);
+  }
+  EXPECT_EQ(progress, (std::vector<std::string>{":progress::; 30", ":progress::; 60", ":progress::; 90"}));
+  EXPECT_EQ(delegate->eventsNamed(":progress::; 30")[0].params, (Value{{"songid", "a"}}));
+  // A new load starts the marks again.
+  play(song("b"));
+  world().advance(35);
+  EXPECT_EQ(delegate->eventsNamed(":progress::; 30").size(), 2u);
+  EXPECT_EQ(streamer().lastReportedProgressBucket(), 30);
+}
+
+TEST_F(StreamerTest, ProgressMarkRule) {
+  struct Case {
+    std::vector<int> ticks;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {{28, 33, 38}, {":progress::; 30"}},
+      {{49}, {":progress::; 30"}},
+      {{50}, {}},
+      {{29}, {}},
+      {{33, 65, 35}, {":progress::; 30", ":progress::; 60", ":progress::; 30"}},
+  };
+  for (const auto& c : cases) {
+    play(song("a"));  // a load forgets the last mark
+    delegate->clear();
+    const Value params{{"songid", "a"}};
+    for (int p : c.ticks) streamer().reportPlayerProgressAt(p, params, delegate.get());
+    EXPECT_EQ(delegate->eventNames(), c.events);
+  }
+}
+
+TEST_F(StreamerTest, NoProgressEventsWhilePausedOrWaiting) {
+  pf::SimulatedMedia media;
+  media.startDelay = 40;  // waits 40 s before it plays
+  load(song("a", media));
+  world().advance(35);
+  streamer().pausePlayer();
+  world().advance(60);
+  for (const auto& n : delegate->eventNames()) EXPECT_NE(n.rfind(":progress::;", 0), 0u) << n;
+}
+
+TEST_F(StreamerTest, MediaEventDataOfAPlayer) {
+  play(song("a"));
+  auto player = streamer().mainPlayer();
+  player->initial_buffer_time = 2;
+  player->total_buffer_time = 3;
+  player->total_playtime = 7;
+  player->start_time = 1700000000;
+  const Value data = streamer().getPlayingMediaEventData();
+  const Value& params = data["event_params"];
+  EXPECT_EQ(params["initial_buffer_time"], "2000");
+  EXPECT_EQ(params["total_buffer_time"], "5000");
+  EXPECT_EQ(params["total_playtime"], "7000");
+  EXPECT_EQ(params["start_time"], "1700000000000");
+  EXPECT_EQ(params["songid"], "a");
+  EXPECT_FALSE(params.contains("vid_viewtime"));
+  EXPECT_EQ(streamer().getPlayingMediaEventData(nullptr), Value::object());
+}
+
+TEST_F(StreamerTest, VideoViewTimeIsScreenTimeLessBuffering) {
+  play(song("v"));
+  streamer().playerViewStatus(true);
+  streamer().updateVideoViewStartTimeStamp();
+  world().advance(35);
+  streamer().mainPlayer()->total_viewed_buffer_time = 5;
+  world().advance(5);
+  EXPECT_EQ(streamer().getVideoViewTimeInMilliSeconds(), 35000);
+  streamer().updateVideoViewTime();
+  EXPECT_EQ(streamer().getVideoViewTimeInMilliSeconds(), 35000);
+  world().advance(10);  // the screen is closed: no more viewing
+  EXPECT_EQ(streamer().getVideoViewTimeInMilliSeconds(), 35000);
+  streamer().resetVideoViewTime();
+  EXPECT_EQ(streamer().getVideoViewTimeInMilliSeconds(), -5000);
+  // Without the player screen open nothing starts counting.
+  streamer().playerViewStatus(false);
+  streamer().updateVideoViewStartTimeStamp();
+  EXPECT_EQ(streamer().videoViewStartTimestamp, 0);
+}
+
+TEST_F(StreamerTest, ANewTimerThreadReplacesTheOld) {
+  play(song("a"));
+  play(song("b"));
+  play(song("c"));
+  delegate->clear();
+  world().advance(1);
+  // One thread's ticks only: five in a second.
+  EXPECT_GE(delegate->progressTicks, 4);
+  EXPECT_LE(delegate->progressTicks, 6);
+}
+
+}  // namespace
+}  // namespace melvo
