@@ -12,7 +12,7 @@
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/world.h"
 #include "playback/melvo_streamer.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/test_world.h"
 
 namespace melvo::test {

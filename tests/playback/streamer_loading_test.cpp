@@ -5,8 +5,8 @@
 
 #include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
-#include "service/app_config.h"
-#include "service/user_cookies.h"
+#include "service/app_data.h"
+#include "service/user_data.h"
 #include "streamer_fixture.h"
 
 namespace melvo {

@@ -17,7 +17,7 @@
 #include "playback/playback_install.h"
 #include "playback/player_logic.h"
 #include "service/api_url.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -89,11 +89,10 @@ TEST_F(StreamerStreamTest, ThreeSongQueuePlaysThroughWithEveryMediaEventStored) 
     songs.push_back(*record);
   }
   auto& queue = PlayerLogic::singleton();
-  queue.addToQueue(songs);
-  ASSERT_EQ(queue.queueLength(), 3u);
   auto& streamer = MelvoStreamer::getInstance();
   streamer.setAudioQualityBitrate(UserData::getUserSelectedBitrate());
-  queue.setNowPlaying(0);
+  queue.addToQueue(songs);  // the first song of an empty queue starts
+  ASSERT_EQ(queue.queueLength(), 2u);
   ASSERT_TRUE(world().runUntil([&] { return driver->finished == 3; }, std::chrono::seconds(60)));
   EXPECT_EQ(streamer.playerErrorCount(), 0);
   EXPECT_EQ(streamer.getCurrentPid(), ids.back());
@@ -119,9 +118,7 @@ TEST_F(StreamerStreamTest, UndecipherableItemIsSkippedAndTheQueueGoesOn) {
   bad["id"] = "broken";
   bad["more_info"]["encrypted_media_url"] = "####";
   Value songs = Value::array({bad, *service.catalogue().find("Hb4Wn8Ry")});
-  auto& queue = PlayerLogic::singleton();
-  queue.addToQueue(songs);
-  queue.setNowPlaying(0);
+  PlayerLogic::singleton().addToQueue(songs);
   ASSERT_TRUE(world().runUntil([&] { return driver->finished == 2; }, std::chrono::seconds(60)));
   const auto rows = storedMediaEvents();
   ASSERT_FALSE(rows.empty());

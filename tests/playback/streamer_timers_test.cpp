@@ -98,6 +98,7 @@ TEST_F(StreamerTest, MediaEventDataOfAPlayer) {
 
 TEST_F(StreamerTest, VideoViewTimeIsScreenTimeLessBuffering) {
   play(song("v"));
+  streamer().mainPlayer()->bufferingStart = 0;  // not buffering
   streamer().playerViewStatus(true);
   streamer().updateVideoViewStartTimeStamp();
   world().advance(35);
