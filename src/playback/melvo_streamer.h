@@ -289,6 +289,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   // A report of an item that is no longer the streamed one (or whose assets still load).
   bool isStaleReport(const MelvoPlayer& player) const;
   void markLocalItemLoaded();
+  void reportWaiting(MelvoPlayer& player);
   void performPendingSeek();
   void setState(unsigned state) { playerItemState_.store(state); }
   void setAdsState(unsigned state) { adsplayerItemState_.store(state); }

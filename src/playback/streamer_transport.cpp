@@ -307,7 +307,9 @@ void MelvoStreamer::playerItemDidReachEnd(const pf::Notification&, MelvoPlayer& 
   }
 }
 
-void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& player) {
+// A stall, an empty buffer or a player no longer likely to keep up: the main player waits
+// unless the user paused it; the ads player waits.
+void MelvoStreamer::reportWaiting(MelvoPlayer& player) {
   if (isMain(player)) {
     if (playerItemState() == StreamerStatePaused) return;
     setState(StreamerStateWaiting);
@@ -316,6 +318,8 @@ void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& pla
     setAdsState(StreamerStateWaiting);
   }
 }
+
+void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& player) { reportWaiting(player); }
 
 void MelvoStreamer::playerDidErrorOccured(const pf::MediaError& error, MelvoPlayer& player) {
   if (isMain(player)) {
@@ -375,9 +379,7 @@ void MelvoStreamer::playerStatusLikelyToKeepUp(bool likely, MelvoPlayer& player)
   if (isMain(player)) {
     const auto& item = player.currentItem();
     if (!likely) {
-      if (playerItemState() == StreamerStatePaused) return;
-      setState(StreamerStateWaiting);
-      if (delegate_) delegate_->handleStreamerPlay();
+      reportWaiting(player);
       return;
     }
     if (!item) return;
@@ -414,15 +416,7 @@ void MelvoStreamer::playerStatusLikelyToKeepUp(bool likely, MelvoPlayer& player)
   }
 }
 
-void MelvoStreamer::playerStatusBufferEmptyforAudio(MelvoPlayer& player) {
-  if (isMain(player)) {
-    if (playerItemState() == StreamerStatePaused) return;
-    setState(StreamerStateWaiting);
-    if (delegate_) delegate_->handleStreamerPlay();
-  } else if (isAds(player)) {
-    setAdsState(StreamerStateWaiting);
-  }
-}
+void MelvoStreamer::playerStatusBufferEmptyforAudio(MelvoPlayer& player) { reportWaiting(player); }
 
 void MelvoStreamer::playerReadyToPlayHandling(MelvoPlayer& player) {
   if (isMain(player)) {
