@@ -103,6 +103,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerSubscriptionMethods(table);
   registerLibraryMethods(table);
   registerRadioMethods(table);
+  registerVideoMethods(table);
 }
 
 }  // namespace melvo::localservice

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "platform/runtime/clock.h"
@@ -12,8 +10,8 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
-#include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
+#include "playback/seeded_database.h"
 
 namespace melvo {
 namespace {
@@ -36,7 +34,6 @@ constexpr const char* kReadParent = "SELECT ROWID,* FROM bookmarks WHERE parenti
 constexpr const char* kDelete = "DELETE FROM bookmarks Where mediaid = ?;";
 constexpr const char* kTrim =
     "DELETE FROM bookmarks WHERE seqnum NOT IN (SELECT seqnum FROM bookmarks ORDER BY seqnum DESC LIMIT ?);";
-constexpr const char* kDamagedSuffix = ".damaged";
 
 // Column positions of "SELECT ROWID,*".
 enum Column { kRowId = 0, kSeqnum, kMediaId, kParentId, kElapsed, kLastPlayed, kIsComplete };
@@ -68,32 +65,7 @@ BookmarkManager& BookmarkManager::sharedManager() { return platform::World::curr
 
 void BookmarkManager::open() {
   queue_ = platform::DispatchQueue::serial(kQueueLabel);
-  const auto& sandbox = platform::Sandbox::current();
-  const std::filesystem::path path = sandbox.documents() / kDatabaseFile;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    const std::filesystem::path seed = sandbox.resources() / kDatabaseFile;
-    if (std::filesystem::exists(seed, ec)) std::filesystem::copy_file(seed, path, ec);
-  }
-  platform::SqliteError error;
-  db_ = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWriteCreate, &error);
-  if (!db_) {
-    platform::logWarning(kDomain, "bookmarks database did not open: " + error.message);
-    return;
-  }
-  if (db_->prepare(kProbe).valid()) return;
-  if (db_->sawCorruption() || db_->lastError().isCorruption()) {
-    // A damaged or foreign file: keep it aside and start without bookmarks.
-    platform::logWarning(kDomain, "bookmarks database is damaged; set aside");
-    db_.reset();
-    std::filesystem::rename(path, path.string() + kDamagedSuffix, ec);
-    if (ec) std::filesystem::remove(path, ec);
-    db_ = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWriteCreate, &error);
-    if (!db_) return;
-  }
-  if (!db_->exec(kCreateTable)) {
-    platform::logWarning(kDomain, "bookmarks table not created: " + db_->lastError().message);
-  }
+  db_ = openSeededDatabase(kDatabaseFile, kProbe, kCreateTable, kDomain);
 }
 
 void BookmarkManager::drain() {

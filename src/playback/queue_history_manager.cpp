@@ -15,6 +15,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "platform/storage/user_defaults.h"
+#include "playback/seeded_database.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -35,8 +36,6 @@ constexpr const char* kRewriteSongs = "Update queues SET songsblob = ? where ent
 constexpr const char* kTrim =
     "DELETE FROM queues WHERE id NOT IN (SELECT id FROM queues ORDER BY stored_time DESC LIMIT ?);";
 constexpr const char* kClear = "delete from queues;";
-// Where a damaged file is set aside before a fresh one is made.
-constexpr const char* kDamagedSuffix = ".damaged";
 
 // The songs as pretty-printed JSON bytes; no bytes when there is no list.
 std::string songsBytes(const Value& songs) { return songs.is_array() ? songs.dump(2) : std::string(); }
@@ -76,35 +75,10 @@ QueueHistoryManager& QueueHistoryManager::getSingleton() {
 }
 
 void QueueHistoryManager::open() {
-  const auto& sandbox = platform::Sandbox::current();
-  const std::filesystem::path path = sandbox.documents() / kDatabaseFile;
-  databasePath_ = path.string();
+  databasePath_ = (platform::Sandbox::current().documents() / kDatabaseFile).string();
   workQueue_ = platform::DispatchQueue::serial(kWorkQueueLabel);
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    const std::filesystem::path seed = sandbox.resources() / kDatabaseFile;
-    if (std::filesystem::exists(seed, ec)) std::filesystem::copy_file(seed, path, ec);
-  }
-  platform::SqliteError error;
-  db_ = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWriteCreate, &error);
-  if (!db_) {
-    platform::logWarning(kDomain, "history database did not open: " + error.message);
-    return;
-  }
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (db_->prepare(kProbe).valid()) return;
-  if (db_->sawCorruption() || db_->lastError().isCorruption()) {
-    // A damaged or foreign file: keep it aside and start an empty history.
-    platform::logWarning(kDomain, "history database is damaged; set aside");
-    db_.reset();
-    std::filesystem::rename(path, path.string() + kDamagedSuffix, ec);
-    if (ec) std::filesystem::remove(path, ec);
-    db_ = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWriteCreate, &error);
-    if (!db_) return;
-  }
-  if (!db_->exec(kCreateTable)) {
-    platform::logWarning(kDomain, "history table not created: " + db_->lastError().message);
-  }
+  db_ = openSeededDatabase(kDatabaseFile, kProbe, kCreateTable, kDomain);
 }
 
 void QueueHistoryManager::drain() {

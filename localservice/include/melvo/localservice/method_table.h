@@ -73,6 +73,8 @@ class MethodTable {
 void registerBuiltinMethods(MethodTable& table);
 // Content lookups by id or token (albums, playlists, artists, songs, shows, channels, ...).
 void registerContentMethods(MethodTable& table);
+// The video fields of songs ("song.getParam").
+void registerVideoMethods(MethodTable& table);
 // Launch data, home page and browse modules.
 void registerLaunchMethods(MethodTable& table);
 // Sign-in: carrier login, phone login, carrier-record update, logout.

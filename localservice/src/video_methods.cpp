@@ -1,0 +1,64 @@
+// The video fields of songs: "song.getParam" answers the requested field paths of each song.
+#include <string>
+#include <vector>
+
+#include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/method_table.h"
+
+namespace melvo::localservice {
+namespace {
+
+constexpr const char* kPidsParam = "pids";
+constexpr const char* kFieldsParam = "fields";
+
+// The non-empty pieces of a text split at `separator`.
+std::vector<std::string> pieces(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// The value at a dotted path ("more_info.videos"); nullptr when a step is missing or empty.
+const Value* valueAt(const Value& record, const std::string& path) {
+  const std::vector<std::string> steps = pieces(path, '.');
+  if (steps.empty() || path.front() == '.' || path.back() == '.' || path.find("..") != std::string::npos) {
+    return nullptr;
+  }
+  const Value* at = &record;
+  for (const std::string& step : steps) {
+    if (!at->is_object()) return nullptr;
+    auto it = at->find(step);
+    if (it == at->end()) return nullptr;
+    at = &*it;
+  }
+  return at;
+}
+
+// A reply keyed by song id; under each the requested paths the record has, with their values.
+// Ids that name no song are left out.
+ApiResponse songParams(const ApiCall& call) {
+  const std::vector<std::string> fields = pieces(call.paramOr(kFieldsParam, ""), ',');
+  Value reply = Value::object();
+  for (const std::string& pid : pieces(call.paramOr(kPidsParam, ""), ',')) {
+    const Value* song = call.catalogue.find(pid, "song");
+    if (!song) continue;
+    Value entry = Value::object();
+    for (const std::string& field : fields) {
+      if (const Value* value = valueAt(*song, field)) entry[field] = *value;
+    }
+    reply[pid] = std::move(entry);
+  }
+  return reply;
+}
+
+}  // namespace
+
+void registerVideoMethods(MethodTable& table) { table.add("song.getParam", songParams); }
+
+}  // namespace melvo::localservice
