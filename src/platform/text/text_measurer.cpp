@@ -66,11 +66,15 @@ struct Layouter {
 
   // Widths from the text's start: widthBefore[i] is the advance of [0, i). Each run is shaped
   // once, in pieces between line ends and attachments; the kern attribute adds to every
-  // character (attachments included), an attachment counts its bounds' width.
+  // character (attachments included), an attachment counts its bounds' width. A range whose
+  // ends fall where the shaping joins the text across (joinedBefore) is shaped apart instead.
   std::vector<double> widthBefore;
+  std::vector<std::uint8_t> joinedBefore;
 
   void shapeRuns() {
     std::vector<float> unit(t.size(), 0.0f), piece;
+    std::vector<std::uint8_t> pieceJoined;
+    joinedBefore.assign(t.size() + 1, 0);
     for (const auto& r : runs) {
       const size_t b = std::min(r.range.location, t.size()), en = std::min(r.range.end(), t.size());
       const Font& font = fontOf(r.attributes);
@@ -78,8 +82,10 @@ struct Layouter {
       size_t pieceStart = b;
       auto flush = [&](size_t end) {
         if (end > pieceStart) {
-          m.unitAdvances(std::u16string_view(t).substr(pieceStart, end - pieceStart), font, piece);
-          std::copy(piece.begin(), piece.end(), unit.begin() + static_cast<std::ptrdiff_t>(pieceStart));
+          m.unitAdvances(std::u16string_view(t).substr(pieceStart, end - pieceStart), font, piece, pieceJoined);
+          const auto at = static_cast<std::ptrdiff_t>(pieceStart);
+          std::copy(piece.begin(), piece.end(), unit.begin() + at);
+          std::copy(pieceJoined.begin(), pieceJoined.end(), joinedBefore.begin() + at);
         }
       };
       for (size_t i = b; i < en; i = nextIndex(t, i)) {
@@ -103,7 +109,40 @@ struct Layouter {
   // Advance of [s, e), line ends excluded.
   float measure(size_t s, size_t e) const {
     e = std::min(e, t.size());
-    return s >= e ? 0.0f : static_cast<float>(widthBefore[e] - widthBefore[s]);
+    if (s >= e) return 0.0f;
+    if (joinedBefore[s] || joinedBefore[e]) return measureApart(s, e);
+    return static_cast<float>(widthBefore[e] - widthBefore[s]);
+  }
+
+  // The same with [s, e) shaped on its own.
+  float measureApart(size_t s, size_t e) const {
+    float w = 0;
+    for (const auto& r : runs) {
+      size_t b = std::max(s, r.range.location), en = std::min(e, r.range.end());
+      if (b >= en) continue;
+      const Font& font = fontOf(r.attributes);
+      float kern = r.attributes.kern.value_or(0.0f);
+      std::u16string piece;
+      size_t count = 0;
+      auto flush = [&] {
+        if (!piece.empty()) w += m.advance(AttributedString::toUTF8(piece), font);
+        piece.clear();
+      };
+      for (size_t i = b; i < en; i = nextIndex(t, i)) {
+        if (isLineEnd(t[i])) continue;
+        ++count;
+        if (t[i] == kObjectReplacement && r.attributes.attachment) {
+          flush();
+          w += r.attributes.attachment->bounds.size.width;
+          continue;
+        }
+        size_t n = nextIndex(t, i);
+        piece.append(t, i, n - i);
+      }
+      flush();
+      w += kern * static_cast<float>(count);
+    }
+    return w;
   }
 
   // Vertical metrics of the line [s, e); an empty line takes the font at its position.
@@ -333,7 +372,7 @@ TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, u
   TextLayout result;
   const std::u16string& t = text.utf16();
   if (t.empty()) return result;
-  Layouter L{*this, t, text.runs(), options, {}};
+  Layouter L{*this, t, text.runs(), options, {}, {}};
   L.shapeRuns();
   const bool fragments = (options & kStringDrawingUsesLineFragmentOrigin) != 0;
   const bool useLeading = (options & kStringDrawingUsesFontLeading) != 0;
@@ -469,8 +508,10 @@ float TextMeasurer::heightWrapped(std::string_view utf8, const FontPtr& font, fl
   return boundingRect(AttributedString(utf8, a), {width, 0}, options).size.height;
 }
 
-void TextMeasurer::unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out) {
+void TextMeasurer::unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
+                                std::vector<std::uint8_t>& joinedBefore) {
   out.assign(text.size(), 0.0f);
+  joinedBefore.assign(text.size(), 0);
   for (size_t i = 0; i < text.size();) {
     const size_t n = i + 1 < text.size() && isHigh(text[i]) && isLow(text[i + 1]) ? i + 2 : i + 1;
     out[i] = advance(AttributedString::toUTF8(text.substr(i, n - i)), font);

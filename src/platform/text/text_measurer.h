@@ -24,6 +24,7 @@
 //   the lines; its origin is (0, 0) (line-fragment origin) or (0, -ascender) (baseline).
 //   An empty text measures (0, 0).
 // - Results are not rounded; callers round up where they need whole points.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,8 +77,11 @@ class TextMeasurer {
   // The advances of UTF-16 text set on one line in the font, one entry per code unit: each
   // cluster's advance on its first unit, 0 on its other units. A range of it adds up to that
   // range's width within the whole, so a paragraph is shaped once however its lines fall.
-  // `out` gets text.size() entries. By default each character is measured apart.
-  virtual void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out);
+  // `joinedBefore[i]` is set where the text cannot be cut before unit i without changing the
+  // widths on either side (kerning or a ligature across the cut): a line cut there is measured
+  // apart. Both get text.size() entries. By default each character is measured apart.
+  virtual void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
+                            std::vector<std::uint8_t>& joinedBefore);
 
   // --- derived ---
   // Size of the text in the font (NSString sizeWithAttributes:): no wrapping; line breaks
@@ -132,7 +136,8 @@ class RealTextMeasurer : public TextMeasurer {
   RealTextMeasurer() = default;
   float advance(std::string_view utf8, const Font& font) override;
   LineMetrics lineMetrics(const Font& font) override;
-  void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out) override;
+  void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
+                    std::vector<std::uint8_t>& joinedBefore) override;
 };
 
 // The World service holding the measurer in force. Tests swap in the fake with set().

@@ -107,12 +107,17 @@ float RealTextMeasurer::advance(std::string_view utf8, const Font& font) {
   return width;
 }
 
-void RealTextMeasurer::unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out) {
+void RealTextMeasurer::unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
+                                    std::vector<std::uint8_t>& joinedBefore) {
   out.assign(text.size(), 0.0f);
+  joinedBefore.assign(text.size(), 0);
   shapeByFace(decode(text), font,
               [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
                 for (unsigned g = 0; g < n; ++g) {
-                  if (info[g].cluster < out.size()) out[info[g].cluster] += pointsOf(pos[g].x_advance, face, font.pointSize());
+                  const uint32_t at = info[g].cluster;
+                  if (at >= out.size()) continue;
+                  out[at] += pointsOf(pos[g].x_advance, face, font.pointSize());
+                  if (hb_glyph_info_get_glyph_flags(&info[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) joinedBefore[at] = 1;
                 }
               });
 }
