@@ -27,8 +27,7 @@ class PlayerLogicEvents final : public PlayerLogicPort {
   unsigned podcastSpeed() override { return player().podcastSpeed(); }
   Value libraryContext() override { return player().libraryContext(); }
   Value radioStation() override { return player().radioStation(); }
-  // Every station the queue can hold today is the autoplay radio.
-  int radioModeFor(const Value&) override { return 0; }
+  int radioModeFor(const Value& station) override { return PlayerLogic::radioModeFor(station); }
   Value globalParams() override { return player().globalParams(); }
   void setGlobalParams(Value params) override { player().setGlobalParams(std::move(params)); }
   Value getThirdPartyVideosExtraData() override { return player().getThirdPartyVideosExtraData(); }

@@ -25,6 +25,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/queue_history_manager.h"
+#include "playback/streamer_audio_session.h"
 #include "service/app_data_ports.h"
 #include "service/user_data.h"
 
@@ -32,7 +33,6 @@ namespace melvo {
 namespace {
 
 constexpr std::string_view kDomain = "playback.queue";
-constexpr const char* kCurrentlyPlayingDefault = "currentlyPlaying";
 
 std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
 std::string idOf(const QueueItem& item) { return item ? MediaUtil_n::idFor(*item) : std::string(); }
@@ -65,6 +65,8 @@ PlayerLogic::PlayerLogic(platform::World& world) : world_(world) {
   streamer_ = &world.service<MelvoStreamer>();
   getStoredQueueData();
   addStatusObservers();
+  // The lock screen's commands and the session's notifications are answered from the start.
+  world.service<StreamerAudioSession>();
 }
 
 PlayerLogic::~PlayerLogic() = default;
@@ -650,72 +652,6 @@ void PlayerLogic::downloadQueue() {
   if (!UserData::readyToDownloadSongs(list, via, nullptr)) return;
   app_ports::simpleAlert(kDownloadingAllToast, AppAlertConfirmation);
   UserData::cacheSongs(list, via);
-}
-
-// ---------------------------------------------------------------- now playing
-
-void PlayerLogic::setNowPlaying(std::size_t index) {
-  QueueItem item = getPlayerQueueTrack(index);
-  if (!item || !SongUtil::isSongAvailableForPlay(*item)) {
-    // The first upcoming item that can play starts instead; none: playback stops.
-    const auto next = std::find_if(playerQueue_.begin(), playerQueue_.end(),
-                                   [](const QueueItem& q) { return q && SongUtil::isSongAvailableForPlay(*q); });
-    if (next == playerQueue_.end()) {
-      stopPlayback();
-      return;
-    }
-    index = static_cast<std::size_t>(next - playerQueue_.begin());
-    item = *next;
-  }
-  QueueList passed;
-  if (Util::isNonEmptyDictionary(nowPlaying_)) passed.push_back(std::make_shared<Value>(nowPlaying_));
-  passed.insert(passed.end(), playerQueue_.begin(), playerQueue_.begin() + static_cast<long>(index));
-  playerQueue_.erase(playerQueue_.begin(), playerQueue_.begin() + static_cast<long>(index) + 1);
-  nowPlaying_ = *item;
-  const std::int64_t original = getOriginalIndex(item.get());
-  currentIndex_ = original < 0 ? 0 : static_cast<std::uint64_t>(original);
-  if (isRepeat_) {
-    playerQueue_.insert(playerQueue_.end(), passed.begin(), passed.end());
-  } else if (isShuffle_) {
-    poppedShuffleHistory_.insert(poppedShuffleHistory_.end(), passed.begin(), passed.end());
-  } else if (isAnyRadioMode()) {
-    playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
-  }
-  playerContentMode_ = contentModeFor(nowPlaying_);
-  streamer_->loadSong(nowPlaying_);
-  world_.notifications().post(kNowPlayingChange, this, nowPlaying_);
-  const std::string type = Util::checkAndReturnString(Util::get(nowPlaying_, "type"));
-  platform::UserDefaults::appGroup().set(kCurrentlyPlayingDefault, type == "song" ? idOf(nowPlaying_) : std::string());
-  world_.notifications().post(kTrackChange);
-  storeQueueData();
-}
-
-void PlayerLogic::setShuffle(bool on) {
-  if (isShuffle_ == on) return;
-  isShuffle_ = on;
-  // The library queue restarts from the playing item under its own rules; the other modes
-  // rebuild the upcoming items from the unshuffled order. An index outside that order leaves
-  // both lists as they are rather than dropping the queue.
-  if (playerMode_ != 1 && currentIndex_ < originalQueue_.size()) {
-    const auto current = static_cast<std::size_t>(currentIndex_);
-    if (on) {
-      playerQueue_ = originalQueue_;
-      playerQueue_.erase(playerQueue_.begin() + static_cast<long>(current));
-      ArrayUtils::shuffle(playerQueue_);
-    } else {
-      playerQueue_.assign(originalQueue_.begin() + static_cast<long>(current) + 1, originalQueue_.end());
-      if (isRepeat_) playerQueue_.insert(playerQueue_.end(), originalQueue_.begin(), originalQueue_.begin() + static_cast<long>(current));
-    }
-  }
-  poppedShuffleHistory_.clear();
-  playbackHistory_.clear();
-  platform::UserDefaults::standard().set(kShuffleStateDefault, on ? "1" : "0");
-  postQueueChange();
-}
-
-void PlayerLogic::stopPlayback() {
-  streamer_->stopPlayback();
-  streamer_->stopStreamer();
 }
 
 }  // namespace melvo

@@ -53,8 +53,6 @@ void PlayerLogic::addStatusObservers() {
 
 // ---------------------------------------------------------------- control centre
 
-bool PlayerLogic::isPlaying() { return streamer_->isPlaying(); }
-bool PlayerLogic::isBuffering() { return streamer_->isWaiting(); }
 
 void PlayerLogic::updateControlCenter() {
   const bool moving = isPlaying() || isBuffering();

@@ -5,6 +5,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/value.h"
 #include "platform/runtime/world.h"
+#include "playback/player_logic.h"
 #include "service/settings.h"
 #include "service/user_data.h"
 #include "service/vek_user_manager.h"
@@ -88,10 +89,14 @@ bool MelvoSDKDoorway::isSDKLoggedIn() { return UserData::singleton().loggedIn();
 
 void MelvoSDKDoorway::changePlayerPlaybackState(bool play) {
   if (!app().getPlayerVC()) return;
-  (void)play;
+  if (play) {
+    PlayerLogic::singleton().play();
+  } else {
+    PlayerLogic::singleton().pause();
+  }
 }
 
-bool MelvoSDKDoorway::isMelvoPlaying() { return app().isPlaying(); }
+bool MelvoSDKDoorway::isMelvoPlaying() { return PlayerLogic::singleton().isPlaying(); }
 
 void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) {
   app().openUrl = url;

@@ -71,6 +71,7 @@ void MelvoSDKDelegate::initializeDelegate(bool dark) {
   auto& appData = AppDataState::getSingleton();
   appData.explicitInit();
   appData.monitorReachability();
+  MelvoStreamer::getInstance().setupAudioSession();
   updateSession();
   VekUserManager::sharedManager().registerVekMediaSSO();
   recordInstallOrUpgrade(stored);
