@@ -45,6 +45,9 @@ class QueueStreamerDelegate final : public MelvoStreamerDelegate {
   void handleStreamerStopped() override { with([](PlayerLogic& p) { p.handleStreamerStopped(); }); }
   void handleStreamerFinished() override { with([](PlayerLogic& p) { p.handleStreamerFinished(); }); }
   void updateProgress() override { with([](PlayerLogic& p) { p.updateProgress(); }); }
+  void next() override { with([](PlayerLogic& p) { p.playNext(); }); }
+  // May come from the streamer's timer thread: the media-event logger moves to the main loop.
+  void logEvent(const std::string& name, const Value* params) override { media_events::logEvent(name, params); }
 
  private:
   template <class Call>

@@ -1,0 +1,101 @@
+// A host program against the local service with the real media backend and the null sink: the
+// SDK's composition plays a queue of three songs of a sample album to its end while the lock
+// screen's commands pause, resume and skip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/value_guards.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/av/decoding_backend.h"
+#include "platform/av/now_playing_info_center.h"
+#include "platform/av/remote_command_center.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/world.h"
+#include "playback/melvo_streamer.h"
+#include "playback/player_logic.h"
+#include "sdk/install_sdk.h"
+#include "service/api_url.h"
+#include "support/test_world.h"
+
+namespace melvo {
+namespace {
+
+namespace pf = platform;
+constexpr const char* kAlbumDetails = "/api.php?__call=content.getAlbumDetails&albumid=2260001&_format=json";
+
+class NowPlayingHostTest : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    ApiHosts::setApiServerHostName(service.baseUrl());
+    installSdk(world());
+    pf::DecodingBackendOptions options;
+    options.output = pf::AudioOutput::Null;
+    options.nullSinkRealTime = false;
+    world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
+  }
+  void TearDown() override {
+    PlayerLogic::singleton().stopPlayback();
+    service.stop();
+  }
+
+  Value albumSongs() {
+    std::optional<Value> reply;
+    bool done = false;
+    pf::HttpRequest request;
+    request.url = service.baseUrl() + kAlbumDetails;
+    pf::HttpClient::shared().start(std::move(request), [&](pf::HttpResponse response) {
+      done = true;
+      if (response.ok() && response.isSuccessStatus()) reply = pf::readJson(response.body);
+    });
+    world().runUntil([&] { return done; }, std::chrono::seconds(15));
+    const Value* list = reply ? Util::get(*reply, "list") : nullptr;
+    return Util::isNonEmptyArray(list) ? *list : Value::array();
+  }
+  std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
+  bool waitFor(const std::function<bool()>& condition) { return world().runUntil(condition, std::chrono::seconds(30)); }
+
+  localservice::LocalService service;
+};
+
+TEST_F(NowPlayingHostTest, AQueuePlaysToItsEndWhileTheLockScreenPausesResumesAndSkips) {
+  Value songs = albumSongs();
+  ASSERT_GE(songs.size(), 3u);
+  songs.erase(songs.begin() + 3, songs.end());
+  std::vector<std::string> started;
+  auto token = world().notifications().addObserver(PlayerLogic::kTrackChange, nullptr,
+                                                   [&](const pf::Notification&) {
+                                                     if (!playing().empty()) started.push_back(playing());
+                                                   });
+  PlayerLogic& queue = PlayerLogic::singleton();
+  auto& commands = world().service<pf::RemoteCommandCenter>();
+  queue.playSongs(songs, 0, nullptr, {});
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+
+  EXPECT_EQ(commands.pauseCommand().fire(), std::vector<pf::RemoteCommandHandlerStatus>{pf::RemoteCommandHandlerStatusSuccess});
+  EXPECT_TRUE(queue.isPaused());
+  const auto info = world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->properties[pf::kMediaItemPropertyTitle], songs[0]["title"]);
+  EXPECT_EQ(info->properties[pf::kNowPlayingInfoPropertyPlaybackRate], 0);
+
+  EXPECT_EQ(commands.playCommand().fire(), std::vector<pf::RemoteCommandHandlerStatus>{pf::RemoteCommandHandlerStatusSuccess});
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  EXPECT_EQ(commands.nextTrackCommand().fire(), std::vector<pf::RemoteCommandHandlerStatus>{pf::RemoteCommandHandlerStatusSuccess});
+  EXPECT_EQ(playing(), songs[1]["id"]);
+
+  // The second and third play through; the last one stays the now-playing item.
+  ASSERT_TRUE(waitFor([&] {
+    return playing() == songs[2]["id"].get<std::string>() &&
+           MelvoStreamer::getInstance().getStreamerState() == StreamerStateStopped;
+  }));
+  EXPECT_EQ(started, (std::vector<std::string>{songs[0]["id"], songs[1]["id"], songs[2]["id"]}));
+  EXPECT_EQ(world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo()->properties[pf::kMediaItemPropertyTitle],
+            songs[2]["title"]);
+}
+
+}  // namespace
+}  // namespace melvo
