@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "analytics/screen_names.h"
 #include "analytics/tracking_dict.h"
@@ -193,60 +194,52 @@ bool StreamerAudioSession::refused() const {
   return s.audioAdPlaying || s.videoAdPlaying || vekTunePreviewPlaying || replayPlayerPlaying;
 }
 
-Status StreamerAudioSession::playCommand(const platform::RemoteCommandEvent&) {
+Status StreamerAudioSession::perform(const char* name, const char* type, const std::function<void()>& action) {
   ensurePlaybackCategory();
   if (refused()) return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
-  PlayerLogic::singleton().resume();
-  logLockScreenEvent("play_button", "play");
+  // The tracking answers false: the command always goes on to act.
+  logLockScreenEvent(name, type);
+  action();
   return platform::RemoteCommandHandlerStatusSuccess;
+}
+
+Status StreamerAudioSession::playCommand(const platform::RemoteCommandEvent&) {
+  return perform("play_button", "play", [] { PlayerLogic::singleton().resume(); });
 }
 
 Status StreamerAudioSession::pauseCommand(const platform::RemoteCommandEvent&) {
-  ensurePlaybackCategory();
+  // Remembered before the refusal test: an interruption ending later does not resume.
   previousPlayerItemState = StreamerStatePaused;
-  if (refused()) return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
-  PlayerLogic::singleton().pause();
-  logLockScreenEvent("pause_button", "pause");
-  return platform::RemoteCommandHandlerStatusSuccess;
+  return perform("pause_button", "pause", [] { PlayerLogic::singleton().pause(); });
 }
 
 Status StreamerAudioSession::stopCommand(const platform::RemoteCommandEvent&) {
-  ensurePlaybackCategory();
-  if (refused() || !appEnteredForegroundOnce()) return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
-  PlayerLogic::singleton().pause();
-  logLockScreenEvent("pause_button", "pause");
-  return platform::RemoteCommandHandlerStatusSuccess;
+  if (!appEnteredForegroundOnce()) {
+    ensurePlaybackCategory();
+    return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
+  }
+  return perform("pause_button", "pause", [] { PlayerLogic::singleton().pause(); });
 }
 
 Status StreamerAudioSession::playPauseCommand(const platform::RemoteCommandEvent&) {
-  ensurePlaybackCategory();
-  if (refused()) return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
-  PlayerLogic::singleton().togglePlayPause();
-  logLockScreenEvent("toggle_button", "toggle");
-  return platform::RemoteCommandHandlerStatusSuccess;
+  return perform("toggle_button", "toggle", [] { PlayerLogic::singleton().togglePlayPause(); });
 }
 
 Status StreamerAudioSession::nextCommand(const platform::RemoteCommandEvent&) {
-  ensurePlaybackCategory();
-  if (refused()) return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
-  logLockScreenEvent("next_button", "next");
-  PlayerLogic::singleton().playNext();
-  return platform::RemoteCommandHandlerStatusSuccess;
+  return perform("next_button", "next", [] { PlayerLogic::singleton().playNext(); });
 }
 
 Status StreamerAudioSession::previousCommand(const platform::RemoteCommandEvent&) {
-  ensurePlaybackCategory();
-  if (refused()) return platform::RemoteCommandHandlerStatusNoActionableNowPlayingItem;
-  logLockScreenEvent("prev_button", "prev");
-  MelvoStreamer& streamer = MelvoStreamer::getInstance();
-  PlayerLogic& queue = PlayerLogic::singleton();
-  if (streamer.getStreamingProgress() > kRestartThresholdSeconds || !queue.hasPreviousTrack()) {
-    streamer.setPlayerSeeked(true);
-    streamer.seekToTime(0);
-  } else {
-    queue.playPrevious();
-  }
-  return platform::RemoteCommandHandlerStatusSuccess;
+  return perform("prev_button", "prev", [] {
+    MelvoStreamer& streamer = MelvoStreamer::getInstance();
+    PlayerLogic& queue = PlayerLogic::singleton();
+    if (streamer.getStreamingProgress() > kRestartThresholdSeconds || !queue.hasPreviousTrack()) {
+      streamer.setPlayerSeeked(true);
+      streamer.seekToTime(0);
+    } else {
+      queue.playPrevious();
+    }
+  });
 }
 
 Status StreamerAudioSession::changedThumbSliderOnLockScreen(const platform::RemoteCommandEvent& event) {

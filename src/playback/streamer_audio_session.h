@@ -6,6 +6,7 @@
 // thread (the artwork request of the info may run on any thread: it reads only the images
 // captured when the info was written).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,9 @@ class StreamerAudioSession {
   // The command's refusal: another player holds the output (110), else nothing.
   bool refused() const;
   void ensurePlaybackCategory();
+  // A transport command: the category checked, refused while another player holds the output,
+  // else tracked as a lock-screen click (name, type) and acted on.
+  Status perform(const char* name, const char* type, const std::function<void()>& action);
   void attach(platform::RemoteCommand& command,
               Status (StreamerAudioSession::*handler)(const platform::RemoteCommandEvent&));
   void writeDetails(const Value& song, const std::string& imageUrl, bool download, bool keepView);
