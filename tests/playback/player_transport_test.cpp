@@ -11,6 +11,9 @@
 #include "platform/storage/user_defaults.h"
 #include "playback/melvo_streamer.h"
 #include "playback_fixture.h"
+#include "service/app_config.h"
+#include "service/app_data.h"
+#include "service/settings.h"
 
 namespace melvo::test {
 namespace {
@@ -238,6 +241,29 @@ TEST_F(TransportTest, UnplayableItemsAreSkippedAndNoneLeftStopsPlayback) {
   EXPECT_TRUE(player().noAvailableTracks());
   EXPECT_FALSE(streamer().isPlaying());
   EXPECT_EQ(controls->count("buttons"), 1);
+}
+
+TEST_F(TransportTest, OfflineSkipsAPlayingItemThatCannotPlayAndOnlineLiftsTheGreyOut) {
+  Value list = tracks({"a", "b", "c"});
+  list[0]["explicit_content"] = "1";
+  list[1]["explicit_content"] = "1";
+  player().addToQueue(list);
+  world().advance(2);
+  Settings::singleton().setDisableExplicit(true);  // a and b can no longer play
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  player().updateOfflineMode();
+  EXPECT_EQ(playing(), "c");
+  // Nothing left: playback stops and the controls grey out.
+  player().playNext();
+  EXPECT_TRUE(player().noAvailableTracks());
+  EXPECT_EQ(playing(), "c");
+  // Back online with a playable item queued again.
+  AppData::getSingleton().setExplicitOfflineMode(false);
+  player().addToQueue(tracks({"d"}));
+  controls->calls.clear();
+  player().updateOfflineMode();
+  EXPECT_FALSE(player().noAvailableTracks());
+  EXPECT_EQ(controls->calls, strings({"buttons"}));
 }
 
 TEST_F(TransportTest, PauseResumeAndToggleMoveTheStreamerAndTheControlCentre) {
