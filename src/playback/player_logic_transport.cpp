@@ -22,7 +22,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
-#include "service/user_cookies.h"
+#include "service/user_data.h"
 
 namespace melvo {
 namespace {
@@ -46,8 +46,10 @@ class QueueStreamerDelegate final : public MelvoStreamerDelegate {
   void handleStreamerFinished() override { with([](PlayerLogic& p) { p.handleStreamerFinished(); }); }
   void updateProgress() override { with([](PlayerLogic& p) { p.updateProgress(); }); }
   void next() override { with([](PlayerLogic& p) { p.playNext(); }); }
-  // May come from the streamer's timer thread: the media-event logger moves to the main loop.
-  void logEvent(const std::string& name, const Value* params) override { media_events::logEvent(name, params); }
+  // May come from the streamer's timer thread: the queue's entry hands it to the main loop.
+  void logEvent(const std::string& name, const Value* params) override {
+    with([&](PlayerLogic& p) { p.logEvent(name, params); });
+  }
 
  private:
   template <class Call>

@@ -11,7 +11,6 @@
 #include "platform/storage/user_defaults.h"
 #include "playback/melvo_streamer.h"
 #include "playback_fixture.h"
-#include "service/app_config.h"
 #include "service/app_data.h"
 #include "service/settings.h"
 
