@@ -197,6 +197,9 @@ struct QueueTableSource : platform::TableViewDataSource {
 
 TEST_F(QueueEditingTest, RemovingRowsTakesExactlyThoseRowsInOneTableUpdate) {
   player().addToQueue(songs({"now", "a", "b", "a", "c"}), 0, true, 0);
+  // The fixture's songs cannot be streamed: the streamer's failure must not move the queue on
+  // while the table's rows are still moving.
+  player().streamer().setDelegate(nullptr);
   auto table = platform::View::make<platform::TableView>(platform::Rect{0, 0, 320, 600});
   auto source = std::make_shared<QueueTableSource>();
   table->registerClass<platform::TableViewCell>("row");

@@ -25,23 +25,6 @@ namespace {
 
 namespace pf = platform;
 
-// The play queue's side of the end of an item: the next queued song starts at the user's
-// bitrate; the events go to the queue's recorder.
-class QueueDriver : public MelvoStreamerDelegate {
- public:
-  void handleStreamerFinished() override {
-    ++finished;
-    auto& queue = PlayerLogic::singleton();
-    if (queue.queueLength() == 0) return;
-    queue.streamer().setAudioQualityBitrate(UserData::getUserSelectedBitrate());
-    queue.setNowPlaying(0);
-  }
-  void logEvent(const std::string& name, const Value* params) override {
-    PlayerLogic::singleton().logEvent(name, params);
-  }
-  int finished = 0;
-};
-
 class StreamerStreamTest : public test::WorldTest {
  protected:
   void SetUp() override {
@@ -57,7 +40,6 @@ class StreamerStreamTest : public test::WorldTest {
     MelvoAnalytics::sharedAnalytics().setUploadTimerEnabled(false);
     SSID::getSingleton().initSSID();
     SSID::getSingleton().setLast_event_time(world().clock().now());
-    MelvoStreamer::getInstance().setDelegate(driver);
   }
   void TearDown() override { service.stop(); }
 
@@ -76,8 +58,18 @@ class StreamerStreamTest : public test::WorldTest {
     return rows;
   }
 
+  // The queue is the streamer's delegate once it plays: the run is over when the queue has
+  // nothing left and the streamer has stopped at the end of `lastId`.
+  bool queueEndedAt(const std::string& lastId) {
+    auto& streamer = MelvoStreamer::getInstance();
+    return PlayerLogic::singleton().queueLength() == 0 && streamer.getCurrentPid() == lastId &&
+           streamer.getStreamerState() == StreamerStateStopped;
+  }
+  bool waitForQueueEnd(const std::string& lastId) {
+    return world().runUntil([&] { return queueEndedAt(lastId); }, std::chrono::seconds(60));
+  }
+
   localservice::LocalService service;
-  std::shared_ptr<QueueDriver> driver = std::make_shared<QueueDriver>();
 };
 
 TEST_F(StreamerStreamTest, ThreeSongQueuePlaysThroughWithEveryMediaEventStored) {
@@ -93,7 +85,7 @@ TEST_F(StreamerStreamTest, ThreeSongQueuePlaysThroughWithEveryMediaEventStored) 
   streamer.setAudioQualityBitrate(UserData::getUserSelectedBitrate());
   queue.addToQueue(songs);  // the first song of an empty queue starts
   ASSERT_EQ(queue.queueLength(), 2u);
-  ASSERT_TRUE(world().runUntil([&] { return driver->finished == 3; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitForQueueEnd(ids.back()));
   EXPECT_EQ(streamer.playerErrorCount(), 0);
   EXPECT_EQ(streamer.getCurrentPid(), ids.back());
 
@@ -119,7 +111,7 @@ TEST_F(StreamerStreamTest, UndecipherableItemIsSkippedAndTheQueueGoesOn) {
   bad["more_info"]["encrypted_media_url"] = "####";
   Value songs = Value::array({bad, *service.catalogue().find("Hb4Wn8Ry")});
   PlayerLogic::singleton().addToQueue(songs);
-  ASSERT_TRUE(world().runUntil([&] { return driver->finished == 2; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitForQueueEnd("Hb4Wn8Ry"));
   const auto rows = storedMediaEvents();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().first, std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed);
