@@ -4,6 +4,7 @@
 #include "platform/ui/index_path.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
+#include "playback/melvo_streamer.h"
 #include "playback_fixture.h"
 #include "service/user_data.h"
 
