@@ -9,6 +9,27 @@
 #   with gtest_main and tests/support, registered with CTest as one test.
 find_package(Threads REQUIRED)
 
+option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
+
+# Unity batches: the sources of a target go into eight groups chosen by a hash of the file
+# name, so a file added later joins one group and never moves the others. Names local to a
+# source file (anonymous namespaces, statics) must therefore differ from those of every other
+# file of the same folder.
+function(_melvo_unity target)
+  if(NOT MELVO_UNITY)
+    return()
+  endif()
+  get_target_property(_srcs ${target} SOURCES)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(_src ${_srcs})
+    get_filename_component(_name ${_src} NAME)
+    string(MD5 _hash ${_name})
+    string(SUBSTRING ${_hash} 0 2 _byte)
+    math(EXPR _group "0x${_byte} % 8")
+    set_source_files_properties(${_src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "batch${_group}")
+  endforeach()
+endfunction()
+
 function(melvo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -21,6 +42,7 @@ function(melvo_library name)
   target_include_directories(melvo_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
                                                    $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>)
   target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
+  _melvo_unity(melvo_${name})
   # Every library is part of the installed package (cmake/melvo_package.cmake), lowest first.
   set_property(GLOBAL APPEND PROPERTY MELVO_LIBRARIES melvo_${name})
 endfunction()
@@ -33,6 +55,7 @@ function(melvo_test name)
   endif()
   add_executable(test_${name} ${_srcs} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} melvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  _melvo_unity(test_${name})
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "MELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -14,7 +14,6 @@ namespace {
 constexpr std::string_view kVariousArtistsTail = ", Various Artists";
 constexpr std::string_view kVariousArtistsHead = "Various Artists, ";
 
-const Value* info(const Value& album) { return Read::moreInfo(album); }
 
 const Value* textOrNumber(const Value* record, std::string_view key) {
   const Value* v = Read::member(record, key);
@@ -36,16 +35,16 @@ Value getSongsForAlbum(const Value& album) {
 std::string getImageForAlbum(const Value& album) { return Read::textOf(album, "image"); }
 std::string getYearForAlbum(const Value& album) { return Read::textOf(album, "year"); }
 std::string getLanguageForAlbum(const Value& album) { return Read::textOf(album, "language"); }
-std::string getCopyrightForAlbum(const Value& album) { return Read::textOf(info(album), "copyright_text"); }
+std::string getCopyrightForAlbum(const Value& album) { return Read::textOf(Read::moreInfo(album), "copyright_text"); }
 
 std::string getReferrerForAlbum(const Value& album) {
   std::string origin = Read::textOf(album, "origin");
-  if (origin.empty()) origin = Read::textOf(info(album), "origin");
+  if (origin.empty()) origin = Read::textOf(Read::moreInfo(album), "origin");
   return origin.empty() ? getNameForAlbum(album) : origin;
 }
 
 std::int64_t getNumberOfSongsForAlbum(const Value& album) {
-  if (const Value* v = textOrNumber(info(album), "song_count")) return Read::integer(v);
+  if (const Value* v = textOrNumber(Read::moreInfo(album), "song_count")) return Read::integer(v);
   if (const Value* v = textOrNumber(&album, "list_count")) return Read::integer(v);
   if (const Value* list = Read::list(album, "list")) return static_cast<std::int64_t>(list->size());
   return 0;
@@ -65,13 +64,13 @@ bool isAlbumInEnglish(const Value& album) {
 bool isExplicitAlbum(const Value& album) { return Read::flagOfText(Read::member(album, "explicit_content")); }
 
 Value getPrimaryArtistsForSong(const Value& album) {
-  const Value* map = Read::dict(info(album), "artistMap");
+  const Value* map = Read::dict(Read::moreInfo(album), "artistMap");
   const Value* v = Read::member(map, "primary_artists");
   return v != nullptr ? *v : Value::array();
 }
 
 Value getArtistsForSong(const Value& album) {
-  const Value* v = Read::list(Read::dict(info(album), "artistMap"), "artists");
+  const Value* v = Read::list(Read::dict(Read::moreInfo(album), "artistMap"), "artists");
   return v != nullptr ? *v : Value::array();
 }
 
@@ -108,7 +107,7 @@ std::string getBestMeta(const Value& album) {
     if (!Read::isDict(album)) return {};
     std::string meta = getPrimaryArtistNamesForAlbum(album);
     if (meta.empty()) meta = getArtistNamesForAlbum(album);
-    if (meta.empty()) meta = Read::textOf(info(album), "music");
+    if (meta.empty()) meta = Read::textOf(Read::moreInfo(album), "music");
     if (meta.empty()) meta = Read::capitalized(getLanguageForAlbum(album));
     return Util::convertHTMLEntities(meta);
   } catch (...) {

@@ -24,7 +24,6 @@ constexpr std::string_view kArtistSelectsPath = "/editorial/artist_selects-";
 constexpr std::string_view kArtistHitsPath = "/editorial/artist_hits-";
 constexpr std::string_view kEditorialPath = "/editorial/";
 
-const Value* info(const Value& playlist) { return Read::moreInfo(playlist); }
 
 // The platform's doubleValue of a text (leading number, 0 without one) or a number's value.
 double doubleOf(const Value* v) {
@@ -78,7 +77,7 @@ std::string getNameForPlaylist(const Value& playlist) {
 
 std::string getSubtitleForPlaylist(const Value& playlist) {
   std::string subtitle = Read::textOf(playlist, "subtitle");
-  if (subtitle.empty()) subtitle = Read::textOf(info(playlist), "subtitle");
+  if (subtitle.empty()) subtitle = Read::textOf(Read::moreInfo(playlist), "subtitle");
   return Util::convertHTMLEntities(subtitle);
 }
 
@@ -88,7 +87,7 @@ std::string getImageForPlaylist(const Value& playlist) { return Read::textOf(pla
 std::string getPermaUrlForPlaylist(const Value& playlist) { return Read::textOf(playlist, "perma_url"); }
 
 double getUpdatedTimeStampForPlaylist(const Value& playlist) {
-  const Value* v = Read::member(info(playlist), "last_updated");
+  const Value* v = Read::member(Read::moreInfo(playlist), "last_updated");
   if (!(Read::isText(v) || Read::isNumber(v))) return 0;
   return doubleOf(v);
 }
@@ -98,7 +97,7 @@ std::string getPlaylistTypeString(const Value& playlist) { return Read::textOf(p
 bool isHistoryMix(const Value& playlist) { return Read::isDict(playlist) && Read::flag(Read::member(playlist, "isMixed")); }
 
 Value getMoreInfo(const Value& playlist) {
-  const Value* m = info(playlist);
+  const Value* m = Read::moreInfo(playlist);
   return m != nullptr ? *m : Value::object();
 }
 
@@ -108,42 +107,42 @@ Value getSongsForPlaylist(const Value& playlist) {
 }
 
 std::int64_t getNumberOfVideosForPlaylist(const Value& playlist) {
-  return Read::integerOfText(Read::member(info(playlist), "video_count"));
+  return Read::integerOfText(Read::member(Read::moreInfo(playlist), "video_count"));
 }
 
-std::string getContentsForPlaylist(const Value& playlist) { return Read::textOf(info(playlist), "contents"); }
+std::string getContentsForPlaylist(const Value& playlist) { return Read::textOf(Read::moreInfo(playlist), "contents"); }
 
-bool isContentsAvailableForPlaylist(const Value& playlist) { return Read::text(info(playlist), "contents") != nullptr; }
+bool isContentsAvailableForPlaylist(const Value& playlist) { return Read::text(Read::moreInfo(playlist), "contents") != nullptr; }
 
 std::int64_t getFollowerCountForPlaylist(const Value& playlist) {
-  const Value* v = Read::member(info(playlist), "follower_count");
+  const Value* v = Read::member(Read::moreInfo(playlist), "follower_count");
   return Read::isText(v) ? Read::count(v) : 0;
 }
 
-bool isPlaylistFollowed(const Value& playlist) { return Read::flag(Read::member(info(playlist), "is_followed")); }
+bool isPlaylistFollowed(const Value& playlist) { return Read::flag(Read::member(Read::moreInfo(playlist), "is_followed")); }
 
 std::string getUidForPlaylist(const Value& playlist) {
-  const Value* uid = Read::text(info(playlist), "uid");
+  const Value* uid = Read::text(Read::moreInfo(playlist), "uid");
   return uid != nullptr ? uid->get<std::string>() : std::string(kDefaultUid);
 }
 
 std::string getUsernameForPlaylist(const Value& playlist) {
-  const Value* m = info(playlist);
+  const Value* m = Read::moreInfo(playlist);
   if (m == nullptr) return {};
   std::string name = Read::textOf(m, "username");
   return name.empty() ? Read::textOf(playlist, "username") : name;
 }
 
-bool isPlaylistFavorite(const Value& playlist) { return Read::flag(Read::member(info(playlist), "favourite")); }
-bool isShareAllowedForPlaylist(const Value& playlist) { return Read::flag(Read::member(info(playlist), "share")); }
-bool isArtistPlaylist(const Value& playlist) { return Read::flag(Read::member(info(playlist), "artist_playlist")); }
+bool isPlaylistFavorite(const Value& playlist) { return Read::flag(Read::member(Read::moreInfo(playlist), "favourite")); }
+bool isShareAllowedForPlaylist(const Value& playlist) { return Read::flag(Read::member(Read::moreInfo(playlist), "share")); }
+bool isArtistPlaylist(const Value& playlist) { return Read::flag(Read::member(Read::moreInfo(playlist), "artist_playlist")); }
 bool isForYouPlaylist(const Value& playlist) {
-  return Read::flagOfTextOrNumber(Read::member(info(playlist), "isFY"));
+  return Read::flagOfTextOrNumber(Read::member(Read::moreInfo(playlist), "isFY"));
 }
 
 Value getSubTypesOfPlaylist(const Value& playlist) {
   Value codes = Value::array();
-  const Value* types = Read::list(info(playlist), "sub_types");
+  const Value* types = Read::list(Read::moreInfo(playlist), "sub_types");
   if (types == nullptr) return codes;
   for (const Value& t : *types) {
     if (!t.is_string()) continue;
@@ -160,7 +159,7 @@ int getPlaylistType(const Value& playlistOrType) {
   if (playlistOrType.is_object()) {
     if (const Value* type = Read::text(playlistOrType, "type")) {
       kind = type->get_ref<const std::string&>();
-      if (const Value* override = Read::text(info(playlistOrType), "playlist_type")) {
+      if (const Value* override = Read::text(Read::moreInfo(playlistOrType), "playlist_type")) {
         kind = override->get_ref<const std::string&>();
       }
     }
@@ -188,13 +187,13 @@ std::int64_t getNumberOfSongsForPlaylist(const Value& playlist) {
   if (Read::isText(listCount) && listCount->get_ref<const std::string&>() != "0") return Read::integer(listCount);
   if (Read::isNumber(listCount)) return Read::integer(listCount);
   if (const Value* list = Read::list(playlist, "list")) return static_cast<std::int64_t>(list->size());
-  return Read::integerOfText(Read::member(info(playlist), "song_count"));
+  return Read::integerOfText(Read::member(Read::moreInfo(playlist), "song_count"));
 }
 
 std::int64_t getNumberOfAudiosForPlaylist(const Value& playlist) {
   if (!Read::isDict(playlist)) return 0;
   if (const Value* list = Read::list(playlist, "list")) return static_cast<std::int64_t>(list->size());
-  if (const Value* songCount = Read::text(info(playlist), "song_count")) return Read::integer(songCount);
+  if (const Value* songCount = Read::text(Read::moreInfo(playlist), "song_count")) return Read::integer(songCount);
   return Read::integerOfTextOrNumber(Read::member(playlist, "list_count"));
 }
 
@@ -220,7 +219,7 @@ Value setContentsForPlaylist(const Value& playlist) {
     first = false;
   }
   if (joined.empty()) return copy;
-  if (info(playlist) == nullptr) return copy;
+  if (Read::moreInfo(playlist) == nullptr) return copy;
   copy["more_info"]["contents"] = joined;
   return copy;
 }

@@ -23,11 +23,10 @@ constexpr const char* kNullArtist = "NULL";
 constexpr const char* kEnDashPrefix = " \xE2\x80\x93 ";  // " – "
 constexpr int kMaxAlbumDepth = 4;
 
-const Value* info(const Value& song) { return Read::moreInfo(song); }
-const Value* rights(const Value& song) { return Read::dict(info(song), "rights"); }
-const Value* artistMap(const Value& song) { return Read::dict(info(song), "artistMap"); }
+const Value* rights(const Value& song) { return Read::dict(Read::moreInfo(song), "rights"); }
+const Value* artistMap(const Value& song) { return Read::dict(Read::moreInfo(song), "artistMap"); }
 
-std::string infoText(const Value& song, std::string_view key) { return Read::textOf(info(song), key); }
+std::string infoText(const Value& song, std::string_view key) { return Read::textOf(Read::moreInfo(song), key); }
 
 bool isNullArtist(const Value& entry) {
   const Value* id = Read::text(entry, reply_keys::kId);
@@ -115,7 +114,7 @@ std::size_t unitCount(const std::string& text) {
 
 Value& writeRights(Value rightsValue, Value& song) {
   if (!song.is_object()) return song;
-  const Value* m = info(song);
+  const Value* m = Read::moreInfo(song);
   Value moreInfo = m != nullptr ? *m : Value::object();
   if (!song.empty()) {
     if (!rightsValue.is_object()) rightsValue = Value::object();
@@ -158,7 +157,7 @@ std::string getCopyrightForSong(const Value& song) { return infoText(song, "copy
 std::string getDurationForSong(const Value& song) { return infoText(song, "duration"); }
 
 Value getShowTitle(const Value& song) {
-  const Value* v = Read::member(info(song), "show_title");
+  const Value* v = Read::member(Read::moreInfo(song), "show_title");
   return v != nullptr ? *v : Value();
 }
 
@@ -230,7 +229,7 @@ std::string getRightsReasonForSong(const Value& song) {
 }
 
 Value getMoreInfo(const Value& song) {
-  const Value* m = info(song);
+  const Value* m = Read::moreInfo(song);
   return m != nullptr ? *m : Value::object();
 }
 
@@ -257,19 +256,19 @@ Value getActorsForSongInArray(const Value& song) { return namesOfRole(song, "sta
 Value getMusicDirectorsForSongInArray(const Value& song) { return namesOfRole(song, "music"); }
 
 Value getVideoMappingsForSong(const Value& song) {
-  const Value* list = Read::list(info(song), "video_mappings");
+  const Value* list = Read::list(Read::moreInfo(song), "video_mappings");
   return list != nullptr ? *list : Value::array();
 }
 
 std::string getImageUrlForSong(const Value& song) { return getImageStringForSong(song); }
 
 Value getOrigin(const Value& song) {
-  const Value* v = Read::member(info(song), "origin");
+  const Value* v = Read::member(Read::moreInfo(song), "origin");
   return v != nullptr ? *v : Value();
 }
 
 Value getPartner(const Value& song) {
-  const Value* v = Read::member(info(song), "partner_id");
+  const Value* v = Read::member(Read::moreInfo(song), "partner_id");
   return v != nullptr ? *v : Value();
 }
 
@@ -346,7 +345,7 @@ bool isSongCacheable(const Value& song) {
 
 std::int64_t getPlayCount(const Value& song) { return Read::integer(Read::member(song, "play_count")); }
 
-std::int64_t getFavouriteForSong(const Value& song) { return Read::integer(Read::member(info(song), "favourite")); }
+std::int64_t getFavouriteForSong(const Value& song) { return Read::integer(Read::member(Read::moreInfo(song), "favourite")); }
 
 std::int32_t getSavedCacheStateForSong(const Value& song) {
   return Read::clamp32(Read::integerOfTextOrNumber(Read::member(song, "cachestate")));
@@ -358,11 +357,11 @@ std::int32_t getCacheStateForSong(const Value& song) {
 
 std::int32_t checkLocalCacheState(const Value&) { return 0; }
 
-bool hasLyrics(const Value& song) { return Read::flag(Read::member(info(song), "has_lyrics")); }
-bool get320Kbps(const Value& song) { return Read::flag(Read::member(info(song), "320kbps")); }
+bool hasLyrics(const Value& song) { return Read::flag(Read::member(Read::moreInfo(song), "has_lyrics")); }
+bool get320Kbps(const Value& song) { return Read::flag(Read::member(Read::moreInfo(song), "320kbps")); }
 
 bool getMulti_bitrateInfo(const Value& song) {
-  const Value* v = Read::member(info(song), "multi_br");
+  const Value* v = Read::member(Read::moreInfo(song), "multi_br");
   if (v == nullptr || v->is_null()) return true;
   return Read::flag(v);
 }

@@ -22,7 +22,7 @@ namespace melvo {
 namespace {
 using platform::CGFloat;
 
-constexpr const char* kLogDomain = "shell";
+constexpr const char* kLegacyLogDomain = "shell";
 constexpr CGFloat kSideMargin = 15;
 constexpr CGFloat kMessageGap = 12;
 constexpr CGFloat kCloudWidth = 102;
@@ -347,7 +347,7 @@ void MelvoVC::searchBarTextDidEndEditing(platform::SearchBar& bar) {
   if (searchTable->numberOfSections() > 0 && searchTable->numberOfRows(0) > 0) {
     searchTable->scrollToRow(platform::IndexPath::forRow(0, 0), platform::TableViewScrollPosition::Top, true);
   } else {
-    platform::logDebug(kLogDomain, "search field: no first row to scroll to");
+    platform::logDebug(kLegacyLogDomain, "search field: no first row to scroll to");
   }
 }
 

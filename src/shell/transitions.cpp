@@ -13,7 +13,6 @@ namespace {
 using platform::Color;
 using platform::TransitionKey;
 
-bool darkMode() { return Settings::singleton().isDarkMode(); }
 
 platform::ViewPtr viewFor(const platform::TransitionContextPtr& context, TransitionKey key) {
   if (auto view = context->view(key)) return view;
@@ -72,7 +71,7 @@ void SlideTranslation::animateTransition(const platform::TransitionContextPtr& c
 
 void SlideTranslation::updateUIMode() {
   if (bgStyle == BackgroundStyle::blur) {
-    blurView->setEffect(darkMode() ? platform::BlurEffectStyle::Dark : platform::BlurEffectStyle::Regular);
+    blurView->setEffect(Settings::singleton().isDarkMode() ? platform::BlurEffectStyle::Dark : platform::BlurEffectStyle::Regular);
   } else if (bgStyle == BackgroundStyle::solid) {
     if (auto container = containerView.lock()) container->setBackgroundColor(Styles_n::transitionBGColor());
   }
@@ -212,7 +211,7 @@ void PresentDismissTranslation::animateTransition(const platform::TransitionCont
 
 void PresentDismissTranslation::updateUIMode() {
   if (bgStyle == BackgroundStyle::blur) {
-    blurView->setEffect(darkMode() ? platform::BlurEffectStyle::Dark : platform::BlurEffectStyle::Light);
+    blurView->setEffect(Settings::singleton().isDarkMode() ? platform::BlurEffectStyle::Dark : platform::BlurEffectStyle::Light);
   } else if (bgStyle == BackgroundStyle::solid) {
     if (auto container = containerView.lock()) container->setBackgroundColor(Styles_n::bgColor());
   }

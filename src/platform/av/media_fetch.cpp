@@ -16,7 +16,7 @@ namespace melvo::platform {
 
 namespace {
 
-constexpr const char* kLogDomain = "av.fetch";
+constexpr const char* kFetchLogDomain = "av.fetch";
 constexpr const char* kPlaylistTag = "#EXTM3U";
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
@@ -34,7 +34,7 @@ std::optional<std::int64_t> totalFromContentRange(const std::optional<std::strin
   try {
     return std::stoll(field->substr(slash + 1));
   } catch (const std::exception&) {
-    logDebug(kLogDomain, "unreadable Content-Range");
+    logDebug(kFetchLogDomain, "unreadable Content-Range");
     return std::nullopt;
   }
 }
@@ -74,7 +74,7 @@ MediaFetcher::Result MediaFetcher::get(const std::string& url,
     bool dropped = result.error && result.status == 0 && !result.stopped &&
                    result.error->code == static_cast<int>(MediaErrorCode::ConnectionLost);
     if (!dropped) break;
-    logDebug(kLogDomain, "connection dropped; trying again");
+    logDebug(kFetchLogDomain, "connection dropped; trying again");
   }
   return result;
 }

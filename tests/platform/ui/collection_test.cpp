@@ -72,7 +72,7 @@ class Grid : public CollectionViewDataSource, public CollectionViewDelegateFlowL
   }
 };
 
-using Log = std::vector<std::string>;
+using CallLog = std::vector<std::string>;
 
 class CollectionTest : public UiTest {
  protected:
@@ -85,7 +85,7 @@ class CollectionTest : public UiTest {
     cv->setDelegate(grid);
     return cv;
   }
-  Log take() {
+  CallLog take() {
     auto out = grid->log;
     grid->log.clear();
     return out;
@@ -185,7 +185,7 @@ TEST_F(CollectionTest, ScrollingRecyclesCellsAndReportsDisplayInOrder) {
   EXPECT_EQ(cv->visibleCells().size(), 9u);
   take();
   cv->setContentOffset({0, 100});
-  EXPECT_EQ(take(), (Log{"hide [0, 0]", "hide [0, 1]", "hide [0, 2]", "cell [0, 9]", "show [0, 9]", "cell [0, 10]",
+  EXPECT_EQ(take(), (CallLog{"hide [0, 0]", "hide [0, 1]", "hide [0, 2]", "cell [0, 9]", "show [0, 9]", "cell [0, 10]",
                          "show [0, 10]", "cell [0, 11]", "show [0, 11]"}));
   for (float y = 100; y < 10000 - 300; y += 70) cv->setContentOffset({0, y});
   EXPECT_LE(cv->createdCellCount(), 12u);
@@ -227,7 +227,7 @@ TEST_F(CollectionTest, SupplementaryViewsAreDequeuedAndShown) {
   grid->supplementary = true;
   auto cv = make({0, 0, 320, 1000});
   cv->layoutIfNeeded();
-  Log log = take();
+  CallLog log = take();
   EXPECT_NE(std::find(log.begin(), log.end(), "header [0, 0]"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "footer [1, 0]"), log.end());
   auto header = cv->supplementaryView(kCollectionElementKindSectionHeader, IndexPath::forItem(0, 1));
@@ -242,7 +242,7 @@ TEST_F(CollectionTest, SingleSelectionDeselectsThePreviousItemBeforeDidSelect) {
   take();
   EXPECT_TRUE(cv->tapItem(IndexPath::forItem(1, 0)));
   EXPECT_TRUE(cv->tapItem(IndexPath::forItem(3, 0)));
-  EXPECT_EQ(take(), (Log{"should [0, 1]", "didSelect [0, 1]", "should [0, 3]", "didDeselect [0, 1]", "didSelect [0, 3]"}));
+  EXPECT_EQ(take(), (CallLog{"should [0, 1]", "didSelect [0, 1]", "should [0, 3]", "didDeselect [0, 1]", "didSelect [0, 3]"}));
   EXPECT_TRUE(cv->cellForItem(IndexPath::forItem(3, 0))->isSelected());
   EXPECT_FALSE(cv->cellForItem(IndexPath::forItem(1, 0))->isSelected());
   grid->refuse = IndexPath::forItem(2, 0);

@@ -105,7 +105,7 @@ class TableTest : public UiTest {
   std::shared_ptr<TableView> table;
 };
 
-using Log = std::vector<std::string>;
+using CallLog = std::vector<std::string>;
 
 TEST_F(TableTest, HeightsOfHeadersRowsAndFootersSumToTheContentSize) {
   source->rows = {3, 0, 2};
@@ -200,7 +200,7 @@ TEST_F(TableTest, ScrollingRecyclesCellsThroughPrepareForReuseInDisplayOrder) {
 
   table->setContentOffset({0, 88});
   // The rows that leave go first, so that the rows that come can take their cells.
-  EXPECT_EQ(take(), (Log{"hide [0, 0]", "hide [0, 1]", "show [0, 10]", "show [0, 11]"}));
+  EXPECT_EQ(take(), (CallLog{"hide [0, 0]", "hide [0, 1]", "show [0, 10]", "show [0, 11]"}));
   EXPECT_EQ(table->createdCellCount(), made);
   auto reused = std::dynamic_pointer_cast<CountingCell>(table->cellForRow(IndexPath::forRow(10, 0)));
   auto reused2 = std::dynamic_pointer_cast<CountingCell>(table->cellForRow(IndexPath::forRow(11, 0)));
@@ -416,7 +416,7 @@ TEST_F(TableTest, SingleSelectionDeselectsThePreviousRowBeforeDidSelect) {
   take();
   EXPECT_TRUE(table->tapRow(IndexPath::forRow(0, 0)));
   EXPECT_TRUE(table->tapRow(IndexPath::forRow(1, 0)));
-  EXPECT_EQ(take(), (Log{"willSelect [0, 0]", "didSelect [0, 0]", "willSelect [0, 1]", "willDeselect [0, 0]",
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 0]", "didSelect [0, 0]", "willSelect [0, 1]", "willDeselect [0, 0]",
                          "didDeselect [0, 0]", "didSelect [0, 1]"}));
   EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{IndexPath::forRow(1, 0)}));
   EXPECT_FALSE(table->cellForRow(IndexPath::forRow(0, 0))->isSelected());
@@ -424,7 +424,7 @@ TEST_F(TableTest, SingleSelectionDeselectsThePreviousRowBeforeDidSelect) {
 
   // Tapping the selected row selects it again (no deselection in single mode).
   table->tapRow(IndexPath::forRow(1, 0));
-  EXPECT_EQ(take(), (Log{"willSelect [0, 1]", "didSelect [0, 1]"}));
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 1]", "didSelect [0, 1]"}));
 }
 
 TEST_F(TableTest, WillSelectCanRefuseOrRedirect) {
@@ -432,10 +432,10 @@ TEST_F(TableTest, WillSelectCanRefuseOrRedirect) {
   take();
   source->refuseSelect = IndexPath::forRow(3, 0);
   EXPECT_FALSE(table->tapRow(IndexPath::forRow(3, 0)));
-  EXPECT_EQ(take(), (Log{"willSelect [0, 3]"}));
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 3]"}));
   source->redirectSelect = IndexPath::forRow(4, 0);
   EXPECT_TRUE(table->tapRow(IndexPath::forRow(2, 0)));
-  EXPECT_EQ(take(), (Log{"willSelect [0, 2]", "didSelect [0, 4]"}));
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 2]", "didSelect [0, 4]"}));
   EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath::forRow(4, 0));
 }
 
@@ -446,7 +446,7 @@ TEST_F(TableTest, MultipleSelectionTogglesRows) {
   table->tapRow(IndexPath::forRow(2, 0));
   table->tapRow(IndexPath::forRow(0, 0));
   table->tapRow(IndexPath::forRow(2, 0));
-  EXPECT_EQ(take(), (Log{"willSelect [0, 2]", "didSelect [0, 2]", "willSelect [0, 0]", "didSelect [0, 0]",
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 2]", "didSelect [0, 2]", "willSelect [0, 0]", "didSelect [0, 0]",
                          "willDeselect [0, 2]", "didDeselect [0, 2]"}));
   EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{IndexPath::forRow(0, 0)}));
 }
@@ -484,7 +484,7 @@ TEST_F(TableTest, ACellsTouchEndedSelectsItsRow) {
   touch->phase = TouchPhase::Ended;
   cell->touchesEnded({touch}, nullptr);
   EXPECT_FALSE(cell->isHighlighted());
-  EXPECT_EQ(take(), (Log{"willSelect [0, 3]", "didSelect [0, 3]"}));
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 3]", "didSelect [0, 3]"}));
   EXPECT_TRUE(cell->isSelected());
 
   // A touch that ends outside the cell is no tap.
@@ -501,7 +501,7 @@ TEST_F(TableTest, TouchDeliveryTapsSelectRowsAndPansScroll) {
   table->layoutIfNeeded();
   take();
   TouchDelivery::tap(*window, {100, 2 * 44 + 20});
-  EXPECT_EQ(take(), (Log{"willSelect [0, 2]", "didSelect [0, 2]"}));
+  EXPECT_EQ(take(), (CallLog{"willSelect [0, 2]", "didSelect [0, 2]"}));
 
   // A finger dragged up 200 points in 0.5 s scrolls the content through the table's own pan
   // recogniser: 200 points with the finger, then 400 pt/s = 0.4 pt/ms decelerating for
@@ -592,14 +592,14 @@ TEST_F(TableTest, ReorderingAsksForTheTargetAndMovesTheRow) {
   reorder->log.clear();
 
   EXPECT_TRUE(table->reorderRow(IndexPath::forRow(0, 0), IndexPath::forRow(1, 1)));
-  EXPECT_EQ(reorder->log, (Log{"begin [0, 0]", "target [1, 1]", "end [0, 3]"}));
+  EXPECT_EQ(reorder->log, (CallLog{"begin [0, 0]", "target [1, 1]", "end [0, 3]"}));
   EXPECT_EQ(reorder->moves, (std::vector<std::pair<IndexPath, IndexPath>>{{IndexPath::forRow(0, 0), IndexPath::forRow(3, 0)}}));
   EXPECT_EQ(table->cellForRow(IndexPath::forRow(3, 0)), moving);
   EXPECT_EQ(table->updateErrorCount(), 0) << table->lastError();
 
   reorder->log.clear();
   EXPECT_TRUE(table->cancelReorderingRow(IndexPath::forRow(1, 0)));
-  EXPECT_EQ(reorder->log, (Log{"begin [0, 1]", "cancel [0, 1]"}));
+  EXPECT_EQ(reorder->log, (CallLog{"begin [0, 1]", "cancel [0, 1]"}));
 }
 
 TEST_F(TableTest, EditingShowsTheStandardControls) {
