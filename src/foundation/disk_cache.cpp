@@ -86,7 +86,7 @@ namespace {
 // The cache always derives its key with the first byte zeroed; files written so rely on it.
 constexpr bool kZeroFirstKeyByte = true;
 
-constexpr std::string_view kLogDomain = "diskcache";
+constexpr std::string_view kDiskCacheLogDomain = "diskcache";
 constexpr std::array<std::uint8_t, 8> kHeader = {'M', 'e', 'l', 'v', 'o', 'D', 'C', 0x02};
 constexpr std::string_view kTagKeyLabel = "com.melvo.diskcache.tag";
 constexpr std::size_t kTagBytes = crypto::Sha256Digest{}.size();
@@ -205,7 +205,7 @@ std::optional<Value> readArchive(crypto::ByteView cbor) {
     return dict;
   } catch (const std::exception& e) {
     // The decoder still throws for some damage (declared sizes it cannot hold).
-    platform::logDebug(kLogDomain, std::string("archive not read: ") + e.what());
+    platform::logDebug(kDiskCacheLogDomain, std::string("archive not read: ") + e.what());
     return std::nullopt;
   }
 }
@@ -249,7 +249,7 @@ bool encodeInto(const Value& dict, std::string_view keyString, std::string& file
   try {
     Value::to_cbor(dict, nlohmann::detail::output_adapter<char>(file));
   } catch (const std::exception& e) {
-    platform::logDebug(kLogDomain, std::string("archive not written: ") + e.what());
+    platform::logDebug(kDiskCacheLogDomain, std::string("archive not written: ") + e.what());
     file.clear();
     return false;
   }
@@ -323,11 +323,11 @@ DiskCache::Contents DiskCache::decodeFile(const std::optional<std::string>& text
       c.olderForm = true;
       break;
     case disk_cache_file::Status::Damaged:
-      platform::logDebug(kLogDomain, "a damaged or foreign file reads as absent: " + path.filename().string());
+      platform::logDebug(kDiskCacheLogDomain, "a damaged or foreign file reads as absent: " + path.filename().string());
       c.unreadable = true;
       break;
     case disk_cache_file::Status::KeyUnusable:
-      platform::logDebug(kLogDomain, "the disk-cache key setting is unusable");
+      platform::logDebug(kDiskCacheLogDomain, "the disk-cache key setting is unusable");
       break;
   }
   return c;
@@ -386,7 +386,7 @@ void DiskCache::onQueue(const std::function<void()>& task) {
 
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
   if (value && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-    platform::logDebug(kLogDomain, "a value nested too deep is not saved under " + key);
+    platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
     return;
   }
   queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value)]() mutable {

@@ -9,7 +9,7 @@
 #include "platform/runtime/log.h"
 
 namespace {
-constexpr const char* kLogDomain = "foundation.numeric";
+constexpr const char* kNumericLogDomain = "foundation.numeric";
 }  // namespace
 
 namespace melvo::foundation_detail {
@@ -92,7 +92,7 @@ std::int64_t randBetween(std::int64_t min, std::int64_t max,
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(min) + k);
   } catch (const std::exception& e) {
     // Only the list of excluded offsets can fail (memory); the lower bound stands in.
-    platform::logDebug(kLogDomain, std::string("randBetween: ") + e.what());
+    platform::logDebug(kNumericLogDomain, std::string("randBetween: ") + e.what());
     return min;
   }
 }
@@ -121,7 +121,7 @@ std::int64_t randBetween(std::int64_t min, std::int64_t max, const Value& exclud
       }
     }
   } catch (const std::exception& e) {
-    platform::logDebug(kLogDomain, std::string("randBetween: ") + e.what());
+    platform::logDebug(kNumericLogDomain, std::string("randBetween: ") + e.what());
     return min;
   }
   return randBetween(min, max, numbers);

@@ -8,7 +8,7 @@
 namespace melvo {
 
 namespace {
-constexpr const char* kLogDomain = "foundation_ui.accessibility";
+constexpr const char* kAccessibilityLogDomain = "foundation_ui.accessibility";
 }  // namespace
 
 std::string Util_n::getAccessLabelForCell(const platform::View* cell, long index) {
@@ -23,7 +23,7 @@ std::string Util_n::getAccessLabelForCell(const platform::View* cell, long index
       case AccessCellKind::ListRow: return kListCellAccessLabel + suffix;
     }
   } catch (const std::exception& e) {
-    platform::logDebug(kLogDomain, std::string("cell kind unavailable: ") + e.what());
+    platform::logDebug(kAccessibilityLogDomain, std::string("cell kind unavailable: ") + e.what());
   }
   return kUnknownCellAccessLabel + suffix;
 }
@@ -34,7 +34,7 @@ std::string Util_n::getAccessValueForCell(const platform::View* cell) {
   try {
     return accessible->accessTitle();
   } catch (const std::exception& e) {
-    platform::logDebug(kLogDomain, std::string("cell title unavailable: ") + e.what());
+    platform::logDebug(kAccessibilityLogDomain, std::string("cell title unavailable: ") + e.what());
     return "";
   }
 }

@@ -19,7 +19,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.downloadsync";
+constexpr const char* kDownloadListSyncLogDomain = "library.downloadsync";
 constexpr const char* kOnlyPidsParam = "onlypids";
 constexpr const char* kPidsParam = "pids";
 constexpr const char* kModulesParam = "modules";
@@ -95,7 +95,7 @@ void SyncManager::getSyncInfoFromServer() {
       },
       [this, generation](const OptionalError& error) {
         if (!isCurrent(generation)) return;
-        platform::logDebug(kLogDomain, "the download list could not be fetched: " +
+        platform::logDebug(kDownloadListSyncLogDomain, "the download list could not be fetched: " +
                                            (error ? error->localizedDescription() : std::string("no reply")));
         isSyncFinished_.store(true);
         postStatus();
@@ -184,7 +184,7 @@ void SyncManager::MediaObjectsSuccess(const Value& reply) {
 
 void SyncManager::MediaObjectsFailed(const OptionalError& error) {
   if (isSyncCancelled_.load()) return;
-  platform::logDebug(kLogDomain, "a batch of song details was skipped: " +
+  platform::logDebug(kDownloadListSyncLogDomain, "a batch of song details was skipped: " +
                                      (error ? error->localizedDescription() : std::string("no songs in the reply")));
   fetchMediaObjects();
 }

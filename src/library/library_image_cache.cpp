@@ -25,7 +25,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.artwork";
+constexpr const char* kLibraryImageCacheLogDomain = "library.artwork";
 constexpr const char* kCreateTable =
     "CREATE TABLE myLibraryImage(seqnum INTEGER PRIMARY KEY AUTOINCREMENT, id VARCHAR(255) UNIQUE, type INT, "
     "date_added_ts DOUBLE, last_modified_ts DOUBLE, image_url VARCHAR(255), localimagepath VARCHAR(255), "
@@ -82,7 +82,7 @@ MyLibraryImageCachedDB::MyLibraryImageCachedDB(platform::World& world) {
   if (isOpen() || database_ == nullptr || !database_->sawCorruption()) return;
   // The table only mirrors the library and the folder, so a damaged file is dropped and made
   // again rather than left to fail every statement.
-  platform::logWarning(kLogDomain, "the library artwork store was damaged and is made again");
+  platform::logWarning(kLibraryImageCacheLogDomain, "the library artwork store was damaged and is made again");
   database_.reset();
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::error_code ignored;
@@ -101,7 +101,7 @@ void MyLibraryImageCachedDB::open() {
   platform::SqliteError error;
   database_ = platform::SqliteDatabase::open(databasePath_, platform::SqliteDatabase::ReadWriteCreate, &error);
   if (!database_) {
-    platform::logError(kLogDomain, "cannot open the library artwork store: " + error.message);
+    platform::logError(kLibraryImageCacheLogDomain, "cannot open the library artwork store: " + error.message);
     return;
   }
   tableReady_ = database_->prepare("SELECT * FROM myLibraryImage;").valid() || database_->exec(kCreateTable);

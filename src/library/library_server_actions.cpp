@@ -29,7 +29,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.actions";
+constexpr const char* kLibraryServerActionsLogDomain = "library.actions";
 constexpr const char* kAddMethod = "library.add";
 constexpr const char* kDeleteMethod = "library.delete";
 constexpr const char* kDetailsMethod = "library.getDetails";
@@ -75,7 +75,7 @@ API::Failure toastOnFailure() {
 
 API::Failure silentFailure(const char* what) {
   return [what](const OptionalError& error) {
-    platform::logDebug(kLogDomain, std::string(what) + " failed: " + (error ? error->localizedDescription() : "no reply"));
+    platform::logDebug(kLibraryServerActionsLogDomain, std::string(what) + " failed: " + (error ? error->localizedDescription() : "no reply"));
   };
 }
 
@@ -83,7 +83,7 @@ API::Failure silentFailure(const char* what) {
 API::Success whenAccepted(std::function<void(const Value&)> accepted) {
   return [accepted = std::move(accepted)](const Value& reply) {
     if (library_replies::isRefusal(reply)) {
-      platform::logDebug(kLogDomain, "the service refused a library change");
+      platform::logDebug(kLibraryServerActionsLogDomain, "the service refused a library change");
       actionFailed();
       return;
     }
@@ -161,7 +161,7 @@ void MyLibraryManager::removeAlbumFromUserLibrary(const Value& album) {
        [this, album](const Value& reply) {
          const Value* status = Util::get(reply, kStatusKey);
          if (!status || !status->is_string() || status->get_ref<const std::string&>() != kSuccess) {
-           platform::logDebug(kLogDomain, "album removal not confirmed by the service");
+           platform::logDebug(kLibraryServerActionsLogDomain, "album removal not confirmed by the service");
            return;
          }
          removeAlbumFromLibrary(album);
@@ -183,7 +183,7 @@ void MyLibraryManager::getDetails(const std::string& typeText, const std::string
   send(kDetailsMethod, entityParams(typeText, ids),
        [store = std::move(store)](const Value& reply) {
          if (library_replies::isRefusal(reply)) {
-           platform::logDebug(kLogDomain, "the service refused a details request");
+           platform::logDebug(kLibraryServerActionsLogDomain, "the service refused a details request");
            return;
          }
          store(reply);

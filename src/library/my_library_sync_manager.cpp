@@ -26,7 +26,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.sync";
+constexpr const char* kMyLibrarySyncManagerLogDomain = "library.sync";
 constexpr const char* kMigrationCompleteKey = "migration_complete";
 constexpr const char* kUserKey = "user";
 constexpr const char* kErrorKey = "error";
@@ -251,7 +251,7 @@ void MyLibrarySyncManager::requestGetAll(const Value* params) {
 
 void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
   if (!Util::isNonEmptyDictionary(reply) || reply.contains(kErrorKey)) {
-    platform::logDebug(kLogDomain, "the library summary was refused or unreadable");
+    platform::logDebug(kMyLibrarySyncManagerLogDomain, "the library summary was refused or unreadable");
     failedFetchSychData();
     return;
   }
@@ -312,7 +312,7 @@ void MyLibrarySyncManager::compareWithDevice(const Value& summary) {
     const Value* remote = Util::get(summary, kind.word);
     if (remote == nullptr) continue;
     if (!remote->is_array()) {
-      platform::logDebug(kLogDomain, std::string("the summary's ") + kind.word + " is not a list; kind skipped");
+      platform::logDebug(kMyLibrarySyncManagerLogDomain, std::string("the summary's ") + kind.word + " is not a list; kind skipped");
       continue;
     }
     getDifferentIds(*remote, kind.local(), kind.word);
@@ -478,7 +478,7 @@ void MyLibrarySyncManager::storePage(const std::string& kind, const Value& reply
 
 void MyLibrarySyncManager::handleResponse(const Value& reply, const std::string& kind) {
   if (reply.is_null() || library_replies::hasError(reply)) {
-    platform::logDebug(kLogDomain, "a details page was refused: " + kind);
+    platform::logDebug(kMyLibrarySyncManagerLogDomain, "a details page was refused: " + kind);
     failedFetchSychData();
     return;
   }

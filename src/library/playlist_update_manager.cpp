@@ -20,7 +20,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.playlistpages";
+constexpr const char* kPlaylistUpdateManagerLogDomain = "library.playlistpages";
 constexpr const char* kPlaylistDataKey = "playlistData";
 constexpr const char* kActionsKey = "actions";
 constexpr const char* kOperationKey = "operation";
@@ -181,7 +181,7 @@ void PlaylistUpdateManager::fetch() {
       [this, serial](const OptionalError&) {
         playlistQueue_->async([this, serial] {
           if (serial != currentSerial_ || !paginationOngoing_) return;
-          platform::logDebug(kLogDomain, "a playlist page failed; the request is dropped");
+          platform::logDebug(kPlaylistUpdateManagerLogDomain, "a playlist page failed; the request is dropped");
           finish();
         });
       });
@@ -333,7 +333,7 @@ void PlaylistUpdateManager::addToPlaylists(const Value& action) {
           }
           app_ports::simpleAlert(kSavedToast, AppAlertConfirmation);
         },
-        [](const OptionalError&) { platform::logDebug(kLogDomain, "adding songs to a playlist failed"); });
+        [](const OptionalError&) { platform::logDebug(kPlaylistUpdateManagerLogDomain, "adding songs to a playlist failed"); });
   }
 }
 

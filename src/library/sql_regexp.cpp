@@ -13,7 +13,7 @@ namespace melvo::sql_regexp {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.regexp";
+constexpr const char* kSqlRegexpLogDomain = "library.regexp";
 // Patterns come from the store's own statements; the bound only keeps a stray caller from
 // growing the cache without end.
 constexpr std::size_t kMaxCachedPatterns = 64;
@@ -41,7 +41,7 @@ class PatternCache {
     if (!made->ok) {
       char reason[128] = {};
       regerror(rc, &made->regex, reason, sizeof reason);
-      platform::logDebug(kLogDomain, std::string("regcomp: ") + reason + "; the pattern matches nothing");
+      platform::logDebug(kSqlRegexpLogDomain, std::string("regcomp: ") + reason + "; the pattern matches nothing");
     }
     if (cache_.size() >= kMaxCachedPatterns) cache_.clear();
     cache_.emplace(pattern, made);

@@ -30,7 +30,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "library.playlists";
+constexpr const char* kUserPlaylistManagerLogDomain = "library.playlists";
 constexpr const char* kDeleteMethod = "playlist.delete";
 constexpr const char* kCreateMethod = "playlist.create";
 constexpr const char* kSaveMethod = "playlist.save";

@@ -22,7 +22,7 @@ namespace pf = platform;
 
 namespace {
 
-constexpr const char* kLogDomain = "playback.player";
+constexpr const char* kMelvoPlayerLogDomain = "playback.player";
 constexpr const char* kDebugErrorFormat =
     "\n\nDEBUG:AVPLAYER --> PLAYBACK ERROR ->\nDescription = %s,\nFailure Reason = %s,\nDetail Description = %s\n\n";
 constexpr const char* kDebugLineFormat = "DEBUG:AVPLAYER --> %s";
@@ -46,7 +46,7 @@ double platformVersion() {
   try {
     return std::stod(pf::World::current().service<pf::DeviceInfo>().systemVersion());
   } catch (const std::exception&) {
-    pf::logDebug(kLogDomain, "system version is not a number");
+    pf::logDebug(kMelvoPlayerLogDomain, "system version is not a number");
     return 0;
   }
 }
@@ -466,7 +466,7 @@ void MelvoPlayer::handleAVPlayerAccess(const pf::Notification&) {
   (void)event.startupTime;
 }
 
-void MelvoPlayer::playerlogInfo(const std::string& text) { pf::logDebug(kLogDomain, text); }
+void MelvoPlayer::playerlogInfo(const std::string& text) { pf::logDebug(kMelvoPlayerLogDomain, text); }
 
 void MelvoPlayer::observeValueForKeyPath(const std::string& keyPath, const void* object, const pf::KeyChange& change,
                                          ObservationContext context) {

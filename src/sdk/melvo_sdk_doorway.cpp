@@ -15,7 +15,7 @@
 namespace melvo {
 
 namespace {
-constexpr const char* kLogDomain = "sdk";
+constexpr const char* kMelvoSdkDoorwayLogDomain = "sdk";
 
 // Marks a World whose layers are installed, so a second start-up does not install them again.
 struct SdkComposition {};
@@ -100,7 +100,7 @@ bool MelvoSDKDoorway::isMelvoPlaying() { return PlayerLogic::singleton().isPlayi
 
 void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) {
   app().openUrl = url;
-  platform::logDebug(kLogDomain, "deep link kept for the application object");
+  platform::logDebug(kMelvoSdkDoorwayLogDomain, "deep link kept for the application object");
 }
 
 void MelvoSDKDoorway::setDarkMode(bool dark) {

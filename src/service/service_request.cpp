@@ -14,7 +14,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "service.request";
+constexpr const char* kServiceRequestLogDomain = "service.request";
 constexpr const char* kCookieField = "Cookie";
 constexpr const char* kUserAgentField = "User-Agent";
 
@@ -91,7 +91,7 @@ platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completi
         reply.response = std::move(response);
         if (readBody && !reply.response.body.empty()) {
           reply.json = platform::readJson(reply.response.body, &reply.jsonError);
-          if (!reply.json) platform::logDebug(kLogDomain, "reply body refused: " + reply.jsonError);
+          if (!reply.json) platform::logDebug(kServiceRequestLogDomain, "reply body refused: " + reply.jsonError);
         }
         const bool accepted = accept ? accept(reply) : reply.response.ok();
         if (when == KeepCookiesWhen::EveryReply || (accepted && reply.json)) {

@@ -35,7 +35,7 @@ namespace melvo {
 
 namespace {
 
-constexpr const char* kLogDomain = "shell";
+constexpr const char* kBaseViewControllerLogDomain = "shell";
 constexpr const char* kSongIdKey = "songid";
 constexpr const char* kTypeKey = "type";
 constexpr const char* kIdKey = "id";
@@ -365,7 +365,7 @@ void MelvoVC_n::reloadRows(platform::TableView& table, const std::vector<platfor
     table.reloadRows(rows, platform::TableViewRowAnimation::None);
     table.endUpdates();
   } catch (const std::exception& e) {
-    platform::logDebug(kLogDomain, std::string("row reload failed, reloading the table: ") + e.what());
+    platform::logDebug(kBaseViewControllerLogDomain, std::string("row reload failed, reloading the table: ") + e.what());
     table.reloadData();
   }
 }
@@ -511,7 +511,7 @@ void MelvoVC_n::scrollToTop() {
     }
     if (!resetScrollOffsets) scrollerOffsets = Value::object();
   } catch (const std::exception& e) {
-    platform::logDebug(kLogDomain, std::string("scroll to top stopped: ") + e.what());
+    platform::logDebug(kBaseViewControllerLogDomain, std::string("scroll to top stopped: ") + e.what());
   }
 }
 

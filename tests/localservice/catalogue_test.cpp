@@ -40,7 +40,7 @@ void walk(const Value& value, const std::function<void(const std::string&, const
   }
 }
 
-std::string text(const Value& object, const char* key) {
+std::string textField(const Value& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : "";
 }
@@ -85,7 +85,7 @@ TEST(SampleCatalogue, HoldsEveryKindOfContent) {
   EXPECT_GE(catalogue.ofType("video").size(), 1u);
   int charts = 0, playlists = 0;
   for (const Value* playlist : catalogue.ofType("playlist")) {
-    (text(playlist->value("more_info", Value::object()), "playlist_type") == "chart" ? charts : playlists)++;
+    (textField(playlist->value("more_info", Value::object()), "playlist_type") == "chart" ? charts : playlists)++;
   }
   EXPECT_GE(charts, 1);
   EXPECT_GE(playlists, 2);
@@ -102,19 +102,19 @@ TEST(SampleCatalogue, EveryRecordHasTheServiceShape) {
   for (const auto& kind : kinds) {
     for (const Value* record : catalogue.ofType(kind)) {
       ++seen;
-      std::string id = text(*record, "id");
+      std::string id = textField(*record, "id");
       SCOPED_TRACE(kind + " " + id);
       EXPECT_FALSE(id.empty());
-      EXPECT_FALSE(text(*record, "title").empty());
+      EXPECT_FALSE(textField(*record, "title").empty());
       ASSERT_TRUE(record->contains("more_info"));
       EXPECT_TRUE((*record)["more_info"].is_object());
-      EXPECT_THAT(text(*record, "image"), StartsWith(std::string(kBase) + "/artwork/"));
-      EXPECT_THAT(text(*record, "perma_url"), StartsWith("https://www.melvo.example/"));
+      EXPECT_THAT(textField(*record, "image"), StartsWith(std::string(kBase) + "/artwork/"));
+      EXPECT_THAT(textField(*record, "perma_url"), StartsWith("https://www.melvo.example/"));
       // The deep-link token of the record leads back to it.
-      std::string perma = text(*record, "perma_url");
+      std::string perma = textField(*record, "perma_url");
       const Value* byToken = catalogue.findByToken(perma.substr(perma.rfind('/') + 1));
       ASSERT_NE(byToken, nullptr);
-      EXPECT_EQ(text(*byToken, "id"), id);
+      EXPECT_EQ(textField(*byToken, "id"), id);
     }
   }
   EXPECT_EQ(seen, catalogue.size());
@@ -124,10 +124,10 @@ TEST(SampleCatalogue, PlayableRecordsCarryEncipheredStreamUrlsOfThisService) {
   Catalogue catalogue = loadSample();
   for (const char* kind : {"song", "episode", "video"}) {
     for (const Value* record : catalogue.ofType(kind)) {
-      std::string id = text(*record, "id");
+      std::string id = textField(*record, "id");
       SCOPED_TRACE(id);
       const Value& info = (*record)["more_info"];
-      std::string enciphered = text(info, "encrypted_media_url");
+      std::string enciphered = textField(info, "encrypted_media_url");
       ASSERT_FALSE(enciphered.empty());
       EXPECT_THAT(enciphered, ::testing::Not(HasSubstr("http")));
       auto clear = decipherStreamUrl(enciphered, kDefaultStreamUrlKey);
@@ -135,7 +135,7 @@ TEST(SampleCatalogue, PlayableRecordsCarryEncipheredStreamUrlsOfThisService) {
       EXPECT_EQ(clear, catalogue.clearStreamUrl(id));
       EXPECT_THAT(*clear, StartsWith(std::string(kBase) + "/media/" + id + "."));
       EXPECT_TRUE(info.contains("rights"));
-      EXPECT_FALSE(text(info, "duration").empty());
+      EXPECT_FALSE(textField(info, "duration").empty());
     }
   }
 }
@@ -143,8 +143,8 @@ TEST(SampleCatalogue, PlayableRecordsCarryEncipheredStreamUrlsOfThisService) {
 TEST(SampleCatalogue, AnotherKeyEnciphersDifferently) {
   Catalogue standard = loadSample();
   Catalogue other = loadSample("13572468");
-  std::string a = text((*standard.find("Qk7Lm2Zx"))["more_info"], "encrypted_media_url");
-  std::string b = text((*other.find("Qk7Lm2Zx"))["more_info"], "encrypted_media_url");
+  std::string a = textField((*standard.find("Qk7Lm2Zx"))["more_info"], "encrypted_media_url");
+  std::string b = textField((*other.find("Qk7Lm2Zx"))["more_info"], "encrypted_media_url");
   EXPECT_NE(a, b);
   EXPECT_EQ(decipherStreamUrl(b, "13572468"), standard.clearStreamUrl("Qk7Lm2Zx"));
   EXPECT_NE(decipherStreamUrl(b, kDefaultStreamUrlKey).value_or(""), standard.clearStreamUrl("Qk7Lm2Zx"));
@@ -164,7 +164,7 @@ TEST(SampleCatalogue, ReferencesAreResolvedEverywhere) {
     return !found;
   };
   for (const auto& kind : {"album", "playlist", "mix", "channel", "artist", "show"}) {
-    for (const Value* record : catalogue.ofType(kind)) EXPECT_TRUE(noReferences(*record)) << text(*record, "id");
+    for (const Value* record : catalogue.ofType(kind)) EXPECT_TRUE(noReferences(*record)) << textField(*record, "id");
   }
   for (const char* document : {"launch", "home", "browse"}) {
     EXPECT_TRUE(noReferences(catalogue.document(document))) << document;
@@ -177,24 +177,24 @@ TEST(SampleCatalogue, ListsHoldFullSongsAndTilesHoldNoLists) {
   const Value* album = catalogue.find("2260001", "album");
   ASSERT_NE(album, nullptr);
   ASSERT_TRUE((*album)["list"].is_array());
-  EXPECT_EQ(text(*album, "list_count"), std::to_string((*album)["list"].size()));
+  EXPECT_EQ(textField(*album, "list_count"), std::to_string((*album)["list"].size()));
   for (const auto& song : (*album)["list"]) {
-    EXPECT_EQ(text(song, "type"), "song");
-    EXPECT_FALSE(text(song["more_info"], "encrypted_media_url").empty());
+    EXPECT_EQ(textField(song, "type"), "song");
+    EXPECT_FALSE(textField(song["more_info"], "encrypted_media_url").empty());
   }
   // Tiles in module lists carry no track lists.
   const Value& items = catalogue.document("home")["items"];
   for (auto it = items.begin(); it != items.end(); ++it) {
     for (const auto& tile : it.value()) {
-      std::string type = text(tile, "type");
+      std::string type = textField(tile, "type");
       if (type == "album" || type == "playlist" || type == "mix") {
-        EXPECT_FALSE(tile.contains("list")) << it.key() << " " << text(tile, "id");
+        EXPECT_FALSE(tile.contains("list")) << it.key() << " " << textField(tile, "id");
       }
     }
   }
   Value tile = catalogue.tile("2260001");
   EXPECT_FALSE(tile.contains("list"));
-  EXPECT_EQ(text(tile, "title"), text(*album, "title"));
+  EXPECT_EQ(textField(tile, "title"), textField(*album, "title"));
   EXPECT_TRUE(catalogue.tile("no-such-id").is_null());
 }
 
@@ -208,11 +208,11 @@ TEST(SampleCatalogue, ArtistsGetTheirSongsAndAlbums) {
     const Value& primary = song["more_info"]["artistMap"]["primary_artists"];
     EXPECT_TRUE(std::any_of(primary.begin(), primary.end(),
                             [](const Value& a) { return a.value("id", "") == "4510002"; }))
-        << text(song, "id");
+        << textField(song, "id");
   }
   const Value& albums = (*artist)["topAlbums"]["albums"];
   ASSERT_EQ(albums.size(), 1u);
-  EXPECT_EQ(text(albums[0], "id"), "2260002");
+  EXPECT_EQ(textField(albums[0], "id"), "2260002");
 }
 
 TEST(SampleCatalogue, LookupsByIdTypeAndToken) {

@@ -17,7 +17,7 @@ namespace melvo::platform {
 
 namespace {
 
-constexpr const char* kLogDomain = "av.sink";
+constexpr const char* kAudioSinkLogDomain = "av.sink";
 
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -49,7 +49,7 @@ bool WavFileSink::open(int sampleRate, int channels) {
   close();
   file_ = std::fopen(path_.c_str(), "wb");
   if (!file_) {
-    logWarning(kLogDomain, "cannot open the WAV file for writing");
+    logWarning(kAudioSinkLogDomain, "cannot open the WAV file for writing");
     return false;
   }
   sampleRate_ = sampleRate;
@@ -118,7 +118,7 @@ bool PulseAudioSink::open(int sampleRate, int channels) {
   int error = 0;
   impl_->stream = pa_simple_new(nullptr, "melvo", PA_STREAM_PLAYBACK, nullptr, "playback", &spec, nullptr, &attr, &error);
   if (!impl_->stream) {
-    logDebug(kLogDomain, std::string("no sound server: ") + pa_strerror(error));
+    logDebug(kAudioSinkLogDomain, std::string("no sound server: ") + pa_strerror(error));
     return false;
   }
   impl_->sampleRate = sampleRate;
@@ -135,7 +135,7 @@ bool PulseAudioSink::write(const float* interleaved, std::size_t frames, const s
     int error = 0;
     if (pa_simple_write(impl_->stream, interleaved + done * impl_->channels, n * impl_->channels * sizeof(float),
                         &error) < 0) {
-      logWarning(kLogDomain, std::string("sound server write failed: ") + pa_strerror(error));
+      logWarning(kAudioSinkLogDomain, std::string("sound server write failed: ") + pa_strerror(error));
       return false;
     }
   }

@@ -29,7 +29,7 @@ namespace melvo::platform {
 
 namespace {
 
-constexpr const char* kLogDomain = "av.decoder";
+constexpr const char* kDecodingBackendLogDomain = "av.decoder";
 constexpr int kIoBufferBytes = 64 * 1024;
 constexpr std::size_t kMaxPlaylistBytes = 1024 * 1024;
 constexpr int kMaxPlaylistDepth = 3;
@@ -484,7 +484,7 @@ class DecodingEngine : public MediaEngine {
     duration_ = location->playlist ? location->playlist->totalDuration() : decoder->duration();
     format_ = AudioStreamFormat::floatPcm(decoder->sampleRate(), static_cast<std::uint32_t>(decoder->channels()));
     if (!sink_->open(decoder->sampleRate(), decoder->channels())) {
-      logInfo(kLogDomain, std::string("the ") + sink_->name() + " output cannot be opened; playing to the null sink");
+      logInfo(kDecodingBackendLogDomain, std::string("the ") + sink_->name() + " output cannot be opened; playing to the null sink");
       sink_ = std::make_unique<NullAudioSink>(true);
       sink_->open(decoder->sampleRate(), decoder->channels());
     }

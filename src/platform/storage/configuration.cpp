@@ -41,7 +41,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-constexpr std::string_view kLogDomain = "storage.configuration";
+constexpr std::string_view kConfigurationLogDomain = "storage.configuration";
 
 // The disk cache's key is an AES-128 key string: 1 to 16 bytes, zero-padded.
 constexpr std::size_t kDiskCacheKeyMaxBytes = 16;
@@ -66,7 +66,7 @@ Value readSettingsFile(const World& world) {
   path = named ? fs::path(env) : world.options().sandboxRoot / Configuration::kDefaultSettingsFile;
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    if (named) logWarning(kLogDomain, "settings file " + path.string() + " does not exist; the defaults apply");
+    if (named) logWarning(kConfigurationLogDomain, "settings file " + path.string() + " does not exist; the defaults apply");
     return Value::object();
   }
   auto text = storage::readFile(path);
@@ -80,17 +80,17 @@ Value readSettingsFile(const World& world) {
     parsed.reset();
   }
   if (!parsed) {
-    logWarning(kLogDomain, "settings file " + path.string() + " " + (text ? "cannot be read: " : "") + reason +
+    logWarning(kConfigurationLogDomain, "settings file " + path.string() + " " + (text ? "cannot be read: " : "") + reason +
                                "; the defaults apply");
     return Value::object();
   }
   Value kept = Value::object();
   for (auto& [key, value] : parsed->items()) {
     if (!specFor(key)) {
-      logWarning(kLogDomain, "settings file " + path.string() + ": unknown setting \"" + key + "\"");
+      logWarning(kConfigurationLogDomain, "settings file " + path.string() + ": unknown setting \"" + key + "\"");
     }
     if (auto why = refusal(key, value)) {
-      logError(kLogDomain, "settings file " + path.string() + ": " + *why);
+      logError(kConfigurationLogDomain, "settings file " + path.string() + ": " + *why);
       continue;
     }
     kept[key] = std::move(value);
@@ -105,7 +105,7 @@ std::optional<Value> environmentValue(std::string_view key) {
   if (env == nullptr || *env == '\0') return std::nullopt;
   Value value = std::string(env);
   if (auto why = refusal(key, value)) {
-    logOnce(LogLevel::Error, kLogDomain, "environment variable " + name + ": " + *why);
+    logOnce(LogLevel::Error, kConfigurationLogDomain, "environment variable " + name + ": " + *why);
     return std::nullopt;
   }
   return value;

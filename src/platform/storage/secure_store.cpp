@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLogDomain = "storage.secure_store";
+constexpr std::string_view kSecureStoreLogDomain = "storage.secure_store";
 constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms kDirMode = fs::perms::owner_all;
 constexpr std::string_view kKeychainDir = "Keychain";
@@ -47,7 +47,7 @@ SecureStore::SecureStore(fs::path dir, std::function<double()> now)
 SecureStore& SecureStore::current() { return World::current().service<SecureStore>(); }
 
 void SecureStore::load() {
-  auto read = storage::readJsonFile(file_, kLogDomain);
+  auto read = storage::readJsonFile(file_, kSecureStoreLogDomain);
   if (!read || !read->is_object()) return;
   const Value& doc = *read;
   if (auto it = doc.find(kStrings); it != doc.end() && it->is_object()) {
@@ -112,7 +112,7 @@ std::optional<Value> SecureStore::json(std::string_view key) const {
   if (!text || text->empty()) return std::nullopt;
   std::string reason;
   auto value = readJson(*text, &reason);
-  if (!value) logDebug(kLogDomain, "item " + std::string(key) + " read as absent: " + reason);
+  if (!value) logDebug(kSecureStoreLogDomain, "item " + std::string(key) + " read as absent: " + reason);
   return value;
 }
 

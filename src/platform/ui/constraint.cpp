@@ -10,7 +10,7 @@ namespace melvo::platform {
 
 namespace {
 
-constexpr const char* kLogDomain = "ui.constraints";
+constexpr const char* kConstraintLogDomain = "ui.constraints";
 
 enum class Role { MinEdge, MaxEdge, Center, Size, Unsupported };
 
@@ -75,7 +75,7 @@ CGFloat valueOf(const Rect& r, LayoutAttribute a) {
 void reportUnsupported(const Constraint& c, const char* why) {
   std::string text = std::string("Constraint not evaluated (") + why + "): " + nameOf(c.firstAttribute) + " = " +
                      nameOf(c.secondAttribute) + (c.identifier.empty() ? "" : " [" + c.identifier + "]");
-  logOnce(LogLevel::Warning, kLogDomain, text);
+  logOnce(LogLevel::Warning, kConstraintLogDomain, text);
 }
 
 // What the constraints ask of one item along one axis.
