@@ -27,7 +27,7 @@ namespace pf = platform;
 
 namespace {
 
-constexpr const char* kLogDomain = "playback.streamer";
+constexpr const char* kMelvoStreamerLogDomain = "playback.streamer";
 constexpr const char* kHttp = "http:";
 constexpr const char* kHttps = "https:";
 constexpr const char* kMp3 = ".mp3";
@@ -148,7 +148,7 @@ void MelvoStreamer::loadSong(const Value& song) {
 }
 
 void MelvoStreamer::failItem(const std::string& reason) {
-  pf::logDebug(kLogDomain, "item not streamed: " + reason);
+  pf::logDebug(kMelvoStreamerLogDomain, "item not streamed: " + reason);
   ++playerErrorCount_;
   setState(StreamerStateStopped);
   currentlyPlayingAudioUrl.clear();
