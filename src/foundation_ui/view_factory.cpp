@@ -426,21 +426,10 @@ void Util::fadeIn(const std::shared_ptr<View>& view) {
   View::animate(kFadeDuration, [view] { view->setAlpha(1); });
 }
 
-HapticFeedbackLog& HapticFeedbackLog::current() { return platform::World::current().service<HapticFeedbackLog>(); }
-
-void HapticFeedbackLog::record(ImpactFeedbackStyle style) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  impacts_.push_back(style);
-}
-
-std::vector<ImpactFeedbackStyle> HapticFeedbackLog::impacts() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return impacts_;
-}
-
 void Util_n::haptic(ImpactFeedbackStyle style) {
-  if (!platform::World::exists()) return;
-  HapticFeedbackLog::current().record(style);
+  platform::ImpactFeedbackGenerator generator(style);
+  generator.prepare();
+  generator.impactOccurred();
 }
 
 bool Util_n::reachedBottom(const platform::ScrollView* scrollView, double offset) {

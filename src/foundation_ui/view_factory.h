@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/haptics.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/text/font.h"
@@ -114,21 +115,9 @@ inline constexpr double kFadeDuration = 0.4;
 
 }  // namespace Util
 
-// Impact feedback (the platform's haptics, recorded: there is no motor here).
-enum class ImpactFeedbackStyle { Light = 0, Medium = 1, Heavy = 2, Soft = 3, Rigid = 4 };
-
-class HapticFeedbackLog {
- public:
-  HapticFeedbackLog() = default;
-  explicit HapticFeedbackLog(platform::World&) {}
-  static HapticFeedbackLog& current();
-  void record(ImpactFeedbackStyle style);
-  std::vector<ImpactFeedbackStyle> impacts() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<ImpactFeedbackStyle> impacts_;
-};
+// Impact feedback lives with the device services.
+using ImpactFeedbackStyle = platform::ImpactFeedbackStyle;
+using HapticFeedbackLog = platform::HapticFeedbackLog;
 
 namespace Util_n {
 // A new impact feedback generator of the style is prepared and fires one impact.

@@ -139,6 +139,12 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
   group->damping = record.damping;
   group->velocity = record.initialVelocity;
   group->completion = std::move(completion);
+  if (auto end = AnimationTransaction::track()) {
+    group->completion = [c = std::move(group->completion), end](bool finished) {
+      if (c) c(finished);
+      end();
+    };
+  }
 
   if (!enabled_) {
     // Animations switched off: the changes apply and the completion follows on the main loop.
@@ -337,6 +343,72 @@ void View::setAnimationsEnabled(bool enabled) {
 
 double View::inheritedAnimationDuration() {
   return World::exists() ? AnimationRecorder::current().currentDuration() : 0;
+}
+
+// --- transactions ---
+
+namespace {
+
+struct Transaction {
+  int pending = 0;
+  bool committed = false;
+  bool fired = false;
+  std::function<void()> completion;
+  void maybeFire() {
+    if (!committed || pending > 0 || fired) return;
+    fired = true;
+    auto c = std::move(completion);
+    completion = nullptr;
+    if (c) c();
+  }
+};
+
+struct TransactionStack {
+  std::vector<std::shared_ptr<Transaction>> open;
+};
+
+TransactionStack* transactions() {
+  if (!World::exists()) return nullptr;
+  return &World::current().service<TransactionStack>();
+}
+
+}  // namespace
+
+void AnimationTransaction::begin() {
+  if (auto* t = transactions()) t->open.push_back(std::make_shared<Transaction>());
+}
+
+void AnimationTransaction::setCompletionBlock(std::function<void()> completion) {
+  auto* t = transactions();
+  if (!t || t->open.empty()) return;
+  t->open.back()->completion = std::move(completion);
+}
+
+void AnimationTransaction::commit() {
+  auto* t = transactions();
+  if (!t || t->open.empty()) return;
+  auto tx = t->open.back();
+  t->open.pop_back();
+  tx->committed = true;
+  if (tx->pending == 0) {
+    World::current().mainLoop().post([tx] { tx->maybeFire(); });
+  }
+}
+
+std::function<void()> AnimationTransaction::track() {
+  auto* t = transactions();
+  if (!t || t->open.empty()) return nullptr;
+  auto members = t->open;
+  for (auto& tx : members) ++tx->pending;
+  auto ended = std::make_shared<bool>(false);
+  return [members, ended] {
+    if (*ended) return;
+    *ended = true;
+    for (auto& tx : members) {
+      --tx->pending;
+      tx->maybeFire();
+    }
+  };
 }
 
 }  // namespace melvo::platform

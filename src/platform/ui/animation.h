@@ -5,6 +5,7 @@
 // completion runs on the main loop at now + delay + duration of the World's clock. Every call
 // is recorded so tests can read what was asked for.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,21 @@ class AnimationRecorder {
   int suppressed_ = 0;
   bool enabled_ = true;
   uint64_t nextId_ = 1;
+};
+
+// An animation transaction: the completion set between begin and commit runs once every
+// animation begun in between (view animations and layer animations, nested transactions'
+// included) has ended, finished or removed; when none was begun, on the main loop right after
+// the commit. Transactions nest; each has its own completion.
+class AnimationTransaction {
+ public:
+  static void begin();
+  static void commit();
+  static void setCompletionBlock(std::function<void()> completion);
+  // For the layer and the recorder: registers an animation begun now with the open
+  // transactions and answers the call that ends it (idempotent); nothing outside a
+  // transaction.
+  static std::function<void()> track();
 };
 
 }  // namespace melvo::platform

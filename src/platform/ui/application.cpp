@@ -49,14 +49,15 @@ void Application::setStatusBarHidden(bool hidden, bool animated) {
 namespace {
 
 // The controller that decides the status bar: the topmost controller presented full screen
-// (a sheet leaves it to the one below), then down the container chain.
+// (a sheet leaves it to the one below unless it captures the status bar appearance), then
+// down the container chain.
 ViewControllerPtr statusBarController(const ViewControllerPtr& root, bool forHidden) {
   auto vc = root;
   for (auto p = root; p && p->presentedViewController();) {
     auto presented = p->presentedViewController();
     auto style = presented->effectivePresentationStyle();
     bool capture = style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::OverFullScreen ||
-                   style == ModalPresentationStyle::Custom;
+                   style == ModalPresentationStyle::Custom || presented->modalPresentationCapturesStatusBarAppearance;
     if (capture) vc = presented;
     p = presented;
   }

@@ -15,7 +15,9 @@ LineBreakMode wrappingMode(LineBreakMode mode) {
   return mode == LineBreakMode::ByCharWrapping ? LineBreakMode::ByCharWrapping : LineBreakMode::ByWordWrapping;
 }
 
-AttributedString withWrapping(AttributedString text) {
+}  // namespace
+
+AttributedString wrappingEveryLine(AttributedString text) {
   for (const auto& run : text.runs()) {
     if (!run.attributes.paragraphStyle) continue;
     const ParagraphStyle& style = *run.attributes.paragraphStyle;
@@ -29,6 +31,8 @@ AttributedString withWrapping(AttributedString text) {
   }
   return text;
 }
+
+namespace {
 
 std::string quoted(const std::string& text) {
   std::string out = "\"";
@@ -141,7 +145,7 @@ TextLayout Label::layoutText(Size constraint, const FontPtr& font) const {
   bool oneLine = numberOfLines_ == 1;
   float width = (oneLine || !(constraint.width > 0) || std::isinf(constraint.width)) ? 0 : constraint.width;
   auto measurer = TextMeasurer::current();
-  return measurer->layout(oneLine ? text : withWrapping(text), {width, 0},
+  return measurer->layout(oneLine ? text : wrappingEveryLine(text), {width, 0},
                           kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading, numberOfLines_);
 }
 

@@ -14,6 +14,11 @@ namespace melvo::platform {
 
 struct TextLayout;
 
+// The text with every paragraph's truncating or clipping line-break mode turned into word
+// wrapping (character wrapping stays): labels and text views wrap their lines whatever the
+// mode, which applies only to the last line they show.
+AttributedString wrappingEveryLine(AttributedString text);
+
 class Label : public View {
  public:
   explicit Label(const Rect& frame = Rect::zero());

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/runtime/world.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
@@ -190,6 +191,12 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
     Keyed old = *it;
     animations_.erase(it);
     stopAnimation(old, false);
+  }
+  if (auto end = AnimationTransaction::track()) {
+    animation->didStop = [previous = std::move(animation->didStop), end](bool finished) {
+      if (previous) previous(finished);
+      end();
+    };
   }
   Keyed keyed{k, animation, nextSerial_++};
   animations_.push_back(keyed);

@@ -402,6 +402,8 @@ void NavigationController::runTransition(const std::shared_ptr<Transition>& t,
   }
 
   t->to->loadViewIfNeeded();  // the incoming view loads first, as on the platform
+  auto coordinator = TransitionCoordinator::begin(
+      {shared(), t->from, t->to}, t->animated);
   auto d = delegate.lock();
   if (d) d->willShow(*this, t->to, t->animated);
   if (t->from) t->from->beginAppearanceTransition(false, t->animated);
@@ -426,6 +428,7 @@ void NavigationController::runTransition(const std::shared_ptr<Transition>& t,
   ctx->setFinalFrame(TransitionKey::To, contentFrame());
   t->ctx = ctx;
   navTransition_ = t;
+  coordinator->attach(ctx, animator->transitionDuration(ctx.get()));
   if (interaction) {
     interaction->startInteractiveTransition(ctx, animator);
   } else {

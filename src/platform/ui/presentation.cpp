@@ -175,6 +175,7 @@ struct PresentationRunner {
     bool hidesPresenter = presentationHidesPresenter(style) && presenterVisible;
     vc->presenterHidden_ = hidesPresenter;
 
+    auto coordinator = TransitionCoordinator::begin({presenter, vc}, animated);
     if (hidesPresenter) presenter->beginAppearanceTransition(false, animated);
     vc->beginAppearanceTransition(true, animated);
 
@@ -218,6 +219,7 @@ struct PresentationRunner {
         });
     ctx->setFinalFrame(TransitionKey::To, presentedFrame(vc, presenter, container));
     presenter->transition_ = ctx;
+    coordinator->attach(ctx, animator->transitionDuration(ctx.get()));
     if (interaction) {
       interaction->startInteractiveTransition(ctx, animator);
     } else {
@@ -271,6 +273,7 @@ struct PresentationRunner {
     if (!container) container = presenter->viewWindow();
     bool presenterReturns = vc->presenterHidden_;
     vc->beingDismissed_ = true;
+    auto coordinator = TransitionCoordinator::begin({presenter, vc}, animated);
     vc->beginAppearanceTransition(false, animated);
     bool insertedPresenterView = false;
     if (presenterReturns) {
@@ -323,6 +326,7 @@ struct PresentationRunner {
     if (auto pv = presenter->viewIfLoaded()) ctx->setFinalFrame(TransitionKey::To, pv->frame());
     ctx->setFinalFrame(TransitionKey::From, vcView->frame().offsetBy(0, container ? container->bounds().height() : 0));
     presenter->transition_ = ctx;
+    coordinator->attach(ctx, animator->transitionDuration(ctx.get()));
     if (interaction) {
       interaction->startInteractiveTransition(ctx, animator);
     } else {

@@ -36,6 +36,10 @@ class Touch {
   TouchPhase phase = TouchPhase::Began;
   double timestamp = 0;
   int tapCount = 1;
+  // The pressure of the finger (1 is an average touch) and the most the screen reports; both
+  // 0 on a screen without force sensing (see Screen::forceTouchCapability).
+  double force = 0;
+  double maximumPossibleForce = 0;
 
  private:
   std::weak_ptr<View> view_;

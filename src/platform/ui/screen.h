@@ -9,6 +9,9 @@ namespace melvo::platform {
 class World;
 class DeviceInfo;
 
+// The platform's raw values.
+enum class ForceTouchCapability { Unknown = 0, Unavailable = 1, Available = 2 };
+
 class Screen {
  public:
   // Without a World (DeviceInfo's own defaults: a 390 x 844 point phone at 3x).
@@ -32,6 +35,10 @@ class Screen {
   EdgeInsets safeAreaInsets() const { return safeArea_; }
   void setSafeAreaInsets(const EdgeInsets& insets) { safeArea_ = insets; }
   double brightness = 0.5;
+  // Whether touches report their force (the trait collection's answer). Default: no sensing.
+  ForceTouchCapability forceTouchCapability = ForceTouchCapability::Unavailable;
+  // The maximum force touches report where force is available.
+  static constexpr double kMaximumPossibleForce = 20.0 / 3.0;
 
  private:
   DeviceInfo* device_ = nullptr;  // the World's; null without a World

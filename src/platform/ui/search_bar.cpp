@@ -1,6 +1,7 @@
 #include "platform/ui/search_bar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/text_editing.h"
 
@@ -8,10 +9,112 @@ namespace melvo::platform {
 
 SearchBar::SearchBar(const Rect& frame) : View(frame) {}
 
+void SearchBar::didCreate() {
+  field_ = TextField::create();
+  field_->borderStyle = TextBorderStyle::RoundedRect;
+  field_->setUserInteractionEnabled(false);  // typing goes through the bar's helpers
+  magnifier_ = ImageView::create();
+  magnifier_->setImage(Image::blank(15, 15)->withName(kMagnifierImageName)->withRenderingMode(RenderingMode::AlwaysTemplate));
+  field_->leftView = magnifier_;
+  field_->leftViewMode = TextFieldViewMode::Always;
+  field_->addSubview(magnifier_);
+  addSubview(field_);
+}
+
+void SearchBar::setText(const std::string& text) {
+  text_ = text;
+  textChanged();
+}
+
+void SearchBar::textChanged() {
+  if (field_) field_->setText(text_);
+}
+
 void SearchBar::setShowsCancelButton(bool shows, bool animated) {
   (void)animated;
+  if (shows == showsCancelButton_) return;
   showsCancelButton_ = shows;
+  if (shows) {
+    cancelButton_ = Button::create(Rect::zero(), ButtonType::System);
+    cancelButton_->setTitle(std::string(kCancelTitle));
+    cancelButton_->sizeToFit();
+    std::weak_ptr<View> weak = shared();
+    cancelButton_->addAction(
+        [weak](Control&) {
+          if (auto bar = std::dynamic_pointer_cast<SearchBar>(weak.lock())) {
+            if (auto d = bar->delegate()) d->cancelButtonClicked(*bar);
+          }
+        },
+        kControlEventTouchUpInside);
+    addSubview(cancelButton_);
+  } else if (cancelButton_) {
+    cancelButton_->removeFromSuperview();
+    cancelButton_.reset();
+  }
   setNeedsLayout();
+}
+
+void SearchBar::setImage(ImagePtr image, SearchBarIcon icon, unsigned state) {
+  iconImages_[{static_cast<int>(icon), state}] = image;
+  if (icon == SearchBarIcon::Search && state == kControlStateNormal && magnifier_) {
+    magnifier_->setImage(image);
+    setNeedsLayout();
+  }
+}
+
+ImagePtr SearchBar::imageForIcon(SearchBarIcon icon, unsigned state) const {
+  auto it = iconImages_.find({static_cast<int>(icon), state});
+  if (it != iconImages_.end()) return it->second;
+  if (icon == SearchBarIcon::Search && state == kControlStateNormal && magnifier_) return magnifier_->image();
+  return nullptr;
+}
+
+void SearchBar::setPositionAdjustment(Point offset, SearchBarIcon icon) {
+  iconAdjustments_[static_cast<int>(icon)] = offset;
+  setNeedsLayout();
+}
+
+Point SearchBar::positionAdjustment(SearchBarIcon icon) const {
+  auto it = iconAdjustments_.find(static_cast<int>(icon));
+  return it == iconAdjustments_.end() ? Point{0, 0} : it->second;
+}
+
+void SearchBar::setSearchFieldBackgroundImage(ImagePtr image, unsigned state) {
+  fieldBackgrounds_[state] = image;
+  if (!field_) return;
+  if (state == kControlStateNormal) field_->background = image;
+  if (state == kControlStateDisabled) field_->disabledBackground = image;
+}
+
+ImagePtr SearchBar::searchFieldBackgroundImage(unsigned state) const {
+  auto it = fieldBackgrounds_.find(state);
+  return it == fieldBackgrounds_.end() ? nullptr : it->second;
+}
+
+void SearchBar::layoutSubviews() {
+  Rect b = bounds();
+  CGFloat right = b.width() - kFieldInset;
+  if (cancelButton_) {
+    Size s = cancelButton_->frame().size;
+    cancelButton_->setFrame({right - s.width, std::floor((std::min(b.height(), kHeight) - s.height) / 2), s.width,
+                             s.height});
+    right -= s.width + kCancelGap;
+  }
+  if (field_) {
+    Point adjust = searchFieldBackgroundPositionAdjustment;
+    CGFloat top = std::floor((std::min(b.height(), kHeight) - kFieldHeight) / 2);
+    field_->setFrame({kFieldInset + adjust.x, top + adjust.y, std::max(0.0f, right - kFieldInset), kFieldHeight});
+  }
+  if (auto left = field_ ? field_->leftView : nullptr) {
+    Size s = left->intrinsicContentSize();
+    if (auto image = magnifier_ && left == magnifier_ && magnifier_->image() ? magnifier_->image() : nullptr) {
+      s = image->size();
+    }
+    if (s.width < 0 || s.height < 0) s = left->frame().size;
+    Point adjust = positionAdjustment(SearchBarIcon::Search);
+    left->setFrame({kFieldInset + adjust.x, std::floor((kFieldHeight - s.height) / 2) + adjust.y, s.width, s.height});
+    if (left->superviewPtr() != field_.get()) field_->addSubview(left);
+  }
 }
 
 bool SearchBar::becomeFirstResponder() {
@@ -20,6 +123,7 @@ bool SearchBar::becomeFirstResponder() {
   if (auto d = delegate(); d && !d->shouldBeginEditing(*this)) return false;
   if (!View::becomeFirstResponder()) return false;
   editing_ = true;
+  if (cancelButton_) cancelButton_->setEnabled(true);
   if (auto d = delegate()) d->textDidBeginEditing(*this);
   return true;
 }
@@ -34,6 +138,7 @@ bool SearchBar::resignFirstResponder() {
 void SearchBar::didResignFirstResponder() {
   if (!editing_) return;
   editing_ = false;
+  if (cancelButton_) cancelButton_->setEnabled(false);
   if (auto d = delegate()) d->textDidEndEditing(*this);
 }
 
@@ -46,6 +151,7 @@ bool SearchBar::applyChange(TextRange range, const std::string& replacement) {
   if (range.location > current.size() || range.length > current.size() - range.location) return false;
   current.replace(range.location, range.length, AttributedString::toUTF16(replacement));
   text_ = AttributedString::toUTF8(current);
+  textChanged();
   if (auto d = delegate()) d->textDidChange(*this, text_);
   return true;
 }
@@ -72,6 +178,7 @@ bool SearchBar::clear() {
   if (text_.empty()) return false;
   auto keep = shared();
   text_.clear();
+  textChanged();
   if (auto d = delegate()) d->textDidChange(*this, text_);
   return true;
 }
@@ -81,9 +188,10 @@ void SearchBar::tapSearchButton() {
   if (auto d = delegate()) d->searchButtonClicked(*this);
 }
 
-void SearchBar::tapCancelButton() {
+bool SearchBar::tapCancelButton() {
+  if (!cancelButton_ || !cancelButton_->isEnabled()) return false;
   auto keep = shared();
-  if (auto d = delegate()) d->cancelButtonClicked(*this);
+  return cancelButton_->tap();
 }
 
 void SearchBar::tapBookmarkButton() {

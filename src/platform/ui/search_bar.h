@@ -2,6 +2,15 @@
 // The search bar: a text, a placeholder, an optional cancel button and a delegate. Setting the
 // text in code does not call textDidChange; the typing helpers ask shouldChangeText, then
 // change the text and call textDidChange, as a user's typing does.
+//
+// Its anatomy, as screens style it: the inner search text field (font, colour, attributed
+// placeholder, border, background image per state) holds the text; its left view is the
+// magnifier (an image view a screen may swap for a spinner); the icons' images and position
+// adjustments are kept per icon; the cancel button is a Button that exists only while shown.
+// As on the platform, the cancel button is enabled when shown and while the bar edits, and
+// resigning first responder disables it; a tap on it does nothing while it is hidden or
+// disabled.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +19,9 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/text/attributed_string.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
@@ -36,6 +48,8 @@ class SearchBarDelegate {
 };
 
 enum class SearchBarStyle { Default, Prominent, Minimal };
+// The platform's raw values.
+enum class SearchBarIcon { Search = 0, Clear = 1, Bookmark = 2, ResultsList = 3 };
 
 class SearchBar : public View {
  public:
@@ -47,8 +61,33 @@ class SearchBar : public View {
 
   const std::string& text() const { return text_; }
   // In code: no delegate call.
-  void setText(const std::string& text) { text_ = text; }
+  void setText(const std::string& text);
   std::string placeholder;
+
+  // --- anatomy ---
+  const std::shared_ptr<TextField>& searchTextField() const { return field_; }
+  // The magnifier: the field's left view as the bar made it.
+  const std::shared_ptr<ImageView>& magnifierView() const { return magnifier_; }
+  // Icon images per state (the Search icon's image goes to the magnifier).
+  void setImage(ImagePtr image, SearchBarIcon icon, unsigned state = kControlStateNormal);
+  ImagePtr imageForIcon(SearchBarIcon icon, unsigned state = kControlStateNormal) const;
+  void setPositionAdjustment(Point offset, SearchBarIcon icon);
+  Point positionAdjustment(SearchBarIcon icon) const;
+  Point searchFieldBackgroundPositionAdjustment;
+  Point searchTextPositionAdjustment;
+  // The field's background image per control state (the normal one is the field's own
+  // background, the disabled one its disabled background).
+  void setSearchFieldBackgroundImage(ImagePtr image, unsigned state = kControlStateNormal);
+  ImagePtr searchFieldBackgroundImage(unsigned state = kControlStateNormal) const;
+  // The cancel button while shown, else nothing.
+  std::shared_ptr<Button> cancelButton() const { return cancelButton_; }
+  static constexpr const char* kCancelTitle = "Cancel";
+  static constexpr const char* kMagnifierImageName = "search.magnifier";
+  static constexpr CGFloat kFieldHeight = 36;
+  static constexpr CGFloat kFieldInset = 8;
+  static constexpr CGFloat kCancelGap = 8;
+  void layoutSubviews() override;
+  void didCreate() override;
   std::string prompt;
   bool showsCancelButton() const { return showsCancelButton_; }
   void setShowsCancelButton(bool shows, bool animated = false);
@@ -87,7 +126,8 @@ class SearchBar : public View {
   bool clear();
   // The keyboard's search key and the bar's buttons.
   void tapSearchButton();
-  void tapCancelButton();
+  // Refused (false) while the cancel button is hidden or disabled.
+  bool tapCancelButton();
   void tapBookmarkButton();
   void selectScope(long index);
 
@@ -99,11 +139,18 @@ class SearchBar : public View {
   void didResignFirstResponder() override;
 
  private:
+  void textChanged();
   bool applyChange(TextRange range, const std::string& replacement);
   std::weak_ptr<SearchBarDelegate> delegate_;
   std::string text_;
   bool showsCancelButton_ = false;
   bool editing_ = false;
+  std::shared_ptr<TextField> field_;
+  std::shared_ptr<ImageView> magnifier_;
+  std::shared_ptr<Button> cancelButton_;
+  std::map<std::pair<int, unsigned>, ImagePtr> iconImages_;
+  std::map<int, Point> iconAdjustments_;
+  std::map<unsigned, ImagePtr> fieldBackgrounds_;
 };
 
 }  // namespace melvo::platform

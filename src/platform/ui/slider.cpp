@@ -58,6 +58,47 @@ bool Slider::drag(const std::vector<float>& values) {
   return true;
 }
 
+Point Slider::locationForValue(float value) const {
+  Rect b = bounds();
+  float span = max_ - min_;
+  float f = span > 0 ? (std::clamp(value, min_, max_) - min_) / span : 0;
+  CGFloat travel = std::max<CGFloat>(0, b.width() - kThumbWidth);
+  return {b.minX() + kThumbWidth / 2 + travel * f, b.minY() + b.height() / 2};
+}
+
+float Slider::valueForX(CGFloat x) const {
+  Rect b = bounds();
+  CGFloat travel = b.width() - kThumbWidth;
+  if (travel <= 0) return min_;
+  float f = std::clamp(static_cast<float>((x - b.minX() - kThumbWidth / 2) / travel), 0.0f, 1.0f);
+  return min_ + f * (max_ - min_);
+}
+
+void Slider::touchesBegan(const TouchSet& touches, const Event* event) {
+  trackingStart_ = value_;
+  Control::touchesBegan(touches, event);
+}
+
+void Slider::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (!isTracking() || touches.empty()) return;
+  auto keep = shared();
+  float before = value_;
+  setValue(valueForX(touches.front()->locationIn(this).x));
+  if (isContinuous && value_ != before) sendActions(kControlEventValueChanged);
+  Control::touchesMoved(touches, event);
+}
+
+void Slider::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!isTracking()) return;
+  auto keep = shared();
+  if (!isContinuous && value_ != trackingStart_) sendActions(kControlEventValueChanged);
+  Control::touchesEnded(touches, event);
+}
+
+void Slider::touchesCancelled(const TouchSet& touches, const Event* event) {
+  Control::touchesCancelled(touches, event);
+}
+
 std::string Slider::descriptionDetails() const {
   std::ostringstream out;
   out << "value=" << value_;

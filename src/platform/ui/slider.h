@@ -2,6 +2,14 @@
 // A slider between a minimum and a maximum value. Setting the value in code sends nothing;
 // the drag helper sends valueChanged as a finger would (each step when continuous, once at
 // the end otherwise).
+//
+// Touches delivered to the slider track it as the platform's does: a finger down anywhere on
+// it begins tracking (touchDown) without moving the value; every move sets the value from the
+// finger's x (the thumb's centre runs from kThumbWidth / 2 to width - kThumbWidth / 2, so
+// positions past either end clamp), inside or outside the slider (drag inside/outside and
+// enter/exit as any control), with valueChanged after each change when continuous; the lift
+// sends valueChanged once first when not continuous and the value changed, then touchUpInside
+// or touchUpOutside; a cancelled touch keeps the value it reached and sends touchCancel only.
 #include <map>
 #include <vector>
 
@@ -44,6 +52,16 @@ class Slider : public Control {
   // each when continuous, once at the end otherwise, and only when the value changed), then
   // touchUpInside. Nothing happens when the slider cannot receive a touch.
   bool drag(const std::vector<float>& values);
+  // Where the thumb's centre sits for the value, in the slider's coordinates (vertically
+  // centred), and the value for an x position.
+  Point locationForValue(float value) const;
+  float valueForX(CGFloat x) const;
+  static constexpr CGFloat kThumbWidth = 31;
+
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
 
   Size intrinsicContentSize() const override { return {kNoIntrinsicMetric, 31}; }
   std::string descriptionDetails() const override;
@@ -53,6 +71,7 @@ class Slider : public Control {
   float value_ = 0;
   float min_ = 0;
   float max_ = 1;
+  float trackingStart_ = 0;  // the value when the finger went down
   std::map<unsigned, ImagePtr> thumbImages_;
   std::map<unsigned, ImagePtr> minTrackImages_;
   std::map<unsigned, ImagePtr> maxTrackImages_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/graphics/image.h"
 #include "platform/text/attributed_string.h"
 #include "platform/text/font.h"
 #include "platform/text/paragraph_style.h"
@@ -81,6 +82,9 @@ class TextField : public Control {
   std::string textContentType;
   bool adjustsFontSizeToFitWidth = false;
   CGFloat minimumFontSize = 0;
+  // Drawn behind the text (the disabled one while the field is disabled).
+  ImagePtr background;
+  ImagePtr disabledBackground;
   std::shared_ptr<View> leftView;
   TextFieldViewMode leftViewMode = TextFieldViewMode::Never;
   std::shared_ptr<View> rightView;

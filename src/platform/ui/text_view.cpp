@@ -1,9 +1,13 @@
 #include "platform/ui/text_view.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/url_opener.h"
 
 namespace melvo::platform {
 
@@ -84,16 +88,118 @@ bool TextView::type(const std::string& text) {
   return replace({AttributedString::utf16Length(text_), 0}, text);
 }
 
+TextLayout TextView::layoutAt(float width) const {
+  if (!World::exists() || text_.empty()) return {};
+  float inner = width - textContainerInset.horizontal() - 2 * lineFragmentPadding;
+  return TextMeasurer::current()->layout(wrappingEveryLine(attributedText()), {inner > 0 ? inner : 0, 0},
+                                         kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading,
+                                         textContainer.maximumNumberOfLines);
+}
+
+TextLayout TextView::shownLayout(bool* truncated) const {
+  TextLayout layout = layoutAt(bounds().width());
+  bool cut = !layout.lines.empty() && layout.lines.back().truncated;
+  if (!isScrollEnabled) {
+    float room = bounds().height() - textContainerInset.vertical();
+    size_t keep = 0;
+    while (keep < layout.lines.size() && layout.lines[keep].rect.maxY() <= room + 0.01f) ++keep;
+    if (keep < layout.lines.size()) {
+      cut = true;
+      layout.lines.resize(keep);
+    }
+  }
+  if (truncated) *truncated = cut;
+  return layout;
+}
+
+std::vector<std::string> TextView::visibleLines() const {
+  std::vector<std::string> out;
+  std::u16string all = AttributedString::toUTF16(text_);
+  for (const TextLine& line : shownLayout(nullptr).lines) {
+    std::u16string piece = all.substr(std::min<size_t>(line.range.location, all.size()), line.range.length);
+    while (!piece.empty() && (piece.back() == u'\n' || piece.back() == u'\r')) piece.pop_back();
+    out.push_back(AttributedString::toUTF8(piece));
+  }
+  return out;
+}
+
+bool TextView::wasTruncated() const {
+  bool truncated = false;
+  shownLayout(&truncated);
+  return truncated;
+}
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, size_t at, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i) {
+    if (at + i >= text.size() || std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+std::vector<TextLink> TextView::links() const {
+  std::vector<TextLink> out;
+  if (isEditable || !(dataDetectorTypes & kDataDetectorLink)) return out;
+  const std::string& t = text_;
+  size_t i = 0;
+  while (i < t.size()) {
+    bool atWordStart = i == 0 || isBlank(t[i - 1]) || t[i - 1] == '(' || t[i - 1] == '<' || t[i - 1] == '"';
+    const char* scheme = nullptr;
+    if (atWordStart) {
+      if (startsWithNoCase(t, i, "https://")) scheme = "https://";
+      else if (startsWithNoCase(t, i, "http://")) scheme = "http://";
+      else if (startsWithNoCase(t, i, "www.")) scheme = "www.";
+    }
+    if (!scheme) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < t.size() && !isBlank(t[end]) && t[end] != '<' && t[end] != '>' && t[end] != '"') ++end;
+    // Punctuation that ends a sentence is not part of the link.
+    while (end > i && std::string(".,;:!?)'").find(t[end - 1]) != std::string::npos) --end;
+    size_t minimum = std::string(scheme).size() + 1;
+    if (end - i >= minimum) {
+      std::string found = t.substr(i, end - i);
+      std::string url = std::string(scheme) == "www." ? "http://" + found : found;
+      size_t from = AttributedString::utf16Length(t.substr(0, i));
+      out.push_back({{from, AttributedString::utf16Length(found)}, url});
+    }
+    i = std::max(end, i + 1);
+  }
+  return out;
+}
+
+AttributedString TextView::displayedText() const {
+  AttributedString text = attributedText();
+  TextAttributes tint;
+  tint.foregroundColor = tintColor();
+  for (const TextLink& link : links()) text.addAttributes(tint, link.range);
+  return text;
+}
+
+bool TextView::tapCharacter(size_t index) {
+  auto keep = shared();
+  for (const TextLink& link : links()) {
+    if (index < link.range.location || index >= link.range.location + link.range.length) continue;
+    if (auto d = delegate(); d && !d->shouldInteractWithURL(*this, link.url, link.range)) return false;
+    return World::exists() && UrlOpener::current().open(link.url);
+  }
+  return false;
+}
+
 Size TextView::sizeThatFits(const Size& size) const {
-  float inner = size.width - textContainerInset.horizontal() - 2 * lineFragmentPadding;
   float height = 0;
   float width = 0;
   if (World::exists() && !text_.empty()) {
-    auto measurer = TextMeasurer::current();
-    Rect r = measurer->boundingRect(attributedText(), {inner > 0 ? inner : 0, 0},
-                                    kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading);
-    height = r.size.height;
-    width = r.size.width;
+    TextLayout layout = layoutAt(size.width > 0 ? size.width : 0);
+    height = layout.size.height;
+    width = layout.size.width;
   } else {
     height = font_->lineHeight();
   }

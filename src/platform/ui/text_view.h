@@ -1,6 +1,15 @@
 #pragma once
 // A multi-line text area (editable or read-only), with a delegate told of every change made
 // by the typing helpers; text set in code calls no delegate.
+//
+// The text container's maximum line count and line-break mode are honoured by measuring and
+// by the lines shown: lines wrap by words whatever the mode, at most maximumNumberOfLines are
+// kept (0: no limit), and a view that does not scroll shows only the lines that fit its
+// height; wasTruncated() tells whether text was left out. With link detection on a view that
+// is not editable, URLs in the text (http://, https://, www.) are links: shown in the tint
+// colour, and a tap on one of their characters opens the URL through the UrlOpener (the
+// delegate may refuse).
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +38,34 @@ class TextViewDelegate {
   }
   virtual void didChange(TextView&) {}
   virtual void didChangeSelection(TextView&) {}
+  virtual bool shouldInteractWithURL(TextView&, const std::string& url, TextRange range) {
+    (void)url;
+    (void)range;
+    return true;
+  }
 };
+
+// The platform's data detector bits.
+enum DataDetectorTypes : unsigned {
+  kDataDetectorPhoneNumber = 1u << 0,
+  kDataDetectorLink = 1u << 1,
+  kDataDetectorAddress = 1u << 2,
+  kDataDetectorCalendarEvent = 1u << 3,
+  kDataDetectorNone = 0,
+  kDataDetectorAll = ~0u,
+};
+
+struct TextContainer {
+  int maximumNumberOfLines = 0;
+  LineBreakMode lineBreakMode = LineBreakMode::ByWordWrapping;
+};
+
+struct TextLink {
+  TextRange range;  // UTF-16 units
+  std::string url;
+};
+
+struct TextLayout;
 
 class TextView : public View {
  public:
@@ -55,6 +91,19 @@ class TextView : public View {
   CGFloat lineFragmentPadding = 5;
   unsigned dataDetectorTypes = 0;
   TextRange selectedRange;
+  TextContainer textContainer;
+
+  // --- what is shown ---
+  // The lines shown at the current bounds, and whether text was left out of them.
+  std::vector<std::string> visibleLines() const;
+  bool wasTruncated() const;
+  // The links found (nothing while editable or without link detection).
+  std::vector<TextLink> links() const;
+  // The text as drawn: the attributed text with the links in the tint colour.
+  AttributedString displayedText() const;
+  // Test driver: a tap on the character at the UTF-16 index; opens the link there (the
+  // delegate agreeing). Answers whether a URL was opened.
+  bool tapCharacter(size_t index);
 
   std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) { delegate_ = delegate; }
@@ -78,6 +127,10 @@ class TextView : public View {
   void didResignFirstResponder() override;
 
  private:
+  TextLayout layoutAt(float width) const;
+  // The lines shown at the bounds (lines past a height limit dropped) and whether any text
+  // was left out.
+  TextLayout shownLayout(bool* truncated) const;
   std::string text_;
   std::optional<AttributedString> attributed_;
   FontPtr font_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/runtime/world.h"
+#include "platform/ui/screen.h"
 
 namespace melvo::platform {
 
@@ -117,6 +118,10 @@ TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) {
     tapCount = st->lastTapCount + 1;
   }
   auto touch = std::make_shared<Touch>(hit, point, TouchPhase::Began, t, tapCount);
+  if (Screen::main().forceTouchCapability == ForceTouchCapability::Available) {
+    touch->maximumPossibleForce = Screen::kMaximumPossibleForce;
+    touch->force = 1;
+  }
   if (!st) return touch;
 
   auto win = std::static_pointer_cast<Window>(window.shared());
@@ -165,6 +170,12 @@ void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point) {
   if (!seq->viewTouchesCancelled) {
     if (auto v = touch->view()) v->touchesMoved({touch}, &ev);
   }
+}
+
+void TouchDelivery::touchPress(const TouchPtr& touch, double force) {
+  if (!touch || touch->maximumPossibleForce <= 0) return;
+  touch->force = std::clamp(force, 0.0, touch->maximumPossibleForce);
+  touchMove(touch, touch->locationInWindow());
 }
 
 static void lift(const TouchPtr& touch, bool cancelled) {

@@ -36,6 +36,9 @@ class TouchDelivery {
   static TouchPtr touchDown(Window& window, const Point& point);
   static void touchMove(const TouchPtr& touch, const Point& point);
   static void touchUp(const TouchPtr& touch);
+  // The finger presses with the force (a move without movement, as the platform reports a
+  // change of pressure). Ignored on a screen without force sensing.
+  static void touchPress(const TouchPtr& touch, double force);
   static void touchCancel(const TouchPtr& touch);
 
   // --- gestures, at virtual times (each advances the World's clock) ---

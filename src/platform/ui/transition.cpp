@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/world.h"
 #include "platform/ui/view_controller.h"
 
 namespace melvo::platform {
@@ -57,6 +58,127 @@ void TransitionContext::completeTransition(bool didComplete) {
   auto handler = std::move(onComplete_);
   onComplete_ = nullptr;
   if (handler) handler(*this, done);
+  auto observers = std::move(observers_);
+  observers_.clear();
+  for (auto& o : observers) {
+    if (o) o(*this);
+  }
+}
+
+void TransitionContext::addCompletionObserver(std::function<void(TransitionContext&)> observer) {
+  if (completed_) {
+    if (observer) observer(*this);
+    return;
+  }
+  observers_.push_back(std::move(observer));
+}
+
+// --- TransitionCoordinator ---
+
+namespace {
+
+struct RunningCoordinators {
+  std::vector<std::weak_ptr<TransitionCoordinator>> list;
+};
+
+RunningCoordinators* running() {
+  if (!World::exists()) return nullptr;
+  return &World::current().service<RunningCoordinators>();
+}
+
+}  // namespace
+
+std::shared_ptr<TransitionCoordinator> TransitionCoordinator::begin(std::vector<ViewControllerPtr> involved,
+                                                                    bool animated) {
+  auto c = std::make_shared<TransitionCoordinator>();
+  for (auto& vc : involved) {
+    if (vc) c->involved_.push_back(vc);
+  }
+  c->animated_ = animated;
+  if (auto* r = running()) {
+    std::erase_if(r->list, [](const auto& w) { return w.expired(); });
+    r->list.push_back(c);
+  }
+  return c;
+}
+
+bool TransitionCoordinator::involves(const ViewController* controller) const {
+  for (auto& w : involved_) {
+    if (w.lock().get() == controller) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<TransitionCoordinator> TransitionCoordinator::find(const ViewController* controller) {
+  auto* r = running();
+  if (!r || !controller) return nullptr;
+  for (auto it = r->list.rbegin(); it != r->list.rend(); ++it) {
+    auto c = it->lock();
+    if (!c || c->done_) continue;
+    for (auto vc = controller; vc;) {
+      if (c->involves(vc)) return c;
+      auto parent = vc->parent();
+      vc = parent.get();
+    }
+  }
+  return nullptr;
+}
+
+bool TransitionCoordinator::isInteractive() const {
+  auto ctx = context_.lock();
+  return ctx && ctx->isInteractive() && !ctx->isInteractionEnded();
+}
+
+bool TransitionCoordinator::isCancelled() const {
+  auto ctx = context_.lock();
+  return ctx && ctx->isCancelled();
+}
+
+bool TransitionCoordinator::animateAlongsideTransition(Block animation, Block completion) {
+  if (done_) return false;
+  if (completion) completions_.push_back(std::move(completion));
+  if (!animation) return true;
+  if (context_.lock()) {
+    runAlongside(animation);
+  } else {
+    pendingAnimations_.push_back(std::move(animation));
+  }
+  return true;
+}
+
+void TransitionCoordinator::runAlongside(const Block& animation) {
+  auto ctx = context_.lock();
+  if (!ctx) return;
+  if (animated_ && duration_ > 0) {
+    View::animate(duration_, 0, kAnimationCurveEaseInOut, [&] { animation(*ctx); });
+  } else {
+    animation(*ctx);
+  }
+}
+
+void TransitionCoordinator::attach(const std::shared_ptr<TransitionContext>& context, double duration) {
+  if (done_ || !context) return;
+  context_ = context;
+  duration_ = animated_ ? duration : 0;
+  auto self = shared_from_this();
+  context->addCompletionObserver([self](TransitionContext& ctx) { self->finished(ctx); });
+  auto pending = std::move(pendingAnimations_);
+  pendingAnimations_.clear();
+  for (auto& a : pending) runAlongside(a);
+}
+
+void TransitionCoordinator::finished(TransitionContext& context) {
+  if (done_) return;
+  done_ = true;
+  auto completions = std::move(completions_);
+  completions_.clear();
+  for (auto& c : completions) c(context);
+}
+
+void TransitionCoordinator::abandon() {
+  done_ = true;
+  pendingAnimations_.clear();
+  completions_.clear();
 }
 
 void TransitionContext::updateInteractiveTransition(double percent) {

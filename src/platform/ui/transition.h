@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/geometry.h"
 #include "platform/ui/view.h"
@@ -55,6 +56,10 @@ class TransitionContext : public std::enable_shared_from_this<TransitionContext>
   double percentComplete() const { return percent_; }
   bool isCompleted() const { return completed_.has_value(); }
   std::optional<bool> completedWith() const { return completed_; }
+  // The coordinator's name for transitionWasCancelled.
+  bool isCancelled() const { return cancelled_ || (completed_ && !*completed_); }
+  // Runs after the owner's bookkeeping when the transition completes (either way).
+  void addCompletionObserver(std::function<void(TransitionContext& context)> observer);
 
   // The animation controller calls this when its animations end. Only the first call counts;
   // a transition whose interaction was cancelled never completes (didComplete is taken as
@@ -82,6 +87,7 @@ class TransitionContext : public std::enable_shared_from_this<TransitionContext>
   double percent_ = 0;
   std::optional<bool> completed_;
   Completion onComplete_;
+  std::vector<std::function<void(TransitionContext&)>> observers_;
 };
 
 using TransitionContextPtr = std::shared_ptr<TransitionContext>;
@@ -151,6 +157,46 @@ class TransitioningDelegate {
     (void)animator;
     return nullptr;
   }
+};
+
+// The coordinator of a running present, dismiss, push or pop, as a controller's
+// transitionCoordinator() answers it while the transition runs (from the appearance
+// callbacks that start it to its end). Work alongside runs as one animation of the
+// transition's duration when the transition's animations start (at once when they already
+// have); completions run when it ends and read isCancelled() from the context (true when an
+// interactive transition was released early).
+class TransitionCoordinator : public std::enable_shared_from_this<TransitionCoordinator> {
+ public:
+  using Block = std::function<void(TransitionContext& context)>;
+  // Registers a coordinator for the controllers a transition involves (a controller whose
+  // ancestor is involved finds it too).
+  static std::shared_ptr<TransitionCoordinator> begin(std::vector<ViewControllerPtr> involved, bool animated);
+  // The running coordinator involving the controller or one of its ancestors, if any.
+  static std::shared_ptr<TransitionCoordinator> find(const ViewController* controller);
+
+  // False (nothing kept) once the transition has completed.
+  bool animateAlongsideTransition(Block animation, Block completion);
+  bool isAnimated() const { return animated_; }
+  bool isInteractive() const;
+  bool isCancelled() const;
+  double transitionDuration() const { return duration_; }
+  bool involves(const ViewController* controller) const;
+
+  // The owner hands over the context once it exists (the alongside work runs then), or ends
+  // a transition that never made one.
+  void attach(const std::shared_ptr<TransitionContext>& context, double duration);
+  void abandon();
+
+ private:
+  void runAlongside(const Block& animation);
+  void finished(TransitionContext& context);
+  std::vector<std::weak_ptr<ViewController>> involved_;
+  bool animated_ = false;
+  double duration_ = 0;
+  std::weak_ptr<TransitionContext> context_;
+  std::vector<Block> pendingAnimations_;
+  std::vector<Block> completions_;
+  bool done_ = false;
 };
 
 // The platform's own transition duration (pushes, pops, presentations without an animation

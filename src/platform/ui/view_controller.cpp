@@ -267,4 +267,8 @@ ViewControllerPtr viewControllerOf(const View* view) {
   return nullptr;
 }
 
+std::shared_ptr<TransitionCoordinator> ViewController::transitionCoordinator() const {
+  return TransitionCoordinator::find(this);
+}
+
 }  // namespace melvo::platform

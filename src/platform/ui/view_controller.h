@@ -182,6 +182,12 @@ class ViewController : public Responder {
   ModalPresentationStyle effectivePresentationStyle() const;
   // True while a presentation or dismissal that involves this controller runs.
   bool isInTransition() const { return !transition_.expired(); }
+  // The coordinator of the present, dismiss, push or pop that involves this controller (or
+  // one of its ancestors) while it runs; nothing between transitions.
+  std::shared_ptr<TransitionCoordinator> transitionCoordinator() const;
+  // A presentation that does not cover the screen (a sheet) takes over the status bar only
+  // when the presented controller sets this.
+  bool modalPresentationCapturesStatusBarAppearance = false;
 
   // --- status bar and orientation ---
   virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }

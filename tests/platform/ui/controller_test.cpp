@@ -386,6 +386,136 @@ TEST_F(ControllerTest, CancelledInteractiveDismissalBalancesTheAppearanceCallbac
   EXPECT_EQ(a->presentedViewController(), nullptr);
 }
 
+// A controller that puts work alongside its appearance transition, as screens fade their bars.
+class AlongsideVC : public RecordingVC {
+ public:
+  using RecordingVC::RecordingVC;
+  void viewWillAppear(bool animated) override {
+    RecordingVC::viewWillAppear(animated);
+    coordinatorSeen = transitionCoordinator() != nullptr;
+    if (auto c = transitionCoordinator()) {
+      c->animateAlongsideTransition([this](TransitionContext&) { view()->setAlpha(0.5f); },
+                                    [this](TransitionContext& ctx) { outcomes.push_back(ctx.isCancelled()); });
+    }
+  }
+  void viewWillDisappear(bool animated) override {
+    RecordingVC::viewWillDisappear(animated);
+    if (auto c = transitionCoordinator()) {
+      c->animateAlongsideTransition(nullptr, [this](TransitionContext& ctx) { outcomes.push_back(ctx.isCancelled()); });
+    }
+  }
+  bool coordinatorSeen = false;
+  std::vector<bool> outcomes;  // isCancelled per completion
+};
+
+TEST_F(ControllerTest, TheTransitionCoordinatorRunsWorkAlongsideAndKnowsACancelledDismissal) {
+  auto a = std::make_shared<RecordingVC>("A", log);
+  auto b = std::make_shared<AlongsideVC>("B", log);
+  auto animator = makeAnimator();
+  b->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  b->transitioningDelegate = animator;
+  show(a);
+  EXPECT_EQ(a->transitionCoordinator(), nullptr);
+  a->present(b, true);
+  EXPECT_TRUE(b->coordinatorSeen);
+  EXPECT_FLOAT_EQ(b->view()->alpha(), 0.5f);
+  const AnimationRecord* alongside = nullptr;
+  for (auto& r : AnimationRecorder::current().records()) {
+    if (r.involves(*b->view()) && !r.keyPathsFor(*b->view()).empty() && r.keyPathsFor(*b->view())[0] == "opacity") {
+      alongside = &r;
+    }
+  }
+  ASSERT_NE(alongside, nullptr);
+  EXPECT_DOUBLE_EQ(alongside->duration, 0.26);  // the animator's duration
+  EXPECT_NE(a->transitionCoordinator(), nullptr);
+  EXPECT_TRUE(b->outcomes.empty());
+  world().advance(0.26);
+  EXPECT_EQ(b->outcomes, std::vector<bool>{false});
+  EXPECT_EQ(b->transitionCoordinator(), nullptr);
+
+  // An interactive dismissal released early: the completion learns it was cancelled.
+  animator->interactive = true;
+  b->dismiss(true);
+  ASSERT_NE(b->transitionCoordinator(), nullptr);
+  EXPECT_TRUE(b->transitionCoordinator()->isInteractive());
+  animator->updateInteractiveTransition(0.2);
+  animator->cancelInteractiveTransition();
+  world().advance(0.26);
+  // willDisappear's completion, then the cancelled transition gives B willAppear again (a
+  // coordinator that has ended runs nothing more).
+  ASSERT_GE(b->outcomes.size(), 2u);
+  EXPECT_TRUE(b->outcomes[1]);
+}
+
+TEST_F(ControllerTest, PushAndPopHaveACoordinatorForTheStackAndItsChildren) {
+  auto root = std::make_shared<RecordingVC>("R", log);
+  auto next = std::make_shared<AlongsideVC>("N", log);
+  auto nav = NavigationController::create(root);
+  show(nav);
+  nav->push(next, true);
+  EXPECT_TRUE(next->coordinatorSeen);
+  EXPECT_NE(root->transitionCoordinator(), nullptr);
+  EXPECT_NE(nav->transitionCoordinator(), nullptr);
+  world().advance(kDefaultTransitionDuration);
+  EXPECT_EQ(next->outcomes, std::vector<bool>{false});
+  EXPECT_EQ(nav->transitionCoordinator(), nullptr);
+  nav->pop(true);
+  world().advance(kDefaultTransitionDuration);
+  EXPECT_EQ(next->outcomes, (std::vector<bool>{false, false}));
+}
+
+TEST_F(ControllerTest, ASheetDecidesTheStatusBarOnlyWhenItCapturesIt) {
+  struct StyledSheet : RecordingVC {
+    using RecordingVC::RecordingVC;
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
+  };
+  for (bool captures : {false, true}) {
+    SCOPED_TRACE(captures);
+    auto a = std::make_shared<RecordingVC>("A", log);
+    auto sheet = std::make_shared<StyledSheet>("S", log);
+    sheet->modalPresentationStyle = ModalPresentationStyle::PageSheet;
+    sheet->modalPresentationCapturesStatusBarAppearance = captures;
+    show(a);
+    a->present(sheet, false);
+    Application::shared().updateStatusBarFromControllers();
+    EXPECT_EQ(Application::shared().statusBarStyle(),
+              captures ? StatusBarStyle::LightContent : StatusBarStyle::Default);
+    a->dismiss(false);
+  }
+}
+
+TEST_F(ControllerTest, AnAnimationTransactionCompletesWhenItsLastAnimationEnds) {
+  auto view = View::create({0, 0, 10, 10});
+  int completions = 0;
+  AnimationTransaction::begin();
+  AnimationTransaction::setCompletionBlock([&] { ++completions; });
+  View::animate(0.3, [&] { view->setAlpha(0.5f); });
+  LayerAnimation fade;
+  fade.keyPath = "opacity-pulse";
+  fade.duration = 0.5;
+  view->layer().addAnimation(fade, "pulse");
+  AnimationTransaction::commit();
+  world().advance(0.3);
+  EXPECT_EQ(completions, 0);
+  world().advance(0.2);
+  EXPECT_EQ(completions, 1);
+
+  // Removing the animations ends them too; an empty transaction completes right after commit.
+  AnimationTransaction::begin();
+  AnimationTransaction::setCompletionBlock([&] { ++completions; });
+  view->layer().addAnimation(fade, "pulse");
+  AnimationTransaction::commit();
+  view->layer().removeAllAnimations();  // the removal is heard on the main loop
+  world().runUntilIdle();
+  EXPECT_EQ(completions, 2);
+  AnimationTransaction::begin();
+  AnimationTransaction::setCompletionBlock([&] { ++completions; });
+  AnimationTransaction::commit();
+  EXPECT_EQ(completions, 2);
+  world().runUntilIdle();
+  EXPECT_EQ(completions, 3);
+}
+
 class StyledVC : public RecordingVC {
  public:
   using RecordingVC::RecordingVC;

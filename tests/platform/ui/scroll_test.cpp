@@ -230,6 +230,7 @@ TEST_F(ScrollTest, SearchBarTypingAsksThenChangesWhileCodeChangesSilently) {
   bar->setText("preset");
   EXPECT_TRUE(d->log.empty());
   bar->setText("");
+  bar->setShowsCancelButton(true);
   d->refuse = "x";
   EXPECT_EQ(bar->typeText("axb"), 2u);
   EXPECT_EQ(bar->text(), "ab");
