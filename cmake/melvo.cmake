@@ -9,7 +9,7 @@
 #   with gtest_main and tests/support, registered with CTest as one test.
 find_package(Threads REQUIRED)
 
-option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
+option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" OFF)
 
 # Unity batches: the sources of a target go into eight groups chosen by a hash of the file
 # name, so a file added later joins one group and never moves the others. Names local to a
