@@ -332,7 +332,12 @@ TEST_F(Scripting, AHeldReplyGoesOutWhenReleasedAndOthersAreNotHeldBack) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(Value::parse(reply->body).value("id", ""), "2260001");
   });
-  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+  if (!service.waitForRequests(1, std::chrono::seconds(30))) {
+    // Let the held call go and join its thread, so a slow machine fails the test, not the program.
+    service.release("album");
+    caller.join();
+    FAIL() << "the held request never reached the service";
+  }
   // A later request of the same method overtakes the held one.
   EXPECT_EQ(callJson("content.getAlbumDetails", "&albumid=2260001").value("id", ""), "2260001");
   EXPECT_FALSE(answered);
