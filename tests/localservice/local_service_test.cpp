@@ -74,7 +74,7 @@ TEST(LocalServiceLifecycle, StopCutsAPendingDelayOrHoldShort) {
     LocalService service;
     ASSERT_TRUE(service.start()) << service.lastError();
     service.script("content.getBrowseModules", pending);
-    std::thread caller([&] {
+    std::jthread caller([&] {
       httplib::Client client(service.baseUrl());
       client.set_read_timeout(3600, 0);
       EXPECT_FALSE(client.Get("/api.php?__call=content.getBrowseModules"));
@@ -324,7 +324,7 @@ TEST_F(Scripting, ADelayOutlastsAShortClientTimeOut) {
 TEST_F(Scripting, AHeldReplyGoesOutWhenReleasedAndOthersAreNotHeldBack) {
   service.script("content.getAlbumDetails", ScriptedReply().holdUntil("album"));
   std::atomic<bool> answered{false};
-  std::thread caller([&] {
+  std::jthread caller([&] {
     httplib::Client held(service.baseUrl());
     held.set_read_timeout(60, 0);
     auto reply = held.Get("/api.php?__call=content.getAlbumDetails&albumid=2260001");

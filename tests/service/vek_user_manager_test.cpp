@@ -54,10 +54,11 @@ class VekUserManagerTest : public test::SessionTest {
     UserDefaults::standard().set(Util_n::kPersistentLoggingKey, Util_n::kPersistentLoggingOn);
   }
   VekUserManager& vek() { return VekUserManager::sharedManager(); }
-  // The method of the first recorded request that is not `skipped` ("" when there is none).
-  std::string firstRequestOtherThan(const std::string& skipped) {
+  // The method of the first recorded "user." request ("" when there is none): launch and browse
+  // refreshes of an earlier login may still arrive among them.
+  std::string firstUserRequest() {
     for (const auto& r : service.requests()) {
-      if (r.apiMethod != skipped) return r.apiMethod;
+      if (r.apiMethod.rfind("user.", 0) == 0) return r.apiMethod;
     }
     return "";
   }
@@ -317,8 +318,7 @@ TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {
   ASSERT_TRUE(loginAndWait({{"mobileNumber", "9123456789"}, {"nonVekToken", "tok"}}, 1)) << log->dump();
   ASSERT_TRUE(waitFor([&] { return !service.requestsFor("user.nonVekSDKLogin").empty(); }));
   ASSERT_TRUE(waitForLog(R"(post:com.melvo.user {"status":"success","type":"login"})"));
-  // A launch-data refresh of the first login may still arrive among the user requests.
-  EXPECT_EQ(firstRequestOtherThan("app.getLaunchData"), "user.logout");
+  EXPECT_EQ(firstUserRequest(), "user.logout");
   auto phone = service.requestsFor("user.nonVekSDKLogin").at(0);
   EXPECT_EQ(phone.form.size(), 5u);
   EXPECT_EQ(phone.param("phoneNumber"), "9123456789");
@@ -332,7 +332,7 @@ TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {
   ASSERT_TRUE(settle());
   service.clearRequests();
   ASSERT_TRUE(loginAndWait(credentials()));
-  EXPECT_EQ(firstRequestOtherThan("app.getLaunchData"), kVekLogin);
+  EXPECT_EQ(firstUserRequest(), kVekLogin);
 }
 
 TEST_F(VekUserManagerTest, ReplyWithoutCarrierBlockStoresTheRequestRecord) {
