@@ -163,25 +163,11 @@ void MyLibrarySyncManager::cancelTransport() { NetworkWrapper::sharedInstance().
 
 // ---- starting
 
-bool MyLibrarySyncManager::announceIfOffline() {
-  if (!isOffline()) return false;
-  if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
-  return true;
-}
-
-void MyLibrarySyncManager::begin(std::int64_t state) {
-  {
-    std::lock_guard lock(mutex_);
-    pageNo_ = 1;
-  }
-  totalNumberOfUnsynData_ = 0;
-  totalNumberOfSynData_ = 0;
-  syncState_ = state;
-  notifyUINotification(state);
-}
-
 void MyLibrarySyncManager::syncMyLibrary() {
-  if (announceIfOffline()) return;
+  if (isOffline()) {
+    if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
+    return;
+  }
   if (launchSyncFinished_ && platform::World::current().service<DownloadManager>().isDownloadInProgress()) return;
   std::optional<std::string> migration = defaults().string(kMigrationKey);
   if (!migration) {
@@ -190,7 +176,14 @@ void MyLibrarySyncManager::syncMyLibrary() {
       UserData::finishInitialLibrarySyncing(false);
       defaults().remove(kSyncStateKey);
       defaults().synchronize();
-      begin(MyLibrarySyncStateWaitingForMigration);
+      {
+        std::lock_guard lock(mutex_);
+        pageNo_ = 1;
+      }
+      totalNumberOfUnsynData_ = 0;
+      totalNumberOfSynData_ = 0;
+      syncState_ = MyLibrarySyncStateWaitingForMigration;
+      notifyUINotification(syncState_);
       return;
     }
     if (UserData::singleton().loginType() == UserData::kLoginCarrier) {
@@ -208,15 +201,32 @@ void MyLibrarySyncManager::syncMyLibrary() {
   if (syncState_ == MyLibrarySyncStateFetching) return;
   launchSyncFinished_ = true;
   myLibUIblockedByBEMigration_ = false;
-  begin(MyLibrarySyncStateFetching);
+  {
+    std::lock_guard lock(mutex_);
+    pageNo_ = 1;
+  }
+  totalNumberOfUnsynData_ = 0;
+  totalNumberOfSynData_ = 0;
+  syncState_ = MyLibrarySyncStateFetching;
+  notifyUINotification(syncState_);
   requestGetAll(nullptr);
 }
 
 void MyLibrarySyncManager::syncMyLibraryVekBEMigration() {
-  if (announceIfOffline()) return;
+  if (isOffline()) {
+    if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
+    return;
+  }
   if (syncState_ == MyLibrarySyncStateFetching) return;
   myLibUIblockedByBEMigration_ = true;
-  begin(MyLibrarySyncStateFetching);
+  {
+    std::lock_guard lock(mutex_);
+    pageNo_ = 1;
+  }
+  totalNumberOfUnsynData_ = 0;
+  totalNumberOfSynData_ = 0;
+  syncState_ = MyLibrarySyncStateFetching;
+  notifyUINotification(syncState_);
   launchSyncFinished_ = true;
   const std::string carrierPhone = VekUserManager::sharedManager().getPhoneNumber();
   const std::optional<std::string>& registered = UserData::singleton().getUserRegisteredPhone();
