@@ -323,6 +323,8 @@ TEST_F(Scripting, ADelayOutlastsAShortClientTimeOut) {
 
 TEST_F(Scripting, AHeldReplyGoesOutWhenReleasedAndOthersAreNotHeldBack) {
   service.script("content.getAlbumDetails", ScriptedReply().holdUntil("album"));
+  // Only the held call counts below: the fixture's own earlier requests are forgotten first.
+  service.clearRequests();
   std::atomic<bool> answered{false};
   std::jthread caller([&] {
     httplib::Client held(service.baseUrl());
