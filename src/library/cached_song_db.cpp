@@ -9,6 +9,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sqlite.h"
 #include "service/user_data.h"
 
@@ -55,11 +56,6 @@ constexpr const char* kRecordColumns =
     "albumurl, localmediapath, localimagepath, cachestate, misc, date_added_ts, last_played_ts FROM cachedsongs ";
 
 constexpr const char* kTimeColumns[] = {"date_added_ts", "last_played_ts"};
-
-std::string lastComponent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool isCompleteState(const Value& state) {
   return (state.is_string() && state.get_ref<const std::string&>() == "3") ||
@@ -263,7 +259,7 @@ void CachedSongDB::updateCacheState(const std::string& songId, int cacheState) {
 void CachedSongDB::updateCachePathAndState(const std::string& songId, int cacheState, const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!database_) return;
-  const std::string fileName = lastComponent(path);
+  const std::string fileName = platform::storage::lastPathComponent(path);
   auto update = database_->prepare("UPDATE cachedsongs SET cachestate = ?, localmediapath = ? WHERE songid = ?;");
   if (!update) return;
   update.bindAll(cacheState, fileName, songId);
@@ -277,7 +273,7 @@ void CachedSongDB::updateCachePathAndState(const std::string& songId, int cacheS
 void CachedSongDB::updateImageLocalCache(const std::string& songId, const std::string& imagePath) {
   std::lock_guard lock(mutex_);
   if (!database_) return;
-  const std::string fileName = lastComponent(imagePath);
+  const std::string fileName = platform::storage::lastPathComponent(imagePath);
   auto update = database_->prepare("UPDATE cachedsongs SET localimagepath = ? WHERE songid = ?;");
   if (!update) return;
   update.bindAll(fileName, songId);

@@ -234,8 +234,7 @@ void MyLibraryImageCachedDB::updateImageLocalCache(const std::string& id, int ca
 void MyLibraryImageCachedDB::updateImageLocalCache(const std::string& id, int cacheState, const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!database_) return;
-  const auto slash = path.rfind('/');
-  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string fileName = platform::storage::lastPathComponent(path);
   auto update = database_->prepare("UPDATE myLibraryImage SET cachestate = ?, localimagepath = ? WHERE id = ?;");
   if (update && update.bindAll(cacheState, fileName, id)) update.run();
 }

@@ -100,4 +100,9 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms 
   return true;
 }
 
+std::string lastPathComponent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace melvo::platform::storage

@@ -40,4 +40,7 @@ bool ensureDirectory(const std::filesystem::path& dir,
                                                    std::filesystem::perms::others_read |
                                                    std::filesystem::perms::others_exec);
 
+// What follows the last "/" of a path written as text (the whole text when there is none).
+std::string lastPathComponent(const std::string& path);
+
 }  // namespace melvo::platform::storage
