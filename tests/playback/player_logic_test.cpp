@@ -208,9 +208,14 @@ TEST_F(PlayerStateTest, DamagedOrHalfWrittenFileStartsEmptyAndLosesNothingElse) 
     if (truncate) {
       std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
     } else {
+      // Flip every bit of the middle byte: writing a fixed byte left the file whole whenever the
+      // cipher text already held that byte there.
       std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path) / 2));
-      f.put('\x5a');
+      const auto middle = static_cast<std::streamoff>(std::filesystem::file_size(path) / 2);
+      f.seekg(middle);
+      const char byte = static_cast<char>(f.get());
+      f.seekp(middle);
+      f.put(static_cast<char>(~byte));
     }
     restart();
     EXPECT_TRUE(player().isEmpty());
