@@ -1,4 +1,5 @@
-// The video fields of songs: "song.getParam" answers the requested field paths of each song.
+// The video fields of songs: "song.getParam" answers the requested field paths of each song;
+// "thirdPartyVideo.getUGC" the partner clips of a song.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr const char* kPidsParam = "pids";
 constexpr const char* kFieldsParam = "fields";
+constexpr const char* kSongIdParam = "pid";
 
 // The non-empty pieces of a text split at `separator`.
 std::vector<std::string> pieces(const std::string& text, char separator) {
@@ -57,8 +59,29 @@ ApiResponse songParams(const ApiCall& call) {
   return reply;
 }
 
+// The partner clips of a song: the clip entries its more_info lists ("third_party_videos"),
+// and as extra data the clip asked for (video_id, partner_id, when given) and the song's title.
+// A song without clips answers an empty list; an unknown id an empty object.
+ApiResponse partnerClips(const ApiCall& call) {
+  const Value* song = call.catalogue.find(call.paramOr(kSongIdParam, ""), "song");
+  if (!song) return Value::object();
+  const Value* clips = valueAt(*song, "more_info.third_party_videos");
+  Value extra = Value::object();
+  for (const char* key : {"video_id", "partner_id"}) {
+    const std::string value = call.paramOr(key, "");
+    if (!value.empty()) extra[key] = value;
+  }
+  const Value* title = valueAt(*song, "title");
+  extra["title"] = title && title->is_string() ? *title : Value("");
+  return Value{{"third_party_videos", clips && clips->is_array() ? *clips : Value::array()},
+               {"extra_data", std::move(extra)}};
+}
+
 }  // namespace
 
-void registerVideoMethods(MethodTable& table) { table.add("song.getParam", songParams); }
+void registerVideoMethods(MethodTable& table) {
+  table.add("song.getParam", songParams);
+  table.add("thirdPartyVideo.getUGC", partnerClips);
+}
 
 }  // namespace melvo::localservice

@@ -8,8 +8,10 @@
 
 #include "content/display_context.h"
 #include "content/playlist_util.h"
+#include "content/video_refreshers.h"
 #include "library/cached_song_db.h"
 #include "library/library_image_cache.h"
+#include "library/library_manager.h"
 #include "library/my_library_sync_manager.h"
 #include "library/playlist_update_manager.h"
 #include "library/user_playlist_manager.h"
@@ -80,6 +82,24 @@ class LibraryPlaylists final : public UserPlaylistPort, public PlaylistActionsPo
   platform::World& world_;
 };
 
+// The video-data refreshers' view of the downloaded songs and the library's songs; any thread
+// (the downloaded-song store locks itself, the library facade runs on its own queue).
+class RefreshedSongStores final : public VideoRefreshStoresPort {
+ public:
+  explicit RefreshedSongStores(platform::World& world) : world_(world) {}
+  Value getDownloadedSongs() override { return downloads().getSongs(); }
+  Value getLibrarySongs() override { return library().getAllSongs(); }
+  Value getDownloadedSong(const std::string& songId) override { return downloads().getSingleSong(songId); }
+  Value getLibrarySong(const std::string& songId) override { return library().getSingleSong(songId).value_or(Value()); }
+  void updateDownloadedSong(const Value& song) override { downloads().updateSongObjectInDBFromUpdateManager(song); }
+  void updateLibrarySong(const Value& song) override { library().updateSongToDB(song); }
+
+ private:
+  CachedSongDB& downloads() { return world_.service<CachedSongDB>(); }
+  MyLibraryManager& library() { return world_.service<MyLibraryManager>(); }
+  platform::World& world_;
+};
+
 }  // namespace
 
 void installLibrary(platform::World& world) {
@@ -90,6 +110,7 @@ void installLibrary(platform::World& world) {
   auto playlists = std::make_shared<LibraryPlaylists>(world);
   world.setService<UserPlaylistPort>(playlists);
   world.setService<PlaylistActionsPort>(playlists);
+  world.setService<VideoRefreshStoresPort>(std::make_shared<RefreshedSongStores>(world));
 }
 
 }  // namespace melvo

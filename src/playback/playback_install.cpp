@@ -8,6 +8,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "playback/queue_history_manager.h"
+#include "playback/queue_refresh.h"
 #include "service/app_data_ports.h"
 #include "service/launch_ports.h"
 
@@ -74,6 +75,7 @@ void installPlayback(platform::World& world) {
   world.setService<NowPlayingClipPort>(std::make_shared<NowPlayingClip>());
   world.setService<PlaybackSessionPort>(std::make_shared<PlaybackSession>());
   world.setService<StreamerPort>(std::make_shared<StreamerConnection>());
+  world.setService<VideoRefreshQueuePort>(std::make_shared<PlayerQueueVideoRefresh>());
 }
 
 }  // namespace melvo

@@ -71,6 +71,18 @@ void endBulkEditingViaCancel(bool viaCancel) {
   }
 }
 
+void updateHeader(const Value& extraData) {
+  if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
+    guarded("updateHeader", 0, [&] { port->updateHeader(extraData); return 0; });
+  }
+}
+
+void updateWatermark() {
+  if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
+    guarded("updateWatermark", 0, [&] { port->updateWatermark(); return 0; });
+  }
+}
+
 Value currentMediaDetails() {
   if (auto* port = platform::findPort<DetailPagePort>(kDomain)) {
     return guarded("currentMediaDetails", Value(), [&] { return port->currentMediaDetails(); });

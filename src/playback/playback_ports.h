@@ -70,6 +70,10 @@ class PlayerScreenPort {
   // Ends the bulk editing of the queue list; with `viaCancel` the selection is dropped, not
   // removed.
   virtual void endBulkEditingViaCancel(bool viaCancel) = 0;
+  // The header shows the partner clip's extra data (keyed by song id); the watermark follows
+  // the clip that plays.
+  virtual void updateHeader(const Value& /*extraData*/) {}
+  virtual void updateWatermark() {}
 };
 
 // The player screen's controls and art pager, when a player screen exists.
@@ -106,6 +110,8 @@ void showSaveQueueModal(const Value& items);
 Value getDownloadedSong(const std::string& songId);
 void removePlayAndAddToQueue();
 void endBulkEditingViaCancel(bool viaCancel);
+void updateHeader(const Value& extraData);
+void updateWatermark();
 Value currentMediaDetails();
 void showBuffering(bool buffering);
 void resetProgressBar();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,6 +298,39 @@ class PlayerLogic {
   std::atomic<bool> chromecastConnected_{false};
   std::atomic<bool> chromecastConnecting_{false};
   std::vector<platform::NotificationCenter::Token> observers_;
+
+  // ---- refreshing queued songs, partner clips, library play (player_logic_periphery.cpp)
+ public:
+  // The refresh operations run on the main thread (queue_refresh.h hands a background caller's
+  // call there) under `refreshLock_`, and write every queued copy of a song: the unshuffled
+  // and upcoming lists (one shared record), both histories and the now-playing item. A step
+  // that fails skips that entry and keeps the queue.
+  void songRightsChanged(int kind, const std::string& songId, bool deleteCachedObj, const Value& newCacheRights);
+  // The now-playing item after the update; null when nothing plays.
+  Value updateSingleSongInPlayerQueue(const Value& song);
+  void updateMediaURLInPlayerQueue(const Value& updates);
+  void updateShortiInPlayerQueue(const Value& updates);
+  void updatePlayerQueueSongs(const Value& updates);
+  // Partner clips of the now-playing song: requested and answered in order on the queue
+  // "com.melvo.synchronizationQueue"; the lists are read and written on the main thread.
+  static constexpr const char* kSynchronizationQueueLabel = "com.melvo.synchronizationQueue";
+  void handleThirdPartyShortie(const Value& song);
+  void resetThirdPartyShortieData();
+  Value getThirdPartyVideosList() const;
+  // Waits until the partner clip queue has run what was queued on it (tests).
+  void flushPartnerClips();
+  // Titles of the first (last, in reverse) three items joined by ", ", "..." after a third.
+  static std::string getPreview(const Value& items, bool inReverse);
+  void setPlayDownloadsOnly(bool on) { playDownloadsOnly_ = on; }
+
+ private:
+  struct PartnerClipFetcher;
+  template <class Build>
+  void refreshQueuedCopies(const Value& updates, const Build& build);
+  void applyPartnerClips(const Value& song, const Value* clips, const Value* extraData);
+  std::recursive_mutex refreshLock_;
+  Value thirdPartyVideosList_ = Value::object();  // keyed by song id
+  std::shared_ptr<PartnerClipFetcher> partnerClips_;
 };
 
 }  // namespace melvo

@@ -122,7 +122,9 @@ void PlayerLogic::play() {
     streamer_->loadSong(nowPlaying_);
   }
   media_events::updateGlobalPrams();
-  if (!MediaUtil_n::hasThirdPartyVideosData(nowPlaying_) && MediaUtil_n::hasShortie(nowPlaying_)) {
+  if (MediaUtil_n::hasThirdPartyVideosData(nowPlaying_)) {
+    handleThirdPartyShortie(nowPlaying_);
+  } else if (MediaUtil_n::hasShortie(nowPlaying_)) {
     streamer_->playShortieVideoforAudio(nowPlaying_);
   }
   world_.notifications().post(kNowPlayingChange, this, nowPlaying_);

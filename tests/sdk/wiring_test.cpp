@@ -13,6 +13,7 @@
 #include "analytics/screen_names.h"
 #include "content/display_context.h"
 #include "content/playlist_util.h"
+#include "content/video_refreshers.h"
 #include "foundation/app_state_port.h"
 #include "foundation/appearance_port.h"
 #include "foundation/ciphers.h"
@@ -112,6 +113,8 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the content model.
       {"NowPlayingClipPort", built<NowPlayingClipPort>("content", "playback")},
       {"UserPlaylistPort", built<UserPlaylistPort>("content", "library")},
+      {"VideoRefreshQueuePort", built<VideoRefreshQueuePort>("content", "playback")},
+      {"VideoRefreshStoresPort", built<VideoRefreshStoresPort>("content", "library")},
       // Declared by playback.
       {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
       {"LibrarySongsPort", built<LibrarySongsPort>("playback", "library")},
