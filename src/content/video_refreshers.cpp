@@ -111,6 +111,10 @@ VideoDataRefresher::~VideoDataRefresher() {
   queue_.reset();
 }
 
+void VideoDataRefresher::flush() {
+  queue_->sync([] {});
+}
+
 std::uint64_t VideoDataRefresher::lastCheck() const {
   const std::optional<std::string> text = platform::UserDefaults::standard().string(traits_.lastCheckKey);
   if (!text || text->empty()) return 0;

@@ -90,6 +90,8 @@ class VideoDataRefresher {
   // How many runs were started; whether one is going (tests).
   int runsStarted() const { return runsStarted_; }
   bool isRunning() const { return running_; }
+  // Waits until the refresher's queue has run what was queued on it (tests).
+  void flush();
 
  protected:
   // Starts a run when one is due and none is going; returns at once.
