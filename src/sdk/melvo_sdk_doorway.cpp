@@ -9,14 +9,13 @@
 #include "service/settings.h"
 #include "service/user_data.h"
 #include "service/vek_user_manager.h"
+#include "shell/deep_link_manager.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "sdk/install_sdk.h"
 
 namespace melvo {
 
 namespace {
-constexpr const char* kMelvoSdkDoorwayLogDomain = "sdk";
-
 // Marks a World whose layers are installed, so a second start-up does not install them again.
 struct SdkComposition {};
 
@@ -36,6 +35,7 @@ void MelvoSDKDoorway::initializeSDK() { initializeSDKWithTheme(false); }
 void MelvoSDKDoorway::initializeSDKWithTheme(bool dark) {
   compose(platform::World::current());
   app().initializeDelegate(dark);
+  DeepLinkInbox::current().startupFinished();
 }
 
 void MelvoSDKDoorway::logOutFromVekMelvo() { app().logOutFromVekMelvo(); }
@@ -98,10 +98,7 @@ void MelvoSDKDoorway::changePlayerPlaybackState(bool play) {
 
 bool MelvoSDKDoorway::isMelvoPlaying() { return PlayerLogic::singleton().isPlaying(); }
 
-void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) {
-  app().openUrl = url;
-  platform::logDebug(kMelvoSdkDoorwayLogDomain, "deep link kept for the application object");
-}
+void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) { DeepLinkInbox::current().receive(url); }
 
 void MelvoSDKDoorway::setDarkMode(bool dark) {
   if (dark == Settings::singleton().isDarkMode()) return;

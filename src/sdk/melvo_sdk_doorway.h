@@ -72,7 +72,8 @@ class MelvoSDKDoorway {
   // Play (true) or pause once the framework has started; before that nothing.
   void changePlayerPlaybackState(bool play);
   bool isMelvoPlaying();
-  // Hands the URL on to the deep-link handling of the application object (its openUrl).
+  // Dispatches the deep link with a new DeeplinkManager; a link that arrives before
+  // initializeSDK is held and runs once start-up has finished.
   void handleDeepLinkUrl(const std::string& url);
   void setDarkMode(bool dark);
   bool isDarkMode();

@@ -161,12 +161,16 @@ TEST_F(DoorwayTest, DarkModeFlipsOnlyOnAChange) {
   EXPECT_EQ(modeUpdates(), before + 2);
 }
 
-TEST_F(DoorwayTest, StartUpWithTheHostsThemeAndDeepLinksHandedOn) {
+TEST_F(DoorwayTest, StartUpWithTheHostsThemeAndDeepLinksDispatched) {
   door().initializeSDKWithTheme(true);
   EXPECT_TRUE(door().isDarkMode());
   ASSERT_TRUE(settle());
-  door().handleDeepLinkUrl("melvo://song/abc");
-  EXPECT_EQ(app().openUrl, "melvo://song/abc");
+  door().handleDeepLinkUrl("melvo://play/song/sOxZ2mL7kQ");
+  ASSERT_TRUE(settle());
+  const auto requests = service.requestsFor("content.decodeTokenAndFetchResults");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].param("token"), "sOxZ2mL7kQ");
+  EXPECT_TRUE(app().openUrl.empty());
 }
 
 }  // namespace
