@@ -25,17 +25,6 @@ namespace melvo {
 
 namespace {
 
-// `HistoryEntryType` of the entries the links set.
-constexpr int kAlbumHistoryEntry = 2;
-constexpr int kShowHistoryEntry = 6;
-
-// `RadioMode` of the stations the links start.
-constexpr int kArtistRadio = 3;
-constexpr int kChannelRadio = 5;
-constexpr int kUserRadio = 6;
-constexpr int kFeaturedRadio = 10;
-constexpr int kArtistStationRadio = 11;
-
 constexpr const char* kUserStationName = " ";
 
 MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
@@ -92,7 +81,13 @@ void DeeplinkManager::songTokenParseSuccess(const Value& reply) {
     showErrorToast();
     return;
   }
-  const Value song = withTracking(firstOf(r, "songs"));
+  // A reply without a song (the service's failure envelope) plays, queues and opens nothing.
+  const Value first = firstOf(r, "songs");
+  if (first.empty()) {
+    showErrorToast();
+    return;
+  }
+  const Value song = withTracking(first);
   const std::string& action = deeplinkType;
   if (isPlayAction(action)) {
     contextualPlay(song, 0, nullptr);
@@ -126,7 +121,8 @@ void DeeplinkManager::handleVideoDeeplinkUrl(const DeepLinkParts& link) {
 
 void DeeplinkManager::videoTokenParseSuccess(const Value& reply) {
   const Value r = reply;
-  if (!nonEmpty(r)) {
+  // The reply is the video itself: the service's failure envelope is no video.
+  if (!nonEmpty(r) || has(r, "error")) {
     showErrorToast();
     return;
   }
@@ -184,7 +180,7 @@ void DeeplinkManager::albumTokenParseSuccess(const Value& reply) {
   }
   const std::string& action = deeplinkType;
   if (isPlayAction(action)) {
-    playList(prepared(songs), albumHistoryRecord(songs), kAlbumHistoryEntry);
+    playList(prepared(songs), albumHistoryRecord(songs), HistoryEntryType::Album);
     return;
   }
   if (action == DeeplinkAction::kPlayNext || action == DeeplinkAction::kAddToQueue) {
@@ -202,7 +198,7 @@ void DeeplinkManager::albumTokenParseSuccess(const Value& reply) {
     }
     return page != nullptr;
   });
-  if (isViewPlayAction(action)) playList(prepared(songs), album, kAlbumHistoryEntry);
+  if (isViewPlayAction(action)) playList(prepared(songs), album, HistoryEntryType::Album);
 }
 
 // ---- channel
@@ -220,7 +216,7 @@ void DeeplinkManager::channelTokenParseSuccess(const Value& reply) {
   const Value tracked = withTracking(r);
   const std::string& action = deeplinkType;
   if (isPlayAction(action)) {
-    startRadio(kChannelRadio, tracked);
+    startRadio(RadioMode::Channel, tracked);
   } else if (action == DeeplinkAction::kPlayNext || action == DeeplinkAction::kAddToQueue) {
     queueItem(tracked, DeepLinkMediaType::Channel, action == DeeplinkAction::kPlayNext, false);
   } else {
@@ -238,7 +234,7 @@ void DeeplinkManager::channelTokenParseSuccess(const Value& reply) {
       applyDeepLinkTopSource(vc, topSource);
       return vc;
     });
-    if (isViewPlayAction(action)) startRadio(kChannelRadio, tracked);
+    if (isViewPlayAction(action)) startRadio(RadioMode::Channel, tracked);
   }
 }
 
@@ -262,7 +258,7 @@ void DeeplinkManager::artistTokenParseSuccess(const Value& reply) {
   const std::string& action = deeplinkType;
   const bool view = action == DeeplinkAction::kView || action == DeeplinkAction::kFollow;
   if (!view && !isViewPlayAction(action)) {
-    startRadio(kArtistRadio, seed);
+    startRadio(RadioMode::Artist, seed);
     return;
   }
   DeepLinkArtistPage request{textOf(r, "artistId"), Util::checkAndReturnString(Util::get(r, "name")),
@@ -284,7 +280,7 @@ void DeeplinkManager::artistTokenParseSuccess(const Value& reply) {
     } else if (auto nc = home ? home->navigationController() : nullptr; nc && page) {
       nc->push(page, true);
     }
-    if (playAfter) self->startRadio(kArtistRadio, seed);
+    if (playAfter) self->startRadio(RadioMode::Artist, seed);
     return page != nullptr;
   });
 }
@@ -329,7 +325,7 @@ void DeeplinkManager::showWithoutTokenParseSuccess(const Value& reply) {
   if (!Util::isNonEmptyArray(episodes)) return;
   Value details = ShowUtil::getDetailsForShow(reply);
   details["episode_count"] = std::to_string(episodes.size());
-  playList(episodes, details, kShowHistoryEntry);
+  playList(episodes, details, HistoryEntryType::Show);
 }
 
 void DeeplinkManager::showTokenParseSuccess(const Value& reply, bool isEpisode) {
@@ -345,7 +341,7 @@ void DeeplinkManager::showTokenParseSuccess(const Value& reply, bool isEpisode) 
     const Value details = ShowUtil::getDetailsForShow(reply);
     auto playTheShow = [&] {
       const Value episodes = prepared(ShowUtil::getEpisodesForShow(reply));
-      if (Util::isNonEmptyArray(episodes)) playList(episodes, details, kShowHistoryEntry);
+      if (Util::isNonEmptyArray(episodes)) playList(episodes, details, HistoryEntryType::Show);
     };
     if (isPlayAction(action)) {
       playTheShow();
@@ -382,15 +378,15 @@ void DeeplinkManager::handleRadioDeepLinks(const DeepLinkParts& link) {
   const auto count = link.components.size();
   const std::string& kind = componentAt(link, 2);
   if (kind == "user" && count >= 4) {
-    startRadio(kUserRadio, withTracking(Value{{"name", kUserStationName}, {"stationid", componentAt(link, 3)}}));
+    startRadio(RadioMode::User, withTracking(Value{{"name", kUserStationName}, {"stationid", componentAt(link, 3)}}));
   } else if (kind == "featured" && count >= 5) {
     std::string name = componentAt(link, 4);
     std::replace(name.begin(), name.end(), '-', ' ');
-    startRadio(kFeaturedRadio, withTracking(Value{{"name", name},
+    startRadio(RadioMode::Featured, withTracking(Value{{"name", name},
                                                   {"language", componentAt(link, 3)},
                                                   {"featured_station_type", "featured"}}));
   } else if (kind == "artist" && count >= 5) {
-    startRadio(kArtistStationRadio, withTracking(Value{{"name", componentAt(link, 4)},
+    startRadio(RadioMode::FeaturedArtist, withTracking(Value{{"name", componentAt(link, 4)},
                                                        {"language", componentAt(link, 3)},
                                                        {"query", componentAt(link, 4)},
                                                        {"featured_station_type", "artist"}}));

@@ -1,0 +1,143 @@
+#pragma once
+// The started application object against the local service, with recording stand-ins for what
+// deep links ask of the subsystems above the shell: the toasts and their timers, the detail
+// pages (each maker answers a plain screen and records what it was asked for), the caller-tune
+// prompt and the mini player.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/library_ports.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "service/app_data_ports.h"
+#include "service/data_manager.h"
+#include "shell/deep_link_manager.h"
+#include "shell/deep_link_pages.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
+#include "shell_fixture.h"
+
+namespace melvo::test {
+
+// Toasts as "timer 5" and "toast <type> <text>", in order.
+class RecordingToasts final : public AlertPort, public PlaylistDialogsPort {
+ public:
+  void simpleAlert(const std::string& text, int type) override {
+    log.push_back("toast " + std::to_string(type) + " " + text);
+  }
+  void actionAlert(const std::string&, const std::string&, const Value&, int) override {}
+  void showRestrictedDatatModal() override {}
+  void presentModal(const LibraryModal&) override {}
+  void showSimpleAlert(const std::string&, const std::string&) override {}
+  void setAlertTimer(double seconds) override { log.push_back("timer " + Value(seconds).dump()); }
+  void dismissAlert() override {}
+  std::vector<std::string> log;
+};
+
+class RecordingPages final : public DeepLinkPagesPort, public VekTunePromptPort {
+ public:
+  platform::ViewControllerPtr makeMediaPage(const DeepLinkMediaPage& page) override {
+    media.push_back(page);
+    return answer();
+  }
+  platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage& page) override {
+    channels.push_back(page);
+    return answer();
+  }
+  platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage& page) override {
+    artists.push_back(page);
+    return answer();
+  }
+  platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage& page) override {
+    shows.push_back(page);
+    return answer();
+  }
+  void showVekTunesPrompt(const Value& song) override { prompts.push_back(song); }
+
+  platform::ViewControllerPtr answer() {
+    if (!makesPages) return nullptr;
+    made.push_back(std::make_shared<platform::ViewController>());
+    return made.back();
+  }
+
+  bool makesPages = true;
+  std::vector<DeepLinkMediaPage> media;
+  std::vector<DeepLinkChannelPage> channels;
+  std::vector<DeepLinkArtistPage> artists;
+  std::vector<DeepLinkShowPage> shows;
+  std::vector<Value> prompts;
+  std::vector<platform::ViewControllerPtr> made;
+};
+
+class RecordingMiniPlayer final : public platform::View, public MiniPlayerBar {
+ public:
+  void playerWasHidden() override { ++hidden; }
+  int hidden = 0;
+};
+
+// The player screen as far as the application object sees it: open while it is on screen.
+class PlayerScreenStandIn final : public platform::ViewController {
+ public:
+  void viewDidAppear(bool animated) override {
+    platform::ViewController::viewDidAppear(animated);
+    MelvoSDKDelegate::doorway().playerOpen = true;
+  }
+  void viewDidDisappear(bool animated) override {
+    platform::ViewController::viewDidDisappear(animated);
+    MelvoSDKDelegate::doorway().playerOpen = false;
+  }
+};
+
+class DeepLinkTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    RootScreens::current().registerScreen(RootTabPlayer, [] { return std::make_shared<PlayerScreenStandIn>(); });
+    RootScreens::current().registerMiniPlayer([this] { return miniPlayer; });
+    world().setService<AlertPort>(toasts);
+    world().setService<PlaylistDialogsPort>(toasts);
+    world().setService<DeepLinkPagesPort>(pages);
+    world().setService<VekTunePromptPort>(pages);
+  }
+
+  MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
+
+  void start() {
+    app().initializeDelegate(false);
+    ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
+    ASSERT_TRUE(settle());
+    service.clearRequests();
+  }
+
+  // The full player on screen: presented over the Home navigation controller.
+  void openPlayer() {
+    app().getHomeNavigationController()->present(app().getPlayerVC(), false);
+    world().runUntilIdle();
+    ASSERT_TRUE(app().playerOpen);
+  }
+
+  // Dispatches the link with a new manager and waits until its request has been answered.
+  bool dispatch(const std::string& url) {
+    const bool taken = DeeplinkManager::create()->handleDeepLinkUrl(url);
+    EXPECT_TRUE(settle());
+    world().advance(std::chrono::seconds(1));
+    world().runUntilIdle();
+    return taken;
+  }
+
+  // The token requests answered so far.
+  std::vector<localservice::RecordedRequest> tokenRequests() const { return service.requestsFor(kDecodeTokenMethod); }
+
+  // The screens of the Home navigation stack above its root.
+  std::vector<platform::ViewControllerPtr> pushed() {
+    const auto& stack = app().getHomeNavigationController()->viewControllers();
+    return {stack.begin() + 1, stack.end()};
+  }
+
+  std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+  std::shared_ptr<RecordingPages> pages = std::make_shared<RecordingPages>();
+  std::shared_ptr<RecordingMiniPlayer> miniPlayer = std::make_shared<RecordingMiniPlayer>();
+};
+
+}  // namespace melvo::test
