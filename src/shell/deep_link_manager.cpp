@@ -103,12 +103,15 @@ void DeeplinkManager::sendTokenRequest(const DeepLinkParts& link,
   auto params = tokenRequestParams(link);
   if (!params) return;
   if (toast) showToast(kOneMomentToast, AppAlertConfirmation, kOneMomentSeconds);
-  const std::string url = Util::constructApiRequest(kDecodeTokenMethod, *params);
+  sendRequest(Util::constructApiRequest(kDecodeTokenMethod, *params), std::move(onReply));
+}
+
+void DeeplinkManager::sendRequest(const std::string& url, std::function<void(DeeplinkManager&, const Value&)> onReply) {
   auto self = shared_from_this();
   API::GETURL(
       url, nullptr, true, false, [self, onReply = std::move(onReply)](const Value& reply) { onReply(*self, reply); },
       [](const OptionalError&) {
-        platform::logDebug(kDeepLinkManagerLogDomain, "the token request failed; nothing follows the toast");
+        platform::logDebug(kDeepLinkManagerLogDomain, "a deep-link request failed; nothing follows");
       });
 }
 

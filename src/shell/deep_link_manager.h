@@ -90,6 +90,46 @@ class DeeplinkManager : public std::enable_shared_from_this<DeeplinkManager> {
   void showTokenParseSuccess(const Value& reply, bool isEpisode);
   void showWithoutTokenParseSuccess(const Value& reply);
 
+  // ---- handlers no code of the system calls (deep_link_idle_handlers.cpp)
+  // Asks the service to match a link of its web pages ("matching.match"); always true.
+  bool convertPermaUrlToDeepLink(const std::string& permaUrl);
+  // Dispatches the in-app link of the match, its HTML tags removed.
+  void getDeepLinkSuccess(const Value& reply);
+  void getDeepLinkFailed() {}
+  // Resolves a show or channel link of the web pages with the token request.
+  bool handlePermaUrl(std::string_view url);
+  // Keeps the referrer text in utmParams and the user defaults; the link without it.
+  std::string extractUTMInfo(std::string_view url);
+  // Fills deeplinkTopSource from the referrer; the link without its tracking keys.
+  std::string extractTopSrcInfo(std::string_view url);
+  // Records "iphone:link_trigger;" with the referrer's tracking keys.
+  void parseTriggerEvent(std::string_view url);
+  // Copies the ad's fields into the tracking dictionary's bot_src and records "iphone:click;".
+  void sendAdInformation(const Value& ad, Value& tracking);
+  // The query's keys and values; an empty dictionary when a pair has no "=".
+  static Value queryURL(std::string_view url);
+  // Asks the service for an updated link ("user.getUpdatedlink") and ignores it.
+  void parseLogBrowserDeeplink(const std::string& text);
+  // Browser ("openBrowser/") and advertising ("resolve/in-app/") links are read and discarded:
+  // nothing opens them.
+  void parseBrowserDeeplink(const std::string&) {}
+  void parseAdsDeeplink(std::string_view) {}
+  // "create" + "playlist" opens the new-playlist dialog.
+  void parseCreateDeeplink(std::string_view url);
+  // Reports the link to the service and shows the message it answers.
+  void handleUnsupportedDeeplink(std::string_view url);
+  void handleSponsoredDealLinks(std::string_view) {}
+
+  // The service's web domain that perma URLs are on.
+  static constexpr const char* kServiceWebDomain = "melvo.com";
+  static constexpr const char* kMatchMethod = "matching.match";
+  static constexpr const char* kUpdatedLinkMethod = "user.getUpdatedlink";
+  static constexpr const char* kUnsupportedMethod = "content.handleUnsupportedDeeplink";
+  static constexpr const char* kReferrerMarker = "referrer=";
+  static constexpr const char* kReferrerDefault = "referrer";
+  static constexpr const char* kLinkTriggerEvent = "iphone:link_trigger;";
+  static constexpr const char* kClickEvent = "iphone:click;";
+
   // ---- fields
   std::string deeplinkType;
   std::string utmParams;
@@ -107,6 +147,9 @@ class DeeplinkManager : public std::enable_shared_from_this<DeeplinkManager> {
   void sendTokenRequest(const DeepLinkParts& link, std::function<void(DeeplinkManager&, const Value&)> onReply,
                         bool toast = true);
   void sendTokenRequest(const DeepLinkParts& link, ReplyStep step);
+  // Sends a GET of the URL with the service cookies; the reply goes to `onReply` (the manager
+  // lives until then); a failure is only logged.
+  void sendRequest(const std::string& url, std::function<void(DeeplinkManager&, const Value&)> onReply);
 
   // The open step: with the full player open, the player is dismissed and, once it has gone,
   // the mini player is told, Home is recorded as the current tab and `push(true)` runs; else

@@ -28,7 +28,7 @@ class RecordingToasts final : public AlertPort, public PlaylistDialogsPort {
   }
   void actionAlert(const std::string&, const std::string&, const Value&, int) override {}
   void showRestrictedDatatModal() override {}
-  void presentModal(const LibraryModal&) override {}
+  void presentModal(const LibraryModal& modal) override { log.push_back("modal " + modal.title); }
   void showSimpleAlert(const std::string&, const std::string&) override {}
   void setAlertTimer(double seconds) override { log.push_back("timer " + Value(seconds).dump()); }
   void dismissAlert() override {}

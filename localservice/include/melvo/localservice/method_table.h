@@ -89,5 +89,7 @@ void registerSubscriptionMethods(MethodTable& table);
 void registerLibraryMethods(MethodTable& table);
 // Radio stations (creation, song batches, ratings) and song recommendations.
 void registerRadioMethods(MethodTable& table);
+// Deep links: web links matched to in-app links, unsupported links, updated browser links.
+void registerDeeplinkMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
