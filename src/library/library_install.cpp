@@ -13,9 +13,11 @@
 #include "library/library_image_cache.h"
 #include "library/library_manager.h"
 #include "library/my_library_sync_manager.h"
+#include "library/playlist_actions.h"
 #include "library/playlist_update_manager.h"
 #include "library/user_playlist_manager.h"
 #include "playback/playback_ports.h"
+#include "playback/radio_ports.h"
 #include "platform/runtime/world.h"
 #include "service/app_data_ports.h"
 #include "service/launch_ports.h"
@@ -69,14 +71,16 @@ class LibrarySession final : public LibrarySessionPort, public LibraryPort {
   platform::World& world_;
 };
 
-// The content model's ownership test and the play queue's clearing of pending playlist pages.
-class LibraryPlaylists final : public UserPlaylistPort, public PlaylistActionsPort {
+// The content model's ownership test, the play queue's clearing of pending playlist pages and
+// the player's like button.
+class LibraryPlaylists final : public UserPlaylistPort, public PlaylistActionsPort, public LikeActionPort {
  public:
   explicit LibraryPlaylists(platform::World& world) : world_(world) {}
   bool isUserPlaylist(const std::string& playlistId) override {
     return world_.service<UserPlaylistManager>().isUserPlaylist(playlistId);
   }
   void removePlayAndAddToQueue() override { world_.service<PlaylistUpdateManager>().removePlayAndAddToQueue(); }
+  void toggleLike(const Value& item, bool followStatus) override { MediaUtil_n::toggleLike(item, followStatus); }
 
  private:
   platform::World& world_;
@@ -111,6 +115,7 @@ void installLibrary(platform::World& world) {
   world.setService<UserPlaylistPort>(playlists);
   world.setService<PlaylistActionsPort>(playlists);
   world.setService<VideoRefreshStoresPort>(std::make_shared<RefreshedSongStores>(world));
+  world.setService<LikeActionPort>(playlists);
 }
 
 }  // namespace melvo

@@ -388,7 +388,6 @@ void PlayerLogic::addToQueue(const Value& list, std::uint64_t jumpTo, bool ignor
   }
   const bool wantPreview =
       autoplayPreviewQueue_.empty() || originalQueue_.empty() || originalQueue_.size() <= givenCount;
-  (void)wantPreview;  // the autoplay preview is fetched by the autoplay rules, which start from here
   if (!isAutoplay_ && through == QueueThrough::Append) addTracks(cleaned, true);
   if (isShuffle_ && !playerQueue_.empty() && playerMode_ == 0) ArrayUtils::shuffle(cleaned);
   if (through == QueueThrough::PlayNext) {
@@ -396,6 +395,7 @@ void PlayerLogic::addToQueue(const Value& list, std::uint64_t jumpTo, bool ignor
   } else {
     addTracks(cleaned, false);
   }
+  if (wantPreview) fetchAutoplayPreview();
   postQueueChange();
   if (!Util::isNonEmptyDictionary(nowPlaying_)) {
     setNowPlaying(static_cast<std::size_t>(std::min<std::uint64_t>(jumpTo, playerQueue_.size())));
@@ -510,8 +510,12 @@ void PlayerLogic::insertTracks(const QueueList& items, std::int64_t position) {
 
 void PlayerLogic::extendRollingQueue(std::size_t count) {
   if (playerMode_ == 0 || count == 0) return;
-  // Library and radio play refill their rolling queues through their own rules.
-  platform::logDebug(kDomain, "rolling queue not extended: library and radio play are not available");
+  if (playerMode_ == 2) {
+    addNextRadioSongs(static_cast<unsigned>(count));
+    return;
+  }
+  // Library play refills its rolling queue through its own rules.
+  platform::logDebug(kDomain, "rolling queue not extended: library play is not available");
 }
 
 // ---------------------------------------------------------------- the queue editor

@@ -25,6 +25,7 @@
 
 namespace melvo::platform {
 class World;
+class Color;
 struct Notification;
 class TableView;
 class IndexPath;
@@ -210,7 +211,7 @@ class PlayerLogic {
   bool isPaused();
   bool isBuffering();
   bool isStreaming();
-  // Whether the autoplay preview applies and holds songs.
+  // Whether the autoplay preview applies: the mode supports it, the setting is on, repeat off.
   bool showAutoplayPreview() const;
 
   // ---- radio tables
@@ -255,7 +256,55 @@ class PlayerLogic {
   // Records one media event with the player's context (`logEvent:songId:`); any thread.
   void logEvent(const std::string& name, const Value* params);
 
+  // ---- stations, autoplay, fetch and play, the player's control actions
+  // (player_logic_radio.cpp, player_logic_fetch.cpp, player_control_actions.cpp)
+  static constexpr const char* kTuningInToast = "Tuning in to your station.\nOne moment..";
+  static constexpr const char* kEnjoyRadioToast = "Enjoy your radio!";
+  static constexpr const char* kStationErrorTitle = "Oops!";
+  static constexpr const char* kStationErrorText = "We couldn't start your station. Please try again.";
+  static constexpr const char* kAutoplayStationName = "Autoplay";
+  static constexpr const char* kOneMomentToast = "One Moment...";
+  static constexpr const char* kFetchFailureToast = "Oops... sorry, we couldn't find that %@. Please try again!";
+  void prepareForRadio();
+  void startRadio(int radioMode, const Value* seed, const Value* firstSong, const Value* tracking);
+  void startSiriRadio(int radioMode, const std::string* stationId, const std::string& name, const Value* tracking);
+  void stationSuccess(const Value& reply, const std::string& name, int radioMode, const Value* tracking,
+                      const std::function<void()>& completion);
+  bool isValidStation(const Value& reply);
+  // `message`: the error's user-info "message" (the generic text when empty).
+  void stationError(const std::string& message = {});
+  void updateRadioTopSource(const Value* tracking);
+  void addNextRadioSongs(unsigned count, bool fromStart = false);
+  void radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview);
+  void fetchAutoplayPreview();
+  bool modeSupportsAutoplay() const;
+  void playAutoplayTrack(std::size_t index);
+  void stopAutoplay();
+  void fetchAndPlay(const std::string& entityId, std::int32_t type, const Value* startTrack, const Value* tracking);
+  void fetchAndPlaySuccess(const Value& reply, std::int32_t type, const Value* startTrack, const Value* tracking);
+  void fetchAndPlayFailure(std::int32_t type);
+  void fetchAndAddRecos(const Value& song);
+  void thumbsUp();
+  void thumbsDown();
+  void likeTapped();
+  void downloadTapped();
+  void vekTuneTapped();
+  void jumpAheadTapped();
+  void jumpBackTapped();
+  void setPodcastSpeed(unsigned speed);
+  unsigned getPodcastSpeed() const { return podcastSpeed_; }
+  void showBuffering(bool buffering);
+  platform::Color getNowPlayingAccentColor();
+  bool isVekTuneAvailable() const;
+  bool hasAvaliableTracks() const { return !noAvailableTracks_; }
+  bool nowPlayingHasCards() const { return false; }
+  void handleAutoplayTap();
+
  private:
+  // The takeover at the end of the queue (`playNext` with nothing upcoming and a preview shown).
+  void takeOverWithAutoplay();
+  // A station that cannot start: back to player mode 0, then the error.
+  void leaveFailedStation(const std::string& message = {});
   Value listValue(const QueueList& list) const;
   static QueueList copiesOf(const Value* list);
   void updateOnlyPodcasts(const QueueList& list);
@@ -291,6 +340,10 @@ class PlayerLogic {
   Value partnerVideoExtraData_ = Value::object();  // keyed by song id
   MelvoStreamer* streamer_ = nullptr;
   bool noAvailableTracks_ = false;
+  // Only the newest fetch and play may replace the queue: an overtaken reply is dropped.
+  std::uint64_t fetchAndPlayGeneration_ = 0;
+  // Counts station starts, so the reply of a station the user has left is dropped.
+  std::uint64_t stationGeneration_ = 0;
   bool playDownloadsOnly_ = false;
   // Written by the audio session's handlers on the delivering thread, read on the main thread.
   std::atomic<bool> airplayConnected_{false};

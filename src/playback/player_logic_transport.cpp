@@ -22,6 +22,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
+#include "service/settings.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -177,9 +178,9 @@ void PlayerLogic::stopPlayback() {
 // ---------------------------------------------------------------- forward
 
 void PlayerLogic::playNext() {
-  if (playerQueue_.empty() && showAutoplayPreview()) {
-    // Autoplay's takeover at the end of the queue has its own rules; the queue ends here.
-    playback_ports::showBuffering(false);
+  if (playerQueue_.empty() && showAutoplayPreview() && !autoplayPreviewQueue_.empty()) {
+    takeOverWithAutoplay();
+    return;
   }
   setNowPlaying(0, false, 0);
 }
@@ -189,7 +190,7 @@ void PlayerLogic::playNextAnimated() {
     handleStreamerStopped();
     return;
   }
-  if (!isRepeatSingle_ && (!playerQueue_.empty() || showAutoplayPreview())) {
+  if (!isRepeatSingle_ && (!playerQueue_.empty() || (showAutoplayPreview() && !autoplayPreviewQueue_.empty()))) {
     if (!playback_ports::animateToNext()) playNext();
     return;
   }
@@ -352,7 +353,10 @@ bool PlayerLogic::isVideo(const Value& item) const {
 
 // ---------------------------------------------------------------- track accessors
 
-bool PlayerLogic::showAutoplayPreview() const { return false; }
+bool PlayerLogic::showAutoplayPreview() const {
+  if (isOnlyPodcasts_ || !modeSupportsAutoplay()) return false;
+  return Settings::singleton().isAutoPlay() && !isRepeat_;
+}
 
 QueueItem PlayerLogic::getNextTrack() const {
   if (!playerQueue_.empty()) return playerQueue_.front();

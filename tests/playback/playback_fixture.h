@@ -17,6 +17,7 @@
 #include "playback/playback_install.h"
 #include "playback/playback_ports.h"
 #include "playback/queue_history_manager.h"
+#include "service/api_url.h"
 #include "support/test_world.h"
 
 namespace melvo::test {
@@ -88,6 +89,9 @@ inline Value songs(std::initializer_list<const char*> ids) {
   return list;
 }
 
+// A loopback address nothing answers.
+inline constexpr const char* kUnreachableApiHost = "http://127.0.0.1:9";
+
 class PlaybackTest : public ::testing::Test {
  protected:
   TestWorld tw;
@@ -114,6 +118,8 @@ class PlaybackTest : public ::testing::Test {
     world().setService<CurrentViewTypePort>(screens);
     installContent(world());
     installPlayback(world());
+    // Requests the queue makes by itself (the autoplay preview) stay on this machine.
+    ApiHosts::setApiServerHostName(kUnreachableApiHost);
   }
 
   // A new World on the same sandbox: the app started again.

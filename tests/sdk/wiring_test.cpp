@@ -31,6 +31,7 @@
 #include "library/library_ports.h"
 #include "melvo/localservice/local_service.h"
 #include "playback/playback_ports.h"
+#include "playback/radio_ports.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
@@ -123,6 +124,10 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
       {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
+      {"AlertTimerPort", notBuilt<AlertTimerPort>("playback", "dialogs (AppAlert)")},
+      {"CallerTunePromptPort", notBuilt<CallerTunePromptPort>("playback", "caller tunes (SongUtil, ModalUtil)")},
+      {"PlayerArtPort", notBuilt<PlayerArtPort>("playback", "player screens (the art pager and controls)")},
+      {"LikeActionPort", built<LikeActionPort>("playback", "library")},
       // Declared by the library.
       {"PlaylistDialogsPort", notBuilt<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC, AppAlert)")},
       {"SocialActionsPort", notBuilt<SocialActionsPort>("library", "dialogs (SocialManager)")},

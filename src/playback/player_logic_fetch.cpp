@@ -1,0 +1,220 @@
+// Fetch and play: an entity known only by its id and type is fetched from the service and its
+// items become the queue, starting at the given track; recommendations for a song are appended.
+#include <string>
+
+#include "analytics/screen_names.h"
+#include "content/album_artist_util.h"
+#include "content/channel_radio_util.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/playlist_util.h"
+#include "content/show_util.h"
+#include "content/song_util.h"
+#include "foundation/array_utils.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/log.h"
+#include "playback/history_object.h"
+#include "playback/player_logic.h"
+#include "playback/radio_ports.h"
+#include "service/api.h"
+#include "service/app_data_ports.h"
+
+namespace melvo {
+namespace {
+
+constexpr std::string_view kDomain = "playback.fetch";
+constexpr const char* kRecommendations = "reco.getreco";
+
+// The method and parameters of a type's request; an empty method for a type that is not fetched.
+std::pair<std::string, Value> requestFor(const std::string& id, std::int32_t type, const Value* startTrack,
+                                         const Value* tracking) {
+  Value params{{"modules", "false"}};
+  switch (type) {
+    case MediaTypes::Song:
+      params["pids"] = id;
+      params["api_source_page"] = Util_n::getScreenName(Util_n::currentTrackedScreen().get());
+      return {"song.getDetails", params};
+    case MediaTypes::Album:
+      params["albumid"] = id;
+      return {"content.getAlbumDetails", params};
+    case MediaTypes::Playlist:
+    case MediaTypes::Chart:
+      params["listid"] = id;
+      return {"playlist.getDetails", params};
+    case MediaTypes::Mix:
+      params["listid"] = id;
+      return {"mix.getDetails", params};
+    case MediaTypes::Episode:
+      params["episode_id"] = id;
+      return {"show.getEpisodeDetails", params};
+    case MediaTypes::Show: {
+      const Value* from = nullptr;
+      if (startTrack != nullptr && Util::isNonEmptyDictionary(*startTrack)) {
+        from = startTrack;
+      } else if (tracking != nullptr && Util::isNonEmptyDictionary(*tracking)) {
+        from = tracking;
+      }
+      params["show_id"] = id.substr(0, id.find('_'));
+      params["offset"] = std::to_string(from != nullptr ? EpisodeUtil::getNumberForEpisode(*from) : 0);
+      params["n"] = "10";
+      params["season_number"] = std::to_string(from != nullptr ? EpisodeUtil::getSeasonNumberForEpisode(*from) : 0);
+      return {"show.getAllEpisodes", params};
+    }
+    case MediaTypes::Channel:
+      params["channel_id"] = id;
+      return {"channel.getDetails", params};
+    case MediaTypes::Video:
+      params["video_pid"] = id;
+      return {"video.getDetails", params};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void PlayerLogic::fetchAndPlay(const std::string& entityId, std::int32_t type, const Value* startTrack,
+                               const Value* tracking) {
+  if (entityId.empty()) {
+    fetchAndPlayFailure(type);
+    return;
+  }
+  radio_ports::timedToast(kOneMomentToast, AppAlertConfirmation, 10.0);
+  auto [method, params] = requestFor(entityId, type, startTrack, tracking);
+  if (method.empty()) {
+    radio_ports::setAlertTimer(1.0);
+    return;
+  }
+  // Only the newest fetch may replace the queue: a slower earlier reply is dropped.
+  const std::uint64_t generation = ++fetchAndPlayGeneration_;
+  const Value start = startTrack != nullptr ? *startTrack : Value();
+  const Value trackingCopy = tracking != nullptr ? *tracking : Value();
+  API::GETURL(
+      API::constructApiRequest(method, params), nullptr, true, false,
+      [generation, type, start, trackingCopy](const Value& reply) {
+        if (!PlayerLogic::exists()) return;
+        auto& player = PlayerLogic::singleton();
+        if (generation != player.fetchAndPlayGeneration_) {
+          platform::logDebug(kDomain, "a reply overtaken by a newer fetch and play was dropped");
+          return;
+        }
+        player.fetchAndPlaySuccess(reply, type, &start, trackingCopy.is_null() ? nullptr : &trackingCopy);
+      },
+      [generation, type](const OptionalError&) {
+        if (!PlayerLogic::exists()) return;
+        auto& player = PlayerLogic::singleton();
+        if (generation == player.fetchAndPlayGeneration_) player.fetchAndPlayFailure(type);
+      });
+}
+
+void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, const Value* startTrack,
+                                      const Value* tracking) {
+  const Value start = startTrack != nullptr ? *startTrack : Value();
+  const std::string startId = Util::isNonEmptyDictionary(start) ? MediaUtil_n::idFor(start) : std::string();
+  const auto startIn = [&](const Value& list) { return static_cast<std::int64_t>(findIndex(startId, copiesOf(&list))); };
+  const bool haveTracking = tracking != nullptr && !tracking->is_null();
+  const auto fail = [&] { fetchAndPlayFailure(type); };
+  const auto setEntry = [](const Value& content, int entryType) {
+    HistoryObject::getPlayerHistoryObject()->setHistoryObject(&content, entryType);
+  };
+
+  switch (type) {
+    case MediaTypes::Song: {
+      const Value* songs = Util::get(reply, "songs");
+      if (!Util::isNonEmptyDictionary(reply) || !Util::isNonEmptyArray(songs)) return fail();
+      const Value list = *songs;
+      playSongs(list, 0, tracking, [list, setEntry] {
+        if (list.size() == 1) {
+          setEntry(list.front(), HistoryEntryType::Song);
+        } else {
+          setEntry(list, HistoryEntryType::Queue);
+        }
+      });
+      break;
+    }
+    case MediaTypes::Album: {
+      const Value songs = Util::isNonEmptyDictionary(reply) ? AlbumUtil::getSongsForAlbum(reply) : Value();
+      if (!Util::isNonEmptyArray(songs)) return fail();
+      playSongs(songs, startIn(songs), tracking, [reply, setEntry] { setEntry(reply, HistoryEntryType::Album); });
+      break;
+    }
+    case MediaTypes::Playlist:
+    case MediaTypes::Chart:
+    case MediaTypes::Mix: {
+      const Value songs = Util::isNonEmptyDictionary(reply) ? PlaylistUtil::getSongsForPlaylist(reply) : Value();
+      if (!Util::isNonEmptyArray(songs)) return fail();
+      const Value trackingCopy = haveTracking ? *tracking : Value();
+      playSongs(songs, startIn(songs), tracking, [reply, trackingCopy] {
+        const int kind = PlaylistUtil::getPlaylistType(reply);
+        auto entry = HistoryObject::getPlayerHistoryObject();
+        entry->setHistoryObject(&reply, HistoryObject::getHistoryEntryForPlaylist(kind));
+        const Value* chartName = Util::get(trackingCopy, "chart_name");
+        if (kind == PlaylistKind::Chart && Util::isNonEmptyString(chartName)) entry->name = chartName->get<std::string>();
+        const Value* language = Util::get(trackingCopy, "language");
+        if (Util::isNonEmptyString(language)) entry->language = language->get<std::string>();
+      });
+      break;
+    }
+    case MediaTypes::Episode: {
+      const Value* episodes = Util::get(reply, "episodes");
+      if (!Util::isNonEmptyDictionary(reply) || !Util::isNonEmptyArray(episodes) ||
+          !Util::isNonEmptyDictionary(episodes->front())) {
+        return fail();
+      }
+      const Value list = *episodes;
+      setShuffle(false);
+      playSongs(list, 0, tracking, [list, haveTracking, setEntry] {
+        if (haveTracking) setEntry(list.front(), HistoryEntryType::Episode);
+      });
+      break;
+    }
+    case MediaTypes::Show: {
+      if (!Util::isNonEmptyArray(reply)) return fail();
+      setShuffle(false);
+      playSongs(reply, startIn(reply), tracking, [reply, start, haveTracking, setEntry] {
+        if (!haveTracking || !Util::isNonEmptyDictionary(start)) return;
+        Value show = start;
+        show["episode_count"] = std::to_string(reply.size());
+        setEntry(show, HistoryEntryType::Show);
+      });
+      break;
+    }
+    case MediaTypes::Channel: {
+      const Value songs = Util::isNonEmptyDictionary(reply) ? ChannelUtil::getTopSongsForChannel(reply) : Value();
+      if (!Util::isNonEmptyArray(songs)) return fail();
+      playSongs(songs, 0, tracking, [reply, setEntry] { setEntry(reply, HistoryEntryType::Channel); });
+      break;
+    }
+    case MediaTypes::Video: {
+      if (!Util::isNonEmptyDictionary(reply) || !SongUtil::isSongAvailable(reply)) return fail();
+      const Value video = reply;
+      playSongs(Value::array({video}), 0, tracking, [video, setEntry] { setEntry(video, HistoryEntryType::Video); });
+      break;
+    }
+    default:
+      break;
+  }
+  radio_ports::dismissAlert();
+}
+
+void PlayerLogic::fetchAndPlayFailure(std::int32_t type) {
+  std::string text = kFetchFailureToast;
+  text.replace(text.find("%@"), 2, MediaUtil_n::getMediaTypeString(type));
+  radio_ports::timedToast(text, AppAlertError, 2.0);
+}
+
+void PlayerLogic::fetchAndAddRecos(const Value& song) {
+  if (!Util::isNonEmptyDictionary(song)) return;
+  const Value params{{"pid", SongUtil::getIdForSong(song)}, {"n", "50"}};
+  API::GETURL(
+      API::constructApiRequest(kRecommendations, params), nullptr, true, false,
+      [](const Value& reply) {
+        if (!PlayerLogic::exists() || !Util::isNonEmptyArray(reply)) return;
+        Value songs = reply;
+        ArrayUtils::shuffle(songs);
+        PlayerLogic::singleton().addToQueue(songs);
+      },
+      [](const OptionalError&) { platform::logDebug(kDomain, "recommendations failed"); });
+}
+
+}  // namespace melvo

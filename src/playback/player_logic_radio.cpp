@@ -1,0 +1,478 @@
+// Radio stations in the play queue and autoplay: creating a station of each kind, keeping it in
+// `radioStation`, fetching its songs in batches into the rolling queue (player mode 2), and the
+// autoplay station that continues a queue which has run out (its preview, the takeover, a start
+// at a tapped preview song, leaving it).
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "analytics/tracking_dict.h"
+#include "analytics/tracking_sanity.h"
+#include "content/channel_radio_util.h"
+#include "content/display_context.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/song_util.h"
+#include "foundation/html_entities.h"
+#include "foundation/song_list.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
+#include "playback/melvo_streamer.h"
+#include "playback/player_logic.h"
+#include "playback/player_requests.h"
+#include "playback/radio_ports.h"
+#include "service/api.h"
+#include "service/app_data_ports.h"
+
+namespace melvo {
+namespace {
+
+constexpr std::string_view kDomain = "playback.radio";
+constexpr const char* kCreateStation = "webradio.createStation";
+constexpr const char* kCreateEntityStation = "webradio.createEntityStation";
+constexpr const char* kCreateArtistStation = "webradio.createArtistStation";
+constexpr const char* kCreateTagStation = "webradio.createTagStation";
+constexpr const char* kCreateFeaturedStation = "webradio.createFeaturedStation";
+constexpr const char* kGetSong = "webradio.getSong";
+constexpr unsigned kFirstBatch = 20;
+constexpr unsigned kAutoplayPreviewSize = 5;
+constexpr std::size_t kAutoplayQueueLength = 20;
+
+std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
+
+// The station's id list of a track list: the ids of its songs and videos as a JSON array text
+// (a list without any gives [""]).
+std::string entityIdsText(const Value& tracks) {
+  Value ids = Value::array();
+  for (const auto& id : Util::arrayFromSongList(Util::getContentsStringFromSongArray(tracks))) ids.push_back(id);
+  return ids.dump();
+}
+
+// The characters a URL fragment may hold as they are; the rest percent-encoded.
+std::string fragmentEncoded(const std::string& text) {
+  static const std::string kAllowed = "!$&'()*+,-./:;=?@_~";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) != 0 || kAllowed.find(static_cast<char>(c)) != std::string::npos) {
+      out += static_cast<char>(c);
+    } else {
+      char buffer[4];
+      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+// A create reply that names a station ("status" "failure" with a message refuses it).
+bool stationReplyValid(const Value& reply) {
+  if (!Util::isNonEmptyDictionary(reply)) return false;
+  const Value* status = Util::get(reply, "status");
+  if (Util::isNonEmptyString(status) && status->get<std::string>() == "failure" &&
+      Util::isNonEmptyString(Util::get(reply, "message"))) {
+    return false;
+  }
+  return Util::isNonEmptyString(Util::get(reply, "stationid"));
+}
+
+// The seed's radio tags as compact JSON text; "" when they cannot be used.
+std::string radioTagsText(const Value& seed) {
+  const Value tags = ChannelUtil::getRadioTagsForChannel(seed);
+  if (!Util::isNonEmptyDictionary(tags)) return {};
+  return tags.dump();
+}
+
+}  // namespace
+
+std::string playerRequestTime(platform::World& world) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", world.clock().sinceReferenceDate());
+  return buffer;
+}
+
+// ---------------------------------------------------------------- starting a station
+
+void PlayerLogic::prepareForRadio() {
+  playerMode_ = 2;
+  setRepeatSingle(false);
+  setRepeat(false);
+  setShuffle(false);
+}
+
+void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firstSong, const Value* tracking) {
+  if (seed == nullptr || seed->is_null()) {
+    stationError();
+    return;
+  }
+  if (firstSong != nullptr && Util::isNonEmptyDictionary(*firstSong)) {
+    if (Util::isNonEmptyDictionary(nowPlaying_) && idOf(*firstSong) == idOf(nowPlaying_)) {
+      // The item goes on without a gap; only the lists around it are emptied.
+      resetQueueData();
+      if (isPlaying()) {
+      } else if (isPaused()) {
+        resume();
+      } else if (!isBuffering()) {
+        play();
+      }
+      postQueueChange();
+    } else {
+      replaceQueue(Value::array({*firstSong}));
+      radio_ports::setPlayerModeAndContentMode(2, playerContentMode_);
+      if (isVideo(*firstSong)) {
+        radio_ports::jumpToVideoUI();
+      } else {
+        radio_ports::jumpToMusicUI();
+      }
+    }
+  } else {
+    clearQueueAndSave(true);
+  }
+  prepareForRadio();
+
+  Value params = Value::object();
+  switch (radioMode) {
+    case RadioMode::Song:
+    case RadioMode::Video: {
+      const Value first = firstSong != nullptr && firstSong->is_object() ? *firstSong : Value::object();
+      params["pid"] = SongUtil::getIdForSong(first);
+      params["query"] = fragmentEncoded(SongUtil::getNameForSong(first));
+      break;
+    }
+    case RadioMode::Artist:
+    case RadioMode::FeaturedArtist:
+    case RadioMode::Featured: {
+      params["name"] = RadioUtil::getNameForRadioStation(*seed);
+      const std::string language = RadioUtil::getLanguageForRadioStation(*seed);
+      if (!language.empty()) params["language"] = language;
+      if (radioMode != RadioMode::Featured) {
+        const std::string query = RadioUtil::getQueryForRadioStation(*seed);
+        params["query"] = query.empty() ? RadioUtil::getNameForRadioStation(*seed) : query;
+      }
+      if (radioMode == RadioMode::Artist) {
+        const std::string artistId = idOf(*seed);
+        if (!artistId.empty()) params["artistid"] = artistId;
+      }
+      break;
+    }
+    case RadioMode::Channel:
+    case RadioMode::FeaturedOther: {
+      const std::string tags = radioTagsText(*seed);
+      if (tags.empty()) {
+        leaveFailedStation();
+        return;
+      }
+      params["tags"] = tags;
+      params["type"] = "genre";
+      std::string pid;
+      if (Util::isNonEmptyDictionary(nowPlaying_)) {
+        pid = idOf(nowPlaying_);
+      } else if (firstSong != nullptr && Util::isNonEmptyDictionary(*firstSong)) {
+        pid = idOf(*firstSong);
+      }
+      if (!pid.empty()) params["pid"] = pid;
+      const std::string language = ChannelUtil::getLanguageForChannel(*seed);
+      if (!language.empty()) params["language"] = language;
+      if (radioMode == RadioMode::FeaturedOther) params["is_video"] = "1";
+      break;
+    }
+    default:
+      params["entity_id"] = entityIdsText(MediaUtil_n::getTrackListFrom(*seed));
+      params["entity_type"] = "queue";
+      break;
+  }
+  params["t"] = playerRequestTime(world_);
+  if (display_context::disableExplicit()) params["explicit"] = "1";
+  params["mode"] = radioMode == RadioMode::Artist || radioMode == RadioMode::FeaturedArtist ? "artistOnly" : "discover";
+
+  const char* method = kCreateEntityStation;
+  if (radioMode == RadioMode::Song || radioMode == RadioMode::Video) method = kCreateStation;
+  if (radioMode == RadioMode::Artist || radioMode == RadioMode::FeaturedArtist) method = kCreateArtistStation;
+  if (radioMode == RadioMode::Featured) method = kCreateFeaturedStation;
+  if (radioMode == RadioMode::Channel || radioMode == RadioMode::FeaturedOther) method = kCreateTagStation;
+
+  const std::string name = Util::convertHTMLEntities(RadioUtil::getNameForRadioStation(*seed));
+  radio_ports::timedToast(kTuningInToast, AppAlertNeutral, 10.0);
+  const Value seedCopy = *seed;
+  const Value trackingCopy = tracking != nullptr ? *tracking : Value();
+  // A reply for a station the user has left (another station, a plain queue) is dropped.
+  const std::uint64_t generation = ++stationGeneration_;
+  const auto current = [generation] {
+    return PlayerLogic::exists() && PlayerLogic::singleton().stationGeneration_ == generation &&
+           PlayerLogic::singleton().playerMode_ == 2;
+  };
+  API::GETURL(
+      API::constructApiRequest(method, params), nullptr, true, false,
+      [name, radioMode, seedCopy, trackingCopy, current](const Value& reply) {
+        if (!current()) {
+          platform::logDebug(kDomain, "the reply of a station the player has left was dropped");
+          return;
+        }
+        auto& player = PlayerLogic::singleton();
+        player.stationSuccess(reply, name, radioMode, &trackingCopy, [radioMode, seedCopy, reply] {
+          if (!PlayerLogic::exists()) return;
+          auto& p = PlayerLogic::singleton();
+          p.addNextRadioSongs(Util::isNonEmptyDictionary(p.getNowPlaying()) ? kFirstBatch - 1 : kFirstBatch, true);
+          p.updateRadioHistory(radioMode, seedCopy, Util::checkAndReturnString(Util::get(reply, "stationid")));
+          if (radioMode != RadioMode::AutoPlay) {
+            radio_ports::timedToast(kEnjoyRadioToast, AppAlertConfirmation, 1.0);
+          } else {
+            radio_ports::dismissAlert();
+          }
+        });
+      },
+      [current](const OptionalError& error) {
+        if (!current()) {
+          platform::logDebug(kDomain, "the failure of a station the player has left was dropped");
+          return;
+        }
+        std::string message;
+        if (error && Util::isNonEmptyDictionary(error->userInfo)) {
+          message = Util::checkAndReturnString(Util::get(error->userInfo, "message"));
+        }
+        PlayerLogic::singleton().leaveFailedStation(message);
+      });
+}
+
+void PlayerLogic::startSiriRadio(int radioMode, const std::string* stationId, const std::string& name,
+                                 const Value* tracking) {
+  if (stationId == nullptr) {
+    stationError();
+    return;
+  }
+  clearQueueAndSave(true);
+  prepareForRadio();
+  ++stationGeneration_;
+  radio_ports::timedToast(kTuningInToast, AppAlertNeutral, 10.0);
+  const Value reply{{"stationid", *stationId}};
+  stationSuccess(reply, name, radioMode, tracking, [this, radioMode, reply] {
+    addNextRadioSongs(Util::isNonEmptyDictionary(nowPlaying_) ? kFirstBatch - 1 : kFirstBatch, true);
+    updateRadioHistory(radioMode, reply, Util::checkAndReturnString(Util::get(reply, "stationid")));
+    if (radioMode != RadioMode::AutoPlay) {
+      radio_ports::timedToast(kEnjoyRadioToast, AppAlertConfirmation, 1.0);
+    } else {
+      radio_ports::dismissAlert();
+    }
+  });
+}
+
+// ---------------------------------------------------------------- keeping the station
+
+bool PlayerLogic::isValidStation(const Value& reply) {
+  const bool valid = stationReplyValid(reply);
+  if (!valid) stationError();
+  return valid;
+}
+
+void PlayerLogic::stationSuccess(const Value& reply, const std::string& name, int radioMode, const Value* tracking,
+                                 const std::function<void()>& completion) {
+  if (!isValidStation(reply)) {
+    // No station runs: the player leaves radio mode rather than topping up from no station.
+    if (radioMode != RadioMode::AutoPlay) playerMode_ = 0;
+    return;
+  }
+  radioStation_ = Value{{"stationName", name},
+                        {"stationId", Util::checkAndReturnString(Util::get(reply, "stationid"))},
+                        {"stationType", getStationType(radioMode)}};
+  Value given = tracking != nullptr ? *tracking : Value();
+  if (radioMode == RadioMode::AutoPlay && !Util::isNonEmptyDictionary(given)) {
+    if (!originalQueue_.empty() && originalQueue_.front() && Util::isNonEmptyDictionary(*originalQueue_.front())) {
+      given = Value::object();
+      for (const char* key : {"top_src", "bot_src"}) {
+        const Value* source = Util::get(*originalQueue_.front(), key);
+        if (Util::isNonEmptyDictionary(source)) given[key] = *source;
+      }
+    }
+  }
+  updateRadioTopSource(&given);
+  storeQueueData();
+  if (completion) completion();
+}
+
+void PlayerLogic::leaveFailedStation(const std::string& message) {
+  playerMode_ = 0;
+  stationError(message);
+}
+
+void PlayerLogic::stationError(const std::string& message) {
+  radio_ports::dismissAlert();
+  app_ports::actionAlert(kStationErrorTitle, message.empty() ? std::string(kStationErrorText) : message,
+                         Value::array(), AppAlertError);
+}
+
+void PlayerLogic::updateRadioTopSource(const Value* tracking) {
+  if (tracking == nullptr || !Util::isNonEmptyDictionary(*tracking)) return;
+  radioStation_ = Util_n::appendTrackingKeysToOject(&radioStation_, tracking);
+  radioStation_ = Util_n::appendStreaminginfoToDict(&radioStation_, &radioStation_);
+  radioStation_["isAutoPlayRadio"] = isAutoplay_;
+  if (isAutoplay_) radioStation_["top_src"] = Value{{"screen_name", "autoplay"}};
+}
+
+// ---------------------------------------------------------------- songs of the station
+
+void PlayerLogic::addNextRadioSongs(unsigned count, bool /*fromStart*/) {
+  Value params{{"k", std::to_string(static_cast<int>(count))},
+               {"stationid", Util::checkAndReturnString(Util::get(radioStation_, "stationId"))},
+               {"type", "scratch"},
+               {"t", playerRequestTime(world_)}};
+  if (Util::isNonEmptyDictionary(nowPlaying_)) {
+    char progress[64];
+    std::snprintf(progress, sizeof progress, "%lf", streamer_->getStreamingProgress());
+    params["next"] = "1";
+    params["songid"] = idOf(nowPlaying_);
+    params["progress"] = progress;
+    params["playtime"] = SongUtil::getDurationForSong(nowPlaying_);
+  }
+  const std::string stationId = params["stationid"].get<std::string>();
+  API::GET(
+      kGetSong, &params, true,
+      [stationId](const Value& reply) {
+        if (!PlayerLogic::exists() || !Util::isNonEmptyDictionary(reply)) return;
+        auto& player = PlayerLogic::singleton();
+        // Songs of a station that no longer runs never join the queue of another.
+        if (Util::checkAndReturnString(Util::get(player.radioStation(), "stationId")) != stationId) {
+          platform::logDebug(kDomain, "a song batch of a station the player has left was dropped");
+          return;
+        }
+        player.radioSongFetchSuccess(reply, false);
+      },
+      [](const OptionalError&) { platform::logDebug(kDomain, "a song batch of the station failed"); });
+}
+
+void PlayerLogic::radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview) {
+  if (!forAutoplayPreview && playerMode_ == 0) return;
+  if (!Util::isNonEmptyDictionary(reply)) return;
+  Value songs = Value::array();
+  if (const Value* one = Util::get(reply, "song"); Util::isNonEmptyDictionary(one)) {
+    songs.push_back(*one);
+  } else {
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      const Value* entry = Util::get(reply, std::to_string(i));
+      if (!Util::isNonEmptyDictionary(entry)) continue;
+      if (const Value* song = Util::get(*entry, "song"); Util::isNonEmptyDictionary(song)) songs.push_back(*song);
+    }
+  }
+  QueueList cleaned = getCleanArrayToAdd(songs);
+  if (cleaned.empty() || !cleaned.front() || !Util::isNonEmptyDictionary(*cleaned.front())) return;
+  if (Util::isNonEmptyDictionary(nowPlaying_) && idOf(*cleaned.front()) == idOf(nowPlaying_)) {
+    cleaned.erase(cleaned.begin());
+  }
+  if (forAutoplayPreview) {
+    autoplayPreviewQueue_ = std::move(cleaned);
+    world_.notifications().post(kAutoplayChange);
+    return;
+  }
+  Value list = Value::array();
+  for (const auto& item : cleaned) list.push_back(*item);
+  addToQueue(list, 0, true, QueueThrough::Append);
+}
+
+// ---------------------------------------------------------------- autoplay
+
+bool PlayerLogic::modeSupportsAutoplay() const {
+  if (isOnlyPodcasts_ || playerMode_ == 1 || playerMode_ == 2) return false;
+  return !isRepeat_;
+}
+
+void PlayerLogic::fetchAutoplayPreview() {
+  if (playerMode_ != 0 || isEmpty() || display_context::isInOfflineMode()) return;
+  const auto ids = Util::arrayFromSongList(Util::getContentsStringFromSongArray(getFullQueue()));
+  if (ids.empty() || (ids.size() == 1 && ids.front().empty())) return;
+  Value entityIds = Value::array();
+  for (const auto& id : ids) entityIds.push_back(id);
+  Value params{{"entity_id", entityIds.dump()},
+               {"entity_type", "queue"},
+               {"mode", "discover"},
+               {"t", playerRequestTime(world_)}};
+  if (display_context::disableExplicit()) params["explicit"] = "1";
+  API::GETURL(
+      API::constructApiRequest(kCreateEntityStation, params), nullptr, true, false,
+      [](const Value& reply) {
+        if (!PlayerLogic::exists()) return;
+        auto& player = PlayerLogic::singleton();
+        // Autoplay fails silently, and a station the user started meanwhile is not replaced.
+        if (player.playerMode() != 0 || !stationReplyValid(reply)) {
+          platform::logDebug(kDomain, "autoplay preview station dropped");
+          return;
+        }
+        player.stationSuccess(reply, kAutoplayStationName, RadioMode::AutoPlay, nullptr, [] {
+          if (!PlayerLogic::exists()) return;
+          auto& p = PlayerLogic::singleton();
+          const Value params{{"k", std::to_string(kAutoplayPreviewSize)},
+                             {"stationid", Util::checkAndReturnString(Util::get(p.radioStation(), "stationId"))},
+                             {"type", "scratch"},
+                             {"t", playerRequestTime(platform::World::current())}};
+          API::GET(
+              kGetSong, &params, true,
+              [](const Value& songs) {
+                if (PlayerLogic::exists() && Util::isNonEmptyDictionary(songs)) {
+                  PlayerLogic::singleton().radioSongFetchSuccess(songs, true);
+                }
+              },
+              [](const OptionalError&) { platform::logDebug(kDomain, "the autoplay preview's songs failed"); });
+        });
+      },
+      [](const OptionalError&) { platform::logDebug(kDomain, "the autoplay preview's station failed"); });
+}
+
+void PlayerLogic::playAutoplayTrack(std::size_t index) {
+  if (index >= autoplayPreviewQueue_.size()) {
+    platform::logDebug(kDomain, "a preview song that is not in the preview was asked for");
+    return;
+  }
+  QueueList passed = playerQueue_;
+  const std::size_t upTo = std::min(index, autoplayPreviewQueue_.size());
+  passed.insert(passed.end(), autoplayPreviewQueue_.begin(), autoplayPreviewQueue_.begin() + static_cast<long>(upTo));
+  if (isShuffle_) {
+    playbackHistory_ = poppedShuffleHistory_;
+  } else {
+    playbackHistory_.assign(originalQueue_.begin(), originalQueue_.empty() ? originalQueue_.end() : originalQueue_.end() - 1);
+  }
+  Value from = Value::array();
+  for (std::size_t i = upTo; i < autoplayPreviewQueue_.size(); ++i) {
+    if (autoplayPreviewQueue_[i]) from.push_back(*autoplayPreviewQueue_[i]);
+  }
+  prepareForRadio();
+  isAutoplay_ = true;
+  playerQueue_.clear();
+  addTracks(getCleanArrayToAdd(from), false);
+  postQueueChange();
+  const std::size_t have = playerQueue_.size();
+  setNowPlaying(0, false, static_cast<unsigned>(have < kAutoplayQueueLength ? kAutoplayQueueLength - have : 0));
+  playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
+}
+
+void PlayerLogic::stopAutoplay() {
+  replaceQueue(getFullQueue());
+  fetchAutoplayPreview();
+  if (isVideo(nowPlaying_)) radio_ports::jumpToVideoUI();
+}
+
+// The end of the queue with a preview: the preview becomes the upcoming list of the autoplay
+// station, which tops it up to 20.
+void PlayerLogic::takeOverWithAutoplay() {
+  const bool wasShuffle = isShuffle_;
+  const QueueList shuffled = poppedShuffleHistory_;
+  prepareForRadio();
+  isAutoplay_ = true;
+  playerQueue_.clear();
+  Value preview = Value::array();
+  for (const auto& item : autoplayPreviewQueue_) {
+    if (item) preview.push_back(*item);
+  }
+  addTracks(getCleanArrayToAdd(preview), false);
+  const std::size_t have = autoplayPreviewQueue_.size();
+  const unsigned fetch = static_cast<unsigned>(have < kAutoplayQueueLength ? kAutoplayQueueLength - have : 0);
+  autoplayPreviewQueue_.clear();
+  if (wasShuffle) {
+    playbackHistory_ = shuffled;
+  } else {
+    playbackHistory_.assign(originalQueue_.begin(), originalQueue_.empty() ? originalQueue_.end() : originalQueue_.end() - 1);
+  }
+  postQueueChange();
+  setNowPlaying(0, false, fetch);
+}
+
+}  // namespace melvo

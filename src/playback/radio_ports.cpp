@@ -1,0 +1,58 @@
+#include "playback/radio_ports.h"
+
+#include "platform/runtime/port_lookup.h"
+#include "service/app_data_ports.h"
+
+namespace melvo::radio_ports {
+namespace {
+constexpr std::string_view kDomain = "playback";
+}  // namespace
+
+void setAlertTimer(double seconds) {
+  if (auto* port = platform::findPort<AlertTimerPort>(kDomain)) port->setTimer(seconds);
+}
+
+void dismissAlert() {
+  if (auto* port = platform::findPort<AlertTimerPort>(kDomain)) port->dismissAlert();
+}
+
+void timedToast(const std::string& text, int type, double seconds) {
+  setAlertTimer(seconds);
+  app_ports::simpleAlert(text, type);
+}
+
+void showVekTunesPrompt(const Value& song, platform::ImagePtr image) {
+  if (auto* port = platform::findPort<CallerTunePromptPort>(kDomain)) port->showVekTunesPrompt(song, Value(), std::move(image));
+}
+
+bool isVekTuneAvailable(const Value& song) {
+  auto* port = platform::findPort<CallerTunePromptPort>(kDomain);
+  return port != nullptr && port->isVekTuneAvailable(song);
+}
+
+platform::ImagePtr getNowPlayingImage() {
+  auto* port = platform::findPort<PlayerArtPort>(kDomain);
+  return port != nullptr ? port->getNowPlayingImage() : nullptr;
+}
+
+void jumpToVideoUI() {
+  if (auto* port = platform::findPort<PlayerArtPort>(kDomain)) port->jumpToVideoUI();
+}
+
+void jumpToMusicUI() {
+  if (auto* port = platform::findPort<PlayerArtPort>(kDomain)) port->jumpToMusicUI();
+}
+
+void setPlayerModeAndContentMode(int playerMode, int contentMode) {
+  if (auto* port = platform::findPort<PlayerArtPort>(kDomain)) port->setPlayerModeAndContentMode(playerMode, contentMode);
+}
+
+void setTopSrcData(const Value& data) {
+  if (auto* port = platform::findPort<PlayerArtPort>(kDomain)) port->setTopSrcData(data);
+}
+
+void toggleLike(const Value& item, bool followStatus) {
+  if (auto* port = platform::findPort<LikeActionPort>(kDomain)) port->toggleLike(item, followStatus);
+}
+
+}  // namespace melvo::radio_ports
