@@ -18,6 +18,7 @@
 #include "playback/player_logic.h"
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
+#include "service/settings.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -70,6 +71,8 @@ TEST_F(NowPlayingHostTest, AQueuePlaysToItsEndWhileTheLockScreenPausesResumesAnd
                                                    [&](const pf::Notification&) {
                                                      if (!playing().empty()) started.push_back(playing());
                                                    });
+  // Without autoplay the queue ends with its last song instead of continuing as a station.
+  Settings::singleton().setIsAutoPlay(false);
   PlayerLogic& queue = PlayerLogic::singleton();
   auto& commands = world().service<pf::RemoteCommandCenter>();
   queue.playSongs(songs, 0, nullptr, {});
