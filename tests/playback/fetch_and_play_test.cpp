@@ -70,8 +70,12 @@ TEST_F(RadioTest, EachKindAsksItsMethodPlaysAndABadReplyShowsTheFailureToast) {
     EXPECT_EQ(request.param("modules"), "false");
     for (const auto& [name, value] : c.params) EXPECT_EQ(request.param(name), value) << name;
     EXPECT_FALSE(player().isEmpty());
-    if (c.firstPlayed != nullptr) EXPECT_EQ(playing(), c.firstPlayed);
-    if (c.entryType >= 0) EXPECT_EQ(player().queueobj()->type, c.entryType);
+    if (c.firstPlayed != nullptr) {
+      EXPECT_EQ(playing(), c.firstPlayed);
+    }
+    if (c.entryType >= 0) {
+      EXPECT_EQ(player().queueobj()->type, c.entryType);
+    }
     EXPECT_EQ(alerts->of("toast"), std::vector<std::string>{PlayerLogic::kOneMomentToast}) << "only the waiting toast";
 
     // The same kind with replies of the wrong shape: the failure toast for 2 s, the queue unchanged.

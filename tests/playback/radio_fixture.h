@@ -45,7 +45,7 @@ struct RecordingAlerts : AlertPort, AlertTimerPort, LikeActionPort, CallerTunePr
   }
   void showRestrictedDatatModal() override {}
   void setTimer(double seconds) override { shown.push_back({"timer", "", 0, seconds}); }
-  void dismissAlert() override { shown.push_back({"dismiss"}); }
+  void dismissAlert() override { shown.push_back({"dismiss", "", 0, 0}); }
   void toggleLike(const Value& item, bool) override { liked.push_back(item); }
   bool isVekTuneAvailable(const Value&) override { return callerTunes; }
   void showVekTunesPrompt(const Value& song, const Value&, platform::ImagePtr) override { prompts.push_back(song); }
