@@ -91,6 +91,10 @@ bool SecureStore::writeLocked() {
 bool SecureStore::setString(std::string_view key, std::string_view value) {
   std::lock_guard lock(mutex_);
   const std::string k(key);
+  // The file holds what memory holds: the same text again needs no write.
+  if (auto it = strings_.find(k); it != strings_.end() && it->is_string() && it->get_ref<const std::string&>() == value) {
+    return true;
+  }
   const Value old = strings_.contains(k) ? strings_[k] : Value();
   strings_[k] = std::string(value);
   if (writeLocked()) return true;

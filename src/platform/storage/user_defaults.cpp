@@ -47,6 +47,10 @@ bool UserDefaults::exists(std::string_view key) const {
 void UserDefaults::set(std::string_view key, Value value) {
   {
     std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    // Storing the plain value a key already holds (same type, same value) changes nothing the
+    // file would hold.
+    if (it != values_.end() && value.is_primitive() && it->type() == value.type() && *it == value) return;
     values_[std::string(key)] = std::move(value);
   }
   writer_.changed();

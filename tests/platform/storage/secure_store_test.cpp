@@ -36,6 +36,22 @@ TEST_F(SecureStoreTest, StringItemsSurviveRestartAndReinstall) {
   EXPECT_FALSE(SecureStore::current().string("old_id"));
 }
 
+// The text an item already holds is not written again (a trailing line end put into the file
+// stays), a changed one is.
+TEST_F(SecureStoreTest, SettingTheHeldTextAgainWritesNothing) {
+  auto& s = SecureStore::current();
+  ASSERT_TRUE(s.setString("id", "did_v1_X"));
+  auto text = storage::readFile(s.file());
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(storage::writeFileAtomically(s.file(), *text + "\n"));
+  EXPECT_TRUE(s.setString("id", "did_v1_X"));
+  EXPECT_EQ(storage::readFile(s.file()), *text + "\n");
+  EXPECT_TRUE(s.setString("id", "did_v1_Y"));
+  EXPECT_NE(storage::readFile(s.file())->back(), '\n');
+  tw.restart();
+  EXPECT_EQ(SecureStore::current().string("id"), "did_v1_Y");
+}
+
 // Records kept as JSON text and the store's own file are read back through the reader of
 // outside JSON: text after a NUL byte or nesting past the limit reads as absent.
 TEST_F(SecureStoreTest, JsonBeyondTheReadersLimitsReadsAsAbsent) {

@@ -41,6 +41,52 @@ TEST_F(UserDefaultsTest, KeepsEveryValueKindAcrossARestart) {
   EXPECT_TRUE(again.synchronize());
 }
 
+// Whether the file was written since markWritten: the mark is a trailing line end, which a
+// write of the file does not leave.
+void markWritten(const fs::path& file) {
+  auto text = storage::readFile(file);
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(storage::writeFileAtomically(file, *text + "\n"));
+}
+bool writtenSinceMark(const fs::path& file) {
+  auto text = storage::readFile(file);
+  return text && (text->empty() || text->back() != '\n');
+}
+
+// A plain value a key already holds is not written again; one equal in number but of another
+// type, a changed one, or a structured one (its numbers may differ in type) is.
+TEST_F(UserDefaultsTest, StoringTheHeldValueAgainWritesNothing) {
+  auto& d = UserDefaults::standard();
+  d.set("count", 1);
+  d.set("flag", true);
+  world().runUntilIdle();
+  markWritten(d.file());
+  d.set("count", 1);
+  d.set("flag", true);
+  world().runUntilIdle();
+  EXPECT_FALSE(writtenSinceMark(d.file()));
+
+  struct Case {
+    const char* what;
+    Value value;
+  };
+  const Case cases[] = {{"a float equal to the integer", 1.0},
+                        {"a text", "1"},
+                        {"another integer", 2},
+                        {"a list", Value::array({1})},
+                        {"the same list", Value::array({1})},
+                        {"the list with a float", Value::array({1.0})}};
+  for (const auto& c : cases) {
+    markWritten(d.file());
+    d.set("count", c.value);
+    world().runUntilIdle();
+    EXPECT_TRUE(writtenSinceMark(d.file())) << c.what;
+    auto written = storage::readJsonFile(d.file(), "test");
+    ASSERT_TRUE(written) << c.what;
+    EXPECT_EQ((*written)["count"].dump(), c.value.dump()) << c.what;
+  }
+}
+
 TEST_F(UserDefaultsTest, TypedReads) {
   auto& d = UserDefaults::standard();
   d.set("s", "12abc");
