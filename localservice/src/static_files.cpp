@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
+#include <utility>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -89,11 +89,14 @@ std::optional<StaticFile> readFileInside(const std::filesystem::path& folder, co
   auto rel = file.lexically_relative(root);
   if (rel.empty() || *rel.begin() == "..") return std::nullopt;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return StaticFile{contentTypeFor(name), buffer.str()};
+  // Read straight into the body at its size: a font or media file is served without a copy.
+  std::string body(static_cast<std::size_t>(size), '\0');
+  if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return std::nullopt;
+  return StaticFile{contentTypeFor(name), std::move(body)};
 }
 
 std::optional<StaticFile> renderArtwork(const std::string& fileName) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "foundation/value_guards.h"
@@ -240,9 +241,10 @@ Decoded decode(std::string_view fileBytes, std::string_view keyString) {
   return out;
 }
 
-bool encodeInto(const Value& dict, std::string_view keyString, std::string& file) {
+bool encodeInto(const Value& dict, std::string_view keyString, std::string& file, bool nestingChecked) {
   file.clear();
-  if (!keyUsable(keyString) || !platform::jsonDepthWithin(dict, kMaxArchiveDepth)) return false;
+  if (!keyUsable(keyString)) return false;
+  if (!nestingChecked && !platform::jsonDepthWithin(dict, kMaxArchiveDepth)) return false;
   // The archive is written straight after the header, padded and encrypted where it stands,
   // and the tag appended: one buffer, no copy of the archive.
   file.append(kHeader.begin(), kHeader.end());
@@ -290,6 +292,7 @@ std::uint64_t nowWholeSeconds() {
 DiskCache::DiskCache(platform::World& world)
     : sandbox_(world.service<platform::Sandbox>()),
       configuration_(world.service<platform::Configuration>()),
+      releaseQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".release")),
       queue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel))) {}
 
 DiskCache::~DiskCache() {
@@ -345,7 +348,9 @@ DiskCache::Contents DiskCache::readForLoad(const fs::path& path) const {
 }
 
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key, std::string& bytes) const {
-  return disk_cache_file::encodeInto(dict, key, bytes) && platform::storage::writeFileAtomically(path, bytes);
+  // Every object written here was read from a file (its nesting checked by the reader) or holds
+  // values checked when they were saved.
+  return disk_cache_file::encodeInto(dict, key, bytes, true) && platform::storage::writeFileAtomically(path, bytes);
 }
 
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key) const {
@@ -385,23 +390,26 @@ void DiskCache::onQueue(const std::function<void()>& task) {
 }
 
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
-  if (value && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-    platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
-    return;
-  }
   queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value)]() mutable {
+    if (value && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
+      return;
+    }
     auto slot = std::make_pair(file, key);
     memory_.erase(slot);
     const fs::path path = pathFor(file);
     const std::string cipherKey = keyString();
     std::string bytes;  // the previous file's buffer, reused
     Value dict = takeForSave(file, path, cipherKey, bytes);
+    Value replaced;
     if (value) {
-      dict[key] = std::move(*value);
+      replaced = std::exchange(dict[key], std::move(*value));
       memory_[slot] = std::nullopt;  // it lives in the file's object
-    } else {
-      dict.erase(key);
+    } else if (auto it = dict.find(key); it != dict.end()) {
+      replaced = std::move(*it);
+      dict.erase(it);
     }
+    if (replaced.is_structured()) releaseQueue_->async([dropped = std::move(replaced)] {});
     if (write(path, dict, cipherKey, bytes)) {
       written_[file] = {std::move(bytes), cipherKey, std::move(dict)};
     } else {

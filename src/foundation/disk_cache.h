@@ -66,7 +66,9 @@ Decoded decode(std::string_view fileBytes, std::string_view keyString);
 // The file's bytes; nothing when the key string is unusable or the object nests too deep.
 std::optional<std::string> encode(const Value& dict, std::string_view keyString);
 // The same into `file` (its room reused); false, and `file` empty, when there is nothing.
-bool encodeInto(const Value& dict, std::string_view keyString, std::string& file);
+// `nestingChecked`: the caller knows the object nests no deeper than a file may (its values
+// were checked when saved or read), so the scan is not repeated.
+bool encodeInto(const Value& dict, std::string_view keyString, std::string& file, bool nestingChecked = false);
 // The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
 // kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
 // nesting is checked by an iterative scan before the recursive decoder runs.
@@ -133,6 +135,8 @@ class DiskCache {
   };
   std::map<std::string, Written> written_;
   std::string readBuffer_;  // a file read for a save (its room reused); on the queue
+  // Values a save replaced are freed here, so a large reply's teardown does not delay the write.
+  std::shared_ptr<platform::DispatchQueue> releaseQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 

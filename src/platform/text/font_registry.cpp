@@ -104,12 +104,17 @@ FontFacePtr FontRegistry::loadFace(const std::filesystem::path& path) {
   bool tooLarge = false;
   auto bytes = readFile(path, tooLarge);
   if (!bytes) return nullptr;
-  return loadFace(*bytes, path.string());
+  return faceOf(std::move(bytes), path.string());
 }
 
 FontFacePtr FontRegistry::loadFace(std::span<const uint8_t> data, std::string pathForInfo) {
   if (data.empty() || data.size() > kMaxFontBytes) return nullptr;
-  auto bytes = std::make_shared<const std::vector<uint8_t>>(data.begin(), data.end());
+  return faceOf(std::make_shared<const std::vector<uint8_t>>(data.begin(), data.end()), std::move(pathForInfo));
+}
+
+// The face over bytes it keeps (a file's bytes are read once and never copied).
+FontFacePtr FontRegistry::faceOf(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string pathForInfo) {
+  if (!bytes || bytes->empty() || bytes->size() > kMaxFontBytes) return nullptr;
   auto face = std::shared_ptr<FontFace>(new FontFace());
   face->bytes_ = bytes;
   {
@@ -182,7 +187,7 @@ FontRegisterResult FontRegistry::registerFontFile(const std::filesystem::path& p
   bool tooLarge = false;
   auto bytes = readFile(path, tooLarge);
   if (!bytes) return {tooLarge ? FontRegisterStatus::NotAFont : FontRegisterStatus::Unreadable, ""};
-  auto face = loadFace(*bytes, path.string());
+  auto face = faceOf(std::move(bytes), path.string());
   if (!face) return {FontRegisterStatus::NotAFont, ""};
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string& name = face->info().faceName;

@@ -70,6 +70,8 @@ class FontRegistry {
   static FontFacePtr loadFace(std::span<const uint8_t> data, std::string pathForInfo = {});
 
  private:
+  static FontFacePtr faceOf(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string pathForInfo);
+
   mutable std::mutex mutex_;
   std::map<std::string, FontFacePtr> faces_;
   mutable std::map<std::string, FontFacePtr> systemFaces_;  // by file name
