@@ -344,6 +344,8 @@ class PlayerLogic {
   std::uint64_t fetchAndPlayGeneration_ = 0;
   // Counts station starts, so the reply of a station the user has left is dropped.
   std::uint64_t stationGeneration_ = 0;
+  // Counts preview requests, so the preview of an earlier queue never replaces a newer one.
+  std::uint64_t autoplayGeneration_ = 0;
   bool playDownloadsOnly_ = false;
   // Written by the audio session's handlers on the delivering thread, read on the main thread.
   std::atomic<bool> airplayConnected_{false};

@@ -387,29 +387,38 @@ void PlayerLogic::fetchAutoplayPreview() {
                {"mode", "discover"},
                {"t", playerRequestTime(world_)}};
   if (display_context::disableExplicit()) params["explicit"] = "1";
+  // Only the preview of the newest queue is kept: a reply for an earlier one is dropped.
+  const std::uint64_t generation = ++autoplayGeneration_;
+  const auto current = [generation] {
+    return PlayerLogic::exists() && PlayerLogic::singleton().autoplayGeneration_ == generation;
+  };
   API::GETURL(
       API::constructApiRequest(kCreateEntityStation, params), nullptr, true, false,
-      [](const Value& reply) {
-        if (!PlayerLogic::exists()) return;
+      [current](const Value& reply) {
+        if (!current()) {
+          platform::logDebug(kDomain, "the autoplay station of an earlier queue was dropped");
+          return;
+        }
         auto& player = PlayerLogic::singleton();
         // Autoplay fails silently, and a station the user started meanwhile is not replaced.
         if (player.playerMode() != 0 || !stationReplyValid(reply)) {
           platform::logDebug(kDomain, "autoplay preview station dropped");
           return;
         }
-        player.stationSuccess(reply, kAutoplayStationName, RadioMode::AutoPlay, nullptr, [] {
-          if (!PlayerLogic::exists()) return;
+        player.stationSuccess(reply, kAutoplayStationName, RadioMode::AutoPlay, nullptr, [current] {
           auto& p = PlayerLogic::singleton();
           const Value params{{"k", std::to_string(kAutoplayPreviewSize)},
                              {"stationid", Util::checkAndReturnString(Util::get(p.radioStation(), "stationId"))},
                              {"type", "scratch"},
-                             {"t", playerRequestTime(platform::World::current())}};
+                             {"t", playerRequestTime(p.world_)}};
           API::GET(
               kGetSong, &params, true,
-              [](const Value& songs) {
-                if (PlayerLogic::exists() && Util::isNonEmptyDictionary(songs)) {
-                  PlayerLogic::singleton().radioSongFetchSuccess(songs, true);
+              [current](const Value& songs) {
+                if (!current()) {
+                  platform::logDebug(kDomain, "the autoplay preview of an earlier queue was dropped");
+                  return;
                 }
+                if (Util::isNonEmptyDictionary(songs)) PlayerLogic::singleton().radioSongFetchSuccess(songs, true);
               },
               [](const OptionalError&) { platform::logDebug(kDomain, "the autoplay preview's songs failed"); });
         });

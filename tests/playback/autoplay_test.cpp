@@ -87,6 +87,21 @@ TEST_F(AutoplayTest, FailuresAreSilentAndKeepTheOldPreview) {
   EXPECT_FALSE(player().radioStation().value("stationId", "").empty());
 }
 
+TEST_F(AutoplayTest, ThePreviewOfAnEarlierQueueNeverReplacesTheNewerOne) {
+  service.script("webradio.createEntityStation", ScriptedReply().holdUntil("earlier"));
+  player().addToQueue(records({"Qk7Lm2Zx"}));
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+  player().playSongs(records({"Xn5Fq2Lb", "Ju3Kp7Ve"}), 0, nullptr, nullptr);
+  world().runUntil([&] { return player().autoplayQueueLength() > 0; }, std::chrono::seconds(15));
+  ASSERT_GT(player().autoplayQueueLength(), 0u);
+  const Value station = player().radioStation();
+  const auto preview = ids(QueueList{player().getAutoplayPreviewTrack(0)});
+  service.release("earlier");
+  settle();
+  EXPECT_EQ(player().radioStation(), station);
+  EXPECT_EQ(ids(QueueList{player().getAutoplayPreviewTrack(0)}), preview);
+}
+
 TEST_F(AutoplayTest, NothingIsAskedForAnEmptyQueueOfflineOrInRadio) {
   player().fetchAutoplayPreview();
   settle();
