@@ -25,7 +25,7 @@ std::string trimmed(const std::string& text) {
   return text.substr(b, e - b);
 }
 
-std::string textOf(const Value& record, const char* key) {
+std::string recordText(const Value& record, const char* key) {
   auto it = record.find(key);
   return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -40,14 +40,14 @@ std::vector<std::string> artistNames(const Value& record) {
   auto primary = map->find("primary_artists");
   if (primary == map->end() || !primary->is_array()) return out;
   for (const auto& artist : *primary) {
-    if (artist.is_object()) out.push_back(textOf(artist, "name"));
+    if (artist.is_object()) out.push_back(recordText(artist, "name"));
   }
   return out;
 }
 
 std::string albumName(const Value& record) {
   auto info = record.find("more_info");
-  return info != record.end() && info->is_object() ? textOf(*info, "album") : std::string();
+  return info != record.end() && info->is_object() ? recordText(*info, "album") : std::string();
 }
 
 bool contains(const std::string& haystack, const std::string& needle) {
@@ -78,31 +78,31 @@ Value autocompleteAnswer(const Catalogue& catalogue, const std::string& rawQuery
   Group playlists{"playlists", "Playlists", "playlist", {}};
 
   for (const Value* song : catalogue.ofType("song")) {
-    bool hit = contains(textOf(*song, "title"), query) || contains(albumName(*song), query);
+    bool hit = contains(recordText(*song, "title"), query) || contains(albumName(*song), query);
     for (const auto& name : artistNames(*song)) hit = hit || contains(name, query);
     if (hit) songs.matches.push_back(song);
   }
   for (const Value* album : catalogue.ofType("album")) {
-    bool hit = contains(textOf(*album, "title"), query);
+    bool hit = contains(recordText(*album, "title"), query);
     for (const auto& name : artistNames(*album)) hit = hit || contains(name, query);
     if (hit) albums.matches.push_back(album);
   }
   for (const Value* artist : catalogue.ofType("artist")) {
-    if (contains(textOf(*artist, "title"), query) || contains(textOf(*artist, "name"), query)) {
+    if (contains(recordText(*artist, "title"), query) || contains(recordText(*artist, "name"), query)) {
       artists.matches.push_back(artist);
     }
   }
   for (const Value* playlist : catalogue.ofType("playlist")) {
-    if (contains(textOf(*playlist, "title"), query)) playlists.matches.push_back(playlist);
+    if (contains(recordText(*playlist, "title"), query)) playlists.matches.push_back(playlist);
   }
 
-  auto tileOf = [&](const Value* record) { return catalogue.tile(textOf(*record, "id")); };
+  auto tileOf = [&](const Value* record) { return catalogue.tile(recordText(*record, "id")); };
 
   // The top result: the first title that starts with the query, artists first.
   const Value* top = nullptr;
   for (Group* group : {&artists, &songs, &albums, &playlists}) {
     for (const Value* record : group->matches) {
-      if (startsWith(textOf(*record, "title"), query)) {
+      if (startsWith(recordText(*record, "title"), query)) {
         top = record;
         break;
       }

@@ -17,7 +17,7 @@
 namespace melvo {
 namespace {
 
-constexpr std::string_view kDomain = "playback.status";
+constexpr std::string_view kStatusDomain = "playback.status";
 constexpr const char* kStatusKey = "status";
 
 bool routeHas(const std::initializer_list<const char*>& portTypes) {
@@ -115,7 +115,7 @@ void PlayerLogic::audioRouteUpdate(const platform::Notification& notification) {
       updateSpeakerStatus();
     }
   } catch (const std::exception& e) {
-    platform::logDebug(kDomain, std::string("route update: ") + e.what());
+    platform::logDebug(kStatusDomain, std::string("route update: ") + e.what());
   }
 }
 
@@ -136,7 +136,7 @@ void PlayerLogic::chromecastUpdate(const platform::Notification& notification) {
     }
     updateSpeakerStatus();
   } catch (const std::exception& e) {
-    platform::logDebug(kDomain, std::string("cast update: ") + e.what());
+    platform::logDebug(kStatusDomain, std::string("cast update: ") + e.what());
   }
 }
 

@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kCurrentlyPlayingDefault = "currentlyPlaying";
 constexpr double kRestartThresholdSeconds = 5.0;
 
-std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
+std::string itemIdOf(const Value& item) { return MediaUtil_n::idFor(item); }
 bool available(const QueueItem& item) { return item && SongUtil::isSongAvailableForPlay(*item); }
 bool nonEmpty(const QueueItem& item) { return item && Util::isNonEmptyDictionary(*item); }
 QueueItem at(const QueueList& list, std::int64_t index) {
@@ -116,7 +116,7 @@ void PlayerLogic::play() {
   }
   streamer_->setDelegate(std::make_shared<QueueStreamerDelegate>());
   streamer_->setAudioQualityBitrate(UserData::getUserSelectedBitrate());
-  const Value downloaded = playback_ports::getDownloadedSong(idOf(nowPlaying_));
+  const Value downloaded = playback_ports::getDownloadedSong(itemIdOf(nowPlaying_));
   if (Util::isNonEmptyDictionary(downloaded) && SongUtil::localPathExistsForSong(downloaded)) {
     streamer_->loadCachedSong(downloaded);
   } else {
@@ -131,7 +131,7 @@ void PlayerLogic::play() {
   world_.notifications().post(kNowPlayingChange, this, nowPlaying_);
   const std::string type = Util::checkAndReturnString(Util::get(nowPlaying_, "type"));
   auto& group = platform::UserDefaults::appGroup();
-  group.set(kCurrentlyPlayingDefault, type == "song" ? idOf(nowPlaying_) : std::string());
+  group.set(kCurrentlyPlayingDefault, type == "song" ? itemIdOf(nowPlaying_) : std::string());
   group.synchronize();
 }
 

@@ -21,19 +21,20 @@
 namespace melvo {
 namespace {
 
-constexpr std::string_view kDomain = "playback.history";
+constexpr std::string_view kHistoryDomain = "playback.history";
 
-constexpr const char* kCreateTable =
+constexpr const char* kCreateQueuesTable =
     "CREATE TABLE queues (id INTEGER PRIMARY KEY  AUTOINCREMENT  NOT NULL  UNIQUE , songsblob BLOB, stored_time "
     "DOUBLE, entityid VARCHAR(255), queueBlob VARCHAR(1024))";
-constexpr const char* kProbe = "Select * from queues;";
-constexpr const char* kInsert = "INSERT INTO queues(songsblob, stored_time, entityid, queueblob) VALUES(?, ?, ?, ?);";
+constexpr const char* kProbeQueues = "Select * from queues;";
+constexpr const char* kInsertQueue =
+    "INSERT INTO queues(songsblob, stored_time, entityid, queueblob) VALUES(?, ?, ?, ?);";
 constexpr const char* kLoad = "SELECT ROWID,* FROM queues ORDER BY stored_time DESC LIMIT ?;";
 constexpr const char* kCountId = "select count(*) FROM queues where entityid = ?;";
 constexpr const char* kDeleteId = "DELETE FROM queues WHERE entityid = ?;";
 constexpr const char* kRewriteSongsAndBlob = "Update queues SET songsblob = ?, queueblob = ? where entityid =?;";
 constexpr const char* kRewriteSongs = "Update queues SET songsblob = ? where entityid =?";
-constexpr const char* kTrim =
+constexpr const char* kTrimQueues =
     "DELETE FROM queues WHERE id NOT IN (SELECT id FROM queues ORDER BY stored_time DESC LIMIT ?);";
 constexpr const char* kClear = "delete from queues;";
 
@@ -78,7 +79,7 @@ void QueueHistoryManager::open() {
   databasePath_ = (platform::Sandbox::current().documents() / kDatabaseFile).string();
   workQueue_ = platform::DispatchQueue::serial(kWorkQueueLabel);
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  db_ = openSeededDatabase(kDatabaseFile, kProbe, kCreateTable, kDomain);
+  db_ = openSeededDatabase(kDatabaseFile, kProbeQueues, kCreateQueuesTable, kHistoryDomain);
 }
 
 void QueueHistoryManager::drain() {
@@ -112,11 +113,11 @@ void QueueHistoryManager::storeToDB(const HistoryObjectPtr& entry) {
   std::weak_ptr<int> alive = alive_;
   workQueue_->async([this, alive, songs, blob, entityId, storedTime] {
     if (entityId.empty() || !db_) return;
-    auto st = db_->prepare(kInsert);
+    auto st = db_->prepare(kInsertQueue);
     const bool inserted = st.valid() && bindSongs(st, 1, songs) && st.bind(2, storedTime) && st.bind(3, entityId) &&
                           st.bind(4, blob) && st.run();
     if (!inserted) {
-      platform::logDebug(kDomain, "history entry not stored: " + db_->lastError().message);
+      platform::logDebug(kHistoryDomain, "history entry not stored: " + db_->lastError().message);
       return;
     }
     trimDB();
@@ -134,9 +135,9 @@ void QueueHistoryManager::storeToDB(const HistoryObjectPtr& entry) {
 
 void QueueHistoryManager::trimDB() {
   if (!db_) return;
-  auto st = db_->prepare(kTrim);
+  auto st = db_->prepare(kTrimQueues);
   if (!st.valid() || !st.bind(1, static_cast<std::int64_t>(kMaxEntries)) || !st.run()) {
-    platform::logDebug(kDomain, "history trim failed");
+    platform::logDebug(kHistoryDomain, "history trim failed");
   }
 }
 
@@ -165,7 +166,7 @@ void QueueHistoryManager::deleteDuplicateEntries(const std::string& entityId) {
   workQueue_->sync([&] {
     if (!db_) return;
     auto st = db_->prepare(kDeleteId);
-    if (!st.valid() || !st.bind(1, entityId) || !st.run()) platform::logDebug(kDomain, "history delete failed");
+    if (!st.valid() || !st.bind(1, entityId) || !st.run()) platform::logDebug(kHistoryDomain, "history delete failed");
   });
 }
 
@@ -205,7 +206,7 @@ std::vector<HistoryObjectPtr> QueueHistoryManager::loadFromTable() {
     while (st.step() == platform::SqliteStatement::Step::Row) {
       const std::string entityId = st.columnText(4).value_or("");
       if (entityId.empty()) {
-        platform::logDebug(kDomain, "history row without an entity id skipped");
+        platform::logDebug(kHistoryDomain, "history row without an entity id skipped");
         continue;
       }
       auto entry = HistoryObject::make();
@@ -215,7 +216,7 @@ std::vector<HistoryObjectPtr> QueueHistoryManager::loadFromTable() {
         if (parsed && parsed->is_array()) {
           entry->songs = std::move(*parsed);
         } else {
-          platform::logDebug(kDomain, "history songs of a row do not read; the entry is kept without songs");
+          platform::logDebug(kHistoryDomain, "history songs of a row do not read; the entry is kept without songs");
         }
       }
       const auto time = st.columnText(3);
@@ -226,7 +227,7 @@ std::vector<HistoryObjectPtr> QueueHistoryManager::loadFromTable() {
       if (blob && blob->is_object()) {
         entry->convertBlobToData(*blob);
       } else {
-        platform::logDebug(kDomain, "history blob of a row does not read");
+        platform::logDebug(kHistoryDomain, "history blob of a row does not read");
         entry->trackingDict = Value::object();
       }
       if (entry->songs.is_array()) {
@@ -312,7 +313,7 @@ void QueueHistoryManager::updateDBSongs(const std::string& entityId, const Value
     if (!db_) return;
     auto st = db_->prepare(kRewriteSongsAndBlob);
     if (!st.valid() || !bindSongs(st, 1, bytes) || !st.bind(2, blob) || !st.bind(3, entityId) || !st.run()) {
-      platform::logDebug(kDomain, "history row rewrite failed");
+      platform::logDebug(kHistoryDomain, "history row rewrite failed");
     }
   });
 }
@@ -323,7 +324,7 @@ void QueueHistoryManager::updateDBSongs(const std::string& entityId, const Value
     if (!db_) return;
     auto st = db_->prepare(kRewriteSongs);
     if (!st.valid() || !bindSongs(st, 1, bytes) || !st.bind(2, entityId) || !st.run()) {
-      platform::logDebug(kDomain, "history songs rewrite failed");
+      platform::logDebug(kHistoryDomain, "history songs rewrite failed");
     }
   });
 }

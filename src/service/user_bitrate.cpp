@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kStreamConfigKey = "stream_config";
 constexpr const char* kBitrateKey = "bitrate";
 
-platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+platform::UserDefaults& bitrateDefaults() { return platform::UserDefaults::standard(); }
 
 // A number, or a text holding a decimal number; `fallback` otherwise.
 int bitrateValue(const Value* value, int fallback) {
@@ -32,15 +32,15 @@ int bitrateValue(const Value* value, int fallback) {
 }  // namespace
 
 int UserData::getUserSelectedBitrate() {
-  if (!getAutoBitrate() && defaults().exists(kUserSelectedBitrateKey)) {
-    return static_cast<int>(defaults().integer(kUserSelectedBitrateKey));
+  if (!getAutoBitrate() && bitrateDefaults().exists(kUserSelectedBitrateKey)) {
+    return static_cast<int>(bitrateDefaults().integer(kUserSelectedBitrateKey));
   }
   return defaultNetworkBitrate();
 }
 
 bool UserData::getAutoBitrate() {
-  if (defaults().exists(kAutoNetworkBitrateKey)) return defaults().boolean(kAutoNetworkBitrateKey);
-  if (defaults().exists(kUserSelectedBitrateKey)) defaults().remove(kUserSelectedBitrateKey);
+  if (bitrateDefaults().exists(kAutoNetworkBitrateKey)) return bitrateDefaults().boolean(kAutoNetworkBitrateKey);
+  if (bitrateDefaults().exists(kUserSelectedBitrateKey)) bitrateDefaults().remove(kUserSelectedBitrateKey);
   return true;
 }
 
@@ -66,6 +66,8 @@ int UserData::mappedAudioQualityFromAACToMP3(int kbps) {
   }
 }
 
-void UserData::setUserSelectedBitrate(int kbps) { defaults().set(kUserSelectedBitrateKey, std::to_string(kbps)); }
+void UserData::setUserSelectedBitrate(int kbps) {
+  bitrateDefaults().set(kUserSelectedBitrateKey, std::to_string(kbps));
+}
 
 }  // namespace melvo

@@ -180,7 +180,7 @@ struct Placement {
   Rect title;
 };
 
-Placement place(const Rect& content, Size image, Size title, const EdgeInsets& imageInsets,
+Placement contentPlacement(const Rect& content, Size image, Size title, const EdgeInsets& imageInsets,
                 const EdgeInsets& titleInsets, ControlContentHorizontalAlignment h,
                 ControlContentVerticalAlignment v) {
   float total = image.width + title.width;
@@ -216,7 +216,7 @@ Placement place(const Rect& content, Size image, Size title, const EdgeInsets& i
 }  // namespace
 
 Rect Button::imageRect() const {
-  return place(contentRect(), imageSize(), titleSize(), imageEdgeInsets, titleEdgeInsets,
+  return contentPlacement(contentRect(), imageSize(), titleSize(), imageEdgeInsets, titleEdgeInsets,
                contentHorizontalAlignment, contentVerticalAlignment)
       .image;
 }
@@ -227,7 +227,7 @@ Rect Button::titleRect() const {
   Size title = titleSize();
   // A title wider than the room left beside the image is narrowed (and truncated when drawn).
   title.width = std::max(0.0f, std::min(title.width, content.size.width - image.width));
-  return place(content, image, title, imageEdgeInsets, titleEdgeInsets, contentHorizontalAlignment,
+  return contentPlacement(content, image, title, imageEdgeInsets, titleEdgeInsets, contentHorizontalAlignment,
                contentVerticalAlignment)
       .title;
 }
