@@ -13,14 +13,18 @@ option(MELVO_UNITY "Compile each library and test program in a few batches of it
 
 # Unity batches: the sources of a target go into eight groups chosen by a hash of the file
 # name, so a file added later joins one group and never moves the others. Names local to a
-# source file (anonymous namespaces, statics) must therefore differ from those of every other
-# file of the same folder.
+# source file (anonymous namespaces, statics, namespace-scope constants, macros) must
+# therefore differ from those of the other files of its batch; the file_local_names test
+# (scripts/check_file_local_names.py) reports those that do not, batches on or off.
 function(_melvo_unity target)
   if(NOT MELVO_UNITY)
     return()
   endif()
   get_target_property(_srcs ${target} SOURCES)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every source is an included file, so GCC takes a class with a member of a
+  # file-local type for a header's class and warns.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   foreach(_src ${_srcs})
     get_filename_component(_name ${_src} NAME)
     string(MD5 _hash ${_name})
