@@ -101,7 +101,7 @@ def declared_name(head, local):
     if declarator and declarator[-1] == "::":
         return None
     name = last_name(declarator)
-    if name is None or (end > 0 and end < len(head) and head[end] == "(" and k_is_qualified(declarator)):
+    if name is None or is_qualified(declarator):
         return None
     if local or is_static:
         return name
@@ -118,7 +118,7 @@ def declared_name(head, local):
     return None
 
 
-def k_is_qualified(declarator):
+def is_qualified(declarator):
     """A qualified name (Class::member, ns::function) defines something declared elsewhere."""
     return len(declarator) >= 2 and declarator[-2] == "::"
 
@@ -146,7 +146,7 @@ def file_local_names(path):
             if head and "namespace" in head[:2] and head[0] in ("namespace", "inline"):
                 kind = "ns" if len(head) > head.index("namespace") + 1 else "anon"
             elif at_namespace_scope:
-                if head and head[0] == "extern" and len(head) == 2:
+                if head == ["extern"]:
                     kind = "ns"  # extern "C" { (the string is stripped)
                 else:
                     name = declared_name(head, bool(stack) and stack[-1] == "anon")
