@@ -27,7 +27,7 @@
 namespace melvo {
 namespace {
 
-constexpr std::string_view kDomain = "playback.controls";
+constexpr std::string_view kControlActionsDomain = "playback.controls";
 constexpr const char* kClickEvent = "iphone:click;";
 constexpr const char* kOfflineTitle = "You're Currently Offline";
 constexpr const char* kOfflineMessage = "Please go online to perform action";
@@ -47,7 +47,7 @@ void rateOnStation(platform::World& world, const Value& song, const Value& stati
                      {"t", playerRequestTime(world)}};
   API::GET(
       method, &params, true, [](const Value&) {},
-      [](const OptionalError&) { platform::logDebug(kDomain, "a station rating failed"); });
+      [](const OptionalError&) { platform::logDebug(kControlActionsDomain, "a station rating failed"); });
   const Value entity{{"entity_type", "button"}, {"entity_id", button}, {"entity_name", ""}};
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, &entity, Util_n::currentTrackedScreen().get());
   const Value* id = Util::get(song, "id");

@@ -30,7 +30,7 @@
 namespace melvo {
 namespace {
 
-constexpr std::string_view kDomain = "playback.radio";
+constexpr std::string_view kRadioDomain = "playback.radio";
 constexpr const char* kCreateStation = "webradio.createStation";
 constexpr const char* kCreateEntityStation = "webradio.createEntityStation";
 constexpr const char* kCreateArtistStation = "webradio.createArtistStation";
@@ -207,7 +207,7 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
       API::constructApiRequest(method, params), nullptr, true, false,
       [name, radioMode, seedCopy, trackingCopy, current](const Value& reply) {
         if (!current()) {
-          platform::logDebug(kDomain, "the reply of a station the player has left was dropped");
+          platform::logDebug(kRadioDomain, "the reply of a station the player has left was dropped");
           return;
         }
         auto& player = PlayerLogic::singleton();
@@ -225,7 +225,7 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
       },
       [current](const OptionalError& error) {
         if (!current()) {
-          platform::logDebug(kDomain, "the failure of a station the player has left was dropped");
+          platform::logDebug(kRadioDomain, "the failure of a station the player has left was dropped");
           return;
         }
         std::string message;
@@ -333,12 +333,12 @@ void PlayerLogic::addNextRadioSongs(unsigned count, bool /*fromStart*/) {
         auto& player = PlayerLogic::singleton();
         // Songs of a station that no longer runs never join the queue of another.
         if (Util::checkAndReturnString(Util::get(player.radioStation(), "stationId")) != stationId) {
-          platform::logDebug(kDomain, "a song batch of a station the player has left was dropped");
+          platform::logDebug(kRadioDomain, "a song batch of a station the player has left was dropped");
           return;
         }
         player.radioSongFetchSuccess(reply, false);
       },
-      [](const OptionalError&) { platform::logDebug(kDomain, "a song batch of the station failed"); });
+      [](const OptionalError&) { platform::logDebug(kRadioDomain, "a song batch of the station failed"); });
 }
 
 void PlayerLogic::radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview) {
@@ -402,7 +402,7 @@ void PlayerLogic::fetchAutoplayPreview() {
         auto& player = PlayerLogic::singleton();
         // Autoplay fails silently, and a station the user started meanwhile is not replaced.
         if (player.playerMode() != 0 || !stationReplyValid(reply)) {
-          platform::logDebug(kDomain, "autoplay preview station dropped");
+          platform::logDebug(kRadioDomain, "autoplay preview station dropped");
           return;
         }
         player.stationSuccess(reply, kAutoplayStationName, RadioMode::AutoPlay, nullptr, [current] {
@@ -420,15 +420,15 @@ void PlayerLogic::fetchAutoplayPreview() {
                 }
                 if (Util::isNonEmptyDictionary(songs)) PlayerLogic::singleton().radioSongFetchSuccess(songs, true);
               },
-              [](const OptionalError&) { platform::logDebug(kDomain, "the autoplay preview's songs failed"); });
+              [](const OptionalError&) { platform::logDebug(kRadioDomain, "the autoplay preview's songs failed"); });
         });
       },
-      [](const OptionalError&) { platform::logDebug(kDomain, "the autoplay preview's station failed"); });
+      [](const OptionalError&) { platform::logDebug(kRadioDomain, "the autoplay preview's station failed"); });
 }
 
 void PlayerLogic::playAutoplayTrack(std::size_t index) {
   if (index >= autoplayPreviewQueue_.size()) {
-    platform::logDebug(kDomain, "a preview song that is not in the preview was asked for");
+    platform::logDebug(kRadioDomain, "a preview song that is not in the preview was asked for");
     return;
   }
   QueueList passed = playerQueue_;

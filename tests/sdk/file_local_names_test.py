@@ -51,7 +51,9 @@ class FileLocalNamesTest(unittest.TestCase):
 
     def test_the_source_tree_passes(self):
         clashes = check_file_local_names.scan(tree_folders(), skip=("planted_local_names", "planted_names"))
-        self.assertEqual(clashes, {})
+        self.assertFalse(clashes, "\n".join(f"{name} in batch {batch} of {os.path.relpath(folder, ROOT)}: "
+                                            + ", ".join(os.path.relpath(p, ROOT) for p in places)
+                                            for (folder, batch, name), places in sorted(clashes.items())))
 
     @unittest.skipUnless(BUILD or len(sys.argv) > 1, "no build folder given")
     def test_the_build_makes_the_same_batches(self):
