@@ -33,15 +33,14 @@ KEYWORDS = {
 
 def drop_attributes(head):
     out = []
-    i = 0
-    while i < len(head):
-        if head[i] == "[" and i + 1 < len(head) and head[i + 1] == "[":
-            while i < len(head) and not (head[i] == "]" and i > 0 and head[i - 1] == "]"):
-                i += 1
-            i += 1
-            continue
-        out.append(head[i])
-        i += 1
+    depth = 0
+    for i, t in enumerate(head):
+        if t == "[" and (depth or head[i + 1:i + 2] == ["["]):
+            depth += 1
+        elif t == "]" and depth:
+            depth -= 1
+        elif not depth:
+            out.append(t)
     return out
 
 
