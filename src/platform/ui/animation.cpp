@@ -114,6 +114,7 @@ bool AnimationRecorder::isCapturing() const { return enabled_ && suppressed_ == 
 double AnimationRecorder::currentDuration() const { return stack_.empty() ? 0 : stack_.back()->duration; }
 
 void AnimationRecorder::markFinished(uint64_t id, bool finished) {
+  live_.erase(id);
   for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
     if (it->id == id) {
       it->finished = finished;
@@ -155,6 +156,8 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
     return;
   }
 
+  live_[group->id] = group;
+  std::weak_ptr<Group> weakGroup = group;
   stack_.push_back(group);
   if (record.kind == AnimationRecord::Kind::Transition && !(record.options & kAnimationAllowAnimatedContent)) {
     ++suppressed_;
@@ -174,15 +177,17 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
       anim.beginTime = group->delay;
       anim.transitionType = transitionTypeFromOptions(record.options);
       anim.timing = curveFromOptions(record.options);
-      anim.didStop = [group](bool finished) {
-        if (!finished) group->finish(false);
+      anim.didStop = [weakGroup](bool finished) {
+        if (auto g = weakGroup.lock(); g && !finished) g->finish(false);
       };
       target->layer().addAnimation(anim, "transition");
     }
   }
 
   if (record.options & kAnimationRepeat) return;  // runs for ever: only removal ends it
-  world.mainLoop().postAfter(group->delay + group->duration, [group] { group->finish(true); });
+  world.mainLoop().postAfter(group->delay + group->duration, [weakGroup] {
+    if (auto g = weakGroup.lock()) g->finish(true);
+  });
 }
 
 void AnimationRecorder::addKeyframe(double relativeStartTime, double relativeDuration, const AnimationBlock& changes) {
@@ -230,8 +235,9 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath) {
   anim.timing = curveFromOptions(group->options);
   anim.autoreverses = (group->options & kAnimationAutoreverse) != 0;
   if (group->options & kAnimationRepeat) anim.repeatCount = std::numeric_limits<float>::max();
-  anim.didStop = [group](bool finished) {
-    if (!finished) group->finish(false);
+  std::weak_ptr<Group> weakGroup = group;
+  anim.didStop = [weakGroup](bool finished) {
+    if (auto g = weakGroup.lock(); g && !finished) g->finish(false);
   };
   layer->addAnimation(anim, keyPath);
 }

@@ -6,6 +6,7 @@
 // is recorded so tests can read what was asked for.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ class AnimationRecorder {
   World* world_ = nullptr;
   std::vector<AnimationRecord> records_;
   std::vector<std::shared_ptr<Group>> stack_;  // blocks being run, innermost last
+  // Animations not ended yet. The recorder owns them; the layers' animations and the timers know
+  // them weakly, so a completion that holds its own view dies with the World when it never ran.
+  std::map<uint64_t, std::shared_ptr<Group>> live_;
   int suppressed_ = 0;
   bool enabled_ = true;
   uint64_t nextId_ = 1;

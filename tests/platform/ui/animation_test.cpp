@@ -174,6 +174,24 @@ TEST_F(AnimationTest, CompletionMayReleaseTheViewAndStartAnotherAnimation) {
   EXPECT_EQ(results, (std::vector<bool>{true, false}));
 }
 
+// A completion that holds its own view (as a presentation's does) and never ran because the
+// World went away first must not keep the view alive through the view's layer.
+TEST_F(AnimationTest, AnUnfinishedAnimationDiesWithItsWorld) {
+  for (unsigned options : {0u, unsigned{kAnimationRepeat}}) {
+    SCOPED_TRACE(options);
+    auto v = View::create({0, 0, 10, 10});
+    std::weak_ptr<View> weak = v;
+    bool ran = false;
+    View::animate(5, 0, options, [v] { v->setAlpha(0.5f); }, [v, &ran](bool) { ran = true; });
+    View::transition(v, 5, kAnimationTransitionCrossDissolve, nullptr, [v](bool) {});
+    world().advance(1);
+    v.reset();
+    tw.restart();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(ran);
+  }
+}
+
 TEST_F(AnimationTest, LayerAnimationsAreKeyedAndEndByThemselves) {
   auto layer = Layer::create();
   std::vector<std::pair<std::string, bool>> stops;
