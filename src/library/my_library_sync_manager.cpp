@@ -163,11 +163,25 @@ void MyLibrarySyncManager::cancelTransport() { NetworkWrapper::sharedInstance().
 
 // ---- starting
 
-void MyLibrarySyncManager::syncMyLibrary() {
-  if (isOffline()) {
-    if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
-    return;
+bool MyLibrarySyncManager::announceIfOffline() {
+  if (!isOffline()) return false;
+  if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
+  return true;
+}
+
+void MyLibrarySyncManager::begin(std::int64_t state) {
+  {
+    std::lock_guard lock(mutex_);
+    pageNo_ = 1;
   }
+  totalNumberOfUnsynData_ = 0;
+  totalNumberOfSynData_ = 0;
+  syncState_ = state;
+  notifyUINotification(state);
+}
+
+void MyLibrarySyncManager::syncMyLibrary() {
+  if (announceIfOffline()) return;
   if (launchSyncFinished_ && platform::World::current().service<DownloadManager>().isDownloadInProgress()) return;
   std::optional<std::string> migration = defaults().string(kMigrationKey);
   if (!migration) {
@@ -176,14 +190,7 @@ void MyLibrarySyncManager::syncMyLibrary() {
       UserData::finishInitialLibrarySyncing(false);
       defaults().remove(kSyncStateKey);
       defaults().synchronize();
-      {
-        std::lock_guard lock(mutex_);
-        pageNo_ = 1;
-      }
-      totalNumberOfUnsynData_ = 0;
-      totalNumberOfSynData_ = 0;
-      syncState_ = MyLibrarySyncStateWaitingForMigration;
-      notifyUINotification(syncState_);
+      begin(MyLibrarySyncStateWaitingForMigration);
       return;
     }
     if (UserData::singleton().loginType() == UserData::kLoginCarrier) {
@@ -201,32 +208,15 @@ void MyLibrarySyncManager::syncMyLibrary() {
   if (syncState_ == MyLibrarySyncStateFetching) return;
   launchSyncFinished_ = true;
   myLibUIblockedByBEMigration_ = false;
-  {
-    std::lock_guard lock(mutex_);
-    pageNo_ = 1;
-  }
-  totalNumberOfUnsynData_ = 0;
-  totalNumberOfSynData_ = 0;
-  syncState_ = MyLibrarySyncStateFetching;
-  notifyUINotification(syncState_);
+  begin(MyLibrarySyncStateFetching);
   requestGetAll(nullptr);
 }
 
 void MyLibrarySyncManager::syncMyLibraryVekBEMigration() {
-  if (isOffline()) {
-    if (syncState_ != MyLibrarySyncStateNone) notifyUINotification(syncState_);
-    return;
-  }
+  if (announceIfOffline()) return;
   if (syncState_ == MyLibrarySyncStateFetching) return;
   myLibUIblockedByBEMigration_ = true;
-  {
-    std::lock_guard lock(mutex_);
-    pageNo_ = 1;
-  }
-  totalNumberOfUnsynData_ = 0;
-  totalNumberOfSynData_ = 0;
-  syncState_ = MyLibrarySyncStateFetching;
-  notifyUINotification(syncState_);
+  begin(MyLibrarySyncStateFetching);
   launchSyncFinished_ = true;
   const std::string carrierPhone = VekUserManager::sharedManager().getPhoneNumber();
   const std::optional<std::string>& registered = UserData::singleton().getUserRegisteredPhone();

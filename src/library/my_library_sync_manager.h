@@ -120,6 +120,10 @@ class MyLibrarySyncManager {
   static const std::vector<double>& migrationRetryDelays();
 
  private:
+  // Offline: the current state is announced again (when there is one); true.
+  bool announceIfOffline();
+  // A new sync: first page, totals cleared, the state set and announced.
+  void begin(std::int64_t state);
   void requestGetAll(const Value* params);
   void compareWithDevice(const Value& summary);
   void cancelTransport();

@@ -1,6 +1,5 @@
 #include "library/playlist_actions.h"
 
-#include "analytics/event_entry.h"
 #include "analytics/tracking_dict.h"
 #include "content/album_artist_util.h"
 #include "content/availability.h"
@@ -16,7 +15,9 @@
 #include "library/library_replies.h"
 #include "library/user_playlist_manager.h"
 #include "platform/ui/navigation_controller.h"
+#include "playback/player_logic.h"
 #include "service/api.h"
+#include "service/event_tracking_port.h"
 #include "service/app_data_ports.h"
 #include "service/login_gate.h"
 
@@ -156,7 +157,7 @@ void createPlaylist(const std::string& name, const Value& songs, bool fromPlayer
       });
 }
 
-void playlistSaveResponse(const Value& reply, bool /*fromPlayer*/) {
+void playlistSaveResponse(const Value& reply, bool fromPlayer) {
   if (!Util::isNonEmptyDictionary(reply)) {
     showGenericPlaylistSaveError();
     return;
@@ -165,6 +166,8 @@ void playlistSaveResponse(const Value& reply, bool /*fromPlayer*/) {
     playlistSaveError(reply);
     return;
   }
+  // The queue-history entry of the saved queue becomes the new playlist.
+  if (fromPlayer) PlayerLogic::singleton().queueSaved(reply, true);
   app_ports::simpleAlert(kCreatedToast, AppAlertConfirmation);
 }
 
@@ -259,7 +262,7 @@ void deletePlaylist(const Value& playlist, const platform::ViewControllerPtr& pa
   modal.type = ModalTypes::Message;
   modal.title = kDeleteTitle;
   modal.message = kDeleteMessage;
-  modal.didAppear = [] { Util::trackPageView(kDeleteClickEvent, std::string()); };
+  modal.didAppear = [] { event_tracking::trackPageView(kDeleteClickEvent, std::string()); };
   modal.actions.push_back({kDelete, ModalActionStyles::Alert, false, [playlist, weakParent](const std::string&) {
                              progressToast();
                              const std::string id = PlaylistUtil::getIdForPlaylist(playlist);

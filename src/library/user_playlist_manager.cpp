@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "analytics/event_entry.h"
 #include "content/media_util.h"
 #include "content/playlist_util.h"
 #include "content/song_util.h"
@@ -17,11 +16,13 @@
 #include "library/library_ports.h"
 #include "library/library_replies.h"
 #include "library/my_library_sync_manager.h"
+#include "library/playlist_texts.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "service/api.h"
+#include "service/event_tracking_port.h"
 #include "service/api_url.h"
 #include "service/app_data_ports.h"
 #include "service/user_data.h"
@@ -37,7 +38,6 @@ constexpr const char* kSaveMethod = "playlist.save";
 constexpr const char* kAddMethod = "playlist.add";
 constexpr const char* kDetailsKey = "details";
 constexpr int kDownloadedState = 3;
-constexpr double kDeletedToastSeconds = 2.0;
 
 std::int32_t countOf(const std::optional<Value>& profile, const char* key) {
   if (!profile) return 0;
@@ -271,11 +271,11 @@ void UserPlaylistManager::getUserOfflinePlaylistsWithCompletion(std::function<vo
 void UserPlaylistManager::deletePlaylist(const Value& playlist) {
   LibraryModal modal;
   modal.type = ModalTypes::Message;
-  modal.title = kDeleteTitle;
-  modal.message = kDeleteMessage;
-  modal.actions.push_back({kCancel, ModalActionStyles::Subtle, false, [](const std::string&) {}});
+  modal.title = playlist_texts::kDeleteTitle;
+  modal.message = playlist_texts::kDeleteMessage;
+  modal.actions.push_back({playlist_texts::kCancel, ModalActionStyles::Subtle, false, [](const std::string&) {}});
   modal.actions.push_back(
-      {kDelete, ModalActionStyles::Alert, false, [this, playlist](const std::string&) { deletePlaylistCall(playlist); }});
+      {playlist_texts::kDelete, ModalActionStyles::Alert, false, [this, playlist](const std::string&) { deletePlaylistCall(playlist); }});
   library_ports::presentModal(modal);
 }
 
@@ -298,13 +298,13 @@ void UserPlaylistManager::playlistDeleteResponse(const Value& reply, const std::
     return;
   }
   deletePlaylistFromDB(Value(playlistId));
-  library_ports::setAlertTimer(kDeletedToastSeconds);
-  app_ports::simpleAlert(kDeletedToast, AppAlertConfirmation);
+  library_ports::setAlertTimer(playlist_texts::kResultSeconds);
+  app_ports::simpleAlert(playlist_texts::kDeletedToast, AppAlertConfirmation);
 }
 
 void UserPlaylistManager::playlistDeleteError() {
   library_ports::dismissAlert();
-  app_ports::actionAlert(kOops, kDeleteFailed, Value::array(), AppAlertError);
+  app_ports::actionAlert(playlist_texts::kOops, playlist_texts::kDeleteFailed, Value::array(), AppAlertError);
 }
 
 // ---- builder
@@ -374,7 +374,7 @@ bool UserPlaylistManager::invalidPlaylistName(const Value& name) {
 }
 
 void UserPlaylistManager::savePlaylistFromVC(const platform::ViewControllerPtr& screen) {
-  Util::trackPageView(kSaveClickEvent, std::nullopt);
+  event_tracking::trackPageView(kSaveClickEvent, std::nullopt);
   vcToSaveFrom_ = screen;
   app_ports::simpleAlert(kSavingToast, AppAlertNeutral);
   if (userPlaylistOperation_ == UserPlaylistOperations::Create) {
@@ -386,7 +386,7 @@ void UserPlaylistManager::savePlaylistFromVC(const platform::ViewControllerPtr& 
         [this](const Value& reply) { saveResponse(reply, true, false); },
         [this](const OptionalError& error) {
           saveError(error ? error->localizedDescription() : std::string());
-          Util::trackPageView(kSaveFailureEvent, std::nullopt);
+          event_tracking::trackPageView(kSaveFailureEvent, std::nullopt);
         });
   } else if (userPlaylistOperation_ == UserPlaylistOperations::AddToExisting) {
     const Value target = pendingPlaylistData_;
@@ -407,7 +407,7 @@ void UserPlaylistManager::saveResponse(const Value& reply, bool /*asNewList*/, b
     const Value* msg = Util::get(Util::get(reply, "error"), "msg");
     app_ports::simpleAlert(Util::isNonEmptyString(msg) ? msg->get<std::string>() : std::string(kNotSavedToast),
                            AppAlertError);
-    Util::trackPageView(kSaveFailureEvent, std::nullopt);
+    event_tracking::trackPageView(kSaveFailureEvent, std::nullopt);
     flushPendingSongs();
     post(kBuilderErrorNotification);
     return;
@@ -428,14 +428,14 @@ void UserPlaylistManager::saveResponse(const Value& reply, bool /*asNewList*/, b
     }
   }
   app_ports::simpleAlert(kSavedToast, AppAlertConfirmation);
-  Util::trackPageView(kSaveSuccessEvent, "history_songs:" + std::to_string(songsAddedFromHistory_) +
+  event_tracking::trackPageView(kSaveSuccessEvent, "history_songs:" + std::to_string(songsAddedFromHistory_) +
                                              ";search_songs:" + std::to_string(songsAddedFromSearch_));
   flushPendingSongs();
   post(kBuilderFinishedNotification);
 }
 
 void UserPlaylistManager::saveError(const std::string& /*description*/) {
-  app_ports::actionAlert(kOops, kSaveFailed, Value::array(), AppAlertError);
+  app_ports::actionAlert(playlist_texts::kOops, kSaveFailed, Value::array(), AppAlertError);
   post(kBuilderErrorNotification);
 }
 

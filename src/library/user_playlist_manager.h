@@ -56,15 +56,6 @@ class UserPlaylistManager {
   static constexpr const char* kSongsUpdateNotification = "com.melvo.playlist.songsupdate";
   static constexpr const char* kNewPlaylistNameKey = "newPlaylistName";
   static constexpr const char* kPendingPlaylistDataKey = "pendingPlaylistData";
-  // Delete flow.
-  static constexpr const char* kDeleteTitle = "Delete Playlist";
-  static constexpr const char* kDeleteMessage = "Are you sure you want to delete this playlist?";
-  static constexpr const char* kCancel = "Cancel";
-  static constexpr const char* kDelete = "Delete";
-  static constexpr const char* kDeletedToast = "Playlist Deleted";
-  static constexpr const char* kOops = "Oops!";
-  static constexpr const char* kDeleteFailed =
-      "We had trouble deleting your playlist, please try again or contact us for support.";
   // Builder.
   static constexpr const char* kNameMissingToast = "Please name your playlist!";
   static constexpr const char* kSavingToast = "Hang On! The playlist is being saved..";
