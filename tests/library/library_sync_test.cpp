@@ -3,9 +3,13 @@
 // state, failures midway and a sync resumed after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "library_service_fixture.h"
+#include "platform/net/telephony.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
 #include "service/vek_user_manager.h"
@@ -107,6 +111,95 @@ TEST_F(SyncTest, AddsArriveInPagesOfTheNetworksSize) {
   EXPECT_EQ(pages[0].param("entity_ids").value_or("").substr(0, 8), "id0,id1,");
   EXPECT_EQ(pages[1].param("entity_ids").value_or("").substr(0, 11), "id100,id101");
   EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+}
+
+TEST_F(SyncTest, ThePageSizeFollowsTheNetwork) {
+  struct Case {
+    const char* name;
+    pf::ReachabilityStatus status;
+    std::optional<pf::RadioAccessTechnology> radio;
+    std::size_t size;
+  };
+  const std::vector<Case> cases = {
+      {"wi-fi", pf::ReachabilityStatus::WiFi, std::nullopt, 100},
+      {"lte", pf::ReachabilityStatus::Cellular, pf::RadioAccessTechnology::LTE, 60},
+      {"3g", pf::ReachabilityStatus::Cellular, pf::RadioAccessTechnology::HSDPA, 40},
+      {"2g", pf::ReachabilityStatus::Cellular, pf::RadioAccessTechnology::Edge, 20},
+  };
+  constexpr std::size_t kIds = 130;
+  Value ids = Value::array();
+  for (std::size_t i = 0; i < kIds; ++i) ids.push_back("id" + std::to_string(i));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pf::Telephony::shared().setRadioAccessTechnology("0000000100000001", c.radio);
+    pf::Reachability::shared().setStatus(c.status);
+    world().runUntilIdle();
+    service.clearScripts();
+    service.clearRequests();
+    service.script("library.getAll", ScriptedReply::json(Value{{"song", ids}}));
+    service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).always());
+    sync().syncMyLibrary();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+    const auto pages = service.requestsFor("library.getDetails");
+    ASSERT_EQ(pages.size(), (kIds + c.size - 1) / c.size);
+    std::size_t asked = 0;
+    for (const auto& page : pages) {
+      EXPECT_EQ(page.param("n").value_or(""), std::to_string(c.size));
+      const std::string sent = page.param("entity_ids").value_or("");
+      const auto count = static_cast<std::size_t>(std::count(sent.begin(), sent.end(), ',')) + 1;
+      EXPECT_EQ(count, std::min(c.size, kIds - asked));
+      asked += count;
+    }
+    EXPECT_EQ(asked, kIds);
+  }
+}
+
+// Whatever a page brings, the library takes its good records whole and the next sync fetches
+// what the page did not give.
+TEST_F(SyncTest, APageThatFailsOrHoldsBadRecordsLosesNothing) {
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    std::int64_t state;
+    bool songsStored;
+  };
+  const Value song1 = record(kSong1);
+  const Value song2 = record(kSong2);
+  const std::vector<Case> cases = {
+      {"records among other values and a duplicate",
+       ScriptedReply::json(Value{{"songs", Value::array({song1, song1, Value{{"title", "no id"}}, "text", nullptr,
+                                                         Value::object(), 7, song2})}}),
+       MyLibrarySyncStateSuccess, true},
+      {"songs that are not a list", ScriptedReply::json(Value{{"songs", "text"}}), MyLibrarySyncStateSuccess, false},
+      {"a page cut off mid-body", ScriptedReply::dropConnection(localservice::DropMode::kMidBody),
+       MyLibrarySyncStateFailed, false},
+      {"truncated JSON", ScriptedReply::malformedJson(), MyLibrarySyncStateFailed, false},
+      {"a server error page", ScriptedReply::htmlErrorPage(500), MyLibrarySyncStateFailed, false},
+  };
+  serviceLibrary(Value{{"song", {kSong1, kSong2}}, {"video", {kVideo1}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    playlists().clearMyMusic();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(library().getCountforSongs(), 0);
+    service.clearScripts();
+    service.clearRequests();
+    service.script("library.getDetails", ScriptedReply());  // the user's favourites playlist
+    service.script("library.getDetails", c.reply);          // the songs
+    sync().syncMyLibrary();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sync().syncState(), c.state);
+    EXPECT_EQ(lastParam("library.getDetails", "entity_type"), c.state == MyLibrarySyncStateSuccess ? "video" : "song");
+    EXPECT_EQ(library().getCountforSongs(), c.songsStored ? 2 : 0);
+    EXPECT_EQ(library().getSingleMedia(kVideo1, 70).has_value(), c.state == MyLibrarySyncStateSuccess);
+
+    sync().syncMyLibrary();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+    EXPECT_EQ(idsOf(library().getAllSongIds()), (std::vector<std::string>{kSong2, kSong1}));
+    EXPECT_TRUE(library().getSingleMedia(kVideo1, 70).has_value());
+  }
 }
 
 TEST_F(SyncTest, BadSummariesAndPagesEndInFailureOrAreReadSafely) {

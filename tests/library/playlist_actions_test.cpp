@@ -7,6 +7,8 @@
 #include "content/playlist_util.h"
 #include "library/playlist_actions.h"
 #include "library_service_fixture.h"
+#include "playback/history_object.h"
+#include "playback/player_logic.h"
 #include "service/app_data.h"
 
 namespace melvo::test {
@@ -114,6 +116,28 @@ TEST_F(PlaylistActionsTest, RefusedCreatesShowOneDialogEach) {
   EXPECT_EQ(alerts->shown, (std::vector<std::string>{"dialog:Please name your playlist.|",
                                                      std::string("dialog:Invalid Playlist Name|") +
                                                          playlist_texts::kInvalidNameMessage}));
+}
+
+TEST_F(PlaylistActionsTest, AQueueSavedFromThePlayerBecomesItsPlaylist) {
+  PlayerLogic::singleton().setQueueobj(HistoryObject::make());
+  ModalUtil::createPlaylist("Not from the player", records({kSong1}), false);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(PlayerLogic::singleton().queueobj()->entryId.empty());
+
+  ModalUtil::createPlaylistFromQueue(records({kSong1, kSong2}));
+  alerts->tap("Save", "The queue");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(lastParam("playlist.create", "contents"), std::string("~~") + kSong1 + "~^~~" + kSong2 + "~");
+  EXPECT_EQ(alerts->shown.back(), "toast:2:Playlist Created");
+  std::string created;
+  const Value state = service.stateSnapshot();
+  for (const auto& [id, stored] : state["user_playlists"].items()) {
+    if (stored["title"] == "The queue") created = id;
+  }
+  ASSERT_FALSE(created.empty());
+  EXPECT_EQ(PlayerLogic::singleton().queueobj()->type, HistoryEntryType::Playlist);
+  EXPECT_EQ(PlayerLogic::singleton().queueobj()->entryId, created);
+  EXPECT_TRUE(playlists().getUserPlaylists().empty());  // still not written into the library
 }
 
 TEST_F(PlaylistActionsTest, RenamingSendsTheNameAsTypedAndRewritesTheLibraryRow) {
