@@ -3,6 +3,8 @@
 // offline.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -99,7 +101,11 @@ TEST_F(PlaylistPagesTest, AFullPageAsksForOneMoreAndTheSongsGoToTheTargetPlaylis
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"9100003:1/5", "9100003:2/5", "9100003:3/5"}));
   ASSERT_EQ(service.requestsFor("playlist.save").size(), 2u);  // "mine" and the catalogue's
   ASSERT_EQ(service.requestsFor("playlist.add").size(), 1u);   // the favourites
-  const std::string sent = service.requestsFor("playlist.save")[0].param("contents").value_or("");
+  // The two saves run side by side: "mine" is found by its id, not by its place.
+  std::string sent = "<no save of mine>";
+  for (const auto& save : service.requestsFor("playlist.save")) {
+    if (save.param("listid") == std::optional<std::string>("mine")) sent = save.param("contents").value_or("");
+  }
   EXPECT_EQ(sent.substr(0, 14), std::string("~~") + kSong1 + "~^~~");
   // Written into the library from the service's answer, the other playlist's refusal told.
   auto mine = library().getSinglePlaylist("mine");
@@ -130,11 +136,15 @@ TEST_F(PlaylistPagesTest, RequestsRunOneAfterTheOtherAndAFailedPageDropsOnlyItsR
 
 TEST_F(PlaylistPagesTest, ClearingThePlayQueueStripsEveryWaitingRequest) {
   service.script("playlist.getDetails", ScriptedReply().holdUntil("page"));
+  service.clearRequests();
   for (int i = 0; i < 3; ++i) {
     pages().addPlaylistActions(request(playlistData(kLongPlaylist, 0), 1, 4, Value::array({action(Op::Play)})));
   }
   pages().flush();
-  ASSERT_TRUE(world().runUntil([&] { return service.requestsFor("playlist.getDetails").size() == 1; }));
+  world().runUntilIdle();
+  // The first page's request is held at the service.
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_EQ(service.requestsFor("playlist.getDetails").size(), 1u);
   // The play queue's clearing reaches the manager through its port.
   world().find<PlaylistActionsPort>()->removePlayAndAddToQueue();
   EXPECT_EQ(pages().pendingRequests(), 0u);

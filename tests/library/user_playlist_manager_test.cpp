@@ -2,11 +2,16 @@
 // read from it, the profile on disk, the delete flow and the builder against the local service.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "content/display_context.h"
 #include "foundation/disk_cache.h"
+#include "library/cached_song_db.h"
 #include "library/library_db.h"
 #include "library_service_fixture.h"
 
@@ -56,6 +61,49 @@ TEST_F(UserPlaylistsTest, OwnFollowedAndFavouritePlaylistsComeFromTheLibrary) {
   EXPECT_FALSE(playlists().isUserPlaylist("own2"));
   world().runUntilIdle();
   EXPECT_TRUE(playlists().isUserPlaylist("own2"));
+}
+
+// The service's answer to a playlist call goes into the library; the manager's list follows the
+// library's own announcement.
+TEST_F(UserPlaylistsTest, WriteThroughsPutTheServicesPlaylistIntoTheLibrary) {
+  playlists();
+  const Value own = playlist("own1", "Own", {{"uid", kUser}, {"contents", kSong1}, {"share", "true"}});
+  playlists().addPlaylist(own, records({kSong1}));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(library().checkIfEntityExists(kSong1));
+  EXPECT_TRUE(playlists().isUserPlaylist("own1"));
+
+  Value changed = own;
+  changed["more_info"]["share"] = "false";
+  playlists().togglePrivacy(Value{{"status", "success"}, {"details", changed}});
+  ASSERT_TRUE(settle());
+  EXPECT_EQ((*library().getSinglePlaylist("own1"))["more_info"]["share"], "false");
+
+  const Value fav = playlist("fav1", "Favourites", {{"favourite", true}, {"contents", kSong2}});
+  playlists().songAddToStarred(Value{{"details", fav}}, records({kSong2}));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(library().checkIfEntityExists(kSong2));
+  EXPECT_TRUE(playlists().isStarredList("fav1"));
+  EXPECT_EQ(playlists().getStarredSongs(), (std::set<std::string>{kSong2}));
+
+  playlists().deletePlaylistFromDB(Value("own1"));
+  playlists().deletePlaylistFromDB(fav);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(library().checkIfEntityExists("own1"));
+  EXPECT_FALSE(library().checkIfEntityExists("fav1"));
+  EXPECT_EQ(playlists().getPlaylistCount(), 0u);
+}
+
+TEST_F(UserPlaylistsTest, DownloadedSongsOfAPlaylistAreCounted) {
+  auto& downloads = world().service<CachedSongDB>();
+  ASSERT_TRUE(downloads.storeToDB(record(kSong1), "song1.mp4"));
+  downloads.updateCacheState(kSong1, 3);
+  ASSERT_TRUE(downloads.storeToDB(record(kSong2), "song2.mp4"));  // stored, not downloaded
+  std::vector<std::int64_t> counts;
+  playlists().numOfflineSongsInPlaylist(std::string(kSong1) + "," + kSong2 + ",unknown",
+                                        [&](std::int64_t n) { counts.push_back(n); });
+  ASSERT_TRUE(world().runUntil([&] { return !counts.empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(counts, std::vector<std::int64_t>{1});
 }
 
 TEST_F(UserPlaylistsTest, TheProfileIsKeptOnDiskAndClearedAtLogout) {
