@@ -40,8 +40,6 @@ constexpr const char* kColumnNames[] = {
     "image_url", "songblob", "last_played_ts"};
 // Columns an older file may lack, added by the migration with a DOUBLE DEFAULT 0 type.
 constexpr const char* kAddedColumns[] = {"last_played_ts"};
-// Files that belong to the database and move with it when it is set aside.
-constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 bool isOwnColumn(const std::string& column) {
   return std::any_of(std::begin(kColumnNames), std::end(kColumnNames),
@@ -127,7 +125,7 @@ void MyLibraryDB::open() {
     // A file that is not a database at all is moved away before SQLite opens it, so that its
     // journal is not rolled back or deleted into it.
     if (!hasDatabaseHeader(databasePath_)) {
-      if (!setAsideDamagedFile()) return;
+      if (!platform::setAsideDamagedDatabase(databasePath_, kLogDomain)) return;
       continue;
     }
     database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
@@ -139,27 +137,8 @@ void MyLibraryDB::open() {
     checkAndCreateMyLibraryTable();
     if (!database_->sawCorruption()) return;
     database_.reset();
-    if (!setAsideDamagedFile()) return;  // never write over a file that could not be moved away
+    if (!platform::setAsideDamagedDatabase(databasePath_, kLogDomain)) return;  // never write over a file that could not be moved away
   }
-}
-
-bool MyLibraryDB::setAsideDamagedFile() {
-  std::error_code ec;
-  std::string base = databasePath_.string() + kDamagedSuffix;
-  std::string target = base;
-  for (int n = 1; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
-  fs::rename(databasePath_, target, ec);
-  if (ec) {
-    platform::logError(kLogDomain, "the damaged library file could not be set aside: " + ec.message());
-    return false;
-  }
-  for (const char* suffix : kCompanionSuffixes) {
-    fs::path companion = databasePath_.string() + suffix;
-    if (fs::exists(companion, ec)) fs::rename(companion, target + suffix, ec);
-  }
-  platform::logWarning(kLogDomain, "the library file was damaged and was set aside as " +
-                                       fs::path(target).filename().string());
-  return true;
 }
 
 void MyLibraryDB::createMyLibraryDatabase() {

@@ -47,8 +47,6 @@ class MyLibraryDB {
   static constexpr const char* kDatabaseFileName = "myLibrary.sql";
   // The empty library shipped with the application, copied in place on first launch.
   static constexpr const char* kSeedResource = "seed/myLibrary.sql";
-  // Where a file SQLite calls damaged is moved before a new one is made.
-  static constexpr const char* kDamagedSuffix = ".damaged";
   static constexpr const char* kUpdatedNotification = "com.melvo.mylibrary.Updated";
   static constexpr const char* kSongObjectVersionKey = "song_object_version";
   static constexpr const char* kNullText = "<null>";
@@ -212,7 +210,6 @@ class MyLibraryDB {
 
   // Opening.
   void open();
-  bool setAsideDamagedFile();
   // Statements.
   platform::SqliteStatement prepare(const char* sql);
   LookupResult lookup(const std::string& id);

@@ -88,13 +88,6 @@ std::string entryId(const Value& entry) {
   return id != nullptr ? idOf(*id) : idOf(entry);
 }
 
-bool hasNonEmptyList(const Value& set) {
-  for (const auto& [kind, list] : set.items()) {
-    if (Util::isNonEmptyArray(list)) return true;
-  }
-  return false;
-}
-
 std::int64_t totalLength(const Value& set) {
   std::int64_t n = 0;
   for (const auto& [kind, list] : set.items()) {

@@ -9,9 +9,6 @@
 #include "platform/storage/sqlite.h"
 
 namespace melvo {
-namespace {
-constexpr const char* kDamagedSuffix = ".damaged";
-}
 
 std::unique_ptr<platform::SqliteDatabase> openSeededDatabase(std::string_view fileName, const char* probe,
                                                              const char* createTable, std::string_view logDomain) {
@@ -31,10 +28,8 @@ std::unique_ptr<platform::SqliteDatabase> openSeededDatabase(std::string_view fi
   }
   if (db->prepare(probe).valid()) return db;
   if (db->sawCorruption() || db->lastError().isCorruption()) {
-    platform::logWarning(logDomain, name + " is damaged; set aside");
     db.reset();
-    std::filesystem::rename(path, path.string() + kDamagedSuffix, ec);
-    if (ec) std::filesystem::remove(path, ec);
+    if (!platform::setAsideDamagedDatabase(path, logDomain)) std::filesystem::remove(path, ec);
     db = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWriteCreate, &error);
     if (!db) return nullptr;
   }

@@ -127,7 +127,7 @@ TEST_F(LibraryOpenTest, DamagedFileIsSetAsideWithItsJournalAndANewOneMade) {
 
   MyLibraryDB& db = open();
   expectUsable(db);
-  fs::path aside = libraryFile().string() + MyLibraryDB::kDamagedSuffix;
+  fs::path aside = libraryFile().string() + platform::kDamagedDatabaseSuffix;
   EXPECT_EQ(readFile(aside), garbage);
   EXPECT_EQ(readFile(aside.string() + "-journal"), "old journal");
   EXPECT_FALSE(fs::exists(libraryFile().string() + "-journal.damaged"));
@@ -159,7 +159,7 @@ TEST_F(LibraryOpenTest, FileWithDamagedPagesIsSetAside) {
   MyLibraryDB& db = open();
   EXPECT_TRUE(db.isOpen());
   EXPECT_EQ(db.getSongsCount(), 0);
-  EXPECT_TRUE(fs::exists(libraryFile().string() + MyLibraryDB::kDamagedSuffix));
+  EXPECT_TRUE(fs::exists(libraryFile().string() + platform::kDamagedDatabaseSuffix));
 }
 
 TEST(LibraryRegexp, AnswersTheMatchCodeAndNullForAWrongArgumentCount) {

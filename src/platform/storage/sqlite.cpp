@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string>
+#include <system_error>
+
+#include "platform/runtime/log.h"
 
 namespace melvo::platform {
 
@@ -387,6 +391,28 @@ void SqliteTransaction::rollback() {
   SqliteError before = db_.lastError();
   db_.exec("ROLLBACK");
   db_.setError(std::move(before));
+}
+
+std::optional<std::filesystem::path> setAsideDamagedDatabase(const std::filesystem::path& path,
+                                                             std::string_view logDomain) {
+  // Files that belong to the database and move with it.
+  static constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+  std::error_code ec;
+  const std::string base = path.string() + kDamagedDatabaseSuffix;
+  std::string target = base;
+  for (int n = 1; std::filesystem::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+  std::filesystem::rename(path, target, ec);
+  if (ec) {
+    logError(logDomain, "the damaged file " + path.filename().string() + " could not be set aside: " + ec.message());
+    return std::nullopt;
+  }
+  for (const char* suffix : kCompanionSuffixes) {
+    const std::filesystem::path companion = path.string() + suffix;
+    if (std::filesystem::exists(companion, ec)) std::filesystem::rename(companion, target + suffix, ec);
+  }
+  logWarning(logDomain, path.filename().string() + " was damaged and was set aside as " +
+                            std::filesystem::path(target).filename().string());
+  return std::filesystem::path(target);
 }
 
 }  // namespace melvo::platform

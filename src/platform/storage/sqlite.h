@@ -196,4 +196,14 @@ class SqliteTransaction {
   bool active_ = false;
 };
 
+// The suffix of a damaged database file moved out of the way.
+inline constexpr const char* kDamagedDatabaseSuffix = ".damaged";
+
+// Moves a damaged database file out of the way together with its journal and WAL files: to
+// "<file>.damaged", or "<file>.damaged-1", "-2" ... while an earlier one is still there, so one
+// damaged file never replaces another. Logged under `logDomain`; the new path, or nullopt when
+// the file could not be moved (then nothing may be written over it).
+std::optional<std::filesystem::path> setAsideDamagedDatabase(const std::filesystem::path& path,
+                                                             std::string_view logDomain);
+
 }  // namespace melvo::platform
