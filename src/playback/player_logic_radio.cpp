@@ -396,7 +396,7 @@ void PlayerLogic::fetchAutoplayPreview() {
       API::constructApiRequest(kCreateEntityStation, params), nullptr, true, false,
       [current](const Value& reply) {
         if (!current()) {
-          platform::logDebug(kDomain, "the autoplay station of an earlier queue was dropped");
+          platform::logDebug(kRadioDomain, "the autoplay station of an earlier queue was dropped");
           return;
         }
         auto& player = PlayerLogic::singleton();
@@ -415,7 +415,7 @@ void PlayerLogic::fetchAutoplayPreview() {
               kGetSong, &params, true,
               [current](const Value& songs) {
                 if (!current()) {
-                  platform::logDebug(kDomain, "the autoplay preview of an earlier queue was dropped");
+                  platform::logDebug(kRadioDomain, "the autoplay preview of an earlier queue was dropped");
                   return;
                 }
                 if (Util::isNonEmptyDictionary(songs)) PlayerLogic::singleton().radioSongFetchSuccess(songs, true);
