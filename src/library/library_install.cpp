@@ -15,6 +15,7 @@
 #include "library/my_library_sync_manager.h"
 #include "library/playlist_actions.h"
 #include "library/playlist_update_manager.h"
+#include "library/remote_fetcher.h"
 #include "library/user_playlist_manager.h"
 #include "playback/playback_ports.h"
 #include "playback/radio_ports.h"
@@ -33,6 +34,7 @@ class DownloadedSongs final : public LibrarySongsPort {
   Value getDownloadedSong(const std::string& songId) override {
     return world_.service<CachedSongDB>().getSingleSong(songId);
   }
+  Value getDownloadedSongs() override { return world_.service<CachedSongDB>().getSongs(true); }
 
  private:
   platform::World& world_;
@@ -104,6 +106,15 @@ class RefreshedSongStores final : public VideoRefreshStoresPort {
   platform::World& world_;
 };
 
+// The player's roads hand partly known items to fetch-then-act.
+class RemoteFetches final : public RemoteFetchPort {
+ public:
+  void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
+                   const Value* extras) override {
+    RemoteFetcher::fetchEntity(Value(entityId), contentType, action, fromEntity, extras);
+  }
+};
+
 }  // namespace
 
 void installLibrary(platform::World& world) {
@@ -116,6 +127,7 @@ void installLibrary(platform::World& world) {
   world.setService<PlaylistActionsPort>(playlists);
   world.setService<VideoRefreshStoresPort>(std::make_shared<RefreshedSongStores>(world));
   world.setService<LikeActionPort>(playlists);
+  world.setService<RemoteFetchPort>(std::make_shared<RemoteFetches>());
 }
 
 }  // namespace melvo

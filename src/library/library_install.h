@@ -8,7 +8,8 @@ class World;
 
 // Registers every port of a lower layer that the library answers: the downloaded songs
 // (LibrarySongsPort), the sync and the user's playlists (LibrarySessionPort, LibraryPort,
-// UserPlaylistPort) and the queued playlist requests (PlaylistActionsPort). The library's
+// UserPlaylistPort), the queued playlist requests (PlaylistActionsPort) and fetch-then-act
+// (RemoteFetchPort). The library's
 // objects are World services made on first use, so nothing has to be created here.
 void installLibrary(platform::World& world);
 

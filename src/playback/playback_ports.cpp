@@ -59,6 +59,20 @@ Value getDownloadedSong(const std::string& songId) {
   return Value();
 }
 
+Value getDownloadedSongs() {
+  if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
+    return guarded("getDownloadedSongs", Value::array(), [&] { return port->getDownloadedSongs(); });
+  }
+  return Value::array();
+}
+
+void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
+                 const Value* extras) {
+  if (auto* port = platform::findPort<RemoteFetchPort>(kDomain)) {
+    guarded("fetchEntity", 0, [&] { port->fetchEntity(entityId, contentType, action, fromEntity, extras); return 0; });
+  }
+}
+
 void removePlayAndAddToQueue() {
   if (auto* port = platform::findPort<PlaylistActionsPort>(kDomain)) {
     guarded("removePlayAndAddToQueue", 0, [&] { port->removePlayAndAddToQueue(); return 0; });

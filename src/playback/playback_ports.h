@@ -1,7 +1,7 @@
 #pragma once
 // What the play queue needs of layers built above playback: the dialogs (the duplicate question,
-// the unavailable dialog, the playlist and save-queue sheets), the downloaded-song store and the
-// playlist action queue of the library, and the player screen and the detail page in front. Each is a small port: the layer
+// the unavailable dialog, the playlist and save-queue sheets), the downloaded-song store, the
+// playlist action queue and fetch-then-act of the library, and the player screen and the detail page in front. Each is a small port: the layer
 // that answers it registers an implementation in its install function
 // (world.setService<Port>(...)). The forwarders in `playback_ports` answer neutrally (nothing
 // shown, no record, nothing done) and log once at warning level when no port is registered.
@@ -53,6 +53,31 @@ class LibrarySongsPort {
   // record with its "cachestate", "localmediapath"...; not a non-empty object when the id is not
   // stored.
   virtual Value getDownloadedSong(const std::string& songId) = 0;
+  // Every song of the downloaded-song store that finished downloading (`getSongs:onlyCached:`).
+  virtual Value getDownloadedSongs() = 0;
+};
+
+// `FetchAction`: what fetch-then-act does with the fetched record (other values do nothing).
+namespace FetchAction {
+inline constexpr int Play = 1;
+inline constexpr int AddToQueue = 2;
+inline constexpr int AddToPlaylist = 3;
+inline constexpr int Like = 4;
+inline constexpr int Station = 5;
+inline constexpr int Share = 7;
+inline constexpr int LikeAgain = 9;
+inline constexpr int PlayNext = 10;
+}  // namespace FetchAction
+
+// The library's fetch-then-act (`RemoteFetcher`): the player's roads hand it items they hold
+// only partly (a history row, a song without rights).
+class RemoteFetchPort {
+ public:
+  virtual ~RemoteFetchPort() = default;
+  // Fetches the record of the id as a `FetchContentType` and acts on it when the reply comes;
+  // `fromEntity` is carried along, `extras` is the tracking of the action.
+  virtual void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
+                           const Value* extras) = 0;
 };
 
 // The library's queue of playlist requests (`PlaylistUpdateManager`).
@@ -108,6 +133,9 @@ void showUnavailableModal(const Value& item);
 void showPlaylistModal(const Value& playlist);
 void showSaveQueueModal(const Value& items);
 Value getDownloadedSong(const std::string& songId);
+Value getDownloadedSongs();
+void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
+                 const Value* extras);
 void removePlayAndAddToQueue();
 void endBulkEditingViaCancel(bool viaCancel);
 void updateHeader(const Value& extraData);

@@ -34,6 +34,7 @@ class IndexPath;
 namespace melvo {
 
 class MelvoStreamer;
+class PlayParentScreen;
 
 using QueueItem = std::shared_ptr<Value>;
 using QueueList = std::vector<QueueItem>;
@@ -252,6 +253,21 @@ class PlayerLogic {
   void enterForegroundState();
   void enterBackgroundState();
 
+  // ---- play roads from screens (contextual_play.cpp)
+  static constexpr const char* kPauseClickEvent = "iphone::songs:pause::click;";
+  // Plays the tapped item in the context of the screen it was tapped on (nullptr: none).
+  void contextualPlay(const Value& item, std::int64_t position, const std::shared_ptr<PlayParentScreen>& parent,
+                      const Value* tracking);
+  // Plays the items of one module section from the position.
+  void sectionPlay(const Value& item, std::int64_t position, const Value* section,
+                   const std::shared_ptr<PlayParentScreen>& parent, const Value* tracking);
+  void directPlay(const Value& items, std::uint64_t position, const Value* tracking);
+  // Every road that replaces the queue from a tap takes a new play request, counted with the
+  // fetch-and-play generation: a reply fetched for an older request (a fetch and play, a
+  // fetched play of fetch-then-act) must not replace the queue any more.
+  std::uint64_t beginPlayRequest() { return ++fetchAndPlayGeneration_; }
+  bool isCurrentPlayRequest(std::uint64_t request) const { return request == fetchAndPlayGeneration_; }
+
   // ---- for the streamer
   // Records one media event with the player's context (`logEvent:songId:`); any thread.
   void logEvent(const std::string& name, const Value* params);
@@ -386,6 +402,8 @@ class PlayerLogic {
   std::recursive_mutex refreshLock_;
   Value thirdPartyVideosList_ = Value::object();  // keyed by song id
   std::shared_ptr<PartnerClipFetcher> partnerClips_;
+  // The follow-up of the last list play of contextual play.
+  std::function<void()> queueCallback_;
 };
 
 }  // namespace melvo

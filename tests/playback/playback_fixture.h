@@ -51,6 +51,11 @@ struct RecordingLibrary : LibrarySongsPort, PlaylistActionsPort {
     auto it = downloaded.find(songId);
     return it == downloaded.end() ? Value() : *it;
   }
+  Value getDownloadedSongs() override {
+    Value all = Value::array();
+    for (const auto& [id, record] : downloaded.items()) all.push_back(record);
+    return all;
+  }
   void removePlayAndAddToQueue() override { ++dropRequests; }
 };
 

@@ -121,6 +121,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
       {"LibrarySongsPort", built<LibrarySongsPort>("playback", "library")},
       {"PlaylistActionsPort", built<PlaylistActionsPort>("playback", "library")},
+      {"RemoteFetchPort", built<RemoteFetchPort>("playback", "library")},
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
       {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
