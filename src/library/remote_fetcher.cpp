@@ -159,7 +159,7 @@ std::string RemoteFetcher::notFoundWord(int contentType) {
 }
 
 void RemoteFetcher::handleError(int contentType, int /*action*/) {
-  std::string text = kNotFoundToast;
+  std::string text = PlayerLogic::kFetchFailureToast;
   text.replace(text.find("%@"), 2, notFoundWord(contentType));
   library_ports::setAlertTimer(kNotFoundSeconds);
   app_ports::simpleAlert(text, AppAlertError);
@@ -173,7 +173,7 @@ void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int acti
   }
   const std::string id = entityId.get<std::string>();
   library_ports::setAlertTimer(kWaitSeconds);
-  app_ports::simpleAlert(kWaitToast, AppAlertConfirmation);
+  app_ports::simpleAlert(PlayerLogic::kOneMomentToast, AppAlertConfirmation);
   std::string method;
   std::string idParam;
   if (!requestFor(contentType, method, idParam)) {

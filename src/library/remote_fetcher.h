@@ -18,8 +18,8 @@ namespace melvo {
 
 class RemoteFetcher {
  public:
-  static constexpr const char* kWaitToast = "One Moment...";
-  static constexpr const char* kNotFoundToast = "Oops... sorry, we couldn't find that %@. Please try again!";
+  // The wait and not-found texts are the play queue's (PlayerLogic::kOneMomentToast,
+  // kFetchFailureToast), shared with its fetch and play.
   static constexpr double kWaitSeconds = 10.0;
   static constexpr double kNoRequestSeconds = 1.0;
   static constexpr double kNotFoundSeconds = 2.0;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "analytics/event_entry.h"
 #include "analytics/screen_names.h"
 #include "analytics/tracking_dict.h"
 #include "content/album_artist_util.h"
@@ -24,6 +23,7 @@
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
 #include "service/app_data.h"
+#include "service/event_tracking_port.h"
 
 namespace melvo {
 
@@ -88,6 +88,15 @@ std::uint64_t showStart(const Value& episodes, std::int64_t position, const Valu
   return episodes.size();
 }
 
+// The toggle rule: a tap on the item that is playing pauses or resumes it, and nothing is queued.
+bool toggledNowPlaying(PlayerLogic& player, const Value& item) {
+  const std::string itemId = MediaUtil_n::idFor(item);
+  if (itemId.empty() || itemId != MediaUtil_n::idFor(player.getNowPlaying())) return false;
+  player.togglePlayPause();
+  event_tracking::trackPageView(PlayerLogic::kPauseClickEvent, std::string());
+  return true;
+}
+
 }  // namespace
 
 namespace play_roads {
@@ -137,12 +146,7 @@ void PlayerLogic::contextualPlay(const Value& item, std::int64_t position, const
                                  const Value* tracking) {
   if (!Util::isNonEmptyDictionary(item)) return;
   Value trackingDict = Util::isNonEmptyDictionary(tracking) ? *tracking : Value::object();
-  const std::string itemId = MediaUtil_n::idFor(item);
-  if (!itemId.empty() && itemId == MediaUtil_n::idFor(nowPlaying_)) {
-    togglePlayPause();
-    Util::trackPageView(kPauseClickEvent, std::string());
-    return;
-  }
+  if (toggledNowPlaying(*this, item)) return;
   const int type = MediaUtil_n::mediaType(item);
   const int viewType = parent ? parent->viewType() : ViewType::None;
   beginPlayRequest();
@@ -150,8 +154,8 @@ void PlayerLogic::contextualPlay(const Value& item, std::int64_t position, const
   if (play_roads::isFeedView(viewType)) {
     Value played = item;
     if ((viewType == ViewType::Search || viewType == ViewType::SearchMoreSongs || viewType == ViewType::NewReleases) &&
-        SongUtil::getSourceView(item).empty()) {
-      played[play_roads::kSourceViewKey] = SongUtil::getSourceView(trackingDict);
+        MediaUtil::getSourceView(item).empty()) {
+      played[play_roads::kSourceViewKey] = MediaUtil::getSourceView(trackingDict);
     }
     const Value& passed = trackingDict.empty() ? played : trackingDict;
     switch (type) {
@@ -327,12 +331,7 @@ void PlayerLogic::sectionPlay(const Value& item, std::int64_t position, const Va
   if (!Util::isNonEmptyDictionary(item)) return;
   const Value trackingDict = Util::isNonEmptyDictionary(tracking) ? *tracking : Value::object();
   const Value sectionDict = section != nullptr && section->is_object() ? *section : Value::object();
-  const std::string itemId = MediaUtil_n::idFor(item);
-  if (!itemId.empty() && itemId == MediaUtil_n::idFor(nowPlaying_)) {
-    togglePlayPause();
-    Util::trackPageView(kPauseClickEvent, std::string());
-    return;
-  }
+  if (toggledNowPlaying(*this, item)) return;
   const int type = MediaUtil_n::mediaType(item);
   beginPlayRequest();
   const std::uint64_t start = static_cast<std::uint64_t>(std::max<std::int64_t>(position, 0));
