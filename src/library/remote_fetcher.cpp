@@ -167,7 +167,7 @@ void RemoteFetcher::handleError(int contentType, int /*action*/) {
 
 void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int action, const Value* fromEntity,
                                 const Value* extras) {
-  if (!entityId.is_string()) {
+  if (!Util::isNonEmptyString(entityId)) {
     handleError(contentType, action);
     return;
   }

@@ -24,7 +24,7 @@ class RemoteFetcher {
   static constexpr double kNoRequestSeconds = 1.0;
   static constexpr double kNotFoundSeconds = 2.0;
 
-  // `entityId` must be text (anything else: the not-found toast, no request); `contentType` a
+  // `entityId` must be non-empty text (anything else: the not-found toast, no request); `contentType` a
   // `FetchContentType`, `action` a `FetchAction`; `fromEntity` is carried along unread and
   // `extras` becomes the action's tracking. Returns at once.
   static void fetchEntity(const Value& entityId, int contentType, int action, const Value* fromEntity,
