@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -280,6 +281,24 @@ TEST_F(PlayRoadsTest, ASongWithoutAlbumOnAFeedShowsTheFailureToast) {
   EXPECT_THAT(methodsAsked(), IsEmpty());
   EXPECT_THAT(recorder->shown, ::testing::Contains(::testing::HasSubstr("couldn't find that")));
   EXPECT_THAT(queueIds(), IsEmpty());
+}
+
+TEST_F(PlayRoadsTest, AFeedReplyArrivingAfterAListPlayLeavesTheNewerQueue) {
+  localservice::ScriptedReply held;
+  held.heldUntil = "album";
+  service.script("content.getAlbumDetails", held);
+  player().contextualPlay(record("Tz1Cv6Ga"), 0, FakePlayScreen::make(ViewType::Home), nullptr);
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+
+  auto history = FakePlayScreen::make(ViewType::History);
+  history->visible = itemsOf({"h1", "h2"});
+  player().contextualPlay(history->visible[1], 0, history, nullptr);
+  ASSERT_THAT(queueIds(), ElementsAre("h1", "h2"));
+
+  service.release("album");
+  settle();
+  EXPECT_EQ(service.requestsFor("content.getAlbumDetails").size(), 1u);
+  EXPECT_THAT(queueIds(), ElementsAre("h1", "h2"));
 }
 
 // ---- other screens: a station from the tapped item -------------------------------------------

@@ -112,7 +112,9 @@ TEST_F(DispatchTest, PlayingEachKindTakesItsRoad) {
     } else {
       EXPECT_EQ(param(c.method, c.idParam), c.id);
     }
-    if (!c.queue.empty()) EXPECT_THAT(queueIds(), ElementsAreArray(c.queue));
+    if (!c.queue.empty()) {
+      EXPECT_THAT(queueIds(), ElementsAreArray(c.queue));
+    }
   }
   EXPECT_THAT(recorder->fetches, IsEmpty());
 }
