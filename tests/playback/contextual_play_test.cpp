@@ -279,7 +279,7 @@ TEST_F(PlayRoadsTest, ASongWithoutAlbumOnAFeedShowsTheFailureToast) {
   player().contextualPlay(loose, 0, FakePlayScreen::make(ViewType::Home), nullptr);
   settle();
   EXPECT_THAT(methodsAsked(), IsEmpty());
-  EXPECT_THAT(recorder->shown, ::testing::Contains(::testing::HasSubstr("couldn't find that")));
+  EXPECT_THAT(messages(), ::testing::Contains("toast:3:Oops... sorry, we couldn't find that album. Please try again!"));
   EXPECT_THAT(queueIds(), IsEmpty());
 }
 

@@ -203,7 +203,7 @@ TEST_F(DispatchTest, TheUserSeesWhyNothingPlays) {
   noRadio["isRadioPresent"] = false;
   MediaUtil_n::play(noRadio, MediaTypes::Artist, nullptr, nullptr);
   MediaUtil_n::play(unplayable("ep9"), MediaTypes::Episode, nullptr, nullptr);
-  EXPECT_THAT(recorder->shown, ElementsAre("toast:3:Oops!Our bad,couldn't fetch artist radio!",
+  EXPECT_THAT(messages(), ElementsAre("toast:3:Oops!Our bad,couldn't fetch artist radio!",
                                            "toast:3:Sorry!\nthis episode is not available."));
   EXPECT_THAT(methodsAsked(), IsEmpty());
 }
@@ -212,8 +212,9 @@ TEST_F(DispatchTest, AFetchedPlayShowsTheWaitToastAndAFailureToastWhenTheEntityI
   Value missing{{"id", "0000000"}, {"type", "album"}, {"title", "Gone"}};
   MediaUtil_n::play(missing, MediaTypes::Album, nullptr, nullptr);
   settle();
-  EXPECT_THAT(recorder->shown, Contains("toast:2:One Moment..."));
-  EXPECT_THAT(recorder->shown, Contains("toast:3:Oops... sorry, we couldn't find that album. Please try again!"));
+  EXPECT_THAT(messages(), ElementsAre("toast:2:One Moment...",
+                                      "toast:3:Oops... sorry, we couldn't find that album. Please try again!"));
+  EXPECT_THAT(alerts->timers(), ElementsAre(10.0, 2.0));
   EXPECT_THAT(queueIds(), IsEmpty());
 }
 
@@ -302,8 +303,8 @@ TEST_F(DispatchTest, WithoutRadioForTheUsersLanguagesTheRadioAlertShows) {
   MediaUtil_n::startStationFromSearch(Value{{"title", "Coastal Calm Radio"}}, "english", nullptr);
   settle();
   EXPECT_THAT(methodsAsked(), IsEmpty());
-  ASSERT_EQ(recorder->shown.size(), 1u);
-  EXPECT_THAT(recorder->shown[0], ::testing::StartsWith("alert:2:Radio Under Construction"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_THAT(messages()[0], ::testing::StartsWith("alert:2:Radio Under Construction|"));
 }
 
 }  // namespace
