@@ -12,6 +12,7 @@
 #include "library/cached_song_db.h"
 #include "library/library_image_cache.h"
 #include "library/library_manager.h"
+#include "library/library_play.h"
 #include "library/my_library_sync_manager.h"
 #include "library/playlist_actions.h"
 #include "library/playlist_update_manager.h"
@@ -27,7 +28,8 @@ namespace melvo {
 
 namespace {
 
-// The player's question whether a song was downloaded, answered by the downloaded-song store.
+// The player's question whether a song was downloaded, answered by the downloaded-song store,
+// and the refill and restart of library play's rolling queue.
 class DownloadedSongs final : public LibrarySongsPort {
  public:
   explicit DownloadedSongs(platform::World& world) : world_(world) {}
@@ -35,6 +37,11 @@ class DownloadedSongs final : public LibrarySongsPort {
     return world_.service<CachedSongDB>().getSingleSong(songId);
   }
   Value getDownloadedSongs() override { return world_.service<CachedSongDB>().getSongs(true); }
+  void extendLibraryQueue(std::size_t count) override { world_.service<LibraryPlay>().extendRollingQueue(count); }
+  void restartLibraryQueue(std::function<void()> completion) override {
+    world_.service<LibraryPlay>().restartFromNowPlaying(std::move(completion));
+  }
+  std::int64_t countDownloadedSongs() override { return world_.service<CachedSongDB>().countDownloadedSongs(); }
 
  private:
   platform::World& world_;
@@ -83,6 +90,9 @@ class LibraryPlaylists final : public UserPlaylistPort, public PlaylistActionsPo
   }
   void removePlayAndAddToQueue() override { world_.service<PlaylistUpdateManager>().removePlayAndAddToQueue(); }
   void toggleLike(const Value& item, bool followStatus) override { MediaUtil_n::toggleLike(item, followStatus); }
+  void addPlaylistActions(const Value& request) override {
+    world_.service<PlaylistUpdateManager>().addPlaylistActions(request);
+  }
 
  private:
   platform::World& world_;

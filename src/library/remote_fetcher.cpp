@@ -28,11 +28,11 @@ namespace melvo {
 namespace {
 
 constexpr std::string_view kLogDomain = "remote_fetcher";
-constexpr const char* kModulesParam = "modules";
-constexpr const char* kFalse = "false";
+constexpr const char* kFetchModulesParam = "modules";
+constexpr const char* kFetchFalse = "false";
 constexpr const char* kSourcePageParam = "api_source_page";
 constexpr const char* kListKey = "list";
-constexpr const char* kSongsKey = "songs";
+constexpr const char* kFetchSongsKey = "songs";
 
 struct FetchKind {
   const char* method;
@@ -82,7 +82,7 @@ std::optional<Value> checkedRecord(int contentType, const Value& reply) {
       if (!reply.is_object()) return std::nullopt;
       return reply;
     case FetchContentTypes::Song: {
-      const Value* songs = Util::get(reply, kSongsKey);
+      const Value* songs = Util::get(reply, kFetchSongsKey);
       const Value* first = Util::at(songs, 0);
       if (!reply.is_object() || songs == nullptr || !songs->is_array() || first == nullptr ||
           !SongUtil::isSongAvailable(*first)) {
@@ -185,7 +185,7 @@ void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int acti
   if (contentType == FetchContentTypes::Song) {
     params[kSourcePageParam] = Util_n::getScreenName(Util_n::currentTrackedScreen().get());
   }
-  params[kModulesParam] = kFalse;
+  params[kFetchModulesParam] = kFetchFalse;
   const std::uint64_t playRequest = replacesQueue(action) ? PlayerLogic::singleton().beginPlayRequest() : 0;
   const Value from = fromEntity != nullptr ? *fromEntity : Value();
   const Value tracking = extras != nullptr ? *extras : Value();

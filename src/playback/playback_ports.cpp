@@ -79,6 +79,31 @@ void removePlayAndAddToQueue() {
   }
 }
 
+void addPlaylistActions(const Value& request) {
+  if (auto* port = platform::findPort<PlaylistActionsPort>(kDomain)) {
+    guarded("addPlaylistActions", 0, [&] { port->addPlaylistActions(request); return 0; });
+  }
+}
+
+void extendLibraryQueue(std::size_t count) {
+  if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
+    guarded("extendLibraryQueue", 0, [&] { port->extendLibraryQueue(count); return 0; });
+  }
+}
+
+void restartLibraryQueue(std::function<void()> completion) {
+  if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
+    guarded("restartLibraryQueue", 0, [&] { port->restartLibraryQueue(std::move(completion)); return 0; });
+  }
+}
+
+std::int64_t countDownloadedSongs() {
+  if (auto* port = platform::findPort<LibrarySongsPort>(kDomain)) {
+    return guarded("countDownloadedSongs", std::int64_t{0}, [&] { return port->countDownloadedSongs(); });
+  }
+  return 0;
+}
+
 void endBulkEditingViaCancel(bool viaCancel) {
   if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
     guarded("endBulkEditingViaCancel", 0, [&] { port->endBulkEditingViaCancel(viaCancel); return 0; });

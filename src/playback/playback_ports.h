@@ -6,6 +6,8 @@
 // (world.setService<Port>(...)). The forwarders in `playback_ports` answer neutrally (nothing
 // shown, no record, nothing done) and log once at warning level when no port is registered.
 // All calls are made on the main thread.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +57,12 @@ class LibrarySongsPort {
   virtual Value getDownloadedSong(const std::string& songId) = 0;
   // Every song of the downloaded-song store that finished downloading (`getSongs:onlyCached:`).
   virtual Value getDownloadedSongs() = 0;
+  // Library play's rolling queue (mode 1): `count` songs drawn after the playing one, and a
+  // new draw of a full batch from the playing one (after a shuffle or an offline change).
+  virtual void extendLibraryQueue(std::size_t /*count*/) {}
+  virtual void restartLibraryQueue(std::function<void()> /*completion*/) {}
+  // How many songs are fully downloaded.
+  virtual std::int64_t countDownloadedSongs() { return 0; }
 };
 
 // `FetchAction`: what fetch-then-act does with the fetched record (other values do nothing).
@@ -86,6 +94,9 @@ class PlaylistActionsPort {
   virtual ~PlaylistActionsPort() = default;
   // Drops the pending play and add-to-queue operations of the queued playlist requests.
   virtual void removePlayAndAddToQueue() = 0;
+  // Queues a playlist request: the rest of the playlist is paged from its "p" with its "n",
+  // and its actions are applied to each page in order.
+  virtual void addPlaylistActions(const Value& /*request*/) {}
 };
 
 // The player screen (`VideoPlayerVC`), when one exists.
@@ -137,6 +148,10 @@ Value getDownloadedSongs();
 void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
                  const Value* extras);
 void removePlayAndAddToQueue();
+void addPlaylistActions(const Value& request);
+void extendLibraryQueue(std::size_t count);
+void restartLibraryQueue(std::function<void()> completion = {});
+std::int64_t countDownloadedSongs();
 void endBulkEditingViaCancel(bool viaCancel);
 void updateHeader(const Value& extraData);
 void updateWatermark();

@@ -514,8 +514,7 @@ void PlayerLogic::extendRollingQueue(std::size_t count) {
     addNextRadioSongs(static_cast<unsigned>(count));
     return;
   }
-  // Library play refills its rolling queue through its own rules.
-  platform::logDebug(kDomain, "rolling queue not extended: library play is not available");
+  playback_ports::extendLibraryQueue(count);
 }
 
 // ---------------------------------------------------------------- the queue editor

@@ -393,6 +393,7 @@ class PlayerLogic {
   // Titles of the first (last, in reverse) three items joined by ", ", "..." after a third.
   static std::string getPreview(const Value& items, bool inReverse);
   void setPlayDownloadsOnly(bool on) { playDownloadsOnly_ = on; }
+  void setIsAutoplay(bool on) { isAutoplay_ = on; }
 
  private:
   struct PartnerClipFetcher;

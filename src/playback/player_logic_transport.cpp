@@ -295,10 +295,19 @@ void PlayerLogic::setShuffle(bool on) {
       }
     }
   }
+  const bool restartLibrary = playerMode_ == 1 && Util::isNonEmptyDictionary(nowPlaying_);
+  if (restartLibrary) {
+    auto playing = std::make_shared<Value>(nowPlaying_);
+    (*playing)[kOriginalIndexKey] = 0;
+    originalQueue_ = {playing};
+    currentIndex_ = 0;
+    playerQueue_.clear();
+  }
   poppedShuffleHistory_.clear();
   playbackHistory_.clear();
   platform::UserDefaults::standard().set(kShuffleStateDefault, on ? "1" : "0");
   postQueueChange();
+  if (restartLibrary) playback_ports::restartLibraryQueue();
 }
 
 void PlayerLogic::setRepeat(bool on) {
@@ -333,9 +342,26 @@ void PlayerLogic::setRepeatSingle(bool on) {
 }
 
 void PlayerLogic::updateOfflineMode() {
+  const auto skipUnavailable = [] {
+    if (!PlayerLogic::exists()) return;
+    PlayerLogic& p = PlayerLogic::singleton();
+    if (!SongUtil::isSongAvailableForPlay(p.nowPlaying_) && p.streamer_->isPlaying()) p.playNextAvailableSong();
+  };
   if (display_context::isInOfflineMode()) {
-    // Library play over downloaded songs only is the library queue's own rule.
-    if (!SongUtil::isSongAvailableForPlay(nowPlaying_) && streamer_->isPlaying()) playNextAvailableSong();
+    // Library play goes on over the downloaded songs, when there are any.
+    if (playerMode_ == 1 && !playDownloadsOnly_ && playback_ports::countDownloadedSongs() > 0) {
+      playDownloadsOnly_ = true;
+      resetQueueData();
+      playback_ports::restartLibraryQueue(skipUnavailable);
+      return;
+    }
+    skipUnavailable();
+    return;
+  }
+  if (playerMode_ == 1) {
+    playDownloadsOnly_ = false;
+    resetQueueData();
+    playback_ports::restartLibraryQueue();
     return;
   }
   if (playerMode_ != 1 && noAvailableTracks_ && std::any_of(playerQueue_.begin(), playerQueue_.end(), available)) {

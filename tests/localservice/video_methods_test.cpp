@@ -1,4 +1,5 @@
-// "song.getParam": the requested field paths of each song, posted in batches.
+// "song.getParam": the requested field paths of each song, posted in batches;
+// "thirdPartyVideo.getUGC": the partner clips of a song.
 #include <gtest/gtest.h>
 
 #include "service_fixture.h"
@@ -36,6 +37,20 @@ TEST_F(VideoMethods, NoIdsOrNoFieldsGiveEmptyAnswers) {
   EXPECT_EQ(postParams("pids=", "more_info.videos"), Value::object());
   EXPECT_EQ(postParams("pids=Xn5Fq2Lb", ""), (Value{{"Xn5Fq2Lb", Value::object()}}));
   EXPECT_EQ(postParams("pids=Xn5Fq2Lb", "more_info..x,.,id.more"), (Value{{"Xn5Fq2Lb", Value::object()}}));
+}
+
+TEST_F(VideoMethods, PartnerClipsAnswerTheSongsClipsAndTheClipAskedFor) {
+  const auto get = [&](const std::string& query) {
+    auto reply = client->Get(("/api.php?__call=thirdPartyVideo.getUGC&" + query).c_str());
+    return reply ? Value::parse(reply->body, nullptr, false) : Value(Value::value_t::discarded);
+  };
+  const Value reply = get("pid=Ju3Kp7Ve&video_id=v1&partner_id=p2");
+  ASSERT_TRUE(reply.is_object()) << reply;
+  EXPECT_EQ(reply["third_party_videos"], Value::array());  // the song lists no partner clips
+  EXPECT_EQ(reply["extra_data"].value("video_id", ""), "v1");
+  EXPECT_EQ(reply["extra_data"].value("partner_id", ""), "p2");
+  EXPECT_NE(reply["extra_data"].value("title", ""), "");
+  EXPECT_EQ(get("pid=nosuchsong"), Value::object());
 }
 
 }  // namespace
