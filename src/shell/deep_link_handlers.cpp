@@ -13,6 +13,7 @@
 #include "platform/runtime/port_lookup.h"
 #include "platform/ui/navigation_controller.h"
 #include "playback/history_object.h"
+#include "playback/radio_ports.h"
 #include "service/app_data_ports.h"
 #include "service/vek_user_manager.h"
 #include "shell/base_view_controller.h"
@@ -95,7 +96,7 @@ void DeeplinkManager::songTokenParseSuccess(const Value& reply) {
     queueItem(song, DeepLinkMediaType::Song, action == DeeplinkAction::kPlayNext, true);
   } else if (action == DeeplinkAction::kVekTune) {
     if (VekUserManager::sharedManager().isVekUserAvailable()) {
-      if (auto* prompt = platform::findPort<VekTunePromptPort>("shell")) prompt->showVekTunesPrompt(song);
+      radio_ports::showVekTunesPrompt(song, nullptr);
     } else {
       showToast(kVekLoginToast, AppAlertError);
     }

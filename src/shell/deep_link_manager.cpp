@@ -4,11 +4,11 @@
 
 #include "analytics/tracking_dict.h"
 #include "foundation_ui/current_vc.h"
-#include "library/library_ports.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/navigation_controller.h"
+#include "playback/radio_ports.h"
 #include "service/api.h"
 #include "service/api_url.h"
 #include "service/app_data_ports.h"
@@ -150,8 +150,11 @@ bool DeeplinkManager::openPage(std::function<platform::ViewControllerPtr()> buil
 // ---- helpers
 
 void DeeplinkManager::showToast(const std::string& text, int type, double seconds) {
-  if (seconds > 0) library_ports::setAlertTimer(seconds);
-  app_ports::simpleAlert(text, type);
+  if (seconds > 0) {
+    radio_ports::timedToast(text, type, seconds);
+  } else {
+    app_ports::simpleAlert(text, type);
+  }
 }
 
 void DeeplinkManager::showErrorToast() { showToast(kErrorToast, AppAlertError); }

@@ -1,9 +1,10 @@
 #pragma once
 // What deep links need of the subsystems built above the shell: the detail pages they open
-// (the page factory, the channel, artist and show pages), the caller-tune prompt of the
-// dialogs, and the mini player's reaction to the full player going away. The pages and the
-// prompt are ports the higher subsystem registers in the World; the mini player is the view the
-// player screens registered with RootScreens, asked through MiniPlayerBar when it is one.
+// (the page factory, the channel, artist and show pages) and the mini player's reaction to the
+// full player going away. The pages are a port the detail pages' subsystem registers in the
+// World; the mini player is the view the player screens registered with RootScreens, asked
+// through MiniPlayerBar when it is one. Toasts with a timer and the caller-tune prompt go
+// through playback's ports (radio_ports.h).
 // Main thread only.
 #include <optional>
 #include <string>
@@ -64,13 +65,6 @@ class DeepLinkPagesPort {
   virtual platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage& page) = 0;
   virtual platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage& page) = 0;
   virtual platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage& page) = 0;
-};
-
-// The dialogs' caller-tune prompt for a song (no section, no image).
-class VekTunePromptPort {
- public:
-  virtual ~VekTunePromptPort() = default;
-  virtual void showVekTunesPrompt(const Value& song) = 0;
 };
 
 // The mini player bar, told when the full player has been dismissed.

@@ -138,7 +138,6 @@ const std::map<std::string, PortEntry>& portTable() {
        notBuilt<EntityPagePort>("shell", "detail pages (SongVC2, AlbumVC, PlaylistVC, ShowVC, ChannelVC)")},
       {"DeepLinkPagesPort",
        notBuilt<DeepLinkPagesPort>("shell", "detail pages (the page factory, ChannelVC, ArtistVC, ShowVC)")},
-      {"VekTunePromptPort", notBuilt<VekTunePromptPort>("shell", "dialogs (ModalUtil)")},
   };
   return table;
 }

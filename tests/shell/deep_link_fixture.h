@@ -4,12 +4,17 @@
 // pages (each maker answers a plain screen and records what it was asked for), the caller-tune
 // prompt and the mini player.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "library/library_ports.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "foundation/view_type.h"
+#include "playback/play_parent_screen.h"
+#include "playback/player_logic.h"
+#include "playback/radio_ports.h"
 #include "service/app_data_ports.h"
 #include "service/data_manager.h"
 #include "shell/deep_link_manager.h"
@@ -21,7 +26,7 @@
 namespace melvo::test {
 
 // Toasts as "timer 5" and "toast <type> <text>", in order.
-class RecordingToasts final : public AlertPort, public PlaylistDialogsPort {
+class RecordingToasts final : public AlertPort, public PlaylistDialogsPort, public AlertTimerPort {
  public:
   void simpleAlert(const std::string& text, int type) override {
     log.push_back("toast " + std::to_string(type) + " " + text);
@@ -30,12 +35,13 @@ class RecordingToasts final : public AlertPort, public PlaylistDialogsPort {
   void showRestrictedDatatModal() override {}
   void presentModal(const LibraryModal& modal) override { log.push_back("modal " + modal.title); }
   void showSimpleAlert(const std::string&, const std::string&) override {}
-  void setAlertTimer(double seconds) override { log.push_back("timer " + Value(seconds).dump()); }
+  void setAlertTimer(double seconds) override { setTimer(seconds); }
+  void setTimer(double seconds) override { log.push_back("timer " + Value(seconds).dump()); }
   void dismissAlert() override {}
   std::vector<std::string> log;
 };
 
-class RecordingPages final : public DeepLinkPagesPort, public VekTunePromptPort {
+class RecordingPages final : public DeepLinkPagesPort, public CallerTunePromptPort {
  public:
   platform::ViewControllerPtr makeMediaPage(const DeepLinkMediaPage& page) override {
     media.push_back(page);
@@ -53,7 +59,8 @@ class RecordingPages final : public DeepLinkPagesPort, public VekTunePromptPort 
     shows.push_back(page);
     return answer();
   }
-  void showVekTunesPrompt(const Value& song) override { prompts.push_back(song); }
+  bool isVekTuneAvailable(const Value&) override { return true; }
+  void showVekTunesPrompt(const Value& song, const Value&, platform::ImagePtr) override { prompts.push_back(song); }
 
   platform::ViewControllerPtr answer() {
     if (!makesPages) return nullptr;
@@ -89,16 +96,24 @@ class PlayerScreenStandIn final : public platform::ViewController {
   }
 };
 
+// The Home screen as the play roads see it: a feed screen.
+class HomeScreenStandIn final : public platform::ViewController, public PlayParentScreen {
+ public:
+  int viewType() const override { return ViewType::Home; }
+};
+
 class DeepLinkTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
     RootScreens::current().registerScreen(RootTabPlayer, [] { return std::make_shared<PlayerScreenStandIn>(); });
+    RootScreens::current().registerScreen(RootTabHome, [] { return std::make_shared<HomeScreenStandIn>(); });
     RootScreens::current().registerMiniPlayer([this] { return miniPlayer; });
     world().setService<AlertPort>(toasts);
     world().setService<PlaylistDialogsPort>(toasts);
     world().setService<DeepLinkPagesPort>(pages);
-    world().setService<VekTunePromptPort>(pages);
+    world().setService<AlertTimerPort>(toasts);
+    world().setService<CallerTunePromptPort>(pages);
   }
 
   MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
@@ -108,6 +123,11 @@ class DeepLinkTest : public ShellTest {
     ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
     ASSERT_TRUE(settle());
     service.clearRequests();
+    // Every item that reaches the queue, however briefly (the stand-in media may fail and move on).
+    queueWatch = world().notifications().addObserver(PlayerLogic::kQueueChange, nullptr,
+                                                     [this](const platform::Notification&) {
+                                                       for (const auto& id : queueIds()) everQueued.insert(id);
+                                                     });
   }
 
   // The full player on screen: presented over the Home navigation controller.
@@ -129,12 +149,29 @@ class DeepLinkTest : public ShellTest {
   // The token requests answered so far.
   std::vector<localservice::RecordedRequest> tokenRequests() const { return service.requestsFor(kDecodeTokenMethod); }
 
+  // The station requests answered so far ("webradio.*"), in order.
+  std::vector<localservice::RecordedRequest> stationRequests() const {
+    std::vector<localservice::RecordedRequest> out;
+    for (const auto& request : service.requests()) {
+      if (request.apiMethod.rfind("webradio.", 0) == 0) out.push_back(request);
+    }
+    return out;
+  }
+  // The ids of the queue, in play order.
+  static std::vector<std::string> queueIds() {
+    std::vector<std::string> out;
+    for (const auto& item : PlayerLogic::singleton().playerQueue()) out.push_back(item->value("id", ""));
+    return out;
+  }
+
   // The screens of the Home navigation stack above its root.
   std::vector<platform::ViewControllerPtr> pushed() {
     const auto& stack = app().getHomeNavigationController()->viewControllers();
     return {stack.begin() + 1, stack.end()};
   }
 
+  std::set<std::string> everQueued;
+  platform::NotificationCenter::Token queueWatch;
   std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
   std::shared_ptr<RecordingPages> pages = std::make_shared<RecordingPages>();
   std::shared_ptr<RecordingMiniPlayer> miniPlayer = std::make_shared<RecordingMiniPlayer>();

@@ -2,6 +2,7 @@
 // toast, and what each entity handler opens, plays or reports; links held until start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ TEST_P(DeepLinkOutcome, TakesTheLinkAndAsksOnlyWhenAHandlerNeedsTheToken) {
   EXPECT_EQ(dispatch(c.url), c.taken);
   EXPECT_EQ(tokenRequests().size(), c.requests);
   EXPECT_EQ(toasts->log, c.requests == 0 ? std::vector<std::string>{} : kOneMomentOnly);
-  EXPECT_TRUE(pushed().empty());
+  EXPECT_EQ(pushed().empty(), c.requests == 0);
 }
 
 const OutcomeCase kOutcomes[] = {
@@ -58,7 +59,7 @@ const OutcomeCase kOutcomes[] = {
     {"melvo://play/song/sOxZ2mL7kQ?back=/close/", true, 0},
     {"melvo://play/radio/featured/english", true, 0},
     {"melvo://play/radio/dance/english/x", true, 0},
-    {"melvo://play/SONG/sOxZ2mL7kQ", true, 1},
+    {"melvo://view/SONG/sOxZ2mL7kQ", true, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Links, DeepLinkOutcome, ::testing::ValuesIn(kOutcomes));
 
@@ -302,6 +303,90 @@ TEST_F(DeepLinkTest, ShowOpenedFromItsIdNeedsNoRequestUnlessPlayed) {
   EXPECT_EQ(entry->type, HistoryEntryType::Show);
   EXPECT_EQ(entry->name, "The Margin Notes");
   EXPECT_EQ(entry->songCount, PlayerLogic::singleton().originalQueue().size());
+}
+
+// ---- the play roads
+
+TEST_F(DeepLinkTest, SongLinksQueueWithTheirToastsAndPlayAsAStation) {
+  start();
+  ASSERT_TRUE(dispatch("melvo://addtoqueue/song/sOyR8nW4bH"));
+  EXPECT_EQ(toasts->log, oneMomentThen({"timer 2.0", "toast 2 Added to Queue!"}));
+  toasts->log.clear();
+  ASSERT_TRUE(dispatch("melvo://playnext/song/sOaG6vC1zT"));
+  EXPECT_EQ(toasts->log, oneMomentThen({"timer 2.0", "toast 2 Added to Play Next!"}));
+  for (const char* id : {"Hb4Wn8Ry", "Tz1Cv6Ga"}) EXPECT_TRUE(everQueued.count(id) != 0) << id;
+
+  service.clearRequests();
+  ASSERT_TRUE(dispatch(std::string("melvo://play/song/") + kSongToken));
+  const auto stations = stationRequests();
+  ASSERT_FALSE(stations.empty());
+  // The song's station starts from the song.
+  EXPECT_EQ(stations[0].apiMethod, "webradio.createEntityStation");
+  EXPECT_EQ(stations[0].param("entity_id").value_or("").rfind("[\"Qk7Lm2Zx\"", 0), 0u);
+}
+
+TEST_F(DeepLinkTest, ChannelPlayNextQueuesWithoutAToast) {
+  start();
+  ASSERT_TRUE(dispatch("melvo://playnext/channels/cHrEv3Yt7m"));
+  EXPECT_EQ(toasts->log, kOneMomentOnly);
+}
+
+struct StationCase {
+  const char* url;
+  const char* method;
+  const char* param;
+  const char* value;
+};
+
+void PrintTo(const StationCase& c, std::ostream* out) { *out << '"' << c.url << '"'; }
+
+class DeepLinkStation : public DeepLinkTest, public ::testing::WithParamInterface<StationCase> {};
+
+TEST_P(DeepLinkStation, StartsTheStationOfItsKind) {
+  start();
+  const StationCase& c = GetParam();
+  ASSERT_TRUE(dispatch(c.url));
+  const auto requests = stationRequests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].apiMethod, c.method);
+  EXPECT_EQ(requests[0].param(c.param), c.value);
+  EXPECT_TRUE(pushed().empty());
+}
+
+const StationCase kStations[] = {
+    {"melvo://play/channels/cHrEv3Yt7m", "webradio.createTagStation", "tags", R"({"mood":["rainy-evenings"]})"},
+    {"melvo://v/artist/aR7tOrmQ2x", "webradio.createArtistStation", "name", "Tavi Ormond"},
+    {"melvo://addtoqueue/artist/aR7tOrmQ2x", "webradio.createArtistStation", "name", "Tavi Ormond"},
+    {"melvo://play/radio/featured/english/rainy-evening-songs", "webradio.createFeaturedStation", "name",
+     "rainy evening songs"},
+    {"melvo://view/radio/artist/english/Tavi%20Ormond", "webradio.createArtistStation", "language", "english"},
+};
+INSTANTIATE_TEST_SUITE_P(Stations, DeepLinkStation, ::testing::ValuesIn(kStations));
+
+TEST_F(DeepLinkTest, UserStationLinkStartsAStation) {
+  start();
+  ASSERT_TRUE(dispatch("melvo://play/radio/user/st-42"));
+  EXPECT_FALSE(stationRequests().empty());
+  EXPECT_TRUE(tokenRequests().empty());
+  EXPECT_TRUE(pushed().empty());
+}
+
+TEST_F(DeepLinkTest, VideoPlaysForViewAndPlayOnly) {
+  start();
+  for (const char* action : {"v", "viewplay", "vp", "follow", "playnext"}) {
+    ASSERT_TRUE(dispatch(std::string("melvo://") + action + "/video/vDgM5kLo2u"));
+  }
+  EXPECT_TRUE(everQueued.empty());
+  ASSERT_TRUE(dispatch("melvo://view/video/vDgM5kLo2u"));
+  EXPECT_TRUE(everQueued.count("Vd8Nq3Rt") != 0);
+  EXPECT_TRUE(pushed().empty());
+}
+
+TEST_F(DeepLinkTest, EpisodePlaysInTheContextOfTheHomeScreen) {
+  start();
+  ASSERT_TRUE(dispatch("melvo://play/show/the-margin-notes/1/x/eEp1aQw7Z"));
+  EXPECT_TRUE(everQueued.count("Ep1aQw7Z") != 0);
+  EXPECT_TRUE(pushed().empty());
 }
 
 // ---- search, held links

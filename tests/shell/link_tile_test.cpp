@@ -40,9 +40,9 @@ TEST_P(LinkTile, GoesInAppOrToTheOpenerOnlyForWebLinks) {
 }
 
 const TileCase kTiles[] = {
-    {R"({"deeplink":"melvo://play/song/sOxZ2mL7kQ"})", true, nullptr},
-    {R"({"deeplink":"vekmelvo://play/song/sOxZ2mL7kQ"})", true, nullptr},
-    {R"({"deeplink":"vekmelvosdk://play/song/sOxZ2mL7kQ"})", true, nullptr},
+    {R"({"deeplink":"melvo://view/song/sOxZ2mL7kQ"})", true, nullptr},
+    {R"({"deeplink":"vekmelvo://view/song/sOxZ2mL7kQ"})", true, nullptr},
+    {R"({"deeplink":"vekmelvosdk://view/song/sOxZ2mL7kQ"})", true, nullptr},
     {R"({"deeplink":"https://www.melvo.example/song/x/sOxZ2mL7kQ"})", false,
      "https://www.melvo.example/song/x/sOxZ2mL7kQ"},
     {R"({"deeplink":"http://example.org/offer?id=1"})", false, "http://example.org/offer?id=1"},
