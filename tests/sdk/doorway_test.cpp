@@ -165,7 +165,7 @@ TEST_F(DoorwayTest, StartUpWithTheHostsThemeAndDeepLinksDispatched) {
   door().initializeSDKWithTheme(true);
   EXPECT_TRUE(door().isDarkMode());
   ASSERT_TRUE(settle());
-  door().handleDeepLinkUrl("melvo://play/song/sOxZ2mL7kQ");
+  door().handleDeepLinkUrl("melvo://view/song/sOxZ2mL7kQ");
   ASSERT_TRUE(settle());
   const auto requests = service.requestsFor("content.decodeTokenAndFetchResults");
   ASSERT_EQ(requests.size(), 1u);
