@@ -62,10 +62,6 @@ std::string textOr(const Value& dict, const char* key) {
   return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
 }
 
-void setFetchingInBackground(bool fetching) {
-  platform::DispatchQueue::main().async([fetching] { UserData::singleton().fetchingPlaylistSongsInBackground = fetching; });
-}
-
 }  // namespace
 
 PlaylistUpdateManager::PlaylistUpdateManager(platform::World& world)
@@ -143,7 +139,7 @@ void PlaylistUpdateManager::stripPlayAndAddToQueue() {
 void PlaylistUpdateManager::start() {
   if (paginationOngoing_ || operations_.empty()) return;
   const Queued& first = operations_.front();
-  setFetchingInBackground(true);
+  UserData::singleton().setFetchingPlaylistSongsInBackground(true);
   paginationOngoing_ = true;
   endReached_ = false;
   currentSerial_ = first.serial;
@@ -260,7 +256,7 @@ void PlaylistUpdateManager::finish() {
 }
 
 void PlaylistUpdateManager::reset() {
-  setFetchingInBackground(false);
+  UserData::singleton().setFetchingPlaylistSongsInBackground(false);
   paginationOngoing_ = false;
   endReached_ = false;
   isMixed_ = false;

@@ -8,6 +8,7 @@
 //
 // One instance per World: UserData::singleton().
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -162,6 +163,18 @@ class UserData {
   bool fetchingPlaylistSongsInBackground = false;
   Value libraryContext = Value::object();
 
+  // ---- the library-play state kept for the application (user_data_stores.cpp)
+  static constexpr const char* kMyLibraryLoadedKey = "myLibraryLoaded";
+  static constexpr const char* kLibraryContextKey = "libraryContext";
+  // The queue's disk-cache file, which also keeps the library song that was playing.
+  static constexpr const char* kPlayerDataFile = "playerData";
+  static constexpr const char* kCurrentlyPlayingSongIdKey = "currentlyPlayingSongId";
+  // Marks the library as loaded and keeps the library context and the song's id.
+  void saveLibraryPlayerState(const Value& song);
+  void removeLibraryPlayerState();
+  // Stored on the main queue, where the flag is read.
+  void setFetchingPlaylistSongsInBackground(bool fetching);
+
   // Cookies.
   void clearAllCookies();
   void deleteDuplicateCookies();
@@ -209,6 +222,8 @@ class UserData {
 
   std::string signupUsername_;
   std::int32_t pendingSongsWhenPaused_ = 0;
+  // Orders the library-play state's writes (callers come from the library's queues too).
+  std::mutex libraryLock_;
 
   Value userData_ = Value::object();
   bool loggedIn_ = false;

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <map>
 
+#include "foundation/content_port.h"
+#include "foundation/disk_cache.h"
 #include "foundation/text_helpers.h"
 #include "platform/crypto/bytes.h"
 #include "platform/net/cookie_storage.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
@@ -115,6 +118,25 @@ void UserData::writeCredentialsToKeychain(const std::string& username, const std
 void UserData::updateKeychainItemWithUsername(const std::string& username, const std::string& password) {
   platform::SecureStore::current().updatePassword(kCredentialsService, username, platform::crypto::asBytes(password),
                                                   true);
+}
+
+void UserData::saveLibraryPlayerState(const Value& song) {
+  const std::string songId = content_port::getIdForSong(song);
+  std::lock_guard lock(libraryLock_);
+  defaults().set(kMyLibraryLoadedKey, true);
+  defaults().set(kLibraryContextKey, libraryContext);
+  Util::saveDataToDisk(kPlayerDataFile, kCurrentlyPlayingSongIdKey, Value(songId));
+}
+
+void UserData::removeLibraryPlayerState() {
+  std::lock_guard lock(libraryLock_);
+  defaults().remove(kMyLibraryLoadedKey);
+  defaults().remove(kLibraryContextKey);
+  Util::saveDataToDisk(kPlayerDataFile, kCurrentlyPlayingSongIdKey, nullptr);
+}
+
+void UserData::setFetchingPlaylistSongsInBackground(bool fetching) {
+  platform::DispatchQueue::main().async([fetching] { UserData::singleton().fetchingPlaylistSongsInBackground = fetching; });
 }
 
 void UserData::setPauseStateOfDownloading(bool paused) {
