@@ -9,7 +9,7 @@
 #   with gtest_main and tests/support, registered with CTest as one test.
 find_package(Threads REQUIRED)
 
-option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" OFF)
+option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
 
 # Unity batches: the sources of a target go into eight groups chosen by a hash of the file
 # name, so a file added later joins one group and never moves the others. Names local to a
@@ -22,9 +22,6 @@ function(_melvo_unity target)
   endif()
   get_target_property(_srcs ${target} SOURCES)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # In a batch every source is an included file, so GCC takes a class with a member of a
-  # file-local type for a header's class and warns.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   foreach(_src ${_srcs})
     get_filename_component(_name ${_src} NAME)
     string(MD5 _hash ${_name})
