@@ -3,6 +3,7 @@
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/method_table.h"
+#include "separated_ids.h"
 
 namespace melvo::localservice {
 
@@ -213,13 +214,8 @@ ApiResponse artistDetails(const ApiCall& call) {
 
 ApiResponse songDetails(const ApiCall& call) {
   Value songs = Value::array();
-  std::string pids = call.paramOr("pids", "");
-  std::size_t start = 0;
-  while (start <= pids.size()) {
-    std::size_t end = pids.find(',', start);
-    if (end == std::string::npos) end = pids.size();
-    if (const Value* song = call.catalogue.find(pids.substr(start, end - start), "song")) songs.push_back(*song);
-    start = end + 1;
+  for (const std::string& pid : splitIds(call.paramOr("pids", ""))) {
+    if (const Value* song = call.catalogue.find(pid, "song")) songs.push_back(*song);
   }
   if (songs.empty()) return notFound("Song");
   return songPage(songs, call);

@@ -35,6 +35,7 @@
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/method_table.h"
+#include "separated_ids.h"
 
 namespace melvo::localservice {
 
@@ -46,18 +47,6 @@ constexpr const char* kClock = "playlist_clock";
 constexpr const char* kMigrationReplies = "library_migration_replies";
 constexpr double kClockStart = 1700000000;
 const char* const kKinds[] = {"song", "video", "album", "artist", "show", "playlist"};
-
-std::vector<std::string> splitIds(const std::string& text, char separator = ',') {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
 
 // "~~a~^~~b~" -> {"a", "b"}, duplicates dropped.
 std::vector<std::string> contentsIds(const std::string& contents) {

@@ -5,6 +5,7 @@
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/method_table.h"
+#include "separated_ids.h"
 
 namespace melvo::localservice {
 namespace {
@@ -13,22 +14,9 @@ constexpr const char* kPidsParam = "pids";
 constexpr const char* kFieldsParam = "fields";
 constexpr const char* kSongIdParam = "pid";
 
-// The non-empty pieces of a text split at `separator`.
-std::vector<std::string> pieces(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 // The value at a dotted path ("more_info.videos"); nullptr when a step is missing or empty.
 const Value* valueAt(const Value& record, const std::string& path) {
-  const std::vector<std::string> steps = pieces(path, '.');
+  const std::vector<std::string> steps = splitIds(path, '.');
   if (steps.empty() || path.front() == '.' || path.back() == '.' || path.find("..") != std::string::npos) {
     return nullptr;
   }
@@ -45,9 +33,9 @@ const Value* valueAt(const Value& record, const std::string& path) {
 // A reply keyed by song id; under each the requested paths the record has, with their values.
 // Ids that name no song are left out.
 ApiResponse songParams(const ApiCall& call) {
-  const std::vector<std::string> fields = pieces(call.paramOr(kFieldsParam, ""), ',');
+  const std::vector<std::string> fields = splitIds(call.paramOr(kFieldsParam, ""), ',');
   Value reply = Value::object();
-  for (const std::string& pid : pieces(call.paramOr(kPidsParam, ""), ',')) {
+  for (const std::string& pid : splitIds(call.paramOr(kPidsParam, ""), ',')) {
     const Value* song = call.catalogue.find(pid, "song");
     if (!song) continue;
     Value entry = Value::object();
