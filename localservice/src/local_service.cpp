@@ -209,7 +209,10 @@ struct LocalService::Impl {
     lastError = std::move(text);
   }
 
-  RecordedRequest record(const httplib::Request& req) {
+  // Records the request and takes the script that answers it (by API method, else by path) in
+  // one step under the lock: once a request is seen recorded (`waitForRequests`) it holds its
+  // script, so a later request of the same key can never take that script first.
+  RecordedRequest record(const httplib::Request& req, std::optional<ScriptedReply>& script) {
     RecordedRequest r;
     r.httpMethod = req.method;
     r.path = req.path;
@@ -235,13 +238,13 @@ struct LocalService::Impl {
       std::lock_guard lock(mutex);
       r.sequence = ++sequence;
       records.push_back(r);
+      script = takeScriptLocked(r.path == kApiPath ? r.apiMethod : r.path);
     }
     recorded.notify_all();
     return r;
   }
 
-  std::optional<ScriptedReply> takeScript(const std::string& key) {
-    std::lock_guard lock(mutex);
+  std::optional<ScriptedReply> takeScriptLocked(const std::string& key) {
     auto it = scripts.find(key);
     if (it == scripts.end() || it->second.empty()) return std::nullopt;
     ScriptedReply script = it->second.front();
@@ -387,9 +390,8 @@ struct LocalService::Impl {
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    RecordedRequest request = record(req);
-    const std::string key = request.path == kApiPath ? request.apiMethod : request.path;
-    std::optional<ScriptedReply> script = takeScript(key);
+    std::optional<ScriptedReply> script;
+    RecordedRequest request = record(req, script);
 
     // Ended from under the server: the client sees the connection close with no reply.
     if (script && script->delay.count() > 0 && !waitFor(script->delay)) {
