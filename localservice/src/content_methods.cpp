@@ -107,6 +107,16 @@ Value episodesOf(const Catalogue& catalogue, const std::string& showId, long lon
   return Value(episodes);
 }
 
+// The position of the first episode numbered `number`; 0 when none is.
+long long startOfEpisode(const Value& episodes, long long number) {
+  for (std::size_t i = 0; i < episodes.size(); ++i) {
+    if (integerOf(memberOf(memberOf(episodes[i], "more_info"), "episode_number")) == number) {
+      return static_cast<long long>(i);
+    }
+  }
+  return 0;
+}
+
 Value showPage(const Value& show, const ApiCall& call, long long season) {
   const std::string showId = textOf(show, "id");
   Value details = show;
@@ -235,7 +245,11 @@ ApiResponse showAllEpisodes(const ApiCall& call) {
   long long season = call.intParam("season_number", 0);
   Value episodes = episodesOf(call.catalogue, showId, season, call.paramOr("sort_order", "asc"));
   long long n = call.intParam("n", 10);
-  if (call.param("offset") && !call.param("p")) return slice(episodes, call.intParam("offset", 0), n);
+  // "offset" names the episode to start at by its episode number (the one the listener tapped),
+  // not a position: the page begins with that episode, or with the first when none has it.
+  if (call.param("offset") && !call.param("p")) {
+    return slice(episodes, startOfEpisode(episodes, call.intParam("offset", 0)), n);
+  }
   return page(episodes, call.intParam("p", 1), n);
 }
 

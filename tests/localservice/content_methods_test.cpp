@@ -162,6 +162,21 @@ TEST_F(ContentMethods, EpisodesBySeasonOrderAndPage) {
             (std::vector<std::string>{"Ep4dTz2W", "Ep3cSy9X"}));
   EXPECT_EQ(idsOf(callJson("show.getAllEpisodes", "&show_id=7710001&season_number=1&p=2&n=1")),
             std::vector<std::string>{"Ep2bRx4Y"});
+  // "offset" is the episode number to begin with; one that no episode has begins at the first.
+  const struct {
+    const char* query;
+    std::vector<std::string> ids;
+  } offsets[] = {
+      {"&season_number=1&offset=1", {"Ep1aQw7Z", "Ep2bRx4Y"}},
+      {"&season_number=1&offset=2", {"Ep2bRx4Y"}},
+      {"&season_number=1&offset=1&n=1", {"Ep1aQw7Z"}},
+      {"&season_number=2&offset=1&sort_order=desc", {"Ep3cSy9X"}},
+      {"&season_number=2&offset=0", {"Ep3cSy9X", "Ep4dTz2W"}},
+      {"&season_number=2&offset=9", {"Ep3cSy9X", "Ep4dTz2W"}},
+  };
+  for (const auto& c : offsets) {
+    EXPECT_EQ(idsOf(callJson("show.getAllEpisodes", std::string("&show_id=7710001") + c.query)), c.ids) << c.query;
+  }
   // Without a season the newest season's page is shown.
   EXPECT_EQ(idsOf(callJson("show.getHomePage", "&show_id=7710001&sort_order=asc")["episodes"]),
             (std::vector<std::string>{"Ep3cSy9X", "Ep4dTz2W"}));

@@ -98,22 +98,26 @@ TEST_F(RadioTest, EachKindAsksItsMethodPlaysAndABadReplyShowsTheFailureToast) {
   }
 }
 
-TEST_F(RadioTest, AShowIsAskedFromTheTappedEpisodesNumberAndSeason) {
-  const Value episode = record("Ep1aQw7Z");
+TEST_F(RadioTest, AShowIsAskedFromTheTappedEpisodesNumberAndSeasonAndPlaysThatEpisode) {
   const Value tracking{{"top_src", {{"screen_name", "show"}}}};
-  player().setShuffle(true);
-  player().fetchAndPlay("7710001", MediaTypes::Show, &episode, &tracking);
-  settle();
-  const auto request = last("show.getAllEpisodes");
-  EXPECT_EQ(request.param("offset"), "1");
-  EXPECT_EQ(request.param("season_number"), std::to_string(EpisodeUtil::getSeasonNumberForEpisode(episode)));
-  EXPECT_FALSE(player().isShuffle());
-  const Value queue = player().getFullQueue();
-  ASSERT_FALSE(queue.empty());
-  EXPECT_EQ(playing(), queue[0].value("id", ""));
-  // The history entry is the tapped episode with the reply's count.
-  ASSERT_TRUE(player().queueobj());
-  EXPECT_EQ(player().queueobj()->type, HistoryEntryType::Show);
+  // The first and second episodes of season 1, and the second of season 2.
+  for (const char* id : {"Ep1aQw7Z", "Ep2bRx4Y", "Ep4dTz2W"}) {
+    SCOPED_TRACE(id);
+    const Value episode = record(id);
+    player().setShuffle(true);
+    player().fetchAndPlay("7710001", MediaTypes::Show, &episode, &tracking);
+    settle();
+    const auto request = last("show.getAllEpisodes");
+    EXPECT_EQ(request.param("offset"), std::to_string(EpisodeUtil::getNumberForEpisode(episode)));
+    EXPECT_EQ(request.param("season_number"), std::to_string(EpisodeUtil::getSeasonNumberForEpisode(episode)));
+    EXPECT_FALSE(player().isShuffle());
+    ASSERT_FALSE(player().getFullQueue().empty());
+    EXPECT_EQ(playing(), id) << "the tapped episode plays";
+    // The history entry is the tapped episode with the reply's count.
+    ASSERT_TRUE(player().queueobj());
+    EXPECT_EQ(player().queueobj()->type, HistoryEntryType::Show);
+    player().clearQueueAndSave(false);
+  }
 }
 
 TEST_F(RadioTest, EmptyIdsAndKindsWithoutARequest) {
