@@ -40,6 +40,7 @@ constexpr const char* kGetSong = "webradio.getSong";
 constexpr unsigned kFirstBatch = 20;
 constexpr unsigned kAutoplayPreviewSize = 5;
 constexpr std::size_t kAutoplayQueueLength = 20;
+constexpr const char* kArtistIdKey = "artistId";
 
 std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
 
@@ -49,6 +50,23 @@ std::string entityIdsText(const Value& tracks) {
   Value ids = Value::array();
   for (const auto& id : Util::arrayFromSongList(Util::getContentsStringFromSongArray(tracks))) ids.push_back(id);
   return ids.dump();
+}
+
+// The artist of an artist station's seed: its id, or the "artistId" of the seed dictionaries the
+// play roads, deep links and stored stations build ({"artistName", "artistId", "image"}), which
+// carry no type and no "id" of their own.
+std::string artistIdOf(const Value& seed) {
+  std::string id = idOf(seed);
+  if (id.empty()) id = Util::checkAndReturnString(Util::get(seed, kArtistIdKey));
+  return id;
+}
+
+// Does the track list name at least one song or video by id?
+bool hasEntityIds(const Value& tracks) {
+  for (const auto& id : Util::arrayFromSongList(Util::getContentsStringFromSongArray(tracks))) {
+    if (!id.empty()) return true;
+  }
+  return false;
 }
 
 // The characters a URL fragment may hold as they are; the rest percent-encoded.
@@ -152,7 +170,7 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
         params["query"] = query.empty() ? RadioUtil::getNameForRadioStation(*seed) : query;
       }
       if (radioMode == RadioMode::Artist) {
-        const std::string artistId = idOf(*seed);
+        const std::string artistId = artistIdOf(*seed);
         if (!artistId.empty()) params["artistid"] = artistId;
       }
       break;
@@ -178,10 +196,18 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
       if (radioMode == RadioMode::FeaturedOther) params["is_video"] = "1";
       break;
     }
-    default:
-      params["entity_id"] = entityIdsText(MediaUtil_n::getTrackListFrom(*seed));
+    default: {
+      const Value tracks = MediaUtil_n::getTrackListFrom(*seed);
+      // A user's station is made from the songs the seed names; a user seed without any (a profile,
+      // a station link) has nothing to start from, so no request goes out with empty ids.
+      if (radioMode == RadioMode::User && !hasEntityIds(tracks)) {
+        leaveFailedStation();
+        return;
+      }
+      params["entity_id"] = entityIdsText(tracks);
       params["entity_type"] = "queue";
       break;
+    }
   }
   params["t"] = playerRequestTime(world_);
   if (display_context::disableExplicit()) params["explicit"] = "1";

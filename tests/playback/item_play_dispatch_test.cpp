@@ -65,7 +65,6 @@ TEST_F(DispatchTest, PlayingEachKindTakesItsRoad) {
   barePlaylist.erase("list");
   Value bareMix = record("9200001");
   bareMix.erase("list");
-  Value user{{"id", "u9"}, {"type", "user"}, {"title", "Someone"}};
   struct Case {
     const char* name;
     Value item;
@@ -90,10 +89,8 @@ TEST_F(DispatchTest, PlayingEachKindTakesItsRoad) {
        "9100002", playable(record("9100002")["list"])},
       {"a mix without songs is fetched as a mix", bareMix, MediaTypes::Mix, "mix.getDetails", "listid", "9200001",
        playable(record("9200001")["list"])},
-      {"an artist starts its station", record("4510001"), MediaTypes::Artist, "webradio.createArtistStation",
-       "name", "Tavi Ormond", {}},
-      {"a user without recent songs starts a user station", user, MediaTypes::User, "webradio.createEntityStation",
-       "entity_id", R"([""])", {}},
+      {"an artist starts its station, named by its id", record("4510001"), MediaTypes::Artist,
+       "webradio.createArtistStation", "artistid", "4510001", {}},
       {"an episode plays by its number", record("Ep2bRx4Y"), MediaTypes::Episode, "show.getEpisodeDetails",
        "episode_id", "Ep2bRx4Y", {"Ep2bRx4Y"}},
       {"a show is fetched", record("7710001"), MediaTypes::Show, "show.getAllEpisodes", "show_id", "7710001", {}},
@@ -203,9 +200,16 @@ TEST_F(DispatchTest, TheUserSeesWhyNothingPlays) {
   noRadio["isRadioPresent"] = false;
   MediaUtil_n::play(noRadio, MediaTypes::Artist, nullptr, nullptr);
   MediaUtil_n::play(unplayable("ep9"), MediaTypes::Episode, nullptr, nullptr);
+  // A user without recent songs has no songs to make a station from.
+  const Value user{{"id", "u9"}, {"type", "user"}, {"title", "Someone"}};
+  MediaUtil_n::play(user, MediaTypes::User, nullptr, nullptr);
+  settle();
   EXPECT_THAT(messages(), ElementsAre("toast:3:Oops!Our bad,couldn't fetch artist radio!",
-                                           "toast:3:Sorry!\nthis episode is not available."));
+                                      "toast:3:Sorry!\nthis episode is not available.",
+                                      std::string("alert:3:Oops!|") + PlayerLogic::kStationErrorText));
   EXPECT_THAT(methodsAsked(), IsEmpty());
+  EXPECT_TRUE(service.requestsFor("webradio.createEntityStation").empty());
+  EXPECT_EQ(player().playerMode(), 0);
 }
 
 TEST_F(DispatchTest, AFetchedPlayShowsTheWaitToastAndAFailureToastWhenTheEntityIsMissing) {

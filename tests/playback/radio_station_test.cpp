@@ -93,9 +93,17 @@ TEST_F(RadioTest, EachModeAsksItsMethodWithExactlyItsParameters) {
        {{"entity_id", albumIds}, {"entity_type", "queue"}, {"mode", "discover"}}},
       {RadioMode::AutoPlay, album, nullptr, "webradio.createEntityStation",
        {{"entity_id", albumIds}, {"entity_type", "queue"}, {"mode", "discover"}}},
-      // A seed without a track list names one empty id.
-      {RadioMode::User, Value{{"id", "u1"}, {"type", "user"}}, nullptr, "webradio.createEntityStation",
-       {{"entity_id", R"([""])"}, {"entity_type", "queue"}, {"mode", "discover"}}},
+      {RadioMode::User, Value{{"id", "u1"}, {"type", "user"}, {"list", Value::array({song})}}, nullptr,
+       "webradio.createEntityStation", {{"entity_id", R"(["Qk7Lm2Zx"])"}, {"entity_type", "queue"}, {"mode", "discover"}}},
+      // The artist seeds of the play roads and deep links, and a stored artist station, carry no
+      // "id": the station still names its artist.
+      {RadioMode::Artist, Value{{"artistName", "Tavi Ormond"}, {"artistId", "4510001"}, {"image", ""}}, nullptr,
+       "webradio.createArtistStation",
+       {{"name", "Tavi Ormond"}, {"query", "Tavi Ormond"}, {"artistid", "4510001"}, {"mode", "artistOnly"}}},
+      {RadioMode::Artist,
+       Value{{"artistName", "Tavi Ormond"}, {"artistId", "4510001"}, {"image", ""}, {"type", "radio_station"}},
+       nullptr, "webradio.createArtistStation",
+       {{"name", "Tavi Ormond"}, {"query", "Tavi Ormond"}, {"artistid", "4510001"}, {"mode", "artistOnly"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + std::string(" mode ") + std::to_string(c.mode));
@@ -193,14 +201,29 @@ TEST_F(RadioTest, StationErrorsShowOopsAndLeaveRadioWithoutAStation) {
   EXPECT_EQ(alerts->of("alert"), std::vector<std::string>{generic});
   EXPECT_EQ(player().playerMode(), 0);
 
-  // A channel without radio tags: nothing is asked.
-  alerts->shown.clear();
-  const Value noTags = Value{{"id", "c9"}, {"type", "channel"}, {"title", "No tags"}};
-  player().startRadio(RadioMode::Channel, &noTags, nullptr, nullptr);
-  settle();
-  EXPECT_TRUE(service.requestsFor("webradio.createTagStation").empty());
-  EXPECT_EQ(alerts->of("alert"), std::vector<std::string>{generic});
-  EXPECT_EQ(player().playerMode(), 0);
+  // Seeds a station cannot start from: nothing is asked. A channel without radio tags; a user
+  // without songs (a profile, a station link), whose station would name no song.
+  const struct {
+    int mode;
+    Value seed;
+  } unusable[] = {
+      {RadioMode::Channel, Value{{"id", "c9"}, {"type", "channel"}, {"title", "No tags"}}},
+      {RadioMode::User, Value{{"id", "u9"}, {"type", "user"}, {"title", "Someone"}}},
+      {RadioMode::User, Value{{"name", " "}, {"stationid", "st-42"}}},
+      {RadioMode::User, Value{{"id", "u9"}, {"type", "user"}, {"list", Value::array({Value{{"title", "no id"}}})}}},
+  };
+  for (const auto& c : unusable) {
+    SCOPED_TRACE(c.seed.dump());
+    alerts->shown.clear();
+    service.clearRequests();
+    player().startRadio(c.mode, &c.seed, nullptr, nullptr);
+    settle();
+    for (const auto& request : service.requests()) {
+      EXPECT_THAT(request.apiMethod, ::testing::Not(::testing::StartsWith("webradio."))) << "no station asked";
+    }
+    EXPECT_EQ(alerts->of("alert"), std::vector<std::string>{generic});
+    EXPECT_EQ(player().playerMode(), 0);
+  }
 
   // Refused and unusable replies: the generic text, mode 0, no station kept, no batch asked.
   const Value album = record("2260001");

@@ -357,16 +357,18 @@ const StationCase kStations[] = {
     {"melvo://play/channels/cHrEv3Yt7m", "webradio.createTagStation", "tags", R"({"mood":["rainy-evenings"]})"},
     {"melvo://v/artist/aR7tOrmQ2x", "webradio.createArtistStation", "name", "Tavi Ormond"},
     {"melvo://addtoqueue/artist/aR7tOrmQ2x", "webradio.createArtistStation", "name", "Tavi Ormond"},
+    {"melvo://p/artist/aR7tOrmQ2x", "webradio.createArtistStation", "artistid", "4510001"},
     {"melvo://play/radio/featured/english/rainy-evening-songs", "webradio.createFeaturedStation", "name",
      "rainy evening songs"},
     {"melvo://view/radio/artist/english/Tavi%20Ormond", "webradio.createArtistStation", "language", "english"},
 };
 INSTANTIATE_TEST_SUITE_P(Stations, DeepLinkStation, ::testing::ValuesIn(kStations));
 
-TEST_F(DeepLinkTest, UserStationLinkStartsAStation) {
+TEST_F(DeepLinkTest, UserStationLinkNamesNoSongsSoNoStationIsAsked) {
   start();
   ASSERT_TRUE(dispatch("melvo://play/radio/user/st-42"));
-  EXPECT_FALSE(stationRequests().empty());
+  EXPECT_TRUE(stationRequests().empty());
+  EXPECT_EQ(PlayerLogic::singleton().playerMode(), 0);
   EXPECT_TRUE(tokenRequests().empty());
   EXPECT_TRUE(pushed().empty());
 }
