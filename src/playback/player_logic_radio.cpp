@@ -404,11 +404,9 @@ bool PlayerLogic::modeSupportsAutoplay() const {
 
 void PlayerLogic::fetchAutoplayPreview() {
   if (playerMode_ != 0 || isEmpty() || display_context::isInOfflineMode()) return;
-  const auto ids = Util::arrayFromSongList(Util::getContentsStringFromSongArray(getFullQueue()));
-  if (ids.empty() || (ids.size() == 1 && ids.front().empty())) return;
-  Value entityIds = Value::array();
-  for (const auto& id : ids) entityIds.push_back(id);
-  Value params{{"entity_id", entityIds.dump()},
+  const Value queue = getFullQueue();
+  if (!hasEntityIds(queue)) return;
+  Value params{{"entity_id", entityIdsText(queue)},
                {"entity_type", "queue"},
                {"mode", "discover"},
                {"t", playerRequestTime(world_)}};
