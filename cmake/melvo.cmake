@@ -31,6 +31,22 @@ function(_melvo_unity target)
   endforeach()
 endfunction()
 
+# melvo_beast_sources(<file> ...)
+#   The files that instantiate a Beast websocket stream (in the calling folder). Their code is
+#   almost all Beast's and Asio's templates: a debug build compiles them unoptimised (each on its
+#   own, having options of its own), and a sanitizer build leaves out the undefined-behaviour
+#   checks that are placed on every member access and pointer step (null, alignment, vptr,
+#   pointer-overflow). In a -O0 build those checks multiplied the files' code twofold and their
+#   static data fortyfold, costing minutes to compile and to link into every program; the
+#   address checks and the other undefined-behaviour checks stay.
+function(melvo_beast_sources)
+  set(_options "$<$<CONFIG:Debug>:-O0>")
+  if(MELVO_SANITIZE)
+    list(APPEND _options "-fno-sanitize=null,alignment,vptr,pointer-overflow")
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${_options}")
+endfunction()
+
 function(melvo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -57,6 +73,10 @@ function(melvo_test name)
   add_executable(test_${name} ${_srcs} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} melvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   _melvo_unity(test_${name})
+  # A test program's own sources compile unoptimised in a debug build: their run time goes to
+  # the library code they call, while optimising their many assertions cost most of their
+  # compile time (the libraries keep the build type's level).
+  target_compile_options(test_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "MELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
