@@ -4,6 +4,7 @@
 #include "content/record_reading.h"
 #include "content/song_util.h"
 #include "foundation/html_entities.h"
+#include "foundation/reply_keys.h"
 #include "foundation/text_helpers.h"
 #include "platform/text/locale.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::string_view kVariousArtistsTail = ", Various Artists";
 constexpr std::string_view kVariousArtistsHead = "Various Artists, ";
+// The id or name of an artist entry that stands for nobody.
+constexpr std::string_view kNullArtistName = "NULL";
 
 
 const Value* textOrNumber(const Value* record, std::string_view key) {
@@ -21,6 +24,31 @@ const Value* textOrNumber(const Value* record, std::string_view key) {
 }
 
 }  // namespace
+
+namespace content_detail {
+
+bool isNullArtist(const Value& entry) {
+  const Value* id = Read::text(entry, reply_keys::kId);
+  const Value* name = Read::text(entry, "name");
+  return (id != nullptr && id->get_ref<const std::string&>() == kNullArtistName) ||
+         (name != nullptr && name->get_ref<const std::string&>() == kNullArtistName);
+}
+
+std::string artistNameLine(const Value* artists, bool clean, bool skipNullArtists) {
+  std::string out;
+  if (artists == nullptr || !artists->is_array()) return out;
+  for (const Value& artist : *artists) {
+    if (!artist.is_object() || (skipNullArtists && isNullArtist(artist))) continue;
+    std::string name = Util::trimWhitespace(Read::member(artist, "name"));
+    if (clean) name = Util_n::cleanString(name);
+    if (name.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+}  // namespace content_detail
 
 namespace AlbumUtil {
 
@@ -75,15 +103,7 @@ Value getArtistsForSong(const Value& album) {
 }
 
 std::string getArtistStringFromArtistMap(const Value& artists) {
-  if (!artists.is_array()) return {};
-  std::string out;
-  for (const Value& artist : artists) {
-    const std::string name = Util::trimWhitespace(Read::member(artist, "name"));
-    if (name.empty()) continue;
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
+  return content_detail::artistNameLine(&artists, false, false);
 }
 
 std::string getArtistNamesForAlbum(const Value& album) { return getArtistStringFromArtistMap(getArtistsForSong(album)); }

@@ -62,4 +62,13 @@ bool isArtistFollowed(const Value& artist);
 bool isArtistVerified(const Value& artist);
 }  // namespace ArtistUtil
 
+namespace content_detail {
+// An artist entry standing for nobody: its id or name is "NULL".
+bool isNullArtist(const Value& entry);
+// The names of the dictionaries of an artist list, trimmed, empty ones left out, joined with
+// ", "; with `clean` each is also decoded by cleanString, with `skipNullArtists` the "NULL"
+// entries are left out. "" when `artists` is not a list.
+std::string artistNameLine(const Value* artists, bool clean, bool skipNullArtists);
+}  // namespace content_detail
+
 }  // namespace melvo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "content/album_artist_util.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
 #include "content/playlist_util.h"
@@ -18,12 +19,18 @@ namespace {
 constexpr int kMaxAlbumDepth = 4;
 
 const Value* infoOf(const Value& record) { return content_detail::mediaMoreInfo(record); }
+const Value* infoOf(const Value& record, int type) { return content_detail::mediaMoreInfo(record, type); }
+
+// An artist list of the record's artistMap (more_info, or a show's details).
+const Value* artistEntries(const Value& record, int type, std::string_view key) {
+  return Read::list(Read::dict(infoOf(record, type), "artistMap"), key);
+}
 
 std::string plural(std::string_view word, std::int64_t n) { return Util::pluralize(word, Read::nonNegative(n)); }
 
 Value typedArtists(const Value& record, std::string_view key) {
   Value out = Value::array();
-  const Value* list = Read::list(Read::dict(infoOf(record), "artistMap"), key);
+  const Value* list = artistEntries(record, mediaType(record), key);
   if (list == nullptr) return out;
   for (const Value& entry : *list) {
     if (!entry.is_object()) continue;
@@ -34,29 +41,35 @@ Value typedArtists(const Value& record, std::string_view key) {
   return out;
 }
 
-std::string nameLine(const Value& artists, bool clean) {
-  std::string out;
-  for (const Value& artist : artists) {
-    std::string name = Util::trimWhitespace(Read::member(artist, "name"));
-    if (clean) name = Util_n::cleanString(name);
-    if (name.empty()) continue;
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
-}
-
-std::int64_t countOf(const Value& record, std::string_view key) {
+std::int64_t countOf(const Value& record, int type, std::string_view key) {
   const Value* top = Read::member(record, key);
   if (top != nullptr && !top->is_null() && Read::count(top) != 0) return Read::count(top);
-  return Read::count(Read::member(infoOf(record), key));
+  return Read::count(Read::member(infoOf(record, type), key));
 }
 
 std::string countText(std::int64_t count, std::string_view word, bool condensed) {
   if (!condensed) return plural(word, count);
-  std::string text = Util_n::condenseNumber(count) + " " + std::string(word);
-  if (count != 1) text += "s";
+  std::string text = Util_n::condenseNumber(count);
+  text.reserve(text.size() + word.size() + 2);
+  text += ' ';
+  text += word;
+  if (count != 1) text += 's';
   return text;
+}
+
+// The counts of a dictionary record of a type that shows them.
+std::int64_t fanCountOf(const Value& record, int type) { return countOf(record, type, "fan_count"); }
+
+std::int64_t followerCountOf(const Value& record, int type) {
+  std::int64_t count = countOf(record, type, "follower_count");
+  if (type == MediaTypes::User && count == 0) count = Read::count(Read::member(Read::dict(record, "followed_by"), "usersCount"));
+  return count;
+}
+
+std::string followerLine(const Value& record, int type, bool condensed, bool alwaysShow) {
+  const std::int64_t followers = followerCountOf(record, type);
+  if ((followers == 0 || static_cast<std::uint64_t>(followers) < fanThresholdFor(type)) && !alwaysShow) return {};
+  return countText(followers, "Follower", condensed);
 }
 
 // The colour text of a key: top level first, then the record's more_info.
@@ -139,17 +152,15 @@ std::string getSongCount(const Value& record) {
 bool containsSongs(const Value& record) { return Read::integer(Read::member(infoOf(record), "song_count")) > 0; }
 
 std::int64_t getFanCount(const Value& record) {
-  if (!Read::isDict(record) || !showsFanCount(mediaType(record))) return 0;
-  return countOf(record, "fan_count");
+  if (!Read::isDict(record)) return 0;
+  const int type = mediaType(record);
+  return showsFanCount(type) ? fanCountOf(record, type) : 0;
 }
 
 std::int64_t getFollowerCount(const Value& record) {
   if (!Read::isDict(record)) return 0;
   const int type = mediaType(record);
-  if (!showsFanCount(type)) return 0;
-  std::int64_t count = countOf(record, "follower_count");
-  if (type == MediaTypes::User && count == 0) count = Read::count(Read::member(Read::dict(record, "followed_by"), "usersCount"));
-  return count;
+  return showsFanCount(type) ? followerCountOf(record, type) : 0;
 }
 
 OptColor getColor(const Value& record) {
@@ -201,22 +212,14 @@ std::string playCountStr(const Value& record, bool alwaysShow) {
 
 std::string fanCountStr(const Value& record, bool condensed, bool alwaysShow) {
   if (!Read::isDict(record)) return {};
-  const int type = mediaType(record);
-  if (!showsFanCount(type)) return {};
-  const std::int64_t fans = getFanCount(record);
-  if ((fans == 0 || static_cast<std::uint64_t>(fans) < fanThresholdFor(type)) && !alwaysShow) {
-    return followerCountStr(record, condensed, false);
-  }
-  return countText(fans, type == MediaTypes::Artist ? "Listener" : "Fan", condensed);
+  return content_detail::fanCountStr(record, mediaType(record), condensed, alwaysShow);
 }
 
 std::string followerCountStr(const Value& record, bool condensed, bool alwaysShow) {
   if (!Read::isDict(record)) return {};
   const int type = mediaType(record);
   if (!showsFanCount(type)) return {};
-  const std::int64_t followers = getFollowerCount(record);
-  if ((followers == 0 || static_cast<std::uint64_t>(followers) < fanThresholdFor(type)) && !alwaysShow) return {};
-  return countText(followers, "Follower", condensed);
+  return followerLine(record, type, condensed, alwaysShow);
 }
 
 std::string getTrackDuration(std::uint64_t seconds) {
@@ -290,10 +293,31 @@ Value getAllArtists(const Value& record, bool excludingPrimaryArtists) {
 }
 
 std::string getPrimaryArtistsString(const Value& record) {
-  std::string line = nameLine(getPrimaryArtists(record), true);
-  return line.empty() ? getAllArtistsString(record) : line;
+  return content_detail::getPrimaryArtistsString(record, mediaType(record));
 }
 
-std::string getAllArtistsString(const Value& record) { return nameLine(getAllArtists(record, false), false); }
+std::string getAllArtistsString(const Value& record) {
+  return content_detail::artistNameLine(artistEntries(record, mediaType(record), "artists"), false, false);
+}
 
 }  // namespace melvo::MediaUtil_n
+
+namespace melvo::content_detail {
+
+std::string fanCountStr(const Value& record, int type, bool condensed, bool alwaysShow) {
+  using namespace MediaUtil_n;
+  if (!showsFanCount(type)) return {};
+  const std::int64_t fans = fanCountOf(record, type);
+  if ((fans == 0 || static_cast<std::uint64_t>(fans) < fanThresholdFor(type)) && !alwaysShow) {
+    return followerLine(record, type, condensed, false);
+  }
+  return countText(fans, type == MediaTypes::Artist ? "Listener" : "Fan", condensed);
+}
+
+std::string getPrimaryArtistsString(const Value& record, int type) {
+  using namespace MediaUtil_n;
+  std::string line = content_detail::artistNameLine(artistEntries(record, type, "primary_artists"), true, false);
+  return line.empty() ? content_detail::artistNameLine(artistEntries(record, type, "artists"), false, false) : line;
+}
+
+}  // namespace melvo::content_detail

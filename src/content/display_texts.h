@@ -59,3 +59,9 @@ std::string getPrimaryArtistsString(const Value& record);
 std::string getAllArtistsString(const Value& record);
 
 }  // namespace melvo::MediaUtil_n
+
+namespace melvo::content_detail {
+// The same for a dictionary record already classified as `mediaType`.
+std::string fanCountStr(const Value& record, int mediaType, bool condensed, bool alwaysShow);
+std::string getPrimaryArtistsString(const Value& record, int mediaType);
+}  // namespace melvo::content_detail

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "content/playlist_util.h"
 #include "content/record_reading.h"
 #include "content/show_util.h"
 
@@ -63,16 +62,64 @@ bool contains(std::initializer_list<int> set, int code) {
   return std::find(set.begin(), set.end(), code) != set.end();
 }
 
+// The MediaType of a type text as the service writes it (exact, case-sensitive): the length
+// leaves at most three candidates, so a record is classified with one or two compares.
+constexpr int typeOfText(std::string_view text) noexcept {
+  switch (text.size()) {
+    case 3:
+      return text == "mix" ? MediaTypes::Mix : MediaTypes::None;
+    case 4:
+      if (text == "song") return MediaTypes::Song;
+      if (text == "user") return MediaTypes::User;
+      return text == "show" ? MediaTypes::Show : MediaTypes::None;
+    case 5:
+      if (text == "album") return MediaTypes::Album;
+      if (text == "video") return MediaTypes::Video;
+      return text == "chart" ? MediaTypes::Chart : MediaTypes::None;
+    case 6:
+      return text == "artist" ? MediaTypes::Artist : MediaTypes::None;
+    case 7:
+      if (text == "episode") return MediaTypes::Episode;
+      return text == "channel" ? MediaTypes::Channel : MediaTypes::None;
+    case 8:
+      if (text == "playlist") return MediaTypes::Playlist;
+      if (text == "deeplink") return MediaTypes::DeepLink;
+      return text == "nativead" ? MediaTypes::NativeAd : MediaTypes::None;
+    case 9:
+      return text == "view_more" ? MediaTypes::ViewMore : MediaTypes::None;
+    case 13:
+      return text == "radio_station" ? MediaTypes::RadioStation : MediaTypes::None;
+    default:
+      return MediaTypes::None;
+  }
+}
+
+// The switch reads exactly the type texts of the table.
+constexpr bool typeTextsAgreeWithTable() {
+  for (const auto& row : kTypeTable) {
+    if (!row.read.empty() && typeOfText(row.read) != row.code) return false;
+  }
+  return true;
+}
+static_assert(typeTextsAgreeWithTable());
+
+int typeOfMember(const Value* text) noexcept {
+  if (text == nullptr || !text->is_string()) return MediaTypes::None;
+  return typeOfText(text->get_ref<const std::string&>());
+}
+
+// A playlist whose more_info names the chart kind (PlaylistUtil::getPlaylistType of a record
+// typed "playlist").
+bool isChartKind(const Value& playlist) {
+  const Value* kind = Read::text(Read::moreInfo(playlist), "playlist_type");
+  return kind != nullptr && kind->get_ref<const std::string&>() == "chart";
+}
+
 int mediaTypeAt(const Value& record, int depth) {
   if (!Read::isDict(record)) return MediaTypes::None;
-  int code = MediaUtil_n::getMediaTypeFromTypeStr(Read::member(record, "type"));
-  if (code != MediaTypes::None) {
-    if (code == MediaTypes::Playlist && PlaylistUtil::getPlaylistType(record) == PlaylistKind::Chart) {
-      return MediaTypes::Chart;
-    }
-    return code;
-  }
-  code = MediaUtil_n::getMediaTypeFromTypeStr(Read::member(record, "entity_type"));
+  int code = typeOfMember(Read::member(record, "type"));
+  if (code != MediaTypes::None) return code == MediaTypes::Playlist && isChartKind(record) ? MediaTypes::Chart : code;
+  code = typeOfMember(Read::member(record, "entity_type"));
   if (code != MediaTypes::None) return code;
   const Value* details = Read::dict(record, "show_details");
   if (details != nullptr && depth < kMaxShowDepth) return mediaTypeAt(*details, depth + 1);
@@ -94,21 +141,9 @@ const Value* mediaMoreInfo(const Value& record) { return mediaMoreInfo(record, M
 
 namespace MediaUtil_n {
 
-int getMediaTypeFromTypeStr(std::string_view typeText) {
-  if (typeText.empty()) return MediaTypes::None;
-  // The length and the first letter leave one or two rows of the table to compare.
-  for (const auto& row : kTypeTable) {
-    if (row.read.size() == typeText.size() && !row.read.empty() && row.read[0] == typeText[0] && typeText == row.read) {
-      return row.code;
-    }
-  }
-  return MediaTypes::None;
-}
+int getMediaTypeFromTypeStr(std::string_view typeText) { return typeOfText(typeText); }
 
-int getMediaTypeFromTypeStr(const Value* typeText) {
-  if (typeText == nullptr || !typeText->is_string()) return MediaTypes::None;
-  return getMediaTypeFromTypeStr(std::string_view(typeText->get_ref<const std::string&>()));
-}
+int getMediaTypeFromTypeStr(const Value* typeText) { return typeOfMember(typeText); }
 
 std::string getMediaTypeString(int mediaType) {
   const TypeRow* row = rowFor(mediaType);

@@ -92,7 +92,7 @@ std::string typeText(const Value& record, int type, int style, int view, bool co
         std::string meta = Read::textOf(record, "meta");
         return meta.empty() ? Read::textOf(record, "artists") : meta;
       }
-      return getPrimaryArtistsString(record);
+      return content_detail::getPrimaryArtistsString(record, type);
     case MediaTypes::Playlist: {
       if (PlaylistUtil::isHistoryMix(record)) return {};
       const std::string counts =
@@ -103,7 +103,7 @@ std::string typeText(const Value& record, int type, int style, int view, bool co
     case MediaTypes::Chart:
     case MediaTypes::User:
     case MediaTypes::Channel:
-      return fanCountStr(record, condensed, false);
+      return content_detail::fanCountStr(record, type, condensed, false);
     case MediaTypes::Mix: {
       std::string text = PlaylistUtil::getSubtitleForPlaylist(record);
       if (text.empty()) text = getDescription(record);
@@ -121,7 +121,7 @@ std::string typeText(const Value& record, int type, int style, int view, bool co
         if (Read::flag(Read::member(record, "following"))) line = joined(line, kFollowing);
         return line;
       }
-      std::string fans = fanCountStr(record, condensed, false);
+      std::string fans = content_detail::fanCountStr(record, type, condensed, false);
       if (!fans.empty()) return fans;
       std::string kind = ArtistUtil::getDominantTypeForArtist(record);
       if (kind.empty()) kind = ArtistUtil::getRoleForArtist(record);
@@ -135,7 +135,7 @@ std::string typeText(const Value& record, int type, int style, int view, bool co
       return text.empty() ? EpisodeUtil::getShowNameForEpisode(record) : text;
     }
     case MediaTypes::Show:
-      return getPrimaryArtistsString(record);
+      return content_detail::getPrimaryArtistsString(record, type);
     case MediaTypes::RadioStation:
       if (RadioUtil::getNameForRadioStation(record) == RadioUtil::kServiceStationName) return {};
       return Read::capitalized(RadioUtil::getLanguageForRadioStation(record));
@@ -303,8 +303,8 @@ std::string metaFor(const Value& record, int style) {
     const bool condensed = style == MetaStyle::Tile || style == MetaStyle::ListRow || style == MetaStyle::Condensed ||
                            style == MetaStyle::PlayerContext;
     std::string text = typeText(record, type, style, view, condensed);
-    if (text.empty()) text = getMediaTypeDisplayString(type);
-    return Util::convertHTMLEntities(text);
+    if (text.empty()) return getMediaTypeDisplayString(type);
+    return Util::convertHTMLEntities(std::move(text));
   } catch (const std::exception& e) {
     platform::logDebug("content.module_sections", std::string("no meta text: ") + e.what());
     return Characters::middot();

@@ -259,8 +259,9 @@ namespace MediaUtil_n {
 std::string getPlaylistOwnerString(const Value& playlist, bool allowingOwner) {
   try {
     if (!Read::isDict(playlist)) return {};
-    const Value moreInfo = PlaylistUtil::getMoreInfo(playlist);
-    std::string name = Util::getUsernameFrom(moreInfo, true);
+    static const Value kNoMoreInfo = Value::object();
+    const Value* moreInfo = Read::moreInfo(playlist);
+    std::string name = Util::getUsernameFrom(moreInfo != nullptr ? *moreInfo : kNoMoreInfo, true);
     for (std::string_view placeholder : kPlaceholderOwners) {
       if (name == placeholder) name.clear();
     }

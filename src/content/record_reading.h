@@ -38,22 +38,47 @@ inline bool isDict(const Value* v) noexcept { return Util::isNonEmptyDictionary(
 inline bool isList(const Value* v) noexcept { return Util::isNonEmptyArray(v); }
 inline bool isDict(const Value& v) noexcept { return Util::isNonEmptyDictionary(&v); }
 
+namespace detail {
+// A member name as a record's sorted members are searched for it: compared byte by byte in
+// line, in the order std::string sorts (unsigned bytes, then length). The names are short and
+// a list row reads a few dozen of them, so the look-up makes no library call.
+struct MemberName {
+  std::string_view text;
+};
+inline bool nameLess(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+inline bool operator<(const std::string& key, MemberName name) noexcept { return nameLess(key, name.text); }
+inline bool operator<(MemberName name, const std::string& key) noexcept { return nameLess(name.text, key); }
+}  // namespace detail
+
 // ---- members of a record (nullptr when the record is not an object or the member is not of
 // the kind)
-inline const Value* member(const Value* record, std::string_view key) noexcept { return Util::get(record, key); }
-inline const Value* member(const Value& record, std::string_view key) noexcept { return Util::get(record, key); }
+inline const Value* member(const Value* record, std::string_view key) noexcept {
+  if (record == nullptr || !record->is_object()) return nullptr;
+  const auto& members = record->get_ref<const Value::object_t&>();
+  const auto it = members.find(detail::MemberName{key});
+  return it == members.end() ? nullptr : &it->second;
+}
+inline const Value* member(const Value& record, std::string_view key) noexcept { return member(&record, key); }
 inline const Value* text(const Value* record, std::string_view key) noexcept {
-  const Value* v = Util::get(record, key);
+  const Value* v = member(record, key);
   return isText(v) ? v : nullptr;
 }
 inline const Value* text(const Value& record, std::string_view key) noexcept { return text(&record, key); }
 inline const Value* dict(const Value* record, std::string_view key) noexcept {
-  const Value* v = Util::get(record, key);
+  const Value* v = member(record, key);
   return isDict(v) ? v : nullptr;
 }
 inline const Value* dict(const Value& record, std::string_view key) noexcept { return dict(&record, key); }
 inline const Value* list(const Value* record, std::string_view key) noexcept {
-  const Value* v = Util::get(record, key);
+  const Value* v = member(record, key);
   return isList(v) ? v : nullptr;
 }
 inline const Value* list(const Value& record, std::string_view key) noexcept { return list(&record, key); }

@@ -19,7 +19,6 @@ namespace melvo {
 namespace {
 
 constexpr std::int64_t kRightsCodeMissing = 2;
-constexpr const char* kNullArtist = "NULL";
 constexpr const char* kEnDashPrefix = " \xE2\x80\x93 ";  // " – "
 constexpr int kMaxAlbumDepth = 4;
 
@@ -28,20 +27,13 @@ const Value* artistMap(const Value& song) { return Read::dict(Read::moreInfo(son
 
 std::string infoText(const Value& song, std::string_view key) { return Read::textOf(Read::moreInfo(song), key); }
 
-bool isNullArtist(const Value& entry) {
-  const Value* id = Read::text(entry, reply_keys::kId);
-  const Value* name = Read::text(entry, "name");
-  return (id != nullptr && id->get_ref<const std::string&>() == kNullArtist) ||
-         (name != nullptr && name->get_ref<const std::string&>() == kNullArtist);
-}
-
 // The entries of an artist list of the song's artistMap, "NULL" artists left out.
 Value artistList(const Value& song, std::string_view key, bool typed) {
   Value out = Value::array();
   const Value* list = Read::list(artistMap(song), key);
   if (list == nullptr) return out;
   for (const Value& entry : *list) {
-    if (!entry.is_object() || isNullArtist(entry)) continue;
+    if (!entry.is_object() || content_detail::isNullArtist(entry)) continue;
     if (typed) {
       Value copy = entry;
       copy["type"] = MediaUtil_n::getMediaTypeString(MediaTypes::Artist);
@@ -64,18 +56,41 @@ Value namesOfRole(const Value& song, std::string_view role) {
   return names;
 }
 
+// The text names of the entries of an artist list, each after a blank and the later ones after
+// a comma, the whole trimmed; with `skipNullArtists` the "NULL" entries are left out.
+std::string artistString(const Value* entries, bool skipNullArtists) {
+  if (entries == nullptr || !entries->is_array()) return {};
+  std::string out;
+  bool first = true;
+  for (const Value& entry : *entries) {
+    if (skipNullArtists && entry.is_object() && content_detail::isNullArtist(entry)) continue;
+    const Value* name = Read::text(entry, "name");
+    if (name == nullptr) continue;
+    if (!first) out += ',';
+    out += ' ';
+    out += name->get_ref<const std::string&>();
+    first = false;
+  }
+  return Util::trimWhitespace(out);
+}
+
+std::string withPrefix(std::string_view prefix, std::string text) {
+  if (!prefix.empty()) text.insert(0, prefix);
+  return text;
+}
+
 std::string bestArtist(const Value& record, bool withHyphen, int depth) {
   if (!record.is_object()) return {};
-  const std::string prefix = withHyphen ? kEnDashPrefix : "";
+  const std::string_view prefix = withHyphen ? kEnDashPrefix : "";
   std::string names = SongUtil::getPrimaryArtistNamesForSong(record);
   if (names.empty()) names = SongUtil::getFeaturedArtistNamesForSong(record);
-  if (!names.empty()) return prefix + Util::convertHTMLEntities(names);
+  if (!names.empty()) return withPrefix(prefix, Util::convertHTMLEntities(std::move(names)));
   const Value* songs = Read::list(record, "list");
   if (songs != nullptr && Read::isDict(&songs->front()) && depth < kMaxAlbumDepth) {
     return bestArtist(songs->front(), withHyphen, depth + 1);
   }
   names = SongUtil::getSingersForSong(record);
-  return names.empty() ? std::string() : prefix + Util::convertHTMLEntities(names);
+  return names.empty() ? std::string() : withPrefix(prefix, Util::convertHTMLEntities(std::move(names)));
 }
 
 // Length as the platform counts it (UTF-16 code units) of the UTF-8 sequence starting at i.
@@ -172,11 +187,11 @@ std::string getLyricsSnippet(const Value& song) {
 }
 
 std::string getPrimaryArtistNamesForSong(const Value& song) {
-  return getArtistStringFromArtistMap(artistList(song, "primary_artists", false));
+  return artistString(Read::list(artistMap(song), "primary_artists"), true);
 }
 
 std::string getFeaturedArtistNamesForSong(const Value& song) {
-  return getArtistStringFromArtistMap(artistList(song, "featured_artists", false));
+  return artistString(Read::list(artistMap(song), "featured_artists"), true);
 }
 
 std::string getPrimaryArtistIdsForSongTypeString(const Value& song) {
@@ -423,20 +438,7 @@ std::string getArtistStringFromArray(const Value& names) {
   return Util::trimWhitespace(out);
 }
 
-std::string getArtistStringFromArtistMap(const Value& entries) {
-  if (!entries.is_array()) return {};
-  std::string out;
-  bool first = true;
-  for (const Value& entry : entries) {
-    const Value* name = Read::text(entry, "name");
-    if (name == nullptr) continue;
-    if (!first) out += ',';
-    out += ' ';
-    out += name->get_ref<const std::string&>();
-    first = false;
-  }
-  return Util::trimWhitespace(out);
-}
+std::string getArtistStringFromArtistMap(const Value& entries) { return artistString(&entries, false); }
 
 Value getArtistIdFromArtistMap(const Value& entries) {
   Value ids = Value::array();

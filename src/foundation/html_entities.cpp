@@ -178,9 +178,37 @@ constexpr std::array<FixedReplacement, 18> kFixedReplacements = {{
     {"&copy;", "\xC2\xA9"},
 }};
 
-void replaceAll(std::string& text, std::string_view find, std::string_view replace) {
+// Every pattern begins with "&" or "#" and one more character. The rows whose two leading
+// characters occur in a text, as bits: a row outside the set cannot match, so its pass is
+// skipped; the set is worked out again only after a pass changed the text.
+using FixedRowSet = std::uint32_t;
+static_assert(kFixedReplacements.size() <= 32);
+
+// The rows beginning with "&" (index 0) or "#" (index 1) and then a character.
+using FixedRowsByPair = std::array<std::array<FixedRowSet, 256>, 2>;
+constexpr FixedRowsByPair kFixedRowsByPair = [] {
+  FixedRowsByPair table{};
+  for (std::size_t row = 0; row < kFixedReplacements.size(); ++row) {
+    const std::string_view find = kFixedReplacements[row].find;
+    if (find.size() < 2 || (find[0] != '&' && find[0] != '#')) throw "a pattern must begin with & or #";
+    table[find[0] == '#' ? 1 : 0][static_cast<unsigned char>(find[1])] |= FixedRowSet{1} << row;
+  }
+  return table;
+}();
+
+FixedRowSet fixedRowsPossibleIn(std::string_view text) {
+  FixedRowSet rows = 0;
+  for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '&' || c == '#') rows |= kFixedRowsByPair[c == '#' ? 1 : 0][static_cast<unsigned char>(text[pos + 1])];
+  }
+  return rows;
+}
+
+// Replaces every occurrence of `find`, left to right; true when there was one.
+bool replaceAll(std::string& text, std::string_view find, std::string_view replace) {
   std::size_t pos = text.find(find);
-  if (pos == std::string::npos) return;
+  if (pos == std::string::npos) return false;
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;
@@ -192,6 +220,7 @@ void replaceAll(std::string& text, std::string_view find, std::string_view repla
   }
   out.append(text, from, std::string::npos);
   text = std::move(out);
+  return true;
 }
 
 }  // namespace
@@ -300,8 +329,13 @@ std::string convertHTMLEntities(std::string&& text) {
   try {
     std::string out(std::move(text));
     // Every pattern holds a "&" or a "#": text without either has nothing to replace.
-    if (out.find_first_of("&#") == std::string::npos) return out;
-    for (const auto& r : kFixedReplacements) replaceAll(out, r.find, r.replace);
+    FixedRowSet possible = fixedRowsPossibleIn(out);
+    for (std::size_t row = 0; possible != 0 && row < kFixedReplacements.size(); ++row) {
+      if ((possible & (FixedRowSet{1} << row)) == 0) continue;
+      if (replaceAll(out, kFixedReplacements[row].find, kFixedReplacements[row].replace)) {
+        possible = fixedRowsPossibleIn(out);
+      }
+    }
     return out;
   } catch (const std::exception&) {
     return {};
