@@ -53,6 +53,31 @@ TEST(MediaTypeTable, TypeTextsReadExactly) {
   EXPECT_EQ(MediaUtil_n::getMediaTypeFromTypeStr(&notText), 0);
 }
 
+// Every type text the service writes, and texts one edit away from them, read as they always
+// have: a record's "type" and "entity_type" are classified by the same reading.
+TEST(MediaTypeTable, EveryTypeTextAndItsNearMissesReadAsBefore) {
+  struct Case {
+    const char* text;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"song", 10},          {"album", 11},       {"playlist", 20},   {"chart", 21},        {"mix", 22},
+      {"artist", 30},        {"user", 31},        {"episode", 40},    {"show", 41},         {"channel", 50},
+      {"radio_station", 60}, {"video", 70},       {"deeplink", 80},   {"nativead", 1000},   {"view_more", 2300},
+      {"son", 0},            {"songs", 0},        {"SONG", 0},        {"sing", 0},          {"albun", 0},
+      {"charts", 0},         {"mi", 0},           {"mox", 0},         {"Artist", 0},        {"users", 0},
+      {"shoe", 0},           {"episodes", 0},     {"channe1", 0},     {"radio-station", 0}, {"radio_statio", 0},
+      {"vide0", 0},          {"deep_link", 0},    {"native_ad", 0},   {"view-more", 0},     {"playlisT", 0},
+      {"search", 0},         {"mixed", 0},        {"", 0},            {" song", 0},         {"user\xC3\xA9", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MediaUtil_n::getMediaTypeFromTypeStr(c.text), c.code);
+    EXPECT_EQ(MediaUtil_n::mediaType(Value{{"type", c.text}, {"id", "1"}}), c.code);
+    EXPECT_EQ(MediaUtil_n::mediaType(Value{{"entity_type", c.text}, {"id", "1"}}), c.code);
+  }
+}
+
 TEST(MediaTypeOfRecords, TypeThenEntityTypeThenShowDetails) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "content/record_reading.h"
@@ -101,6 +102,26 @@ TEST(ReadingRules, KindsAndMembers) {
   EXPECT_EQ(Read::idText(&fractional), "");
   EXPECT_EQ(Read::capitalized("hINDI music"), "Hindi Music");
   EXPECT_EQ(Read::replaceAll("a starring b starring", "starring", "actor"), "a actor b actor");
+}
+
+// Members are found by comparing names in line, in the order the record keeps them sorted:
+// bytes as unsigned, a name before its extensions. Names that share prefixes, differ only in
+// case or in bytes above 0x7F are each found, and names near them are not.
+TEST(ReadingRules, MembersAreFoundAmongNamesThatSortClosely) {
+  const std::vector<std::string> names = {"",          "a",     "A",      "aa",    "ab",    "b",    "type",
+                                          "types",     "typ",   "Type",   "type_", "\x7F", "\x80", "\xC3\xA9",
+                                          "\xC3\xA9t", "\xFF", "z\xFFz", "more_info", "more"};
+  Value record = Value::object();
+  for (std::size_t i = 0; i < names.size(); ++i) record[names[i]] = static_cast<int>(i);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Value* found = Read::member(record, names[i]);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*found, static_cast<int>(i));
+  }
+  for (const char* absent : {"ty", "typez", "TYPE", "\xC3", "\xC3\xA9tt", "\xFE", "\xFF\xFF", "more_", "z"}) {
+    EXPECT_EQ(Read::member(record, absent), nullptr) << absent;
+  }
 }
 
 }  // namespace

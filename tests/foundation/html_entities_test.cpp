@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/html_entities.h"
@@ -66,6 +69,42 @@ TEST(ConvertHTMLEntities, Table) {
   EXPECT_EQ(Util::convertHTMLEntities(Value("")), "");
   EXPECT_EQ(Util::convertHTMLEntities(Value(nullptr)), "");
   EXPECT_EQ(Util::convertHTMLEntities(static_cast<const Value*>(nullptr)), "");
+}
+
+// The fixed list applied as plain ordered passes over the whole text, each replacing every
+// occurrence left to right. The decoder skips the passes that cannot match; on texts built of
+// pieces of the patterns (where one replacement uncovers another) it must answer the same.
+std::string orderedPasses(std::string text) {
+  static const std::vector<std::pair<std::string_view, std::string_view>> kRows = {
+      {"&amp;amp;", "&"}, {"&amp;", "&"},     {"&Amp;", "&"},     {"&#38;", "&"},   {"&#038;", "&"},
+      {"&nbsp;", " "},    {"#160;", " "},     {"&#39;", "'"},     {"&#039;", "'"},  {"#039;", "'"},
+      {"&ndash;", "-"},   {"&quot;", "\""},   {"&lsquo;", "'"},   {"&rsquo;", "'"}, {"&Quot;", "\""},
+      {"&gt;", ">"},      {"&lt;", "<"},      {"&copy;", "\xC2\xA9"},
+  };
+  for (const auto& [find, replace] : kRows) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t pos = text.find(find); pos != std::string::npos; pos = text.find(find, from)) {
+      out.append(text, from, pos - from).append(replace);
+      from = pos + find.size();
+    }
+    text = out.append(text, from, std::string::npos);
+  }
+  return text;
+}
+
+TEST(ConvertHTMLEntities, AgreesWithOrderedPassesOnPiecesOfThePatterns) {
+  const std::vector<std::string_view> pieces = {"&", "#", ";", "amp;", "&amp;", "Amp;", "#38;", "038;", "#039;",
+                                                "39;", "160;", "nbsp;", "ndash;", "quot;", "Quot;", "lsquo;",
+                                                "rsquo;", "gt;", "lt;", "copy;", "a", " ", "&#", "x"};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int n = length(rng); n > 0; --n) text += pieces[piece(rng)];
+    ASSERT_EQ(Util::convertHTMLEntities(text), orderedPasses(text)) << text;
+  }
 }
 
 TEST(CleanString, Table) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analytics/analytics_ports.h"
 #include "analytics/media_events.h"
@@ -245,14 +246,17 @@ TEST_F(WiringTest, AnAbsentPortIsReportedOnceUnderItsCallersLayer) {
   platform::LogCapture capture;
   EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
   EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
-  std::size_t reports = 0;
+  // Another layer asking for the same port is reported once under its own name.
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("shell"), nullptr);
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("sdk"), nullptr);
+  EXPECT_EQ(platform::findPort<UnansweredProbe>("shell"), nullptr);
+  std::vector<std::string> reports;
   for (const auto& e : capture.entries()) {
     if (e.message.find("UnansweredProbe") == std::string::npos) continue;
     EXPECT_EQ(e.level, platform::LogLevel::Warning);
-    EXPECT_EQ(e.domain, "sdk");
-    ++reports;
+    reports.push_back(e.domain);
   }
-  EXPECT_EQ(reports, 1u);
+  EXPECT_EQ(reports, (std::vector<std::string>{"sdk", "shell"}));
   // An answered port is not reported.
   EXPECT_NE(platform::findPort<ContentPort>("foundation"), nullptr);
   EXPECT_FALSE(capture.contains("foundation", "ContentPort"));
