@@ -11,8 +11,6 @@ namespace melvo {
 
 namespace {
 
-// Counts are always written the American way, whatever the device's locale.
-constexpr const char* kCountLocale = "en_US";
 constexpr std::string_view kPluralSuffix = "s";
 constexpr std::size_t kMaxInitials = 3;
 
@@ -22,6 +20,33 @@ std::string trimmed(std::string_view text, bool andLineBreaks) {
   if (!andLineBreaks) return platform::trimCharacters(text, CharacterSet::Blanks);
   // Two passes, in this order: a line break that sits behind an edge blank survives.
   return platform::trimCharacters(platform::trimCharacters(text, CharacterSet::LineBreaks), CharacterSet::Blanks);
+}
+
+// Counts are always written the American way, whatever the device's locale: ASCII digits, a
+// comma before every group of three, as the "en_US" number formatter writes them. Written here
+// rather than through the formatter because a list row writes several counts.
+std::string countDigits(std::uint64_t n, bool negative) {
+  char digits[32];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  int inGroup = 0;
+  do {
+    if (inGroup == 3) {
+      *--p = ',';
+      inGroup = 0;
+    }
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+    ++inGroup;
+  } while (n != 0);
+  if (negative) *--p = '-';
+  return std::string(p, end);
+}
+
+std::string countDigits(std::int64_t n) {
+  // The magnitude in unsigned arithmetic, so that the most negative value has one too.
+  const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  return countDigits(magnitude, n < 0);
 }
 
 const std::string* stringOf(const Value* text) {
@@ -40,10 +65,10 @@ std::string Util::trimWhitespace(const Value* text) {
 
 std::string Util::trimWhitespace(std::string_view text) { return trimmed(text, true); }
 
-std::string Util::addCommas(std::int64_t value) { return platform::formatDecimal(value, kCountLocale); }
+std::string Util::addCommas(std::int64_t value) { return countDigits(value); }
 
 std::string Util::pluralize(std::string_view word, std::uint64_t count) {
-  std::string out = platform::formatDecimal(count, kCountLocale);
+  std::string out = countDigits(count, false);
   out += ' ';
   out += word;
   if (count != 1) out += kPluralSuffix;
@@ -67,7 +92,7 @@ std::string Util_n::condenseNumber(std::int64_t n) {
   const std::string sign = n < 0 ? "-" : "";
   // The magnitude in unsigned arithmetic, so that the most negative value has one too.
   const std::uint64_t a = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  if (a <= 9999) return sign + platform::formatDecimal(a, kCountLocale);
+  if (a <= 9999) return countDigits(a, n < 0);
 
   const auto e = static_cast<int>(std::log10(static_cast<double>(a)) / 3);
   if (e < 1 || e > 3) return {};  // 10^12 and more have no suffix

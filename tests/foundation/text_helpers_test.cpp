@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "foundation/content_port.h"
 #include "platform/text/locale.h"
@@ -29,6 +30,29 @@ TEST(TextCounts, AddCommas) {
     EXPECT_EQ(Util::addCommas(c.value), c.text) << c.value;
     EXPECT_EQ(Util_n::addCommas(c.value), c.text) << c.value;
   }
+}
+
+// The counts are the American formatter's text, for every size of number and sign.
+TEST(TextCounts, WrittenAsTheAmericanNumberFormatterWritesThem) {
+  std::vector<std::int64_t> values = {std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::min() + 1};
+  for (std::int64_t v = -1100; v <= 12000; v += 7) values.push_back(v);
+  for (std::int64_t p = 1;; p *= 10) {
+    for (std::int64_t v : {p - 1, p, p + 1, -p, -p + 1}) values.push_back(v);
+    if (p > std::numeric_limits<std::int64_t>::max() / 10) break;
+  }
+  for (std::int64_t v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(Util::addCommas(v), platform::formatDecimal(v, "en_US"));
+    if (v >= 0) {
+      const auto u = static_cast<std::uint64_t>(v);
+      EXPECT_EQ(Util::pluralize("Fan", u), platform::formatDecimal(u, "en_US") + (u == 1 ? " Fan" : " Fans"));
+    }
+    if (v > -10000 && v < 10000) EXPECT_EQ(Util_n::condenseNumber(v), platform::formatDecimal(v, "en_US"));
+  }
+  EXPECT_EQ(Util::pluralize("Fan", std::numeric_limits<std::uint64_t>::max()),
+            platform::formatDecimal(std::numeric_limits<std::uint64_t>::max(), "en_US") + " Fans");
 }
 
 TEST(TextCounts, AddCommasIgnoresTheDeviceLocale) {
