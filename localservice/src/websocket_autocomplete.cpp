@@ -1,4 +1,4 @@
-// The autocomplete answer of the websocket endpoint, built from the catalogue.
+// The autocomplete answer of the websocket endpoint, from an index of the catalogue built once.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -50,60 +50,74 @@ std::string albumName(const Value& record) {
   return info != record.end() && info->is_object() ? recordText(*info, "album") : std::string();
 }
 
-bool contains(const std::string& haystack, const std::string& needle) {
-  return !haystack.empty() && lowerAscii(haystack).find(needle) != std::string::npos;
+// A record's searchable texts, lower-cased: its title first.
+AutocompleteIndex::Entry entryOf(const Catalogue& catalogue, const Value& record, std::vector<std::string> texts) {
+  AutocompleteIndex::Entry entry;
+  for (auto& text : texts) {
+    if (!text.empty()) entry.texts.push_back(lowerAscii(std::move(text)));
+  }
+  entry.title = lowerAscii(recordText(record, "title"));
+  entry.tile = catalogue.tile(recordText(record, "id"));
+  return entry;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return lowerAscii(text).rfind(prefix, 0) == 0;
+bool entryMatches(const AutocompleteIndex::Entry& entry, const std::string& query) {
+  for (const auto& text : entry.texts) {
+    if (text.find(query) != std::string::npos) return true;
+  }
+  return false;
 }
 
 struct Group {
   const char* source;
   const char* title;
   const char* mediaType;
-  std::vector<const Value*> matches;
+  const std::vector<AutocompleteIndex::Entry>* entries;
+  std::vector<const AutocompleteIndex::Entry*> matches;
 };
 
 }  // namespace
 
-Value autocompleteAnswer(const Catalogue& catalogue, const std::string& rawQuery) {
+AutocompleteIndex::AutocompleteIndex(const Catalogue& catalogue) {
+  for (const Value* song : catalogue.ofType("song")) {
+    std::vector<std::string> texts = artistNames(*song);
+    texts.insert(texts.begin(), {recordText(*song, "title"), albumName(*song)});
+    songs_.push_back(entryOf(catalogue, *song, std::move(texts)));
+  }
+  for (const Value* album : catalogue.ofType("album")) {
+    std::vector<std::string> texts = artistNames(*album);
+    texts.insert(texts.begin(), recordText(*album, "title"));
+    albums_.push_back(entryOf(catalogue, *album, std::move(texts)));
+  }
+  for (const Value* artist : catalogue.ofType("artist")) {
+    artists_.push_back(entryOf(catalogue, *artist, {recordText(*artist, "title"), recordText(*artist, "name")}));
+  }
+  for (const Value* playlist : catalogue.ofType("playlist")) {
+    playlists_.push_back(entryOf(catalogue, *playlist, {recordText(*playlist, "title")}));
+  }
+}
+
+Value AutocompleteIndex::answer(const std::string& rawQuery) const {
   Value answer = {{"modules", Value::array()}};
   const std::string query = lowerAscii(trimmed(rawQuery));
   if (query.empty()) return answer;
 
-  Group songs{"songs", "Songs", "song", {}};
-  Group albums{"albums", "Albums", "album", {}};
-  Group artists{"artists", "Artists", "artist", {}};
-  Group playlists{"playlists", "Playlists", "playlist", {}};
-
-  for (const Value* song : catalogue.ofType("song")) {
-    bool hit = contains(recordText(*song, "title"), query) || contains(albumName(*song), query);
-    for (const auto& name : artistNames(*song)) hit = hit || contains(name, query);
-    if (hit) songs.matches.push_back(song);
-  }
-  for (const Value* album : catalogue.ofType("album")) {
-    bool hit = contains(recordText(*album, "title"), query);
-    for (const auto& name : artistNames(*album)) hit = hit || contains(name, query);
-    if (hit) albums.matches.push_back(album);
-  }
-  for (const Value* artist : catalogue.ofType("artist")) {
-    if (contains(recordText(*artist, "title"), query) || contains(recordText(*artist, "name"), query)) {
-      artists.matches.push_back(artist);
+  Group songs{"songs", "Songs", "song", &songs_, {}};
+  Group albums{"albums", "Albums", "album", &albums_, {}};
+  Group artists{"artists", "Artists", "artist", &artists_, {}};
+  Group playlists{"playlists", "Playlists", "playlist", &playlists_, {}};
+  for (Group* group : {&songs, &albums, &artists, &playlists}) {
+    for (const Entry& entry : *group->entries) {
+      if (entryMatches(entry, query)) group->matches.push_back(&entry);
     }
   }
-  for (const Value* playlist : catalogue.ofType("playlist")) {
-    if (contains(recordText(*playlist, "title"), query)) playlists.matches.push_back(playlist);
-  }
-
-  auto tileOf = [&](const Value* record) { return catalogue.tile(recordText(*record, "id")); };
 
   // The top result: the first title that starts with the query, artists first.
-  const Value* top = nullptr;
+  const Entry* top = nullptr;
   for (Group* group : {&artists, &songs, &albums, &playlists}) {
-    for (const Value* record : group->matches) {
-      if (startsWith(recordText(*record, "title"), query)) {
-        top = record;
+    for (const Entry* entry : group->matches) {
+      if (entry->title.rfind(query, 0) == 0) {
+        top = entry;
         break;
       }
     }
@@ -117,14 +131,14 @@ Value autocompleteAnswer(const Catalogue& catalogue, const std::string& rawQuery
   };
   if (top) {
     answer["modules"].push_back(module("topquery", "Top Result"));
-    answer["topquery"] = Value::array({tileOf(top)});
+    answer["topquery"] = Value::array({top->tile});
   }
   for (Group* group : {&songs, &albums, &artists, &playlists}) {
     if (group->matches.empty()) continue;
     Value entry = module(group->source, group->title);
     Value items = Value::array();
     for (std::size_t i = 0; i < group->matches.size() && i < kAutocompleteGroupLimit; ++i) {
-      items.push_back(tileOf(group->matches[i]));
+      items.push_back(group->matches[i]->tile);
     }
     if (group->matches.size() > kAutocompleteGroupLimit) {
       entry["showMore"] = {{"type", group->mediaType}, {"params", {{"query", rawQuery}}}};
@@ -133,6 +147,10 @@ Value autocompleteAnswer(const Catalogue& catalogue, const std::string& rawQuery
     answer[group->source] = std::move(items);
   }
   return answer;
+}
+
+Value autocompleteAnswer(const Catalogue& catalogue, const std::string& query) {
+  return AutocompleteIndex(catalogue).answer(query);
 }
 
 }  // namespace melvo::localservice

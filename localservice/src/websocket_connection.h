@@ -120,6 +120,9 @@ class Connection final : public ConnectionBase {
     timeouts.keep_alive_pings = false;
     ws_->set_option(timeouts);
     ws_->read_message_max(endpoint_->options.maxMessageBytes);
+    // Each reply in one frame and one write: a reply cut into frames reaches the client in
+    // pieces, each a wake-up of its reader.
+    ws_->auto_fragment(false);
     ws_->set_option(websocket::stream_base::decorator([extra](websocket::response_type& res) {
       res.erase(http::field::server);
       for (const auto& [name, value] : extra) res.insert(name, value);
@@ -167,7 +170,7 @@ class Connection final : public ConnectionBase {
         act = [self = self(), code = s.closeCode, reason = s.closeReason] { self->close(code, reason); };
         break;
       case SocketReplyMode::kAnswer: {
-        std::optional<std::string> reply = s.rawReply ? s.rawReply : endpoint_->answerFor(m);
+        std::optional<std::string> reply = s.rawReply ? std::move(s.rawReply) : endpoint_->answerFor(m);
         if (!reply) return;
         act = [self = self(), reply = std::move(*reply), binary = s.binary]() mutable {
           self->enqueue(std::move(reply), binary);

@@ -100,7 +100,8 @@ RecordedSocketMessage WebSocketEndpoint::Impl::recordMessage(std::size_t connect
   {
     std::lock_guard<std::mutex> lock(mutex);
     m.sequence = ++sequence;
-    messages.push_back(m);
+    ++messagesRecorded;
+    keepRecent(messages, m);
   }
   changed.notify_all();
   return m;
@@ -113,7 +114,7 @@ std::optional<std::string> WebSocketEndpoint::Impl::answerFor(const RecordedSock
   std::string action;
   if (m.apiMethod == kAutocompleteMethod) {
     auto q = m.query.find(kQueryParam);
-    resp = autocompleteAnswer(*catalogue, q == m.query.end() ? std::string() : q->second);
+    resp = autocomplete->answer(q == m.query.end() ? std::string() : q->second);
     action = kSearchAction;
   } else {
     resp = unknownMethodReply(m.apiMethod);
@@ -158,7 +159,7 @@ WebSocketEndpoint::~WebSocketEndpoint() { stop(); }
 bool WebSocketEndpoint::start(const Catalogue& catalogue, WebSocketEndpointOptions options) {
   if (impl_ && impl_->running) return true;
   auto impl = std::make_shared<Impl>();
-  impl->catalogue = &catalogue;
+  impl->autocomplete.emplace(catalogue);
   impl->options = std::move(options);
   auto fail = [&](std::string text) {
     impl->lastError = std::move(text);
@@ -272,13 +273,25 @@ void WebSocketEndpoint::dropAll() {
 std::vector<RecordedSocketHandshake> WebSocketEndpoint::handshakes() const {
   if (!impl_) return {};
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->handshakes;
+  return {impl_->handshakes.begin(), impl_->handshakes.end()};
 }
 
 std::vector<RecordedSocketMessage> WebSocketEndpoint::messages() const {
   if (!impl_) return {};
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->messages;
+  return {impl_->messages.begin(), impl_->messages.end()};
+}
+
+std::size_t WebSocketEndpoint::handshakeCount() const {
+  if (!impl_) return 0;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->handshakesRecorded;
+}
+
+std::size_t WebSocketEndpoint::messageCount() const {
+  if (!impl_) return 0;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->messagesRecorded;
 }
 
 void WebSocketEndpoint::clearRecords() {
@@ -286,6 +299,8 @@ void WebSocketEndpoint::clearRecords() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->handshakes.clear();
   impl_->messages.clear();
+  impl_->handshakesRecorded = 0;
+  impl_->messagesRecorded = 0;
 }
 
 std::size_t WebSocketEndpoint::connectionCount() const {
@@ -310,11 +325,11 @@ bool waitOn(const WebSocketEndpoint::Impl* impl, std::chrono::milliseconds timeo
 }  // namespace
 
 bool WebSocketEndpoint::waitForMessages(std::size_t count, std::chrono::milliseconds timeout) const {
-  return waitOn(impl_.get(), timeout, [count](const Impl& s) { return s.messages.size() >= count; });
+  return waitOn(impl_.get(), timeout, [count](const Impl& s) { return s.messagesRecorded >= count; });
 }
 
 bool WebSocketEndpoint::waitForHandshakes(std::size_t count, std::chrono::milliseconds timeout) const {
-  return waitOn(impl_.get(), timeout, [count](const Impl& s) { return s.handshakes.size() >= count; });
+  return waitOn(impl_.get(), timeout, [count](const Impl& s) { return s.handshakesRecorded >= count; });
 }
 
 bool WebSocketEndpoint::waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const {

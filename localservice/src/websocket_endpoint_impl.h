@@ -3,6 +3,7 @@
 // and the TLS connection are compiled apart (websocket_connection_plain.cpp,
 // websocket_connection_tls.cpp): Beast's stream templates are the bulk of the build cost, and
 // two translation units build in parallel.
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -44,7 +45,7 @@ struct WebSocketEndpoint::Impl {
   boost::asio::io_context ioc{1};
   std::optional<boost::asio::ip::tcp::acceptor> acceptor;
   std::thread thread;
-  const Catalogue* catalogue = nullptr;
+  std::optional<AutocompleteIndex> autocomplete;  // of the catalogue, built at start
   WebSocketEndpointOptions options;
   std::atomic<bool> running{false};
   int port = 0;
@@ -57,8 +58,12 @@ struct WebSocketEndpoint::Impl {
   std::deque<SocketScript> scripts;
   std::deque<HandshakeScript> handshakeScripts;
   std::vector<std::pair<std::string, std::string>> handshakeHeaders;
-  std::vector<RecordedSocketHandshake> handshakes;
-  std::vector<RecordedSocketMessage> messages;
+  // The most recent records (options.recordsKept of each kind), and how many were recorded
+  // since the start or the last clearRecords().
+  std::deque<RecordedSocketHandshake> handshakes;
+  std::deque<RecordedSocketMessage> messages;
+  std::size_t handshakesRecorded = 0;
+  std::size_t messagesRecorded = 0;
   std::size_t accepted = 0;
   std::size_t open = 0;
   std::size_t sequence = 0;
@@ -87,10 +92,18 @@ struct WebSocketEndpoint::Impl {
     return handshakeHeaders;
   }
 
+  // Appends to a window of recent records, dropping the oldest beyond the limit. Under the mutex.
+  template <class Record>
+  void keepRecent(std::deque<Record>& records, Record record) {
+    records.push_back(std::move(record));
+    while (records.size() > std::max<std::size_t>(options.recordsKept, 1)) records.pop_front();
+  }
+
   void recordHandshake(RecordedSocketHandshake h) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      handshakes.push_back(std::move(h));
+      ++handshakesRecorded;
+      keepRecent(handshakes, std::move(h));
     }
     changed.notify_all();
   }

@@ -12,6 +12,7 @@
 #include "platform/device/device_info.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
@@ -28,6 +29,7 @@ namespace melvo {
 namespace {
 
 constexpr const char* kPlainScheme = "ws://";
+constexpr const char* kSearchSocketLogDomain = "search socket";
 constexpr const char* kBackslash = "\\";
 
 bool isAscii(const std::string& text) {
@@ -206,6 +208,7 @@ void WebSocketMelvo::openConnection() {
 
   platform::WebSocketRequest request;
   request.url = socketUrl(ApiHosts::socketServerHostName());
+  request.readMessagesAsJson = true;
   auto& device = world_.service<platform::DeviceInfo>();
   request.headers.set(kUserAgentHeader, userAgent(host_, device.model(), device.systemVersion(), device.screenScale()));
   melvoSocket_ = platform::WebSocket::create(std::move(request));
@@ -299,9 +302,13 @@ void WebSocketMelvo::timeOutConnection() {
   openConnection();
 }
 
-void WebSocketMelvo::handleResponse(const std::string& message) {
-  auto reply = platform::readJson(message);
-  if (!reply || !reply->is_object() || reply->empty()) return;
+void WebSocketMelvo::handleResponse(const std::string& message) { handleResponse(platform::readJson(message)); }
+
+void WebSocketMelvo::handleResponse(std::optional<Value> reply) {
+  if (!reply || !reply->is_object() || reply->empty()) {
+    platform::logDebug(kSearchSocketLogDomain, "a reply that is not a non-empty dictionary was dropped");
+    return;
+  }
   if (auto target = delegate_.lock()) target->handleResponse(*reply);
 }
 
@@ -320,10 +327,9 @@ void WebSocketMelvo::webSocketDidOpen(platform::WebSocket& socket) {
   requestTimerStart();
 }
 
-void WebSocketMelvo::webSocketDidReceiveMessage(platform::WebSocket& socket,
-                                                const platform::WebSocketMessage& message) {
+void WebSocketMelvo::webSocketTakeMessage(platform::WebSocket& socket, platform::WebSocketMessage& message) {
   if (&socket != melvoSocket_.get()) return;
-  handleResponse(message.data);
+  handleResponse(std::move(message.json));
   requestTimerStop();
 }
 

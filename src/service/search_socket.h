@@ -4,8 +4,9 @@
 // wins), sends requests, gives up on a request after 30 s by reconnecting, closes the connection
 // 120 s after the search screen has gone, reopens when the network returns while the search
 // screen is on top, records socket failures as an event, and hands every reply dictionary to its
-// one delegate. Everything runs on the main loop; timers run on the main loop's clock (virtual
-// in tests).
+// one delegate. Replies are read as JSON on the socket's own thread and handed over once;
+// everything else runs on the main loop; timers run on the main loop's clock (virtual in
+// tests).
 //
 // Messages (for every socket of the service):
 //   request  {"url": "\/api.php?__call=<method>&<params>&<common parameters>",
@@ -156,6 +157,8 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
   // One received message: a non-empty JSON dictionary goes to the delegate, anything else is
   // dropped.
   void handleResponse(const std::string& message);
+  // The same for a message the socket has already read as JSON (nothing: it was not JSON).
+  void handleResponse(std::optional<Value> reply);
 
   // State.
   const std::shared_ptr<platform::WebSocket>& melvoSocket() const { return melvoSocket_; }
@@ -182,7 +185,7 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
 
   // platform::WebSocketDelegate
   void webSocketDidOpen(platform::WebSocket& socket) override;
-  void webSocketDidReceiveMessage(platform::WebSocket& socket, const platform::WebSocketMessage& message) override;
+  void webSocketTakeMessage(platform::WebSocket& socket, platform::WebSocketMessage& message) override;
   void webSocketDidFail(platform::WebSocket& socket, const platform::WebSocketError& error) override;
   void webSocketDidClose(platform::WebSocket& socket, int code, const std::string& reason, bool wasClean) override;
 

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
+#include "melvo/localservice/websocket_endpoint.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/cipher.h"
 
@@ -309,6 +312,87 @@ TEST_F(CatalogueLoading, AReferenceCycleIsAnError) {
   // loop must be caught rather than followed for ever.
   EXPECT_FALSE(catalogue);
   EXPECT_THAT(error, HasSubstr("cycle"));
+}
+
+
+// ---- the autocomplete answer ------------------------------------------------------------------
+
+// The titles of the tiles under `source`, in order.
+std::vector<std::string> answerTitles(const Value& answer, const char* source) {
+  std::vector<std::string> titles;
+  auto it = answer.find(source);
+  if (it == answer.end()) return titles;
+  for (const auto& tile : *it) titles.push_back(textField(tile, "title"));
+  return titles;
+}
+
+TEST(AutocompleteIndex, AnswersFromTitlesAlbumAndArtistNamesInAnyCase) {
+  using Titles = std::vector<std::string>;
+  struct Case {
+    std::string query;
+    std::string top;  // "" for no top result
+    Titles songs, albums, artists;
+  };
+  const Titles harbourSongs = {"Lanterns on the Water", "Small Lights", "Ferry at Eleven",
+                               "The Long Way Round the Quay"};
+  const std::vector<Case> cases = {
+      // Songs by their album's name; the album's title starts with the query.
+      {"harbour", "Harbour of Small Lights", harbourSongs, {"Harbour of Small Lights"}, {}},
+      // Case and surrounding blanks do not matter; artists come first for the top result, and
+      // songs and albums match by the artist's name.
+      {"  TAVI ", "Tavi Ormond", harbourSongs, {"Harbour of Small Lights"}, {"Tavi Ormond"}},
+      // A title that only contains the query is no top result.
+      {"weather", "",
+       {"Prism Weather", "Copper Weather", "Marching Band at Midnight", "Rust and Rosin", "Last Tram to Fenwick"},
+       {"Copper Weather"}, {}},
+      {"lantern", "Lanterns on the Water",
+       {"Lanterns on the Water", "Copper Weather", "Marching Band at Midnight", "Rust and Rosin",
+        "Last Tram to Fenwick"},
+       {"Copper Weather"}, {"Brassfield Lanterns"}},
+  };
+  const Catalogue catalogue = loadSample();
+  const AutocompleteIndex index(catalogue);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const Value answer = index.answer(c.query);
+    EXPECT_EQ(answer, autocompleteAnswer(catalogue, c.query));
+    EXPECT_EQ(answerTitles(answer, "topquery"), c.top.empty() ? Titles{} : Titles{c.top});
+    EXPECT_EQ(answerTitles(answer, "songs"), c.songs);
+    EXPECT_EQ(answerTitles(answer, "albums"), c.albums);
+    EXPECT_EQ(answerTitles(answer, "artists"), c.artists);
+    EXPECT_FALSE(answer.contains("playlists"));
+    // One module per group present, numbered from 1 in order.
+    std::vector<std::string> sources;
+    for (const auto& module : answer["modules"]) {
+      sources.push_back(textField(module, "source"));
+      EXPECT_EQ(module["position"], static_cast<int>(sources.size()));
+      EXPECT_FALSE(module.contains("showMore"));
+    }
+    Titles expected;
+    if (!c.top.empty()) expected.push_back("topquery");
+    for (const char* group : {"songs", "albums", "artists"}) {
+      if (answer.contains(group)) expected.push_back(group);
+    }
+    EXPECT_EQ(sources, expected);
+  }
+  // The tiles are the catalogue's tiles.
+  const Value answer = index.answer("tavi");
+  EXPECT_EQ(answer["artists"][0], catalogue.tile(textField(answer["artists"][0], "id")));
+}
+
+TEST(AutocompleteIndex, BlankOrUnmatchedQueriesGiveNoModulesAndLargeGroupsOfferMore) {
+  const Catalogue catalogue = loadSample();
+  const AutocompleteIndex index(catalogue);
+  for (const char* query : {"", "   ", "zzz"}) EXPECT_EQ(index.answer(query), (Value{{"modules", Value::array()}})) << query;
+
+  const Value answer = index.answer("E");
+  ASSERT_EQ(answer["songs"].size(), kAutocompleteGroupLimit);
+  const Value* songsModule = nullptr;
+  for (const auto& module : answer["modules"]) {
+    if (module["source"] == "songs") songsModule = &module;
+  }
+  ASSERT_NE(songsModule, nullptr);
+  EXPECT_EQ((*songsModule)["showMore"], (Value{{"type", "song"}, {"params", {{"query", "E"}}}}));
 }
 
 }  // namespace

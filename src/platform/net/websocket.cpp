@@ -14,6 +14,7 @@
 #include "platform/net/url_parts.h"
 #include "platform/net/websocket_session.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
@@ -53,6 +54,18 @@ websocket_detail::Event websocket_detail::closed(int code, std::string reason, b
   e.code = code;
   e.reason = std::move(reason);
   e.clean = clean;
+  return e;
+}
+
+websocket_detail::Event websocket_detail::received(std::string_view payload, bool binary, bool asJson) {
+  Event e;
+  e.kind = Event::Kind::Message;
+  e.message.binary = binary;
+  if (asJson) {
+    e.message.json = readJson(payload);
+  } else {
+    e.message.data.assign(payload);
+  }
   return e;
 }
 
@@ -289,6 +302,7 @@ void WebSocket::open() {
   settings.cookieHeader = s.cookieHeader();
   settings.maxMessageBytes = s.maxMessageBytes();
   settings.closeTimeoutSeconds = s.request.timeoutSeconds > 0 ? s.request.timeoutSeconds : 60.0;
+  settings.readJson = s.request.readMessagesAsJson;
   const double timeout = settings.closeTimeoutSeconds;
 
   {
@@ -386,7 +400,7 @@ void WebSocket::deliver(Event event) {
       return;
     case Event::Kind::Message:
       if (state != WebSocketReadyState::Open && state != WebSocketReadyState::Closing) return;
-      if (s.delegate) s.delegate->webSocketDidReceiveMessage(*this, event.message);
+      if (s.delegate) s.delegate->webSocketTakeMessage(*this, event.message);
       return;
     case Event::Kind::Failed:
       if (state == WebSocketReadyState::Closed) return;

@@ -63,6 +63,10 @@ struct WebSocketError {
 struct WebSocketMessage {
   std::string data;     // the payload bytes (UTF-8 text for a text message)
   bool binary = false;  // a binary message (else text)
+  // Sockets whose request asks for readMessagesAsJson: the payload read as outside JSON
+  // (readJson) on the I/O thread, nothing when it is not one JSON value within the reader's
+  // limits; `data` then stays empty.
+  std::optional<Value> json;
 };
 
 class WebSocket;
@@ -74,6 +78,11 @@ class WebSocketDelegate {
   virtual ~WebSocketDelegate() = default;
   virtual void webSocketDidOpen(WebSocket& socket) {}
   virtual void webSocketDidReceiveMessage(WebSocket& socket, const WebSocketMessage& message) {}
+  // Every received message arrives here, by default passed on to didReceiveMessage. A delegate
+  // that keeps what it receives overrides this one and may move the message's contents out.
+  virtual void webSocketTakeMessage(WebSocket& socket, WebSocketMessage& message) {
+    webSocketDidReceiveMessage(socket, message);
+  }
   virtual void webSocketDidFail(WebSocket& socket, const WebSocketError& error) {}
   // `code` is the close code of the close frame received (1005 when it had none); `wasClean` is
   // false when the socket was closed before it opened.
@@ -89,6 +98,9 @@ struct WebSocketRequest {
   double timeoutSeconds = 60.0;
   // Largest message accepted (0: the setting "webSocketMaxMessageBytes", else 16 MiB).
   std::size_t maxMessageBytes = 0;
+  // Read every received message as JSON on the I/O thread (WebSocketMessage::json), so the
+  // main loop gets the value without parsing or copying the text.
+  bool readMessagesAsJson = false;
 };
 
 class WebSocket : public std::enable_shared_from_this<WebSocket> {

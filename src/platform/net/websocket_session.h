@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/net/websocket.h"
 
@@ -48,6 +49,8 @@ using Poster = std::function<void(Event)>;
 WebSocketError makeError(WebSocketErrorCode code, std::string message, int status = 0);
 Event failure(WebSocketErrorCode code, std::string message, HttpHeaders headers = {}, int status = 0);
 Event closed(int code, std::string reason, bool clean);
+// A received message: the payload copied, or with `asJson` only the value read from it.
+Event received(std::string_view payload, bool binary, bool asJson);
 
 // The connection, driven on the I/O thread only.
 class SessionBase : public std::enable_shared_from_this<SessionBase> {
@@ -66,6 +69,7 @@ struct SessionSettings {
   std::string cookieHeader;
   std::size_t maxMessageBytes = WebSocket::kDefaultMaxMessageBytes;
   double closeTimeoutSeconds = 60.0;
+  bool readJson = false;
 };
 
 std::shared_ptr<SessionBase> makePlainSession(boost::asio::io_context& ioc, SessionSettings settings, Poster post);

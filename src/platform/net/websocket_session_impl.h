@@ -207,10 +207,9 @@ class Session final : public SessionBase {
   void onRead(beast::error_code ec) {
     if (finished_) return;
     if (ec) return onReadError(ec);
-    Event e;
-    e.kind = Event::Kind::Message;
-    e.message.data = beast::buffers_to_string(buffer_.data());
-    e.message.binary = !ws_->got_text();
+    const auto payload = buffer_.data();  // one contiguous block in a flat buffer
+    Event e = received(std::string_view(static_cast<const char*>(payload.data()), payload.size()),
+                       !ws_->got_text(), settings_.readJson);
     buffer_.consume(buffer_.size());
     post_(std::move(e));
     readNext();

@@ -346,6 +346,81 @@ TEST_F(WebSocketTest, ADestroyedOrSilencedSocketReportsNothing) {
   EXPECT_EQ(recorder.count("message") + recorder.count("close") + recorder.count("fail"), 0u);
 }
 
+TEST_F(WebSocketTest, MessagesReadAsJsonArriveAsValuesWithoutTheirText) {
+  WebSocketRequest request;
+  request.readMessagesAsJson = true;
+  auto socket = openSocket(request);
+  struct Case {
+    std::string reply;  // "" for the endpoint's own answer
+    bool binary;
+    bool json;  // a value expected
+  };
+  const std::vector<Case> cases = {
+      {"", false, true},
+      {R"({"action":"search","resp":"{}","token":"t"})", true, true},
+      {"[1, 2]", false, true},
+      {"not json", false, false},
+      {R"({"a":1} {"b":2})", false, false},  // something after the value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    if (!c.reply.empty()) endpoint().script(SocketScript::raw(c.reply, c.binary));
+    const size_t before = recorder.count("message");
+    ASSERT_FALSE(socket->sendText(autocompleteRequest("harbour", "1.5:harbour")).has_value());
+    ASSERT_TRUE(waitFor([&] { return recorder.count("message") == before + 1; }));
+    const WebSocketMessage& m = recorder.last("message")->message;
+    EXPECT_TRUE(m.data.empty());
+    EXPECT_EQ(m.binary, c.binary);
+    ASSERT_EQ(m.json.has_value(), c.json);
+    if (!c.json) continue;
+    if (c.reply.empty()) {
+      EXPECT_EQ(m.json->value("token", ""), "1.5:harbour");
+      EXPECT_TRUE((*m.json)["resp"].is_string());
+    } else {
+      EXPECT_EQ(*m.json, Value::parse(c.reply));
+    }
+  }
+  EXPECT_EQ(socket->readyState(), WebSocketReadyState::Open);
+}
+
+TEST_F(WebSocketTest, TheEndpointKeepsOnlyItsMostRecentRecordsAndCountsThemAll) {
+  localservice::WebSocketEndpoint small;
+  localservice::WebSocketEndpointOptions options;
+  options.recordsKept = 2;
+  ASSERT_TRUE(small.start(service.catalogue(), options)) << small.lastError();
+  // Three connections with two messages each.
+  for (int i = 0; i < 3; ++i) {
+    Recorder local(world().mainLoop());
+    auto socket = WebSocket::create({small.url() + "/c" + std::to_string(i)});
+    socket->setDelegate(&local);
+    socket->open();
+    ASSERT_TRUE(waitFor([&] { return socket->readyState() == WebSocketReadyState::Open; }));
+    for (int j = 0; j < 2; ++j) {
+      ASSERT_FALSE(socket->sendText(autocompleteRequest("tavi", std::to_string(i) + ":" + std::to_string(j))).has_value());
+    }
+    ASSERT_TRUE(waitFor([&] { return local.count("message") == 2; }));
+    socket->setDelegate(nullptr);
+  }
+  EXPECT_EQ(small.handshakeCount(), 3u);
+  EXPECT_EQ(small.messageCount(), 6u);
+  EXPECT_TRUE(small.waitForMessages(6, 0ms));
+  const auto handshakes = small.handshakes();
+  ASSERT_EQ(handshakes.size(), 2u);
+  EXPECT_EQ(handshakes[0].target, "/c1");
+  EXPECT_EQ(handshakes[1].target, "/c2");
+  const auto messages = small.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].sequence, 5u);
+  EXPECT_EQ(messages[0].token, "2:0");
+  EXPECT_EQ(messages[1].token, "2:1");
+
+  small.clearRecords();
+  EXPECT_EQ(small.messageCount(), 0u);
+  EXPECT_TRUE(small.messages().empty());
+  EXPECT_TRUE(small.handshakes().empty());
+  small.stop();
+}
+
 // ---------------------------------------------------------------------------------------------
 // wss
 

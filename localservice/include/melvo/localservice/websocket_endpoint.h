@@ -11,7 +11,8 @@
 // the failure envelope in resp with the action "error". A message that is not a JSON object
 // with a url string is recorded and not answered.
 //
-// For tests every handshake and message is recorded, and replies can be scripted: answered
+// For tests the most recent handshakes and messages are recorded (memory stays bounded however
+// long the endpoint runs), and replies can be scripted: answered
 // late, withheld, replaced by other bytes, or replaced by dropping or closing the connection.
 // The opening handshake can be left unanswered or declined, and extra response header fields
 // can be added to it.
@@ -46,6 +47,24 @@ inline constexpr const char* kErrorAction = "error";
 // gives {"modules": []}.
 inline constexpr std::size_t kAutocompleteGroupLimit = 5;
 Value autocompleteAnswer(const Catalogue& catalogue, const std::string& query);
+
+// The catalogue's searchable texts lower-cased once, and the tile of every record, so that a
+// query is one scan of short texts (the endpoint builds one when it starts). Answers as
+// autocompleteAnswer does; the catalogue is read only while it is built.
+class AutocompleteIndex {
+ public:
+  explicit AutocompleteIndex(const Catalogue& catalogue);
+  Value answer(const std::string& query) const;
+
+  struct Entry {
+    std::string title;               // lower case
+    std::vector<std::string> texts;  // lower case: every text a query may match, title first
+    Value tile;
+  };
+
+ private:
+  std::vector<Entry> songs_, albums_, artists_, playlists_;
+};
 
 // What the endpoint does with the next message it receives.
 enum class SocketReplyMode {
@@ -118,6 +137,8 @@ struct WebSocketEndpointOptions {
   std::filesystem::path privateKey;
   // Largest request message accepted.
   std::size_t maxMessageBytes = 1024 * 1024;
+  // Recorded handshakes and messages kept (each), the most recent ones.
+  std::size_t recordsKept = 256;
 };
 
 class WebSocketEndpoint {
@@ -127,8 +148,8 @@ class WebSocketEndpoint {
   WebSocketEndpoint(const WebSocketEndpoint&) = delete;
   WebSocketEndpoint& operator=(const WebSocketEndpoint&) = delete;
 
-  // Binds an ephemeral loopback port and serves on a thread of its own, answering from
-  // `catalogue`, which must stay valid until stop(). False (with lastError()) on failure.
+  // Binds an ephemeral loopback port and serves on a thread of its own, answering from an
+  // index of `catalogue` built here. False (with lastError()) on failure.
   bool start(const Catalogue& catalogue, WebSocketEndpointOptions options = {});
   // Stops serving and ends every connection. Idempotent.
   void stop();
@@ -152,9 +173,13 @@ class WebSocketEndpoint {
   void closeAll(int code = 1000, std::string reason = {});
   void dropAll();
 
-  // Recording.
+  // Recording: the most recent records (WebSocketEndpointOptions::recordsKept), oldest first,
+  // and how many were recorded since the start or the last clearRecords(). The waits count
+  // records the same way.
   std::vector<RecordedSocketHandshake> handshakes() const;
   std::vector<RecordedSocketMessage> messages() const;
+  std::size_t handshakeCount() const;
+  std::size_t messageCount() const;
   void clearRecords();
   // Connections accepted so far (TCP), and connections now open at the websocket level.
   std::size_t connectionCount() const;
