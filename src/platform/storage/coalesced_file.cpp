@@ -20,30 +20,47 @@ struct CoalescedFile::Core {
   fs::perms folderMode;
   std::mutex writeMutex;  // one write at a time; held while the snapshot runs
   Snapshot snapshot;      // guarded by writeMutex; empty once closed
+  bool unsynced = false;  // guarded by writeMutex: the file was written visibly, not yet synced
   std::mutex stateMutex;  // the counters below
   std::uint64_t changes = 0;
   std::uint64_t written = 0;  // the changes the file holds
   bool scheduled = false;
 
-  bool flush() {
+  bool flush(storage::WriteDurability durability) {
     std::lock_guard write(writeMutex);
     std::uint64_t upTo = 0;
     {
       std::lock_guard state(stateMutex);
       scheduled = false;
-      if (changes == written) return true;
       upTo = changes;
+      if (changes == written) {
+        // Nothing new; a durable flush still takes a visible write down to the device.
+        if (durability == storage::WriteDurability::Durable) syncLocked();
+        return true;
+      }
     }
     // Taken after the count: the snapshot holds at least the changes counted.
     std::optional<std::string> bytes = snapshot ? snapshot() : std::nullopt;
     if (bytes) {
-      if (!storage::ensureDirectory(file.parent_path(), folderMode) || !storage::writeFileAtomically(file, *bytes, mode)) {
+      if (!storage::ensureDirectory(file.parent_path(), folderMode) ||
+          !storage::writeFileAtomically(file, *bytes, mode, durability)) {
         return false;
       }
+      unsynced = durability == storage::WriteDurability::Visible;
     }
     std::lock_guard state(stateMutex);
     written = std::max(written, upTo);
     return written == changes;
+  }
+
+  void sync() {
+    std::lock_guard write(writeMutex);
+    syncLocked();
+  }
+
+ private:
+  void syncLocked() {
+    if (unsynced && storage::syncFile(file)) unsynced = false;
   }
 };
 
@@ -67,7 +84,7 @@ void flushLiveFilesAtExit() {
       if (auto core = weak.lock()) files.push_back(std::move(core));
     }
   }
-  for (const auto& core : files) core->flush();
+  for (const auto& core : files) core->flush(storage::WriteDurability::Durable);
 }
 
 void track(const std::shared_ptr<CoalescedFile::Core>& core) {
@@ -120,21 +137,28 @@ void CoalescedFile::changed() {
     core_->scheduled = true;
   }
   if (!writer_ || !World::exists()) {
-    core_->flush();
+    core_->flush(storage::WriteDurability::Durable);
     return;
   }
   // Work posted now runs after what the loop already holds: the end of this turn.
   World::current().mainLoop().post([core = std::weak_ptr<Core>(core_), writer = std::weak_ptr<DispatchQueue>(writer_)] {
     auto c = core.lock();
     auto q = writer.lock();
-    if (c && q) q->async([c] { c->flush(); });
+    if (c && q) q->async([c] { c->flush(storage::WriteDurability::Durable); });
   });
 }
 
-bool CoalescedFile::flush() { return core_->flush(); }
+bool CoalescedFile::flush() {
+  if (!writer_) return core_->flush(storage::WriteDurability::Durable);
+  // The caller waits for the write to be in place, not for the device: the writer thread
+  // takes it down to the device next.
+  const bool current = core_->flush(storage::WriteDurability::Visible);
+  writer_->async([c = core_] { c->sync(); });
+  return current;
+}
 
 void CoalescedFile::close() {
-  core_->flush();
+  core_->flush(storage::WriteDurability::Durable);
   {
     std::lock_guard write(core_->writeMutex);
     core_->snapshot = nullptr;

@@ -7,10 +7,12 @@
 //
 // What is written is taken when the write runs (the snapshot function, called on the writer
 // thread; it takes the owner's lock itself), so the changes of a turn, and any made before the
-// write starts, go to the disk together. flush() writes at once; close() (the owner's
-// destructor) writes what is pending and detaches the snapshot. Pending writes also reach the
-// disk when the process exits through exit() with the owner still alive. Without a World the
-// file is written through at every change.
+// write starts, go to the disk together. flush() puts the file in place at once, so what it
+// wrote survives the process being killed right after, and leaves the flush to the storage
+// device (fsync) to the writer thread, so the caller never waits for the device; close() (the
+// owner's destructor) writes what is pending, flushed to the device, and detaches the
+// snapshot. Pending writes also reach the disk when the process exits through exit() with the
+// owner still alive. Without a World the file is written through, flushed, at every change.
 //
 // Lock order: the owner may call changed() and flush() without holding its own lock only
 // (the snapshot function takes it).
@@ -47,6 +49,7 @@ class CoalescedFile {
   void changed();
   // Writes now when anything changed since the last write that finished; true when the file
   // holds the current state (a failed write stays pending and is tried again at the next change).
+  // The write is in place on return; its flush to the device follows on the writer thread.
   bool flush();
   // Writes what is pending and stops calling the snapshot function. Call it before the state
   // the snapshot reads is gone.

@@ -76,7 +76,7 @@ bool writeAll(int fd, std::string_view data) {
 }
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode) {
+bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability) {
   const fs::path dir = path.parent_path();
   if (!dir.empty() && !ensureDirectory(dir)) return false;
   // A hidden, unique name next to the target: rename() is atomic only within one file system.
@@ -90,7 +90,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms 
   if (fd < 0) return false;
   // The umask may have taken bits away; set exactly what was asked.
   ::fchmod(fd, static_cast<mode_t>(mode) & 0777);
-  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, data) && (durability == WriteDurability::Visible || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -98,6 +98,14 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms 
     return false;
   }
   return true;
+}
+
+bool syncFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 std::string lastPathComponent(const std::string& path) {

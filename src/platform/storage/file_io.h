@@ -22,15 +22,26 @@ bool readFileInto(const std::filesystem::path& path, std::string& out);
 std::optional<Value> readJsonFile(const std::filesystem::path& path, std::string_view logDomain,
                                   const JsonReadOptions& options = {});
 
+// How far a write goes before it returns. Durable: the bytes reach the storage device
+// (fsync) before the new file takes the old one's place, so even a power loss leaves the old
+// content or the new one. Visible: the new file takes the old one's place at once and survives
+// the process being killed (the kernel holds it), but only a later syncFile() makes it last
+// through a power loss.
+enum class WriteDurability { Durable, Visible };
+
 // Replaces the file with `data` atomically: the bytes go to a temporary file in the same
-// folder (created with `mode`), which is flushed and then renamed over the target, so a
-// reader sees the old content or the new one, never a part. Missing parent folders are
-// created. On failure the temporary file is removed, the old file stays and false is returned.
+// folder (created with `mode`), which is renamed over the target, so a reader sees the old
+// content or the new one, never a part. Missing parent folders are created. On failure the
+// temporary file is removed, the old file stays and false is returned.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          std::filesystem::perms mode = std::filesystem::perms::owner_read |
                                                        std::filesystem::perms::owner_write |
                                                        std::filesystem::perms::group_read |
-                                                       std::filesystem::perms::others_read);
+                                                       std::filesystem::perms::others_read,
+                         WriteDurability durability = WriteDurability::Durable);
+
+// Flushes the file's bytes to the storage device; false when it cannot be opened or flushed.
+bool syncFile(const std::filesystem::path& path);
 
 // Creates the folder (and its parents) when missing; false when it cannot.
 bool ensureDirectory(const std::filesystem::path& dir,

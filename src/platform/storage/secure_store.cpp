@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/crypto/base64.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
@@ -42,7 +43,11 @@ SecureStore::SecureStore(fs::path dir, std::function<double()> now)
     : file_(dir / kFileName), now_(std::move(now)) {
   storage::ensureDirectory(dir, kDirMode);
   load();
+  if (World::exists()) syncer_ = DispatchQueue::serial("com.melvo.storage.secure_store.sync");
 }
+
+// Ending the queue finishes the flushes queued on it.
+SecureStore::~SecureStore() = default;
 
 SecureStore& SecureStore::current() { return World::current().service<SecureStore>(); }
 
@@ -84,8 +89,17 @@ bool SecureStore::writeLocked() {
                     {kSequence, s.sequence}});
   }
   doc[kPasswords] = std::move(list);
-  return storage::writeFileAtomically(file_, doc.dump(-1, ' ', false, Value::error_handler_t::replace),
-                                      kFileMode);
+  const std::string text = doc.dump(-1, ' ', false, Value::error_handler_t::replace);
+  if (!syncer_) return storage::writeFileAtomically(file_, text, kFileMode);
+  if (!storage::writeFileAtomically(file_, text, kFileMode, storage::WriteDurability::Visible)) return false;
+  // One flush covers every write before it starts.
+  if (!syncQueued_->exchange(true)) {
+    syncer_->async([file = file_, queued = syncQueued_] {
+      queued->store(false);
+      storage::syncFile(file);
+    });
+  }
+  return true;
 }
 
 bool SecureStore::setString(std::string_view key, std::string_view value) {

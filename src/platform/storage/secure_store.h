@@ -2,10 +2,14 @@
 // The secure store (the platform keychain's stand-in): string items by key, and
 // generic-password items. Kept in one file readable by the owner only (mode 0600, folder
 // 0700), outside Documents, so it survives a reinstall. Thread-safe; every change is written
-// through atomically.
+// through atomically: in place when the call returns (a process killed right after keeps it),
+// flushed to the storage device by a thread of the store's own in a World (at once without
+// one), so the caller never waits for the device.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +40,8 @@ struct GenericPasswordQuery {
   std::optional<bool> synchronizable = std::nullopt;
 };
 
+class DispatchQueue;
+
 class SecureStore {
  public:
   static constexpr std::string_view kFileName = "secure-store.json";
@@ -43,6 +49,9 @@ class SecureStore {
   explicit SecureStore(World& world);
   // A store in `dir`, dating changes with `now` (UNIX seconds).
   SecureStore(std::filesystem::path dir, std::function<double()> now);
+  ~SecureStore();
+  SecureStore(const SecureStore&) = delete;
+  SecureStore& operator=(const SecureStore&) = delete;
 
   static SecureStore& current();
 
@@ -87,6 +96,9 @@ class SecureStore {
   Value strings_ = Value::object();
   std::vector<Stored> passwords_;
   std::uint64_t sequence_ = 0;
+  // Flushes the written file to the device (a World's store only).
+  std::shared_ptr<DispatchQueue> syncer_;
+  std::shared_ptr<std::atomic<bool>> syncQueued_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace melvo::platform

@@ -2,7 +2,8 @@
 // User defaults: a small persistent dictionary of values by key, kept as a JSON file.
 // Changes are written together once per turn of the main loop, off the main loop (see
 // CoalescedFile: atomically, and also when the World ends or the process exits through
-// exit()); synchronize() writes at once. Thread-safe.
+// exit()); synchronize() writes at once (in place on return, so a process killed right after
+// keeps it; the flush to the storage device follows off the caller's thread). Thread-safe.
 //
 // Two suites exist per install: standard() in Library/Preferences, and appGroup(), the suite
 // shared with the host application, in the shared container.

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
+#include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
 #include "support/test_world.h"
 
@@ -113,6 +115,27 @@ TEST_F(ChildProcessTest, AKilledProcessKeepsWhatItsEndedTurnsChangedInWholeFiles
   EXPECT_EQ(UserDefaults::standard().get("kept"), Value("kept"));
   EXPECT_FALSE(UserDefaults::standard().exists("lost")) << "changed in a turn that never ended";
   EXPECT_EQ(cookieNames(), std::vector<std::string>{"kept"});
+}
+
+// synchronize() and a secure-store change return without waiting for the storage device, but
+// what they wrote is in place: a process killed at once, mid-turn, keeps it.
+TEST_F(ChildProcessTest, AKilledProcessKeepsWhatSynchronizeAndTheSecureStoreReturnedFor) {
+  const int status = inChild([] {
+    UserDefaults::standard().set("synchronized", 1);
+    if (!UserDefaults::standard().synchronize()) ::_exit(3);
+    if (!SecureStore::current().setString("token", "kept")) ::_exit(4);
+    UserDefaults::standard().set("afterwards", 2);
+    ::kill(::getpid(), SIGKILL);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  WorldOptions options;
+  options.sandboxRoot = root_;
+  test::TestWorld again(options);
+  EXPECT_EQ(UserDefaults::standard().get("synchronized"), Value(1));
+  EXPECT_FALSE(UserDefaults::standard().exists("afterwards")) << "changed after the synchronize, in a turn that never ended";
+  EXPECT_EQ(SecureStore::current().string("token"), std::optional<std::string>("kept"));
 }
 
 TEST_F(ChildProcessTest, AProcessExitingWithItsWorldAliveKeepsEveryChange) {
