@@ -1,12 +1,15 @@
 #include "service/data_manager.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "foundation/content_port.h"
 #include "foundation/disk_cache.h"
 #include "foundation/page_sizes.h"
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/secure_store.h"
 #include "service/api.h"
@@ -69,8 +72,53 @@ Value* userRecordOf(Value& data, std::string_view key) {
   return nullptr;
 }
 
+// The values this World saved to "defaultconfig" through the manager, by key, as they were
+// saved (secrets included); nothing under a key: removed. They are what the cache answers for
+// the key once its queued writes are done, so a load answers them at once instead of waiting
+// behind those writes (each flushed to the storage device) on the cache's queue.
+class DefaultConfigSavedCopies {
+ public:
+  void remember(std::string_view key, const Value* value) {
+    std::lock_guard lock(mutex_);
+    if (value != nullptr && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
+      // The cache refuses it and keeps what it had: ask the cache.
+      copies_.erase(std::string(key));
+      return;
+    }
+    copies_[std::string(key)] = value != nullptr ? std::optional<Value>(*value) : std::nullopt;
+  }
+  // Whether the key was saved in this World; `out` then holds the value (nothing: removed).
+  bool recall(std::string_view key, std::optional<Value>& out) const {
+    std::lock_guard lock(mutex_);
+    auto it = copies_.find(key);
+    if (it == copies_.end()) return false;
+    out = it->second;
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::optional<Value>, std::less<>> copies_;
+};
+
+DefaultConfigSavedCopies& savedCopies() { return platform::World::current().service<DefaultConfigSavedCopies>(); }
+
+// The value saved under the key: this World's copy, else the disk cache's.
+std::optional<Value> loadSaved(std::string_view key) {
+  std::optional<Value> known;
+  if (savedCopies().recall(key, known)) return known;
+  return Util::loadDataFromDisk(kDefaultConfigFile, key);
+}
+
+// Saves under the key (nothing: removes it), remembered for the loads of this World.
+void saveWhole(std::string_view key, const Value* data) {
+  savedCopies().remember(key, data);
+  Util::saveDataToDisk(kDefaultConfigFile, key, data);
+}
+
 // Saves a copy with its secrets in the secure store and the rest in the disk cache.
 void saveSplit(std::string_view key, const Value& data) {
+  savedCopies().remember(key, &data);
   Value copy = data;
   Value secrets = Value::object();
   if (Value* record = userRecordOf(copy, key)) secrets = secret_fields::strip(*record);
@@ -81,10 +129,12 @@ void saveSplit(std::string_view key, const Value& data) {
   } else {
     store.setString(secretKey, secrets.dump());
   }
-  Util::saveDataToDisk(kDefaultConfigFile, key, copy);
+  Util::saveDataToDisk(kDefaultConfigFile, key, std::move(copy));
 }
 
 std::optional<Value> loadSplit(std::string_view key) {
+  std::optional<Value> known;
+  if (savedCopies().recall(key, known)) return known;
   auto data = Util::loadDataFromDisk(kDefaultConfigFile, key);
   if (!data) return std::nullopt;
   if (Value* record = userRecordOf(*data, key)) {
@@ -145,12 +195,8 @@ DataManager& DataManager::sharedManager() { return platform::World::current().se
 std::optional<Value> DataManager::getSavedLaunchData() { return loadSplit(Util::kCurrentDefaultConfigKey); }
 std::optional<Value> DataManager::getSavedHomeData() { return loadSplit(Util::kHomeKey); }
 std::optional<Value> DataManager::getSavedUserData() { return loadSplit(Util::kUserMyMusicKey); }
-std::optional<Value> DataManager::getSavedHomeSourceApiData() {
-  return Util::loadDataFromDisk(kDefaultConfigFile, kHomeSourceApiDataKey);
-}
-std::optional<Value> DataManager::getSavedBrowseData() {
-  return Util::loadDataFromDisk(kDefaultConfigFile, kBrowseDataKey);
-}
+std::optional<Value> DataManager::getSavedHomeSourceApiData() { return loadSaved(kHomeSourceApiDataKey); }
+std::optional<Value> DataManager::getSavedBrowseData() { return loadSaved(kBrowseDataKey); }
 
 std::optional<Value> DataManager::getSavedDazUserData() {
   return platform::SecureStore::current().json(kDazUserDataKey);
@@ -159,7 +205,7 @@ std::optional<Value> DataManager::getSavedDazUserData() {
 void DataManager::savedCurrentLaunchData(const Value& data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
 void DataManager::savedCurrentHomeData(const Value& data) { saveSplit(Util::kHomeKey, data); }
 void DataManager::savedCurrentUserData(const Value& data) { saveSplit(Util::kUserMyMusicKey, data); }
-void DataManager::savedBrowseData(const Value& data) { Util::saveDataToDisk(kDefaultConfigFile, kBrowseDataKey, data); }
+void DataManager::savedBrowseData(const Value& data) { saveWhole(kBrowseDataKey, &data); }
 
 void DataManager::savedDazUserData(const Value& data) {
   platform::SecureStore::current().setString(kDazUserDataKey, data.dump());
@@ -181,16 +227,16 @@ void DataManager::savedCurrentData(const Value* data, std::string_view key) {
       return;
     }
   }
-  Util::saveDataToDisk(kDefaultConfigFile, key, data);
+  saveWhole(key, data);
 }
 
 void DataManager::flushCachedData() {
   for (std::string_view key : {Util::kCurrentDefaultConfigKey, Util::kHomeKey, Util::kUserMyMusicKey}) {
-    Util::saveDataToDisk(kDefaultConfigFile, key, nullptr);
+    saveWhole(key, nullptr);
     platform::SecureStore::current().remove(std::string(kSecretsPrefix) + std::string(key));
   }
-  Util::saveDataToDisk(kDefaultConfigFile, kHomeSourceApiDataKey, nullptr);
-  Util::saveDataToDisk(kDefaultConfigFile, kBrowseDataKey, nullptr);
+  saveWhole(kHomeSourceApiDataKey, nullptr);
+  saveWhole(kBrowseDataKey, nullptr);
   platform::SecureStore::current().remove(kDazUserDataKey);
 }
 
@@ -325,7 +371,7 @@ void DataManager::parseSourceData(const Value& reply, const std::string& source)
   Value saved = optionalOrNull(getSavedHomeSourceApiData());
   if (!saved.is_object()) saved = Value::object();
   saved[source] = std::move(items);
-  Util::saveDataToDisk(kDefaultConfigFile, kHomeSourceApiDataKey, saved);
+  saveWhole(kHomeSourceApiDataKey, &saved);
   post(kFetchHomePageStatusNotification, {{kPageStatusKey, kPageStatusSuccess}});
 }
 

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "foundation/disk_cache.h"
 #include "foundation/value_guards.h"
 #include "launch_test_support.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/storage/secure_store.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -80,6 +86,34 @@ TEST_F(DataManagerTest, UserPhoneNumbersOfSavedCopiesLiveInTheSecureStore) {
   restart();
   // The holder loads the saved copies at creation.
   EXPECT_EQ(*Util::get(*Util::get(data().getHomeData(), "user_state"), "registered_phone"), "9123456789");
+}
+
+// A copy saved in this World reads back at once, also while the cache's queue is still busy
+// with earlier writes; a removed one reads as absent; a restart reads what reached the file.
+TEST_F(DataManagerTest, SavedCopiesReadBackWithoutWaitingForTheCacheWrites) {
+  const Value launch = {{"global_config", {{"v", 1}}}, {"user_state", {{"registered_phone", "9123456789"}}}};
+  const Value browse = {{"browse_discover", Value::array({1, 2})}};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // A write that takes long: the queue is held until the reads below are done. A read that
+  // waits for the queue would never end; the hold gives up after a while instead and says so.
+  auto gaveUp = std::make_shared<std::atomic<bool>>(false);
+  Util::backgroundQueue().async([released, gaveUp] {
+    if (released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) gaveUp->store(true);
+  });
+  DataManager::savedCurrentLaunchData(launch);
+  DataManager::savedBrowseData(browse);
+  EXPECT_EQ(DataManager::getSavedLaunchData(), std::optional<Value>(launch));
+  EXPECT_EQ(DataManager::getSavedBrowseData(), std::optional<Value>(browse));
+  DataManager::savedCurrentData(nullptr, DataManager::kBrowseDataKey);
+  EXPECT_FALSE(DataManager::getSavedBrowseData().has_value());
+  release.set_value();
+  Util::backgroundQueue().sync([] {});
+  EXPECT_FALSE(gaveUp->load()) << "a read waited for the cache's queue";
+
+  restart();
+  EXPECT_EQ(DataManager::getSavedLaunchData(), std::optional<Value>(launch));
+  EXPECT_FALSE(DataManager::getSavedBrowseData().has_value());
 }
 
 TEST_F(DataManagerTest, ModuleSourceIsFetchedOncePerHomeParse) {
