@@ -78,7 +78,7 @@ void Font_n::installFont(const std::string& fileName) {
     // The name joins the documents folder: only one plain file name inside it is read.
     auto path = platform::Sandbox::fileIn(sandbox.documents(), fileName);
     if (!path) return;
-    FontRegistry::shared().registerFontFile(*path);
+    FontRegistry::shared().registerFontFileInBackground(*path);
   } catch (const std::exception& e) {
     // A font that cannot be installed leaves the system font standing in.
     platform::logDebug("foundation_ui.fonts", "font " + fileName + " not installed: " + e.what());

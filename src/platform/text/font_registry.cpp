@@ -10,12 +10,15 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font_face.h"
 
 namespace melvo::platform {
 
 namespace {
+
+constexpr std::string_view kFontRegistryLogDomain = "text.font_registry";
 
 // One FreeType library for the process; creating and destroying faces goes through its lock.
 struct FreeTypeLibrary {
@@ -179,35 +182,68 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<const std::vector<uint8_t>> byt
 
 FontRegistry::FontRegistry() = default;
 FontRegistry::FontRegistry(World&) {}
-FontRegistry::~FontRegistry() = default;
+FontRegistry::~FontRegistry() { awaitPending(); }
 
 FontRegistry& FontRegistry::shared() { return World::current().service<FontRegistry>(); }
 
-FontRegisterResult FontRegistry::registerFontFile(const std::filesystem::path& path) {
+FontFacePtr FontRegistry::readFace(const std::filesystem::path& path, FontRegisterStatus& failure) {
   bool tooLarge = false;
   auto bytes = readFile(path, tooLarge);
-  if (!bytes) return {tooLarge ? FontRegisterStatus::NotAFont : FontRegisterStatus::Unreadable, ""};
-  auto face = faceOf(std::move(bytes), path.string());
-  if (!face) return {FontRegisterStatus::NotAFont, ""};
+  if (!bytes) {
+    failure = tooLarge ? FontRegisterStatus::NotAFont : FontRegisterStatus::Unreadable;
+    return nullptr;
+  }
+  failure = FontRegisterStatus::NotAFont;
+  return faceOf(std::move(bytes), path.string());
+}
+
+FontRegisterResult FontRegistry::add(FontFacePtr face) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string& name = face->info().faceName;
   if (faces_.count(name)) return {FontRegisterStatus::AlreadyRegistered, name};
   faces_[name] = face;
   return {FontRegisterStatus::Registered, name};
+}
+
+FontRegisterResult FontRegistry::registerFontFile(const std::filesystem::path& path) {
+  awaitPending();
+  FontRegisterStatus failure = FontRegisterStatus::NotAFont;
+  auto face = readFace(path, failure);
+  if (!face) return {failure, ""};
+  return add(std::move(face));
+}
+
+void FontRegistry::registerFontFileInBackground(const std::filesystem::path& path) {
+  auto pending = std::make_shared<PendingFace>();
+  pending->path = path;
+  pending->face = std::async(std::launch::async, [pending = pending.get(), path] { return readFace(path, pending->failure); });
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  pending_.push_back(std::move(pending));
+}
+
+void FontRegistry::awaitPending() const {
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  for (const auto& pending : pending_) {
+    FontFacePtr face = pending->face.get();
+    const FontRegisterResult result =
+        face ? add(std::move(face)) : FontRegisterResult{pending->failure, ""};
+    if (result.status == FontRegisterStatus::Unreadable || result.status == FontRegisterStatus::NotAFont) {
+      logDebug(kFontRegistryLogDomain, "font file " + pending->path.filename().string() + " not registered");
+    }
+  }
+  pending_.clear();
 }
 
 FontRegisterResult FontRegistry::registerFontData(std::span<const uint8_t> data) {
+  awaitPending();
   if (data.empty()) return {FontRegisterStatus::NotAFont, ""};
   auto face = loadFace(data);
   if (!face) return {FontRegisterStatus::NotAFont, ""};
-  std::lock_guard<std::mutex> lock(mutex_);
-  const std::string& name = face->info().faceName;
-  if (faces_.count(name)) return {FontRegisterStatus::AlreadyRegistered, name};
-  faces_[name] = face;
-  return {FontRegisterStatus::Registered, name};
+  return add(std::move(face));
 }
 
 FontFacePtr FontRegistry::face(const std::string& faceName) const {
+  awaitPending();
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = faces_.find(faceName);
   return it == faces_.end() ? nullptr : it->second;
@@ -219,6 +255,7 @@ FontPtr FontRegistry::font(const std::string& faceName, float pointSize) const {
 }
 
 std::vector<std::string> FontRegistry::faceNames() const {
+  awaitPending();
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> out;
   for (const auto& [name, f] : faces_) out.push_back(name);
@@ -243,6 +280,7 @@ FontFacePtr FontRegistry::systemFace(FontWeight weight, bool italic) const {
     }
     if (it->second) return it->second;
   }
+  awaitPending();
   std::lock_guard<std::mutex> lock(mutex_);
   return faces_.empty() ? nullptr : faces_.begin()->second;
 }

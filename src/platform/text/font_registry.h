@@ -6,7 +6,9 @@
 // from the system font folder when first needed.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -54,6 +56,12 @@ class FontRegistry {
 
   FontRegisterResult registerFontFile(const std::filesystem::path& path);
   FontRegisterResult registerFontData(std::span<const uint8_t> data);
+  // Registers the file's face as registerFontFile() does, but reads and parses it on a thread
+  // of its own, so the caller goes on at once. Every use of the registry after this call
+  // (lookups, registrations) first waits for it, and registrations take effect in the order
+  // they were asked for, so callers see the same faces as if it had been registered at once.
+  // A file that cannot be registered is logged at debug level.
+  void registerFontFileInBackground(const std::filesystem::path& path);
 
   // The face of that name, or nullptr when not registered.
   FontFacePtr face(const std::string& faceName) const;
@@ -71,10 +79,24 @@ class FontRegistry {
 
  private:
   static FontFacePtr faceOf(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string pathForInfo);
+  static FontFacePtr readFace(const std::filesystem::path& path, FontRegisterStatus& failure);
+  FontRegisterResult add(FontFacePtr face) const;
+  // Registers the faces loading in the background, in the order they were asked for.
+  void awaitPending() const;
 
   mutable std::mutex mutex_;
-  std::map<std::string, FontFacePtr> faces_;
+  // Also filled by lookups, which register the faces loaded in the background first.
+  mutable std::map<std::string, FontFacePtr> faces_;
   mutable std::map<std::string, FontFacePtr> systemFaces_;  // by file name
+  // Faces loading in the background, in the order asked; registered by awaitPending(), which
+  // holds the lock while it waits. Declared last: the loads finish before anything else goes.
+  struct PendingFace {
+    std::filesystem::path path;
+    std::future<FontFacePtr> face;
+    FontRegisterStatus failure = FontRegisterStatus::NotAFont;
+  };
+  mutable std::mutex pendingMutex_;
+  mutable std::vector<std::shared_ptr<PendingFace>> pending_;
 };
 
 }  // namespace melvo::platform

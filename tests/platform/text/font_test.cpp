@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/runtime/log.h"
 #include "platform/text/font_face.h"
 #include "platform/text/font_registry.h"
 #include "support/test_world.h"
@@ -100,6 +101,33 @@ TEST(FontTest, RegistryLookupAndFailures) {
   EXPECT_EQ(reg.registerFontData(garbage).status, FontRegisterStatus::NotAFont);
   EXPECT_EQ(reg.registerFontData({}).status, FontRegisterStatus::NotAFont);
   EXPECT_EQ(reg.faceNames().size(), 1u) << "failures registered nothing";
+}
+
+// Faces registered in the background are there for every later use, in the order asked: of two
+// files with one face name the first asked wins, and a later registration of that name finds it.
+TEST(FontTest, BackgroundRegistrationIsSeenByEveryLaterUseInTheOrderAsked) {
+  const auto dir = std::filesystem::temp_directory_path() / ("font-bg-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(kLato / "Lato-Regular.ttf", dir / "copy.ttf", std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(dir / "junk.ttf") << "this is not a font";
+  LogCapture logs;
+  {
+    FontRegistry reg;
+    reg.registerFontFileInBackground(dir / "copy.ttf");
+    reg.registerFontFileInBackground(dir / "junk.ttf");
+    reg.registerFontFileInBackground(kLato / "Lato-Regular.ttf");
+    reg.registerFontFileInBackground(kLato / "Lato-Bold.ttf");
+    auto face = reg.face("Lato-Regular");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->info().path, (dir / "copy.ttf").string()) << "the first asked wins";
+    EXPECT_EQ(reg.faceNames(), (std::vector<std::string>{"Lato-Bold", "Lato-Regular"}));
+    EXPECT_EQ(reg.registerFontFile(kLato / "Lato-Bold.ttf").status, FontRegisterStatus::AlreadyRegistered);
+
+    // A registry that goes while loads are under way waits for them.
+    reg.registerFontFileInBackground(kLato / "Lato-Italic.ttf");
+  }
+  EXPECT_TRUE(logs.contains("text.font_registry", "junk.ttf"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FontTest, RegisterFromDataAndFontEquality) {
