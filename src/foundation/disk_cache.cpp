@@ -433,11 +433,36 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
         }
       }
     }
-    Contents c = readForLoad(pathFor(file));
-    if (c.unreadable) return;
-    if (auto it = c.dict.find(key); it != c.dict.end()) result = std::move(*it);
+    const Value* dict = objectForLoad(file, pathFor(file));
+    if (dict == nullptr) return;
+    if (auto it = dict->find(key); it != dict->end()) result = *it;
   });
   return result;
+}
+
+const Value* DiskCache::objectForLoad(const std::string& file, const fs::path& path) {
+  if (!platform::storage::readFileInto(path, loadBuffer_)) {
+    readBack_.erase(file);
+    return nullptr;
+  }
+  const std::string cipherKey = keyString();
+  if (auto it = readBack_.find(file);
+      it != readBack_.end() && it->second.bytes == loadBuffer_ && it->second.keyString == cipherKey) {
+    return &it->second.dict;
+  }
+  readBack_.erase(file);
+  Contents c = decodeFile(loadBuffer_, path);
+  if (c.unreadable) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return nullptr;
+  }
+  Written& kept = readBack_[file];
+  kept.keyString = cipherKey;
+  kept.dict = std::move(c.dict);
+  // A file of the older form is rewritten now; the new bytes are the ones to match next time.
+  if (!c.olderForm || !write(path, kept.dict, cipherKey, kept.bytes)) kept.bytes = loadBuffer_;
+  return &kept.dict;
 }
 
 std::optional<Value> DiskCache::loadAll(const std::string& file) {

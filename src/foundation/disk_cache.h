@@ -108,6 +108,9 @@ class DiskCache {
   Contents decodeFile(const std::optional<std::string>& bytes, const std::filesystem::path& path) const;
   // Reads for a load: deletes an unreadable file, rewrites one of the older form.
   Contents readForLoad(const std::filesystem::path& path) const;
+  // The file's object for a load of one key (as readForLoad), decoded once for as long as the
+  // file holds the same bytes; nullptr when the file is missing or unreadable. On the queue.
+  const Value* objectForLoad(const std::string& file, const std::filesystem::path& path);
   // Writes the file under the key string; `bytes` gets the file's bytes (its room reused).
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes) const;
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key) const;
@@ -135,6 +138,10 @@ class DiskCache {
   };
   std::map<std::string, Written> written_;
   std::string readBuffer_;  // a file read for a save (its room reused); on the queue
+  // Each file's object as last decoded for a load, with the bytes and key setting it came from,
+  // so loads of its other keys do not decode it again; touched only on the queue.
+  std::map<std::string, Written> readBack_;
+  std::string loadBuffer_;  // a file read for a load (its room reused); on the queue
   // Values a save replaced are freed here, so a large reply's teardown does not delay the write.
   std::shared_ptr<platform::DispatchQueue> releaseQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;

@@ -185,6 +185,29 @@ TEST_F(DiskCacheTest, ConfiguredKeyStringIsUsed) {
   EXPECT_FALSE(decipherFile("defaultconfig"));
 }
 
+// A file read for a load is decoded once for the loads of its other keys, as long as it holds
+// the same bytes under the same key setting: a file replaced meanwhile, or another setting,
+// reads anew.
+TEST_F(DiskCacheTest, LoadsOfOneFileAnswerWhatTheFileHoldsNow) {
+  put("defaultconfig", sealedFile(Value::to_cbor(Value{{"a", 1}, {"b", 2}})));
+  EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "a"), Value(1));
+  EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "b"), Value(2));
+
+  put("defaultconfig", sealedFile(Value::to_cbor(Value{{"a", 10}, {"c", 3}})));
+  EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "a"), Value(10));
+  EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "b"));
+  EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "c"), Value(3));
+
+  fs::remove(Util::pathForDataFile("defaultconfig"));
+  EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "a")) << "a missing file holds nothing";
+
+  put("defaultconfig", sealedFile(Value::to_cbor(Value{{"a", 1}})));
+  EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "a"), Value(1));
+  Configuration::current().set(settings::diskCacheKey, "ZZZZZZZZZZZZZZZZ");
+  EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "a")) << "the same bytes under another key are foreign";
+  EXPECT_FALSE(fs::exists(Util::pathForDataFile("defaultconfig")));
+}
+
 // --- Damaged, foreign and older files ---------------------------------------------------------
 
 TEST_F(DiskCacheTest, AnyChangedByteMakesTheFileAbsentAndRemoved) {
