@@ -57,7 +57,8 @@ void setSize(benchmark::State& state, const Value& v) {
 }
 
 // Save: hand the value over, queue the save and wait for the queue (change one key of the
-// file's object, encode, encrypt and write atomically). Against BM_SaveFloor.
+// file's object, encode, encrypt and write atomically). Against BM_SaveFloor. The work runs on
+// the cache's queues, so the time that counts is the real time.
 void BM_DiskCacheSave(benchmark::State& state) {
   BenchWorld w;
   const Value data = launchData();
@@ -70,7 +71,7 @@ void BM_DiskCacheSave(benchmark::State& state) {
   }
   setSize(state, data);
 }
-BENCHMARK(BM_DiskCacheSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiskCacheSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Load from the file (as after a restart): read, decrypt, decode.
 void BM_DiskCacheLoadFromFile(benchmark::State& state) {
@@ -124,7 +125,7 @@ void BM_SaveFloor(benchmark::State& state) {
   }
   setSize(state, data);
 }
-BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of a load from the file: AES decryption plus CBOR decoding.
 void BM_RawDecryptAndCborDecode(benchmark::State& state) {

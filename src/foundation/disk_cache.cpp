@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -241,36 +243,263 @@ Decoded decode(std::string_view fileBytes, std::string_view keyString) {
   return out;
 }
 
-bool encodeInto(const Value& dict, std::string_view keyString, std::string& file, bool nestingChecked) {
+namespace {
+
+// Encrypts (AES-128-CBC, the chain carried from piece to piece) and authenticates (HMAC-SHA256
+// over the header and the cipher text) a file's bytes in place, piece by piece, while the
+// archive is still being written behind them. With a helper queue the pieces are sealed there,
+// beside the encoding; without one, at once. The file's buffer must not move while a piece is
+// with the helper: grow it only after wait().
+class Sealer {
+ public:
+  Sealer(std::string& file, std::string_view keyString, platform::DispatchQueue* helper)
+      : file_(file), helper_(helper), state_(std::make_unique<State>(keyString)) {
+    state_->mac.update(crypto::asBytes(std::string_view(file_).substr(0, kHeader.size())));
+  }
+  Sealer(const Sealer&) = delete;
+  Sealer& operator=(const Sealer&) = delete;
+  ~Sealer() { wait(); }
+
+  // Hands over the whole pieces written since the last call.
+  void sealWritten() {
+    while (file_.size() - sealed_ >= kPieceBytes) {
+      seal(sealed_, kPieceBytes);
+      sealed_ += kPieceBytes;
+    }
+  }
+  void wait() {
+    if (helper_ != nullptr && pending_) helper_->sync([] {});
+    pending_ = false;
+  }
+  // Pads the archive, seals what is left and appends the tag.
+  void finish() {
+    wait();
+    padInPlace(file_, kHeader.size());
+    State& s = *state_;
+    s.sealPiece(reinterpret_cast<std::uint8_t*>(file_.data()) + sealed_, file_.size() - sealed_);
+    sealed_ = file_.size();
+    const auto tag = s.mac.finish();
+    file_.append(reinterpret_cast<const char*>(tag.data()), tag.size());
+  }
+
+  // Whole cipher blocks, and enough of them that handing a piece over costs little beside it.
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+ private:
+  struct State {
+    explicit State(std::string_view keyString)
+        : key(*keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte)),
+          mac(crypto::hmacSha256(key, crypto::asBytes(kTagKeyLabel))) {}
+    void sealPiece(std::uint8_t* at, std::size_t size) {
+      std::span<std::uint8_t> blocks(at, size);
+      crypto::aesCbcEncryptBlocks(key, chain, blocks);
+      if (size >= chain.size()) std::memcpy(chain.data(), at + size - chain.size(), chain.size());
+      mac.update(blocks);
+    }
+    std::array<std::uint8_t, kAes128KeyBytes> key;
+    std::array<std::uint8_t, crypto::kAesBlockSize> chain = kZeroIv;
+    crypto::HmacSha256 mac;
+  };
+
+  void seal(std::size_t from, std::size_t size) {
+    std::uint8_t* at = reinterpret_cast<std::uint8_t*>(file_.data()) + from;
+    if (helper_ == nullptr) {
+      state_->sealPiece(at, size);
+      return;
+    }
+    pending_ = true;
+    helper_->async([state = state_.get(), at, size] { state->sealPiece(at, size); });
+  }
+
+  std::string& file_;
+  platform::DispatchQueue* helper_;
+  std::unique_ptr<State> state_;
+  std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed or handed over
+  bool pending_ = false;
+};
+
+// Writes the CBOR archive of a value straight into a byte string, in exactly the bytes of
+// Value::to_cbor (the files written before read back unchanged), and refuses nesting past
+// the limit while it goes, so no separate pass over the value is needed. Keys are written
+// from the object's own strings (the library's writer makes a temporary value of each).
+class ArchiveWriter {
+ public:
+  ArchiveWriter(std::string& out, int depthLimit, Sealer* sealer = nullptr)
+      : out_(out), depthLimit_(depthLimit), sealer_(sealer) {}
+
+  // False when a container lies deeper than the limit (the output is then incomplete).
+  bool write(const Value& v, int depth) {
+    using T = Value::value_t;
+    switch (v.type()) {
+      case T::null:
+        put(0xF6);
+        return true;
+      case T::boolean:
+        put(v.get_ref<const Value::boolean_t&>() ? 0xF5 : 0xF4);
+        return true;
+      case T::number_integer: {
+        const std::int64_t n = v.get_ref<const Value::number_integer_t&>();
+        if (n >= 0) {
+          head(0x00, static_cast<std::uint64_t>(n));
+        } else {
+          head(0x20, static_cast<std::uint64_t>(-1 - n));
+        }
+        return true;
+      }
+      case T::number_unsigned:
+        head(0x00, v.get_ref<const Value::number_unsigned_t&>());
+        return true;
+      case T::number_float:
+        writeFloat(v.get_ref<const Value::number_float_t&>());
+        return true;
+      case T::string:
+        writeString(v.get_ref<const Value::string_t&>());
+        return true;
+      case T::binary: {
+        const auto& bin = v.get_ref<const Value::binary_t&>();
+        if (bin.has_subtype()) {
+          // Always the tag's sized forms, never the one-byte form, as the library writes them.
+          const std::uint64_t subtype = bin.subtype();
+          if (subtype <= 0xFF) {
+            put(0xD8);
+            big(subtype, 1);
+          } else if (subtype <= 0xFFFF) {
+            put(0xD9);
+            big(subtype, 2);
+          } else if (subtype <= 0xFFFFFFFF) {
+            put(0xDA);
+            big(subtype, 4);
+          } else {
+            put(0xDB);
+            big(subtype, 8);
+          }
+        }
+        head(0x40, bin.size());
+        append(reinterpret_cast<const char*>(bin.data()), bin.size());
+        return true;
+      }
+      case T::array: {
+        if (depth >= depthLimit_) return false;
+        const auto& items = v.get_ref<const Value::array_t&>();
+        head(0x80, items.size());
+        for (const Value& item : items) {
+          if (!write(item, depth + 1)) return false;
+        }
+        return true;
+      }
+      case T::object: {
+        if (depth >= depthLimit_) return false;
+        const auto& members = v.get_ref<const Value::object_t&>();
+        head(0xA0, members.size());
+        for (const auto& [key, member] : members) {
+          writeString(key);
+          if (!write(member, depth + 1)) return false;
+        }
+        if (sealer_ != nullptr) sealer_->sealWritten();
+        return true;
+      }
+      case T::discarded:
+        return true;
+    }
+    return true;
+  }
+
+ private:
+  // Room for `more` bytes without moving the buffer behind the sealer's back.
+  void room(std::size_t more) {
+    if (out_.size() + more <= out_.capacity()) return;
+    if (sealer_ != nullptr) sealer_->wait();
+    out_.reserve(std::max(out_.capacity() * 2, out_.size() + more));
+  }
+  void append(const char* data, std::size_t size) {
+    room(size);
+    out_.append(data, size);
+  }
+  void put(std::uint8_t byte) {
+    room(1);
+    out_.push_back(static_cast<char>(byte));
+  }
+
+  void big(std::uint64_t n, int bytes) {
+    char buffer[8];
+    for (int i = bytes - 1; i >= 0; --i) {
+      buffer[i] = static_cast<char>(n & 0xFF);
+      n >>= 8;
+    }
+    append(buffer, static_cast<std::size_t>(bytes));
+  }
+
+  // The initial byte of a major type with its argument in the shortest form.
+  void head(std::uint8_t major, std::uint64_t n) {
+    if (n <= 0x17) {
+      put(static_cast<std::uint8_t>(major + n));
+    } else if (n <= 0xFF) {
+      put(major + 0x18);
+      big(n, 1);
+    } else if (n <= 0xFFFF) {
+      put(major + 0x19);
+      big(n, 2);
+    } else if (n <= 0xFFFFFFFF) {
+      put(major + 0x1A);
+      big(n, 4);
+    } else {
+      put(major + 0x1B);
+      big(n, 8);
+    }
+  }
+
+  void writeString(const std::string& text) {
+    head(0x60, text.size());
+    append(text.data(), text.size());
+  }
+
+  void writeFloat(double d) {
+    if (std::isnan(d)) {
+      append("\xF9\x7E\x00", 3);
+    } else if (std::isinf(d)) {
+      append(d > 0 ? "\xF9\x7C\x00" : "\xF9\xFC\x00", 3);
+    } else if (d >= static_cast<double>(std::numeric_limits<float>::lowest()) &&
+               d <= static_cast<double>(std::numeric_limits<float>::max()) &&
+               static_cast<double>(static_cast<float>(d)) == d) {
+      // Single precision whenever it holds the value exactly.
+      put(0xFA);
+      big(std::bit_cast<std::uint32_t>(static_cast<float>(d)), 4);
+    } else {
+      put(0xFB);
+      big(std::bit_cast<std::uint64_t>(d), 8);
+    }
+  }
+
+  std::string& out_;
+  const int depthLimit_;
+  Sealer* sealer_;
+};
+
+}  // namespace
+
+bool appendArchive(const Value& value, std::string& out, int depthLimit) {
+  return ArchiveWriter(out, depthLimit).write(value, 0);
+}
+
+Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file,
+                   platform::DispatchQueue* helper) {
   file.clear();
-  if (!keyUsable(keyString)) return false;
-  if (!nestingChecked && !platform::jsonDepthWithin(dict, kMaxArchiveDepth)) return false;
-  // The archive is written straight after the header, padded and encrypted where it stands,
-  // and the tag appended: one buffer, no copy of the archive.
+  if (!keyUsable(keyString)) return Encoded::Failed;
+  // One buffer: the header, then the archive, sealed where it stands, then the tag.
   file.append(kHeader.begin(), kHeader.end());
-  try {
-    Value::to_cbor(dict, nlohmann::detail::output_adapter<char>(file));
-  } catch (const std::exception& e) {
-    platform::logDebug(kDiskCacheLogDomain, std::string("archive not written: ") + e.what());
+  Sealer sealer(file, keyString, helper);
+  if (!ArchiveWriter(file, kMaxArchiveDepth, &sealer).write(dict, 0)) {
+    sealer.wait();
     file.clear();
-    return false;
+    return Encoded::TooDeep;
   }
-  padInPlace(file, kHeader.size());
-  const auto cipherKey = keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte);
-  std::span<std::uint8_t> blocks(reinterpret_cast<std::uint8_t*>(file.data()) + kHeader.size(),
-                                 file.size() - kHeader.size());
-  if (!crypto::aesCbcEncryptBlocks(*cipherKey, kZeroIv, blocks)) {
-    file.clear();
-    return false;
-  }
-  const auto tag = tagOf(keyString, crypto::asBytes(file));
-  file.append(reinterpret_cast<const char*>(tag.data()), tag.size());
-  return true;
+  sealer.finish();
+  return Encoded::Done;
 }
 
 std::optional<std::string> encode(const Value& dict, std::string_view keyString) {
   std::string file;
-  if (!encodeInto(dict, keyString, file)) return std::nullopt;
+  if (encodeInto(dict, keyString, file) != Encoded::Done) return std::nullopt;
   return file;
 }
 
@@ -293,6 +522,7 @@ DiskCache::DiskCache(platform::World& world)
     : sandbox_(world.service<platform::Sandbox>()),
       configuration_(world.service<platform::Configuration>()),
       releaseQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".release")),
+      sealQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".seal")),
       queue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel))) {}
 
 DiskCache::~DiskCache() {
@@ -348,9 +578,8 @@ DiskCache::Contents DiskCache::readForLoad(const fs::path& path) const {
 }
 
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key, std::string& bytes) const {
-  // Every object written here was read from a file (its nesting checked by the reader) or holds
-  // values checked when they were saved.
-  return disk_cache_file::encodeInto(dict, key, bytes, true) && platform::storage::writeFileAtomically(path, bytes);
+  return disk_cache_file::encodeInto(dict, key, bytes) == disk_cache_file::Encoded::Done &&
+         platform::storage::writeFileAtomically(path, bytes);
 }
 
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key) const {
@@ -391,30 +620,47 @@ void DiskCache::onQueue(const std::function<void()>& task) {
 
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
   queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value)]() mutable {
-    if (value && !platform::jsonDepthWithin(*value, platform::kMaxJsonDepth)) {
-      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
-      return;
-    }
-    auto slot = std::make_pair(file, key);
-    memory_.erase(slot);
     const fs::path path = pathFor(file);
     const std::string cipherKey = keyString();
     std::string bytes;  // the previous file's buffer, reused
     Value dict = takeForSave(file, path, cipherKey, bytes);
+    auto at = dict.find(key);
+    const bool hadKey = at != dict.end();
     Value replaced;
+    if (hadKey) replaced = std::move(*at);
     if (value) {
-      replaced = std::exchange(dict[key], std::move(*value));
-      memory_[slot] = std::nullopt;  // it lives in the file's object
-    } else if (auto it = dict.find(key); it != dict.end()) {
-      replaced = std::move(*it);
-      dict.erase(it);
+      if (hadKey) {
+        *at = std::move(*value);
+      } else {
+        dict[key] = std::move(*value);
+      }
+    } else if (hadKey) {
+      dict.erase(at);
     }
-    if (replaced.is_structured()) releaseQueue_->async([dropped = std::move(replaced)] {});
-    if (write(path, dict, cipherKey, bytes)) {
+    // Every other value of the object was checked when it was saved or read, so the nesting
+    // the encoder refuses is the new value's.
+    const auto encoded = disk_cache_file::encodeInto(dict, cipherKey, bytes, sealQueue_.get());
+    if (encoded == disk_cache_file::Encoded::TooDeep) {
+      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
+      if (hadKey) {
+        dict[key] = std::move(replaced);
+      } else {
+        dict.erase(key);
+      }
+      keepSavedValues(file, dict);
+      return;
+    }
+    auto slot = std::make_pair(file, key);
+    memory_.erase(slot);
+    if (value) memory_[slot] = std::nullopt;  // it lives in the file's object
+    if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, bytes)) {
       written_[file] = {std::move(bytes), cipherKey, std::move(dict)};
     } else {
       keepSavedValues(file, dict);
     }
+    // Freed after the write, so a large value's teardown neither delays the write nor
+    // competes with it.
+    if (replaced.is_structured()) releaseQueue_->async([dropped = std::move(replaced)] {});
   });
 }
 

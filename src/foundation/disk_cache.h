@@ -65,10 +65,19 @@ struct Decoded {
 Decoded decode(std::string_view fileBytes, std::string_view keyString);
 // The file's bytes; nothing when the key string is unusable or the object nests too deep.
 std::optional<std::string> encode(const Value& dict, std::string_view keyString);
-// The same into `file` (its room reused); false, and `file` empty, when there is nothing.
-// `nestingChecked`: the caller knows the object nests no deeper than a file may (its values
-// were checked when saved or read), so the scan is not repeated.
-bool encodeInto(const Value& dict, std::string_view keyString, std::string& file, bool nestingChecked = false);
+enum class Encoded {
+  Done,
+  TooDeep,  // a container nests deeper than a file may hold
+  Failed,   // the key string is unusable
+};
+// The same into `file` (its room reused); `file` is left empty unless Done. With a helper
+// queue, the cipher and the tag run there on finished pieces while the archive is written.
+Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file,
+                   platform::DispatchQueue* helper = nullptr);
+// Appends the CBOR archive of `value` to `out`, the same bytes as Value::to_cbor; false (and
+// `out` incomplete) when an array or object lies deeper than `depthLimit` (the value itself,
+// when it is one, at depth 1).
+bool appendArchive(const Value& value, std::string& out, int depthLimit);
 // The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
 // kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
 // nesting is checked by an iterative scan before the recursive decoder runs.
@@ -144,6 +153,8 @@ class DiskCache {
   std::string loadBuffer_;  // a file read for a load (its room reused); on the queue
   // Values a save replaced are freed here, so a large reply's teardown does not delay the write.
   std::shared_ptr<platform::DispatchQueue> releaseQueue_;
+  // Seals (encrypts and tags) the pieces of a file beside its encoding on the queue.
+  std::shared_ptr<platform::DispatchQueue> sealQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "platform/crypto/cipher.h"
@@ -456,6 +457,139 @@ TEST_F(DiskCacheTest, RemoveLruObjectTable) {
   Value array = Value::array({stamped(0)});
   Util::removeLRUObject(array);
   EXPECT_EQ(array.size(), 1u);
+}
+
+// --- Writing files ---------------------------------------------------------------------------
+
+// The cache writes archives itself; files must hold exactly the bytes the library's CBOR writer
+// makes (files written before read back unchanged, and the reader takes them).
+TEST(DiskCacheArchive, WritesTheLibrarysBytesForEveryKindAndSize) {
+  const auto filled = [](std::size_t n, bool object) {
+    Value v = object ? Value::object() : Value::array();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (object) {
+        v["k" + std::to_string(i)] = static_cast<int>(i);
+      } else {
+        v.push_back(static_cast<int>(i));
+      }
+    }
+    return v;
+  };
+  const Value cases[] = {
+      Value(),
+      true,
+      false,
+      0,
+      23,
+      24,
+      255,
+      256,
+      65535,
+      65536,
+      std::int64_t{4294967295},
+      std::int64_t{4294967296},
+      std::numeric_limits<std::int64_t>::max(),
+      -1,
+      -24,
+      -25,
+      -256,
+      -257,
+      -65537,
+      std::int64_t{-4294967297},
+      std::numeric_limits<std::int64_t>::min(),
+      std::numeric_limits<std::uint64_t>::max(),
+      std::uint64_t{17},
+      0.5,
+      -0.0,
+      0.1,
+      1e300,
+      static_cast<double>(std::numeric_limits<float>::max()),
+      static_cast<double>(std::numeric_limits<float>::max()) * 2,
+      static_cast<double>(std::numeric_limits<float>::denorm_min()),
+      std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      "",
+      std::string(23, 'a'),
+      std::string(24, 'b'),
+      std::string(255, 'c'),
+      std::string(256, 'd'),
+      std::string(65536, 'e'),
+      "caf\xc3\xa9",
+      Value::binary({1, 2, 3}),
+      Value::binary({1, 2, 3}, 5),
+      Value::binary({4}, 300),
+      Value::binary({}, 70000),
+      Value::binary({5}, std::uint64_t{1} << 33),
+      filled(0, false),
+      filled(23, false),
+      filled(24, false),
+      filled(256, false),
+      filled(0, true),
+      filled(23, true),
+      filled(24, true),
+      filled(300, true),
+      {{"modules", Value::array({{{"id", "m1"}, {"data", Value::array({{{"title", "A"}, {"rating", 4.5}}})}}})}},
+  };
+  for (const Value& v : cases) {
+    std::string out = "prefix";
+    ASSERT_TRUE(disk_cache_file::appendArchive(v, out, platform::kMaxJsonDepth)) << v.dump();
+    const Bytes expected = Value::to_cbor(v);
+    EXPECT_EQ(out.substr(6), std::string(expected.begin(), expected.end())) << v.dump().substr(0, 80);
+  }
+}
+
+TEST(DiskCacheArchive, NestingLimitCountsContainersOnly) {
+  const Value twoDeep = Value::array({Value::object({{"k", "scalar"}})});
+  struct Case {
+    Value value;
+    int limit;
+    bool written;
+  };
+  const Case cases[] = {
+      {twoDeep, 2, true}, {twoDeep, 1, false}, {"scalar", 0, true}, {Value::array(), 0, false}, {Value::array(), 1, true},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(disk_cache_file::appendArchive(c.value, out, c.limit), c.written) << c.value.dump() << " " << c.limit;
+  }
+}
+
+// A file sealed beside its encoding on a helper queue, in pieces and with the buffer growing
+// meanwhile, is the same file as one sealed in one go, and reads back.
+TEST_F(DiskCacheTest, FileSealedOnAHelperQueueIsTheSameFile) {
+  Value big = Value::object();
+  for (int i = 0; i < 3000; ++i) {
+    big["item" + std::to_string(i)] = {{"title", "A Fairly Typical Song Title " + std::to_string(i)},
+                                       {"rating", 4.5},
+                                       {"tags", Value::array({"x", i})}};
+  }
+  big["huge text"] = std::string(300000, 'z');  // more than a piece in one string
+  const std::string key = keyString();
+  const auto oneGo = disk_cache_file::encode(big, key);
+  ASSERT_TRUE(oneGo);
+  ASSERT_GT(oneGo->size(), 4u * 64 * 1024);
+  auto helper = platform::DispatchQueue::serial("test.seal");
+  for (std::size_t startRoom : {std::size_t{0}, oneGo->size() + 100}) {
+    std::string file;
+    file.reserve(startRoom);
+    ASSERT_EQ(disk_cache_file::encodeInto(big, key, file, helper.get()), disk_cache_file::Encoded::Done);
+    EXPECT_TRUE(file == *oneGo) << "room at start " << startRoom;
+  }
+  const auto back = disk_cache_file::decode(*oneGo, key);
+  EXPECT_EQ(back.status, disk_cache_file::Status::Read);
+  EXPECT_EQ(back.dict, big);
+
+  // Refused past the nesting limit with pieces already handed over: nothing is left behind.
+  Value tooDeep = big;
+  Value chain = 1;
+  for (int i = 0; i < platform::kMaxJsonDepth + 1; ++i) chain = Value::array({std::move(chain)});
+  tooDeep["zz last"] = std::move(chain);
+  std::string file = "old";
+  EXPECT_EQ(disk_cache_file::encodeInto(tooDeep, key, file, helper.get()), disk_cache_file::Encoded::TooDeep);
+  EXPECT_TRUE(file.empty());
+  EXPECT_EQ(disk_cache_file::encodeInto(big, "seventeen-chars!!", file, helper.get()),
+            disk_cache_file::Encoded::Failed);
 }
 
 // --- AES on buffers ---------------------------------------------------------------------------

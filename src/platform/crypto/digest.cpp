@@ -40,13 +40,27 @@ Sha256Digest sha256(ByteView data) {
   return digestOf<sha256_ctx, Sha256Digest>(sha256_init, sha256_update, sha256_digest, data);
 }
 
-Sha256Digest hmacSha256(ByteView key, ByteView data) {
+struct HmacSha256::Context {
   hmac_sha256_ctx ctx;
-  hmac_sha256_set_key(&ctx, key.size(), key.data());
-  hmac_sha256_update(&ctx, data.size(), data.data());
+};
+
+HmacSha256::HmacSha256(ByteView key) : context_(std::make_unique<Context>()) {
+  hmac_sha256_set_key(&context_->ctx, key.size(), key.data());
+}
+HmacSha256::~HmacSha256() = default;
+
+void HmacSha256::update(ByteView data) { hmac_sha256_update(&context_->ctx, data.size(), data.data()); }
+
+Sha256Digest HmacSha256::finish() {
   Sha256Digest out;
-  hmac_sha256_digest(&ctx, out.size(), out.data());
+  hmac_sha256_digest(&context_->ctx, out.size(), out.data());
   return out;
+}
+
+Sha256Digest hmacSha256(ByteView key, ByteView data) {
+  HmacSha256 mac(key);
+  mac.update(data);
+  return mac.finish();
 }
 
 bool constantTimeEqual(ByteView a, ByteView b) {

@@ -1,6 +1,7 @@
 #pragma once
 // Message digests. Text arguments are hashed as their bytes (UTF-8 for our strings).
 #include <array>
+#include <memory>
 
 #include "platform/crypto/bytes.h"
 
@@ -15,6 +16,20 @@ Md5Digest md5(ByteView data);
 Sha256Digest sha256(ByteView data);
 // HMAC-SHA256 of the data under the key (any length).
 Sha256Digest hmacSha256(ByteView key, ByteView data);
+// The same over data given in pieces.
+class HmacSha256 {
+ public:
+  explicit HmacSha256(ByteView key);
+  ~HmacSha256();
+  HmacSha256(const HmacSha256&) = delete;
+  HmacSha256& operator=(const HmacSha256&) = delete;
+  void update(ByteView data);
+  Sha256Digest finish();
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> context_;
+};
 // Equality that takes the same time wherever the buffers differ (for tags and digests).
 bool constantTimeEqual(ByteView a, ByteView b);
 
