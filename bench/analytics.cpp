@@ -70,8 +70,9 @@ class BenchWorld {
 
 constexpr int kEventsPerIteration = 200;
 
-// Events through the entry: context, session check, duplicate filter, then the insert on the
-// store's queue; the iteration ends when the queue has written them all.
+// Events through the entry: context, session check, duplicate filter, then the inserts on the
+// store's queue (those logged while it is busy go in together, in one transaction); the
+// iteration ends when the queue has written them all.
 void BM_TrackPageViewThroughEntry(benchmark::State& state) {
   BenchWorld w;
   auto& store = MelvoAnalytics::sharedAnalytics();
@@ -85,7 +86,7 @@ void BM_TrackPageViewThroughEntry(benchmark::State& state) {
 BENCHMARK(BM_TrackPageViewThroughEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same rows written by a loop of prepare, bind, step and finalise (one
-// statement per event, no transaction, as the store does) on a connection of the same kind.
+// statement per event, each committed on its own) on a connection of the same kind.
 void BM_RawPreparedInsert(benchmark::State& state) {
   const fs::path root = tempRoot();
   {

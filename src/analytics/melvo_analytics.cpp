@@ -1,5 +1,6 @@
 #include "analytics/melvo_analytics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -61,7 +62,7 @@ MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
   databasePath_ = sandbox.documents() / kDatabaseFileName;
   seedPath_ = sandbox.resources() / kSeedResource;
   queue_ = platform::DispatchQueue::serial(kQueueLabel);
-  queue_->async([this] { openDatabase(); });
+  post([this] { openDatabase(); });
 }
 
 MelvoAnalytics::~MelvoAnalytics() {
@@ -69,6 +70,7 @@ MelvoAnalytics::~MelvoAnalytics() {
   alive_.reset();
   // Destroying the queue finishes what is queued (inserts are not lost at shutdown).
   queue_.reset();
+  insert_.reset();
   database_.reset();
 }
 
@@ -144,6 +146,7 @@ void MelvoAnalytics::addColumn(const char* column) {
 }
 
 void MelvoAnalytics::recreateDatabase() {
+  insert_.reset();
   database_.reset();
   std::error_code ec;
   fs::remove(databasePath_, ec);
@@ -200,20 +203,75 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   if (tz.empty()) tz = platform::currentLocale();
   row.context[4] = orUnknown(tz);
 
-  queue_->async([this, row = std::move(row)] { insertRow(row); });
+  std::shared_ptr<std::vector<PendingInsert>> batch;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    if (openBatch_) {
+      openBatch_->push_back(std::move(row));
+      return;
+    }
+    openBatch_ = batch = std::make_shared<std::vector<PendingInsert>>();
+    batch->push_back(std::move(row));
+  }
+  queue_->async([this, batch] {
+    {
+      std::lock_guard<std::mutex> lock(pendingMutex_);
+      if (openBatch_ == batch) openBatch_.reset();
+    }
+    insertRows(*batch);
+  });
+}
+
+void MelvoAnalytics::post(std::function<void()> task) {
+  {
+    // Rows logged from now on go after this task.
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    openBatch_.reset();
+  }
+  queue_->async(std::move(task));
+}
+
+bool MelvoAnalytics::insertOnce(const PendingInsert& row) {
+  if (!database_) return false;
+  if (!insert_ || !insert_->valid()) insert_ = std::make_unique<SqliteStatement>(database_->prepare(kInsert));
+  SqliteStatement& insert = *insert_;
+  bool done = insert.valid() && insert.bind(1, row.event) && insert.bind(2, row.detail) && insert.bind(3, row.ts);
+  for (int i = 0; done && i < 5; ++i) done = insert.bind(4 + i, row.context[i]);
+  if (done) done = insert.step() == SqliteStatement::Step::Done;
+  insert.reset();  // ready for the next row; its answer repeats a failed step's
+  return done;
 }
 
 void MelvoAnalytics::insertRow(const PendingInsert& row) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!database_) return;
-    SqliteStatement insert = database_->prepare(kInsert);
-    bool done = insert.valid() && insert.bind(1, row.event) && insert.bind(2, row.detail) && insert.bind(3, row.ts);
-    for (int i = 0; done && i < 5; ++i) done = insert.bind(4 + i, row.context[i]);
-    if (done) done = insert.step() == SqliteStatement::Step::Done;
-    if (done) return;
+    if (insertOnce(row)) return;
     // A damaged file is made afresh and the event goes into the new one; other failures drop
     // the event, as a full disk would.
     if (!recoverIfDamaged()) return;
+  }
+}
+
+void MelvoAnalytics::insertRows(const std::vector<PendingInsert>& rows) {
+  for (std::size_t from = 0; from < rows.size(); from += kRowsPerCommit) {
+    const std::size_t to = std::min(rows.size(), from + kRowsPerCommit);
+    if (to - from == 1) {
+      insertRow(rows[from]);
+      continue;
+    }
+    bool committed = false;
+    for (int attempt = 0; attempt < 2 && database_; ++attempt) {
+      {
+        platform::SqliteTransaction transaction(*database_);
+        bool done = transaction.active();
+        for (std::size_t i = from; done && i < to; ++i) done = insertOnce(rows[i]);
+        committed = done && transaction.commit();
+      }  // rolled back unless committed
+      // Damage: the file is made afresh and the rows go into the new one together.
+      if (committed || !recoverIfDamaged()) break;
+    }
+    if (committed || !database_) continue;
+    // Any other failure: each row on its own, so one that cannot be stored loses only itself.
+    for (std::size_t i = from; i < to; ++i) insertRow(rows[i]);
   }
 }
 
@@ -235,7 +293,7 @@ std::int64_t MelvoAnalytics::getDBCount() {
 }
 
 void MelvoAnalytics::checkToRemoveDBOnDataOverflow() {
-  queue_->async([this] {
+  post([this] {
     if (countRows() >= kOverflowRowCount) recreateDatabase();
   });
 }
@@ -304,7 +362,7 @@ void MelvoAnalytics::dispatch() {
   facts.dolby = Settings::singleton().dolbySupported();
   facts.parental = Settings::singleton().disableExplicit();
   std::weak_ptr<Alive> alive = alive_;
-  queue_->async([this, alive, facts = std::move(facts)] {
+  post([this, alive, facts = std::move(facts)] {
     std::optional<std::int64_t> lastRowId;
     std::vector<Value> records = readBatch(facts, lastRowId);
     const std::uint64_t generation = generation_;
@@ -341,7 +399,7 @@ void MelvoAnalytics::statSuccess(std::optional<std::int64_t> lastRowId, std::uin
   idToClear_.reset();
   if (!lastRowId) return;
   const std::int64_t upTo = *lastRowId;
-  queue_->async([this, upTo, generation] { deleteUpTo(upTo, generation); });
+  post([this, upTo, generation] { deleteUpTo(upTo, generation); });
 }
 
 void MelvoAnalytics::deleteUpTo(std::int64_t rowId, std::uint64_t generation) {

@@ -2,7 +2,8 @@
 // `MelvoAnalytics`, the event store and its batch upload.
 //
 // Every event becomes one row of the SQLite table `stats` in Documents/statsDb.sql, where it
-// waits until an upload step has delivered it. One instance per World (sharedAnalytics()),
+// waits until an upload step has delivered it. Events logged while the store is busy are
+// inserted together, in one transaction, as soon as it is free. One instance per World (sharedAnalytics()),
 // created by the first event.
 //
 // Threads: all work on the database runs on the store's own serial queue, so inserts from any
@@ -22,6 +23,7 @@
 // and by the overflow rule (3001 rows or more when the launch data is refreshed).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,7 @@ class World;
 class Timer;
 class DispatchQueue;
 class SqliteDatabase;
+class SqliteStatement;
 }  // namespace platform
 
 class MelvoAnalytics {
@@ -104,6 +107,8 @@ class MelvoAnalytics {
  private:
   struct Alive {};
   struct PendingInsert;
+  // Rows logged together are committed in transactions of at most this many.
+  static constexpr std::size_t kRowsPerCommit = 500;
 
   // Store queue only.
   void openDatabase();
@@ -115,6 +120,13 @@ class MelvoAnalytics {
   void recreateDatabase();
   bool recoverIfDamaged();
   void insertRow(const PendingInsert& row);
+  // The rows logged together, in one transaction per kRowsPerCommit (each row alone again when
+  // a transaction fails for any reason but damage).
+  void insertRows(const std::vector<PendingInsert>& rows);
+  // One insert through the kept statement; false on any failure.
+  bool insertOnce(const PendingInsert& row);
+  // Queues store work after the rows logged so far (they are inserted before it runs).
+  void post(std::function<void()> task);
   std::int64_t countRows();
   std::vector<Value> readBatch(const StatsDeviceFacts& facts, std::optional<std::int64_t>& lastRowId);
   void deleteUpTo(std::int64_t rowId, std::uint64_t generation);
@@ -133,6 +145,7 @@ class MelvoAnalytics {
 
   // Store queue only.
   std::unique_ptr<platform::SqliteDatabase> database_;
+  std::unique_ptr<platform::SqliteStatement> insert_;  // the insert, prepared once per connection
   // Bumped by every recreation of the file.
   std::uint64_t generation_ = 0;
 
@@ -140,6 +153,11 @@ class MelvoAnalytics {
   std::optional<std::int64_t> idToClear_;
   bool inFlight_ = false;
   std::uint64_t batchGeneration_ = 0;
+
+  // Rows logged since the last store work was queued, inserted together by the last task on
+  // the queue (callers on any thread).
+  std::mutex pendingMutex_;
+  std::shared_ptr<std::vector<PendingInsert>> openBatch_;
 
   // The duplicate filter (callers on any thread).
   std::mutex filterMutex_;

@@ -223,6 +223,36 @@ TEST_F(EventStoreTest, FileDamagedWhileOpenIsMadeAfreshOnTheNextStatement) {
   EXPECT_EQ(names.back(), "after");
 }
 
+// Events logged while the store is busy are inserted together; they keep their order, and
+// store work queued between them (here the overflow rule) still comes between them.
+TEST_F(EventStoreTest, BurstsKeepTheirOrderAroundOtherStoreWork) {
+  quietStore().flush();
+  fillRows(3001);
+  for (int i = 0; i < 50; ++i) log(std::string("before"), std::to_string(i));
+  store().checkToRemoveDBOnDataOverflow();
+  for (int i = 0; i < 50; ++i) log(std::string("after"), std::to_string(i));
+  auto r = rows();
+  ASSERT_EQ(r.size(), 50u) << "the rows logged before the rule went with the old file";
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(r[i].event, "after");
+    EXPECT_EQ(r[i].songid, std::to_string(i));
+  }
+}
+
+TEST_F(EventStoreTest, BurstAfterDamageGoesWholeIntoTheNewFile) {
+  log(std::string("before"));
+  store().flush();
+  {
+    std::fstream f(dbPath(), std::ios::in | std::ios::out | std::ios::binary);
+    for (int i = 0; i < 20000; ++i) f.put(static_cast<char>(0x5a));
+  }
+  for (int i = 0; i < 30; ++i) log(std::string("burst"), std::to_string(i));
+  auto r = rowsNamed("burst");
+  EXPECT_GE(store().recreationCount(), 1);
+  ASSERT_EQ(r.size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(r[i].songid, std::to_string(i));
+}
+
 TEST_F(EventStoreTest, BadDetailsAreStoredWithoutHarm) {
   const std::string huge(MelvoAnalytics::kMaxDetailBytes + 1, 'x');
   const std::string notJson = "{\"unterminated\": [1, 2";
