@@ -650,6 +650,9 @@ void DiskCache::save(std::string file, std::string key, std::optional<Value> val
       keepSavedValues(file, dict);
       return;
     }
+    // Freed on its own queue, mostly while the write waits for the disk, so a large value's
+    // teardown neither delays the write nor competes with the encoding.
+    if (replaced.is_structured()) releaseQueue_->async([dropped = std::move(replaced)] {});
     auto slot = std::make_pair(file, key);
     memory_.erase(slot);
     if (value) memory_[slot] = std::nullopt;  // it lives in the file's object
@@ -658,9 +661,6 @@ void DiskCache::save(std::string file, std::string key, std::optional<Value> val
     } else {
       keepSavedValues(file, dict);
     }
-    // Freed after the write, so a large value's teardown neither delays the write nor
-    // competes with it.
-    if (replaced.is_structured()) releaseQueue_->async([dropped = std::move(replaced)] {});
   });
 }
 
