@@ -19,6 +19,8 @@ constexpr double kTimeEpsilon = 1e-9;
 // before it gives up (a worker blocked on something only the caller can provide).
 constexpr auto kWorkerStallLimit = std::chrono::seconds(5);
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// How often runUntil looks at its predicate while nothing wakes the loop.
+constexpr auto kPredicatePollInterval = std::chrono::milliseconds(2);
 }  // namespace
 
 void fatal(const char* message) {
@@ -246,6 +248,10 @@ bool LoopCore::runUntil(const std::function<bool()>& pred, std::chrono::millisec
                                std::chrono::duration<double>(timed_.begin()->first.first));
       if (due < wake) wake = due;
     }
+    // The predicate may read what another thread changes without posting to this loop (a
+    // server's record of requests, a flag set by a worker), so it is looked at again often
+    // instead of only when the loop is woken or the deadline passes.
+    if (pred) wake = std::min(wake, std::chrono::steady_clock::now() + kPredicatePollInterval);
     const auto seen = generation_;
     cv_.wait_until(lock, wake, [&] { return generation_ != seen || closed_; });
   }

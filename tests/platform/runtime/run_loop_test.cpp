@@ -201,6 +201,18 @@ TEST_F(RunLoopTest, RunUntilRunsWorkPostedByOtherThreads) {
   EXPECT_EQ(elapsed(), 0.0) << "runUntil does not move virtual time";
 }
 
+TEST_F(RunLoopTest, RunUntilSeesAPredicateMetByAnotherThreadThatPostsNothing) {
+  // As a local server's record of requests changes: nothing wakes the loop, and the deadline
+  // is a day away, so only looking at the predicate again ends the wait.
+  std::atomic<bool> seen{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    seen = true;
+  });
+  EXPECT_TRUE(world().runUntil([&] { return seen.load(); }, std::chrono::hours(24)));
+  other.join();
+}
+
 TEST_F(RunLoopTest, RunUntilReturnsFalseOnTimeoutAndFiresNoVirtualTimers) {
   bool fired = false;
   loop().postAfter(1.0, [&] { fired = true; });
