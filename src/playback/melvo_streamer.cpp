@@ -9,6 +9,7 @@
 #include "content/video_data.h"
 #include "foundation/ciphers.h"
 #include "foundation/value_guards.h"
+#include "platform/av/local_file_source.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
@@ -271,8 +272,9 @@ void MelvoStreamer::loadCachedSong(const Value& song) {
   if (!mainPlayer_) initializeAudioPlayer();
   setState(StreamerStateWaiting);
   if (delegate_) delegate_->handleStreamerPlay();
-  mainPlayer_->fetchAssetsWithUrl("file://" + path, lastMediaMusicPlus ? PlayerMediaTypeAudioTimeDomainPitch
-                                                                        : PlayerMediaTypeAudio);
+  // Encoded, so that every name the song cache may hold comes back whole.
+  mainPlayer_->fetchAssetsWithUrl(pf::fileUrlOfPath(path), lastMediaMusicPlus ? PlayerMediaTypeAudioTimeDomainPitch
+                                                                              : PlayerMediaTypeAudio);
   const Value opened = songIdParams();
   logEvent(kMediaOpened, opened.is_null() ? nullptr : &opened);
 }

@@ -1,7 +1,10 @@
 // The streamer end to end: three songs of the local service's catalogue played one after the
 // other by the decoding backend into the null sink, the queue moving on at each end, and every
-// media event stored by analytics in order.
+// media event stored by analytics in order; and a downloaded song played from its file.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "analytics/analytics_install.h"
 #include "analytics/media_events.h"
@@ -10,12 +13,14 @@
 #include "content/content_install.h"
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
+#include "melvo/localservice/media_library.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "playback/melvo_streamer.h"
 #include "playback/playback_install.h"
 #include "playback/player_logic.h"
+#include "streamer_fixture.h"
 #include "service/api_url.h"
 #include "service/user_data.h"
 #include "support/test_world.h"
@@ -116,6 +121,29 @@ TEST_F(StreamerStreamTest, UndecipherableItemIsSkippedAndTheQueueGoesOn) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().first, std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed);
   EXPECT_EQ(MelvoStreamer::getInstance().getCurrentPid(), "Hb4Wn8Ry");
+}
+
+TEST_F(StreamerStreamTest, DownloadedSongPlaysItsFileToTheEnd) {
+  // A name the file URL must carry whole: a space, "#" and "%".
+  const std::string name = "Qk7Lm2Zx #1 100%.mp3";
+  const auto dir = world().service<pf::Sandbox>().documents() / "SongCache";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary) << localservice::MediaLibrary::encodeMp3(
+      localservice::MediaLibrary::synthesize("Qk7Lm2Zx", localservice::MediaLibrary::kPieceSeconds, 44100), 44100,
+      localservice::MediaLibrary::kDefaultMp3Kbps);
+  auto& streamer = MelvoStreamer::getInstance();
+  auto delegate = std::make_shared<test::RecordingStreamerDelegate>();
+  streamer.setDelegate(delegate);
+  streamer.loadCachedSong(Value{{"id", "Qk7Lm2Zx"}, {"type", "song"}, {"localmediapath", name}});
+  ASSERT_TRUE(world().runUntil([&] { return streamer.isPlaying() || streamer.playerErrorCount() > 0; },
+                               std::chrono::seconds(20)));
+  EXPECT_EQ(streamer.playerErrorCount(), 0);
+  EXPECT_TRUE(streamer.isLocalItem());
+  EXPECT_NEAR(streamer.getDuration(), localservice::MediaLibrary::kPieceSeconds, 0.1);
+  ASSERT_TRUE(world().runUntil([&] { return delegate->count("finished") > 0; }, std::chrono::seconds(20)));
+  EXPECT_EQ(streamer.playerErrorCount(), 0);
+  EXPECT_EQ(delegate->eventNames(), (std::vector<std::string>{MelvoStreamer::kMediaOpened, MelvoStreamer::kMediaEnd,
+                                                              MelvoStreamer::kMediaUnload}));
 }
 
 }  // namespace

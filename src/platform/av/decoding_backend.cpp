@@ -18,6 +18,7 @@ extern "C" {
 
 #include "platform/av/audio_sink.h"
 #include "platform/av/audio_tap.h"
+#include "platform/av/local_file_source.h"
 #include "platform/av/player_item.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/net/http_client.h"
@@ -316,11 +317,28 @@ class Decoder {
 struct MediaLocation {
   std::string url;
   std::optional<HlsPlaylist> playlist;
-  std::unique_ptr<HttpByteSource> plain;  // already started, for a plain stream
+  std::unique_ptr<ByteSource> plain;  // already started, for a plain stream
 };
 
-// Follows playlists to the media; fails with the transfer's or the playlist's error.
-std::optional<MediaLocation> locate(MediaFetcher& fetcher, const std::string& url, MediaError* error) {
+// A downloaded file: read in place; playlists are played from http(s) only.
+std::optional<MediaLocation> locateFile(const std::string& url, const std::atomic<bool>& stop, MediaError* error) {
+  auto source = FileByteSource::open(url, stop, error);
+  if (!source) return std::nullopt;
+  if (startsWithPlaylistTag(source->peek(16))) {
+    *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.",
+                              "a playlist is not played from a local file");
+    return std::nullopt;
+  }
+  MediaLocation location;
+  location.url = url;
+  location.plain = std::move(source);
+  return location;
+}
+
+// Follows playlists to the media; fails with the transfer's, the file's or the playlist's error.
+std::optional<MediaLocation> locate(MediaFetcher& fetcher, const std::string& url, const std::atomic<bool>& stop,
+                                    MediaError* error) {
+  if (isFileUrl(url)) return locateFile(url, stop, error);
   std::set<std::string> visited;
   std::string current = url;
   for (int depth = 0; depth <= kMaxPlaylistDepth; ++depth) {
@@ -371,13 +389,13 @@ std::unique_ptr<Decoder> openDecoder(MediaFetcher& fetcher, MediaLocation& locat
   } else if (location.plain) {
     source = std::move(location.plain);
   } else {
-    auto fresh = std::make_unique<HttpByteSource>(fetcher, location.url);
-    if (!fresh->start()) {
-      *error = fresh->error().value_or(cannotOpen("the stream could not be read"));
+    auto again = locate(fetcher, location.url, stop, error);
+    if (!again || !again->plain) {
+      if (again) *error = cannotOpen("the stream could not be read");
       *sourceFailed = true;
       return nullptr;
     }
-    source = std::move(fresh);
+    source = std::move(again->plain);
   }
   return Decoder::open(std::move(source), stop, error, sourceFailed);
 }
@@ -468,7 +486,7 @@ class DecodingEngine : public MediaEngine {
   void run() {
     MediaFetcher fetcher(http_, cookies_, policy_, stop_, [this](bool s) { onStall(s); });
     MediaError error;
-    auto location = locate(fetcher, url_, &error);
+    auto location = locate(fetcher, url_, stop_, &error);
     if (stop_.load()) return;
     if (!location) {
       fail(error);
@@ -740,7 +758,7 @@ void DecodingMediaBackend::loadAsset(const std::string& url, std::function<void(
                        MediaFetcher fetcher(http, cookies, policy, stopping_);
                        AssetInfo info;
                        MediaError error;
-                       auto location = locate(fetcher, url, &error);
+                       auto location = locate(fetcher, url, stopping_, &error);
                        if (!location) {
                          info.loadError = error;
                        } else {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
+#include "platform/av/local_file_source.h"
 #include "platform/av/player.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
@@ -47,8 +50,9 @@ class DecodingBackendTest : public test::WorldTest {
   std::string url(const std::string& name) { return service.baseUrl() + "/media/" + name; }
 
   // Puts an item of the URL into the player and records its reports.
-  std::shared_ptr<PlayerItem> load(const std::string& name) {
-    auto item = PlayerItem::create(UrlAsset::create(url(name)));
+  std::shared_ptr<PlayerItem> load(const std::string& name) { return loadUrl(url(name)); }
+  std::shared_ptr<PlayerItem> loadUrl(const std::string& address) {
+    auto item = PlayerItem::create(UrlAsset::create(address));
     tokens.push_back(world().notifications().addObserver(kPlayerItemDidPlayToEndTimeNotification, item.get(),
                                                          [this](const Notification&) { events.push_back("end"); }));
     tokens.push_back(world().notifications().addObserver(kPlayerItemPlaybackStalledNotification, item.get(),
@@ -263,6 +267,150 @@ TEST_F(DecodingBackendTest, ManyLoadsAndDisposalsLeaveNothingBehind) {
   }
   player.reset();
   world().runUntilIdle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloaded songs: "file:" URLs of local files, read in place.
+
+TEST(FileUrlTest, NamesAnAbsoluteLocalPathDecodedOnce) {
+  struct Case {
+    std::string url;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"file:///tmp/a.mp3", "/tmp/a.mp3"},
+      {"FILE:///tmp/a.mp3", "/tmp/a.mp3"},
+      {"file://localhost/tmp/a.mp3", "/tmp/a.mp3"},
+      {"file:/tmp/a.mp3", "/tmp/a.mp3"},
+      {"file:///tmp/My%20Song%2523.mp3", "/tmp/My Song%23.mp3"},  // decoded once only
+      {"file:///tmp/a.mp3?x=1#frag", "/tmp/a.mp3"},
+      {"file:///tmp/a%2fb.mp3", "/tmp/a/b.mp3"},
+      {"file://example.com/tmp/a.mp3", std::nullopt},  // another machine's file
+      {"file://tmp/a.mp3", std::nullopt},
+      {"file:tmp/a.mp3", std::nullopt},
+      {"file://", std::nullopt},
+      {"file:///tmp/a%00.mp3", std::nullopt},
+      {"file:///tmp/a%2.mp3", std::nullopt},
+      {"file:///tmp/a%zz.mp3", std::nullopt},
+      {"http://host/tmp/a.mp3", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(localPathOfFileUrl(c.url), c.path);
+  }
+  // Any path comes back whole from the URL made of it.
+  const std::string path = "/tmp/My Song #1 100%2F?x=\xC3\xA9.mp3";
+  EXPECT_EQ(localPathOfFileUrl(fileUrlOfPath(path)), path);
+}
+
+class LocalFileTest : public DecodingBackendTest {
+ protected:
+  // Writes the bytes under the sandbox; returns the file's URL, its name percent-encoded.
+  std::string write(const std::string& name, const std::string& bytes) {
+    auto dir = tw.root() / "Documents" / "SongCache";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return fileUrl(dir / name);
+  }
+  static std::string fileUrl(const std::filesystem::path& path) { return fileUrlOfPath(path.string()); }
+  static std::string mp3() {
+    return MediaLibrary::encodeMp3(MediaLibrary::synthesize("Qk7Lm2Zx", MediaLibrary::kPieceSeconds, 44100), 44100,
+                                   MediaLibrary::kDefaultMp3Kbps);
+  }
+  static std::string m4a() {
+    return MediaLibrary::encodeMp4(MediaLibrary::synthesize("Lg6Hs4Ni", MediaLibrary::kPieceSeconds, 44100), 44100,
+                                   MediaLibrary::kDefaultAacKbps);
+  }
+};
+
+TEST_F(LocalFileTest, DownloadedFilePlaysToItsEndAndSeeks) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"Qk7Lm2Zx.mp3", mp3()}, {"My Song #1 100%.m4a", m4a()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = write(c.name, c.bytes);
+
+    // To the end, as fast as the null sink takes it.
+    events.clear();
+    auto item = loadUrl(address);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->fullDescription() : "");
+    EXPECT_TRUE(has("end"));
+    EXPECT_EQ(player->rate(), 0);
+    ASSERT_TRUE(item->duration().isNumeric());
+    EXPECT_NEAR(item->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
+    EXPECT_NEAR(player->currentTime().seconds, item->duration().seconds, kFrame);
+    EXPECT_FALSE(item->accessLog().empty());
+    // The whole file is at hand from the start.
+    EXPECT_TRUE(item->isPlaybackBufferFull());
+    ASSERT_FALSE(item->loadedTimeRanges().empty());
+    EXPECT_NEAR(item->loadedTimeRanges().back().end(), item->duration().seconds, kFrame);
+
+    // A seek lands where asked and plays on to the end.
+    events.clear();
+    item = loadUrl(address);
+    ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItemStatus::Unknown; }));
+    std::optional<bool> finished;
+    player->seekToTime(MediaTime::at(2.5), MediaTime::zero(), MediaTime::zero(), [&](bool f) { finished = f; });
+    ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
+    EXPECT_TRUE(*finished);
+    EXPECT_NEAR(player->currentTime().seconds, 2.5, kFrame);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    EXPECT_TRUE(has("end"));
+    EXPECT_NEAR(player->currentTime().seconds, item->duration().seconds, kFrame);
+
+    // The asset's keys, as for a stream.
+    auto asset = UrlAsset::create(address);
+    bool done = false;
+    asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(asset->isPlayable());
+    ASSERT_EQ(asset->tracks().size(), 1u);
+    EXPECT_NEAR(asset->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
+  }
+}
+
+TEST_F(LocalFileTest, WhatIsNotAPlayableFileFailsTheItem) {
+  const auto dir = tw.root() / "Documents" / "SongCache";
+  std::filesystem::create_directories(dir / "folder.mp3");
+  ASSERT_EQ(::mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
+  std::string whole = mp3();
+  struct Case {
+    std::string url;
+    MediaErrorCode code;
+  };
+  const Case cases[] = {
+      {fileUrl(dir / "missing.mp3"), MediaErrorCode::NotFound},
+      {fileUrl(dir / "missing" / "x.mp3"), MediaErrorCode::NotFound},
+      {"file://example.com/x.mp3", MediaErrorCode::NotFound},
+      {fileUrl(dir / "folder.mp3"), MediaErrorCode::ContentTypeRefused},
+      {fileUrl(dir / "fifo.mp3"), MediaErrorCode::ContentTypeRefused},  // opening must not wait for a writer
+      {"file:///dev/zero", MediaErrorCode::ContentTypeRefused},
+      {write("text.mp3", "<html><body>Not here</body></html>"), MediaErrorCode::CannotOpen},
+      {write("empty.mp3", ""), MediaErrorCode::CannotOpen},
+      {write("list.mp3", "#EXTM3U\n#EXTINF:1.0,\n" + url("Qk7Lm2Zx.mp3") + "\n"), MediaErrorCode::PlaylistRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto item = loadUrl(c.url);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return item->status() == PlayerItemStatus::Failed; }));
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->code, int(c.code)) << item->error()->fullDescription();
+    EXPECT_FALSE(item->error()->localizedDescription.empty());
+
+    auto asset = UrlAsset::create(c.url);
+    bool done = false;
+    asset->loadValuesAsynchronously({kAssetKeyPlayable}, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(asset->isPlayable());
+  }
+  EXPECT_TRUE(service.requestsFor("/media/Qk7Lm2Zx.mp3").empty());
 }
 
 }  // namespace
