@@ -1,8 +1,9 @@
 #pragma once
 // The decoding media backend: streams are fetched only through the project's HTTP client (its
-// TLS rule, cookies and range requests), demuxed and decoded by FFmpeg on a decoding thread of
-// each item, passed through the item's audio processing tap and played to an audio sink.
-// MP3, AAC in MP4/M4A and HLS playlists of MP3 or AAC segments play.
+// TLS rule, cookies and range requests) and downloaded files read in place from "file:" URLs,
+// then demuxed and decoded by FFmpeg on a decoding thread of each item, passed through the
+// item's audio processing tap and played to an audio sink. MP3, AAC in MP4/M4A and HLS
+// playlists (http only) of MP3 or AAC segments play.
 #include <atomic>
 #include <filesystem>
 #include <memory>
