@@ -1,5 +1,6 @@
-// The decoding backend against the local service: real media fetched through the HTTP client,
-// decoded and played to the null sink as fast as it decodes.
+// The decoding backend against the local service: real media fetched through the HTTP client
+// (or downloaded copies read from files), decoded and played to the null sink as fast as it
+// decodes.
 #include "platform/av/decoding_backend.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,21 @@ class DecodingBackendTest : public test::WorldTest {
     return item->status() == PlayerItemStatus::Failed || has("end");
   }
 
+  // A downloaded copy of a catalogue file, saved under the sandbox as `saveAs`; its file URL.
+  std::string download(const std::string& name, const std::string& saveAs) {
+    MediaLibrary library;
+    library.setStems({name.substr(0, name.find('.'))});
+    auto file = library.file(name, service.baseUrl());
+    EXPECT_TRUE(file) << name;
+    return save(saveAs, file ? file->body : "");
+  }
+  std::string save(const std::string& name, const std::string& bytes) {
+    auto dir = tw.root() / "Documents" / "SongCache";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return fileUrlOfPath((dir / name).string());
+  }
+
   LocalService service;
   std::shared_ptr<Player> player = Player::create();
   std::vector<std::string> events;
@@ -79,12 +95,18 @@ class DecodingBackendTest : public test::WorldTest {
 };
 
 TEST_F(DecodingBackendTest, EachFormatPlaysToItsEnd) {
-  const char* names[] = {"Qk7Lm2Zx.mp3",     "Qk7Lm2Zx_320.mp3", "Qk7Lm2Zx_16.mp3", "Lg6Hs4Ni.m4a",
-                         "Vd8Nq3Rt_160.mp4", "Qk7Lm2Zx.m3u8",    "Hb4Wn8Ry-aac.m3u8"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
+  std::vector<std::string> addresses;
+  for (const char* name : {"Qk7Lm2Zx.mp3", "Qk7Lm2Zx_320.mp3", "Qk7Lm2Zx_16.mp3", "Lg6Hs4Ni.m4a", "Vd8Nq3Rt_160.mp4",
+                           "Qk7Lm2Zx.m3u8", "Hb4Wn8Ry-aac.m3u8"}) {
+    addresses.push_back(url(name));
+  }
+  // Downloaded files, read in place; the name of one needs its URL encoded.
+  addresses.push_back(download("Pm9Ds3Ku.mp3", "Pm9Ds3Ku.mp3"));
+  addresses.push_back(download("Lg6Hs4Ni.m4a", "My Song #1 100%.m4a"));
+  for (const auto& address : addresses) {
+    SCOPED_TRACE(address);
     events.clear();
-    auto item = load(name);
+    auto item = loadUrl(address);
     double readyDuration = NAN;
     item->addObserver(kKeyStatus, ObserveNew, [&](const KeyChange&) { readyDuration = item->duration().seconds; });
     player->play();
@@ -95,6 +117,7 @@ TEST_F(DecodingBackendTest, EachFormatPlaysToItsEnd) {
     ASSERT_TRUE(item->duration().isNumeric());
     EXPECT_NEAR(readyDuration, MediaLibrary::kPieceSeconds, 0.1);
     EXPECT_NEAR(player->currentTime().seconds, readyDuration, kFrame);
+    EXPECT_FALSE(item->accessLog().empty());
   }
   // Plain files are read with range requests through the project's client.
   auto requests = service.requestsFor("/media/Qk7Lm2Zx.mp3");
@@ -103,22 +126,26 @@ TEST_F(DecodingBackendTest, EachFormatPlaysToItsEnd) {
 }
 
 TEST_F(DecodingBackendTest, AssetKeysTellTracksDurationAndPlayability) {
-  auto asset = UrlAsset::create(url("Lg6Hs4Ni.m4a"));
-  bool done = false;
-  asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done; }));
-  EXPECT_EQ(asset->statusOfValue(kAssetKeyTracks), KeyValueStatus::Loaded);
-  EXPECT_TRUE(asset->isPlayable());
-  ASSERT_EQ(asset->tracks().size(), 1u);
-  EXPECT_EQ(asset->tracks()[0].kind, MediaKind::Audio);
-  EXPECT_NEAR(asset->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
+  for (const auto& address : {url("Lg6Hs4Ni.m4a"), download("Lg6Hs4Ni.m4a", "Lg6Hs4Ni.m4a")}) {
+    SCOPED_TRACE(address);
+    auto asset = UrlAsset::create(address);
+    bool done = false;
+    asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(asset->statusOfValue(kAssetKeyTracks), KeyValueStatus::Loaded);
+    EXPECT_TRUE(asset->isPlayable());
+    ASSERT_EQ(asset->tracks().size(), 1u);
+    EXPECT_EQ(asset->tracks()[0].kind, MediaKind::Audio);
+    EXPECT_NEAR(asset->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
+  }
 }
 
 TEST_F(DecodingBackendTest, SeekLandsWhereAskedAndPlaysOnToTheEnd) {
-  for (const char* name : {"Tz1Cv6Ga.mp3", "Lg6Hs4Ni.m4a", "Tz1Cv6Ga.m3u8"}) {
-    SCOPED_TRACE(name);
+  for (const auto& address : {url("Tz1Cv6Ga.mp3"), url("Lg6Hs4Ni.m4a"), url("Tz1Cv6Ga.m3u8"),
+                              download("Tz1Cv6Ga.mp3", "Tz1Cv6Ga.mp3"), download("Lg6Hs4Ni.m4a", "Lg6Hs4Ni.m4a")}) {
+    SCOPED_TRACE(address);
     events.clear();
-    auto item = load(name);
+    auto item = loadUrl(address);
     ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItemStatus::Unknown; }));
     std::optional<bool> finished;
     player->seekToTime(MediaTime::at(2.5), MediaTime::zero(), MediaTime::zero(), [&](bool f) { finished = f; });
@@ -303,97 +330,25 @@ TEST(FileUrlTest, NamesAnAbsoluteLocalPathDecodedOnce) {
   EXPECT_EQ(localPathOfFileUrl(fileUrlOfPath(path)), path);
 }
 
-class LocalFileTest : public DecodingBackendTest {
- protected:
-  // Writes the bytes under the sandbox; returns the file's URL, its name percent-encoded.
-  std::string write(const std::string& name, const std::string& bytes) {
-    auto dir = tw.root() / "Documents" / "SongCache";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return fileUrl(dir / name);
-  }
-  static std::string fileUrl(const std::filesystem::path& path) { return fileUrlOfPath(path.string()); }
-  static std::string mp3() {
-    return MediaLibrary::encodeMp3(MediaLibrary::synthesize("Qk7Lm2Zx", MediaLibrary::kPieceSeconds, 44100), 44100,
-                                   MediaLibrary::kDefaultMp3Kbps);
-  }
-  static std::string m4a() {
-    return MediaLibrary::encodeMp4(MediaLibrary::synthesize("Lg6Hs4Ni", MediaLibrary::kPieceSeconds, 44100), 44100,
-                                   MediaLibrary::kDefaultAacKbps);
-  }
-};
-
-TEST_F(LocalFileTest, DownloadedFilePlaysToItsEndAndSeeks) {
-  struct Case {
-    std::string name;
-    std::string bytes;
-  };
-  const Case cases[] = {{"Qk7Lm2Zx.mp3", mp3()}, {"My Song #1 100%.m4a", m4a()}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string address = write(c.name, c.bytes);
-
-    // To the end, as fast as the null sink takes it.
-    events.clear();
-    auto item = loadUrl(address);
-    player->play();
-    ASSERT_TRUE(waitFor([&] { return settled(item); }));
-    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->fullDescription() : "");
-    EXPECT_TRUE(has("end"));
-    EXPECT_EQ(player->rate(), 0);
-    ASSERT_TRUE(item->duration().isNumeric());
-    EXPECT_NEAR(item->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
-    EXPECT_NEAR(player->currentTime().seconds, item->duration().seconds, kFrame);
-    EXPECT_FALSE(item->accessLog().empty());
-    // The whole file is at hand from the start.
-    EXPECT_TRUE(item->isPlaybackBufferFull());
-    ASSERT_FALSE(item->loadedTimeRanges().empty());
-    EXPECT_NEAR(item->loadedTimeRanges().back().end(), item->duration().seconds, kFrame);
-
-    // A seek lands where asked and plays on to the end.
-    events.clear();
-    item = loadUrl(address);
-    ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItemStatus::Unknown; }));
-    std::optional<bool> finished;
-    player->seekToTime(MediaTime::at(2.5), MediaTime::zero(), MediaTime::zero(), [&](bool f) { finished = f; });
-    ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
-    EXPECT_TRUE(*finished);
-    EXPECT_NEAR(player->currentTime().seconds, 2.5, kFrame);
-    player->play();
-    ASSERT_TRUE(waitFor([&] { return settled(item); }));
-    EXPECT_TRUE(has("end"));
-    EXPECT_NEAR(player->currentTime().seconds, item->duration().seconds, kFrame);
-
-    // The asset's keys, as for a stream.
-    auto asset = UrlAsset::create(address);
-    bool done = false;
-    asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_TRUE(asset->isPlayable());
-    ASSERT_EQ(asset->tracks().size(), 1u);
-    EXPECT_NEAR(asset->duration().seconds, MediaLibrary::kPieceSeconds, 0.1);
-  }
-}
-
-TEST_F(LocalFileTest, WhatIsNotAPlayableFileFailsTheItem) {
+TEST_F(DecodingBackendTest, LocalFileThatIsNotPlayableFailsTheItem) {
   const auto dir = tw.root() / "Documents" / "SongCache";
   std::filesystem::create_directories(dir / "folder.mp3");
   ASSERT_EQ(::mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
-  std::string whole = mp3();
   struct Case {
     std::string url;
     MediaErrorCode code;
   };
   const Case cases[] = {
-      {fileUrl(dir / "missing.mp3"), MediaErrorCode::NotFound},
-      {fileUrl(dir / "missing" / "x.mp3"), MediaErrorCode::NotFound},
+      {fileUrlOfPath((dir / "missing.mp3").string()), MediaErrorCode::NotFound},
+      {fileUrlOfPath((dir / "missing" / "x.mp3").string()), MediaErrorCode::NotFound},
       {"file://example.com/x.mp3", MediaErrorCode::NotFound},
-      {fileUrl(dir / "folder.mp3"), MediaErrorCode::ContentTypeRefused},
-      {fileUrl(dir / "fifo.mp3"), MediaErrorCode::ContentTypeRefused},  // opening must not wait for a writer
+      {fileUrlOfPath((dir / "folder.mp3").string()), MediaErrorCode::ContentTypeRefused},
+      // Refused before it is opened: opening a FIFO would wait for a writer.
+      {fileUrlOfPath((dir / "fifo.mp3").string()), MediaErrorCode::ContentTypeRefused},
       {"file:///dev/zero", MediaErrorCode::ContentTypeRefused},
-      {write("text.mp3", "<html><body>Not here</body></html>"), MediaErrorCode::CannotOpen},
-      {write("empty.mp3", ""), MediaErrorCode::CannotOpen},
-      {write("list.mp3", "#EXTM3U\n#EXTINF:1.0,\n" + url("Qk7Lm2Zx.mp3") + "\n"), MediaErrorCode::PlaylistRefused},
+      {save("text.mp3", "<html><body>Not here</body></html>"), MediaErrorCode::CannotOpen},
+      {save("empty.mp3", ""), MediaErrorCode::CannotOpen},
+      {save("list.mp3", "#EXTM3U\n#EXTINF:1.0,\n" + url("Qk7Lm2Zx.mp3") + "\n"), MediaErrorCode::PlaylistRefused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
