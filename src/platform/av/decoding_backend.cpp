@@ -320,19 +320,26 @@ struct MediaLocation {
   std::unique_ptr<ByteSource> plain;  // already started, for a plain stream
 };
 
+MediaError playlistRefused(const std::string& reason) {
+  return MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", reason);
+}
+
+MediaLocation plainStream(const std::string& url, std::unique_ptr<ByteSource> source) {
+  MediaLocation location;
+  location.url = url;
+  location.plain = std::move(source);
+  return location;
+}
+
 // A downloaded file: read in place; playlists are played from http(s) only.
 std::optional<MediaLocation> locateFile(const std::string& url, const std::atomic<bool>& stop, MediaError* error) {
   auto source = FileByteSource::open(url, stop, error);
   if (!source) return std::nullopt;
   if (startsWithPlaylistTag(source->peek(16))) {
-    *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.",
-                              "a playlist is not played from a local file");
+    *error = playlistRefused("a playlist is not played from a local file");
     return std::nullopt;
   }
-  MediaLocation location;
-  location.url = url;
-  location.plain = std::move(source);
-  return location;
+  return plainStream(url, std::move(source));
 }
 
 // Follows playlists to the media; fails with the transfer's, the file's or the playlist's error.
@@ -349,19 +356,14 @@ std::optional<MediaLocation> locate(MediaFetcher& fetcher, const std::string& ur
     }
     if (!startsWithPlaylistTag(source->head())) {
       if (depth > 0) {
-        *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.",
-                                  "a variant is not a playlist");
+        *error = playlistRefused("a variant is not a playlist");
         return std::nullopt;
       }
-      MediaLocation location;
-      location.url = current;
-      location.plain = std::move(source);
-      return location;
+      return plainStream(current, std::move(source));
     }
     auto text = source->wholeBody(kMaxPlaylistBytes);
     if (!text) {
-      *error = source->error().value_or(
-          MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", "too large"));
+      *error = source->error().value_or(playlistRefused("too large"));
       return std::nullopt;
     }
     std::string nested;
@@ -376,7 +378,7 @@ std::optional<MediaLocation> locate(MediaFetcher& fetcher, const std::string& ur
     }
     current = nested;
   }
-  *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", "playlists nested too deep");
+  *error = playlistRefused("playlists nested too deep");
   return std::nullopt;
 }
 
