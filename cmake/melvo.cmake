@@ -16,19 +16,67 @@ option(MELVO_UNITY "Compile each library and test program in a few batches of it
 # source file (anonymous namespaces, statics, namespace-scope constants, macros) must
 # therefore differ from those of the other files of its batch; the file_local_names test
 # (scripts/check_file_local_names.py) reports those that do not, batches on or off.
+#
+# The batch files are written here rather than by CMake's UNITY_BUILD, which includes each
+# source by its absolute path: a clone in another folder would then compile batches of other
+# text and miss the compiler cache for all of them. Ours include each source by its path from
+# the project root (found through -iquote <root>, which the cache makes relative), so every
+# checkout writes the same batches. A source with options of its own (melvo_beast_sources,
+# per-file definitions) compiles on its own, as with CMake's batches. The batches are made when
+# the folder's CMakeLists.txt is done, so that options set after the target count.
 function(_melvo_unity target)
   if(NOT MELVO_UNITY)
     return()
   endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _melvo_unity_batches [[${target}]])")
+endfunction()
+
+function(_melvo_unity_batches target)
   get_target_property(_srcs ${target} SOURCES)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(_kept "")
+  set(_groups "")
   foreach(_src ${_srcs})
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    # Generated sources and those outside the tree keep their own translation unit.
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${_abs}" NORMALIZE _alone)
+    if(NOT _src MATCHES "\\.cpp$" OR _rel MATCHES "^\\.\\./")
+      set(_alone TRUE)
+    endif()
+    foreach(_prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(_value ${_src} ${_prop})
+      if(_value)
+        set(_alone TRUE)
+      endif()
+    endforeach()
+    if(_alone)
+      list(APPEND _kept ${_src})
+      continue()
+    endif()
     get_filename_component(_name ${_src} NAME)
     string(MD5 _hash ${_name})
     string(SUBSTRING ${_hash} 0 2 _byte)
     math(EXPR _group "0x${_byte} % 8")
-    set_source_files_properties(${_src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "batch${_group}")
+    list(APPEND _groups ${_group})
+    string(APPEND _batch${_group} "#include \"${_rel}\"\n")
   endforeach()
+  list(REMOVE_DUPLICATES _groups)
+  list(SORT _groups)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  foreach(_group ${_groups})
+    set(_file ${_dir}/unity_batch${_group}_cxx.cxx)
+    set(_old "")
+    if(EXISTS ${_file})
+      file(READ ${_file} _old)
+    endif()
+    # Rewritten only when it changes, so a new configuration recompiles nothing.
+    if(NOT _old STREQUAL _batch${_group})
+      file(WRITE ${_file} "${_batch${_group}}")
+    endif()
+    list(APPEND _kept ${_file})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${_kept})
+  target_compile_options(${target} PRIVATE "SHELL:-iquote ${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # melvo_beast_sources(<file> ...)

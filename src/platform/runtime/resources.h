@@ -11,4 +11,10 @@ namespace melvo::platform {
 
 std::filesystem::path defaultResourcesDir();
 
+namespace detail {
+// The folders this build was configured with ("" when unknown).
+const char* installedResourcesOfBuild();
+const char* sourceRootOfBuild();
+}  // namespace detail
+
 }  // namespace melvo::platform

@@ -10,12 +10,6 @@
 #include "platform/runtime/world_impl.h"
 #include "platform/runtime/resources.h"
 
-#ifndef MELVO_INSTALLED_RESOURCES
-#define MELVO_INSTALLED_RESOURCES ""
-#endif
-#ifndef MELVO_SOURCE_ROOT
-#define MELVO_SOURCE_ROOT ""
-#endif
 
 namespace melvo::platform {
 
@@ -78,11 +72,11 @@ std::filesystem::path defaultResourcesDir() {
     const std::filesystem::path beside = exe.parent_path().parent_path() / "share" / "melvo";
     if (std::filesystem::is_directory(beside, ec)) return beside;
   }
-  if (const std::filesystem::path installed = MELVO_INSTALLED_RESOURCES; !installed.empty() &&
+  if (const std::filesystem::path installed = detail::installedResourcesOfBuild(); !installed.empty() &&
       std::filesystem::is_directory(installed, ec)) {
     return installed;
   }
-  return std::filesystem::path(MELVO_SOURCE_ROOT) / "resources";
+  return std::filesystem::path(detail::sourceRootOfBuild()) / "resources";
 }
 
 World::World(WorldOptions options) : options_(std::move(options)) {
