@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/value_guards.h"
+#include "foundation/value_releaser.h"
 #include "platform/crypto/cipher.h"
 #include "platform/crypto/digest.h"
 #include "platform/runtime/json_reader.h"
@@ -90,6 +91,8 @@ namespace {
 constexpr bool kZeroFirstKeyByte = true;
 
 constexpr std::string_view kDiskCacheLogDomain = "diskcache";
+// How long waitUntilIdle waits for replaced values to be freed: far longer than any teardown.
+constexpr double kIdleWaitLimitSeconds = 60;
 constexpr std::array<std::uint8_t, 8> kHeader = {'M', 'e', 'l', 'v', 'o', 'D', 'C', 0x02};
 constexpr std::string_view kTagKeyLabel = "com.melvo.diskcache.tag";
 constexpr std::size_t kTagBytes = crypto::Sha256Digest{}.size();
@@ -260,6 +263,19 @@ class Sealer {
   Sealer& operator=(const Sealer&) = delete;
   ~Sealer() { wait(); }
 
+  // From now until endCapture(), the plain bytes written are also copied to `out` before they
+  // are sealed.
+  void beginCapture(std::string& out) {
+    capture_ = &out;
+    captureFrom_ = file_.size();
+  }
+  void endCapture() {
+    if (capture_ != nullptr && file_.size() > sealed_) {
+      const std::size_t from = std::max(sealed_, captureFrom_);
+      capture_->append(file_, from, file_.size() - from);
+    }
+    capture_ = nullptr;
+  }
   // Hands over the whole pieces written since the last call.
   void sealWritten() {
     while (file_.size() - sealed_ >= kPieceBytes) {
@@ -302,6 +318,10 @@ class Sealer {
   };
 
   void seal(std::size_t from, std::size_t size) {
+    if (capture_ != nullptr && from + size > captureFrom_) {
+      const std::size_t start = std::max(from, captureFrom_);
+      capture_->append(file_, start, from + size - start);
+    }
     std::uint8_t* at = reinterpret_cast<std::uint8_t*>(file_.data()) + from;
     if (helper_ == nullptr) {
       state_->sealPiece(at, size);
@@ -316,6 +336,8 @@ class Sealer {
   std::unique_ptr<State> state_;
   std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed or handed over
   bool pending_ = false;
+  std::string* capture_ = nullptr;
+  std::size_t captureFrom_ = 0;
 };
 
 // Writes the CBOR archive of a value straight into a byte string, in exactly the bytes of
@@ -402,6 +424,19 @@ class ArchiveWriter {
         return true;
     }
     return true;
+  }
+
+  // The head of an object of `size` members, each then given as a key and an archived value.
+  void beginObject(std::size_t size) { head(0xA0, size); }
+  void key(const std::string& text) { writeString(text); }
+  // Bytes already archived, handed to the sealer a piece at a time as they land.
+  void archived(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, Sealer::kPieceBytes);
+      append(piece.data(), piece.size());
+      bytes.remove_prefix(piece.size());
+      if (sealer_ != nullptr) sealer_->sealWritten();
+    }
   }
 
  private:
@@ -497,6 +532,56 @@ Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& f
   return Encoded::Done;
 }
 
+Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file,
+                     platform::DispatchQueue* helper, const Added* added) {
+  file.clear();
+  if (!keyUsable(keyString)) return Encoded::Failed;
+  std::size_t members = archives.size();
+  std::size_t size = kHeader.size() + 9 + crypto::kAesBlockSize + kTagBytes;
+  for (const auto& [key, archive] : archives) size += 9 + key.size() + archive.size();
+  if (added != nullptr) {
+    added->archive.clear();
+    if (!archives.contains(added->key)) ++members;
+  }
+  // Room for all that is known first, so the buffer seldom has to move under the sealer.
+  file.reserve(std::max(file.capacity(), size));
+  file.append(kHeader.begin(), kHeader.end());
+  Sealer sealer(file, keyString, helper);
+  ArchiveWriter out(file, kMaxArchiveDepth, &sealer);
+  out.beginObject(members);
+  // The added value goes where its key sorts, archived on the way with the rest sealed beside it.
+  const auto writeAdded = [&] {
+    out.key(added->key);
+    sealer.beginCapture(added->archive);
+    const bool written = out.write(added->value, 1);
+    sealer.endCapture();
+    return written;
+  };
+  bool pending = added != nullptr;  // the added value is still to be written
+  bool tooDeep = false;
+  for (const auto& [key, archive] : archives) {
+    if (pending && added->key <= key) {
+      pending = false;
+      if (!writeAdded()) {
+        tooDeep = true;
+        break;
+      }
+      if (added->key == key) continue;
+    }
+    out.key(key);
+    out.archived(archive);
+  }
+  if (pending && !tooDeep) tooDeep = !writeAdded();
+  if (tooDeep) {
+    sealer.wait();
+    file.clear();
+    added->archive.clear();
+    return Encoded::TooDeep;
+  }
+  sealer.finish();
+  return Encoded::Done;
+}
+
 std::optional<std::string> encode(const Value& dict, std::string_view keyString) {
   std::string file;
   if (encodeInto(dict, keyString, file) != Encoded::Done) return std::nullopt;
@@ -521,7 +606,7 @@ std::uint64_t nowWholeSeconds() {
 DiskCache::DiskCache(platform::World& world)
     : sandbox_(world.service<platform::Sandbox>()),
       configuration_(world.service<platform::Configuration>()),
-      releaseQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".release")),
+      releaser_(std::make_unique<ValueReleaser>(std::string(Util::kDiskCacheQueueLabel) + ".release")),
       sealQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".seal")),
       queue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel))) {}
 
@@ -587,19 +672,20 @@ bool DiskCache::write(const fs::path& path, const Value& dict, const std::string
   return write(path, dict, key, bytes);
 }
 
-Value DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key,
-                             std::string& spare) {
+DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key) {
   const bool present = platform::storage::readFileInto(path, readBuffer_);
+  Written out;
   if (auto it = written_.find(file); it != written_.end()) {
     Written last = std::move(it->second);
     written_.erase(it);
-    spare = std::move(last.bytes);
     // The same bytes under the same key setting decode to the same object.
-    if (present && readBuffer_ == spare && last.keyString == key) return std::move(last.dict);
+    if (present && readBuffer_ == last.bytes && last.keyString == key) return last;
+    out.bytes = std::move(last.bytes);
     keepSavedValues(file, last.dict);
   }
   Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
-  return c.unreadable ? Value::object() : std::move(c.dict);
+  if (!c.unreadable) out.dict = std::move(c.dict);
+  return out;
 }
 
 void DiskCache::keepSavedValues(const std::string& file, Value& dict) {
@@ -613,17 +699,39 @@ void DiskCache::onQueue(const std::function<void()>& task) {
   // Waiting on the queue from one of its own blocks would never end: run in place instead.
   if (queue_->isCurrent()) {
     task();
-  } else {
-    queue_->sync(task);
+    return;
   }
+  releaser_->markBusy();
+  queue_->sync(task);
+  releaser_->markIdle();
 }
 
+namespace {
+// Lifts, once, the releaser's busy mark taken when a task was queued: at done() (a save leaving
+// the CPU to wait for the disk) or else when the task ends.
+class BusyMark {
+ public:
+  explicit BusyMark(ValueReleaser& releaser) : releaser_(&releaser) {}
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+  ~BusyMark() { done(); }
+  void done() {
+    if (releaser_ != nullptr) std::exchange(releaser_, nullptr)->markIdle();
+  }
+
+ private:
+  ValueReleaser* releaser_;
+};
+}  // namespace
+
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
+  releaser_->markBusy();
   queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value)]() mutable {
+    BusyMark busy(*releaser_);
     const fs::path path = pathFor(file);
     const std::string cipherKey = keyString();
-    std::string bytes;  // the previous file's buffer, reused
-    Value dict = takeForSave(file, path, cipherKey, bytes);
+    Written next = takeForSave(file, path, cipherKey);
+    Value& dict = next.dict;
     auto at = dict.find(key);
     const bool hadKey = at != dict.end();
     Value replaced;
@@ -632,36 +740,62 @@ void DiskCache::save(std::string file, std::string key, std::optional<Value> val
       if (hadKey) {
         *at = std::move(*value);
       } else {
-        dict[key] = std::move(*value);
+        at = dict.emplace(key, std::move(*value)).first;
       }
     } else if (hadKey) {
       dict.erase(at);
     }
-    // Every other value of the object was checked when it was saved or read, so the nesting
-    // the encoder refuses is the new value's.
-    const auto encoded = disk_cache_file::encodeInto(dict, cipherKey, bytes, sealQueue_.get());
-    if (encoded == disk_cache_file::Encoded::TooDeep) {
-      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
+    next.archives.erase(key);
+    const auto putBack = [&] {
       if (hadKey) {
         dict[key] = std::move(replaced);
       } else {
         dict.erase(key);
       }
       keepSavedValues(file, dict);
+    };
+    // Values read back from the file have no archive yet. They were checked for nesting when
+    // read, so the file is left alone should one be refused.
+    for (const auto& [k, v] : dict.get_ref<const Value::object_t&>()) {
+      if (k == key || next.archives.contains(k)) continue;
+      if (!disk_cache_file::appendArchive(v, next.archives[k], platform::kMaxJsonDepth)) {
+        platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + k);
+        putBack();
+        return;
+      }
+    }
+    // Only the new value is walked, the other values' archives laid beside it; every other
+    // value was checked when it was saved or read, so the nesting refused is the new value's.
+    std::string archive;
+    std::optional<disk_cache_file::Added> added;
+    if (value) added.emplace(key, *at, archive);
+    const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes, sealQueue_.get(),
+                                                       added ? &*added : nullptr);
+    if (encoded == disk_cache_file::Encoded::TooDeep) {
+      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
+      putBack();
       return;
     }
-    // Freed on its own queue, mostly while the write waits for the disk, so a large value's
-    // teardown neither delays the write nor competes with the encoding.
-    if (replaced.is_structured()) releaseQueue_->async([dropped = std::move(replaced)] {});
+    if (value) next.archives[key] = std::move(archive);
+    // Freed by the releaser once this save waits for the disk, giving way to the saves and
+    // loads queued after it, so a large value's teardown slows neither the write nor them.
+    releaser_->release(std::move(replaced));
     auto slot = std::make_pair(file, key);
     memory_.erase(slot);
     if (value) memory_[slot] = std::nullopt;  // it lives in the file's object
-    if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, bytes)) {
-      written_[file] = {std::move(bytes), cipherKey, std::move(dict)};
+    busy.done();
+    if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, next.bytes)) {
+      next.keyString = cipherKey;
+      written_[file] = std::move(next);
     } else {
       keepSavedValues(file, dict);
     }
   });
+}
+
+void DiskCache::waitUntilIdle() {
+  onQueue([] {});
+  releaser_->waitUntilWaitingAtMost(0, kIdleWaitLimitSeconds);
 }
 
 std::optional<Value> DiskCache::load(const std::string& file, const std::string& key) {

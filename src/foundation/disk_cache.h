@@ -9,7 +9,8 @@
 // save requested before it. Values saved in this run are also kept in memory (per World: a
 // restart starts with an empty map), and so is each file's object as last written: a save
 // whose file still holds exactly those bytes changes that object instead of reading the file
-// back (decrypting and decoding it again).
+// back (decrypting and decoding it again). Each value's archive is kept beside that object, so
+// a save walks only the value it sets and lays the other archives beside it.
 //
 // Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
 // not an archive of an object, nested too deep) reads as absent and is deleted; a value nested
@@ -33,6 +34,8 @@ class Sandbox;
 }  // namespace melvo::platform
 
 namespace melvo {
+
+class ValueReleaser;
 
 // AES on a byte buffer, in place; true on success, the buffer unchanged on failure.
 // Key: the key string's bytes in a zero-filled 16-byte buffer (the string must fit), with the
@@ -74,6 +77,21 @@ enum class Encoded {
 // queue, the cipher and the tag run there on finished pieces while the archive is written.
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file,
                    platform::DispatchQueue* helper = nullptr);
+// Each value's archive (as appendArchive writes it at depth limit kMaxJsonDepth), by key.
+using Archives = std::map<std::string, std::string, std::less<>>;
+// A value archived on the way by assembleInto, under a key that may be among the archives (that
+// archive is then left out); its archive is written to `archive`.
+struct Added {
+  const std::string& key;
+  const Value& value;
+  std::string& archive;
+};
+// The file's bytes for the object whose values have these archives, plus the added value: the
+// same bytes as encodeInto of that object, without walking any value but the added one. With a
+// helper queue, the cipher and the tag run there while the added value is archived. TooDeep
+// when the added value nests too deep (its archive then left empty).
+Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file,
+                     platform::DispatchQueue* helper = nullptr, const Added* added = nullptr);
 // Appends the CBOR archive of `value` to `out`, the same bytes as Value::to_cbor; false (and
 // `out` incomplete) when an array or object lies deeper than `depthLimit` (the value itself,
 // when it is one, at depth 1).
@@ -106,6 +124,8 @@ class DiskCache {
   std::optional<Value> loadAll(const std::string& file);
   void saveLRU(const std::string& file, const std::string& key, Value& data);
   void removeFile(const std::string& file);
+  // Waits until the queued work is done and the values it replaced are freed.
+  void waitUntilIdle();
 
  private:
   struct Contents {
@@ -123,11 +143,17 @@ class DiskCache {
   // Writes the file under the key string; `bytes` gets the file's bytes (its room reused).
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes) const;
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key) const;
-  // The file's object for a save: the one last written when the file still holds its bytes,
-  // else read from the file (empty when absent or unreadable); `spare` gets the buffer of the
-  // bytes last written, for reuse. On the queue.
-  Value takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key,
-                    std::string& spare);
+  // Each file's object and bytes as this cache last wrote them, with the archive of each value.
+  struct Written {
+    std::string bytes;
+    std::string keyString;
+    Value dict;
+    disk_cache_file::Archives archives;  // of the values of dict, where known
+  };
+  // The file's object for a save: the one last written (with its values' archives) when the
+  // file still holds its bytes, else read from the file (empty when absent or unreadable, no
+  // archives); `bytes` is the buffer of the bytes last written, for reuse. On the queue.
+  Written takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key);
   // Moves the values saved in this run that live in `dict` (the file's object, about to be
   // dropped) into the in-memory map.
   void keepSavedValues(const std::string& file, Value& dict);
@@ -140,19 +166,15 @@ class DiskCache {
   // the one under the key in the file's object in written_, where it lives while that stands.
   std::map<std::pair<std::string, std::string>, std::optional<Value>> memory_;
   // Each file's object and bytes as this cache last wrote them, by file; touched only on the queue.
-  struct Written {
-    std::string bytes;
-    std::string keyString;
-    Value dict;
-  };
   std::map<std::string, Written> written_;
   std::string readBuffer_;  // a file read for a save (its room reused); on the queue
   // Each file's object as last decoded for a load, with the bytes and key setting it came from,
   // so loads of its other keys do not decode it again; touched only on the queue.
   std::map<std::string, Written> readBack_;
   std::string loadBuffer_;  // a file read for a load (its room reused); on the queue
-  // Values a save replaced are freed here, so a large reply's teardown does not delay the write.
-  std::shared_ptr<platform::DispatchQueue> releaseQueue_;
+  // Values a save replaced are freed there, giving way while work for the queue waits or runs,
+  // so a large reply's teardown neither delays the write nor slows the next save.
+  std::unique_ptr<ValueReleaser> releaser_;
   // Seals (encrypts and tags) the pieces of a file beside its encoding on the queue.
   std::shared_ptr<platform::DispatchQueue> sealQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;
