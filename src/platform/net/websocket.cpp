@@ -57,16 +57,17 @@ websocket_detail::Event websocket_detail::closed(int code, std::string reason, b
   return e;
 }
 
-websocket_detail::Event websocket_detail::received(std::string_view payload, bool binary, bool asJson) {
+websocket_detail::Event websocket_detail::received(std::string_view payload, bool binary) {
   Event e;
   e.kind = Event::Kind::Message;
   e.message.binary = binary;
-  if (asJson) {
-    e.message.json = readJson(payload);
-  } else {
-    e.message.data.assign(payload);
-  }
+  e.message.data.assign(payload);
   return e;
+}
+
+void websocket_detail::readPayloadAsJson(Event& event) {
+  event.message.json = readJson(event.message.data);
+  std::string().swap(event.message.data);
 }
 
 namespace {
@@ -173,7 +174,19 @@ struct WebSocket::Impl {
   void onIo(std::function<void(SessionBase&)> op) {
     std::lock_guard<std::mutex> lock(ioMutex);
     if (shutDown || !ioc || !session) return;
-    asio::post(*ioc, [s = session, op = std::move(op)] { op(*s); });
+    asio::post(*ioc, [s = session, op = std::move(op)] {
+      std::lock_guard<std::recursive_mutex> hold(s->lock());
+      op(*s);
+    });
+  }
+
+  // Queues a message on the connection from the calling thread, under the connection's lock:
+  // the write starts at once instead of after a hand-over to the I/O thread.
+  void sendNow(WebSocketMessage message) {
+    std::lock_guard<std::mutex> lock(ioMutex);
+    if (shutDown || !ioc || !session) return;
+    std::lock_guard<std::recursive_mutex> hold(session->lock());
+    session->send(std::move(message));
   }
 
   // Posts a report to the main loop, for the handle if it still exists.
@@ -321,7 +334,10 @@ void WebSocket::open() {
     } else {
       s.session = websocket_detail::makePlainSession(*s.ioc, std::move(settings), std::move(post));
     }
-    asio::post(*s.ioc, [session = s.session] { session->start(); });
+    asio::post(*s.ioc, [session = s.session] {
+      std::lock_guard<std::recursive_mutex> hold(session->lock());
+      session->start();
+    });
     s.thread = std::thread([ioc = s.ioc.get()] {
       for (;;) {
         try {
@@ -363,9 +379,10 @@ std::optional<WebSocketError> WebSocket::send(std::string payload, bool binary) 
   if (impl_->readyState() != WebSocketReadyState::Open) {
     return makeError(WebSocketErrorCode::InvalidState, "The websocket is not open.");
   }
-  impl_->onIo([message = WebSocketMessage{std::move(payload), binary}](SessionBase& session) mutable {
-    session.send(std::move(message));
-  });
+  WebSocketMessage message;
+  message.data = std::move(payload);
+  message.binary = binary;
+  impl_->sendNow(std::move(message));
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,18 +50,28 @@ using Poster = std::function<void(Event)>;
 WebSocketError makeError(WebSocketErrorCode code, std::string message, int status = 0);
 Event failure(WebSocketErrorCode code, std::string message, HttpHeaders headers = {}, int status = 0);
 Event closed(int code, std::string reason, bool clean);
-// A received message: the payload copied, or with `asJson` only the value read from it.
-Event received(std::string_view payload, bool binary, bool asJson);
+// A received message with its payload copied.
+Event received(std::string_view payload, bool binary);
+// With `asJson`, replaces a message's payload by the value read from it (nothing when it is not
+// JSON within the reader's limits).
+void readPayloadAsJson(Event& event);
 
-// The connection, driven on the I/O thread only.
+// The connection. Every handler of its I/O runs on the I/O thread holding lock(); any thread
+// that holds lock() may call send() or close() itself, and the connection is touched nowhere
+// else, so it is never used by two threads at once.
 class SessionBase : public std::enable_shared_from_this<SessionBase> {
  public:
+  SessionBase() : lock_(std::make_shared<std::recursive_mutex>()) {}
   virtual ~SessionBase() = default;
+  std::recursive_mutex& lock() const { return *lock_; }
   virtual void start() = 0;
   virtual void send(WebSocketMessage message) = 0;
   virtual void close(int code, std::string reason) = 0;
   // Ends everything at once, reporting nothing more.
   virtual void abort() = 0;
+
+ protected:
+  const std::shared_ptr<std::recursive_mutex> lock_;
 };
 
 struct SessionSettings {

@@ -4,7 +4,12 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <boost/asio/execution.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
+#include <boost/asio/query.hpp>
+#include <boost/asio/require.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -12,6 +17,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -48,18 +54,76 @@ inline HttpHeaders headersOf(const websocket::response_type& response) {
   return out;
 }
 
+// An executor that runs each function it is given while holding a lock, on the executor it
+// wraps. The connection's I/O objects use it, so every completion handler of the connection,
+// Beast's intermediate steps and timers included, runs under the connection's lock.
+template <class Inner>
+class LockingExecutor {
+ public:
+  LockingExecutor(Inner inner, std::shared_ptr<std::recursive_mutex> lock) noexcept
+      : inner_(std::move(inner)), lock_(std::move(lock)) {}
+
+  template <class Property>
+  auto query(const Property& p) const noexcept(asio::is_nothrow_query<const Inner&, Property>::value)
+      -> std::enable_if_t<asio::can_query<const Inner&, Property>::value,
+                          typename asio::query_result<const Inner&, Property>::type> {
+    return asio::query(inner_, p);
+  }
+
+  template <class Property>
+  auto require(const Property& p) const
+      -> std::enable_if_t<asio::can_require<const Inner&, Property>::value,
+                          LockingExecutor<std::decay_t<typename asio::require_result<const Inner&, Property>::type>>> {
+    return {asio::require(inner_, p), lock_};
+  }
+
+  template <class Property>
+  auto prefer(const Property& p) const
+      -> std::enable_if_t<asio::can_prefer<const Inner&, Property>::value,
+                          LockingExecutor<std::decay_t<typename asio::prefer_result<const Inner&, Property>::type>>> {
+    return {asio::prefer(inner_, p), lock_};
+  }
+
+  template <class Function>
+  void execute(Function&& f) const {
+    asio::execution::execute(inner_, Locked<std::decay_t<Function>>{lock_, std::forward<Function>(f)});
+  }
+
+  friend bool operator==(const LockingExecutor& a, const LockingExecutor& b) noexcept {
+    return a.inner_ == b.inner_ && a.lock_ == b.lock_;
+  }
+  friend bool operator!=(const LockingExecutor& a, const LockingExecutor& b) noexcept { return !(a == b); }
+
+ private:
+  template <class Function>
+  struct Locked {
+    std::shared_ptr<std::recursive_mutex> lock;
+    Function function;
+    void operator()() {
+      std::lock_guard<std::recursive_mutex> hold(*lock);
+      function();
+    }
+  };
+
+  Inner inner_;
+  std::shared_ptr<std::recursive_mutex> lock_;
+};
+
 template <bool kTls>
 class Session final : public SessionBase {
   using Next = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
   using Stream = websocket::stream<Next>;
+  using Executor = LockingExecutor<asio::io_context::executor_type>;
 
  public:
   Session(asio::io_context& ioc, asio::ssl::context* ssl, SessionSettings settings, Poster post)
-      : resolver_(ioc), settings_(std::move(settings)), post_(std::move(post)) {
+      : ioc_(ioc), resolver_(Executor(ioc.get_executor(), lock_)), settings_(std::move(settings)),
+        post_(std::move(post)) {
+    const Executor executor(ioc.get_executor(), lock_);
     if constexpr (kTls) {
-      ws_.emplace(ioc, *ssl);
+      ws_.emplace(executor, *ssl);
     } else {
-      ws_.emplace(ioc);
+      ws_.emplace(executor);
     }
   }
 
@@ -103,11 +167,21 @@ class Session final : public SessionBase {
     lowest().socket().close(ignored);
   }
 
+  // Hands a report over after the running handler, outside the connection's lock, on the I/O
+  // thread: reports keep the order they were made in, and reading a message as JSON never keeps
+  // a sender waiting for the lock.
+  void report(Event event) {
+    asio::post(ioc_, [self = self(), event = std::move(event)]() mutable {
+      if (event.kind == Event::Kind::Message && self->settings_.readJson) readPayloadAsJson(event);
+      self->post_(std::move(event));
+    });
+  }
+
   // The one final report of the connection.
   void finish(Event event) {
     if (finished_) return;
     finished_ = true;
-    post_(std::move(event));
+    report(std::move(event));
     shutTransport();
   }
 
@@ -196,7 +270,7 @@ class Session final : public SessionBase {
     Event e;
     e.kind = Event::Kind::Opened;
     e.headers = std::move(headers);
-    post_(std::move(e));
+    report(std::move(e));
     readNext();
   }
 
@@ -208,10 +282,8 @@ class Session final : public SessionBase {
     if (finished_) return;
     if (ec) return onReadError(ec);
     const auto payload = buffer_.data();  // one contiguous block in a flat buffer
-    Event e = received(std::string_view(static_cast<const char*>(payload.data()), payload.size()),
-                       !ws_->got_text(), settings_.readJson);
+    report(received(std::string_view(static_cast<const char*>(payload.data()), payload.size()), !ws_->got_text()));
     buffer_.consume(buffer_.size());
-    post_(std::move(e));
     readNext();
   }
 
@@ -267,6 +339,7 @@ class Session final : public SessionBase {
     finish(closed(closeCode_, closeReason_, true));
   }
 
+  asio::io_context& ioc_;
   tcp::resolver resolver_;
   std::optional<Stream> ws_;
   SessionSettings settings_;
