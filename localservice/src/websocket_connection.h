@@ -151,36 +151,44 @@ class Connection final : public ConnectionBase {
     std::string data = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     const bool binary = !ws_->got_text();
-    RecordedSocketMessage m = endpoint_->recordMessage(id_, std::move(data), binary);
-    handle(m);
+    RecordedSocketMessage m = endpoint_->readMessage(id_, std::move(data), binary);
+    std::optional<WebSocketEndpoint::Impl::StoredScript> script = endpoint_->takeScript();
+    const SocketScript s = script ? script->script : SocketScript{};
+    std::function<void()> act = reaction(m, s, script ? std::move(script->rawReply) : nullptr);
+    // Recorded before any reply leaves, so a client that has the reply finds the record.
+    endpoint_->recordMessage(std::move(m));
+    if (act) schedule(std::move(act), s.delay);
     readNext();
   }
 
-  void handle(const RecordedSocketMessage& m) {
-    std::optional<SocketScript> script = endpoint_->takeScript();
-    SocketScript s = script.value_or(SocketScript{});
-    std::function<void()> act;
+  // What the script (or the endpoint's own answer) does about a message; nothing to do when
+  // the reply is withheld or the message is no request.
+  std::function<void()> reaction(const RecordedSocketMessage& m, const SocketScript& s,
+                                 std::shared_ptr<const std::string> raw) {
     switch (s.mode) {
       case SocketReplyMode::kWithhold:
-        return;
+        return nullptr;
       case SocketReplyMode::kDropConnection:
-        act = [self = self()] { self->drop(); };
-        break;
+        return [self = self()] { self->drop(); };
       case SocketReplyMode::kCloseConnection:
-        act = [self = self(), code = s.closeCode, reason = s.closeReason] { self->close(code, reason); };
+        return [self = self(), code = s.closeCode, reason = s.closeReason] { self->close(code, reason); };
+      case SocketReplyMode::kAnswer:
         break;
-      case SocketReplyMode::kAnswer: {
-        std::optional<std::string> reply = s.rawReply ? std::move(s.rawReply) : endpoint_->answerFor(m);
-        if (!reply) return;
-        act = [self = self(), reply = std::move(*reply), binary = s.binary]() mutable {
-          self->enqueue(std::move(reply), binary);
-        };
-        break;
-      }
     }
-    if (s.delay.count() <= 0) return act();
+    if (!raw) {
+      std::optional<std::string> reply = endpoint_->answerFor(m);
+      if (!reply) return nullptr;
+      raw = std::make_shared<const std::string>(std::move(*reply));
+    }
+    return [self = self(), reply = std::move(raw), binary = s.binary]() mutable {
+      self->enqueue(std::move(reply), binary);
+    };
+  }
+
+  void schedule(std::function<void()> act, std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) return act();
     auto timer = std::make_shared<asio::steady_timer>(ws_->get_executor());
-    timer->expires_after(s.delay);
+    timer->expires_after(delay);
     timers_.push_back(timer);
     timer->async_wait([self = self(), act = std::move(act), timer](beast::error_code ec) {
       auto& list = self->timers_;
@@ -190,7 +198,7 @@ class Connection final : public ConnectionBase {
     });
   }
 
-  void enqueue(std::string data, bool binary) {
+  void enqueue(std::shared_ptr<const std::string> data, bool binary) {
     if (ended_ || !open_ || closeRequested_) return;
     queue_.emplace_back(std::move(data), binary);
     if (!writing_) writeNext();
@@ -199,7 +207,7 @@ class Connection final : public ConnectionBase {
   void writeNext() {
     writing_ = true;
     ws_->binary(queue_.front().second);
-    ws_->async_write(asio::buffer(queue_.front().first), [self = self()](beast::error_code ec, std::size_t) {
+    ws_->async_write(asio::buffer(*queue_.front().first), [self = self()](beast::error_code ec, std::size_t) {
       self->writing_ = false;
       if (ec || self->ended_) return;
       self->queue_.pop_front();
@@ -220,7 +228,7 @@ class Connection final : public ConnectionBase {
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
   HandshakeScript handshakeMode_;
-  std::deque<std::pair<std::string, bool>> queue_;
+  std::deque<std::pair<std::shared_ptr<const std::string>, bool>> queue_;
   std::vector<std::shared_ptr<asio::steady_timer>> timers_;
   bool open_ = false;
   bool writing_ = false;

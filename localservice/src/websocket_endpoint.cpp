@@ -79,7 +79,8 @@ std::optional<std::string> RecordedSocketHandshake::header(const std::string& na
 
 // ---------------------------------------------------------------------------------------------
 
-RecordedSocketMessage WebSocketEndpoint::Impl::recordMessage(std::size_t connection, std::string data, bool binary) {
+RecordedSocketMessage WebSocketEndpoint::Impl::readMessage(std::size_t connection, std::string data,
+                                                           bool binary) const {
   RecordedSocketMessage m;
   m.connection = connection;
   m.data = std::move(data);
@@ -97,14 +98,17 @@ RecordedSocketMessage WebSocketEndpoint::Impl::recordMessage(std::size_t connect
       if (auto it = m.query.find(kCallParam); it != m.query.end()) m.apiMethod = it->second;
     }
   }
+  return m;
+}
+
+void WebSocketEndpoint::Impl::recordMessage(RecordedSocketMessage m) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     m.sequence = ++sequence;
     ++messagesRecorded;
-    keepRecent(messages, m);
+    keepRecent(messages, std::move(m));
   }
   changed.notify_all();
-  return m;
 }
 
 
@@ -236,8 +240,12 @@ std::string WebSocketEndpoint::url() const {
 
 void WebSocketEndpoint::script(SocketScript script) {
   if (!impl_) return;
+  Impl::StoredScript stored;
+  if (script.rawReply) stored.rawReply = std::make_shared<const std::string>(std::move(*script.rawReply));
+  script.rawReply.reset();
+  stored.script = std::move(script);
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->scripts.push_back(std::move(script));
+  impl_->scripts.push_back(std::move(stored));
 }
 
 void WebSocketEndpoint::scriptHandshake(HandshakeScript script) {

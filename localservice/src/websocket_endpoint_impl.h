@@ -41,6 +41,13 @@ class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
 // Handlers and connections refer to the endpoint by plain pointer: stop() joins the I/O thread
 // before the endpoint goes, and what is still queued is destroyed with the I/O context.
 struct WebSocketEndpoint::Impl {
+  // A message script as kept and taken: its raw reply shared, not copied for every message a
+  // script answers.
+  struct StoredScript {
+    SocketScript script;  // without its raw reply
+    std::shared_ptr<const std::string> rawReply;
+  };
+
   std::unique_ptr<boost::asio::ssl::context> ssl;  // outlives the I/O context and what it holds
   boost::asio::io_context ioc{1};
   std::optional<boost::asio::ip::tcp::acceptor> acceptor;
@@ -55,7 +62,7 @@ struct WebSocketEndpoint::Impl {
 
   mutable std::mutex mutex;  // scripts, records, counters
   mutable std::condition_variable changed;
-  std::deque<SocketScript> scripts;
+  std::deque<StoredScript> scripts;
   std::deque<HandshakeScript> handshakeScripts;
   std::vector<std::pair<std::string, std::string>> handshakeHeaders;
   // The most recent records (options.recordsKept of each kind), and how many were recorded
@@ -69,12 +76,12 @@ struct WebSocketEndpoint::Impl {
   std::size_t sequence = 0;
   std::string lastError;
 
-  std::optional<SocketScript> takeScript() {
+  std::optional<StoredScript> takeScript() {
     std::lock_guard<std::mutex> lock(mutex);
     if (scripts.empty()) return std::nullopt;
-    SocketScript s = scripts.front();
-    if (scripts.front().times != SocketScript::kAlways && --scripts.front().times <= 0) scripts.pop_front();
-    return s;
+    StoredScript taken = scripts.front();
+    if (taken.script.times != SocketScript::kAlways && --scripts.front().script.times <= 0) scripts.pop_front();
+    return taken;
   }
 
   HandshakeScript takeHandshakeScript() {
@@ -108,7 +115,9 @@ struct WebSocketEndpoint::Impl {
     changed.notify_all();
   }
 
-  RecordedSocketMessage recordMessage(std::size_t connection, std::string data, bool binary);
+  // A received message read for its record (nothing recorded yet).
+  RecordedSocketMessage readMessage(std::size_t connection, std::string data, bool binary) const;
+  void recordMessage(RecordedSocketMessage m);
 
   void countOpen(int delta) {
     {
