@@ -1,10 +1,11 @@
 #pragma once
 // WebSocket client (RFC 6455) over Boost.Beast.
 //
-// Each socket runs its connection on an I/O thread of its own; every report (open, message,
-// failure, close) is handed to the main loop and reaches the delegate there, in the order it
-// happened. The ready state that main-loop code reads moves with those reports, so code on the
-// main loop never sees the socket open before it has been told so.
+// Each socket runs its connection on an I/O thread of its own; a send starts writing on the
+// calling thread, taking the connection's lock that the I/O thread holds while it works. Every
+// report (open, message, failure, close) is handed to the main loop and reaches the delegate
+// there, in the order it happened. The ready state that main-loop code reads moves with those
+// reports, so code on the main loop never sees the socket open before it has been told so.
 //
 // Safety rules that hold for every socket:
 // - wss: TLS with peer verification, host name verification and SNI, always. The Configuration
@@ -130,7 +131,8 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   // the main loop, like every other failure.
   void open();
 
-  // Queues a message. Refused with InvalidState unless the socket is open.
+  // Queues a message; its write starts before the call returns when nothing is being written.
+  // Refused with InvalidState unless the socket is open.
   std::optional<WebSocketError> sendText(std::string text);
   std::optional<WebSocketError> sendData(std::string bytes);
 
