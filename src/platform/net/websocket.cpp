@@ -165,6 +165,8 @@ struct WebSocket::Impl {
   std::unique_ptr<asio::ssl::context> ssl;
   std::shared_ptr<SessionBase> session;
   std::thread thread;
+  // Messages handed to the I/O thread and not yet queued on the connection.
+  std::atomic<int> handedOver{0};
   bool shutDown = false;
 
   WebSocketReadyState readyState() const { return static_cast<WebSocketReadyState>(state.load()); }
@@ -180,13 +182,24 @@ struct WebSocket::Impl {
     });
   }
 
-  // Queues a message on the connection from the calling thread, under the connection's lock:
-  // the write starts at once instead of after a hand-over to the I/O thread.
-  void sendNow(WebSocketMessage message) {
+  // Queues a message on the connection. While the I/O thread is idle and holds no message
+  // handed over earlier, the calling thread takes the connection's lock and starts the write
+  // itself; otherwise the message is handed to the I/O thread, behind the earlier ones.
+  void send(WebSocketMessage message) {
     std::lock_guard<std::mutex> lock(ioMutex);
     if (shutDown || !ioc || !session) return;
-    std::lock_guard<std::recursive_mutex> hold(session->lock());
-    session->send(std::move(message));
+    std::unique_lock<std::recursive_mutex> hold(session->lock(), std::try_to_lock);
+    if (hold.owns_lock() && handedOver == 0) {
+      session->send(std::move(message));
+      return;
+    }
+    if (hold.owns_lock()) hold.unlock();
+    ++handedOver;
+    asio::post(*ioc, [this, s = session, message = std::move(message)]() mutable {
+      std::lock_guard<std::recursive_mutex> held(s->lock());
+      --handedOver;
+      s->send(std::move(message));
+    });
   }
 
   // Posts a report to the main loop, for the handle if it still exists.
@@ -382,7 +395,7 @@ std::optional<WebSocketError> WebSocket::send(std::string payload, bool binary) 
   WebSocketMessage message;
   message.data = std::move(payload);
   message.binary = binary;
-  impl_->sendNow(std::move(message));
+  impl_->send(std::move(message));
   return std::nullopt;
 }
 
