@@ -148,10 +148,11 @@ class Connection final : public ConnectionBase {
       // A close from the client is answered by the stream itself; any other error ends it.
       return end();
     }
-    std::string data = beast::buffers_to_string(buffer_.data());
+    RecordedSocketMessage m;
+    m.connection = id_;
+    m.data = beast::buffers_to_string(buffer_.data());
+    m.binary = !ws_->got_text();
     buffer_.consume(buffer_.size());
-    const bool binary = !ws_->got_text();
-    RecordedSocketMessage m = endpoint_->readMessage(id_, std::move(data), binary);
     std::optional<WebSocketEndpoint::Impl::StoredScript> script = endpoint_->takeScript();
     const SocketScript s = script ? script->script : SocketScript{};
     std::function<void()> act = reaction(m, s, script ? std::move(script->rawReply) : nullptr);
@@ -163,7 +164,7 @@ class Connection final : public ConnectionBase {
 
   // What the script (or the endpoint's own answer) does about a message; nothing to do when
   // the reply is withheld or the message is no request.
-  std::function<void()> reaction(const RecordedSocketMessage& m, const SocketScript& s,
+  std::function<void()> reaction(RecordedSocketMessage& m, const SocketScript& s,
                                  std::shared_ptr<const std::string> raw) {
     switch (s.mode) {
       case SocketReplyMode::kWithhold:
@@ -176,6 +177,7 @@ class Connection final : public ConnectionBase {
         break;
     }
     if (!raw) {
+      WebSocketEndpoint::Impl::readRecord(m);
       std::optional<std::string> reply = endpoint_->answerFor(m);
       if (!reply) return nullptr;
       raw = std::make_shared<const std::string>(std::move(*reply));

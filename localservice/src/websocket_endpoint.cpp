@@ -79,12 +79,11 @@ std::optional<std::string> RecordedSocketHandshake::header(const std::string& na
 
 // ---------------------------------------------------------------------------------------------
 
-RecordedSocketMessage WebSocketEndpoint::Impl::readMessage(std::size_t connection, std::string data,
-                                                           bool binary) const {
-  RecordedSocketMessage m;
-  m.connection = connection;
-  m.data = std::move(data);
-  m.binary = binary;
+void WebSocketEndpoint::Impl::readRecord(RecordedSocketMessage& m) {
+  m.url.clear();
+  m.apiMethod.clear();
+  m.query.clear();
+  m.token.reset();
   m.json = platform::readJson(m.data).value_or(Value());
   if (m.json.is_object()) {
     m.url = textMember(m.json, "url");
@@ -98,7 +97,6 @@ RecordedSocketMessage WebSocketEndpoint::Impl::readMessage(std::size_t connectio
       if (auto it = m.query.find(kCallParam); it != m.query.end()) m.apiMethod = it->second;
     }
   }
-  return m;
 }
 
 void WebSocketEndpoint::Impl::recordMessage(RecordedSocketMessage m) {
@@ -286,8 +284,13 @@ std::vector<RecordedSocketHandshake> WebSocketEndpoint::handshakes() const {
 
 std::vector<RecordedSocketMessage> WebSocketEndpoint::messages() const {
   if (!impl_) return {};
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return {impl_->messages.begin(), impl_->messages.end()};
+  std::vector<RecordedSocketMessage> records;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    records.assign(impl_->messages.begin(), impl_->messages.end());
+  }
+  for (auto& m : records) Impl::readRecord(m);
+  return records;
 }
 
 std::size_t WebSocketEndpoint::handshakeCount() const {

@@ -115,8 +115,9 @@ struct WebSocketEndpoint::Impl {
     changed.notify_all();
   }
 
-  // A received message read for its record (nothing recorded yet).
-  RecordedSocketMessage readMessage(std::size_t connection, std::string data, bool binary) const;
+  // Messages are recorded as received, and read (JSON, url, parameters, token) when a reply or
+  // a reader of the records needs it, not on the way to the reply.
+  static void readRecord(RecordedSocketMessage& m);
   void recordMessage(RecordedSocketMessage m);
 
   void countOpen(int delta) {
