@@ -383,6 +383,36 @@ TEST_F(WebSocketTest, MessagesReadAsJsonArriveAsValuesWithoutTheirText) {
   EXPECT_EQ(socket->readyState(), WebSocketReadyState::Open);
 }
 
+TEST_F(WebSocketTest, ARawReplyAnswersAsManyMessagesAsScriptedAndEveryMessageIsRecordedInFull) {
+  auto socket = openSocket();
+  auto twice = SocketScript::raw("scripted");
+  twice.times = 2;
+  endpoint().script(twice);
+  for (const char* token : {"1:a", "2:b", "3:c"}) {
+    ASSERT_FALSE(socket->sendText(autocompleteRequest("tavi", token)).has_value());
+  }
+  ASSERT_TRUE(waitFor([&] { return recorder.count("message") == 3; }));
+  std::vector<std::string> replies;
+  for (const auto& r : recorder.reports) {
+    if (r.kind == "message") replies.push_back(r.message.data);
+  }
+  EXPECT_EQ(replies[0], "scripted");
+  EXPECT_EQ(replies[1], "scripted");
+  EXPECT_EQ(Value::parse(replies[2], nullptr, false).value("token", ""), "3:c");  // the endpoint's own answer
+
+  const auto records = endpoint().messages();
+  ASSERT_EQ(records.size(), 3u);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(records[i].sequence, i + 1);
+    EXPECT_EQ(records[i].apiMethod, "autocomplete.get");
+    EXPECT_EQ(records[i].query.at("query"), "tavi");
+    EXPECT_TRUE(records[i].json.is_object());
+  }
+  EXPECT_EQ(records[0].token, "1:a");
+  EXPECT_EQ(records[2].token, "3:c");
+}
+
 TEST_F(WebSocketTest, TheEndpointKeepsOnlyItsMostRecentRecordsAndCountsThemAll) {
   localservice::WebSocketEndpoint small;
   localservice::WebSocketEndpointOptions options;
