@@ -263,19 +263,6 @@ class Sealer {
   Sealer& operator=(const Sealer&) = delete;
   ~Sealer() { wait(); }
 
-  // From now until endCapture(), the plain bytes written are also copied to `out` before they
-  // are sealed.
-  void beginCapture(std::string& out) {
-    capture_ = &out;
-    captureFrom_ = file_.size();
-  }
-  void endCapture() {
-    if (capture_ != nullptr && file_.size() > sealed_) {
-      const std::size_t from = std::max(sealed_, captureFrom_);
-      capture_->append(file_, from, file_.size() - from);
-    }
-    capture_ = nullptr;
-  }
   // Hands over the whole pieces written since the last call.
   void sealWritten() {
     while (file_.size() - sealed_ >= kPieceBytes) {
@@ -318,10 +305,6 @@ class Sealer {
   };
 
   void seal(std::size_t from, std::size_t size) {
-    if (capture_ != nullptr && from + size > captureFrom_) {
-      const std::size_t start = std::max(from, captureFrom_);
-      capture_->append(file_, start, from + size - start);
-    }
     std::uint8_t* at = reinterpret_cast<std::uint8_t*>(file_.data()) + from;
     if (helper_ == nullptr) {
       state_->sealPiece(at, size);
@@ -336,8 +319,6 @@ class Sealer {
   std::unique_ptr<State> state_;
   std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed or handed over
   bool pending_ = false;
-  std::string* capture_ = nullptr;
-  std::size_t captureFrom_ = 0;
 };
 
 // Writes the CBOR archive of a value straight into a byte string, in exactly the bytes of
@@ -429,7 +410,7 @@ class ArchiveWriter {
   // The head of an object of `size` members, each then given as a key and an archived value.
   void beginObject(std::size_t size) { head(0xA0, size); }
   void key(const std::string& text) { writeString(text); }
-  // Bytes already archived, handed to the sealer a piece at a time as they land.
+  // Bytes already archived, sealed a piece at a time as they land.
   void archived(std::string_view bytes) {
     while (!bytes.empty()) {
       const std::string_view piece = bytes.substr(0, Sealer::kPieceBytes);
@@ -532,51 +513,19 @@ Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& f
   return Encoded::Done;
 }
 
-Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file,
-                     platform::DispatchQueue* helper, const Added* added) {
+Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file) {
   file.clear();
   if (!keyUsable(keyString)) return Encoded::Failed;
-  std::size_t members = archives.size();
   std::size_t size = kHeader.size() + 9 + crypto::kAesBlockSize + kTagBytes;
   for (const auto& [key, archive] : archives) size += 9 + key.size() + archive.size();
-  if (added != nullptr) {
-    added->archive.clear();
-    if (!archives.contains(added->key)) ++members;
-  }
-  // Room for all that is known first, so the buffer seldom has to move under the sealer.
-  file.reserve(std::max(file.capacity(), size));
+  file.reserve(size);
   file.append(kHeader.begin(), kHeader.end());
-  Sealer sealer(file, keyString, helper);
+  Sealer sealer(file, keyString, nullptr);
   ArchiveWriter out(file, kMaxArchiveDepth, &sealer);
-  out.beginObject(members);
-  // The added value goes where its key sorts, archived on the way with the rest sealed beside it.
-  const auto writeAdded = [&] {
-    out.key(added->key);
-    sealer.beginCapture(added->archive);
-    const bool written = out.write(added->value, 1);
-    sealer.endCapture();
-    return written;
-  };
-  bool pending = added != nullptr;  // the added value is still to be written
-  bool tooDeep = false;
+  out.beginObject(archives.size());
   for (const auto& [key, archive] : archives) {
-    if (pending && added->key <= key) {
-      pending = false;
-      if (!writeAdded()) {
-        tooDeep = true;
-        break;
-      }
-      if (added->key == key) continue;
-    }
     out.key(key);
     out.archived(archive);
-  }
-  if (pending && !tooDeep) tooDeep = !writeAdded();
-  if (tooDeep) {
-    sealer.wait();
-    file.clear();
-    added->archive.clear();
-    return Encoded::TooDeep;
   }
   sealer.finish();
   return Encoded::Done;
@@ -607,7 +556,6 @@ DiskCache::DiskCache(platform::World& world)
     : sandbox_(world.service<platform::Sandbox>()),
       configuration_(world.service<platform::Configuration>()),
       releaser_(std::make_unique<ValueReleaser>(std::string(Util::kDiskCacheQueueLabel) + ".release")),
-      sealQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".seal")),
       queue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel))) {}
 
 DiskCache::~DiskCache() {
@@ -726,7 +674,17 @@ class BusyMark {
 
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
   releaser_->markBusy();
-  queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value)]() mutable {
+  // The value is archived here, by the caller, who has just built it and has its memory near at
+  // hand (on the queue's thread the same walk takes several times as long); the queue lays the
+  // archives of the file's values side by side, seals and writes them.
+  std::string archive;
+  if (value && !disk_cache_file::appendArchive(*value, archive, platform::kMaxJsonDepth)) {
+    platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
+    releaser_->markIdle();
+    return;
+  }
+  queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value),
+                 archive = std::move(archive)]() mutable {
     BusyMark busy(*releaser_);
     const fs::path path = pathFor(file);
     const std::string cipherKey = keyString();
@@ -740,49 +698,35 @@ void DiskCache::save(std::string file, std::string key, std::optional<Value> val
       if (hadKey) {
         *at = std::move(*value);
       } else {
-        at = dict.emplace(key, std::move(*value)).first;
+        dict.emplace(key, std::move(*value));
       }
-    } else if (hadKey) {
-      dict.erase(at);
+      next.archives[key] = std::move(archive);
+    } else {
+      if (hadKey) dict.erase(at);
+      next.archives.erase(key);
     }
-    next.archives.erase(key);
-    const auto putBack = [&] {
-      if (hadKey) {
-        dict[key] = std::move(replaced);
-      } else {
-        dict.erase(key);
-      }
-      keepSavedValues(file, dict);
-    };
     // Values read back from the file have no archive yet. They were checked for nesting when
     // read, so the file is left alone should one be refused.
     for (const auto& [k, v] : dict.get_ref<const Value::object_t&>()) {
-      if (k == key || next.archives.contains(k)) continue;
+      if (next.archives.contains(k)) continue;
       if (!disk_cache_file::appendArchive(v, next.archives[k], platform::kMaxJsonDepth)) {
         platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + k);
-        putBack();
+        if (hadKey) {
+          dict[key] = std::move(replaced);
+        } else {
+          dict.erase(key);
+        }
+        keepSavedValues(file, dict);
         return;
       }
     }
-    // Only the new value is walked, the other values' archives laid beside it; every other
-    // value was checked when it was saved or read, so the nesting refused is the new value's.
-    std::string archive;
-    std::optional<disk_cache_file::Added> added;
-    if (value) added.emplace(key, *at, archive);
-    const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes, sealQueue_.get(),
-                                                       added ? &*added : nullptr);
-    if (encoded == disk_cache_file::Encoded::TooDeep) {
-      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
-      putBack();
-      return;
-    }
-    if (value) next.archives[key] = std::move(archive);
     // Freed by the releaser once this save waits for the disk, giving way to the saves and
     // loads queued after it, so a large value's teardown slows neither the write nor them.
     releaser_->release(std::move(replaced));
     auto slot = std::make_pair(file, key);
     memory_.erase(slot);
     if (value) memory_[slot] = std::nullopt;  // it lives in the file's object
+    const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes);
     busy.done();
     if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, next.bytes)) {
       next.keyString = cipherKey;

@@ -9,8 +9,9 @@
 // save requested before it. Values saved in this run are also kept in memory (per World: a
 // restart starts with an empty map), and so is each file's object as last written: a save
 // whose file still holds exactly those bytes changes that object instead of reading the file
-// back (decrypting and decoding it again). Each value's archive is kept beside that object, so
-// a save walks only the value it sets and lays the other archives beside it.
+// back (decrypting and decoding it again). A save archives its value on the caller's thread,
+// and each value's archive is kept beside the file's object, so the queue lays the archives
+// side by side without walking any value.
 //
 // Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
 // not an archive of an object, nested too deep) reads as absent and is deleted; a value nested
@@ -79,19 +80,10 @@ Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& f
                    platform::DispatchQueue* helper = nullptr);
 // Each value's archive (as appendArchive writes it at depth limit kMaxJsonDepth), by key.
 using Archives = std::map<std::string, std::string, std::less<>>;
-// A value archived on the way by assembleInto, under a key that may be among the archives (that
-// archive is then left out); its archive is written to `archive`.
-struct Added {
-  const std::string& key;
-  const Value& value;
-  std::string& archive;
-};
-// The file's bytes for the object whose values have these archives, plus the added value: the
-// same bytes as encodeInto of that object, without walking any value but the added one. With a
-// helper queue, the cipher and the tag run there while the added value is archived. TooDeep
-// when the added value nests too deep (its archive then left empty).
-Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file,
-                     platform::DispatchQueue* helper = nullptr, const Added* added = nullptr);
+// The file's bytes for the object whose values have these archives: the same bytes as
+// encodeInto of the object, from the archives alone (no value is walked). Done, or Failed when
+// the key string is unusable.
+Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file);
 // Appends the CBOR archive of `value` to `out`, the same bytes as Value::to_cbor; false (and
 // `out` incomplete) when an array or object lies deeper than `depthLimit` (the value itself,
 // when it is one, at depth 1).
@@ -175,8 +167,6 @@ class DiskCache {
   // Values a save replaced are freed there, giving way while work for the queue waits or runs,
   // so a large reply's teardown neither delays the write nor slows the next save.
   std::unique_ptr<ValueReleaser> releaser_;
-  // Seals (encrypts and tags) the pieces of a file beside its encoding on the queue.
-  std::shared_ptr<platform::DispatchQueue> sealQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 
@@ -199,7 +189,8 @@ platform::DispatchQueue& backgroundQueue();
 // hash, so the file always stays in Documents.
 std::filesystem::path pathForDataFile(std::string_view name);
 
-// Queues the save and returns at once. With a value the key is set; with nothing (nullptr) the
+// Archives the value on the caller's thread (about 1-2 ms for a 1 MB reply, microseconds for
+// the usual small values), queues the rest of the save and returns. With a value the key is set; with nothing (nullptr) the
 // key is removed from the file and from the in-memory map. The rvalue form takes the value
 // over instead of copying it.
 void saveDataToDisk(std::string_view file, std::string_view key, const Value* data);

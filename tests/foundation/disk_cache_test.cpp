@@ -592,51 +592,28 @@ TEST_F(DiskCacheTest, FileSealedOnAHelperQueueIsTheSameFile) {
             disk_cache_file::Encoded::Failed);
 }
 
-// A file assembled from the archives of its values, with one value archived on the way (sealed
-// beside it on a helper queue or not), is the file encoded from the object.
+// A file assembled from the archives of its values is the file encoded from the object.
 TEST_F(DiskCacheTest, FileAssembledFromArchivesIsTheEncodedFile) {
+  Value big = Value::array();
+  for (int i = 0; i < 5000; ++i) big.push_back({{"title", "A Fairly Typical Song Title " + std::to_string(i)}, {"n", i}});
+  const std::string key = keyString();
   Value dict = Value::object();
   disk_cache_file::Archives archives;
-  for (auto& [k, v] : std::map<std::string, Value>{{"b", 1},
+  std::string file = "old";
+  const auto check = [&](const char* what) {
+    ASSERT_EQ(disk_cache_file::assembleInto(archives, key, file), disk_cache_file::Encoded::Done) << what;
+    EXPECT_TRUE(file == disk_cache_file::encode(dict, key)) << what;
+  };
+  check("no values");
+  for (auto& [k, v] : std::map<std::string, Value>{{"a", big},
+                                                   {"b", 1},
                                                    {"huge text", std::string(300000, 'z')},
                                                    {"list", Value::array({"x", 4.5, nullptr})},
                                                    {"m", {{"nested", {{"deeper", true}}}}}}) {
     dict[k] = v;
     ASSERT_TRUE(disk_cache_file::appendArchive(v, archives[k], platform::kMaxJsonDepth));
   }
-  const std::string key = keyString();
-  auto helper = platform::DispatchQueue::serial("test.seal");
-  std::string file = "old";
-  ASSERT_EQ(disk_cache_file::assembleInto(archives, key, file), disk_cache_file::Encoded::Done);
-  EXPECT_TRUE(file == disk_cache_file::encode(dict, key)) << "archives alone";
-
-  Value big = Value::array();
-  for (int i = 0; i < 5000; ++i) big.push_back({{"title", "A Fairly Typical Song Title " + std::to_string(i)}, {"n", i}});
-  struct Case {
-    std::string key;
-    Value value;
-  };
-  const Case cases[] = {{"a", big}, {"list", big}, {"k", "small"}, {"zz", big}, {"huge text", 7}};
-  for (const auto& c : cases) {
-    for (auto* queue : {static_cast<platform::DispatchQueue*>(nullptr), helper.get()}) {
-      Value expected = dict;
-      expected[c.key] = c.value;
-      std::string archive = "stale";
-      const disk_cache_file::Added added{c.key, c.value, archive};
-      ASSERT_EQ(disk_cache_file::assembleInto(archives, key, file, queue, &added), disk_cache_file::Encoded::Done);
-      EXPECT_TRUE(file == disk_cache_file::encode(expected, key)) << c.key;
-      EXPECT_EQ(Value::from_cbor(archive), c.value) << c.key;
-    }
-  }
-
-  Value chain = 1;
-  for (int i = 0; i < platform::kMaxJsonDepth + 1; ++i) chain = Value::array({std::move(chain)});
-  const Value tooDeep = {{"first", big}, {"then", std::move(chain)}};
-  std::string archive;
-  const disk_cache_file::Added deep{"k", tooDeep, archive};
-  EXPECT_EQ(disk_cache_file::assembleInto(archives, key, file, helper.get(), &deep), disk_cache_file::Encoded::TooDeep);
-  EXPECT_TRUE(file.empty());
-  EXPECT_TRUE(archive.empty());
+  check("values around and across pieces");
   EXPECT_EQ(disk_cache_file::assembleInto(archives, "seventeen-chars!!", file), disk_cache_file::Encoded::Failed);
   EXPECT_TRUE(file.empty());
 }
