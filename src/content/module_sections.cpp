@@ -144,8 +144,8 @@ std::string typeText(const Value& record, int type, int style, int view, bool co
   }
 }
 
-std::string partnerClipLine(const Value& record) {
-  if (!hasLoopingVideo(record) || display_context::isInOfflineMode()) return {};
+std::string partnerClipLine(const Value& record, int type) {
+  if (!content_detail::hasLoopingVideo(record, type) || display_context::isInOfflineMode()) return {};
   const Value extra = display_context::thirdPartyVideosExtraData();
   const Value* partner = Read::text(extra, "partner_id");
   if (partner == nullptr) return {};
@@ -286,11 +286,11 @@ std::string metaFor(const Value& record, int style) {
       return desc != nullptr && desc->is_string() ? Util_n::cleanString(desc) : std::string();
     }
     if (style == MetaStyle::Plain) return decoded(Read::text(record, "meta"));
+    const int type = mediaType(record);
     if (style == MetaStyle::PlayerContext) {
-      std::string partner = partnerClipLine(record);
+      std::string partner = partnerClipLine(record, type);
       if (!partner.empty()) return partner;
     }
-    const int type = mediaType(record);
     if (type == MediaTypes::None) return Characters::middot();
     if (style == MetaStyle::SearchRow) {
       if (const Value* description = Read::text(record, "description")) return decoded(description);

@@ -22,6 +22,7 @@
 // The primitive rules are the foundation's (foundation_detail::flagFrom, Util_n::intFrom);
 // these wrappers add the kind checks. Nothing here throws.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -39,23 +40,53 @@ inline bool isList(const Value* v) noexcept { return Util::isNonEmptyArray(v); }
 inline bool isDict(const Value& v) noexcept { return Util::isNonEmptyDictionary(&v); }
 
 namespace detail {
-// A member name as a record's sorted members are searched for it: compared byte by byte in
-// line, in the order std::string sorts (unsigned bytes, then length). The names are short and
-// a list row reads a few dozen of them, so the look-up makes no library call.
-struct MemberName {
-  std::string_view text;
+// A member name as a record's sorted members are searched for it, in the order std::string
+// sorts (unsigned bytes, then length). Member names are short: their first sixteen bytes are
+// compared as two big-endian numbers (zero-padded, so a prefix sorts first), which takes no
+// loop, no call and few branches the search cannot predict.
+struct NameWords {
+  std::uint64_t high = 0;  // bytes 0-7
+  std::uint64_t low = 0;   // bytes 8-15
 };
-inline bool nameLess(std::string_view a, std::string_view b) noexcept {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+inline std::uint64_t maskedWord(std::uint64_t littleEndian, std::size_t bytes) noexcept {
+  if (bytes < 8) littleEndian &= (std::uint64_t{1} << (8 * bytes)) - 1;
+  return __builtin_bswap64(littleEndian);
 }
-inline bool operator<(const std::string& key, MemberName name) noexcept { return nameLess(key, name.text); }
-inline bool operator<(MemberName name, const std::string& key) noexcept { return nameLess(name.text, key); }
+inline NameWords wordsOf(std::string_view name) noexcept {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size() < 16 ? name.size() : 16);
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  std::memcpy(&high, bytes, 8);
+  std::memcpy(&low, bytes + 8, 8);
+  return {__builtin_bswap64(high), __builtin_bswap64(low)};
+}
+// A key's words in two loads: a std::string holds capacity() + 1 bytes, at least the sixteen
+// of its in-place buffer, and the bytes past its end are masked off.
+inline NameWords wordsOf(const std::string& key) noexcept {
+  if (key.capacity() < 15) return wordsOf(std::string_view(key));
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  std::memcpy(&high, key.data(), 8);
+  std::memcpy(&low, key.data() + 8, 8);
+  const std::size_t size = key.size();
+  return {maskedWord(high, size), maskedWord(low, size < 8 ? 0 : size - 8)};
+}
+struct MemberName {
+  explicit MemberName(std::string_view name) noexcept : text(name), words(wordsOf(name)) {}
+  std::string_view text;
+  NameWords words;
+};
+// Negative, zero or positive as the key sorts before, with or after the name.
+inline int compareName(const std::string& key, const MemberName& name) noexcept {
+  const NameWords words = wordsOf(key);
+  if (words.high != name.words.high) return words.high < name.words.high ? -1 : 1;
+  if (words.low != name.words.low) return words.low < name.words.low ? -1 : 1;
+  if (key.size() > 16 && name.text.size() > 16) return std::string_view(key).substr(16).compare(name.text.substr(16));
+  return key.size() == name.text.size() ? 0 : (key.size() < name.text.size() ? -1 : 1);
+}
+inline bool operator<(const std::string& key, const MemberName& name) noexcept { return compareName(key, name) < 0; }
+inline bool operator<(const MemberName& name, const std::string& key) noexcept { return compareName(key, name) > 0; }
 }  // namespace detail
 
 // ---- members of a record (nullptr when the record is not an object or the member is not of

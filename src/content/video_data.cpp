@@ -111,7 +111,7 @@ std::string getShortieThumbnail(const Value& record) {
   return Read::textOf(Read::dict(entryInfo(record), "shortie"), "image");
 }
 
-bool hasLoopingVideo(const Value& record) { return hasShortie(record) || hasThirdPartyVideosData(record); }
+bool hasLoopingVideo(const Value& record) { return content_detail::hasLoopingVideo(record, mediaType(record)); }
 
 std::string getLoopingVideoThumbnail(const Value& record) {
   return hasThirdPartyVideosData(record) ? getThirdPartyVideosThumbnail(record) : getShortieThumbnail(record);
@@ -121,3 +121,12 @@ std::optional<std::string> videoThumbnailFor(const Value* record) { return optio
 std::optional<std::string> videoURLFor(const Value* record) { return optionalText(record, "video_url"); }
 
 }  // namespace melvo::MediaUtil_n
+
+namespace melvo::content_detail {
+
+bool hasLoopingVideo(const Value& record, int mediaType) {
+  const Value* info = mediaMoreInfo(record, mediaType);
+  return Read::dict(info, "shortie") != nullptr || Read::list(info, "third_party_videos") != nullptr;
+}
+
+}  // namespace melvo::content_detail

@@ -45,3 +45,8 @@ std::optional<std::string> videoThumbnailFor(const Value* record);
 std::optional<std::string> videoURLFor(const Value* record);
 
 }  // namespace melvo::MediaUtil_n
+
+namespace melvo::content_detail {
+// hasLoopingVideo of a record whose MediaType is known.
+bool hasLoopingVideo(const Value& record, int mediaType);
+}  // namespace melvo::content_detail

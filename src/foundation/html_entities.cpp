@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iterator>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -180,7 +181,7 @@ constexpr std::array<FixedReplacement, 18> kFixedReplacements = {{
 
 // Every pattern begins with "&" or "#" and one more character. The rows whose two leading
 // characters occur in a text, as bits: a row outside the set cannot match, so its pass is
-// skipped; the set is worked out again only after a pass changed the text.
+// skipped; the set is worked out again after a pass whose replacements can start new pairs.
 using FixedRowSet = std::uint32_t;
 static_assert(kFixedReplacements.size() <= 32);
 
@@ -197,29 +198,56 @@ constexpr FixedRowsByPair kFixedRowsByPair = [] {
 }();
 
 FixedRowSet fixedRowsPossibleIn(std::string_view text) {
+  if (text.size() < 2) return 0;
   FixedRowSet rows = 0;
-  for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c == '&' || c == '#') rows |= kFixedRowsByPair[c == '#' ? 1 : 0][static_cast<unsigned char>(text[pos + 1])];
+  const char* const last = text.data() + text.size() - 1;  // a pair starts before the last byte
+  for (std::size_t lead = 0; lead < 2; ++lead) {
+    const char leading = lead == 0 ? '&' : '#';
+    for (const char* p = text.data(); p < last; ++p) {
+      p = static_cast<const char*>(std::memchr(p, leading, static_cast<std::size_t>(last - p)));
+      if (p == nullptr) break;
+      rows |= kFixedRowsByPair[lead][static_cast<unsigned char>(p[1])];
+    }
   }
   return rows;
 }
 
-// Replaces every occurrence of `find`, left to right; true when there was one.
+// Every replacement is shorter than its pattern, and not empty.
+constexpr bool replacementsShrink() {
+  for (const auto& row : kFixedReplacements) {
+    if (row.replace.empty() || row.replace.size() >= row.find.size()) return false;
+  }
+  return true;
+}
+static_assert(replacementsShrink());
+
+// Whether a replacement can give a row a new chance to match: when it holds a "&" or "#", or
+// its first character follows a "&" or "#" in some pattern. A pass whose replacement cannot
+// leaves the set of possible rows as it was (a superset of what can still match).
+constexpr bool makesNewPairs(std::string_view replace) {
+  if (replace.find_first_of("&#") != std::string_view::npos) return true;
+  const auto first = static_cast<unsigned char>(replace.front());
+  return kFixedRowsByPair[0][first] != 0 || kFixedRowsByPair[1][first] != 0;
+}
+
+// Replaces every occurrence of `find`, left to right, in place: the text only shrinks, so what
+// is written never overtakes what is still to be searched. True when there was one.
 bool replaceAll(std::string& text, std::string_view find, std::string_view replace) {
   std::size_t pos = text.find(find);
   if (pos == std::string::npos) return false;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
+  char* const data = text.data();
+  std::size_t written = pos;
+  std::size_t from = pos;
   while (pos != std::string::npos) {
-    out.append(text, from, pos - from);
-    out.append(replace);
+    if (written != from) std::memmove(data + written, data + from, pos - from);
+    written += pos - from;
+    std::memcpy(data + written, replace.data(), replace.size());
+    written += replace.size();
     from = pos + find.size();
     pos = text.find(find, from);
   }
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
+  std::memmove(data + written, data + from, text.size() - from);
+  text.resize(written + text.size() - from);
   return true;
 }
 
@@ -332,9 +360,8 @@ std::string convertHTMLEntities(std::string&& text) {
     FixedRowSet possible = fixedRowsPossibleIn(out);
     for (std::size_t row = 0; possible != 0 && row < kFixedReplacements.size(); ++row) {
       if ((possible & (FixedRowSet{1} << row)) == 0) continue;
-      if (replaceAll(out, kFixedReplacements[row].find, kFixedReplacements[row].replace)) {
-        possible = fixedRowsPossibleIn(out);
-      }
+      const FixedReplacement& r = kFixedReplacements[row];
+      if (replaceAll(out, r.find, r.replace) && makesNewPairs(r.replace)) possible = fixedRowsPossibleIn(out);
     }
     return out;
   } catch (const std::exception&) {

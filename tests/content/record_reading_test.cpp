@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,13 +105,19 @@ TEST(ReadingRules, KindsAndMembers) {
   EXPECT_EQ(Read::replaceAll("a starring b starring", "starring", "actor"), "a actor b actor");
 }
 
-// Members are found by comparing names in line, in the order the record keeps them sorted:
-// bytes as unsigned, a name before its extensions. Names that share prefixes, differ only in
-// case or in bytes above 0x7F are each found, and names near them are not.
+// Members are found in the order the record keeps them sorted: bytes as unsigned, a name
+// before its extensions. Names that share prefixes (up to and past the first eight and sixteen
+// bytes), differ only in case, in NUL bytes or in bytes above 0x7F are each found, and names
+// near them are not.
 TEST(ReadingRules, MembersAreFoundAmongNamesThatSortClosely) {
+  using namespace std::string_literals;
   const std::vector<std::string> names = {"",          "a",     "A",      "aa",    "ab",    "b",    "type",
                                           "types",     "typ",   "Type",   "type_", "\x7F", "\x80", "\xC3\xA9",
-                                          "\xC3\xA9t", "\xFF", "z\xFFz", "more_info", "more"};
+                                          "\xC3\xA9t", "\xFF", "z\xFFz", "more_info", "more",
+                                          "abcdefgh", "abcdefghi", "abcdefgi", "abcdefghijklmnop", "abcdefghijklmnoq",
+                                          "abcdefghijklmnopq", "abcdefghijklmnopqr", "abcdefghijklmnopr",
+                                          "primary_artists", "primary_artists_x", "a\0"s, "a\0\0"s, "a\0b"s,
+                                          "abcdefgh\0"s, "abcdefghijklmnop\0"s, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"};
   Value record = Value::object();
   for (std::size_t i = 0; i < names.size(); ++i) record[names[i]] = static_cast<int>(i);
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -119,8 +126,36 @@ TEST(ReadingRules, MembersAreFoundAmongNamesThatSortClosely) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(*found, static_cast<int>(i));
   }
-  for (const char* absent : {"ty", "typez", "TYPE", "\xC3", "\xC3\xA9tt", "\xFE", "\xFF\xFF", "more_", "z"}) {
-    EXPECT_EQ(Read::member(record, absent), nullptr) << absent;
+  const std::vector<std::string> absent = {"ty", "typez", "TYPE", "\xC3", "\xC3\xA9tt", "\xFE", "\xFF\xFF", "more_", "z",
+                                           "abcdefg", "abcdefgj", "abcdefghijklmno", "abcdefghijklmnopp",
+                                           "abcdefghijklmnopqrs", "primary_artist", "a\0\0\0"s, "abcdefgh\0\0"s,
+                                           "abcdefghijklmnop\0\0"s, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"};
+  for (const std::string& name : absent) EXPECT_EQ(Read::member(record, name), nullptr) << name;
+}
+
+// Random names over a few bytes that sort close together: a look-up finds exactly what the
+// record's own find by the whole string finds.
+TEST(ReadingRules, MemberLookUpAgreesWithTheRecordsOwnFind) {
+  const char alphabet[] = {'\0', 'a', 'b', '\x7F', '\x80', '\xFF'};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> length(0, 20);
+  std::uniform_int_distribution<int> letter(0, sizeof alphabet - 1);
+  const auto randomName = [&] {
+    std::string name(static_cast<std::size_t>(length(rng)), 'a');
+    for (char& c : name) c = alphabet[letter(rng)];
+    return name;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Value record = Value::object();
+    for (int i = 0; i < 30; ++i) record[randomName()] = i;
+    const auto& members = record.get_ref<const Value::object_t&>();
+    for (int probe = 0; probe < 50; ++probe) {
+      const std::string name = randomName();
+      const auto it = members.find(name);
+      const Value* expected = it == members.end() ? nullptr : &it->second;
+      ASSERT_EQ(Read::member(record, name), expected);
+    }
+    for (const auto& [name, value] : members) ASSERT_EQ(Read::member(record, name), &value);
   }
 }
 

@@ -132,12 +132,14 @@ World::~World() {
           ++it;
         }
       }
+      servicesChanged();
     }
     victim.reset();
   }
   {
     std::lock_guard<std::mutex> lock(servicesMutex_);
     services_.clear();
+    servicesChanged();
   }
 
   // 2. Global queues finish their queued work.
@@ -153,6 +155,11 @@ World::~World() {
   impl_->core->close();
 
   gCurrent.store(nullptr);
+}
+
+std::uint64_t World::newServicesVersion() noexcept {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void World::constructionCycle(const char* typeName) {

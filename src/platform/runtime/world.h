@@ -3,7 +3,9 @@
 // queues, the notification centre and the lazily created singletons of the system.
 // One World exists at a time; tests build a fresh one per test, and a "restart" is a new
 // World on the same sandbox directory.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -70,10 +72,15 @@ class World {
   // A constructor that asks for its own type is a programming error (aborts).
   template <class T>
   T& service() {
+    thread_local LookUpNote note;
+    if (void* noted = note.answerIn(*this); noted != nullptr) return *static_cast<T*>(noted);
     const std::type_index type(typeid(T));
     std::unique_lock<std::mutex> lock(servicesMutex_);
     for (;;) {
-      if (auto it = services_.find(type); it != services_.end()) return *static_cast<T*>(it->second.get());
+      if (auto it = services_.find(type); it != services_.end()) {
+        note.keep(*this, it->second.get());
+        return *static_cast<T*>(it->second.get());
+      }
       auto making = beingMade_.find(type);
       if (making == beingMade_.end()) break;
       if (making->second == std::this_thread::get_id()) constructionCycle(typeid(T).name());
@@ -98,8 +105,12 @@ class World {
     beingMade_.erase(type);
     // A fake put in place meanwhile wins; ours is dropped outside the lock.
     auto [it, inserted] = services_.emplace(type, made);
-    if (inserted) serviceOrder_.push_back(made);
+    if (inserted) {
+      serviceOrder_.push_back(made);
+      servicesChanged();
+    }
     T& answer = *static_cast<T*>(it->second.get());
+    note.keep(*this, &answer);
     serviceMade_.notify_all();
     lock.unlock();
     return answer;
@@ -110,14 +121,19 @@ class World {
     std::lock_guard<std::mutex> lock(servicesMutex_);
     services_[std::type_index(typeid(T))] = instance;
     serviceOrder_.push_back(instance);
+    servicesChanged();
   }
   // The registered instance of T, or nullptr. For ports: interfaces a lower layer owns and a
   // higher layer fills in with setService() at start-up (callers answer neutrally when absent).
   template <class T>
   T* find() {
+    thread_local LookUpNote note;
+    if (note.validIn(*this)) return static_cast<T*>(note.answer);
     std::lock_guard<std::mutex> lock(servicesMutex_);
     auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    T* answer = it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    note.keep(*this, answer);
+    return answer;
   }
   template <class T>
   bool hasService() {
@@ -141,6 +157,32 @@ class World {
   WorldOptions options_;
   std::unique_ptr<Impl> impl_;
   [[noreturn]] static void constructionCycle(const char* typeName);
+
+  // Look-ups of services and ports are asked for on hot paths (a port per list row), so each
+  // thread notes its last answer per type together with the version of the table it came from.
+  // Every change of the table (under the lock) takes a new version, unique in the process, so
+  // a note made before the change or in an earlier World is never used again; while the table
+  // stands, a look-up takes no lock and hashes no name.
+  struct LookUpNote {
+    const World* world = nullptr;
+    std::uint64_t version = 0;
+    void* answer = nullptr;
+    bool validIn(const World& w) const noexcept {
+      return world == &w && version == w.servicesVersion_.load(std::memory_order_acquire);
+    }
+    void* answerIn(const World& w) const noexcept { return validIn(w) ? answer : nullptr; }
+    // Called with the World's lock held, so the version read belongs to the table the answer
+    // was found in.
+    void keep(const World& w, void* found) noexcept {
+      world = &w;
+      version = w.servicesVersion_.load(std::memory_order_relaxed);
+      answer = found;
+    }
+  };
+  static std::uint64_t newServicesVersion() noexcept;
+  // With servicesMutex_ held, after the maps below changed.
+  void servicesChanged() noexcept { servicesVersion_.store(newServicesVersion(), std::memory_order_release); }
+  std::atomic<std::uint64_t> servicesVersion_{newServicesVersion()};
   // Held only to look up or change the maps below, never while a service is made or destroyed.
   std::mutex servicesMutex_;
   std::condition_variable serviceMade_;

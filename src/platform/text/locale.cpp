@@ -348,8 +348,72 @@ std::string lowercase(std::string_view text, const std::string& locale) {
   return toUtf8(s);
 }
 
+namespace {
+
+// The locale capitalising uses, kept per thread with the identifier it was made from: making
+// one parses and canonicalises the identifier, which costs far more than the words of a meta
+// line. `asciiPlain` tells whether ASCII letters follow the root case rules in it; the Turkish
+// and Azeri dotted i, the Dutch "IJ" and the Lithuanian i do not.
+struct CaseLocale {
+  std::string identifier;
+  icu::Locale locale;
+  bool asciiPlain = false;
+  bool made = false;
+};
+
+const CaseLocale& caseLocale(const std::string& identifier) {
+  thread_local CaseLocale cached;
+  const std::string wanted = identifier.empty() ? currentLocale() : identifier;
+  if (!cached.made || wanted != cached.identifier) {
+    cached.locale = icu::Locale(wanted.c_str());
+    const std::string_view language = cached.locale.getLanguage();
+    cached.asciiPlain = language != "tr" && language != "az" && language != "nl" && language != "lt";
+    cached.identifier = wanted;
+    cached.made = true;
+  }
+  return cached;
+}
+
+// ICU's white space among the ASCII characters (tab to carriage return, space).
+constexpr bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The ASCII characters ICU's title casing starts a word at: letters, digits and symbols;
+// punctuation before them is kept as it is.
+constexpr bool isAsciiTitleStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '+' ||
+         c == '<' || c == '=' || c == '>' || c == '^' || c == '`' || c == '|' || c == '~';
+}
+
+bool isAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// ICU's answer for ASCII text in a locale with the root rules, without converting to UTF-16.
+std::string capitalizedAscii(std::string_view text) {
+  std::string out(text);
+  const std::size_t n = out.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && isAsciiBlank(out[i])) ++i;
+    while (i < n && !isAsciiBlank(out[i]) && !isAsciiTitleStart(out[i])) ++i;
+    if (i == n || isAsciiBlank(out[i])) continue;
+    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    for (++i; i < n && !isAsciiBlank(out[i]); ++i) {
+      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string capitalized(std::string_view text, const std::string& locale) {
-  icu::Locale loc = icuLocale(locale);
+  if (text.empty()) return {};
+  const CaseLocale& loc = caseLocale(locale);
+  if (loc.asciiPlain && isAscii(text)) return capitalizedAscii(text);
   icu::UnicodeString s = toUnicode(text);
   icu::UnicodeString out;
   int32_t i = 0;
@@ -359,7 +423,7 @@ std::string capitalized(std::string_view text, const std::string& locale) {
     bool blank = u_isUWhiteSpace(s.char32At(i));
     while (i < n && static_cast<bool>(u_isUWhiteSpace(s.char32At(i))) == blank) i = s.moveIndex32(i, 1);
     icu::UnicodeString part(s, start, i - start);
-    if (!blank) part.toTitle(nullptr, loc, U_TITLECASE_WHOLE_STRING);
+    if (!blank) part.toTitle(nullptr, loc.locale, U_TITLECASE_WHOLE_STRING);
     out += part;
   }
   return toUtf8(out);

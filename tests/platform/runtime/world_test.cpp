@@ -165,6 +165,57 @@ TEST(WorldServiceTest, ARestartBuildsFreshServicesOnTheSameSandbox) {
   EXPECT_EQ(tw.world().clock().monotonic(), 0.0);
 }
 
+struct OtherFake : Interface {
+  int answer() override { return 9; }
+};
+
+// Look-ups are answered from notes each thread keeps; they follow every change: a port put in
+// place or replaced (on this thread or another), a replaced singleton, a new World.
+TEST(WorldServiceTest, LookUpsFollowEveryChangeOfTheServices) {
+  TestWorld tw;
+  World& w = tw.world();
+  EXPECT_EQ(w.find<Interface>(), nullptr);
+  EXPECT_EQ(w.find<Interface>(), nullptr);
+  auto fake = std::make_shared<Fake>();
+  w.setService<Interface>(fake);
+  EXPECT_EQ(w.find<Interface>(), fake.get());
+  Interface* seenElsewhere = nullptr;
+  std::thread([&] { seenElsewhere = w.find<Interface>(); }).join();
+  EXPECT_EQ(seenElsewhere, fake.get());
+  auto other = std::make_shared<OtherFake>();
+  std::thread([&] { w.setService<Interface>(other); }).join();
+  EXPECT_EQ(w.find<Interface>(), other.get());
+
+  Plain& first = w.service<Plain>();
+  EXPECT_EQ(&w.service<Plain>(), &first);
+  auto replacement = std::make_shared<Plain>();
+  w.setService<Plain>(replacement);
+  EXPECT_EQ(&w.service<Plain>(), replacement.get());
+
+  tw.restart();
+  EXPECT_EQ(tw.world().find<Interface>(), nullptr);
+  EXPECT_NE(&tw.world().service<Plain>(), replacement.get());
+}
+
+// Asks for a port in its destructor, after the port (registered later) is gone.
+struct AsksOnTheWayOut {
+  explicit AsksOnTheWayOut(World& w) : world(w) {}
+  ~AsksOnTheWayOut() { teardownLog().push_back(world.find<Interface>() == nullptr ? "port gone" : "port found"); }
+  World& world;
+};
+
+TEST(WorldServiceTest, AServiceEndingAfterAPortNoLongerFindsIt) {
+  teardownLog().clear();
+  {
+    TestWorld tw;
+    World& w = tw.world();
+    (void)w.service<AsksOnTheWayOut>();
+    w.setService<Interface>(std::make_shared<Fake>());
+    ASSERT_NE(w.find<Interface>(), nullptr);
+  }
+  EXPECT_EQ(teardownLog(), (std::vector<std::string>{"port gone"}));
+}
+
 TEST(TestWorldTest, SandboxLayoutDefaultsAndCleanup) {
   std::filesystem::path root;
   {

@@ -1,12 +1,16 @@
 #include "platform/text/locale.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "support/test_world.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -257,6 +261,77 @@ TEST(LocaleCase, UpperLowerAndCapitalised) {
       {"rock-n-roll", "Rock-n-roll"},
   };
   for (const Case& c : cases) EXPECT_EQ(capitalized(c.in, "en_US"), c.out) << c.in;
+}
+
+// ICU's title casing of every word, as capitalised text is defined: the answer the quicker
+// routes must give.
+std::string icuCapitalized(std::string_view text, const char* locale) {
+  const icu::Locale loc(locale);
+  const icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString out;
+  int32_t i = 0;
+  while (i < s.length()) {
+    const int32_t start = i;
+    const bool blank = u_isUWhiteSpace(s.char32At(i));
+    while (i < s.length() && static_cast<bool>(u_isUWhiteSpace(s.char32At(i))) == blank) i = s.moveIndex32(i, 1);
+    icu::UnicodeString part(s, start, i - start);
+    if (!blank) part.toTitle(nullptr, loc, U_TITLECASE_WHOLE_STRING);
+    out += part;
+  }
+  std::string utf8;
+  out.toUTF8String(utf8);
+  return utf8;
+}
+
+TEST(LocaleCase, CapitalisedGivesIcuTitleCasingInEveryLocale) {
+  const std::string texts[] = {
+      "",
+      "hindi",
+      "bOLLYwood MUSIC",
+      "über ÉCOLE straße",
+      "istanbul IJSSEL ijs",
+      "don't STOP 'til",
+      "'quoted' \"DOUBLE\"",
+      "90s HITS 2nd",
+      "rock-n-roll mc's",
+      "$money +plus ~tilde |bar ^up `tick <a> =b",
+      "...dots (paren) [sq] {br} _under #tag @at",
+      "tab\tSEP\nline\rcr\vvt\ffeed  two",
+      std::string("nul\0BYTE", 8),
+      "\x1f\x1cunit SEP",
+      "émile ZOLA",
+      "ǆemal",
+      "ﬁnal ﬂow",
+      "\xC2\xA0nbsp\xC2\xA0WORD",
+      "mixed ünïcode AND ascii",
+      "bad \xFF byte",
+  };
+  for (const char* locale : {"en_US", "tr_TR", "az", "nl_NL", "lt_LT", "de_DE", "el_GR", "hi_IN"}) {
+    for (const std::string& text : texts) {
+      EXPECT_EQ(capitalized(text, locale), icuCapitalized(text, locale)) << locale << " [" << text << "]";
+    }
+  }
+}
+
+TEST(LocaleCase, CapitalisedAsciiAgreesWithIcuForEveryCharacterPair) {
+  // Which characters start a word, which are blanks and which keep their case, for every pair
+  // of ASCII characters and a letter after them.
+  for (int a = 0; a < 128; ++a) {
+    for (int b = 0; b < 128; ++b) {
+      const std::string text{static_cast<char>(a), static_cast<char>(b), 'X', 'y'};
+      ASSERT_EQ(capitalized(text, "en_US"), icuCapitalized(text, "en_US")) << a << " " << b;
+    }
+  }
+}
+
+TEST(LocaleCase, CapitalisedFollowsTheCurrentLocale) {
+  setCurrentLocale("tr_TR");
+  EXPECT_EQ(capitalized("istanbul"), "İstanbul");
+  setCurrentLocale("nl_NL");
+  EXPECT_EQ(capitalized("ijssel"), "IJssel");
+  setCurrentLocale("en_US");
+  EXPECT_EQ(capitalized("istanbul ijssel"), "Istanbul Ijssel");
+  setCurrentLocale("");
 }
 
 // ---------------------------------------------------------------------------------------
