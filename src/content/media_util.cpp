@@ -115,8 +115,23 @@ bool isChartKind(const Value& playlist) {
   return kind != nullptr && kind->get_ref<const std::string&>() == "chart";
 }
 
+// The memory a record's members were allocated in, from its member table on (a parsed or
+// copied record allocates its table, then its members one after the other): classifying is
+// usually the first read of a record in a list, and asking for these lines together lets them
+// arrive in parallel instead of one tree step after the other.
+constexpr std::size_t kRecordPrefetchBytes = 2048;
+constexpr std::size_t kCacheLine = 64;
+
+void prefetchMembers(const Value& record) {
+  const auto* start = reinterpret_cast<const char*>(&record.get_ref<const Value::object_t&>());
+  for (std::size_t offset = 0; offset < kRecordPrefetchBytes; offset += kCacheLine) {
+    __builtin_prefetch(start + offset);
+  }
+}
+
 int mediaTypeAt(const Value& record, int depth) {
   if (!Read::isDict(record)) return MediaTypes::None;
+  if (depth == 0) prefetchMembers(record);
   int code = typeOfMember(Read::member(record, "type"));
   if (code != MediaTypes::None) return code == MediaTypes::Playlist && isChartKind(record) ? MediaTypes::Chart : code;
   code = typeOfMember(Read::member(record, "entity_type"));
