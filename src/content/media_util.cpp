@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "content/record_reading.h"
 #include "content/show_util.h"
@@ -123,9 +124,10 @@ constexpr std::size_t kRecordPrefetchBytes = 2048;
 constexpr std::size_t kCacheLine = 64;
 
 void prefetchMembers(const Value& record) {
-  const auto* start = reinterpret_cast<const char*>(&record.get_ref<const Value::object_t&>());
-  for (std::size_t offset = 0; offset < kRecordPrefetchBytes; offset += kCacheLine) {
-    __builtin_prefetch(start + offset);
+  // Addresses only: a prefetch reads nothing and never faults, whatever lies there.
+  const auto start = reinterpret_cast<std::uintptr_t>(&record.get_ref<const Value::object_t&>());
+  for (std::uintptr_t offset = 0; offset < kRecordPrefetchBytes; offset += kCacheLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
   }
 }
 
