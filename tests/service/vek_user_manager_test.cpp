@@ -318,7 +318,9 @@ TEST_F(VekUserManagerTest, PhoneLoginSignsTheUserInWithoutACarrierSession) {
   ASSERT_TRUE(loginAndWait({{"mobileNumber", "9123456789"}, {"nonVekToken", "tok"}}, 1)) << log->dump();
   ASSERT_TRUE(waitFor([&] { return !service.requestsFor("user.nonVekSDKLogin").empty(); }));
   ASSERT_TRUE(waitForLog(R"(post:com.melvo.user {"status":"success","type":"login"})"));
-  EXPECT_EQ(firstUserRequest(), "user.logout");
+  // The logout is sent before the login, but each leaves on a connection of its own, so the
+  // service may see them in either order.
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor("user.logout").size() == 1; }));
   auto phone = service.requestsFor("user.nonVekSDKLogin").at(0);
   EXPECT_EQ(phone.form.size(), 5u);
   EXPECT_EQ(phone.param("phoneNumber"), "9123456789");
