@@ -249,76 +249,52 @@ Decoded decode(std::string_view fileBytes, std::string_view keyString) {
 namespace {
 
 // Encrypts (AES-128-CBC, the chain carried from piece to piece) and authenticates (HMAC-SHA256
-// over the header and the cipher text) a file's bytes in place, piece by piece, while the
-// archive is still being written behind them. With a helper queue the pieces are sealed there,
-// beside the encoding; without one, at once. The file's buffer must not move while a piece is
-// with the helper: grow it only after wait().
+// over the header and the cipher text) a file's bytes in place, piece by piece as the archive is
+// written behind them, while each piece is still near at hand.
 class Sealer {
  public:
-  Sealer(std::string& file, std::string_view keyString, platform::DispatchQueue* helper)
-      : file_(file), helper_(helper), state_(std::make_unique<State>(keyString)) {
-    state_->mac.update(crypto::asBytes(std::string_view(file_).substr(0, kHeader.size())));
+  Sealer(std::string& file, std::string_view keyString)
+      : file_(file),
+        key_(*keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte)),
+        mac_(crypto::hmacSha256(key_, crypto::asBytes(kTagKeyLabel))) {
+    mac_.update(crypto::asBytes(std::string_view(file_).substr(0, kHeader.size())));
   }
   Sealer(const Sealer&) = delete;
   Sealer& operator=(const Sealer&) = delete;
-  ~Sealer() { wait(); }
 
-  // Hands over the whole pieces written since the last call.
+  // Seals the whole pieces written since the last call.
   void sealWritten() {
     while (file_.size() - sealed_ >= kPieceBytes) {
       seal(sealed_, kPieceBytes);
       sealed_ += kPieceBytes;
     }
   }
-  void wait() {
-    if (helper_ != nullptr && pending_) helper_->sync([] {});
-    pending_ = false;
-  }
   // Pads the archive, seals what is left and appends the tag.
   void finish() {
-    wait();
     padInPlace(file_, kHeader.size());
-    State& s = *state_;
-    s.sealPiece(reinterpret_cast<std::uint8_t*>(file_.data()) + sealed_, file_.size() - sealed_);
+    seal(sealed_, file_.size() - sealed_);
     sealed_ = file_.size();
-    const auto tag = s.mac.finish();
+    const auto tag = mac_.finish();
     file_.append(reinterpret_cast<const char*>(tag.data()), tag.size());
   }
 
-  // Whole cipher blocks, and enough of them that handing a piece over costs little beside it.
+  // Whole cipher blocks, small enough to be sealed while still in the processor's cache.
   static constexpr std::size_t kPieceBytes = 64 * 1024;
 
  private:
-  struct State {
-    explicit State(std::string_view keyString)
-        : key(*keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte)),
-          mac(crypto::hmacSha256(key, crypto::asBytes(kTagKeyLabel))) {}
-    void sealPiece(std::uint8_t* at, std::size_t size) {
-      std::span<std::uint8_t> blocks(at, size);
-      crypto::aesCbcEncryptBlocks(key, chain, blocks);
-      if (size >= chain.size()) std::memcpy(chain.data(), at + size - chain.size(), chain.size());
-      mac.update(blocks);
-    }
-    std::array<std::uint8_t, kAes128KeyBytes> key;
-    std::array<std::uint8_t, crypto::kAesBlockSize> chain = kZeroIv;
-    crypto::HmacSha256 mac;
-  };
-
   void seal(std::size_t from, std::size_t size) {
     std::uint8_t* at = reinterpret_cast<std::uint8_t*>(file_.data()) + from;
-    if (helper_ == nullptr) {
-      state_->sealPiece(at, size);
-      return;
-    }
-    pending_ = true;
-    helper_->async([state = state_.get(), at, size] { state->sealPiece(at, size); });
+    std::span<std::uint8_t> blocks(at, size);
+    crypto::aesCbcEncryptBlocks(key_, chain_, blocks);
+    if (size >= chain_.size()) std::memcpy(chain_.data(), at + size - chain_.size(), chain_.size());
+    mac_.update(blocks);
   }
 
   std::string& file_;
-  platform::DispatchQueue* helper_;
-  std::unique_ptr<State> state_;
-  std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed or handed over
-  bool pending_ = false;
+  std::array<std::uint8_t, kAes128KeyBytes> key_;
+  std::array<std::uint8_t, crypto::kAesBlockSize> chain_ = kZeroIv;
+  crypto::HmacSha256 mac_;
+  std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed
 };
 
 // Writes the CBOR archive of a value straight into a byte string, in exactly the bytes of
@@ -421,10 +397,9 @@ class ArchiveWriter {
   }
 
  private:
-  // Room for `more` bytes without moving the buffer behind the sealer's back.
+  // Room for `more` bytes, growing the buffer geometrically.
   void room(std::size_t more) {
     if (out_.size() + more <= out_.capacity()) return;
-    if (sealer_ != nullptr) sealer_->wait();
     out_.reserve(std::max(out_.capacity() * 2, out_.size() + more));
   }
   void append(const char* data, std::size_t size) {
@@ -497,15 +472,13 @@ bool appendArchive(const Value& value, std::string& out, int depthLimit) {
   return ArchiveWriter(out, depthLimit).write(value, 0);
 }
 
-Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file,
-                   platform::DispatchQueue* helper) {
+Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file) {
   file.clear();
   if (!keyUsable(keyString)) return Encoded::Failed;
   // One buffer: the header, then the archive, sealed where it stands, then the tag.
   file.append(kHeader.begin(), kHeader.end());
-  Sealer sealer(file, keyString, helper);
+  Sealer sealer(file, keyString);
   if (!ArchiveWriter(file, kMaxArchiveDepth, &sealer).write(dict, 0)) {
-    sealer.wait();
     file.clear();
     return Encoded::TooDeep;
   }
@@ -520,7 +493,7 @@ Encoded assembleInto(const Archives& archives, std::string_view keyString, std::
   for (const auto& [key, archive] : archives) size += 9 + key.size() + archive.size();
   file.reserve(size);
   file.append(kHeader.begin(), kHeader.end());
-  Sealer sealer(file, keyString, nullptr);
+  Sealer sealer(file, keyString);
   ArchiveWriter out(file, kMaxArchiveDepth, &sealer);
   out.beginObject(archives.size());
   for (const auto& [key, archive] : archives) {

@@ -74,10 +74,8 @@ enum class Encoded {
   TooDeep,  // a container nests deeper than a file may hold
   Failed,   // the key string is unusable
 };
-// The same into `file` (its room reused); `file` is left empty unless Done. With a helper
-// queue, the cipher and the tag run there on finished pieces while the archive is written.
-Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file,
-                   platform::DispatchQueue* helper = nullptr);
+// The same into `file` (its room reused); `file` is left empty unless Done.
+Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file);
 // Each value's archive (as appendArchive writes it at depth limit kMaxJsonDepth), by key.
 using Archives = std::map<std::string, std::string, std::less<>>;
 // The file's bytes for the object whose values have these archives: the same bytes as

@@ -555,9 +555,9 @@ TEST(DiskCacheArchive, NestingLimitCountsContainersOnly) {
   }
 }
 
-// A file sealed beside its encoding on a helper queue, in pieces and with the buffer growing
-// meanwhile, is the same file as one sealed in one go, and reads back.
-TEST_F(DiskCacheTest, FileSealedOnAHelperQueueIsTheSameFile) {
+// A file sealed piece by piece as its archive is written, with the buffer growing meanwhile, is
+// the same file as one sealed in one go, and reads back.
+TEST_F(DiskCacheTest, FileSealedInPiecesIsTheSameFile) {
   Value big = Value::object();
   for (int i = 0; i < 3000; ++i) {
     big["item" + std::to_string(i)] = {{"title", "A Fairly Typical Song Title " + std::to_string(i)},
@@ -566,29 +566,27 @@ TEST_F(DiskCacheTest, FileSealedOnAHelperQueueIsTheSameFile) {
   }
   big["huge text"] = std::string(300000, 'z');  // more than a piece in one string
   const std::string key = keyString();
-  const auto oneGo = disk_cache_file::encode(big, key);
-  ASSERT_TRUE(oneGo);
+  const auto oneGo = std::optional<std::string>(sealedFile(Value::to_cbor(big)));
   ASSERT_GT(oneGo->size(), 4u * 64 * 1024);
-  auto helper = platform::DispatchQueue::serial("test.seal");
   for (std::size_t startRoom : {std::size_t{0}, oneGo->size() + 100}) {
     std::string file;
     file.reserve(startRoom);
-    ASSERT_EQ(disk_cache_file::encodeInto(big, key, file, helper.get()), disk_cache_file::Encoded::Done);
+    ASSERT_EQ(disk_cache_file::encodeInto(big, key, file), disk_cache_file::Encoded::Done);
     EXPECT_TRUE(file == *oneGo) << "room at start " << startRoom;
   }
   const auto back = disk_cache_file::decode(*oneGo, key);
   EXPECT_EQ(back.status, disk_cache_file::Status::Read);
   EXPECT_EQ(back.dict, big);
 
-  // Refused past the nesting limit with pieces already handed over: nothing is left behind.
+  // Refused past the nesting limit with pieces already sealed: nothing is left behind.
   Value tooDeep = big;
   Value chain = 1;
   for (int i = 0; i < platform::kMaxJsonDepth + 1; ++i) chain = Value::array({std::move(chain)});
   tooDeep["zz last"] = std::move(chain);
   std::string file = "old";
-  EXPECT_EQ(disk_cache_file::encodeInto(tooDeep, key, file, helper.get()), disk_cache_file::Encoded::TooDeep);
+  EXPECT_EQ(disk_cache_file::encodeInto(tooDeep, key, file), disk_cache_file::Encoded::TooDeep);
   EXPECT_TRUE(file.empty());
-  EXPECT_EQ(disk_cache_file::encodeInto(big, "seventeen-chars!!", file, helper.get()),
+  EXPECT_EQ(disk_cache_file::encodeInto(big, "seventeen-chars!!", file),
             disk_cache_file::Encoded::Failed);
 }
 
