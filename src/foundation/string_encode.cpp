@@ -37,17 +37,6 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 
 namespace melvo::StringEncode {
 
-namespace {
-
-int hexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string encodeString(std::string_view text, unsigned long /*encoding*/) {
   return *platform::percentEncode(text, platform::kUrlQueryAllowedCharacters);
 }
@@ -57,21 +46,8 @@ std::string encodeURLString(std::string_view text) {
 }
 
 std::optional<std::string> decodeString(std::string_view text, unsigned long /*encoding*/) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;  // a "%" too near the end
-    const int hi = hexValue(text[i + 1]);
-    const int lo = hexValue(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>((hi << 4) | lo));
-    i += 2;
-  }
-  if (!foundation_detail::isValidUtf8(out)) return std::nullopt;
+  auto out = platform::percentDecode(text);
+  if (!out || !foundation_detail::isValidUtf8(*out)) return std::nullopt;
   return out;
 }
 

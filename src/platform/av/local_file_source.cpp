@@ -26,30 +26,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Once: "%2541" is "%41", not "A".
+// Once ("%2541" is "%41"), and never to a path holding a NUL.
 std::optional<std::string> percentDecodeOnce(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      int hi = hexDigit(text[i + 1]);
-      int lo = hexDigit(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c = static_cast<char>(hi * 16 + lo);
-      i += 2;
-    }
-    if (c == '\0') return std::nullopt;
-    out.push_back(c);
-  }
+  auto out = percentDecode(text);
+  if (!out || out->find('\0') != std::string::npos) return std::nullopt;
   return out;
 }
 

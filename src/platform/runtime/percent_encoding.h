@@ -40,4 +40,8 @@ inline constexpr PercentEncodeSet kUrlQueryAllowedCharacters{"!$&'()*+,;=:@/?"};
 // not valid UTF-8; with an ASCII set every byte is encoded and a value always comes back.
 std::optional<std::string> percentEncode(std::string_view text, const PercentEncodeSet& allowed);
 
+// The text with each "%XX" decoded, once ("%2541" is "%41"); nothing when a "%" is not followed
+// by two hex digits. What the decoded bytes may be is the caller's rule.
+std::optional<std::string> percentDecode(std::string_view text);
+
 }  // namespace melvo::platform
