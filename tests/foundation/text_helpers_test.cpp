@@ -49,7 +49,9 @@ TEST(TextCounts, WrittenAsTheAmericanNumberFormatterWritesThem) {
       const auto u = static_cast<std::uint64_t>(v);
       EXPECT_EQ(Util::pluralize("Fan", u), platform::formatDecimal(u, "en_US") + (u == 1 ? " Fan" : " Fans"));
     }
-    if (v > -10000 && v < 10000) EXPECT_EQ(Util_n::condenseNumber(v), platform::formatDecimal(v, "en_US"));
+    if (v > -10000 && v < 10000) {
+      EXPECT_EQ(Util_n::condenseNumber(v), platform::formatDecimal(v, "en_US"));
+    }
   }
   EXPECT_EQ(Util::pluralize("Fan", std::numeric_limits<std::uint64_t>::max()),
             platform::formatDecimal(std::numeric_limits<std::uint64_t>::max(), "en_US") + " Fans");
