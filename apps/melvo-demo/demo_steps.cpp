@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "feed_layout/layout.h"
+#include "feed_layout/module_adapter.h"
 #include "foundation/ciphers.h"
 #include "foundation/disk_cache.h"
 #include "foundation/value_guards.h"
@@ -17,6 +19,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 #include "analytics/event_entry.h"
 #include "platform/runtime/notification_center.h"
@@ -163,25 +166,26 @@ std::string joined(const Value& list) {
   return out;
 }
 
-// The home modules as a screen shows them: one row a module, its title over its first items.
-struct HomeRows : platform::TableViewDataSource {
+// Home's sections as the module screen lays them out: one row a section with its code, its
+// tracking name, its header and row heights (from the feed geometry) and its first items.
+struct HomeSections : platform::TableViewDataSource {
   std::vector<std::pair<std::string, std::string>> rows;
   long numberOfRows(platform::TableView&, long) override { return static_cast<long>(rows.size()); }
   platform::TableViewCellPtr cellForRow(platform::TableView& table, const platform::IndexPath& path) override {
-    auto cell = table.dequeueReusableCell("module");
-    if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle, "module");
-    const auto& [title, items] = rows[static_cast<size_t>(path.row())];
+    auto cell = table.dequeueReusableCell("section");
+    if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle, "section");
+    const auto& [title, detail] = rows[static_cast<size_t>(path.row())];
     cell->textLabel()->setText(title);
-    cell->detailTextLabel()->setText(items);
+    cell->detailTextLabel()->setText(detail);
     cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
   }
 };
 
-// What a person would see of the home screen: the table of modules laid out on the device's
+// What a person would see of the home screen's sections: the table laid out on the device's
 // screen, written out as a view tree (visible rows only).
 void renderHome(const std::vector<std::pair<std::string, std::string>>& rows) {
-  auto source = std::make_shared<HomeRows>();
+  auto source = std::make_shared<HomeSections>();
   source->rows = rows;
   auto table = platform::TableView::create(platform::Screen::main().bounds());
   table->setRowHeight(64);
@@ -198,32 +202,51 @@ void renderHome(const std::vector<std::pair<std::string, std::string>>& rows) {
   }
 }
 
-// The home modules in screen order, each with the titles of its first items, rendered.
+std::string heightText(double height) {
+  if (height == platform::kTableViewAutomaticDimension) return "self-sizing";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", height);
+  return text;
+}
+
+// The home modules turned into sections (show-more rows included) in screen order, with the
+// heights the screen reserves for them at the screen's width, rendered.
 void printHome(DataManager& data) {
-  const Value home = data.getHomeData();
-  const Value sources = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
-  const Value* modules = Util::get(home, "modules");
-  if (!Util::isNonEmptyDictionary(modules)) {
+  Value home = data.getHomeData();
+  if (!Util::isNonEmptyDictionary(Util::get(home, "modules"))) {
     std::printf("  home: no modules\n");
     return;
   }
-  std::vector<std::pair<long long, const Value*>> ordered;
-  for (const auto& [key, module] : modules->items()) ordered.emplace_back(Util_n::intFrom(Util::get(module, "position")), &module);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Items of modules fed by their own source call sit beside the launch data.
+  const Value sources = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
+  if (sources.is_object()) {
+    for (const auto& [key, items] : sources.items()) {
+      if (!home.contains(key)) home[key] = items;
+    }
+  }
+  const Value sections = DataUtil::sortModuleDataBasedOnPosition(ModuleAdapter::getModuleData(home));
+  auto scroller = std::make_shared<platform::ScrollView>(platform::Screen::main().bounds());
+  std::vector<double> headers, heights;
+  Layout::cacheHeights(sections, nullptr, scroller.get(), headers, heights);
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& [position, module] : ordered) {
-    const std::string source = Util::checkAndReturnString(Util::get(*module, "source"));
-    const Value* items = Util::get(home, source);
-    if (!Util::isNonEmptyArray(items)) items = Util::get(sources, source);
-    std::string itemsText;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const Value& section = sections[i];
+    const SectionType code = Layout::typeFor(section);
+    std::string title = Util::checkAndReturnString(Util::get(section, "title"));
+    if (title.empty()) title = Util::checkAndReturnString(Util::get(section, "sec_id"));
+    std::string items;
     int shown = 0;
-    if (Util::isNonEmptyArray(items)) {
-      for (const Value& item : *items) {
-        if (++shown > 4) break;
-        itemsText += (itemsText.empty() ? "" : ", ") + Util::checkAndReturnString(Util::get(item, "title"));
+    if (const Value* contents = Util::get(section, "contents"); Util::isNonEmptyArray(contents)) {
+      for (const Value& item : *contents) {
+        if (++shown > 3) break;
+        items += (items.empty() ? "" : ", ") + Util::checkAndReturnString(Util::get(item, "title"));
       }
     }
-    rows.emplace_back(Util::checkAndReturnString(Util::get(*module, "title")), itemsText);
+    const std::string name = DataUtil::getSectionTypeStringFromEnum(code);
+    std::printf("  section %zu: \"%s\" code %ld (%s), header %s, row %s\n", i, title.c_str(), static_cast<long>(code),
+                name.empty() ? "-" : name.c_str(), heightText(headers[i]).c_str(), heightText(heights[i]).c_str());
+    rows.emplace_back(title, std::to_string(code) + " " + name + " | header " + heightText(headers[i]) + " | row " +
+                                 heightText(heights[i]) + (items.empty() ? "" : " | " + items));
   }
   renderHome(rows);
 }

@@ -93,7 +93,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"ShellPort", built<ShellPort>("foundation", "shell (the screen on top)")},
       {"CurrentViewTypePort", built<CurrentViewTypePort>("foundation", "shell (the screen on top)")},
       {"NavBarMetricsPort", built<NavBarMetricsPort>("foundation", "shell (the base screen)")},
-      {"LayoutMetricsPort", notBuilt<LayoutMetricsPort>("foundation", "module feeds (Layout)")},
+      {"LayoutMetricsPort", built<LayoutMetricsPort>("foundation", "feed_layout (Layout)")},
       // Declared by the service layer.
       {"EventTrackingPort", built<EventTrackingPort>("service", "analytics")},
       {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
@@ -108,7 +108,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PlaybackSessionPort", built<PlaybackSessionPort>("service", "playback")},
       {"SearchScreenPort", notBuilt<SearchScreenPort>("service", "search (the search screen)")},
       // Declared by analytics.
-      {"ModuleFeedsPort", notBuilt<ModuleFeedsPort>("analytics", "module feeds (Layout, DataUtil)")},
+      {"ModuleFeedsPort", built<ModuleFeedsPort>("analytics", "feed_layout (Layout, DataUtil)")},
       {"PlayerScreenStatePort", notBuilt<PlayerScreenStatePort>("analytics", "player screens")},
       {"LyricsPort", notBuilt<LyricsPort>("analytics", "lyrics")},
       {"PlayerLogicPort", built<PlayerLogicPort>("analytics", "playback")},

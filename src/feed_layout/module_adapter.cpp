@@ -1,0 +1,134 @@
+#include "feed_layout/module_adapter.h"
+
+#include <string>
+
+#include "feed_layout/section_types.h"
+#include "foundation/value_guards.h"
+#include "service/app_data.h"
+
+namespace melvo {
+
+namespace {
+
+// The keys the adapter sets on a copy of the entry; the featured split of the items.
+Value adaptedSection(const Value& module) {
+  Value section = module;
+  if (const Value* title = Util::get(module, "title")) section["title"] = *title;
+  if (const Value* subtitle = Util::get(module, "subtitle")) section["subtitle"] = *subtitle;
+  section["type"] = DataUtil::getSectionType(module);
+  section["position"] = DataUtil::getPositionOfModule(module);
+  section["simpleHeader"] = DataUtil::getSimpleHeaderOfModule(module);
+  section["noHeader"] = DataUtil::getNoHeaderOfModule(module);
+  section["hideMeta"] = DataUtil::getHideMediaOfModule(module);
+  return section;
+}
+
+void fillItems(Value& section, const Value& module, const Value& items) {
+  if (DataUtil::getFeaturedOfModule(module)) {
+    section["feature"] = items.front();
+    Value rest = Value::array();
+    for (std::size_t i = 1; i < items.size(); ++i) rest.push_back(items[i]);
+    section["contents"] = std::move(rest);
+  } else {
+    section["contents"] = items;
+  }
+}
+
+Value sectionFromItems(const Value& module, const Value& items) {
+  if (!Util::isNonEmptyDictionary(module) || !Util::isNonEmptyArray(items)) return Value::object();
+  Value section = adaptedSection(module);
+  fillItems(section, module, items);
+  return section;
+}
+
+}  // namespace
+
+Value ModuleAdapter::getSingleModuleData(const Value& module, const Value& reply) {
+  if (!Util::isNonEmptyDictionary(module)) return Value::object();
+  Value section = adaptedSection(module);
+  const Value* secId = Util::get(module, "sec_id");
+  if (Util::isNonEmptyString(secId)) section["sec_id"] = *secId;
+  if (!Util::isNonEmptyDictionary(reply)) return section;
+  const Value items = DataUtil::getContentForModule(Value(DataUtil::getSourceInfo(module)), reply);
+  if (items.empty()) return Value::object();
+  fillItems(section, module, items);
+  return section;
+}
+
+Value ModuleAdapter::getSingleModuleDataFromClientData(const Value& module, const Value& items) {
+  return sectionFromItems(module, items);
+}
+
+Value ModuleAdapter::getSingleModuleDataFromAPIData(const Value& module, const Value& items) {
+  return sectionFromItems(module, items);
+}
+
+Value ModuleAdapter::getModuleData(const Value& reply) {
+  Value sections = Value::array();
+  for (const auto& module : DataUtil::getModulesData(reply)) {
+    Value section = getSingleModuleData(module, reply);
+    if (!Util::isNonEmptyDictionary(section)) continue;
+    const bool showMore = DataUtil::isShowMoreAvailable(section);
+    sections.push_back(section);
+    if (showMore) sections.push_back(getDefaultShowMoreModule(section));
+  }
+  return sections;
+}
+
+Value ModuleAdapter::getDefaultShowMoreModule(const Value& section) {
+  if (!Util::isNonEmptyDictionary(section)) return Value::object();
+  Value more = Util::isNonEmptyDictionary(Util::get(section, "showMore")) ? section["showMore"] : Value::object();
+  // A module without a title of its own gives the plain "More" (not a "More" followed by an
+  // absent value).
+  const Value* title = Util::get(section, "title");
+  std::string moduleTitle;
+  if (title != nullptr && title->is_string()) {
+    moduleTitle = title->get<std::string>();
+  } else if (title != nullptr && !title->is_null()) {
+    moduleTitle = title->dump();
+  }
+  more["title"] = moduleTitle.empty() ? std::string("More") : "More " + moduleTitle;
+  return Value{
+      {"title", ""},
+      {"subtitle", ""},
+      {"noHeader", true},
+      {"position", static_cast<double>(DataUtil::getPositionOfModule(section)) + 0.5},
+      {"type", kShowMoreType},
+      {"sec_id", kShowMoreId},
+      {"contents", Value::array({std::move(more)})},
+  };
+}
+
+Value ModuleAdapter::getMediaDetailsWithoutModuleInfo(const Value& reply) {
+  return getMediaDetailsWithoutModuleInfo(reply, AppData::isVideoSupported());
+}
+
+Value ModuleAdapter::getMediaDetailsWithoutModuleInfo(const Value& reply, bool videoSupported) {
+  if (!Util::isNonEmptyDictionary(reply)) return Value::object();
+  Value details = reply;
+  if (Util::isNonEmptyDictionary(DataUtil::getModules(reply, videoSupported))) details.erase(DataUtil::kModulesKey);
+  return details;
+}
+
+Value ModuleAdapter::getVideoModule() {
+  Value playlist = {
+      {"id", "110859068"},
+      {"title", "Video Hits"},
+      {"type", "playlist"},
+      {"image", "https://c.melvo.com/editorial/video_hits_150x150.jpg"},
+      {"more_info", {{"firstname", "Playlist"}}},
+      {"uid", "2f6a0c5d8e1b4a7f9c3d5e7a1b2c4d6e"},
+  };
+  return Value{
+      {"title", "Best of What's New"},
+      {"subtitle", ""},
+      {"noHeader", false},
+      {"hideMeta", true},
+      {"simpleHeader", false},
+      {"position", 1},
+      {"type", SectionCode::SSBasic},
+      {"contents", Value::array({std::move(playlist)})},
+  };
+}
+
+}  // namespace melvo

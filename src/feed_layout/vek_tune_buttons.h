@@ -1,0 +1,44 @@
+#pragma once
+// The caller-tune buttons that rows and the player controls show: `VekTuneButton`, the
+// caller-tune icon whose picture and tint tell whether a song has caller tunes, and
+// `CurrentVekTuneButton`, the "REMOVE" action of the current caller-tune row. Made by
+// `Layout vekTuneAccessory` / `currentVekTuneAccessory`; owners add their own tap targets.
+#include <memory>
+
+#include "platform/ui/button.h"
+
+namespace melvo {
+
+class VekTuneButton : public platform::Button {
+ public:
+  static constexpr const char* kAvailableImage = "Icon VekTune Available";
+  static constexpr const char* kUnavailableImage = "Icon VekTune Unavailable";
+
+  VekTuneButton();
+  // new: the button with its look.
+  static std::shared_ptr<VekTuneButton> create();
+  const char* className() const override { return "VekTuneButton"; }
+
+  void initUI();
+  // Shows the available icon in the highlight colour, or the unavailable one in the item meta
+  // colour.
+  void isVekTuneAvailable(bool available);
+  void setSelected(bool selected) override;
+  bool isAvailable() const { return isAvailable_; }
+
+ private:
+  void applyTint();
+  bool isAvailable_ = false;
+};
+
+class CurrentVekTuneButton : public platform::Button {
+ public:
+  static constexpr const char* kRemoveTitle = "REMOVE";
+
+  CurrentVekTuneButton();
+  static std::shared_ptr<CurrentVekTuneButton> create();
+  const char* className() const override { return "CurrentVekTuneButton"; }
+  void initUI();
+};
+
+}  // namespace melvo

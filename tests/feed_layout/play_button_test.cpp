@@ -1,0 +1,62 @@
+// The round play button: its look after init, the small size and the colour setters.
+#include <gtest/gtest.h>
+
+#include "feed_layout/play_button.h"
+#include "foundation/colors.h"
+#include "foundation_ui/image_processing.h"
+#include "layout_fixture.h"
+
+namespace melvo::test {
+namespace {
+
+// Frames go through the layer's centre, so allow the last bit of a float.
+void expectNear(const platform::Rect& actual, const platform::Rect& expected) {
+  EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-4);
+  EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-4);
+  EXPECT_NEAR(actual.size.width, expected.size.width, 1e-4);
+  EXPECT_NEAR(actual.size.height, expected.size.height, 1e-4);
+}
+
+TEST_F(LayoutTest, PlayButtonLookAndSmallSize) {
+  auto play = MelvoPlayButton::create();
+  EXPECT_EQ(play->frame(), platform::Rect(0, 0, 49, 49));
+  EXPECT_EQ(play->layer().cornerRadius, 24.5f);
+  EXPECT_EQ(play->layer().shadowOpacity, 0.21f);
+  EXPECT_EQ(play->layer().shadowRadius, 5);
+  ASSERT_EQ(play->subviews().size(), 1u);
+  const auto& button = play->button();
+  EXPECT_EQ(play->subviews()[0], button);
+  EXPECT_TRUE(button->clipsToBounds());
+  EXPECT_EQ(button->layer().cornerRadius, 24.5f);
+  const auto& inner = button->subviews();
+  ASSERT_GE(inner.size(), 2u);
+  EXPECT_EQ(inner[inner.size() - 2], play->waveView());
+  EXPECT_EQ(inner.back(), play->iconView());
+  EXPECT_EQ(play->waveView()->frame(), platform::Rect(0, 0, 49, 49));
+  const platform::Rect icon(49 * 0.16f, 49 * 0.15f, 49 * 0.7f, 49 * 0.7f);
+  expectNear(play->iconView()->frame(), icon);
+  EXPECT_EQ(play->iconView()->ownTintColor(), platform::Color::whiteColor());
+  EXPECT_FALSE(play->iconView()->isUserInteractionEnabled());
+  EXPECT_FALSE(play->waveView()->isUserInteractionEnabled());
+  ASSERT_NE(button->backgroundImageForState(platform::kControlStateNormal), nullptr);
+  ASSERT_NE(button->backgroundImageForState(platform::kControlStateHighlighted), nullptr);
+
+  play->setFrame(platform::Rect(100, 200, 49, 49));
+  play->useSmallSize();
+  EXPECT_EQ(play->frame(), platform::Rect(100, 200, 41, 41));
+  EXPECT_EQ(play->layer().cornerRadius, 20.5f);
+  EXPECT_EQ(button->layer().cornerRadius, 20.5f);
+  EXPECT_EQ(button->frame().size, platform::Size(41, 41)) << "the inner button follows the view";
+  expectNear(play->iconView()->frame(), icon);  // kept from the 49-point layout
+
+  const platform::Color tint = platform::Color::rgb(0.2f, 0.3f, 0.4f);
+  play->setIconColor(tint);
+  EXPECT_EQ(play->iconView()->ownTintColor(), tint);
+  const auto before = button->backgroundImageForState(platform::kControlStateNormal);
+  play->setBtnColor(tint);
+  play->setBtnTapColor(tint);
+  EXPECT_NE(button->backgroundImageForState(platform::kControlStateNormal), before);
+}
+
+}  // namespace
+}  // namespace melvo::test
