@@ -45,9 +45,7 @@ Value sectionFromItems(const Value& module, const Value& items) {
 
 Value ModuleAdapter::getSingleModuleData(const Value& module, const Value& reply) {
   if (!Util::isNonEmptyDictionary(module)) return Value::object();
-  Value section = adaptedSection(module);
-  const Value* secId = Util::get(module, "sec_id");
-  if (Util::isNonEmptyString(secId)) section["sec_id"] = *secId;
+  Value section = adaptedSection(module);  // keeps the entry's sec_id
   if (!Util::isNonEmptyDictionary(reply)) return section;
   const Value items = DataUtil::getContentForModule(Value(DataUtil::getSourceInfo(module)), reply);
   if (items.empty()) return Value::object();

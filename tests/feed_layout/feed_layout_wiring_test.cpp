@@ -9,6 +9,11 @@
 #include "analytics/melvo_analytics.h"
 #include "analytics/tracking_dict.h"
 #include "feed_layout/layout.h"
+#include "feed_layout/module_adapter.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/ui/scroll_view.h"
+#include "service/api_url.h"
+#include "service/data_manager.h"
 #include "foundation_ui/layout_constants.h"
 #include "platform/storage/sqlite.h"
 #include "platform/ui/screen.h"
@@ -56,6 +61,35 @@ TEST_F(FeedLayoutWiringTest, FoundationReadsTheSizeTable) {
   EXPECT_EQ(layout_metrics::heightFor(LayoutSize::MenuRow), 46);
   EXPECT_EQ(layout_metrics::heightFor(LayoutSize::SettingsHeader), 95.5);
   EXPECT_EQ(layout_metrics::heightFor(17), 0);
+}
+
+// The browse reply of the local service, as the browse page gets it, becomes one section a
+// module in position order, each with its heights.
+TEST_F(FeedLayoutWiringTest, BrowseModulesOfTheServiceBecomeSections) {
+  localservice::LocalService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  ApiHosts::setApiServerHostName(service.baseUrl());
+  DataManager::sharedManager().fetchBrowsepageData();
+  ASSERT_TRUE(world().runUntil([] { return !DataManager::sharedManager().getBrowseData().empty(); },
+                               std::chrono::seconds(15)));
+  const Value reply = DataManager::sharedManager().getBrowseData();
+  const Value sections = DataUtil::sortModuleDataBasedOnPosition(ModuleAdapter::getModuleData(reply));
+  ASSERT_EQ(sections.size(), DataUtil::getModules(reply).size()) << sections.dump();
+  long lastPosition = -1;
+  for (const auto& section : sections) {
+    SCOPED_TRACE(section.value("sec_id", ""));
+    EXPECT_EQ(Layout::typeFor(section), DataUtil::getSectionType(section));
+    EXPECT_NE(Layout::typeFor(section), 0) << "every layout name of the catalogue parses";
+    EXPECT_FALSE(section["contents"].empty());
+    EXPECT_GT(section["position"].get<long>(), lastPosition);
+    lastPosition = section["position"].get<long>();
+  }
+  auto scroller = std::make_shared<platform::ScrollView>(platform::Rect(0, 0, 390, 800));
+  std::vector<double> headers, rows;
+  Layout::cacheHeights(sections, nullptr, scroller.get(), headers, rows);
+  EXPECT_EQ(headers.size(), sections.size());
+  EXPECT_EQ(rows.size(), sections.size());
+  service.stop();
 }
 
 }  // namespace
