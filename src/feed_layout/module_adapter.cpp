@@ -75,7 +75,8 @@ Value ModuleAdapter::getModuleData(const Value& reply) {
 
 Value ModuleAdapter::getDefaultShowMoreModule(const Value& section) {
   if (!Util::isNonEmptyDictionary(section)) return Value::object();
-  Value more = Util::isNonEmptyDictionary(Util::get(section, "showMore")) ? section["showMore"] : Value::object();
+  const Value* showMore = Util::get(section, "showMore");
+  Value more = Util::isNonEmptyDictionary(showMore) ? *showMore : Value::object();
   // A module without a title of its own gives the plain "More" (not a "More" followed by an
   // absent value).
   const Value* title = Util::get(section, "title");

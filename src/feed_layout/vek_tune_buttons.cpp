@@ -30,6 +30,27 @@ void VekTuneButton::initUI() {
   imageView()->setTintColor(Styles_n::itemMetaColor());
   imageView()->setContentMode(platform::ContentMode::Center);
   setImage(shell_images::templateImage(kAvailableImage));
+
+  const platform::Point center = imageView()->center();
+  const auto hiddenAt = [&center] {
+    auto view = platform::View::create(platform::Rect::zero());
+    view->setCenter(center);
+    view->setAlpha(0);
+    view->layer().cornerRadius = view->bounds().width() / 2;
+    view->setUserInteractionEnabled(false);
+    return view;
+  };
+  disc_ = hiddenAt();
+  disc_->setBackgroundColor(Styles_n::highlightColor());
+  disc_->layer().borderColor = platform::Color::whiteColor();
+  disc_->layer().borderWidth = 2.0f;
+  ring_ = hiddenAt();
+  ring_->setBackgroundColor(platform::Color::clearColor());
+  ring_->layer().borderColor = Styles_n::highlightColor();
+  ring_->layer().borderWidth = 2.5f;
+  addSubview(disc_);
+  addSubview(ring_);
+  bringSubviewToFront(imageView());
 }
 
 void VekTuneButton::isVekTuneAvailable(bool available) {

@@ -25,10 +25,16 @@ class VekTuneButton : public platform::Button {
   void isVekTuneAvailable(bool available);
   void setSelected(bool selected) override;
   bool isAvailable() const { return isAvailable_; }
+  // The availability ring: a filled disc and a ring behind the icon, hidden (no size, alpha 0)
+  // until the caller-tune attention animation grows them.
+  const platform::ViewPtr& vekTuneAnimationView() const { return disc_; }
+  const platform::ViewPtr& vekTuneAnimationViewRing() const { return ring_; }
 
  private:
   void applyTint();
   bool isAvailable_ = false;
+  platform::ViewPtr disc_;
+  platform::ViewPtr ring_;
 };
 
 class CurrentVekTuneButton : public platform::Button {

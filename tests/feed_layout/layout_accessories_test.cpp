@@ -62,6 +62,12 @@ TEST_F(LayoutTest, CallerTuneButtons) {
   icon->isVekTuneAvailable(false);
   EXPECT_EQ(icon->imageView()->ownTintColor(), Styles_n::itemMetaColor());
   EXPECT_NE(icon->imageForState(platform::kControlStateNormal), nullptr);
+  for (const auto& part : {icon->vekTuneAnimationView(), icon->vekTuneAnimationViewRing()}) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->alpha(), 0);
+    EXPECT_EQ(part->bounds().size, platform::Size::zero());
+    EXPECT_FALSE(part->isUserInteractionEnabled()) << "a tap on the ring reaches the button";
+  }
 
   auto remove = Layout::currentVekTuneAccessory();
   EXPECT_EQ(remove->currentTitle(), std::optional<std::string>("REMOVE"));
