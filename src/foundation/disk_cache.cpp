@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "platform/storage/configuration.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
+
+#include <sys/stat.h>
 
 namespace melvo {
 
@@ -385,6 +388,7 @@ class ArchiveWriter {
 
   // The head of an object of `size` members, each then given as a key and an archived value.
   void beginObject(std::size_t size) { head(0xA0, size); }
+  void beginArray(std::size_t size) { head(0x80, size); }
   void key(const std::string& text) { writeString(text); }
   // Bytes already archived, sealed a piece at a time as they land.
   void archived(std::string_view bytes) {
@@ -471,6 +475,8 @@ class ArchiveWriter {
 bool appendArchive(const Value& value, std::string& out, int depthLimit) {
   return ArchiveWriter(out, depthLimit).write(value, 0);
 }
+
+void appendArrayHead(std::size_t size, std::string& out) { ArchiveWriter(out, 1).beginArray(size); }
 
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file) {
   file.clear();
@@ -593,26 +599,58 @@ bool DiskCache::write(const fs::path& path, const Value& dict, const std::string
   return write(path, dict, key, bytes);
 }
 
+std::optional<DiskCache::FileIdentity> DiskCache::identityOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const auto nanos = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size), nanos(st.st_mtim), nanos(st.st_ctim)};
+}
+
+std::optional<Value> DiskCache::valueIn(const Written& written, const std::string& key) {
+  if (auto v = written.dict.find(key); v != written.dict.end()) return *v;
+  if (auto a = written.archives.find(key); a != written.archives.end()) {
+    try {
+      Value value = Value::from_cbor(a->second.begin(), a->second.end(), /*strict=*/true, /*allow_exceptions=*/false);
+      if (!value.is_discarded()) return value;
+    } catch (const std::exception& e) {
+      platform::logDebug(kDiskCacheLogDomain, std::string("archive not read: ") + e.what());
+    }
+  }
+  return std::nullopt;
+}
+
 DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key) {
-  const bool present = platform::storage::readFileInto(path, readBuffer_);
   Written out;
-  if (auto it = written_.find(file); it != written_.end()) {
+  auto it = written_.find(file);
+  // Nobody else touched the file since it was written here: its object is the one in memory.
+  if (it != written_.end() && it->second.identity && it->second.keyString == key && identityOf(path) == it->second.identity) {
+    out = std::move(it->second);
+    written_.erase(it);
+    return out;
+  }
+  const bool present = platform::storage::readFileInto(path, readBuffer_);
+  if (it != written_.end()) {
     Written last = std::move(it->second);
     written_.erase(it);
     // The same bytes under the same key setting decode to the same object.
     if (present && readBuffer_ == last.bytes && last.keyString == key) return last;
     out.bytes = std::move(last.bytes);
-    keepSavedValues(file, last.dict);
+    keepSavedValues(file, last);
   }
   Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
   if (!c.unreadable) out.dict = std::move(c.dict);
   return out;
 }
 
-void DiskCache::keepSavedValues(const std::string& file, Value& dict) {
+void DiskCache::keepSavedValues(const std::string& file, Written& written) {
   for (auto it = memory_.lower_bound({file, std::string()}); it != memory_.end() && it->first.first == file; ++it) {
     if (it->second) continue;
-    if (auto v = dict.find(it->first.second); v != dict.end()) it->second = std::move(*v);
+    if (auto v = written.dict.find(it->first.second); v != written.dict.end()) {
+      it->second = std::move(*v);
+    } else {
+      it->second = valueIn(written, it->first.second);
+    }
   }
 }
 
@@ -645,67 +683,104 @@ class BusyMark {
 }  // namespace
 
 void DiskCache::save(std::string file, std::string key, std::optional<Value> value) {
-  releaser_->markBusy();
-  // The value is archived here, by the caller, who has just built it and has its memory near at
+  std::vector<Entry> entries;
+  entries.push_back({std::move(key), std::move(value), std::nullopt});
+  save(std::move(file), std::move(entries));
+}
+
+void DiskCache::save(std::string file, std::vector<Entry> entries) {
+  // Each value is archived here, by the caller, who has just built it and has its memory near at
   // hand (on the queue's thread the same walk takes several times as long); the queue lays the
   // archives of the file's values side by side, seals and writes them.
-  std::string archive;
-  if (value && !disk_cache_file::appendArchive(*value, archive, platform::kMaxJsonDepth)) {
-    platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + key);
-    releaser_->markIdle();
-    return;
-  }
-  queue_->async([this, file = std::move(file), key = std::move(key), value = std::move(value),
-                 archive = std::move(archive)]() mutable {
-    BusyMark busy(*releaser_);
-    const fs::path path = pathFor(file);
-    const std::string cipherKey = keyString();
-    Written next = takeForSave(file, path, cipherKey);
-    Value& dict = next.dict;
-    auto at = dict.find(key);
-    const bool hadKey = at != dict.end();
-    Value replaced;
-    if (hadKey) replaced = std::move(*at);
-    if (value) {
-      if (hadKey) {
-        *at = std::move(*value);
-      } else {
-        dict.emplace(key, std::move(*value));
+  std::vector<Change> changes;
+  changes.reserve(entries.size());
+  for (Entry& entry : entries) {
+    Change change;
+    change.key = std::move(entry.key);
+    if (entry.archive) {
+      change.archive = std::move(*entry.archive);
+    } else if (entry.value) {
+      if (!disk_cache_file::appendArchive(*entry.value, change.archive, platform::kMaxJsonDepth)) {
+        platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + change.key);
+        continue;
       }
-      next.archives[key] = std::move(archive);
+      change.value = std::move(entry.value);
     } else {
-      if (hadKey) dict.erase(at);
-      next.archives.erase(key);
+      change.remove = true;
     }
-    // Values read back from the file have no archive yet. They were checked for nesting when
-    // read, so the file is left alone should one be refused.
-    for (const auto& [k, v] : dict.get_ref<const Value::object_t&>()) {
-      if (next.archives.contains(k)) continue;
-      if (!disk_cache_file::appendArchive(v, next.archives[k], platform::kMaxJsonDepth)) {
-        platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + k);
-        if (hadKey) {
-          dict[key] = std::move(replaced);
-        } else {
-          dict.erase(key);
-        }
-        keepSavedValues(file, dict);
-        return;
-      }
+    changes.push_back(std::move(change));
+  }
+  if (!changes.empty()) enqueue(file, std::move(changes));
+}
+
+void DiskCache::enqueue(const std::string& file, std::vector<Change> changes) {
+  {
+    std::lock_guard<std::mutex> lock(waitingMutex_);
+    auto& waiting = waiting_[file];
+    const bool writeQueued = !waiting.empty();
+    if (waiting.empty()) {
+      waiting = std::move(changes);
+    } else {
+      std::move(changes.begin(), changes.end(), std::back_inserter(waiting));
     }
+    if (writeQueued) return;
+  }
+  releaser_->markBusy();
+  queue_->async([this, file] {
+    BusyMark busy(*releaser_);
+    writeWaiting(file);
+  });
+}
+
+void DiskCache::writeWaiting(const std::string& file) {
+  std::vector<Change> changes;
+  {
+    std::lock_guard<std::mutex> lock(waitingMutex_);
+    auto it = waiting_.find(file);
+    if (it == waiting_.end()) return;
+    changes = std::move(it->second);
+    waiting_.erase(it);
+  }
+  const fs::path path = pathFor(file);
+  const std::string cipherKey = keyString();
+  Written next = takeForSave(file, path, cipherKey);
+  Value& dict = next.dict;
+  for (Change& change : changes) {
+    auto at = dict.find(change.key);
     // Freed by the releaser once this save is written, giving way to the saves and loads
     // queued after it, so a large value's teardown slows neither the write nor them.
-    releaser_->release(std::move(replaced));
-    auto slot = std::make_pair(file, key);
-    memory_.erase(slot);
-    if (value) memory_[slot] = std::nullopt;  // it lives in the file's object
-    const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes);
-    if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, next.bytes)) {
-      next.keyString = cipherKey;
-      written_[file] = std::move(next);
-    } else {
-      keepSavedValues(file, dict);
+    if (at != dict.end()) {
+      releaser_->release(std::move(*at));
+      dict.erase(at);
     }
-  });
+    auto slot = std::make_pair(file, change.key);
+    memory_.erase(slot);
+    if (change.remove) {
+      next.archives.erase(change.key);
+      continue;
+    }
+    if (change.value) dict.emplace(change.key, std::move(*change.value));
+    memory_[slot] = std::nullopt;  // it lives in the file's object (or its archive)
+    next.archives[std::move(change.key)] = std::move(change.archive);
+  }
+  // Values read back from the file have no archive yet. They were checked for nesting when
+  // read, so the file is left alone should one be refused.
+  for (const auto& [k, v] : dict.get_ref<const Value::object_t&>()) {
+    if (next.archives.contains(k)) continue;
+    if (!disk_cache_file::appendArchive(v, next.archives[k], platform::kMaxJsonDepth)) {
+      platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + k);
+      keepSavedValues(file, next);
+      return;
+    }
+  }
+  const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes);
+  if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, next.bytes)) {
+    next.keyString = cipherKey;
+    next.identity = identityOf(path);
+    written_[file] = std::move(next);
+  } else {
+    keepSavedValues(file, next);
+  }
 }
 
 void DiskCache::waitUntilIdle() {
@@ -722,10 +797,8 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
         return;
       }
       if (auto w = written_.find(file); w != written_.end()) {
-        if (auto v = w->second.dict.find(key); v != w->second.dict.end()) {
-          result = *v;
-          return;
-        }
+        result = valueIn(w->second, key);
+        if (result) return;
       }
     }
     const Value* dict = objectForLoad(file, pathFor(file));
@@ -811,6 +884,10 @@ void saveDataToDisk(std::string_view file, std::string_view key, const Value* da
 
 void saveDataToDisk(std::string_view file, std::string_view key, Value&& data) {
   DiskCache::current().save(std::string(file), std::string(key), std::optional<Value>(std::move(data)));
+}
+
+void saveDataToDisk(std::string_view file, std::vector<DiskCacheEntry> entries) {
+  DiskCache::current().save(std::string(file), std::move(entries));
 }
 
 std::optional<Value> loadDataFromDisk(std::string_view file, std::string_view key) {

@@ -13,16 +13,25 @@
 // and each value's archive is kept beside the file's object, so the queue lays the archives
 // side by side without walking any value.
 //
+// Several keys may be saved together: they reach the file in one write, so after a crash the
+// file holds all of them or none. Saves of one file that arrive while an earlier save of it
+// still waits for the queue join that save's write (one write, in the order requested). A save
+// whose file was not changed by anyone else since this cache wrote it takes the file's object
+// from memory without reading the file back (its identity on disk is compared, not its bytes).
+//
 // Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
 // not an archive of an object, nested too deep) reads as absent and is deleted; a value nested
 // deeper than platform::kMaxJsonDepth is not saved; a failed write keeps the previous file.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/crypto/bytes.h"
 #include "platform/runtime/value.h"
@@ -86,6 +95,9 @@ Encoded assembleInto(const Archives& archives, std::string_view keyString, std::
 // `out` incomplete) when an array or object lies deeper than `depthLimit` (the value itself,
 // when it is one, at depth 1).
 bool appendArchive(const Value& value, std::string& out, int depthLimit);
+// Appends the head of a CBOR array of `size` items: followed by the archives of the items (each
+// made with a depth limit one less than the list's), it is the archive of the list.
+void appendArrayHead(std::size_t size, std::string& out);
 // The object of a CBOR archive, or nothing (not CBOR, not an object, nested deeper than
 // kMaxJsonDepth + 1 counting the object itself, or anything after it). Never throws; the
 // nesting is checked by an iterative scan before the recursive decoder runs.
@@ -109,7 +121,15 @@ class DiskCache {
   platform::DispatchQueue& queue() { return *queue_; }
   std::filesystem::path pathFor(std::string_view name) const;
 
+  // One key of a save: its value, or the archive of its value made by the caller, or neither
+  // (the key is removed).
+  struct Entry {
+    std::string key;
+    std::optional<Value> value;
+    std::optional<std::string> archive;
+  };
   void save(std::string file, std::string key, std::optional<Value> value);
+  void save(std::string file, std::vector<Entry> entries);
   std::optional<Value> load(const std::string& file, const std::string& key);
   std::optional<Value> loadAll(const std::string& file);
   void saveLRU(const std::string& file, const std::string& key, Value& data);
@@ -118,6 +138,18 @@ class DiskCache {
   void waitUntilIdle();
 
  private:
+  // A key's change waiting for the queue: archived by the caller. An archive without its value
+  // is decoded only when the key is loaded.
+  struct Change {
+    std::string key;
+    std::optional<Value> value;
+    std::string archive;
+    bool remove = false;
+  };
+  // Hands the changes to the queue, in one write with any that still wait there for the file.
+  void enqueue(const std::string& file, std::vector<Change> changes);
+  // On the queue: the waiting changes of the file, applied and written at once.
+  void writeWaiting(const std::string& file);
   struct Contents {
     Value dict = Value::object();
     bool unreadable = false;  // damaged or foreign: delete it
@@ -133,20 +165,31 @@ class DiskCache {
   // Writes the file under the key string; `bytes` gets the file's bytes (its room reused).
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes) const;
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key) const;
+  // Where a file stands on the disk (device, inode, size, change times): a file replaced or
+  // written by anyone else shows another identity.
+  struct FileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0, changed = 0;  // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+  };
+  static std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
   // Each file's object and bytes as this cache last wrote them, with the archive of each value.
   struct Written {
     std::string bytes;
     std::string keyString;
-    Value dict;
-    disk_cache_file::Archives archives;  // of the values of dict, where known
+    Value dict;  // the file's values, but for those saved as archives alone
+    disk_cache_file::Archives archives;  // of the values of dict, where known, and of those saved as archives
+    std::optional<FileIdentity> identity;  // of the file just after the write
   };
+  // The value under `key` in what was written: from dict, else decoded from its archive.
+  static std::optional<Value> valueIn(const Written& written, const std::string& key);
   // The file's object for a save: the one last written (with its values' archives) when the
   // file still holds its bytes, else read from the file (empty when absent or unreadable, no
   // archives); `bytes` is the buffer of the bytes last written, for reuse. On the queue.
   Written takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key);
-  // Moves the values saved in this run that live in `dict` (the file's object, about to be
+  // Moves the values saved in this run that live in `written` (the file's object, about to be
   // dropped) into the in-memory map.
-  void keepSavedValues(const std::string& file, Value& dict);
+  void keepSavedValues(const std::string& file, Written& written);
   std::string keyString() const;
   void onQueue(const std::function<void()>& task);
 
@@ -158,6 +201,10 @@ class DiskCache {
   // Each file's object and bytes as this cache last wrote them, by file; touched only on the queue.
   std::map<std::string, Written> written_;
   std::string readBuffer_;  // a file read for a save (its room reused); on the queue
+  // Changes handed over and not yet taken by the queue, by file: each file with changes here
+  // has one write queued, which takes them all.
+  std::mutex waitingMutex_;
+  std::map<std::string, std::vector<Change>> waiting_;
   // Each file's object as last decoded for a load, with the bytes and key setting it came from,
   // so loads of its other keys do not decode it again; touched only on the queue.
   std::map<std::string, Written> readBack_;
@@ -196,6 +243,11 @@ inline void saveDataToDisk(std::string_view file, std::string_view key, const Va
   saveDataToDisk(file, key, &data);
 }
 void saveDataToDisk(std::string_view file, std::string_view key, Value&& data);
+// Saves several keys of one file in one write (each entry as the single-key save does, or with
+// the archive of its value made by the caller): after a crash the file holds all of them or
+// none of them.
+using DiskCacheEntry = DiskCache::Entry;
+void saveDataToDisk(std::string_view file, std::vector<DiskCacheEntry> entries);
 // Waits for the queued saves, then answers the value under the key, or nothing.
 std::optional<Value> loadDataFromDisk(std::string_view file, std::string_view key);
 // The file's whole object: empty when the file is missing or does not decrypt; nothing when it

@@ -16,6 +16,7 @@
 #include "foundation/song_list.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
@@ -110,12 +111,24 @@ Value PlayerLogic::getThirdPartyVideosExtraData() const {
   return (entry != nullptr && entry->is_object()) ? *entry : Value::object();
 }
 
+namespace {
+
+// A stored record the queue may hold: an object whose id is text ("id", else "entity_id").
+bool isStoredRecord(const Value& item) {
+  if (!item.is_object()) return false;
+  const Value* id = Util::get(item, "id");
+  if (id == nullptr) id = Util::get(item, "entity_id");
+  return id != nullptr && id->is_string() && !id->get_ref<const std::string&>().empty();
+}
+
+}  // namespace
+
 QueueList PlayerLogic::copiesOf(const Value* list) {
   QueueList items;
   if (list == nullptr || !list->is_array()) return items;
   for (const Value& item : *list) {
     // Anything but a record with an id in a stored list is dropped, never played.
-    if (item.is_object() && !idOf(item).empty()) items.push_back(std::make_shared<Value>(item));
+    if (isStoredRecord(item)) items.push_back(std::make_shared<Value>(item));
   }
   return items;
 }
@@ -131,23 +144,67 @@ void PlayerLogic::postQueueChange() { world_.notifications().post(kQueueChange);
 
 // ---------------------------------------------------------------- the stored queue
 
+namespace {
+
+// The archive of a stored list, written from the queue's records where they stand: no copy of
+// the list is made on the way to the disk. A record nested too deep to be kept is left out.
+std::string storedListArchive(const QueueList& list) {
+  constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
+  static const Value kNoItem;
+  const auto itemOf = [](const QueueItem& item) -> const Value& { return item ? *item : kNoItem; };
+  std::string out;
+  out.reserve(64 + list.size() * 512);
+  disk_cache_file::appendArrayHead(list.size(), out);
+  bool whole = true;
+  for (const auto& item : list) {
+    if (!disk_cache_file::appendArchive(itemOf(item), out, kItemDepthLimit)) {
+      whole = false;
+      break;
+    }
+  }
+  if (whole) return out;
+  std::string body, scratch;
+  std::size_t kept = 0;
+  for (const auto& item : list) {
+    scratch.clear();
+    if (!disk_cache_file::appendArchive(itemOf(item), scratch, kItemDepthLimit)) continue;
+    body += scratch;
+    ++kept;
+  }
+  platform::logWarning(kDomain, "a queued record nested too deep is left out of the stored queue");
+  out.clear();
+  disk_cache_file::appendArrayHead(kept, out);
+  out += body;
+  return out;
+}
+
+}  // namespace
+
 void PlayerLogic::storeQueueData() {
-  const auto save = [](const char* key, const Value& value) { Util::saveDataToDisk(kPlayerDataFile, key, value); };
-  save(kOriginalQueueKey, getFullQueue());
-  save(kPlayerQueueKey, getCurrentQueue());
-  save(kNowPlayingKey, nowPlaying_);
-  save(kPlayerModeKey, Value(std::to_string(playerMode_)));
+  // The nine keys go out in one write: after a kill the file holds this state or the one before,
+  // never upcoming songs that the full queue lacks.
+  std::vector<Util::DiskCacheEntry> entries;
+  entries.reserve(9);
+  const auto list = [&](const char* key, const QueueList& items) {
+    entries.push_back({key, std::nullopt, storedListArchive(items)});
+  };
+  const auto value = [&](const char* key, Value v) { entries.push_back({key, std::move(v), std::nullopt}); };
+  list(kOriginalQueueKey, originalQueue_);
+  list(kPlayerQueueKey, playerQueue_);
+  value(kNowPlayingKey, nowPlaying_);
+  value(kPlayerModeKey, Value(std::to_string(playerMode_)));
   double progress = 0;
   if (!streamer_->audioAdPlaying && !streamer_->videoAdPlaying) {
     progress = streamer_->isStopping() ? streamer_->getLastStreamerProgress() : streamer_->getStreamingProgress();
   }
   char text[64];
   std::snprintf(text, sizeof text, "%f", progress);
-  save(kTrackProgressKey, Value(std::string(text)));
-  save(kPoppedShuffleHistoryKey, listValue(poppedShuffleHistory_));
-  save(kPlaybackHistoryKey, listValue(playbackHistory_));
-  save(kRadioStationKey, radioStation_);
-  save(kIsAutoplayKey, Value(isAutoplay_ ? "1" : "0"));
+  value(kTrackProgressKey, Value(std::string(text)));
+  list(kPoppedShuffleHistoryKey, poppedShuffleHistory_);
+  list(kPlaybackHistoryKey, playbackHistory_);
+  value(kRadioStationKey, radioStation_);
+  value(kIsAutoplayKey, Value(isAutoplay_ ? "1" : "0"));
+  Util::saveDataToDisk(kPlayerDataFile, std::move(entries));
 }
 
 void PlayerLogic::getStoredQueueData() {
@@ -168,10 +225,25 @@ void PlayerLogic::getStoredQueueData() {
     originalQueue_.clear();
     addTracks(converted, true);
   }
-  // 3-5. Upcoming items and the now-playing item.
+  // 3-5. Upcoming items and the now-playing item. A stored now-playing item is a record with a
+  // text id whose index, when it has one, is a whole number within the unshuffled list; any
+  // other restores an empty queue rather than a position that does not exist.
   const auto np = load(kNowPlayingKey);
   const auto pq = load(kPlayerQueueKey);
   const bool haveNowPlaying = np && Util::isNonEmptyDictionary(*np);
+  if (haveNowPlaying) {
+    const Value* index = Util::get(*np, kOriginalIndexKey);
+    const bool indexUsable =
+        index == nullptr || (index->is_number_integer() && index->get<std::int64_t>() >= 0 &&
+                             static_cast<std::uint64_t>(index->get<std::int64_t>()) < originalQueue_.size());
+    if (!isStoredRecord(*np) || !indexUsable) {
+      platform::logWarning(kDomain, "the stored now-playing item is unusable: the queue starts empty");
+      originalQueue_.clear();
+      currentIndex_ = 0;
+      setInitialStates();
+      return;
+    }
+  }
   if (pq && Util::isNonEmptyArray(*pq)) {
     playerQueue_ = copiesOf(&*pq);
     // A stored upcoming item that is the unshuffled queue's entry at its own index is that

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <future>
 #include <limits>
 #include <random>
 
@@ -643,6 +647,75 @@ TEST_F(DiskCacheTest, EverySaveWritesTheWholeObject) {
         << step.what;
     EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), step.expected) << step.what;
   }
+}
+
+// Keys saved together, and saves of one file that wait for the queue together, go out in one
+// write: the file is replaced once (inotify sees one file moved into Documents), and holds all
+// of them. A value saved as its archive alone reads back as the value.
+TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
+  Util::saveDataToDisk("playerData", "gone", Value("soon"));
+  Util::backgroundQueue().sync([] {});
+  const fs::path path = Util::pathForDataFile("playerData");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
+  const auto replacements = [&] {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && path.filename() == event->name) ++count;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  };
+  const Value list = Value::array({Value{{"id", "a"}}, Value{{"id", "b"}}});
+  std::string listArchive;
+  disk_cache_file::appendArrayHead(list.size(), listArchive);
+  for (const Value& item : list) ASSERT_TRUE(disk_cache_file::appendArchive(item, listArchive, platform::kMaxJsonDepth - 1));
+  EXPECT_EQ(listArchive, platform::crypto::toString(Value::to_cbor(list)));
+  std::vector<Util::DiskCacheEntry> entries;
+  entries.push_back({"list", std::nullopt, listArchive});
+  entries.push_back({"mode", Value("2"), std::nullopt});
+  entries.push_back({"gone", std::nullopt, std::nullopt});
+  Util::saveDataToDisk("playerData", std::move(entries));
+  Util::backgroundQueue().sync([] {});
+  EXPECT_EQ(replacements(), 1);
+  EXPECT_EQ(Util::loadDataFromDisk("playerData", "list"), list) << "decoded from its archive";
+  EXPECT_EQ(decipherFile("playerData"), (Value{{"list", list}, {"mode", "2"}}));
+
+  // Saves made while the queue is busy join one write, in the order they were asked for.
+  std::promise<void> go;
+  auto started = go.get_future().share();
+  Util::backgroundQueue().async([started] { started.wait(); });
+  Util::saveDataToDisk("playerData", "mode", Value("0"));
+  Util::saveDataToDisk("playerData", "list", nullptr);
+  Util::saveDataToDisk("playerData", "mode", Value("1"));
+  Util::saveDataToDisk("otherFile", "x", Value(1));
+  go.set_value();
+  Util::backgroundQueue().sync([] {});
+  EXPECT_EQ(replacements(), 1);
+  EXPECT_EQ(decipherFile("playerData"), (Value{{"mode", "1"}}));
+  ::close(watch);
+
+  tw.restart();
+  EXPECT_EQ(Util::loadAllDataFromDisk("playerData"), (Value{{"mode", "1"}}));
+  EXPECT_EQ(Util::loadDataFromDisk("otherFile", "x"), Value(1));
+}
+
+// A value saved as its archive alone is still answered after the file it lives in was replaced
+// behind the cache's back (it moves to memory), and the outside file's keys are kept.
+TEST_F(DiskCacheTest, ArchivedValueSurvivesAnOutsideReplacementOfItsFile) {
+  std::vector<Util::DiskCacheEntry> entries;
+  entries.push_back({"list", std::nullopt, platform::crypto::toString(Value::to_cbor(Value::array({1, 2})))});
+  Util::saveDataToDisk("playerData", std::move(entries));
+  Util::backgroundQueue().sync([] {});
+  put("playerData", sealedFile(Value::to_cbor(Value{{"outside", true}})));
+  Util::saveDataToDisk("playerData", "mode", Value("1"));
+  EXPECT_EQ(Util::loadDataFromDisk("playerData", "list"), Value::array({1, 2}));
+  EXPECT_EQ(Util::loadAllDataFromDisk("playerData"), (Value{{"outside", true}, {"mode", "1"}}));
 }
 
 // --- AES on buffers ---------------------------------------------------------------------------

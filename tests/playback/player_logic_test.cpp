@@ -1,9 +1,14 @@
 // The play queue's state, its notifications and the stored queue across restarts.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "analytics/media_events.h"
 #include "content/display_context.h"
 #include "platform/av/simulated_backend.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/ui/index_path.h"
 #include "playback/melvo_streamer.h"
 #include "playback_fixture.h"
 #include "platform/storage/user_defaults.h"
@@ -148,6 +153,82 @@ TEST_F(PlayerStateTest, NowPlayingOrUpcomingAloneRebuildTheOther) {
   restart();
   EXPECT_EQ(player().getNowPlaying().value("id", ""), "x");
   EXPECT_EQ(ids(player().playerQueue()), strings({"y"}));
+}
+
+TEST_F(PlayerStateTest, StoredNowPlayingItemIsCheckedBeforeUse) {
+  struct Case {
+    const char* what;
+    Value nowPlaying;
+    bool restored;
+    std::uint64_t wantIndex;
+  };
+  const auto withIndex = [](Value item, Value index) {
+    item["originalIndex"] = std::move(index);
+    return item;
+  };
+  const std::vector<Case> cases = {
+      {"a record at its index", withIndex(song("b"), 1), true, 1},
+      {"a record without an index", song("a"), true, 0},
+      {"an index past the queue", withIndex(song("a"), 3), false, 0},
+      {"an index alone", Value{{"originalIndex", 3}}, false, 0},
+      {"a negative index", withIndex(song("a"), -1), false, 0},
+      {"an index as text", withIndex(song("b"), "1"), false, 0},
+      {"an index as a fraction", withIndex(song("b"), 1.5), false, 0},
+      {"a numeric id", withIndex(Value{{"id", 42}, {"type", "song"}}, 0), false, 0},
+      {"a list as the id", withIndex(Value{{"id", Value::array({"a"})}, {"type", "song"}}, 0), false, 0},
+      {"an empty id", withIndex(Value{{"id", ""}, {"type", "song"}}, 0), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOriginalQueueKey, songs({"a", "b"}));
+    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value::array());
+    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, c.nowPlaying);
+    restart();
+    if (c.restored) {
+      EXPECT_EQ(player().getNowPlaying().value("id", ""), c.nowPlaying.value("id", ""));
+      EXPECT_EQ(player().currentIndex(), c.wantIndex);
+      EXPECT_EQ(player().originalQueue().size(), 2u);
+    } else {
+      EXPECT_TRUE(player().isEmpty());
+      EXPECT_TRUE(player().originalQueue().empty());
+      EXPECT_EQ(player().currentIndex(), 0u);
+    }
+  }
+}
+
+// Each edit's nine keys reach the file in one write (every write replaces the file, which
+// inotify sees as one file moved into Documents): the file never holds a full queue that
+// disagrees with its upcoming songs, whichever write a crash interrupts.
+TEST_F(PlayerStateTest, OneEditIsOneWriteOfTheStoredQueue) {
+  player().addToQueue(songs({"a", "b"}));
+  Util::backgroundQueue().sync([] {});
+  const auto path = Util::pathForDataFile(PlayerLogic::kPlayerDataFile);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
+  const auto replacements = [&] {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && path.filename() == event->name) ++count;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  };
+  player().addToQueue(songs({"c"}));
+  Util::backgroundQueue().sync([] {});
+  EXPECT_EQ(replacements(), 1);
+  player().removeFromQueue({platform::IndexPath::forRow(0, 0)}, nullptr, false);
+  world().runUntilIdle();
+  Util::backgroundQueue().sync([] {});
+  EXPECT_EQ(replacements(), 1);
+  ::close(watch);
+  EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), strings({"a", "c"}));
+  EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), ids(player().originalQueue()));
+  EXPECT_EQ(ids(*stored(PlayerLogic::kPlayerQueueKey)), ids(player().playerQueue()));
 }
 
 TEST_F(PlayerStateTest, OlderFormatIsConvertedOnceAndRemoved) {
