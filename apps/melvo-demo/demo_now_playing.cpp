@@ -99,6 +99,7 @@ bool nowPlayingStep(World& world) {
               Util::checkAndReturnString(Util::get(*song, "title")).c_str(), played ? "played" : "did not play",
               MelvoStreamer::getInstance().getStreamingProgress());
   printInfo(world);
+  if (played) snapshotScreen("playing");
   queue.pause();
   printInfo(world);
   queue.stopPlayback();

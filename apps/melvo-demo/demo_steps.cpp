@@ -266,6 +266,7 @@ void printScreens() {
       continue;
     }
     std::printf("  screen %s \"%s\":\n%s", name, screen->title().c_str(), platform::describeTree(*screen->view()).c_str());
+    snapshotScreen(std::string(name).substr(0, std::string(name).find(' ')), screen);
   }
 }
 
@@ -338,6 +339,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   UserData& user = UserData::singleton();
   std::printf("carrier sign-on: signed in as \"%s\" (%s login), carrier user %s\n", user.displayName().c_str(),
               UserData::loginTypeText(user.loginType()).c_str(), carrierUser ? "yes" : "no");
+  snapshotScreen("signed-in home", MelvoSDKDoorway::doorway().getHomeController());
   return user.loggedIn();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace melvo::platform {
 class World;
+class ViewController;
 }
 
 namespace melvo::demo {
@@ -19,5 +21,14 @@ bool nowPlayingStep(platform::World& world);
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);
+
+// `--snapshot DIR`: pictures of the window go to DIR (created when missing); false when it
+// cannot be used.
+bool setSnapshotDir(const std::filesystem::path& dir);
+// Called by each step that shows a screen, once the screen is on show: with the screen, puts
+// it (with the container it sits in) at the root of the window first; then writes the
+// window's picture as DIR/NN-name.png and prints the file's name. Nothing without
+// --snapshot; false when the picture was not written.
+bool snapshotScreen(const std::string& name, const std::shared_ptr<platform::ViewController>& screen = nullptr);
 
 }  // namespace melvo::demo

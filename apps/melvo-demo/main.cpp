@@ -21,17 +21,19 @@ struct Arguments {
   std::filesystem::path resources;      // sample catalogue, fonts
   std::filesystem::path sandbox;        // empty: a fresh temporary install
   std::filesystem::path audioOut;       // non-empty: a song is played into this WAV file
+  std::filesystem::path snapshots;      // non-empty: pictures of the screens go here
 };
 
 void usage() {
   std::puts(
       "usage: melvo-demo [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
-      "                  [--audio-out FILE]\n"
+      "                  [--audio-out FILE] [--snapshot DIR]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
       "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
       "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
       "  --sandbox DIR    the install's folder (default: a new temporary folder)\n"
-      "  --audio-out FILE plays the first song of the sample album into a WAV file");
+      "  --audio-out FILE plays the first song of the sample album into a WAV file\n"
+      "  --snapshot DIR   writes a PNG of the window after each step that shows a screen");
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -64,6 +66,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
       auto v = value();
       if (!v) return std::nullopt;
       args.audioOut = *v;
+    } else if (a == "--snapshot") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.snapshots = *v;
     } else if (a == "--sandbox") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -82,6 +88,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   auto args = parse(argc, argv);
   if (!args) return 2;
+
+  if (!args->snapshots.empty() && !melvo::demo::setSnapshotDir(args->snapshots)) return 2;
 
   bool temporarySandbox = args->sandbox.empty();
   if (temporarySandbox) {

@@ -115,6 +115,82 @@ void addPath(cairo_t* cr, const Path& path) {
   }
 }
 
+// Three passes of a running box average over rows and then columns of an A8 bitmap come
+// close to a gaussian blur of deviation about `radius` / 2 pixels.
+void blurAlpha(unsigned char* data, int width, int height, int stride, int radius) {
+  if (radius < 1) return;
+  int half = std::max(1, radius / 2);
+  std::vector<unsigned char> line(static_cast<size_t>(std::max(width, height)));
+  auto pass = [&](unsigned char* first, int count, int step) {
+    for (int i = 0; i < count; ++i) line[static_cast<size_t>(i)] = first[static_cast<ptrdiff_t>(i) * step];
+    int window = 2 * half + 1;
+    int sum = 0;
+    for (int i = -half; i <= half; ++i) sum += (i >= 0 && i < count) ? line[static_cast<size_t>(i)] : 0;
+    for (int i = 0; i < count; ++i) {
+      first[static_cast<ptrdiff_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
+      int out = i - half, in = i + half + 1;
+      if (out >= 0) sum -= line[static_cast<size_t>(out)];
+      if (in < count) sum += line[static_cast<size_t>(in)];
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int y = 0; y < height; ++y) pass(data + static_cast<ptrdiff_t>(y) * stride, width, 1);
+    for (int x = 0; x < width; ++x) pass(data + x, height, stride);
+  }
+}
+
+// Paints the shadow of a popped group (or of the shadow's path) beneath where the group goes.
+void paintShadow(cairo_t* cr, cairo_pattern_t* group, const Shadow& shadow, float scale, float alpha) {
+  cairo_surface_t* content = nullptr;
+  if (cairo_pattern_get_surface(group, &content) != CAIRO_STATUS_SUCCESS || !content) return;
+  if (cairo_surface_get_type(content) != CAIRO_SURFACE_TYPE_IMAGE) return;
+  cairo_surface_flush(content);
+  double offX = 0, offY = 0;
+  cairo_surface_get_device_offset(content, &offX, &offY);
+  const int cw = cairo_image_surface_get_width(content), ch = cairo_image_surface_get_height(content);
+  if (cw <= 0 || ch <= 0) return;
+  const int blur = static_cast<int>(std::lround(std::max<CGFloat>(0, shadow.blurRadius) * scale));
+  const int pad = blur * 2;
+  // The group's pixel (0, 0) sits at device (-offX, -offY).
+  const double left = -offX - pad, top = -offY - pad;
+  const int w = cw + 2 * pad, h = ch + 2 * pad;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  cairo_t* mc = cairo_create(mask);
+  if (shadow.path) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    m.x0 -= left;
+    m.y0 -= top;
+    cairo_set_matrix(mc, &m);
+    addPath(mc, *shadow.path);
+    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    cairo_fill(mc);
+  } else {
+    // The group surface's own device offset must not move it here.
+    cairo_surface_set_device_offset(content, 0, 0);
+    cairo_set_source_surface(mc, content, pad, pad);
+    cairo_paint(mc);
+    cairo_surface_set_device_offset(content, offX, offY);
+  }
+  cairo_destroy(mc);
+  cairo_surface_flush(mask);
+  blurAlpha(cairo_image_surface_get_data(mask), w, h, cairo_image_surface_get_stride(mask), blur);
+  cairo_surface_mark_dirty(mask);
+  double dx = shadow.offset.width, dy = shadow.offset.height;
+  cairo_user_to_device_distance(cr, &dx, &dy);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const Color& c = shadow.color;
+  cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha() * alpha);
+  cairo_mask_surface(cr, mask, left + dx, top + dy);
+  cairo_restore(cr);
+  cairo_surface_destroy(mask);
+}
+
 }  // namespace
 
 DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size), opaque_(opaque) {
@@ -209,6 +285,49 @@ void DrawingContext::clip(const Path& p) {
   if (!cr_) return;
   addPath(cr_, p);
   cairo_clip(cr_);
+}
+
+Rect DrawingContext::clipBoundingBox() const {
+  if (!cr_) return Rect::null();
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+  if (!(x2 > x1) || !(y2 > y1)) return Rect::null();
+  return {static_cast<CGFloat>(x1), static_cast<CGFloat>(y1), static_cast<CGFloat>(x2 - x1),
+          static_cast<CGFloat>(y2 - y1)};
+}
+
+void DrawingContext::beginTransparencyLayer() {
+  if (!cr_) return;
+  cairo_push_group(cr_);
+  groupStates_.push_back({quality_, globalAlpha_});
+  globalAlpha_ = 1;
+}
+
+void DrawingContext::endTransparencyLayer(float alpha, const Shadow* shadow) {
+  if (!cr_ || groupStates_.empty()) return;
+  cairo_pattern_t* group = cairo_pop_group(cr_);
+  quality_ = groupStates_.back().quality;
+  globalAlpha_ = groupStates_.back().alpha;
+  groupStates_.pop_back();
+  float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
+  if (shadow && shadow->color.alpha() > 0) paintShadow(cr_, group, *shadow, scale_, a);
+  cairo_set_source(cr_, group);
+  cairo_paint_with_alpha(cr_, a);
+  cairo_pattern_destroy(group);
+}
+
+void DrawingContext::endMaskedTransparencyLayer(float alpha, const Shadow* shadow) {
+  if (!cr_ || groupStates_.size() < 2) return;
+  cairo_pattern_t* mask = cairo_pop_group(cr_);
+  groupStates_.pop_back();
+  // The content through the mask, as a group of its own so the shadow follows the masked shape.
+  cairo_pattern_t* content = cairo_pop_group(cr_);
+  cairo_push_group(cr_);
+  cairo_set_source(cr_, content);
+  cairo_mask(cr_, mask);
+  cairo_pattern_destroy(content);
+  cairo_pattern_destroy(mask);
+  endTransparencyLayer(alpha, shadow);
 }
 
 void DrawingContext::fillRect(const Rect& r, const Color& color) {

@@ -43,6 +43,15 @@ struct TextDrawCommand {
   std::shared_ptr<const void> fontHandle;  // the text layer's font object, for its renderer
 };
 
+// A drop shadow cast by what a transparency layer holds (or by `path` when given, in the user
+// space in force when the layer ends): `color` carries the opacity; `blurRadius` is in points.
+struct Shadow {
+  Color color = Color::grey(0, 1.0f / 3.0f);
+  Size offset{0, -3};
+  CGFloat blurRadius = 3;
+  const Path* path = nullptr;
+};
+
 class DrawingContext;
 using TextRenderer = std::function<void(DrawingContext&, const TextDrawCommand&)>;
 
@@ -84,6 +93,21 @@ class DrawingContext {
 
   void clip(const Rect& r);
   void clip(const Path& p);
+  // The bounding box of the clip in the current user space (the whole bitmap without one);
+  // the null rectangle when nothing can be drawn.
+  Rect clipBoundingBox() const;
+
+  // Transparency layers: what is drawn between begin and end goes to a layer of its own that
+  // is composited when it ends, so an alpha, a mask or a shadow applies to the whole group and
+  // not to each shape. The layer covers the clip in force at the begin (clip first to keep it
+  // small). Ends without a begin are ignored.
+  void beginTransparencyLayer();
+  // Composites the innermost layer at the alpha, its shadow (when given) beneath it.
+  void endTransparencyLayer(float alpha = 1.0f, const Shadow* shadow = nullptr);
+  // With two layers open, the content's and then the mask's: composites the content through
+  // the mask's alpha (the platform's mask layer), shadow and alpha as endTransparencyLayer.
+  void endMaskedTransparencyLayer(float alpha = 1.0f, const Shadow* shadow = nullptr);
+  int transparencyLayerDepth() const { return static_cast<int>(groupStates_.size()); }
 
   void fillRect(const Rect& r, const Color& color);
   void fillPath(const Path& p, const Color& color);
@@ -140,6 +164,7 @@ class DrawingContext {
   InterpolationQuality quality_ = InterpolationQuality::Default;
   float globalAlpha_ = 1;
   std::vector<SavedState> stateStack_;
+  std::vector<SavedState> groupStates_;  // the state outside each open transparency layer
   std::vector<TextDrawCommand> textDraws_;
   TextRenderer textRenderer_;
 };

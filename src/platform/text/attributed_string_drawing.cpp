@@ -26,54 +26,58 @@ TextLayout drawAttributedString(DrawingContext& ctx, const AttributedString& tex
   }
   TextLayout layout = measurer->layout(text, {rect.size.width, 0}, options, maxLines);
   const bool bounded = std::isfinite(rect.size.height) && rect.size.height > 0;
-  const auto runs = text.runs();
   for (const auto& line : layout.lines) {
     if (bounded && line.rect.minY() >= rect.size.height) break;
-    float x = rect.origin.x + line.rect.origin.x;
-    float top = rect.origin.y + line.rect.origin.y;
-    for (const auto& run : runs) {
-      size_t b = std::max(run.range.location, line.range.location);
-      size_t e = std::min(run.range.end(), line.range.end());
-      if (b >= e) continue;
-      AttributedString piece = text.substring({b, e - b});
-      // Line ends are not drawn.
-      std::string s = piece.string();
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-      float width = measurer->boundingRect(piece, {0, 0}, kBaselineOnly).size.width;
-      if (s.empty()) {
-        x += width;
-        continue;
-      }
-      const TextAttributes& a = run.attributes;
-      Rect box{x, top, width, line.rect.size.height};
-      if (a.backgroundColor) ctx.fillRect(box, *a.backgroundColor);
-      FontPtr font = a.font ? a.font : FontRegistry().systemFont(TextMeasurer::kDefaultFontSize);
-      if (!a.attachment) {
-        TextDrawCommand cmd;
-        cmd.text = s;
-        cmd.origin = box.origin;
-        cmd.rect = box;
-        cmd.fontName = font->faceName();
-        cmd.fontSize = font->pointSize();
-        cmd.color = a.foregroundColor.value_or(Color::blackColor());
-        cmd.baseline = rect.origin.y + line.baseline - a.baselineOffset.value_or(0.0f);
-        cmd.fontHandle = font;
-        ctx.drawText(std::move(cmd));
-      } else if (a.attachment->image) {
-        const Rect& ab = a.attachment->bounds;
-        float baseline = rect.origin.y + line.baseline;
-        ctx.drawImage(*a.attachment->image, {x + ab.origin.x, baseline - ab.origin.y - ab.size.height, ab.size.width,
-                                             ab.size.height});
-      }
-      if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::None) {
-        float thickness = std::max(1.0f, font->pointSize() / 14.0f) * (*a.underlineStyle == UnderlineStyle::Thick ? 2 : 1);
-        float y = rect.origin.y + line.baseline + thickness * 1.5f;
-        ctx.fillRect({x, y, width, thickness}, a.underlineColor.value_or(a.foregroundColor.value_or(Color::blackColor())));
-      }
-      x += width;
-    }
+    drawTextLine(ctx, text, line.range, {rect.origin.x + line.rect.origin.x, rect.origin.y + line.rect.origin.y},
+                 line.rect.size.height, rect.origin.y + line.baseline, *measurer);
   }
   return layout;
+}
+
+void drawTextLine(DrawingContext& ctx, const AttributedString& text, TextRange range, Point origin, float lineHeight,
+                  float baseline, TextMeasurer& measurer) {
+  float x = origin.x;
+  const float top = origin.y;
+  for (const auto& run : text.runs()) {
+    size_t b = std::max(run.range.location, range.location);
+    size_t e = std::min(run.range.end(), range.end());
+    if (b >= e) continue;
+    AttributedString piece = text.substring({b, e - b});
+    // Line ends are not drawn.
+    std::string s = piece.string();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    float width = measurer.boundingRect(piece, {0, 0}, kBaselineOnly).size.width;
+    if (s.empty()) {
+      x += width;
+      continue;
+    }
+    const TextAttributes& a = run.attributes;
+    Rect box{x, top, width, lineHeight};
+    if (a.backgroundColor) ctx.fillRect(box, *a.backgroundColor);
+    FontPtr font = a.font ? a.font : FontRegistry().systemFont(TextMeasurer::kDefaultFontSize);
+    if (!a.attachment) {
+      TextDrawCommand cmd;
+      cmd.text = s;
+      cmd.origin = box.origin;
+      cmd.rect = box;
+      cmd.fontName = font->faceName();
+      cmd.fontSize = font->pointSize();
+      cmd.color = a.foregroundColor.value_or(Color::blackColor());
+      cmd.baseline = baseline - a.baselineOffset.value_or(0.0f);
+      cmd.fontHandle = font;
+      ctx.drawText(std::move(cmd));
+    } else if (a.attachment->image) {
+      const Rect& ab = a.attachment->bounds;
+      ctx.drawImage(*a.attachment->image, {x + ab.origin.x, baseline - ab.origin.y - ab.size.height, ab.size.width,
+                                           ab.size.height});
+    }
+    if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::None) {
+      float thickness = std::max(1.0f, font->pointSize() / 14.0f) * (*a.underlineStyle == UnderlineStyle::Thick ? 2 : 1);
+      float y = baseline + thickness * 1.5f;
+      ctx.fillRect({x, y, width, thickness}, a.underlineColor.value_or(a.foregroundColor.value_or(Color::blackColor())));
+    }
+    x += width;
+  }
 }
 
 void renderGlyphs(DrawingContext& ctx, const TextDrawCommand& cmd) {

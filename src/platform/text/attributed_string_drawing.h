@@ -16,6 +16,11 @@ TextLayout drawAttributedString(DrawingContext& ctx, const AttributedString& tex
                                 unsigned options = kStringDrawingUsesLineFragmentOrigin,
                                 TextMeasurer* measurer = nullptr, int maxLines = 0);
 
+// Draws the runs of one laid-out line (the characters of `range`, line ends left out) from
+// origin (x, the line box's top) with the baseline at y = baseline, all in user space.
+void drawTextLine(DrawingContext& ctx, const AttributedString& text, TextRange range, Point origin, float lineHeight,
+                  float baseline, TextMeasurer& measurer);
+
 // Paints the glyphs of text draws that carry a font (from drawAttributedString) with
 // FreeType, anti-aliased, at the context's scale; rotation is ignored. Installed as the
 // default renderer of new drawing contexts by installGlyphRenderer().

@@ -209,7 +209,7 @@ void AnimationRecorder::withoutAnimation(const AnimationBlock& changes) {
   --suppressed_;
 }
 
-void AnimationRecorder::noteChange(View& view, const char* keyPath) {
+void AnimationRecorder::noteChange(View& view, const char* keyPath, const AnimationValue& from) {
   if (!isCapturing()) return;
   auto group = stack_.back();
   Layer* layer = &view.layer();
@@ -227,6 +227,7 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath) {
     default: anim.kind = LayerAnimation::Kind::Basic; break;
   }
   anim.keyPath = keyPath;
+  anim.fromValue = from;
   anim.toValue = layer->valueForKeyPath(keyPath);
   anim.duration = group->duration;
   anim.beginTime = group->delay;
@@ -244,9 +245,9 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath) {
 
 // --- View's animation entry points ---
 
-void View::noteAnimatedChange(const char* keyPath) {
+void View::noteAnimatedChange(const char* keyPath, const AnimationValue& from) {
   if (!World::exists()) return;
-  World::current().service<AnimationRecorder>().noteChange(*this, keyPath);
+  World::current().service<AnimationRecorder>().noteChange(*this, keyPath, from);
 }
 
 void View::animate(double duration, const AnimationBlock& changes, AnimationCompletion completion) {

@@ -79,7 +79,8 @@ class AnimationRecorder {
   void run(AnimationRecord record, const AnimationBlock& changes, AnimationCompletion completion);
   void addKeyframe(double relativeStartTime, double relativeDuration, const AnimationBlock& changes);
   void withoutAnimation(const AnimationBlock& changes);
-  void noteChange(View& view, const char* keyPath);
+  // `from`: the value before the change (the animation's start), when known.
+  void noteChange(View& view, const char* keyPath, const AnimationValue& from = {});
   void markFinished(uint64_t id, bool finished);
 
  private:

@@ -133,7 +133,7 @@ void Label::setLineBreakMode(LineBreakMode mode) {
   contentChanged();
 }
 
-TextLayout Label::layoutText(Size constraint, const FontPtr& font) const {
+TextLayout Label::layoutText(Size constraint, const FontPtr& font, AttributedString* laidOut) const {
   if (text_.empty() && (!attributed_ || attributed_->empty())) return {};
   if (!World::exists()) return {};
   AttributedString text = attributedText();
@@ -145,8 +145,35 @@ TextLayout Label::layoutText(Size constraint, const FontPtr& font) const {
   bool oneLine = numberOfLines_ == 1;
   float width = (oneLine || !(constraint.width > 0) || std::isinf(constraint.width)) ? 0 : constraint.width;
   auto measurer = TextMeasurer::current();
-  return measurer->layout(oneLine ? text : wrappingEveryLine(text), {width, 0},
-                          kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading, numberOfLines_);
+  if (!oneLine) text = wrappingEveryLine(std::move(text));
+  TextLayout layout = measurer->layout(text, {width, 0}, kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading,
+                                       numberOfLines_);
+  if (laidOut) *laidOut = std::move(text);
+  return layout;
+}
+
+TextLayout Label::shownLayout(AttributedString& text, Point& origin) const {
+  const Rect b = bounds();
+  TextLayout layout = layoutText(b.size, fittedFont(), &text);
+  if (layout.lines.empty()) return layout;
+  const CGFloat height = std::min<CGFloat>(std::ceil(layout.size.height), b.size.height);
+  size_t keep = 1;
+  while (keep < layout.lines.size() && layout.lines[keep].rect.maxY() <= height + 0.01f) ++keep;
+  if (keep < layout.lines.size()) {
+    layout.lines.resize(keep);
+    layout.lines.back().truncated = true;
+  }
+  CGFloat x = b.origin.x;
+  if (numberOfLines_ == 1) {
+    const CGFloat width = std::min<CGFloat>(std::ceil(layout.size.width), b.size.width);
+    if (alignment_ == TextAlignment::Center) {
+      x += (b.size.width - width) / 2;
+    } else if (alignment_ == TextAlignment::Right) {
+      x += b.size.width - width;
+    }
+  }
+  origin = {x, b.origin.y + (b.size.height - height) / 2};
+  return layout;
 }
 
 Size Label::measure(Size constraint, const FontPtr& font) const {

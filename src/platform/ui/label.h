@@ -72,6 +72,13 @@ class Label : public View {
   CGFloat firstBaselineFromTop(const Size& size) const override;
   CGFloat lastBaselineFromTop(const Size& size) const override;
 
+  // What the label draws: `text` (the fitted font, lines wrapping) laid out in the bounds on at
+  // most numberOfLines lines, keeping only the lines that fit the bounds' height (the last one
+  // kept is marked truncated when text was left out), with `origin` the top left of the text
+  // block (vertically centred; for one-line labels also placed by the alignment; the lines of
+  // wrapping labels carry their alignment themselves).
+  TextLayout shownLayout(AttributedString& text, Point& origin) const;
+
   std::string descriptionDetails() const override;
 
   static constexpr float kDefaultFontSize = 17.0f;
@@ -79,7 +86,7 @@ class Label : public View {
  private:
   TextAttributes baseAttributes() const;
   Size measure(Size constraint, const FontPtr& font) const;
-  TextLayout layoutText(Size constraint, const FontPtr& font) const;
+  TextLayout layoutText(Size constraint, const FontPtr& font, AttributedString* laidOut = nullptr) const;
   CGFloat baselineFromTop(const Size& size, bool first) const;
   void contentChanged();
 

@@ -198,7 +198,7 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
       end();
     };
   }
-  Keyed keyed{k, animation, nextSerial_++};
+  Keyed keyed{k, animation, nextSerial_++, World::exists() ? World::current().clock().now() : 0};
   animations_.push_back(keyed);
   if (animation->removedOnCompletion && !animation->isEndless() && World::exists()) {
     std::weak_ptr<Layer> weak = weak_from_this();
@@ -208,6 +208,13 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
       if (auto layer = weak.lock()) layer->finishAnimation(k, serial);
     });
   }
+}
+
+std::optional<double> Layer::animationAddedAt(const std::string& key) const {
+  for (const Keyed& keyed : animations_) {
+    if (keyed.key == key) return keyed.addedAt;
+  }
+  return std::nullopt;
 }
 
 void Layer::finishAnimation(const std::string& key, uint64_t serial) {

@@ -155,6 +155,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   LayerAnimationPtr animationForKey(const std::string& key) const;
   std::vector<std::string> animationKeys() const;
   bool hasAnimations() const { return !animations_.empty(); }
+  // The World's time at which the animation under the key was added (nothing when none is):
+  // with its beginTime and duration, where it stands now.
+  std::optional<double> animationAddedAt(const std::string& key) const;
   void removeAnimation(const std::string& key);
   void removeAllAnimations();
 
@@ -168,6 +171,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::string key;
     LayerAnimationPtr animation;
     uint64_t serial = 0;
+    double addedAt = 0;  // the World's time when it was added
   };
   void geometryWillChange(Rect oldBounds);
   void stopAnimation(Keyed keyed, bool finished);

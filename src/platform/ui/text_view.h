@@ -101,6 +101,10 @@ class TextView : public View {
   std::vector<TextLink> links() const;
   // The text as drawn: the attributed text with the links in the tint colour.
   AttributedString displayedText() const;
+  // The lines shown at the bounds (lines past a height limit dropped), laid out in the width
+  // less the insets and line padding, and whether any text was left out.
+  TextLayout shownLayout(bool* truncated) const;
+
   // Test driver: a tap on the character at the UTF-16 index; opens the link there (the
   // delegate agreeing). Answers whether a URL was opened.
   bool tapCharacter(size_t index);
@@ -128,9 +132,6 @@ class TextView : public View {
 
  private:
   TextLayout layoutAt(float width) const;
-  // The lines shown at the bounds (lines past a height limit dropped) and whether any text
-  // was left out.
-  TextLayout shownLayout(bool* truncated) const;
   std::string text_;
   std::optional<AttributedString> attributed_;
   FontPtr font_;

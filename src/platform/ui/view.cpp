@@ -87,34 +87,37 @@ View::~View() {
 
 void View::setFrame(const Rect& frame) {
   Rect old = this->frame();
+  Rect oldBounds = bounds();
   Point oldCenter = center();
   layer_->setFrame(frame);
-  if (!(center() == oldCenter)) noteAnimatedChange("position");
-  if (!(this->frame().size == old.size)) noteAnimatedChange("bounds");
+  if (!(center() == oldCenter)) noteAnimatedChange("position", oldCenter);
+  if (!(this->frame().size == old.size)) noteAnimatedChange("bounds", oldBounds);
 }
 
 void View::setBounds(const Rect& bounds) {
   Rect old = this->bounds();
   layer_->setBounds(bounds);
-  if (!(old == bounds)) noteAnimatedChange("bounds");
+  if (!(old == bounds)) noteAnimatedChange("bounds", old);
 }
 
 void View::setCenter(const Point& c) {
   if (c == center()) return;
+  Point old = center();
   layer_->setPosition(c);
-  noteAnimatedChange("position");
+  noteAnimatedChange("position", old);
 }
 
 void View::setTransform(const AffineTransform& t) {
   if (t == transform()) return;
+  AffineTransform old = transform();
   layer_->setTransform(t);
-  noteAnimatedChange("transform");
+  noteAnimatedChange("transform", old);
 }
 
 void View::setAlpha(CGFloat a) {
   float old = alpha();
   layer_->setOpacity(a);
-  if (old != alpha()) noteAnimatedChange("opacity");
+  if (old != alpha()) noteAnimatedChange("opacity", static_cast<double>(old));
 }
 
 void View::setHidden(bool hidden) {
@@ -125,8 +128,10 @@ void View::setHidden(bool hidden) {
 
 void View::setBackgroundColor(std::optional<Color> color) {
   if (color == backgroundColor()) return;
+  AnimationValue old;
+  if (backgroundColor()) old = *backgroundColor();
   layer_->setBackgroundColor(std::move(color));
-  noteAnimatedChange("backgroundColor");
+  noteAnimatedChange("backgroundColor", old);
 }
 
 Color View::defaultTintColor() { return Color::rgb(0, 122.0f / 255.0f, 1.0f); }

@@ -27,6 +27,7 @@ namespace melvo::platform {
 class View;
 class Window;
 class Constraint;
+class DrawingContext;
 using ViewPtr = std::shared_ptr<View>;
 
 enum AutoresizingMask : unsigned {
@@ -310,6 +311,15 @@ class View : public Responder {
   // Resigns the first responder found in this view's subtree; force ignores refusals.
   bool endEditing(bool force);
 
+  // --- drawing (see view_renderer.h) ---
+  // Draws the view's own content in its bounds' coordinates, as the platform's drawRect: does:
+  // after the background and the kit's own content of the view's class, before its sublayers
+  // and subviews. `rect` is the part of the bounds being drawn. The default draws nothing.
+  virtual void draw(DrawingContext& ctx, const Rect& rect) const {
+    (void)ctx;
+    (void)rect;
+  }
+
   // --- description ---
   // Extra words describeTree() writes after the class name and frame (texts, image names).
   virtual std::string descriptionDetails() const { return ""; }
@@ -348,8 +358,9 @@ class View : public Responder {
 
   // Registers a change of an animatable property inside an animation block (the setters of
   // frame, bounds, center, transform, alpha and backgroundColor call it; subclasses with
-  // animatable properties of their own may too).
-  void noteAnimatedChange(const char* keyPath);
+  // animatable properties of their own may too). `from`, the value before the change, lets
+  // the renderer draw the property part way while the animation runs.
+  void noteAnimatedChange(const char* keyPath, const AnimationValue& from = {});
 
  private:
   friend class Layer;

@@ -8,7 +8,9 @@
 // appears when the window is visible (makeKeyAndVisible) and disappears when it is replaced
 // or the window is hidden.
 #include <memory>
+#include <string>
 
+#include "platform/graphics/image.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
@@ -45,6 +47,12 @@ class Window : public View {
   void resignVisible();
 
   void layoutSubviews() override;
+
+  // The window as the screen shows it (its views, presented screens, the status bar) at the
+  // scale (0: the main screen's); see view_renderer.h. nullptr when it cannot be drawn.
+  ImagePtr snapshot(float scale = 0) const;
+  // The snapshot written as a PNG file; false (with the reason in `error`) when it was not.
+  bool snapshotPNG(const std::string& path, std::string* error = nullptr) const;
 
  private:
   EdgeInsets safeInsets_;

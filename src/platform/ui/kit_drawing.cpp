@@ -1,0 +1,496 @@
+// The kit's own content of its classes, as plain platform-like shapes: text through the same
+// layout the measurer gives, images by content mode, controls, bars and table separators.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <typeinfo>
+
+#include "platform/text/attributed_string_drawing.h"
+#include "platform/text/font.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/view_painter.h"
+#include "platform/ui/visual_effect_view.h"
+#include "platform/ui/window.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// The platform's system colours in the light appearance.
+const Color kKitSeparatorColor = Color::rgb(0.78f, 0.78f, 0.8f);
+const Color kKitBarColor = Color::grey(0.97f, 0.94f);
+const Color kKitBarHairline = Color::grey(0, 0.3f);
+const Color kKitPlaceholderColor = Color::rgb(0.24f, 0.24f, 0.26f, 0.3f);
+const Color kKitSwitchOnColor = Color::rgb(52 / 255.0f, 199 / 255.0f, 89 / 255.0f);
+const Color kKitSwitchOffColor = Color::rgb(120 / 255.0f, 120 / 255.0f, 128 / 255.0f, 0.16f);
+const Color kKitTrackColor = Color::rgb(120 / 255.0f, 120 / 255.0f, 128 / 255.0f, 0.2f);
+const Color kKitThumbShade = Color::grey(0, 0.12f);
+const char* const kKitEllipsis = "\xE2\x80\xA6";
+const char* const kKitBullet = "\xE2\x80\xA2";
+constexpr CGFloat kKitBarSideMargin = 8;
+constexpr CGFloat kKitBarItemGap = 8;
+
+bool isTruncatingMode(LineBreakMode mode) {
+  return mode == LineBreakMode::ByTruncatingHead || mode == LineBreakMode::ByTruncatingTail ||
+         mode == LineBreakMode::ByTruncatingMiddle;
+}
+
+AttributedString recoloured(AttributedString text, const Color& color) {
+  TextAttributes change;
+  change.foregroundColor = color;
+  text.addAttributes(change, text.fullRange());
+  return text;
+}
+
+// The piece with an ellipsis in place of as much text as needs to go for it to fit the width
+// (cut at code-point boundaries).
+AttributedString truncatedToWidth(const AttributedString& piece, CGFloat width, LineBreakMode mode,
+                                  TextMeasurer& measurer) {
+  const std::u16string& units = piece.utf16();
+  const size_t n = units.size();
+  auto isLow = [&](size_t i) { return i < n && units[i] >= 0xDC00 && units[i] <= 0xDFFF; };
+  const size_t ellipsisAt = mode == LineBreakMode::ByTruncatingHead ? 0
+                            : mode == LineBreakMode::ByTruncatingMiddle ? n / 2
+                                                                        : (n > 0 ? n - 1 : 0);
+  const TextAttributes ellipsisAttributes = n > 0 ? piece.attributesAt(ellipsisAt) : TextAttributes{};
+  auto build = [&](size_t kept) {
+    size_t front = mode == LineBreakMode::ByTruncatingHead ? 0
+                   : mode == LineBreakMode::ByTruncatingMiddle ? (kept + 1) / 2
+                                                               : kept;
+    size_t back = kept - front;
+    if (isLow(front)) --front;
+    if (back > 0 && isLow(n - back)) --back;
+    AttributedString out = piece.substring({0, front});
+    // Blanks before the ellipsis go with the cut text.
+    while (out.length() > 0 && out.utf16().back() == u' ') out = out.substring({0, out.length() - 1});
+    out.append(kKitEllipsis, ellipsisAttributes);
+    out.append(piece.substring({n - back, back}));
+    return out;
+  };
+  auto widthOf = [&](const AttributedString& s) { return measurer.boundingRect(s, {0, 0}, 0).size.width; };
+  size_t low = 0, high = n;  // the most units kept that fit lies in [low, high]
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (widthOf(build(mid)) <= width) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return build(low);
+}
+
+// One line of text on its own (no wrapping) from the top left; answers the width drawn.
+CGFloat drawSingleLine(ViewPainter& painter, const AttributedString& text, Point origin, CGFloat maxWidth,
+                       LineBreakMode mode = LineBreakMode::ByTruncatingTail) {
+  if (text.empty()) return 0;
+  TextLayout layout = painter.measurer.layout(text, {0, 0}, kStringDrawingUsesLineFragmentOrigin, 1);
+  if (layout.lines.empty()) return 0;
+  const TextLine& line = layout.lines.front();
+  drawTextLineFitting(painter, text, line, origin, maxWidth, mode, line.truncated);
+  return std::min(line.rect.width(), maxWidth);
+}
+
+Size singleLineSize(ViewPainter& painter, const AttributedString& text) {
+  if (text.empty()) return {};
+  TextLayout layout = painter.measurer.layout(text, {0, 0}, kStringDrawingUsesLineFragmentOrigin, 1);
+  return layout.lines.empty() ? Size{} : Size{layout.lines.front().rect.width(), layout.lines.front().rect.height()};
+}
+
+void drawLabel(ViewPainter& painter, const Label& label) {
+  AttributedString text;
+  Point origin;
+  TextLayout layout = label.shownLayout(text, origin);
+  if (layout.lines.empty()) return;
+  if (label.isHighlighted && label.highlightedTextColor) text = recoloured(std::move(text), *label.highlightedTextColor);
+  const CGFloat right = label.bounds().maxX();
+  auto drawLines = [&](const AttributedString& lines, Size shift) {
+    for (const TextLine& line : layout.lines) {
+      const Point at{origin.x + line.rect.origin.x + shift.width, origin.y + line.rect.origin.y + shift.height};
+      drawTextLineFitting(painter, lines, line, at, right - (origin.x + line.rect.origin.x), label.lineBreakMode(),
+                          line.truncated);
+    }
+  };
+  if (label.shadowColor && label.shadowColor->alpha() > 0) drawLines(recoloured(text, *label.shadowColor), label.shadowOffset);
+  drawLines(text, {0, 0});
+}
+
+void drawTextView(ViewPainter& painter, const TextView& view) {
+  if (view.text().empty()) return;
+  const TextLayout layout = view.shownLayout(nullptr);
+  const AttributedString text = view.displayedText();
+  const Rect b = view.bounds();
+  const CGFloat left = view.textContainerInset.left + view.lineFragmentPadding;
+  const CGFloat width = b.width() - view.textContainerInset.horizontal() - 2 * view.lineFragmentPadding;
+  for (const TextLine& line : layout.lines) {
+    drawTextLineFitting(painter, text, line,
+                        {b.origin.x + left + line.rect.origin.x, view.textContainerInset.top + line.rect.origin.y}, width,
+                        view.textContainer.lineBreakMode, line.truncated);
+  }
+}
+
+void drawImageView(ViewPainter& painter, const ImageView& view) {
+  ImagePtr image = view.displayedImage();
+  if (!image || image->isEmpty()) return;
+  if (view.rendersAsTemplate() && image->renderingMode() != RenderingMode::AlwaysTemplate) {
+    image = image->withRenderingMode(RenderingMode::AlwaysTemplate);
+  }
+  painter.ctx.drawImage(*image, view.imageRect(), BlendMode::Normal, 1, view.templateColor());
+}
+
+void drawButton(ViewPainter& painter, const Button& button) {
+  if (ImagePtr background = button.currentBackgroundImage()) painter.ctx.drawImage(*background, button.backgroundRect());
+}
+
+void drawTextField(ViewPainter& painter, const TextField& field) {
+  DrawingContext& ctx = painter.ctx;
+  const Rect b = field.bounds();
+  if (ImagePtr background = field.isEnabled() || !field.disabledBackground ? field.background : field.disabledBackground) {
+    ctx.drawImage(*background, b);
+  }
+  CGFloat pad = 0;
+  switch (field.borderStyle) {
+    case TextBorderStyle::None: break;
+    case TextBorderStyle::Line:
+      ctx.strokePath(Path::rect(b.insetBy(0.5f, 0.5f)), Color::blackColor(), 1);
+      pad = 2;
+      break;
+    case TextBorderStyle::Bezel:
+      ctx.strokePath(Path::rect(b.insetBy(0.5f, 0.5f)), Color::grayColor(), 1);
+      pad = 7;
+      break;
+    case TextBorderStyle::RoundedRect:
+      if (!field.background) ctx.fillPath(Path::roundedRect(b, 5), Color::whiteColor());
+      ctx.strokePath(Path::roundedRect(b.insetBy(0.25f, 0.25f), 5), Color::grey(0, 0.2f), 0.5f);
+      pad = 7;
+      break;
+  }
+  CGFloat left = b.minX() + pad, right = b.maxX() - pad;
+  if (field.leftView && field.leftView->superviewPtr() == &field && !field.leftView->isHidden()) {
+    left = std::max(left, field.leftView->frame().maxX());
+  }
+  if (field.rightView && field.rightView->superviewPtr() == &field && !field.rightView->isHidden()) {
+    right = std::min(right, field.rightView->frame().minX());
+  }
+  if (!(right > left)) return;
+  AttributedString text;
+  if (!field.text().empty()) {
+    text = field.attributedText();
+    if (field.isSecureTextEntry) {
+      std::string bullets;
+      for (size_t i = 0; i < text.length(); ++i) {
+        if (text.utf16()[i] < 0xDC00 || text.utf16()[i] > 0xDFFF) bullets += kKitBullet;
+      }
+      text = AttributedString(bullets, text.attributesAt(0));
+    }
+  } else if (field.attributedPlaceholder() && !field.attributedPlaceholder()->empty()) {
+    text = *field.attributedPlaceholder();
+  } else if (!field.placeholder().empty()) {
+    TextAttributes a;
+    a.font = field.font();
+    a.foregroundColor = kKitPlaceholderColor;
+    text = AttributedString(field.placeholder(), a);
+  }
+  if (text.empty()) return;
+  const Size size = singleLineSize(painter, text);
+  const CGFloat room = right - left;
+  CGFloat x = left;
+  if (size.width < room) {
+    if (field.textAlignment == TextAlignment::Center) x += (room - size.width) / 2;
+    if (field.textAlignment == TextAlignment::Right) x += room - size.width;
+  }
+  ctx.saveState();
+  ctx.clip(Rect{left, b.minY(), room, b.height()});
+  drawSingleLine(painter, text, {x, b.minY() + (b.height() - size.height) / 2}, room);
+  ctx.restoreState();
+}
+
+void drawSwitch(ViewPainter& painter, const Switch& control) {
+  DrawingContext& ctx = painter.ctx;
+  const Rect b = control.bounds();
+  const Rect track{b.origin.x, b.origin.y, Switch::kSize.width, Switch::kSize.height};
+  const CGFloat radius = track.height() / 2;
+  const Color fill = control.isOn() ? control.onTintColor.value_or(kKitSwitchOnColor) : kKitSwitchOffColor;
+  ctx.fillPath(Path::roundedRect(track, radius), fill);
+  const CGFloat d = track.height() - 4;
+  const Rect thumb{control.isOn() ? track.maxX() - 2 - d : track.minX() + 2, track.minY() + 2, d, d};
+  ctx.fillPath(Path::ellipse(thumb.offsetBy(0, 1.5f)), kKitThumbShade);
+  ctx.fillPath(Path::ellipse(thumb), control.thumbTintColor.value_or(Color::whiteColor()));
+}
+
+void drawSlider(ViewPainter& painter, const Slider& slider) {
+  DrawingContext& ctx = painter.ctx;
+  const Rect b = slider.bounds();
+  const unsigned state = slider.state();
+  const Point thumb = slider.locationForValue(slider.value());
+  constexpr CGFloat kTrackHeight = 4;
+  const Rect minTrack{b.minX(), b.midY() - kTrackHeight / 2, std::max<CGFloat>(0, thumb.x - b.minX()), kTrackHeight};
+  const Rect maxTrack{thumb.x, minTrack.minY(), std::max<CGFloat>(0, b.maxX() - thumb.x), kTrackHeight};
+  if (ImagePtr image = slider.minimumTrackImageForState(state)) {
+    ctx.drawImage(*image, minTrack);
+  } else {
+    ctx.fillPath(Path::roundedRect(minTrack, kTrackHeight / 2), slider.minimumTrackTintColor.value_or(slider.tintColor()));
+  }
+  if (ImagePtr image = slider.maximumTrackImageForState(state)) {
+    ctx.drawImage(*image, maxTrack);
+  } else {
+    ctx.fillPath(Path::roundedRect(maxTrack, kTrackHeight / 2), slider.maximumTrackTintColor.value_or(kKitTrackColor));
+  }
+  if (ImagePtr image = slider.thumbImageForState(state)) {
+    const Size s = image->size();
+    ctx.drawImage(*image, {thumb.x - s.width / 2, thumb.y - s.height / 2, s.width, s.height});
+    return;
+  }
+  constexpr CGFloat kThumbDiameter = 28;
+  const Rect circle{thumb.x - kThumbDiameter / 2, thumb.y - kThumbDiameter / 2, kThumbDiameter, kThumbDiameter};
+  ctx.fillPath(Path::ellipse(circle.offsetBy(0, 1.5f)), kKitThumbShade);
+  ctx.fillPath(Path::ellipse(circle), slider.thumbTintColor.value_or(Color::whiteColor()));
+}
+
+void drawActivityIndicator(ViewPainter& painter, const ActivityIndicator& spinner) {
+  if (!spinner.isAnimating() && spinner.hidesWhenStopped()) return;
+  const bool white = spinner.style() == ActivityIndicatorStyle::White || spinner.style() == ActivityIndicatorStyle::WhiteLarge;
+  const Color ink = spinner.color.value_or(white ? Color::whiteColor() : Color::grayColor());
+  const Size natural = spinner.intrinsicContentSize();
+  const Rect b = spinner.bounds();
+  const CGFloat radius = std::min({natural.width, natural.height, b.width(), b.height()}) / 2;
+  if (!(radius > 0)) return;
+  const Point c = b.center();
+  constexpr int kSpokes = 8;
+  for (int i = 0; i < kSpokes; ++i) {
+    const CGFloat angle = static_cast<CGFloat>(i) * 2 * std::numbers::pi_v<CGFloat> / kSpokes;
+    const CGFloat width = radius * 0.24f;
+    Path spoke = Path::roundedRect({radius * 0.45f, -width / 2, radius * 0.55f, width}, width / 2);
+    spoke.apply(AffineTransform::rotation(angle).concat(AffineTransform::translation(c.x, c.y)));
+    painter.ctx.fillPath(spoke, ink.withAlpha(ink.alpha() * (1.0f - 0.75f * static_cast<float>(i) / kSpokes)));
+  }
+}
+
+void drawVisualEffect(ViewPainter& painter, const VisualEffectView& view) {
+  if (!view.effect()) return;
+  Color tint = Color::grey(0.97f, 0.8f);
+  switch (*view.effect()) {
+    case BlurEffectStyle::ExtraLight: tint = Color::grey(0.97f, 0.82f); break;
+    case BlurEffectStyle::Light: tint = Color::grey(0.98f, 0.7f); break;
+    case BlurEffectStyle::Dark: tint = Color::grey(0.11f, 0.73f); break;
+    case BlurEffectStyle::Regular: tint = Color::grey(0.97f, 0.8f); break;
+    case BlurEffectStyle::Prominent: tint = Color::grey(0.98f, 0.9f); break;
+  }
+  painter.ctx.fillRect(view.bounds(), tint);
+}
+
+TextAttributes barTextAttributes(const TextAttributes& own, const TextAttributes& fallback, const FontPtr& font,
+                                 const Color& color) {
+  TextAttributes a;
+  a.font = font;
+  a.foregroundColor = color;
+  a.merge(fallback);
+  a.merge(own);
+  return a;
+}
+
+// A chevron pointing left, the back button's indicator when the bar has no image for it.
+void drawBackChevron(ViewPainter& painter, Point origin, CGFloat height, const Color& ink) {
+  Path chevron;
+  const CGFloat h = std::min<CGFloat>(21, height);
+  const CGFloat top = origin.y + (height - h) / 2;
+  chevron.moveTo({origin.x + h * 0.5f, top});
+  chevron.lineTo({origin.x, top + h / 2});
+  chevron.lineTo({origin.x + h * 0.5f, top + h});
+  painter.ctx.strokePath(chevron, ink, 3);
+}
+
+const char* systemItemTitle(BarButtonSystemItem item) {
+  switch (item) {
+    case BarButtonSystemItem::Done: return "Done";
+    case BarButtonSystemItem::Cancel: return "Cancel";
+    case BarButtonSystemItem::Edit: return "Edit";
+    case BarButtonSystemItem::Save: return "Save";
+    case BarButtonSystemItem::Undo: return "Undo";
+    case BarButtonSystemItem::Redo: return "Redo";
+    case BarButtonSystemItem::Add: return "+";
+    case BarButtonSystemItem::Close: return "\xE2\x9C\x95";
+    default: return "";
+  }
+}
+
+// One bar item at x (its left edge, or its right edge when `fromRight`), vertically centred in
+// the height; answers its width.
+CGFloat drawBarItem(ViewPainter& painter, const BarButtonItem& item, CGFloat x, bool fromRight, CGFloat height,
+                    const Color& tint, const TextAttributes& textAttributes) {
+  if (item.customView) {
+    const Size s = item.customView->bounds().size;
+    painter.paintDetached(*item.customView, {fromRight ? x - s.width : x, (height - s.height) / 2});
+    return s.width;
+  }
+  const Color ink = item.isEnabled() ? item.tintColor.value_or(tint) : Color::grey(0.5f, 0.5f);
+  if (item.image && !item.image->isEmpty()) {
+    ImagePtr image = item.image->renderingMode() == RenderingMode::AlwaysOriginal
+                         ? item.image
+                         : item.image->withRenderingMode(RenderingMode::AlwaysTemplate);
+    const Size s = item.image->size();
+    painter.ctx.drawImage(*image, {fromRight ? x - s.width : x, (height - s.height) / 2, s.width, s.height},
+                          BlendMode::Normal, 1, ink);
+    return std::max(s.width, item.width);
+  }
+  std::string title = item.title ? *item.title : item.systemItem ? systemItemTitle(*item.systemItem) : "";
+  if (title.empty()) return item.width;
+  TextAttributes a = textAttributes;
+  a.foregroundColor = ink;
+  if (item.style == BarButtonItemStyle::Done || item.systemItem == BarButtonSystemItem::Done) {
+    a.font = Font::systemFont(a.font ? a.font->pointSize() : 17, FontWeight::Semibold);
+  }
+  AttributedString text(title, a);
+  const Size s = singleLineSize(painter, text);
+  drawSingleLine(painter, text, {fromRight ? x - s.width : x, (height - s.height) / 2}, s.width + 1);
+  return std::max(s.width, item.width);
+}
+
+void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
+  DrawingContext& ctx = painter.ctx;
+  const Rect b = bar.bounds();
+  const NavigationBarAppearance& look = bar.currentAppearance();
+  // A bar at the top of the window also fills the status bar's area above it.
+  Rect fill = b;
+  const CGFloat top = bar.convertPointTo(b.origin, nullptr).y;
+  if (top > 0 && bar.window() && top <= bar.window()->windowSafeAreaInsets().top + 0.5f) {
+    fill = {b.minX(), b.minY() - top, b.width(), b.height() + top};
+  }
+  if (look.backgroundImage && !look.backgroundImage->isEmpty()) {
+    ctx.drawImage(*look.backgroundImage, fill);
+  } else if (auto color = look.backgroundColor ? look.backgroundColor : bar.barTintColor) {
+    ctx.fillRect(fill, *color);
+  } else if (look.backgroundBlurred) {
+    ctx.fillRect(fill, kKitBarColor);
+  }
+  if (look.shadowImage && !look.shadowImage->isEmpty()) {
+    ctx.drawImage(*look.shadowImage, {b.minX(), b.maxY(), b.width(), look.shadowImage->size().height});
+  } else if (look.shadowColor && look.shadowColor->alpha() > 0) {
+    ctx.fillRect({b.minX(), b.maxY(), b.width(), painter.hairline}, *look.shadowColor);
+  }
+  NavigationItem* item = bar.topItem();
+  if (!item) return;
+  const Color tint = bar.tintColor();
+  const TextAttributes buttonText =
+      barTextAttributes(look.buttonTitleTextAttributes, {}, Font::systemFont(17), tint);
+  const CGFloat h = b.height();
+  // Left: the back button (unless items replace it), then the left items.
+  CGFloat left = b.minX() + kKitBarSideMargin;
+  const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
+  if (backShown) {
+    if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
+      const Size s = bar.backIndicatorImage->size();
+      ImagePtr image = bar.backIndicatorImage->renderingMode() == RenderingMode::AlwaysOriginal
+                           ? bar.backIndicatorImage
+                           : bar.backIndicatorImage->withRenderingMode(RenderingMode::AlwaysTemplate);
+      ctx.drawImage(*image, {left, (h - s.height) / 2, s.width, s.height}, BlendMode::Normal, 1, tint);
+      left += s.width + 6;
+    } else {
+      drawBackChevron(painter, {left + 2, 0}, h, tint);
+      left += 20;
+    }
+    AttributedString back(*bar.backButtonTitle(), buttonText);
+    const Size s = singleLineSize(painter, back);
+    left += drawSingleLine(painter, back, {left, (h - s.height) / 2}, std::max<CGFloat>(0, b.width() / 3)) + kKitBarItemGap;
+  }
+  for (const auto& barItem : item->leftBarButtonItems()) {
+    if (barItem) left += drawBarItem(painter, *barItem, left, false, h, tint, buttonText) + kKitBarItemGap;
+  }
+  CGFloat right = b.maxX() - kKitBarSideMargin;
+  for (const auto& barItem : item->rightBarButtonItems()) {
+    if (barItem) right -= drawBarItem(painter, *barItem, right, true, h, tint, buttonText) + kKitBarItemGap;
+  }
+  // The title (or title view) centred in the bar, kept clear of the items.
+  const CGFloat side = std::max(left - b.minX(), b.maxX() - right);
+  if (item->titleView) {
+    const Size s = item->titleView->bounds().size;
+    painter.paintDetached(*item->titleView, {b.minX() + (b.width() - s.width) / 2, (h - s.height) / 2});
+    return;
+  }
+  if (item->title.empty()) return;
+  const TextAttributes titleText = barTextAttributes(look.titleTextAttributes, bar.titleTextAttributes,
+                                                     Font::systemFont(17, FontWeight::Semibold), Color::blackColor());
+  AttributedString title(item->title, titleText);
+  const Size s = singleLineSize(painter, title);
+  const CGFloat room = std::max<CGFloat>(0, b.width() - 2 * side);
+  const CGFloat width = std::min(s.width, room);
+  drawSingleLine(painter, title, {b.minX() + (b.width() - width) / 2, (h - s.height) / 2}, room);
+}
+
+void drawTabBar(ViewPainter& painter, const TabBar& bar) {
+  const Rect b = bar.bounds();
+  painter.ctx.fillRect(b, bar.barTintColor.value_or(bar.translucent ? kKitBarColor : Color::whiteColor()));
+  painter.ctx.fillRect({b.minX(), b.minY() - painter.hairline, b.width(), painter.hairline}, kKitBarHairline);
+}
+
+void drawTableSeparators(ViewPainter& painter, const TableView& table) {
+  if (table.separatorStyle == TableViewCellSeparatorStyle::None) return;
+  const Color ink = table.separatorColor.value_or(kKitSeparatorColor);
+  for (const auto& sub : table.subviews()) {
+    const auto* cell = dynamic_cast<const TableViewCell*>(sub.get());
+    if (!cell || cell->isHidden() || !(cell->alpha() > 0)) continue;
+    const Rect f = cell->frame();
+    const EdgeInsets inset = cell->separatorInset();
+    const CGFloat x = f.minX() + inset.left, w = f.width() - inset.left - inset.right;
+    if (w > 0) painter.ctx.fillRect({x, f.maxY() - painter.hairline, w, painter.hairline}, ink);
+  }
+}
+
+}  // namespace
+
+void drawTextLineFitting(ViewPainter& painter, const AttributedString& text, const TextLine& line, Point origin,
+                         CGFloat width, LineBreakMode mode, bool forceTruncation) {
+  TextRange range = line.range;
+  const std::u16string& units = text.utf16();
+  while (range.length > 0 && range.end() <= units.size() &&
+         (units[range.end() - 1] == u'\n' || units[range.end() - 1] == u'\r' || units[range.end() - 1] == 0x2028 ||
+          units[range.end() - 1] == 0x2029)) {
+    --range.length;
+  }
+  const CGFloat baseline = origin.y + (line.baseline - line.rect.origin.y);
+  if (isTruncatingMode(mode) && (forceTruncation || line.rect.width() > width + 0.01f)) {
+    AttributedString cut = truncatedToWidth(text.substring(range), width, mode, painter.measurer);
+    drawTextLine(painter.ctx, cut, cut.fullRange(), origin, line.rect.height(), baseline, painter.measurer);
+    return;
+  }
+  drawTextLine(painter.ctx, text, range, origin, line.rect.height(), baseline, painter.measurer);
+}
+
+bool drawsOwnContent(const View& view) {
+  // Every class but the plain view may draw (a `draw` override cannot be seen from here).
+  return typeid(view) != typeid(View);
+}
+
+void drawKitContent(ViewPainter& painter, const View& view) {
+  if (auto* label = dynamic_cast<const Label*>(&view)) return drawLabel(painter, *label);
+  if (auto* image = dynamic_cast<const ImageView*>(&view)) return drawImageView(painter, *image);
+  if (auto* button = dynamic_cast<const Button*>(&view)) return drawButton(painter, *button);
+  if (auto* field = dynamic_cast<const TextField*>(&view)) return drawTextField(painter, *field);
+  if (auto* text = dynamic_cast<const TextView*>(&view)) return drawTextView(painter, *text);
+  if (auto* toggle = dynamic_cast<const Switch*>(&view)) return drawSwitch(painter, *toggle);
+  if (auto* slider = dynamic_cast<const Slider*>(&view)) return drawSlider(painter, *slider);
+  if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) return drawActivityIndicator(painter, *spinner);
+  if (auto* effect = dynamic_cast<const VisualEffectView*>(&view)) return drawVisualEffect(painter, *effect);
+  if (auto* navigationBar = dynamic_cast<const NavigationBar*>(&view)) return drawNavigationBar(painter, *navigationBar);
+  if (auto* tabBar = dynamic_cast<const TabBar*>(&view)) return drawTabBar(painter, *tabBar);
+}
+
+void drawKitOverlay(ViewPainter& painter, const View& view) {
+  if (auto* table = dynamic_cast<const TableView*>(&view)) drawTableSeparators(painter, *table);
+}
+
+}  // namespace melvo::platform

@@ -1,0 +1,442 @@
+#include "platform/ui/view_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/graphics/drawing_context.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runtime/world.h"
+#include "platform/text/attributed_string_drawing.h"
+#include "platform/text/font.h"
+#include "platform/ui/application.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/view_painter.h"
+#include "platform/ui/window.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// Deeper trees are not drawn (a guard against runaway nesting, far beyond any screen).
+constexpr int kRenderMaxDepth = 256;
+
+float renderScaleOf(const RenderOptions& options) {
+  if (options.scale > 0 && std::isfinite(options.scale)) return options.scale;
+  return World::exists() ? static_cast<float>(Screen::main().scale()) : static_cast<float>(Screen::kDefaultScale);
+}
+
+bool invertible(const AffineTransform& t) {
+  const CGFloat det = t.a * t.d - t.b * t.c;
+  return std::isfinite(det) && std::fabs(det) > 1e-6f;
+}
+
+// From the layer's bounds space to its superlayer's: the bounds point at the anchor sits at
+// the position, with the transform about it.
+AffineTransform layerToSuperlayer(const LayerLook& look) {
+  const Rect& b = look.bounds;
+  const CGFloat ax = b.origin.x + look.anchorPoint.x * b.size.width;
+  const CGFloat ay = b.origin.y + look.anchorPoint.y * b.size.height;
+  return AffineTransform::translation(-ax, -ay).concat(look.transform).concat(
+      AffineTransform::translation(look.position.x, look.position.y));
+}
+
+Path boundsShape(const Layer& layer, const Rect& bounds) {
+  if (layer.cornerRadius > 0) {
+    const CGFloat r = std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
+    return Path::roundedRect(bounds, layer.maskedCorners, {r, r});
+  }
+  return Path::rect(bounds);
+}
+
+std::optional<Shadow> shadowOf(const Layer& layer, float opacity) {
+  if (!(layer.shadowOpacity > 0)) return std::nullopt;
+  Shadow s;
+  const Color base = layer.shadowColor.value_or(Color::blackColor());
+  s.color = base.withAlpha(base.alpha() * std::clamp(layer.shadowOpacity, 0.0f, 1.0f));
+  if (!(s.color.alpha() > 0)) return std::nullopt;
+  s.offset = layer.shadowOffset;
+  s.blurRadius = std::max<CGFloat>(0, layer.shadowRadius);
+  (void)opacity;
+  return s;
+}
+
+bool isDrawable(const LayerLook& look, bool hidden) {
+  return !hidden && look.opacity > 0 && !look.bounds.isNull() && invertible(look.transform);
+}
+
+// The sublayers and subviews of a layer in drawing order: by z position, sublayers before
+// subviews among equals, each list keeping its order.
+struct PaintChild {
+  const Layer* layer;
+  const View* view;
+};
+
+std::vector<PaintChild> paintChildrenOf(const Layer& layer, const View* view) {
+  std::vector<PaintChild> out;
+  out.reserve(layer.sublayers().size() + (view ? view->subviews().size() : 0));
+  for (const auto& sub : layer.sublayers()) {
+    if (sub && !sub->owningView()) out.push_back({sub.get(), nullptr});
+  }
+  if (view) {
+    for (const auto& sub : view->subviews()) out.push_back({&sub->layer(), sub.get()});
+  }
+  const bool ordered = std::all_of(out.begin(), out.end(), [](const PaintChild& c) { return c.layer->zPosition == 0; });
+  if (!ordered) {
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PaintChild& a, const PaintChild& b) { return a.layer->zPosition < b.layer->zPosition; });
+  }
+  return out;
+}
+
+TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
+  if (World::exists()) {
+    holder = TextMeasurer::current();
+  } else {
+    static auto real = std::make_shared<RealTextMeasurer>();
+    holder = real;
+  }
+  return *holder;
+}
+
+// The status bar of a notched phone: the time on the left, a battery on the right, in the
+// style's colour, centred in the top unsafe area.
+void drawStatusBar(ViewPainter& painter, const Window& window) {
+  if (!World::exists()) return;
+  const Application& app = Application::shared();
+  if (app.isStatusBarHidden()) return;
+  const CGFloat height = window.windowSafeAreaInsets().top > 0 ? window.windowSafeAreaInsets().top : 20;
+  const Rect area{0, 0, window.bounds().width(), height};
+  const Color ink = app.statusBarStyle() == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
+  TextAttributes time;
+  time.font = Font::systemFont(15, FontWeight::Semibold);
+  time.foregroundColor = ink;
+  AttributedString clock("9:41", time);
+  TextLayout layout = painter.measurer.layout(clock, {0, 0}, kStringDrawingUsesLineFragmentOrigin);
+  if (!layout.lines.empty()) {
+    const CGFloat side = area.width() * 0.25f;
+    const CGFloat x = std::max<CGFloat>(0, (side - layout.size.width) / 2 + 8);
+    const CGFloat top = (area.height() - layout.size.height) / 2 + 2;
+    drawTextLine(painter.ctx, clock, layout.lines.front().range, {x, top}, layout.lines.front().rect.height(),
+                 top + layout.lines.front().baseline, painter.measurer);
+  }
+  // Battery: an outlined body, its charge and the cap.
+  const CGFloat bw = 25, bh = 12;
+  const CGFloat bx = area.width() - bw - std::max<CGFloat>(14, area.width() * 0.125f - bw / 2),
+                by = (area.height() - bh) / 2 + 2;
+  painter.ctx.strokePath(Path::roundedRect({bx, by, bw, bh}, 3.5f), ink.withAlpha(0.4f), 1);
+  painter.ctx.fillPath(Path::roundedRect({bx + 2, by + 2, bw - 4, bh - 4}, 2), ink);
+  painter.ctx.fillPath(Path::roundedRect({bx + bw + 1, by + 4, 1.5f, bh - 8}, 0.75f), ink.withAlpha(0.4f));
+}
+
+template <class T>
+T mixValue(T a, T b, double t) {
+  return static_cast<T>(a + (b - a) * t);
+}
+
+Point mixPoint(Point a, Point b, double t) { return {mixValue(a.x, b.x, t), mixValue(a.y, b.y, t)}; }
+
+// How far (0..1, eased by the timing curve) an animation that has run `elapsed` seconds
+// since it was added has moved its property; nothing once it has ended (the model value
+// shows) or for kinds drawn as their model value.
+std::optional<double> animationProgress(const LayerAnimation& animation, double elapsed) {
+  if (animation.kind == LayerAnimation::Kind::Transition || animation.kind == LayerAnimation::Kind::Group) {
+    return std::nullopt;
+  }
+  elapsed -= animation.beginTime;
+  if (!animation.isEndless() && elapsed >= animation.totalDuration()) return std::nullopt;
+  const double duration = animation.effectiveDuration();
+  double t = 0;
+  if (elapsed > 0) {
+    const double cycles = elapsed / duration;
+    const double whole = std::floor(cycles);
+    t = cycles - whole;
+    if (animation.autoreverses && static_cast<long long>(whole) % 2 == 1) t = 1 - t;
+  }
+  switch (animation.timing) {
+    case TimingFunction::Linear:
+    case TimingFunction::Default: break;
+    case TimingFunction::EaseIn: t = t * t; break;
+    case TimingFunction::EaseOut: t = 1 - (1 - t) * (1 - t); break;
+    case TimingFunction::EaseInEaseOut: t = t * t * (3 - 2 * t); break;
+  }
+  if (animation.kind == LayerAnimation::Kind::Spring) t = 1 - (1 - t) * (1 - t);
+  return t;
+}
+
+}  // namespace
+
+LayerLook presentedLook(const Layer& layer) {
+  LayerLook look;
+  look.bounds = layer.bounds();
+  look.position = layer.position();
+  look.anchorPoint = layer.anchorPoint();
+  look.transform = layer.transform();
+  look.opacity = layer.opacity();
+  look.backgroundColor = layer.backgroundColor();
+  if (!layer.hasAnimations() || !World::exists()) return look;
+  const double now = World::current().clock().now();
+  for (const char* key : {"position", "bounds", "transform", "opacity", "backgroundColor"}) {
+    LayerAnimationPtr animation = layer.animationForKey(key);
+    if (!animation || animation->keyPath != key) continue;
+    const auto added = layer.animationAddedAt(key);
+    if (!added) continue;
+    const auto t = animationProgress(*animation, now - *added);
+    if (!t) continue;
+    const AnimationValue& from = animation->fromValue;
+    const AnimationValue& to = animation->toValue;
+    if (key == std::string_view("position")) {
+      if (auto a = std::get_if<Point>(&from), b = std::get_if<Point>(&to); a && b) look.position = mixPoint(*a, *b, *t);
+    } else if (key == std::string_view("bounds")) {
+      if (auto a = std::get_if<Rect>(&from), b = std::get_if<Rect>(&to); a && b) {
+        look.bounds = {mixPoint(a->origin, b->origin, *t),
+                       {mixValue(a->size.width, b->size.width, *t), mixValue(a->size.height, b->size.height, *t)}};
+      }
+    } else if (key == std::string_view("transform")) {
+      if (auto a = std::get_if<AffineTransform>(&from), b = std::get_if<AffineTransform>(&to); a && b) {
+        look.transform = {mixValue(a->a, b->a, *t),   mixValue(a->b, b->b, *t),   mixValue(a->c, b->c, *t),
+                          mixValue(a->d, b->d, *t),   mixValue(a->tx, b->tx, *t), mixValue(a->ty, b->ty, *t)};
+      }
+    } else if (key == std::string_view("opacity")) {
+      if (auto a = std::get_if<double>(&from), b = std::get_if<double>(&to); a && b) {
+        look.opacity = static_cast<float>(mixValue(*a, *b, *t));
+      }
+    } else if (auto a = std::get_if<Color>(&from), b = std::get_if<Color>(&to); a && b) {
+      look.backgroundColor = Color::rgb(mixValue(a->red(), b->red(), *t), mixValue(a->green(), b->green(), *t),
+                                        mixValue(a->blue(), b->blue(), *t), mixValue(a->alpha(), b->alpha(), *t));
+    }
+  }
+  return look;
+}
+
+ViewPainter::ViewPainter(DrawingContext& c) : ctx(c), measurer(fallbackMeasurer(measurerHolder_)) {
+  hairline = 1.0f / ctx.scale();
+  ctx.setTextRenderer(renderGlyphs);
+}
+
+void ViewPainter::paintView(const View& view, bool placed) {
+  const Layer& layer = view.layer();
+  if (!placed) {
+    paintLayer(layer, &view);
+    return;
+  }
+  const LayerLook look = presentedLook(layer);
+  if (!isDrawable(look, layer.isHidden())) return;
+  ctx.saveState();
+  ctx.concat(layerToSuperlayer(look));
+  paintLayer(layer, &view);
+  ctx.restoreState();
+}
+
+void ViewPainter::paintDetached(const View& view, Point origin) {
+  ctx.saveState();
+  ctx.translate(origin.x, origin.y);
+  paintView(view, false);
+  ctx.restoreState();
+}
+
+void ViewPainter::paintFreeLayer(const Layer& layer) {
+  const LayerLook look = presentedLook(layer);
+  if (!isDrawable(look, layer.isHidden())) return;
+  ctx.saveState();
+  ctx.concat(layerToSuperlayer(look));
+  paintLayer(layer, nullptr);
+  ctx.restoreState();
+}
+
+// The part of the layer's bounds space its subtree may draw on (its bounds when it clips).
+Rect ViewPainter::extentOf(const Layer& layer, const View* view, int depth) const {
+  const LayerLook look = presentedLook(layer);
+  Rect r = look.bounds;
+  if (layer.borderWidth > 0) r = r.insetBy(-1, -1);
+  if (auto shadow = shadowOf(layer, look.opacity)) {
+    const CGFloat reach = shadow->blurRadius * 2 + 1;
+    r = r.unionWith(r.offsetBy(shadow->offset.width, shadow->offset.height).insetBy(-reach, -reach));
+  }
+  if (layer.masksToBounds() || depth > kRenderMaxDepth) return r;
+  for (const PaintChild& child : paintChildrenOf(layer, view)) {
+    const LayerLook childLook = presentedLook(*child.layer);
+    if (!isDrawable(childLook, child.layer->isHidden())) continue;
+    r = r.unionWith(layerToSuperlayer(childLook).apply(extentOf(*child.layer, child.view, depth + 1)));
+  }
+  return r;
+}
+
+void ViewPainter::paintLayer(const Layer& layer, const View* view) {
+  const LayerLook look = presentedLook(layer);
+  if (!isDrawable(look, layer.isHidden())) return;
+  const Rect bounds = look.bounds;
+  const Rect visible = ctx.clipBoundingBox();
+  if (visible.isNull()) return;
+  const std::optional<Shadow> shadow = shadowOf(layer, look.opacity);
+  const bool clips = layer.masksToBounds();
+  if (clips && !shadow && !bounds.intersects(visible)) return;
+
+  const bool plainView = view && typeid(*view) == typeid(View);
+  const bool hasChildren = !layer.sublayers().empty() || (view && !view->subviews().empty());
+  const bool ownContent = layer.contents || (view && !plainView && drawsOwnContent(*view)) ||
+                          dynamic_cast<const GradientLayer*>(&layer) || dynamic_cast<const ShapeLayer*>(&layer);
+  const bool translucent = look.opacity < 1;
+  // A layer that draws only a background and a border takes the alpha shape by shape; anything
+  // more is composited as one group, as are masks and shadows.
+  const bool group = layer.mask() || shadow || (translucent && (hasChildren || ownContent));
+  ctx.saveState();
+  if (group) {
+    ctx.clip(extentOf(layer, view, 0).insetBy(-hairline, -hairline));
+    ctx.beginTransparencyLayer();
+  } else if (translucent) {
+    ctx.setAlpha(look.opacity);
+  }
+
+  const Path shape = boundsShape(layer, bounds);
+  if (look.backgroundColor && look.backgroundColor->alpha() > 0 && bounds.intersects(visible)) {
+    if (layer.cornerRadius > 0) {
+      ctx.fillPath(shape, *look.backgroundColor);
+    } else {
+      ctx.fillRect(bounds, *look.backgroundColor);
+    }
+  }
+  ctx.saveState();
+  if (clips) {
+    if (layer.cornerRadius > 0) {
+      ctx.clip(shape);
+    } else {
+      ctx.clip(bounds);
+    }
+  }
+  if (layer.contents) ctx.drawImage(*layer.contents, bounds);
+  if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
+    ctx.saveState();
+    ctx.clip(bounds);
+    std::vector<CGFloat> locations(gradient->locations.begin(), gradient->locations.end());
+    auto unit = [&](Point p) {
+      return Point{bounds.origin.x + p.x * bounds.size.width, bounds.origin.y + p.y * bounds.size.height};
+    };
+    ctx.drawLinearGradient(gradient->colors, locations, unit(gradient->startPoint), unit(gradient->endPoint));
+    ctx.restoreState();
+  } else if (auto* shapeLayer = dynamic_cast<const ShapeLayer*>(&layer)) {
+    if (shapeLayer->fillColor && !shapeLayer->path.isEmpty()) ctx.fillPath(shapeLayer->path, *shapeLayer->fillColor);
+    if (shapeLayer->strokeColor && !shapeLayer->path.isEmpty()) {
+      ctx.strokePath(shapeLayer->path, *shapeLayer->strokeColor, shapeLayer->lineWidth);
+    }
+  }
+  if (view) {
+    if (!plainView) drawKitContent(*this, *view);
+    view->draw(ctx, bounds.intersection(visible));
+  }
+  static thread_local int treeDepth = 0;
+  if (hasChildren && treeDepth < kRenderMaxDepth) {
+    ++treeDepth;
+    for (const PaintChild& child : paintChildrenOf(layer, view)) {
+      if (child.view) {
+        paintView(*child.view, true);
+      } else {
+        paintFreeLayer(*child.layer);
+      }
+    }
+    --treeDepth;
+  }
+  if (view && !plainView) drawKitOverlay(*this, *view);
+  ctx.restoreState();
+
+  if (layer.borderWidth > 0) {
+    const Color border = layer.borderColor.value_or(Color::blackColor());
+    const CGFloat w = std::min({layer.borderWidth, bounds.width() / 2, bounds.height() / 2});
+    if (w > 0 && border.alpha() > 0) {
+      // The border lies inside the bounds: a stroke along the shape inset by half its width.
+      const Rect inner = bounds.insetBy(w / 2, w / 2);
+      const CGFloat r = std::max<CGFloat>(0, std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2}) -
+                                                 w / 2);
+      ctx.strokePath(r > 0 ? Path::roundedRect(inner, layer.maskedCorners, {r, r}) : Path::rect(inner), border, w);
+    }
+  }
+
+  if (group) {
+    if (const LayerPtr& mask = layer.mask()) {
+      ctx.beginTransparencyLayer();
+      paintFreeLayer(*mask);
+      ctx.endMaskedTransparencyLayer(look.opacity, shadow ? &*shadow : nullptr);
+    } else {
+      Shadow s;
+      if (shadow) {
+        s = *shadow;
+        if (layer.shadowPath) s.path = &*layer.shadowPath;
+      }
+      ctx.endTransparencyLayer(look.opacity, shadow ? &s : nullptr);
+    }
+  }
+  ctx.restoreState();
+}
+
+ImagePtr renderView(const View& view, const RenderOptions& options) {
+  const Rect bounds = view.bounds();
+  DrawingContext ctx(bounds.size, false, renderScaleOf(options));
+  if (!ctx.isValid()) return nullptr;
+  ctx.translate(-bounds.origin.x, -bounds.origin.y);
+  ViewPainter painter(ctx);
+  painter.paintView(view, false);
+  return ctx.image();
+}
+
+ImagePtr renderWindow(const Window& window, const RenderOptions& options) {
+  const Rect bounds = window.bounds();
+  DrawingContext ctx(bounds.size, true, renderScaleOf(options));
+  if (!ctx.isValid()) return nullptr;
+  ViewPainter painter(ctx);
+  ctx.saveState();
+  ctx.translate(-bounds.origin.x, -bounds.origin.y);
+  painter.paintView(window, false);
+  ctx.restoreState();
+  if (options.statusBar) drawStatusBar(painter, window);
+  return ctx.image();
+}
+
+void drawViewHierarchy(DrawingContext& ctx, const View& view) {
+  ViewPainter painter(ctx);
+  ctx.saveState();
+  ctx.translate(-view.bounds().origin.x, -view.bounds().origin.y);
+  painter.paintView(view, false);
+  ctx.restoreState();
+}
+
+bool writePNG(const ImagePtr& image, const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!image || image->isEmpty()) return fail("no picture to write");
+  const std::vector<uint8_t> png = ImageCodec::encodePNG(*image);
+  if (png.empty()) return fail("the picture could not be encoded");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return fail("cannot open " + path + " for writing");
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.close();
+  if (!out) return fail("writing " + path + " failed");
+  return true;
+}
+
+ImagePtr Window::snapshot(float scale) const {
+  RenderOptions options;
+  options.scale = scale;
+  return renderWindow(*this, options);
+}
+
+bool Window::snapshotPNG(const std::string& path, std::string* error) const {
+  ImagePtr image = snapshot();
+  if (!image) {
+    if (error) *error = "the window cannot be drawn at its size";
+    return false;
+  }
+  return writePNG(image, path, error);
+}
+
+}  // namespace melvo::platform

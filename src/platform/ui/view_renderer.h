@@ -1,0 +1,54 @@
+#pragma once
+// Drawing a tree of views into a picture, as the platform's window server composites it.
+//
+// Order, for every view (and every free-standing layer) that is not hidden and has an alpha
+// above 0: its shadow, its background colour (rounded by the corner radius and the masked
+// corners), its layer's contents image, the kit's own content of its class (text, images,
+// controls, bars), its `draw` override; then, clipped to its bounds when it masks to them,
+// its sublayers and subviews by z position (sublayers first among equals, each list in its
+// order); then its border. A view with an alpha below 1 and more than a background, a mask
+// layer or a shadow is drawn as one group and composited once. Geometry comes from each
+// layer: position, anchor point, transform, and the bounds (whose origin is a scroll view's
+// content offset). Tables and collections hold only their visible cells, so only those draw.
+//
+// The model values are drawn, except while a view animation runs: then its properties
+// (frame, bounds, centre, transform, alpha, background colour) are drawn where the animation
+// has them at the World's current time, so a pushed screen mid-transition draws part way.
+//
+// Not drawn: blur (a visual-effect view draws its style's tint over what lies beneath),
+// shadows of text, animations of layers other than the view properties above.
+#include <optional>
+#include <string>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/image.h"
+
+namespace melvo::platform {
+
+class DrawingContext;
+class View;
+class Window;
+
+struct RenderOptions {
+  // Pixels per point; 0 or less: the main screen's scale (3 without a World).
+  float scale = 0;
+  // Windows: the status bar (time and battery) in the top unsafe area, unless the
+  // application hides it.
+  bool statusBar = true;
+};
+
+// The view and its subtree in a picture of its bounds' size; the view's own position and
+// transform are left out, its alpha and appearance are not. A hidden view gives a transparent
+// picture; nullptr when the size cannot be drawn (empty, or larger than a context allows).
+ImagePtr renderView(const View& view, const RenderOptions& options = {});
+// The window as the screen shows it: opaque (black where nothing is drawn), its tree with the
+// screens presented in it, then the status bar.
+ImagePtr renderWindow(const Window& window, const RenderOptions& options = {});
+// Draws the view's subtree into a context, the view's bounds at the current user space's
+// origin (drawViewHierarchyInRect: for custom drawing).
+void drawViewHierarchy(DrawingContext& ctx, const View& view);
+
+// Writes the picture as a PNG file (created or replaced); false with the reason otherwise.
+bool writePNG(const ImagePtr& image, const std::string& path, std::string* error = nullptr);
+
+}  // namespace melvo::platform

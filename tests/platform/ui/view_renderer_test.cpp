@@ -1,0 +1,619 @@
+#include "platform/ui/view_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controller_fixture.h"
+#include "platform/graphics/drawing_context.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/text/font.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/transition.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace melvo::platform {
+namespace {
+
+using test_ui::ControllerTest;
+
+const Color kRed = Color::rgb(1, 0, 0);
+const Color kGreen = Color::rgb(0, 1, 0);
+const Color kBlue = Color::rgb(0, 0, 1);
+const Color kWhite = Color::rgb(1, 1, 1);
+const Color kClear = Color::rgb(0, 0, 0, 0);
+
+// Pictures are drawn at scale 1 unless a case says otherwise, so a point is a pixel.
+ImagePtr render(const ViewPtr& view, float scale = 1) {
+  RenderOptions options;
+  options.scale = scale;
+  return renderView(*view, options);
+}
+
+// The colour of the pixel under a point of a picture at its scale.
+Color at(const ImagePtr& image, CGFloat x, CGFloat y) {
+  return image->pixelColor(static_cast<int>(std::floor(x * image->scale())),
+                           static_cast<int>(std::floor(y * image->scale())));
+}
+
+::testing::AssertionResult near(const Color& actual, const Color& expected, float tolerance = 0.02f) {
+  if (actual.isClose(expected, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual.description() << " where " << expected.description()
+                                       << " was expected";
+}
+
+// Rows (or columns) of the picture in which some pixel passes the test.
+std::vector<int> rowsWith(const ImagePtr& image, const std::function<bool(const Color&)>& test) {
+  std::vector<int> rows;
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      if (test(image->pixelColor(x, y))) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+bool inked(const Color& c) { return c.alpha() > 0.3f; }
+
+ViewPtr box(const Rect& frame, std::optional<Color> color) {
+  auto view = View::create(frame);
+  view->setBackgroundColor(color);
+  return view;
+}
+
+// An image of the pixel size: the left half red, the right half green.
+ImagePtr halves(int width, int height) {
+  Image::Pixels p;
+  p.width = width;
+  p.height = height;
+  p.rgba.resize(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* px = &p.rgba[(static_cast<size_t>(y) * width + x) * 4];
+      px[0] = x < width / 2 ? 255 : 0;
+      px[1] = x < width / 2 ? 0 : 255;
+      px[2] = 0;
+      px[3] = 255;
+    }
+  }
+  return Image::make(std::move(p));
+}
+
+using ViewRendererTest = UiTest;
+
+TEST_F(ViewRendererTest, BackgroundsFillTheirFramesAndNothingElse) {
+  auto root = box({0, 0, 40, 40}, std::nullopt);
+  root->addSubview(box({10, 10, 10, 10}, kRed));
+  for (float scale : {1.0f, 2.0f, 3.0f}) {
+    auto image = render(root, scale);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), static_cast<int>(40 * scale));
+    EXPECT_TRUE(near(at(image, 10, 10), kRed)) << scale;
+    EXPECT_TRUE(near(at(image, 19.9f, 19.9f), kRed)) << scale;
+    EXPECT_TRUE(near(at(image, 9.9f, 15), kClear)) << scale;
+    EXPECT_TRUE(near(at(image, 20, 15), kClear)) << scale;
+    EXPECT_TRUE(near(at(image, 15, 20), kClear)) << scale;
+  }
+}
+
+TEST_F(ViewRendererTest, ClippingCutsChildrenAtTheParentsEdge) {
+  for (bool clips : {true, false}) {
+    auto root = box({0, 0, 60, 60}, std::nullopt);
+    auto parent = box({10, 10, 20, 20}, kWhite);
+    parent->setClipsToBounds(clips);
+    parent->addSubview(box({10, 10, 30, 30}, kBlue));  // reaches (50, 50) in the root
+    root->addSubview(parent);
+    auto image = render(root);
+    EXPECT_TRUE(near(at(image, 25, 25), kBlue)) << clips;
+    EXPECT_TRUE(near(at(image, 15, 15), kWhite)) << clips;
+    EXPECT_TRUE(near(at(image, 35, 35), clips ? kClear : kBlue)) << clips;
+    EXPECT_TRUE(near(at(image, 55, 25), kClear)) << clips;
+  }
+}
+
+TEST_F(ViewRendererTest, HiddenAndTransparentViewsAreNotDrawn) {
+  struct Case {
+    const char* what;
+    std::function<void(View&)> change;
+    Color expected;
+  };
+  const std::vector<Case> cases = {
+      {"shown", [](View&) {}, kRed},
+      {"hidden", [](View& v) { v.setHidden(true); }, kWhite},
+      {"zero alpha", [](View& v) { v.setAlpha(0); }, kWhite},
+      {"hidden layer", [](View& v) { v.layer().setHidden(true); }, kWhite},
+      {"zero scale", [](View& v) { v.setTransform(AffineTransform::scale(0, 0)); }, kWhite},
+  };
+  for (const auto& c : cases) {
+    auto root = box({0, 0, 20, 20}, kWhite);
+    auto child = box({0, 0, 20, 20}, kRed);
+    child->addSubview(box({5, 5, 5, 5}, kRed));  // a hidden view's subviews go with it
+    root->addSubview(child);
+    c.change(*child);
+    auto image = render(root);
+    EXPECT_TRUE(near(at(image, 2, 2), c.expected)) << c.what;
+    EXPECT_TRUE(near(at(image, 7, 7), c.expected)) << c.what;
+  }
+}
+
+TEST_F(ViewRendererTest, HalfAlphaIsCompositedOnceOverTheParent) {
+  auto root = box({0, 0, 40, 40}, kWhite);
+  auto half = box({0, 0, 40, 40}, kRed);
+  half->setAlpha(0.5f);
+  // An opaque child over the translucent view: the group is blended once, so where the two
+  // overlap the red shows at half strength, not the child over a half-red.
+  half->addSubview(box({20, 0, 20, 40}, kRed));
+  root->addSubview(half);
+  auto image = render(root);
+  const Color blended = Color::rgb(1, 0.5f, 0.5f);
+  EXPECT_TRUE(near(at(image, 10, 10), blended));
+  EXPECT_TRUE(near(at(image, 30, 10), blended));
+
+  // A leaf takes its alpha shape by shape, with the same result.
+  auto leaf = box({0, 0, 40, 40}, kBlue);
+  leaf->setAlpha(0.25f);
+  root->addSubview(leaf);
+  image = render(root);
+  EXPECT_TRUE(near(at(image, 10, 10), Color::rgb(0.75f, 0.375f, 0.625f)));
+}
+
+TEST_F(ViewRendererTest, RoundedCornersLeaveTheCornerClearAndClipChildren) {
+  auto root = box({0, 0, 40, 40}, std::nullopt);
+  auto card = box({0, 0, 40, 40}, kRed);
+  card->layer().cornerRadius = 10;
+  root->addSubview(card);
+  auto image = render(root, 2);
+  EXPECT_TRUE(near(at(image, 0, 0), kClear));
+  EXPECT_TRUE(near(at(image, 39.5f, 39.5f), kClear));
+  EXPECT_TRUE(near(at(image, 10, 10), kRed));
+  EXPECT_TRUE(near(at(image, 0, 20), kRed));
+
+  // Without masking, a child still covers the corner; with it, the corner stays clear.
+  card->addSubview(box({0, 0, 40, 40}, kBlue));
+  EXPECT_TRUE(near(at(render(root, 2), 0, 0), kBlue));
+  card->setClipsToBounds(true);
+  image = render(root, 2);
+  EXPECT_TRUE(near(at(image, 0, 0), kClear));
+  EXPECT_TRUE(near(at(image, 20, 20), kBlue));
+
+  // Masked corners: only the top left is rounded.
+  card->layer().maskedCorners = kCornerTopLeft;
+  image = render(root, 2);
+  EXPECT_TRUE(near(at(image, 0, 0), kClear));
+  EXPECT_TRUE(near(at(image, 39.5f, 0), kBlue));
+}
+
+TEST_F(ViewRendererTest, BordersAreDrawnInsideTheBoundsOverTheSubviews) {
+  auto root = box({0, 0, 40, 40}, std::nullopt);
+  auto framed = box({10, 10, 20, 20}, kWhite);
+  framed->layer().borderWidth = 2;
+  framed->layer().borderColor = kRed;
+  framed->addSubview(box({0, 0, 20, 20}, kBlue));
+  root->addSubview(framed);
+  auto image = render(root);
+  EXPECT_TRUE(near(at(image, 10.5f, 20), kRed));
+  EXPECT_TRUE(near(at(image, 11.5f, 20), kRed));
+  EXPECT_TRUE(near(at(image, 12.5f, 20), kBlue));
+  EXPECT_TRUE(near(at(image, 9.5f, 20), kClear));
+}
+
+TEST_F(ViewRendererTest, GeometryFollowsBoundsOriginsTransformsAndAnchorPoints) {
+  // A bounds origin (a scroll offset) moves the subviews up and left.
+  auto root = box({0, 0, 40, 40}, std::nullopt);
+  auto scrolled = box({0, 0, 40, 40}, std::nullopt);
+  scrolled->setBounds({0, 20, 40, 40});
+  scrolled->addSubview(box({0, 20, 10, 10}, kRed));
+  root->addSubview(scrolled);
+  auto image = render(root);
+  EXPECT_TRUE(near(at(image, 5, 5), kRed));
+  EXPECT_TRUE(near(at(image, 5, 25), kClear));
+
+  // A scale about the centre grows the view around it.
+  root = box({0, 0, 40, 40}, std::nullopt);
+  auto grown = box({15, 15, 10, 10}, kRed);
+  grown->setTransform(AffineTransform::scale(2, 2));
+  root->addSubview(grown);
+  image = render(root);
+  EXPECT_TRUE(near(at(image, 11, 11), kRed));
+  EXPECT_TRUE(near(at(image, 9, 9), kClear));
+
+  // The anchor point at the top left: the scale grows the view from there.
+  grown->layer().setAnchorPoint({0, 0});
+  grown->setCenter({15, 15});
+  image = render(root);
+  EXPECT_TRUE(near(at(image, 33, 33), kRed));
+  EXPECT_TRUE(near(at(image, 14, 14), kClear));
+
+  // A quarter turn about the centre: a wide bar becomes a tall one.
+  root = box({0, 0, 40, 40}, std::nullopt);
+  auto bar = box({0, 15, 40, 10}, kBlue);
+  bar->setTransform(AffineTransform::rotation(static_cast<CGFloat>(M_PI / 2)));
+  root->addSubview(bar);
+  image = render(root);
+  EXPECT_TRUE(near(at(image, 20, 3), kBlue));
+  EXPECT_TRUE(near(at(image, 3, 20), kClear));
+}
+
+TEST_F(ViewRendererTest, LayersZOrderMasksGradientsAndShadows) {
+  // A free-standing sublayer draws above the background and below the subviews.
+  auto root = box({0, 0, 40, 40}, kWhite);
+  auto sub = Layer::create();
+  sub->setFrame({0, 0, 20, 20});
+  sub->setBackgroundColor(kRed);
+  root->layer().addSublayer(sub);
+  root->addSubview(box({10, 10, 20, 20}, kBlue));
+  auto image = render(root);
+  EXPECT_TRUE(near(at(image, 5, 5), kRed));
+  EXPECT_TRUE(near(at(image, 15, 15), kBlue));
+  // A higher z position lifts the layer over the subview.
+  sub->zPosition = 1;
+  EXPECT_TRUE(near(at(render(root), 15, 15), kRed));
+
+  // A mask shows the view only where the mask's shape is.
+  root = box({0, 0, 40, 40}, std::nullopt);
+  auto masked = box({0, 0, 40, 40}, kRed);
+  masked->addSubview(box({0, 0, 40, 20}, kBlue));
+  auto mask = ShapeLayer::create();
+  mask->setFrame({0, 0, 40, 40});
+  mask->path = Path::rect({0, 0, 20, 40});
+  masked->layer().setMask(mask);
+  root->addSubview(masked);
+  image = render(root);
+  EXPECT_TRUE(near(at(image, 5, 5), kBlue));
+  EXPECT_TRUE(near(at(image, 5, 35), kRed));
+  EXPECT_TRUE(near(at(image, 30, 5), kClear));
+  EXPECT_TRUE(near(at(image, 30, 35), kClear));
+
+  // A gradient runs from its start colour to its end colour.
+  root = box({0, 0, 40, 40}, std::nullopt);
+  auto gradient = GradientLayer::create();
+  gradient->setFrame({0, 0, 40, 40});
+  gradient->colors = {kRed, kBlue};
+  root->layer().addSublayer(gradient);
+  image = render(root);
+  EXPECT_GT(at(image, 20, 1).red(), 0.9f);
+  EXPECT_GT(at(image, 20, 39).blue(), 0.9f);
+
+  // A shadow darkens what lies under its offset, beyond the view.
+  root = box({0, 0, 60, 60}, kWhite);
+  auto lifted = box({10, 10, 20, 20}, kWhite);
+  lifted->layer().shadowOpacity = 1;
+  lifted->layer().shadowOffset = {0, 10};
+  lifted->layer().shadowRadius = 0;
+  root->addSubview(lifted);
+  image = render(root);
+  EXPECT_TRUE(near(at(image, 20, 35), Color::rgb(0, 0, 0)));
+  EXPECT_TRUE(near(at(image, 20, 20), kWhite));
+  EXPECT_TRUE(near(at(image, 45, 35), kWhite));
+  // A blurred one fades out past its edge.
+  lifted->layer().shadowRadius = 4;
+  lifted->layer().shadowOpacity = 0.5f;
+  image = render(root);
+  EXPECT_LT(at(image, 20, 35).red(), 0.7f);
+  EXPECT_GT(at(image, 20, 47).red(), at(image, 20, 35).red());
+}
+
+TEST_F(ViewRendererTest, ImagesFollowTheContentModes) {
+  struct Case {
+    const char* what;
+    ContentMode mode;
+    Rect expected;  // where the 20 x 10 image lands in the 40 x 40 view
+  };
+  const std::vector<Case> cases = {
+      {"scale to fill", ContentMode::ScaleToFill, {0, 0, 40, 40}},
+      {"aspect fit", ContentMode::ScaleAspectFit, {0, 10, 40, 20}},
+      {"aspect fill", ContentMode::ScaleAspectFill, {-20, 0, 80, 40}},
+      {"centre", ContentMode::Center, {10, 15, 20, 10}},
+      {"top", ContentMode::Top, {10, 0, 20, 10}},
+      {"bottom right", ContentMode::BottomRight, {20, 30, 20, 10}},
+      {"left", ContentMode::Left, {0, 15, 20, 10}},
+  };
+  for (const auto& c : cases) {
+    auto root = box({0, 0, 40, 40}, std::nullopt);
+    auto view = ImageView::create({0, 0, 40, 40});
+    view->setImage(halves(20, 10));
+    view->setContentMode(c.mode);
+    view->setClipsToBounds(true);
+    root->addSubview(view);
+    auto image = render(root);
+    const Rect shown = c.expected.intersection({0, 0, 40, 40});
+    // Inked rows and columns are exactly those of the rectangle.
+    auto rows = rowsWith(image, inked);
+    ASSERT_FALSE(rows.empty()) << c.what;
+    EXPECT_EQ(rows.front(), static_cast<int>(shown.minY())) << c.what;
+    EXPECT_EQ(rows.back(), static_cast<int>(shown.maxY()) - 1) << c.what;
+    // The halves meet at the image's middle column (cropped by aspect fill).
+    const CGFloat middle = c.expected.midX(), y = shown.midY();
+    EXPECT_TRUE(near(at(image, middle - 3, y), kRed, 0.05f)) << c.what;
+    EXPECT_TRUE(near(at(image, middle + 3, y), kGreen, 0.05f)) << c.what;
+    if (shown.minX() > 0) EXPECT_TRUE(near(at(image, shown.minX() - 1, y), kClear)) << c.what;
+    if (shown.maxX() < 40) EXPECT_TRUE(near(at(image, shown.maxX() + 0.5f, y), kClear)) << c.what;
+  }
+}
+
+TEST_F(ViewRendererTest, TemplateImagesArePaintedInTheTint) {
+  auto root = box({0, 0, 20, 20}, std::nullopt);
+  auto view = ImageView::create({0, 0, 20, 20});
+  view->setImage(Image::filled(20, 20, Color::grey(0.2f))->withRenderingMode(RenderingMode::AlwaysTemplate));
+  view->setTintColor(kGreen);
+  root->addSubview(view);
+  EXPECT_TRUE(near(at(render(root), 10, 10), kGreen));
+  // The image's own tint wins over the view's.
+  view->setImage(Image::filled(20, 20, Color::grey(0.2f))->withTintColor(kBlue));
+  EXPECT_TRUE(near(at(render(root), 10, 10), kBlue));
+  // An original image keeps its colours.
+  view->setImage(Image::filled(20, 20, kRed));
+  EXPECT_TRUE(near(at(render(root), 10, 10), kRed));
+}
+
+TEST_F(ViewRendererTest, LabelTextStaysInItsFrameAndWithinItsLineLimit) {
+  // Glyphs are painted with the font's own advances: measure with the real measurer too.
+  TextMeasurer::setCurrent(std::make_shared<RealTextMeasurer>());
+  auto root = box({0, 0, 220, 160}, std::nullopt);
+  auto label = Label::create({10, 20, 200, 120});
+  label->setFont(Font::systemFont(20));
+  label->setTextColor(kRed);
+  label->setText("Harbour lights over the quiet water, and the boats come home");
+  root->addSubview(label);
+
+  // One line, centred: the ink stays in that line's box, none below it.
+  label->setNumberOfLines(1);
+  const CGFloat line = label->sizeThatFits({200, 0}).height;
+  auto image = render(root);
+  auto rows = rowsWith(image, inked);
+  ASSERT_FALSE(rows.empty());
+  const CGFloat lineTop = 20 + (120 - line) / 2;
+  EXPECT_GE(rows.front(), lineTop);
+  EXPECT_LE(rows.back(), lineTop + line);
+
+  // Unlimited: the lines wrap at the width and all show, still inside the frame.
+  label->setNumberOfLines(0);
+  const CGFloat all = label->sizeThatFits({200, 0}).height;
+  ASSERT_GT(all, 2 * line);
+  ASSERT_LT(all, 120);
+  image = render(root);
+  rows = rowsWith(image, inked);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front(), 20 + (120 - all) / 2);
+  EXPECT_GT(rows.back(), lineTop + line);
+  EXPECT_LE(rows.back(), 20 + (120 + all) / 2);
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    EXPECT_FALSE(inked(image->pixelColor(5, y))) << y;    // left of the frame
+    EXPECT_FALSE(inked(image->pixelColor(212, y))) << y;  // right of it
+  }
+}
+
+TEST_F(ViewRendererTest, TextIsDrawnThroughTheMeasurersLayoutWithTruncation) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int lines;
+    Size size;
+    TextAlignment alignment;
+    LineBreakMode mode;
+    std::vector<std::string> drawn;
+    float firstX;
+  };
+  // 10 pt text: 5 per character, 12 per line.
+  const std::vector<Case> cases = {
+      {"fits", "abcd", 1, {100, 20}, TextAlignment::Left, LineBreakMode::ByTruncatingTail, {"abcd"}, 0},
+      {"centred", "abcd", 1, {100, 20}, TextAlignment::Center, LineBreakMode::ByTruncatingTail, {"abcd"}, 40},
+      {"right", "abcd", 1, {100, 20}, TextAlignment::Right, LineBreakMode::ByTruncatingTail, {"abcd"}, 80},
+      {"tail", "abcdefghij", 1, {30, 20}, TextAlignment::Left, LineBreakMode::ByTruncatingTail, {"abcde\xE2\x80\xA6"}, 0},
+      {"head", "abcdefghij", 1, {30, 20}, TextAlignment::Left, LineBreakMode::ByTruncatingHead, {"\xE2\x80\xA6" "fghij"}, 0},
+      {"clipped", "abcdefghij", 1, {30, 20}, TextAlignment::Left, LineBreakMode::ByClipping, {"abcdefghij"}, 0},
+      {"wrapped, limit", "ab cd ef gh ij", 2, {30, 40}, TextAlignment::Left, LineBreakMode::ByTruncatingTail,
+       {"ab cd ", "ef gh\xE2\x80\xA6"}, 0},
+      {"height limits lines", "ab cd ef gh ij", 0, {30, 25}, TextAlignment::Left, LineBreakMode::ByTruncatingTail,
+       {"ab cd ", "ef gh\xE2\x80\xA6"}, 0},
+      {"all lines fit", "ab cd ef gh", 2, {30, 40}, TextAlignment::Left, LineBreakMode::ByTruncatingTail,
+       {"ab cd ", "ef gh"}, 0},
+  };
+  for (const auto& c : cases) {
+    auto label = Label::create({0, 0, c.size.width, c.size.height});
+    label->setFont(Font::systemFont(10));
+    label->setNumberOfLines(c.lines);
+    label->setTextAlignment(c.alignment);
+    label->setLineBreakMode(c.mode);
+    label->setText(c.text);
+    DrawingContext ctx(label->bounds().size, false, 1);
+    drawViewHierarchy(ctx, *label);
+    std::vector<std::string> drawn;
+    for (const auto& draw : ctx.textDraws()) drawn.push_back(draw.text);
+    EXPECT_EQ(drawn, c.drawn) << c.what;
+    if (!ctx.textDraws().empty()) EXPECT_FLOAT_EQ(ctx.textDraws().front().origin.x, c.firstX) << c.what;
+  }
+}
+
+// A table of coloured rows.
+struct ColouredRows : TableViewDataSource {
+  std::vector<Color> colours;
+  long numberOfRows(TableView&, long) override { return static_cast<long>(colours.size()); }
+  TableViewCellPtr cellForRow(TableView& table, const IndexPath& path) override {
+    auto cell = table.dequeueReusableCell("row");
+    if (!cell) cell = TableViewCell::create(TableViewCellStyle::Default, "row");
+    cell->setBackgroundColor(colours[static_cast<size_t>(path.row())]);
+    return cell;
+  }
+};
+
+TEST_F(ViewRendererTest, ScrolledTablesDrawTheRowsNowVisible) {
+  auto source = std::make_shared<ColouredRows>();
+  source->colours = {kRed, kRed, kRed, kGreen, kBlue, kRed, kRed, kRed};
+  auto table = TableView::create({0, 0, 100, 100});
+  table->setRowHeight(50);
+  table->separatorStyle = TableViewCellSeparatorStyle::None;
+  table->setDataSource(source);
+  table->layoutIfNeeded();
+  auto image = render(table);
+  EXPECT_TRUE(near(at(image, 50, 25), kRed));
+
+  table->setContentOffset({0, 150});
+  table->layoutIfNeeded();
+  image = render(table);
+  EXPECT_TRUE(near(at(image, 50, 25), kGreen));
+  EXPECT_TRUE(near(at(image, 50, 75), kBlue));
+  EXPECT_TRUE(rowsWith(image, [](const Color& c) { return c.isClose(kRed, 0.02f); }).empty());
+
+  // Separators run under each visible row from the cell's inset.
+  table->separatorStyle = TableViewCellSeparatorStyle::SingleLine;
+  table->separatorColor = kWhite;
+  image = render(table);
+  EXPECT_TRUE(near(at(image, 50, 49.5f), kWhite));
+  EXPECT_TRUE(near(at(image, 5, 49.5f), kGreen));
+}
+
+TEST_F(ViewRendererTest, ControlsDrawPlatformLikeShapes) {
+  auto root = box({0, 0, 120, 60}, kWhite);
+  auto on = Switch::create({0, 0, 51, 31});
+  on->setOn(true);
+  on->onTintColor = kGreen;
+  root->addSubview(on);
+  auto off = Switch::create({60, 0, 51, 31});
+  root->addSubview(off);
+  auto spinner = ActivityIndicator::create(ActivityIndicatorStyle::Gray);
+  spinner->setFrame({0, 35, 20, 20});
+  spinner->color = kBlue;
+  spinner->startAnimating();
+  root->addSubview(spinner);
+  auto image = render(root, 2);
+  EXPECT_TRUE(near(at(image, 6, 15), kGreen));             // the on track left of the thumb
+  EXPECT_TRUE(near(at(image, 40, 15), kWhite));            // its thumb on the right
+  EXPECT_TRUE(near(at(image, 60 + 15, 15), kWhite));       // the off thumb on the left
+  EXPECT_FALSE(near(at(image, 60 + 44, 15), kWhite, 0.01f));  // the off track beyond it
+  EXPECT_FALSE(rowsWith(image, [](const Color& c) { return c.blue() > 0.6f && c.red() < 0.4f; }).empty());
+
+  spinner->stopAnimating();
+  image = render(root, 2);
+  EXPECT_TRUE(rowsWith(image, [](const Color& c) { return c.blue() > 0.6f && c.red() < 0.4f; }).empty());
+}
+
+TEST_F(ViewRendererTest, TextFieldsShowTheirTextOrPlaceholder) {
+  auto field = TextField::create({0, 0, 200, 30});
+  field->setFont(Font::systemFont(10));
+  field->setPlaceholder("Search");
+  DrawingContext empty(field->bounds().size, false, 1);
+  drawViewHierarchy(empty, *field);
+  ASSERT_EQ(empty.textDraws().size(), 1u);
+  EXPECT_EQ(empty.textDraws()[0].text, "Search");
+  EXPECT_FALSE(empty.textDraws()[0].color.isClose(Color::blackColor()));
+
+  field->setText("abc");
+  field->isSecureTextEntry = true;
+  DrawingContext typed(field->bounds().size, false, 1);
+  drawViewHierarchy(typed, *field);
+  ASSERT_EQ(typed.textDraws().size(), 1u);
+  EXPECT_EQ(typed.textDraws()[0].text, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+}
+
+class WindowRendererTest : public ControllerTest {};
+
+TEST_F(WindowRendererTest, APresentedScreenIsDrawnOverThePresentingOne) {
+  auto log = std::make_shared<test_ui::Log>();
+  auto base = std::make_shared<test_ui::RecordingVC>("base", log);
+  base->view()->setBackgroundColor(kRed);
+  auto window = show(base);
+  auto image = window->snapshot(1);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(near(at(image, 195, 400), kRed));
+
+  auto sheet = std::make_shared<test_ui::RecordingVC>("sheet", log);
+  sheet->view()->setBackgroundColor(kBlue);
+  sheet->modalPresentationStyle = ModalPresentationStyle::PageSheet;
+  base->present(sheet, false);
+  world().runUntilIdle();
+  image = window->snapshot(1);
+  EXPECT_TRUE(near(at(image, 195, 400), kBlue));
+  EXPECT_TRUE(near(at(image, 195, 50), kRed));  // above the sheet's top (44 + 10)
+  EXPECT_TRUE(near(at(image, 195, 60), kBlue));
+
+  sheet->dismiss(false);
+  world().runUntilIdle();
+  auto full = std::make_shared<test_ui::RecordingVC>("full", log);
+  full->view()->setBackgroundColor(kGreen);
+  full->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+  base->present(full, false);
+  world().runUntilIdle();
+  image = window->snapshot(1);
+  EXPECT_TRUE(near(at(image, 195, 60), kGreen));
+  EXPECT_TRUE(near(at(image, 195, 800), kGreen));
+}
+
+TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
+  auto log = std::make_shared<test_ui::Log>();
+  auto first = std::make_shared<test_ui::RecordingVC>("first", log);
+  first->view()->setBackgroundColor(kRed);
+  auto nav = NavigationController::create(first, nullptr);
+  auto window = show(nav);
+  auto second = std::make_shared<test_ui::RecordingVC>("second", log);
+  second->view()->setBackgroundColor(kBlue);
+  nav->push(second, true);
+  // Half way through the eased slide the new screen covers the right half of the window.
+  world().advance(kDefaultTransitionDuration / 2);
+  auto image = window->snapshot(1);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(near(at(image, 150, 400), kRed));
+  EXPECT_TRUE(near(at(image, 240, 400), kBlue));
+  world().advance(kDefaultTransitionDuration);
+  world().runUntilIdle();
+  image = window->snapshot(1);
+  EXPECT_TRUE(near(at(image, 150, 400), kBlue));
+  EXPECT_TRUE(near(at(image, 5, 400), kBlue));
+}
+
+TEST_F(WindowRendererTest, TheStatusBarAndTheNavigationBarTitleAreDrawn) {
+  auto log = std::make_shared<test_ui::Log>();
+  auto screen = std::make_shared<test_ui::RecordingVC>("Home", log);
+  screen->view()->setBackgroundColor(kWhite);
+  screen->navigationItem().title = "Home";
+  auto nav = NavigationController::create(screen, nullptr);
+  auto& bar = nav->navigationBar();
+  bar.standardAppearance.backgroundColor = kWhite;
+  bar.standardAppearance.titleTextAttributes.foregroundColor = kRed;
+  auto window = show(nav);
+  auto image = window->snapshot(2);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 780);
+
+  const Rect barFrame = bar.convertRectTo(bar.bounds(), nullptr);
+  EXPECT_EQ(barFrame.minY(), 44);
+  auto reddish = [](const Color& c) { return c.red() > 0.6f && c.green() < 0.5f; };
+  auto rows = rowsWith(image, reddish);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front() / 2.0f, barFrame.minY());
+  EXPECT_LE(rows.back() / 2.0f, barFrame.maxY());
+  // The status bar's time, dark on the light bar, in the top inset.
+  auto dark = rowsWith(image, [](const Color& c) { return c.red() < 0.3f && c.green() < 0.3f && c.blue() < 0.3f; });
+  ASSERT_FALSE(dark.empty());
+  EXPECT_LT(dark.back() / 2.0f, 44);
+
+  // The PNG decodes to the same picture.
+  const std::string path = (tw.root() / "window.png").string();
+  std::string error;
+  ASSERT_TRUE(window->snapshotPNG(path, &error)) << error;
+  auto decoded = ImageCodec::decodeFile(path);
+  ASSERT_TRUE(decoded) << decoded.error;
+  EXPECT_EQ(decoded.image->pixelWidth(), 390 * 3);
+  EXPECT_EQ(decoded.image->pixelHeight(), 844 * 3);
+  EXPECT_FALSE(window->snapshotPNG((tw.root() / "missing" / "window.png").string(), &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace melvo::platform
