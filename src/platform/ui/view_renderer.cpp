@@ -29,6 +29,7 @@ namespace {
 
 // Deeper trees are not drawn (a guard against runaway nesting, far beyond any screen).
 constexpr int kRenderMaxDepth = 256;
+constexpr CGFloat kRenderContentMargin = 8;
 
 float renderScaleOf(const RenderOptions& options) {
   if (options.scale > 0 && std::isfinite(options.scale)) return options.scale;
@@ -329,7 +330,9 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
       ctx.strokePath(shapeLayer->path, *shapeLayer->strokeColor, shapeLayer->lineWidth);
     }
   }
-  if (view) {
+  // Content wholly outside what can show is skipped (with a margin for what text and bars
+  // draw just past their bounds); the subviews decide for themselves.
+  if (view && bounds.insetBy(-kRenderContentMargin, -kRenderContentMargin).intersects(visible)) {
     if (!plainView) drawKitContent(*this, *view);
     view->draw(ctx, bounds.intersection(visible));
   }
