@@ -197,9 +197,19 @@ class MyLibraryDB {
     Value item;
     std::int64_t seqnum = 0;
   };
+  // An entry's place in the order by name: (name without ASCII case, row number) and where the
+  // entry stands in the copy's list.
+  struct NameKey {
+    std::string name;
+    std::int64_t seqnum = 0;
+    std::size_t at = 0;
+  };
   struct MemoryCopy {
     bool loaded = false;                             // complete: reads are served from it
     std::optional<std::vector<MemoryEntry>> list;    // nullopt: absent
+    // The list in the order by name, made by the first page that needs it and dropped by every
+    // edit of the list (nullopt: not made).
+    std::optional<std::vector<NameKey>> byName;
   };
   // Where the previous page by name ended, so the next one can go on from that exact row.
   struct PageCursor {
@@ -254,6 +264,11 @@ class MyLibraryDB {
   std::optional<Value> singleItem(const std::string& id, int entityType);
   std::int64_t countOf(int entityType);
   Value pageByName(const std::optional<std::string>& after, const std::optional<std::string>& till, int entityType);
+  // The copy's order by name (made when absent).
+  const std::vector<NameKey>& nameOrder(MemoryCopy& copy);
+  // The table's index of the order by name, made once per open store (pages read from the
+  // table go straight to their first row instead of sorting the kind's rows).
+  void ensureNameIndex();
   // Memory copy edits.
   void insertSorted(MemoryCopy& copy, MemoryEntry entry);
   std::optional<MemoryEntry> takeEntry(MemoryCopy& copy, const std::string& id);
@@ -270,6 +285,7 @@ class MyLibraryDB {
   MemoryCopy songs_;
   MemoryCopy videos_;
   std::map<int, PageCursor> pageCursors_;
+  bool nameIndexReady_ = false;
 };
 
 }  // namespace melvo

@@ -31,12 +31,18 @@ constexpr const char* kOfTypeByName = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER
 constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
 // (LOWER(name), seqnum) > (LOWER(after), seqnum bound): the bound is the last row of the previous
 // page, or the largest row number when the page starts after a name.
+// Written as one comparison of row values so that the name index starts the page at its first
+// row (SQLite does not turn the equivalent OR into a range of the index).
 constexpr const char* kPageByName = MELVO_LIBRARY_SELECT
-    "WHERE type = ? and (LOWER(name) > LOWER(?) or (LOWER(name) = LOWER(?) and seqnum > ?)) "
-    "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?";
+    "WHERE type = ?1 and (LOWER(name), seqnum) > (LOWER(?2), ?3) "
+    "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?4";
 constexpr const char* kRangeByName = MELVO_LIBRARY_SELECT
-    "WHERE type = ? and (LOWER(name) > LOWER(?) or (LOWER(name) = LOWER(?) and seqnum > ?)) and name <= ? "
-    "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?";
+    "WHERE type = ?1 and (LOWER(name), seqnum) > (LOWER(?2), ?3) and name <= ?4 "
+    "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?5";
+// The index of that order. Only the schema gains it: rows and columns stay as they are, and a
+// file without it reads the same.
+constexpr const char* kNameIndex =
+    "CREATE INDEX IF NOT EXISTS myLibrary_type_lower_name ON myLibrary(type, LOWER(name), seqnum)";
 
 // The lower bound of a listing from the start: names at or below it (empty, or starting with a
 // blank or a punctuation mark below the digit 0) are not listed by name.
@@ -60,6 +66,7 @@ MyLibraryDB::MemoryCopy* MyLibraryDB::copyForType(int entityType) {
 
 void MyLibraryDB::insertSorted(MemoryCopy& copy, MemoryEntry entry) {
   if (!copy.list) copy.list.emplace();
+  copy.byName.reset();
   auto& list = *copy.list;
   auto at = std::upper_bound(list.begin(), list.end(), entry, [](const MemoryEntry& a, const MemoryEntry& b) {
     return library_detail::titleLess(a.item, b.item);
@@ -72,6 +79,7 @@ std::optional<MyLibraryDB::MemoryEntry> MyLibraryDB::takeEntry(MemoryCopy& copy,
   auto& list = *copy.list;
   auto it = std::find_if(list.begin(), list.end(), [&](const MemoryEntry& e) { return idOf(e.item) == id; });
   if (it == list.end()) return std::nullopt;
+  copy.byName.reset();
   MemoryEntry taken = std::move(*it);
   list.erase(it);
   return taken;
@@ -79,6 +87,7 @@ std::optional<MyLibraryDB::MemoryEntry> MyLibraryDB::takeEntry(MemoryCopy& copy,
 
 void MyLibraryDB::dropEntries(MemoryCopy& copy, const std::vector<std::string>& ids) {
   if (!copy.list || ids.empty()) return;
+  copy.byName.reset();
   auto& list = *copy.list;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const MemoryEntry& e) {
@@ -281,20 +290,19 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
   if (copy && copy->loaded && copy->list) {
     const std::string lowerAfter = asciiLower(lowerBound);
     const std::string lowerTill = bounded ? asciiLower(*till) : std::string();
-    std::vector<std::pair<std::string, const MemoryEntry*>> picked;
-    for (const MemoryEntry& e : *copy->list) {
-      std::string name = asciiLower(listedName(e.item));
-      if (!(name > lowerAfter || (name == lowerAfter && e.seqnum > seqnumBound))) continue;
-      if (bounded && name >= lowerTill) continue;
-      picked.emplace_back(std::move(name), &e);
+    const std::vector<NameKey>& order = nameOrder(*copy);
+    // The first entry after (lowerAfter, seqnumBound), then on in order.
+    auto first = std::upper_bound(order.begin(), order.end(), std::pair<const std::string&, std::int64_t>(lowerAfter, seqnumBound),
+                                  [](const auto& bound, const NameKey& k) {
+                                    return bound.first != k.name ? bound.first < k.name : bound.second < k.seqnum;
+                                  });
+    for (auto it = first; it != order.end(); ++it) {
+      if (!range && rows.size() >= kNamePageSize) break;
+      if (bounded && it->name >= lowerTill) break;
+      rows.push_back((*copy->list)[it->at]);
     }
-    auto byName = [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : a.second->seqnum < b.second->seqnum;
-    };
-    const std::size_t limit = range ? picked.size() : std::min<std::size_t>(picked.size(), kNamePageSize);
-    std::partial_sort(picked.begin(), picked.begin() + static_cast<std::ptrdiff_t>(limit), picked.end(), byName);
-    for (std::size_t i = 0; i < limit; ++i) rows.push_back(*picked[i].second);
   } else {
+    ensureNameIndex();
     // Rows whose record cannot be read are skipped; the read goes on past them until the page
     // is full or the table ends, so a run of such rows never looks like the end of the listing.
     const std::size_t want = range ? kNameRangeSize : kNamePageSize;
@@ -304,8 +312,8 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
     for (bool ended = false; !ended && rows.size() < want;) {
       const int ask = static_cast<int>(want - rows.size());
       SqliteStatement s = prepare(bounded ? kRangeByName : kPageByName);
-      bool bindOk = s && s.bindAll(entityType, boundName, boundName, boundSeqnum) &&
-                    (bounded ? s.bind(5, *till) && s.bind(6, ask) : s.bind(5, ask));
+      bool bindOk = s && s.bindAll(entityType, boundName, boundSeqnum) &&
+                    (bounded ? s.bind(4, *till) && s.bind(5, ask) : s.bind(4, ask));
       int seen = 0;
       complete = bindOk && eachRow(s, [&](const Row& row) {
                    ++seen;
@@ -327,6 +335,24 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
   for (const MemoryEntry& e : rows) page.push_back(e.item);
   if (!rows.empty()) pageCursors_[entityType] = PageCursor{listedName(rows.back().item), rows.back().seqnum};
   return page;
+}
+
+const std::vector<MyLibraryDB::NameKey>& MyLibraryDB::nameOrder(MemoryCopy& copy) {
+  if (copy.byName) return *copy.byName;
+  std::vector<NameKey>& order = copy.byName.emplace();
+  const std::vector<MemoryEntry>& list = *copy.list;
+  order.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) order.push_back(NameKey{asciiLower(listedName(list[i].item)), list[i].seqnum, i});
+  std::sort(order.begin(), order.end(), [](const NameKey& a, const NameKey& b) {
+    return a.name != b.name ? a.name < b.name : a.seqnum < b.seqnum;
+  });
+  return order;
+}
+
+void MyLibraryDB::ensureNameIndex() {
+  if (nameIndexReady_ || !database_ || !tableReady_) return;
+  nameIndexReady_ = database_->exec(kNameIndex);
+  if (!nameIndexReady_) platform::logDebug(kLogDomain, "the name index was not made: " + database_->lastError().message);
 }
 
 }  // namespace melvo

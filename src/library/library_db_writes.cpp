@@ -186,6 +186,7 @@ bool MyLibraryDB::updateSongToDB(const Value& song) {
     for (MemoryEntry& entry : *songs_.list) {
       if (library_detail::textOf(Util::get(entry.item, kIdKey)) == id) {
         entry.item = song;
+        songs_.byName.reset();  // the name may have changed
         break;
       }
     }

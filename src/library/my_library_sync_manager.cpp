@@ -1,8 +1,9 @@
 #include "library/my_library_sync_manager.h"
 
 #include <functional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "content/media_util.h"
 #include "foundation/value_guards.h"
@@ -67,7 +68,7 @@ double stampOf(const Value* v) {
 Value cleanList(const Value* list, bool playlists) {
   Value out = Value::array();
   if (list == nullptr || !list->is_array()) return out;
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
   for (const Value& entry : *list) {
     if (playlists) {
       const Value* id = Util::get(entry, kIdKey);
@@ -166,6 +167,7 @@ void MyLibrarySyncManager::begin(std::int64_t state) {
   {
     std::lock_guard lock(mutex_);
     pageNo_ = 1;
+    fetchedThisSync_.clear();
   }
   totalNumberOfUnsynData_ = 0;
   totalNumberOfSynData_ = 0;
@@ -278,27 +280,42 @@ void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
   getAndSegmentData();
 }
 
+Value MyLibrarySyncManager::localListOf(const std::string& kind) {
+  if (kind == kKindSong) return libManager_.getIdsforSongs();
+  if (kind == kKindVideo) return libManager_.getAllMediaIdsFor(MediaTypes::Video);
+  if (kind == kKindAlbum) return libManager_.getExplicitIdsforAlbums();
+  if (kind == kKindArtist) return libManager_.getExplicitIdsforArtists();
+  if (kind == kKindShow) return libManager_.getIdsforShows();
+  if (kind == kKindPlaylist) return libManager_.getPlaylistsForSync();
+  return Value::array();
+}
+
 void MyLibrarySyncManager::compareWithDevice(const Value& summary) {
-  struct Kind {
-    const char* word;
-    std::function<Value()> local;
-  };
-  const Kind kinds[] = {
-      {kKindSong, [this] { return libManager_.getIdsforSongs(); }},
-      {kKindVideo, [this] { return libManager_.getAllMediaIdsFor(MediaTypes::Video); }},
-      {kKindAlbum, [this] { return libManager_.getExplicitIdsforAlbums(); }},
-      {kKindArtist, [this] { return libManager_.getExplicitIdsforArtists(); }},
-      {kKindShow, [this] { return libManager_.getIdsforShows(); }},
-      {kKindPlaylist, [this] { return libManager_.getPlaylistsForSync(); }},
-  };
-  for (const Kind& kind : kinds) {
-    const Value* remote = Util::get(summary, kind.word);
+  for (const char* kind : {kKindSong, kKindVideo, kKindAlbum, kKindArtist, kKindShow, kKindPlaylist}) {
+    const Value* remote = Util::get(summary, kind);
     if (remote == nullptr) continue;
     if (!remote->is_array()) {
-      platform::logDebug(kMyLibrarySyncManagerLogDomain, std::string("the summary's ") + kind.word + " is not a list; kind skipped");
+      platform::logDebug(kMyLibrarySyncManagerLogDomain, std::string("the summary's ") + kind + " is not a list; kind skipped");
       continue;
     }
-    getDifferentIds(*remote, kind.local(), kind.word);
+    getDifferentIds(*remote, localListOf(kind), kind);
+  }
+}
+
+void MyLibrarySyncManager::noteNeverStored() {
+  std::map<std::string, std::unordered_set<std::string>> fetched;
+  {
+    std::lock_guard lock(mutex_);
+    fetched.swap(fetchedThisSync_);
+  }
+  for (auto& [kind, ids] : fetched) {
+    // The facade's writes queued by this sync are done before its reads answer.
+    for (const Value& entry : localListOf(kind)) ids.erase(entryId(entry));
+    if (ids.empty()) continue;
+    platform::logDebug(kMyLibrarySyncManagerLogDomain,
+                       std::to_string(ids.size()) + " " + kind + " entries offered by the service were not stored; not fetched again");
+    std::lock_guard lock(mutex_);
+    neverStored_[kind].insert(ids.begin(), ids.end());
   }
 }
 
@@ -308,31 +325,39 @@ void MyLibrarySyncManager::getDifferentIds(const Value& remoteList, const Value&
   Value local = cleanList(&localList, playlists);
   Value adds = Value::array();
   Value deletes = Value::array();
+  std::unordered_set<std::string> skippedIds;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = neverStored_.find(kind); it != neverStored_.end()) skippedIds = it->second;
+  }
+  const std::unordered_set<std::string>* skipped = skippedIds.empty() ? nullptr : &skippedIds;
   if (local.empty()) {
-    adds = remote;
+    for (const Value& entry : remote) {
+      if (skipped == nullptr || skipped->count(entryId(entry)) == 0) adds.push_back(entry);
+    }
   } else if (remote.empty()) {
     deletes = local;
   } else {
-    std::set<std::string> remoteIds;
+    // Both sides are looked up by id (the lists hold tens of thousands of entries).
+    std::unordered_set<std::string> remoteIds;
+    remoteIds.reserve(remote.size());
     for (const Value& entry : remote) remoteIds.insert(entryId(entry));
-    Value kept = Value::array();
+    std::unordered_map<std::string, const Value*> kept;
+    kept.reserve(local.size());
     for (const Value& entry : local) {
-      if (remoteIds.count(entryId(entry)) == 0) {
+      std::string id = entryId(entry);
+      if (remoteIds.count(id) == 0) {
         deletes.push_back(entry);
       } else {
-        kept.push_back(entry);
+        kept.emplace(std::move(id), &entry);
       }
     }
     for (const Value& entry : remote) {
       const std::string id = entryId(entry);
-      const Value* match = nullptr;
-      for (const Value& l : kept) {
-        if (entryId(l) == id) {
-          match = &l;
-          break;
-        }
-      }
+      auto found = kept.find(id);
+      const Value* match = found == kept.end() ? nullptr : found->second;
       if (match == nullptr) {
+        if (skipped != nullptr && skipped->count(id) != 0) continue;
         adds.push_back(entry);
       } else if (playlists && stampOf(Util::get(entry, kTsKey)) > stampOf(Util::get(*match, kTsKey))) {
         adds.push_back(entry);
@@ -390,6 +415,7 @@ void MyLibrarySyncManager::getAndSegmentData() {
     }
   }
   if (kind.empty()) {
+    noteNeverStored();
     cancelTransport();
     notifyUINotification(MyLibrarySyncStateSuccess);
     return;
@@ -473,9 +499,11 @@ void MyLibrarySyncManager::handleResponse(const Value& reply, const std::string&
       addLibraryData_.erase(kind);
     } else {
       totalNumberOfSynData_ += fetched;
+      auto& fetchedIds = fetchedThisSync_[kind];
+      for (const Value& entry : requestedEntityIds_) fetchedIds.insert(entryId(entry));
     }
     if (addLibraryData_.contains(kind)) {
-      std::set<std::string> requested;
+      std::unordered_set<std::string> requested;
       for (const Value& entry : requestedEntityIds_) requested.insert(entryId(entry));
       Value rest = Value::array();
       for (const Value& entry : addLibraryData_[kind]) {

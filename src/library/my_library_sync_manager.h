@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/runtime/value.h"
@@ -126,6 +128,11 @@ class MyLibrarySyncManager {
   void begin(std::int64_t state);
   void requestGetAll(const Value* params);
   void compareWithDevice(const Value& summary);
+  // The device's own list of a kind (ids; {id, ts} for playlists).
+  Value localListOf(const std::string& kind);
+  // At the end of a sync: what was fetched this sync and is still not on the device (the
+  // facade skips some records, the service may leave some out) is not fetched again.
+  void noteNeverStored();
   void cancelTransport();
   void storePage(const std::string& kind, const Value& reply, std::int64_t* fetched);
 
@@ -138,6 +145,10 @@ class MyLibrarySyncManager {
   Value deleteLibraryData_ = Value::object();
   std::string requestedEntityKey_;
   Value requestedEntityIds_ = Value::array();
+  // Ids fetched by this sync, per kind; and ids once fetched that the device did not store,
+  // left out of the adds of later syncs for as long as the manager lives.
+  std::map<std::string, std::unordered_set<std::string>> fetchedThisSync_;
+  std::map<std::string, std::unordered_set<std::string>> neverStored_;
   std::int32_t pageNo_ = 1;
   std::int32_t numberOfIds_ = 30;
 

@@ -113,6 +113,26 @@ TEST_F(SyncTest, AddsArriveInPagesOfTheNetworksSize) {
   EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
 }
 
+// An entry the service lists but whose details never give a stored record (left out of the
+// reply here) is fetched by one sync only; a later sync neither asks for it again nor loses
+// the entries it does store.
+TEST_F(SyncTest, AnEntryOfferedButNeverStoredIsFetchedOnce) {
+  service.script("library.getAll", ScriptedReply::json(Value{{"song", {kSong1, "noSuchSong"}}}).always());
+  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).always());
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(service.requestsFor("library.getDetails").size(), 1u);
+  EXPECT_TRUE(stored(kSong1));
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+
+  service.clearRequests();
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(service.requestsFor("library.getDetails").empty());
+  EXPECT_TRUE(stored(kSong1));
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+}
+
 TEST_F(SyncTest, ThePageSizeFollowsTheNetwork) {
   struct Case {
     const char* name;
@@ -127,10 +147,11 @@ TEST_F(SyncTest, ThePageSizeFollowsTheNetwork) {
       {"2g", pf::ReachabilityStatus::Cellular, pf::RadioAccessTechnology::Edge, 20},
   };
   constexpr std::size_t kIds = 130;
-  Value ids = Value::array();
-  for (std::size_t i = 0; i < kIds; ++i) ids.push_back("id" + std::to_string(i));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Ids of their own each time: those fetched once and never stored are not asked again.
+    Value ids = Value::array();
+    for (std::size_t i = 0; i < kIds; ++i) ids.push_back(std::string(c.name) + "-id" + std::to_string(i));
     pf::Telephony::shared().setRadioAccessTechnology("0000000100000001", c.radio);
     pf::Reachability::shared().setStatus(c.status);
     world().runUntilIdle();
