@@ -56,6 +56,11 @@ struct MelvoAnalytics::PendingInsert {
   std::string context[5];
 };
 
+struct MelvoAnalytics::PendingBatch {
+  std::vector<PendingInsert> rows;
+  bool submitted = false;  // its insert is on the queue
+};
+
 MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
   setUploadTimerEnabled(true);
   auto& sandbox = world.service<platform::Sandbox>();
@@ -68,7 +73,9 @@ MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
 MelvoAnalytics::~MelvoAnalytics() {
   if (dispatchTimer_) dispatchTimer_->invalidate();
   alive_.reset();
-  // Destroying the queue finishes what is queued (inserts are not lost at shutdown).
+  // Destroying the queue finishes what is queued (inserts are not lost at shutdown), the batch
+  // still waiting for its loop turn to end included.
+  submitOpenBatch();
   queue_.reset();
   insert_.reset();
   database_.reset();
@@ -92,6 +99,7 @@ void MelvoAnalytics::setUploadTimerEnabled(bool enabled) {
 }
 
 void MelvoAnalytics::flush() {
+  submitOpenBatch();
   if (queue_ && !queue_->isCurrent()) queue_->sync([] {});
 }
 
@@ -203,31 +211,49 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   if (tz.empty()) tz = platform::currentLocale();
   row.context[4] = orUnknown(tz);
 
-  std::shared_ptr<std::vector<PendingInsert>> batch;
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    if (openBatch_) {
-      openBatch_->push_back(std::move(row));
-      return;
-    }
-    openBatch_ = batch = std::make_shared<std::vector<PendingInsert>>();
-    batch->push_back(std::move(row));
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  if (openBatch_) {
+    openBatch_->rows.push_back(std::move(row));
+    return;
   }
+  auto batch = openBatch_ = std::make_shared<PendingBatch>();
+  batch->rows.push_back(std::move(row));
+  if (!world_.mainLoop().isMainThread()) {
+    submitLocked(batch);
+    return;
+  }
+  // The rest of this loop turn's events join the batch; it is queued when the turn ends.
+  std::weak_ptr<Alive> alive = alive_;
+  world_.mainLoop().post([this, alive, batch] {
+    if (!alive.lock()) return;
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    submitLocked(batch);
+  });
+}
+
+void MelvoAnalytics::submitLocked(const std::shared_ptr<PendingBatch>& batch) {
+  if (batch->submitted) return;
+  batch->submitted = true;
+  // Rows logged until the insert starts still join the batch.
   queue_->async([this, batch] {
     {
       std::lock_guard<std::mutex> lock(pendingMutex_);
       if (openBatch_ == batch) openBatch_.reset();
     }
-    insertRows(*batch);
+    insertRows(batch->rows);
   });
 }
 
+void MelvoAnalytics::submitOpenBatch() {
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  if (openBatch_ && queue_) submitLocked(openBatch_);
+}
+
 void MelvoAnalytics::post(std::function<void()> task) {
-  {
-    // Rows logged from now on go after this task.
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    openBatch_.reset();
-  }
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  // The rows logged so far go before this task, those logged from now on after it.
+  if (openBatch_) submitLocked(openBatch_);
+  openBatch_.reset();
   queue_->async(std::move(task));
 }
 
@@ -288,6 +314,7 @@ std::int64_t MelvoAnalytics::countRows() {
 std::int64_t MelvoAnalytics::getDBCount() {
   std::int64_t n = 0;
   if (queue_->isCurrent()) return countRows();
+  submitOpenBatch();
   queue_->sync([&] { n = countRows(); });
   return n;
 }

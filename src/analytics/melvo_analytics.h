@@ -107,6 +107,7 @@ class MelvoAnalytics {
  private:
   struct Alive {};
   struct PendingInsert;
+  struct PendingBatch;
   // Rows logged together are committed in transactions of at most this many.
   static constexpr std::size_t kRowsPerCommit = 500;
 
@@ -127,6 +128,10 @@ class MelvoAnalytics {
   bool insertOnce(const PendingInsert& row);
   // Queues store work after the rows logged so far (they are inserted before it runs).
   void post(std::function<void()> task);
+  // Queues the insert of a batch unless it is queued already (pendingMutex_ held).
+  void submitLocked(const std::shared_ptr<PendingBatch>& batch);
+  // Queues the open batch's insert now instead of at the end of the loop turn.
+  void submitOpenBatch();
   std::int64_t countRows();
   std::vector<Value> readBatch(const StatsDeviceFacts& facts, std::optional<std::int64_t>& lastRowId);
   void deleteUpTo(std::int64_t rowId, std::uint64_t generation);
@@ -155,9 +160,10 @@ class MelvoAnalytics {
   std::uint64_t batchGeneration_ = 0;
 
   // Rows logged since the last store work was queued, inserted together by the last task on
-  // the queue (callers on any thread).
+  // the queue (callers on any thread). A batch opened on the main thread is queued when the
+  // loop turn that opened it ends, so the events of one turn go in one transaction.
   std::mutex pendingMutex_;
-  std::shared_ptr<std::vector<PendingInsert>> openBatch_;
+  std::shared_ptr<PendingBatch> openBatch_;
 
   // The duplicate filter (callers on any thread).
   std::mutex filterMutex_;
