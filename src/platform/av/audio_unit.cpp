@@ -124,7 +124,7 @@ AudioStatus NBandEqualizerUnit::initialize() {
       inputFormat_->formatFlags != outputFormat_->formatFlags) {
     return kAudioUnitFormatNotSupportedError;
   }
-  state_.assign(std::size_t(bands_.load()) * inputFormat_->channelsPerFrame, {0, 0, 0, 0});
+  state_.assign(std::size_t(bands_.load()) * inputFormat_->channelsPerFrame, {0, 0});
   appliedVersion_ = ~std::uint64_t(0);
   initialized_ = true;
   return kAudioNoError;
@@ -160,6 +160,16 @@ NBandEqualizerUnit::Coefficients NBandEqualizerUnit::coefficientsFor(std::size_t
   c.b2 = (1 - alpha * a) / a0;
   c.a1 = -2 * cosW / a0;
   c.a2 = (1 - alpha / a) / a0;
+  // The state-variable form of the same peaking filter: q from the bandwidth as the direct
+  // form has it (alpha = sin(w0) / 2q), the integrators' gain from tan(w0 / 2).
+  const double q = 1 / (2 * std::sinh(std::numbers::ln2 / 2 * p.bandwidth.load() * w0 / sinW));
+  const double g = std::tan(w0 / 2);
+  const double k = 1 / (q * a);
+  const double g1 = 1 / (1 + g * (g + k));
+  c.g1 = static_cast<float>(g1);
+  c.g2 = static_cast<float>(g * g1);
+  c.g3 = static_cast<float>(g * g * g1);
+  c.m = static_cast<float>(k * (a * a - 1));
   return c;
 }
 
@@ -194,51 +204,72 @@ AudioStatus NBandEqualizerUnit::render(const AudioTimeStamp& time, std::uint32_t
   refreshCoefficients();
   const std::uint32_t channels = inputFormat_->channelsPerFrame;
   const bool planar = inputFormat_->isNonInterleaved();
-  // The active bands, cascaded per sample: each band's recursion is its own dependency chain,
-  // so the processor overlaps the bands instead of waiting on one filter at a time.
   std::array<std::size_t, kNBandEqMaxBands> active{};
   std::size_t count = 0;
   for (std::size_t b = 0; b < coefficients_.size(); ++b) {
     if (coefficients_[b].active) active[count++] = b;
   }
   if (count == 0) return kAudioNoError;
-  for (std::uint32_t ch = 0; ch < channels; ++ch) {
-    float* data = nullptr;
-    std::size_t stride = 1;
-    if (planar) {
-      if (ch >= buffers.buffers.size()) break;
-      data = buffers.buffers[ch].samples();
-    } else {
-      if (buffers.buffers.empty()) break;
-      data = buffers.buffers[0].samples() + ch;
-      stride = channels;
-    }
-    if (!data) continue;
+  auto channelData = [&](std::uint32_t ch, std::size_t* stride) -> float* {
+    *stride = 1;
+    if (planar) return ch < buffers.buffers.size() ? buffers.buffers[ch].samples() : nullptr;
+    if (buffers.buffers.empty() || !buffers.buffers[0].samples()) return nullptr;
+    *stride = channels;
+    return buffers.buffers[0].samples() + ch;
+  };
+  // Channels go through in pairs, both in one pass over the frames: the two channels' cascades
+  // are independent, so the processor overlaps them.
+  for (std::uint32_t ch = 0; ch < channels; ch += 2) {
+    const bool pair = ch + 1 < channels;
+    std::size_t strideL = 1, strideR = 1;
+    float* left = channelData(ch, &strideL);
+    float* right = pair ? channelData(ch + 1, &strideR) : nullptr;
+    if (!left && !right) continue;
     std::array<Coefficients, kNBandEqMaxBands> c;
-    std::array<std::array<double, 4>, kNBandEqMaxBands> s;
+    std::array<std::array<float, 2>, kNBandEqMaxBands> sl{}, sr{};
     for (std::size_t k = 0; k < count; ++k) {
       c[k] = coefficients_[active[k]];
-      s[k] = state_[active[k] * channels + ch];
+      sl[k] = state_[active[k] * channels + ch];
+      if (pair) sr[k] = state_[active[k] * channels + ch + 1];
     }
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      double x = data[i * stride];
-      for (std::size_t k = 0; k < count; ++k) {
-        auto& m = s[k];
-        double y = c[k].b0 * x + c[k].b1 * m[0] + c[k].b2 * m[1] - c[k].a1 * m[2] - c[k].a2 * m[3];
-        m[1] = m[0];
-        m[0] = x;
-        m[3] = m[2];
-        m[2] = y;
-        x = y;
+    auto step = [](const Coefficients& f, std::array<float, 2>& s, float x) {
+      const float v3 = x - s[1];
+      const float v1 = f.g1 * s[0] + f.g2 * v3;
+      const float v2 = s[1] + f.g2 * s[0] + f.g3 * v3;
+      s[0] = 2 * v1 - s[0];
+      s[1] = 2 * v2 - s[1];
+      return x + f.m * v1;
+    };
+    if (left && right) {
+      for (std::uint32_t i = 0; i < frames; ++i) {
+        float l = left[i * strideL];
+        float r = right[i * strideR];
+        for (std::size_t k = 0; k < count; ++k) {
+          l = step(c[k], sl[k], l);
+          r = step(c[k], sr[k], r);
+        }
+        left[i * strideL] = l;
+        right[i * strideR] = r;
       }
-      data[i * stride] = static_cast<float>(x);
+    } else {
+      float* data = left ? left : right;
+      auto& s = left ? sl : sr;
+      const std::size_t stride = left ? strideL : strideR;
+      for (std::uint32_t i = 0; i < frames; ++i) {
+        float x = data[i * stride];
+        for (std::size_t k = 0; k < count; ++k) x = step(c[k], s[k], x);
+        data[i * stride] = x;
+      }
     }
     for (std::size_t k = 0; k < count; ++k) {
       // Denormals would slow the filter to a crawl on long silences.
-      for (double& v : s[k]) {
-        if (std::fabs(v) < 1e-30) v = 0;
+      for (auto* s : {&sl[k], &sr[k]}) {
+        for (float& v : *s) {
+          if (std::fabs(v) < 1e-30f) v = 0;
+        }
       }
-      state_[active[k] * channels + ch] = s[k];
+      state_[active[k] * channels + ch] = sl[k];
+      if (pair) state_[active[k] * channels + ch + 1] = sr[k];
     }
   }
   return kAudioNoError;

@@ -106,6 +106,9 @@ class NBandEqualizerUnit {
   struct Coefficients {
     bool active = false;
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    // The same filter as a state-variable form in float (what render runs: in float the
+    // direct form drifts by 1e-3 at low bands, this form stays within a few 1e-6 of it).
+    float g1 = 1, g2 = 0, g3 = 0, m = 0;
   };
   Coefficients coefficientsFor(std::size_t band, double sampleRate) const;
   void refreshCoefficients();
@@ -120,8 +123,8 @@ class NBandEqualizerUnit {
   RenderCallback render_;
   bool initialized_ = false;
   std::vector<Coefficients> coefficients_;
-  // Filter memory per band and channel: x1, x2, y1, y2.
-  std::vector<std::array<double, 4>> state_;
+  // Filter memory per band and channel: the two integrators of the state-variable form.
+  std::vector<std::array<float, 2>> state_;
 };
 
 }  // namespace melvo::platform

@@ -421,12 +421,20 @@ class DecodingEngine : public MediaEngine {
 
   ~DecodingEngine() override {
     stop_ = true;
-    wake_.notify_all();
+    wakeEngine();
     if (thread_.joinable()) thread_.join();
   }
 
   void setRate(double rate) override {
     rate_ = rate;
+    wakeEngine();
+  }
+
+  // Wakes the engine's thread from its wait for a rate, a seek or the stop. The mutex is taken
+  // first so that a change made just before the thread starts waiting is not missed (it waits
+  // without a time limit).
+  void wakeEngine() {
+    { std::lock_guard lock(mutex_); }
     wake_.notify_all();
   }
 
@@ -547,7 +555,8 @@ class DecodingEngine : public MediaEngine {
           target = std::clamp(seekTarget_, 0.0, std::isnan(duration_) ? seekTarget_ : duration_);
           seekId_ = 0;
         } else if (rate_.load() <= 0 || ended) {
-          wake_.wait_for(lock, std::chrono::milliseconds(50));
+          // Paused or at the end: asleep until a rate, a seek or the stop arrives.
+          wake_.wait(lock, [&] { return stop_.load() || seekId_ != 0 || (rate_.load() > 0 && !ended); });
           continue;
         }
       }

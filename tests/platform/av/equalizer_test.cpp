@@ -1,6 +1,8 @@
 // The N-band equaliser's measured response and the tap around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -166,6 +168,85 @@ TEST(EqualizerTest, ComponentLookupAndUninitialisedRender) {
   AudioStreamFormat integer = AudioStreamFormat::floatPcm(kRate, 2);
   integer.formatFlags = 0;
   EXPECT_EQ(unit.setStreamFormat(AudioUnitScope::Input, 0, integer), kAudioUnitFormatNotSupportedError);
+}
+
+// The filters run in float; their output stays within 1e-4 of the peaking filters' direct form
+// computed in double, for every layout (channels paired, an odd one alone) on a loud signal
+// that is different on every channel.
+TEST(EqualizerTest, FloatOutputStaysWithinATenThousandthOfTheDoubleDirectForm) {
+  struct Case {
+    std::uint32_t channels;
+    bool planar;
+  };
+  for (Case layout : {Case{2, true}, Case{2, false}, Case{3, true}, Case{3, false}, Case{1, true}}) {
+    const std::uint32_t channels = layout.channels;
+    const std::size_t frames = static_cast<std::size_t>(kRate * 3);
+    auto input = [](std::uint32_t c, std::size_t i) {
+      const double t = double(i) / kRate;
+      return float(0.45 * std::sin(2 * std::numbers::pi * (55 + 20 * c) * t) + 0.3 * std::sin(2 * std::numbers::pi * 3000 * t) +
+                   0.15 * std::sin(0.37 * double(i * (c + 3) % 10007)));
+    };
+    const float gains[5] = {9, -6, 4, -8, 7};
+    std::unique_ptr<NBandEqualizerUnit> unit;
+    AudioComponent::find({kAudioUnitTypeEffect, kAudioUnitSubTypeNBandEqualizer, kAudioUnitManufacturerSystem, 0, 0})
+        ->newInstance(&unit);
+    const auto format = AudioStreamFormat::floatPcm(kRate, channels, layout.planar);
+    unit->setStreamFormat(AudioUnitScope::Input, 0, format);
+    unit->setStreamFormat(AudioUnitScope::Output, 0, format);
+    unit->setNumberOfBands(5);
+    for (std::uint32_t b = 0; b < 5; ++b) {
+      unit->setParameter(kNBandEqFrequency + b, AudioUnitScope::Global, 0, kCentres[b]);
+      unit->setParameter(kNBandEqBandwidth + b, AudioUnitScope::Global, 0, b == 2 ? 0.5f : 1.0f);
+      unit->setParameter(kNBandEqGain + b, AudioUnitScope::Global, 0, gains[b]);
+    }
+    std::size_t cursor = 0;
+    unit->setRenderCallback(AudioUnitScope::Input, 0, [&](const AudioTimeStamp&, std::uint32_t, std::uint32_t n, AudioBufferList& io) {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+          const float v = input(c, cursor + i);
+          if (layout.planar) io.buffers[c].samples()[i] = v;
+          else io.buffers[0].samples()[i * channels + c] = v;
+        }
+      }
+      cursor += n;
+      return kAudioNoError;
+    });
+    unit->setMaximumFramesPerSlice(1024);
+    ASSERT_EQ(unit->initialize(), kAudioNoError);
+
+    // The reference: each band's direct form in double, one channel at a time.
+    std::vector<std::array<double, 5>> coefficients;
+    for (std::uint32_t b = 0; b < 5; ++b) {
+      const double bw = b == 2 ? 0.5 : 1.0;
+      const double a = std::pow(10.0, gains[b] / 40.0), w0 = 2 * std::numbers::pi * kCentres[b] / kRate;
+      const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * bw * w0 / std::sin(w0));
+      const double a0 = 1 + alpha / a;
+      coefficients.push_back({(1 + alpha * a) / a0, -2 * std::cos(w0) / a0, (1 - alpha * a) / a0, -2 * std::cos(w0) / a0,
+                              (1 - alpha / a) / a0});
+    }
+    std::vector<std::vector<std::array<double, 4>>> memory(channels, std::vector<std::array<double, 4>>(5, {0, 0, 0, 0}));
+    FloatBufferList out(format, 1024);
+    double worst = 0;
+    for (std::size_t done = 0; done < frames; done += 1000) {
+      auto& list = out.list(1000);
+      ASSERT_EQ(unit->render({}, 0, 1000, list), kAudioNoError);
+      for (std::uint32_t c = 0; c < channels; ++c) {
+        for (std::size_t i = 0; i < 1000; ++i) {
+          double x = input(c, done + i);
+          for (std::size_t b = 0; b < 5; ++b) {
+            auto& m = memory[c][b];
+            const auto& k = coefficients[b];
+            const double y = k[0] * x + k[1] * m[0] + k[2] * m[1] - k[3] * m[2] - k[4] * m[3];
+            m = {x, m[0], y, m[2]};
+            x = y;
+          }
+          const float got = layout.planar ? list.buffers[c].samples()[i] : list.buffers[0].samples()[i * channels + c];
+          worst = std::max(worst, std::fabs(double(got) - double(float(x))));
+        }
+      }
+    }
+    EXPECT_LT(worst, 1e-4) << channels << " channels, planar " << layout.planar;
+  }
 }
 
 // The tap's life: init once, prepare per format, process pulls the source, finalize last.
