@@ -19,8 +19,11 @@ constexpr double kTimeEpsilon = 1e-9;
 // before it gives up (a worker blocked on something only the caller can provide).
 constexpr auto kWorkerStallLimit = std::chrono::seconds(5);
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// How often runUntil looks at its predicate while nothing wakes the loop.
-constexpr auto kPredicatePollInterval = std::chrono::milliseconds(2);
+// How often runUntil looks at its predicate while nothing wakes the loop: soon after the loop
+// was last woken, then less often the longer it stays quiet (a long wait would otherwise wake
+// the thread 500 times a second).
+constexpr auto kPredicatePollFirst = std::chrono::milliseconds(2);
+constexpr auto kPredicatePollLongest = std::chrono::milliseconds(20);
 }  // namespace
 
 void fatal(const char* message) {
@@ -236,6 +239,7 @@ bool LoopCore::runUntil(const std::function<bool()>& pred, std::chrono::millisec
   const auto timeout = std::min(std::max(realTimeout, std::chrono::milliseconds(0)),
                                 std::chrono::milliseconds(std::chrono::hours(24 * 365)));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto poll = kPredicatePollFirst;
   for (;;) {
     if (pred && pred()) return true;
     if (runOne()) continue;
@@ -251,9 +255,10 @@ bool LoopCore::runUntil(const std::function<bool()>& pred, std::chrono::millisec
     // The predicate may read what another thread changes without posting to this loop (a
     // server's record of requests, a flag set by a worker), so it is looked at again often
     // instead of only when the loop is woken or the deadline passes.
-    if (pred) wake = std::min(wake, std::chrono::steady_clock::now() + kPredicatePollInterval);
+    if (pred) wake = std::min(wake, std::chrono::steady_clock::now() + poll);
     const auto seen = generation_;
-    cv_.wait_until(lock, wake, [&] { return generation_ != seen || closed_; });
+    const bool woken = cv_.wait_until(lock, wake, [&] { return generation_ != seen || closed_; });
+    poll = woken ? kPredicatePollFirst : std::min(poll * 2, kPredicatePollLongest);
   }
   return pred ? pred() : false;
 }
