@@ -19,10 +19,7 @@ FontFacePtr fallbackFace() {
   return face;
 }
 
-bool hasGlyph(const FontFace& face, char32_t cp) {
-  hb_codepoint_t g = 0;
-  return hb_font_get_nominal_glyph(face.hbFont(), cp, &g) && g != 0;
-}
+bool hasGlyph(const FontFace& face, char32_t cp) { return face.shapesCodePoint(cp); }
 
 struct Buffer {
   hb_buffer_t* buf = hb_buffer_create();
@@ -95,6 +92,20 @@ float pointsOf(int64_t units, const FontFace& face, float pointSize) {
 }
 
 }  // namespace
+
+bool FontFace::shapesCodePoint(char32_t cp) const {
+  auto lookUp = [&] {
+    hb_codepoint_t g = 0;
+    return hb_font_get_nominal_glyph(hbFont_, cp, &g) && g != 0;
+  };
+  if (cp >= kCoverageCached) return lookUp();
+  std::uint8_t known = coverage_[cp].load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = lookUp() ? 1 : 2;
+    coverage_[cp].store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
 
 float RealTextMeasurer::advance(std::string_view utf8, const Font& font) {
   float width = 0;
