@@ -85,16 +85,47 @@ void BM_TrackPageViewThroughEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackPageViewThroughEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: the same rows written by a loop of prepare, bind, step and finalise (one
-// statement per event, each committed on its own) on a connection of the same kind.
+constexpr const char* kBenchStatsTable =
+    "CREATE TABLE stats(id INTEGER PRIMARY KEY AUTOINCREMENT, event VARCHAR(255), songid VARCHAR(255), ts LONG, "
+    "state VARCHAR(255), promode VARCHAR(255), connection_state VARCHAR(255), app_state VARCHAR(255), "
+    "tz VARCHAR(255))";
+
+// The floor: the same burst written in one transaction through one statement prepared once and
+// reused for every row, on a connection of the same kind.
+void BM_RawOneTransactionPerBurst(benchmark::State& state) {
+  const fs::path root = tempRoot();
+  {
+    auto db = SqliteDatabase::open(root / "raw.sql");
+    db->exec(kBenchStatsTable);
+    SqliteStatement s = db->prepare(
+        "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    std::int64_t n = 0;
+    for (auto _ : state) {
+      melvo::platform::SqliteTransaction tx(*db);
+      for (int i = 0; i < kEventsPerIteration; ++i) {
+        s.reset();
+        s.bindAll(std::string("iphone:click;"), detail(n), std::int64_t{1767225600000} + n, std::string("logged Out"),
+                  std::string("free"), std::string("Online"), std::string("foreground"), std::string("UTC"));
+        s.step();
+        ++n;
+      }
+      tx.commit();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The former floor, kept to compare with earlier figures: a loop of prepare, bind, step and
+// finalise (one statement per event, each committed on its own).
 void BM_RawPreparedInsert(benchmark::State& state) {
   const fs::path root = tempRoot();
   {
     auto db = SqliteDatabase::open(root / "raw.sql");
-    db->exec(
-        "CREATE TABLE stats(id INTEGER PRIMARY KEY AUTOINCREMENT, event VARCHAR(255), songid VARCHAR(255), ts LONG, "
-        "state VARCHAR(255), promode VARCHAR(255), connection_state VARCHAR(255), app_state VARCHAR(255), "
-        "tz VARCHAR(255))");
+    db->exec(kBenchStatsTable);
     std::int64_t n = 0;
     for (auto _ : state) {
       for (int i = 0; i < kEventsPerIteration; ++i) {

@@ -1,5 +1,8 @@
 // Decoding a three-minute MP3 with FFmpeg alone, against the same decoding followed by the
 // player's equaliser tap (five peaking bands, all at a non-zero gain so that every filter runs).
+// The floor of the equaliser: the same decoding followed by a plain float biquad cascade (five
+// bands, two channels, one band over the block at a time), and both filters alone on the decoded
+// samples.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -8,7 +11,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,28 +109,141 @@ void BM_DecodeAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
 
-void BM_DecodePlusEqualiserTap(benchmark::State& state) {
+const float kBenchCentres[5] = {60, 230, 910, 3600, 14000};
+float benchGain(std::uint32_t band) { return band % 2 ? -4.0f : 5.0f; }
+
+// The plain filter: five peaking biquads (direct form I) in float, run band by band over each
+// channel's block.
+struct PlainBiquads {
+  struct Band {
+    float b0, b1, b2, a1, a2;
+    float m[2][4] = {};
+  };
+  Band bands[5];
+  PlainBiquads() {
+    for (int b = 0; b < 5; ++b) {
+      const double a = std::pow(10.0, benchGain(std::uint32_t(b)) / 40.0);
+      const double w0 = 2 * std::numbers::pi * kBenchCentres[b] / 44100;
+      const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * w0 / std::sin(w0));
+      const double a0 = 1 + alpha / a;
+      bands[b] = Band{float((1 + alpha * a) / a0), float(-2 * std::cos(w0) / a0), float((1 - alpha * a) / a0),
+                      float(-2 * std::cos(w0) / a0), float((1 - alpha / a) / a0)};
+    }
+  }
+  void run(float** planes, int n) {
+    for (int c = 0; c < 2; ++c) {
+      float* x = planes[c];
+      for (Band& f : bands) {
+        float* m = f.m[c];
+        for (int i = 0; i < n; ++i) {
+          const float y = f.b0 * x[i] + f.b1 * m[0] + f.b2 * m[1] - f.a1 * m[2] - f.a2 * m[3];
+          m[1] = m[0];
+          m[0] = x[i];
+          m[3] = m[2];
+          m[2] = y;
+          x[i] = y;
+        }
+      }
+    }
+  }
+};
+
+void BM_DecodePlusPlainFloatBiquads(benchmark::State& state) {
   const std::string& mp3 = threeMinuteMp3();
-  const auto format = AudioStreamFormat::floatPcm(44100, 2);
+  PlainBiquads filter;
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    frames = decodeAll(mp3, [&](float** planes, int n) {
+      filter.run(planes, n);
+      benchmark::DoNotOptimize(planes[0][n - 1]);
+    });
+  }
+  state.counters["audio_seconds"] = double(frames) / 44100;
+}
+BENCHMARK(BM_DecodePlusPlainFloatBiquads)->Unit(benchmark::kMillisecond);
+
+// The decoded song as blocks of the decoder's size, for the filters alone.
+struct DecodedBlocks {
+  std::vector<std::vector<float>> left, right;
+  DecodedBlocks() {
+    decodeAll(threeMinuteMp3(), [&](float** planes, int n) {
+      left.emplace_back(planes[0], planes[0] + n);
+      right.emplace_back(planes[1], planes[1] + n);
+    });
+  }
+};
+const DecodedBlocks& decodedBlocks() {
+  static const DecodedBlocks blocks;
+  return blocks;
+}
+
+void BM_PlainFloatBiquadsAlone(benchmark::State& state) {
+  const DecodedBlocks& song = decodedBlocks();
+  PlainBiquads filter;
+  std::vector<float> l(8192), r(8192);
+  for (auto _ : state) {
+    for (std::size_t b = 0; b < song.left.size(); ++b) {
+      const int n = int(song.left[b].size());
+      std::copy(song.left[b].begin(), song.left[b].end(), l.begin());
+      std::copy(song.right[b].begin(), song.right[b].end(), r.begin());
+      float* planes[2] = {l.data(), r.data()};
+      filter.run(planes, n);
+      benchmark::DoNotOptimize(l[std::size_t(n) - 1]);
+    }
+  }
+}
+BENCHMARK(BM_PlainFloatBiquadsAlone)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<NBandEqualizerUnit> benchEqualiser(const AudioStreamFormat& format) {
   std::unique_ptr<NBandEqualizerUnit> unit;
   AudioComponent::find({kAudioUnitTypeEffect, kAudioUnitSubTypeNBandEqualizer, kAudioUnitManufacturerSystem, 0, 0})
       ->newInstance(&unit);
-  const float centres[5] = {60, 230, 910, 3600, 14000};
   unit->setStreamFormat(AudioUnitScope::Input, 0, format);
   unit->setStreamFormat(AudioUnitScope::Output, 0, format);
   unit->setNumberOfBands(5);
   for (std::uint32_t b = 0; b < 5; ++b) {
-    unit->setParameter(kNBandEqFrequency + b, AudioUnitScope::Global, 0, centres[b]);
+    unit->setParameter(kNBandEqFrequency + b, AudioUnitScope::Global, 0, kBenchCentres[b]);
     unit->setParameter(kNBandEqBandwidth + b, AudioUnitScope::Global, 0, 1.0f);
-    unit->setParameter(kNBandEqGain + b, AudioUnitScope::Global, 0, b % 2 ? -4.0f : 5.0f);
+    unit->setParameter(kNBandEqGain + b, AudioUnitScope::Global, 0, benchGain(b));
   }
+  unit->setMaximumFramesPerSlice(8192);
+  return unit;
+}
+
+// The unit alone: its render pulls each block from memory and filters it in place.
+void BM_EqualiserUnitAlone(benchmark::State& state) {
+  const DecodedBlocks& song = decodedBlocks();
+  const auto format = AudioStreamFormat::floatPcm(44100, 2);
+  auto unit = benchEqualiser(format);
+  std::size_t block = 0;
+  unit->setRenderCallback(AudioUnitScope::Input, 0,
+                          [&](const AudioTimeStamp&, std::uint32_t, std::uint32_t frames, AudioBufferList& io) {
+                            std::memcpy(io.buffers[0].data, song.left[block].data(), frames * sizeof(float));
+                            std::memcpy(io.buffers[1].data, song.right[block].data(), frames * sizeof(float));
+                            return kAudioNoError;
+                          });
+  unit->initialize();
+  FloatBufferList out(format, 8192);
+  for (auto _ : state) {
+    for (block = 0; block < song.left.size(); ++block) {
+      const auto n = static_cast<std::uint32_t>(song.left[block].size());
+      unit->render({}, 0, n, out.list(n));
+      benchmark::DoNotOptimize(out.storage()[0][n - 1]);
+    }
+  }
+}
+BENCHMARK(BM_EqualiserUnitAlone)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePlusEqualiserTap(benchmark::State& state) {
+  const std::string& mp3 = threeMinuteMp3();
+  const auto format = AudioStreamFormat::floatPcm(44100, 2);
+  auto unit = benchEqualiser(format);
   AudioProcessingTap* current = nullptr;
   unit->setRenderCallback(AudioUnitScope::Input, 0,
                           [&current](const AudioTimeStamp&, std::uint32_t, std::uint32_t frames, AudioBufferList& io) {
                             long got = 0;
                             return current->getSourceAudio(frames, io, nullptr, &got);
                           });
-  unit->setMaximumFramesPerSlice(8192);
   unit->initialize();
   AudioProcessingTap::Callbacks callbacks;
   callbacks.process = [&unit](AudioProcessingTap&, long frames, unsigned, AudioBufferList& buffers, long* out, unsigned*) {

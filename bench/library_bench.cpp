@@ -1,7 +1,9 @@
 // The library store with 10,000 songs: inserting them, a full read, a page by name and a
 // letter-index page with its counts, each against a loop of raw prepared SQLite statements
 // doing the same work on a file of the same rows (the store's extra cost is building the rows,
-// the record JSON, and keeping the in-memory copy).
+// the record JSON, and keeping the in-memory copy). The full read's floor parses each row's
+// record as the store must; pages by name are also measured at 40,000 songs, from the table
+// and from the in-memory copy.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "support/bench_world.h"
+#include "support/sample_song.h"
 
 namespace {
 
@@ -54,28 +57,12 @@ constexpr const char* kCreate =
 const char* kWords[] = {"Love", "night", "Rain", "7 Days", "summer", "(Live)", "Blue", "échos", "Fire", "dream"};
 
 Value song(int i) {
-  const std::string id = "song" + std::to_string(i);
-  const std::string artist = "ar" + std::to_string(i % 300);
-  return Value{{"id", id},
-               {"title", std::string(kWords[i % 10]) + " " + std::to_string(i)},
-               {"type", "song"},
-               {"year", std::to_string(1980 + i % 40)},
-               {"language", "english"},
-               {"image", "https://img.example/" + id + "-150x150.jpg"},
-               {"perma_url", "https://example/song/" + id},
-               {"more_info",
-                {{"album_id", "al" + std::to_string(i % 800)},
-                 {"album", "Album " + std::to_string(i % 800)},
-                 {"duration", "215"},
-                 {"encrypted_media_url", std::string(120, 'x')},
-                 {"rights", {{"code", "0"}, {"cacheable", "true"}}},
-                 {"artistMap",
-                  {{"primary_artists", {{{"id", artist}, {"name", "Artist " + artist}, {"role", "singer"}}}}}}}}};
+  return melvo::bench::sampleSong("song" + std::to_string(i), std::string(kWords[i % 10]) + " " + std::to_string(i), i);
 }
 
-Value allSongs() {
+Value allSongs(int count = kSongs) {
   Value songs = Value::array();
-  for (int i = 0; i < kSongs; ++i) songs.push_back(song(i));
+  for (int i = 0; i < count; ++i) songs.push_back(song(i));
   return songs;
 }
 
@@ -108,24 +95,31 @@ struct Library {
   fs::path rawPath;
   std::unique_ptr<SqliteDatabase> raw;
 
-  Library() {
+  explicit Library(int count = kSongs) {
+    const Value songs = allSongs(count);
     MyLibraryDB& db = bench.world().service<MyLibraryDB>();
-    db.addSongsToDB(allSongs(), true);
+    db.addSongsToDB(songs, true);
     rawPath = bench.root() / "raw.sql";
     raw = SqliteDatabase::open(rawPath);
     raw->exec(kCreate);
     melvo::sql_regexp::registerOn(*raw);
     raw->exec("BEGIN");
-    rawInsertAll(*raw, allSongs());
+    rawInsertAll(*raw, songs);
     raw->exec("COMMIT");
   }
+  ~Library() { raw.reset(); }  // before the sandbox goes
   // A store on the same file whose in-memory copies are still absent.
   std::unique_ptr<MyLibraryDB> freshStore() { return std::make_unique<MyLibraryDB>(bench.world()); }
 };
 
+// Made once, removed with its sandbox when the program ends.
 Library& library() {
-  static Library* lib = new Library();
-  return *lib;
+  static Library lib;
+  return lib;
+}
+Library& largeLibrary() {
+  static Library lib(40000);
+  return lib;
 }
 
 void BM_InsertSongs_Store(benchmark::State& state) {
@@ -196,6 +190,23 @@ void BM_FullRead_RawSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRead_RawSqlite)->Unit(benchmark::kMillisecond);
 
+// The full read's floor: the raw rows with the record of each parsed, as the store must.
+void BM_FullRead_RawSqliteWithParse(benchmark::State& state) {
+  SqliteDatabase& raw = *library().raw;
+  for (auto _ : state) {
+    SqliteStatement s = raw.prepare(kFull);
+    s.bind(1, 0);
+    Value all = Value::array();
+    while (s.step() == SqliteStatement::Step::Row) {
+      auto blob = s.columnBlob(15);
+      const char* bytes = reinterpret_cast<const char*>(blob.data());
+      all.push_back(Value::parse(bytes, bytes + blob.size(), nullptr, false));
+    }
+    benchmark::DoNotOptimize(all.size());
+  }
+}
+BENCHMARK(BM_FullRead_RawSqliteWithParse)->Unit(benchmark::kMillisecond);
+
 void BM_PageByName_Store(benchmark::State& state) {
   auto store = library().freshStore();
   for (auto _ : state) {
@@ -216,6 +227,35 @@ void BM_PageByName_RawSqlite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PageByName_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+// A page by name in the middle of 40,000 songs: from the table (a fresh store each time, so
+// no copy is loaded) and from the loaded in-memory copy.
+void BM_PageByName40k_StoreFromTable(benchmark::State& state) {
+  Library& lib = largeLibrary();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = lib.freshStore();
+    state.ResumeTiming();
+    Value page = store->getNextSongsFromDB(std::string("love"));
+    benchmark::DoNotOptimize(page.size());
+    if (page.size() != 100) state.SkipWithError("not a whole page");
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PageByName40k_StoreFromTable)->Unit(benchmark::kMicrosecond);
+
+void BM_PageByName40k_StoreFromMemory(benchmark::State& state) {
+  auto store = largeLibrary().freshStore();
+  store->getSongsFromDB();
+  for (auto _ : state) {
+    Value page = store->getNextSongsFromDB(std::string("love"));
+    benchmark::DoNotOptimize(page.size());
+    if (page.size() != 100) state.SkipWithError("not a whole page");
+  }
+}
+BENCHMARK(BM_PageByName40k_StoreFromMemory)->Unit(benchmark::kMicrosecond);
 
 void BM_LetterIndex_Store(benchmark::State& state) {
   auto store = library().freshStore();

@@ -2,6 +2,7 @@
 // included, against the disk cache's own save of the same stored queue (the nine keys once).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -77,5 +78,26 @@ void BM_DiskCacheSaveOfStoredQueue(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DiskCacheSaveOfStoredQueue)->Unit(benchmark::kMillisecond);
+
+// One song added to a queue of 10,000: the caller's own cost (the call returning) and the total
+// until the stored queue is written, per edit.
+void BM_QueueAddOneAt10000(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", 10000));
+  waitForWrites();
+  int n = 0;
+  double callerSeconds = 0;
+  for (auto _ : state) {
+    const Value one = songList("c" + std::to_string(n++) + "-", 1);
+    const auto start = std::chrono::steady_clock::now();
+    player.addToQueue(one);
+    callerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    waitForWrites();
+  }
+  state.counters["caller_ms"] = benchmark::Counter(callerSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["queued"] = static_cast<double>(player.originalQueue().size());
+}
+BENCHMARK(BM_QueueAddOneAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Start-up as a host sees it: from the World's creation, through the composition and the
 // doorway's start, to the home page's data in and the home screen laid out on the device's
 // screen, with the local service already running. On a fresh install and on the same install
-// started again (launch data, preferences, cookies and the keychain read back).
+// started again (launch data, preferences, cookies and the keychain read back). Beside the time:
+// the fsync and fdatasync calls of one start (this program stands in for the C library's two,
+// counting and passing each call on), and the resident memory's peak.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -17,8 +22,25 @@
 #include "platform/ui/view_controller.h"
 #include "sdk/install_sdk.h"
 #include "sdk/melvo_sdk_doorway.h"
+#include "support/proc_stats.h"
 #include "service/api_url.h"
 #include <stdlib.h>
+
+namespace {
+std::atomic<long> syncCalls{0};
+}  // namespace
+
+// Every caller in the process (SQLite, the stores) reaches these instead of the C library's.
+extern "C" int fsync(int fd) {
+  static auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  syncCalls.fetch_add(1, std::memory_order_relaxed);
+  return real(fd);
+}
+extern "C" int fdatasync(int fd) {
+  static auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+  syncCalls.fetch_add(1, std::memory_order_relaxed);
+  return real(fd);
+}
 
 namespace {
 
@@ -74,16 +96,22 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
     auto first = makeWorld(root / "same");
     if (!startToHome(*first, service.baseUrl())) state.SkipWithError("the first start failed");
   }
+  long syncs = 0;
   for (auto _ : state) {
     if (state.error_occurred()) break;
     const fs::path sandbox = again ? root / "same" : root / ("fresh-" + std::to_string(n++));
+    const long before = syncCalls.load();
     auto world = makeWorld(sandbox);
     const bool ok = startToHome(*world, service.baseUrl());
     state.PauseTiming();
+    syncs += syncCalls.load() - before;
     world.reset();
     if (!ok) state.SkipWithError("the home page did not arrive");
     state.ResumeTiming();
   }
+  // The syncs of the starts themselves (up to the home screen), per start.
+  state.counters["fsyncs"] = benchmark::Counter(double(syncs), benchmark::Counter::kAvgIterations);
+  state.counters["peak_rss_mb"] = bench::peakResidentMb();
   std::error_code ec;
   fs::remove_all(root, ec);
   service.stop();

@@ -2,6 +2,7 @@
 // wrapped descriptions through labels, with the real FreeType + HarfBuzz measurer on the app
 // fonts and with the fixed-metric fake, against the measurer called directly.
 #include <benchmark/benchmark.h>
+#include <hb.h>
 
 #include "support/bench_world.h"
 
@@ -13,6 +14,7 @@
 
 #include "platform/runtime/world.h"
 #include "platform/text/font.h"
+#include "platform/text/font_face.h"
 #include "platform/text/font_registry.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/label.h"
@@ -123,5 +125,50 @@ void BM_MeasurerDescriptions(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_MeasurerDescriptions)->Unit(benchmark::kMillisecond);
+
+// The wrapped text's floor: each description shaped once with HarfBuzz on the same face, then
+// broken greedily at blanks to the same width; the height is the lines times the line height.
+void BM_FloorShapeOnceGreedyBreak(benchmark::State& state) {
+  MeasureBenchWorld w;
+  auto texts = descriptions();
+  auto font = fontNamed("Lato-Regular", 12);
+  hb_font_t* hb = font->face()->hbFont();
+  const float scale = font->pointSize() / static_cast<float>(font->face()->info().unitsPerEm);
+  hb_buffer_t* buf = hb_buffer_create();
+  for (auto _ : state) {
+    float total = 0;
+    for (auto& t : texts) {
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_utf8(buf, t.data(), static_cast<int>(t.size()), 0, static_cast<int>(t.size()));
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(hb, buf, nullptr, 0);
+      unsigned n = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+      int lines = 1;
+      float line = 0, word = 0;
+      for (unsigned g = 0; g < n; ++g) {
+        const float advance = static_cast<float>(pos[g].x_advance) * scale;
+        if (t[info[g].cluster] == ' ') {
+          if (line + word > kDescriptionWidth && line > 0) {
+            ++lines;
+            line = word + advance;
+          } else {
+            line += word + advance;
+          }
+          word = 0;
+        } else {
+          word += advance;
+        }
+      }
+      if (line + word > kDescriptionWidth && line > 0) ++lines;
+      total += static_cast<float>(lines) * font->lineHeight();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  hb_buffer_destroy(buf);
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_FloorShapeOnceGreedyBreak)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,1 @@
+melvo_bench(sync DEPS melvo_sdk melvo_localservice)
