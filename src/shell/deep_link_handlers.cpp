@@ -18,7 +18,7 @@
 #include "service/vek_user_manager.h"
 #include "shell/base_view_controller.h"
 #include "shell/deep_link_manager.h"
-#include "shell/deep_link_pages.h"
+#include "shell/page_factory.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
 
@@ -62,7 +62,7 @@ Value albumHistoryRecord(const Value& songs) {
                {"source_view", DeeplinkManager::kAlbumSourceView}};
 }
 
-DeepLinkPagesPort* pages() { return platform::findPort<DeepLinkPagesPort>("shell"); }
+PageFactoryPort* pages() { return platform::findPort<PageFactoryPort>("shell"); }
 
 void applyDeepLinkTopSource(const platform::ViewControllerPtr& page, const Value& topSource) {
   if (auto* screen = dynamic_cast<MelvoVC_n*>(page.get())) screen->topSrcDataDeepLink = topSource;

@@ -13,7 +13,7 @@
 #include "service/api_url.h"
 #include "service/app_data_ports.h"
 #include "shell/base_view_controller.h"
-#include "shell/deep_link_pages.h"
+#include "shell/page_factory.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
 
@@ -170,7 +170,7 @@ Value DeeplinkManager::prepared(const Value& songs) const {
 }
 
 platform::ViewControllerPtr DeeplinkManager::mediaPage(int mediaType, const Value& data, bool follow) const {
-  auto* pages = platform::findPort<DeepLinkPagesPort>("shell");
+  auto* pages = platform::findPort<PageFactoryPort>("shell");
   if (pages == nullptr) return nullptr;
   auto page = pages->makeMediaPage({mediaType, data, follow});
   if (auto* screen = dynamic_cast<MelvoVC_n*>(page.get())) screen->topSrcData = getDeepLinkTopSource();

@@ -37,6 +37,14 @@ inline constexpr const char* kLibraryTitle = "Library";
 // Title of the stand-in for the caller-tune home, which has no navigation controller of its own.
 inline constexpr const char* kVekTunesStandInTitle = "Caller Tunes";
 
+// The mini player bar, told when the full player has been dismissed (deep links ask it when
+// the view registered with registerMiniPlayer implements it).
+class MiniPlayerBar {
+ public:
+  virtual ~MiniPlayerBar() = default;
+  virtual void playerWasHidden() = 0;
+};
+
 class RootScreens {
  public:
   using ScreenFactory = std::function<platform::ViewControllerPtr()>;

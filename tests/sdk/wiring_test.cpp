@@ -49,7 +49,7 @@
 #include "service/settings.h"
 #include "service/user_data.h"
 #include "service/vek_user_manager.h"
-#include "shell/deep_link_pages.h"
+#include "shell/page_factory.h"
 #include "shell/legacy_base_view_controller.h"
 #include "support/test_world.h"
 
@@ -137,8 +137,8 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the shell.
       {"EntityPagePort",
        notBuilt<EntityPagePort>("shell", "detail pages (SongVC2, AlbumVC, PlaylistVC, ShowVC, ChannelVC)")},
-      {"DeepLinkPagesPort",
-       notBuilt<DeepLinkPagesPort>("shell", "detail pages (the page factory, ChannelVC, ArtistVC, ShowVC)")},
+      {"PageFactoryPort",
+       notBuilt<PageFactoryPort>("shell", "detail pages (the page factory, ChannelVC, ArtistVC, ShowVC)")},
   };
   return table;
 }

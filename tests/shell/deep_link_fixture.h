@@ -18,7 +18,7 @@
 #include "service/app_data_ports.h"
 #include "service/data_manager.h"
 #include "shell/deep_link_manager.h"
-#include "shell/deep_link_pages.h"
+#include "shell/page_factory.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
 #include "shell_fixture.h"
@@ -41,8 +41,12 @@ class RecordingToasts final : public AlertPort, public PlaylistDialogsPort, publ
   std::vector<std::string> log;
 };
 
-class RecordingPages final : public DeepLinkPagesPort, public CallerTunePromptPort {
+class RecordingPages final : public PageFactoryPort, public CallerTunePromptPort {
  public:
+  void loadViewType(int mediaType, const Value& data, const Value*, const platform::ViewControllerPtr&,
+                    const platform::ImagePtr&) override {
+    loaded.push_back({mediaType, data, false});
+  }
   platform::ViewControllerPtr makeMediaPage(const DeepLinkMediaPage& page) override {
     media.push_back(page);
     return answer();
@@ -70,6 +74,7 @@ class RecordingPages final : public DeepLinkPagesPort, public CallerTunePromptPo
 
   bool makesPages = true;
   std::vector<DeepLinkMediaPage> media;
+  std::vector<DeepLinkMediaPage> loaded;
   std::vector<DeepLinkChannelPage> channels;
   std::vector<DeepLinkArtistPage> artists;
   std::vector<DeepLinkShowPage> shows;
@@ -111,7 +116,7 @@ class DeepLinkTest : public ShellTest {
     RootScreens::current().registerMiniPlayer([this] { return miniPlayer; });
     world().setService<AlertPort>(toasts);
     world().setService<PlaylistDialogsPort>(toasts);
-    world().setService<DeepLinkPagesPort>(pages);
+    world().setService<PageFactoryPort>(pages);
     world().setService<AlertTimerPort>(toasts);
     world().setService<CallerTunePromptPort>(pages);
   }

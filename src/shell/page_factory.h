@@ -1,14 +1,16 @@
 #pragma once
-// What deep links need of the subsystems built above the shell: the detail pages they open
-// (the page factory, the channel, artist and show pages) and the mini player's reaction to the
-// full player going away. The pages are a port the detail pages' subsystem registers in the
-// World; the mini player is the view the player screens registered with RootScreens, asked
-// through MiniPlayerBar when it is one. Toasts with a timer and the caller-tune prompt go
-// through playback's ports (radio_ports.h).
+// The page factory: how code below the detail pages opens one. Rows, tiles, the options sheet,
+// the "more" footers and deep links all open pages through this one port, which the detail
+// pages' subsystem registers in the World. Without it nothing opens.
+//
+// `MediaUtil_n::loadViewType` is the factory's main entry: the page for an item's `MediaType`,
+// pushed on the calling screen's navigation controller. The makers return a page without
+// pushing it, for deep links, which push or present it themselves (DeeplinkManager::openPage).
 // Main thread only.
 #include <optional>
 #include <string>
 
+#include "platform/graphics/image.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/view_controller.h"
 
@@ -57,21 +59,28 @@ struct DeepLinkShowPage {
   bool follow = false;
 };
 
-// The detail pages' subsystem. Each maker answers nothing when it cannot make the page.
-class DeepLinkPagesPort {
+// Answered by the detail pages' subsystem. Each maker answers nothing when it cannot make the
+// page.
+class PageFactoryPort {
  public:
-  virtual ~DeepLinkPagesPort() = default;
+  virtual ~PageFactoryPort() = default;
+  // `+[MediaUtil_n loadViewType:fromData:inSection:via:withImage:]`: makes the detail page of
+  // `mediaType` for `data` (section: the ModuleSection it was tapped in, or nullptr; image: the
+  // artwork already on screen, or nullptr) and pushes it on the navigation controller of `via`
+  // (or of its parent), showing the navigation bar. A playlist page opened from a grid screen
+  // with entity data gets that data as its channel data.
+  virtual void loadViewType(int mediaType, const Value& data, const Value* section,
+                            const platform::ViewControllerPtr& via, const platform::ImagePtr& image) = 0;
   virtual platform::ViewControllerPtr makeMediaPage(const DeepLinkMediaPage& page) = 0;
   virtual platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage& page) = 0;
   virtual platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage& page) = 0;
   virtual platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage& page) = 0;
 };
 
-// The mini player bar, told when the full player has been dismissed.
-class MiniPlayerBar {
- public:
-  virtual ~MiniPlayerBar() = default;
-  virtual void playerWasHidden() = 0;
-};
+namespace MediaUtil_n {
+// Asks the page factory to open the page (nothing without a factory or without `via`).
+void loadViewType(int mediaType, const Value& data, const Value* section, const platform::ViewControllerPtr& via,
+                  const platform::ImagePtr& image);
+}  // namespace MediaUtil_n
 
 }  // namespace melvo
