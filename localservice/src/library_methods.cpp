@@ -18,7 +18,10 @@
 //                                    the ids). With p: songs as {"songs": [...]}, other kinds as
 //                                    a list. Without p: songs, videos and albums as a dictionary
 //                                    keyed by id, playlists, artists and shows as a list
-//   social.follow / social.unfollow  type, entity_id (comma-separated): shows, artists, playlists
+//   social.follow / social.unfollow  type, entity_id (comma-separated): shows, artists and
+//                                    playlists (kept in the library), users and channels (kept
+//                                    in "follows" of the state, outside the library summary);
+//                                    catalogue ids only, except users, whom the catalogue lacks
 //   playlist.create                  listname (2 characters at least, else "INPUT_INVALID"),
 //                                    contents ("~~id~" joined by "^"), share
 //   playlist.rename, playlist.delete, playlist.makePrivate, playlist.makePublic   listid (own)
@@ -270,16 +273,25 @@ ApiResponse libraryGetDetails(const ApiCall& call) {
   return records;
 }
 
+// The followed users and channels of a user: {"user": [ids], "channel": [ids]}.
+Value& followsOf(const ApiCall& call, const std::string& user, const std::string& type) {
+  Value& follows = call.state["follows"][user];
+  if (!follows.contains(type) || !follows[type].is_array()) follows[type] = Value::array();
+  return follows[type];
+}
+
 ApiResponse follow(const ApiCall& call, bool on) {
   auto user = signedInUser(call);
   if (!user) return loginRequired();
   const std::string type = call.paramOr("type", "");
-  if (type != "show" && type != "artist" && type != "playlist") return invalidInput("Unsupported type");
-  Value& list = libraryOf(call, *user)[type];
+  const bool inLibrary = type == "show" || type == "artist" || type == "playlist";
+  if (!inLibrary && type != "user" && type != "channel") return invalidInput("Unsupported type");
+  Value& list = inLibrary ? libraryOf(call, *user)[type] : followsOf(call, *user, type);
   for (const auto& id : splitIds(call.paramOr("entity_id", ""))) {
+    const bool known = type == "user" ? id != *user : call.catalogue.find(id, type) != nullptr;
     if (!on) {
       removeFrom(list, id);
-    } else if (call.catalogue.find(id, type) != nullptr && !contains(list, id)) {
+    } else if (known && !contains(list, id)) {
       list.push_back(id);
     }
   }

@@ -1,0 +1,46 @@
+// Following and unfollowing: every followable kind is kept for the signed-in user.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "service_fixture.h"
+
+namespace melvo::localservice::testing {
+namespace {
+
+class SocialMethods : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    service.setState("signed_in", "u100");
+  }
+  Value follows(const char* type) { return service.stateSnapshot()["follows"]["u100"][type]; }
+};
+
+TEST_F(SocialMethods, UsersAndChannelsAreFollowedAndUnfollowed) {
+  struct Case {
+    const char* type;
+    const char* id;
+  };
+  for (const Case& c : {Case{"user", "u200"}, Case{"channel", "5800001"}}) {
+    SCOPED_TRACE(c.type);
+    const std::string query = std::string("&type=") + c.type + "&entity_id=" + c.id;
+    EXPECT_EQ(callJson("social.follow", query), (Value{{"status", "success"}}));
+    EXPECT_EQ(follows(c.type), Value::array({c.id}));
+    EXPECT_EQ(callJson("social.unfollow", query), (Value{{"status", "success"}}));
+    EXPECT_EQ(follows(c.type), Value::array());
+  }
+}
+
+TEST_F(SocialMethods, UnknownChannelsTheUserItselfAndOtherTypesAreNotKept) {
+  EXPECT_EQ(callJson("social.follow", "&type=channel&entity_id=nochannel")["status"], "success");
+  EXPECT_EQ(callJson("social.follow", "&type=user&entity_id=u100")["status"], "success");
+  EXPECT_EQ(follows("channel"), Value::array());
+  EXPECT_EQ(follows("user"), Value::array());
+  EXPECT_EQ(callJson("social.follow", "&type=song&entity_id=1")["status"], "failure");
+  service.setState("signed_in", "");
+  EXPECT_EQ(callJson("social.follow", "&type=user&entity_id=u200")["error"]["code"], "LOGIN_REQUIRED");
+}
+
+}  // namespace
+}  // namespace melvo::localservice::testing
