@@ -5,6 +5,7 @@
 
 #include "foundation/content_port.h"
 #include "foundation/value_guards.h"
+#include "platform/text/attributed_string.h"
 #include "platform/text/locale.h"
 
 namespace melvo {
@@ -85,6 +86,15 @@ std::string Util_n::trimWhitespace(const Value* text, bool andLineBreaks) {
 
 std::string Util_n::trimWhitespace(std::string_view text, bool andLineBreaks) {
   return trimmed(text, andLineBreaks);
+}
+
+std::string Util_n::utf16Prefix(std::string_view utf8, std::size_t units) {
+  const std::u16string text = platform::AttributedString::toUTF16(utf8);
+  if (text.size() <= units) return std::string(utf8);
+  std::size_t cut = units;
+  // A high surrogate left at the end would split its pair: the character goes whole.
+  if (cut > 0 && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+  return platform::AttributedString::toUTF8(std::u16string_view(text).substr(0, cut));
 }
 
 std::string Util_n::condenseNumber(std::int64_t n) {

@@ -58,6 +58,10 @@ inline std::string trimWhitespace(const char* text) { return trimWhitespace(text
 inline std::string addCommas(std::int64_t value) { return Util::addCommas(value); }
 inline std::string pluralize(std::string_view word, std::uint64_t count) { return Util::pluralize(word, count); }
 
+// The text cut to at most `units` UTF-16 code units (the platform's string length: a character
+// outside the Basic Multilingual Plane counts 2) at the last code-point boundary at or below
+// the count, so a character is never split; the whole text when it is not longer.
+std::string utf16Prefix(std::string_view utf8, std::size_t units);
 // The short count text: up to 9999 with commas ("9,999"); above, one decimal and a suffix
 // K, M or B with ".0" dropped ("10K", "12.3K", "1.5M"; a value that rounds to 1000K reads
 // "1M"); the sign kept ("-25K"); "" from 10^12 on.
