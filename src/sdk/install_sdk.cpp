@@ -3,6 +3,7 @@
 #include "analytics/analytics_install.h"
 #include "content/content_install.h"
 #include "feed_layout/feed_layout_install.h"
+#include "feeds/feeds_install.h"
 #include "foundation/foundation_install.h"
 #include "foundation_ui/foundation_ui_install.h"
 #include "library/library_install.h"
@@ -22,6 +23,7 @@ void installSdk(platform::World& world) {
   installLibrary(world);
   installShell(world);
   installFeedLayout(world);
+  installFeeds(world);
 }
 
 }  // namespace melvo

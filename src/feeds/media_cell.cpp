@@ -1,0 +1,498 @@
+#include "feeds/media_cell.h"
+
+#include <cmath>
+
+#include "content/availability.h"
+#include "content/display_context.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/song_util.h"
+#include "content/video_data.h"
+#include "feed_layout/force_touch.h"
+#include "feed_layout/layout.h"
+#include "feed_layout/vek_tune_buttons.h"
+#include "foundation/colors.h"
+#include "foundation/text_helpers.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/image_loading.h"
+#include "foundation_ui/inline_tags.h"
+#include "foundation_ui/text_measure.h"
+#include "foundation_ui/text_styles.h"
+#include "library/library_image_cache.h"
+#include "library/library_manager.h"
+#include "platform/graphics/image.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/long_press_gesture_recognizer.h"
+#include "playback/radio_ports.h"
+#include "service/settings.h"
+#include "shell/framework_images.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr float kMediaArtRadius = 3;
+constexpr double kVideoAspect = 0.5625;
+constexpr platform::CGFloat kEditingInset = 15;
+constexpr platform::CGFloat kVideoIconGap = 5;
+constexpr platform::CGFloat kCacheIconShrink = 3.5f;
+constexpr platform::CGFloat kCacheIconGap = 5;
+constexpr platform::CGFloat kCacheIconDrop = 2.5f;
+constexpr platform::CGFloat kUnavailableLabelPad = 20;
+constexpr platform::CGFloat kUnavailableLabelHeight = 52;
+constexpr platform::CGFloat kCurrentTuneFromRight = 90;
+constexpr platform::CGFloat kCurrentTuneHeight = 30;
+constexpr platform::CGFloat kTableIndexInset = 15;
+
+// Meta styles of the three row contexts.
+constexpr int kPlayerMetaStyle = 32;
+constexpr int kSearchMetaStyle = 33;
+constexpr int kListMetaStyle = 30;
+
+std::string withSuffix(int mediaType, const char* suffix) { return MediaCell::reuseIdFor(mediaType) + suffix; }
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The id without its context suffixes, removed in a fixed order.
+std::string strippedMediaReuseId(std::string id) {
+  for (const char* suffix : {"-Library", "-Downloads", "-SearchRecent", "-Search", "-Padded"}) {
+    const std::string s = suffix;
+    for (auto at = id.find(s); at != std::string::npos; at = id.find(s)) id.erase(at, s.size());
+  }
+  return id;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reuse ids
+
+std::string MediaCell::reuseIdFor(int mediaType) {
+  switch (mediaType) {
+    case MediaTypes::Song: return "MC_Song";
+    case MediaTypes::Album: return "MC_Album";
+    case MediaTypes::Playlist: return "MC_Playlist";
+    case MediaTypes::Chart: return "MC_Chart";
+    case MediaTypes::Mix: return "MC_Mix";
+    case MediaTypes::Artist: return "MC_Artist";
+    case MediaTypes::User: return "MC_User";
+    case MediaTypes::Episode: return "MC_Episode";
+    case MediaTypes::Show: return "MC_Show";
+    case MediaTypes::Channel: return "MC_Channel";
+    case MediaTypes::RadioStation: return "MC_Station";
+    case MediaTypes::Video: return "MC_Video";
+    case MediaTypes::NativeAd: return "MC_NativeAd";
+    default: return "MC_Unknown";
+  }
+}
+
+std::string MediaCell::reuseIdForLibraryView(int mediaType) { return withSuffix(mediaType, "-Library"); }
+std::string MediaCell::reuseIdForDownloadsView(int mediaType) { return withSuffix(mediaType, "-Downloads"); }
+std::string MediaCell::reuseIdForSearchView(int mediaType) { return withSuffix(mediaType, "-Search"); }
+std::string MediaCell::reuseIdForRecentSearchView(int mediaType) { return withSuffix(mediaType, "-SearchRecent"); }
+std::string MediaCell::reuseIdForVideo(int mediaType) { return withSuffix(mediaType, "-Video"); }
+std::string MediaCell::reuseIdForVekTuneView(int mediaType, bool requested) {
+  return withSuffix(mediaType, requested ? "-ReqVekTune" : "-VekTune");
+}
+std::string MediaCell::paddedReuseId(const std::string& reuseId) { return reuseId + "-Padded"; }
+
+bool MediaCell::isPerson(const std::string& reuseId) {
+  if (reuseId.empty()) return false;
+  const std::string id = strippedMediaReuseId(reuseId);
+  return id == "MC_Artist" || id == "MC_ArtistUnavailable" || id == "MC_User" || id == "MC_UserUnavailable";
+}
+
+bool MediaCell::isStation(const std::string& reuseId) {
+  if (reuseId.empty()) return false;
+  const std::string id = strippedMediaReuseId(reuseId);
+  return id == "MC_Station" || id == "MC_StationUnavailable";
+}
+
+bool MediaCell::isUnavailableReuseId() const {
+  return reuseIdentifier().empty() || contains(reuseIdentifier(), "Unavailable");
+}
+bool MediaCell::isEpisodeCell() const { return contains(reuseIdentifier(), "MC_Episode"); }
+bool MediaCell::isVideoCell() const { return contains(reuseIdentifier(), "MC_Video"); }
+
+// ---------------------------------------------------------------- construction
+
+MediaCell::MediaCell(platform::TableViewCellStyle style, const std::string& reuseIdentifier)
+    : TableViewCell(style, reuseIdentifier) {}
+
+MediaCell::~MediaCell() = default;
+
+std::shared_ptr<MediaCell> MediaCell::create(const std::string& reuseIdentifier, platform::TableViewCellStyle style) {
+  return View::make<MediaCell>(style, reuseIdentifier);
+}
+
+void MediaCell::didCreate() { initCell(); }
+
+void MediaCell::initCell() {
+  setBackgroundColor(Styles_n::bgColor());
+  contentView()->setBackgroundColor(platform::Color::clearColor());
+  textLabel()->setUserInteractionEnabled(false);
+  detailTextLabel()->setUserInteractionEnabled(false);
+  setIsAccessibilityElement(true);
+
+  const std::string& id = reuseIdentifier();
+  isUnavailable = isUnavailableReuseId();
+  inLibraryView_ = contains(id, "-Library");
+  inDownloadsView_ = contains(id, "-Downloads");
+  inSearchView_ = contains(id, "-Search");
+  isVekTune_ = contains(id, "-VekTune") || contains(id, "-ReqVekTune");
+  inRecentSearchView_ = contains(id, "-SearchRecent");
+  isVideoCell_ = isVideoCell();
+  isPadded_ = contains(id, "-Padded");
+  topOffset = 0;
+
+  const double art = Layout::rowImageSize();
+  auto artwork = imageView();
+  artwork->layer().cornerRadius = kMediaArtRadius;
+  artwork->setClipsToBounds(true);
+  imgBevel_ = Layout::createOverlay(artwork->bounds(), kMediaArtRadius);
+  imgBevel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  artwork->addSubview(imgBevel_);
+  handleCustomImageLayouts();
+
+  textLabel()->setFont(Font_n::itemTitle());
+  detailTextLabel()->setFont(Font_n::itemMeta());
+  textLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemTitleColor());
+  detailTextLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
+
+  const auto numberWidth = std::ceil(Util_n::stringWidth("99", Font_n::condensedItemMeta()) + 5);
+  index_ = platform::Label::create({0, 1, static_cast<platform::CGFloat>(numberWidth),
+                                    static_cast<platform::CGFloat>(art - 1)});
+  index_->setAutoresizingMask(platform::kAutoresizingFlexibleHeight);
+  index_->setUserInteractionEnabled(false);
+  index_->setFont(Font_n::condensedItemMeta());
+  index_->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
+  index_->setTextAlignment(platform::TextAlignment::Center);
+  index_->setNumberOfLines(1);
+  index_->adjustsFontSizeToFitWidth = true;
+  index_->setHidden(true);
+  artwork->addSubview(index_);
+
+  setAccessories();
+
+  const auto metaHeight = detailTextLabel()->frame().height();
+  cacheStatusDisplay_ = std::make_shared<platform::ImageView>(platform::Rect(0, 0, metaHeight, metaHeight));
+  cacheStatusDisplay_->setUserInteractionEnabled(false);
+  cacheStatusDisplay_->setHidden(true);
+  contentView()->addSubview(cacheStatusDisplay_);
+
+  const auto title = textLabel()->frame();
+  videoIcon_ = std::make_shared<platform::ImageView>(
+      platform::Rect(title.origin.x, title.origin.y, title.height(), title.height()));
+  videoIcon_->setImage(shell_images::templateImage(kVideoTagImage));
+  videoIcon_->setContentMode(platform::ContentMode::ScaleAspectFit);
+  videoIcon_->setTintColor(Styles_n::itemTitleColor());
+  videoIcon_->setUserInteractionEnabled(false);
+  videoIcon_->setHidden(true);
+  contentView()->addSubview(videoIcon_);
+
+  selectedBG_ = platform::View::create(bounds());
+  selectedBG_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  selectedBG_->setBackgroundColor(Styles_n::subtleColor());
+  setSelectedBackgroundView(selectedBG_);
+  selectedBGForContentView_ = platform::View::create(bounds());
+  selectedBGForContentView_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  selectedBGForContentView_->setBackgroundColor(platform::Color::clearColor());
+  contentView()->insertSubview(selectedBGForContentView_, 0);
+  selectedBGForContentView_->setAlpha(0);
+
+  std::weak_ptr<MediaCell> weak = std::static_pointer_cast<MediaCell>(shared());
+  modeObserver_ = platform::World::current().notifications().addObserver(
+      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->updateUIMode();
+      });
+}
+
+void MediaCell::handleCustomImageLayouts() {
+  shouldRoundImage = false;
+  if (isPerson(reuseIdentifier())) {
+    shouldRoundImage = true;
+    const auto art = static_cast<platform::CGFloat>(Layout::rowImageSize());
+    initialsLabel_ = platform::Label::create({0, 0, art, art - 1});
+    initialsLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    initialsLabel_->setFont(Font_n::size(12, static_cast<int>(platform::FontWeight::Bold)));
+    initialsLabel_->setTextColor(Styles_n::itemMetaColor());
+    initialsLabel_->setTextAlignment(platform::TextAlignment::Center);
+    initialsLabel_->setUserInteractionEnabled(false);
+    imageView()->addSubview(initialsLabel_);
+  } else if (isStation(reuseIdentifier())) {
+    shouldRoundImage = true;
+  }
+}
+
+// ---------------------------------------------------------------- filling
+
+void MediaCell::setData(const Value& mediaObject) {
+  if (!Util::isNonEmptyDictionary(mediaObject)) {
+    cellData_ = Value::object();
+    return;
+  }
+  cellData_ = mediaObject;
+  hasVideo_ = MediaUtil_n::isVideoAvailable(cellData_);
+
+  const int preference = Settings::singleton().cellSecondOption();
+  if (secondOption_ != preference || inPlayerView || isSearchView) {
+    setAccessories();
+  } else if (isCurrentVekTune) {
+    currentVekTune_ = Layout::currentVekTuneAccessory();
+    currentVekTune_->layer().cornerRadius = 8;
+    std::weak_ptr<MediaCell> weak = std::static_pointer_cast<MediaCell>(shared());
+    currentVekTune_->addAction(
+        [weak](platform::Control&) {
+          if (auto self = weak.lock()) self->currentVekTuneRemoveTap();
+        },
+        platform::kControlEventTouchUpInside);
+    setAccessoryView(currentVekTune_);
+  } else if (currentVekTune_) {
+    setAccessories();
+  }
+
+  const int metaStyle = inPlayerView ? kPlayerMetaStyle : isSearchView ? kSearchMetaStyle : kListMetaStyle;
+  setTitleAndMeta(MediaUtil_n::titleFor(cellData_), MediaUtil_n::metaFor(cellData_, metaStyle),
+                  MediaUtil_n::tagType(cellData_));
+
+  const auto artSize = static_cast<platform::CGFloat>(Layout::rowImageSize());
+  auto artwork = imageView();
+  if (hideImage && !showIndexes) {
+    // no artwork
+  } else if (showIndexes) {
+    artwork->setImage(platform::Image::blank(static_cast<int>(index_->frame().width()), static_cast<int>(artSize)));
+    index_->setHidden(false);
+    imgBevel_->setHidden(true);
+  } else if (!isUnavailable) {
+    artwork->setImage(platform::Image::filled(static_cast<int>(artSize), static_cast<int>(artSize),
+                                              Styles_n::subtleColor()));
+    platform::ImagePtr stored;
+    if (inLibraryView_ && display_context::isInOfflineMode()) {
+      stored = MyLibraryImageCachedManager::sharedManager().getImageFromCacheDirectory(
+          Util::checkAndReturnString(Util::get(cellData_, "id")));
+    }
+    const std::string url = MediaUtil_n::imageURLFor(cellData_);
+    if (stored) {
+      artwork->setImage(stored);
+    } else {
+      const Value address(url);
+      Util_n::loadImage(&address, artwork, platform::Size(artSize, artSize), isVideoCell_, nullptr);
+    }
+    if (initialsLabel_ && MediaUtil_n::isPerson(cellData_) && url.empty()) {
+      initialsLabel_->setText(Characters::getInitials(cellData_));
+    }
+  }
+
+  if (!isUnavailable) enableTouchGestures();
+
+  const int type = MediaUtil_n::mediaType(cellData_);
+  if (isVekTune_) {
+    isVekTuneAvailable = radio_ports::isVekTuneAvailable(cellData_);
+    updateVekTuneButton();
+  } else if (!inSearchView_) {
+    if (type == MediaTypes::Song || type == MediaTypes::Episode || type == MediaTypes::Video) {
+      isCacheable_ = SongUtil::isSongCacheable(cellData_);
+      localCacheStatus_ = SongUtil::checkLocalCacheState(cellData_);
+      if (download_) download_->setHidden(false);
+      updateCacheButton();
+    } else if (download_) {
+      download_->setHidden(true);
+    }
+    const int option = Settings::singleton().cellSecondOption();
+    if (option == 3) {
+      isVekTuneAvailable = radio_ports::isVekTuneAvailable(cellData_);
+      updateVekTuneButton();
+    } else if (option == 2) {
+      isAvailableInLibrary =
+          inLibraryView_ || MyLibraryManager::sharedManager().checkIfEntityExists(MediaUtil_n::idFor(cellData_));
+      updateLikeButton();
+    }
+  }
+
+  videoIcon_->setHidden(!hasVideo_);
+  if (inPlayerQueue && !playerEditControlsSet_) {
+    playerEditControlsSet_ = true;
+    setEditingTextColors(true);
+  }
+}
+
+void MediaCell::setTitleAndMeta(const std::string& title, const std::string& meta, int tag) {
+  if (tag == 0) {
+    textLabel()->setText(title);
+    detailTextLabel()->setText(meta);
+    return;
+  }
+  hasTag_ = true;
+  textLabel()->setText(title);
+  platform::TextAttributes attributes;
+  attributes.font = Font_n::itemMeta();
+  attributes.foregroundColor = detailTextLabel()->textColor();
+  platform::AttributedString line(meta + "  ", attributes);
+  Tags::showTag(line, tag, Font_n::itemMeta());
+  detailTextLabel()->setAttributedText(line);
+}
+
+void MediaCell::setNowPlaying() {
+  isNowPlaying_ = true;
+  applyTitleColor();
+}
+
+void MediaCell::hideImageBevel() {
+  if (imgBevel_) imgBevel_->setHidden(true);
+}
+
+std::string MediaCell::getMediaId() const {
+  if (cellData_.empty()) return "";
+  return Util::checkAndReturnString(Util::get(cellData_, "id"));
+}
+
+// ---------------------------------------------------------------- colours
+
+void MediaCell::applyTitleColor() {
+  const platform::Color color = isUnavailable    ? Styles_n::unavailableColor()
+                                : isNowPlaying_ ? Styles_n::highlightColor()
+                                                : Styles_n::itemTitleColor();
+  textLabel()->setTextColor(color);
+  if (videoIcon_) videoIcon_->setTintColor(color);
+}
+
+void MediaCell::updateUIMode() {
+  const bool keepSelection = isSelected() && (!inPlayerQueue || !isBulkEditing);
+  if (!isTransparent && !keepSelection) setBackgroundColor(Styles_n::bgColor());
+  if (imgBevel_) imgBevel_->layer().borderColor = Styles_n::artBevelColor();
+  applyTitleColor();
+  const platform::Color meta = isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor();
+  detailTextLabel()->setTextColor(meta);
+  if (index_) index_->setTextColor(meta);
+  if (unavailableLabel_) unavailableLabel_->setTextColor(Styles_n::unavailableColor());
+  if (options_) options_->imageView()->setTintColor(Styles_n::itemMetaColor());
+  if (download_) download_->imageView()->setTintColor(Styles_n::itemMetaColor());
+  if (like_) like_->imageView()->setTintColor(isSelected() ? Styles_n::alertColor() : Styles_n::itemMetaColor());
+  const auto selection = isBulkEditing ? platform::Color::clearColor() : Styles_n::subtleColor();
+  if (selectedBG_) selectedBG_->setBackgroundColor(selection);
+  if (selectedBGForContentView_) {
+    selectedBGForContentView_->setBackgroundColor(selection);
+    selectedBGForContentView_->setAlpha(isBulkEditing ? 0 : (isSelected() ? 1 : 0));
+  }
+  if (tableIsEditing() && isSelected() && !isCustomSelectable_) setEditingTextColors(isSelected());
+}
+
+// ---------------------------------------------------------------- layout and reuse
+
+void MediaCell::layoutSubviews() {
+  const bool unavailableAccessory = unavailableLabel_ && accessoryView() == unavailableLabel_;
+  if (unavailableAccessory) {
+    auto f = unavailableLabel_->frame();
+    f.size.width = static_cast<platform::CGFloat>(
+        std::ceil(Util_n::stringWidth(unavailableLabel_->text(), unavailableLabel_->font())) + kUnavailableLabelPad);
+    f.size.height = kUnavailableLabelHeight;
+    unavailableLabel_->setFrame(f);
+  }
+  TableViewCell::layoutSubviews();
+  if (unavailableAccessory) {
+    auto f = unavailableLabel_->frame();
+    f.origin.y = 0;
+    unavailableLabel_->setFrame(f);
+  }
+
+  const auto content = contentView()->frame();
+  accessoryOffset = 0;
+  if (auto accessory = accessoryView(); accessory && !standardAccessory) {
+    auto f = accessory->frame();
+    const auto given = f.origin.x;
+    if (currentVekTune_ && accessory == currentVekTune_) {
+      f.origin.x = bounds().width() - kCurrentTuneFromRight;
+      f.origin.y = std::ceil((content.height() - kCurrentTuneHeight) / 2);
+      f.size.height = kCurrentTuneHeight;
+    } else {
+      f.origin.x = bounds().width() - f.width() - (hasTableIndex ? kTableIndexInset : 0);
+      f.origin.y = 0;
+      f.size.height = std::ceil(content.height());
+    }
+    accessory->setFrame(f);
+    accessoryOffset = f.origin.x - given;
+  }
+  if (currentVekTune_) currentVekTune_->layer().cornerRadius = static_cast<float>(kCurrentVekTuneRadius);
+  if (customLayout) return;
+
+  auto artwork = existingImageView();
+  const bool hasArt = artwork && artwork->image() && !artwork->isHidden();
+  if (artwork) {
+    auto f = artwork->frame();
+    const auto width = static_cast<platform::CGFloat>(showIndexes ? index_->frame().width() : Layout::rowImageSize());
+    f.size.width = width;
+    f.size.height = isVideoCell_ ? static_cast<platform::CGFloat>(width * kVideoAspect) : static_cast<platform::CGFloat>(Layout::rowImageSize());
+    f.origin.y = (content.height() - f.height()) / 2;
+    artwork->setFrame(f);
+    if (shouldRoundImage) {
+      shouldRoundImage = false;
+      artwork->layer().cornerRadius = static_cast<float>(f.height() / 2);
+      if (imgBevel_) imgBevel_->layer().cornerRadius = static_cast<float>(f.height() / 2);
+    }
+  }
+
+  platform::CGFloat x = separatorLeft();
+  platform::CGFloat editingInset = 0;
+  if (isEditing()) {
+    x = hasArt ? artwork->frame().maxX() + kEditingInset : kEditingInset;
+    editingInset = kEditingInset;
+  }
+  const auto contentWidth = content.width() + static_cast<platform::CGFloat>(accessoryOffset);
+
+  auto title = textLabel()->frame();
+  platform::CGFloat titleStart = x;
+  if (hasVideo_) {
+    videoIcon_->setFrame({x, title.origin.y, title.height(), title.height()});
+    titleStart = x + title.height() + kVideoIconGap;
+  }
+  title = {titleStart, title.origin.y, contentWidth - titleStart - editingInset, title.height()};
+
+  auto meta = detailTextLabel()->frame();
+  const auto s = meta.height() - kCacheIconShrink;
+  platform::CGFloat metaStart = x;
+  if (!cacheStatusDisplay_->isHidden()) metaStart = x + s + kCacheIconGap;
+  meta = {metaStart, meta.origin.y, contentWidth - metaStart - editingInset, meta.height()};
+  const platform::CGFloat p = static_cast<platform::CGFloat>(std::ceil(topOffset / 2) + 1);
+  const platform::CGFloat drop = (inArtistView && isPadded_) ? p + kCacheIconDrop : kCacheIconDrop;
+  cacheStatusDisplay_->setFrame({metaStart - s - kCacheIconGap, meta.origin.y + drop, s, s});
+  if (isPadded_) {
+    title.origin.y += p;
+    meta.origin.y += p;
+  }
+  textLabel()->setFrame(title);
+  detailTextLabel()->setFrame(meta);
+}
+
+platform::CGFloat MediaCell::separatorLeft() const {
+  if (hasCustomSeparatorInset()) return separatorInset().left;
+  const auto& artwork = existingImageView();
+  if (artwork && artwork->image() && !artwork->isHidden()) return artwork->frame().maxX() + kImageTextGap;
+  return separatorInset().left;
+}
+
+void MediaCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  detailTextLabel()->setText("");
+  textLabel()->setText("");
+  imageView()->setImage(nullptr);
+  if (imgBevel_) imgBevel_->setHidden(false);
+  isNowPlaying_ = false;
+  hasTag_ = false;
+  showIndexes = false;
+  hideImage = false;
+  ignoreMetaExtras = false;
+  inArtistView = false;
+  inAlbumView = false;
+  if (initialsLabel_) initialsLabel_->setText("");
+  if (unavailableLabel_) unavailableLabel_->setText("");
+  touchGesturesDisabled_ = false;
+  // A reused row must not keep the last item's now-playing colour.
+  applyTitleColor();
+  videoIcon_->setHidden(false);
+  hasVideo_ = false;
+}
+
+}  // namespace melvo

@@ -1,0 +1,180 @@
+#include "shell/search_field.h"
+
+#include "foundation/colors.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/text_styles.h"
+#include "platform/graphics/drawing_context.h"
+#include "platform/graphics/path.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/table_view.h"
+#include "shell/base_view_controller.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr platform::CGFloat kSearchBevelHeight = 0.5f;
+constexpr platform::CGFloat kUnderlineHeight = 1;
+constexpr platform::CGFloat kUnderlineLift = 10;
+constexpr platform::CGFloat kSearchIconShift = 2;
+constexpr platform::CGFloat kSearchTextShiftX = 5;
+constexpr platform::CGFloat kSearchTextShiftY = -0.5f;
+
+// The field's rounded background, as wide as the bar and as high as the field.
+platform::ImagePtr fieldBackground(platform::CGFloat width, const platform::Color& fill) {
+  const platform::Size size(width > 0 ? width : 1, SearchField::kBarHeight);
+  platform::DrawingContext context(size, false, static_cast<float>(platform::Screen::main().scale()));
+  if (!context.isValid()) return nullptr;
+  const auto rounded = platform::Path::roundedRect({0, 0, size.width, size.height}, SearchField::kFieldCornerRadius);
+  context.clip(rounded);
+  context.fillPath(rounded, fill);
+  return context.image();
+}
+
+}  // namespace
+
+SearchField::SearchField(const platform::Rect& frame) : SearchBar(frame) {}
+
+std::shared_ptr<SearchField> SearchField::initInMainTable(const std::shared_ptr<MelvoVC_n>& screen) {
+  return initInVCInMainTable(screen, true);
+}
+
+std::shared_ptr<SearchField> SearchField::initInVC(const std::shared_ptr<MelvoVC_n>& screen) {
+  return initInVCInMainTable(screen, false, true);
+}
+
+std::shared_ptr<SearchField> SearchField::initForVC(const std::shared_ptr<MelvoVC_n>& screen) {
+  return initInVCInMainTable(screen, false, false);
+}
+
+std::shared_ptr<SearchField> SearchField::initInVCInMainTable(const std::shared_ptr<MelvoVC_n>& screen, bool inTable,
+                                                              bool inMainView) {
+  if (!screen) return nullptr;
+  platform::ViewPtr host = inTable ? platform::ViewPtr(screen->mainTable) : screen->view();
+  if (!host) return nullptr;
+  const auto width = host->bounds().width();
+  auto wrap = platform::View::create({0, kWrapperY, width, kWrapperHeight});
+  wrap->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  wrap->setBackgroundColor(Styles_n::bgColor());
+  wrap->setTag(1);
+  const platform::CGFloat barY = (kWrapperHeight - kBarHeight) / 2;
+  auto field = View::make<SearchField>(platform::Rect(kCellMargin, barY, width - 2 * kCellMargin, kBarHeight));
+  field->isInTable_ = inTable;
+  field->isInMainView_ = !inTable && inMainView;
+  field->parent_ = screen;
+  field->cellMargin_ = kCellMargin;
+  field->searchWrap_ = wrap;
+  if (field->isInMainView_) {
+    field->bevel_ = platform::View::create({0, kWrapperHeight - kSearchBevelHeight, width, kSearchBevelHeight});
+    field->bevel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+    field->bevel_->setBackgroundColor(Styles_n::bevelColor());
+    field->bevel_->setUserInteractionEnabled(false);
+  }
+  field->initUI();
+  if (inTable) {
+    screen->mainTable->setTableHeaderView(wrap);
+  } else if (field->isInMainView_) {
+    screen->view()->addSubview(wrap);
+  }
+  return field;
+}
+
+void SearchField::initUI() {
+  setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  isTranslucent = false;
+  placeholder = kPlaceholder;
+  searchTextPositionAdjustment = {kSearchTextShiftX, kSearchTextShiftY};
+  setShowsCancelButton(false);
+  setPositionAdjustment({kSearchIconShift, 0}, platform::SearchBarIcon::Search);
+  searchWrap_->addSubview(shared());
+  if (bevel_) searchWrap_->addSubview(bevel_);
+  updateStyles();
+  std::weak_ptr<SearchField> weak = std::static_pointer_cast<SearchField>(shared());
+  modeObserver_ = platform::World::current().notifications().addObserver(
+      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->updateUIMode();
+      });
+}
+
+void SearchField::updateUIMode() { updateStyles(); }
+
+void SearchField::updateStyles() {
+  setTintColor(Styles_n::fillColor());
+  if (searchWrap_) searchWrap_->setBackgroundColor(Styles_n::bgColor());
+  if (!isInNavBar_) {
+    barTintColor = Styles_n::bgColor();
+    layer().borderWidth = 1;
+    layer().borderColor = Styles_n::bgColor();
+  }
+  if (bevel_) bevel_->setBackgroundColor(Styles_n::bevelColor());
+  if (const auto& field = searchTextField()) {
+    field->setTextColor(Styles_n::inputFieldTextColor());
+    field->setFont(Font_n::searchField());
+  }
+  if (const auto& magnifier = magnifierView()) magnifier->setTintColor(Styles_n::itemMetaColor());
+  setSearchFieldBackgroundImage(
+      fieldBackground(bounds().width(), isSimpleStyle_ ? platform::Color::clearColor() : Styles_n::subtleColor()));
+  if (isSimpleStyle_ && underline_ && searchWrap_) searchWrap_->bringSubviewToFront(underline_);
+}
+
+void SearchField::bringToFront() {
+  if (!isInMainView_) return;
+  if (auto screen = parent_.lock(); screen && searchWrap_) screen->view()->bringSubviewToFront(searchWrap_);
+}
+
+void SearchField::updateWrapperForView(const platform::View* view) {
+  if (view == nullptr || !searchWrap_) return;
+  searchWrap_->setFrame({kFittedX, 0, view->bounds().width() - 2 * kFittedX,
+                         kSearchHeight - static_cast<platform::CGFloat>(cellMargin_ / 2)});
+}
+
+void SearchField::useUnderlineStyleWithMargins(double margin) {
+  if (isSimpleStyle_ || !searchWrap_) return;
+  isSimpleStyle_ = true;
+  const auto x = static_cast<platform::CGFloat>(cellMargin_ + margin);
+  const auto wrap = searchWrap_->bounds();
+  const auto y = (wrap.height() - kUnderlineHeight) - (kUnderlineLift - static_cast<platform::CGFloat>(cellMargin_ / 2));
+  underline_ = platform::View::create({x, y, wrap.width() - 2 * x, kUnderlineHeight});
+  underline_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleTopMargin);
+  underline_->setBackgroundColor(Styles_n::bevelColor());
+  underline_->setUserInteractionEnabled(false);
+  searchWrap_->addSubview(underline_);
+  const auto iconShift = isInTable_ ? kUnderlineLift - static_cast<platform::CGFloat>(cellMargin_ / 2)
+                                    : -static_cast<platform::CGFloat>(cellMargin_);
+  setPositionAdjustment({iconShift, 0}, platform::SearchBarIcon::Search);
+  updateStyles();
+}
+
+void SearchField::setUnderlineMargin(double margin) {
+  if (!underline_ || !searchWrap_) return;
+  auto f = underline_->frame();
+  f.origin.x = static_cast<platform::CGFloat>(margin);
+  f.size.width = searchWrap_->bounds().width() - 2 * static_cast<platform::CGFloat>(margin);
+  underline_->setFrame(f);
+}
+
+double SearchField::getWrapperHeight() const {
+  if (!searchWrap_) return isInNavBar_ ? kBarHeight : kWrapperHeight;
+  return searchWrap_->frame().height();
+}
+
+void SearchField::setIsLoading(bool loading) {
+  const auto& field = searchTextField();
+  if (!field || loading == loading_) return;
+  loading_ = loading;
+  if (loading) {
+    magnifierSlot_ = field->leftView;
+    if (!spinner_) spinner_ = platform::ActivityIndicator::create(platform::ActivityIndicatorStyle::Gray);
+    spinner_->startAnimating();
+    field->leftView = spinner_;
+  } else {
+    if (spinner_) spinner_->stopAnimating();
+    field->leftView = magnifierSlot_ ? magnifierSlot_ : magnifierView();
+  }
+  field->setNeedsLayout();
+}
+
+}  // namespace melvo

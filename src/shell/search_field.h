@@ -1,0 +1,86 @@
+#pragma once
+// `SearchField`, the search bar of the older screens: the kit's search bar inside a wrapper view
+// of its own, placed as a screen's table header, on top of its view, or free for the caller to
+// place (the search row of a section header). It takes the app's look, follows the mode
+// switch, offers a flat underline style and shows a loading spinner in the magnifier's slot.
+// The text, the delegate and the search itself belong to the screen that owns the bar; the
+// search tab adds its navigation-bar placement here. Main thread only.
+#include <memory>
+
+#include "platform/runtime/notification_center.h"
+#include "platform/ui/search_bar.h"
+
+namespace melvo::platform {
+class ActivityIndicator;
+}
+
+namespace melvo {
+
+class MelvoVC_n;
+
+class SearchField : public platform::SearchBar {
+ public:
+  static constexpr platform::CGFloat kWrapperHeight = 46;
+  static constexpr platform::CGFloat kBarHeight = 36;
+  static constexpr platform::CGFloat kCellMargin = 6;
+  static constexpr platform::CGFloat kWrapperY = 20;
+  static constexpr platform::CGFloat kFittedX = 13;
+  static constexpr platform::CGFloat kSearchHeight = 56;
+  static constexpr float kFieldCornerRadius = 6;
+  static constexpr const char* kPlaceholder = "Search";
+
+  explicit SearchField(const platform::Rect& frame = platform::Rect::zero());
+  const char* className() const override { return "SearchField"; }
+
+  // Placements; nothing for no screen. The table placement makes the wrapper the main table's
+  // header view, the view placement adds it (with a bevel line) to the screen's view, the free
+  // placement leaves it to the caller.
+  static std::shared_ptr<SearchField> initInMainTable(const std::shared_ptr<MelvoVC_n>& screen);
+  static std::shared_ptr<SearchField> initInVC(const std::shared_ptr<MelvoVC_n>& screen);
+  static std::shared_ptr<SearchField> initForVC(const std::shared_ptr<MelvoVC_n>& screen);
+  static std::shared_ptr<SearchField> initInVCInMainTable(const std::shared_ptr<MelvoVC_n>& screen, bool inTable,
+                                                          bool inMainView = false);
+
+  void updateUIMode();
+  void updateStyles();
+  void bringToFront();
+  // x 13, y 0, the view's width - 26, 56 - cellMargin / 2 high.
+  void updateWrapperForView(const platform::View* view);
+  void useUnderlineStyle() { useUnderlineStyleWithMargins(0); }
+  // Once: later calls keep the first underline and its margins.
+  void useUnderlineStyleWithMargins(double margin);
+  void setUnderlineMargin(double margin);
+  const platform::ViewPtr& getWrapper() const { return searchWrap_; }
+  double getWrapperHeight() const;
+  // The spinner in the magnifier's slot while loading.
+  void setIsLoading(bool loading);
+  bool isLoading() const { return loading_; }
+
+  bool isInNavBar() const { return isInNavBar_; }
+  bool isInMainView() const { return isInMainView_; }
+  bool isInTable() const { return isInTable_; }
+  bool isSimpleStyle() const { return isSimpleStyle_; }
+  double cellMargin() const { return cellMargin_; }
+  const platform::ViewPtr& bevel() const { return bevel_; }
+  const platform::ViewPtr& underline() const { return underline_; }
+
+ private:
+  void initUI();
+
+  bool isInNavBar_ = false;
+  bool isInMainView_ = false;
+  bool isInTable_ = false;
+  bool isSimpleStyle_ = false;
+  bool loading_ = false;
+  // The owning screen holds the bar (through its header or table); the bar only points back.
+  std::weak_ptr<MelvoVC_n> parent_;
+  double cellMargin_ = 0;
+  platform::ViewPtr searchWrap_;
+  platform::ViewPtr bevel_;
+  platform::ViewPtr underline_;
+  std::shared_ptr<platform::ActivityIndicator> spinner_;
+  std::shared_ptr<platform::View> magnifierSlot_;
+  platform::NotificationCenter::Token modeObserver_;
+};
+
+}  // namespace melvo

@@ -1,0 +1,381 @@
+// The list row: its reuse ids and the flags read from them, what a person sees (texts, tag,
+// now playing, artwork shapes, unavailable and offline rows), the accessory by preference and
+// context, the buttons' clicks and actions, and the long press.
+#include <gtest/gtest.h>
+
+#include "content/media_util.h"
+#include "feed_layout/force_touch.h"
+#include "feed_layout/vek_tune_buttons.h"
+#include "feeds/media_cell.h"
+#include "feeds_fixture.h"
+#include "foundation/colors.h"
+#include "foundation/text_helpers.h"
+#include "foundation_ui/inline_tags.h"
+#include "platform/ui/long_press_gesture_recognizer.h"
+#include "foundation_ui/text_styles.h"
+#include "library/library_image_cache.h"
+#include "platform/graphics/image.h"
+#include "platform/ui/button.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/touch_delivery.h"
+#include "service/app_data.h"
+#include "service/app_data_state.h"
+
+namespace melvo::test {
+namespace {
+
+class MediaCellTest : public FeedsTest {
+ protected:
+  std::shared_ptr<MediaCell> row(const std::string& id, const Value& data) {
+    auto cell = MediaCell::create(id);
+    cell->setData(data);
+    return placed(cell);
+  }
+
+  // The accessory buttons a person sees, in the accessory's order: "options", "download",
+  // "vektune", "remove", "current", "label", or "" for none.
+  static std::string visibleAccessory(const MediaCell& cell) {
+    const auto accessory = cell.accessoryView();
+    if (!accessory || accessory->isHidden()) return "";
+    auto name = [&cell](const platform::View* v) -> std::string {
+      if (v == cell.optionsButton().get()) return "options";
+      if (v == cell.downloadButton().get()) return "download";
+      if (v == cell.vekTuneButton().get()) return "vektune";
+      if (v == cell.removeButton().get()) return "remove";
+      if (v == cell.currentVekTuneButton().get()) return "current";
+      if (v == cell.unavailableLabel().get()) return "label";
+      return "";
+    };
+    if (const std::string own = name(accessory.get()); !own.empty()) return own;
+    std::string out;
+    for (const auto& child : accessory->subviews()) {
+      if (child->isHidden()) continue;
+      out += (out.empty() ? "" : "+") + name(child.get());
+    }
+    return out.empty() ? "empty container" : out;
+  }
+};
+
+TEST_F(MediaCellTest, ReuseIdsAndTheFlagsTheyCarry) {
+  const std::pair<int, const char*> ids[] = {
+      {10, "MC_Song"},     {11, "MC_Album"},  {20, "MC_Playlist"},    {21, "MC_Chart"},   {22, "MC_Mix"},
+      {30, "MC_Artist"},   {31, "MC_User"},   {40, "MC_Episode"},     {41, "MC_Show"},    {50, "MC_Channel"},
+      {60, "MC_Station"},  {70, "MC_Video"},  {1000, "MC_NativeAd"},  {25, "MC_Unknown"}, {80, "MC_Unknown"},
+      {2300, "MC_Unknown"}, {23, "MC_Unknown"}, {0, "MC_Unknown"}};
+  for (const auto& [type, id] : ids) EXPECT_EQ(MediaCell::reuseIdFor(type), id) << type;
+  EXPECT_EQ(MediaCell::reuseIdForLibraryView(10), "MC_Song-Library");
+  EXPECT_EQ(MediaCell::reuseIdForDownloadsView(40), "MC_Episode-Downloads");
+  EXPECT_EQ(MediaCell::reuseIdForSearchView(11), "MC_Album-Search");
+  EXPECT_EQ(MediaCell::reuseIdForRecentSearchView(30), "MC_Artist-SearchRecent");
+  EXPECT_EQ(MediaCell::reuseIdForVideo(70), "MC_Video-Video");
+  EXPECT_EQ(MediaCell::reuseIdForVekTuneView(10, true), "MC_Song-ReqVekTune");
+  EXPECT_EQ(MediaCell::reuseIdForVekTuneView(10, false), "MC_Song-VekTune");
+  EXPECT_EQ(MediaCell::paddedReuseId(""), "-Padded");
+  EXPECT_EQ(MediaCell::paddedReuseId("MC_Song"), "MC_Song-Padded");
+
+  // Person and station tests on the id without its context suffixes.
+  const std::tuple<const char*, bool, bool> shapes[] = {
+      {"MC_Artist", true, false},          {"MC_ArtistUnavailable-Search", true, false},
+      {"MC_User-Library-Padded", true, false}, {"MC_UserUnavailable", true, false},
+      {"MC_Station-SearchRecent", false, true}, {"MC_StationUnavailable", false, true},
+      {"MC_Song", false, false},           {"MC_Artist-NowPlaying", false, false},
+      {"", false, false}};
+  for (const auto& [id, person, station] : shapes) {
+    EXPECT_EQ(MediaCell::isPerson(id), person) << id;
+    EXPECT_EQ(MediaCell::isStation(id), station) << id;
+  }
+
+  // Substring flags: several suffixes each set their flag.
+  auto recent = MediaCell::create("MC_Song-SearchRecent");
+  EXPECT_TRUE(recent->inSearchView());
+  EXPECT_TRUE(recent->inRecentSearchView());
+  auto several = MediaCell::create("MC_Video-Library-Padded");
+  EXPECT_TRUE(several->inLibraryView());
+  EXPECT_TRUE(several->isPadded());
+  EXPECT_TRUE(several->isVideoCell());
+  EXPECT_FALSE(several->inSearchView());
+  EXPECT_TRUE(MediaCell::create("MC_Song-ReqVekTune")->isVekTuneRow());
+  EXPECT_TRUE(MediaCell::create("MC_Episode")->isEpisodeCell());
+  EXPECT_TRUE(MediaCell::create("")->isUnavailable) << "an empty id is an unavailable row";
+  EXPECT_TRUE(MediaCell::create("MC_SongUnavailable")->isUnavailable);
+  EXPECT_FALSE(MediaCell::create("MC_Song")->isUnavailable);
+  EXPECT_STREQ(MediaCell::create("MC_Song")->className(), "MediaCell");
+}
+
+TEST_F(MediaCellTest, TitleMetaAndTagAsAPersonSeesThem) {
+  setPreference(0);
+  auto cell = row("MC_Song", songRecord());
+  EXPECT_EQ(cell->textLabel()->text(), "Quiet Harbour");
+  EXPECT_EQ(cell->getMediaId(), "s1");
+  EXPECT_FALSE(cell->hasTag());
+  EXPECT_EQ(cell->textLabel()->textColor(), Styles_n::itemTitleColor());
+
+  // A tag with an empty meta: a space, the badge, three spaces; the title carries no badge.
+  cell->setTitleAndMeta("Loud", "", InlineTagExplicit);
+  EXPECT_TRUE(cell->hasTag());
+  EXPECT_EQ(cell->textLabel()->text(), "Loud");
+  const auto meta = cell->detailTextLabel()->attributedText();
+  ASSERT_EQ(meta.length(), 5u) << meta.string();
+  EXPECT_EQ(meta.utf16()[0], u' ');
+  EXPECT_TRUE(meta.attributesAt(1).attachment.has_value()) << "the badge";
+  EXPECT_EQ(meta.utf16().substr(2), u"   ");
+  // With a meta: the badge first, then the meta and two spaces.
+  cell->setTitleAndMeta("Loud", "Lina Moor", InlineTagExplicit);
+  EXPECT_EQ(cell->detailTextLabel()->attributedText().utf16().substr(3), u"Lina Moor  ");
+
+  // Now playing: the title in the highlight colour, until the row is reused.
+  cell->setNowPlaying();
+  EXPECT_TRUE(cell->getNowPlaying());
+  EXPECT_EQ(cell->textLabel()->textColor(), Styles_n::highlightColor());
+  cell->prepareForReuse();
+  EXPECT_FALSE(cell->getNowPlaying());
+  EXPECT_FALSE(cell->hasTag());
+  EXPECT_EQ(cell->textLabel()->textColor(), Styles_n::itemTitleColor());
+  EXPECT_EQ(cell->textLabel()->text(), "");
+
+  // Bad data leaves an empty row data and an empty id.
+  for (const Value& bad : {Value(), Value::array(), Value::object(), Value("song")}) {
+    cell->setData(bad);
+    EXPECT_TRUE(cell->getMediaData().empty());
+    EXPECT_EQ(cell->getMediaId(), "");
+  }
+}
+
+TEST_F(MediaCellTest, ArtworkShapes) {
+  setPreference(0);
+  Value video = songRecord("v1", "Harbour Lights");
+  video["type"] = "video";
+  auto videoRow = row("MC_Video", video);
+  const auto art = videoRow->imageView()->frame();
+  EXPECT_FLOAT_EQ(art.width(), 49);
+  EXPECT_FLOAT_EQ(art.height(), 27.5625f);
+  EXPECT_FLOAT_EQ(art.origin.y, (57 - 27.5625f) / 2);
+  EXPECT_FALSE(videoRow->videoIcon()->isHidden()) << "a video shows its badge before the title";
+  EXPECT_GT(videoRow->textLabel()->frame().origin.x, videoRow->videoIcon()->frame().maxX());
+
+  // A person without image: initials on a circle.
+  Value artist{{"id", "a1"}, {"type", "artist"}, {"title", "Lina Moor"}, {"name", "Lina Moor"}};
+  auto person = row("MC_Artist", artist);
+  ASSERT_TRUE(person->initialsLabel());
+  EXPECT_EQ(person->initialsLabel()->text(), Characters::getInitials(artist));
+  EXPECT_FALSE(person->initialsLabel()->text().empty());
+  EXPECT_FLOAT_EQ(person->imageView()->layer().cornerRadius, 49.0f / 2);
+
+  // Track numbers instead of artwork, even with the image hidden.
+  auto numbered = MediaCell::create("MC_Song-Padded");
+  numbered->hideImage = true;
+  numbered->showIndexes = true;
+  numbered->index()->setText("7");
+  numbered->setData(songRecord());
+  placed(numbered);
+  EXPECT_FALSE(numbered->index()->isHidden());
+  EXPECT_TRUE(numbered->imgBevel()->isHidden());
+  EXPECT_FLOAT_EQ(numbered->imageView()->frame().width(), numbered->index()->frame().width());
+
+  // An unavailable row: dimmed, no artwork, its label as the accessory.
+  auto unavailable = row("MC_SongUnavailable", songRecord());
+  EXPECT_EQ(unavailable->imageView()->image(), nullptr);
+  EXPECT_EQ(unavailable->textLabel()->textColor(), Styles_n::unavailableColor());
+  EXPECT_EQ(unavailable->detailTextLabel()->textColor(), Styles_n::unavailableColor());
+  EXPECT_EQ(visibleAccessory(*unavailable), "label");
+  EXPECT_FLOAT_EQ(unavailable->unavailableLabel()->frame().height(), 52);
+  EXPECT_EQ(unavailable->longPress(), nullptr) << "an unavailable row has no press gestures";
+}
+
+TEST_F(MediaCellTest, OfflineLibraryRowShowsItsStoredArtwork) {
+  setPreference(0);
+  const auto stored = platform::Image::filled(10, 10, platform::Color::redColor());
+  ASSERT_TRUE(MyLibraryImageCachedManager::sharedManager().writeToDisk(*stored, "s1"));
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  ASSERT_TRUE(AppDataState::getSingleton().isInOfflineMode());
+  ASSERT_TRUE(MyLibraryImageCachedManager::sharedManager().getImageFromCacheDirectory("s1"));
+  auto offline = row("MC_Song-Library", songRecord("s1"));
+  ASSERT_TRUE(offline->imageView()->image());
+  EXPECT_EQ(offline->imageView()->image()->pixelWidth(), 10) << "the stored file, not the placeholder";
+  auto missing = row("MC_Song-Library", songRecord("s2"));
+  ASSERT_TRUE(missing->imageView()->image());
+  EXPECT_EQ(missing->imageView()->image()->pixelWidth(), 49) << "no stored file: the placeholder while loading";
+}
+
+TEST_F(MediaCellTest, AccessoryByPreferenceAndContext) {
+  Value album{{"id", "al1"}, {"type", "album"}, {"title", "Tides"}};
+  Value video = songRecord("v1");
+  video["type"] = "video";
+  Value artist{{"id", "a1"}, {"type", "artist"}, {"title", "Lina Moor"}};
+  struct Case {
+    const char* id;
+    Value data;
+    int preference;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"MC_Song", songRecord(), 0, "options"},
+      {"MC_Song", songRecord(), 1, "download+options"},
+      {"MC_Video", video, 1, "options"},
+      {"MC_Artist", artist, 1, "options"},
+      {"MC_Album", album, 1, "options"},  // the download button is hidden for an album
+      {"MC_Song", songRecord(), 2, "options"},
+      {"MC_Song-Library", songRecord(), 2, "options"},
+      {"MC_Album", album, 3, "options"},  // the caller-tune button is hidden for an album
+      {"MC_Song", songRecord(), 3, "options"},  // no carrier user: hidden
+      {"MC_Song-NowPlaying", songRecord(), 1, "options"},
+      {"MC_Song-Downloads", songRecord(), 1, "options"},
+      {"MC_Station", Value{{"id", "r1"}, {"type", "radio_station"}, {"title", "Calm"}}, 1, "options"},
+      {"MC_Song-SearchRecent", songRecord(), 1, "remove"},
+      {"MC_Song-Search", songRecord(), 1, "options"},
+  };
+  for (const auto& c : cases) {
+    setPreference(c.preference);
+    auto cell = row(c.id, c.data);
+    EXPECT_EQ(visibleAccessory(*cell), c.shows) << c.id << " with " << c.preference;
+  }
+  setPreference(3);
+  auto album3 = row("MC_Album", album);
+  EXPECT_FLOAT_EQ(album3->accessoryView()->frame().width(),
+                  album3->vekTuneButton()->frame().width() + album3->optionsButton()->frame().width());
+  setPreference(2);
+  auto liked = row("MC_Song", songRecord());
+  EXPECT_NE(liked->accessoryView(), liked->optionsButton()) << "a container as wide as the options button";
+  EXPECT_FLOAT_EQ(liked->accessoryView()->frame().width(), liked->optionsButton()->frame().width());
+
+  // Search rows: trending shows nothing; the player queue shows nothing.
+  auto trending = MediaCell::create("MC_Song-Search");
+  trending->isSearchView = true;
+  trending->isSearchTrendingView = true;
+  trending->setData(songRecord());
+  EXPECT_EQ(visibleAccessory(*trending), "");
+  auto queued = MediaCell::create("MC_Song");
+  queued->inPlayerView = true;
+  queued->inPlayerQueue = true;
+  queued->setData(songRecord());
+  EXPECT_EQ(visibleAccessory(*queued), "");
+
+  // The current caller tune: its remove button 90 from the right, 30 high, centred.
+  setPreference(0);
+  auto current = MediaCell::create("MC_Song-VekTune");
+  current->isCurrentVekTune = true;
+  current->setData(songRecord());
+  placed(current);
+  EXPECT_EQ(visibleAccessory(*current), "current");
+  const auto f = current->currentVekTuneButton()->frame();
+  EXPECT_FLOAT_EQ(f.origin.x, 375 - 90);
+  EXPECT_FLOAT_EQ(f.height(), 30);
+  EXPECT_FLOAT_EQ(f.origin.y, std::ceil((57 - 30) / 2.0f));
+  // No longer the current tune: the row builds its accessory again.
+  current->isCurrentVekTune = false;
+  current->setData(songRecord());
+  EXPECT_EQ(current->accessoryView(), current->vekTuneButton()) << "a caller-tune list row";
+  EXPECT_TRUE(current->vekTuneButton()->isHidden()) << "no carrier user";
+
+  // A preference change is picked up by the next setData.
+  setPreference(0);
+  auto reused = row("MC_Song", songRecord());
+  EXPECT_EQ(visibleAccessory(*reused), "options");
+  setPreference(1);
+  reused->setData(songRecord());
+  EXPECT_EQ(visibleAccessory(*reused), "download+options");
+
+  // The accessory ends at the row's edge, 15 points earlier beside a section index.
+  setPreference(0);
+  auto indexed = MediaCell::create("MC_Song");
+  indexed->hasTableIndex = true;
+  indexed->setData(songRecord());
+  placed(indexed);
+  EXPECT_FLOAT_EQ(indexed->accessoryView()->frame().maxX(), 375 - 15);
+}
+
+// The search screen's part: removes the entry of a recent-search row.
+class RecentSearchScreen : public MelvoVC_n, public RecentSearchesEditor {
+ public:
+  std::vector<Value> removed;
+  void deleteRecentSearches(const Value& item) override { removed.push_back(item); }
+};
+
+TEST_F(MediaCellTest, ButtonsRecordTheirClickAndAct) {
+  setPreference(0);
+  auto cell = row("MC_Song", songRecord());
+  cell->trackingDict = Value{{"bot_src", {{"sec_id", "songs_to_unwind"}}}};
+  cell->optionsTap();
+  auto clicks = eventsNamed("iphone:click;");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_NE(clicks[0].find("cell_overflow"), std::string::npos) << clicks[0];
+  EXPECT_NE(clicks[0].find("\"button\""), std::string::npos) << clicks[0];
+
+  cell->likeTap();
+  cell->currentVekTuneRemoveTap();
+  clicks = eventsNamed("iphone:click;");
+  ASSERT_EQ(clicks.size(), 3u);
+  EXPECT_NE(clicks[1].find("like_icon"), std::string::npos);
+  EXPECT_NE(clicks[2].find("remove_vektune"), std::string::npos);
+  EXPECT_NE(clicks[2].find("Remove Vektune"), std::string::npos);
+
+  // The set-tune button records only for songs and videos.
+  auto album = row("MC_Album", Value{{"id", "al1"}, {"type", "album"}, {"title", "Tides"}});
+  album->vekTuneTap();
+  EXPECT_EQ(eventsNamed("iphone:click;").size(), 3u);
+  cell->vekTuneTap();
+  clicks = eventsNamed("iphone:click;");
+  ASSERT_EQ(clicks.size(), 4u);
+  EXPECT_NE(clicks[3].find("vektune_avail_icon"), std::string::npos);
+  EXPECT_NE(clicks[3].find("Set VekTune"), std::string::npos);
+
+  // The cross reaches the screen in front only when it answers.
+  auto recent = row("MC_Song-SearchRecent", songRecord("s9"));
+  recent->removeTap();
+  EXPECT_EQ(eventsNamed("iphone:click;").size(), 5u);
+  auto search = std::make_shared<RecentSearchScreen>();
+  app->nc = MelvoNC::create(search);
+  recent->removeTap();
+  ASSERT_EQ(search->removed.size(), 1u);
+  EXPECT_EQ(search->removed[0]["id"], "s9");
+  EXPECT_NE(eventsNamed("iphone:click;").back().find("recent_cross_icon"), std::string::npos);
+}
+
+TEST_F(MediaCellTest, RemovingTheCurrentTunePostsItsNotification) {
+  int heard = 0;
+  auto token = world().notifications().addObserver(MediaCell::kRemoveCurrentVekTuneNotification, nullptr,
+                                                   [&heard](const platform::Notification&) { ++heard; });
+  auto cell = MediaCell::create("MC_Song-VekTune");
+  cell->isCurrentVekTune = true;
+  cell->setData(songRecord());
+  ASSERT_TRUE(cell->currentVekTuneButton());
+  cell->currentVekTuneButton()->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
+  setPreference(0);
+  auto cell = row("MC_Song", songRecord());
+  cell->trackingDict = Value{{"bot_src", {{"sec_id", "songs_to_unwind"}}}};
+  cell->setData(songRecord());
+  ASSERT_TRUE(cell->longPress());
+  EXPECT_DOUBLE_EQ(cell->longPress()->minimumPressDuration, 0.5);
+  const platform::Point middle = cell->convertPointTo({150, 28}, nullptr);
+  for (int press = 1; press <= 2; ++press) {
+    platform::TouchDelivery::longPress(*window, middle, 0.6);
+    world().runUntilIdle();
+    EXPECT_EQ(eventsNamed("iphone:long_press;").size(), static_cast<size_t>(press)) << "press " << press;
+  }
+  const auto pressed = eventsNamed("iphone:long_press;");
+  EXPECT_NE(pressed[0].find("songs_to_unwind"), std::string::npos) << pressed[0];
+
+  // Editing removes the gestures; leaving it restores them, unless the screen disabled them.
+  cell->setEditing(true, false);
+  EXPECT_EQ(cell->longPress(), nullptr);
+  EXPECT_EQ(cell->forceTouch(), nullptr);
+  EXPECT_TRUE(platform::gestureRecognizers(cell.get()).empty());
+  platform::TouchDelivery::longPress(*window, middle, 0.6);
+  world().runUntilIdle();
+  EXPECT_EQ(eventsNamed("iphone:long_press;").size(), 2u);
+  cell->setEditing(false, false);
+  EXPECT_TRUE(cell->longPress());
+  EXPECT_EQ(platform::gestureRecognizers(cell.get()).size(), 1u);
+  cell->disableTouchGestures(true);
+  cell->setEditing(true, false);
+  cell->setEditing(false, false);
+  EXPECT_EQ(cell->longPress(), nullptr);
+}
+
+}  // namespace
+}  // namespace melvo::test
