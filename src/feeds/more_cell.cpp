@@ -166,6 +166,7 @@ double EditorsNoteCell::getCellHeight() {
 
 void EditorsNoteCell::layoutSubviews() {
   MediaCell::layoutSubviews();
+  if (!message_) return;  // the first layout, made to place the message
   const auto pad = notePad();
   const auto content = contentView()->bounds();
   auto artwork = imageView();

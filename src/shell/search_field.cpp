@@ -36,6 +36,17 @@ platform::ImagePtr fieldBackground(platform::CGFloat width, const platform::Colo
 
 }  // namespace
 
+// The wrapper: tells its bar when a superview has taken it over.
+class SearchFieldWrap : public platform::View {
+ public:
+  using View::View;
+  std::weak_ptr<SearchField> field;
+  void didMoveToSuperview() override {
+    if (superviewPtr() == nullptr) return;
+    if (auto bar = field.lock()) bar->unplacedWrap_.reset();
+  }
+};
+
 SearchField::SearchField(const platform::Rect& frame) : SearchBar(frame) {}
 
 std::shared_ptr<SearchField> SearchField::initInMainTable(const std::shared_ptr<MelvoVC_n>& screen) {
@@ -56,7 +67,7 @@ std::shared_ptr<SearchField> SearchField::initInVCInMainTable(const std::shared_
   platform::ViewPtr host = inTable ? platform::ViewPtr(screen->mainTable) : screen->view();
   if (!host) return nullptr;
   const auto width = host->bounds().width();
-  auto wrap = platform::View::create({0, kWrapperY, width, kWrapperHeight});
+  auto wrap = std::make_shared<SearchFieldWrap>(platform::Rect(0, kWrapperY, width, kWrapperHeight));
   wrap->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   wrap->setBackgroundColor(Styles_n::bgColor());
   wrap->setTag(1);
@@ -67,6 +78,8 @@ std::shared_ptr<SearchField> SearchField::initInVCInMainTable(const std::shared_
   field->parent_ = screen;
   field->cellMargin_ = kCellMargin;
   field->searchWrap_ = wrap;
+  field->unplacedWrap_ = wrap;
+  wrap->field = field;
   if (field->isInMainView_) {
     field->bevel_ = platform::View::create({0, kWrapperHeight - kSearchBevelHeight, width, kSearchBevelHeight});
     field->bevel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
@@ -89,8 +102,9 @@ void SearchField::initUI() {
   searchTextPositionAdjustment = {kSearchTextShiftX, kSearchTextShiftY};
   setShowsCancelButton(false);
   setPositionAdjustment({kSearchIconShift, 0}, platform::SearchBarIcon::Search);
-  searchWrap_->addSubview(shared());
-  if (bevel_) searchWrap_->addSubview(bevel_);
+  auto wrap = searchWrap_.lock();
+  wrap->addSubview(shared());
+  if (bevel_) wrap->addSubview(bevel_);
   updateStyles();
   std::weak_ptr<SearchField> weak = std::static_pointer_cast<SearchField>(shared());
   modeObserver_ = platform::World::current().notifications().addObserver(
@@ -103,7 +117,8 @@ void SearchField::updateUIMode() { updateStyles(); }
 
 void SearchField::updateStyles() {
   setTintColor(Styles_n::fillColor());
-  if (searchWrap_) searchWrap_->setBackgroundColor(Styles_n::bgColor());
+  auto wrap = searchWrap_.lock();
+  if (wrap) wrap->setBackgroundColor(Styles_n::bgColor());
   if (!isInNavBar_) {
     barTintColor = Styles_n::bgColor();
     layer().borderWidth = 1;
@@ -117,31 +132,34 @@ void SearchField::updateStyles() {
   if (const auto& magnifier = magnifierView()) magnifier->setTintColor(Styles_n::itemMetaColor());
   setSearchFieldBackgroundImage(
       fieldBackground(bounds().width(), isSimpleStyle_ ? platform::Color::clearColor() : Styles_n::subtleColor()));
-  if (isSimpleStyle_ && underline_ && searchWrap_) searchWrap_->bringSubviewToFront(underline_);
+  if (isSimpleStyle_ && underline_ && wrap) wrap->bringSubviewToFront(underline_);
 }
 
 void SearchField::bringToFront() {
   if (!isInMainView_) return;
-  if (auto screen = parent_.lock(); screen && searchWrap_) screen->view()->bringSubviewToFront(searchWrap_);
+  auto wrap = searchWrap_.lock();
+  if (auto screen = parent_.lock(); screen && wrap) screen->view()->bringSubviewToFront(wrap);
 }
 
 void SearchField::updateWrapperForView(const platform::View* view) {
-  if (view == nullptr || !searchWrap_) return;
-  searchWrap_->setFrame({kFittedX, 0, view->bounds().width() - 2 * kFittedX,
+  auto wrap = searchWrap_.lock();
+  if (view == nullptr || !wrap) return;
+  wrap->setFrame({kFittedX, 0, view->bounds().width() - 2 * kFittedX,
                          kSearchHeight - static_cast<platform::CGFloat>(cellMargin_ / 2)});
 }
 
 void SearchField::useUnderlineStyleWithMargins(double margin) {
-  if (isSimpleStyle_ || !searchWrap_) return;
+  auto holder = searchWrap_.lock();
+  if (isSimpleStyle_ || !holder) return;
   isSimpleStyle_ = true;
   const auto x = static_cast<platform::CGFloat>(cellMargin_ + margin);
-  const auto wrap = searchWrap_->bounds();
+  const auto wrap = holder->bounds();
   const auto y = (wrap.height() - kUnderlineHeight) - (kUnderlineLift - static_cast<platform::CGFloat>(cellMargin_ / 2));
   underline_ = platform::View::create({x, y, wrap.width() - 2 * x, kUnderlineHeight});
   underline_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleTopMargin);
   underline_->setBackgroundColor(Styles_n::bevelColor());
   underline_->setUserInteractionEnabled(false);
-  searchWrap_->addSubview(underline_);
+  holder->addSubview(underline_);
   const auto iconShift = isInTable_ ? kUnderlineLift - static_cast<platform::CGFloat>(cellMargin_ / 2)
                                     : -static_cast<platform::CGFloat>(cellMargin_);
   setPositionAdjustment({iconShift, 0}, platform::SearchBarIcon::Search);
@@ -149,16 +167,18 @@ void SearchField::useUnderlineStyleWithMargins(double margin) {
 }
 
 void SearchField::setUnderlineMargin(double margin) {
-  if (!underline_ || !searchWrap_) return;
+  auto wrap = searchWrap_.lock();
+  if (!underline_ || !wrap) return;
   auto f = underline_->frame();
   f.origin.x = static_cast<platform::CGFloat>(margin);
-  f.size.width = searchWrap_->bounds().width() - 2 * static_cast<platform::CGFloat>(margin);
+  f.size.width = wrap->bounds().width() - 2 * static_cast<platform::CGFloat>(margin);
   underline_->setFrame(f);
 }
 
 double SearchField::getWrapperHeight() const {
-  if (!searchWrap_) return isInNavBar_ ? kBarHeight : kWrapperHeight;
-  return searchWrap_->frame().height();
+  auto wrap = searchWrap_.lock();
+  if (!wrap) return isInNavBar_ ? kBarHeight : kWrapperHeight;
+  return wrap->frame().height();
 }
 
 void SearchField::setIsLoading(bool loading) {

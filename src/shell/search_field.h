@@ -34,7 +34,8 @@ class SearchField : public platform::SearchBar {
 
   // Placements; nothing for no screen. The table placement makes the wrapper the main table's
   // header view, the view placement adds it (with a bevel line) to the screen's view, the free
-  // placement leaves it to the caller.
+  // placement leaves it to the caller, who places it (until then bar and wrapper hold each
+  // other).
   static std::shared_ptr<SearchField> initInMainTable(const std::shared_ptr<MelvoVC_n>& screen);
   static std::shared_ptr<SearchField> initInVC(const std::shared_ptr<MelvoVC_n>& screen);
   static std::shared_ptr<SearchField> initForVC(const std::shared_ptr<MelvoVC_n>& screen);
@@ -50,7 +51,8 @@ class SearchField : public platform::SearchBar {
   // Once: later calls keep the first underline and its margins.
   void useUnderlineStyleWithMargins(double margin);
   void setUnderlineMargin(double margin);
-  const platform::ViewPtr& getWrapper() const { return searchWrap_; }
+  // The wrapper; nothing once its holder (where it was placed) has let it go.
+  platform::ViewPtr getWrapper() const { return searchWrap_.lock(); }
   double getWrapperHeight() const;
   // The spinner in the magnifier's slot while loading.
   void setIsLoading(bool loading);
@@ -75,7 +77,11 @@ class SearchField : public platform::SearchBar {
   // The owning screen holds the bar (through its header or table); the bar only points back.
   std::weak_ptr<MelvoVC_n> parent_;
   double cellMargin_ = 0;
-  platform::ViewPtr searchWrap_;
+  // The wrapper holds the bar as its subview. The bar keeps it alive itself only until it is
+  // placed in a superview (its holder from then on), so the two never keep each other.
+  friend class SearchFieldWrap;
+  std::weak_ptr<platform::View> searchWrap_;
+  platform::ViewPtr unplacedWrap_;
   platform::ViewPtr bevel_;
   platform::ViewPtr underline_;
   std::shared_ptr<platform::ActivityIndicator> spinner_;

@@ -1,0 +1,106 @@
+// The search field of the older screens: its placements (none without a screen), the wrapper's
+// heights, the underline style switched on once, the loading spinner in the magnifier's slot,
+// and the mode switch.
+#include <gtest/gtest.h>
+
+#include "base_screens_fixture.h"
+#include "foundation/colors.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/palette.h"
+#include "foundation_ui/text_styles.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/table_view.h"
+#include "shell/search_field.h"
+
+namespace melvo::test {
+namespace {
+
+class SearchFieldTest : public BaseScreenTest {
+ protected:
+  void SetUp() override {
+    BaseScreenTest::SetUp();
+    screen = std::make_shared<ListScreen>();
+    showInNav(screen);
+  }
+  std::shared_ptr<ListScreen> screen;
+};
+
+TEST_F(SearchFieldTest, PlacementsAndWrapperHeights) {
+  EXPECT_EQ(SearchField::initInMainTable(nullptr), nullptr);
+  EXPECT_EQ(SearchField::initInVC(nullptr), nullptr);
+  EXPECT_EQ(SearchField::initForVC(nullptr), nullptr);
+
+  ASSERT_TRUE(screen->mainTable);
+  auto inTable = SearchField::initInMainTable(screen);
+  ASSERT_TRUE(inTable);
+  EXPECT_TRUE(inTable->isInTable());
+  EXPECT_EQ(screen->mainTable->tableHeaderView(), inTable->getWrapper());
+  EXPECT_DOUBLE_EQ(inTable->getWrapperHeight(), 46);
+  EXPECT_EQ(inTable->frame(), platform::Rect(6, 5, screen->mainTable->bounds().width() - 12, 36));
+  EXPECT_EQ(inTable->placeholder, "Search");
+  EXPECT_EQ(inTable->bevel(), nullptr);
+
+  auto onView = SearchField::initInVC(screen);
+  ASSERT_TRUE(onView->bevel());
+  EXPECT_EQ(onView->getWrapper()->superview(), screen->view());
+  EXPECT_FLOAT_EQ(onView->bevel()->frame().origin.y, 46 - 0.5f);
+
+  auto free = SearchField::initForVC(screen);
+  ASSERT_TRUE(free->getWrapper()) << "the bar keeps its wrapper until the caller places it";
+  EXPECT_EQ(free->getWrapper()->superview(), nullptr);
+  free->updateWrapperForView(screen->view().get());
+  EXPECT_DOUBLE_EQ(free->getWrapperHeight(), 53);
+  EXPECT_EQ(free->getWrapper()->frame().origin.x, 13);
+  EXPECT_FLOAT_EQ(free->getWrapper()->frame().width(), screen->view()->bounds().width() - 26);
+  // Placed, the wrapper belongs to its superview.
+  auto holder = platform::View::create();
+  holder->addSubview(free->getWrapper());
+  EXPECT_EQ(free->getWrapper()->superview(), holder);
+}
+
+TEST_F(SearchFieldTest, UnderlineStyleOnceAndItsMargins) {
+  auto field = SearchField::initForVC(screen);
+  auto holder = platform::View::create({0, 0, 375, 60});
+  holder->addSubview(field->getWrapper());
+  field->updateWrapperForView(holder.get());
+  field->useUnderlineStyleWithMargins(21);
+  ASSERT_TRUE(field->underline());
+  const auto first = field->underline();
+  const float wrapWidth = field->getWrapper()->bounds().width();
+  EXPECT_FLOAT_EQ(first->frame().origin.x, 27);
+  EXPECT_FLOAT_EQ(first->frame().width(), wrapWidth - 54);
+  EXPECT_FLOAT_EQ(first->frame().origin.y, (53 - 1) - (10 - 3));
+  field->useUnderlineStyleWithMargins(5);
+  EXPECT_EQ(field->underline(), first);
+  EXPECT_FLOAT_EQ(first->frame().origin.x, 27) << "the first underline and margins stay";
+  field->setUnderlineMargin(14);
+  EXPECT_FLOAT_EQ(first->frame().origin.x, 14);
+  EXPECT_FLOAT_EQ(first->frame().width(), wrapWidth - 28);
+  EXPECT_FLOAT_EQ(first->frame().origin.y, (53 - 1) - (10 - 3)) << "only its sides move";
+  EXPECT_EQ(field->positionAdjustment(platform::SearchBarIcon::Search), platform::Point(-6, 0));
+}
+
+TEST_F(SearchFieldTest, LoadingSpinnerTakesTheMagnifierSlot) {
+  auto field = SearchField::initInMainTable(screen);
+  const auto magnifier = field->searchTextField()->leftView;
+  field->setIsLoading(true);
+  EXPECT_TRUE(field->isLoading());
+  auto* spinner = dynamic_cast<platform::ActivityIndicator*>(field->searchTextField()->leftView.get());
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isAnimating());
+  field->setIsLoading(false);
+  EXPECT_EQ(field->searchTextField()->leftView, magnifier);
+}
+
+TEST_F(SearchFieldTest, ModeSwitchRestyles) {
+  auto field = SearchField::initInVC(screen);
+  Styles_n::toggleUIMode();
+  EXPECT_EQ(*field->getWrapper()->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(*field->bevel()->backgroundColor(), Styles_n::bevelColor());
+  EXPECT_EQ(field->searchTextField()->textColor(), Styles_n::inputFieldTextColor());
+  EXPECT_EQ(field->layer().borderColor, Styles_n::bgColor());
+  EXPECT_TRUE(field->searchFieldBackgroundImage());
+}
+
+}  // namespace
+}  // namespace melvo::test
