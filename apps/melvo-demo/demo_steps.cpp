@@ -351,6 +351,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = diskCacheStep(world) && ok;
   ok = streamUrlStep(world, apiHost) && ok;
   ok = startUpStep(world, apiHost) && ok;
+  ok = listRowsStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   return ok;

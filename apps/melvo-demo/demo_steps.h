@@ -18,6 +18,10 @@ bool runAll(platform::World& world, const std::string& apiHost, const std::strin
 // prints the now-playing info and the media events. False when it did not play.
 bool nowPlayingStep(platform::World& world);
 
+// Shows home's "Songs to Unwind" rows as list rows for each second-button preference, printed
+// and (with --snapshot) pictured. False when home has no such rows.
+bool listRowsStep(platform::World& world);
+
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);

@@ -1,5 +1,6 @@
 #include "feeds/media_cell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/availability.h"
@@ -427,6 +428,10 @@ void MediaCell::layoutSubviews() {
     f.size.height = isVideoCell_ ? static_cast<platform::CGFloat>(width * kVideoAspect) : static_cast<platform::CGFloat>(Layout::rowImageSize());
     f.origin.y = (content.height() - f.height()) / 2;
     artwork->setFrame(f);
+    // The track number and the initials fill the artwork (one point short of its height).
+    const auto inner = std::max<platform::CGFloat>(f.height() - 1, 0);
+    index_->setFrame({0, 1, index_->frame().width(), inner});
+    if (initialsLabel_) initialsLabel_->setFrame({0, 0, f.width(), inner});
     if (shouldRoundImage) {
       shouldRoundImage = false;
       artwork->layer().cornerRadius = static_cast<float>(f.height() / 2);

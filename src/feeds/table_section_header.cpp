@@ -242,7 +242,10 @@ void SectionHeaderView::layoutSubviews() {
       wrap->setFrame({f.origin.x, 0, w - 2 * f.origin.x, f.height()});
     }
   }
-  updateUIMode();
+  // The label backgrounds follow the mode; the text itself is drawn in the current mode's
+  // attributes already (a mode switch draws it again), so layout never changes the text.
+  titleLabel_->setBackgroundColor(Styles_n::bgColor());
+  subtitleLabel_->setBackgroundColor(Styles_n::bgColor());
 }
 
 void SectionHeaderView::prepareForReuse() {
@@ -313,8 +316,7 @@ void TableSectionHeader_n::initUI() {
 
 void TableSectionHeader_n::layoutSubviews() {
   TableViewHeaderFooterView::layoutSubviews();
-  header_->setNeedsLayout();
-  header_->layoutIfNeeded();
+  header_->layoutSubviews();
 }
 
 void TableSectionHeader_n::prepareForReuse() {
