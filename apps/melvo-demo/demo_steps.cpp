@@ -353,6 +353,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = startUpStep(world, apiHost) && ok;
   ok = listRowsStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
+  ok = dialogsStep(world) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   return ok;
 }

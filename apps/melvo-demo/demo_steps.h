@@ -22,6 +22,10 @@ bool nowPlayingStep(platform::World& world);
 // and (with --snapshot) pictured. False when home has no such rows.
 bool listRowsStep(platform::World& world);
 
+// Creates a playlist through the library's action and its name dialog; prints the dialog and
+// the "Playlist Created" toast as view trees. False when either did not appear.
+bool dialogsStep(platform::World& world);
+
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);

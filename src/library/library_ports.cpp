@@ -16,14 +16,6 @@ void showSimpleAlert(const std::string& title, const std::string& message) {
   if (auto* port = platform::findPort<PlaylistDialogsPort>(kLayer)) port->showSimpleAlert(title, message);
 }
 
-void setAlertTimer(double seconds) {
-  if (auto* port = platform::findPort<PlaylistDialogsPort>(kLayer)) port->setAlertTimer(seconds);
-}
-
-void dismissAlert() {
-  if (auto* port = platform::findPort<PlaylistDialogsPort>(kLayer)) port->dismissAlert();
-}
-
 void follow(const std::string& typeText, const std::string& id) {
   if (auto* port = platform::findPort<SocialActionsPort>(kLayer)) port->follow(typeText, id);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// What the library's playlist and like actions need of layers built above it: the dialogs and
-// the alert's timer (`ModalVC`, `ModalUtil`, `AppAlert`), the social actions (`SocialManager`)
+// What the library's playlist and like actions need of layers built above it: the dialogs
+// (`ModalVC`, `ModalUtil`), the social actions (`SocialManager`)
 // and two questions about the screen on top (the show page, the playlist page). Each is a
 // small port that the higher layer registers in the World at start-up; the forwarders in
 // library_ports:: answer neutrally (nothing shown, nothing known) when none is registered.
-// Toasts and action alerts go through the service layer's AlertPort (app_ports::).
+// Toasts and action alerts go through the service layer's AlertPort (app_ports::), the toast's
+// lifetime and dismissal through playback's AlertTimerPort (radio_ports::).
 //
 // Everything here is called on the main thread.
 #include <functional>
@@ -59,10 +60,6 @@ class PlaylistDialogsPort {
   virtual void presentModal(const LibraryModal& modal) = 0;
   // `+[ModalUtil showSimpleAlert:andMessage:]`: one "Okay" button.
   virtual void showSimpleAlert(const std::string& title, const std::string& message) = 0;
-  // `-[AppAlert setTimer:]`: the lifetime of the next toast.
-  virtual void setAlertTimer(double seconds) = 0;
-  // `-[AppAlert dismissAlert]`: takes the toast on screen away.
-  virtual void dismissAlert() = 0;
 };
 
 // The social actions; they announce the result with "com.melvo.socialmanager.followupdate".
@@ -86,8 +83,6 @@ class LibraryScreensPort {
 namespace library_ports {
 void presentModal(const LibraryModal& modal);
 void showSimpleAlert(const std::string& title, const std::string& message);
-void setAlertTimer(double seconds);
-void dismissAlert();
 void follow(const std::string& typeText, const std::string& id);
 void unfollow(const std::string& typeText, const std::string& id);
 Value currentShowPageData();

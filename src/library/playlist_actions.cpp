@@ -12,6 +12,7 @@
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
 #include "library/library_ports.h"
+#include "playback/radio_ports.h"
 #include "library/library_replies.h"
 #include "library/user_playlist_manager.h"
 #include "platform/ui/navigation_controller.h"
@@ -43,12 +44,12 @@ void loginGate(const Value& context) {
 }
 
 void progressToast() {
-  library_ports::setAlertTimer(kProgressSeconds);
+  radio_ports::setAlertTimer(kProgressSeconds);
   app_ports::simpleAlert(kProgressToast, AppAlertNeutral);
 }
 
 void failureAlert(const char* message) {
-  library_ports::dismissAlert();
+  radio_ports::dismissAlert();
   app_ports::actionAlert(kOops, message, Value::array(), AppAlertError);
 }
 
@@ -241,7 +242,7 @@ void renamePlaylist(const Value& playlist) {
                                      failureAlert(kRenameFailed);
                                      return;
                                    }
-                                   library_ports::setAlertTimer(kResultSeconds);
+                                   radio_ports::setAlertTimer(kResultSeconds);
                                    app_ports::simpleAlert(kRenamedToast, AppAlertConfirmation);
                                    const Value* details = Util::get(reply, "details");
                                    UserPlaylistManager::getSingleton().addPlaylist(
@@ -274,7 +275,7 @@ void deletePlaylist(const Value& playlist, const platform::ViewControllerPtr& pa
                                      return;
                                    }
                                    UserPlaylistManager::getSingleton().deletePlaylistFromDB(Value(id));
-                                   library_ports::setAlertTimer(kResultSeconds);
+                                   radio_ports::setAlertTimer(kResultSeconds);
                                    app_ports::simpleAlert(kDeletedToast, AppAlertConfirmation);
                                    auto page = weakParent.lock();
                                    if (page && library_ports::isPlaylistPage(page)) {

@@ -13,6 +13,7 @@
 #include "foundation_ui/current_vc.h"
 #include "library/library_manager.h"
 #include "library/library_ports.h"
+#include "playback/radio_ports.h"
 #include "library/playlist_actions.h"
 #include "platform/runtime/log.h"
 #include "playback/history_object.h"
@@ -161,7 +162,7 @@ std::string RemoteFetcher::notFoundWord(int contentType) {
 void RemoteFetcher::handleError(int contentType, int /*action*/) {
   std::string text = PlayerLogic::kFetchFailureToast;
   text.replace(text.find("%@"), 2, notFoundWord(contentType));
-  library_ports::setAlertTimer(kNotFoundSeconds);
+  radio_ports::setAlertTimer(kNotFoundSeconds);
   app_ports::simpleAlert(text, AppAlertError);
 }
 
@@ -172,12 +173,12 @@ void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int acti
     return;
   }
   const std::string id = entityId.get<std::string>();
-  library_ports::setAlertTimer(kWaitSeconds);
+  radio_ports::setAlertTimer(kWaitSeconds);
   app_ports::simpleAlert(PlayerLogic::kOneMomentToast, AppAlertConfirmation);
   std::string method;
   std::string idParam;
   if (!requestFor(contentType, method, idParam)) {
-    library_ports::setAlertTimer(kNoRequestSeconds);
+    radio_ports::setAlertTimer(kNoRequestSeconds);
     return;
   }
   Value params = Value::object();
@@ -221,7 +222,7 @@ void RemoteFetcher::handleSuccess(const std::string& /*entityId*/, int contentTy
       act(contentType, action, *record, extras != nullptr ? *extras : Value::object());
     }
   }
-  library_ports::dismissAlert();
+  radio_ports::dismissAlert();
 }
 
 }  // namespace melvo

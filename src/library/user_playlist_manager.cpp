@@ -14,6 +14,7 @@
 #include "library/library_db.h"
 #include "library/library_manager.h"
 #include "library/library_ports.h"
+#include "playback/radio_ports.h"
 #include "library/library_replies.h"
 #include "library/my_library_sync_manager.h"
 #include "library/playlist_texts.h"
@@ -298,12 +299,12 @@ void UserPlaylistManager::playlistDeleteResponse(const Value& reply, const std::
     return;
   }
   deletePlaylistFromDB(Value(playlistId));
-  library_ports::setAlertTimer(playlist_texts::kResultSeconds);
+  radio_ports::setAlertTimer(playlist_texts::kResultSeconds);
   app_ports::simpleAlert(playlist_texts::kDeletedToast, AppAlertConfirmation);
 }
 
 void UserPlaylistManager::playlistDeleteError() {
-  library_ports::dismissAlert();
+  radio_ports::dismissAlert();
   app_ports::actionAlert(playlist_texts::kOops, playlist_texts::kDeleteFailed, Value::array(), AppAlertError);
 }
 

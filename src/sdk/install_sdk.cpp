@@ -2,6 +2,7 @@
 
 #include "analytics/analytics_install.h"
 #include "content/content_install.h"
+#include "dialogs/dialogs_install.h"
 #include "feed_layout/feed_layout_install.h"
 #include "feeds/feeds_install.h"
 #include "foundation/foundation_install.h"
@@ -23,6 +24,7 @@ void installSdk(platform::World& world) {
   installLibrary(world);
   installShell(world);
   installFeedLayout(world);
+  installDialogs(world);
   installFeeds(world);
 }
 

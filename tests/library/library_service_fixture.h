@@ -25,6 +25,7 @@
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/net/http_client.h"
+#include "playback/radio_ports.h"
 #include "platform/net/reachability.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/runtime/notification_center.h"
@@ -40,7 +41,7 @@ namespace pf = platform;
 
 // Toasts ("toast:<type>:<text>"), action alerts ("alert:<type>:<title>|<subtitle>"), simple
 // dialogs ("dialog:<title>|<message>"), alert timers ("timer:<seconds>") and dismissals, in order.
-struct RecordingAlerts : AlertPort, PlaylistDialogsPort {
+struct RecordingAlerts : AlertPort, PlaylistDialogsPort, AlertTimerPort {
   std::vector<std::string> shown;
   std::vector<LibraryModal> modals;
   void simpleAlert(const std::string& text, int type) override {
@@ -57,7 +58,7 @@ struct RecordingAlerts : AlertPort, PlaylistDialogsPort {
   void showSimpleAlert(const std::string& title, const std::string& message) override {
     shown.push_back("dialog:" + title + "|" + message);
   }
-  void setAlertTimer(double seconds) override {
+  void setTimer(double seconds) override {
     char text[32];
     std::snprintf(text, sizeof text, "timer:%.1f", seconds);
     shown.push_back(text);
@@ -138,6 +139,7 @@ class LibraryServiceTest : public ::testing::Test {
     pf::Reachability::shared().startMonitoring();
     world().setService<AlertPort>(alerts);
     world().setService<PlaylistDialogsPort>(alerts);
+    world().setService<AlertTimerPort>(alerts);
     world().setService<SocialActionsPort>(social);
     world().setService<LibraryScreensPort>(social);
     world().setService<EventTrackingPort>(social);

@@ -97,7 +97,7 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the service layer.
       {"EventTrackingPort", built<EventTrackingPort>("service", "analytics")},
       {"AnalyticsSessionPort", built<AnalyticsSessionPort>("service", "analytics")},
-      {"AlertPort", notBuilt<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},
+      {"AlertPort", built<AlertPort>("service", "dialogs (AppAlert, ModalUtil)")},
       {"StreamerPort", built<StreamerPort>("service", "playback")},
       {"LibraryPort", built<LibraryPort>("service", "library")},
       {"VekTunePort", notBuilt<VekTunePort>("service", "caller tunes (VektuneManager)")},
@@ -119,19 +119,19 @@ const std::map<std::string, PortEntry>& portTable() {
       {"VideoRefreshQueuePort", built<VideoRefreshQueuePort>("content", "playback")},
       {"VideoRefreshStoresPort", built<VideoRefreshStoresPort>("content", "library")},
       // Declared by playback.
-      {"QueueDialogsPort", notBuilt<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
+      {"QueueDialogsPort", built<QueueDialogsPort>("playback", "dialogs (ModalUtil, ModalVC)")},
       {"LibrarySongsPort", built<LibrarySongsPort>("playback", "library")},
       {"PlaylistActionsPort", built<PlaylistActionsPort>("playback", "library")},
       {"RemoteFetchPort", built<RemoteFetchPort>("playback", "library")},
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
       {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
       {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
-      {"AlertTimerPort", notBuilt<AlertTimerPort>("playback", "dialogs (AppAlert)")},
+      {"AlertTimerPort", built<AlertTimerPort>("playback", "dialogs (AppAlert)")},
       {"CallerTunePromptPort", notBuilt<CallerTunePromptPort>("playback", "caller tunes (SongUtil, ModalUtil)")},
       {"PlayerArtPort", notBuilt<PlayerArtPort>("playback", "player screens (the art pager and controls)")},
       {"LikeActionPort", built<LikeActionPort>("playback", "library")},
       // Declared by the library.
-      {"PlaylistDialogsPort", notBuilt<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC, AppAlert)")},
+      {"PlaylistDialogsPort", built<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC)")},
       {"SocialActionsPort", notBuilt<SocialActionsPort>("library", "dialogs (SocialManager)")},
       {"LibraryScreensPort", notBuilt<LibraryScreensPort>("library", "detail pages (ShowVC, PlaylistVC)")},
       // Declared by the shell.

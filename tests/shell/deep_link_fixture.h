@@ -35,7 +35,6 @@ class RecordingToasts final : public AlertPort, public PlaylistDialogsPort, publ
   void showRestrictedDatatModal() override {}
   void presentModal(const LibraryModal& modal) override { log.push_back("modal " + modal.title); }
   void showSimpleAlert(const std::string&, const std::string&) override {}
-  void setAlertTimer(double seconds) override { setTimer(seconds); }
   void setTimer(double seconds) override { log.push_back("timer " + Value(seconds).dump()); }
   void dismissAlert() override {}
   std::vector<std::string> log;
