@@ -149,8 +149,9 @@ void ModalVC::updateKeyboard() {
     translation = statusBarH_ + std::ceil(offset) - static_cast<float>(std::ceil(k / 2));
   }
   auto card = contentsWrap;
-  const pf::Point origin = card->frame().origin;
+  // The card's own origin, without the translation it may carry.
   const float width = card->bounds().width();
+  const pf::Point origin{card->center().x - width / 2, card->center().y - card->bounds().height() / 2};
   pf::View::animate(layout.kbAnimationDuration, 0, layout.kbAnimationCurve, [card, origin, width, height, translation] {
     card->setTransform(pf::AffineTransform::identity());
     card->setFrame({origin.x, origin.y, width, height});
