@@ -45,6 +45,7 @@ bool dialogsStep(platform::World& world) {
   dialog->dialogInput->setText(kDemoPlaylistName);
   std::printf("dialogs: \"%s\" with the name typed:\n%s", dialog->dialogTitle().c_str(),
               platform::describeTree(dialog->view()).c_str());
+  snapshotScreen("name-dialog");
   for (const auto& button : dialog->getDialogButtons()) {
     if (button->currentTitle().value_or("") == "Save") button->tap();
   }
@@ -55,6 +56,8 @@ bool dialogsStep(platform::World& world) {
                alerts.simpleAlertLabel->attributedText().string() == "Playlist Created";
       },
       std::chrono::seconds(10));
+  // The toast at rest: its slide-in has ended once its dismissal is scheduled.
+  if (created) world.runUntil([&] { return alerts.scheduledDismissals() > 0; }, std::chrono::seconds(2));
   world.runUntilIdle();
   if (!created) {
     std::printf("dialogs: no \"Playlist Created\" toast\n");
@@ -62,6 +65,7 @@ bool dialogsStep(platform::World& world) {
   }
   std::printf("dialogs: playlist \"%s\" created; the toast:\n%s", kDemoPlaylistName,
               platform::describeTree(alerts.simpleAlertView).c_str());
+  snapshotScreen("playlist-created");
   return true;
 }
 
