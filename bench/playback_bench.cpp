@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/disk_cache.h"
 #include "platform/runtime/dispatch.h"
@@ -99,5 +100,34 @@ void BM_QueueAddOneAt10000(benchmark::State& state) {
   state.counters["queued"] = static_cast<double>(player.originalQueue().size());
 }
 BENCHMARK(BM_QueueAddOneAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The edit's floor: one plain save of the same file, the nine keys of a 10,001-song queue
+// handed over in one call.
+void BM_PlainSaveOfStoredQueueAt10000(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", 10000));
+  player.addToQueue(songList("c", 1));
+  waitForWrites();
+  const Value full = player.getFullQueue();
+  const Value current = player.getCurrentQueue();
+  const Value nowPlaying = player.getNowPlaying();
+  for (auto _ : state) {
+    std::vector<melvo::Util::DiskCacheEntry> entries = {
+        {PlayerLogic::kOriginalQueueKey, full, std::nullopt},
+        {PlayerLogic::kPlayerQueueKey, current, std::nullopt},
+        {PlayerLogic::kNowPlayingKey, nowPlaying, std::nullopt},
+        {PlayerLogic::kPlayerModeKey, Value("0"), std::nullopt},
+        {PlayerLogic::kTrackProgressKey, Value("0.000000"), std::nullopt},
+        {PlayerLogic::kPoppedShuffleHistoryKey, Value::array(), std::nullopt},
+        {PlayerLogic::kPlaybackHistoryKey, Value::array(), std::nullopt},
+        {PlayerLogic::kRadioStationKey, Value(), std::nullopt},
+        {PlayerLogic::kIsAutoplayKey, Value("0"), std::nullopt},
+    };
+    melvo::Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, std::move(entries));
+    waitForWrites();
+  }
+}
+BENCHMARK(BM_PlainSaveOfStoredQueueAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
