@@ -95,7 +95,8 @@ struct Library {
   fs::path rawPath;
   std::unique_ptr<SqliteDatabase> raw;
 
-  explicit Library(int count = kSongs) {
+  int count;
+  explicit Library(int size) : count(size) {
     const Value songs = allSongs(count);
     MyLibraryDB& db = bench.world().service<MyLibraryDB>();
     db.addSongsToDB(songs, true);
@@ -112,15 +113,18 @@ struct Library {
   std::unique_ptr<MyLibraryDB> freshStore() { return std::make_unique<MyLibraryDB>(bench.world()); }
 };
 
-// Made once, removed with its sandbox when the program ends.
-Library& library() {
-  static Library lib;
-  return lib;
+// Made when first asked for and kept while the same size is asked for (one World at a time, so
+// the other size's goes first); removed with its sandbox when the program ends.
+Library& libraryOf(int count) {
+  static std::unique_ptr<Library> lib;
+  if (!lib || lib->count != count) {
+    lib.reset();
+    lib = std::make_unique<Library>(count);
+  }
+  return *lib;
 }
-Library& largeLibrary() {
-  static Library lib(40000);
-  return lib;
-}
+Library& library() { return libraryOf(kSongs); }
+Library& largeLibrary() { return libraryOf(40000); }
 
 void BM_InsertSongs_Store(benchmark::State& state) {
   Value songs = allSongs();
