@@ -114,17 +114,6 @@ Value unwindSection(platform::World& world, bool* fromHome) {
   return section;
 }
 
-void printTree(const platform::ViewPtr& view) {
-  const std::string tree = platform::describeTree(view);
-  size_t start = 0;
-  while (start < tree.size()) {
-    size_t end = tree.find('\n', start);
-    if (end == std::string::npos) end = tree.size();
-    std::printf("    %s\n", tree.substr(start, end - start).c_str());
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 bool listRowsStep(platform::World& world) {
@@ -157,7 +146,7 @@ bool listRowsStep(platform::World& world) {
     table->layoutIfNeeded();
     world.runUntilIdle();
     std::printf("rows: \"%s\" with cellSecondOption %d (%s):\n", kUnwindTitle, option, kNames[option]);
-    printTree(table);
+    printViewTree(table);
     snapshotScreen("rows option " + std::to_string(option), nc);
   }
   Settings::singleton().setCellSecondOptionProperty(saved);

@@ -192,14 +192,7 @@ void renderHome(const std::vector<std::pair<std::string, std::string>>& rows) {
   table->setDataSource(source);
   table->layoutIfNeeded();
   std::printf("  home screen as rendered:\n");
-  std::string tree = platform::describeTree(table);
-  size_t start = 0;
-  while (start < tree.size()) {
-    size_t end = tree.find('\n', start);
-    if (end == std::string::npos) end = tree.size();
-    std::printf("    %s\n", tree.substr(start, end - start).c_str());
-    start = end + 1;
-  }
+  printViewTree(table);
 }
 
 std::string heightText(double height) {
@@ -344,6 +337,17 @@ bool startUpStep(World& world, const std::string& apiHost) {
 }
 
 }  // namespace
+
+void printViewTree(const platform::ViewPtr& view) {
+  const std::string tree = platform::describeTree(view);
+  size_t start = 0;
+  while (start < tree.size()) {
+    size_t end = tree.find('\n', start);
+    if (end == std::string::npos) end = tree.size();
+    std::printf("    %s\n", tree.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
 
 bool runAll(World& world, const std::string& apiHost, const std::string& socketHost) {
   std::printf("world: real mode, sandbox %s\n", world.options().sandboxRoot.c_str());

@@ -6,6 +6,7 @@
 namespace melvo::platform {
 class World;
 class ViewController;
+class View;
 }
 
 namespace melvo::demo {
@@ -17,6 +18,9 @@ bool runAll(platform::World& world, const std::string& apiHost, const std::strin
 // Queues the first song the home screen shows and plays a few seconds of it into the null sink;
 // prints the now-playing info and the media events. False when it did not play.
 bool nowPlayingStep(platform::World& world);
+
+// Prints the view's tree, one line a view, indented by four spaces.
+void printViewTree(const std::shared_ptr<platform::View>& view);
 
 // Shows home's "Songs to Unwind" rows as list rows for each second-button preference, printed
 // and (with --snapshot) pictured. False when home has no such rows.

@@ -204,11 +204,7 @@ void MediaCell::initCell() {
   contentView()->insertSubview(selectedBGForContentView_, 0);
   selectedBGForContentView_->setAlpha(0);
 
-  std::weak_ptr<MediaCell> weak = std::static_pointer_cast<MediaCell>(shared());
-  modeObserver_ = platform::World::current().notifications().addObserver(
-      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->updateUIMode();
-      });
+  registerForDarkMode();
 }
 
 void MediaCell::handleCustomImageLayouts() {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/notification_center.h"
+#include "foundation_ui/mode_aware.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/table_view_cell.h"
@@ -40,7 +40,7 @@ class RecentSearchesEditor {
   virtual void deleteRecentSearches(const Value& mediaObject) = 0;
 };
 
-class MediaCell : public platform::TableViewCell, public MediaRow {
+class MediaCell : public platform::TableViewCell, public MediaRow, public DarkModeProtocol {
  public:
   // ---- reuse ids
   static std::string reuseIdFor(int mediaType);
@@ -76,7 +76,7 @@ class MediaCell : public platform::TableViewCell, public MediaRow {
   void hidePlayState() {}
   void setPlayState(long) {}
   void updateLikeButton() {}
-  virtual void updateUIMode();
+  void updateUIMode() override;
 
   // ---- MediaRow
   std::string getMediaId() const override;
@@ -218,7 +218,6 @@ class MediaCell : public platform::TableViewCell, public MediaRow {
   std::shared_ptr<platform::ImageView> videoIcon_;
   platform::ViewPtr imgBevel_;
   std::shared_ptr<platform::Label> index_;
-  platform::NotificationCenter::Token modeObserver_;
 };
 
 }  // namespace melvo

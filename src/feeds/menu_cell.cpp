@@ -105,11 +105,7 @@ void MenuCell::initCell() {
   selectedBG_->setBackgroundColor(Styles_n::menuCellSelected());
   setSelectedBackgroundView(selectedBG_);
 
-  std::weak_ptr<MenuCell> weak = std::static_pointer_cast<MenuCell>(shared());
-  modeObserver_ = platform::World::current().notifications().addObserver(
-      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->updateUIMode();
-      });
+  registerForDarkMode();
 }
 
 void MenuCell::showSeparator() {
@@ -256,11 +252,7 @@ void TextCell::initCell() {
   selectedBG_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   selectedBG_->setBackgroundColor(Styles_n::subtleColor());
   setSelectedBackgroundView(selectedBG_);
-  std::weak_ptr<TextCell> weak = std::static_pointer_cast<TextCell>(shared());
-  modeObserver_ = platform::World::current().notifications().addObserver(
-      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->updateUIMode();
-      });
+  registerForDarkMode();
 }
 
 void TextCell::updateUIMode() {

@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/notification_center.h"
+#include "foundation_ui/mode_aware.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/table_view_cell.h"
 
 namespace melvo {
 
-class MenuCell : public platform::TableViewCell {
+class MenuCell : public platform::TableViewCell, public DarkModeProtocol {
  public:
   // Position in the group: 1 first, 2 last, 3 single; any other value a middle row.
   static std::string reuseIdFor(int position);
@@ -29,7 +29,7 @@ class MenuCell : public platform::TableViewCell {
   void didCreate() override;
 
   void initCell();
-  void updateUIMode();
+  void updateUIMode() override;
   void showSeparator();
   void showAsAction();
   void showAsBadge();
@@ -63,10 +63,9 @@ class MenuCell : public platform::TableViewCell {
   platform::ViewPtr bottomSeparator_;
   platform::ViewPtr shadow_;
   platform::ViewPtr selectedBG_;
-  platform::NotificationCenter::Token modeObserver_;
 };
 
-class TextCell : public platform::TableViewCell {
+class TextCell : public platform::TableViewCell, public DarkModeProtocol {
  public:
   static std::string reuseId() { return "TextCell"; }
   static constexpr int kMaxLines = 5;
@@ -78,7 +77,7 @@ class TextCell : public platform::TableViewCell {
   void didCreate() override;
 
   void initCell();
-  void updateUIMode();
+  void updateUIMode() override;
   // 0 for an empty text; else the wrapped height with the label's margins, at most five lines.
   double getCellHeight();
   void layoutSubviews() override;
@@ -86,7 +85,6 @@ class TextCell : public platform::TableViewCell {
 
  private:
   platform::ViewPtr selectedBG_;
-  platform::NotificationCenter::Token modeObserver_;
 };
 
 }  // namespace melvo

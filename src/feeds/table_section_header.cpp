@@ -307,11 +307,7 @@ void TableSectionHeader_n::initUI() {
   contentView()->addSubview(header_);
   header_->setIsAccessibilityElement(true);
   header_->accessibilityLabel = kAccessibilityLabel;
-  std::weak_ptr<TableSectionHeader_n> weak = std::static_pointer_cast<TableSectionHeader_n>(shared());
-  modeObserver_ = platform::World::current().notifications().addObserver(
-      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->updateUIMode();
-      });
+  registerForDarkMode();
 }
 
 void TableSectionHeader_n::layoutSubviews() {
@@ -342,11 +338,7 @@ void GridSectionHeader::setType(int type, const std::shared_ptr<platform::Scroll
   addSubview(header_);
   header_->setIsAccessibilityElement(true);
   header_->accessibilityLabel = TableSectionHeader_n::kAccessibilityLabel;
-  std::weak_ptr<GridSectionHeader> weak = std::static_pointer_cast<GridSectionHeader>(shared());
-  modeObserver_ = platform::World::current().notifications().addObserver(
-      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->updateUIMode();
-      });
+  registerForDarkMode();
 }
 
 void GridSectionHeader::setData(const Value& section) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/notification_center.h"
+#include "foundation_ui/mode_aware.h"
 #include "platform/runtime/value.h"
 #include "platform/text/attributed_string.h"
 #include "platform/ui/collection_view_cell.h"
@@ -104,7 +104,7 @@ class SectionHeaderView : public platform::View {
   bool hasCustomMargin_ = false;
 };
 
-class TableSectionHeader_n : public platform::TableViewHeaderFooterView {
+class TableSectionHeader_n : public platform::TableViewHeaderFooterView, public DarkModeProtocol {
  public:
   static constexpr const char* kAccessibilityLabel = "module_header";
 
@@ -126,7 +126,7 @@ class TableSectionHeader_n : public platform::TableViewHeaderFooterView {
   void alignHeaderToMargin(double margin) { header_->alignHeaderToMargin(margin); }
   void layoutSubviews() override;
   void prepareForReuse() override;
-  void updateUIMode();
+  void updateUIMode() override;
 
   const std::shared_ptr<SectionHeaderView>& header() const { return header_; }
 
@@ -136,10 +136,9 @@ class TableSectionHeader_n : public platform::TableViewHeaderFooterView {
   std::weak_ptr<platform::ScrollView> table_;
   platform::ViewPtr background_;
   std::shared_ptr<SectionHeaderView> header_;
-  platform::NotificationCenter::Token modeObserver_;
 };
 
-class GridSectionHeader : public platform::CollectionReusableView {
+class GridSectionHeader : public platform::CollectionReusableView, public DarkModeProtocol {
  public:
   explicit GridSectionHeader(const platform::Rect& frame = platform::Rect::zero());
   const char* className() const override { return "GridSectionHeader"; }
@@ -149,7 +148,7 @@ class GridSectionHeader : public platform::CollectionReusableView {
   void setType(int type, const std::shared_ptr<platform::ScrollView>& grid);
   void setData(const Value& section);
   void addButton(const HeaderAction& description);
-  void updateUIMode();
+  void updateUIMode() override;
   int type() const { return type_; }
   const std::shared_ptr<SectionHeaderView>& header() const { return header_; }
 
@@ -158,7 +157,6 @@ class GridSectionHeader : public platform::CollectionReusableView {
   int type_ = 0;
   std::weak_ptr<platform::ScrollView> grid_;
   std::shared_ptr<SectionHeaderView> header_;
-  platform::NotificationCenter::Token modeObserver_;
 };
 
 }  // namespace melvo

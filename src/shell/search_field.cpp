@@ -106,11 +106,7 @@ void SearchField::initUI() {
   wrap->addSubview(shared());
   if (bevel_) wrap->addSubview(bevel_);
   updateStyles();
-  std::weak_ptr<SearchField> weak = std::static_pointer_cast<SearchField>(shared());
-  modeObserver_ = platform::World::current().notifications().addObserver(
-      kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->updateUIMode();
-      });
+  registerForDarkMode();
 }
 
 void SearchField::updateUIMode() { updateStyles(); }

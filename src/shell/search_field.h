@@ -7,7 +7,7 @@
 // search tab adds its navigation-bar placement here. Main thread only.
 #include <memory>
 
-#include "platform/runtime/notification_center.h"
+#include "foundation_ui/mode_aware.h"
 #include "platform/ui/search_bar.h"
 
 namespace melvo::platform {
@@ -18,7 +18,7 @@ namespace melvo {
 
 class MelvoVC_n;
 
-class SearchField : public platform::SearchBar {
+class SearchField : public platform::SearchBar, public DarkModeProtocol {
  public:
   static constexpr platform::CGFloat kWrapperHeight = 46;
   static constexpr platform::CGFloat kBarHeight = 36;
@@ -42,7 +42,7 @@ class SearchField : public platform::SearchBar {
   static std::shared_ptr<SearchField> initInVCInMainTable(const std::shared_ptr<MelvoVC_n>& screen, bool inTable,
                                                           bool inMainView = false);
 
-  void updateUIMode();
+  void updateUIMode() override;
   void updateStyles();
   void bringToFront();
   // x 13, y 0, the view's width - 26, 56 - cellMargin / 2 high.
@@ -86,7 +86,6 @@ class SearchField : public platform::SearchBar {
   platform::ViewPtr underline_;
   std::shared_ptr<platform::ActivityIndicator> spinner_;
   std::shared_ptr<platform::View> magnifierSlot_;
-  platform::NotificationCenter::Token modeObserver_;
 };
 
 }  // namespace melvo
