@@ -319,6 +319,8 @@ void DrawingContext::endTransparencyLayer(float alpha, const Shadow* shadow) {
 void DrawingContext::endMaskedTransparencyLayer(float alpha, const Shadow* shadow) {
   if (!cr_ || groupStates_.size() < 2) return;
   cairo_pattern_t* mask = cairo_pop_group(cr_);
+  quality_ = groupStates_.back().quality;
+  globalAlpha_ = groupStates_.back().alpha;
   groupStates_.pop_back();
   // The content through the mask, as a group of its own so the shadow follows the masked shape.
   cairo_pattern_t* content = cairo_pop_group(cr_);

@@ -380,7 +380,8 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   ctx.restoreState();
 }
 
-ImagePtr renderView(const View& view, const RenderOptions& options) {
+ImagePtr renderView(View& view, const RenderOptions& options) {
+  view.layoutIfNeeded();
   const Rect bounds = view.bounds();
   DrawingContext ctx(bounds.size, false, renderScaleOf(options));
   if (!ctx.isValid()) return nullptr;
@@ -390,7 +391,8 @@ ImagePtr renderView(const View& view, const RenderOptions& options) {
   return ctx.image();
 }
 
-ImagePtr renderWindow(const Window& window, const RenderOptions& options) {
+ImagePtr renderWindow(Window& window, const RenderOptions& options) {
+  window.layoutIfNeeded();
   const Rect bounds = window.bounds();
   DrawingContext ctx(bounds.size, true, renderScaleOf(options));
   if (!ctx.isValid()) return nullptr;
@@ -403,7 +405,8 @@ ImagePtr renderWindow(const Window& window, const RenderOptions& options) {
   return ctx.image();
 }
 
-void drawViewHierarchy(DrawingContext& ctx, const View& view) {
+void drawViewHierarchy(DrawingContext& ctx, View& view) {
+  view.layoutIfNeeded();
   ViewPainter painter(ctx);
   ctx.saveState();
   ctx.translate(-view.bounds().origin.x, -view.bounds().origin.y);
@@ -427,13 +430,13 @@ bool writePNG(const ImagePtr& image, const std::string& path, std::string* error
   return true;
 }
 
-ImagePtr Window::snapshot(float scale) const {
+ImagePtr Window::snapshot(float scale) {
   RenderOptions options;
   options.scale = scale;
   return renderWindow(*this, options);
 }
 
-bool Window::snapshotPNG(const std::string& path, std::string* error) const {
+bool Window::snapshotPNG(const std::string& path, std::string* error) {
   ImagePtr image = snapshot();
   if (!image) {
     if (error) *error = "the window cannot be drawn at its size";

@@ -37,16 +37,19 @@ struct RenderOptions {
   bool statusBar = true;
 };
 
+// Each of these first runs the pending layout pass of the tree (layoutIfNeeded from the
+// view's root), as the platform lays out before it draws.
+//
 // The view and its subtree in a picture of its bounds' size; the view's own position and
 // transform are left out, its alpha and appearance are not. A hidden view gives a transparent
 // picture; nullptr when the size cannot be drawn (empty, or larger than a context allows).
-ImagePtr renderView(const View& view, const RenderOptions& options = {});
+ImagePtr renderView(View& view, const RenderOptions& options = {});
 // The window as the screen shows it: opaque (black where nothing is drawn), its tree with the
 // screens presented in it, then the status bar.
-ImagePtr renderWindow(const Window& window, const RenderOptions& options = {});
+ImagePtr renderWindow(Window& window, const RenderOptions& options = {});
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
-void drawViewHierarchy(DrawingContext& ctx, const View& view);
+void drawViewHierarchy(DrawingContext& ctx, View& view);
 
 // Writes the picture as a PNG file (created or replaced); false with the reason otherwise.
 bool writePNG(const ImagePtr& image, const std::string& path, std::string* error = nullptr);

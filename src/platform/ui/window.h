@@ -49,10 +49,11 @@ class Window : public View {
   void layoutSubviews() override;
 
   // The window as the screen shows it (its views, presented screens, the status bar) at the
-  // scale (0: the main screen's); see view_renderer.h. nullptr when it cannot be drawn.
-  ImagePtr snapshot(float scale = 0) const;
+  // scale (0: the main screen's), after its pending layout; see view_renderer.h. nullptr
+  // when it cannot be drawn.
+  ImagePtr snapshot(float scale = 0);
   // The snapshot written as a PNG file; false (with the reason in `error`) when it was not.
-  bool snapshotPNG(const std::string& path, std::string* error = nullptr) const;
+  bool snapshotPNG(const std::string& path, std::string* error = nullptr);
 
  private:
   EdgeInsets safeInsets_;

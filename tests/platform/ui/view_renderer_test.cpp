@@ -12,17 +12,20 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/text/font.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/transition.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/visual_effect_view.h"
 #include "platform/ui/window.h"
 
 namespace melvo::platform {
@@ -502,6 +505,50 @@ TEST_F(ViewRendererTest, ControlsDrawPlatformLikeShapes) {
   spinner->stopAnimating();
   image = render(root, 2);
   EXPECT_TRUE(rowsWith(image, [](const Color& c) { return c.blue() > 0.6f && c.red() < 0.4f; }).empty());
+}
+
+TEST_F(ViewRendererTest, ButtonsSlidersAndEffectViewsDrawTheirState) {
+  auto root = box({0, 0, 200, 120}, kWhite);
+  // A button's title in its state's colour.
+  auto button = Button::create({0, 0, 200, 40});
+  button->setTitle("HHHHHH");
+  button->titleLabel()->setFont(Font::systemFont(20));
+  button->setTitleColor(kRed);
+  button->setTitleColor(kBlue, kControlStateHighlighted);
+  root->addSubview(button);
+  // A slider half way: the minimum track in its tint left of the thumb, the maximum track right.
+  auto slider = Slider::create({0, 50, 200, 31});
+  slider->setValue(0.5f);
+  slider->minimumTrackTintColor = kGreen;
+  slider->maximumTrackTintColor = kBlue;
+  root->addSubview(slider);
+  // A dark effect view tints what lies beneath it.
+  auto effect = VisualEffectView::create(BlurEffectStyle::Dark, {0, 90, 200, 30});
+  root->addSubview(effect);
+
+  auto redInk = [](const Color& c) { return c.red() > 0.8f && c.blue() < 0.6f && c.green() < 0.6f; };
+  auto blueInk = [](const Color& c) { return c.blue() > 0.8f && c.red() < 0.6f && c.green() < 0.6f; };
+  auto image = render(root, 2);
+  auto title = [&](const std::function<bool(const Color&)>& test) {
+    int n = 0;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 400; ++x) n += test(image->pixelColor(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_GT(title(redInk), 20);
+  EXPECT_EQ(title(blueInk), 0);
+  EXPECT_TRUE(near(at(image, 20, 65.5f), kGreen));
+  EXPECT_TRUE(near(at(image, 180, 65.5f), kBlue));
+  EXPECT_TRUE(near(at(image, 100, 65.5f), kWhite));  // the thumb
+  const Color tinted = at(image, 100, 105);
+  EXPECT_LT(tinted.red(), 0.5f);
+  EXPECT_NEAR(tinted.red(), tinted.blue(), 0.01f);
+
+  button->setHighlighted(true);
+  image = render(root, 2);
+  EXPECT_GT(title(blueInk), 20);
+  EXPECT_EQ(title(redInk), 0);
 }
 
 TEST_F(ViewRendererTest, TextFieldsShowTheirTextOrPlaceholder) {
