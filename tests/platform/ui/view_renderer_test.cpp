@@ -569,19 +569,25 @@ TEST_F(ViewRendererTest, TextFieldsShowTheirTextOrPlaceholder) {
   EXPECT_EQ(typed.textDraws()[0].text, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
 }
 
-class WindowRendererTest : public ControllerTest {};
+class WindowRendererTest : public ControllerTest {
+ protected:
+  // A screen whose view is all one colour.
+  std::shared_ptr<test_ui::RecordingVC> screenOf(const std::string& name, const Color& color) {
+    auto screen = std::make_shared<test_ui::RecordingVC>(name, log_);
+    screen->view()->setBackgroundColor(color);
+    return screen;
+  }
+  std::shared_ptr<test_ui::Log> log_ = std::make_shared<test_ui::Log>();
+};
 
 TEST_F(WindowRendererTest, APresentedScreenIsDrawnOverThePresentingOne) {
-  auto log = std::make_shared<test_ui::Log>();
-  auto base = std::make_shared<test_ui::RecordingVC>("base", log);
-  base->view()->setBackgroundColor(kRed);
+  auto base = screenOf("base", kRed);
   auto window = show(base);
   auto image = window->snapshot(1);
   ASSERT_TRUE(image);
   EXPECT_TRUE(near(at(image, 195, 400), kRed));
 
-  auto sheet = std::make_shared<test_ui::RecordingVC>("sheet", log);
-  sheet->view()->setBackgroundColor(kBlue);
+  auto sheet = screenOf("sheet", kBlue);
   sheet->modalPresentationStyle = ModalPresentationStyle::PageSheet;
   base->present(sheet, false);
   world().runUntilIdle();
@@ -592,8 +598,7 @@ TEST_F(WindowRendererTest, APresentedScreenIsDrawnOverThePresentingOne) {
 
   sheet->dismiss(false);
   world().runUntilIdle();
-  auto full = std::make_shared<test_ui::RecordingVC>("full", log);
-  full->view()->setBackgroundColor(kGreen);
+  auto full = screenOf("full", kGreen);
   full->modalPresentationStyle = ModalPresentationStyle::FullScreen;
   base->present(full, false);
   world().runUntilIdle();
@@ -603,13 +608,10 @@ TEST_F(WindowRendererTest, APresentedScreenIsDrawnOverThePresentingOne) {
 }
 
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
-  auto log = std::make_shared<test_ui::Log>();
-  auto first = std::make_shared<test_ui::RecordingVC>("first", log);
-  first->view()->setBackgroundColor(kRed);
+  auto first = screenOf("first", kRed);
   auto nav = NavigationController::create(first, nullptr);
   auto window = show(nav);
-  auto second = std::make_shared<test_ui::RecordingVC>("second", log);
-  second->view()->setBackgroundColor(kBlue);
+  auto second = screenOf("second", kBlue);
   nav->push(second, true);
   // Half way through the eased slide the new screen covers the right half of the window.
   world().advance(kDefaultTransitionDuration / 2);
@@ -625,9 +627,7 @@ TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
 }
 
 TEST_F(WindowRendererTest, TheStatusBarAndTheNavigationBarTitleAreDrawn) {
-  auto log = std::make_shared<test_ui::Log>();
-  auto screen = std::make_shared<test_ui::RecordingVC>("Home", log);
-  screen->view()->setBackgroundColor(kWhite);
+  auto screen = screenOf("Home", kWhite);
   screen->navigationItem().title = "Home";
   auto nav = NavigationController::create(screen, nullptr);
   auto& bar = nav->navigationBar();
