@@ -1,0 +1,314 @@
+// Drawing a screen: the window holding the home screen, 390 x 844 points at scale 3, rendered
+// to an image, against a floor that fills the same rectangles, draws the same images and
+// paints the same text runs straight on a Cairo context (no tree walk, no layout, no groups).
+//
+// Two home screens: the one the doorway answers (through the production composition against
+// the local service; it shows whatever the home screen draws today), and a home-like feed
+// built here (a navigation bar, module rows each with a title and a strip of artwork tiles
+// with two lines of text, a tab bar), so the figures mean something whatever the home
+// screen holds.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "melvo/localservice/local_service.h"
+#include "platform/graphics/drawing_context.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "platform/text/attributed_string_drawing.h"
+#include "platform/text/font.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/view_renderer.h"
+#include "platform/ui/window.h"
+#include "sdk/install_sdk.h"
+#include "sdk/melvo_sdk_doorway.h"
+#include "service/api_url.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "support/bench_world.h"
+
+namespace {
+
+using namespace melvo;
+using namespace melvo::platform;
+
+constexpr float kRenderScale = 3;
+
+// --- the home-like feed ---
+
+constexpr int kFeedModules = 8;
+constexpr int kFeedTiles = 3;
+constexpr CGFloat kFeedRowHeight = 236;
+
+ImagePtr artwork(int seed) {
+  Image::Pixels p;
+  p.width = p.height = 300;
+  p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      uint8_t* px = &p.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
+      px[0] = static_cast<uint8_t>((x + seed * 40) & 0xFF);
+      px[1] = static_cast<uint8_t>((y + seed * 70) & 0xFF);
+      px[2] = static_cast<uint8_t>((x ^ y) & 0xFF);
+      px[3] = 255;
+    }
+  }
+  return Image::make(std::move(p), 2);
+}
+
+// A module: its title over a strip of tiles (artwork, title, subtitle).
+class ModuleCell : public TableViewCell {
+ public:
+  ModuleCell(TableViewCellStyle style, const std::string& id) : TableViewCell(style, id) {
+    title_ = Label::create({16, 8, 300, 24});
+    title_->setFont(Font::systemFont(20, FontWeight::Bold));
+    contentView()->addSubview(title_);
+    for (int i = 0; i < kFeedTiles; ++i) {
+      const CGFloat x = 16 + i * 160.0f;
+      auto art = ImageView::create({x, 40, 150, 150});
+      art->setContentMode(ContentMode::ScaleAspectFill);
+      art->setClipsToBounds(true);
+      art->layer().cornerRadius = 6;
+      auto name = Label::create({x, 194, 150, 18});
+      name->setFont(Font::systemFont(14, FontWeight::Semibold));
+      auto meta = Label::create({x, 212, 150, 16});
+      meta->setFont(Font::systemFont(12));
+      meta->setTextColor(Color::grayColor());
+      for (const ViewPtr& v : std::vector<ViewPtr>{art, name, meta}) contentView()->addSubview(v);
+      tiles_.push_back({art, name, meta});
+    }
+  }
+  void show(int module, const std::vector<ImagePtr>& art) {
+    title_->setText("Module " + std::to_string(module) + ": Trending now");
+    for (int i = 0; i < kFeedTiles; ++i) {
+      tiles_[i].art->setImage(art[static_cast<size_t>(module * kFeedTiles + i) % art.size()]);
+      tiles_[i].name->setText("Harbour Lights " + std::to_string(module * kFeedTiles + i));
+      tiles_[i].meta->setText("Album by The Quiet Water Band");
+    }
+  }
+
+ private:
+  struct Tile {
+    std::shared_ptr<ImageView> art;
+    std::shared_ptr<Label> name, meta;
+  };
+  std::shared_ptr<Label> title_;
+  std::vector<Tile> tiles_;
+};
+
+class FeedScreen : public ViewController, public TableViewDataSource {
+ public:
+  FeedScreen() {
+    setTitle("Home");
+    for (int i = 0; i < 6; ++i) art_.push_back(artwork(i));
+  }
+  void viewDidLoad() override {
+    table_ = TableView::create(view()->bounds());
+    table_->setAutoresizingMask(kAutoresizingFlexibleSize);
+    table_->setRowHeight(kFeedRowHeight);
+    table_->registerCellFactory("module", []() -> TableViewCellPtr {
+      return std::make_shared<ModuleCell>(TableViewCellStyle::Default, "module");
+    });
+    view()->addSubview(table_);
+  }
+  void attach(const std::shared_ptr<FeedScreen>& self) { table_->setDataSource(self); }
+  long numberOfRows(TableView&, long) override { return kFeedModules; }
+  TableViewCellPtr cellForRow(TableView& table, const IndexPath& path) override {
+    auto cell = std::static_pointer_cast<ModuleCell>(table.dequeueReusableCell("module", path));
+    cell->show(static_cast<int>(path.row()), art_);
+    return cell;
+  }
+
+ private:
+  std::shared_ptr<TableView> table_;
+  std::vector<ImagePtr> art_;
+};
+
+std::shared_ptr<Window> feedWindow() {
+  auto feed = std::make_shared<FeedScreen>();
+  feed->view();
+  feed->attach(feed);
+  auto nav = NavigationController::create(feed, nullptr);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({nav});
+  auto window = Window::createForScreen();
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  World::current().runUntilIdle();
+  window->layoutIfNeeded();
+  return window;
+}
+
+// --- the doorway's home screen ---
+
+bool startDoorwayHome(World& world, const std::string& host) {
+  ApiHosts::setApiServerHostName(host);
+  Configuration::current().set(settings::carrierIdentityHost, host);
+  Configuration::current().set(settings::staticFileHost, host);
+  installSdk(world);
+  std::string status;
+  auto token = world.notifications().addObserver("fetchHomePageStatus", nullptr, [&](const Notification& n) {
+    const Value* s = n.userInfo.is_object() && n.userInfo.contains("status") ? &n.userInfo["status"] : nullptr;
+    if (s != nullptr && s->is_string() && *s != "fetching") status = s->get<std::string>();
+  });
+  MelvoSDKDoorway::doorway().initializeSDK();
+  world.runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+  auto home = MelvoSDKDoorway::doorway().getHomeController();
+  if (status != "success" || !home) return false;
+  ViewControllerPtr root = home;
+  while (root->parent()) root = root->parent();
+  auto& window = MelvoSDKDelegate::doorway().window;
+  if (!window) return false;
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  world.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  window->layoutIfNeeded();
+  return true;
+}
+
+// --- the floor ---
+
+// What the renderer drew, as plain primitives in the window's coordinates.
+struct Primitives {
+  std::vector<std::pair<Rect, Color>> fills;
+  std::vector<std::pair<ImagePtr, Rect>> images;
+  std::vector<TextDrawCommand> texts;
+};
+
+void collectPrimitives(const View& view, Primitives& out) {
+  if (view.isHidden() || !(view.alpha() > 0)) return;
+  const Rect frame = view.convertRectTo(view.bounds(), nullptr);
+  const Rect screen = Screen::main().bounds();
+  if (frame.intersects(screen) || !view.clipsToBounds()) {
+    if (view.backgroundColor() && frame.intersects(screen)) out.fills.push_back({frame, *view.backgroundColor()});
+    if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->displayedImage()) {
+      out.images.push_back({image->displayedImage(), view.convertRectTo(image->imageRect(), nullptr)});
+    }
+    for (const auto& sub : view.subviews()) collectPrimitives(*sub, out);
+  }
+}
+
+Primitives primitivesOf(Window& window) {
+  Primitives out;
+  collectPrimitives(window, out);
+  // The text runs exactly as the renderer laid them out, moved to where they landed.
+  DrawingContext recorder(window.bounds().size, true, 1);
+  recorder.setTextRenderer(nullptr);
+  drawViewHierarchy(recorder, window);
+  for (TextDrawCommand cmd : recorder.textDraws()) {
+    const Point shift = cmd.deviceOrigin - cmd.origin;
+    cmd.origin = cmd.deviceOrigin;
+    cmd.rect = cmd.rect.offsetBy(shift.x, shift.y);
+    cmd.baseline += shift.y;
+    out.texts.push_back(std::move(cmd));
+  }
+  return out;
+}
+
+void drawPrimitives(DrawingContext& ctx, const Primitives& p) {
+  for (const auto& [rect, color] : p.fills) ctx.fillRect(rect, color);
+  for (const auto& [image, rect] : p.images) ctx.drawImage(*image, rect);
+  for (const TextDrawCommand& text : p.texts) ctx.drawText(text);
+}
+
+// --- the benchmarks ---
+
+struct RenderScene {
+  std::unique_ptr<bench::BenchWorld> benchWorld;       // the feed: a deterministic World
+  std::filesystem::path sandbox;                       // the doorway: a real-mode World here
+  std::unique_ptr<World> realWorld;
+  std::unique_ptr<localservice::LocalService> service;
+  std::shared_ptr<Window> window;
+  std::string error;
+  ~RenderScene() {
+    window.reset();
+    realWorld.reset();
+    if (service) service->stop();
+    std::error_code ec;
+    if (!sandbox.empty()) std::filesystem::remove_all(sandbox, ec);
+  }
+};
+
+// state.range(0): 0 the doorway's home screen, 1 the home-like feed.
+std::unique_ptr<RenderScene> makeScene(bool doorway) {
+  auto scene = std::make_unique<RenderScene>();
+  if (!doorway) {
+    scene->benchWorld = std::make_unique<bench::BenchWorld>();
+    scene->window = feedWindow();
+    return scene;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "melvo-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    scene->error = "no temporary folder";
+    return scene;
+  }
+  scene->sandbox = pattern;
+  WorldOptions options;
+  options.mode = WorldMode::Real;
+  options.sandboxRoot = scene->sandbox;
+  scene->realWorld = std::make_unique<World>(options);
+  scene->service = std::make_unique<localservice::LocalService>();
+  if (!scene->service->start()) {
+    scene->error = "the local service did not start";
+  } else if (!startDoorwayHome(World::current(), scene->service->baseUrl())) {
+    scene->error = "the home screen did not come up";
+  } else {
+    scene->window = MelvoSDKDelegate::doorway().window;
+  }
+  return scene;
+}
+
+void BM_RenderHomeScreen(benchmark::State& state) {
+  auto scene = makeScene(state.range(0) == 0);
+  if (!scene->window) {
+    state.SkipWithError(scene->error.c_str());
+    return;
+  }
+  RenderOptions options;
+  options.scale = kRenderScale;
+  for (auto _ : state) {
+    ImagePtr image = renderWindow(*scene->window, options);
+    benchmark::DoNotOptimize(image);
+  }
+  const Primitives p = primitivesOf(*scene->window);
+  state.counters["fills"] = static_cast<double>(p.fills.size());
+  state.counters["images"] = static_cast<double>(p.images.size());
+  state.counters["texts"] = static_cast<double>(p.texts.size());
+}
+BENCHMARK(BM_RenderHomeScreen)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RenderHomeScreenFloor(benchmark::State& state) {
+  auto scene = makeScene(state.range(0) == 0);
+  if (!scene->window) {
+    state.SkipWithError(scene->error.c_str());
+    return;
+  }
+  const Primitives p = primitivesOf(*scene->window);
+  const Size size = scene->window->bounds().size;
+  for (auto _ : state) {
+    DrawingContext ctx(size, true, kRenderScale);
+    ctx.setTextRenderer(renderGlyphs);
+    drawPrimitives(ctx, p);
+    ImagePtr image = ctx.image();
+    benchmark::DoNotOptimize(image);
+  }
+  state.counters["fills"] = static_cast<double>(p.fills.size());
+  state.counters["images"] = static_cast<double>(p.images.size());
+  state.counters["texts"] = static_cast<double>(p.texts.size());
+}
+BENCHMARK(BM_RenderHomeScreenFloor)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
