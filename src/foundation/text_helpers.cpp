@@ -1,11 +1,11 @@
 #include "foundation/text_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "foundation/content_port.h"
 #include "foundation/value_guards.h"
-#include "platform/text/attributed_string.h"
 #include "platform/text/locale.h"
 
 namespace melvo {
@@ -89,12 +89,19 @@ std::string Util_n::trimWhitespace(std::string_view text, bool andLineBreaks) {
 }
 
 std::string Util_n::utf16Prefix(std::string_view utf8, std::size_t units) {
-  const std::u16string text = platform::AttributedString::toUTF16(utf8);
-  if (text.size() <= units) return std::string(utf8);
-  std::size_t cut = units;
-  // A high surrogate left at the end would split its pair: the character goes whole.
-  if (cut > 0 && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
-  return platform::AttributedString::toUTF8(std::u16string_view(text).substr(0, cut));
+  // Walks the text a character at a time (a lead byte tells its length); a four-byte
+  // character is a surrogate pair, two units, kept whole or left out whole.
+  std::size_t used = 0;
+  std::size_t end = 0;
+  while (end < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[end]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t width = length == 4 ? 2 : 1;
+    if (used + width > units) break;
+    used += width;
+    end = std::min(end + length, utf8.size());
+  }
+  return std::string(utf8.substr(0, end));
 }
 
 std::string Util_n::condenseNumber(std::int64_t n) {
