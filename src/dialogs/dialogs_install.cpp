@@ -7,6 +7,7 @@
 #include "dialogs/modal_presenter.h"
 #include "dialogs/modal_util.h"
 #include "dialogs/modal_vc.h"
+#include "dialogs/social_manager.h"
 #include "foundation_ui/current_vc.h"
 #include "library/library_ports.h"
 #include "library/playlist_actions.h"
@@ -102,6 +103,7 @@ void installDialogs(platform::World& world) {
   world.setService<QueueDialogsPort>(std::make_shared<QueueDialogs>());
   world.setService<PlaylistDialogsPort>(std::make_shared<PlaylistDialogs>());
   EmptyStateView::registerNib(world.service<platform::NibRegistry>());
+  installSocialActions(world);
 }
 
 }  // namespace melvo

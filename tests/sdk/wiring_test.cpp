@@ -132,7 +132,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"LikeActionPort", built<LikeActionPort>("playback", "library")},
       // Declared by the library.
       {"PlaylistDialogsPort", built<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC)")},
-      {"SocialActionsPort", notBuilt<SocialActionsPort>("library", "dialogs (SocialManager)")},
+      {"SocialActionsPort", built<SocialActionsPort>("library", "dialogs (SocialManager)")},
       {"LibraryScreensPort", notBuilt<LibraryScreensPort>("library", "detail pages (ShowVC, PlaylistVC)")},
       // Declared by the shell.
       {"EntityPagePort",
