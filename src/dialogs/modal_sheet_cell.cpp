@@ -1,0 +1,121 @@
+#include "dialogs/modal_sheet_cell.h"
+
+#include "feed_layout/layout.h"
+#include "foundation/colors.h"
+#include "foundation_ui/fonts.h"
+
+namespace melvo {
+
+namespace {
+constexpr platform::CGFloat kSheetCellPlayIconNarrowing = 2;
+constexpr platform::CGFloat kSheetCellFullImageInset = 5;
+}  // namespace
+
+ModalSheetCell::ModalSheetCell(const std::string& reuseIdentifier)
+    : TableViewCell(platform::TableViewCellStyle::Value1, reuseIdentifier) {}
+
+std::shared_ptr<ModalSheetCell> ModalSheetCell::make(const std::string& reuseIdentifier) {
+  return View::make<ModalSheetCell>(reuseIdentifier);
+}
+
+void ModalSheetCell::didCreate() {
+  TableViewCell::didCreate();
+  initCell();
+}
+
+void ModalSheetCell::initCell() {
+  setBackgroundColor(platform::Color::clearColor());
+  contentView()->setBackgroundColor(platform::Color::clearColor());
+  selectionStyle = platform::TableViewCellSelectionStyle::Gray;
+  textLabel()->setFont(Font_n::itemTitle());
+  textLabel()->setTextColor(Styles_n::itemTitleColor());
+  detailTextLabel()->setFont(Font_n::condensedItemMeta());
+  detailTextLabel()->setTextColor(Styles_n::itemMetaColor());
+  imageView()->setContentMode(platform::ContentMode::Center);
+  imageView()->setClipsToBounds(false);
+  isPlayCell_ = reuseIdentifier() == playCellId();
+  disclosure_ = Layout::disclosure();
+  modalDisclosure_ = Layout::modalDisclosure();
+  if (accessoryView()) accessoryView()->setHidden(true);
+  selectedBG_ = View::make<platform::View>(bounds());
+  selectedBG_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  selectedBG_->setBackgroundColor(Styles_n::menuCellSelected());
+  setSelectedBackgroundView(selectedBG_);
+}
+
+void ModalSheetCell::showDisclosure() {
+  setAccessoryView(disclosure_);
+  if (disclosure_) disclosure_->setHidden(false);
+}
+
+void ModalSheetCell::showModalDisclosure() {
+  setAccessoryView(modalDisclosure_);
+  if (modalDisclosure_) modalDisclosure_->setHidden(false);
+}
+
+void ModalSheetCell::setCheckmark(bool selected) {
+  setAccessoryType(selected ? platform::TableViewCellAccessoryType::Checkmark
+                            : platform::TableViewCellAccessoryType::None);
+  setTintColor(Styles_n::highlightColor());
+}
+
+void ModalSheetCell::showRoundImage(bool round) {
+  showRoundImage_ = round;
+  if (round) imageView()->layer().cornerRadius = imageView()->frame().height() / 2;
+}
+
+void ModalSheetCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  auto text = textLabel();
+  auto detail = detailTextLabel();
+  platform::Rect textFrame = text->frame();
+  textFrame.origin.y -= 1;
+  platform::Rect detailFrame = detail->frame();
+  detailFrame.origin.y -= 1;
+  detailFrame.origin.x -= 3;
+  detail->setFrame(detailFrame);
+
+  auto icon = imageView();
+  if (icon->image() && !showFullImage_) {
+    platform::Rect iconFrame = icon->frame();
+    iconFrame.origin.y += isPlayCell_ ? 1 : 0;
+    iconFrame.size.width = Layout::rowIconWidth() - (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
+    icon->setFrame(iconFrame);
+    const platform::CGFloat x = separatorInset().left + (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
+    textFrame.size.width += textFrame.origin.x - x;
+    textFrame.origin.x = x;
+  } else if (icon->image()) {
+    const platform::CGFloat side = contentView()->bounds().height() - kSheetCellFullImageInset;
+    icon->setFrame({icon->frame().minX(), kSheetCellFullImageInset / 2, side, side});
+    icon->setContentMode(platform::ContentMode::ScaleAspectFit);
+    textFrame.origin.x -= kSheetCellFullImageInset;
+  }
+  text->setFrame(textFrame);
+  if (showRoundImage_ && icon->layer().cornerRadius != icon->frame().height() / 2) {
+    icon->layer().cornerRadius = icon->frame().height() / 2;
+  }
+}
+
+void ModalSheetCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  textLabel()->setText("");
+  detailTextLabel()->setText("");
+  textLabel()->setTextColor(Styles_n::itemTitleColor());
+  detailTextLabel()->setTextColor(Styles_n::itemMetaColor());
+  imageView()->setImage(nullptr);
+  if (accessoryView()) accessoryView()->setHidden(true);
+}
+
+void ModalSheetCell::setHighlighted(bool highlighted, bool animated) {
+  const auto iconBackground = imageView()->backgroundColor();
+  TableViewCell::setHighlighted(highlighted, animated);
+  imageView()->setBackgroundColor(iconBackground);
+}
+
+void ModalSheetCell::setSelected(bool selected, bool animated) {
+  const auto iconBackground = imageView()->backgroundColor();
+  TableViewCell::setSelected(selected, animated);
+  imageView()->setBackgroundColor(iconBackground);
+}
+
+}  // namespace melvo
