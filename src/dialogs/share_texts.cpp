@@ -61,13 +61,14 @@ std::string channelKind(const Value& item) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string storePageLink() {
-  return platform::Configuration::current().string(platform::settings::appStorePageUrl);
+std::string setting(const char* key, const char* fallback) {
+  const std::string value = platform::Configuration::current().string(key);
+  return value.empty() ? std::string(fallback) : value;
 }
 
-std::string accountName() {
-  return platform::Configuration::current().string(platform::settings::shareAccountName);
-}
+std::string storePageLink() { return setting(MediaUtil_n::kAppStorePageUrlSetting, MediaUtil_n::kAppStorePageUrlDefault); }
+
+std::string accountName() { return setting(MediaUtil_n::kShareAccountNameSetting, MediaUtil_n::kShareAppName); }
 
 // A part cut so that the post loses `excess` units: its first (length - excess - 3) units, or
 // nothing when that is not positive, followed by "...".

@@ -6,7 +6,8 @@
 // operation. No screen calls them yet: they are ready for a share feature.
 //
 // The service's account name in the post and the application's store-page link are settings
-// of the deployment (platform::settings::shareAccountName, appStorePageUrl).
+// of the deployment ("shareAccountName", "appStorePageUrl", the store page the update dialog
+// opens too).
 #include <string>
 
 #include "platform/runtime/value.h"
@@ -16,6 +17,9 @@ namespace melvo::MediaUtil_n {
 inline constexpr const char* kShareAppName = "VekMelvo";
 inline constexpr const char* kShareAppTagline = "All your favorite music and radio, anytime, anywhere! #LetsPlay";
 inline constexpr const char* kShareEmailTrack = "email";
+inline constexpr const char* kShareAccountNameSetting = "shareAccountName";
+inline constexpr const char* kAppStorePageUrlSetting = "appStorePageUrl";
+inline constexpr const char* kAppStorePageUrlDefault = "itms-apps://apps.melvo.example/app/melvo";
 // A post longer than this (in UTF-16 units) is cut once: 32 units stay free for the link the
 // posting service adds to at most 140.
 inline constexpr std::size_t kPostMaxUnits = 108;

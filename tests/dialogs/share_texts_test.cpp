@@ -25,8 +25,8 @@ class ShareTextsTest : public test::WorldTest {
  protected:
   void SetUp() override {
     world().setService<UserPlaylistPort>(own);
-    platform::Configuration::current().set(platform::settings::appStorePageUrl, "https://store.example/app");
-    platform::Configuration::current().set(platform::settings::shareAccountName, "VekMelvo");
+    platform::Configuration::current().set(kAppStorePageUrlSetting, "https://store.example/app");
+    platform::Configuration::current().set(kShareAccountNameSetting, "VekMelvo");
   }
   std::shared_ptr<OwnPlaylists> own = std::make_shared<OwnPlaylists>();
 };

@@ -48,9 +48,7 @@ class SecureStore;
   X(vekAnalyticsAppKey, "000000000", 0) /* "app_key" of carrier analytics records */ \
   X(staticFileHost, "https://static.melvo.com", 0) /* scheme and host of the static files (fonts) */ \
   X(audioCdnHost, "aac.melvo.com", 0) /* the primary audio CDN host of stream URLs */ \
-  X(alternateAudioCdnHost, "aac.vekcdn.example", 0) /* put in its place when the alternate CDN is on */ \
-  X(shareAccountName, "VekMelvo", 0) /* the service's account named in share posts */ \
-  X(appStorePageUrl, "https://apps.store.example/app/vekmelvo", 0) /* the app's store page */
+  X(alternateAudioCdnHost, "aac.vekcdn.example", 0) /* put in its place when the alternate CDN is on */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;
