@@ -1,7 +1,6 @@
 #include "melvo/localservice/connection_registry.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,27 +27,6 @@ std::optional<std::pair<int, int>> portsOf(int fd) {
                         static_cast<int>(ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port)));
 }
 
-// The descriptor of the open socket with these ports. Only reads the descriptors it looks at;
-// called on the connection's own worker, so the one it answers cannot change under it.
-std::optional<int> findSocket(int localPort, int peerPort) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return std::nullopt;
-  std::optional<int> found;
-  while (dirent* entry = ::readdir(dir)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
-    struct stat st {};
-    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-    if (portsOf(static_cast<int>(fd)) == std::make_pair(localPort, peerPort)) {
-      found = static_cast<int>(fd);
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
 }  // namespace
 
 bool ConnectionRegistry::sameSocket(const Connection& c) {
@@ -73,17 +51,6 @@ void ConnectionRegistry::pruneLocked() {
   }
 }
 
-void ConnectionRegistry::note(int localPort, int peerPort) {
-  {
-    std::lock_guard lock(mutex_);
-    auto it = open_.find({localPort, peerPort});
-    if (it != open_.end() && sameSocket(it->second) && portsOf(it->second.fd) == std::make_pair(localPort, peerPort)) {
-      return;
-    }
-  }
-  if (auto fd = findSocket(localPort, peerPort)) noteDescriptor(*fd);
-}
-
 void ConnectionRegistry::noteDescriptor(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
@@ -92,6 +59,11 @@ void ConnectionRegistry::noteDescriptor(int fd) {
   std::lock_guard lock(mutex_);
   pruneLocked();
   open_[*ports] = Connection{fd, st.st_dev, st.st_ino};
+}
+
+void ConnectionRegistry::forgetDescriptor(int fd) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(open_, [fd](const auto& entry) { return entry.second.fd == fd; });
 }
 
 bool ConnectionRegistry::shutdown(int localPort, int peerPort) {

@@ -17,14 +17,17 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/connection_registry.h"
 #include "melvo/localservice/media_library.h"
 #include "platform/runtime/json_reader.h"
 #include "static_files.h"
+#include "tracking_server.h"
 
 
 namespace melvo::localservice {
@@ -66,6 +69,23 @@ Reply jsonReply(const Value& body, int status = 200) {
   reply.status = status;
   reply.body = body.dump();
   return reply;
+}
+
+// The bytes [first, last] of a body of `size` bytes that one requested range names (httplib
+// keeps -1 for a bound left out: "bytes=100-", "bytes=-500"); nothing when none of them exist.
+std::optional<std::pair<std::size_t, std::size_t>> servedRange(const httplib::Range& range, std::size_t size) {
+  if (size == 0) return std::nullopt;
+  std::size_t first = 0;
+  std::size_t last = size - 1;
+  if (range.first < 0) {
+    if (range.second <= 0) return std::nullopt;
+    first = static_cast<std::size_t>(range.second) >= size ? 0 : size - static_cast<std::size_t>(range.second);
+  } else {
+    first = static_cast<std::size_t>(range.first);
+    if (range.second >= 0) last = std::min(last, static_cast<std::size_t>(range.second));
+  }
+  if (first >= size || last < first) return std::nullopt;
+  return std::make_pair(first, last);
 }
 
 Reply notFound() {
@@ -409,7 +429,6 @@ struct LocalService::Impl {
     }
 
     Reply reply;
-    bool staticRoute = false;
     if (!script || !script->body) {
       if (request.path == kApiPath) {
         reply = api(request, request.apiMethod);
@@ -420,7 +439,6 @@ struct LocalService::Impl {
         reply = stats(request, accept);
       } else if (req.method == "GET" || req.method == "HEAD") {
         reply = staticFile(request.path);
-        staticRoute = true;
       } else {
         reply = notFound();
       }
@@ -433,13 +451,29 @@ struct LocalService::Impl {
       for (const auto& header : script->headers) reply.headers.push_back(header);
     }
 
+    // A single byte range of a whole reply is answered here, as a server does: 206 with the
+    // bytes asked for and their Content-Range, or 416 when the body has none of them. The HTTP
+    // library's own cutting is turned off (it keeps the 200 and would cut a scripted part
+    // again), so scripted replies of other statuses go out exactly as scripted.
+    const httplib::Ranges ranges = std::exchange(const_cast<httplib::Request&>(req).ranges, {});
+    if (ranges.size() == 1 && reply.status == 200 && (req.method == "GET" || req.method == "HEAD")) {
+      const std::size_t size = reply.body.size();
+      if (auto part = servedRange(ranges.front(), size)) {
+        reply.status = 206;
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(part->first) + "-" +
+                                                        std::to_string(part->second) + "/" + std::to_string(size));
+        reply.body = reply.body.substr(part->first, part->second - part->first + 1);
+      } else {
+        reply.status = 416;
+        reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        reply.body.clear();
+      }
+    }
     res.status = reply.status;
-    // The HTTP library cuts the body to a requested byte range; the status tells the client.
-    if (staticRoute && !req.ranges.empty() && reply.status == 200) res.status = 206;
     for (const auto& cookie : reply.setCookies) res.headers.emplace("Set-Cookie", cookie);
     for (const auto& [name, value] : reply.headers) res.headers.emplace(name, value);
     if (script && script->drop == DropMode::kMidBody) {
-      // Announce the whole body, send the first half, then end the connection.
+      // Announce the whole body (the part asked for), send its first half, then end the connection.
       auto body = std::make_shared<std::string>(reply.body.size() < 16 ? std::string(16, ' ') : reply.body);
       res.set_content_provider(body->size(), reply.contentType,
                                [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -450,7 +484,7 @@ struct LocalService::Impl {
       return;
     }
     if (script && script->bytesPerSecond > 0) {
-      // A tenth of a second's worth at a time (the range asked for, when one was).
+      // A tenth of a second's worth at a time.
       auto body = std::make_shared<std::string>(std::move(reply.body));
       std::size_t piece = std::max<std::size_t>(1, script->bytesPerSecond / 10);
       res.set_content_provider(body->size(), reply.contentType,
@@ -483,7 +517,7 @@ bool LocalService::start() {
     s.server = std::make_unique<httplib::SSLServer>(options_.tls->certificate.c_str(),
                                                     options_.tls->privateKey.c_str());
   } else {
-    s.server = std::make_unique<httplib::Server>();
+    s.server = std::make_unique<detail::TrackingServer>(s.connections);
   }
   if (!s.server->is_valid()) {
     s.setError("the TLS certificate or key cannot be used");
@@ -504,10 +538,12 @@ bool LocalService::start() {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // Every connection is noted by the worker that serves it, so that a stop can end those a
-  // client keeps alive (the workers would otherwise wait out the keep-alive time).
+  // Every connection is noted, so that a stop can end those a client keeps alive (the workers
+  // would otherwise wait out the keep-alive time) and a script can end one: the plain server
+  // notes each socket it accepts; a TLS connection is noted from its session by the worker that
+  // serves it.
   s.server->set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response&) {
-    s.connections.note(req.local_port, req.remote_port);
+    if (req.ssl != nullptr) s.connections.noteDescriptor(SSL_get_fd(req.ssl));
     return httplib::Server::HandlerResponse::Unhandled;
   });
   auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };

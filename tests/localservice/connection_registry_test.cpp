@@ -62,7 +62,7 @@ TEST(ConnectionRegistryTest, EndsTheConnectionsItNoted) {
   TcpPair a, b, other;
   ASSERT_GE(a.accepted, 0);
   ConnectionRegistry registry;
-  registry.note(a.localPort, a.peerPort);
+  registry.noteDescriptor(a.accepted);
   registry.noteDescriptor(b.accepted);
   EXPECT_TRUE(registry.shutdown(a.localPort, a.peerPort));
   EXPECT_TRUE(a.clientSeesEnd());
@@ -71,6 +71,16 @@ TEST(ConnectionRegistryTest, EndsTheConnectionsItNoted) {
   EXPECT_TRUE(b.clientSeesEnd());
   EXPECT_TRUE(other.stillCarries()) << "a connection never noted is left alone";
   EXPECT_FALSE(registry.shutdown(other.localPort, other.peerPort));
+}
+
+TEST(ConnectionRegistryTest, AForgottenConnectionIsLeftAlone) {
+  TcpPair a;
+  ConnectionRegistry registry;
+  registry.noteDescriptor(a.accepted);
+  registry.forgetDescriptor(a.accepted);
+  EXPECT_FALSE(registry.shutdown(a.localPort, a.peerPort));
+  EXPECT_EQ(registry.shutdownAll(), 0);
+  EXPECT_TRUE(a.stillCarries());
 }
 
 TEST(ConnectionRegistryTest, ADescriptorNumberReusedForAnotherSocketIsLeftAlone) {

@@ -312,6 +312,61 @@ TEST_F(Scripting, DroppedConnectionsBeforeAndDuringTheReply) {
   EXPECT_EQ(service.requestsFor("content.getAlbumDetails").size(), 4u);
 }
 
+TEST_F(Scripting, ByteRangesAreAnsweredAsAServerDoes) {
+  const std::string whole = client->Get("/media/Qk7Lm2Zx.mp3")->body;
+  const std::string size = std::to_string(whole.size());
+  const std::string tail = std::to_string(whole.size() - 50);
+  struct Case {
+    std::optional<ScriptedReply> script;
+    std::string range;
+    int status;
+    std::string contentRange;
+    std::string body;
+  };
+  ScriptedReply lying = ScriptedReply::plainText("01234", 206);
+  lying.headers = {{"Content-Range", "bytes 0-4/10"}};
+  const std::vector<Case> cases = {
+      {std::nullopt, "bytes=0-99", 206, "bytes 0-99/" + size, whole.substr(0, 100)},
+      {std::nullopt, "bytes=100-", 206, "bytes 100-" + std::to_string(whole.size() - 1) + "/" + size, whole.substr(100)},
+      {std::nullopt, "bytes=-50", 206, "bytes " + tail + "-" + std::to_string(whole.size() - 1) + "/" + size, whole.substr(whole.size() - 50)},
+      {std::nullopt, "bytes=" + size + "-", 416, "bytes */" + size, ""},
+      // A scripted body is a whole body too; a scripted part goes out as scripted.
+      {ScriptedReply::plainText("0123456789"), "bytes=2-4", 206, "bytes 2-4/10", "234"},
+      {lying, "bytes=5-9", 206, "bytes 0-4/10", "01234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    service.clearScripts();
+    if (c.script) service.script("/media/Qk7Lm2Zx.mp3", *c.script);
+    auto reply = client->Get("/media/Qk7Lm2Zx.mp3", {{"Range", c.range}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_THAT(reply->get_header_value("Content-Range"), testing::EndsWith(c.contentRange));
+    EXPECT_EQ(reply->get_header_value_count("Content-Range"), 1u);
+    EXPECT_EQ(reply->body, c.body);
+  }
+
+  // A drop in the middle of a part ends within the part.
+  service.script("/media/Qk7Lm2Zx.mp3", ScriptedReply::dropConnection(DropMode::kMidBody));
+  httplib::Client fresh(service.baseUrl());
+  fresh.set_read_timeout(5, 0);
+  std::string received;
+  int status = 0;
+  auto reply = fresh.Get(
+      "/media/Qk7Lm2Zx.mp3", {{"Range", "bytes=0-99"}},
+      [&](const httplib::Response& r) {
+        status = r.status;
+        return true;
+      },
+      [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return true;
+      });
+  EXPECT_FALSE(reply);
+  EXPECT_EQ(status, 206);
+  EXPECT_EQ(received, whole.substr(0, 50));
+}
+
 TEST_F(Scripting, ADelayOutlastsAShortClientTimeOut) {
   service.script("content.getBrowseModules", ScriptedReply::delayed(std::chrono::seconds(30)));
   httplib::Client impatient(service.baseUrl());

@@ -16,12 +16,11 @@ namespace melvo::localservice {
 
 class ConnectionRegistry {
  public:
-  // Notes the accepted socket whose local port and peer port are these. Call it on the thread
-  // that serves the connection, while it is open (its descriptor cannot be closed meanwhile);
-  // the descriptor is looked up once per connection.
-  void note(int localPort, int peerPort);
-  // Notes an open socket descriptor directly.
+  // Notes an accepted socket, by its descriptor, while it is open: the server that accepted it
+  // hands it over (nothing else of the process is looked at to find it).
   void noteDescriptor(int fd);
+  // Forgets a socket just before its server closes it.
+  void forgetDescriptor(int fd);
   // Ends the one connection noted for these ports; false when none is open.
   bool shutdown(int localPort, int peerPort);
   // Ends every noted connection that is still open; returns how many were ended.
