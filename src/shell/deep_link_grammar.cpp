@@ -67,10 +67,16 @@ DeepLinkParts readDeepLink(std::string_view url) {
   if (!raw) return out;
   out.absolute = std::string(url);
   if (raw->host.empty() && !raw->path.empty() && raw->path.front() == '/') {
-    // The first path segment becomes the host; the query does not survive the rebuild.
-    out.absolute = kRebuildPrefix + raw->path;
-    raw = splitUrl(out.absolute);
-    if (!raw) return out;
+    // The first path segment becomes the host; the query does not survive the rebuild. A first
+    // segment that makes no host (":x", an empty one) leaves the link as it is: rebuilt, it
+    // would read differently again ("melvo:/:x//y" would become "melvo://:x//y", then
+    // "melvo:///y"), so the text handed on would not be the link that was read.
+    std::string rebuilt = kRebuildPrefix + raw->path;
+    auto again = splitUrl(rebuilt);
+    if (again && !again->host.empty()) {
+      out.absolute = std::move(rebuilt);
+      raw = std::move(again);
+    }
   }
   out.action = raw->host;
   out.valid = true;

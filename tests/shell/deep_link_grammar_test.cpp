@@ -137,6 +137,35 @@ TEST(DeepLinkGrammarText, LinkWithoutHostIsRebuiltWithoutItsQuery) {
   EXPECT_EQ(readDeepLink("melvo://view/album/T?x=1").absolute, "melvo://view/album/T?x=1");
 }
 
+TEST(DeepLinkGrammarText, TheTextHandedOnReadsBackAsTheSameLink) {
+  struct Case {
+    const char* url;
+    const char* action;
+    std::vector<std::string> components;
+  };
+  const std::vector<Case> cases = {
+      {"melvo:/view/album/T", "view", {"/", "album", "T"}},
+      {"melvo:///view/album/T", "view", {"/", "album", "T"}},
+      // First segments that make no host: the link is read as it stands.
+      {"melvo:/:x//song/T", "", {"/", ":x", "song", "T"}},
+      {"melvo:/:x", "", {"/", ":x"}},
+      {"melvo:////view/album/T", "", {"/", "view", "album", "T"}},
+      {"melvo:/@:1/song/T", "", {"/", "@:1", "song", "T"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const DeepLinkParts link = readDeepLink(c.url);
+    EXPECT_TRUE(link.valid);
+    EXPECT_EQ(link.action, c.action);
+    EXPECT_EQ(link.components, c.components);
+    const DeepLinkParts again = readDeepLink(link.absolute);
+    EXPECT_EQ(again.valid, link.valid);
+    EXPECT_EQ(again.absolute, link.absolute);
+    EXPECT_EQ(again.action, link.action);
+    EXPECT_EQ(again.components, link.components);
+  }
+}
+
 TEST(DeepLinkGrammarText, ModulesAreNeededOnlyForTheViewWords) {
   for (const char* word : {"view", "v", "viewplay", "vp"}) EXPECT_TRUE(isModulesNeededForMedia(word)) << word;
   for (const char* word : {"play", "p", "playnext", "addtoqueue", "follow", "vektune", "View", ""}) {
