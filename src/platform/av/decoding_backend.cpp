@@ -2,6 +2,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
@@ -13,7 +16,9 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "platform/av/audio_sink.h"
@@ -36,6 +41,9 @@ constexpr std::size_t kMaxPlaylistBytes = 1024 * 1024;
 constexpr int kMaxPlaylistDepth = 3;
 constexpr long kTapMaxFrames = 4096;
 constexpr int kMaxBadPackets = 64;
+// Rates beyond these play at these (a chain of eight atempo stages reaches further).
+constexpr double kSlowestTempo = 1.0 / 16;
+constexpr double kFastestTempo = 16;
 
 // FFmpeg's messages go to the project's log at debug level (bad input is reported through the
 // item's error, not on stderr).
@@ -245,6 +253,8 @@ class Decoder {
     } else if (format_->duration > 0) {
       duration_ = double(format_->duration) / AV_TIME_BASE;
     }
+    // A duration estimated from a declared size (1 TB of "MP3") is not believed: unknown.
+    if (!isSaneDuration(duration_)) duration_ = NAN;
     return true;
   }
 
@@ -311,6 +321,119 @@ class Decoder {
   int badPackets_ = 0;
   std::vector<AssetTrack> tracks_;
   std::optional<MediaError> error_;
+};
+
+// Rates other than 1 at the same pitch: FFmpeg's atempo filter between the decoder (after the
+// item's tap) and the output. atempo takes 0.5 to 2 best, so other rates chain several stages
+// (0.25 = 0.5 x 0.5; 3 = 2 x 1.5).
+class TempoFilter {
+ public:
+  TempoFilter(int sampleRate, int channels, double tempo) : sampleRate_(sampleRate), channels_(channels), tempo_(tempo) {
+    if (!build()) release();
+  }
+  ~TempoFilter() { release(); }
+  TempoFilter(const TempoFilter&) = delete;
+  TempoFilter& operator=(const TempoFilter&) = delete;
+
+  bool ready() const { return graph_ != nullptr; }
+  double tempo() const { return tempo_; }
+
+  // Feeds `count` frames of the planes from `offset` (nothing: the end, the rest comes out) and
+  // hands every block the filter gives to `out` (planes of float, frames).
+  bool feed(const std::vector<std::vector<float>>* planes, std::size_t offset, std::size_t count,
+            const std::function<void(const std::vector<std::vector<float>>&, std::size_t)>& out) {
+    if (!graph_) return false;
+    if (planes) {
+      frame_->nb_samples = static_cast<int>(count);
+      frame_->format = AV_SAMPLE_FMT_FLTP;
+      frame_->sample_rate = sampleRate_;
+      av_channel_layout_default(&frame_->ch_layout, channels_);
+      if (av_frame_get_buffer(frame_, 0) < 0) return false;
+      for (int c = 0; c < channels_; ++c) {
+        std::memcpy(frame_->extended_data[c], (*planes)[static_cast<std::size_t>(c)].data() + offset, count * sizeof(float));
+      }
+      frame_->pts = pts_;
+      pts_ += static_cast<std::int64_t>(count);
+      int r = av_buffersrc_add_frame(source_, frame_);
+      av_frame_unref(frame_);
+      if (r < 0) return false;
+    } else if (av_buffersrc_add_frame(source_, nullptr) < 0) {
+      return false;
+    }
+    for (;;) {
+      int r = av_buffersink_get_frame(sink_, frame_);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) return false;
+      const auto frames = static_cast<std::size_t>(frame_->nb_samples);
+      block_.resize(static_cast<std::size_t>(channels_));
+      for (int c = 0; c < channels_; ++c) {
+        const auto* data = reinterpret_cast<const float*>(frame_->extended_data[c]);
+        block_[static_cast<std::size_t>(c)].assign(data, data + frames);
+      }
+      av_frame_unref(frame_);
+      if (frames > 0) out(block_, frames);
+    }
+  }
+
+ private:
+  bool build() {
+    graph_ = avfilter_graph_alloc();
+    frame_ = av_frame_alloc();
+    if (!graph_ || !frame_) return false;
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels_);
+    char layoutName[64] = {};
+    av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
+    av_channel_layout_uninit(&layout);
+    char args[256];
+    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=fltp:channel_layout=%s", sampleRate_,
+                  sampleRate_, layoutName);
+    if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in", args, nullptr, graph_) < 0) {
+      return false;
+    }
+    AVFilterContext* last = source_;
+    double rest = tempo_;
+    for (int stage = 0; stage < 8; ++stage) {
+      double step = rest < 0.5 ? 0.5 : rest > 2.0 ? 2.0 : rest;
+      rest /= step;
+      char option[64];
+      std::snprintf(option, sizeof option, "tempo=%.6f", step);
+      AVFilterContext* next = nullptr;
+      std::string name = "tempo" + std::to_string(stage);
+      if (avfilter_graph_create_filter(&next, avfilter_get_by_name("atempo"), name.c_str(), option, nullptr, graph_) < 0 ||
+          avfilter_link(last, 0, next, 0) < 0) {
+        return false;
+      }
+      last = next;
+      if (std::abs(rest - 1.0) < 1e-9) break;
+    }
+    if (avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_) < 0) {
+      return false;
+    }
+    static const AVSampleFormat kFormats[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_NONE};
+    if (av_opt_set_int_list(sink_, "sample_fmts", kFormats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0 ||
+        avfilter_link(last, 0, sink_, 0) < 0 || avfilter_graph_config(graph_, nullptr) < 0) {
+      return false;
+    }
+    return true;
+  }
+
+  void release() {
+    if (graph_) avfilter_graph_free(&graph_);
+    if (frame_) av_frame_free(&frame_);
+    source_ = nullptr;
+    sink_ = nullptr;
+  }
+
+  int sampleRate_;
+  int channels_;
+  double tempo_;
+  AVFilterGraph* graph_ = nullptr;
+  AVFilterContext* source_ = nullptr;
+  AVFilterContext* sink_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  std::int64_t pts_ = 0;
+  std::vector<std::vector<float>> block_;
 };
 
 // What a URL leads to: a plain stream or the segments of a playlist.
@@ -535,11 +658,10 @@ class DecodingEngine : public MediaEngine {
 
   void play(MediaFetcher& fetcher, MediaLocation& location, std::unique_ptr<Decoder> decoder) {
     std::vector<std::vector<float>> planes;
-    std::vector<float> interleaved;
     double base = 0;             // media time of the first frame written since the last seek
     double dropUntil = -1;       // frames before this time are skipped (after a seek)
     double timeOffset = 0;       // start time of the first segment the decoder reads
-    std::uint64_t written = 0;   // frames written since the last seek
+    std::uint64_t written = 0;   // frames passed on to the output since the last seek
     std::uint64_t total = 0;     // frames decoded in all
     bool ended = false;
     bool reportedFull = false;
@@ -581,6 +703,8 @@ class DecodingEngine : public MediaEngine {
         }
         if (stop_.load()) return;
         sink_->flush();
+        tempo_.reset();
+        outputMedia_ = 0;
         base = landed ? target : base;
         dropUntil = landed ? target : -1;
         written = 0;
@@ -613,6 +737,7 @@ class DecodingEngine : public MediaEngine {
           fail(MediaError::make(MediaErrorCode::NoAudio, "Cannot Open", "no audio could be decoded"));
           return;
         }
+        flushTempo();
         // Wait until the output has played what it holds.
         while (!stop_.load() && sink_->pendingFrames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         position_ = base + double(written) / rate;
@@ -631,15 +756,60 @@ class DecodingEngine : public MediaEngine {
       }
       std::size_t count = frames - skip;
       process(planes, skip, count);
-      interleave(planes, skip, count, interleaved);
-      if (!sink_->write(interleaved.data(), count, stop_)) {
-        sink_ = std::make_unique<NullAudioSink>(true);
-        sink_->open(int(rate), int(format_.channelsPerFrame));
-      }
+      output(planes, skip, count);
       written += count;
-      double heard = double(written) - double(std::min<std::uint64_t>(written, sink_->pendingFrames()));
-      position_ = base + heard / rate;
+      position_ = base + heardMedia() / rate;
     }
+  }
+
+  // The tempo a rate plays at: 1 (no filter) for 1, else within what the filter chain reaches.
+  static double tempoFor(double rate) { return rate == 1.0 ? 1.0 : std::clamp(rate, kSlowestTempo, kFastestTempo); }
+
+  // Passes a block on to the output, through the tempo filter while the rate is not 1.
+  void output(const std::vector<std::vector<float>>& planes, std::size_t offset, std::size_t count) {
+    const double tempo = tempoFor(rate_.load());
+    if (tempo != (tempo_ ? tempo_->tempo() : 1.0)) {
+      flushTempo();
+      if (tempo != 1.0) {
+        tempo_ = std::make_unique<TempoFilter>(int(format_.sampleRate), int(format_.channelsPerFrame), tempo);
+        if (!tempo_->ready()) {
+          logInfo(kDecodingBackendLogDomain, "the tempo filter cannot be set up; playing at normal speed");
+          tempo_.reset();
+        }
+      }
+    }
+    if (!tempo_) {
+      writeOut(planes, offset, count, 1.0);
+      return;
+    }
+    tempo_->feed(&planes, offset, count, [this, tempo](const std::vector<std::vector<float>>& block, std::size_t n) {
+      writeOut(block, 0, n, tempo);
+    });
+  }
+
+  // The end of the filter's input: what it still holds goes out, then it is gone.
+  void flushTempo() {
+    if (!tempo_) return;
+    const double tempo = tempo_->tempo();
+    tempo_->feed(nullptr, 0, 0, [this, tempo](const std::vector<std::vector<float>>& block, std::size_t n) {
+      writeOut(block, 0, n, tempo);
+    });
+    tempo_.reset();
+  }
+
+  void writeOut(const std::vector<std::vector<float>>& planes, std::size_t offset, std::size_t count, double tempo) {
+    interleave(planes, offset, count, interleaved_);
+    if (!sink_->write(interleaved_.data(), count, stop_)) {
+      sink_ = std::make_unique<NullAudioSink>(true);
+      sink_->open(int(format_.sampleRate), int(format_.channelsPerFrame));
+    }
+    outputMedia_ += double(count) * tempo;  // each output frame stands for `tempo` frames of media
+  }
+
+  // Frames of media heard since the last seek: what went out less what the output still holds.
+  double heardMedia() const {
+    const double tempo = tempo_ ? tempo_->tempo() : 1.0;
+    return std::max(0.0, outputMedia_ - double(sink_->pendingFrames()) * tempo);
   }
 
   // Runs the block through the item's tap when it has one; what the tap does not produce is
@@ -713,6 +883,9 @@ class DecodingEngine : public MediaEngine {
   std::shared_ptr<AudioMix> mix_;
   std::shared_ptr<AudioProcessingTap> preparedTap_;
   FloatBufferList tapBuffers_;
+  std::unique_ptr<TempoFilter> tempo_;  // while the rate is not 1
+  double outputMedia_ = 0;              // frames of media passed to the output since the last seek
+  std::vector<float> interleaved_;
   std::thread thread_;
 };
 

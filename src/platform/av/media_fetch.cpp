@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -17,34 +18,27 @@ namespace melvo::platform {
 namespace {
 
 constexpr const char* kFetchLogDomain = "av.fetch";
-constexpr const char* kPlaylistTag = "#EXTM3U";
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
-std::string lower(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // "bytes 0-99/1234" -> 1234
 std::optional<std::int64_t> totalFromContentRange(const std::optional<std::string>& field) {
   if (!field) return std::nullopt;
-  auto slash = field->rfind('/');
-  if (slash == std::string::npos || slash + 1 >= field->size() || (*field)[slash + 1] == '*') return std::nullopt;
-  try {
-    return std::stoll(field->substr(slash + 1));
-  } catch (const std::exception&) {
-    logDebug(kFetchLogDomain, "unreadable Content-Range");
-    return std::nullopt;
-  }
+  auto range = parseContentRange(*field);
+  if (!range) logDebug(kFetchLogDomain, "unreadable Content-Range");
+  return range ? range->total : std::nullopt;
 }
 
-bool isHttpUrl(const std::string& url) {
-  std::string l = lower(url.substr(0, 8));
-  return startsWith(l, "http://") || startsWith(l, "https://");
+// A reply that is not HTTP at all on an http(s) URL: what a connection gives that a server
+// dropped while it still held bytes of an earlier reply (read back as the next "reply", which
+// the client takes for HTTP/0.9 and refuses as an unsupported protocol). That is a lost
+// connection, tried again as any other.
+bool isGarbledConnection(const HttpError& error, const std::string& replyUrl) {
+  if (error.code != HttpErrorCode::UnsupportedUrl) return false;
+  auto lowered = replyUrl.substr(0, 8);
+  for (auto& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return startsWith(lowered, "http://") || startsWith(lowered, "https://");
 }
-
-std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 }  // namespace
 
@@ -142,7 +136,7 @@ MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
   result.status = response.status;
   result.contentType = response.mediaType();
   if (response.error) {
-    if (response.error->code == HttpErrorCode::ConnectionLost) {
+    if (response.error->code == HttpErrorCode::ConnectionLost || isGarbledConnection(*response.error, response.url)) {
       result.error = MediaError::make(MediaErrorCode::ConnectionLost, "The network connection was lost.");
     } else {
       result.error = MediaError::make(MediaErrorCode::NetworkFailed, "The media could not be fetched.",
@@ -165,7 +159,9 @@ MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
     return result;
   }
   if (response.status == 206) {
-    result.totalSize = totalFromContentRange(response.headers.get("Content-Range"));
+    auto field = response.headers.get("Content-Range");
+    result.range = field ? parseContentRange(*field) : std::nullopt;
+    result.totalSize = result.range ? result.range->total : std::nullopt;
   } else {
     result.totalSize = static_cast<std::int64_t>(response.body.size());
   }
@@ -194,10 +190,29 @@ bool HttpByteSource::fetchAt(std::int64_t offset) {
     chunkStart_ = 0;
     chunk_ = std::move(r.body);
     total_ = static_cast<std::int64_t>(chunk_.size());
-  } else {
+  } else if (r.status == 206) {
+    // A part must be the bytes asked for: a server that answers another range (or none it
+    // names) would have the decoder read the wrong bytes at this offset.
+    const auto& range = r.range;
+    const auto size = static_cast<std::int64_t>(r.body.size());
+    if (!range || !range->first || *range->first != offset || *range->last > last ||
+        *range->last - *range->first + 1 != size) {
+      error_ = MediaError::make(MediaErrorCode::NetworkFailed, "The server answered with the wrong part of the media.",
+                                "asked for bytes from " + std::to_string(offset) + ", got " +
+                                    (range && range->first ? std::to_string(*range->first) + "-" +
+                                                                  std::to_string(*range->last)
+                                                            : std::string("no readable range")));
+      return false;
+    }
     chunkStart_ = offset;
     chunk_ = std::move(r.body);
-    if (r.totalSize) total_ = r.totalSize;
+    if (range->total) total_ = range->total;
+  } else {
+    // Nothing at that offset: a 416 past the end (its Content-Range gives the size), or another
+    // success without a body part.
+    chunkStart_ = offset;
+    chunk_.clear();
+    if (r.status == 416 && r.totalSize) total_ = r.totalSize;
   }
   fetchedEnd_ = std::max(fetchedEnd_, chunkStart_ + static_cast<std::int64_t>(chunk_.size()));
   return true;
@@ -244,114 +259,6 @@ std::optional<std::int64_t> HttpByteSource::seek(std::int64_t offset) {
 double HttpByteSource::fetchedFraction() const {
   if (!total_ || *total_ <= 0) return 0;
   return std::min(1.0, double(fetchedEnd_) / double(*total_));
-}
-
-// ---------------------------------------------------------------------------------------------
-
-double HlsPlaylist::totalDuration() const {
-  double total = 0;
-  for (const auto& s : segments) total += s.duration;
-  return total;
-}
-
-std::pair<std::size_t, double> HlsPlaylist::segmentAt(double t) const {
-  double start = 0;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (t < start + segments[i].duration || i + 1 == segments.size()) return {i, start};
-    start += segments[i].duration;
-  }
-  return {0, 0};
-}
-
-bool startsWithPlaylistTag(const std::string& text) {
-  std::size_t at = startsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
-  return text.compare(at, std::strlen(kPlaylistTag), kPlaylistTag) == 0;
-}
-
-std::string resolveUrl(const std::string& base, const std::string& reference) {
-  if (reference.find("://") != std::string::npos) {
-    auto colon = reference.find(':');
-    auto slash = reference.find('/');
-    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return reference;
-  }
-  auto schemeEnd = base.find("://");
-  if (schemeEnd == std::string::npos) return reference;
-  if (startsWith(reference, "//")) return base.substr(0, schemeEnd + 1) + reference;
-  auto pathStart = base.find('/', schemeEnd + 3);
-  std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
-  if (startsWith(reference, "/")) return origin + reference;
-  std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
-  path = path.substr(0, path.find_first_of("?#"));
-  path = path.substr(0, path.rfind('/') + 1);
-  // Dot segments of the reference.
-  std::string joined = path + reference;
-  auto q = joined.find_first_of("?#");
-  std::string joinedPath = joined.substr(0, q);
-  std::string tail = q == std::string::npos ? "" : joined.substr(q);
-  std::vector<std::string> parts;
-  std::stringstream in(joinedPath);
-  std::string part;
-  while (std::getline(in, part, '/')) {
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (part != "." && !part.empty()) {
-      parts.push_back(part);
-    }
-  }
-  std::string out;
-  for (const auto& p : parts) out += "/" + p;
-  if (!out.empty() && joinedPath.back() == '/') out += "/";
-  return origin + (out.empty() ? "/" : out) + tail;
-}
-
-std::optional<HlsPlaylist> parseHlsPlaylist(const std::string& text, const std::string& url,
-                                            const std::set<std::string>& visited, std::string* nestedUrl,
-                                            MediaError* error) {
-  auto refuse = [&](const std::string& reason) -> std::optional<HlsPlaylist> {
-    if (error) *error = MediaError::make(MediaErrorCode::PlaylistRefused, "The playlist cannot be played.", reason);
-    return std::nullopt;
-  };
-  if (!startsWithPlaylistTag(text)) return refuse("not a playlist");
-  if (nestedUrl) nestedUrl->clear();
-  HlsPlaylist playlist;
-  std::istringstream in(text);
-  std::string line;
-  double pendingDuration = -1;
-  bool variantNext = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    if (line[0] == '#') {
-      if (startsWith(line, "#EXTINF:")) {
-        try {
-          pendingDuration = std::stod(line.substr(8));
-        } catch (const std::exception&) {
-          return refuse("unreadable segment duration");
-        }
-        if (!(pendingDuration >= 0)) return refuse("unreadable segment duration");
-      } else if (startsWith(line, "#EXT-X-STREAM-INF")) {
-        variantNext = true;
-      } else if (startsWith(line, "#EXT-X-KEY") && line.find("METHOD=NONE") == std::string::npos) {
-        return refuse("encrypted segments");
-      }
-      continue;
-    }
-    std::string target = withoutFragment(resolveUrl(url, line));
-    if (!isHttpUrl(target)) return refuse("an entry is not an http or https URL");
-    if (visited.count(target) || target == withoutFragment(url)) return refuse("the playlist refers to itself");
-    if (variantNext) {
-      if (nestedUrl && nestedUrl->empty()) *nestedUrl = target;
-      variantNext = false;
-      continue;
-    }
-    std::string path = lower(target.substr(0, target.find('?')));
-    if (path.size() >= 5 && path.compare(path.size() - 5, 5, ".m3u8") == 0) return refuse("a media playlist names a playlist");
-    playlist.segments.push_back({target, pendingDuration < 0 ? 0 : pendingDuration});
-    pendingDuration = -1;
-  }
-  if (nestedUrl && !nestedUrl->empty()) return playlist;
-  if (playlist.segments.empty()) return refuse("no segments");
-  return playlist;
 }
 
 int HlsByteSource::read(std::uint8_t* buffer, int size) {

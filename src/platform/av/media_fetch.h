@@ -1,8 +1,8 @@
 #pragma once
 // Reading media through the project's HTTP client, for the decoding backend: blocking range
 // reads for the decoding thread (every wait has a time-out and a stop flag; a long wait while
-// playing is reported as a stall), random access over range requests, and HLS playlists
-// (parsed here; their segments fetched one after the other).
+// playing is reported as a stall), random access over range requests, and the segments of HLS
+// playlists (parsed by media_parsing.h) fetched one after the other.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,8 +10,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/av/media_parsing.h"
 #include "platform/av/media_types.h"
 
 namespace melvo::platform {
@@ -34,6 +36,7 @@ class MediaFetcher {
     std::string body;
     std::string contentType;  // media type without parameters, lower case
     std::optional<std::int64_t> totalSize;  // from Content-Range, or the body of a 200
+    std::optional<ContentRange> range;      // of a 206
     std::optional<MediaError> error;
     bool stopped = false;
   };
@@ -105,30 +108,6 @@ class HttpByteSource : public ByteSource {
   std::int64_t fetchedEnd_ = 0;
   std::optional<MediaError> error_;
 };
-
-struct HlsSegment {
-  std::string url;
-  double duration = 0;
-};
-
-// A parsed media playlist; a master playlist is followed to its first variant.
-struct HlsPlaylist {
-  std::vector<HlsSegment> segments;
-  double totalDuration() const;
-  // Index of the segment holding time t and that segment's start time.
-  std::pair<std::size_t, double> segmentAt(double t) const;
-};
-
-// Parses playlist text fetched from `url`. `nestedUrl` receives the first variant of a master
-// playlist. Fails with PlaylistRefused for text that is not a playlist, an entry that is not
-// http(s) or that names a playlist already visited (itself), a media playlist naming playlists,
-// encrypted segments or no segments.
-std::optional<HlsPlaylist> parseHlsPlaylist(const std::string& text, const std::string& url,
-                                            const std::set<std::string>& visited, std::string* nestedUrl,
-                                            MediaError* error);
-// Resolves a reference against a base URL (absolute, scheme-relative, host-relative, relative).
-std::string resolveUrl(const std::string& base, const std::string& reference);
-bool startsWithPlaylistTag(const std::string& text);
 
 // The segments one after the other, from a starting segment. Not seekable.
 class HlsByteSource : public ByteSource {

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
@@ -73,20 +79,24 @@ class DecodingBackendTest : public test::WorldTest {
     return item->status() == PlayerItemStatus::Failed || has("end");
   }
 
-  // A downloaded copy of a catalogue file, saved under the sandbox as `saveAs`; its file URL.
-  std::string download(const std::string& name, const std::string& saveAs) {
+  // The bytes the service serves for a catalogue file.
+  std::string pieceBytes(const std::string& name) {
     MediaLibrary library;
     library.setStems({name.substr(0, name.find('.'))});
     auto file = library.file(name, service.baseUrl());
     EXPECT_TRUE(file) << name;
-    return save(saveAs, file ? file->body : "");
+    return file ? file->body : "";
   }
+  // A downloaded copy of a catalogue file, saved under the sandbox as `saveAs`; its file URL.
+  std::string download(const std::string& name, const std::string& saveAs) { return save(saveAs, pieceBytes(name)); }
   std::string save(const std::string& name, const std::string& bytes) {
     auto dir = tw.root() / "Documents" / "SongCache";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary) << bytes;
     return fileUrlOfPath((dir / name).string());
   }
+
+  std::string playToWav(const std::string& name, double rate, std::shared_ptr<PlayerItem>* played);
 
   LocalService service;
   std::shared_ptr<Player> player = Player::create();
@@ -129,9 +139,9 @@ TEST_F(DecodingBackendTest, AssetKeysTellTracksDurationAndPlayability) {
   for (const auto& address : {url("Lg6Hs4Ni.m4a"), download("Lg6Hs4Ni.m4a", "Lg6Hs4Ni.m4a")}) {
     SCOPED_TRACE(address);
     auto asset = UrlAsset::create(address);
-    bool done = false;
+    std::atomic<bool> done{false};  // set on the asset's completion queue
     asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     EXPECT_EQ(asset->statusOfValue(kAssetKeyTracks), KeyValueStatus::Loaded);
     EXPECT_TRUE(asset->isPlayable());
     ASSERT_EQ(asset->tracks().size(), 1u);
@@ -200,6 +210,84 @@ TEST_F(DecodingBackendTest, DroppedConnectionIsResumedOnceThenFailsTheItem) {
   EXPECT_EQ(player->rate(), 0);
 }
 
+// A loopback server whose first `garbled` connections answer with bytes that are not HTTP (what
+// a dropped connection still holding an earlier reply's bytes gives), and whose later ones
+// answer with the whole body.
+class GarblingServer {
+ public:
+  GarblingServer(std::string body, int garbled) : body_(std::move(body)), garbled_(garbled) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 16);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~GarblingServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/media/garbled.mp3"; }
+
+ private:
+  void serve() {
+    for (int served = 0;; ++served) {
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string reply = served < garbled_ ? std::string("\x12\x34 leftover bytes of another reply\r\n\r\n")
+                                                  : "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n"
+                                                    "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_;
+      for (std::size_t sent = 0; sent < reply.size();) {
+        const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    }
+  }
+
+  std::string body_;
+  int garbled_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(DecodingBackendTest, AReplyThatIsNotHttpIsALostConnectionTriedAgain) {
+  const std::string mp3 = pieceBytes("Pm9Ds3Ku.mp3");
+  {
+    // Once: tried again, and the song plays to its end.
+    GarblingServer server(mp3, 1);
+    auto item = loadUrl(server.url());
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    EXPECT_TRUE(has("end")) << (item->error() ? item->error()->fullDescription() : "");
+  }
+  {
+    // Every time: the item fails as a lost connection, not as a refused URL scheme.
+    events.clear();
+    GarblingServer server(mp3, 1000);
+    auto item = loadUrl(server.url());
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    ASSERT_EQ(item->status(), PlayerItemStatus::Failed);
+    EXPECT_EQ(item->error()->code, int(MediaErrorCode::ConnectionLost)) << item->error()->fullDescription();
+    player->replaceCurrentItem(nullptr);
+  }
+}
+
 TEST_F(DecodingBackendTest, BadInputFailsTheItemWithAnError) {
   std::string mp4 = MediaLibrary::encodeMp4(MediaLibrary::synthesize("x", 2, 44100), 44100, 96);
   std::string garbage(20000, '\0');
@@ -243,26 +331,139 @@ TEST_F(DecodingBackendTest, BadInputFailsTheItemWithAnError) {
 
     // The asset's keys say the same: a failed load, or not playable.
     auto asset = UrlAsset::create(service.baseUrl() + c.path);
-    bool done = false;
+    std::atomic<bool> done{false};  // set on the asset's completion queue
     asset->loadValuesAsynchronously({kAssetKeyPlayable}, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     EXPECT_FALSE(asset->isPlayable());
   }
 }
 
-TEST_F(DecodingBackendTest, WavOutputHoldsThePlayedAudio) {
-  auto wav = tw.root() / "out.wav";
+TEST_F(DecodingBackendTest, APartThatIsNotTheOneAskedForFailsTheItem) {
+  // The server answers every range request with the file's first part: played as it comes, the
+  // item would loop over its first 16 KB and report a normal end.
+  const std::string whole = pieceBytes("Pm9Ds3Ku.mp3");
+  ScriptedReply first = ScriptedReply::plainText(whole.substr(0, 16 * 1024), 206);
+  first.contentType = "audio/mpeg";
+  first.headers = {{"Content-Range", "bytes 0-16383/" + std::to_string(whole.size())}};
+  service.script("/media/Pm9Ds3Ku.mp3", first.always());
+  auto item = load("Pm9Ds3Ku.mp3");
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return settled(item); }));
+  ASSERT_EQ(item->status(), PlayerItemStatus::Failed);
+  EXPECT_EQ(item->error()->code, int(MediaErrorCode::NetworkFailed)) << item->error()->fullDescription();
+  EXPECT_FALSE(has("end"));
+}
+
+TEST_F(DecodingBackendTest, ADurationFromAnAbsurdDeclaredSizeIsUnknown) {
+  // One reply declares the file to be 1 TB; the duration estimated from it is not believed.
+  const std::string whole = pieceBytes("Pm9Ds3Ku.mp3");
+  ScriptedReply huge = ScriptedReply::plainText(whole.substr(0, 16 * 1024), 206);
+  huge.contentType = "audio/mpeg";
+  huge.headers = {{"Content-Range", "bytes 0-16383/1099511627776"}};
+  service.script("/media/Pm9Ds3Ku.mp3", huge);
+  auto asset = UrlAsset::create(url("Pm9Ds3Ku.mp3"));
+  std::atomic<bool> done{false};  // set on the asset's completion queue
+  asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyDuration}, [&] { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done.load(); }));
+  EXPECT_FALSE(asset->duration().isNumeric()) << asset->duration().seconds;
+}
+
+TEST(HlsPlaylistTest, SegmentDurationsMustBeFiniteSaneSeconds) {
+  struct Case {
+    std::string extinf;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"#EXTINF:10,", true},     {"#EXTINF:9.97,Title", true}, {"#EXTINF:inf,", false}, {"#EXTINF:nan,", false},
+      {"#EXTINF:1e300,", false}, {"#EXTINF:-1,", false},       {"#EXTINF:0,", false},   {"#EXTINF:10s,", false},
+      {"#EXTINF:,", false},      {"#EXTINF:90000,", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extinf);
+    MediaError error;
+    auto playlist = parseHlsPlaylist("#EXTM3U\n" + c.extinf + "\nhttp://h/a.aac\n", "http://h/p.m3u8", {}, nullptr,
+                                     &error);
+    EXPECT_EQ(playlist.has_value(), c.accepted);
+    if (!playlist) {
+      EXPECT_EQ(error.code, int(MediaErrorCode::PlaylistRefused));
+    }
+  }
+  // Sane segments that add up to more than any media.
+  std::string longList = "#EXTM3U\n";
+  for (int i = 0; i < 10; ++i) longList += "#EXTINF:10000,\nhttp://h/" + std::to_string(i) + ".aac\n";
+  EXPECT_FALSE(parseHlsPlaylist(longList, "http://h/p.m3u8", {}, nullptr, nullptr));
+}
+
+TEST(ContentRangeTest, ReadsByteRangesAndRefusesMalformedOnes) {
+  struct Case {
+    std::string field;
+    std::optional<std::int64_t> first, last, total;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"bytes 0-99/1234", 0, 99, 1234, true},
+      {"bytes 100-199/*", 100, 199, std::nullopt, true},
+      {"bytes */1234", std::nullopt, std::nullopt, 1234, true},
+      {"bytes 5-4/10", {}, {}, {}, false},
+      {"bytes 0-10/10", {}, {}, {}, false},
+      {"bytes 0-9", {}, {}, {}, false},
+      {"bytes -1-9/10", {}, {}, {}, false},
+      {"bytes 0-9/99999999999999999999", {}, {}, {}, false},
+      {"items 0-9/10", {}, {}, {}, false},
+      {"bytes */*", {}, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto range = parseContentRange(c.field);
+    ASSERT_EQ(range.has_value(), c.valid);
+    if (!range) continue;
+    EXPECT_EQ(range->first, c.first);
+    EXPECT_EQ(range->last, c.last);
+    EXPECT_EQ(range->total, c.total);
+  }
+}
+
+// The bytes of a WAV file the backend wrote while playing `name` at `rate` to its end.
+std::string DecodingBackendTest::playToWav(const std::string& name, double rate, std::shared_ptr<PlayerItem>* played) {
+  auto wav = tw.root() / ("out-" + std::to_string(rate) + ".wav");
   DecodingBackendOptions options;
   options.output = AudioOutput::WavFile;
   options.wavPath = wav;
   install(options);
-  auto item = load("Sd3Gh7Ka.mp3");
-  player->play();
-  ASSERT_TRUE(waitFor([&] { return settled(item); }));
-  ASSERT_TRUE(has("end"));
+  events.clear();
+  auto item = load(name);
+  player->setRate(rate);
+  EXPECT_TRUE(waitFor([&] { return settled(item); }));
+  EXPECT_TRUE(has("end"));
+  EXPECT_NEAR(player->currentTime().seconds, item->duration().seconds, kFrame);
+  if (played) *played = item;
   player->replaceCurrentItem(nullptr);  // the engine closes the file
   std::ifstream in(wav, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DecodingBackendTest, RatesStretchTheTimeTheAudioTakes) {
+  // 1.5 plays the piece in two thirds of its time, 0.5 in twice its time; the media position
+  // still ends at the piece's end.
+  for (double rate : {1.5, 0.5, 2.5}) {
+    SCOPED_TRACE(rate);
+    std::shared_ptr<PlayerItem> item;
+    const std::string data = playToWav("Sd3Gh7Ka.mp3", rate, &item);
+    ASSERT_GT(data.size(), 44u);
+    const double bytesPerSecond = double(std::uint8_t(data[28]) | std::uint8_t(data[29]) << 8 | std::uint8_t(data[30]) << 16);
+    const double seconds = double(data.size() - 44) / bytesPerSecond;
+    EXPECT_NEAR(seconds, item->duration().seconds / rate, 0.1);
+    int loud = 0;
+    for (std::size_t i = 44; i + 1 < data.size(); i += 2) {
+      loud += std::abs(std::int16_t(std::uint8_t(data[i]) | std::uint8_t(data[i + 1]) << 8)) > 1000;
+    }
+    EXPECT_GT(loud, 1000);
+  }
+}
+
+TEST_F(DecodingBackendTest, WavOutputHoldsThePlayedAudio) {
+  std::shared_ptr<PlayerItem> item;
+  const std::string data = playToWav("Sd3Gh7Ka.mp3", 1.0, &item);
   ASSERT_GT(data.size(), 44u);
   EXPECT_EQ(data.substr(0, 4), "RIFF");
   EXPECT_EQ(data.substr(8, 8), "WAVEfmt ");
@@ -360,9 +561,9 @@ TEST_F(DecodingBackendTest, LocalFileThatIsNotPlayableFailsTheItem) {
     EXPECT_FALSE(item->error()->localizedDescription.empty());
 
     auto asset = UrlAsset::create(c.url);
-    bool done = false;
+    std::atomic<bool> done{false};  // set on the asset's completion queue
     asset->loadValuesAsynchronously({kAssetKeyPlayable}, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     EXPECT_FALSE(asset->isPlayable());
   }
   EXPECT_TRUE(service.requestsFor("/media/Qk7Lm2Zx.mp3").empty());

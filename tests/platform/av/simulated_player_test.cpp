@@ -1,6 +1,8 @@
 // The player on the simulated backend: every timing rule on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/av/player.h"
 #include "platform/av/player_layer.h"
 #include "platform/av/simulated_backend.h"
@@ -173,7 +175,7 @@ TEST_F(SimulatedPlayerTest, AssetKeysLoadAsynchronouslyWithTheirStatus) {
 
   auto asset = UrlAsset::create(kSong);
   auto failing = UrlAsset::create("https://media.example/broken.mp3");
-  int completions = 0;
+  std::atomic<int> completions{0};  // completions run on background queues
   asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyTracks}, [&] { ++completions; });
   asset->loadValuesAsynchronously({kAssetKeyPlayable}, [&] { ++completions; });
   failing->loadValuesAsynchronously({kAssetKeyPlayable}, [&] { ++completions; });
