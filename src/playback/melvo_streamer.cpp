@@ -89,7 +89,7 @@ bool MelvoStreamer::isLocalItem() const { return SongUtil::localPathExistsForSon
 void MelvoStreamer::loadSong(const Value& song) {
   ++loadGeneration_;
   seekTimeRequested = false;
-  lastProgressBucket_ = 0;
+  resetProgressMark();
   if (mainPlayer_ && playerItemState() == StreamerStatePlaying) {
     const Value data = getPlayingMediaEventData();
     logEvent(kMediaUnload, &data);
@@ -237,7 +237,7 @@ void MelvoStreamer::loadCachedSong(const Value& song) {
   ++loadGeneration_;
   enabledRemoteControlEvents();
   seekTimeRequested = false;
-  lastProgressBucket_ = 0;
+  resetProgressMark();
   if (mainPlayer_ && (playerItemState() == StreamerStateAdHanded || playerItemState() == StreamerStateWaiting)) {
     const Value data = getPlayingMediaEventData();
     logEvent(kMediaUnload, &data);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -169,8 +170,11 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   // The fast tick: the timer thread runs it on the main loop and waits.
   void updateProgress();
   // The 30-second progress events, on the timer thread, for the position (whole seconds) read
-  // on the main loop.
-  void reportPlayerProgressAt(int position, const Value& params, MelvoStreamerDelegate* delegate);
+  // on the main loop together with the load it belongs to (`load`, loadCount()): a tick of an
+  // item that was replaced meanwhile is dropped, so that it neither logs nor takes the mark of
+  // the new item.
+  void reportPlayerProgressAt(int position, std::uint64_t load, const Value& params, MelvoStreamerDelegate* delegate);
+  std::uint64_t loadCount() const { return loadGeneration_; }
   // The data of ":mediaunload::;" and ":mediapaused::;": {"event_params": {...}}; {} without
   // a player.
   Value getPlayingMediaEventData(const MelvoPlayer* player) const;
@@ -179,7 +183,10 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void updateVideoViewTime();
   std::int64_t getVideoViewTimeInMilliSeconds() const;
   void resetVideoViewTime();
-  int lastReportedProgressBucket() const { return lastProgressBucket_.load(); }
+  int lastReportedProgressBucket() const {
+    std::lock_guard lock(progressMutex_);
+    return lastProgressBucket_;
+  }
 
   // ---------------------------------------------------------------- the ads slot (streamer_ads.cpp)
   static constexpr const char* kAdConsumedNotification = "com.melvo.player.adConsumed";
@@ -324,7 +331,12 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   std::string adsUrl_;
   void initializeAdsAudioPlayer();
   void endAd();
-  std::atomic<int> lastProgressBucket_{0};
+  // The last 30-second mark and the load it belongs to; written on the main loop (a new load)
+  // and on the timer thread (a mark).
+  void resetProgressMark();
+  mutable std::mutex progressMutex_;
+  std::uint64_t progressLoad_ = 0;
+  int lastProgressBucket_ = 0;
   // Counts loads, so that a failure handed to the main loop is dropped once another load came.
   std::uint64_t loadGeneration_ = 0;
 };

@@ -111,7 +111,17 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
                                       const Value* tracking) {
   const Value start = startTrack != nullptr ? *startTrack : Value();
   const std::string startId = Util::isNonEmptyDictionary(start) ? MediaUtil_n::idFor(start) : std::string();
-  const auto startIn = [&](const Value& list) { return static_cast<std::int64_t>(findIndex(startId, copiesOf(&list))); };
+  // The start track's index in the list as playSongs passes it on (every non-empty record, with
+  // or without an id): the queue is cleaned of records without an id from that list.
+  const auto startIn = [&](const Value& list) -> std::int64_t {
+    std::int64_t at = 0;
+    for (const Value& item : list) {
+      if (!Util::isNonEmptyDictionary(item)) continue;
+      if (!startId.empty() && SongUtil::getIdForSong(item) == startId) return at;
+      ++at;
+    }
+    return 0;
+  };
   const bool haveTracking = tracking != nullptr && !tracking->is_null();
   const auto fail = [&] { fetchAndPlayFailure(type); };
   const auto setEntry = [](const Value& content, int entryType) {

@@ -125,6 +125,16 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
     stationError();
     return;
   }
+  // Seeds a station cannot start from are refused before anything is cleared: the queue and
+  // what plays stay. A channel without radio tags; a user's station names the songs of its seed,
+  // and a user seed without any (a profile, a station link) has nothing to start from, so no
+  // request goes out with empty ids.
+  const bool channel = radioMode == RadioMode::Channel || radioMode == RadioMode::FeaturedOther;
+  if ((channel && radioTagsText(*seed).empty()) ||
+      (radioMode == RadioMode::User && !hasEntityIds(MediaUtil_n::getTrackListFrom(*seed)))) {
+    stationError();
+    return;
+  }
   if (firstSong != nullptr && Util::isNonEmptyDictionary(*firstSong)) {
     if (Util::isNonEmptyDictionary(nowPlaying_) && idOf(*firstSong) == idOf(nowPlaying_)) {
       // The item goes on without a gap; only the lists around it are emptied.
@@ -177,12 +187,7 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
     }
     case RadioMode::Channel:
     case RadioMode::FeaturedOther: {
-      const std::string tags = radioTagsText(*seed);
-      if (tags.empty()) {
-        leaveFailedStation();
-        return;
-      }
-      params["tags"] = tags;
+      params["tags"] = radioTagsText(*seed);
       params["type"] = "genre";
       std::string pid;
       if (Util::isNonEmptyDictionary(nowPlaying_)) {
@@ -198,12 +203,6 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
     }
     default: {
       const Value tracks = MediaUtil_n::getTrackListFrom(*seed);
-      // A user's station is made from the songs the seed names; a user seed without any (a profile,
-      // a station link) has nothing to start from, so no request goes out with empty ids.
-      if (radioMode == RadioMode::User && !hasEntityIds(tracks)) {
-        leaveFailedStation();
-        return;
-      }
       params["entity_id"] = entityIdsText(tracks);
       params["entity_type"] = "queue";
       break;
@@ -455,26 +454,25 @@ void PlayerLogic::playAutoplayTrack(std::size_t index) {
     platform::logDebug(kRadioDomain, "a preview song that is not in the preview was asked for");
     return;
   }
-  QueueList passed = playerQueue_;
-  const std::size_t upTo = std::min(index, autoplayPreviewQueue_.size());
-  passed.insert(passed.end(), autoplayPreviewQueue_.begin(), autoplayPreviewQueue_.begin() + static_cast<long>(upTo));
-  if (isShuffle_) {
-    playbackHistory_ = poppedShuffleHistory_;
-  } else {
-    playbackHistory_.assign(originalQueue_.begin(), originalQueue_.empty() ? originalQueue_.end() : originalQueue_.end() - 1);
-  }
+  // The history records what played, as the takeover at the end of the queue does: the songs
+  // before the playing one (in the order they played when shuffled), taken before
+  // prepareForRadio clears both histories; setNowPlaying adds the song playing now. The
+  // upcoming songs and the preview songs before the tapped one never played and stay out.
+  const std::size_t before = std::min<std::size_t>(static_cast<std::size_t>(currentIndex_), originalQueue_.size());
+  const QueueList played = isShuffle_ ? poppedShuffleHistory_
+                                      : QueueList(originalQueue_.begin(), originalQueue_.begin() + static_cast<long>(before));
   Value from = Value::array();
-  for (std::size_t i = upTo; i < autoplayPreviewQueue_.size(); ++i) {
+  for (std::size_t i = index; i < autoplayPreviewQueue_.size(); ++i) {
     if (autoplayPreviewQueue_[i]) from.push_back(*autoplayPreviewQueue_[i]);
   }
   prepareForRadio();
   isAutoplay_ = true;
   playerQueue_.clear();
+  playbackHistory_ = played;
   addTracks(getCleanArrayToAdd(from), false);
   postQueueChange();
   const std::size_t have = playerQueue_.size();
   setNowPlaying(0, false, static_cast<unsigned>(have < kAutoplayQueueLength ? kAutoplayQueueLength - have : 0));
-  playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
 }
 
 void PlayerLogic::stopAutoplay() {

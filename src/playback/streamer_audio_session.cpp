@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 
 #include "analytics/screen_names.h"
@@ -17,9 +18,11 @@
 #include "platform/av/audio_session.h"
 #include "platform/av/now_playing_info_center.h"
 #include "platform/device/device_info.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/sandbox.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_loader.h"
 #include "platform/ui/image_view.h"
@@ -42,6 +45,18 @@ bool appEnteredForegroundOnce() {
 bool isHeadsetPort(const std::string& type) {
   return type == platform::kAudioSessionPortHeadphones || type == platform::kAudioSessionPortBluetoothLE ||
          type == platform::kAudioSessionPortBluetoothHFP || type == platform::kAudioSessionPortBluetoothA2DP;
+}
+
+// The artwork saved with a downloaded song, when its file is there and decodes: shown as it is,
+// offline too, and nothing is fetched for it.
+platform::ImagePtr localArtworkOf(const Value& song) {
+  const std::string name = SongUtil::getLocalImagePathForSong(song);
+  if (name.empty() || name == "none") return nullptr;
+  const auto path = platform::Sandbox::fileIn(
+      platform::Sandbox::current().root().string() + MelvoStreamer::kImageCacheFolder, name);
+  std::error_code missing;
+  if (!path || !std::filesystem::is_regular_file(*path, missing)) return nullptr;
+  return platform::ImageCodec::decodeFile(path->string()).image;
 }
 
 platform::ImagePtr defaultArtwork() { return platform::ImageRegistry::shared().image(StreamerAudioSession::kDefaultArtworkImage); }
@@ -288,6 +303,13 @@ void StreamerAudioSession::setMPDetailsWithArt(const Value& song, bool withArt) 
 }
 
 void StreamerAudioSession::writeDetails(const Value& song, const std::string& imageUrl, bool download, bool keepView) {
+  if (platform::ImagePtr local = localArtworkOf(song)) {
+    platform::NowPlayingInfo info = infoFor(song);
+    info.artwork = artworkOf(local);
+    platform::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(info);
+    ++infoGeneration_;  // a download still on its way for an earlier item lands nowhere
+    return;
+  }
   const std::string large = Util::getImageSize(kLargeArtworkPixels, std::string_view(imageUrl));
   auto& loader = platform::ImageLoader::shared();
   platform::ImagePtr largeImage = large.empty() ? nullptr : loader.memoryCachedImage(large);

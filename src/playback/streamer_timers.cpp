@@ -138,6 +138,7 @@ void MelvoStreamer::startTimerThread() {
         // Read on the main loop, judged and logged here.
         bool due = false;
         int position = 0;
+        std::uint64_t load = 0;
         Value params;
         std::shared_ptr<MelvoStreamerDelegate> delegate;
         const bool ran = StreamerTimerThread::runOnMainAndWait(state, [&] {
@@ -151,26 +152,37 @@ void MelvoStreamer::startTimerThread() {
           const double seconds = player->currentTime().secondsOrNaN();
           position = std::isfinite(seconds) ? static_cast<int>(seconds) : 0;
           params = self->songIdParams();
+          load = self->loadGeneration_;
           delegate = self->delegate_;
           due = true;
         });
         if (!ran || !due) return;
         auto self = weak.lock();
         if (!self) return;
-        self->reportPlayerProgressAt(position, params, delegate.get());
+        self->reportPlayerProgressAt(position, load, params, delegate.get());
       });
 }
 
-void MelvoStreamer::reportPlayerProgressAt(int position, const Value& params, MelvoStreamerDelegate* delegate) {
+void MelvoStreamer::resetProgressMark() {
+  std::lock_guard lock(progressMutex_);
+  progressLoad_ = loadGeneration_;
+  lastProgressBucket_ = 0;
+}
+
+void MelvoStreamer::reportPlayerProgressAt(int position, std::uint64_t load, const Value& params,
+                                           MelvoStreamerDelegate* delegate) {
   const int bucket = position / kProgressBucketSeconds * kProgressBucketSeconds;
-  if (bucket == lastProgressBucket_ || position < kProgressBucketSeconds ||
-      position - bucket >= kProgressLateLimitSeconds) {
-    return;
+  {
+    std::lock_guard lock(progressMutex_);
+    if (load != progressLoad_ || bucket == lastProgressBucket_ || position < kProgressBucketSeconds ||
+        position - bucket >= kProgressLateLimitSeconds) {
+      return;
+    }
+    lastProgressBucket_ = bucket;
   }
   char name[64];
   std::snprintf(name, sizeof name, kProgressFormat, bucket);
   if (delegate) delegate->logEvent(name, params.is_null() ? nullptr : &params);
-  lastProgressBucket_ = bucket;
 }
 
 void MelvoStreamer::stopProgressTimer() {

@@ -3,6 +3,9 @@
 // the now-playing info with its artwork.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -349,6 +352,43 @@ TEST_F(AudioControlsTest, NowPlayingInfoIsWrittenWholeAndLateArtworkStaysWithIts
   now = info().nowPlayingInfo();
   EXPECT_EQ(now->properties[platform::kMediaItemPropertyTitle], "Title b");
   EXPECT_EQ(now->artwork->imageWithSize({320, 320})->pixelColor(0, 0), platform::Color::rgb(0, 0, 1));
+}
+
+TEST_F(AudioControlsTest, ADownloadedSongShowsItsSavedArtworkWithoutAFetch) {
+  const auto folder = world().service<platform::Sandbox>().root() / "Documents" / "ProImageCache";
+  std::filesystem::create_directories(folder);
+  const auto png = platform::ImageCodec::encodePNG(*platform::Image::filled(4, 4, platform::Color::rgb(0, 1, 0)));
+  std::ofstream(folder / "d.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                          static_cast<std::streamsize>(png.size()));
+  struct Case {
+    std::string localImage;
+    bool saved;  // the saved file is shown; else the default, and the network artwork is fetched
+  };
+  const std::vector<Case> cases = {{"d.png", true}, {"missing.png", false}, {"none", false}, {"../d.png", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.localImage);
+    Value song = track("d");
+    song["localimagepath"] = c.localImage;
+    for (bool withArt : {false, true}) {
+      fetches->pending.clear();
+      if (withArt) {
+        controls().setMPDetailsWithArt(song, true);
+      } else {
+        controls().setMPDetails(song);
+      }
+      world().runUntilIdle();  // the loader starts its fetches on the main loop
+      auto now = info().nowPlayingInfo();
+      ASSERT_TRUE(now && now->artwork);
+      auto image = now->artwork->imageWithSize({320, 320});
+      if (c.saved) {
+        EXPECT_EQ(image->pixelColor(0, 0), platform::Color::rgb(0, 1, 0));
+        EXPECT_TRUE(fetches->pending.empty());
+      } else {
+        EXPECT_EQ(image->name(), StreamerAudioSession::kDefaultArtworkImage);
+        EXPECT_FALSE(fetches->pending.empty());
+      }
+    }
+  }
 }
 
 }  // namespace

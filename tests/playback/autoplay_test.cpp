@@ -186,16 +186,36 @@ TEST_F(AutoplayTest, ATappedPreviewSongStartsAutoplayThere) {
   EXPECT_EQ(playing(), "Lg6Hs4Ni");
   EXPECT_EQ(player().playerMode(), 2);
   EXPECT_TRUE(player().isAutoplay());
-  // The user's queue but its last song, the song that played, then the three upcoming songs and
-  // preview songs 0 and 1 that were passed over.
-  EXPECT_EQ(ids(player().playbackHistory()), strings({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Qk7Lm2Zx", "Hb4Wn8Ry",
-                                                      "Tz1Cv6Ga", "Pm9Ds3Ku", "Xn5Fq2Lb", "Ju3Kp7Ve"}));
+  // What played: the song playing at the tap. The upcoming songs and the preview songs passed
+  // over never played.
+  EXPECT_EQ(ids(player().playbackHistory()), strings({"Qk7Lm2Zx"}));
   EXPECT_EQ(last("webradio.getSong").param("k"), "17");
 
   // A tap beyond the preview changes nothing.
   const auto queue = ids(player().playerQueue());
   player().playAutoplayTrack(40);
   EXPECT_EQ(ids(player().playerQueue()), queue);
+}
+
+TEST_F(AutoplayTest, ATapAfterSongsPlayedRecordsWhatPlayedShuffledOrNot) {
+  for (bool shuffle : {false, true}) {
+    SCOPED_TRACE(shuffle);
+    queueWithPreview({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Pm9Ds3Ku"},
+                     {"Xn5Fq2Lb", "Ju3Kp7Ve", "Lg6Hs4Ni", "Bw2Ez9Qo", "Fy7Ua5Jd"});
+    player().setShuffle(shuffle);
+    const std::string first = playing();
+    finish();
+    const std::string second = playing();
+    ASSERT_NE(first, second);
+    ASSERT_GE(player().autoplayQueueLength(), 1u);
+    player().playAutoplayTrack(0);
+    settle();
+    EXPECT_TRUE(player().isAutoplay());
+    EXPECT_EQ(ids(player().playbackHistory()), (std::vector<std::string>{first, second}));
+    player().clearQueueAndSave(true);
+    player().setShuffle(false);
+    settle();
+  }
 }
 
 TEST_F(AutoplayTest, LeavingAutoplayRestartsTheUsersQueueAndAsksANewPreview) {

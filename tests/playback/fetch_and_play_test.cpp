@@ -37,6 +37,18 @@ TEST_F(RadioTest, ASongOnAFeedPlaysItsAlbumFromThatSong) {
   EXPECT_EQ(alerts->shown.back().kind, "dismiss");
 }
 
+TEST_F(RadioTest, TheStartTrackPlaysWhenTheListHoldsRecordsWithoutAnId) {
+  const Value tapped = record("Hb4Wn8Ry");
+  const std::string albumId = tapped["more_info"].value("album_id", "");
+  Value album = record(albumId);
+  album["list"] = Value::array({Value{{"title", "A heading, not a song"}}, record("Qk7Lm2Zx"), tapped});
+  service.script("content.getAlbumDetails", ScriptedReply::json(album));
+  player().fetchAndPlay(albumId, MediaTypes::Album, &tapped, nullptr);
+  settle();
+  EXPECT_EQ(playing(), "Hb4Wn8Ry");
+  EXPECT_EQ(ids(player().getFullQueue()), strings({"Qk7Lm2Zx", "Hb4Wn8Ry"}));
+}
+
 TEST_F(RadioTest, EachKindAsksItsMethodPlaysAndABadReplyShowsTheFailureToast) {
   struct Case {
     std::string id;

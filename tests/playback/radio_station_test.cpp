@@ -256,6 +256,30 @@ TEST_F(RadioTest, AFailureWithoutAMessageButWithAStationIsAccepted) {
   EXPECT_FALSE(player().isValidStation(Value{{"status", "failure"}, {"message", "x"}, {"stationid", "st9"}}));
 }
 
+TEST_F(RadioTest, AStationThatCannotStartLeavesTheQueueAndWhatPlays) {
+  player().playSongs(records({"Xn5Fq2Lb", "Ju3Kp7Ve"}), 1, nullptr, nullptr);
+  settle();
+  ASSERT_EQ(playing(), "Ju3Kp7Ve");
+  const int mode = player().playerMode();
+  const struct {
+    int mode;
+    Value seed;
+  } unusable[] = {
+      {RadioMode::Channel, Value{{"id", "c9"}, {"type", "channel"}, {"title", "No tags"}}},
+      {RadioMode::User, Value{{"id", "u9"}, {"type", "user"}, {"title", "Someone"}}},
+  };
+  for (const auto& c : unusable) {
+    SCOPED_TRACE(c.seed.dump());
+    alerts->shown.clear();
+    player().startRadio(c.mode, &c.seed, nullptr, nullptr);
+    settle();
+    EXPECT_EQ(alerts->of("alert"), std::vector<std::string>{std::string("Oops!|") + PlayerLogic::kStationErrorText});
+    EXPECT_EQ(player().playerMode(), mode);
+    EXPECT_EQ(ids(player().getFullQueue()), strings({"Xn5Fq2Lb", "Ju3Kp7Ve"}));
+    EXPECT_EQ(playing(), "Ju3Kp7Ve");
+  }
+}
+
 TEST_F(RadioTest, AStationReplyAfterTheUserLeftIsDropped) {
   service.script("webradio.createEntityStation", ScriptedReply().holdUntil("station"));
   const Value album = record("2260001");

@@ -63,9 +63,24 @@ TEST_F(StreamerTest, ProgressMarkRule) {
     play(song("a"));  // a load forgets the last mark
     delegate->clear();
     const Value params{{"songid", "a"}};
-    for (int p : c.ticks) streamer().reportPlayerProgressAt(p, params, delegate.get());
+    for (int p : c.ticks) streamer().reportPlayerProgressAt(p, streamer().loadCount(), params, delegate.get());
     EXPECT_EQ(delegate->eventNames(), c.events);
   }
+}
+
+TEST_F(StreamerTest, AProgressTickOfAReplacedItemIsDropped) {
+  // A tick sampled for "a" reaches the timer thread after "b" was loaded: it logs nothing and
+  // leaves "b" its own 30-second mark.
+  play(song("a"));
+  const std::uint64_t sampledLoad = streamer().loadCount();
+  play(song("b"));
+  delegate->clear();
+  streamer().reportPlayerProgressAt(33, sampledLoad, Value{{"songid", "a"}}, delegate.get());
+  EXPECT_TRUE(delegate->eventNames().empty());
+  EXPECT_EQ(streamer().lastReportedProgressBucket(), 0);
+  streamer().reportPlayerProgressAt(31, streamer().loadCount(), Value{{"songid", "b"}}, delegate.get());
+  ASSERT_EQ(delegate->eventNames(), std::vector<std::string>{":progress::; 30"});
+  EXPECT_EQ(delegate->eventsNamed(":progress::; 30")[0].params, (Value{{"songid", "b"}}));
 }
 
 TEST_F(StreamerTest, NoProgressEventsWhilePausedOrWaiting) {
