@@ -341,7 +341,7 @@ TEST_F(Scripting, ByteRangesAreAnsweredAsAServerDoes) {
     auto reply = client->Get("/media/Qk7Lm2Zx.mp3", {{"Range", c.range}});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
-    EXPECT_THAT(reply->get_header_value("Content-Range"), testing::EndsWith(c.contentRange));
+    EXPECT_THAT(reply->get_header_value("Content-Range"), ::testing::EndsWith(c.contentRange));
     EXPECT_EQ(reply->get_header_value_count("Content-Range"), 1u);
     EXPECT_EQ(reply->body, c.body);
   }

@@ -364,13 +364,14 @@ TEST_F(AudioControlsTest, ADownloadedSongShowsItsSavedArtworkWithoutAFetch) {
     std::string localImage;
     bool saved;  // the saved file is shown; else the default, and the network artwork is fetched
   };
+  // The saved case first: nothing may have been fetched before it (a fetch of the same artwork
+  // stays pending, unanswered, for the cases after it).
   const std::vector<Case> cases = {{"d.png", true}, {"missing.png", false}, {"none", false}, {"../d.png", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.localImage);
     Value song = track("d");
     song["localimagepath"] = c.localImage;
     for (bool withArt : {false, true}) {
-      fetches->pending.clear();
       if (withArt) {
         controls().setMPDetailsWithArt(song, true);
       } else {

@@ -82,7 +82,7 @@ class DecodingBackendTest : public test::WorldTest {
   // The bytes the service serves for a catalogue file.
   std::string pieceBytes(const std::string& name) {
     MediaLibrary library;
-    library.setStems({name.substr(0, name.find('.'))});
+    library.setStems({name.substr(0, name.find_first_of(".-"))});
     auto file = library.file(name, service.baseUrl());
     EXPECT_TRUE(file) << name;
     return file ? file->body : "";
@@ -210,12 +210,15 @@ TEST_F(DecodingBackendTest, DroppedConnectionIsResumedOnceThenFailsTheItem) {
   EXPECT_EQ(player->rate(), 0);
 }
 
-// A loopback server whose first `garbled` connections answer with bytes that are not HTTP (what
-// a dropped connection still holding an earlier reply's bytes gives), and whose later ones
-// answer with the whole body.
-class GarblingServer {
+// A loopback server of one body, for what the local service does not do: its first `garbled`
+// connections answer with bytes that are not HTTP (what a dropped connection still holding an
+// earlier reply's bytes gives); the others answer a range request with the part asked for, its
+// Content-Range declaring `declaredTotal` (the real size when 0), and any other request with the
+// whole body. One request per connection.
+class LoopbackMediaServer {
  public:
-  GarblingServer(std::string body, int garbled) : body_(std::move(body)), garbled_(garbled) {
+  LoopbackMediaServer(std::string body, int garbled, std::int64_t declaredTotal = 0)
+      : body_(std::move(body)), garbled_(garbled), declaredTotal_(declaredTotal) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -227,14 +230,33 @@ class GarblingServer {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve(); });
   }
-  ~GarblingServer() {
+  ~LoopbackMediaServer() {
     ::shutdown(listener_, SHUT_RDWR);
     ::close(listener_);
     thread_.join();
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/media/garbled.mp3"; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/media/loopback.mp3"; }
 
  private:
+  std::string replyTo(const std::string& request) const {
+    const std::string total = std::to_string(declaredTotal_ > 0 ? declaredTotal_ : std::int64_t(body_.size()));
+    const std::string head = "Content-Type: audio/mpeg\r\nConnection: close\r\n";
+    const auto range = request.find("Range: bytes=");
+    if (range == std::string::npos) {
+      return "HTTP/1.1 200 OK\r\n" + head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_;
+    }
+    std::size_t first = std::stoul(request.substr(range + 13));
+    std::size_t last = std::stoul(request.substr(request.find('-', range + 13) + 1));
+    if (first >= body_.size()) {
+      return "HTTP/1.1 416 Range Not Satisfiable\r\n" + head + "Content-Range: bytes */" + total +
+             "\r\nContent-Length: 0\r\n\r\n";
+    }
+    last = std::min(last, body_.size() - 1);
+    return "HTTP/1.1 206 Partial Content\r\n" + head + "Content-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + "/" + total + "\r\nContent-Length: " + std::to_string(last - first + 1) +
+           "\r\n\r\n" + body_.substr(first, last - first + 1);
+  }
+
   void serve() {
     for (int served = 0;; ++served) {
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -246,9 +268,8 @@ class GarblingServer {
         if (n <= 0) break;
         request.append(buffer, static_cast<std::size_t>(n));
       }
-      const std::string reply = served < garbled_ ? std::string("\x12\x34 leftover bytes of another reply\r\n\r\n")
-                                                  : "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n"
-                                                    "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_;
+      const std::string reply =
+          served < garbled_ ? std::string("\x12\x34 leftover bytes of another reply\r\n\r\n") : replyTo(request);
       for (std::size_t sent = 0; sent < reply.size();) {
         const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
@@ -260,6 +281,7 @@ class GarblingServer {
 
   std::string body_;
   int garbled_;
+  std::int64_t declaredTotal_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -269,7 +291,7 @@ TEST_F(DecodingBackendTest, AReplyThatIsNotHttpIsALostConnectionTriedAgain) {
   const std::string mp3 = pieceBytes("Pm9Ds3Ku.mp3");
   {
     // Once: tried again, and the song plays to its end.
-    GarblingServer server(mp3, 1);
+    LoopbackMediaServer server(mp3, 1);
     auto item = loadUrl(server.url());
     player->play();
     ASSERT_TRUE(waitFor([&] { return settled(item); }));
@@ -278,7 +300,7 @@ TEST_F(DecodingBackendTest, AReplyThatIsNotHttpIsALostConnectionTriedAgain) {
   {
     // Every time: the item fails as a lost connection, not as a refused URL scheme.
     events.clear();
-    GarblingServer server(mp3, 1000);
+    LoopbackMediaServer server(mp3, 1000);
     auto item = loadUrl(server.url());
     player->play();
     ASSERT_TRUE(waitFor([&] { return settled(item); }));
@@ -355,17 +377,23 @@ TEST_F(DecodingBackendTest, APartThatIsNotTheOneAskedForFailsTheItem) {
 }
 
 TEST_F(DecodingBackendTest, ADurationFromAnAbsurdDeclaredSizeIsUnknown) {
-  // One reply declares the file to be 1 TB; the duration estimated from it is not believed.
-  const std::string whole = pieceBytes("Pm9Ds3Ku.mp3");
-  ScriptedReply huge = ScriptedReply::plainText(whole.substr(0, 16 * 1024), 206);
-  huge.contentType = "audio/mpeg";
-  huge.headers = {{"Content-Range", "bytes 0-16383/1099511627776"}};
-  service.script("/media/Pm9Ds3Ku.mp3", huge);
-  auto asset = UrlAsset::create(url("Pm9Ds3Ku.mp3"));
+  // Plain MP3 frames (a playlist's segments: no header telling the length) from a server that
+  // declares the file to be 1 TB: the duration the decoder estimates from that size (62,500,000 s
+  // at 128 kbit/s) is not believed; the audio still plays to its end.
+  std::string frames;
+  for (int i = 0; i < 4; ++i) frames += pieceBytes("Pm9Ds3Ku-seg" + std::to_string(i) + ".mp3");
+  ASSERT_GT(frames.size(), 32u * 1024);
+  LoopbackMediaServer server(frames, 0, 1000000000000);
+  auto asset = UrlAsset::create(server.url());
   std::atomic<bool> done{false};  // set on the asset's completion queue
   asset->loadValuesAsynchronously({kAssetKeyPlayable, kAssetKeyDuration}, [&] { done = true; });
   ASSERT_TRUE(waitFor([&] { return done.load(); }));
+  EXPECT_TRUE(asset->isPlayable());
   EXPECT_FALSE(asset->duration().isNumeric()) << asset->duration().seconds;
+  auto item = loadUrl(server.url());
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return settled(item); }));
+  EXPECT_TRUE(has("end")) << (item->error() ? item->error()->fullDescription() : "");
 }
 
 TEST(HlsPlaylistTest, SegmentDurationsMustBeFiniteSaneSeconds) {
