@@ -14,6 +14,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
+#include "platform/storage/store_database.h"
 #include "platform/text/locale.h"
 #include "service/api.h"
 #include "service/api_url.h"
@@ -30,6 +31,7 @@ using platform::SqliteStatement;
 namespace {
 
 constexpr const char* kQueueLabel = "com.melvo.analytics.store";
+constexpr const char* kEventStoreLogDomain = "analytics.store";
 
 constexpr const char* kSelectAll = "Select * from stats;";
 constexpr const char* kCreateTable =
@@ -117,11 +119,30 @@ void MelvoAnalytics::checkAndCreateDatabase() {
   fs::copy_file(seedPath_, databasePath_, ec);  // a failed copy: the open makes an empty file
 }
 
+platform::StoreSchema MelvoAnalytics::storeSchema() {
+  platform::StoreSchema schema;
+  schema.prepare = [this](SqliteDatabase& db) {
+    tableFound_ = db.prepare(kSelectAll).valid();
+    if (tableFound_) return true;
+    return !db.sawCorruption() && db.exec(kCreateTable);
+  };
+  // Events stored before the damage that can still be read go into the new file.
+  schema.salvagedTables = {"stats"};
+  return schema;
+}
+
 void MelvoAnalytics::openDatabase() {
   checkAndCreateDatabase();
-  database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
+  // A damaged, foreign or unwritable file is set aside with the readable events moved over.
+  bool setAside = false;
+  database_ = platform::openStoreDatabase(databasePath_, storeSchema(), kEventStoreLogDomain, &setAside);
+  if (setAside) {
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++recreations_;
+  }
   if (!database_) return;  // every later statement is skipped; events are dropped
-  if (!checkAndCreateTable() && database_->sawCorruption()) recreateDatabase();
+  // A table made just now has every column; one found may lack the newer ones.
+  if (tableFound_) AddNewColumnsForCustomVariables();
 }
 
 bool MelvoAnalytics::checkAndCreateTable() {
@@ -177,9 +198,17 @@ void MelvoAnalytics::recreateDatabase() {
 }
 
 bool MelvoAnalytics::recoverIfDamaged() {
-  if (!database_ || !database_->sawCorruption()) return false;
-  recreateDatabase();
-  return true;
+  if (!database_ || !platform::storeFileUnusable(*database_)) return false;
+  // Set aside, not deleted: the events that can still be read move into the new file, and the
+  // event being stored goes in after them.
+  insert_.reset();
+  {
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    ++recreations_;
+  }
+  ++generation_;
+  database_ = platform::replaceDamagedStoreDatabase(std::move(database_), storeSchema(), kEventStoreLogDomain);
+  return database_ != nullptr;
 }
 
 // ---- insert

@@ -41,6 +41,7 @@ class Timer;
 class DispatchQueue;
 class SqliteDatabase;
 class SqliteStatement;
+struct StoreSchema;
 }  // namespace platform
 
 class MelvoAnalytics {
@@ -118,8 +119,13 @@ class MelvoAnalytics {
   void AddNewColumnsForCustomVariables();
   bool checkIfColumnExists(const char* column);
   void addColumn(const char* column);
+  // The file made again empty (the table outgrew its limit).
   void recreateDatabase();
+  // A statement met damage (or the file cannot be written): the file is set aside, a new one
+  // made with the events that could still be read; true when there is one to go on with.
   bool recoverIfDamaged();
+  // The table checked (or made) in a file being opened; notes whether it was there.
+  platform::StoreSchema storeSchema();
   void insertRow(const PendingInsert& row);
   // The rows logged together, in one transaction per kRowsPerCommit (each row alone again when
   // a transaction fails for any reason but damage).
@@ -153,6 +159,7 @@ class MelvoAnalytics {
   std::unique_ptr<platform::SqliteStatement> insert_;  // the insert, prepared once per connection
   // Bumped by every recreation of the file.
   std::uint64_t generation_ = 0;
+  bool tableFound_ = false;  // the file being opened already held the table
 
   // Main thread only.
   std::optional<std::int64_t> idToClear_;

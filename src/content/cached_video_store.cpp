@@ -8,6 +8,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
+#include "platform/storage/store_database.h"
 
 namespace melvo {
 namespace {
@@ -130,16 +131,15 @@ void CoreDataManager::makeDirectories() {
   }
 }
 
+bool CoreDataManager::storeLoaded() const { return db_ && *db_; }
+
 void CoreDataManager::loadStore() {
-  platform::SqliteError error;
   const std::filesystem::path path = platform::Sandbox::current().library() / kStoreFile;
-  auto db = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWriteCreate, &error);
-  if (db && db->exec(kCreateTable)) {
-    db_ = std::move(db);
-    return;
-  }
-  if (db) error = db->lastError();
-  platform::logError(kDomain, std::string(kUnresolvedError) + error.message + ", " + path.filename().string());
+  platform::StoreSchema schema;
+  schema.prepare = [](platform::SqliteDatabase& db) { return db.exec(kCreateTable); };
+  schema.salvagedTables = {"CVNVideo"};
+  db_ = std::make_unique<platform::StoreConnection>(path, std::move(schema), std::string(kDomain));
+  if (!*db_) platform::logError(kDomain, std::string(kUnresolvedError) + "the store did not load, " + path.filename().string());
 }
 
 std::optional<std::filesystem::path> CoreDataManager::folderDirectory(VideoFolder folder) const {
@@ -185,19 +185,22 @@ void CoreDataManager::saveAllData() {
       inserted.swap(inserted_);
       deleted.swap(deleted_);
     }
-    if (!db_ || (inserted.empty() && deleted.empty())) return;
-    platform::SqliteTransaction transaction(*db_);
-    bool ok = transaction.active();
-    for (const auto& video : deleted) {
-      auto st = db_->prepare(kDelete);
-      ok = ok && st.bindAll(video.remoteURL, video.localName, video.folderName, video.persistanceDate) && st.run();
-    }
-    for (const auto& video : inserted) {
-      auto st = db_->prepare(kInsert);
-      ok = ok && st.bindAll(video.remoteURL, video.localName, video.folderName, video.persistanceDate) && st.run();
-    }
-    if (!ok || !transaction.commit()) {
-      platform::logDebug(kDomain, "video records not saved: " + db_->lastError().message);
+    if (!storeLoaded() || (inserted.empty() && deleted.empty())) return;
+    const bool saved = db_->run([&](platform::SqliteDatabase& db) {
+      platform::SqliteTransaction transaction(db);
+      bool ok = transaction.active();
+      for (const auto& video : deleted) {
+        auto st = db.prepare(kDelete);
+        ok = ok && st.bindAll(video.remoteURL, video.localName, video.folderName, video.persistanceDate) && st.run();
+      }
+      for (const auto& video : inserted) {
+        auto st = db.prepare(kInsert);
+        ok = ok && st.bindAll(video.remoteURL, video.localName, video.folderName, video.persistanceDate) && st.run();
+      }
+      return ok && transaction.commit();
+    });
+    if (!saved) {
+      platform::logDebug(kDomain, "video records not saved: " + (*db_ ? (*db_)->lastError().message : std::string()));
     }
   });
 }
@@ -205,14 +208,18 @@ void CoreDataManager::saveAllData() {
 std::vector<CVNVideo> CoreDataManager::execute(const CVNVideo::FetchRequest& request) {
   std::vector<CVNVideo> answer;
   queue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kFetch);
-    const std::int64_t limit = request.fetchLimit ? static_cast<std::int64_t>(*request.fetchLimit) : -1;
-    if (!(st.bindAll(request.folderName, request.remoteURL, request.oldestFirst ? 1 : 0, limit))) return;
-    while (st.step() == platform::SqliteStatement::Step::Row) {
-      answer.push_back(CVNVideo{st.columnText(0).value_or(""), st.columnText(1).value_or(""),
-                                st.columnText(2).value_or(""), st.columnDouble(3)});
-    }
+    if (!storeLoaded()) return;
+    db_->run([&](platform::SqliteDatabase& db) {
+      answer.clear();
+      auto st = db.prepare(kFetch);
+      const std::int64_t limit = request.fetchLimit ? static_cast<std::int64_t>(*request.fetchLimit) : -1;
+      if (!(st.bindAll(request.folderName, request.remoteURL, request.oldestFirst ? 1 : 0, limit))) return false;
+      while (st.step() == platform::SqliteStatement::Step::Row) {
+        answer.push_back(CVNVideo{st.columnText(0).value_or(""), st.columnText(1).value_or(""),
+                                  st.columnText(2).value_or(""), st.columnDouble(3)});
+      }
+      return st.lastError().ok();
+    });
   });
   return answer;
 }

@@ -24,6 +24,7 @@ namespace melvo::platform {
 class World;
 class DispatchQueue;
 class SqliteDatabase;
+class StoreConnection;
 class UrlAsset;
 }  // namespace melvo::platform
 
@@ -173,13 +174,14 @@ class CoreDataManager {
   void insert(CVNVideo video);
   void deleteObject(const CVNVideo& video);
   bool hasChanges() const;
-  // Queues the save of the pending changes (one transaction; a failed save is dropped).
+  // Queues the save of the pending changes (one transaction; a failed save is dropped, but one
+  // that met a damaged store file runs again in the new file made in its place).
   void saveAllData();
   // The stored videos the request matches (waits for the private queue).
   std::vector<CVNVideo> execute(const CVNVideo::FetchRequest& request);
 
   // Whether the store loaded; waits until queued saves ran (tests).
-  bool storeLoaded() const { return db_ != nullptr; }
+  bool storeLoaded() const;
   void drain();
 
  private:
@@ -190,7 +192,9 @@ class CoreDataManager {
   std::optional<std::filesystem::path> documentDirectory_;
   std::optional<std::filesystem::path> videoDirectory_;
   std::shared_ptr<platform::DispatchQueue> queue_;
-  std::unique_ptr<platform::SqliteDatabase> db_;
+  // The store file: one found damaged (at load, or by a statement) is set aside as
+  // "CVN.sqlite.damaged" and a new one made with the rows that could still be read.
+  std::unique_ptr<platform::StoreConnection> db_;
   mutable std::mutex changesMutex_;
   std::vector<CVNVideo> inserted_;
   std::vector<CVNVideo> deleted_;

@@ -230,25 +230,21 @@ void VideoDataRefresher::updateCheckedTimestamp() {
     global.async([info] {
       if (auto* port = platform::findPort<VideoRefreshQueuePort>("content")) port->updateShortiInPlayerQueue(info);
     });
+    // Both stores under the one lock both refreshers share; each song is merged in one step.
     global.async([info, keys, dbLock] {
       auto* stores = platform::findPort<VideoRefreshStoresPort>("content");
       if (stores == nullptr) return;
       std::lock_guard lock(*dbLock);
       forEachAnswer(info, [&](const std::string& id, const Value& answer) {
-        Value song = stores->getDownloadedSong(id);
-        if (!Util::isNonEmptyDictionary(song)) return;
-        applyVideoFieldsToSong(song, answer, keys);
-        stores->updateDownloadedSong(song);
+        stores->mergeVideoFieldsIntoDownloadedSong(id, answer, keys);
       });
     });
-    global.async([info, keys] {
+    global.async([info, keys, dbLock] {
       auto* stores = platform::findPort<VideoRefreshStoresPort>("content");
       if (stores == nullptr) return;
+      std::lock_guard lock(*dbLock);
       forEachAnswer(info, [&](const std::string& id, const Value& answer) {
-        Value song = stores->getLibrarySong(id);
-        if (!Util::isNonEmptyDictionary(song)) return;
-        applyVideoFieldsToSong(song, answer, keys);
-        stores->updateLibrarySong(song);
+        stores->mergeVideoFieldsIntoLibrarySong(id, answer, keys);
       });
     });
   }
@@ -270,15 +266,17 @@ ShortieObjectManager::ShortieObjectManager()
 VideoMappingManager::VideoMappingManager()
     : VideoDataRefresher({kLastCheckKey, kQueueLabel, kFields, VideoFields::All, lacksMappings}, dbLock()) {}
 
-std::mutex& ShortieObjectManager::dbLock() {
+namespace {
+// One lock over the store write-backs of both refreshers.
+std::mutex& videoDataStoresLock() {
   static std::mutex lock;
   return lock;
 }
+}  // namespace
 
-std::mutex& VideoMappingManager::dbLock() {
-  static std::mutex lock;
-  return lock;
-}
+std::mutex& ShortieObjectManager::dbLock() { return videoDataStoresLock(); }
+
+std::mutex& VideoMappingManager::dbLock() { return videoDataStoresLock(); }
 
 ShortieObjectManager& ShortieObjectManager::sharedManager() {
   return platform::World::current().service<ShortieObjectManager>();

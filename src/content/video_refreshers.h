@@ -7,7 +7,8 @@
 // A run: the ids of the kept songs that lack the refresher's data are collected (downloaded
 // songs, then library songs, then the queue in its unshuffled order, each id once), asked for
 // through "song.getParam" in batches of at most 100, one batch in flight at a time, and the
-// merged answers are written back into the queue and both stores. The run's state lives on
+// merged answers are written back into the queue and both stores (only the refreshed fields,
+// each song read and written in one step; both refreshers write the stores under one lock). The run's state lives on
 // the refresher's serial queue; replies arrive on the main loop and are handed to it. A start
 // while a run is going is ignored. The stamp stored at the end is the server's stamp that
 // started the run, so a device clock that is off neither repeats nor skips runs.
@@ -42,11 +43,11 @@ class VideoRefreshStoresPort {
   virtual ~VideoRefreshStoresPort() = default;
   virtual Value getDownloadedSongs() = 0;
   virtual Value getLibrarySongs() = 0;
-  // A song's record; not a non-empty object when the store has none.
-  virtual Value getDownloadedSong(const std::string& songId) = 0;
-  virtual Value getLibrarySong(const std::string& songId) = 0;
-  virtual void updateDownloadedSong(const Value& song) = 0;
-  virtual void updateLibrarySong(const Value& song) = 0;
+  // Writes the answer's fields `keys` (applyVideoFieldsToSong) into the song the store holds
+  // at that moment, read and written as one step, so no other field (a download's state that
+  // changed meanwhile) is put back from an older read. Nothing when the store has no such song.
+  virtual void mergeVideoFieldsIntoDownloadedSong(const std::string& songId, const Value& answer, unsigned keys) = 0;
+  virtual void mergeVideoFieldsIntoLibrarySong(const std::string& songId, const Value& answer, unsigned keys) = 0;
 };
 
 // The more_info keys a refresh writes.

@@ -38,56 +38,94 @@ std::string Util_n::logLine(std::string_view message) {
   return line;
 }
 
+namespace {
+
+// A name whose value never reaches a file. Short names count only at the start of a word
+// ("x-api-key", "user_pin", not "monkey" or "spinner"); any name takes a suffix of letters,
+// digits and "_" ("access_token", "sessionId", "signature").
+struct SecretName {
+  std::string_view name;
+  bool wordStart;
+  bool restOfLine;  // an unquoted value runs to the end of the line (a header's later cookies)
+};
+constexpr SecretName kSecretNames[] = {
+    {"token", false, false},  {"cookie", false, true},   {"password", false, false}, {"passwd", false, false},
+    {"authorization", false, false}, {"secret", false, false}, {"phone", false, false}, {"msisdn", false, false},
+    {"apikey", false, false}, {"api_key", false, false}, {"bearer", false, false},  {"sig", true, false},
+    {"key", true, false},     {"otp", true, false},      {"pin", true, false},
+};
+
+bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// Quotes (plain or JSON-escaped) and blanks around a name and its separator.
+bool isWrapping(char c) { return c == '"' || c == '\'' || c == '\\' || isBlank(c); }
+
+}  // namespace
+
 std::string Util_n::redactSecrets(std::string_view message) {
-  // A value that follows one of these names (name=value, name: value, "name":"value") or the
-  // word "Bearer" never reaches a file.
-  static constexpr std::string_view kSecretNames[] = {"token",  "cookie", "password", "passwd",  "authorization",
-                                                      "secret", "phone",  "msisdn",   "apikey",  "api_key",
-                                                      "bearer"};
+  // A value that follows one of the names (name=value, name: value, "name":"value", the same
+  // JSON-escaped or URL-encoded as name%3Dvalue) or the word "Bearer" never reaches a file.
   std::string lower(message);
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t size = message.size();
   std::string out;
-  out.reserve(message.size());
+  out.reserve(size);
   std::size_t i = 0;
-  auto isValueEnd = [](char c) {
-    return c == '"' || c == '\'' || c == '&' || c == ',' || c == ';' || c == '}' || c == ']' ||
-           std::isspace(static_cast<unsigned char>(c)) != 0;
-  };
-  while (i < message.size()) {
-    std::size_t nameEnd = std::string::npos;
-    for (auto name : kSecretNames) {
-      if (lower.compare(i, name.size(), name) != 0) continue;
-      // Whole words of the name, with any suffix of letters, digits and "_" ("access_token",
-      // "sessionId"): the separator must follow.
-      std::size_t j = i + name.size();
-      while (j < message.size() && (std::isalnum(static_cast<unsigned char>(message[j])) != 0 || message[j] == '_'))
-        ++j;
-      nameEnd = j;
+  const auto at = [&](std::size_t pos, std::string_view text) { return lower.compare(pos, text.size(), text) == 0; };
+  while (i < size) {
+    const SecretName* found = nullptr;
+    std::size_t nameEnd = 0;
+    for (const SecretName& secret : kSecretNames) {
+      if (!at(i, secret.name)) continue;
+      if (secret.wordStart && i > 0 && std::isalnum(static_cast<unsigned char>(message[i - 1])) != 0) continue;
+      found = &secret;
+      nameEnd = i + secret.name.size();
+      while (nameEnd < size && isNameCharacter(message[nameEnd])) ++nameEnd;
       break;
     }
-    if (nameEnd == std::string::npos) {
+    if (found == nullptr) {
       out += message[i++];
       continue;
     }
+    const bool bearer = found->name == "bearer";
     std::size_t j = nameEnd;
-    while (j < message.size() && (message[j] == '"' || message[j] == '\'' || message[j] == ' ')) ++j;
-    const bool bearer = lower.compare(i, 6, "bearer") == 0;
-    if (!bearer && (j >= message.size() || (message[j] != '=' && message[j] != ':'))) {
-      out.append(message.substr(i, nameEnd - i));
-      i = nameEnd;
-      continue;
+    while (j < size && isWrapping(message[j])) ++j;
+    if (!bearer) {
+      if (j < size && (message[j] == '=' || message[j] == ':')) {
+        ++j;
+      } else if (at(j, "%3d")) {
+        j += 3;
+      } else {
+        out.append(message.substr(i, nameEnd - i));
+        i = nameEnd;
+        continue;
+      }
     }
-    if (!bearer) ++j;
-    while (j < message.size() && (message[j] == '"' || message[j] == '\'' || message[j] == ' ')) ++j;
+    // The value starts after the blanks and quotes; a quote right before it closes it.
+    while (j < size && isWrapping(message[j])) ++j;
+    const char quote = j > 0 && (message[j - 1] == '"' || message[j - 1] == '\'') ? message[j - 1] : '\0';
     // An authorization scheme word is kept; the credential after it is the secret.
-    for (std::string_view scheme : {"bearer ", "basic "}) {
-      if (!bearer && lower.compare(j, scheme.size(), scheme) == 0) {
+    for (std::string_view scheme : {"bearer", "basic"}) {
+      if (!bearer && at(j, scheme) && j + scheme.size() < size && isBlank(message[j + scheme.size()])) {
         j += scheme.size();
-        while (j < message.size() && message[j] == ' ') ++j;
+        while (j < size && isBlank(message[j])) ++j;
       }
     }
     std::size_t valueEnd = j;
-    while (valueEnd < message.size() && !isValueEnd(message[valueEnd])) ++valueEnd;
+    if (quote != '\0') {
+      // Up to the closing quote (escaped or not): a quoted value may hold blanks and commas.
+      while (valueEnd < size && message[valueEnd] != quote && message[valueEnd] != '\n') ++valueEnd;
+      if (valueEnd > j && message[valueEnd - 1] == '\\') --valueEnd;
+    } else if (found->restOfLine) {
+      while (valueEnd < size && message[valueEnd] != '\n' && message[valueEnd] != '\r') ++valueEnd;
+    } else {
+      const auto ends = [&](std::size_t pos) {
+        const char c = message[pos];
+        return c == '"' || c == '\'' || c == '\\' || c == '&' || c == ',' || c == ';' || c == '}' || c == ']' ||
+               std::isspace(static_cast<unsigned char>(c)) != 0 || at(pos, "%26");
+      };
+      while (valueEnd < size && !ends(valueEnd)) ++valueEnd;
+    }
     out.append(message.substr(i, j - i));
     if (valueEnd > j) out += kRedactedValue;
     i = valueEnd;

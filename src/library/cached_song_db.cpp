@@ -11,6 +11,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/sqlite.h"
+#include "platform/storage/store_database.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -79,39 +80,43 @@ CachedSongDB::~CachedSongDB() = default;
 
 CachedSongDB& CachedSongDB::cachedSongDBSingleton() { return platform::World::current().service<CachedSongDB>(); }
 
-bool CachedSongDB::isOpen() const { return database_ != nullptr && tableReady_; }
+bool CachedSongDB::isOpen() const { return store_ && *store_; }
 
 void CachedSongDB::open() {
-  platform::SqliteError error;
-  database_ = platform::SqliteDatabase::open(databasePath_, platform::SqliteDatabase::ReadWriteCreate, &error);
-  if (!database_) {
-    platform::logError(kLogDomain, "cannot open the downloaded-song store: " + error.message);
-    return;
-  }
-  checkAndCreateCachedSongsTable();
+  platform::StoreSchema schema;
+  schema.prepare = [](platform::SqliteDatabase& db) { return prepareCachedSongsTable(db); };
+  schema.salvagedTables = {"cachedsongs"};
+  store_ = std::make_unique<platform::StoreConnection>(databasePath_, std::move(schema), kLogDomain);
+  if (!*store_) platform::logError(kLogDomain, "cannot open the downloaded-song store");
 }
 
-void CachedSongDB::checkAndCreateCachedSongsTable() {
-  if (database_->prepare("SELECT * FROM cachedsongs;")) {
+bool CachedSongDB::prepareCachedSongsTable(platform::SqliteDatabase& db) {
+  if (db.prepare("SELECT * FROM cachedsongs;")) {
     // Files made before the time columns existed gain them with 0.
     for (const char* column : kTimeColumns) {
-      if (!checkIfColumnExists(column)) {
-        database_->exec(std::string("ALTER TABLE cachedsongs ADD COLUMN ") + column + " DOUBLE DEFAULT 0");
+      if (!db.columnExists("cachedsongs", column)) {
+        db.exec(std::string("ALTER TABLE cachedsongs ADD COLUMN ") + column + " DOUBLE DEFAULT 0");
       }
     }
-    tableReady_ = true;
-    return;
+    return true;
   }
-  tableReady_ = database_->exec(kCreateTable);
-  if (!tableReady_) platform::logError(kLogDomain, "cannot create the downloaded-song table");
+  if (db.sawCorruption()) return false;
+  if (db.exec(kCreateTable)) return true;
+  platform::logError(kLogDomain, "cannot create the downloaded-song table");
+  return false;
 }
 
-bool CachedSongDB::checkIfColumnExists(const std::string& column) {
-  // Only the store's own column names reach statement text.
-  for (const char* known : kTimeColumns) {
-    if (column == known) return database_->prepare("SELECT " + column + " FROM cachedsongs;").valid();
+template <class Work>
+bool CachedSongDB::withDatabase(Work&& work) {
+  if (!store_ || !*store_) return false;
+  const int before = store_->replacements();
+  const bool done = store_->run([&](platform::SqliteDatabase& db) { return work(db); });
+  // A file made afresh holds what could be read of the old one: the copies are read again.
+  if (store_->replacements() != before) {
+    isDirty_ = true;
+    displayCache_.reset();
   }
-  return false;
+  return done;
 }
 
 std::string CachedSongDB::buildMisc(const Value& song, bool withVersion) const {
@@ -192,31 +197,39 @@ void CachedSongDB::applyToMemory(const std::string& songId, Change change) {
 bool CachedSongDB::storeToDB(const Value& song, const std::string& localPath) {
   std::lock_guard lock(mutex_);
   const std::string songId = SongUtil::getIdForSong(song);
-  if (songId.empty() || !database_) return false;
+  if (songId.empty()) return false;
   const std::string misc = buildMisc(song, true);
   auto copyOnto = [&](Value& record) {
     for (auto it = song.begin(); it != song.end(); ++it) record[it.key()] = it.value();
   };
-  auto existing = database_->prepare("SELECT songid FROM cachedsongs WHERE songid = ?;");
-  if (existing && existing.bind(1, songId) && existing.step() == platform::SqliteStatement::Step::Row) {
-    applyToMemory(songId, copyOnto);
-    return true;
-  }
-  auto insert = database_->prepare(
-      "INSERT INTO cachedsongs(songid, year, singers, album, label, song, image, duration, music, permaurl, "
-      "starring, mediaurl, albumurl, localmediapath, localimagepath, cachestate, misc, date_added_ts, "
-      "last_played_ts) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
-  if (!insert) return false;
-  const auto mediaUrl = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(song));
-  const bool bound = insert.bindAll(
-      songId, orNull(SongUtil::getYearForSong(song)), orNull(SongUtil::getSingersForSong(song)),
-      orNull(SongUtil::getAlbumForSong(song)), orNull(SongUtil::getLabelForSong(song)),
-      orNull(SongUtil::getNameForSong(song)), orNull(SongUtil::getImageStringForSong(song)),
-      orNull(SongUtil::getDurationForSong(song)), orNull(SongUtil::getMusicDirectorsForSong(song)),
-      orNull(SongUtil::getPermaUrlForSong(song)), orNull(SongUtil::getActorsForSong(song)),
-      mediaUrl ? orNull(*mediaUrl) : std::nullopt, orNull(SongUtil::getAlbumUrlForSong(song)), localPath,
-      std::string(kNoLocalImage), CacheState::Pending, misc, world_.clock().now(), 0.0);
-  if (!bound || !ranOrDirty(insert)) return false;
+  bool stored = false;
+  const bool done = withDatabase([&](platform::SqliteDatabase& db) {
+    auto existing = db.prepare("SELECT songid FROM cachedsongs WHERE songid = ?;");
+    if (!existing || !existing.bind(1, songId)) return false;
+    const auto found = existing.step();
+    if (found == platform::SqliteStatement::Step::Row) {
+      stored = true;
+      return true;
+    }
+    if (found == platform::SqliteStatement::Step::Error) return false;
+    auto insert = db.prepare(
+        "INSERT INTO cachedsongs(songid, year, singers, album, label, song, image, duration, music, permaurl, "
+        "starring, mediaurl, albumurl, localmediapath, localimagepath, cachestate, misc, date_added_ts, "
+        "last_played_ts) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    if (!insert) return false;
+    const auto mediaUrl = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(song));
+    const bool bound = insert.bindAll(
+        songId, orNull(SongUtil::getYearForSong(song)), orNull(SongUtil::getSingersForSong(song)),
+        orNull(SongUtil::getAlbumForSong(song)), orNull(SongUtil::getLabelForSong(song)),
+        orNull(SongUtil::getNameForSong(song)), orNull(SongUtil::getImageStringForSong(song)),
+        orNull(SongUtil::getDurationForSong(song)), orNull(SongUtil::getMusicDirectorsForSong(song)),
+        orNull(SongUtil::getPermaUrlForSong(song)), orNull(SongUtil::getActorsForSong(song)),
+        mediaUrl ? orNull(*mediaUrl) : std::nullopt, orNull(SongUtil::getAlbumUrlForSong(song)), localPath,
+        std::string(kNoLocalImage), CacheState::Pending, misc, world_.clock().now(), 0.0);
+    stored = bound && ranOrDirty(insert);
+    return stored;
+  });
+  if (!done || !stored) return false;
   applyToMemory(songId, copyOnto);
   return true;
 }
@@ -224,46 +237,90 @@ bool CachedSongDB::storeToDB(const Value& song, const std::string& localPath) {
 bool CachedSongDB::updateDB(const Value& song) {
   std::lock_guard lock(mutex_);
   const std::string songId = SongUtil::getIdForSong(song);
-  if (songId.empty() || !database_) return false;
-  auto update = database_->prepare(
-      "UPDATE cachedsongs SET year = ?, singers = ?, album = ?, label = ?, song = ?, image = ?, duration = ?, "
-      "music = ?, permaurl = ?, starring = ?, mediaurl = ?, albumurl = ?, misc = ?, date_added_ts = ? "
-      "WHERE songid = ?;");
-  if (!update) return false;
-  const auto mediaUrl = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(song));
-  const bool bound = update.bindAll(
-      orNull(SongUtil::getYearForSong(song)), orNull(SongUtil::getSingersForSong(song)),
-      orNull(SongUtil::getAlbumForSong(song)), orNull(SongUtil::getLabelForSong(song)),
-      orNull(SongUtil::getNameForSong(song)), orNull(SongUtil::getImageStringForSong(song)),
-      orNull(SongUtil::getDurationForSong(song)), orNull(SongUtil::getMusicDirectorsForSong(song)),
-      orNull(SongUtil::getPermaUrlForSong(song)), orNull(SongUtil::getActorsForSong(song)),
-      mediaUrl ? orNull(*mediaUrl) : std::nullopt, orNull(SongUtil::getAlbumUrlForSong(song)),
-      buildMisc(song, false), world_.clock().now(), songId);
-  if (!bound || !ranOrDirty(update)) return false;
+  if (songId.empty()) return false;
+  const bool done = withDatabase([&](platform::SqliteDatabase& db) {
+    auto update = db.prepare(
+        "UPDATE cachedsongs SET year = ?, singers = ?, album = ?, label = ?, song = ?, image = ?, duration = ?, "
+        "music = ?, permaurl = ?, starring = ?, mediaurl = ?, albumurl = ?, misc = ?, date_added_ts = ? "
+        "WHERE songid = ?;");
+    if (!update) return false;
+    const auto mediaUrl = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(song));
+    const bool bound = update.bindAll(
+        orNull(SongUtil::getYearForSong(song)), orNull(SongUtil::getSingersForSong(song)),
+        orNull(SongUtil::getAlbumForSong(song)), orNull(SongUtil::getLabelForSong(song)),
+        orNull(SongUtil::getNameForSong(song)), orNull(SongUtil::getImageStringForSong(song)),
+        orNull(SongUtil::getDurationForSong(song)), orNull(SongUtil::getMusicDirectorsForSong(song)),
+        orNull(SongUtil::getPermaUrlForSong(song)), orNull(SongUtil::getActorsForSong(song)),
+        mediaUrl ? orNull(*mediaUrl) : std::nullopt, orNull(SongUtil::getAlbumUrlForSong(song)),
+        buildMisc(song, false), world_.clock().now(), songId);
+    return bound && ranOrDirty(update);
+  });
+  if (!done) return false;
   applyToMemory(songId, [&](Value& record) {
     for (auto it = song.begin(); it != song.end(); ++it) record[it.key()] = it.value();
   });
   return true;
 }
 
+bool CachedSongDB::mergeMoreInfo(const std::string& songId, const std::function<void(Value&)>& change) {
+  std::lock_guard lock(mutex_);
+  if (songId.empty()) return false;
+  Value rows = Value::array();
+  if (!readInto(rows, "WHERE songid = ?;", [&](platform::SqliteStatement& st) { return st.bind(1, songId); }) ||
+      rows.empty() || !rows[0].is_object()) {
+    return false;
+  }
+  Value song = std::move(rows[0]);
+  change(song);
+  const auto found = song.find("more_info");
+  if (found == song.end()) return true;
+  const Value* moreInfo = &*found;
+  // Only "more_info" changes in the row's extra keys: every other key, and every column, stays
+  // as the table holds it now (a whole record written back would also write its "cachestate"
+  // there, which then hides the column's later changes).
+  std::optional<std::string> miscText;
+  const bool read = withDatabase([&](platform::SqliteDatabase& db) {
+    auto st = db.prepare("SELECT misc FROM cachedsongs WHERE songid = ?;");
+    if (!st || !st.bind(1, songId) || st.step() != platform::SqliteStatement::Step::Row) return false;
+    miscText = st.columnText(0);
+    return true;
+  });
+  if (!read) return false;
+  std::optional<Value> misc = miscText ? platform::readJson(*miscText) : std::nullopt;
+  if (!misc || !misc->is_object()) misc = Value{{"encpartial", "YES"}};
+  (*misc)["more_info"] = *moreInfo;
+  const std::string text = misc->dump(-1, ' ', false, Value::error_handler_t::replace);
+  if (!runChange("UPDATE cachedsongs SET misc = ? WHERE songid = ?;",
+                 [&](platform::SqliteStatement& st) { return st.bindAll(text, songId); })) {
+    return false;
+  }
+  applyToMemory(songId, [&](Value& record) { record["more_info"] = *moreInfo; });
+  return true;
+}
+
+bool CachedSongDB::runChange(const char* sql, const std::function<bool(platform::SqliteStatement&)>& bind) {
+  return withDatabase([&](platform::SqliteDatabase& db) {
+    auto change = db.prepare(sql);
+    return change && bind(change) && ranOrDirty(change);
+  });
+}
+
 void CachedSongDB::updateCacheState(const std::string& songId, int cacheState) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
-  auto update = database_->prepare("UPDATE cachedsongs SET cachestate = ? WHERE songid = ?;");
-  if (!update) return;
-  update.bindAll(cacheState, songId);
-  if (!ranOrDirty(update)) return;
+  if (!runChange("UPDATE cachedsongs SET cachestate = ? WHERE songid = ?;",
+                 [&](platform::SqliteStatement& st) { return st.bindAll(cacheState, songId); })) {
+    return;
+  }
   applyToMemory(songId, [&](Value& record) { record["cachestate"] = std::to_string(cacheState); });
 }
 
 void CachedSongDB::updateCachePathAndState(const std::string& songId, int cacheState, const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
   const std::string fileName = platform::storage::lastPathComponent(path);
-  auto update = database_->prepare("UPDATE cachedsongs SET cachestate = ?, localmediapath = ? WHERE songid = ?;");
-  if (!update) return;
-  update.bindAll(cacheState, fileName, songId);
-  if (!ranOrDirty(update)) return;
+  if (!runChange("UPDATE cachedsongs SET cachestate = ?, localmediapath = ? WHERE songid = ?;",
+                 [&](platform::SqliteStatement& st) { return st.bindAll(cacheState, fileName, songId); })) {
+    return;
+  }
   applyToMemory(songId, [&](Value& record) {
     record["cachestate"] = std::to_string(cacheState);
     record["localmediapath"] = fileName;
@@ -272,23 +329,21 @@ void CachedSongDB::updateCachePathAndState(const std::string& songId, int cacheS
 
 void CachedSongDB::updateImageLocalCache(const std::string& songId, const std::string& imagePath) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
   const std::string fileName = platform::storage::lastPathComponent(imagePath);
-  auto update = database_->prepare("UPDATE cachedsongs SET localimagepath = ? WHERE songid = ?;");
-  if (!update) return;
-  update.bindAll(fileName, songId);
-  if (!ranOrDirty(update)) return;
+  if (!runChange("UPDATE cachedsongs SET localimagepath = ? WHERE songid = ?;",
+                 [&](platform::SqliteStatement& st) { return st.bindAll(fileName, songId); })) {
+    return;
+  }
   applyToMemory(songId, [&](Value& record) { record["localimagepath"] = fileName; });
 }
 
 void CachedSongDB::removeSong(const Value& song) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
   const std::string songId = SongUtil::getIdForSong(song);
-  auto remove = database_->prepare("DELETE FROM cachedsongs WHERE songid = ?;");
-  if (!remove) return;
-  remove.bind(1, songId);
-  if (!ranOrDirty(remove)) return;
+  if (!runChange("DELETE FROM cachedsongs WHERE songid = ?;",
+                 [&](platform::SqliteStatement& st) { return st.bind(1, songId); })) {
+    return;
+  }
   Value* record = memoryCurrent() ? findInMemory(songId) : nullptr;
   if (record == nullptr) {
     isDirty_ = true;
@@ -305,11 +360,10 @@ void CachedSongDB::removeSong(const Value& song) {
 
 void CachedSongDB::deletePendingSongs() {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
-  auto remove = database_->prepare("DELETE FROM cachedsongs WHERE NOT cachestate = ?;");
-  if (!remove) return;
-  remove.bind(1, CacheState::Cached);
-  if (!ranOrDirty(remove)) return;
+  if (!runChange("DELETE FROM cachedsongs WHERE NOT cachestate = ?;",
+                 [&](platform::SqliteStatement& st) { return st.bind(1, CacheState::Cached); })) {
+    return;
+  }
   if (!memoryCurrent()) {
     isDirty_ = true;
     return;
@@ -325,14 +379,21 @@ void CachedSongDB::deletePendingSongs() {
 
 void CachedSongDB::purgeDB() {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
-  auto remove = database_->prepare("DELETE FROM cachedsongs;");
-  if (!remove) return;
-  remove.run();
+  runChange("DELETE FROM cachedsongs;", [](platform::SqliteStatement&) { return true; });
   isDirty_ = true;
 }
 
 // ---- reads
+
+bool CachedSongDB::readInto(Value& out, const std::string& sql,
+                            const std::function<bool(platform::SqliteStatement&)>& bind) {
+  return withDatabase([&](platform::SqliteDatabase& db) {
+    auto read = db.prepare(std::string(kRecordColumns) + sql);
+    if (!read || !bind(read)) return false;
+    out = readRecords(read);
+    return read.lastError().ok();
+  });
+}
 
 Value CachedSongDB::getSongs(bool onlyCached) {
   std::lock_guard lock(mutex_);
@@ -342,10 +403,8 @@ Value CachedSongDB::getSongs(bool onlyCached) {
   } else {
     songsInMemory_.reset();
     all = Value::array();
-    if (database_) {
-      auto read = database_->prepare(std::string(kRecordColumns) + "ORDER BY date_added_ts DESC LIMIT ?;");
-      if (read && read.bind(1, kListLimit)) all = readRecords(read);
-    }
+    readInto(all, "ORDER BY date_added_ts DESC LIMIT ?;",
+             [](platform::SqliteStatement& st) { return st.bind(1, kListLimit); });
     songsInMemory_ = all;
     isDirty_ = false;
   }
@@ -362,10 +421,8 @@ Value CachedSongDB::getSingleSong(const std::string& songId) {
   if (memoryCurrent()) {
     if (Value* record = findInMemory(songId); record != nullptr && !record->empty()) return *record;
   }
-  if (!database_) return Value();
-  auto read = database_->prepare(std::string(kRecordColumns) + "WHERE songid = ?;");
-  if (!read || !read.bind(1, songId)) return Value();
-  Value rows = readRecords(read);
+  Value rows = Value::array();
+  readInto(rows, "WHERE songid = ?;", [&](platform::SqliteStatement& st) { return st.bind(1, songId); });
   return rows.empty() ? Value() : rows[0];
 }
 
@@ -379,50 +436,51 @@ Value CachedSongDB::getPendingSongs() {
     return out;
   }
   songsInMemory_.reset();
-  if (!database_) return out;
-  auto read = database_->prepare(std::string(kRecordColumns) + "WHERE NOT cachestate = ?;");
-  if (read && read.bind(1, CacheState::Cached)) out = readRecords(read);
+  readInto(out, "WHERE NOT cachestate = ?;",
+           [](platform::SqliteStatement& st) { return st.bind(1, CacheState::Cached); });
   return out;
 }
 
-namespace {
-std::int64_t countOf(platform::SqliteDatabase* database, const char* sql, std::int64_t failed) {
-  if (database == nullptr) return failed;
-  auto count = database->prepare(sql);
-  if (!count || !count.bind(1, CacheState::Cached) || count.step() != platform::SqliteStatement::Step::Row) {
-    return failed;
-  }
-  return count.columnInt64(0);
+std::int64_t CachedSongDB::countOf(const char* sql, std::int64_t failed) {
+  std::int64_t count = failed;
+  withDatabase([&](platform::SqliteDatabase& db) {
+    auto st = db.prepare(sql);
+    if (!st || !st.bind(1, CacheState::Cached) || st.step() != platform::SqliteStatement::Step::Row) return false;
+    count = st.columnInt64(0);
+    return true;
+  });
+  return count;
 }
 
-std::vector<std::string> idsOf(platform::SqliteStatement& read) {
+std::vector<std::string> CachedSongDB::idsOf(const char* sql, const std::function<bool(platform::SqliteStatement&)>& bind) {
   std::vector<std::string> ids;
-  while (read.step() == platform::SqliteStatement::Step::Row) {
-    if (auto id = read.columnText(0)) ids.push_back(std::move(*id));
-  }
+  withDatabase([&](platform::SqliteDatabase& db) {
+    ids.clear();
+    auto read = db.prepare(sql);
+    if (!read || !bind(read)) return false;
+    while (read.step() == platform::SqliteStatement::Step::Row) {
+      if (auto id = read.columnText(0)) ids.push_back(std::move(*id));
+    }
+    return read.lastError().ok();
+  });
   return ids;
 }
-}  // namespace
 
 std::int64_t CachedSongDB::getPendingSongsCount() {
   std::lock_guard lock(mutex_);
-  return countOf(database_.get(), "SELECT COUNT(*) FROM cachedsongs WHERE NOT cachestate = ?;", 0);
+  return countOf("SELECT COUNT(*) FROM cachedsongs WHERE NOT cachestate = ?;", 0);
 }
 
 std::vector<std::string> CachedSongDB::getsongPids() {
   std::lock_guard lock(mutex_);
-  if (!database_) return {};
-  auto read = database_->prepare("SELECT songid FROM cachedsongs LIMIT ?;");
-  if (!read || !read.bind(1, kListLimit)) return {};
-  return idsOf(read);
+  return idsOf("SELECT songid FROM cachedsongs LIMIT ?;",
+               [](platform::SqliteStatement& st) { return st.bind(1, kListLimit); });
 }
 
 std::vector<std::string> CachedSongDB::getCachedSongPids() {
   std::lock_guard lock(mutex_);
-  if (!database_) return {};
-  auto read = database_->prepare("SELECT songid FROM cachedsongs WHERE cachestate = ? LIMIT ?;");
-  if (!read || !read.bindAll(CacheState::Cached, kListLimit)) return {};
-  return idsOf(read);
+  return idsOf("SELECT songid FROM cachedsongs WHERE cachestate = ? LIMIT ?;",
+               [](platform::SqliteStatement& st) { return st.bindAll(CacheState::Cached, kListLimit); });
 }
 
 std::vector<std::string> CachedSongDB::getSongPidsForLibrary() {
@@ -433,10 +491,12 @@ std::vector<std::string> CachedSongDB::getSongPidsForLibrary() {
     records = *songsInMemory_;
   } else {
     songsInMemory_.reset();
-    if (!database_) return ids;
-    auto read = database_->prepare(std::string(kRecordColumns) + "WHERE cachestate = ? LIMIT ?;");
-    if (!read || !read.bindAll(CacheState::Cached, kListLimit)) return ids;
-    records = readRecords(read);
+    records = Value::array();
+    if (!readInto(records, "WHERE cachestate = ? LIMIT ?;", [](platform::SqliteStatement& st) {
+          return st.bindAll(CacheState::Cached, kListLimit);
+        })) {
+      return ids;
+    }
   }
   for (const auto& record : records) {
     // The saved state, not the local-file check (which never reports a download here), so the
@@ -457,29 +517,33 @@ std::int64_t CachedSongDB::countDownloadedSongs() {
     }
     if (count > 0) return count;
   }
-  return countOf(database_.get(), "SELECT COUNT(*) FROM cachedsongs WHERE cachestate = ?;", -1);
+  return countOf("SELECT COUNT(*) FROM cachedsongs WHERE cachestate = ?;", -1);
 }
 
 std::int64_t CachedSongDB::getDownloadedSongs() {
   std::lock_guard lock(mutex_);
-  return countOf(database_.get(), "SELECT COUNT(*) FROM cachedsongs WHERE cachestate = ?;", 0);
+  return countOf("SELECT COUNT(*) FROM cachedsongs WHERE cachestate = ?;", 0);
 }
 
 Value CachedSongDB::getCacheDataForDisplay() {
   std::lock_guard lock(mutex_);
   if (displayCache_ && !isDirty_) return *displayCache_;
   displayCache_.reset();
-  if (!database_) return Value();
-  auto read = database_->prepare("SELECT album, song, image, songid FROM cachedsongs LIMIT ?;");
-  if (!read || !read.bind(1, kListLimit)) return Value();
-  Value out = Value::array();
-  while (read.step() == platform::SqliteStatement::Step::Row) {
-    Value entry = Value::object();
-    if (auto album = read.columnText(0)) entry["album"] = *album;
-    if (auto song = read.columnText(1)) entry["song"] = *song;
-    if (auto image = read.columnText(2)) entry["image"] = *image;
-    out.push_back(std::move(entry));
-  }
+  Value out;
+  const bool read = withDatabase([&](platform::SqliteDatabase& db) {
+    auto st = db.prepare("SELECT album, song, image, songid FROM cachedsongs LIMIT ?;");
+    if (!st || !st.bind(1, kListLimit)) return false;
+    out = Value::array();
+    while (st.step() == platform::SqliteStatement::Step::Row) {
+      Value entry = Value::object();
+      if (auto album = st.columnText(0)) entry["album"] = *album;
+      if (auto song = st.columnText(1)) entry["song"] = *song;
+      if (auto image = st.columnText(2)) entry["image"] = *image;
+      out.push_back(std::move(entry));
+    }
+    return st.lastError().ok();
+  });
+  if (!read) return Value();
   displayCache_ = out;
   return out;
 }

@@ -7,9 +7,13 @@
 // The player, the screens and the background refreshers call it from several threads, so
 // every method takes the store's own lock: the in-memory copy is never read while another
 // thread changes it. Every value is bound; no value is written into statement text. No method
-// throws; a failed statement gives the neutral answer each method names.
+// throws; a failed statement gives the neutral answer each method names. A file found damaged
+// (at open, or by a statement) is set aside as "cachedsongsdb.sql.damaged" and the store goes
+// on in a new file holding the rows that could still be read; the failed statement runs again
+// there.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +28,7 @@ namespace platform {
 class World;
 class SqliteDatabase;
 class SqliteStatement;
+class StoreConnection;
 }  // namespace platform
 
 // The download states of a stored song (also the library artwork cache's row states).
@@ -61,6 +66,11 @@ class CachedSongDB {
   // Rewrites the metadata of a stored song (an id that matches no row still gives true).
   bool updateDB(const Value& song);
   bool updateSongObjectInDBFromUpdateManager(const Value& song) { return updateDB(song); }
+  // Changes the "more_info" of a stored song as `change` (given the stored record) says, read
+  // and written under the store's lock: every other key and column stays as the table holds it
+  // then (a download state written meanwhile included). False when the song is not stored or
+  // the write fails.
+  bool mergeMoreInfo(const std::string& songId, const std::function<void(Value&)>& change);
   void updateCacheState(const std::string& songId, int cacheState);
   // Only the last "/"-separated component of `path` is kept.
   void updateCachePathAndState(const std::string& songId, int cacheState, const std::string& path);
@@ -95,8 +105,19 @@ class CachedSongDB {
 
  private:
   void open();
-  void checkAndCreateCachedSongsTable();
-  bool checkIfColumnExists(const std::string& column);
+  // Makes the table, or gives an older one the time columns; false when it cannot.
+  static bool prepareCachedSongsTable(platform::SqliteDatabase& db);
+  // Runs `work` (false: failed) on the database, once more on a new file when the file proved
+  // damaged; the in-memory copies are then read again.
+  template <class Work>
+  bool withDatabase(Work&& work);
+  // One statement that changes rows, bound by `bind`.
+  bool runChange(const char* sql, const std::function<bool(platform::SqliteStatement&)>& bind);
+  // Records selected with `sql` after the record columns into `out`.
+  bool readInto(Value& out, const std::string& sql, const std::function<bool(platform::SqliteStatement&)>& bind);
+  // A count selected with the cached state bound to its one parameter; `failed` when unreadable.
+  std::int64_t countOf(const char* sql, std::int64_t failed);
+  std::vector<std::string> idsOf(const char* sql, const std::function<bool(platform::SqliteStatement&)>& bind);
   std::string buildMisc(const Value& song, bool withVersion) const;
   Value readRecords(platform::SqliteStatement& statement);
   Value* findInMemory(const std::string& songId);
@@ -110,8 +131,7 @@ class CachedSongDB {
 
   platform::World& world_;
   std::filesystem::path databasePath_;
-  std::unique_ptr<platform::SqliteDatabase> database_;
-  bool tableReady_ = false;
+  std::unique_ptr<platform::StoreConnection> store_;
   std::recursive_mutex mutex_;
   bool isDirty_ = true;
   std::optional<Value> songsInMemory_;

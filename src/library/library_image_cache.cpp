@@ -17,6 +17,7 @@
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
+#include "platform/storage/store_database.h"
 #include "service/app_data_state.h"
 #include "service/data_manager.h"
 #include "service/user_data.h"
@@ -79,16 +80,6 @@ platform::ImagePtr readImage(const std::filesystem::path& path) {
 MyLibraryImageCachedDB::MyLibraryImageCachedDB(platform::World& world) {
   databasePath_ = world.service<platform::Sandbox>().documents() / kDatabaseFileName;
   open();
-  if (isOpen() || database_ == nullptr || !database_->sawCorruption()) return;
-  // The table only mirrors the library and the folder, so a damaged file is dropped and made
-  // again rather than left to fail every statement.
-  platform::logWarning(kLibraryImageCacheLogDomain, "the library artwork store was damaged and is made again");
-  database_.reset();
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-    std::error_code ignored;
-    std::filesystem::remove(databasePath_.string() + suffix, ignored);
-  }
-  open();
 }
 
 MyLibraryImageCachedDB::~MyLibraryImageCachedDB() = default;
@@ -97,28 +88,43 @@ MyLibraryImageCachedDB& MyLibraryImageCachedDB::sharedDB() {
   return platform::World::current().service<MyLibraryImageCachedDB>();
 }
 
+bool MyLibraryImageCachedDB::isOpen() const { return database_ && *database_; }
+
 void MyLibraryImageCachedDB::open() {
-  platform::SqliteError error;
-  database_ = platform::SqliteDatabase::open(databasePath_, platform::SqliteDatabase::ReadWriteCreate, &error);
-  if (!database_) {
-    platform::logError(kLibraryImageCacheLogDomain, "cannot open the library artwork store: " + error.message);
-    return;
-  }
-  tableReady_ = database_->prepare("SELECT * FROM myLibraryImage;").valid() || database_->exec(kCreateTable);
+  // The table only mirrors the library and the folder; a damaged file is still set aside with
+  // what could be read of it, as every store's is.
+  platform::StoreSchema schema;
+  schema.prepare = [](platform::SqliteDatabase& db) {
+    if (db.prepare("SELECT * FROM myLibraryImage;").valid()) return true;
+    return !db.sawCorruption() && db.exec(kCreateTable);
+  };
+  schema.salvagedTables = {"myLibraryImage"};
+  database_ = std::make_unique<platform::StoreConnection>(databasePath_, std::move(schema),
+                                                          std::string(kLibraryImageCacheLogDomain));
+  if (!*database_) platform::logError(kLibraryImageCacheLogDomain, "cannot open the library artwork store");
+}
+
+bool MyLibraryImageCachedDB::runStatement(const std::string& sql,
+                                          const std::function<bool(platform::SqliteStatement&)>& bind) {
+  if (!isOpen()) return false;
+  return database_->run([&](platform::SqliteDatabase& db) {
+    auto st = db.prepare(sql);
+    return st && bind(st) && st.run();
+  });
 }
 
 bool MyLibraryImageCachedDB::storeToDB(const Value& item, const std::string& localPath) {
   const std::string id = SongUtil::getIdForSong(item);
   std::lock_guard lock(mutex_);
-  if (id.empty() || !database_) return false;
-  auto insert = database_->prepare(
-      "INSERT INTO myLibraryImage(id, type, date_added_ts, last_modified_ts, image_url, localimagepath, cachestate) "
-      "VALUES(?, ?, ?, ?, ?, ?, ?);");
+  if (id.empty()) return false;
   const double now = platform::World::current().clock().now();
-  return insert &&
-         insert.bindAll(id, MediaUtil_n::mediaType(item), now, 0.0, SongUtil::getImageStringForSong(item), localPath,
-                        CacheState::Pending) &&
-         insert.step() == platform::SqliteStatement::Step::Done;
+  return runStatement(
+      "INSERT INTO myLibraryImage(id, type, date_added_ts, last_modified_ts, image_url, localimagepath, cachestate) "
+      "VALUES(?, ?, ?, ?, ?, ?, ?);",
+      [&](platform::SqliteStatement& st) {
+        return st.bindAll(id, MediaUtil_n::mediaType(item), now, 0.0, SongUtil::getImageStringForSong(item), localPath,
+                          CacheState::Pending);
+      });
 }
 
 void MyLibraryImageCachedDB::addImageEntryToDB(const Value& items) {
@@ -135,35 +141,34 @@ void MyLibraryImageCachedDB::checkAndAddImageEntryDB(const Value& items) {
 
 void MyLibraryImageCachedDB::purgeDB() {
   std::lock_guard lock(mutex_);
-  if (database_) database_->exec("DELETE FROM myLibraryImage;");
+  runStatement("DELETE FROM myLibraryImage;", [](platform::SqliteStatement&) { return true; });
 }
 
 void MyLibraryImageCachedDB::deletePendingImages() {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
-  auto remove = database_->prepare("DELETE FROM myLibraryImage WHERE NOT cachestate = ?;");
-  if (remove && remove.bind(1, CacheState::Cached)) remove.run();
+  runStatement("DELETE FROM myLibraryImage WHERE NOT cachestate = ?;",
+               [](platform::SqliteStatement& st) { return st.bind(1, CacheState::Cached); });
 }
 
 std::int64_t MyLibraryImageCachedDB::getPendingImagesCount() {
   std::lock_guard lock(mutex_);
-  if (!database_) return 0;
-  auto count = database_->prepare("SELECT COUNT(*) FROM myLibraryImage WHERE NOT cachestate = ?;");
-  if (!count || !count.bind(1, CacheState::Cached) || count.step() != platform::SqliteStatement::Step::Row) return 0;
-  return count.columnInt64(0);
+  std::int64_t answer = 0;
+  if (!isOpen()) return 0;
+  database_->run([&](platform::SqliteDatabase& db) {
+    auto count = db.prepare("SELECT COUNT(*) FROM myLibraryImage WHERE NOT cachestate = ?;");
+    if (!count || !count.bind(1, CacheState::Cached) || count.step() != platform::SqliteStatement::Step::Row) return false;
+    answer = count.columnInt64(0);
+    return true;
+  });
+  return answer;
 }
 
 void MyLibraryImageCachedDB::removeImage(const Value& item) { removeImages({SongUtil::getIdForSong(item)}); }
 
 void MyLibraryImageCachedDB::removeImages(const std::vector<std::string>& ids) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
-  auto remove = database_->prepare("DELETE FROM myLibraryImage WHERE id = ?;");
-  if (!remove) return;
   for (const auto& id : ids) {
-    remove.reset();
-    remove.bind(1, id);
-    remove.run();
+    runStatement("DELETE FROM myLibraryImage WHERE id = ?;", [&](platform::SqliteStatement& st) { return st.bind(1, id); });
   }
 }
 
@@ -184,12 +189,23 @@ Value MyLibraryImageCachedDB::readRecords(platform::SqliteStatement& statement) 
   return out;
 }
 
+Value MyLibraryImageCachedDB::readWhere(const std::string& where,
+                                        const std::function<bool(platform::SqliteStatement&)>& bind) {
+  Value rows = Value::array();
+  if (!isOpen()) return rows;
+  database_->run([&](platform::SqliteDatabase& db) {
+    auto read = db.prepare(std::string(kSelect) + where);
+    if (!read || !bind(read)) return false;
+    rows = readRecords(read);
+    return read.lastError().ok();
+  });
+  return rows;
+}
+
 Value MyLibraryImageCachedDB::recordsWhere(const std::string& condition, int value, int limit) {
   std::lock_guard lock(mutex_);
-  if (!database_) return Value::array();
-  auto read = database_->prepare(std::string(kSelect) + "WHERE " + condition + " = ? LIMIT ?;");
-  if (!read || !read.bindAll(value, limit)) return Value::array();
-  return readRecords(read);
+  return readWhere("WHERE " + condition + " = ? LIMIT ?;",
+                   [&](platform::SqliteStatement& st) { return st.bindAll(value, limit); });
 }
 
 Value MyLibraryImageCachedDB::getImagesOfType(int mediaType) { return recordsWhere("type", mediaType); }
@@ -217,26 +233,21 @@ Value MyLibraryImageCachedDB::getFailedImages() {
 
 Value MyLibraryImageCachedDB::getSingleImage(const std::string& id) {
   std::lock_guard lock(mutex_);
-  if (!database_) return Value();
-  auto read = database_->prepare(std::string(kSelect) + "WHERE id = ?;");
-  if (!read || !read.bind(1, id)) return Value();
-  Value rows = readRecords(read);
+  Value rows = readWhere("WHERE id = ?;", [&](platform::SqliteStatement& st) { return st.bind(1, id); });
   return rows.empty() ? Value() : rows[0];
 }
 
 void MyLibraryImageCachedDB::updateImageLocalCache(const std::string& id, int cacheState) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
-  auto update = database_->prepare("UPDATE myLibraryImage SET cachestate = ? WHERE id = ?;");
-  if (update && update.bindAll(cacheState, id)) update.run();
+  runStatement("UPDATE myLibraryImage SET cachestate = ? WHERE id = ?;",
+               [&](platform::SqliteStatement& st) { return st.bindAll(cacheState, id); });
 }
 
 void MyLibraryImageCachedDB::updateImageLocalCache(const std::string& id, int cacheState, const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (!database_) return;
   const std::string fileName = platform::storage::lastPathComponent(path);
-  auto update = database_->prepare("UPDATE myLibraryImage SET cachestate = ?, localimagepath = ? WHERE id = ?;");
-  if (update && update.bindAll(cacheState, fileName, id)) update.run();
+  runStatement("UPDATE myLibraryImage SET cachestate = ?, localimagepath = ? WHERE id = ?;",
+               [&](platform::SqliteStatement& st) { return st.bindAll(cacheState, fileName, id); });
 }
 
 // ---- the manager

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@ namespace platform {
 class World;
 class SqliteDatabase;
 class SqliteStatement;
+class StoreConnection;
 class DispatchQueue;
 class Timer;
 }  // namespace platform
@@ -45,7 +47,7 @@ class MyLibraryImageCachedDB {
 
   static MyLibraryImageCachedDB& sharedDB();
 
-  bool isOpen() const { return database_ != nullptr && tableReady_; }
+  bool isOpen() const;
   const std::filesystem::path& databasePath() const { return databasePath_; }
 
   // A pending row for an item with a non-empty id; false when the id is empty or present.
@@ -76,10 +78,15 @@ class MyLibraryImageCachedDB {
   void open();
   Value readRecords(platform::SqliteStatement& statement);
   Value recordsWhere(const std::string& condition, int value, int limit = -1);
+  // One statement bound by `bind`; after damage it runs again in the new file.
+  bool runStatement(const std::string& sql, const std::function<bool(platform::SqliteStatement&)>& bind);
+  // The records of the rows `where` (after the select) picks; empty when unreadable.
+  Value readWhere(const std::string& where, const std::function<bool(platform::SqliteStatement&)>& bind);
 
   std::filesystem::path databasePath_;
-  std::unique_ptr<platform::SqliteDatabase> database_;
-  bool tableReady_ = false;
+  // A file found damaged (at open or by a statement) is set aside as "myLibraryImage.sql.damaged"
+  // and a new one made with the rows that could still be read.
+  std::unique_ptr<platform::StoreConnection> database_;
   std::mutex mutex_;
 };
 

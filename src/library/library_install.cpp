@@ -105,10 +105,12 @@ class RefreshedSongStores final : public VideoRefreshStoresPort {
   explicit RefreshedSongStores(platform::World& world) : world_(world) {}
   Value getDownloadedSongs() override { return downloads().getSongs(); }
   Value getLibrarySongs() override { return library().getAllSongs(); }
-  Value getDownloadedSong(const std::string& songId) override { return downloads().getSingleSong(songId); }
-  Value getLibrarySong(const std::string& songId) override { return library().getSingleSong(songId).value_or(Value()); }
-  void updateDownloadedSong(const Value& song) override { downloads().updateSongObjectInDBFromUpdateManager(song); }
-  void updateLibrarySong(const Value& song) override { library().updateSongToDB(song); }
+  void mergeVideoFieldsIntoDownloadedSong(const std::string& songId, const Value& answer, unsigned keys) override {
+    downloads().mergeMoreInfo(songId, [&](Value& song) { applyVideoFieldsToSong(song, answer, keys); });
+  }
+  void mergeVideoFieldsIntoLibrarySong(const std::string& songId, const Value& answer, unsigned keys) override {
+    library().mergeIntoSong(songId, [answer, keys](Value& song) { applyVideoFieldsToSong(song, answer, keys); });
+  }
 
  private:
   CachedSongDB& downloads() { return world_.service<CachedSongDB>(); }

@@ -216,8 +216,16 @@ void MyLibraryManager::addPendingArtistsAndAlbumsToLibrary(bool explicitAction) 
 void MyLibraryManager::removePendingItemsCount() {
   if (pendingItemsCount_ < 1) return;
   if (--pendingItemsCount_ > 0) return;
-  platform::DispatchQueue::main().async([this] { isSyncing_ = false; });
+  // The sync is over before it is completed: the one-time album rebuild that completion starts
+  // runs only outside a sync.
+  isSyncing_ = false;
   MyLibrarySyncManager::sharedManager().syncCompleted();
+}
+
+void MyLibraryManager::dropHeldBackSyncItems() {
+  std::lock_guard lock(batchMutex_);
+  batch_ = PendingBatch{};
+  resetSyncData_ = true;
 }
 
 void MyLibraryManager::syncUpdate(const platform::Notification& notification) {

@@ -305,6 +305,16 @@ void MyLibraryManager::updateSongToDB(const Value& song) {
   write([song](MyLibraryDB& db) { db.updateSongToDB(song); });
 }
 
+void MyLibraryManager::mergeIntoSong(const std::string& songId, std::function<void(Value&)> change) {
+  // Read and written in one task of the facade's queue: no other write comes between.
+  write([songId, change = std::move(change)](MyLibraryDB& db) {
+    std::optional<Value> song = db.getSingleSong(songId);
+    if (!song || !Util::isNonEmptyDictionary(*song)) return;
+    change(*song);
+    db.updateSongToDB(*song);
+  });
+}
+
 void MyLibraryManager::deleteAlbumsIfNecessary(const Value& albumIds) {
   write([albumIds](MyLibraryDB& db) { db.deleteAlbumsIfNecessary(albumIds); });
 }

@@ -106,6 +106,9 @@ class MyLibraryManager {
 
   // ---- plain writes: queued, no result
   void updateSongToDB(const Value& song);
+  // Changes the stored song (when there is one) as `change` says, read and written in one step
+  // on the facade's queue.
+  void mergeIntoSong(const std::string& songId, std::function<void(Value&)> change);
   void deleteAlbumsIfNecessary(const Value& albumIds);
   void addArtistsToLibrary(const Value& artists, bool explicitAction);
   void removeArtistsFromLibrary(const Value& artistIds, bool explicitAction);
@@ -157,6 +160,9 @@ class MyLibraryManager {
   // The observer of "com.melvo.mylibrary.syncManager".
   void syncUpdate(const platform::Notification& notification);
   void updateAlbumDBOnLaunch();
+  // Forgets the artists and albums held back for a sync that was reset (log-out): the sync's
+  // end then only leaves the syncing mode.
+  void dropHeldBackSyncItems();
   bool isSyncing() const { return isSyncing_.load(); }
   // Nothing collected since the last flush (tests, diagnostics).
   bool resetSyncData() const;

@@ -163,7 +163,25 @@ bool MyLibrarySyncManager::announceIfOffline() {
   return true;
 }
 
+void MyLibrarySyncManager::onQueueForRun(std::uint64_t run, std::function<void()> step) {
+  updateMyLibraryQueue_->async([this, run, step = std::move(step)] {
+    if (run != run_) {
+      platform::logDebug(kMyLibrarySyncManagerLogDomain, "a reply of an ended sync was dropped");
+      return;
+    }
+    processingRun_ = run;
+    step();
+    processingRun_ = 0;
+  });
+}
+
+bool MyLibrarySyncManager::processingCurrentRun() const {
+  const std::uint64_t processing = processingRun_;
+  return processing == 0 || processing == run_;
+}
+
 void MyLibrarySyncManager::begin(std::int64_t state) {
+  endRun();
   {
     std::lock_guard lock(mutex_);
     pageNo_ = 1;
@@ -226,10 +244,13 @@ void MyLibrarySyncManager::syncMyLibraryVekBEMigration() {
 
 void MyLibrarySyncManager::requestGetAll(const Value* params) {
   const std::string url = Util::constructApiRequest(kGetAllMethod, params);
+  const std::uint64_t run = run_;
   API::requestURL(
       url, nullptr, true, false,
-      [this](const Value& reply) { updateMyLibraryQueue_->async([this, reply] { successfetchSychData(reply); }); },
-      [this](const OptionalError&) { failedFetchSychData(); });
+      [this, run](const Value& reply) { onQueueForRun(run, [this, reply] { successfetchSychData(reply); }); },
+      [this, run](const OptionalError&) {
+        if (run == run_) failedFetchSychData();
+      });
 }
 
 // ---- the summary
@@ -251,7 +272,9 @@ void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
       const int attempts = myLibBEMigrationAttempts_;
       if (attempts < static_cast<int>(delays.size())) {
         myLibBEMigrationAttempts_ = attempts + 1;
-        platform::DispatchQueue::main().after(delays[static_cast<std::size_t>(attempts)], [this] {
+        const std::uint64_t run = run_;
+        platform::DispatchQueue::main().after(delays[static_cast<std::size_t>(attempts)], [this, run] {
+          if (run != run_) return;  // cancelled or reset meanwhile
           syncState_ = MyLibrarySyncStateNone;
           syncMyLibraryVekBEMigration();
         });
@@ -261,6 +284,8 @@ void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
       defaults().set(kMigrationKey, kMigrationDone);
     }
   }
+  // A run ended while this reply waited (a log-out): nothing of it is kept.
+  if (!processingCurrentRun()) return;
   const Value* user = Util::get(reply, kUserKey);
   if (Util::isNonEmptyDictionary(user)) UserPlaylistManager::getSingleton().saveUserInfo(*user);
 
@@ -424,6 +449,7 @@ void MyLibrarySyncManager::getAndSegmentData() {
 }
 
 void MyLibrarySyncManager::fetchData(const Value& entries, const std::string& kind) {
+  if (!processingCurrentRun()) return;
   if (isOffline() || syncState_ == MyLibrarySyncStateCancelled) {
     if (syncState_ != MyLibrarySyncStateCancelled) syncState_ = MyLibrarySyncStateFailed;
     cancelTransport();
@@ -450,12 +476,13 @@ void MyLibrarySyncManager::fetchData(const Value& entries, const std::string& ki
               {"p", std::to_string(pageNo_)},
               {"n", std::to_string(numberOfIds_)}};
   }
+  const std::uint64_t run = processingRun_ != 0 ? processingRun_.load() : run_.load();
   API::requestURL(
       Util::constructApiRequest(kGetDetailsMethod, params), nullptr, true, false,
-      [this, kind](const Value& reply) {
-        updateMyLibraryQueue_->async([this, reply, kind] { handleResponse(reply, kind); });
-      },
-      [this](const OptionalError&) { failedFetchSychData(); });
+      [this, kind, run](const Value& reply) { onQueueForRun(run, [this, reply, kind] { handleResponse(reply, kind); }); },
+      [this, run](const OptionalError&) {
+        if (run == run_) failedFetchSychData();
+      });
 }
 
 void MyLibrarySyncManager::storePage(const std::string& kind, const Value& reply, std::int64_t* fetched) {
@@ -491,6 +518,7 @@ void MyLibrarySyncManager::handleResponse(const Value& reply, const std::string&
     failedFetchSychData();
     return;
   }
+  if (!processingCurrentRun()) return;
   std::int64_t fetched = -1;
   storePage(kind, reply, &fetched);
   {
@@ -529,17 +557,23 @@ void MyLibrarySyncManager::failedFetchSychData() {
 }
 
 void MyLibrarySyncManager::cancelSyncMyLibrary() {
+  endRun();
   syncState_ = MyLibrarySyncStateCancelled;
   cancelTransport();
   notifyUINotification(syncState_);
 }
 
 void MyLibrarySyncManager::resetSyncMyLibrary() {
+  endRun();
   syncState_ = MyLibrarySyncStateNone;
   cancelTransport();
   UserData::finishInitialLibrarySyncing(false);
   defaults().remove(kSyncStateKey);
   defaults().synchronize();
+  // The facade forgets what it held back for the ended sync and, told the sync is over, leaves
+  // its syncing mode (nothing is stored under "MyLibrarySyncState": the state is none).
+  libManager_.dropHeldBackSyncItems();
+  postStatus(kStatusFailed);
 }
 
 void MyLibrarySyncManager::syncCompleted() {
@@ -575,7 +609,10 @@ void MyLibrarySyncManager::notifyUINotification(std::int64_t state) {
     default:
       return;
   }
-  platform::DispatchQueue::main().async([stored, status] {
+  // A state write still queued when its run ends (a cancel, a reset, a newer sync) is dropped.
+  const std::uint64_t run = run_;
+  platform::DispatchQueue::main().async([this, run, stored, status] {
+    if (run != run_) return;
     defaults().set(kSyncStateKey, stored);
     defaults().synchronize();
     platform::World::current().notifications().post(kSyncNotification, nullptr, Value{{kStatusKey, status}});

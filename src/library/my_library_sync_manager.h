@@ -13,9 +13,13 @@
 // Starts, cancels and resets run on the main thread; replies are processed on the serial queue
 // "com.melvo.com.SyncManager.myLibrary"; announcements are always posted on the main thread.
 // A sync stopped midway (failure, cancel, restart) is simply started again: the next compare
-// finds what is still missing, so nothing is fetched or stored twice.
+// finds what is still missing, so nothing is fetched or stored twice. Each sync is a run of its
+// own: a reply, page or queued state write of a run that was cancelled, reset (log-out) or
+// replaced by a newer one is dropped, so a late reply never stores a signed-out user's data and
+// a cancelled walk never goes on beside the next one.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <map>
@@ -135,6 +139,13 @@ class MyLibrarySyncManager {
   void noteNeverStored();
   void cancelTransport();
   void storePage(const std::string& kind, const Value& reply, std::int64_t* fetched);
+  // Ends the current run: its replies and queued state writes are dropped from now on.
+  void endRun() { ++run_; }
+  // Runs `step` on the reply queue when `run` is still the current run, marking it the run
+  // being processed; a step of an ended run is dropped.
+  void onQueueForRun(std::uint64_t run, std::function<void()> step);
+  // Whether the reply being processed (if any) belongs to the current run.
+  bool processingCurrentRun() const;
 
   MyLibraryManager& libManager_;
   std::shared_ptr<platform::DispatchQueue> updateMyLibraryQueue_;
@@ -151,6 +162,11 @@ class MyLibrarySyncManager {
   std::map<std::string, std::unordered_set<std::string>> neverStored_;
   std::int32_t pageNo_ = 1;
   std::int32_t numberOfIds_ = 30;
+
+  // The current run; bumped by every start, cancel and reset.
+  std::atomic<std::uint64_t> run_{0};
+  // The run of the reply being processed on the queue (0: none, a direct call).
+  std::atomic<std::uint64_t> processingRun_{0};
 
   std::atomic<int> myLibBEMigrationAttempts_{0};
   std::atomic<bool> launchSyncFinished_{false};

@@ -1,6 +1,7 @@
 #include "playback/bookmark_manager.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sqlite.h"
+#include "platform/storage/store_database.h"
 #include "playback/seeded_database.h"
 
 namespace melvo {
@@ -65,8 +67,10 @@ BookmarkManager& BookmarkManager::sharedManager() { return platform::World::curr
 
 void BookmarkManager::open() {
   queue_ = platform::DispatchQueue::serial(kQueueLabel);
-  db_ = openSeededDatabase(kDatabaseFile, kProbe, kCreateTable, kDomain);
+  db_ = openSeededDatabase(kDatabaseFile, kProbe, kCreateTable, "bookmarks", kDomain);
 }
+
+bool BookmarkManager::databaseOpen() const { return db_ && *db_; }
 
 void BookmarkManager::drain() {
   if (queue_) queue_->sync([] {});
@@ -74,28 +78,38 @@ void BookmarkManager::drain() {
 
 // ---------------------------------------------------------------- writes
 
+namespace {
+
+// Runs one statement bound by `bind` on the store (again in a new file after damage).
+template <class Bind>
+bool runBookmarkStatement(platform::StoreConnection& store, const char* sql, Bind bind) {
+  return store.run([&](platform::SqliteDatabase& db) {
+    auto st = db.prepare(sql);
+    return st.valid() && bind(st) && st.run();
+  });
+}
+
+}  // namespace
+
 void BookmarkManager::createOrUpdateBookmarkEntryForMedia(const std::string& mediaId, const std::string& parentId,
                                                           double elapsed, double lastPlayed, bool isComplete) {
   if (mediaId.empty() || parentId.empty()) return;
   queue_->async([this, mediaId, parentId, elapsed, lastPlayed, isComplete] {
-    if (!db_) return;
-    bool exists = false;
-    {
-      auto find = db_->prepare(kFindMedia);
-      exists = find.bindAll(mediaId) && find.step() == platform::SqliteStatement::Step::Row;
-    }
+    if (!databaseOpen()) return;
     const int complete = isComplete ? 1 : 0;
-    if (exists) {
-      auto st = db_->prepare(kUpdate);
-      if (!(st.bindAll(complete, elapsed, lastPlayed, mediaId) && st.run())) {
-        platform::logDebug(kDomain, "bookmark not updated: " + db_->lastError().message);
+    const bool stored = db_->run([&](platform::SqliteDatabase& db) {
+      auto find = db.prepare(kFindMedia);
+      if (!find.bindAll(mediaId)) return false;
+      const auto found = find.step();
+      if (found == platform::SqliteStatement::Step::Error) return false;
+      auto st = db.prepare(found == platform::SqliteStatement::Step::Row ? kUpdate : kInsert);
+      if (found == platform::SqliteStatement::Step::Row) {
+        return st.bindAll(complete, elapsed, lastPlayed, mediaId) && st.run();
       }
-      notifyOnQueue(mediaId);
-      return;
-    }
-    auto st = db_->prepare(kInsert);
-    if (!(st.bindAll(mediaId, parentId, elapsed, lastPlayed, complete) && st.run())) {
-      platform::logDebug(kDomain, "bookmark not inserted: " + db_->lastError().message);
+      return st.bindAll(mediaId, parentId, elapsed, lastPlayed, complete) && st.run();
+    });
+    if (!stored) {
+      platform::logDebug(kDomain, "bookmark not stored: " + (*db_ ? (*db_)->lastError().message : std::string()));
       return;
     }
     notifyOnQueue(mediaId);
@@ -109,10 +123,9 @@ void BookmarkManager::updateBookmarkEntryForMedia(const std::string& mediaId, co
 void BookmarkManager::setCompletedPlayingForMedia(const std::string& mediaId) {
   if (mediaId.empty()) return;
   queue_->async([this, mediaId] {
-    if (!db_) return;
-    auto st = db_->prepare(kMarkComplete);
-    if (!(st.bindAll(1, 0.0, mediaId) && st.run())) {
-      platform::logDebug(kDomain, "bookmark not completed: " + db_->lastError().message);
+    if (!databaseOpen()) return;
+    if (!runBookmarkStatement(*db_, kMarkComplete, [&](platform::SqliteStatement& st) { return st.bindAll(1, 0.0, mediaId); })) {
+      platform::logDebug(kDomain, "bookmark not completed");
     }
     notifyOnQueue(mediaId);
   });
@@ -121,10 +134,9 @@ void BookmarkManager::setCompletedPlayingForMedia(const std::string& mediaId) {
 void BookmarkManager::setElapsedTime(double seconds, const std::string& mediaId) {
   if (mediaId.empty()) return;
   queue_->async([this, seconds, mediaId] {
-    if (!db_) return;
-    auto st = db_->prepare(kSetElapsed);
-    if (!(st.bindAll(seconds, mediaId) && st.run())) {
-      platform::logDebug(kDomain, "bookmark elapsed time not set: " + db_->lastError().message);
+    if (!databaseOpen()) return;
+    if (!runBookmarkStatement(*db_, kSetElapsed, [&](platform::SqliteStatement& st) { return st.bindAll(seconds, mediaId); })) {
+      platform::logDebug(kDomain, "bookmark elapsed time not set");
     }
     notifyOnQueue(mediaId);
   });
@@ -133,35 +145,43 @@ void BookmarkManager::setElapsedTime(double seconds, const std::string& mediaId)
 void BookmarkManager::deleteBookmarkEntry(const std::string& mediaId) {
   if (mediaId.empty()) return;
   queue_->async([this, mediaId] {
-    if (!db_) return;
-    auto st = db_->prepare(kDelete);
-    if (!(st.bindAll(mediaId) && st.run())) {
-      platform::logDebug(kDomain, "bookmark not deleted: " + db_->lastError().message);
+    if (!databaseOpen()) return;
+    if (!runBookmarkStatement(*db_, kDelete, [&](platform::SqliteStatement& st) { return st.bindAll(mediaId); })) {
+      platform::logDebug(kDomain, "bookmark not deleted");
     }
   });
 }
 
 void BookmarkManager::trimBookmarksDB() {
   queue_->async([this] {
-    if (!db_) return;
-    auto st = db_->prepare(kTrim);
-    if (!(st.bindAll(kKeptRows) && st.run())) {
-      platform::logDebug(kDomain, "bookmarks not trimmed: " + db_->lastError().message);
+    if (!databaseOpen()) return;
+    if (!runBookmarkStatement(*db_, kTrim, [](platform::SqliteStatement& st) { return st.bindAll(kKeptRows); })) {
+      platform::logDebug(kDomain, "bookmarks not trimmed");
     }
   });
 }
 
 // ---------------------------------------------------------------- reads
 
+void BookmarkManager::readRows(const char* sql, const std::string& key,
+                               const std::function<void(const platform::SqliteStatement&)>& row,
+                               const std::function<void()>& restart) {
+  if (!databaseOpen()) return;
+  db_->run([&](platform::SqliteDatabase& db) {
+    if (restart) restart();
+    auto st = db.prepare(sql);
+    if (!st.bindAll(key, kReadLimit)) return false;
+    while (st.step() == platform::SqliteStatement::Step::Row) row(st);
+    return st.lastError().ok();
+  });
+}
+
 double BookmarkManager::getElapsedTimeForBookmarkEntry(const std::string& mediaId) {
   double answer = -1;
   queue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kReadMedia);
-    if (!st.bindAll(mediaId, kReadLimit)) return;
-    while (st.step() == platform::SqliteStatement::Step::Row) {
+    readRows(kReadMedia, mediaId, [&](const platform::SqliteStatement& st) {
       if (auto text = st.columnText(kElapsed)) answer = textNumber(*text);
-    }
+    }, [&] { answer = -1; });
   });
   return answer;
 }
@@ -170,13 +190,10 @@ BookmarkPlayState BookmarkManager::getPlayStateForBookmarkEntry(const std::strin
   if (mediaId.empty()) return BookmarkPlayStateNone;
   BookmarkPlayState answer = BookmarkPlayStateNone;
   queue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kReadMedia);
-    if (!st.bindAll(mediaId, kReadLimit)) return;
-    while (st.step() == platform::SqliteStatement::Step::Row) {
+    readRows(kReadMedia, mediaId, [&](const platform::SqliteStatement& st) {
       const auto complete = st.columnText(kIsComplete);
       answer = complete && textNumber(*complete) == 1 ? BookmarkPlayStateCompleted : BookmarkPlayStateStarted;
-    }
+    }, [&] { answer = BookmarkPlayStateNone; });
   });
   return answer;
 }
@@ -184,14 +201,10 @@ BookmarkPlayState BookmarkManager::getPlayStateForBookmarkEntry(const std::strin
 Value BookmarkManager::getAllBookmarkEntryForParent(const std::string& parentId) {
   Value answer = Value::array();
   queue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kReadParent);
-    if (!st.bindAll(parentId, kReadLimit)) return;
-    while (st.step() == platform::SqliteStatement::Step::Row) {
+    readRows(kReadParent, parentId, [&](const platform::SqliteStatement& st) {
       const auto mediaId = st.columnText(kMediaId);
-      if (!mediaId) continue;
-      answer.push_back(Value{{*mediaId, bookmarkInfo(st)}});
-    }
+      if (mediaId) answer.push_back(Value{{*mediaId, bookmarkInfo(st)}});
+    }, [&] { answer = Value::array(); });
   });
   return answer;
 }
@@ -201,15 +214,12 @@ double BookmarkManager::getLastPlayedTimeStampForParent(const std::string& paren
   // "9.5" above "10" and a shorter fraction above a longer one).
   std::optional<double> latest;
   queue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kReadParent);
-    if (!st.bindAll(parentId, kReadLimit)) return;
-    while (st.step() == platform::SqliteStatement::Step::Row) {
-      if (!st.columnText(kMediaId)) continue;
+    readRows(kReadParent, parentId, [&](const platform::SqliteStatement& st) {
+      if (!st.columnText(kMediaId)) return;
       const auto text = st.columnText(kLastPlayed);
       const double played = text ? textNumber(*text) : 0.0;
       latest = latest ? std::max(*latest, played) : played;
-    }
+    }, [&] { latest.reset(); });
   });
   return latest.value_or(-1);
 }
@@ -223,18 +233,18 @@ void BookmarkManager::notifyUIAboutBookmarkEntry(const std::string& mediaId) {
 
 // Runs on the store's queue (inside a write): reads the row and posts its info on the main queue.
 void BookmarkManager::notifyOnQueue(const std::string& mediaId) {
-  if (!db_) return;
   Value info = Value::object();
-  {
-    auto st = db_->prepare(kReadMedia);
-    if (!st.bindAll(mediaId, kReadLimit)) return;
-    while (st.step() == platform::SqliteStatement::Step::Row) {
-      const auto id = st.columnText(kMediaId);
-      if (!id) break;
-      info = bookmarkInfo(st);
-      info["id"] = *id;
-    }
-  }
+  bool ended = false;
+  readRows(kReadMedia, mediaId, [&](const platform::SqliteStatement& st) {
+    const auto id = st.columnText(kMediaId);
+    if (!id) ended = true;
+    if (ended) return;
+    info = bookmarkInfo(st);
+    info["id"] = *id;
+  }, [&] {
+    info = Value::object();
+    ended = false;
+  });
   if (info.empty()) return;
   std::weak_ptr<int> alive = alive_;
   platform::DispatchQueue::main().async([this, alive, info] {

@@ -9,6 +9,7 @@
 // the main queue.
 //
 // Every value, the media and parent ids included, is a bound parameter.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace melvo::platform {
 class World;
 class DispatchQueue;
 class SqliteDatabase;
+class SqliteStatement;
+class StoreConnection;
 }  // namespace melvo::platform
 
 namespace melvo {
@@ -68,15 +71,21 @@ class BookmarkManager {
 
   // Waits until the queued statements have run (tests).
   void drain();
-  bool databaseOpen() const { return db_ != nullptr; }
+  bool databaseOpen() const;
 
  private:
   void open();
   void notifyOnQueue(const std::string& mediaId);
+  // Steps through the rows `sql` selects for `key` (up to the read limit), calling `row` for
+  // each; after damage the read starts again in the new file, `restart` clearing the answer.
+  void readRows(const char* sql, const std::string& key, const std::function<void(const platform::SqliteStatement&)>& row,
+                const std::function<void()>& restart);
 
   platform::World& world_;
   std::shared_ptr<platform::DispatchQueue> queue_;
-  std::unique_ptr<platform::SqliteDatabase> db_;
+  // Run(): a statement that meets a damaged file sets it aside and runs again in a new file
+  // holding the rows that could still be read.
+  std::unique_ptr<platform::StoreConnection> db_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -15,6 +15,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "platform/storage/user_defaults.h"
+#include "platform/storage/store_database.h"
 #include "playback/seeded_database.h"
 #include "service/user_data.h"
 
@@ -79,8 +80,10 @@ void QueueHistoryManager::open() {
   databasePath_ = (platform::Sandbox::current().documents() / kDatabaseFile).string();
   workQueue_ = platform::DispatchQueue::serial(kWorkQueueLabel);
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  db_ = openSeededDatabase(kDatabaseFile, kProbeQueues, kCreateQueuesTable, kHistoryDomain);
+  db_ = openSeededDatabase(kDatabaseFile, kProbeQueues, kCreateQueuesTable, "queues", kHistoryDomain);
 }
+
+bool QueueHistoryManager::databaseOpen() const { return db_ && *db_; }
 
 void QueueHistoryManager::drain() {
   if (workQueue_) workQueue_->sync([] {});
@@ -112,12 +115,14 @@ void QueueHistoryManager::storeToDB(const HistoryObjectPtr& entry) {
   const double storedTime = copy->timestamp;
   std::weak_ptr<int> alive = alive_;
   workQueue_->async([this, alive, songs, blob, entityId, storedTime] {
-    if (entityId.empty() || !db_) return;
-    auto st = db_->prepare(kInsertQueue);
-    const bool inserted = st.valid() && bindSongs(st, 1, songs) && st.bind(2, storedTime) && st.bind(3, entityId) &&
-                          st.bind(4, blob) && st.run();
+    if (entityId.empty() || !databaseOpen()) return;
+    const bool inserted = db_->run([&](platform::SqliteDatabase& db) {
+      auto st = db.prepare(kInsertQueue);
+      return st.valid() && bindSongs(st, 1, songs) && st.bind(2, storedTime) && st.bind(3, entityId) &&
+             st.bind(4, blob) && st.run();
+    });
     if (!inserted) {
-      platform::logDebug(kHistoryDomain, "history entry not stored: " + db_->lastError().message);
+      platform::logDebug(kHistoryDomain, "history entry not stored");
       return;
     }
     trimDB();
@@ -134,11 +139,12 @@ void QueueHistoryManager::storeToDB(const HistoryObjectPtr& entry) {
 }
 
 void QueueHistoryManager::trimDB() {
-  if (!db_) return;
-  auto st = db_->prepare(kTrimQueues);
-  if (!st.valid() || !st.bind(1, static_cast<std::int64_t>(kMaxEntries)) || !st.run()) {
-    platform::logDebug(kHistoryDomain, "history trim failed");
-  }
+  if (!databaseOpen()) return;
+  const bool trimmed = db_->run([](platform::SqliteDatabase& db) {
+    auto st = db.prepare(kTrimQueues);
+    return st.valid() && st.bind(1, static_cast<std::int64_t>(kMaxEntries)) && st.run();
+  });
+  if (!trimmed) platform::logDebug(kHistoryDomain, "history trim failed");
 }
 
 void QueueHistoryManager::addDisplayNameForMixedQueue(HistoryObject& entry) {
@@ -153,20 +159,25 @@ void QueueHistoryManager::addDisplayNameForMixedQueue(HistoryObject& entry) {
 std::int64_t QueueHistoryManager::getQueuesCount(const std::string& entityId) {
   std::int64_t count = 0;
   workQueue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kCountId);
-    if (st.valid() && st.bind(1, entityId) && st.step() == platform::SqliteStatement::Step::Row) {
+    if (!databaseOpen()) return;
+    db_->run([&](platform::SqliteDatabase& db) {
+      auto st = db.prepare(kCountId);
+      if (!st.valid() || !st.bind(1, entityId) || st.step() != platform::SqliteStatement::Step::Row) return false;
       count = st.columnInt64(0);
-    }
+      return true;
+    });
   });
   return count;
 }
 
 void QueueHistoryManager::deleteDuplicateEntries(const std::string& entityId) {
   workQueue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kDeleteId);
-    if (!st.valid() || !st.bind(1, entityId) || !st.run()) platform::logDebug(kHistoryDomain, "history delete failed");
+    if (!databaseOpen()) return;
+    const bool deleted = db_->run([&](platform::SqliteDatabase& db) {
+      auto st = db.prepare(kDeleteId);
+      return st.valid() && st.bind(1, entityId) && st.run();
+    });
+    if (!deleted) platform::logDebug(kHistoryDomain, "history delete failed");
   });
 }
 
@@ -200,9 +211,11 @@ void QueueHistoryManager::removeObjsWithSameEntities(const HistoryObject& entry)
 std::vector<HistoryObjectPtr> QueueHistoryManager::loadFromTable() {
   std::vector<HistoryObjectPtr> loaded;
   workQueue_->sync([&] {
-    if (!db_) return;
-    auto st = db_->prepare(kLoad);
-    if (!st.valid() || !st.bind(1, static_cast<std::int64_t>(kMaxEntries))) return;
+    if (!databaseOpen()) return;
+    db_->run([&](platform::SqliteDatabase& db) {
+    loaded.clear();
+    auto st = db.prepare(kLoad);
+    if (!st.valid() || !st.bind(1, static_cast<std::int64_t>(kMaxEntries))) return false;
     while (st.step() == platform::SqliteStatement::Step::Row) {
       const std::string entityId = st.columnText(4).value_or("");
       if (entityId.empty()) {
@@ -237,6 +250,8 @@ std::vector<HistoryObjectPtr> QueueHistoryManager::loadFromTable() {
       }
       loaded.push_back(std::move(entry));
     }
+    return st.lastError().ok();
+    });
   });
   return loaded;
 }
@@ -300,7 +315,7 @@ void QueueHistoryManager::removeObjWithId(const std::string& entityId) {
 
 bool QueueHistoryManager::clearQueueHistory() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (!db_ || !db_->exec(kClear)) return false;
+  if (!databaseOpen() || !db_->run([](platform::SqliteDatabase& db) { return db.exec(kClear); })) return false;
   queues_.clear();
   world_.notifications().post(kUpdatedNotification);
   return true;
@@ -310,22 +325,24 @@ void QueueHistoryManager::updateDBSongs(const std::string& entityId, const Value
   const std::string bytes = Util::isNonEmptyArray(songs) ? songs.dump(2) : std::string();
   const std::string blob = entry.getDeepCopyObj()->convertToBlobDict().dump(2);
   workQueue_->async([this, entityId, bytes, blob] {
-    if (!db_) return;
-    auto st = db_->prepare(kRewriteSongsAndBlob);
-    if (!st.valid() || !bindSongs(st, 1, bytes) || !st.bind(2, blob) || !st.bind(3, entityId) || !st.run()) {
-      platform::logDebug(kHistoryDomain, "history row rewrite failed");
-    }
+    if (!databaseOpen()) return;
+    const bool rewritten = db_->run([&](platform::SqliteDatabase& db) {
+      auto st = db.prepare(kRewriteSongsAndBlob);
+      return st.valid() && bindSongs(st, 1, bytes) && st.bind(2, blob) && st.bind(3, entityId) && st.run();
+    });
+    if (!rewritten) platform::logDebug(kHistoryDomain, "history row rewrite failed");
   });
 }
 
 void QueueHistoryManager::updateDBSongs(const std::string& entityId, const Value& songs) {
   const std::string bytes = Util::isNonEmptyArray(songs) ? songs.dump(2) : std::string();
   workQueue_->async([this, entityId, bytes] {
-    if (!db_) return;
-    auto st = db_->prepare(kRewriteSongs);
-    if (!st.valid() || !bindSongs(st, 1, bytes) || !st.bind(2, entityId) || !st.run()) {
-      platform::logDebug(kHistoryDomain, "history songs rewrite failed");
-    }
+    if (!databaseOpen()) return;
+    const bool rewritten = db_->run([&](platform::SqliteDatabase& db) {
+      auto st = db.prepare(kRewriteSongs);
+      return st.valid() && bindSongs(st, 1, bytes) && st.bind(2, entityId) && st.run();
+    });
+    if (!rewritten) platform::logDebug(kHistoryDomain, "history songs rewrite failed");
   });
 }
 

@@ -25,6 +25,7 @@ namespace melvo::platform {
 class World;
 class DispatchQueue;
 class SqliteDatabase;
+class StoreConnection;
 }  // namespace melvo::platform
 
 namespace melvo {
@@ -75,7 +76,7 @@ class QueueHistoryManager {
 
   // Waits until the store's queued statements have run (tests, benchmarks).
   void drain();
-  bool databaseOpen() const { return db_ != nullptr; }
+  bool databaseOpen() const;
 
  private:
   void open();
@@ -87,7 +88,7 @@ class QueueHistoryManager {
   std::vector<HistoryObjectPtr> queues_;
   std::string databasePath_;
   std::shared_ptr<platform::DispatchQueue> workQueue_;
-  std::unique_ptr<platform::SqliteDatabase> db_;
+  std::unique_ptr<platform::StoreConnection> db_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -164,8 +164,9 @@ void MelvoDefaultConfig::keepCopyForNetwork(const Value& data) {
 void MelvoDefaultConfig::syncLibrary(bool withEvent) {
   if (UserData::isInitialLibrarySyncCompleted()) {
     launch_ports::syncMyLibrary();
-  } else if (launch_ports::getPreviousSessionState() == LibrarySessionPort::kSyncStateFailed) {
-    launch_ports::setSyncState(LibrarySessionPort::kSyncStateFailed);
+  } else if (launch_ports::getPreviousSessionState() == LibrarySessionPort::kSyncStateCancelled) {
+    // A sync the user cancelled stays off until the library asks for one.
+    launch_ports::setSyncState(LibrarySessionPort::kSyncStateCancelled);
   } else {
     launch_ports::syncMyLibrary();
     if (withEvent) event_tracking::trackPageView(kInitSyncEvent, std::string(kInitSyncDetail));

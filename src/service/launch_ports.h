@@ -23,13 +23,13 @@ namespace melvo {
 // `PlaylistUtil`).
 class LibrarySessionPort {
  public:
-  // Sync state stored by a failed sync.
-  static constexpr int kSyncStateFailed = 4;
+  // Sync state stored by a cancelled sync (a failed one stores 3).
+  static constexpr int kSyncStateCancelled = 4;
 
   virtual ~LibrarySessionPort() = default;
   // Starts a full library sync with the service.
   virtual void syncMyLibrary() = 0;
-  // The sync state stored by the previous run (0 when none; 4 = failed).
+  // The sync state stored by the previous run (0 when none; 4 = cancelled).
   virtual int getPreviousSessionState() = 0;
   virtual void setSyncState(int state) = 0;
   // Logout clean-up of the user's library and playlists.

@@ -49,10 +49,12 @@ struct RecordingStores : VideoRefreshQueuePort, VideoRefreshStoresPort {
   }
   Value getDownloadedSongs() override { return locked(downloaded); }
   Value getLibrarySongs() override { return locked(library); }
-  Value getDownloadedSong(const std::string& id) override { return find(downloaded, id); }
-  Value getLibrarySong(const std::string& id) override { return find(library, id); }
-  void updateDownloadedSong(const Value& song) override { write(downloadedWritten, song); }
-  void updateLibrarySong(const Value& song) override { write(libraryWritten, song); }
+  void mergeVideoFieldsIntoDownloadedSong(const std::string& id, const Value& answer, unsigned keys) override {
+    merge(downloaded, downloadedWritten, id, answer, keys);
+  }
+  void mergeVideoFieldsIntoLibrarySong(const std::string& id, const Value& answer, unsigned keys) override {
+    merge(library, libraryWritten, id, answer, keys);
+  }
 
   std::size_t writes() {
     std::lock_guard lock(mutex);
@@ -70,6 +72,13 @@ struct RecordingStores : VideoRefreshQueuePort, VideoRefreshStoresPort {
       if (s.value("id", "") == id) return s;
     }
     return Value();
+  }
+  // As a store does: the fields go into the song it holds, when it holds one.
+  void merge(const Value& list, Value& into, const std::string& id, const Value& answer, unsigned keys) {
+    Value song = find(list, id);
+    if (!song.is_object() || song.empty()) return;
+    applyVideoFieldsToSong(song, answer, keys);
+    write(into, song);
   }
   void write(Value& into, const Value& song) {
     {

@@ -61,11 +61,36 @@ TEST(FileLogRedaction, SecretValuesNeverReachTheFile) {
       {"token=abc123&x=1", "token=<redacted>&x=1"},
       {"{\"access_token\":\"abc\",\"id\":\"7\"}", "{\"access_token\":\"<redacted>\",\"id\":\"7\"}"},
       {"Authorization: Bearer xyz.abc", "Authorization: Bearer <redacted>"},
-      {"Cookie: s=1; other=2", "Cookie: <redacted>; other=2"},
+      {"Authorization:\tBasic dXNlcjpwYXNz", "Authorization:\tBasic <redacted>"},
       {"decryptedPhoneNumber: 9876543210", "decryptedPhoneNumber: <redacted>"},
+      // Every cookie of a header line, not only the first.
+      {"Cookie: s=1; other=2; session=xyz", "Cookie: <redacted>"},
+      {"Set-Cookie: sid=9f; Path=/\nnext line", "Set-Cookie: <redacted>\nnext line"},
+      {"{\"cookie\":\"a=1; b=2\",\"id\":7}", "{\"cookie\":\"<redacted>\",\"id\":7}"},
+      // Keys escaped inside a JSON text.
+      {"body={\\\"token\\\":\\\"abc\\\",\\\"id\\\":1}", "body={\\\"token\\\":\\\"<redacted>\\\",\\\"id\\\":1}"},
+      // Tabs between the name, the separator and the value.
+      {"password\t=\tabc", "password\t=\t<redacted>"},
+      {"token:\tabc def", "token:\t<redacted> def"},
+      // "=" and "&" URL-encoded.
+      {"next=%2Fplay%3Ftoken%3Dabc%26x%3D1", "next=%2Fplay%3Ftoken%3D<redacted>%26x%3D1"},
+      // Short names, at the start of a word.
+      {"url?sig=AbC123&e=1", "url?sig=<redacted>&e=1"},
+      {"signature: AbC", "signature: <redacted>"},
+      {"key=k1,other=2", "key=<redacted>,other=2"},
+      {"x-api-key: 0123abcd", "x-api-key: <redacted>"},
+      {"X-Api-Key:0123abcd", "X-Api-Key:<redacted>"},
+      {"otp=123456", "otp=<redacted>"},
+      {"{\"pin\": \"1234\"}", "{\"pin\": \"<redacted>\"}"},
+      {"user_pin=4321", "user_pin=<redacted>"},
+      // A quoted value is redacted whole, blanks and commas included.
+      {"\"password\": \"two words, one comma\", \"id\": 3", "\"password\": \"<redacted>\", \"id\": 3"},
+      // Nothing secret: left as it is.
       {"Response 2 for song 42", "Response 2 for song 42"},
       {"token refresh started", "token refresh started"},
       {"password=", "password="},
+      {"monkey=1 spinner=2 keyboard layout", "monkey=1 spinner=2 keyboard layout"},
+      {"download of song 42 finished in 3 s", "download of song 42 finished in 3 s"},
   };
   for (const auto& c : cases) EXPECT_EQ(Util_n::redactSecrets(c.in), c.out) << c.in;
 }

@@ -2,7 +2,10 @@
 // the table, the older file gaining its time columns, and the player's lookup through the port.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "content/song_util.h"
+#include "content/video_refreshers.h"
 #include "library/cached_song_db.h"
 #include "library/library_install.h"
 #include "library_fixture.h"
@@ -232,6 +235,54 @@ TEST_F(CachedSongDBTest, ThePlayerFindsDownloadsThroughThePort) {
   EXPECT_EQ(found["localmediapath"], "one.mp4");
   EXPECT_TRUE(SongUtil::localPathExistsForSong(found));
   EXPECT_TRUE(playback_ports::getDownloadedSong("s2").is_null());
+}
+
+// Both video-data refreshers and a download finishing, at once on one song: each refresh
+// changes only its own fields, so the download's state and file are never put back from an
+// older read, and neither refresh loses the other's fields.
+TEST_F(CachedSongDBTest, VideoRefreshesAndAFinishingDownloadInterleavedKeepEveryChange) {
+  if (world().find<VideoRefreshStoresPort>() == nullptr) installLibrary(world());
+  auto* stores = world().find<VideoRefreshStoresPort>();
+  ASSERT_NE(stores, nullptr);
+  constexpr int kSongs = 6;
+  for (int n = 0; n < kSongs; ++n) ASSERT_TRUE(store().storeToDB(songRecord("v" + std::to_string(n), "Song"), ""));
+  const Value shortie{{"more_info.videos", Value::array({"clip"})},
+                      {"more_info.shortie", Value{{"id", "sh"}}},
+                      {"more_info.video_available", true}};
+  const Value mappings{{"more_info.video_mappings", Value::array({"map"})}};
+  std::thread first([&] {
+    for (int round = 0; round < 20; ++round) {
+      for (int n = 0; n < kSongs; ++n) {
+        stores->mergeVideoFieldsIntoDownloadedSong("v" + std::to_string(n), shortie,
+                                                   VideoFields::Videos | VideoFields::Shortie | VideoFields::VideoAvailable);
+      }
+    }
+  });
+  std::thread second([&] {
+    for (int round = 0; round < 20; ++round) {
+      for (int n = 0; n < kSongs; ++n) {
+        stores->mergeVideoFieldsIntoDownloadedSong("v" + std::to_string(n), mappings, VideoFields::All);
+      }
+    }
+  });
+  for (int n = 0; n < kSongs; ++n) {
+    store().updateCachePathAndState("v" + std::to_string(n), CacheState::Cached, "/media/v" + std::to_string(n) + ".mp4");
+  }
+  first.join();
+  second.join();
+  for (const bool fromTable : {false, true}) {
+    SCOPED_TRACE(fromTable ? "read from the table" : "read from the copy");
+    if (fromTable) tw.restart();
+    for (int n = 0; n < kSongs; ++n) {
+      const std::string id = "v" + std::to_string(n);
+      const Value record = store().getSingleSong(id);
+      ASSERT_TRUE(record.is_object()) << id;
+      EXPECT_EQ(SongUtil::getSavedCacheStateForSong(record), CacheState::Cached) << id;
+      EXPECT_EQ(record.value("localmediapath", ""), id + ".mp4");
+      EXPECT_EQ(record["more_info"]["shortie"], (Value{{"id", "sh"}})) << id;
+      EXPECT_EQ(record["more_info"]["video_mappings"], Value::array({"map"})) << id;
+    }
+  }
 }
 
 }  // namespace

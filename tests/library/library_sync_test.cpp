@@ -13,6 +13,7 @@
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
 #include "service/vek_user_manager.h"
+#include "foundation/disk_cache.h"
 
 namespace melvo::test {
 namespace {
@@ -361,6 +362,73 @@ TEST_F(SyncTest, StartsCancelsAndResets) {
   EXPECT_EQ(sync().syncState(), MyLibrarySyncStateNone);
   EXPECT_EQ(storedState(), "<absent>");
   EXPECT_EQ(sync().getPreviousSessionState(), 0);
+}
+
+// Replies of a sync that ended (a log-out, a cancel) are dropped: nothing of the signed-out
+// user comes back, and a cancelled walk never goes on beside the next one.
+TEST_F(SyncTest, LateRepliesOfAnEndedSyncAreDropped) {
+  serviceLibrary(everyKind());
+  const auto waitFor = [&](const char* method, std::size_t count) {
+    return world().runUntil([&] { return service.requestsFor(method).size() >= count; });
+  };
+
+  // A summary that arrives after the log-out.
+  service.script("library.getAll", ScriptedReply{}.holdUntil("summary"));
+  sync().syncMyLibrary();
+  ASSERT_TRUE(waitFor("library.getAll", 1));
+  playlists().clearMyMusic();
+  service.release("summary");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(playlists().getFollowerCount(), 0) << "the signed-out user's profile came back";
+  EXPECT_FALSE(Util::loadDataFromDisk(UserPlaylistManager::kProfileFile, UserPlaylistManager::kProfileKey).has_value());
+  EXPECT_TRUE(service.requestsFor("library.getDetails").empty());
+  EXPECT_FALSE(stored(kSong1));
+  EXPECT_FALSE(library().isSyncing()) << "the reset leaves the facade's syncing mode";
+
+  // A page that arrives after the log-out.
+  service.clearRequests();
+  service.script("library.getDetails", ScriptedReply{}.holdUntil("page"));
+  sync().syncMyLibrary();
+  ASSERT_TRUE(waitFor("library.getDetails", 1));
+  playlists().clearMyMusic();
+  service.release("page");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(service.requestsFor("library.getDetails").size(), 1u) << "the walk went on after the log-out";
+  EXPECT_FALSE(stored(kSong1));
+  EXPECT_FALSE(stored(kSong2));
+  EXPECT_FALSE(stored(kAlbum1));
+}
+
+TEST_F(SyncTest, ACancelledWalkDoesNotGoOnBesideTheNextOne) {
+  Value ids = Value::array();
+  for (int i = 0; i < 400; ++i) ids.push_back("id" + std::to_string(i));
+  service.script("library.getAll", ScriptedReply::json(Value{{"song", ids}}).always());
+  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).holdUntil("first page"));
+  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).always());
+  sync().syncMyLibrary();
+  ASSERT_TRUE(world().runUntil([&] { return service.requestsFor("library.getDetails").size() == 1; }));
+  sync().cancelSyncMyLibrary();
+  sync().syncMyLibrary();
+  ASSERT_TRUE(world().runUntil([&] { return service.requestsFor("library.getDetails").size() == 5; }));
+  service.release("first page");
+  ASSERT_TRUE(settle());
+  // Four pages of 100, and the first page asked again by the new walk: the cancelled walk's
+  // page is dropped, not followed by pages of its own.
+  const auto pages = service.requestsFor("library.getDetails");
+  EXPECT_EQ(pages.size(), 5u);
+  EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);
+  EXPECT_EQ(storedState(), "2");
+}
+
+// The end of a real sync runs the one-time album rebuild from the library's songs.
+TEST_F(SyncTest, TheEndOfASyncRebuildsTheAlbumsOnce) {
+  serviceLibrary(Value{{"song", {kSong1, kSong2}}});
+  sync().syncMyLibrary();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(stored(kSong1));
+  EXPECT_TRUE(platform::UserDefaults::standard().boolean(MyLibraryManager::kAlbumDBUpdatedKey))
+      << "the rebuild did not run at the end of the sync";
+  EXPECT_FALSE(library().isSyncing());
 }
 
 TEST_F(SyncTest, PlaylistsCompareByTheirUpdateStamps) {

@@ -332,6 +332,8 @@ bool SqliteDatabase::quickCheck() {
   return sound;
 }
 
+bool SqliteDatabase::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
 bool SqliteDatabase::isPlainIdentifier(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {

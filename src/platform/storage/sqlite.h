@@ -150,6 +150,9 @@ class SqliteDatabase {
   bool sawCorruption() const { return sawCorruption_.load(); }
   // PRAGMA quick_check: true when the file is sound.
   bool quickCheck();
+  // The connection can only read its file (the file or its folder is read-only, or the file
+  // says it may be written only by a later library).
+  bool isReadOnly() const;
   // Whether `SELECT <column> FROM <table>` compiles: the column exists. Both names must be
   // plain identifiers ([A-Za-z_][A-Za-z0-9_]*); anything else answers false.
   bool columnExists(std::string_view table, std::string_view column);

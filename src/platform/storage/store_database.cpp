@@ -1,0 +1,329 @@
+#include "platform/storage/store_database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "platform/runtime/log.h"
+#include "platform/storage/sqlite.h"
+
+namespace melvo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStoreFileHeader{"SQLite format 3\0", 16};
+
+enum class Opened { Sound, FileAtFault, NotMade };
+
+// Whether the file holds bytes that do not begin as a database: such a file is moved away
+// before SQLite opens it, so that no journal beside it is rolled back into it.
+bool holdsSomethingElse(const fs::path& path) {
+  std::error_code ec;
+  if (fs::file_size(path, ec) == 0 || ec) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, kStoreFileHeader.size()> head{};
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return in.gcount() != static_cast<std::streamsize>(head.size()) ||
+         std::string_view(head.data(), head.size()) != kStoreFileHeader;
+}
+
+bool readFailureOfTheFile(const SqliteError& error) {
+  return error.isCorruption() || error.code == SQLITE_IOERR || error.code == SQLITE_CANTOPEN;
+}
+
+Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_view logDomain,
+                 std::unique_ptr<SqliteDatabase>& out) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  const bool present = fs::exists(status);
+  if (present && !fs::is_regular_file(status)) {
+    logWarning(logDomain, path.filename().string() + " is not a file");
+    return Opened::FileAtFault;
+  }
+  if (present && holdsSomethingElse(path)) return Opened::FileAtFault;
+  SqliteError error;
+  auto db = SqliteDatabase::open(path, SqliteDatabase::ReadWriteCreate, &error);
+  if (!db) {
+    logWarning(logDomain, path.filename().string() + " did not open: " + error.message);
+    return present ? Opened::FileAtFault : Opened::NotMade;
+  }
+  // A damaged page still lets statements prepare; the check reads every page once.
+  if (!db->quickCheck() && (db->sawCorruption() || readFailureOfTheFile(db->lastError()))) {
+    logWarning(logDomain, path.filename().string() + " failed its check: " + db->lastError().message);
+    return Opened::FileAtFault;
+  }
+  if (db->isReadOnly()) {
+    logWarning(logDomain, path.filename().string() + " can only be read");
+    return Opened::FileAtFault;
+  }
+  if (schema.prepare && !schema.prepare(*db)) {
+    if (db->sawCorruption() || db->isReadOnly()) return Opened::FileAtFault;
+    logWarning(logDomain, path.filename().string() + ": the tables were not made: " + db->lastError().message);
+  }
+  out = std::move(db);
+  return Opened::Sound;
+}
+
+std::unique_ptr<SqliteDatabase> openAfterSettingAside(const fs::path& path, const StoreSchema& schema,
+                                                      std::string_view logDomain, bool fileAtFault,
+                                                      bool* setAside = nullptr) {
+  std::optional<fs::path> aside;
+  std::unique_ptr<SqliteDatabase> db;
+  // Twice at most: the file at fault is set aside once; a new file that fails too is not.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (fileAtFault) {
+      if (aside) return nullptr;
+      aside = setAsideDamagedDatabase(path, logDomain);
+      if (!aside) return nullptr;
+      if (setAside != nullptr) *setAside = true;
+    }
+    switch (openSound(path, schema, logDomain, db)) {
+      case Opened::Sound:
+        if (aside) {
+          for (const std::string& table : schema.salvagedTables) {
+            const std::size_t kept = salvageRows(*aside, *db, table);
+            logInfo(logDomain, std::to_string(kept) + " rows of " + table + " were read back from the damaged file");
+          }
+        }
+        return db;
+      case Opened::FileAtFault:
+        fileAtFault = true;
+        break;
+      case Opened::NotMade:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// Binds, for each column, the value of the same column of `row` (from 0).
+bool bindRow(SqliteStatement& insert, const SqliteStatement& row, int columns) {
+  for (int c = 0; c < columns; ++c) {
+    bool bound = false;
+    switch (row.columnType(c)) {
+      case SqliteStatement::ColumnType::Integer:
+        bound = insert.bind(c + 1, row.columnInt64(c));
+        break;
+      case SqliteStatement::ColumnType::Float:
+        bound = insert.bind(c + 1, row.columnDouble(c));
+        break;
+      case SqliteStatement::ColumnType::Text:
+        bound = insert.bind(c + 1, row.columnText(c).value_or(""));
+        break;
+      case SqliteStatement::ColumnType::Blob: {
+        const SqliteBlob blob = row.columnBlob(c);
+        bound = insert.bindBlob(c + 1, blob.data(), blob.size());
+        break;
+      }
+      case SqliteStatement::ColumnType::Null:
+        bound = insert.bind(c + 1, nullptr);
+        break;
+    }
+    if (!bound) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteDatabase> openStoreDatabase(const fs::path& path, const StoreSchema& schema,
+                                                  std::string_view logDomain, bool* setAside) {
+  if (setAside != nullptr) *setAside = false;
+  return openAfterSettingAside(path, schema, logDomain, false, setAside);
+}
+
+bool storeFileUnusable(const SqliteDatabase& db) {
+  return db.sawCorruption() || db.isReadOnly() || db.lastError().code == SQLITE_READONLY;
+}
+
+std::unique_ptr<SqliteDatabase> replaceDamagedStoreDatabase(std::unique_ptr<SqliteDatabase> db,
+                                                            const StoreSchema& schema, std::string_view logDomain) {
+  if (!db) return nullptr;
+  const fs::path path = db->path();
+  db.reset();
+  return openAfterSettingAside(path, schema, logDomain, true);
+}
+
+StoreConnection::StoreConnection(fs::path path, StoreSchema schema, std::string logDomain)
+    : path_(std::move(path)), schema_(std::move(schema)), logDomain_(std::move(logDomain)) {
+  db_ = openStoreDatabase(path_, schema_, logDomain_);
+}
+
+StoreConnection::~StoreConnection() = default;
+
+bool StoreConnection::replaceIfUnusable() {
+  if (!db_ || !storeFileUnusable(*db_)) return false;
+  db_ = replaceDamagedStoreDatabase(std::move(db_), schema_, logDomain_);
+  ++replacements_;
+  return true;
+}
+
+bool StoreConnection::run(const std::function<bool(SqliteDatabase&)>& work) {
+  for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+    const bool done = work(*db_);
+    if (done && !db_->sawCorruption()) return true;
+    if (!replaceIfUnusable()) return done;
+  }
+  return false;
+}
+
+namespace {
+
+// A read-only connection to the damaged file that reads as much of it as can be read: a file
+// shorter than its header says is read up to its end (writable_schema lifts that check; the
+// connection writes nothing).
+std::unique_ptr<SqliteDatabase> openForSalvage(const fs::path& path) {
+  auto db = SqliteDatabase::open(path, SqliteDatabase::ReadOnly);
+  if (db) db->exec("PRAGMA writable_schema = ON");
+  return db;
+}
+
+bool schemaReads(SqliteDatabase& db) {
+  SqliteStatement st = db.prepare("SELECT count(*) FROM sqlite_master");
+  return st && st.step() == SqliteStatement::Step::Row;
+}
+
+// A copy of the damaged file beside it whose header text and page-size field are mended when
+// they are what keeps the schema from reading (the pages behind them are often whole); nullopt
+// when the file reads as it is or cannot be mended.
+std::optional<fs::path> mendedCopy(const fs::path& damaged) {
+  {
+    auto db = openForSalvage(damaged);
+    if (!db || schemaReads(*db)) return std::nullopt;
+  }
+  const fs::path copy = damaged.string() + ".salvage";
+  std::error_code ec;
+  fs::remove(copy, ec);
+  if (!fs::copy_file(damaged, copy, ec) || fs::file_size(copy, ec) < 100) {
+    fs::remove(copy, ec);
+    return std::nullopt;
+  }
+  const auto write = [&](std::streamoff at, std::string_view bytes) {
+    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  write(0, kStoreFileHeader);
+  for (const unsigned size : {0u, 4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
+    if (size != 0) {
+      const unsigned field = size == 65536 ? 1 : size;
+      const char bytes[2] = {static_cast<char>(field >> 8), static_cast<char>(field & 0xFF)};
+      write(16, std::string_view(bytes, 2));
+    }
+    auto db = openForSalvage(copy);
+    if (db && schemaReads(*db)) return copy;
+  }
+  fs::remove(copy, ec);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t salvageRows(const fs::path& from, SqliteDatabase& into, std::string_view table) {
+  if (!SqliteDatabase::isPlainIdentifier(table)) return 0;
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) return 0;
+  const std::optional<fs::path> mended = mendedCopy(from);
+  struct RemoveCopy {
+    const std::optional<fs::path>& path;
+    ~RemoveCopy() {
+      std::error_code ignored;
+      if (path) fs::remove(*path, ignored);
+    }
+  } removeCopy{mended};
+  auto old = openForSalvage(mended.value_or(from));
+  if (!old) return 0;
+  // The new table's columns that the old one has too: their names come from the new file,
+  // which the store made itself, and are checked as plain identifiers all the same.
+  std::vector<std::string> columns;
+  {
+    SqliteStatement info = into.prepare("SELECT name FROM pragma_table_info(?)");
+    info.bind(1, table);
+    while (info.step() == SqliteStatement::Step::Row) {
+      const std::string name = info.columnText(0).value_or("");
+      if (SqliteDatabase::isPlainIdentifier(name) && old->columnExists(table, name)) columns.push_back(name);
+    }
+  }
+  if (columns.empty()) return 0;
+  std::string list = "rowid";
+  std::string marks = "?";
+  for (const auto& c : columns) {
+    list += ", " + c;
+    marks += ", ?";
+  }
+  const std::string tableName(table);
+  SqliteStatement read =
+      old->prepare("SELECT " + list + " FROM " + tableName + " WHERE rowid >= ? ORDER BY rowid");
+  SqliteStatement insert = into.prepare("INSERT OR IGNORE INTO " + tableName + " (" + list + ") VALUES (" + marks + ")");
+  if (!read || !insert) return 0;
+  const int width = static_cast<int>(columns.size()) + 1;
+  // Reads from `start` on: Done (the end reached) or Error (a damaged page met), `next` the
+  // row id after the last row copied.
+  std::size_t copied = 0;
+  const auto readFrom = [&](std::int64_t start, std::int64_t& next) {
+    read.reset();
+    read.bind(1, start);
+    for (;;) {
+      const auto step = read.step();
+      if (step != SqliteStatement::Step::Row) return step;
+      const std::int64_t rowid = read.columnInt64(0);
+      insert.reset();
+      insert.clearBindings();
+      if (bindRow(insert, read, width) && insert.run()) copied += static_cast<std::size_t>(into.changes());
+      if (rowid == std::numeric_limits<std::int64_t>::max()) return SqliteStatement::Step::Done;
+      next = rowid + 1;
+    }
+  };
+  // Whether a read from `start` gets past the damage (reads a row or the end, or fails only
+  // after a row).
+  const auto passes = [&](std::int64_t start) {
+    read.reset();
+    read.bind(1, start);
+    return read.step() != SqliteStatement::Step::Error;
+  };
+  SqliteTransaction transaction(into);
+  std::int64_t next = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    if (readFrom(next, next) == SqliteStatement::Step::Done) break;
+    // A damaged page covers the row ids from `next` on: find the first row id past it, by
+    // doubling steps and then halving back (reads that start within it fail, those past it
+    // do not), so the readable rows just after it are kept.
+    std::int64_t failing = next;
+    std::optional<std::int64_t> passing;
+    for (std::uint64_t stride = 1; stride != 0; stride <<= 1) {
+      const std::uint64_t room = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+                                 static_cast<std::uint64_t>(failing);
+      if (stride > room) break;
+      const auto at = static_cast<std::int64_t>(static_cast<std::uint64_t>(failing) + stride);
+      if (passes(at)) {
+        passing = at;
+        break;
+      }
+      failing = at;
+    }
+    if (!passing) break;
+    while (static_cast<std::uint64_t>(*passing) - static_cast<std::uint64_t>(failing) > 1) {
+      const auto middle = static_cast<std::int64_t>(static_cast<std::uint64_t>(failing) +
+                                                    (static_cast<std::uint64_t>(*passing) - static_cast<std::uint64_t>(failing)) / 2);
+      if (passes(middle)) {
+        passing = middle;
+      } else {
+        failing = middle;
+      }
+    }
+    next = *passing;
+  }
+  read.reset();
+  transaction.commit();
+  return copied;
+}
+
+}  // namespace melvo::platform

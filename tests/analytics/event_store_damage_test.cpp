@@ -1,0 +1,51 @@
+// The event store against every kind of damage its file meets on a device: it goes on, the
+// damaged file lies beside it with the events that could still be read moved into the new one,
+// and an event logged afterwards is kept across a restart.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analytics/melvo_analytics.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/sandbox.h"
+#include "platform/storage/sqlite.h"
+#include "support/damaged_store_file.h"
+
+namespace melvo::test {
+namespace {
+
+std::string damagedEventDetail(int n) { return R"({"bot_src":{"entity_id":"entry-)" + std::to_string(n) + R"("}})"; }
+
+TEST(EventStoreDamage, EventsGoOnAfterEveryDamage) {
+  StoreUnderDamage store;
+  store.name = "events (statsDb.sql)";
+  store.file = std::filesystem::path("Documents") / MelvoAnalytics::kDatabaseFileName;
+  store.wire = [](platform::World&) {};
+  store.fill = [](int first, int count) {
+    auto& events = MelvoAnalytics::sharedAnalytics();
+    for (int n = first; n < first + count; ++n) {
+      events.logStat(std::string("iphone:damage:table;"), damagedEventDetail(n), std::string("logged In"),
+                     std::string("free"), std::string("Online"));
+    }
+    events.flush();
+  };
+  store.count = [] { return MelvoAnalytics::sharedAnalytics().getDBCount(); };
+  store.has = [](int n) {
+    MelvoAnalytics::sharedAnalytics().flush();
+    const auto path = platform::Sandbox::current().documents() / MelvoAnalytics::kDatabaseFileName;
+    auto db = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadOnly);
+    if (!db) return false;
+    auto find = db->prepare("SELECT count(*) FROM stats WHERE songid = ?");
+    return find && find.bind(1, damagedEventDetail(n)) && find.step() == platform::SqliteStatement::Step::Row &&
+           find.columnInt64(0) == 1;
+  };
+  const auto outcomes = tryEveryStoreDamage(store, 300);
+  expectStoreSurvives(store, outcomes);
+  for (const auto& o : outcomes) {
+    // A file that is whole but may not be written loses no event.
+    if (o.damage == StoreDamage::ReadOnly) EXPECT_EQ(o.kept, o.filled);
+  }
+}
+
+}  // namespace
+}  // namespace melvo::test

@@ -1,0 +1,40 @@
+// The cached-video store against every kind of damage its file meets on a device: it goes on,
+// the damaged file lies beside it with what could be read moved over, and a video stored
+// afterwards is kept across a restart (a damaged store no longer disables it for good).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/cached_video_store.h"
+#include "platform/runtime/world.h"
+#include "support/damaged_store_file.h"
+
+namespace melvo::test {
+namespace {
+
+CVNVideo damagedStoreVideo(int n) {
+  const std::string id = std::to_string(n);
+  return CVNVideo{"https://video.example.test/clips/" + id + "/a-fairly-long-clip-name.mp4", "clip-" + id + ".mp4",
+                  directoryName(VideoFolder::exploreVC), 1767225600.0 + n};
+}
+
+TEST(VideoStoreDamage, CachedVideosGoOnAfterEveryDamage) {
+  StoreUnderDamage store;
+  store.name = "cached videos (CVN.sqlite)";
+  store.file = std::filesystem::path("Library") / CoreDataManager::kStoreFile;
+  store.wire = [](platform::World&) {};
+  store.fill = [](int first, int count) {
+    auto& videos = CoreDataManager::shared();
+    for (int n = first; n < first + count; ++n) videos.insert(damagedStoreVideo(n));
+    videos.saveAllData();
+    videos.drain();
+  };
+  store.count = [] { return static_cast<std::int64_t>(CoreDataManager::shared().execute(CVNVideo::fetchAll()).size()); };
+  store.has = [](int n) {
+    return !CoreDataManager::shared().execute(CVNVideo::fetch(damagedStoreVideo(n).remoteURL)).empty();
+  };
+  expectStoreSurvives(store, tryEveryStoreDamage(store, 300));
+}
+
+}  // namespace
+}  // namespace melvo::test

@@ -1,0 +1,178 @@
+#include "support/damaged_store_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "platform/runtime/world.h"
+#include "support/test_world.h"
+
+namespace melvo::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t pageSizeOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char field[2] = {0, 0};
+  in.seekg(16);
+  in.read(reinterpret_cast<char*>(field), 2);
+  const std::size_t size = (static_cast<std::size_t>(field[0]) << 8) | field[1];
+  return size == 1 ? 65536 : size;
+}
+
+void overwrite(const fs::path& path, std::size_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f) << path;
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f) << path;
+}
+
+// Bytes that no b-tree page starts with, varied so no run of them looks like a header.
+std::string noise(std::size_t size) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + 0xA7) & 0xFF);
+  return out;
+}
+
+void damagePage(const fs::path& path, bool last) {
+  const std::size_t page = pageSizeOf(path);
+  ASSERT_GT(page, 0u);
+  const std::size_t pages = static_cast<std::size_t>(fs::file_size(path)) / page;
+  ASSERT_GE(pages, 4u) << "the store file holds too little to damage one page of it";
+  const std::size_t index = last ? pages - 1 : pages / 2;
+  overwrite(path, index * page, noise(page));
+}
+
+}  // namespace
+
+const std::vector<StoreDamage>& allStoreDamages() {
+  static const std::vector<StoreDamage> all = {
+      StoreDamage::Truncated,         StoreDamage::BadHeader,       StoreDamage::BadPageSize,
+      StoreDamage::DamagedMiddlePage, StoreDamage::DamagedLastPage, StoreDamage::TextFile,
+      StoreDamage::DirectoryInPlace,  StoreDamage::ReadOnly,
+  };
+  return all;
+}
+
+std::string nameOf(StoreDamage damage) {
+  switch (damage) {
+    case StoreDamage::Truncated: return "truncated";
+    case StoreDamage::BadHeader: return "bad header";
+    case StoreDamage::BadPageSize: return "bad page size";
+    case StoreDamage::DamagedMiddlePage: return "damaged middle page";
+    case StoreDamage::DamagedLastPage: return "damaged last page";
+    case StoreDamage::TextFile: return "text file";
+    case StoreDamage::DirectoryInPlace: return "directory in its place";
+    case StoreDamage::ReadOnly: return "read-only";
+  }
+  return "?";
+}
+
+void damageStoreFile(const fs::path& path, StoreDamage damage) {
+  ASSERT_TRUE(fs::is_regular_file(path)) << path;
+  std::error_code ec;
+  switch (damage) {
+    case StoreDamage::Truncated:
+      fs::resize_file(path, fs::file_size(path) / 2);
+      break;
+    case StoreDamage::BadHeader:
+      overwrite(path, 0, "Not a store file");
+      break;
+    case StoreDamage::BadPageSize:
+      overwrite(path, 16, std::string("\x00\x07", 2));
+      break;
+    case StoreDamage::DamagedMiddlePage:
+      damagePage(path, false);
+      break;
+    case StoreDamage::DamagedLastPage:
+      damagePage(path, true);
+      break;
+    case StoreDamage::TextFile: {
+      fs::remove(path);
+      std::ofstream(path) << "These are the notes of a user, not a database.\n";
+      break;
+    }
+    case StoreDamage::DirectoryInPlace:
+      fs::remove(path);
+      ASSERT_TRUE(fs::create_directory(path));
+      std::ofstream(path / "inside.txt") << "something\n";
+      break;
+    case StoreDamage::ReadOnly:
+      // The write-version byte above 2: the library opens such a file for reading only. The
+      // mode bits say the same to users other than root.
+      overwrite(path, 18, std::string("\x03", 1));
+      fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, ec);
+      break;
+  }
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix, ec);
+}
+
+bool setAsideBeside(const fs::path& path) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
+    if (entry.path().filename().string().starts_with(path.filename().string() + ".damaged")) return true;
+  }
+  return false;
+}
+
+std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries) {
+  std::vector<DamageOutcome> outcomes;
+  for (StoreDamage damage : allStoreDamages()) {
+    SCOPED_TRACE(store.name + ": " + nameOf(damage));
+    std::string pattern = (fs::temp_directory_path() / "melvo-damage-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary sandbox";
+      return outcomes;
+    }
+    platform::WorldOptions options;
+    options.sandboxRoot = pattern;
+    const fs::path file = options.sandboxRoot / store.file;
+    DamageOutcome outcome{damage};
+    {
+      TestWorld app(options);
+      store.wire(app.world());
+      store.fill(0, entries);
+      outcome.filled = store.count();
+    }
+    damageStoreFile(file, damage);
+    {
+      TestWorld app(options);
+      store.wire(app.world());
+      outcome.kept = store.count();
+      store.fill(entries, 1);
+    }
+    outcome.setAside = setAsideBeside(file);
+    {
+      TestWorld app(options);
+      store.wire(app.world());
+      outcome.newEntryKept = store.has(entries);
+    }
+    outcomes.push_back(outcome);
+    std::error_code ec;
+    fs::permissions(options.sandboxRoot, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(options.sandboxRoot, ec);
+  }
+  return outcomes;
+}
+
+void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes) {
+  EXPECT_EQ(outcomes.size(), allStoreDamages().size());
+  for (const auto& o : outcomes) {
+    SCOPED_TRACE(store.name + ": " + nameOf(o.damage));
+    EXPECT_TRUE(o.setAside) << "the damaged file is not beside the store";
+    EXPECT_TRUE(o.newEntryKept) << "an entry stored after the damage is lost";
+    EXPECT_LE(o.kept, o.filled);
+    std::printf("[damage table] %s | %s | %lld of %lld entries kept | new entry %s\n", store.name.c_str(),
+                nameOf(o.damage).c_str(), static_cast<long long>(o.kept), static_cast<long long>(o.filled),
+                o.newEntryKept ? "kept" : "LOST");
+  }
+}
+
+}  // namespace melvo::test

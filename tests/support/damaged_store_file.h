@@ -1,0 +1,65 @@
+#pragma once
+// The ways a store's SQLite file is found damaged on a device, made to order on a file that
+// holds data: for the tables of damage every store is tried against.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace melvo::platform {
+class World;
+}
+
+namespace melvo::test {
+
+enum class StoreDamage {
+  Truncated,        // cut to half its length
+  BadHeader,        // the 16-byte header text replaced
+  BadPageSize,      // the page-size field set to a size no database has
+  DamagedMiddlePage,  // a page in the middle overwritten with noise
+  DamagedLastPage,  // the last page overwritten with noise
+  TextFile,         // a text file in its place
+  DirectoryInPlace, // a directory in its place
+  ReadOnly,         // a file the library may only read (and, for other users than root, mode 0444)
+};
+
+const std::vector<StoreDamage>& allStoreDamages();
+std::string nameOf(StoreDamage damage);
+
+// Damages the database file at `path` (which must exist and hold at least four pages for the
+// page kinds) as `damage` says. Fails the running test when the file cannot be changed.
+void damageStoreFile(const std::filesystem::path& path, StoreDamage damage);
+
+// Whether a file (or directory) set aside as damaged lies beside `path` ("<path>.damaged...").
+bool setAsideBeside(const std::filesystem::path& path);
+
+// A store as the damage table drives it: entries are numbered; each function runs in the live
+// World `wire` prepared.
+struct StoreUnderDamage {
+  std::string name;
+  std::filesystem::path file;                       // the store's file, from the sandbox root
+  std::function<void(platform::World&)> wire;       // what the store needs in a new World
+  std::function<void(int first, int count)> fill;   // stores entries first .. first + count - 1
+  std::function<std::int64_t()> count;              // the entries the store reads back
+  std::function<bool(int entry)> has;               // whether the entry reads back
+};
+
+// What one damage did to one store.
+struct DamageOutcome {
+  StoreDamage damage;
+  std::int64_t filled = 0;   // entries read back before the damage
+  std::int64_t kept = 0;     // entries read back after it (besides the new one)
+  bool setAside = false;     // the damaged file lies beside the store's new one
+  bool newEntryKept = false; // an entry stored after the damage reads back after a restart
+};
+
+// For each kind of damage, in a sandbox of its own: fills the store with `entries` entries, ends
+// the app, damages the file, starts the app (the store must go on) and stores one entry more,
+// then starts the app again and reads it back.
+std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries);
+// Checks the outcomes: the file set aside and the new entry kept for every damage; prints one
+// line per damage with the entries kept.
+void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes);
+
+}  // namespace melvo::test
