@@ -25,7 +25,14 @@ Value bitrateJson(const char* text) { return Value::parse(text); }
 
 class UserBitrateTest : public test::WorldTest {
  protected:
-  void SetUp() override { Reachability::shared().setStatus(ReachabilityStatus::WiFi); }
+  void SetUp() override { onNetwork(ReachabilityStatus::WiFi, std::nullopt); }
+  // The status is reported (on the main loop) once monitoring runs.
+  void onNetwork(ReachabilityStatus status, std::optional<RadioAccessTechnology> technology) {
+    Telephony::shared().setRadioAccessTechnology("s1", technology);
+    Reachability::shared().setStatus(status);
+    Reachability::shared().startMonitoring();
+    world().runUntilIdle();
+  }
   static UserDefaults& defaults() { return UserDefaults::standard(); }
   static void streamConfig(const char* config) {
     DataManager::sharedManager().setGlobalConfig(Value{{"stream_config", bitrateJson(config)}});
@@ -108,8 +115,7 @@ TEST_F(UserBitrateTest, AutomaticBitrateByNetwork) {
        R"({"bitrate":{"2g":[16]}})", 12},
   };
   for (const auto& c : cases) {
-    Reachability::shared().setStatus(c.status);
-    Telephony::shared().setRadioAccessTechnology("s1", c.technology);
+    onNetwork(c.status, c.technology);
     if (c.config != nullptr) {
       streamConfig(c.config);
     } else {
