@@ -358,6 +358,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = listRowsStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
   ok = dialogsStep(world) && ok;
+  ok = exploreStep(world) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   return ok;
 }

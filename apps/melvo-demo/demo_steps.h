@@ -30,6 +30,10 @@ bool listRowsStep(platform::World& world);
 // the "Playlist Created" toast as view trees. False when either did not appear.
 bool dialogsStep(platform::World& world);
 
+// Asks for the first page of the search tab's explore feed and prints its rows. False when it
+// failed or was empty.
+bool exploreStep(platform::World& world);
+
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);

@@ -105,6 +105,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerRadioMethods(table);
   registerVideoMethods(table);
   registerDeeplinkMethods(table);
+  registerExploreMethods(table);
 }
 
 }  // namespace melvo::localservice

@@ -25,6 +25,8 @@ bool isiOSLTE(double version);
 bool isiOSEqualTo(double version);
 // There is no tablet layout: always false.
 inline bool isiPad() { return false; }
+// Whether the tablet container is in landscape: there is none on the phone idiom, so never.
+inline bool isLandscape() { return false; }
 }  // namespace Util
 
 namespace Util_n {

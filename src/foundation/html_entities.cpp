@@ -9,6 +9,7 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/string_encode.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
 
@@ -427,5 +428,62 @@ std::string cleanString(const Value* text) {
 }
 
 }  // namespace Util_n
+
+namespace {
+
+std::string asciiLowerForHtmlTag(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string StringExtension::htmlDecoded(std::string_view text) {
+  if (!foundation_detail::isValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  std::string skipUntil;  // the closing tag of a script or style element being dropped
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '<') {
+      const size_t close = text.find('>', i + 1);
+      if (close == std::string_view::npos) {
+        if (skipUntil.empty()) out.append(text.substr(i));
+        break;
+      }
+      std::string_view tag = text.substr(i + 1, close - i - 1);
+      size_t nameEnd = 0;
+      const bool closing = !tag.empty() && tag[0] == '/';
+      size_t nameStart = closing ? 1 : 0;
+      nameEnd = nameStart;
+      while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd]))) ++nameEnd;
+      const std::string name = asciiLowerForHtmlTag(tag.substr(nameStart, nameEnd - nameStart));
+      i = close + 1;
+      if (!skipUntil.empty()) {
+        if (closing && name == skipUntil) skipUntil.clear();
+        continue;
+      }
+      if (!closing && (name == "script" || name == "style")) skipUntil = name;
+      if (!closing && name == "br") out.push_back('\n');
+      continue;
+    }
+    if (!skipUntil.empty()) {
+      ++i;
+      continue;
+    }
+    if (c == '&') {
+      if (auto ref = Characters::readHtmlReference(text.substr(i + 1))) {
+        out += ref->first;
+        i += 1 + ref->second;
+        continue;
+      }
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
 
 }  // namespace melvo

@@ -65,4 +65,13 @@ inline std::string cleanString(const char* text) {
 }
 }  // namespace Util_n
 
+namespace StringExtension {
+// `String.htmlDecoded`: the plain text of the string read as an HTML document (UTF-8): tags
+// dropped (a line break element gives a new line, script and style content is dropped),
+// character references resolved as HTML reads them in text (every named reference of HTML,
+// with or without ";" where HTML allows that; decimal and hexadecimal ones). Text that is not
+// valid UTF-8 comes back unchanged, as does text without markup.
+std::string htmlDecoded(std::string_view text);
+}  // namespace StringExtension
+
 }  // namespace melvo

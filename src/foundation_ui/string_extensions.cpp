@@ -1,7 +1,6 @@
 #include "foundation_ui/string_extensions.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cctype>
 #include <cstdint>
@@ -14,74 +13,6 @@
 #include "platform/text/text_measurer.h"
 
 namespace melvo {
-
-namespace {
-
-bool validUTF8(std::string_view s) {
-  int32_t i = 0;
-  const auto n = static_cast<int32_t>(s.size());
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s.data(), i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
-
-std::string StringExtension::htmlDecoded(std::string_view text) {
-  if (!validUTF8(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  std::string skipUntil;  // the closing tag of a script or style element being dropped
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '<') {
-      const size_t close = text.find('>', i + 1);
-      if (close == std::string_view::npos) {
-        if (skipUntil.empty()) out.append(text.substr(i));
-        break;
-      }
-      std::string_view tag = text.substr(i + 1, close - i - 1);
-      size_t nameEnd = 0;
-      const bool closing = !tag.empty() && tag[0] == '/';
-      size_t nameStart = closing ? 1 : 0;
-      nameEnd = nameStart;
-      while (nameEnd < tag.size() && std::isalnum(static_cast<unsigned char>(tag[nameEnd]))) ++nameEnd;
-      const std::string name = lower(tag.substr(nameStart, nameEnd - nameStart));
-      i = close + 1;
-      if (!skipUntil.empty()) {
-        if (closing && name == skipUntil) skipUntil.clear();
-        continue;
-      }
-      if (!closing && (name == "script" || name == "style")) skipUntil = name;
-      if (!closing && name == "br") out.push_back('\n');
-      continue;
-    }
-    if (!skipUntil.empty()) {
-      ++i;
-      continue;
-    }
-    if (c == '&') {
-      if (auto ref = Characters::readHtmlReference(text.substr(i + 1))) {
-        out += ref->first;
-        i += 1 + ref->second;
-        continue;
-      }
-    }
-    out.push_back(c);
-    ++i;
-  }
-  return out;
-}
 
 namespace {
 

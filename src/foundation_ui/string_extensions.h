@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/html_entities.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
@@ -15,13 +16,8 @@
 namespace melvo {
 
 namespace StringExtension {
-// The plain text of the string read as an HTML document (UTF-8): tags dropped (a line break
-// element gives a new line, script and style content is dropped), character references
-// resolved as HTML reads them in text (every named reference of HTML, with or without ";" where
-// HTML allows that; decimal and hexadecimal ones). Text that is not valid UTF-8 comes back
-// unchanged, as does text without markup.
-std::string htmlDecoded(std::string_view text);
-// The same, for older callers.
+// htmlDecoded(text) lives with the other HTML readers (foundation/html_entities.h), so the
+// data layers decode titles the same way; the same, for older callers:
 inline std::string nsHtmlDecoded(std::string_view text) { return htmlDecoded(text); }
 
 // Every character percent-encoded (UTF-8 bytes as %XX, upper case) except letters, marks and

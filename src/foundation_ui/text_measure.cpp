@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/label.h"
 
 namespace melvo {
 
@@ -72,6 +74,16 @@ platform::AttributedString Util::newFooterAttributedString(std::string_view text
   }
   attributes.foregroundColor = platform::Color::rgb(kFooterGrey, kFooterGrey, kFooterGrey, 1.0f);
   return platform::AttributedString(text, attributes);
+}
+
+float FontExtension::singleLineHeight(const platform::FontPtr& font) {
+  if (!font) return 0;
+  const auto label = platform::Label::create(platform::Rect{0, 0, 50, std::numeric_limits<float>::max()});
+  label->setNumberOfLines(1);
+  label->setFont(font);
+  label->setText("TestString");
+  label->sizeToFit();
+  return label->frame().size.height;
 }
 
 }  // namespace melvo

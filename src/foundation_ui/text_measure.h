@@ -26,6 +26,13 @@ platform::AttributedString newFooterAttributedString(std::string_view text);
 
 }  // namespace melvo::Util
 
+namespace melvo::FontExtension {
+// `UIFont.singleLineHeight()`: the height of one line of text in the font, as a one-line label
+// of frame (0, 0, 50, the greatest float) holding "TestString" in that font measures after
+// sizing it to fit (rounded up to whole points, as labels measure). 0 for no font.
+float singleLineHeight(const platform::FontPtr& font);
+}  // namespace melvo::FontExtension
+
 namespace melvo::Util_n {
 
 using Util::attributedStringWidth;

@@ -37,13 +37,19 @@ Value hashableParams(const Value& params) {
 
 }  // namespace
 
-void BaseApiModel::makeGetRequest() {
+void BaseApiModel::makeGetRequest() { makeGetRequest(nullptr); }
+
+void BaseApiModel::makeGetRequest(std::shared_ptr<BaseApiModelProtocol> request) {
   apiInProgress = true;
   ParamsResult params = getParams();
   if (params.ok()) {
     latestParams = hashableParams(params.params());
   } else {
     latestParams.reset();
+  }
+  if (request) {
+    ApiManager::shared().getRequest(std::move(request));
+    return;
   }
   auto self = weak_from_this().lock();
   if (!self) {

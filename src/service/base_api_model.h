@@ -103,6 +103,9 @@ class BaseApiModel : public BaseApiModelProtocol, public std::enable_shared_from
 
   // Starts a fetch through ApiManager::shared().
   virtual void makeGetRequest();
+  // The same with another object in the request's place (one that hands the outcome on to this
+  // model, e.g. only while the request is still wanted).
+  void makeGetRequest(std::shared_ptr<BaseApiModelProtocol> request);
 
   std::string apiEndPoint() override { return std::string(); }
   ParamsResult getParams() override { return Value::object(); }

@@ -45,6 +45,8 @@ class UserData {
   static constexpr const char* kLastLoggedUserKey = "last_logged_user";
   static constexpr const char* kUserSelectedBitrateKey = "UserSelectedBitrate";
   static constexpr const char* kAutoNetworkBitrateKey = "autoNetworkBitrate";
+  static constexpr const char* kViewedLanguageSelectorKey = "viewedLanguageSelector";
+  static constexpr const char* kStreamToFacebookKey = "StreamToFacebook";
   static constexpr const char* kLoginCookieI = "I";
   static constexpr const char* kLoginCookieP = "P";
   static constexpr const char* kLogoutMethod = "user.logout";
@@ -101,16 +103,34 @@ class UserData {
   void clearUserSelectedBitrate();
   static void setAutoBitrate(bool on);
   // ---- the streaming bitrate in kbps (user_bitrate.cpp)
-  // The stored "UserSelectedBitrate" when automatic choice is off and one is stored, else
-  // defaultNetworkBitrate().
+  // The stored "UserSelectedBitrate" when automatic choice is off and one is stored (and reads
+  // above 0), else defaultNetworkBitrate().
   static int getUserSelectedBitrate();
   // "autoNetworkBitrate" when stored; never stored: forgets any chosen bitrate and answers true.
   static bool getAutoBitrate();
-  // 96 off cellular; on cellular the launch configuration's stream bitrate of the network type.
+  // 96 off cellular; on cellular the launch configuration's stream bitrate of the network type
+  // (2G/CDMA "2g" else 12, 3G "3g" else 48, LTE "4g" else 48, others 96); an entry of 0 or
+  // less counts as missing.
   static int defaultNetworkBitrate();
+  // "Auto" while automatic; else the "bitrates_map" name of the first "available_bitrates"
+  // entry (a decimal text or a number) equal to the effective bitrate; "" when none matches.
+  static std::string getUserStreamingRateString();
+  // 16 -> 12; 128 -> 96; 320 -> 320; anything else 48.
+  static int mappedAudioQualityFromMP3ToAAC(int kbps);
   // 12 -> 16; 96 and 160 -> 128; 320 -> 320; anything else 64.
   static int mappedAudioQualityFromAACToMP3(int kbps);
   static void setUserSelectedBitrate(int kbps);
+  // Songs are cached at 160 kbps, "Normal"; never over cellular (the setter does nothing).
+  static int getUserCacheQuality();
+  static std::string getUserCacheQualityString();
+  static void shouldCacheOverCellular(bool) {}
+  static bool canCacheOverCellular() { return false; }
+  // "StreamToFacebook": "enabled" / "disabled"; absent or "" reads as enabled.
+  static void shouldStreamToFacebook(bool enabled);
+  static bool isStreamToFacebookEnabled();
+  // "viewedLanguageSelector": the music-language selector was shown; absent or null reads NO.
+  static void languagesSetter(bool viewed);
+  static bool languagesSet();
 
   // Empty in this system.
   void logIn(const std::string&, const std::string&) {}

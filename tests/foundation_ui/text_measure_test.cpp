@@ -100,3 +100,17 @@ TEST_F(TextMeasureTest, FooterTextIsGreySystemFont14) {
 
 }  // namespace
 }  // namespace melvo
+
+namespace melvo {
+namespace {
+
+// One line of a font as a one-line label 50 points wide measures it after sizing to fit: the
+// line height rounded up, however wide "TestString" is.
+TEST_F(TextMeasureTest, SingleLineHeightIsTheFittedLabelHeight) {
+  EXPECT_FLOAT_EQ(FontExtension::singleLineHeight(font(14)), 17.0f);  // 16.8
+  EXPECT_FLOAT_EQ(FontExtension::singleLineHeight(font(12)), 15.0f);  // 14.4
+  EXPECT_FLOAT_EQ(FontExtension::singleLineHeight(nullptr), 0.0f);
+}
+
+}  // namespace
+}  // namespace melvo

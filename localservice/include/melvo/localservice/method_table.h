@@ -91,5 +91,7 @@ void registerLibraryMethods(MethodTable& table);
 void registerRadioMethods(MethodTable& table);
 // Deep links: web links matched to in-app links, unsupported links, updated browser links.
 void registerDeeplinkMethods(MethodTable& table);
+// The explore page of the search tab ("search_tab.getsearchhomepage").
+void registerExploreMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
