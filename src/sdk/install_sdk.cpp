@@ -1,6 +1,7 @@
 #include "sdk/install_sdk.h"
 
 #include "analytics/analytics_install.h"
+#include "callertunes/callertunes_install.h"
 #include "content/content_install.h"
 #include "dialogs/dialogs_install.h"
 #include "feed_layout/feed_layout_install.h"
@@ -26,6 +27,7 @@ void installSdk(platform::World& world) {
   installFeedLayout(world);
   installDialogs(world);
   installFeeds(world);
+  installCallerTunes(world);
 }
 
 }  // namespace melvo
