@@ -14,11 +14,12 @@
 #include "platform/runtime/value.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "dialogs/modal_sheet_header_view.h"
 #include "platform/ui/view.h"
 
 namespace melvo {
 
-class ModalHeader : public platform::View {
+class ModalHeader : public platform::View, public ModalSheetHeaderView {
  public:
   static constexpr platform::CGFloat kArtSide = 150;
   static constexpr platform::CGFloat kBlurGrowth = 1.42;
@@ -44,7 +45,9 @@ class ModalHeader : public platform::View {
   // The frame of the blurred art: 1.42 times the art's size around its centre.
   platform::Rect getBackgroundBlurSize() const;
   // Nothing here; the caller-tune header stops its preview.
-  virtual void flushPlayerData() {}
+  void flushPlayerData() override {}
+  // The artwork, which zooms in as the sheet rises.
+  platform::ViewPtr headerImageView() const override { return imageView_; }
 
   int type() const { return type_; }
   const std::shared_ptr<platform::ImageView>& imageView() const { return imageView_; }

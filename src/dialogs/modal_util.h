@@ -10,10 +10,12 @@
 // nothing is shown and nothing that would follow a button runs. Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/image.h"
 #include "platform/runtime/value.h"
+#include "platform/ui/index_path.h"
 #include "platform/ui/view_controller.h"
 
 namespace melvo {
@@ -57,6 +59,25 @@ void showUpgradeModal();
 void showDolbySupportedPrompt();
 // The plain inset card, for a dictionary with a non-empty "url" (the card shows nothing).
 void showMarketingModal(const Value& data);
+// ---- the item options sheet (options_sheet.cpp)
+// The options sheet of an item: its header and the rows of its type, place and state, from the
+// screen given (it must be a base screen, else nothing) or, without one, from the screen on top.
+// `indexPath` is the row's on the player screen (its section chooses the queue rows); `tracking`
+// is the item's tracking dictionary, handed on to what a row plays; `image` the artwork on
+// screen, shown in the header and handed to a page a row opens. Nothing for an item that is not
+// a non-empty dictionary or a link tile. In offline mode the offline sheet comes instead. An
+// unavailable song, episode or video first shows the unavailable dialog; the sheet follows when
+// the dialog has closed.
+void showOptionsForView(const platform::ViewControllerPtr& view, const std::optional<platform::IndexPath>& indexPath,
+                        const Value& data, const Value& tracking, platform::ImagePtr image);
+void showOptionsForView(const platform::ViewControllerPtr& view, const Value& data, const Value& tracking,
+                        platform::ImagePtr image);
+void showOptions(const Value& data, platform::ImagePtr image);
+// The offline sheet: "Go Online" (or "Go Offline") and, for a downloaded song or episode,
+// "Add to Queue".
+void showOptionsForOfflineView(const platform::ViewControllerPtr& view, const Value& data, const Value& tracking,
+                               platform::ImagePtr image);
+
 // Operations that do nothing here.
 void showShareModal(const Value& item, platform::ImagePtr image);
 void showLogOut();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analytics/tracking_dict.h"
+#include "dialogs/action_sheet_contents.h"
 #include "dialogs/app_alert.h"
 #include "dialogs/modal_presenter.h"
 #include "foundation/colors.h"
@@ -103,7 +104,12 @@ void ModalVC::viewDidLoad() {
 void ModalVC::viewDidAppear(bool animated) {
   MelvoVC_n::viewDidAppear(animated);
   introDone_ = true;
-  if (contentTable) contentTable->reloadData();
+  // Live rows already on screen start pulsing.
+  if (sheetContents_) {
+    sheetContents_->introFinished();
+  } else if (contentTable) {
+    contentTable->reloadData();
+  }
 }
 
 void ModalVC::viewDidDisappear(bool animated) { MelvoVC_n::viewDidDisappear(animated); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogs/modal_action.h"
+#include "dialogs/modal_sheet_header_view.h"
 #include "platform/graphics/image.h"
 #include "platform/text/attributed_string.h"
 #include "platform/ui/button.h"
@@ -29,6 +30,8 @@
 #include "shell/base_view_controller.h"
 
 namespace melvo {
+
+class ActionSheetContents;
 
 // `ModalType`: what a modal builds.
 namespace ModalType {
@@ -43,16 +46,6 @@ inline constexpr std::uint64_t DolbyDialog = 16;
 inline constexpr std::uint64_t MarketingCard = 101;
 inline constexpr std::uint64_t ContentCard = 102;
 }  // namespace ModalType
-
-// What the modal asks of a sheet header (the item header of the options sheet, the caller-tune
-// preview header): the artwork that zooms in with the sheet, and the preview player to stop
-// when a caller-tune sheet closes.
-class ModalSheetHeaderView {
- public:
-  virtual ~ModalSheetHeaderView() = default;
-  virtual platform::ViewPtr headerImageView() const = 0;
-  virtual void flushPlayerData() {}
-};
 
 class ModalVC : public MelvoVC_n,
                 public platform::TransitioningDelegate,
@@ -98,6 +91,14 @@ class ModalVC : public MelvoVC_n,
   const std::string& dialogMessage() const { return dialogMessage_; }
   // Keeps the action's record; an action without a label is refused.
   void addAction(const ModalAction& action);
+  // A row with the label, the icon's image name ("" for none), the modal's `style` and the
+  // block; refused without a label.
+  void addAction(const std::string& label, const std::string& icon, std::function<void()> handler);
+  void addAction(const std::string& label, std::function<void()> handler);
+  // Sheets (10 to 14): the item the header shows; an empty record, or a dialog, has no header.
+  void addContentHeader(const Value& record);
+  // Sheets: a header of a title and message without art; an empty title has no header.
+  void setSheetTitle(const std::string& title, const std::string& message);
 
   // --- choosing and closing ---
   // The one entry of dialog buttons and sheet rows; nullptr is ignored.
@@ -119,6 +120,11 @@ class ModalVC : public MelvoVC_n,
   // --- getters for subclasses and tests ---
   const std::vector<ModalActionData>& getActions() const { return actions_; }
   const std::shared_ptr<platform::TableView>& getTable() const { return contentTable; }
+  // A sheet's contents (header, rows, cancel bar) once the view has loaded.
+  const std::shared_ptr<ActionSheetContents>& getSheetContents() const { return sheetContents_; }
+  const platform::ViewPtr& getHeader() const { return header; }
+  bool getHasHeader() const { return hasHeader; }
+  const Value& getTargetMedia() const { return targetMedia; }
   const platform::ViewPtr& getModalWrap() const { return modalWrap; }
   const platform::ViewPtr& getContentsWrap() const { return contentsWrap; }
   const platform::ViewPtr& getButtonWrap() const { return cancelWrap; }
@@ -179,6 +185,7 @@ class ModalVC : public MelvoVC_n,
   std::shared_ptr<platform::Button> modalCancel;
   Value targetMedia = Value::object();
   bool hasHeader = false;
+  std::shared_ptr<ActionSheetContents> sheetContents_;
 
   std::vector<ModalActionData> actions_;
   int transitionType_ = 0;

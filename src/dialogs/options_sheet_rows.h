@@ -1,7 +1,7 @@
 #pragma once
 // The rows of an item's options sheet as data: which rows a sheet offers for an item in a
 // place, in their order, with their label, icon and row settings. `ModalUtil`'s options sheet
-// (options_sheet.h) turns each row into a `ModalAction` whose block does what the row's
+// (options_sheet.cpp) turns each row into a `ModalAction` whose block does what the row's
 // `OptionKind` names. Pure functions of the item and the place; nothing is shown here.
 #include <string>
 #include <vector>

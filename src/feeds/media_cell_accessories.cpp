@@ -8,6 +8,7 @@
 #include "content/media_util.h"
 #include "content/module_sections.h"
 #include "content/playlist_util.h"
+#include "dialogs/modal_util.h"
 #include "feed_layout/force_touch.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/vek_tune_buttons.h"
@@ -48,10 +49,7 @@ constexpr double kSpinDuration = 1.1;
 // the artwork it shows.
 void openRowOptions(const Value& data, const std::optional<platform::IndexPath>& indexPath, const Value& tracking,
                     const platform::ImagePtr& image) {
-  (void)data;
-  (void)indexPath;
-  (void)tracking;
-  (void)image;
+  ModalUtil::showOptionsForView(nullptr, indexPath, data, tracking, image);
 }
 
 bool isSongOrVideo(int type) { return type == MediaTypes::Song || type == MediaTypes::Video; }
@@ -299,14 +297,19 @@ void MediaCell::enableTouchGestures() {
   auto self = std::static_pointer_cast<MediaCell>(shared());
   auto artwork = imageView();
   if (!forceTouch_) forceTouch_ = std::make_shared<ForceTouch>(self, artwork);
-  Value botOnly = Value::object();
-  if (const Value* bot = Util::get(trackingDict, "bot_src"); Util::isNonEmptyDictionary(bot)) {
-    botOnly["bot_src"] = *bot;
-  }
-  std::weak_ptr<platform::ImageView> weakArt = artwork;
-  forceTouch_->action = [data = cellData_, path = indexPath, tracking = trackingDict, botOnly, weakArt] {
-    auto art = weakArt.lock();
-    openRowOptions(data, path, tracking, art ? art->image() : nullptr);
+  // The press reads the row when it happens: a reused row opens the sheet of the item it shows
+  // now, with its index path and tracking as the screen last set them (an unavailable item, whose
+  // row takes no press, opens nothing).
+  std::weak_ptr<MediaCell> weakRow = self;
+  forceTouch_->action = [weakRow] {
+    auto row = weakRow.lock();
+    if (!row || row->isUnavailable) return;
+    Value botOnly = Value::object();
+    if (const Value* bot = Util::get(row->trackingDict, "bot_src"); Util::isNonEmptyDictionary(bot)) {
+      botOnly["bot_src"] = *bot;
+    }
+    auto art = row->imageView();
+    openRowOptions(row->cellData_, row->indexPath, row->trackingDict, art ? art->image() : nullptr);
     Util_n::trackPageView(kRowLongPressEvent, Util_n::removeStreamingInfoFromBottomSrc(&botOnly));
   };
   if (!longPress_) {

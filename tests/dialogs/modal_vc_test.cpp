@@ -165,7 +165,16 @@ TEST_F(ModalTest, ADialogIsNeverBlurredASheetIs) {
   present(sheet);
   ASSERT_FALSE(sheet->getBackground()->subviews().empty());
   EXPECT_NE(std::dynamic_pointer_cast<pf::VisualEffectView>(sheet->getBackground()->subviews().front()), nullptr);
-  EXPECT_EQ(sheet->getContentsWrap()->frame(), (pf::Rect{20, 44 + 95, 335, 667 - 44 - 95}));
+  // The card starts 95 below the status bar and then fits its rows: it sits on the cancel bar
+  // at the bottom of the column, no taller than the space above it.
+  const pf::Rect card = sheet->getContentsWrap()->frame();
+  ASSERT_NE(sheet->getButtonWrap(), nullptr);
+  const pf::Rect bar = sheet->getButtonWrap()->frame();
+  EXPECT_EQ(card.minX(), 20);
+  EXPECT_EQ(card.width(), 335);
+  EXPECT_EQ(bar.maxY(), 667);
+  EXPECT_EQ(card.maxY(), bar.minY());
+  EXPECT_GE(card.minY(), 44 + 95);
   EXPECT_EQ(sheet->animationType, ModalVC::kSlideUpAnimation);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/media_util.h"
+#include "dialogs/modal_vc.h"
 #include "feed_layout/force_touch.h"
 #include "feed_layout/vek_tune_buttons.h"
 #include "feeds/media_cell.h"
@@ -54,6 +55,19 @@ class MediaCellTest : public FeedsTest {
       out += (out.empty() ? "" : "+") + name(child.get());
     }
     return out.empty() ? "empty container" : out;
+  }
+
+  // Closes the options sheet over the screen; false when there is none or it shows another item.
+  bool closeOptionsSheet(const std::string& itemId) {
+    world().advance(1);
+    world().runUntilIdle();
+    auto sheet = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+    if (!sheet) return false;
+    const bool same = sheet->getTargetMedia().value("id", "") == itemId;
+    sheet->dismissCancelTapped();
+    world().advance(1);
+    world().runUntilIdle();
+    return same && screen->presentedViewController() == nullptr;
   }
 };
 
@@ -356,6 +370,8 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
     platform::TouchDelivery::longPress(*window, middle, 0.6);
     world().runUntilIdle();
     EXPECT_EQ(eventsNamed("iphone:long_press;").size(), static_cast<size_t>(press)) << "press " << press;
+    // The row's options sheet covers the screen until it is closed.
+    EXPECT_TRUE(closeOptionsSheet("s1")) << "press " << press;
   }
   const auto pressed = eventsNamed("iphone:long_press;");
   EXPECT_NE(pressed[0].find("songs_to_unwind"), std::string::npos) << pressed[0];
