@@ -26,6 +26,11 @@ void printViewTree(const std::shared_ptr<platform::View>& view);
 // and (with --snapshot) pictured. False when home has no such rows.
 bool listRowsStep(platform::World& world);
 
+// Shows one row of each scroller style of home's catalogue (widescreen, basic, condensed,
+// video) with its tiles, feature header and more footer, printed and (with --snapshot)
+// pictured. False when home lacks one of them.
+bool scrollersStep(platform::World& world);
+
 // Creates a playlist through the library's action and its name dialog; prints the dialog and
 // the "Playlist Created" toast as view trees. False when either did not appear.
 bool dialogsStep(platform::World& world);

@@ -1,0 +1,115 @@
+#include "feeds/tile_press.h"
+
+#include "analytics/tracking_dict.h"
+#include "analytics/tracking_sanity.h"
+#include "feed_layout/force_touch.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/inline_tags.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/long_press_gesture_recognizer.h"
+
+namespace melvo {
+
+// ---------------------------------------------------------------- the options sheet
+
+void tile_options::showOptionsForView(const Value& data, const Value& tracking, const platform::ImagePtr& image) {
+  (void)data;
+  (void)tracking;
+  (void)image;
+}
+
+void tile_options::showOptions(const Value& data, const platform::ImagePtr& image) {
+  (void)data;
+  (void)image;
+}
+
+std::function<void()> tile_options::optionsAction(const Value& data, const Value& tracking,
+                                                  const std::weak_ptr<platform::ImageView>& artwork) {
+  Value botOnly = Value::object();
+  if (const Value* bot = Util::get(tracking, "bot_src"); Util::isNonEmptyDictionary(bot)) botOnly["bot_src"] = *bot;
+  return [data, tracking, botOnly, artwork] {
+    auto art = artwork.lock();
+    showOptionsForView(data, tracking, art ? art->image() : nullptr);
+    Util_n::trackPageView(kLongPressEvent, Util_n::removeStreamingInfoFromBottomSrc(&botOnly));
+  };
+}
+
+// ---------------------------------------------------------------- press handlers
+
+void TilePress::enable(const std::shared_ptr<platform::View>& host, const platform::ViewPtr& effect,
+                       std::function<void()> action,
+                       std::function<void(platform::GestureRecognizer&)> onLongPress) {
+  if (!forceTouch_) forceTouch_ = std::make_shared<ForceTouch>(host, effect);
+  forceTouch_->action = std::move(action);
+  if (!longPress_) {
+    longPress_ = std::make_shared<platform::LongPressGestureRecognizer>();
+    longPress_->addTarget(std::move(onLongPress));
+    longPress_->minimumPressDuration = ForceTouch::longPressDuration();
+  }
+  platform::addGestureRecognizer(host, longPress_);
+}
+
+void TilePress::remove(const std::shared_ptr<platform::View>& host) {
+  forceTouch_.reset();
+  if (longPress_) {
+    platform::removeGestureRecognizer(host, longPress_);
+    longPress_.reset();
+  }
+}
+
+void TilePress::handleLongPress(platform::GestureRecognizer& recognizer) {
+  if (recognizer.state() != platform::GestureRecognizerState::Began) return;
+  if (!forceTouch_ || !forceTouch_->action || forceTouch_->forceTouched) return;
+  forceTouch_->forceTouched = true;
+  auto action = forceTouch_->action;  // the action may replace itself
+  action();
+}
+
+bool TilePress::swallowsTap() const {
+  return forceTouch_ && !forceTouch_->notAvailable && (!forceTouch_->touchStarted || forceTouch_->forceTouched);
+}
+
+void TilePress::touchesBegan(const platform::TouchSet& touches, const platform::Event* event) {
+  if (forceTouch_) forceTouch_->touchesBegan(touches, event);
+}
+void TilePress::touchesMoved(const platform::TouchSet& touches, const platform::Event* event) {
+  if (forceTouch_) forceTouch_->touchesMoved(touches, event);
+}
+void TilePress::touchesEnded(const platform::TouchSet& touches, const platform::Event* event) {
+  if (forceTouch_) forceTouch_->touchesEnded(touches, event);
+}
+void TilePress::touchesCancelled(const platform::TouchSet& touches, const platform::Event* event) {
+  if (forceTouch_) forceTouch_->touchesCancelled(touches, event);
+}
+
+// ---------------------------------------------------------------- text
+
+platform::AttributedString tile_text::compose(const std::string& title, const std::string& meta, int tag,
+                                              const platform::TextAttributes& titleStyle,
+                                              const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine) {
+  using platform::AttributedString;
+  if (tag != 0) {
+    const bool withMeta = !meta.empty();
+    const platform::TextAttributes& style = withMeta ? metaStyle : titleStyle;
+    AttributedString tagged(withMeta ? meta : title, style);
+    const size_t before = tagged.length();
+    Tags::showTag(tagged, tag, style.font);
+    // The badge takes the colour of the text it joins.
+    if (style.foregroundColor && tagged.length() > before) {
+      platform::TextAttributes colour;
+      colour.foregroundColor = style.foregroundColor;
+      tagged.addAttributes(colour, {0, tagged.length() - before});
+    }
+    if (!withMeta) return tagged;
+    AttributedString text(title + "\n", titleStyle);
+    text.append(tagged);
+    return text;
+  }
+  if (meta.empty()) return AttributedString(keepEmptyMetaLine ? title + "\n" : title, titleStyle);
+  AttributedString text(title + "\n" + meta, titleStyle);
+  if (const auto range = text.findLast(meta); range.found()) text.addAttributes(metaStyle, range);
+  return text;
+}
+
+}  // namespace melvo

@@ -1,0 +1,82 @@
+#pragma once
+// What the tiles of the scrollers share: a long press or a firm press on a tile opens the
+// item's options sheet (`TilePress`, the pair of handlers a tile owns), the sheet's entry point
+// (`tile_options`), and the title-and-meta text every tile composes (`tile_text`).
+//
+// A tile keeps its handlers through reuse: each fill replaces only the action, so a reused
+// tile's press opens the sheet for the item it shows now. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/image.h"
+#include "platform/runtime/value.h"
+#include "platform/text/attributed_string.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+class GestureRecognizer;
+class ImageView;
+class LongPressGestureRecognizer;
+}  // namespace melvo::platform
+
+namespace melvo {
+
+class ForceTouch;
+
+namespace tile_options {
+inline constexpr const char* kLongPressEvent = "iphone:long_press;";
+// The options sheet of an item with the tracking of the tile that showed it and the artwork it
+// shows (no source view).
+void showOptionsForView(const Value& data, const Value& tracking, const platform::ImagePtr& image);
+// The options sheet of an item and its artwork, without tracking.
+void showOptions(const Value& data, const platform::ImagePtr& image);
+// The action of a tile or feature: the sheet for the item with a copy of the tracking and the
+// artwork the view shows at press time, then "iphone:long_press;" recorded with the tracking's
+// "bot_src" alone, stripped of streaming keys.
+std::function<void()> optionsAction(const Value& data, const Value& tracking,
+                                    const std::weak_ptr<platform::ImageView>& artwork);
+}  // namespace tile_options
+
+// The force-press handler and the long-press recogniser of one tile.
+class TilePress {
+ public:
+  // Creates the handler (target the host, the effect view shrinking under pressure) and the
+  // recogniser (on the host, calling `onLongPress`) the first time; sets the action anew and
+  // adds the recogniser to the host on every call.
+  void enable(const std::shared_ptr<platform::View>& host, const platform::ViewPtr& effect,
+              std::function<void()> action, std::function<void(platform::GestureRecognizer&)> onLongPress);
+  // Drops the handler; removes and drops the recogniser.
+  void remove(const std::shared_ptr<platform::View>& host);
+  // In the Began state: runs the action once unless the firm press already ran it.
+  void handleLongPress(platform::GestureRecognizer& recognizer);
+  // A touch ending does not count as a tap: the handler is available and did not see the
+  // touch start, or already fired.
+  bool swallowsTap() const;
+
+  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event);
+  void touchesMoved(const platform::TouchSet& touches, const platform::Event* event);
+  void touchesEnded(const platform::TouchSet& touches, const platform::Event* event);
+  void touchesCancelled(const platform::TouchSet& touches, const platform::Event* event);
+
+  const std::shared_ptr<ForceTouch>& forceTouch() const { return forceTouch_; }
+  const std::shared_ptr<platform::LongPressGestureRecognizer>& longPress() const { return longPress_; }
+
+ private:
+  std::shared_ptr<ForceTouch> forceTouch_;
+  std::shared_ptr<platform::LongPressGestureRecognizer> longPress_;
+};
+
+namespace tile_text {
+// Title and meta in one text: with a tag and a meta, the title, a line break and the meta with
+// the tag's badge before it; with a tag and no meta, the title with the badge before it;
+// without a tag, the title, a line break and the meta in the title style with the meta's last
+// occurrence in the meta style. Without a tag and meta, the title alone, or (keepEmptyMetaLine)
+// the title and an empty second line. The badge is drawn in the colour of the text it joins.
+platform::AttributedString compose(const std::string& title, const std::string& meta, int tag,
+                                   const platform::TextAttributes& titleStyle,
+                                   const platform::TextAttributes& metaStyle, bool keepEmptyMetaLine);
+}  // namespace tile_text
+
+}  // namespace melvo
