@@ -2,6 +2,7 @@
 
 #include "analytics/tracking_dict.h"
 #include "analytics/tracking_sanity.h"
+#include "dialogs/modal_util.h"
 #include "feed_layout/force_touch.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/inline_tags.h"
@@ -14,14 +15,11 @@ namespace melvo {
 // ---------------------------------------------------------------- the options sheet
 
 void tile_options::showOptionsForView(const Value& data, const Value& tracking, const platform::ImagePtr& image) {
-  (void)data;
-  (void)tracking;
-  (void)image;
+  ModalUtil::showOptionsForView(nullptr, data, tracking, image);
 }
 
 void tile_options::showOptions(const Value& data, const platform::ImagePtr& image) {
-  (void)data;
-  (void)image;
+  ModalUtil::showOptions(data, image);
 }
 
 std::function<void()> tile_options::optionsAction(const Value& data, const Value& tracking,

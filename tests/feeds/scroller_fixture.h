@@ -9,6 +9,7 @@
 
 #include "content/media_util.h"
 #include "content/module_sections.h"
+#include "dialogs/modal_vc.h"
 #include "foundation/value_guards.h"
 #include "feed_layout/layout.h"
 #include "feeds/grid_cell.h"
@@ -169,6 +170,19 @@ class ScrollerTest : public FeedsTest {
   static platform::Point centreOf(const platform::View& view) {
     const auto b = view.bounds();
     return view.convertPointTo({b.width() / 2, b.height() / 2}, nullptr);
+  }
+
+  // The id of the item whose options sheet is over the screen, after closing it; "" when none.
+  std::string closeOptionsSheet() {
+    world().advance(1);
+    world().runUntilIdle();
+    auto sheet = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+    if (!sheet) return "";
+    const std::string id = sheet->getTargetMedia().value("id", "");
+    sheet->dismissCancelTapped();
+    world().advance(1);
+    world().runUntilIdle();
+    return screen->presentedViewController() == nullptr ? id : "";
   }
 
   std::shared_ptr<ScrollerScreen> feed = std::make_shared<ScrollerScreen>();

@@ -341,6 +341,7 @@ TEST_F(SideScrollerTest, FeatureTapRecordsTheClickSetsTheTopSourceAndOpensTheIte
   world().runUntilIdle();
   EXPECT_EQ(pages->opened.size(), 1u);
   EXPECT_EQ(eventsNamed(tile_options::kLongPressEvent).size(), 1u);
+  EXPECT_EQ(closeOptionsSheet(), "feat");
 
   // An item without a view-more link opens by its own type.
   feature->setData(tileItem("plain", "playlist", "Plain"));

@@ -401,6 +401,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
     const auto pressed = eventsNamed(tile_options::kLongPressEvent);
     ASSERT_EQ(pressed.size(), static_cast<size_t>(press));
     EXPECT_NE(pressed.back().find("fresh_hits_0"), std::string::npos) << pressed.back();
+    EXPECT_EQ(closeOptionsSheet(), "fresh_hits_0") << "press " << press;
   }
   EXPECT_TRUE(feed->selected.empty()) << "a long press is not a tap";
 
@@ -421,6 +422,7 @@ TEST_F(TileTest, LongPressOpensTheSheetForTheItemShownEveryTimeAndThroughReuse) 
   const auto pressed = eventsNamed(tile_options::kLongPressEvent);
   ASSERT_EQ(pressed.size(), 3u);
   EXPECT_NE(pressed.back().find("\"entity_id\":\"other\""), std::string::npos) << pressed.back();
+  EXPECT_EQ(closeOptionsSheet(), "other");
 }
 
 TEST_F(TileTest, DeepLinkTileHasNoPressGesturesButStillSelects) {
@@ -435,6 +437,7 @@ TEST_F(TileTest, DeepLinkTileHasNoPressGesturesButStillSelects) {
   platform::TouchDelivery::longPress(*window, centreOf(*link->imageWrap()), 0.6);
   world().runUntilIdle();
   EXPECT_TRUE(eventsNamed(tile_options::kLongPressEvent).empty());
+  EXPECT_EQ(closeOptionsSheet(), "");
 
   platform::TouchDelivery::tap(*window, centreOf(*link->imageWrap()));
   world().runUntilIdle();
@@ -520,6 +523,7 @@ TEST_F(MultiItemTest, FillingReuseAndTheOptionsPress) {
   world().runUntilIdle();
   EXPECT_TRUE(tile->press().forceTouch()->forceTouched);
   EXPECT_TRUE(eventsNamed(tile_options::kLongPressEvent).empty());
+  EXPECT_EQ(closeOptionsSheet(), "m2");
   tile->disableTouchGestures(true);
   EXPECT_EQ(tile->press().longPress(), nullptr);
 }
