@@ -58,7 +58,7 @@ pf::Color stationColor(const Value& item) { return MediaUtil_n::getColor(item).v
 
 }  // namespace
 
-GridCell_n::GridCell_n(const pf::Rect& frame) : CollectionViewCell(frame) {}
+GridCell_n::GridCell_n(const pf::Rect& frame) : PressableTile(frame) {}
 GridCell_n::~GridCell_n() = default;
 
 // ---------------------------------------------------------------- style codes
@@ -509,45 +509,7 @@ void GridCell_n::setTitle(const std::string& title, const std::string& meta, int
 
 void GridCell_n::enableTouchGestures() {
   if (touchGesturesDisabled_ || !cellSetUp_) return;
-  auto self = std::static_pointer_cast<GridCell_n>(shared());
-  std::weak_ptr<GridCell_n> weak = self;
-  press_.enable(self, imageWrap_, tile_options::optionsAction(cellData_, trackingDict, imageView_),
-                [weak](pf::GestureRecognizer& recognizer) {
-                  if (auto tile = weak.lock()) tile->handleLongPress(recognizer);
-                });
-}
-
-void GridCell_n::removeTouchGestures() { press_.remove(shared()); }
-
-void GridCell_n::disableTouchGestures(bool disabled) {
-  touchGesturesDisabled_ = disabled;
-  if (disabled) {
-    removeTouchGestures();
-  } else {
-    enableTouchGestures();
-  }
-}
-
-void GridCell_n::handleLongPress(pf::GestureRecognizer& recognizer) { press_.handleLongPress(recognizer); }
-
-void GridCell_n::touchesBegan(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionViewCell::touchesBegan(touches, event);
-  press_.touchesBegan(touches, event);
-}
-
-void GridCell_n::touchesMoved(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionViewCell::touchesMoved(touches, event);
-  press_.touchesMoved(touches, event);
-}
-
-void GridCell_n::touchesEnded(const pf::TouchSet& touches, const pf::Event* event) {
-  if (!press_.swallowsTap()) CollectionViewCell::touchesEnded(touches, event);
-  press_.touchesEnded(touches, event);
-}
-
-void GridCell_n::touchesCancelled(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionViewCell::touchesCancelled(touches, event);
-  press_.touchesCancelled(touches, event);
+  enablePress(imageWrap_, tile_options::optionsAction(cellData_, trackingDict, imageView_));
 }
 
 // ---------------------------------------------------------------- selection and callout

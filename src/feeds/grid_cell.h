@@ -20,7 +20,6 @@
 #include "platform/ui/collection_view_cell.h"
 
 namespace melvo::platform {
-class GestureRecognizer;
 class ImageView;
 class Label;
 class TextView;
@@ -64,7 +63,7 @@ inline constexpr GridCellType DoubleMoreMeta = 41;
 inline constexpr GridCellType CondensedWidescreenMore = 42;
 }  // namespace GridCellTypes
 
-class GridCell_n : public platform::CollectionViewCell, public DarkModeProtocol {
+class GridCell_n : public PressableTile<platform::CollectionViewCell>, public DarkModeProtocol {
  public:
   static constexpr platform::CGFloat kArtRadius = 3;
   static constexpr const char* kRadioFillImage = "Radio Fill";
@@ -97,20 +96,12 @@ class GridCell_n : public platform::CollectionViewCell, public DarkModeProtocol 
   // ---- content
   void setData(const Value& mediaObject);
   void setTitle(const std::string& title, const std::string& meta, int tag);  // setTitle:andMeta:withTag:
-  void enableTouchGestures();
-  void removeTouchGestures();
-  void disableTouchGestures(bool disabled);
+  void enableTouchGestures() override;
   void setAsSelectable(bool selectable);
   // The tint, or highlightColor without one.
   void showAsSelected(bool selected, const std::optional<platform::Color>& tint);
   void showLiveCallout();
   void showCallout(const std::string& text);
-  void handleLongPress(platform::GestureRecognizer& recognizer);
-
-  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesMoved(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesEnded(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesCancelled(const platform::TouchSet& touches, const platform::Event* event) override;
   void prepareForReuse() override;
 
   // ---- properties
@@ -132,7 +123,6 @@ class GridCell_n : public platform::CollectionViewCell, public DarkModeProtocol 
   bool isDescription() const { return isDescription_; }
   bool isVideo() const { return isVideo_; }
   bool showsCallout() const { return showCallout_; }
-  bool touchGesturesDisabled() const { return touchGesturesDisabled_; }
   bool isTransparent() const { return isTransparent_; }
   bool isSelectable() const { return isSelectable_; }
   const Value& cellData() const { return cellData_; }
@@ -151,7 +141,6 @@ class GridCell_n : public platform::CollectionViewCell, public DarkModeProtocol 
   const std::shared_ptr<platform::ImageView>& videoIcon() const { return videoIcon_; }
   const platform::ViewPtr& selectedView() const { return selectedView_; }
   const std::shared_ptr<platform::ImageView>& selectedDotCheck() const { return selectedDotCheck_; }
-  const TilePress& press() const { return press_; }
 
  private:
   void buildProfileParts(const platform::Size& art);
@@ -166,7 +155,6 @@ class GridCell_n : public platform::CollectionViewCell, public DarkModeProtocol 
   bool isProfile_ = false;
   bool isRadio_ = false;
   bool showCallout_ = false;
-  bool touchGesturesDisabled_ = false;
   bool isDescription_ = false;
   bool isVideo_ = false;
   Value cellData_ = Value::object();
@@ -187,7 +175,6 @@ class GridCell_n : public platform::CollectionViewCell, public DarkModeProtocol 
   bool isSelectable_ = false;
   platform::ViewPtr selectedView_;
   std::shared_ptr<platform::ImageView> selectedDotCheck_;
-  TilePress press_;
   bool isTransparent_ = false;
   std::shared_ptr<platform::ImageView> imageWrap_, imageView_;
   std::shared_ptr<platform::Label> label_;

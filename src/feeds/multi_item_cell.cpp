@@ -20,7 +20,7 @@ constexpr pf::CGFloat kMultiArtRadius = 3;
 constexpr pf::CGFloat kMultiTextGap = 10;
 }  // namespace
 
-MultiItemCell::MultiItemCell(const pf::Rect& frame) : CollectionViewCell(frame) {}
+MultiItemCell::MultiItemCell(const pf::Rect& frame) : PressableTile(frame) {}
 MultiItemCell::~MultiItemCell() = default;
 
 void MultiItemCell::setUpCell() {
@@ -97,51 +97,11 @@ void MultiItemCell::setTitle(const std::string& title, const std::string& meta, 
 
 void MultiItemCell::enableTouchGestures() {
   if (touchGesturesDisabled_ || !cellSetUp_) return;
-  auto self = std::static_pointer_cast<MultiItemCell>(shared());
-  std::weak_ptr<MultiItemCell> weak = self;
   std::weak_ptr<pf::ImageView> art = imageView_;
-  press_.enable(
-      self, imageView_,
-      [data = cellData_, art] {
-        auto view = art.lock();
-        tile_options::showOptions(data, view ? view->image() : nullptr);
-      },
-      [weak](pf::GestureRecognizer& recognizer) {
-        if (auto tile = weak.lock()) tile->handleLongPress(recognizer);
-      });
-}
-
-void MultiItemCell::removeTouchGestures() { press_.remove(shared()); }
-
-void MultiItemCell::disableTouchGestures(bool disabled) {
-  touchGesturesDisabled_ = disabled;
-  if (disabled) {
-    removeTouchGestures();
-  } else {
-    enableTouchGestures();
-  }
-}
-
-void MultiItemCell::handleLongPress(pf::GestureRecognizer& recognizer) { press_.handleLongPress(recognizer); }
-
-void MultiItemCell::touchesBegan(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionViewCell::touchesBegan(touches, event);
-  press_.touchesBegan(touches, event);
-}
-
-void MultiItemCell::touchesMoved(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionViewCell::touchesMoved(touches, event);
-  press_.touchesMoved(touches, event);
-}
-
-void MultiItemCell::touchesEnded(const pf::TouchSet& touches, const pf::Event* event) {
-  if (!press_.swallowsTap()) CollectionViewCell::touchesEnded(touches, event);
-  press_.touchesEnded(touches, event);
-}
-
-void MultiItemCell::touchesCancelled(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionViewCell::touchesCancelled(touches, event);
-  press_.touchesCancelled(touches, event);
+  enablePress(imageView_, [data = cellData_, art] {
+    auto view = art.lock();
+    tile_options::showOptions(data, view ? view->image() : nullptr);
+  });
 }
 
 void MultiItemCell::prepareForReuse() {

@@ -13,14 +13,13 @@
 #include "platform/ui/collection_view_cell.h"
 
 namespace melvo::platform {
-class GestureRecognizer;
 class ImageView;
 class Label;
 }  // namespace melvo::platform
 
 namespace melvo {
 
-class MultiItemCell : public platform::CollectionViewCell, public DarkModeProtocol {
+class MultiItemCell : public PressableTile<platform::CollectionViewCell>, public DarkModeProtocol {
  public:
   explicit MultiItemCell(const platform::Rect& frame = platform::Rect::zero());
   ~MultiItemCell() override;
@@ -33,15 +32,7 @@ class MultiItemCell : public platform::CollectionViewCell, public DarkModeProtoc
   void setLabelStyles();
   void setData(const Value& mediaObject);
   void setTitle(const std::string& title, const std::string& meta, int tag);  // setTitle:andMeta:withTag:
-  void enableTouchGestures();
-  void removeTouchGestures();
-  void disableTouchGestures(bool disabled);
-  void handleLongPress(platform::GestureRecognizer& recognizer);
-
-  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesMoved(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesEnded(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesCancelled(const platform::TouchSet& touches, const platform::Event* event) override;
+  void enableTouchGestures() override;
   void prepareForReuse() override;
 
   const std::shared_ptr<platform::ImageView>& imageView() const { return imageView_; }
@@ -50,7 +41,6 @@ class MultiItemCell : public platform::CollectionViewCell, public DarkModeProtoc
   const platform::ViewPtr& bevel() const { return bevel_; }
   const Value& cellData() const { return cellData_; }
   bool cellSetUp() const { return cellSetUp_; }
-  const TilePress& press() const { return press_; }
 
  private:
   bool cellSetUp_ = false;
@@ -58,8 +48,6 @@ class MultiItemCell : public platform::CollectionViewCell, public DarkModeProtoc
   platform::TextAttributes titleAttributes_, metaAttributes_;
   platform::ViewPtr marginContainer_;
   platform::ViewPtr bevel_;
-  TilePress press_;
-  bool touchGesturesDisabled_ = false;
   std::shared_ptr<platform::ImageView> imageView_;
   std::shared_ptr<platform::Label> label_;
 };

@@ -77,7 +77,7 @@ pf::Point SideScrollerCVFLayout::targetContentOffset(pf::Point proposedContentOf
 
 // ---------------------------------------------------------------- feature base
 
-SideScrollerFeature::SideScrollerFeature(const pf::Rect& frame) : CollectionReusableView(frame) {}
+SideScrollerFeature::SideScrollerFeature(const pf::Rect& frame) : PressableTile(frame) {}
 SideScrollerFeature::~SideScrollerFeature() = default;
 
 void SideScrollerFeature::didCreate() {
@@ -172,13 +172,7 @@ void SideScrollerFeature::setData(const Value& item) {
   setTitleAndSubtitle(MediaUtil_n::titleFor(cellData_), subtitle);
   const Value url(MediaUtil_n::imageURLFor(cellData_));
   Util_n::loadImage(&url, image_);
-
-  auto self = shared();
-  std::weak_ptr<SideScrollerFeature> weak = std::static_pointer_cast<SideScrollerFeature>(self);
-  press_.enable(self, image_, tile_options::optionsAction(cellData_, trackingDict, image_),
-                [weak](pf::GestureRecognizer& recognizer) {
-                  if (auto feature = weak.lock()) feature->handleLongPress(recognizer);
-                });
+  enablePress(image_, tile_options::optionsAction(cellData_, trackingDict, image_));
 }
 
 void SideScrollerFeature::setTitleAndSubtitle(const std::string& title, const std::string& subtitle) {
@@ -200,32 +194,8 @@ void SideScrollerFeature::setTitleAndSubtitle(const std::string& title, const st
 
 std::string SideScrollerFeature::getCurrentTitle() const { return MediaUtil_n::titleFor(cellData_); }
 
-void SideScrollerFeature::handleLongPress(pf::GestureRecognizer& recognizer) { press_.handleLongPress(recognizer); }
-
-void SideScrollerFeature::touchesBegan(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionReusableView::touchesBegan(touches, event);
-  press_.touchesBegan(touches, event);
-}
-
-void SideScrollerFeature::touchesMoved(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionReusableView::touchesMoved(touches, event);
-  press_.touchesMoved(touches, event);
-}
-
-void SideScrollerFeature::touchesEnded(const pf::TouchSet& touches, const pf::Event* event) {
-  if (!press_.swallowsTap()) {
-    CollectionReusableView::touchesEnded(touches, event);
-    openItem();
-  }
-  press_.touchesEnded(touches, event);
-}
-
-void SideScrollerFeature::touchesCancelled(const pf::TouchSet& touches, const pf::Event* event) {
-  CollectionReusableView::touchesCancelled(touches, event);
-  press_.touchesCancelled(touches, event);
-}
-
-void SideScrollerFeature::openItem() {
+void SideScrollerFeature::tapEnded(const pf::TouchSet& touches, const pf::Event* event) {
+  PressableTile::tapEnded(touches, event);
   const auto screen = Util_n::currentVC();
   if (const Value* top = Util::get(trackingDict, tracking_keys::kTopSrc); Util::isNonEmptyDictionary(top)) {
     if (auto* base = dynamic_cast<MelvoVC_n*>(screen.get())) base->topSrcData = Value{{tracking_keys::kTopSrc, *top}};
@@ -239,7 +209,7 @@ void SideScrollerFeature::openItem() {
 }
 
 void SideScrollerFeature::prepareForReuse() {
-  CollectionReusableView::prepareForReuse();
+  PressableTile::prepareForReuse();
   if (label_) label_->setText("");
   if (image_) image_->setImage(nullptr);
 }

@@ -18,7 +18,6 @@
 #include "shell/row_kinds.h"
 
 namespace melvo::platform {
-class GestureRecognizer;
 class ImageView;
 class Label;
 class TextView;
@@ -62,7 +61,7 @@ class SideScrollerCVFLayout : public platform::CollectionViewFlowLayout {
   bool isPaged = false;
 };
 
-class SideScrollerFeature : public platform::CollectionReusableView, public DarkModeProtocol {
+class SideScrollerFeature : public PressableTile<platform::CollectionReusableView>, public DarkModeProtocol {
  public:
   static constexpr platform::CGFloat kLeftInset = 27;
   static constexpr platform::CGFloat kBottomSpace = 15;
@@ -81,12 +80,6 @@ class SideScrollerFeature : public platform::CollectionReusableView, public Dark
   virtual void setTitleAndSubtitle(const std::string& title, const std::string& subtitle);
   std::string getCurrentTitle() const;
   const platform::TextAttributes& getTitleAttributes() const { return titleStyles_; }
-  void handleLongPress(platform::GestureRecognizer& recognizer);
-
-  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesMoved(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesEnded(const platform::TouchSet& touches, const platform::Event* event) override;
-  void touchesCancelled(const platform::TouchSet& touches, const platform::Event* event) override;
   void prepareForReuse() override;
   void layoutSubviews() override;
 
@@ -95,7 +88,6 @@ class SideScrollerFeature : public platform::CollectionReusableView, public Dark
   const std::shared_ptr<platform::TextView>& label() const { return label_; }
   const platform::ViewPtr& bevel() const { return bevel_; }
   const Value& cellData() const { return cellData_; }
-  const TilePress& press() const { return press_; }
   Value trackingDict = Value::object();
 
  protected:
@@ -103,13 +95,13 @@ class SideScrollerFeature : public platform::CollectionReusableView, public Dark
   Value cellData_ = Value::object();
   platform::TextAttributes titleStyles_, metaStyles_;
   platform::ViewPtr bevel_;
-  TilePress press_;
   platform::ViewPtr contentView_;
   std::shared_ptr<platform::ImageView> image_;
   std::shared_ptr<platform::TextView> label_;
 
  private:
-  void openItem();
+  // A tap opens the item (after the base's touch end).
+  void tapEnded(const platform::TouchSet& touches, const platform::Event* event) override;
   bool built_ = false;
 };
 

@@ -12,11 +12,11 @@
 #include "platform/graphics/image.h"
 #include "platform/runtime/value.h"
 #include "platform/text/attributed_string.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
-class GestureRecognizer;
 class ImageView;
 class LongPressGestureRecognizer;
 }  // namespace melvo::platform
@@ -66,6 +66,64 @@ class TilePress {
  private:
   std::shared_ptr<ForceTouch> forceTouch_;
   std::shared_ptr<platform::LongPressGestureRecognizer> longPress_;
+};
+
+// A tile (a collection view cell or reusable view) with press handling. The four touch events
+// go to the base and then to the handler; a touch that ends counts as a tap (`tapEnded`, the
+// base's touch end, which selects a cell) unless the handler swallows it.
+template <class Base>
+class PressableTile : public Base {
+ public:
+  using Base::Base;
+
+  // Installs the handler and the recogniser for the item shown (nothing by default).
+  virtual void enableTouchGestures() {}
+  void removeTouchGestures() { press_.remove(this->shared()); }
+  void disableTouchGestures(bool disabled) {
+    touchGesturesDisabled_ = disabled;
+    if (disabled) {
+      removeTouchGestures();
+    } else {
+      enableTouchGestures();
+    }
+  }
+  void handleLongPress(platform::GestureRecognizer& recognizer) { press_.handleLongPress(recognizer); }
+  bool touchGesturesDisabled() const { return touchGesturesDisabled_; }
+  const TilePress& press() const { return press_; }
+
+  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event) override {
+    Base::touchesBegan(touches, event);
+    press_.touchesBegan(touches, event);
+  }
+  void touchesMoved(const platform::TouchSet& touches, const platform::Event* event) override {
+    Base::touchesMoved(touches, event);
+    press_.touchesMoved(touches, event);
+  }
+  void touchesEnded(const platform::TouchSet& touches, const platform::Event* event) override {
+    if (!press_.swallowsTap()) tapEnded(touches, event);
+    press_.touchesEnded(touches, event);
+  }
+  void touchesCancelled(const platform::TouchSet& touches, const platform::Event* event) override {
+    Base::touchesCancelled(touches, event);
+    press_.touchesCancelled(touches, event);
+  }
+
+ protected:
+  virtual void tapEnded(const platform::TouchSet& touches, const platform::Event* event) {
+    Base::touchesEnded(touches, event);
+  }
+  // The handler on this tile, shrinking `effect`, running `action`; the long press calls
+  // handleLongPress.
+  void enablePress(const platform::ViewPtr& effect, std::function<void()> action) {
+    auto self = this->shared();
+    std::weak_ptr<platform::View> weak = self;
+    press_.enable(self, effect, std::move(action), [weak](platform::GestureRecognizer& recognizer) {
+      if (auto* tile = dynamic_cast<PressableTile*>(weak.lock().get())) tile->handleLongPress(recognizer);
+    });
+  }
+
+  TilePress press_;
+  bool touchGesturesDisabled_ = false;
 };
 
 namespace tile_text {
