@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "content/video_data.h"
+#include "content/display_texts.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
 #include "foundation_ui/text_measure.h"
@@ -383,6 +384,32 @@ TEST_F(TileTest, ReuseEmptiesTextsArtworkAndFlags) {
   EXPECT_FALSE(tile->touchGesturesDisabled());
   tile->setData(tileItem("a2", "album", "Second"));
   EXPECT_TRUE(tile->press().longPress()) << "gestures come back with the next fill";
+}
+
+TEST_F(TileTest, AModeChangeRepaintsTilesAndFeatures) {
+  Value station = tileItem("st1", "radio_station", "Harbour FM");
+  station["more_info"]["color"] = "#336699";
+  auto stationTile = builtTile(GT::Station, {100, 160});
+  stationTile->setData(station);
+  auto carousel = builtTile(GT::Carousel, {320, 200});
+  carousel->setData(tileItem("c1", "album", "Harbour Lights"));
+  EXPECT_EQ(carousel->carouselDetails()->backgroundColor(), Styles_n::fillColor().withAlpha(0.69f));
+  auto feature = platform::View::make<SideScrollerDoubleFeature>(platform::Rect{0, 0, 200, 300});
+  ASSERT_TRUE(feature->divider()) << "a feature made with a size is built at once";
+  const auto lightBackground = Styles_n::bgColor();
+
+  Styles_n::toggleUIMode();  // posts "UI.modeUpdate"
+  world().runUntilIdle();
+  ASSERT_NE(Styles_n::bgColor(), lightBackground);
+  EXPECT_EQ(stationTile->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(stationTile->radioBevel()->layer().borderColor, Styles_n::bgColor());
+  EXPECT_EQ(stationTile->imageWrap()->ownTintColor(), MediaUtil_n::getColor(station));
+  EXPECT_EQ(carousel->carouselDetails()->backgroundColor(), Styles_n::fillColor().withAlpha(0.62f));
+  EXPECT_EQ(carousel->label()->textColor(), Styles_n::bgColor());
+  EXPECT_EQ(carousel->bevel()->layer().borderColor, Styles_n::artBevelColor());
+  EXPECT_EQ(feature->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(feature->label()->textColor(), Styles_n::itemTitleColor());
+  EXPECT_EQ(feature->divider()->backgroundColor(), Styles_n::subtleColor());
 }
 
 // ---------------------------------------------------------------- presses inside a row
