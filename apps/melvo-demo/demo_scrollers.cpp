@@ -148,7 +148,8 @@ bool scrollersStep(platform::World& world) {
           if (!strip) return true;
           for (const auto& cell : strip->scrollerCollectionView()->visibleCells()) {
             auto tile = std::dynamic_pointer_cast<GridCell_n>(cell);
-            if (tile && tile->imageView() && !tile->imageView()->image()) return false;
+            // (A video card shows the item's video thumbnail, which an item may lack.)
+            if (tile && !tile->isVideo() && tile->imageView() && !tile->imageView()->image()) return false;
           }
           return platform::HttpClient::shared().activeCount() == 0;
         },
