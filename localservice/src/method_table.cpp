@@ -106,6 +106,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerVideoMethods(table);
   registerDeeplinkMethods(table);
   registerExploreMethods(table);
+  registerVekTuneMethods(table);
 }
 
 }  // namespace melvo::localservice

@@ -178,7 +178,7 @@ class Connection final : public ConnectionBase {
     }
     if (!raw) {
       WebSocketEndpoint::Impl::readRecord(m);
-      std::optional<std::string> reply = endpoint_->answerFor(m);
+      std::optional<std::string> reply = endpoint_->answerFor(m, s);
       if (!reply) return nullptr;
       raw = std::make_shared<const std::string>(std::move(*reply));
     }

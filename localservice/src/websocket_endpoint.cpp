@@ -70,6 +70,12 @@ SocketScript SocketScript::raw(std::string bytes, bool binary) {
   return s;
 }
 
+SocketScript SocketScript::withResp(Value resp) {
+  SocketScript s;
+  s.resp = std::move(resp);
+  return s;
+}
+
 std::optional<std::string> RecordedSocketHandshake::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
     if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
@@ -110,7 +116,8 @@ void WebSocketEndpoint::Impl::recordMessage(RecordedSocketMessage m) {
 }
 
 
-std::optional<std::string> WebSocketEndpoint::Impl::answerFor(const RecordedSocketMessage& m) const {
+std::optional<std::string> WebSocketEndpoint::Impl::answerFor(const RecordedSocketMessage& m,
+                                                              const SocketScript& script) const {
   if (!m.json.is_object() || m.url.empty()) return std::nullopt;
   Value resp;
   std::string action;
@@ -118,11 +125,15 @@ std::optional<std::string> WebSocketEndpoint::Impl::answerFor(const RecordedSock
     auto q = m.query.find(kQueryParam);
     resp = autocomplete->answer(q == m.query.end() ? std::string() : q->second);
     action = kSearchAction;
+  } else if (auto answer = vekTune ? vekTune->answer(m.apiMethod, m.query) : std::nullopt) {
+    resp = std::move(*answer);
+    action = kSearchAction;
   } else {
     resp = unknownMethodReply(m.apiMethod);
     action = kErrorAction;
   }
-  Value reply = {{"action", action}, {"resp", resp.dump()}, {"token", m.token.value_or("")}};
+  Value reply = {{"action", action}, {"resp", script.resp ? *script.resp : Value(resp.dump())},
+                 {"token", m.token.value_or("")}};
   return reply.dump();
 }
 
@@ -162,6 +173,7 @@ bool WebSocketEndpoint::start(const Catalogue& catalogue, WebSocketEndpointOptio
   if (impl_ && impl_->running) return true;
   auto impl = std::make_shared<Impl>();
   impl->autocomplete.emplace(catalogue);
+  impl->vekTune.emplace(catalogue);
   impl->options = std::move(options);
   auto fail = [&](std::string text) {
     impl->lastError = std::move(text);

@@ -53,6 +53,7 @@ struct WebSocketEndpoint::Impl {
   std::optional<boost::asio::ip::tcp::acceptor> acceptor;
   std::thread thread;
   std::optional<AutocompleteIndex> autocomplete;  // of the catalogue, built at start
+  std::optional<VekTuneSocketAnswers> vekTune;    // the same
   WebSocketEndpointOptions options;
   std::atomic<bool> running{false};
   int port = 0;
@@ -129,7 +130,7 @@ struct WebSocketEndpoint::Impl {
   }
 
   // The reply to a recorded request, or nothing when it is not a request.
-  std::optional<std::string> answerFor(const RecordedSocketMessage& m) const;
+  std::optional<std::string> answerFor(const RecordedSocketMessage& m, const SocketScript& script) const;
 
   void accept();
   void forEachConnection(const std::function<void(ws_detail::ConnectionBase&)>& op) {

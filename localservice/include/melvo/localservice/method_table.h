@@ -93,5 +93,7 @@ void registerRadioMethods(MethodTable& table);
 void registerDeeplinkMethods(MethodTable& table);
 // The explore page of the search tab ("search_tab.getsearchhomepage").
 void registerExploreMethods(MethodTable& table);
+// Caller-tune pages: the home page, an artist's tunes and the mood menu.
+void registerVekTuneMethods(MethodTable& table);
 
 }  // namespace melvo::localservice

@@ -7,8 +7,9 @@
 // The url member is accepted with or without its leading backslash. The answer is one text
 // message:
 //   {"action": "search", "resp": "<the reply dictionary as JSON text>", "token": "<the token>"}
-// "autocomplete.get" answers from the catalogue (see autocompleteAnswer). Another method gets
-// the failure envelope in resp with the action "error". A message that is not a JSON object
+// "autocomplete.get" answers from the catalogue (see autocompleteAnswer), the caller-tune
+// methods from its caller-tune document (see VekTuneSocketAnswers). Another method gets the
+// failure envelope in resp with the action "error". A message that is not a JSON object
 // with a url string is recorded and not answered.
 //
 // For tests the most recent handshakes and messages are recorded (memory stays bounded however
@@ -66,6 +67,31 @@ class AutocompleteIndex {
   std::vector<Entry> songs_, albums_, artists_, playlists_;
 };
 
+// The caller-tune socket methods (query, p, n, artist_id as the clients send them). Answers:
+// {"status": "success", "modules": [module objects], <source>: [items], "last_page": bool}
+// (the home page without "last_page").
+inline constexpr const char* kVekTuneSocketMethods[] = {
+    "vektunepage.get",
+    "vektunepage.getNameCallerTuneFacet",
+    "vektunepage.getArtistCallerTuneFacet",
+    "vektunepage.getArtistsWithTunesFacet",
+    "vektunepage.getMoreTrendingSongs",
+    "vektunepage.getMoreSongs",
+    "vektunepage.getSongFacet",
+    "vektunepage.getHomepageData",
+};
+
+class VekTuneSocketAnswers {
+ public:
+  explicit VekTuneSocketAnswers(const Catalogue& catalogue);
+  static bool answers(const std::string& method);
+  // Nothing for a method outside the table.
+  std::optional<Value> answer(const std::string& method, const std::map<std::string, std::string>& query) const;
+
+ private:
+  Value doc_;
+};
+
 // What the endpoint does with the next message it receives.
 enum class SocketReplyMode {
   kAnswer,           // send the answer (or the raw reply), after the delay
@@ -82,6 +108,9 @@ struct SocketScript {
   // Sent instead of the answer (any bytes: broken JSON, a wrong token, a huge frame).
   std::optional<std::string> rawReply;
   bool binary = false;  // send the reply as a binary message
+  // Answers with this value as the reply's "resp" member (the token still echoed): a number,
+  // an array, or a text that is not the answer's JSON.
+  std::optional<Value> resp;
   int closeCode = 1000;
   std::string closeReason;
   int times = 1;  // messages this script handles; kAlways until cleared
@@ -91,6 +120,7 @@ struct SocketScript {
   static SocketScript dropConnection(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
   static SocketScript closeConnection(int code = 1000, std::string reason = {});
   static SocketScript raw(std::string bytes, bool binary = false);
+  static SocketScript withResp(Value resp);
 
   SocketScript& always() {
     times = kAlways;

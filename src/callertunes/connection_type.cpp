@@ -1,0 +1,157 @@
+#include "callertunes/connection_type.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "content/typed_json.h"
+#include "platform/runtime/json_reader.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kFeedModulesKey = "modules";
+constexpr const char* kFeedRespKey = "resp";
+constexpr const char* kFeedTokenKey = "token";
+
+}  // namespace
+
+VekTuneModulePtr VekTuneSocketFeed::buildModule(const std::string& name, const Value& module, const Value& reply) {
+  auto built = std::make_shared<VekTuneModule>(name, module);
+  if (const Value* items = TypedJson::objectArray(reply, built->source)) built->setCellsData(*items);
+  if (built->cellsData.empty()) return nullptr;
+  return built;
+}
+
+void VekTuneSocketFeed::sortByPosition(std::vector<VekTuneModulePtr>& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const VekTuneModulePtr& a, const VekTuneModulePtr& b) { return a->position < b->position; });
+}
+
+std::vector<VekTuneModulePtr> VekTuneSocketFeed::objectModules(const Value& reply) {
+  std::vector<VekTuneModulePtr> out;
+  const Value* members = TypedJson::object(reply, kFeedModulesKey);
+  if (members == nullptr) return out;
+  for (const auto& [name, module] : members->items()) {
+    if (!module.is_object()) continue;
+    if (auto built = buildModule(name, module, reply)) out.push_back(std::move(built));
+  }
+  return out;
+}
+
+std::vector<VekTuneModulePtr> VekTuneSocketFeed::arrayModules(const Value& answer) {
+  std::vector<VekTuneModulePtr> out;
+  isCellEmpty = true;
+  const Value* list = TypedJson::member(answer, kFeedModulesKey);
+  if (list == nullptr || !list->is_array()) return out;
+  for (const Value& module : *list) {
+    if (!module.is_object()) continue;
+    if (auto built = buildModule(std::string(), module, answer)) {
+      out.push_back(std::move(built));
+      isCellEmpty = false;
+    }
+  }
+  return out;
+}
+
+void VekTuneSocketFeed::makeDefaultSocket(const std::string& method) {
+  // The answer of a request out on the client being replaced can no longer arrive.
+  if (webSocketApiInProgress && pendingToken_) {
+    pendingToken_.reset();
+    webSocketApiInProgress = false;
+  }
+  defaultSocket = std::make_unique<VekTuneWebSocket>(VekTuneSocketRequests::fromString(method));
+  defaultSocket->setupSocket();
+  std::weak_ptr<CallerTuneSocketDelegate> self;
+  if (auto owner = model_.weak_from_this().lock()) self = std::shared_ptr<CallerTuneSocketDelegate>(owner, this);
+  defaultSocket->setDelegate(std::move(self));
+}
+
+void VekTuneSocketFeed::beginHttpLoad() { httpLoadSerial_ = ++loadSerial_; }
+
+void VekTuneSocketFeed::abandonSocketRequest() {
+  webSocketApiInProgress = false;
+  pendingToken_.reset();
+}
+
+void VekTuneSocketFeed::sendSocketRequest(PaginatedFeed::PageType type) {
+  webSocketApiInProgress = true;
+  ++loadSerial_;
+  pendingToken_.reset();
+  if (!defaultSocket) return;
+  switch (type) {
+    case PaginatedFeed::PageType::first:
+      defaultSocket->currentPage = defaultSocket->startPage;
+      break;
+    case PaginatedFeed::PageType::next:
+      ++defaultSocket->currentPage;
+      break;
+    case PaginatedFeed::PageType::reload:
+      break;
+  }
+  defaultSocket->makeGetRequest();
+  pendingToken_ = defaultSocket->lastToken();
+}
+
+bool VekTuneSocketFeed::isCurrentHttpReply() const {
+  return connectionType == ConnectionType::standard && httpLoadSerial_ == loadSerial_;
+}
+
+void VekTuneSocketFeed::dropHttpOutcome() {
+  if (httpLoadSerial_ == loadSerial_) model_.apiInProgress = false;
+}
+
+bool VekTuneSocketFeed::isCurrentConnection(const CallerTuneConnection& socket) const {
+  return defaultSocket && defaultSocket->socket().get() == &socket;
+}
+
+void VekTuneSocketFeed::failSocketLoad(const MelvoError& error) {
+  if (auto target = model_.delegate.lock()) target->didFail(error, Value::object());
+}
+
+void VekTuneSocketFeed::webSocketDidReceiveMessage(CallerTuneConnection& socket, const std::string& text) {
+  if (!isCurrentConnection(socket) || !pendingToken_) return;
+  const std::optional<Value> message = platform::readJson(text);
+  const bool readable = message && message->is_object();
+  // Another request's answer (an earlier one, or a repeat): not the one out.
+  if (readable && TypedJson::string(*message, kFeedTokenKey) != pendingToken_) return;
+  abandonSocketRequest();
+  if (connectionType != ConnectionType::webSocket) return;
+
+  const std::optional<std::string> resp = readable ? TypedJson::string(*message, kFeedRespKey) : std::nullopt;
+  std::optional<Value> answer = resp ? platform::readJson(*resp) : std::nullopt;
+  if (!answer || !answer->is_object()) {
+    failSocketLoad(ApiError::invalidData());
+    return;
+  }
+  parseSocketAnswer(*answer);
+  auto target = model_.delegate.lock();
+  if (!target) return;
+  // An error status fails as it does on the HTTP road.
+  const ResponseStatus& status = model_.status;
+  switch (status.kind()) {
+    case ResponseStatus::Case::success:
+    case ResponseStatus::Case::contentOver:
+      target->didFetchSuccessfully(Value::object());
+      return;
+    case ResponseStatus::Case::unknown:
+      target->didFail(ApiError::custom(Error(ResponseStatus::kErrorDomain, ResponseStatus::kErrorCode,
+                                             Value{{BaseApiModel::kNoResponseMsgKey, BaseApiModel::kNoResponseMessage}})),
+                      Value::object());
+      return;
+    case ResponseStatus::Case::error:
+      target->didFail(ApiError::custom(status.errorValue().value_or(Error())), Value::object());
+      return;
+  }
+}
+
+void VekTuneSocketFeed::webSocketDidDisconnect(CallerTuneConnection& socket, const OptionalError& error) {
+  if (!isCurrentConnection(socket) || !webSocketApiInProgress) return;
+  const bool requestOut = pendingToken_.has_value();
+  abandonSocketRequest();
+  if (!requestOut || connectionType != ConnectionType::webSocket) return;
+  failSocketLoad(ApiError::custom(error.value_or(Error(platform::kWebSocketErrorDomain,
+                                                       static_cast<int>(platform::WebSocketErrorCode::ConnectionLost)))));
+}
+
+}  // namespace melvo
