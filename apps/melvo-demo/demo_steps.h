@@ -39,6 +39,10 @@ bool dialogsStep(platform::World& world);
 // failed or was empty.
 bool exploreStep(platform::World& world);
 
+// Loads the caller-tune home page and prints its modules' titles and item counts; with a socket
+// host, also one search over the home feed's websocket. False when either failed or was empty.
+bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
+
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);
