@@ -9,6 +9,7 @@
 #include "foundation/foundation_install.h"
 #include "foundation_ui/foundation_ui_install.h"
 #include "library/library_install.h"
+#include "modules/modules_install.h"
 #include "playback/playback_install.h"
 #include "service/service_install.h"
 #include "shell/shell_install.h"
@@ -27,6 +28,7 @@ void installSdk(platform::World& world) {
   installFeedLayout(world);
   installDialogs(world);
   installFeeds(world);
+  installModules(world);
   installCallerTunes(world);
 }
 

@@ -14,6 +14,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/nib_registry.h"
+#include "platform/ui/tap_gesture_recognizer.h"
+#include "foundation_ui/palette.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/touch_delivery.h"
 #include "scroller_fixture.h"
@@ -412,6 +414,44 @@ TEST_F(SideScrollerTest, MoreFooterWithoutDataOpensNothing) {
   world().runUntilIdle();
   EXPECT_TRUE(pages->opened.empty());
   EXPECT_EQ(footer->backgroundColor(), Styles_n::bgColor());
+}
+
+TEST_F(SideScrollerTest, MoreFooterOpensOnlyADictionaryOnACurrentScreen) {
+  auto footer = platform::NibRegistry::shared().load<SideScrollerMore>(SideScrollerMore::kNibName);
+  ASSERT_TRUE(footer);
+  platform::TapGestureRecognizer tap;
+  // Data that is no dictionary opens nothing.
+  for (const Value& data : {Value::array({Value{{"source", "content.getMore"}}}), Value("content.getMore")}) {
+    footer->data = data;
+    footer->handleClick(tap);
+  }
+  EXPECT_TRUE(pages->opened.empty());
+  // No current screen: nothing either.
+  footer->data = Value{{"source", "content.getMore"}, {"type", "album"}};
+  const auto nc = app->nc;
+  app->nc = nullptr;
+  footer->handleClick(tap);
+  world().runUntilIdle();
+  EXPECT_TRUE(pages->opened.empty());
+  app->nc = nc;
+  footer->handleClick(tap);
+  world().runUntilIdle();
+  ASSERT_EQ(pages->opened.size(), 1u);
+  EXPECT_EQ(pages->opened.back().mediaType, 2300);
+  EXPECT_EQ(pages->opened.back().data["type"], "album");
+}
+
+TEST_F(SideScrollerTest, MoreFooterRepaintsOnTheModeSwitch) {
+  auto footer = platform::NibRegistry::shared().load<SideScrollerMore>(SideScrollerMore::kNibName);
+  ASSERT_TRUE(footer);
+  const Color light = Styles_n::bgColor();
+  Styles_n::toggleUIMode();
+  world().runUntilIdle();
+  ASSERT_NE(Styles_n::bgColor(), light);
+  EXPECT_EQ(footer->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(footer->contentView()->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(footer->view->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(footer->imageView->ownTintColor(), Styles_n::highlightColor());
 }
 
 // ---------------------------------------------------------------- inside the screen's table
