@@ -48,6 +48,7 @@ constexpr const char* kMediaPrefix = "/media/";
 constexpr const char* kFontsPrefix = "/fonts/";
 // Where the SDK's start-up fetches its font files from the static file host.
 constexpr const char* kSdkStaticPrefix = "/iossdk/";
+constexpr const char* kLanguagesBannerName = "languages_banner.jpg";
 constexpr const char* kLyricsPrefix = "/lyrics/";
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 
@@ -358,6 +359,11 @@ struct LocalService::Impl {
     if (startsWith(path, kFontsPrefix) || startsWith(path, kSdkStaticPrefix)) {
       const std::size_t prefix = std::string(startsWith(path, kFontsPrefix) ? kFontsPrefix : kSdkStaticPrefix).size();
       std::string name = path.substr(prefix);
+      // The home page's language banner: a picture drawn like the artwork.
+      if (prefix == std::string(kSdkStaticPrefix).size() && name == kLanguagesBannerName) {
+        auto picture = renderedArtwork(name);
+        return picture ? serve(*picture) : notFound();
+      }
       if (auto file = detail::readFileInside(resources / "fonts", name)) return serve(file);
       for (const auto& dir : owner.options_.fontDirs) {
         if (auto file = detail::readFileInside(dir, name)) return serve(file);

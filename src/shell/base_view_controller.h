@@ -130,6 +130,8 @@ class MelvoVC_n : public platform::ViewController,
   bool showNavShadow = false;
   bool alwaysShowNavShadow = false;
   bool hidesNavBar = false;
+  // The screen shows an advertising banner (read by tracking and playback; no banner is drawn).
+  bool hasBanner = false;
   std::shared_ptr<platform::Button> navCancel;
   std::shared_ptr<platform::Button> navOptions;
   std::shared_ptr<FauxNav> fauxNav;

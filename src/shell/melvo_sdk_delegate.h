@@ -149,6 +149,7 @@ class MelvoSDKDelegate {
   bool pendingForegroundEvent = false;
   bool blockRefresh = false;
   bool forceWatchUpdate = false;
+  void setForceWatchUpdate(bool force) { forceWatchUpdate = force; }
   bool allowRotation = false;
   float notificationTimeout = 0;
   std::shared_ptr<platform::Window> window;

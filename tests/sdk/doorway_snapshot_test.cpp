@@ -11,6 +11,7 @@
 #include "sdk/melvo_sdk_doorway.h"
 #include "service/data_manager.h"
 #include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
 #include "shell/shell_fixture.h"
 
 namespace melvo {
@@ -22,7 +23,8 @@ TEST_F(DoorwaySnapshotTest, ARootScreenShowsItsNavigationBarTitle) {
   MelvoSDKDoorway::doorway().initializeSDK();
   ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
   ASSERT_TRUE(settle());
-  auto screen = MelvoSDKDoorway::doorway().getHomeController();
+  // The home page hides its bar; another root screen shows its title in it.
+  auto screen = MelvoSDKDelegate::doorway().getRootVC(RootTabLibrary);
   ASSERT_TRUE(screen);
   auto nav = screen->navigationController();
   ASSERT_TRUE(nav);

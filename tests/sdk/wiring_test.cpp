@@ -27,6 +27,8 @@
 #include "foundation_ui/text_styles.h"
 #include "foundation/user_names.h"
 #include "foundation/user_names_port.h"
+#include "feeds/home_vc.h"
+#include "feeds/language_selector_port.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
 #include "library/library_ports.h"
@@ -39,6 +41,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "sdk/install_sdk.h"
+#include "shell/root_screens.h"
 #include "service/api_url.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -139,6 +142,8 @@ const std::map<std::string, PortEntry>& portTable() {
        notBuilt<EntityPagePort>("shell", "detail pages (SongVC2, AlbumVC, PlaylistVC, ShowVC, ChannelVC)")},
       {"PageFactoryPort",
        notBuilt<PageFactoryPort>("shell", "detail pages (the page factory, ChannelVC, ArtistVC, ShowVC)")},
+      // Declared by the feeds.
+      {"LanguageSelectorPort", notBuilt<LanguageSelectorPort>("feeds", "settings screens (SettingsSubviewVC)")},
   };
   return table;
 }
@@ -234,6 +239,11 @@ TEST_F(WiringTest, EveryDeclaredPortIsListed) {
   for (const auto& [name, entry] : portTable()) {
     EXPECT_TRUE(declared.count(name)) << name << " is listed but no longer declared";
   }
+}
+
+TEST_F(WiringTest, TheHomeTabIsTheHomePage) {
+  ASSERT_TRUE(RootScreens::current().hasFactory(RootTabHome));
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome)));
 }
 
 // A port no layer answers; only this test asks for it, so its one report is this test's.

@@ -48,14 +48,15 @@ TEST_F(AppDelegateTest, StartUpInstallsFontsFetchesHomeAndBuildsTheRootScreens) 
     const char* ncTitle;  // nullptr: no navigation controller through getRootNC
     const char* screenTitle;
   };
-  const Slot slots[] = {{RootTabHome, "Home", "Home"},         {RootTabSearch, "Search", "Search"},
+  // The home page (feeds) carries no title of its own.
+  const Slot slots[] = {{RootTabHome, "Home", ""},         {RootTabSearch, "Search", "Search"},
                         {RootTabPlayer, nullptr, "Player"},   {RootTabBrowse, "Channels", "Channels"},
                         {RootTabLibrary, "Library", "Library"}, {RootTabVekTunes, nullptr, "Caller Tunes"}};
   for (const auto& slot : slots) {
     SCOPED_TRACE(slot.tab);
     auto screen = app().getRootVC(slot.tab);
     ASSERT_NE(screen, nullptr);
-    // No screen subsystem registered a factory: the stand-in carries the tab's title.
+    // Where no screen subsystem registered a factory, the stand-in carries the tab's title.
     EXPECT_EQ(screen->title(), slot.screenTitle);
     auto nc = app().getRootNC(slot.tab);
     if (slot.ncTitle == nullptr) {

@@ -1,0 +1,563 @@
+// The module screen: lifecycle, loading and empty states, the table and the scroller
+// collection views, taps and scrolling.
+#include "feeds/group_vc.h"
+
+#include <cmath>
+
+#include "analytics/tracking_dict.h"
+#include "analytics/tracking_sanity.h"
+#include "analytics/navigation_events.h"
+#include "content/availability.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/channel_radio_util.h"
+#include "dialogs/empty_error_state.h"
+#include "dialogs/modal_util.h"
+#include "feed_layout/layout.h"
+#include "feed_layout/section_types.h"
+#include "feeds/media_cell.h"
+#include "feeds/menu_cell.h"
+#include "feeds/more_cell.h"
+#include "feeds/table_section_header.h"
+#include "foundation/value_guards.h"
+#include "foundation/view_type.h"
+#include "foundation_ui/accessibility.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation_ui/image_processing.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/collection_view_cell.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_header_footer_view.h"
+#include "platform/ui/table_view.h"
+#include "playback/item_play_dispatch.h"
+#include "playback/player_logic.h"
+#include "service/settings.h"
+#include "shell/host_protocols.h"
+#include "shell/page_factory.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kContentsKey = "contents";
+constexpr const char* kActionKey = "action";
+constexpr const char* kVekTuneModuleKey = "is_VT_module";
+constexpr const char* kCurrentVekTuneKey = "isCurrentVekTune";
+constexpr const char* kRowTappedKey = "row_tapped";
+constexpr const char* kIdKey = "id";
+// Reuse ids of the two video scroller rows whose cells come from the podcast nib.
+constexpr const char* kShortVideosRowId = "SS_Short_Videos";
+constexpr const char* kLandscapeVideosRowId = "SS_Video_Landscape";
+
+bool isVideoRowCode(long code) {
+  return code == SectionCode::SSShortVideos || code == SectionCode::SSVideoLandscape;
+}
+
+// `entity_pos` / `sec_pos` set to `position` unless the dictionary already holds a non-empty text.
+void setPositionUnlessText(Value& dict, const char* key, long position) {
+  if (!dict.is_object()) dict = Value::object();
+  if (!Util::isNonEmptyString(Util::get(dict, key))) dict[key] = position;
+}
+
+void setPosition(Value& dict, const char* key, long position) {
+  if (!dict.is_object()) dict = Value::object();
+  dict[key] = position;
+}
+
+// A copy of `into` with the entries of `from` (an object) added.
+Value merged(Value into, const Value& from) {
+  if (!into.is_object()) into = Value::object();
+  if (from.is_object()) {
+    for (const auto& [key, value] : from.items()) into[key] = value;
+  }
+  return into;
+}
+
+std::shared_ptr<PlayParentScreen> playParentOf(const platform::ViewControllerPtr& screen) {
+  return std::dynamic_pointer_cast<PlayParentScreen>(screen);
+}
+
+}  // namespace
+
+GroupVC::GroupVC() = default;
+GroupVC::~GroupVC() = default;
+
+// ---------------------------------------------------------------- lifecycle
+
+void GroupVC::viewDidLoad() {
+  showNavShadow = true;
+  usesWideLayoutMargin = true;
+  MelvoVC_n::viewDidLoad();
+  groupData_ = Value::array();
+  initMainTable();
+  mainTable->registerNib(kPodcastCellNib, kShortVideosRowId);
+  mainTable->registerNib(kPodcastCellNib, kLandscapeVideosRowId);
+  mainTable->registerNibForHeaderFooterViewReuseIdentifier(
+      kShortVideosHeaderNib, TableSectionHeader_n::reuseIdFor(SectionHeaderType::ShortVideos));
+  mainTable->registerNibForHeaderFooterViewReuseIdentifier(kModuleHeaderNib,
+                                                           TableSectionHeader_n::reuseIdFor(SectionHeaderType::Video));
+}
+
+void GroupVC::viewDidAppear(bool animated) {
+  MelvoVC_n::viewDidAppear(animated);
+  visibleObservers_.clear();
+  std::weak_ptr<GroupVC> weak = std::static_pointer_cast<GroupVC>(shared());
+  auto& center = platform::World::current().notifications();
+  visibleObservers_.push_back(center.addObserver(kLibraryUpdatedNotification, nullptr, [weak](const auto& n) {
+    if (auto self = weak.lock()) self->libraryUpdate(n);
+  }));
+  visibleObservers_.push_back(center.addObserver(kFollowUpdateNotification, nullptr, [weak](const auto& n) {
+    if (auto self = weak.lock()) self->followUpdate(n);
+  }));
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, nullptr, this);
+  tracking["vekEvent"] = true;
+  Util_n::trackPageView(kPageViewEvent, tracking);
+}
+
+void GroupVC::viewDidDisappear(bool animated) {
+  MelvoVC_n::viewDidDisappear(animated);
+  visibleObservers_.clear();
+}
+
+void GroupVC::iPadRefreshLayout() {
+  MelvoVC_n::iPadRefreshLayout();
+  if (mainTable) cacheAndReload();
+}
+
+// ---------------------------------------------------------------- loading and empty states
+
+std::shared_ptr<platform::ActivityIndicator> GroupVC::makeIndicator() const {
+  auto indicator = platform::ActivityIndicator::create(Settings::singleton().isDarkMode()
+                                                           ? platform::ActivityIndicatorStyle::White
+                                                           : platform::ActivityIndicatorStyle::Gray);
+  indicator->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  indicator->setUserInteractionEnabled(false);
+  return indicator;
+}
+
+void GroupVC::showLoading() {
+  if (mainTable) mainTable->setUserInteractionEnabled(false);
+  if (!spinner_) {
+    spinner_ = makeIndicator();
+    spinner_->setFrame(view()->bounds());
+    view()->addSubview(spinner_);
+  }
+  spinner_->startAnimating();
+}
+
+void GroupVC::hideLoading() {
+  if (mainTable) mainTable->setUserInteractionEnabled(true);
+  if (spinner_) spinner_->stopAnimating();
+}
+
+void GroupVC::showEmptyState() {
+  hideLoading();
+  hideEmptyState();
+  errorState = EmptyErrorState::create(this, kGroupEmptyTitle, kGroupEmptyMessage);
+}
+
+void GroupVC::hideEmptyState() {
+  if (!errorState) return;
+  errorState->setHidden(true);
+  errorState = nullptr;
+}
+
+void GroupVC::initPaginationSpinner() {
+  const double width = view()->bounds().size.width;
+  paginationSpinnerContainer_ = platform::View::create({0, 0, width, Layout::rowHeight()});
+  paginationSpinnerContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  paginationSpinner_ = makeIndicator();
+  paginationSpinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  const auto box = paginationSpinnerContainer_->bounds().size;
+  paginationSpinner_->setFrame({0, -Layout::bottomClearance(), box.width, box.height});
+  paginationSpinnerContainer_->addSubview(paginationSpinner_);
+}
+
+void GroupVC::startPaginationSpinner() {
+  if (!paginationSpinner_ || !paginationSpinnerContainer_) initPaginationSpinner();
+  if (mainTable && mainTable->tableFooterView() != paginationSpinnerContainer_) {
+    mainTable->setTableFooterView(paginationSpinnerContainer_);
+  }
+  paginationSpinner_->startAnimating();
+}
+
+void GroupVC::stopPaginationSpinner() {
+  if (paginationSpinner_) paginationSpinner_->stopAnimating();
+}
+
+// ---------------------------------------------------------------- sections
+
+void GroupVC::setGroupData(Value sections) { groupData_ = sections.is_array() ? std::move(sections) : Value::array(); }
+
+void GroupVC::cacheAndReload() {
+  Layout::cacheHeights(groupData_, this);
+  if (mainTable) mainTable->reloadData();
+}
+
+long GroupVC::sectionCode(long index) const {
+  const Value section = MediaUtil_n::getSectionData(index, groupData_);
+  return Util::isNonEmptyDictionary(section) ? static_cast<long>(Layout::typeFor(section)) : 0;
+}
+
+// ---------------------------------------------------------------- table
+
+long GroupVC::numberOfSections(platform::TableView&) {
+  return groupData_.is_array() ? static_cast<long>(groupData_.size()) : 0;
+}
+
+long GroupVC::numberOfRows(platform::TableView&, long section) {
+  if (Layout::isScroller(sectionCode(section))) return 1;
+  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(section, groupData_));
+  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+}
+
+platform::TableViewCellPtr GroupVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  Value section = MediaUtil_n::getSectionData(indexPath.section(), groupData_);
+  Value item = MediaUtil_n::getItem(indexPath, groupData_);
+  const int mediaType = MediaUtil_n::mediaType(item);
+  const long code = sectionCode(indexPath.section());
+  const Value* storedPos = Util::get(section, tracking_keys::kSecPos);
+  const long accessIndex =
+      storedPos != nullptr && storedPos->is_number() ? storedPos->get<long>() : indexPath.section();
+  auto remeasure = [&](double height) {
+    const auto s = static_cast<std::size_t>(indexPath.section());
+    if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = height;
+  };
+
+  if (code == SectionCode::CellsText) {
+    auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(TextCell::reuseId()));
+    if (!cell) {
+      cell = TextCell::create(TextCell::reuseId());
+      if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    }
+    remeasure(cell->getCellHeight());
+    return cell;
+  }
+  if (code == SectionCode::CellsMore) {
+    auto cell = std::dynamic_pointer_cast<MoreCell>(table.dequeueReusableCell(MoreCell::reuseId()));
+    if (!cell) {
+      cell = MoreCell::create(MoreCell::reuseId());
+      if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    }
+    cell->textLabel()->setText(MediaUtil_n::titleFor(item));
+    cell->detailTextLabel()->setText(MediaUtil_n::metaFor(item, MetaStyle::Plain));
+    cell->accessibilityLabel = Util_n::getAccessLabelForCell(cell.get(), accessIndex);
+    cell->accessibilityValue = Util_n::getAccessValueForCell(cell.get());
+    return cell;
+  }
+  if (code == SectionCode::MenuBasic) {
+    const long rows = numberOfRows(table, indexPath.section());
+    const int position = indexPath.row() == 0 ? 1 : (indexPath.row() == rows - 1 ? 2 : 0);
+    const std::string id = MenuCell::reuseIdFor(position);
+    auto cell = std::dynamic_pointer_cast<MenuCell>(table.dequeueReusableCell(id));
+    if (!cell) {
+      cell = MenuCell::create(id);
+      cell->showSeparator();
+    }
+    cell->setData(item);
+    return cell;
+  }
+  if (Layout::isScroller(code)) return scrollerRow(table, code, section);
+  if (code == SectionCode::CellsEditorsNote) {
+    const std::string id = EditorsNoteCell::reuseIdFor(mediaType);
+    auto cell = std::dynamic_pointer_cast<EditorsNoteCell>(table.dequeueReusableCell(id));
+    if (!cell) {
+      cell = EditorsNoteCell::create(id);
+      if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    }
+    cell->setData(item);
+    remeasure(cell->getCellHeight());
+    return cell;
+  }
+  return listRow(table, indexPath, std::move(section), std::move(item), mediaType, accessIndex);
+}
+
+platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const platform::IndexPath& indexPath,
+                                            Value section, Value item, int mediaType, long accessIndex) {
+  const int screen = viewType();
+  std::string id;
+  if (screen == ViewType::CallerTunes) {
+    id = MediaCell::reuseIdForVekTuneView(mediaType, false);
+  } else if (screen == ViewType::Search || screen == ViewType::PlaylistBuilderSearch) {
+    id = MediaCell::reuseIdForSearchView(mediaType);
+    const bool playable =
+        mediaType == MediaTypes::Song || mediaType == MediaTypes::Episode || mediaType == MediaTypes::Video;
+    if (Settings::singleton().disableExplicit() && playable && MediaUtil_n::isExplicit(item)) {
+      id = MediaUtil_n::unavailableReuseId(id);
+    }
+  } else {
+    id = MediaCell::reuseIdFor(mediaType);
+    if (MediaUtil_n::isUnavailable(item)) id = MediaUtil_n::unavailableReuseId(id);
+  }
+  auto cell = std::dynamic_pointer_cast<MediaCell>(table.dequeueReusableCell(id));
+  if (!cell) {
+    cell = MediaCell::create(id);
+    if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+  }
+  cell->disableTouchGestures(true);
+  cell->hideImage =
+      mediaType == MediaTypes::Channel && screen != ViewType::History && screen != ViewType::Search;
+  const bool currentTune = Util::get(item, kCurrentVekTuneKey) != nullptr;
+  cell->isCurrentVekTune = currentTune;
+  cell->disableTouchGestures(currentTune);
+
+  setPosition(item, tracking_keys::kEntityPos, indexPath.row());
+  setPosition(section, tracking_keys::kSecPos, indexPath.section());
+  Value tracking = Util_n::appendBottomSourceToDict(&cell->trackingDict, &section, &item, this);
+  tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+  const Value deepLinkTop = getDeeplinkTopSourceDict();
+  if (Util::isNonEmptyDictionary(deepLinkTop)) {
+    tracking = merged(std::move(tracking), deepLinkTop);
+  } else if (isListScreen()) {
+    tracking = merged(std::move(tracking), getTopSourceDict());
+  } else {
+    tracking = Util_n::appendTopSourceToDict(&tracking, &section, &item, this);
+  }
+  cell->trackingDict = std::move(tracking);
+  cell->indexPath = indexPath;
+
+  const std::string itemId = MediaUtil_n::idFor(item);
+  if (!itemId.empty() && itemId == MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying())) cell->setNowPlaying();
+  if (screen == ViewType::Search) cell->isSearchView = true;
+  cell->setData(item);
+  if (screen == ViewType::Search || screen == ViewType::CallerTunes || mediaType == MediaTypes::DeepLink) {
+    cell->disableTouchGestures(true);
+  }
+  cell->accessibilityLabel = Util_n::getAccessLabelForCell(cell.get(), accessIndex);
+  cell->accessibilityValue = Util_n::getAccessValueForCell(cell.get());
+  return cell;
+}
+
+platform::TableViewCellPtr GroupVC::scrollerRow(platform::TableView& table, long code, const Value& section) {
+  const bool meta = Layout::sectionShowsMeta(&section);
+  if (isVideoRowCode(code) && !meta) {
+    const char* id = code == SectionCode::SSShortVideos ? kShortVideosRowId : kLandscapeVideosRowId;
+    if (auto cell = table.dequeueReusableCell(id)) return cell;
+  }
+  const std::string id = "SS_" + std::to_string(code) + (meta ? "" : "_NoMeta");
+  if (auto cell = table.dequeueReusableCell(id)) return cell;
+  return platform::TableViewCell::create(platform::TableViewCellStyle::Default, id);
+}
+
+std::optional<platform::CGFloat> GroupVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
+  const auto s = static_cast<std::size_t>(indexPath.section());
+  if (rowHeights.empty() || s >= rowHeights.size()) return static_cast<platform::CGFloat>(kNoHeight);
+  return static_cast<platform::CGFloat>(static_cast<float>(rowHeights[s]));
+}
+
+std::optional<platform::CGFloat> GroupVC::estimatedHeightForRow(platform::TableView& table,
+                                                                const platform::IndexPath& indexPath) {
+  return heightForRow(table, indexPath);
+}
+
+std::optional<platform::CGFloat> GroupVC::heightForHeader(platform::TableView&, long section) {
+  if (isVideoRowCode(sectionCode(section))) return platform::kTableViewAutomaticDimension;
+  const auto s = static_cast<std::size_t>(section);
+  if (sectionHeaderHeights.empty() || s >= sectionHeaderHeights.size()) {
+    return static_cast<platform::CGFloat>(kNoHeight);
+  }
+  return static_cast<platform::CGFloat>(sectionHeaderHeights[s]);
+}
+
+std::optional<platform::CGFloat> GroupVC::estimatedHeightForHeader(platform::TableView& table, long section) {
+  if (isVideoRowCode(sectionCode(section))) return static_cast<platform::CGFloat>(kVideoHeaderEstimate);
+  return heightForHeader(table, section);
+}
+
+platform::ViewPtr GroupVC::viewForHeader(platform::TableView& table, long section) {
+  const auto s = static_cast<std::size_t>(section);
+  if (s < sectionHeaderHeights.size() &&
+      static_cast<float>(sectionHeaderHeights[s]) == static_cast<float>(kNoHeight)) {
+    return nullptr;
+  }
+  const Value data = MediaUtil_n::getSectionData(section, groupData_);
+  const int kind = Layout::isSimpleHeader(&data) ? SectionHeaderType::Simple : SectionHeaderType::Default;
+  auto header = std::dynamic_pointer_cast<TableSectionHeader_n>(
+      table.dequeueReusableHeaderFooterView(TableSectionHeader_n::reuseIdFor(kind)));
+  if (!header) {
+    header = TableSectionHeader_n::initWithType(kind, std::static_pointer_cast<platform::ScrollView>(table.shared()));
+  }
+  header->setData(data);
+  // Blocks cannot live in a section's JSON: the label comes from the section, the block is ours
+  // (none on a plain module screen).
+  const Value action = MediaUtil_n::getHeaderAction(data);
+  header->addButton(HeaderAction{Util::isNonEmptyString(action) ? action.get<std::string>() : std::string(), {}});
+  return header;
+}
+
+std::optional<platform::CGFloat> GroupVC::heightForFooter(platform::TableView&, long section) {
+  const long code = sectionCode(section);
+  if (code == SectionCode::MenuBasic) return static_cast<platform::CGFloat>(kMenuFooterHeight);
+  if (code == SectionCode::CellsEditorsNote) return static_cast<platform::CGFloat>(kEditorsNoteFooterHeight);
+  if (groupData_.is_array() && section == static_cast<long>(groupData_.size()) - 1) {
+    return static_cast<platform::CGFloat>(Layout::bottomClearance());
+  }
+  return static_cast<platform::CGFloat>(kNoHeight);
+}
+
+void GroupVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath& indexPath) {
+  (void)cell;
+  (void)indexPath;
+}
+
+// ---------------------------------------------------------------- taps
+
+std::function<void()> GroupVC::menuActionFor(const Value& item) const {
+  const Value* name = Util::get(item, kActionKey);
+  if (!Util::isNonEmptyString(name)) return nullptr;
+  auto it = menuActions.find(name->get<std::string>());
+  return it == menuActions.end() ? nullptr : it->second;
+}
+
+void GroupVC::storeTopSource(const Value& section, const Value& item) {
+  const Value deepLinkTop = getDeeplinkTopSourceDict();
+  if (Util::isNonEmptyDictionary(deepLinkTop)) {
+    topSrcData = deepLinkTop;
+  } else {
+    topSrcData = Util_n::appendTopSourceToDict(&topSrcData, &section, &item, this);
+  }
+}
+
+Value GroupVC::topSourceFor(const Value& section, const Value& item) const {
+  const Value deepLinkTop = getDeeplinkTopSourceDict();
+  if (Util::isNonEmptyDictionary(deepLinkTop)) return deepLinkTop;
+  if (isListScreen()) return getTopSourceDict();
+  return Util_n::appendTopSourceToDict(nullptr, &section, &item, this);
+}
+
+void GroupVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  table.deselectRow(indexPath, true);
+  Value item = MediaUtil_n::getItem(indexPath, groupData_);
+  Value section = MediaUtil_n::getSectionData(indexPath.section(), groupData_);
+  setPositionUnlessText(item, tracking_keys::kEntityPos, indexPath.row());
+  setPositionUnlessText(section, tracking_keys::kSecPos, indexPath.section());
+  const long code = sectionCode(indexPath.section());
+  if (code == SectionCode::CellsMore) return;
+  if (code == SectionCode::MenuBasic) {
+    auto action = menuActionFor(item);
+    if (!action) return;
+    storeTopSource(section, item);
+    Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, &section, &item, this));
+    action();
+    return;
+  }
+  const int screen = viewType();
+  const bool searchLike = screen == ViewType::Search || screen == ViewType::CallerTunes;
+  const int mediaType = MediaUtil_n::mediaType(item);
+  if (MediaUtil_n::isUnavailable(item) && !searchLike && mediaType != MediaTypes::Channel) {
+    ModalUtil::showUnavailableModal(item);
+    return;
+  }
+  const Value deepLinkTop = getDeeplinkTopSourceDict();
+  Value tracking = Util::isNonEmptyDictionary(deepLinkTop) ? deepLinkTop : getTopSourceDict();
+  tracking = Util_n::appendBottomSourceToDict(&tracking, &section, &item, this);
+  auto cell = table.cellForRow(indexPath);
+  auto image = [&] { return Util_n::imageFromTableCell(cell.get()); };
+  auto self = shared();
+
+  if (searchLike) {
+    if (mediaType == MediaTypes::RadioStation) {
+      MediaUtil_n::startStationFromSearch(item, RadioUtil::getLanguageForRadioStation(item), &tracking);
+    } else {
+      MediaUtil_n::loadViewType(mediaType, item, &section, self, image());
+    }
+    return;
+  }
+  PlayerLogic& player = PlayerLogic::singleton();
+  if (code == SectionCode::CellsEditorsNote && mediaType == MediaTypes::None) return;
+  if (mediaType == MediaTypes::Song || mediaType == MediaTypes::Episode) {
+    if (DataUtil::flag(Util::get(section, kVekTuneModuleKey))) {
+      ModalUtil::showVekTunesPrompt(item, section, image());
+    } else {
+      tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+      player.contextualPlay(item, indexPath.row(), playParentOf(Util_n::currentVC()), &tracking);
+    }
+  } else if (mediaType == MediaTypes::RadioStation) {
+    player.startRadio(PlayerLogic::radioModeFor(item), &item, nullptr, &tracking);
+  } else if (mediaType == MediaTypes::Video) {
+    tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+    player.fetchAndPlay(MediaUtil_n::idFor(item), MediaTypes::Video, nullptr, &tracking);
+    player.fetchAndAddRecos(item);
+  } else {
+    MediaUtil_n::loadViewType(mediaType, item, &section, self, image());
+  }
+  Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, &section, &item, this));
+}
+
+void GroupVC::didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) {
+  const long tag = collectionView.tag();
+  Value section = MediaUtil_n::getSectionData(tag, groupData_);
+  Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  setPosition(item, tracking_keys::kEntityPos, indexPath.item());
+  setPosition(section, tracking_keys::kSecPos, tag);
+  storeTopSource(section, item);
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &section, &item, this);
+  if (!tracking[tracking_keys::kBotSrc].is_object()) tracking[tracking_keys::kBotSrc] = Value::object();
+  tracking[tracking_keys::kBotSrc][kRowTappedKey] = std::to_string(indexPath.item());
+  Util_n::trackPageView(kClickEvent, tracking);
+
+  const int mediaType = MediaUtil_n::mediaType(item);
+  PlayerLogic& player = PlayerLogic::singleton();
+  if (mediaType == MediaTypes::Video || mediaType == MediaTypes::RadioStation) {
+    tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+    tracking = merged(std::move(tracking), getTopSourceDict());
+    if (mediaType == MediaTypes::Video) {
+      player.contextualPlay(item, 0, std::dynamic_pointer_cast<PlayParentScreen>(shared()), &tracking);
+    } else {
+      player.startRadio(PlayerLogic::radioModeFor(item), &item, nullptr, &tracking);
+    }
+    return;
+  }
+  auto tile = collectionView.cellForItem(indexPath);
+  MediaUtil_n::loadViewType(mediaType, item, &section, shared(), Util_n::imageFromCollectionViewCell(tile.get()));
+}
+
+// ---------------------------------------------------------------- collection views
+
+long GroupVC::numberOfItems(platform::CollectionView& collectionView, long) {
+  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(collectionView.tag(), groupData_));
+  return Util::isNonEmptyArray(contents) ? static_cast<long>(contents.size()) : 0;
+}
+
+platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView&, const platform::IndexPath&) {
+  return std::make_shared<platform::CollectionViewCell>();
+}
+
+std::optional<platform::EdgeInsets> GroupVC::insetForSection(platform::CollectionView& collectionView,
+                                                             platform::CollectionViewLayout& layout, long) {
+  platform::EdgeInsets insets;
+  if (auto* flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&layout)) insets = flow->sectionInset();
+  if (MediaUtil_n::hasFeature(MediaUtil_n::getSectionData(collectionView.tag(), groupData_))) {
+    insets.left = kFeatureLeftInset;
+  }
+  return insets;
+}
+
+// ---------------------------------------------------------------- scrolling and leaving
+
+void GroupVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
+  if (&scrollView == mainTable.get()) {
+    handleScroll(&scrollView);
+    return;
+  }
+  if (dynamic_cast<platform::CollectionView*>(&scrollView) != nullptr) {
+    scrollerOffsets[std::to_string(scrollView.tag())] = scrollView.contentOffset().x;
+  }
+}
+
+void GroupVC::dismissView() {
+  auto nc = navigationController();
+  if (!nc || nc->viewControllers().size() < 2) {
+    Util_n::sendBackToRootEvent(this);
+    if (auto owner = parent()) {
+      if (auto parentNC = owner->navigationController()) parentNC->popToRoot(true);
+    }
+    if (auto host = HostDelegates::current().delegate()) host->dismissFromVekMelvo(shared(), false);
+    return;
+  }
+  Util_n::sendBackButtonEvent(this);
+  nc->pop(true);
+}
+
+}  // namespace melvo

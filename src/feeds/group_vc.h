@@ -1,0 +1,156 @@
+#pragma once
+// `GroupVC`, the module screen: its `groupData` (ModuleSection dictionaries in display order)
+// drawn in the base screen's main table, one table section per module. The rows of a section
+// follow its section code: list rows, menu, text, editor's-note and "more" rows, or one
+// horizontal scroller row whose collection view has this screen as data source and delegate
+// (the collection view's tag is the section index). A tap plays the item, opens its page or
+// shows a dialog. The screen also owns a full-view loading indicator, the empty state and a
+// pagination spinner in the table footer.
+//
+// The home page, the paginated lists, the radio home and the browse page derive from it.
+// Taps and cells work on copies: a screen's stored sections are never changed by a tap. Main
+// thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/value.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/flow_layout.h"
+#include "playback/play_parent_screen.h"
+#include "shell/base_view_controller.h"
+
+namespace melvo::platform {
+class ActivityIndicator;
+}
+
+namespace melvo {
+
+// Texts of the empty state.
+inline constexpr const char* kGroupEmptyTitle = "Oops! 😬";
+inline constexpr const char* kGroupEmptyMessage = "Sorry, we couldn't find this page.";
+// Notifications observed while the screen shows.
+inline constexpr const char* kLibraryUpdatedNotification = "com.melvo.mylibrary.Updated";
+inline constexpr const char* kFollowUpdateNotification = "com.melvo.socialmanager.followupdate";
+
+class GroupVC : public MelvoVC_n,
+                public PlayParentScreen,
+                public platform::CollectionViewDataSource,
+                public platform::CollectionViewDelegateFlowLayout {
+ public:
+  static constexpr const char* kClickEvent = "iphone:click;";
+  static constexpr const char* kPageViewEvent = "iphone:view;";
+  // Nibs (built in code, registered by installFeeds) of the video scroller rows and headers.
+  static constexpr const char* kPodcastCellNib = "PodcastTableViewCell";
+  static constexpr const char* kShortVideosHeaderNib = "ShortVideosHeaderView";
+  static constexpr const char* kModuleHeaderNib = "ModuleHeaderView";
+  static constexpr double kMenuFooterHeight = 19;
+  static constexpr double kEditorsNoteFooterHeight = 15;
+  static constexpr double kNoHeight = 0.001;
+  static constexpr double kVideoHeaderEstimate = 21;
+  static constexpr double kFeatureLeftInset = 20;
+
+  GroupVC();
+  ~GroupVC() override;
+  const char* className() const override { return "GroupVC"; }
+
+  // ---- lifecycle
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void iPadRefreshLayout() override;
+
+  // ---- loading, empty state, pagination spinner
+  void showLoading();
+  void hideLoading();
+  void showEmptyState();
+  void hideEmptyState();
+  void initPaginationSpinner();
+  void startPaginationSpinner();
+  void stopPaginationSpinner();
+
+  // ---- the sections
+  Value groupData() const override { return groupData_; }
+  const Value& sections() const { return groupData_; }
+  // Anything but an array becomes an empty array.
+  void setGroupData(Value sections);
+  // The height caches for the sections, then a reload of the main table when it exists.
+  void cacheAndReload();
+
+  // ---- table
+  long numberOfSections(platform::TableView&) override;
+  long numberOfRows(platform::TableView&, long section) override;
+  platform::TableViewCellPtr cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+  std::optional<platform::CGFloat> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+  std::optional<platform::CGFloat> estimatedHeightForRow(platform::TableView&, const platform::IndexPath&) override;
+  std::optional<platform::CGFloat> heightForHeader(platform::TableView&, long section) override;
+  std::optional<platform::CGFloat> estimatedHeightForHeader(platform::TableView&, long section) override;
+  platform::ViewPtr viewForHeader(platform::TableView& table, long section) override;
+  platform::ViewPtr viewForFooter(platform::TableView&, long) override { return nullptr; }
+  std::optional<platform::CGFloat> heightForFooter(platform::TableView&, long section) override;
+  void willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath&) override;
+  void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+
+  // ---- collection views of the scroller rows (section = the collection view's tag)
+  long numberOfItems(platform::CollectionView& collectionView, long section) override;
+  platform::CollectionViewCellPtr cellForItem(platform::CollectionView& collectionView,
+                                              const platform::IndexPath& indexPath) override;
+  std::optional<platform::EdgeInsets> insetForSection(platform::CollectionView& collectionView,
+                                                      platform::CollectionViewLayout&, long section) override;
+  void didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) override;
+
+  // ---- notifications, scrolling, leaving
+  virtual void libraryUpdate(const platform::Notification&) {}
+  virtual void followUpdate(const platform::Notification&) {}
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+  void dismissView();
+
+  // ---- play context
+  int viewType() const override { return MelvoVC_n::viewType(); }
+  // The screen's top-source store (the play roads get it inside every tracking dictionary).
+  using MelvoVC_n::topSrcData;
+
+  // ---- properties
+  Value groupDetails = Value::object();
+  bool usesWideLayoutMargin = false;
+  bool isFollowed = false;
+  std::function<void()> playAction;
+  std::function<void()> likeAction;
+  // The blocks of menu items: an item's "action" names its block here (blocks cannot live in
+  // a section's JSON).
+  std::map<std::string, std::function<void()>> menuActions;
+
+  // For tests and subclasses.
+  const std::shared_ptr<platform::ActivityIndicator>& spinner() const { return spinner_; }
+  const std::shared_ptr<platform::ActivityIndicator>& paginationSpinner() const { return paginationSpinner_; }
+  const platform::ViewPtr& paginationSpinnerContainer() const { return paginationSpinnerContainer_; }
+
+ protected:
+  // The section code of section `index` (0 when there is none).
+  long sectionCode(long index) const;
+  // Tracking of a row or tile: the top source as the screen keeps it, then the bottom source.
+  Value topSourceFor(const Value& section, const Value& item) const;
+  // The block a menu item's "action" names; nothing when it names none.
+  std::function<void()> menuActionFor(const Value& item) const;
+  // ListVC's rule: rows and tiles take the screen's own top source into their tracking.
+  virtual bool isListScreen() const { return false; }
+  Value groupData_ = Value::array();
+
+ private:
+  platform::TableViewCellPtr listRow(platform::TableView& table, const platform::IndexPath& indexPath,
+                                     Value section, Value item, int mediaType, long accessIndex);
+  platform::TableViewCellPtr scrollerRow(platform::TableView& table, long code, const Value& section);
+  void storeTopSource(const Value& section, const Value& item);
+  std::shared_ptr<platform::ActivityIndicator> makeIndicator() const;
+
+  std::shared_ptr<platform::ActivityIndicator> spinner_;
+  std::shared_ptr<platform::ActivityIndicator> paginationSpinner_;
+  platform::ViewPtr paginationSpinnerContainer_;
+  std::vector<platform::NotificationCenter::Token> visibleObservers_;
+};
+
+using GroupVCPtr = std::shared_ptr<GroupVC>;
+
+}  // namespace melvo

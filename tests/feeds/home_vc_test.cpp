@@ -1,0 +1,463 @@
+// The home page through the production composition against the local service: sections and
+// greeting, pages while scrolling, late and failed pages, the host's scroll events, taps, the
+// language banner and the language chooser's selection check.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feeds/feeds_fixture.h"
+#include "feeds/home_vc.h"
+#include "feeds/language_selector_port.h"
+#include "dialogs/modal_vc.h"
+#include "content/module_sections.h"
+#include "feed_layout/section_types.h"
+#include "foundation/user_names.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation/value_guards.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/flow_layout.h"
+#include "platform/ui/label.h"
+#include "playback/player_logic.h"
+#include "service/app_data.h"
+#include "service/app_data_state.h"
+#include "service/data_manager.h"
+#include "service/launch_config.h"
+#include "service/user_data.h"
+#include "shell/host_protocols.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
+
+namespace melvo::test {
+namespace {
+
+using localservice::ScriptedReply;
+
+constexpr const char* kLaunch = "app.getLaunchData";
+
+std::vector<std::string> titlesOf(const Value& sections) {
+  std::vector<std::string> out;
+  for (const auto& s : sections) out.push_back(Util::checkAndReturnString(Util::get(s, "title")));
+  return out;
+}
+
+class RecordingScrollDelegate : public VekMelvoScrollDelegate {
+ public:
+  void homeScrollViewDidScroll(platform::ScrollView& v) override { scrolled.push_back(&v); }
+  void homeScrollViewDidEndDecelerating(platform::ScrollView& v) override { decelerated.push_back(&v); }
+  void homeScrollViewDidEndDragging(platform::ScrollView& v, bool) override { dragged.push_back(&v); }
+  std::vector<platform::ScrollView*> scrolled, decelerated, dragged;
+};
+
+class HomeTest : public FeedsTest {
+ protected:
+  void SetUp() override {
+    FeedsTest::SetUp();
+    platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+    AppDataState::getSingleton().explicitInit();
+    AppDataState::getSingleton().monitorReachability();
+    settle();
+    home = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
+    ASSERT_TRUE(home);
+    homeNC = MelvoNC::create(home);
+    homeNC->view()->setFrame({0, 0, 375, 667});
+    app->nc = homeNC;
+    window->setRootViewController(homeNC);
+    world().runUntilIdle();
+    home->beginAppearanceTransition(true, false);
+    home->endAppearanceTransition();
+    settle();
+  }
+
+  // A fresh launch reply (as a pull to refresh or a language change brings).
+  void freshHome() {
+    posted.clear();
+    MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(true);
+    ASSERT_TRUE(waitFor([&] {
+      for (const auto& p : posted) {
+        if (p.find("fetchHomePageStatus") == 0 && p.find("\"NO\"") != std::string::npos) return true;
+      }
+      return false;
+    })) << ::testing::PrintToString(posted);
+    settle();
+  }
+
+  // Scrolls the table to its end (the page request goes out when pagination is open).
+  void scrollToEnd() {
+    auto& table = *home->mainTable;
+    table.layoutIfNeeded();
+    const double end = table.contentSize().height - table.bounds().size.height;
+    table.setContentOffset({0, end > 0 ? end : 0});
+  }
+
+  std::size_t pageRequests() {
+    std::size_t n = 0;
+    for (const auto& r : service.requestsFor(kLaunch)) n += r.param("p").value_or("1") != "1" ? 1 : 0;
+    return n;
+  }
+
+  void advance(double seconds) {
+    world().advance(seconds);
+    world().runUntilIdle();
+  }
+  // The title and message of the dialog on top ("title|message"), "" when none.
+  std::string shownDialog() {
+    auto top = Util_n::currentVC();
+    auto modal = top ? std::dynamic_pointer_cast<ModalVC>(top->presentedViewController()) : nullptr;
+    return modal ? modal->dialogTitle() + "|" + modal->dialogMessage() : std::string();
+  }
+  Value sectionTitled(const std::string& title) {
+    for (const auto& s : home->sections()) {
+      if (Util::checkAndReturnString(Util::get(s, "title")) == title) return s;
+    }
+    return Value();
+  }
+  long sectionIndexTitled(const std::string& title) {
+    const Value& all = home->sections();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (Util::checkAndReturnString(Util::get(all[i], "title")) == title) return static_cast<long>(i);
+    }
+    return -1;
+  }
+
+  HomeVCPtr home;
+  MelvoNCPtr homeNC;
+};
+
+class FakeChooser : public LanguageSelectorPort {
+ public:
+  void presentLanguageChooser(const std::shared_ptr<platform::ViewController>& presenter,
+                              LanguageChooserRequest request, std::function<void()> presented) override {
+    presenters.push_back(presenter);
+    requests.push_back(std::move(request));
+    if (presented) presented();
+  }
+  std::vector<std::shared_ptr<platform::ViewController>> presenters;
+  std::vector<LanguageChooserRequest> requests;
+};
+
+class FakeSelection : public LanguageSelection {
+ public:
+  explicit FakeSelection(std::vector<std::string> t) : titles(std::move(t)) {}
+  std::vector<std::string> selectedTitles() const override { return titles; }
+  void restoreLastSelections() override { ++restored; }
+  std::vector<std::string> titles;
+  int restored = 0;
+};
+
+TEST_F(HomeTest, SectionsFollowPositionsUnderTheGreeting) {
+  freshHome();
+  const Value& s = home->sections();
+  ASSERT_EQ(s.size(), 10u);
+  std::vector<std::string> titles = titlesOf(s);
+  EXPECT_EQ(titles[0], Util_n::getTimeOfDayString()) << "signed out: the bare phrase, no full stop";
+  EXPECT_EQ(Util::checkAndReturnString(Util::get(s[0], "subtitle")), "Trending Now");
+  EXPECT_EQ((std::vector<std::string>(titles.begin() + 1, titles.end())),
+            (std::vector<std::string>{"Top Charts", "New Releases", "Editorial Picks", "Radio Stations",
+                                      "Artists You Might Like", "Podcasts", "Moods & Genres", "Music Videos",
+                                      "Made For You"}));
+  EXPECT_FALSE(home->last_page) << "the fresh reply says more pages follow";
+  EXPECT_EQ(home->mainTable->numberOfSections(), 10);
+}
+
+TEST_F(HomeTest, PagesLoadWhileTheTableScrollsAndStopAtTheLastPage) {
+  scrollToEnd();
+  settle();
+  EXPECT_EQ(pageRequests(), 0u) << "pagination stays off until a fresh reply opens it";
+  freshHome();
+  ASSERT_FALSE(home->last_page);
+  home->mainTable->setContentOffset({0, 0});
+  scrollToEnd();
+  EXPECT_TRUE(home->isFetching);
+  scrollToEnd();
+  settle();
+  const auto pages = service.requestsFor(kLaunch);
+  ASSERT_EQ(pageRequests(), 1u) << "no second request while one is in flight";
+  EXPECT_EQ(pages.back().param("p"), "2");
+  EXPECT_EQ(pages.back().param("n"), "10");
+  EXPECT_FALSE(home->isFetching);
+  EXPECT_TRUE(home->last_page) << "page 2 of 12 modules is the last";
+  // The page's cells module joins the list; the API module is not shown from a page.
+  const Value unwind = sectionTitled("Songs to Unwind");
+  ASSERT_TRUE(unwind.is_object());
+  EXPECT_EQ(home->sections().size(), 11u);
+  EXPECT_EQ(DataUtil::getPositionOfModule(unwind), 11 + 10 + 20) << "position + sections shown + 20";
+  EXPECT_EQ(home->mainTable->numberOfSections(), 11);
+  scrollToEnd();
+  settle();
+  EXPECT_EQ(pageRequests(), 1u);
+}
+
+TEST_F(HomeTest, AnApiModuleMergedFromAPageShowsOnceFetched) {
+  freshHome();
+  scrollToEnd();
+  settle();
+  EXPECT_FALSE(sectionTitled("All Charts").is_object());
+  home->initData();  // any rebuild reads the merged page and asks for the module's source
+  settle();
+  EXPECT_EQ(service.requestsFor("content.getCharts").size(), 1u);
+  EXPECT_TRUE(sectionTitled("All Charts").is_object()) << "the fetched items rebuilt the page";
+}
+
+TEST_F(HomeTest, ScriptedPageRepliesStopOrContinuePaging) {
+  const Value pageWithoutLast = {{"modules", {{"late_songs",
+                                               {{"source", "late_songs"}, {"position", 1}, {"title", "Late Songs"},
+                                                {"scroll_type", "cells_standard"}}}}},
+                                 {"late_songs", Value::array({songRecord("ls1", "Night Ferry")})}};
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    bool lastPage;
+    std::uint64_t nextPage;
+    std::size_t sections;
+  };
+  const Case cases[] = {
+      {"dropped", ScriptedReply::dropConnection(), true, 2, 10},
+      {"not a dictionary", ScriptedReply::json(Value::array({1, 2})), true, 2, 10},
+      {"empty dictionary", ScriptedReply::json(Value::object()), true, 2, 10},
+      {"no last_page", ScriptedReply::json(pageWithoutLast), false, 3, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshHome();
+    home->mainTable->setContentOffset({0, 0});
+    service.clearRequests();
+    service.script(kLaunch, ScriptedReply(c.reply).always());
+    scrollToEnd();
+    settle();
+    service.clearScripts(kLaunch);
+    EXPECT_GE(pageRequests(), 1u);
+    for (const auto& r : service.requestsFor(kLaunch)) EXPECT_EQ(r.param("p"), "2");
+    EXPECT_FALSE(home->isFetching);
+    EXPECT_EQ(home->last_page, c.lastPage);
+    EXPECT_EQ(home->page, c.nextPage);
+    EXPECT_EQ(home->sections().size(), c.sections);
+    EXPECT_FALSE(home->paginationSpinner() && c.lastPage && home->paginationSpinner()->isAnimating());
+  }
+  // Page 3 goes out only after page 2 said more follow.
+  home->mainTable->setContentOffset({0, 0});
+  scrollToEnd();
+  settle();
+  EXPECT_EQ(service.requestsFor(kLaunch).back().param("p"), "3");
+}
+
+TEST_F(HomeTest, EveryPageCompletionEndsTheRequest) {
+  // A page that arrives while nothing is shown used to leave the request "in flight" for good.
+  home->setGroupData(Value::array());
+  home->isFetching = true;
+  home->parseResults(Value{{"modules", Value::object()}, {"last_page", false}});
+  EXPECT_FALSE(home->isFetching);
+}
+
+TEST_F(HomeTest, APageAskedBeforeAPullToRefreshIsDropped) {
+  freshHome();
+  service.script(kLaunch, ScriptedReply::json(Value{{"modules", {{"stale", {{"source", "stale"}, {"position", 1},
+                                                                                {"title", "Stale"},
+                                                                                {"scroll_type", "cells_standard"}}}}},
+                                                    {"stale", Value::array({songRecord("st1")})},
+                                                    {"last_page", false}})
+                                  .holdUntil("page"));
+  scrollToEnd();
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(waitFor([&] { return pageRequests() == 1; }));
+  const std::uint64_t before = home->pageGeneration();
+  DataManager::sharedManager().fetchHomepageData();  // the pull to refresh's fetch
+  ASSERT_TRUE(waitFor([&] { return home->pageGeneration() > before; }));
+  service.release("page");
+  settle();
+  EXPECT_FALSE(sectionTitled("Stale").is_object());
+  EXPECT_EQ(home->sections().size(), 10u);
+  EXPECT_EQ(home->page, 2u) << "the refreshed list pages again from 2";
+  EXPECT_FALSE(home->isFetching);
+}
+
+TEST_F(HomeTest, OnlyTheTableAsksForPagesAndTheHostSeesEveryScroll) {
+  auto host = std::make_shared<RecordingScrollDelegate>();
+  HostDelegates::current().setScrolldelegate(host);
+  freshHome();
+  auto strip = platform::CollectionView::create({0, 0, 375, 150}, std::make_shared<platform::CollectionViewFlowLayout>());
+  strip->setTag(1);
+  strip->setDelegate(std::static_pointer_cast<platform::CollectionViewDelegate>(
+      std::static_pointer_cast<GroupVC>(home)));
+  home->mainTable->addSubview(strip);
+  strip->setContentOffset({40, 0});
+  settle();
+  EXPECT_EQ(pageRequests(), 0u) << "a sideways strip is always at its own end";
+  EXPECT_EQ(home->scrollerOffsets.value("1", 0.0), 40.0);
+  home->scrollViewDidEndDecelerating(*strip);
+  home->scrollViewDidEndDragging(*home->mainTable, false);
+  scrollToEnd();
+  settle();
+  EXPECT_EQ(pageRequests(), 1u);
+  EXPECT_NE(std::find(host->scrolled.begin(), host->scrolled.end(), strip.get()), host->scrolled.end());
+  EXPECT_NE(std::find(host->scrolled.begin(), host->scrolled.end(), home->mainTable.get()), host->scrolled.end());
+  EXPECT_EQ(host->decelerated, (std::vector<platform::ScrollView*>{strip.get()}));
+  EXPECT_EQ(host->dragged, (std::vector<platform::ScrollView*>{home->mainTable.get()}));
+}
+
+TEST_F(HomeTest, GreetingBySignInAndServerText) {
+  freshHome();
+  const std::string phrase = Util_n::getTimeOfDayString();
+  ASSERT_FALSE(phrase.empty());
+  struct Case {
+    const char* name;
+    bool loggedIn;
+    Value user;
+    Value serverGreeting;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"signed out", false, Value::object(), Value(), phrase},
+      {"signed in", true, Value{{"firstname", "Mira"}}, Value(), phrase + ", Mira."},
+      {"server greeting", true, Value{{"firstname", "Mira"}}, "Hello there", "Hello there"},
+      {"server greeting signed out", false, Value::object(), "Welcome back", "Welcome back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserData::singleton().setLoggedIn(c.loggedIn);
+    UserData::singleton().setUserData(c.user);
+    // The merge keeps the other keys, so the cases without a server greeting come first.
+    if (!c.serverGreeting.is_null()) {
+      DataManager::sharedManager().parsePaginatedHomepageData(Value{{"greeting", c.serverGreeting}}, Value::object());
+    }
+    home->initData();
+    EXPECT_EQ(Util::checkAndReturnString(Util::get(home->sections()[0], "title")), c.expected);
+    EXPECT_EQ(Util::checkAndReturnString(Util::get(home->sections()[0], "subtitle")), "Trending Now");
+  }
+  UserData::singleton().setLoggedIn(false);
+}
+
+TEST_F(HomeTest, ClientModulesNeedTheirDictionary) {
+  const Value entry = {{"source", "client"}, {"position", 1}, {"title", "Live Radio"}, {"scroll_type", "ss_basic"}};
+  const Value station = {{"id", "st1"}, {"type", "radio_station"}, {"title", "Harbour FM"}};
+  struct Case {
+    const char* name;
+    Value extra;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"no radio dictionary", Value::object(), false},
+      {"radio without stations", Value{{"radio", {{"featured_stations", Value::array()}}}}, false},
+      {"radio with stations", Value{{"radio", {{"featured_stations", Value::array({station})}}}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value reply = {{"modules", {{"radio", entry}}}};
+    for (const auto& [k, v] : c.extra.items()) reply[k] = v;
+    DataManager::sharedManager().parseHomepageData(reply, true);
+    settle();
+    const Value radio = sectionTitled(Util_n::getTimeOfDayString());
+    EXPECT_EQ(home->sections().size(), c.shown ? 1u : 0u);
+    if (c.shown) {
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(radio, "sec_id")), "radio");
+    }
+  }
+}
+
+TEST_F(HomeTest, BannerSitsInTheHeaderUntilTheChooserWasSeen) {
+  freshHome();
+  ASSERT_TRUE(home->languageBanner());
+  EXPECT_EQ(home->mainTable->tableHeaderView(), home->languageBanner());
+  EXPECT_NE(home->mainTable->tableFooterView(), home->languageBanner());
+  auto chooser = std::make_shared<FakeChooser>();
+  world().setService<LanguageSelectorPort>(chooser);
+  home->showLanguageSelect();
+  ASSERT_EQ(chooser->requests.size(), 1u);
+  EXPECT_EQ(chooser->presenters[0], home);
+  const auto& request = chooser->requests[0];
+  EXPECT_TRUE(request.allowsMultipleSelection);
+  EXPECT_TRUE(request.isLanguageSelector);
+  const Value& options = request.settingOptions[0]["contents"];
+  ASSERT_FALSE(options.empty());
+  EXPECT_EQ(options[0]["title"], "English");
+  EXPECT_EQ(request.settingOptions[0]["type"], 120);
+  EXPECT_TRUE(home->isLanguagePromptOpened());
+  EXPECT_FALSE(HomeVC::needsLanguageSelector());
+  freshHome();
+  EXPECT_EQ(home->mainTable->tableFooterView(), home->languageBanner()) << "seen: the banner moves to the footer";
+  EXPECT_NE(home->mainTable->tableHeaderView(), home->languageBanner());
+}
+
+TEST_F(HomeTest, TheSelectionCheckRefusesNoLanguageAndAppliesAChange) {
+  freshHome();
+  auto chooser = std::make_shared<FakeChooser>();
+  world().setService<LanguageSelectorPort>(chooser);
+  home->showLanguageSelect();
+  ASSERT_EQ(chooser->requests.size(), 1u);
+  const auto check = chooser->requests[0].selectionCheck;
+  const std::vector<std::string> before = AppData::getLanguagesArray();
+
+  FakeSelection none({});
+  check(none);
+  advance(1);
+  EXPECT_EQ(none.restored, 1);
+  EXPECT_EQ(shownDialog(), std::string("Oops!|") + HomeVC::kNoLanguageMessage);
+  EXPECT_EQ(AppData::getLanguagesArray(), before);
+
+  service.clearRequests();
+  MelvoSDKDelegate::doorway().forceWatchUpdate = false;
+  FakeSelection same(before);
+  check(same);
+  settle();
+  EXPECT_TRUE(service.requestsFor(kLaunch).empty()) << "the same languages change nothing";
+
+  FakeSelection changed({"Tamil", "English"});
+  check(changed);
+  settle();
+  EXPECT_EQ(AppData::getLanguagesArray(), (std::vector<std::string>{"tamil", "english"}));
+  EXPECT_TRUE(MelvoSDKDelegate::doorway().forceWatchUpdate);
+  EXPECT_EQ(service.requestsFor(kLaunch).size(), 1u) << "a change fetches the launch data again";
+}
+
+TEST_F(HomeTest, ABannerThatFailsToLoadIsRemoved) {
+  // A host that has no banner (a new address, so no cached picture answers).
+  platform::Configuration::current().set(platform::settings::staticFileHost, service.baseUrl() + "/nothing");
+  auto other = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
+  auto nc = MelvoNC::create(other);
+  other->loadViewIfNeeded();
+  other->mainTable->setTableHeaderView(other->languageBanner());
+  settle();
+  EXPECT_EQ(other->mainTable->tableHeaderView(), nullptr);
+  EXPECT_EQ(other->mainTable->tableFooterView(), nullptr);
+}
+
+TEST_F(HomeTest, ARowTapPlaysTheSongAndThenRecordsTheClick) {
+  freshHome();
+  scrollToEnd();
+  settle();
+  const long s = sectionIndexTitled("Songs to Unwind");
+  ASSERT_GE(s, 0);
+  const Value first = home->sections()[static_cast<std::size_t>(s)]["contents"][0];
+  home->didSelectRow(*home->mainTable, platform::IndexPath::forRow(0, s));
+  settle();
+  // A song of the home page plays through its album, fetched without its modules.
+  const auto albums = service.requestsFor("content.getAlbumDetails");
+  ASSERT_EQ(albums.size(), 1u);
+  EXPECT_EQ(albums[0].param("modules"), "false");
+  EXPECT_FALSE(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()).empty());
+  const auto clicks = eventsNamed("iphone:click;");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_NE(clicks[0].find("Songs to Unwind"), std::string::npos) << clicks[0];
+  EXPECT_TRUE(home->sections()[static_cast<std::size_t>(s)]["contents"][0].find("entity_pos") ==
+              home->sections()[static_cast<std::size_t>(s)]["contents"][0].end())
+      << "taps work on copies";
+}
+
+TEST_F(HomeTest, AnUnavailableSongShowsTheDialogWithoutAClick) {
+  freshHome();
+  Value song = songRecord("u1", "Closed Door");
+  song["more_info"]["rights"]["code"] = "1";
+  Value section = {{"title", "Locked"}, {"type", 100}, {"contents", Value::array({song})}};
+  home->setGroupData(Value::array({section}));
+  home->cacheAndReload();
+  home->didSelectRow(*home->mainTable, platform::IndexPath::forRow(0, 0));
+  advance(1);
+  EXPECT_EQ(shownDialog().rfind("Song Unavailable|", 0), 0u) << shownDialog();
+  EXPECT_TRUE(eventsNamed("iphone:click;").empty());
+}
+
+}  // namespace
+}  // namespace melvo::test
