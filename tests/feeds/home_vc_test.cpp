@@ -347,8 +347,8 @@ TEST_F(HomeTest, ClientModulesNeedTheirDictionary) {
     SCOPED_TRACE(c.name);
     Value reply = {{"modules", {{"radio", entry}}}};
     for (const auto& [k, v] : c.extra.items()) reply[k] = v;
+    // The parse tells the page at once; nothing else may answer in between.
     DataManager::sharedManager().parseHomepageData(reply, true);
-    settle();
     const Value radio = sectionTitled(Util_n::getTimeOfDayString());
     EXPECT_EQ(home->sections().size(), c.shown ? 1u : 0u);
     if (c.shown) {
