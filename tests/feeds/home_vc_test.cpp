@@ -164,10 +164,12 @@ TEST_F(HomeTest, SectionsFollowPositionsUnderTheGreeting) {
 }
 
 TEST_F(HomeTest, PagesLoadWhileTheTableScrollsAndStopAtTheLastPage) {
+  home->initPagination();  // as the page starts: closed until a fresh reply opens it
   scrollToEnd();
   settle();
   EXPECT_EQ(pageRequests(), 0u) << "pagination stays off until a fresh reply opens it";
   freshHome();
+  service.clearRequests();
   ASSERT_FALSE(home->last_page);
   home->mainTable->setContentOffset({0, 0});
   scrollToEnd();
