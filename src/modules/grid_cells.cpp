@@ -4,6 +4,7 @@
 
 #include "foundation/colors.h"
 #include "foundation_ui/fonts.h"
+#include "modules/module_tile_support.h"
 #include "modules/paginated_feed.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/ui/activity_indicator.h"
@@ -27,8 +28,6 @@ constexpr pf::CGFloat kViewAllNibHeight = 60;
 constexpr pf::CGFloat kViewAllIconSide = 16;
 constexpr pf::CGFloat kViewAllGap = 4;
 
-constexpr unsigned kCentredInBoth = pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin |
-                                    pf::kAutoresizingFlexibleTopMargin | pf::kAutoresizingFlexibleBottomMargin;
 
 }  // namespace
 
@@ -39,7 +38,7 @@ void LoaderFooterView::registerNib(pf::NibRegistry& registry) {
     auto footer = pf::View::make<LoaderFooterView>(pf::Rect{0, 0, kFooterNibWidth, kFooterNibHeight});
     footer->loader = std::make_shared<pf::ActivityIndicator>(pf::Rect{
         (kFooterNibWidth - kSpinnerSide) / 2, (kFooterNibHeight - kSpinnerSide) / 2, kSpinnerSide, kSpinnerSide});
-    footer->loader->setAutoresizingMask(kCentredInBoth);
+    footer->loader->setAutoresizingMask(module_tiles::kCentredInBoth);
     footer->addSubview(footer->loader);
     return footer;
   });

@@ -7,6 +7,7 @@
 #include "modules/badge_view.h"
 #include "modules/basic_cell.h"
 #include "modules/grid_cells.h"
+#include "modules/module_tiles.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/nib_registry.h"
@@ -38,6 +39,7 @@ constexpr DrawnImage kModuleImages[] = {
     {"Not Played", "\u25CF", 20, 20},
     {"Play Progress", "\u25D0", 20, 20},
     {"Icon Disclosure", "\u203A", 20, 20},
+    {"Icon Censor Eye", "\u25C9", 32, 32},
 };
 
 void registerModuleImages(pf::ImageRegistry& images) {
@@ -58,6 +60,7 @@ void installModules(pf::World& world) {
   LoaderFooterView::registerNib(nibs);
   TagsCell::registerNib(nibs);
   ViewAllCellVertical::registerNib(nibs);
+  registerModuleTileNibs(nibs);
   registerModuleImages(world.service<pf::ImageRegistry>());
 }
 

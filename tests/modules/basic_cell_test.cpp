@@ -14,8 +14,8 @@
 namespace melvo::test {
 namespace {
 
-using K = CellType::Kind;
-using C = CellType::Content;
+using BK = CellType::Kind;
+using BC = CellType::Content;
 
 Value record(const std::string& title = "Night Ferry") {
   return Value{{"id", "a1"},
@@ -26,11 +26,6 @@ Value record(const std::string& title = "Night Ferry") {
                {"square_image_url", "http://127.0.0.1:1/art/square.jpg"}};
 }
 
-class Handler : public EventHandler {
- public:
-  void clickedInsideCellAt(const platform::IndexPath& p) override { clicked.push_back(p); }
-  std::vector<platform::IndexPath> clicked;
-};
 
 class BasicCellTest : public CellsTest {
  protected:
@@ -50,7 +45,7 @@ class BasicCellTest : public CellsTest {
 };
 
 TEST_F(BasicCellTest, NibIsRegisteredUnderEveryBasicKindAndStyledAtWake) {
-  for (const CellType type : {CellType::basic(C::all), CellType::condensed(C::image), CellType::wideScreen(C::title)}) {
+  for (const CellType type : {CellType::basic(BC::all), CellType::condensed(BC::image), CellType::wideScreen(BC::title)}) {
     EXPECT_STREQ(type.nibName(), BasicCell::kNibName);
   }
   auto cell = platform::NibRegistry::shared().load<BasicCell>(BasicCell::kNibName);
@@ -82,11 +77,11 @@ TEST_F(BasicCellTest, EachKindShowsItsLinesAndPictureShape) {
     platform::CGFloat pictureHeight;  // at 123 wide
   };
   const Case cases[] = {
-      {CellType::basic(C::image), false, false, 1.0f, 123},
-      {CellType::basic(C::title), true, false, 1.0f, 123},
-      {CellType::condensed(C::all), true, true, 1.0f, 123},
-      {CellType::wideScreen(C::image), false, false, 1.7777778f, 69.1875f},
-      {CellType::wideScreen(C::all), true, true, 1.7777778f, 69.1875f},
+      {CellType::basic(BC::image), false, false, 1.0f, 123},
+      {CellType::basic(BC::title), true, false, 1.0f, 123},
+      {CellType::condensed(BC::all), true, true, 1.0f, 123},
+      {CellType::wideScreen(BC::image), false, false, 1.7777778f, 69.1875f},
+      {CellType::wideScreen(BC::all), true, true, 1.7777778f, 69.1875f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type.reuseId()) + " content " + std::to_string(static_cast<int>(c.type.content)));
@@ -110,11 +105,11 @@ TEST_F(BasicCellTest, EachKindShowsItsLinesAndPictureShape) {
 
 TEST_F(BasicCellTest, HeightTable) {
   // One title line is 17 high and one meta line 15 with the fixed-metric measurer.
-  EXPECT_FLOAT_EQ(BasicCell::height(CellType::condensed(C::all), 123), 123 + 17 + 8 + 15 + 2);
-  EXPECT_FLOAT_EQ(BasicCell::height(CellType::wideScreen(C::image), 123), 69.1875f);
-  EXPECT_FLOAT_EQ(BasicCell::height(CellType::basic(C::title), 100), 100 + 17 + 8);
-  EXPECT_FLOAT_EQ(BasicCell::height(CellType::of(K::vekTuneArtist), 100), 100 + 17 + 8);
-  for (const K other : {K::carouselDescription, K::standard, K::shortVideos, K::videoCarousal, K::viewAllVertical}) {
+  EXPECT_FLOAT_EQ(BasicCell::height(CellType::condensed(BC::all), 123), 123 + 17 + 8 + 15 + 2);
+  EXPECT_FLOAT_EQ(BasicCell::height(CellType::wideScreen(BC::image), 123), 69.1875f);
+  EXPECT_FLOAT_EQ(BasicCell::height(CellType::basic(BC::title), 100), 100 + 17 + 8);
+  EXPECT_FLOAT_EQ(BasicCell::height(CellType::of(BK::vekTuneArtist), 100), 100 + 17 + 8);
+  for (const BK other : {BK::carouselDescription, BK::standard, BK::shortVideos, BK::videoCarousal, BK::viewAllVertical}) {
     EXPECT_EQ(BasicCell::height(CellType::of(other), 250), 0) << static_cast<int>(other);
   }
 }
@@ -136,13 +131,13 @@ TEST_F(BasicCellTest, LinkEachFamilyLoads) {
   none.erase("image");
   none.erase("square_image_url");
   const Case cases[] = {
-      {CellType::basic(C::all), record(), "square"},
-      {CellType::condensed(C::image), record(), "square"},
-      {CellType::wideScreen(C::all), record(), "wide"},
-      {CellType::basic(C::all), onlyMoreInfoSquare, "more-square"},
-      {CellType::basic(C::all), onlyImage, "wide"},
-      {CellType::wideScreen(C::title), onlySquare, "square"},
-      {CellType::basic(C::all), none, ""},
+      {CellType::basic(BC::all), record(), "square"},
+      {CellType::condensed(BC::image), record(), "square"},
+      {CellType::wideScreen(BC::all), record(), "wide"},
+      {CellType::basic(BC::all), onlyMoreInfoSquare, "more-square"},
+      {CellType::basic(BC::all), onlyImage, "wide"},
+      {CellType::wideScreen(BC::title), onlySquare, "square"},
+      {CellType::basic(BC::all), none, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record.dump() + " as " + c.type.reuseId());
@@ -170,13 +165,13 @@ TEST_F(BasicCellTest, VideoMarkOnlyWhenVideoIsAvailable) {
     Value r = record();
     if (!c.moreInfo.is_null()) r["more_info"] = c.moreInfo;
     SCOPED_TRACE(r.dump());
-    auto cell = bound(item(r, CellType::basic(C::all)));
+    auto cell = bound(item(r, CellType::basic(BC::all)));
     EXPECT_EQ(imageName(*cell->tagImageView), c.mark ? BasicCell::kVideoTagImage : "");
   }
 }
 
 TEST_F(BasicCellTest, TextsAnEmptyTitleKeepsItsLine) {
-  auto cell = bound(item(record(""), CellType::basic(C::all)));
+  auto cell = bound(item(record(""), CellType::basic(BC::all)));
   EXPECT_EQ(cell->titleLabel->text(), " ");
   EXPECT_EQ(cell->titleLabel->frame().height(), 17) << "a blank but full-height line";
   EXPECT_EQ(cell->subTitleLabel->text(), "Mara Quell");
@@ -185,8 +180,8 @@ TEST_F(BasicCellTest, TextsAnEmptyTitleKeepsItsLine) {
 }
 
 TEST_F(BasicCellTest, ReuseEmptiesTheItemButKeepsPositionAndHandler) {
-  auto handler = std::make_shared<Handler>();
-  auto cell = bound(item(record(), CellType::basic(C::all)));
+  auto handler = std::make_shared<RecordingHandler>();
+  auto cell = bound(item(record(), CellType::basic(BC::all)));
   cell->indexPath = platform::IndexPath::forItem(4, 1);
   cell->eventHandler = handler;
   loader->complete(*cell->imageView, platform::Image::blank(2, 2, 1));
@@ -209,17 +204,17 @@ TEST_F(BasicCellTest, ReuseEmptiesTheItemButKeepsPositionAndHandler) {
 // A cell reused for an item of another kind takes that kind's lines and shape (it kept the
 // first kind's before: a subtitle hidden for ever).
 TEST_F(BasicCellTest, ReuseForAnotherKindAppliesItsRules) {
-  auto cell = bound(item(record(), CellType::basic(C::image)));
+  auto cell = bound(item(record(), CellType::basic(BC::image)));
   ASSERT_TRUE(cell->subTitleLabel->isHidden());
   cell->prepareForReuse();
-  cell->data = item(record("Second"), CellType::basic(C::all));
+  cell->data = item(record("Second"), CellType::basic(BC::all));
   cell->refreshView();
   EXPECT_FALSE(cell->titleLabel->isHidden());
   EXPECT_FALSE(cell->subTitleLabel->isHidden());
   EXPECT_EQ(cell->titleLabel->text(), "Second");
 
   cell->prepareForReuse();
-  cell->data = item(record(), CellType::wideScreen(C::title));
+  cell->data = item(record(), CellType::wideScreen(BC::title));
   cell->refreshView();
   EXPECT_FLOAT_EQ(cell->imageContainerAspectRatio->multiplier(), 1.7777778f);
   EXPECT_TRUE(cell->subTitleLabel->isHidden());
@@ -227,14 +222,14 @@ TEST_F(BasicCellTest, ReuseForAnotherKindAppliesItsRules) {
 
   // The same kind again changes nothing of the layout.
   const auto aspect = cell->imageContainerAspectRatio;
-  cell->data = item(record("Third"), CellType::wideScreen(C::title));
+  cell->data = item(record("Third"), CellType::wideScreen(BC::title));
   cell->refreshView();
   EXPECT_EQ(cell->imageContainerAspectRatio, aspect);
 }
 
 TEST_F(BasicCellTest, ACellMadeInCodeHasNoOutletsAndDoesNotFail) {
   auto cell = platform::View::make<BasicCell>(platform::Rect{0, 0, 100, 100});
-  cell->data = item(record(), CellType::basic(C::all));
+  cell->data = item(record(), CellType::basic(BC::all));
   cell->refreshView();
   cell->prepareForReuse();
   cell->layoutIfNeeded();

@@ -8,6 +8,7 @@
 
 #include "foundation/colors.h"
 #include "foundation_ui/palette.h"
+#include "modules/base_module_cell.h"
 #include "modules/module_cell.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/image_view.h"
@@ -49,6 +50,13 @@ class CellsTest : public ShellTest {
   }
 
   std::shared_ptr<FakeImageLoader> loader;
+};
+
+// A cell's event handler that records the taps inside cells.
+class RecordingHandler : public EventHandler {
+ public:
+  void clickedInsideCellAt(const platform::IndexPath& p) override { clicked.push_back(p); }
+  std::vector<platform::IndexPath> clicked;
 };
 
 inline ModuleCellPtr item(const Value& record, CellType type) { return std::make_shared<ModuleCell>(record, type); }
