@@ -7,6 +7,7 @@
 #include "content/media_util.h"
 #include "content/song_util.h"
 #include "dialogs/app_alert.h"
+#include "dialogs/dialog_links.h"
 #include "dialogs/modal_presenter.h"
 #include "dialogs/modal_vc.h"
 #include "foundation/value_guards.h"
@@ -14,7 +15,6 @@
 #include "foundation_ui/current_vc.h"
 #include "playback/radio_ports.h"
 #include "platform/runtime/world.h"
-#include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/ui/application.h"
@@ -72,17 +72,6 @@ std::shared_ptr<ModalVC> dialogModal(std::uint64_t type, const std::string& titl
   modal->type = type;
   modal->setDialogTitle(title, message);
   return modal;
-}
-
-// The pages the dialogs link to are settings of the deployment, with these defaults.
-constexpr const char* kRightsInfoUrlSetting = "rightsInfoUrl";
-constexpr const char* kRightsInfoUrlDefault = "https://www.melvo.com/rights";
-constexpr const char* kAppStorePageUrlSetting = "appStorePageUrl";
-constexpr const char* kAppStorePageUrlDefault = "itms-apps://apps.melvo.example/app/melvo";
-
-std::string linkSetting(const char* key, const char* fallback) {
-  const std::string url = pf::Configuration::current().string(key);
-  return url.empty() ? std::string(fallback) : url;
 }
 
 std::string displayWordFor(int mediaType) { return MediaUtil_n::getMediaTypeDisplayString(mediaType); }
@@ -151,7 +140,7 @@ void showUnavailableModal(const Value* item) {
   modal->addAction(buttonAction(kLearnMoreLabel, ModalActionStyle::Subtle,
                                 [] {
                                   // Opened only once the system says it can.
-                                  const std::string url = linkSetting(kRightsInfoUrlSetting, kRightsInfoUrlDefault);
+                                  const std::string url = dialog_links::rightsInfoUrl();
                                   auto& app = pf::Application::shared();
                                   if (app.canOpenURL(url)) app.openURL(url);
                                 }));
@@ -246,7 +235,7 @@ void showUpgradeModal() {
   auto modal =
       dialogModal(ModalType::Dialog, "Upgrade Required", "Please visit the App Store to upgrade to the latest version.");
   modal->addAction(buttonAction("Update", ModalActionStyle::Standard, [] {
-    pf::Application::shared().openURL(linkSetting(kAppStorePageUrlSetting, kAppStorePageUrlDefault));
+    pf::Application::shared().openURL(dialog_links::appStorePageUrl());
   }));
   modal->addAction(buttonAction(kCancelLabel, ModalActionStyle::Subtle));
   ModalPresenter::present(modal, screen);

@@ -11,9 +11,9 @@
 #include "content/playlist_util.h"
 #include "content/show_util.h"
 #include "content/song_util.h"
+#include "dialogs/dialog_links.h"
 #include "foundation/html_entities.h"
 #include "foundation/text_helpers.h"
-#include "platform/storage/configuration.h"
 #include "platform/text/attributed_string.h"
 #include "platform/text/locale.h"
 
@@ -61,14 +61,11 @@ std::string channelKind(const Value& item) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string setting(const char* key, const char* fallback) {
-  const std::string value = platform::Configuration::current().string(key);
-  return value.empty() ? std::string(fallback) : value;
+std::string storePageLink() { return dialog_links::appStorePageUrl(); }
+
+std::string accountName() {
+  return dialog_links::settingOr(MediaUtil_n::kShareAccountNameSetting, MediaUtil_n::kShareAppName);
 }
-
-std::string storePageLink() { return setting(MediaUtil_n::kAppStorePageUrlSetting, MediaUtil_n::kAppStorePageUrlDefault); }
-
-std::string accountName() { return setting(MediaUtil_n::kShareAccountNameSetting, MediaUtil_n::kShareAppName); }
 
 // A part cut so that the post loses `excess` units: its first (length - excess - 3) units, or
 // nothing when that is not positive, followed by "...".

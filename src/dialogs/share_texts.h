@@ -6,8 +6,8 @@
 // operation. No screen calls them yet: they are ready for a share feature.
 //
 // The service's account name in the post and the application's store-page link are settings
-// of the deployment ("shareAccountName", "appStorePageUrl", the store page the update dialog
-// opens too).
+// of the deployment ("shareAccountName"; the store page is the one the update dialog opens,
+// dialog_links.h).
 #include <string>
 
 #include "platform/runtime/value.h"
@@ -18,8 +18,6 @@ inline constexpr const char* kShareAppName = "VekMelvo";
 inline constexpr const char* kShareAppTagline = "All your favorite music and radio, anytime, anywhere! #LetsPlay";
 inline constexpr const char* kShareEmailTrack = "email";
 inline constexpr const char* kShareAccountNameSetting = "shareAccountName";
-inline constexpr const char* kAppStorePageUrlSetting = "appStorePageUrl";
-inline constexpr const char* kAppStorePageUrlDefault = "itms-apps://apps.melvo.example/app/melvo";
 // A post longer than this (in UTF-16 units) is cut once: 32 units stay free for the link the
 // posting service adds to at most 140.
 inline constexpr std::size_t kPostMaxUnits = 108;

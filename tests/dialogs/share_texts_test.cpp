@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/display_context.h"
+#include "dialogs/dialog_links.h"
 #include "dialogs/share_texts.h"
 #include "platform/storage/configuration.h"
 #include "support/test_world.h"
@@ -25,7 +26,7 @@ class ShareTextsTest : public test::WorldTest {
  protected:
   void SetUp() override {
     world().setService<UserPlaylistPort>(own);
-    platform::Configuration::current().set(kAppStorePageUrlSetting, "https://store.example/app");
+    platform::Configuration::current().set(dialog_links::kAppStorePageUrlSetting, "https://store.example/app");
     platform::Configuration::current().set(kShareAccountNameSetting, "VekMelvo");
   }
   std::shared_ptr<OwnPlaylists> own = std::make_shared<OwnPlaylists>();

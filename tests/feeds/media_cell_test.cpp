@@ -393,5 +393,36 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
   EXPECT_EQ(cell->longPress(), nullptr);
 }
 
+TEST_F(MediaCellTest, TheOptionsButtonAndTheLongPressOpenTheSheetOfTheItemShownNow) {
+  setPreference(0);
+  auto cell = row("MC_Song", songRecord("s1"));
+  cell->trackingDict = Value{{"bot_src", {{"sec_id", "first_module"}}}};
+  cell->setData(songRecord("s1"));
+  // Reused for another item; the screen sets the tracking after the data.
+  cell->prepareForReuse();
+  cell->setData(songRecord("s2", "Low Tide"));
+  cell->trackingDict = Value{{"bot_src", {{"sec_id", "second_module"}}}};
+  cell->setNeedsLayout();
+  cell->layoutIfNeeded();
+  const platform::Point middle = cell->convertPointTo({150, 28}, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Case cases[] = {
+      {"options button", [&] { cell->optionsButton()->sendActions(platform::kControlEventTouchUpInside); }},
+      {"long press", [&] { platform::TouchDelivery::longPress(*window, middle, 0.6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.press();
+    world().runUntilIdle();
+    EXPECT_TRUE(closeOptionsSheet("s2"));
+  }
+  const auto pressed = eventsNamed("iphone:long_press;");
+  ASSERT_EQ(pressed.size(), 1u);
+  EXPECT_NE(pressed[0].find("second_module"), std::string::npos) << pressed[0];
+}
+
 }  // namespace
 }  // namespace melvo::test
