@@ -26,24 +26,6 @@ using platform::World;
 
 constexpr double kPlaySeconds = 3.0;
 
-// The first record of the tree that is a song with a stream address.
-const Value* findSong(const Value& node) {
-  if (node.is_object()) {
-    if (Util::checkAndReturnString(Util::get(node, "type")) == "song" &&
-        Util::isNonEmptyString(Util::get(Util::get(node, "more_info"), "encrypted_media_url"))) {
-      return &node;
-    }
-    for (const auto& [key, child] : node.items()) {
-      if (const Value* found = findSong(child)) return found;
-    }
-  } else if (node.is_array()) {
-    for (const auto& child : node) {
-      if (const Value* found = findSong(child)) return found;
-    }
-  }
-  return nullptr;
-}
-
 std::string text(const Value& properties, const char* key) {
   const Value* v = Util::get(properties, key);
   if (v == nullptr) return "(none)";
@@ -79,6 +61,23 @@ void printMediaEvents(World& world) {
 }
 
 }  // namespace
+
+const Value* findSong(const Value& node) {
+  if (node.is_object()) {
+    if (Util::checkAndReturnString(Util::get(node, "type")) == "song" &&
+        Util::isNonEmptyString(Util::get(Util::get(node, "more_info"), "encrypted_media_url"))) {
+      return &node;
+    }
+    for (const auto& [key, child] : node.items()) {
+      if (const Value* found = findSong(child)) return found;
+    }
+  } else if (node.is_array()) {
+    for (const auto& child : node) {
+      if (const Value* found = findSong(child)) return found;
+    }
+  }
+  return nullptr;
+}
 
 bool nowPlayingStep(World& world) {
   const Value home = DataManager::sharedManager().getHomeData();

@@ -53,9 +53,7 @@ bool setSnapshotDir(const std::filesystem::path& dir) {
   return true;
 }
 
-bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& screen) {
-  SnapshotFolder& folder = snapshotFolder();
-  if (folder.dir.empty()) return true;
+void showInWindow(const platform::ViewControllerPtr& screen) {
   // The host's window is the SDK's own (where its overlays go too).
   auto& window = MelvoSDKDelegate::doorway().window;
   if (!window) window = platform::Window::createForScreen();
@@ -65,6 +63,13 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
     if (window->rootViewController() != root) window->setRootViewController(root);
     if (!window->isKeyWindow()) window->makeKeyAndVisible();
   }
+}
+
+bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& screen) {
+  SnapshotFolder& folder = snapshotFolder();
+  if (folder.dir.empty()) return true;
+  showInWindow(screen);
+  auto& window = MelvoSDKDelegate::doorway().window;
   platform::World::current().runUntilIdle();
   window->layoutIfNeeded();
   char number[8];

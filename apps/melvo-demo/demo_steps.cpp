@@ -357,6 +357,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = startUpStep(world, apiHost) && ok;
   ok = listRowsStep(world) && ok;
   ok = scrollersStep(world) && ok;
+  ok = optionsSheetStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
   ok = dialogsStep(world) && ok;
   ok = exploreStep(world) && ok;

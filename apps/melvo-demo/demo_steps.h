@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/runtime/value.h"
+
 namespace melvo::platform {
 class World;
 class ViewController;
@@ -18,6 +20,15 @@ bool runAll(platform::World& world, const std::string& apiHost, const std::strin
 // Queues the first song the home screen shows and plays a few seconds of it into the null sink;
 // prints the now-playing info and the media events. False when it did not play.
 bool nowPlayingStep(platform::World& world);
+
+// The first record of the tree that is a song with a stream address (home's first song), or
+// nullptr.
+const Value* findSong(const Value& node);
+
+// Opens the options sheet of home's first song through ModalUtil (over the screen on top),
+// prints and pictures its rows, chooses "Add to Queue" and prints the queue. False when the
+// sheet did not show or the song was not queued.
+bool optionsSheetStep(platform::World& world);
 
 // Prints the view's tree, one line a view, indented by four spaces.
 void printViewTree(const std::shared_ptr<platform::View>& view);
@@ -55,5 +66,8 @@ bool setSnapshotDir(const std::filesystem::path& dir);
 // window's picture as DIR/NN-name.png and prints the file's name. Nothing without
 // --snapshot; false when the picture was not written.
 bool snapshotScreen(const std::string& name, const std::shared_ptr<platform::ViewController>& screen = nullptr);
+// Puts the screen (with the container it sits in) at the root of the window and makes the
+// window key: what is presented over the screen afterwards shows in the window.
+void showInWindow(const std::shared_ptr<platform::ViewController>& screen);
 
 }  // namespace melvo::demo

@@ -188,6 +188,8 @@ platform::TableViewCellPtr ActionSheetContents::cellForRow(platform::TableView& 
                                                : image->withRenderingMode(platform::RenderingMode::AlwaysTemplate));
     cell->imageView()->setTintColor(color);
   }
+  // A reused row lays its new text out again (its label was sized to the last row's).
+  cell->setNeedsLayout();
   return cell;
 }
 

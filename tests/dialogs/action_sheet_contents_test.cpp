@@ -103,5 +103,28 @@ TEST_F(ActionSheetContentsTest, RowsAndChoices) {
   EXPECT_EQ(cancels, 1);
 }
 
+TEST_F(ActionSheetContentsTest, ARowReusedForALongerLabelShowsItWhole) {
+  std::vector<SheetRow> list;
+  for (const char* label : {"Go", "Add to Queue and Keep Listening", "Go", "Add to Queue and Keep Listening"}) {
+    SheetRow row;
+    row.label = label;
+    row.icon = "Icon Add Queue";
+    row.index = list.size();
+    list.push_back(row);
+  }
+  build(list, 0);
+  auto& table = *contents->contentTable();
+  table.layoutIfNeeded();
+  // The sheet reloads its rows once it has appeared: the rows come back in other cells.
+  table.reloadData();
+  table.layoutIfNeeded();
+  const auto cells = table.visibleCells();
+  ASSERT_EQ(cells.size(), 4u);
+  for (const auto& cell : cells) {
+    auto text = cell->textLabel();
+    EXPECT_GE(text->frame().width() + 0.5f, text->sizeThatFits({0, 0}).width) << text->text();
+  }
+}
+
 }  // namespace
 }  // namespace melvo

@@ -1,0 +1,97 @@
+// The demo's options-sheet step: the options sheet of the first song the home screen shows is
+// opened through ModalUtil without a view (over the screen on top), its rows are printed and
+// pictured, "Add to Queue" is chosen as a finger would, and the play queue is printed.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "demo_steps.h"
+#include "dialogs/action_sheet_contents.h"
+#include "dialogs/modal_util.h"
+#include "dialogs/modal_vc.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/current_vc.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/index_path.h"
+#include "platform/ui/table_view.h"
+#include "playback/player_logic.h"
+#include "service/data_manager.h"
+
+namespace melvo::demo {
+
+namespace {
+
+constexpr const char* kSheetChoice = "Add to Queue";
+
+void printQueue(const char* when) {
+  const auto& queue = PlayerLogic::singleton().originalQueue();
+  std::printf("options sheet: the queue %s (%zu):\n", when, queue.size());
+  for (const auto& entry : queue) {
+    std::printf("  %s \"%s\"\n", Util::checkAndReturnString(Util::get(*entry, "id")).c_str(),
+                Util::checkAndReturnString(Util::get(*entry, "title")).c_str());
+  }
+}
+
+}  // namespace
+
+bool optionsSheetStep(platform::World& world) {
+  const Value home = DataManager::sharedManager().getHomeData();
+  const Value* song = findSong(home);
+  auto screen = Util_n::currentVC();
+  if (song == nullptr || !screen) {
+    std::printf("options sheet: %s\n", song == nullptr ? "the home screen shows no song" : "no screen on top");
+    return false;
+  }
+  printQueue("before");
+  // The sheet rises over the screen on top as the window shows it.
+  showInWindow(screen);
+  ModalUtil::showOptionsForView(nullptr, std::nullopt, *song, Value::object(), nullptr);
+  std::shared_ptr<ModalVC> sheet;
+  world.runUntil(
+      [&] {
+        sheet = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+        return sheet && sheet->isIntroDone();
+      },
+      std::chrono::seconds(5));
+  if (!sheet || !sheet->getSheetContents()) {
+    std::printf("options sheet: the sheet of \"%s\" did not appear\n",
+                Util::checkAndReturnString(Util::get(*song, "title")).c_str());
+    return false;
+  }
+  std::printf("options sheet of \"%s\" over %s:\n", Util::checkAndReturnString(Util::get(*song, "title")).c_str(),
+              screen->className());
+  std::optional<platform::IndexPath> choice;
+  const auto& sections = sheet->getSheetContents()->sections();
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    if (s > 0) std::printf("  ----\n");
+    for (std::size_t r = 0; r < sections[s].size(); ++r) {
+      std::printf("  %s\n", sections[s][r].label.c_str());
+      if (sections[s][r].label == kSheetChoice) {
+        choice = platform::IndexPath::forRow(static_cast<long>(r), static_cast<long>(s));
+      }
+    }
+  }
+  std::printf("  [Cancel]\n");
+  snapshotScreen("options-sheet");
+  if (!choice) {
+    std::printf("options sheet: no \"%s\" row\n", kSheetChoice);
+    return false;
+  }
+  std::printf("options sheet: \"%s\" chosen\n", kSheetChoice);
+  auto table = sheet->getTable();
+  table->delegate()->didSelectRow(*table, *choice);
+  const bool closed = world.runUntil([&] { return screen->presentedViewController() == nullptr; },
+                                     std::chrono::seconds(5));
+  world.runUntilIdle();
+  printQueue("after");
+  const std::string id = Util::checkAndReturnString(Util::get(*song, "id"));
+  bool queued = false;
+  for (const auto& entry : PlayerLogic::singleton().originalQueue()) {
+    queued = queued || Util::checkAndReturnString(Util::get(*entry, "id")) == id;
+  }
+  return closed && queued;
+}
+
+}  // namespace melvo::demo
