@@ -16,6 +16,7 @@
 #include "dialogs_fixture.h"
 #include "melvo/localservice/catalogue.h"
 #include "platform/device/haptics.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
 #include "playback/player_logic.h"
@@ -93,9 +94,20 @@ class OptionsSheetTest : public test::DialogsTest {
   }
   // Opens the sheet and lets it rise; its row labels ("" entries never: no sheet, no rows).
   std::vector<std::string> open(const std::function<void()>& show) {
+    dismissPlaybackAlert();
     show();
     advance(1);
     return rows();
+  }
+  // A row that plays starts playback, which fails here (no audio output): the system's
+  // "Playback not available" alert over the screen is put away before the next sheet.
+  void dismissPlaybackAlert() {
+    world().runUntilIdle();
+    auto nav = home()->navigationController();
+    if (std::dynamic_pointer_cast<pf::AlertController>(nav->presentedViewController())) {
+      nav->dismiss(false);
+      advance(1);
+    }
   }
   std::vector<std::string> rows() {
     std::vector<std::string> out;
