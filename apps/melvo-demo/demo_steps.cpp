@@ -355,7 +355,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = diskCacheStep(world) && ok;
   ok = streamUrlStep(world, apiHost) && ok;
   ok = startUpStep(world, apiHost) && ok;
-  ok = listRowsStep(world) && ok;
+  ok = homeStep(world) && ok;
   ok = scrollersStep(world) && ok;
   ok = optionsSheetStep(world) && ok;
   ok = nowPlayingStep(world) && ok;

@@ -33,6 +33,10 @@ bool optionsSheetStep(platform::World& world);
 // Prints the view's tree, one line a view, indented by four spaces.
 void printViewTree(const std::shared_ptr<platform::View>& view);
 
+// The home page through the doorway: refreshed, scrolled to load its second page, and its
+// first "Songs to Unwind" song tapped, printed and pictured. False when that song did not play.
+bool homeStep(platform::World& world);
+
 // Shows home's "Songs to Unwind" rows as list rows for each second-button preference, printed
 // and (with --snapshot) pictured. False when home has no such rows.
 bool listRowsStep(platform::World& world);

@@ -18,7 +18,11 @@
 #include "feeds/media_cell.h"
 #include "feeds/menu_cell.h"
 #include "feeds/more_cell.h"
+#include "feeds/grid_cell.h"
+#include "feeds/multi_item_cell.h"
+#include "feeds/side_scroller.h"
 #include "feeds/table_section_header.h"
+#include "platform/ui/collection_view_layout.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
 #include "foundation_ui/accessibility.h"
@@ -46,9 +50,6 @@ constexpr const char* kVekTuneModuleKey = "is_VT_module";
 constexpr const char* kCurrentVekTuneKey = "isCurrentVekTune";
 constexpr const char* kRowTappedKey = "row_tapped";
 constexpr const char* kIdKey = "id";
-// Reuse ids of the two video scroller rows whose cells come from the podcast nib.
-constexpr const char* kShortVideosRowId = "SS_Short_Videos";
-constexpr const char* kLandscapeVideosRowId = "SS_Video_Landscape";
 
 bool isVideoRowCode(long code) {
   return code == SectionCode::SSShortVideos || code == SectionCode::SSVideoLandscape;
@@ -91,8 +92,8 @@ void GroupVC::viewDidLoad() {
   MelvoVC_n::viewDidLoad();
   groupData_ = Value::array();
   initMainTable();
-  mainTable->registerNib(kPodcastCellNib, kShortVideosRowId);
-  mainTable->registerNib(kPodcastCellNib, kLandscapeVideosRowId);
+  mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSShortVideos));
+  mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSVideoLandscape));
   mainTable->registerNibForHeaderFooterViewReuseIdentifier(
       kShortVideosHeaderNib, TableSectionHeader_n::reuseIdFor(SectionHeaderType::ShortVideos));
   mainTable->registerNibForHeaderFooterViewReuseIdentifier(kModuleHeaderNib,
@@ -331,13 +332,10 @@ platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const pl
 
 platform::TableViewCellPtr GroupVC::scrollerRow(platform::TableView& table, long code, const Value& section) {
   const bool meta = Layout::sectionShowsMeta(&section);
-  if (isVideoRowCode(code) && !meta) {
-    const char* id = code == SectionCode::SSShortVideos ? kShortVideosRowId : kLandscapeVideosRowId;
-    if (auto cell = table.dequeueReusableCell(id)) return cell;
-  }
-  const std::string id = "SS_" + std::to_string(code) + (meta ? "" : "_NoMeta");
+  const std::string id = SideScroller_n::reuseIdFor(code, meta);
+  // The short-video and landscape rows without meta come from the registered nib.
   if (auto cell = table.dequeueReusableCell(id)) return cell;
-  return platform::TableViewCell::create(platform::TableViewCellStyle::Default, id);
+  return SideScroller_n::create(std::static_pointer_cast<platform::TableView>(table.shared()), code, meta, id);
 }
 
 std::optional<platform::CGFloat> GroupVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
@@ -397,8 +395,16 @@ std::optional<platform::CGFloat> GroupVC::heightForFooter(platform::TableView&, 
 }
 
 void GroupVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath& indexPath) {
-  (void)cell;
-  (void)indexPath;
+  if (!Layout::isScroller(sectionCode(indexPath.section()))) return;
+  auto* row = dynamic_cast<SideScroller_n*>(&cell);
+  if (row == nullptr) return;
+  row->setCollectionViewDataSourceDelegate(std::static_pointer_cast<GroupVC>(shared()), indexPath.section());
+  auto strip = row->scrollerCollectionView();
+  if (!strip) return;
+  // The strip shows where the user left it, also after its row was reused for another section.
+  const Value* stored = Util::get(scrollerOffsets, std::to_string(strip->tag()));
+  const double x = stored != nullptr && stored->is_number() ? stored->get<double>() : 0.0;
+  strip->setContentOffset({static_cast<platform::CGFloat>(x), 0}, false);
 }
 
 // ---------------------------------------------------------------- taps
@@ -520,8 +526,64 @@ long GroupVC::numberOfItems(platform::CollectionView& collectionView, long) {
   return Util::isNonEmptyArray(contents) ? static_cast<long>(contents.size()) : 0;
 }
 
-platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView&, const platform::IndexPath&) {
-  return std::make_shared<platform::CollectionViewCell>();
+platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& collectionView,
+                                                     const platform::IndexPath& indexPath) {
+  const long tag = collectionView.tag();
+  const Value section = MediaUtil_n::getSectionData(tag, groupData_);
+  const Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  const long code = sectionCode(tag);
+  if (code == SectionCode::SSMultipleItems) {
+    auto tile = collectionView.dequeueReusableCellAs<MultiItemCell>(MultiItemCell::reuseId(), indexPath);
+    if (!tile) return std::make_shared<platform::CollectionViewCell>();
+    tile->setUpCell();
+    tile->setData(item);
+    return tile;
+  }
+  const int mediaType = MediaUtil_n::mediaType(item);
+  const GridCellType style = GridCell_n::cellTypeFor(code, mediaType, Layout::sectionShowsMeta(&section));
+  auto tile = collectionView.dequeueReusableCellAs<GridCell_n>(GridCell_n::reuseIdFor(style), indexPath);
+  if (!tile) return std::make_shared<platform::CollectionViewCell>();
+  tile->setUpCell();
+  if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
+  Value itemCopy = item;
+  Value sectionCopy = section;
+  setPosition(itemCopy, tracking_keys::kEntityPos, indexPath.item());
+  setPosition(sectionCopy, tracking_keys::kSecPos, tag);
+  Value tracking = topSourceFor(sectionCopy, itemCopy);
+  tracking = Util_n::appendBottomSourceToDict(&tracking, &sectionCopy, &itemCopy, this);
+  tile->trackingDict = Util_n::appendStreamingInfoToDict(&tracking, &itemCopy);
+  tile->setData(item);
+  tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
+  tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());
+  return tile;
+}
+
+platform::CollectionReusableViewPtr GroupVC::viewForSupplementaryElement(platform::CollectionView& collectionView,
+                                                                         const std::string& kind,
+                                                                         const platform::IndexPath& indexPath) {
+  const long tag = collectionView.tag();
+  Value section = MediaUtil_n::getSectionData(tag, groupData_);
+  setPosition(section, tracking_keys::kSecPos, tag);
+  auto view = kind == platform::kCollectionElementKindSectionFooter
+                  ? SideScroller_n::getMoreCellFor(collectionView, indexPath, section)
+                  : SideScroller_n::getFeatureFor(collectionView, indexPath, section);
+  if (view) {
+    view->accessibilityLabel = Util_n::getAccessLabelForCell(view.get(), tag);
+    view->accessibilityValue = Util_n::getAccessValueForCell(view.get());
+  }
+  return view;
+}
+
+std::optional<platform::Size> GroupVC::referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
+                                                                       platform::CollectionViewLayout&, long) {
+  return SideScroller_n::getHeightForFeatureIn(mainTable.get(),
+                                               MediaUtil_n::getSectionData(collectionView.tag(), groupData_));
+}
+
+std::optional<platform::Size> GroupVC::referenceSizeForFooterInSection(platform::CollectionView& collectionView,
+                                                                       platform::CollectionViewLayout&, long) {
+  return SideScroller_n::getHeightForMoreIn(mainTable.get(),
+                                            MediaUtil_n::getSectionData(collectionView.tag(), groupData_));
 }
 
 std::optional<platform::EdgeInsets> GroupVC::insetForSection(platform::CollectionView& collectionView,

@@ -97,6 +97,13 @@ class GroupVC : public MelvoVC_n,
   long numberOfItems(platform::CollectionView& collectionView, long section) override;
   platform::CollectionViewCellPtr cellForItem(platform::CollectionView& collectionView,
                                               const platform::IndexPath& indexPath) override;
+  platform::CollectionReusableViewPtr viewForSupplementaryElement(platform::CollectionView& collectionView,
+                                                                 const std::string& kind,
+                                                                 const platform::IndexPath& indexPath) override;
+  std::optional<platform::Size> referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
+                                                                platform::CollectionViewLayout&, long) override;
+  std::optional<platform::Size> referenceSizeForFooterInSection(platform::CollectionView& collectionView,
+                                                                platform::CollectionViewLayout&, long) override;
   std::optional<platform::EdgeInsets> insetForSection(platform::CollectionView& collectionView,
                                                       platform::CollectionViewLayout&, long section) override;
   void didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) override;

@@ -34,6 +34,7 @@ class HomeVC : public GroupVC {
   HomeVC();
   ~HomeVC() override;
   const char* className() const override { return "HomeVC"; }
+  ScreenKind screenKind() const override { return ScreenKind::Home; }
 
   // ---- lifecycle
   void viewDidLoad() override;

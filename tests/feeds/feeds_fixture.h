@@ -12,6 +12,7 @@
 #include "platform/text/text_measurer.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "service/app_data_state.h"
 #include "service/settings.h"
 #include "shell/base_view_controller.h"
 #include "shell/melvo_nc.h"
@@ -33,6 +34,14 @@ class FeedsTest : public ShellTest {
     table = platform::TableView::create({0, 0, 375, 600});
     screen->view()->addSubview(table);
     world().runUntilIdle();
+  }
+
+  // The device on Wi-Fi with the application state watching it, as the host's start-up leaves it.
+  void goOnline() {
+    platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+    AppDataState::getSingleton().explicitInit();
+    AppDataState::getSingleton().monitorReachability();
+    settle();
   }
 
   static void setPreference(int option) { Settings::singleton().setCellSecondOptionProperty(option); }

@@ -9,6 +9,7 @@
 
 #include "feeds/feeds_fixture.h"
 #include "feeds/home_vc.h"
+#include "feeds/side_scroller.h"
 #include "feeds/language_selector_port.h"
 #include "dialogs/modal_vc.h"
 #include "content/module_sections.h"
@@ -56,10 +57,7 @@ class HomeTest : public FeedsTest {
  protected:
   void SetUp() override {
     FeedsTest::SetUp();
-    platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
-    AppDataState::getSingleton().explicitInit();
-    AppDataState::getSingleton().monitorReachability();
-    settle();
+    goOnline();
     home = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
     ASSERT_TRUE(home);
     homeNC = MelvoNC::create(home);
@@ -459,6 +457,42 @@ TEST_F(HomeTest, AnUnavailableSongShowsTheDialogWithoutAClick) {
   advance(1);
   EXPECT_EQ(shownDialog().rfind("Song Unavailable|", 0), 0u) << shownDialog();
   EXPECT_TRUE(eventsNamed("iphone:click;").empty());
+}
+
+TEST_F(HomeTest, AScrollerKeepsItsOffsetThroughRowReuse) {
+  freshHome();
+  auto& table = *home->mainTable;
+  table.layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<SideScroller_n>(table.cellForRow(platform::IndexPath::forRow(0, 1)));
+  ASSERT_TRUE(row) << "section 1 is a scroller row";
+  auto strip = row->scrollerCollectionView();
+  ASSERT_EQ(strip->tag(), 1);
+  EXPECT_GT(strip->numberOfItems(0), 0);
+  strip->setContentOffset({60, 0});
+  EXPECT_EQ(home->scrollerOffsets.value("1", 0.0), 60.0);
+  // Far down and back: the rows are reused for other sections, and section 1 comes back where it was.
+  table.setContentOffset({0, table.contentSize().height - table.bounds().size.height});
+  table.layoutIfNeeded();
+  table.setContentOffset({0, 0});
+  table.layoutIfNeeded();
+  auto again = std::dynamic_pointer_cast<SideScroller_n>(table.cellForRow(platform::IndexPath::forRow(0, 1)));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->scrollerCollectionView()->tag(), 1);
+  EXPECT_FLOAT_EQ(again->scrollerCollectionView()->contentOffset().x, 60.0f);
+}
+
+TEST_F(HomeTest, ATileTapRecordsTheClickFirstAndOpensThePage) {
+  freshHome();
+  const long s = sectionIndexTitled("New Releases");
+  ASSERT_GE(s, 0);
+  auto strip = platform::CollectionView::create({0, 0, 375, 150}, std::make_shared<platform::CollectionViewFlowLayout>());
+  strip->setTag(s);
+  home->didSelectItem(*strip, platform::IndexPath::forItem(1, 0));
+  const auto clicks = eventsNamed("iphone:click;");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_NE(clicks[0].find("\"sec_title\":\"New Releases\""), std::string::npos) << clicks[0];
+  EXPECT_EQ(clicks[0].find("unknown_screen"), std::string::npos) << "the home page names itself" << clicks[0];
+  EXPECT_TRUE(Util::isNonEmptyDictionary(Util::get(home->topSrcData, "top_src"))) << "the tap keeps its top source";
 }
 
 }  // namespace
