@@ -12,6 +12,7 @@
 #include "feeds/side_scroller.h"
 #include "feeds/language_selector_port.h"
 #include "dialogs/modal_vc.h"
+#include "content/media_util.h"
 #include "content/module_sections.h"
 #include "feed_layout/section_types.h"
 #include "foundation/user_names.h"
@@ -493,6 +494,42 @@ TEST_F(HomeTest, ATileTapRecordsTheClickFirstAndOpensThePage) {
   EXPECT_NE(clicks[0].find("\"sec_title\":\"New Releases\""), std::string::npos) << clicks[0];
   EXPECT_EQ(clicks[0].find("unknown_screen"), std::string::npos) << "the home page names itself" << clicks[0];
   EXPECT_TRUE(Util::isNonEmptyDictionary(Util::get(home->topSrcData, "top_src"))) << "the tap keeps its top source";
+}
+
+TEST_F(HomeTest, RowTapsActByKindAndRecordTheClickAfter) {
+  freshHome();
+  Value song = songRecord("Hb4Wn8Ry", "Small Lights");
+  const Value station = sectionTitled("Radio Stations")["contents"][0];  // as the catalogue sends it
+  ASSERT_EQ(MediaUtil_n::mediaType(station), MediaTypes::RadioStation);
+  struct Case {
+    const char* name;
+    Value section;
+    const char* request;  // the method the tap sends, nullptr: none of those below
+  };
+  const Case cases[] = {
+      {"caller-tune module song: the prompt, no play",
+       Value{{"title", "Tunes"}, {"type", 100}, {"is_VT_module", true}, {"contents", Value::array({song})}}, nullptr},
+      {"station: its radio", Value{{"title", "Stations"}, {"type", 100}, {"contents", Value::array({station})}},
+       "webradio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearRequests();
+    const std::size_t clicksBefore = eventsNamed("iphone:click;").size();
+    home->setGroupData(Value::array({c.section}));
+    home->cacheAndReload();
+    home->didSelectRow(*home->mainTable, platform::IndexPath::forRow(0, 0));
+    settle();
+    bool albumFetched = false;
+    bool sent = c.request == nullptr;
+    for (const auto& r : service.requests()) {
+      albumFetched = albumFetched || r.apiMethod == "content.getAlbumDetails";
+      if (c.request != nullptr && r.apiMethod.rfind(c.request, 0) == 0) sent = true;
+    }
+    EXPECT_FALSE(albumFetched);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(eventsNamed("iphone:click;").size(), clicksBefore + 1) << "the click still goes out";
+  }
 }
 
 }  // namespace
