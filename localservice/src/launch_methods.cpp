@@ -3,7 +3,8 @@
 // catalogue/launch.json holds the launch configuration (global_config, user_state,
 // top_searches, ...); catalogue/home.json the home feed: "modules" (module id -> entry with a
 // position), "items" (source -> item array) and "extras" (keys sent with the first page, such
-// as radio and top_shows); catalogue/browse.json the browse reply as it is sent.
+// as radio and top_shows); catalogue/browse.json the browse reply as it is sent, and
+// catalogue/browse_all.json the browse page's own modules.
 #include <algorithm>
 
 #include "melvo/localservice/catalogue.h"
@@ -97,12 +98,16 @@ ApiResponse homepageData(const ApiCall& call) {
 
 ApiResponse browseModules(const ApiCall& call) { return call.catalogue.document("browse"); }
 
+// The browse page's own modules (catalogue/browse_all.json), asked with no parameters.
+ApiResponse browseAll(const ApiCall& call) { return call.catalogue.document("browse_all"); }
+
 }  // namespace
 
 void registerLaunchMethods(MethodTable& table) {
   table.add("app.getLaunchData", launchData);
   table.add("content.getHomepageDataV2", homepageData);
   table.add("content.getBrowseModules", browseModules);
+  table.add("browse.getAll", browseAll);
 }
 
 }  // namespace melvo::localservice

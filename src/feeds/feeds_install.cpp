@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "feeds/browse_vc.h"
 #include "feeds/group_vc.h"
 #include "feeds/home_vc.h"
 #include "feeds/side_scroller_more.h"
@@ -18,6 +19,7 @@ void installFeeds(platform::World& world) {
   auto& nibs = world.service<platform::NibRegistry>();
   SideScrollerMore::registerNib(nibs);
   RootScreens::current().registerScreen(RootTabHome, [] { return std::make_shared<HomeVC>(); });
+  RootScreens::current().registerScreen(RootTabBrowse, [] { return std::make_shared<BrowseVC>(); });
   // The video scroller rows and headers receive no data from the module screens: plain views.
   nibs.registerView(GroupVC::kPodcastCellNib, [] { return platform::TableViewCell::create(); });
   nibs.registerView(GroupVC::kShortVideosHeaderNib,

@@ -27,6 +27,7 @@
 #include "foundation_ui/text_styles.h"
 #include "foundation/user_names.h"
 #include "foundation/user_names_port.h"
+#include "feeds/browse_vc.h"
 #include "feeds/home_vc.h"
 #include "feeds/language_selector_port.h"
 #include "foundation/value_guards.h"
@@ -244,6 +245,11 @@ TEST_F(WiringTest, EveryDeclaredPortIsListed) {
 TEST_F(WiringTest, TheHomeTabIsTheHomePage) {
   ASSERT_TRUE(RootScreens::current().hasFactory(RootTabHome));
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome)));
+}
+
+TEST_F(WiringTest, TheBrowseTabIsTheBrowsePage) {
+  ASSERT_TRUE(RootScreens::current().hasFactory(RootTabBrowse));
+  EXPECT_TRUE(std::dynamic_pointer_cast<BrowseVC>(RootScreens::current().makeScreen(RootTabBrowse)));
 }
 
 // A port no layer answers; only this test asks for it, so its one report is this test's.
