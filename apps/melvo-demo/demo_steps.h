@@ -58,6 +58,10 @@ bool exploreStep(platform::World& world);
 // host, also one search over the home feed's websocket. False when either failed or was empty.
 bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 
+// Opens the sample album by its deep link through the doorway; prints the page before and
+// after its details arrive (and pictures both with --snapshot). False when it did not load.
+bool detailStep(platform::World& world);
+
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);

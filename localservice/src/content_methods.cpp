@@ -198,10 +198,52 @@ Value tiles(const std::vector<const Value*>& records, const Catalogue& catalogue
 
 // ---- handlers -------------------------------------------------------------------------------
 
+// The id of an album's first primary artist; "" when none.
+std::string primaryArtistOf(const Value& album) {
+  const Value& artists = memberOf(memberOf(memberOf(album, "more_info"), "artistMap"), "primary_artists");
+  return artists.is_array() && !artists.empty() ? textOf(artists[0], "id") : std::string();
+}
+
+// Tiles of the catalogue's other albums, those of the album's own artist first; the reverse
+// order when `reversed`.
+Value otherAlbums(const Value& album, const Catalogue& catalogue, bool reversed) {
+  const std::string id = textOf(album, "id");
+  const std::string artist = primaryArtistOf(album);
+  std::vector<const Value*> others;
+  for (const Value* record : catalogue.ofType("album")) {
+    if (textOf(*record, "id") != id) others.push_back(record);
+  }
+  std::stable_partition(others.begin(), others.end(),
+                        [&](const Value* record) { return primaryArtistOf(*record) == artist; });
+  if (reversed) std::reverse(others.begin(), others.end());
+  return tiles(others, catalogue);
+}
+
+// An album page: its track list, recommendations the page asks "reco.getAlbumReco" for, and
+// more albums with a "more" row under them (to the artist's page).
+Value albumModules() {
+  Value reco = moduleEntry("reco.getAlbumReco", 2, "You Might Also Like", "ss_basic");
+  reco["source_api"] = true;
+  Value more = moduleEntry("albums", 3, "Albums", "ss_basic");
+  more["showMore"] = {{"type", "artist"}, {"source", "album"}};
+  return {{"list", moduleEntry("list", 1, "", "cells_standard", true)}, {"reco", reco}, {"albums", more}};
+}
+
 ApiResponse albumDetails(const ApiCall& call) {
   const Value* album = call.catalogue.find(call.paramOr("albumid", ""), "album");
   if (!album) return notFound("Album");
-  return listRecord(*album, call);
+  Value reply = *album;
+  long long n = call.intParam("n", 0);
+  if (n > 0) reply["list"] = page(memberOf(*album, "list"), call.intParam("p", 1), n);
+  reply["albums"] = otherAlbums(*album, call.catalogue, false);
+  return withModules(std::move(reply), call, albumModules());
+}
+
+// Albums recommended beside an album: the catalogue's other albums.
+ApiResponse albumReco(const ApiCall& call) {
+  const Value* album = call.catalogue.find(call.paramOr("albumid", ""), "album");
+  if (!album) return notFound("Album");
+  return otherAlbums(*album, call.catalogue, true);
 }
 
 ApiResponse playlistDetails(const ApiCall& call) {
@@ -357,6 +399,7 @@ ApiResponse nonGeoContent(const ApiCall&) {
 
 void registerContentMethods(MethodTable& table) {
   table.add("content.getAlbumDetails", albumDetails);
+  table.add("reco.getAlbumReco", albumReco);
   table.add("playlist.getDetails", playlistDetails);
   table.add("mix.getDetails", mixDetails);
   table.add("artist.getArtistPageDetails", artistDetails);

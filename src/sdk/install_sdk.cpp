@@ -3,6 +3,7 @@
 #include "analytics/analytics_install.h"
 #include "callertunes/callertunes_install.h"
 #include "content/content_install.h"
+#include "detail/detail_install.h"
 #include "dialogs/dialogs_install.h"
 #include "feed_layout/feed_layout_install.h"
 #include "feeds/feeds_install.h"
@@ -28,6 +29,7 @@ void installSdk(platform::World& world) {
   installFeedLayout(world);
   installDialogs(world);
   installFeeds(world);
+  installDetail(world);
   installModules(world);
   installCallerTunes(world);
 }

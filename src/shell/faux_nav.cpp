@@ -6,6 +6,7 @@
 #include "foundation/colors.h"
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/fonts.h"
+#include "foundation_ui/layout_constants.h"
 #include "foundation_ui/text_measure.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
@@ -102,6 +103,7 @@ void FauxNav::initUI() {
   title_->setHidden(showsPinnedItems_);
   addSubview(title_);
   navTitleMultilineAdjust_ = kMultilineAdjust;
+  if (showsPinnedItems_) initPinnedExtras();
 
   std::weak_ptr<FauxNav> weak = std::static_pointer_cast<FauxNav>(shared());
   modeObserver_ = platform::World::current().notifications().addObserver(
@@ -282,9 +284,93 @@ void FauxNav::resetCustomTint() {
   setTintColor(Styles_n::fillColor(), false);
 }
 
+void FauxNav::initPinnedExtras() {
+  const auto sbH = static_cast<platform::CGFloat>(statusBarH_);
+  const auto nbH = static_cast<platform::CGFloat>(navBarH_);
+  const platform::CGFloat width = bounds().width();
+  extrasWrap_ = platform::View::create({0, sbH, width, nbH});
+  extrasWrap_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  extrasWrap_->setAlpha(0);
+  extrasWrap_->setUserInteractionEnabled(false);
+  extrasWrap_->setTransform(extrasSlide(0));
+  const platform::CGFloat side = std::max<platform::CGFloat>(nbH - 10, 0);
+  imageViewWrap_ = platform::View::create({(width - side) / 2, (nbH - side) / 2, side, side});
+  imageViewWrap_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin |
+                                      platform::kAutoresizingFlexibleRightMargin);
+  imageView = platform::ImageView::create(imageViewWrap_->bounds());
+  imageView->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  imageView->setContentMode(platform::ContentMode::ScaleAspectFill);
+  imageView->setClipsToBounds(true);
+  imageView->layer().cornerRadius = 3;
+  imageViewWrap_->addSubview(imageView);
+  extrasWrap_->addSubview(imageViewWrap_);
+  addSubview(extrasWrap_);
+}
+
+platform::AffineTransform FauxNav::extrasSlide(double fraction) const {
+  return platform::AffineTransform::translation(0, static_cast<platform::CGFloat>((1 - fraction) * navBarH_ / 2));
+}
+
+void FauxNav::setPinnedPlayButton(const platform::ViewPtr& button) {
+  if (!extrasWrap_ || !button) return;
+  if (playBtn) playBtn->removeFromSuperview();
+  playBtn = button;
+  const auto f = button->frame();
+  const platform::CGFloat nbH = extrasWrap_->bounds().height();
+  button->setFrame({extrasWrap_->bounds().width() - kSideInset / 2 - f.width(), (nbH - f.height()) / 2, f.width(),
+                    f.height()});
+  button->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
+  extrasWrap_->addSubview(button);
+}
+
+void FauxNav::bringExtrasToFront() {
+  if (extrasWrap_) bringSubviewToFront(extrasWrap_);
+  if (auto parent = superview()) parent->bringSubviewToFront(shared());
+}
+
+void FauxNav::useCircleArt() {
+  if (!imageViewWrap_ || !imageView) return;
+  const platform::CGFloat radius = imageViewWrap_->bounds().height() / 2;
+  imageViewWrap_->layer().cornerRadius = radius;
+  imageView->layer().cornerRadius = radius;
+  layout_metrics::addSoftShadowTo(imageViewWrap_.get());
+  imageViewWrap_->layer().shadowOpacity = kCircleArtShadowOpacity;
+}
+
 void FauxNav::fadeTitle(double fraction) {
   currentPct_ = fraction;
-  if (!showsPinnedItems_ && title_) title_->setAlpha(static_cast<platform::CGFloat>(fraction));
+  if (!showsPinnedItems_) {
+    if (title_) title_->setAlpha(static_cast<platform::CGFloat>(fraction));
+    // The extras stay away while the screen forbids them (the page's inline search shows).
+    if (extrasWrap_) extrasWrap_->setAlpha(0);
+    return;
+  }
+  if (!extrasWrap_) return;
+  const double f = std::clamp(fraction, 0.0, 1.0);
+  extrasWrap_->setUserInteractionEnabled(f > kExtrasTouchFrom);
+  auto wrap = extrasWrap_;
+  if (f >= 1) {
+    if (extrasPinned_) return;
+    extrasPinned_ = true;
+    const auto pinned = extrasSlide(1);
+    platform::View::animate(kExtrasSpringDuration, 0, kExtrasPinDamping, 0, 0, [wrap, pinned] {
+      wrap->setAlpha(1);
+      wrap->setTransform(pinned);
+    });
+    return;
+  }
+  const auto slide = extrasSlide(f);
+  const auto alpha = static_cast<platform::CGFloat>(f);
+  if (extrasPinned_) {
+    extrasPinned_ = false;
+    platform::View::animate(kExtrasSpringDuration, 0, kExtrasUnpinDamping, 0, 0, [wrap, slide, alpha] {
+      wrap->setAlpha(alpha);
+      wrap->setTransform(slide);
+    });
+    return;
+  }
+  wrap->setAlpha(alpha);
+  wrap->setTransform(slide);
 }
 
 void FauxNav::fadeFillAndBevel(double alpha) {

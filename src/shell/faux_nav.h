@@ -5,6 +5,12 @@
 // (with factories for back, close, delete and options buttons), a fill and a bottom hairline
 // whose opacity the screen drives from its scroll offset, and a custom tint for dark headers.
 // The bar observes only the mode switch; it holds its screen weakly.
+//
+// A bar made for media (`initInView(screen, true)`, the detail pages) hides its title and has
+// pinned extras instead: a small art (`imageView` in its holder) in the middle of the bar and
+// a play button at its right, which `fadeTitle` fades and slides in as the page's header
+// collapses and pins with a spring once the header has pinned. The play button is the round
+// one of the feed geometry, handed in by the page (`setPinnedPlayButton`).
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +47,18 @@ class FauxNav : public platform::View {
   static std::shared_ptr<FauxNav> initInView(const std::shared_ptr<MelvoVC_n>& screen, bool forMedia);
 
   void initUI();
-  void bringExtrasToFront() {}
-  void useCircleArt() {}
+  static constexpr double kExtrasSpringDuration = 0.39;
+  static constexpr double kExtrasPinDamping = 0.39;
+  static constexpr double kExtrasUnpinDamping = 0.34;
+  static constexpr double kExtrasTouchFrom = 0.5;
+  static constexpr float kCircleArtShadowOpacity = 0.21f;
+
+  // Raises the pinned extras over the bar's other views, and the bar over its screen's view.
+  void bringExtrasToFront();
+  // Rounds the pinned art (holder and image view) and gives the holder a soft shadow.
+  void useCircleArt();
+  // Places the page's play button among the pinned extras (bars made for media only).
+  void setPinnedPlayButton(const platform::ViewPtr& button);
   void setLabelStyles();
   void refreshButtons();
   void updateUIMode();
@@ -83,6 +99,9 @@ class FauxNav : public platform::View {
   std::shared_ptr<platform::ImageView> imageView;
   platform::ViewPtr playBtn;
 
+  const platform::ViewPtr& extrasWrap() const { return extrasWrap_; }
+  const platform::ViewPtr& imageViewWrap() const { return imageViewWrap_; }
+  bool extrasPinned() const { return extrasPinned_; }
   const platform::ViewPtr& fill() const { return fill_; }
   const platform::ViewPtr& bevel() const { return bevel_; }
   const std::shared_ptr<platform::ImageView>& icon() const { return icon_; }
@@ -100,6 +119,9 @@ class FauxNav : public platform::View {
   std::shared_ptr<platform::Button> iconButton() const;
   // The circular backing and the inner image button of the circular forms.
   void addBacking(platform::Button& button, const char* image, const platform::EdgeInsets& imageInsets) const;
+  void initPinnedExtras();
+  // The extras' slide for a fraction: down by (1 - fraction) of half the bar's height.
+  platform::AffineTransform extrasSlide(double fraction) const;
 
   std::weak_ptr<MelvoVC_n> parentVC_;
   platform::ViewPtr fill_;
@@ -123,6 +145,9 @@ class FauxNav : public platform::View {
   std::vector<platform::ViewPtr> left_;
   std::vector<platform::ViewPtr> right_;
   platform::NotificationCenter::Token modeObserver_;
+  platform::ViewPtr extrasWrap_;
+  platform::ViewPtr imageViewWrap_;
+  bool extrasPinned_ = false;
 };
 
 }  // namespace melvo

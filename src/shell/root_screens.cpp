@@ -21,6 +21,8 @@ void RootScreens::registerScreen(int tab, ScreenFactory factory) {
 
 void RootScreens::registerMiniPlayer(ViewFactory factory) { miniPlayer_ = std::move(factory); }
 
+void RootScreens::registerPageMiniPlayer(PageMiniPlayerFactory factory) { pageMiniPlayer_ = std::move(factory); }
+
 platform::NavigationBarFactory RootScreens::defaultNavigationBar() {
   return [] { return MelvoNavBar::create(); };
 }
@@ -46,6 +48,15 @@ platform::ViewPtr RootScreens::makeMiniPlayer() const {
     if (auto view = miniPlayer_()) return view;
   }
   auto view = platform::View::create(platform::Rect(0, 0, 0, kMiniPlayerStandInHeight));
+  view->accessibilityIdentifier = kMiniPlayerStandInName;
+  return view;
+}
+
+platform::ViewPtr RootScreens::makePageMiniPlayer(const platform::Rect& frame) const {
+  if (pageMiniPlayer_) {
+    if (auto view = pageMiniPlayer_(frame)) return view;
+  }
+  auto view = platform::View::create(frame);
   view->accessibilityIdentifier = kMiniPlayerStandInName;
   return view;
 }

@@ -38,23 +38,30 @@ inline constexpr const char* kLibraryTitle = "Library";
 inline constexpr const char* kVekTunesStandInTitle = "Caller Tunes";
 
 // The mini player bar, told when the full player has been dismissed (deep links ask it when
-// the view registered with registerMiniPlayer implements it).
+// the view registered with registerMiniPlayer implements it), and by the detail pages when the
+// song playing changes or the player is cleared (the application's bar and a page's own).
 class MiniPlayerBar {
  public:
   virtual ~MiniPlayerBar() = default;
   virtual void playerWasHidden() = 0;
+  virtual void setNowPlaying() {}
+  virtual void setPlayPauseIcon() {}
+  virtual void clearNowPlaying() {}
 };
 
 class RootScreens {
  public:
   using ScreenFactory = std::function<platform::ViewControllerPtr()>;
   using ViewFactory = std::function<platform::ViewPtr()>;
+  // A mini player for a page's own strip, made in the frame given.
+  using PageMiniPlayerFactory = std::function<platform::ViewPtr(const platform::Rect& frame)>;
 
   static RootScreens& current();
 
   // A factory for the root screen of `tab` (0..5); others are ignored. Replaces an earlier one.
   void registerScreen(int tab, ScreenFactory factory);
   void registerMiniPlayer(ViewFactory factory);
+  void registerPageMiniPlayer(PageMiniPlayerFactory factory);
   // The bar class of every root navigation controller (by default the framework's MelvoNavBar;
   // nothing: the view kit's plain bar).
   void registerNavigationBar(platform::NavigationBarFactory factory);
@@ -64,6 +71,9 @@ class RootScreens {
   // answers nothing also gets the stand-in). Nothing for a tab outside 0..5.
   platform::ViewControllerPtr makeScreen(int tab) const;
   platform::ViewPtr makeMiniPlayer() const;
+  // The registered factory's page mini player, else a plain view of the frame (until the
+  // player screens fill the slot).
+  platform::ViewPtr makePageMiniPlayer(const platform::Rect& frame) const;
   const platform::NavigationBarFactory& navigationBarFactory() const { return navigationBar_; }
 
   // The stand-in's title for a tab ("" outside 0..5).
@@ -72,6 +82,7 @@ class RootScreens {
  private:
   std::array<ScreenFactory, kRootTabCount> screens_;
   ViewFactory miniPlayer_;
+  PageMiniPlayerFactory pageMiniPlayer_;
   platform::NavigationBarFactory navigationBar_ = defaultNavigationBar();
   static platform::NavigationBarFactory defaultNavigationBar();
 };

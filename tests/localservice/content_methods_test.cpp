@@ -43,6 +43,20 @@ TEST_F(ContentMethods, EachLookupAnswersFromTheCatalogue) {
          EXPECT_EQ(text(r, "id"), "2260001");
          EXPECT_EQ(r["list"].size(), 4u);
          EXPECT_TRUE(r["modules"].is_object());
+         // Recommendations come from an API method; the artist's albums have a "more" row.
+         EXPECT_EQ(text(r["modules"]["reco"], "source"), "reco.getAlbumReco");
+         EXPECT_EQ(r["modules"]["reco"]["source_api"], true);
+         EXPECT_TRUE(r["modules"]["albums"]["showMore"].is_object());
+         EXPECT_EQ(r["albums"].size(), 3u);
+       }},
+      {"reco.getAlbumReco", "&albumid=2260001",
+       [](const Value& r) {
+         ASSERT_TRUE(r.is_array());
+         EXPECT_EQ(r.size(), 3u);
+         for (const auto& album : r) {
+           EXPECT_EQ(text(album, "type"), "album");
+           EXPECT_NE(text(album, "id"), "2260001");
+         }
        }},
       {"playlist.getDetails", "&listid=9100001",
        [](const Value& r) {
@@ -101,8 +115,8 @@ TEST_F(ContentMethods, EachLookupAnswersFromTheCatalogue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + c.query);
     Value reply = callJson(c.method, c.query);
-    ASSERT_TRUE(reply.is_object());
-    EXPECT_FALSE(isFailure(reply));
+    ASSERT_TRUE(reply.is_object() || reply.is_array());  // recommendations are a bare array
+    if (reply.is_object()) EXPECT_FALSE(isFailure(reply));
     c.check(reply);
   }
 }
@@ -110,6 +124,7 @@ TEST_F(ContentMethods, EachLookupAnswersFromTheCatalogue) {
 TEST_F(ContentMethods, UnknownIdsAnswerWithTheFailureEnvelope) {
   const std::pair<std::string, std::string> cases[] = {
       {"content.getAlbumDetails", "&albumid=0"},        {"content.getAlbumDetails", ""},
+      {"reco.getAlbumReco", "&albumid=0"},
       {"content.getAlbumDetails", "&albumid=9100001"},  // a playlist id is no album
       {"playlist.getDetails", "&listid=2260001"},       {"mix.getDetails", "&listid=9100001"},
       {"artist.getArtistPageDetails", "&artistId=x"},   {"song.getDetails", "&pids=nope,none"},

@@ -15,6 +15,7 @@
 #include "content/display_context.h"
 #include "content/playlist_util.h"
 #include "content/video_refreshers.h"
+#include "detail/page_factory.h"
 #include "foundation/app_state_port.h"
 #include "foundation/appearance_port.h"
 #include "foundation/ciphers.h"
@@ -128,7 +129,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PlaylistActionsPort", built<PlaylistActionsPort>("playback", "library")},
       {"RemoteFetchPort", built<RemoteFetchPort>("playback", "library")},
       {"PlayerScreenPort", notBuilt<PlayerScreenPort>("playback", "player screens (VideoPlayerVC)")},
-      {"DetailPagePort", notBuilt<DetailPagePort>("playback", "detail pages (DetailVC)")},
+      {"DetailPagePort", built<DetailPagePort>("playback", "detail (DetailVC)")},
       {"PlayerControlsPort", notBuilt<PlayerControlsPort>("playback", "player screens (the controls and the art pager)")},
       {"AlertTimerPort", built<AlertTimerPort>("playback", "dialogs (AppAlert)")},
       {"CallerTunePromptPort", notBuilt<CallerTunePromptPort>("playback", "caller tunes (SongUtil, ModalUtil)")},
@@ -139,10 +140,10 @@ const std::map<std::string, PortEntry>& portTable() {
       {"SocialActionsPort", built<SocialActionsPort>("library", "dialogs (SocialManager)")},
       {"LibraryScreensPort", notBuilt<LibraryScreensPort>("library", "detail pages (ShowVC, PlaylistVC)")},
       // Declared by the shell.
-      {"EntityPagePort",
-       notBuilt<EntityPagePort>("shell", "detail pages (SongVC2, AlbumVC, PlaylistVC, ShowVC, ChannelVC)")},
-      {"PageFactoryPort",
-       notBuilt<PageFactoryPort>("shell", "detail pages (the page factory, ChannelVC, ArtistVC, ShowVC)")},
+      {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC; the other pages as they land)")},
+      {"PageFactoryPort", built<PageFactoryPort>("shell", "detail (the page factory)")},
+      // Declared by the detail pages.
+      {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
       // Declared by the feeds.
       {"LanguageSelectorPort", notBuilt<LanguageSelectorPort>("feeds", "settings screens (SettingsSubviewVC)")},
   };
@@ -316,6 +317,23 @@ TEST_F(WiringTest, LowerLayersReachTheRealObjects) {
   EXPECT_EQ(content_port::mediaType(Value{{"type", "album"}, {"id", "1"}}), 11);
   // Events reach the analytics entry (the service forwarder finds it).
   EXPECT_NE(event_tracking::current(), nullptr);
+}
+
+TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
+  const Value album = {{"id", "2260001"}, {"type", "album"}, {"title", "Harbour of Small Lights"}};
+  auto fromLink = world().find<PageFactoryPort>()->makeMediaPage({11, album, false});
+  ASSERT_NE(fromLink, nullptr);
+  EXPECT_STREQ(fromLink->className(), "AlbumVC");
+  EntityPageRequest request;
+  request.type = 6;
+  request.id = "2260002";
+  auto fromLibrary = world().find<EntityPagePort>()->makeEntityPage(request);
+  ASSERT_NE(fromLibrary, nullptr);
+  EXPECT_STREQ(fromLibrary->className(), "AlbumVC");
+  request.type = 12;  // channel pages are not built yet
+  EXPECT_EQ(world().find<EntityPagePort>()->makeEntityPage(request), nullptr);
+  // No detail page is in front.
+  EXPECT_TRUE(world().find<DetailPagePort>()->currentMediaDetails().is_null());
 }
 
 }  // namespace

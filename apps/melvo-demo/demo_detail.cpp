@@ -1,0 +1,61 @@
+// The demo's detail step: an album opened as a link from outside opens it, through the
+// doorway's deep-link entry; its page is printed (and pictured) while its details are on the
+// way, showing the link's record in the header, and again once they arrived.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "demo_steps.h"
+#include "detail/album_vc.h"
+#include "detail/detail_header.h"
+#include "foundation_ui/current_vc.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/view.h"
+#include "platform/ui/navigation_controller.h"
+#include "sdk/melvo_sdk_doorway.h"
+#include "shell/melvo_sdk_delegate.h"
+
+namespace melvo::demo {
+
+namespace {
+constexpr const char* kDemoAlbumLink = "melvo://view/album/aLhSl7Qp3e";
+}  // namespace
+
+bool detailStep(platform::World& world) {
+  MelvoSDKDoorway::doorway().handleDeepLinkUrl(kDemoAlbumLink);
+  // The page goes onto Home's stack (or, with the player open, onto the screen under it).
+  auto& app = MelvoSDKDelegate::doorway();
+  std::shared_ptr<AlbumVC> page;
+  world.runUntil(
+      [&] {
+        page = std::dynamic_pointer_cast<AlbumVC>(Util_n::currentVC());
+        if (!page && app.getHomeNavigationController()) {
+          page = std::dynamic_pointer_cast<AlbumVC>(app.getHomeNavigationController()->topViewController());
+        }
+        return page && page->isViewLoaded();
+      },
+      std::chrono::seconds(10));
+  if (!page) {
+    auto top = Util_n::currentVC();
+    std::printf("detail: %s opened no album page (in front: %s)\n", kDemoAlbumLink, top ? top->className() : "none");
+    return false;
+  }
+  std::printf("detail: %s opened the album page of \"%s\"; before its details arrive:\n", kDemoAlbumLink,
+              page->albumName.c_str());
+  printViewTree(page->view());
+  snapshotScreen("album-loading", page);
+  world.runUntil([&] { return page->isEmptyState() || !page->mediaData.empty(); }, std::chrono::seconds(10));
+  // The play button's spring and the sections asked for separately.
+  world.runUntil([&] { return page->header && page->header->buttonsReady(); }, std::chrono::seconds(2));
+  world.runUntil([&] { return false; }, std::chrono::milliseconds(500));
+  if (page->isEmptyState() || page->mediaData.empty()) {
+    std::printf("detail: the album's details did not arrive\n");
+    return false;
+  }
+  std::printf("detail: the album page with its %zu sections:\n", page->mediaData.size());
+  printViewTree(page->view());
+  snapshotScreen("album", page);
+  return true;
+}
+
+}  // namespace melvo::demo

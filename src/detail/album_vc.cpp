@@ -1,0 +1,257 @@
+#include "detail/album_vc.h"
+
+#include "analytics/event_entry.h"
+#include "content/album_artist_util.h"
+#include "content/availability.h"
+#include "content/display_context.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/song_util.h"
+#include "detail/detail_header.h"
+#include "detail/remote_modules.h"
+#include "detail/view_footer.h"
+#include "foundation/colors.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/fonts.h"
+#include "platform/ui/table_view.h"
+#include "service/api.h"
+#include "service/settings.h"
+#include "shell/page_factory.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr int kAlbumAddRowType = 1;
+constexpr int kAlbumMoreRowType = 111;
+constexpr int kLikeSecondOption = 2;
+
+Value albumDefaultModules() {
+  return Value{{"list",
+                {{"source", "list"},
+                 {"scroll_type", "Cells_Standard"},
+                 {"position", 1},
+                 {"title", ""},
+                 {"subtitle", ""},
+                 {"highlight", ""},
+                 {"noHeader", true},
+                 {"simpleHeader", false},
+                 {"hideMeta", false}}}};
+}
+
+}  // namespace
+
+AlbumVC::AlbumVC() { setViewType(0); }
+
+std::shared_ptr<AlbumVC> AlbumVC::create() { return std::make_shared<AlbumVC>(); }
+
+std::shared_ptr<AlbumVC> AlbumVC::libraryPage(Value album, const Value* songs) {
+  auto page = create();
+  page->shouldFetchData_ = false;
+  page->isOffline_ = display_context::isInOfflineMode();
+  page->isLibraryView = true;
+  if (!album.is_object()) album = Value::object();
+  album["type"] = "album";
+  AlbumUtil::setSongs(songs != nullptr && Util::isNonEmptyArray(*songs) ? *songs : Value::array(), album);
+  if (!album.contains("modules")) album["modules"] = albumDefaultModules();
+  page->mediaDetails_ = album;
+  page->albumId = AlbumUtil::getIdForAlbum(album);
+  page->albumName = AlbumUtil::getNameForAlbum(album);
+  return page;
+}
+
+std::shared_ptr<AlbumVC> AlbumVC::initWithLibraryAlbum(const Value& album) { return libraryPage(album, nullptr); }
+
+std::shared_ptr<AlbumVC> AlbumVC::initWithLibraryAlbum(const Value& album, const Value& songs) {
+  return libraryPage(album, &songs);
+}
+
+std::shared_ptr<AlbumVC> AlbumVC::initWithOfflineAlbum(const Value& song) {
+  Value album = Value::object();
+  AlbumUtil::setAlbumDetails(song, album);
+  return libraryPage(album, nullptr);
+}
+
+void AlbumVC::viewDidLoad() {
+  if (viewType() == 0) setViewType(kAlbumViewType);
+  trackingPrefix.clear();
+  viewID = albumId;
+  viewName = albumName;
+  DetailVC::viewDidLoad();
+  if (shouldFetchData_) {
+    fetchAlbumData();
+  } else {
+    parseAlbumData(mediaDetails_);
+  }
+  std::string mode;
+  if (isLibraryView) {
+    if (isOpenedFromDownloadsSection) {
+      mode = isOffline_ ? "offline_downloads" : "online_downloads";
+    } else {
+      mode = isOffline_ ? "offline_mylib" : "online_mylib";
+    }
+    mode = ";mode_type:" + mode;
+  }
+  Util::trackPageView(kPageViewEvent, "album:" + albumName + ";albumid:" + albumId + mode);
+}
+
+void AlbumVC::fetchAlbumData() {
+  if (albumId.empty()) {
+    showEmptyState();
+    return;
+  }
+  showLoading();
+  const std::uint64_t generation = ++fetchGeneration_;
+  std::weak_ptr<AlbumVC> weak = std::static_pointer_cast<AlbumVC>(shared());
+  const Value params = {{"albumid", albumId}};
+  API::GET(
+      kDetailsMethod, &params, true, true,
+      [weak, generation](const Value& reply) {
+        auto self = weak.lock();
+        if (self && generation == self->fetchGeneration_) self->parseAlbumData(reply);
+      },
+      [weak, generation](const OptionalError&) {
+        auto self = weak.lock();
+        if (self && generation == self->fetchGeneration_) self->showEmptyState();
+      });
+}
+
+void AlbumVC::parseAlbumData(const Value& reply) {
+  if (!reply.is_null()) mediaDetails_ = reply;
+  if (!isViewLoaded()) return;
+  if (!Util::isNonEmptyDictionary(mediaDetails_) || AlbumUtil::getNameForAlbum(mediaDetails_).empty() ||
+      !Util::isNonEmptyArray(AlbumUtil::getSongsForAlbum(mediaDetails_))) {
+    showEmptyState();
+    return;
+  }
+  initHeaderActions();
+  if (isLibraryView && updatingLibraryAlbum_) {
+    updatingLibraryAlbum_ = false;
+    libraryUpdateCompleted_ = true;
+    if (auto table = mainTable) {
+      platform::View::animate(kRestoreDuration, [table] { table->setAlpha(1.0f); });
+    }
+  }
+  initModules();
+  hideLoading();
+  initData();
+}
+
+void AlbumVC::initModules() {
+  mediaData = Value::array();
+  if (remoteModules) remoteModules->manualSectionOffset = 0;
+  DetailVC::initModules();
+  if (isLibraryView && !isOffline_) {
+    if (!libraryUpdateCompleted_) addCompleteAlbumRow();
+    addLibraryMoreRow();
+  }
+}
+
+void AlbumVC::addCompleteAlbumRow() {
+  const Value item = {{"title", kAddEntireAlbumTitle}, {"meta", ""}, {"image", ""}, {"type", 0}};
+  mediaData.push_back(
+      Value{{"title", ""}, {"subtitle", ""}, {"noHeader", true}, {"type", kAlbumAddRowType}, {"contents", {item}}});
+}
+
+void AlbumVC::initData() {
+  Layout::cacheHeights(mediaData, this);
+  if (header) header->setData(mediaDetails_, nullptr);
+  if (footer) footer->setData(mediaDetails_);
+  if (mainTable) mainTable->reloadData();
+}
+
+void AlbumVC::initHeaderActions() {
+  if (header) header->setLikeButton(MediaUtil_n::inLibrary(mediaDetails_));
+}
+
+void AlbumVC::handleRemoteAPI(const std::string& method, const Value& items) {
+  if (method == kRecoMethod && Util::isNonEmptyArray(items)) {
+    Util::trackPageView(kRecoViewEvent, "albumid:" + albumId);
+  }
+}
+
+void AlbumVC::libraryUpdate(const platform::Notification& notification) {
+  if (!Util::isNonEmptyString(Util::get(notification.userInfo, "type"))) return;
+  initHeaderActions();
+  if (Settings::singleton().cellSecondOption() == kLikeSecondOption && mainTable) mainTable->reloadData();
+}
+
+void AlbumVC::updateOfflineMode() {
+  MelvoVC_n::updateOfflineMode();
+  if (mainTable) mainTable->reloadData();
+}
+
+void AlbumVC::updateLibraryAlbum() {
+  updatingLibraryAlbum_ = true;
+  if (mainTable) {
+    mainTable->setAlpha(static_cast<platform::CGFloat>(kDimmedAlpha));
+    mainTable->scrollRectToVisible({0, 0, 1, 1}, true);
+  }
+  fetchAlbumData();
+}
+
+Value AlbumVC::getAlbumWithOutModules() const {
+  if (!Util::isNonEmptyDictionary(mediaDetails_)) return Value();
+  Value album = mediaDetails_;
+  album.erase("modules");
+  return album;
+}
+
+bool AlbumVC::isUnavailable() const {
+  const Value songs = AlbumUtil::getSongsForAlbum(mediaDetails_);
+  if (!songs.is_array()) return true;
+  for (const auto& song : songs) {
+    if (SongUtil::getRightsCodeForSong(song) == 0) return false;
+  }
+  return true;
+}
+
+platform::TableViewCellPtr AlbumVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  const Value section = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
+  if (Layout::typeFor(section) != kAlbumAddRowType) return DetailVC::cellForRow(table, indexPath);
+  auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(kAddMoreReuseId));
+  if (!cell) {
+    cell = CenteredCell::create(kAddMoreReuseId);
+    cell->textLabel()->setFont(Font_n::size(14, 3));
+    cell->textLabel()->setTextColor(Styles_n::highlightColor());
+  }
+  cell->textLabel()->setText(MediaUtil_n::titleFor(MediaUtil_n::getItem(indexPath, mediaData)));
+  cell->showAsButton(false);
+  return cell;
+}
+
+std::optional<platform::CGFloat> AlbumVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  if (Layout::typeFor(MediaUtil_n::getSectionData(indexPath.section(), mediaData)) == kAlbumAddRowType) {
+    return static_cast<platform::CGFloat>(Layout::rowHeight() + 20);
+  }
+  return DetailVC::heightForRow(table, indexPath);
+}
+
+void AlbumVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  const Value section = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
+  const long type = Layout::typeFor(section);
+  if (isLibraryView && type == kAlbumAddRowType) {
+    table.deselectRow(indexPath, true);
+    updateLibraryAlbum();
+    Util::trackPageView(kAddFullAlbumEvent, "albumid:" + albumId);
+    return;
+  }
+  if (isLibraryView && type == kAlbumMoreRowType) {
+    table.deselectRow(indexPath, true);
+    MediaUtil_n::loadViewType(11, mediaDetails_, &section, shared(), headerImage());
+    Util::trackPageView(kShowFullAlbumEvent, "albumid:" + albumId);
+    return;
+  }
+  DetailVC::didSelectRow(table, indexPath);
+}
+
+void AlbumVC::showEmptyState() {
+  // A refetch that fails brings the dimmed table back; the empty state covers it anyway.
+  if (updatingLibraryAlbum_) {
+    updatingLibraryAlbum_ = false;
+    if (mainTable) mainTable->setAlpha(1.0f);
+  }
+  DetailVC::showEmptyState();
+}
+
+}  // namespace melvo

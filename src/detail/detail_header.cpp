@@ -1,0 +1,561 @@
+#include "detail/detail_header.h"
+
+#include <cmath>
+
+#include "content/album_artist_util.h"
+#include "content/display_context.h"
+#include "content/display_texts.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/playlist_util.h"
+#include "content/show_util.h"
+#include "content/vek_tune.h"
+#include "content/video_data.h"
+#include "detail/detail_vc.h"
+#include "feed_layout/layout.h"
+#include "feed_layout/play_button.h"
+#include "foundation/colors.h"
+#include "foundation/text_helpers.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/image_loading.h"
+#include "foundation_ui/image_processing.h"
+#include "foundation_ui/inline_tags.h"
+#include "foundation_ui/palette.h"
+#include "foundation_ui/text_measure.h"
+#include "platform/graphics/image_registry.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/tap_gesture_recognizer.h"
+#include "service/settings.h"
+#include "service/vek_user_manager.h"
+#include "shell/faux_nav.h"
+#include "shell/nav_bar.h"
+
+namespace melvo {
+
+namespace {
+
+// The view types of the header's page kinds.
+bool headerIsArtistType(int code) { return code == 1400 || code == 14003; }
+bool headerIsPersonType(int code) { return headerIsArtistType(code) || code == 1401; }
+bool headerIsChannelType(int code) {
+  return code == 12 || code == 1200 || code == 1201 || code == 1203 || code == 1204;
+}
+
+platform::ImagePtr headerTemplateImage(const char* name) {
+  auto image = platform::ImageRegistry::shared().find(name);
+  return image ? image->withRenderingMode(platform::RenderingMode::AlwaysTemplate) : nullptr;
+}
+
+platform::CGFloat headerFloat(double v) { return static_cast<platform::CGFloat>(v); }
+
+}  // namespace
+
+DetailHeader_n::DetailHeader_n() : View(platform::Rect::zero()) {}
+DetailHeader_n::~DetailHeader_n() = default;
+
+double DetailHeader_n::lineHeight(const platform::FontPtr& font) {
+  return std::ceil(static_cast<float>(Util::stringHeight("Gg", font))) + 1;
+}
+
+std::shared_ptr<DetailHeader_n> DetailHeader_n::initForView(const std::shared_ptr<platform::ScrollView>& parentView,
+                                                            const std::shared_ptr<DetailVC>& page) {
+  auto header = std::make_shared<DetailHeader_n>();
+  if (!parentView || !page) return header;
+  header->parentView_ = parentView;
+  header->page_ = page;
+  const int code = page->viewType();
+  header->isPerson_ = headerIsPersonType(code);
+  header->isArtist_ = headerIsArtistType(code);
+  header->isChannel_ = headerIsChannelType(code);
+  header->isShow_ = code == 10;
+  header->isOffline_ = display_context::isInOfflineMode();
+  header->setFrame({0, 0, parentView->bounds().width(), 0});
+  if (header->isArtistLayout()) {
+    header->initArtistUI();
+  } else {
+    header->initStandardUI();
+  }
+  return header;
+}
+
+void DetailHeader_n::wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button) {
+  auto self = std::static_pointer_cast<DetailHeader_n>(shared());
+  button->button()->addTarget(self, &DetailHeader_n::handlePlayTap, platform::kControlEventTouchUpInside);
+  auto page = page_.lock();
+  if (page && page->fauxNav) {
+    if (auto barButton = std::dynamic_pointer_cast<MelvoPlayButton>(page->fauxNav->playBtn)) {
+      barButton->button()->addTarget(self, &DetailHeader_n::handlePlayTap, platform::kControlEventTouchUpInside);
+    }
+  }
+}
+
+void DetailHeader_n::initStandardUI() {
+  color.reset();
+  setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  auto page = page_.lock();
+  auto parent = parentView_.lock();
+  const double W = bounds().width();
+  const double M = 2 * parent->layoutMargins().left;
+  const double S = MelvoNavBar::getDefaultStatusBarHeight();
+  const double N = page->navBar ? page->navBar->bounds().height() : 0;
+  const double A = Layout::heightFor(LayoutSize::DetailArtwork);
+  const double top = S + N + std::floor(N * 0.5);
+  const double F = std::ceil(A + top);
+  fillHeight_ = F;
+
+  bgFill_ = platform::View::create({0, 0, headerFloat(W), headerFloat(F)});
+  bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+
+  imageView = platform::ImageView::create(
+      {headerFloat(std::ceil((W - A) * 0.5)), headerFloat(top), headerFloat(A), headerFloat(A)});
+  imageView->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin);
+  imageView->layer().cornerRadius = headerFloat(kArtRadius);
+  imageView->setClipsToBounds(true);
+  imageView->setBackgroundColor(Styles_n::bgColor());
+  imageView->setUserInteractionEnabled(true);
+  imageBtn_ = platform::Button::create(imageView->bounds());
+  imageBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  auto self = std::static_pointer_cast<DetailHeader_n>(shared());
+  imageBtn_->addTarget(self, &DetailHeader_n::handleImageTap, platform::kControlEventTouchUpInside);
+  imageView->addSubview(imageBtn_);
+  auto bevel = Layout::createOverlay(imageView->bounds(), static_cast<float>(kArtRadius));
+  bevel->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  bevel->layer().borderColor = platform::Color::blackColor().withAlpha(0.04f);
+  bevel->setUserInteractionEnabled(false);
+  imageView->addSubview(bevel);
+
+  const double y0 = std::ceil(top + A + 17);
+  playBtn_ = MelvoPlayButton::create();
+  playBtn_->layer().shadowOpacity = 0;
+  const auto pb = playBtn_->frame();
+  playBtn_->setFrame({headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
+  wirePlayButton(playBtn_);
+
+  double y = y0 + 66;
+  titleLabel_ = platform::Label::create(
+      {headerFloat(M), headerFloat(y), headerFloat(W - 54), headerFloat(lineHeight(Font_n::detailHeaderTitle()))});
+  titleLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  titleLabel_->setTextAlignment(platform::TextAlignment::Left);
+  titleLabel_->setNumberOfLines(1);
+  titleLabel_->setFont(Font_n::detailHeaderTitle());
+  titleLabel_->setTextColor(Styles_n::itemTitleColor());
+  y += titleLabel_->frame().height() + 14;
+
+  if (!isOffline_) {
+    metaLabel_ = platform::Label::create({headerFloat(M), headerFloat(y), titleLabel_->frame().width(),
+                                          headerFloat(lineHeight(Font_n::detailHeaderMeta()))});
+    metaLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+    metaLabel_->setTextAlignment(platform::TextAlignment::Left);
+    metaLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
+    metaLabel_->setNumberOfLines(0);
+    metaLabel_->setFont(Font_n::detailHeaderMeta());
+    metaLabel_->setTextColor(Styles_n::itemMetaColor());
+    if (isShow_) {
+      metaLabel_->setUserInteractionEnabled(true);
+      std::weak_ptr<DetailHeader_n> weak = self;
+      platform::addGestureRecognizer(metaLabel_, std::make_shared<platform::TapGestureRecognizer>(
+                                                     [weak](platform::GestureRecognizer&) {
+                                                       if (auto h = weak.lock()) h->handleMetaLabelTap();
+                                                     }));
+    }
+    y += metaLabel_->frame().height() + 11;
+  }
+  if (!isPerson_ && !isOffline_) {
+    setVekTune_ = platform::Button::create({headerFloat(M), headerFloat(y), 110, 28});
+    setVekTune_->layer().cornerRadius = 14;
+    setVekTune_->setClipsToBounds(true);
+    setVekTune_->setBackgroundColor(Styles_n::highlightColor());
+    setVekTune_->setTitle(kSetVekTuneTitle, platform::kControlStateNormal);
+    setVekTune_->setTitleColor(platform::Color::whiteColor(), platform::kControlStateNormal);
+    setVekTune_->titleLabel()->setFont(Font_n::size(13));
+    setVekTune_->addTarget(self, &DetailHeader_n::handleSetVekTuneTap, platform::kControlEventTouchUpInside);
+    setVekTune_->setHidden(true);
+  }
+  detailsLabel_ = platform::Label::create(
+      {headerFloat(M), headerFloat(y + 4), titleLabel_->frame().width(),
+       headerFloat(std::ceil(static_cast<float>(Util::stringHeight("Gg", Font_n::detailHeaderDetails()))))});
+  detailsLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  detailsLabel_->setTextAlignment(platform::TextAlignment::Left);
+  detailsLabel_->setNumberOfLines(1);
+  detailsLabel_->setFont(Font_n::detailHeaderDetails());
+  detailsLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(0.93f));
+
+  const double H = y + 28 + 10;
+  auto f = frame();
+  f.size.height = headerFloat(H);
+  setFrame(f);
+  labelContainer = platform::View::create(bounds());
+  labelContainer->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  btnContainer_ = platform::View::create({0, 0, headerFloat(W), headerFloat(F + 17 + 49 + 24)});
+  btnContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  fillDelta = H - F - lineHeight(Font_n::detailHeaderMeta());
+
+  addSubview(bgFill_);
+  addSubview(imageView);
+  if (setVekTune_) labelContainer->addSubview(setVekTune_);
+  if (metaLabel_ && !isPerson_ && !isChannel_) labelContainer->addSubview(metaLabel_);
+  labelContainer->addSubview(titleLabel_);
+  addSubview(labelContainer);
+  btnContainer_->addSubview(playBtn_);
+  addSubview(btnContainer_);
+}
+
+void DetailHeader_n::initArtistUI() {
+  color.reset();
+  setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  auto parent = parentView_.lock();
+  const double W = bounds().width();
+  const double M = 2 * parent->layoutMargins().left;
+  const double B = std::ceil(W * 0.77);
+  fillHeight_ = B;
+
+  bgFill_ = platform::View::create({0, 0, headerFloat(W), headerFloat(B)});
+  bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  bgFill_->setBackgroundColor(Styles_n::subtleColor());
+
+  imageView = platform::ImageView::create({0, headerFloat(-0.1 * B), headerFloat(W), headerFloat(W)});
+  imageView->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  imageView->setClipsToBounds(true);
+  imageView->setContentMode(platform::ContentMode::ScaleAspectFill);
+  imageView->setUserInteractionEnabled(true);
+  auto self = std::static_pointer_cast<DetailHeader_n>(shared());
+  imageBtn_ = platform::Button::create(imageView->bounds());
+  imageBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  imageBtn_->addTarget(self, &DetailHeader_n::handleImageTap, platform::kControlEventTouchUpInside);
+  imageView->addSubview(imageBtn_);
+  artistGradient_ = platform::ImageView::create({0, 0, headerFloat(W), headerFloat(B * 1.1)});
+  artistGradient_->setImage(headerTemplateImage(kStraightGradientImage));
+  artistGradient_->setTintColor(platform::Color::blackColor());
+  artistGradient_->setAlpha(0.93f);
+  artistGradient_->setUserInteractionEnabled(false);
+  imageView->addSubview(artistGradient_);
+  setArtistGradient();
+  Layout::setFlippedAngleMaskOn(bgFill_.get());
+
+  const auto titleFont = Font_n::size(32, 3);
+  const double th = lineHeight(titleFont);
+  const double ty = B - 34 - lineHeight(Font_n::size(14, 1)) - (th + 4);
+  titleLabel_ = platform::Label::create({headerFloat(M), headerFloat(ty), headerFloat(W - 2 * M), headerFloat(th)});
+  titleLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  titleLabel_->setNumberOfLines(1);
+  titleLabel_->setFont(titleFont);
+  titleLabel_->setTextColor(platform::Color::whiteColor());
+  titleLabel_->adjustsFontSizeToFitWidth = true;
+  titleLabel_->minimumScaleFactor = 0.75f;
+
+  playBtn_ = MelvoPlayButton::create();
+  playBtn_->layer().shadowOpacity = 0;
+  const auto pb = playBtn_->frame();
+  playBtn_->setFrame({headerFloat(W - 49 - M), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
+  wirePlayButton(playBtn_);
+
+  double y = B - 47 + 63;
+  if (isChannel_ && !isOffline_) {
+    metaLabel_ = platform::Label::create({headerFloat(M), headerFloat(y), titleLabel_->frame().width(),
+                                          headerFloat(lineHeight(Font_n::detailHeaderMeta()))});
+    metaLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+    metaLabel_->setTextAlignment(platform::TextAlignment::Left);
+    metaLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
+    metaLabel_->setNumberOfLines(0);
+    metaLabel_->setFont(Font_n::detailHeaderMeta());
+    metaLabel_->setTextColor(Styles_n::itemMetaColor());
+    y += metaLabel_->frame().height() + 12;
+  }
+  detailsLabel_ = platform::Label::create(
+      {headerFloat(M + 28 + 11), headerFloat(y + 4), headerFloat(W),
+       headerFloat(std::ceil(static_cast<float>(Util::stringHeight("Gg", Font_n::detailHeaderDetails()))))});
+  detailsLabel_->setNumberOfLines(1);
+  detailsLabel_->setFont(Font_n::detailHeaderDetails());
+  detailsLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(0.93f));
+
+  const double H = y + 28 + 10;
+  auto f = frame();
+  f.size.height = headerFloat(H);
+  setFrame(f);
+  fillDelta = H - B;
+
+  addSubview(bgFill_);
+  labelContainer = platform::View::create(bounds());
+  labelContainer->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  if (metaLabel_) labelContainer->addSubview(metaLabel_);
+  labelContainer->addSubview(titleLabel_);
+  addSubview(labelContainer);
+  btnContainer_ = platform::View::create(bgFill_->bounds());
+  btnContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  btnContainer_->addSubview(playBtn_);
+  addSubview(btnContainer_);
+}
+
+void DetailHeader_n::setGradient() {
+  if (!bgFill_) return;
+  if (bgFillGradient_) bgFillGradient_->removeFromSuperview();
+  auto topColor = Styles_n::bgColor();
+  auto bottomColor = Styles_n::bgColor();
+  if (imageView && imageView->image()) {
+    const auto colors = Styles_n::dominantColors(*imageView->image(), Styles_n::kPrimaryColorCount);
+    if (!colors.empty()) topColor = colors.front().withAlpha(1);
+  }
+  const auto b = bgFill_->bounds();
+  bgFillGradient_ = platform::View::create(b);
+  gradient_ = platform::GradientLayer::create();
+  gradient_->setFrame({0, 0, b.width(), b.height()});
+  gradient_->colors = {topColor, bottomColor};
+  gradient_->locations = {0, 1};
+  bgFillGradient_->layer().insertSublayer(gradient_, 0);
+  bgFill_->addSubview(bgFillGradient_);
+  if (navborder_) navborder_->removeFromSuperview();
+  navborder_ = platform::View::create({0, headerFloat(fillHeight_ - 1), bounds().width(), 1});
+  navborder_->setBackgroundColor(Styles_n::subtleColor());
+  navborder_->setHidden(true);
+  bgFill_->addSubview(navborder_);
+}
+
+void DetailHeader_n::setArtistGradient() {
+  if (!bgFill_) return;
+  if (bgFillGradient_) bgFillGradient_->removeFromSuperview();
+  if (imageView) imageView->removeFromSuperview();
+  const auto c1 = Styles_n::bgColor().withAlpha(1);
+  const auto c2 = Styles_n::bgColor().withAlpha(0.48f);
+  const auto b = bgFill_->bounds();
+  const float w = b.width();
+  const float h = b.height();
+  bgFillGradient_ = platform::View::create(b);
+  gradient_ = platform::GradientLayer::create();
+  gradient_->setFrame({(w - 1.5f * w) * 0.5f, (h - 1.5f * h) * 0.5f, 1.5f * w, 1.5f * h});
+  gradient_->colors = {c1, c1, c2, c2};
+  gradient_->locations = {0, 0.34f, 0.84f, 1};
+  bgFillGradient_->layer().insertSublayer(gradient_, 0);
+  auto fade = platform::ImageView::create({(w - 1.2f * w) * 0.5f, (h - 1.2f * h) * 0.5f, 1.2f * w, 1.2f * h});
+  fade->setImage(headerTemplateImage(kEdgeFadeImage));
+  fade->setContentMode(platform::ContentMode::ScaleToFill);
+  fade->setTintColor(c1);
+  bgFillGradient_->addSubview(fade);
+  bgFill_->addSubview(bgFillGradient_);
+  if (imageView) bgFill_->addSubview(imageView);
+}
+
+void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage) {
+  if (!Util::isNonEmptyDictionary(entity)) {
+    if (titleLabel_) titleLabel_->setText(kEmptyTitle);
+    return;
+  }
+  auto page = page_.lock();
+  auto bar = page ? page->fauxNav : nullptr;
+  headerData_ = entity;
+  const std::string title = MediaUtil_n::titleFor(entity);
+  const int type = MediaUtil_n::mediaType(entity);
+  const bool video = MediaUtil_n::isVideoAvailable(entity);
+  if ((MediaUtil_n::isPersonType(type) || type == 60) && bar) bar->useCircleArt();
+  if (imageView && (isChannel_ || video)) imageView->setContentMode(platform::ContentMode::ScaleAspectFill);
+
+  std::string url = MediaUtil_n::imageURLFor(entity);
+  if (!url.empty() && imageView) {
+    if (isShow_) {
+      const std::string square = ShowUtil::getImageForShow(entity, true);
+      if (!square.empty()) url = square;
+    }
+    if (preloadedImage) {
+      platform::ImagePtr shown = preloadedImage;
+      if (preloadedImage->size().width < 2 * imageView->bounds().width()) {
+        shown = Util_n::pixellateImage(preloadedImage, preloadedImage->scale());
+      }
+      imageView->setImage(shown);
+      headerPreloadedImage_ = shown;
+    }
+    std::weak_ptr<DetailHeader_n> weak = std::static_pointer_cast<DetailHeader_n>(shared());
+    Util_n::loadImage(url, imageView, [weak, entity] {
+      if (auto self = weak.lock()) self->afterArtLoaded(entity);
+    });
+  }
+  if (imageView && ((isPerson_ && !isArtist_) || type == 60)) {
+    imageView->layer().cornerRadius = imageView->bounds().height() * 0.5f;
+  }
+  if (titleLabel_) titleLabel_->setText(title.empty() ? std::string(kEmptyTitle) : title);
+  if (bar) bar->setTitle(title);
+  if (isArtistLayout()) placeVerifiedBadge(entity);
+
+  std::string meta = MediaUtil_n::metaFor(entity, MetaStyle::Header);
+  if (isPerson_ || (isShow_ && meta == "Show") || (isChannel_ && meta == "Channel")) meta.clear();
+  if (metaLabel_) {
+    if (const int tag = MediaUtil_n::tagType(entity); tag != 0) {
+      platform::TextAttributes attrs;
+      attrs.font = Font_n::detailHeaderMeta();
+      attrs.foregroundColor = Styles_n::itemMetaColor();
+      platform::AttributedString text(meta, attrs);
+      Tags::showTag(text, tag, Font_n::detailHeaderMeta());
+      metaLabel_->setAttributedText(text);
+    } else {
+      metaLabel_->setText(meta);
+    }
+    growMetaOnce(meta);
+  }
+  fillDetailsLine(entity, type);
+}
+
+void DetailHeader_n::placeVerifiedBadge(const Value& entity) {
+  if (!titleLabel_ || !ArtistUtil::isArtistVerified(entity)) return;
+  // One badge per header, the title narrowed at most once: the page gives the header its
+  // entity more than once (the tapped item, then the fetched one).
+  if (badge_) badge_->removeFromSuperview();
+  auto tf = titleLabel_->frame();
+  if (titleWidthBeforeBadge_ < 0) titleWidthBeforeBadge_ = tf.width();
+  tf.size.width = headerFloat(titleWidthBeforeBadge_);
+  double x = tf.minX() + Util::stringWidth(titleLabel_->text(), titleLabel_->font()) + 3;
+  if (x >= tf.width()) {
+    tf.size.width = headerFloat(titleWidthBeforeBadge_ - kTitleNarrowing);
+    x = tf.minX() + tf.width();
+  }
+  titleLabel_->setFrame(tf);
+  badge_ = platform::View::create({headerFloat(x), tf.minY() + 2, headerFloat(kBadgeSide), headerFloat(kBadgeSide)});
+  auto tag = platform::ImageView::create(badge_->bounds());
+  tag->setImage(headerTemplateImage(kVerifiedImage));
+  tag->setTintColor(Styles_n::highlightColor());
+  badge_->addSubview(tag);
+  auto check = platform::ImageView::create(badge_->bounds());
+  check->setImage(headerTemplateImage(kSmallCheckImage));
+  check->setTintColor(platform::Color::whiteColor());
+  badge_->addSubview(check);
+  if (labelContainer) labelContainer->addSubview(badge_);
+}
+
+void DetailHeader_n::growMetaOnce(const std::string& meta) {
+  if (resizedheadermeta_ || !metaLabel_) return;
+  if (Util::stringWidth(meta, Font_n::detailHeaderMeta()) <= metaLabel_->frame().width()) return;
+  const double h = lineHeight(Font_n::detailHeaderMeta());
+  auto grow = [h](const platform::ViewPtr& v) {
+    if (!v) return;
+    auto f = v->frame();
+    f.size.height += headerFloat(h);
+    v->setFrame(f);
+  };
+  auto moveDown = [h](const platform::ViewPtr& v) {
+    if (!v) return;
+    auto f = v->frame();
+    f.origin.y += headerFloat(h);
+    v->setFrame(f);
+  };
+  if (!isPerson_ && !isChannel_) {
+    grow(metaLabel_);
+    moveDown(setVekTune_);
+    moveDown(detailsLabel_);
+  } else if (isChannel_) {
+    grow(metaLabel_);
+  } else {
+    return;
+  }
+  auto f = frame();
+  f.size.height += headerFloat(h);
+  setFrame(f);
+  fillDelta += h;
+  resizedheadermeta_ = true;
+}
+
+void DetailHeader_n::fillDetailsLine(const Value& entity, int type) {
+  if (!detailsLabel_) return;
+  std::string count;
+  if (MediaUtil_n::showsFanCount(type)) {
+    count = MediaUtil_n::fanCountStr(entity, false, false);
+  } else if (MediaUtil_n::showsPlayCount(entity)) {
+    count = MediaUtil_n::playCountStr(entity, false);
+  }
+  std::string line;
+  if (!count.empty() && !MediaUtil_n::getMediaTypeDisplayString(type).empty()) line = count;
+  if (isLibraryView() && type != 21) {
+    line = MediaUtil_n::getMediaTypeDisplayString(type) + " \xC2\xB7 My Library";
+  }
+  detailsLabel_->setText(line);
+}
+
+bool DetailHeader_n::isLibraryView() const {
+  auto page = page_.lock();
+  return page && page->isLibraryView;
+}
+
+void DetailHeader_n::afterArtLoaded(const Value& entity) {
+  auto page = page_.lock();
+  if (page && page->fauxNav && page->fauxNav->imageView && imageView) {
+    page->fauxNav->imageView->setImage(
+        Util_n::resizeImage(imageView->image(), page->fauxNav->imageView->bounds().size));
+  }
+  const int type = MediaUtil_n::mediaType(entity);
+  if (type == 10 && setVekTune_ && SongUtil::isVekTuneAvailable(entity) &&
+      VekUserManager::sharedManager().isVekUserAvailable()) {
+    setVekTune_->setHidden(false);
+  }
+  if (type == 20 && metaLabel_ && PlaylistUtil::isHistoryMix(entity)) metaLabel_->setHidden(true);
+  if (!isArtistLayout()) setGradient();
+}
+
+void DetailHeader_n::showVideoIcon() {
+  if (videoIcon_ || !imageView) return;
+  videoIcon_ = platform::ImageView::create({12, imageView->bounds().height() - 24 - 9, 24, 24});
+  videoIcon_->setImage(headerTemplateImage(kVideoTagImage));
+  videoIcon_->setContentMode(platform::ContentMode::ScaleAspectFit);
+  videoIcon_->setTintColor(platform::Color::whiteColor().withAlpha(0.75f));
+  videoIcon_->layer().shadowColor = platform::Color::blackColor();
+  videoIcon_->layer().shadowRadius = 1.5f;
+  videoIcon_->layer().shadowOpacity = 0.48f;
+  videoIcon_->layer().shadowOffset = {0, 0};
+  imageView->addSubview(videoIcon_);
+}
+
+void DetailHeader_n::showLoading() {
+  if (!playBtn_) return;
+  playBtn_->setHidden(true);
+  playBtn_->setAlpha(0);
+  playBtn_->setTransform(platform::AffineTransform::scale(0.12f, 0.12f));
+}
+
+void DetailHeader_n::hideLoading() {
+  if (!playBtn_) return;
+  playBtn_->setHidden(false);
+  std::weak_ptr<DetailHeader_n> weak = std::static_pointer_cast<DetailHeader_n>(shared());
+  auto button = playBtn_;
+  platform::View::animate(
+      kSpringDuration, 0, kSpringDamping, 0, platform::kAnimationCurveLinear,
+      [button] {
+        button->setAlpha(1);
+        button->setTransform(platform::AffineTransform::identity());
+      },
+      [weak](bool) {
+        if (auto self = weak.lock()) self->buttonsReady_ = true;
+      });
+}
+
+void DetailHeader_n::showEmptyState() {
+  isEmptyState_ = true;
+  auto page = page_.lock();
+  auto parent = std::dynamic_pointer_cast<platform::TableView>(parentView_.lock());
+  if (parent && parent->tableHeaderView().get() == this) {
+    removeFromSuperview();
+    const auto barBounds = page && page->fauxNav ? page->fauxNav->bounds() : platform::Rect::zero();
+    parent->setTableHeaderView(platform::View::create(barBounds));
+  }
+  setHidden(true);
+  if (page && page->fauxNav) page->fauxNav->fadeFillAndBevel(1.0);
+}
+
+void DetailHeader_n::updateUIMode() {
+  if (isArtistLayout()) {
+    if (imageView) imageView->setBackgroundColor(Styles_n::bgColor());
+    setArtistGradient();
+  } else {
+    setGradient();
+  }
+  if (titleLabel_) titleLabel_->setTextColor(Styles_n::itemTitleColor());
+  if (metaLabel_) {
+    metaLabel_->setTextColor(isLibraryView() && isArtistLayout() ? Styles_n::highlightColor()
+                                                                 : Styles_n::itemMetaColor());
+  }
+  if (searchField_) updateSearchFieldStyles();
+}
+
+double DetailHeader_n::metaTop() const {
+  if (metaLabel_) return metaLabel_->frame().minY();
+  if (titleLabel_) return titleLabel_->frame().maxY() + 14;
+  return 0;
+}
+
+}  // namespace melvo

@@ -1,0 +1,176 @@
+#pragma once
+// `DetailHeader_n`: the view at the top of every detail page: the entity's art, its title and
+// one meta line, the round play button and, on song pages, the "Set VekTune" button. As the
+// page's table scrolls the page reports a fraction (`setPinPercent`), which collapses the
+// header in steps, hands title and art over to the page's `FauxNav` and finally pins; pulled
+// down past the top it stretches the art (detail_header_pin.cpp). Its controls and the inline
+// "Find in Playlist" search are in detail_header_actions.cpp.
+//
+// Two layouts, fixed at creation by the page's view type: the standard one (a square art
+// centred under the bar, the text block below) and the artist one (artist and channel pages:
+// a full-width art in a fill with a slanted edge, a large white title over it).
+//
+// The header holds its page and the page's table weakly. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/image.h"
+#include "platform/runtime/value.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/view.h"
+
+namespace melvo {
+
+class DetailVC;
+class MelvoPlayButton;
+
+class DetailHeader_n : public platform::View {
+ public:
+  static constexpr const char* kSetVekTuneTitle = "Set VekTune";
+  static constexpr const char* kFindPlaceholder = "Find in Playlist";
+  static constexpr const char* kEmptyTitle = "\xC2\xB7\xC2\xB7\xC2\xB7";  // three middle dots
+  static constexpr const char* kVerifiedImage = "Tag Verified";
+  static constexpr const char* kSmallCheckImage = "Icon Small Check";
+  static constexpr const char* kVideoTagImage = "Tag Video";
+  static constexpr const char* kStraightGradientImage = "Straight Gradient";
+  static constexpr const char* kEdgeFadeImage = "Header Edge Fade";
+  static constexpr double kArtRadius = 8;
+  static constexpr double kSpringDuration = 0.39;
+  static constexpr double kSpringDamping = 0.39;
+  static constexpr double kSearchSlide = 50;
+  static constexpr double kSearchAnimation = 0.21;
+  static constexpr double kTitleNarrowing = 23;
+  static constexpr double kBadgeSide = 17;
+
+  DetailHeader_n();
+  ~DetailHeader_n() override;
+  const char* className() const override { return "DetailHeader_n"; }
+
+  // The header of the page over its table; a plain, empty zero-size view without either.
+  static std::shared_ptr<DetailHeader_n> initForView(const std::shared_ptr<platform::ScrollView>& parentView,
+                                                     const std::shared_ptr<DetailVC>& page);
+
+  // ---- filling (detail_header.cpp)
+  void setData(const Value& entity, const platform::ImagePtr& preloadedImage);
+  void showLoading();
+  void hideLoading();
+  void showEmptyState();
+  void updateUIMode();
+  void showVideoIcon();
+  void hideLikeLoading() {}
+  void setLikeButton(bool) {}
+  void iPadRefreshLayout() {}
+
+  // ---- collapse and pin (detail_header_pin.cpp)
+  void setPinPercent(double p);
+  double scrollPct() const { return headerScrollPct_; }
+
+  // ---- actions and inline search (detail_header_actions.cpp)
+  void handlePlayTap();
+  void handleSetVekTuneTap();
+  void handleMetaLabelTap();
+  void handleImageTap() {}
+  void enableSearchField();
+  void disableSearchField();
+  void showInlineSearch(bool show);
+  bool searchEnabled() const { return searchEnabled_; }
+  const std::shared_ptr<platform::SearchBar>& getSearchField() const { return searchField_; }
+  void updateSearchFieldStyles();
+  void hidelabelContainer(bool hide);
+
+  // ---- properties
+  double fillDelta = 0;
+  std::optional<platform::Color> color;
+  std::shared_ptr<platform::ImageView> imageView;
+  platform::ViewPtr labelContainer;
+
+  // ---- state and parts (the page and tests read them)
+  bool isArtistLayout() const { return isArtist_ || isChannel_; }
+  bool buttonsReady() const { return buttonsReady_; }
+  bool isEmptyState() const { return isEmptyState_; }
+  bool isPinned() const { return isPinned_; }
+  bool navTinted() const { return navTinted_; }
+  bool isOffline() const { return isOffline_; }
+  bool showingSearch() const { return showingSearch_; }
+  const Value& headerData() const { return headerData_; }
+  const platform::ImagePtr& headerPreloadedImage() const { return headerPreloadedImage_; }
+  const platform::ViewPtr& bgFill() const { return bgFill_; }
+  const platform::ViewPtr& btnContainer() const { return btnContainer_; }
+  const platform::ViewPtr& navborder() const { return navborder_; }
+  const std::shared_ptr<MelvoPlayButton>& playBtn() const { return playBtn_; }
+  const std::shared_ptr<platform::Label>& titleLabel() const { return titleLabel_; }
+  const std::shared_ptr<platform::Label>& metaLabel() const { return metaLabel_; }
+  const std::shared_ptr<platform::Label>& detailsLabel() const { return detailsLabel_; }
+  const std::shared_ptr<platform::Button>& setVekTuneButton() const { return setVekTune_; }
+  const platform::ViewPtr& verifiedBadge() const { return badge_; }
+  const std::shared_ptr<platform::ImageView>& videoIcon() const { return videoIcon_; }
+  const platform::ViewPtr& bgFillGradient() const { return bgFillGradient_; }
+
+  // The single-line height of "Gg" in the font, rounded up, plus one point.
+  static double lineHeight(const platform::FontPtr& font);
+
+ private:
+  void initStandardUI();
+  void initArtistUI();
+  void setGradient();
+  void setArtistGradient();
+  void wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button);
+  void afterArtLoaded(const Value& entity);
+  void placeVerifiedBadge(const Value& entity);
+  void growMetaOnce(const std::string& meta);
+  void fillDetailsLine(const Value& entity, int type);
+  // Where the meta line begins: the meta label's y, or (a header made offline has none) where
+  // it would have been, under the title.
+  double metaTop() const;
+  bool isLibraryView() const;
+  void pinStep(double p);
+
+  std::weak_ptr<platform::ScrollView> parentView_;
+  std::weak_ptr<DetailVC> page_;
+  bool isPerson_ = false;
+  bool isArtist_ = false;
+  bool isChannel_ = false;
+  bool isShow_ = false;
+  bool isOffline_ = false;
+
+  platform::ViewPtr bgFill_;
+  platform::ViewPtr bgFillGradient_;
+  std::shared_ptr<platform::GradientLayer> gradient_;
+  platform::ViewPtr navborder_;
+  std::shared_ptr<platform::Button> imageBtn_;
+  std::shared_ptr<platform::ImageView> artistGradient_;
+  std::shared_ptr<platform::Label> titleLabel_;
+  std::shared_ptr<platform::Label> metaLabel_;
+  std::shared_ptr<platform::Label> detailsLabel_;
+  std::shared_ptr<platform::Button> setVekTune_;
+  platform::ViewPtr btnContainer_;
+  std::shared_ptr<MelvoPlayButton> playBtn_;
+  std::shared_ptr<platform::ImageView> videoIcon_;
+  platform::ViewPtr badge_;
+  double titleWidthBeforeBadge_ = -1;
+
+  Value headerData_;
+  platform::ImagePtr headerPreloadedImage_;
+  bool buttonsReady_ = false;
+  bool isEmptyState_ = false;
+  bool isPinned_ = false;
+  bool navTinted_ = false;
+  double headerScrollPct_ = 0;
+  bool resizedheadermeta_ = false;
+  double fillHeight_ = 0;
+
+  bool searchEnabled_ = false;
+  bool searchInitialized_ = false;
+  bool showingSearch_ = false;
+  platform::ViewPtr searchWrapper_;
+  std::shared_ptr<platform::SearchBar> searchField_;
+};
+
+}  // namespace melvo

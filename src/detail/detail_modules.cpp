@@ -1,0 +1,238 @@
+// The page template's module assembly: the sections of `mediaData` from the reply's "modules"
+// table, the API-sourced sections filled as their replies come, and the synthetic sections the
+// pages add before and after the modules.
+#include <string>
+#include <vector>
+
+#include "analytics/tracking_dict.h"
+#include "analytics/tracking_sanity.h"
+#include "content/album_artist_util.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/song_util.h"
+#include "content/video_data.h"
+#include "detail/detail_vc.h"
+#include "detail/remote_modules.h"
+#include "feed_layout/module_adapter.h"
+#include "feed_layout/section_types.h"
+#include "foundation/value_guards.h"
+#include "platform/ui/table_view.h"
+
+namespace melvo {
+
+namespace {
+
+// The key under which a placeholder remembers the module it stands for.
+constexpr const char* kModuleKeyField = "module_key";
+constexpr const char* kVideoListMethod = "video.getDetailList";
+constexpr int kSongPageType = 5;
+constexpr int kAlbumPageType = 6;
+
+Value modulesSyntheticSection(long type, const Value& item) {
+  return Value{{"title", ""}, {"subtitle", ""}, {"noHeader", true}, {"type", type}, {"contents", Value::array({item})}};
+}
+
+std::string modulesJoin(const Value& ids) {
+  std::string out;
+  if (!ids.is_array()) return out;
+  for (const auto& id : ids) {
+    std::string text;
+    if (id.is_string()) text = id.get<std::string>();
+    if (id.is_number_integer()) text = std::to_string(id.get<long long>());
+    if (text.empty()) continue;
+    if (!out.empty()) out += ",";
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+Value DetailVC::getClientModule(const std::string&, const Value&) { return Value::object(); }
+void DetailVC::handleRemoteAPI(const std::string&, const Value&) {}
+Value DetailVC::getContentFromRemoteAPI(const std::string&, const Value&) { return Value::array(); }
+Value DetailVC::getHeaderActionForRemoteAPI(const std::string&, const Value&) { return Value(); }
+
+Value DetailVC::paramsForRemoteModule(const Value& module) {
+  Value params = Value::object();
+  if (viewType() == kSongPageType) {
+    params["pid"] = MediaUtil_n::idFor(mediaDetails_);
+    if (MediaUtil_n::hasThirdPartyVideosData(mediaDetails_)) {
+      const Value* extra = Util::get(module, "extra_data");
+      const Value* partner = extra ? Util::get(*extra, "partner_id") : nullptr;
+      if (Util::isNonEmptyString(partner)) params["partner_id"] = *partner;
+    }
+  } else if (viewType() == kAlbumPageType) {
+    params["albumid"] = AlbumUtil::getIdForAlbum(mediaDetails_);
+  }
+  if (DataUtil::getSourceInfo(module) == kVideoListMethod) {
+    params = Value{{"video_pids", modulesJoin(SongUtil::getVideoMappingsForSong(mediaDetails_))}};
+  }
+  return params;
+}
+
+long DetailVC::sectionIndexForModule(const std::string& key) const {
+  if (!mediaData.is_array()) return -1;
+  for (std::size_t i = 0; i < mediaData.size(); ++i) {
+    const Value* found = Util::get(mediaData[i], kModuleKeyField);
+    if (found && found->is_string() && found->get<std::string>() == key) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+void DetailVC::initModules() {
+  if (!remoteModules) remoteModules = std::make_shared<RemoteModules>();
+  remoteModules->startAssembly();
+  const Value modules = DataUtil::getModules(mediaDetails_);
+  mediaDetails_ = ModuleAdapter::getMediaDetailsWithoutModuleInfo(mediaDetails_);
+  Value sections = Util::isNonEmptyArray(mediaData) ? mediaData : Value::array();
+  std::vector<std::pair<std::string, Value>> remote;
+  if (modules.is_object()) {
+    for (const auto& [key, entry] : modules.items()) {
+      if (!entry.is_object()) continue;
+      if (DataUtil::isSourceClient(entry)) {
+        Value section = getClientModule(key, entry);
+        if (Util::isNonEmptyDictionary(section)) {
+          section["sec_id"] = key;
+          sections.push_back(section);
+        }
+        if (DataUtil::isShowMoreAvailable(entry)) sections.push_back(ModuleAdapter::getDefaultShowMoreModule(entry));
+      } else if (DataUtil::isSourceAPI(entry)) {
+        if (DataUtil::getSourceInfo(entry).empty()) continue;
+        Value placeholder = ModuleAdapter::getSingleModuleData(entry, Value());
+        if (!Util::isNonEmptyDictionary(placeholder)) continue;
+        placeholder[kModuleKeyField] = key;
+        sections.push_back(placeholder);
+        remote.emplace_back(key, entry);
+      } else {
+        const Value items = DataUtil::getContentForModule(Value(DataUtil::getSourceInfo(entry)), mediaDetails_);
+        if (!Util::isNonEmptyArray(items)) continue;
+        Value section = ModuleAdapter::getSingleModuleData(entry, mediaDetails_);
+        if (Util::isNonEmptyDictionary(section)) {
+          section["sec_id"] = key;
+          sections.push_back(section);
+        }
+        if (DataUtil::isShowMoreAvailable(entry)) sections.push_back(ModuleAdapter::getDefaultShowMoreModule(entry));
+      }
+    }
+  }
+  mediaData = DataUtil::sortModuleDataBasedOnPosition(sections);
+  // Requested once the sections are in order, each at the index its placeholder has: a
+  // show-more section or a section a page inserted ahead would shift a computed position.
+  for (const auto& [key, entry] : remote) {
+    const long index = sectionIndexForModule(key);
+    if (index < 0) continue;
+    const Value params = paramsForRemoteModule(entry);
+    std::weak_ptr<DetailVC> weak = weakSelf();
+    remoteModules->loadRemoteSection(
+        entry, static_cast<std::size_t>(index), &params,
+        [weak, entry, key = key](const Value& reply) {
+          if (auto self = weak.lock()) self->fillRemoteSection(reply, entry, key);
+        },
+        nullptr);
+  }
+}
+
+void DetailVC::fillRemoteSection(const Value& reply, const Value& module, const std::string& key) {
+  const long found = sectionIndexForModule(key);
+  if (found < 0) return;
+  const auto index = static_cast<std::size_t>(found);
+  Value items = Util::isNonEmptyArray(reply) ? reply : Value::array();
+  if (!Util::isNonEmptyDictionary(reply) && items.empty()) {
+    remoteModules->removeIndex(index);
+    return;
+  }
+  const std::string method = DataUtil::getSourceInfo(module);
+  if (method.empty()) return;
+  if (!items.empty()) {
+    handleRemoteAPI(method, items);
+  } else {
+    items = getContentFromRemoteAPI(method, reply);
+  }
+  const Value action = getHeaderActionForRemoteAPI(method, items);
+  const Value* labelValue = Util::get(action, "label");
+  const std::string label = Util::isNonEmptyString(labelValue) ? labelValue->get<std::string>() : std::string();
+
+  Value trackingSection = module;
+  trackingSection["sec_id"] = key;
+  const Value entity = {{"entity_id", Util_n::createOptionId(label)}, {"entity_type", "button"}, {"entity_name", label}};
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &trackingSection, &entity, this);
+  if (isArtistOrChannelPage()) {
+    tracking = Util_n::appendTopSourceToDict(&tracking, &trackingSection, &entity, this);
+  } else if (const Value top = getTopSourceDict(); Util::isNonEmptyDictionary(top)) {
+    for (const auto& [k, v] : top.items()) tracking[k] = v;
+  }
+  Value tracked = Value::array();
+  if (items.is_array()) {
+    for (const auto& item : items) {
+      if (!item.is_object()) continue;
+      Value withKeys = Util_n::appendTrackingKeysToOject(&item, &tracking);
+      tracked.push_back(Util_n::appendStreamingInfoToDict(&withKeys, &item));
+    }
+  }
+  const Value headerAction = getHeaderActionForRemoteAPI(method, tracked);
+  if (addFetchedData(tracked, index, headerAction)) {
+    Layout::cacheHeights(mediaData, this);
+    if (mainTable) mainTable->reloadSections(platform::IndexSet{static_cast<long>(index)}, platform::TableViewRowAnimation::Automatic);
+  } else {
+    remoteModules->removeIndex(index);
+  }
+}
+
+bool DetailVC::addFetchedData(const Value& items, std::size_t index, const Value& headerAction) {
+  if (!Util::isNonEmptyArray(items)) return false;
+  Value section = MediaUtil_n::getSectionData(static_cast<long>(index), mediaData);
+  if (!Util::isNonEmptyDictionary(section)) return false;
+  section["contents"] = items;
+  if (Util::isNonEmptyDictionary(headerAction)) section["headerAction"] = headerAction;
+  if (mediaData.is_array() && index < mediaData.size()) mediaData[index] = section;
+  return true;
+}
+
+void DetailVC::addDownloadRowAtPosition(std::size_t position) {
+  if (!mediaData.is_array()) return;
+  const Value item = {{"title", "Download"}, {"meta", ""}, {"image", ""}, {"type", 0}};
+  Value section = modulesSyntheticSection(110, item);
+  section["position"] = position;
+  const std::size_t at = std::min(position, mediaData.size());
+  mediaData.insert(mediaData.begin() + static_cast<std::ptrdiff_t>(at), section);
+  if (remoteModules) remoteModules->manualSectionOffset += 1;
+}
+
+void DetailVC::addMoreFromRowAtPosition(std::size_t position) {
+  if (!mediaData.is_array()) return;
+  const int type = MediaUtil_n::mediaType(mediaDetails_);
+  if (type != 10 && type != 40 && type != 70) return;
+  const std::string title = type == 40 ? "More Episodes" : "More from Album";
+  const Value item = {{"title", title},
+                      {"type", type == 10 ? "album" : "show"},
+                      {"source", MediaUtil_n::getMediaTypeString(type)}};
+  Value section = modulesSyntheticSection(111, item);
+  section["position"] = position;
+  const std::size_t at = std::min(position, mediaData.size());
+  mediaData.insert(mediaData.begin() + static_cast<std::ptrdiff_t>(at), section);
+  if (remoteModules) remoteModules->manualSectionOffset += 1;
+}
+
+void DetailVC::addLibraryMoreRow() {
+  if (!mediaData.is_array()) return;
+  const int type = MediaUtil_n::mediaType(mediaDetails_);
+  if (type != 11 && type != 30) return;
+  const std::string word = type == 11 ? "album" : "artist";
+  const Value item = {{"title", std::string("View ") + (type == 11 ? "Full Album" : "Artist Profile")},
+                      {"type", word},
+                      {"source", word}};
+  Value section = modulesSyntheticSection(111, item);
+  section["position"] = mediaData.size();
+  mediaData.push_back(section);
+}
+
+void DetailVC::addLibraryOptions() {
+  if (!Util::isNonEmptyArray(mediaData) || !Util::isNonEmptyDictionary(mediaDetails_)) return;
+  const int type = MediaUtil_n::mediaType(mediaDetails_);
+  const Value item = {{"title", "View " + MediaUtil_n::getMediaTypeDisplayString(type) + " Details"}};
+  mediaData.push_back(modulesSyntheticSection(111, item));
+  if (type == 11) mediaData.push_back(modulesSyntheticSection(111, Value{{"title", "Update Album"}}));
+}
+
+}  // namespace melvo

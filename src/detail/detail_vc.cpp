@@ -1,0 +1,660 @@
+#include "detail/detail_vc.h"
+
+#include <cmath>
+
+#include "analytics/navigation_events.h"
+#include "analytics/tracking_dict.h"
+#include "analytics/tracking_sanity.h"
+#include "content/availability.h"
+#include "content/display_texts.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/section_rows.h"
+#include "detail/detail_header.h"
+#include "detail/remote_modules.h"
+#include "detail/view_footer.h"
+#include "dialogs/empty_error_state.h"
+#include "dialogs/modal_util.h"
+#include "feed_layout/play_button.h"
+#include "feeds/media_cell.h"
+#include "feeds/menu_cell.h"
+#include "feeds/more_cell.h"
+#include "feeds/table_section_header.h"
+#include "foundation/colors.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/accessibility.h"
+#include "foundation_ui/current_vc.h"
+#include "foundation_ui/image_processing.h"
+#include "playback/player_logic.h"
+#include "platform/graphics/image_registry.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+#include "service/settings.h"
+#include "shell/faux_nav.h"
+#include "shell/host_protocols.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/nav_bar.h"
+#include "shell/page_factory.h"
+#include "shell/root_screens.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr double kTemplateHeaderHidden = 0.001;
+constexpr double kLogoWidth = 75;
+constexpr double kLogoHeight = 40;
+constexpr double kLogoContainerHeight = 42;
+constexpr double kSpinnerHeight = 49;
+constexpr double kPageMiniPlayerHeight = 48;
+constexpr double kPullToSearch = -20;
+
+// Scroller rows (types above 999) come with the tiles; until then their items show as rows.
+bool templateRendersScroller(long type) {
+  (void)type;
+  return false;
+}
+
+// The keys of `from` written over `into`.
+void templateMerge(Value& into, const Value& from) {
+  if (!into.is_object()) into = Value::object();
+  if (!from.is_object()) return;
+  for (const auto& [key, value] : from.items()) into[key] = value;
+}
+
+bool templateIsPlayable(int type) { return type == 10 || type == 40 || type == 70; }
+
+}  // namespace
+
+DetailVC::DetailVC() = default;
+DetailVC::~DetailVC() = default;
+
+std::shared_ptr<DetailVC> DetailVC::selfPtr() { return std::static_pointer_cast<DetailVC>(shared()); }
+std::weak_ptr<DetailVC> DetailVC::weakSelf() { return selfPtr(); }
+
+// ---------------------------------------------------------------- life cycle
+
+void DetailVC::viewDidLoad() {
+  MelvoVC_n::viewDidLoad();
+  std::weak_ptr<DetailVC> weak = weakSelf();
+  auto& center = platform::World::current().notifications();
+  pageObservers_.push_back(
+      center.addObserver(kNowPlayingNotification, nullptr, [weak](const platform::Notification& n) {
+        auto self = weak.lock();
+        // Once the base screen observes it too (from its first appearance), it calls this.
+        if (self && !self->hasLifetimeObservers()) self->nowPlayingUpdate(n);
+      }));
+  topPin_ = kUnsetPin;
+  navPinned_ = false;
+  mediaData = Value::array();
+  remoteModules = std::make_shared<RemoteModules>();
+  initFauxNav();
+  initMainTable();
+  initHeader();
+  initFooter();
+  if (fauxNav) {
+    view()->bringSubviewToFront(fauxNav);
+    fauxNav->bringExtrasToFront();
+  }
+  if (header && Util::isNonEmptyDictionary(mediaDetails_)) header->setData(mediaDetails_, preloadedImage);
+  initMiniPlayer();
+  pageObservers_.push_back(center.addObserver(kPlayerClearNotification, nullptr, [weak](const platform::Notification&) {
+    if (auto self = weak.lock()) self->clearNowPlaying();
+  }));
+}
+
+void DetailVC::viewWillLayoutSubviews() {
+  MelvoVC_n::viewWillLayoutSubviews();
+  updateHeaderPinPosition();
+}
+
+void DetailVC::viewWillAppear(bool animated) {
+  MelvoVC_n::viewWillAppear(animated);
+  setNeedsStatusBarAppearanceUpdate();
+  if (auto* bar = dynamic_cast<MiniPlayerBar*>(miniPlayer.get())) bar->playerWasHidden();
+  if (auto* bar = dynamic_cast<MiniPlayerBar*>(MelvoSDKDelegate::doorway().getMiniPlayer().get())) {
+    bar->playerWasHidden();
+  }
+}
+
+void DetailVC::viewDidAppear(bool animated) {
+  MelvoVC_n::viewDidAppear(animated);
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, &mediaDetails_, this);
+  if (Value* bottom = tracking.contains("bot_src") ? &tracking["bot_src"] : nullptr; bottom && bottom->is_object()) {
+    bottom->erase("entity_pos");
+  }
+  tracking["vekEvent"] = true;
+  Util_n::trackPageView(kViewEvent, tracking);
+  if (libraryListenersSet_) return;
+  libraryListenersSet_ = true;
+  std::weak_ptr<DetailVC> weak = weakSelf();
+  auto& center = platform::World::current().notifications();
+  libraryObservers_.push_back(
+      center.addObserver(kLibraryUpdatedNotification, nullptr, [weak](const platform::Notification& n) {
+        if (auto self = weak.lock()) self->libraryUpdate(n);
+      }));
+  libraryObservers_.push_back(
+      center.addObserver(kFollowUpdateNotification, nullptr, [weak](const platform::Notification& n) {
+        if (auto self = weak.lock()) self->followUpdate(n);
+      }));
+  libraryObservers_.push_back(center.addObserver(kClearPlayerNotification, nullptr, [weak](const platform::Notification&) {
+    if (auto self = weak.lock()) self->clearPlayer();
+  }));
+}
+
+// ---------------------------------------------------------------- set-up
+
+void DetailVC::initFauxNav() {
+  fauxNav = FauxNav::initInView(std::static_pointer_cast<MelvoVC_n>(shared()), true);
+  if (!fauxNav) return;
+  auto button = MelvoPlayButton::create();
+  button->useSmallSize();
+  button->layer().shadowOpacity = 0;
+  fauxNav->setPinnedPlayButton(button);
+  view()->addSubview(fauxNav);
+  auto back = platform::BarButtonItem::withImage(
+      platform::ImageRegistry::shared().find(kBackImage), platform::BarButtonItemStyle::Plain,
+      [weak = weakSelf()](platform::BarButtonItem&) {
+        if (auto self = weak.lock()) self->dismissView();
+      });
+  navigationItem().setLeftBarButtonItems({back});
+  if (logo_) return;
+  logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
+                                       static_cast<platform::CGFloat>(kLogoHeight)});
+  auto image = platform::ImageRegistry::shared().find(kLogoImage);
+  logo_->setImage(image ? image->withRenderingMode(platform::RenderingMode::Automatic) : nullptr);
+  logo_->setTintColor(Styles_n::fillColor());
+  auto container = platform::View::create(
+      {0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoContainerHeight)});
+  container->setBackgroundColor(platform::Color::clearColor());
+  container->addSubview(logo_);
+  navigationItem().titleView = container;
+}
+
+void DetailVC::initMainTable() {
+  MelvoVC_n::initMainTable();
+  auto insets = mainTable->contentInset();
+  const double barHeight = navBar ? navBar->bounds().height() : 0;
+  insets.top = -static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight() + barHeight);
+  mainTable->setContentInset(insets);
+}
+
+void DetailVC::initHeader() {
+  header = DetailHeader_n::initForView(mainTable, selfPtr());
+  if (mainTable) mainTable->setTableHeaderView(header);
+}
+
+void DetailVC::initFooter() {
+  const int code = viewType();
+  if (code == 1400 || code == 14003 || code == 1401 || !mainTable) return;
+  footer = ViewFooter::create({0, 0, mainTable->bounds().width(),
+                               static_cast<platform::CGFloat>(Layout::heightFor(LayoutSize::DetailFooter))});
+}
+
+void DetailVC::initMiniPlayer() {
+  const auto b = view()->bounds();
+  miniPlayerBgView = platform::View::create(
+      {0, b.height() - static_cast<platform::CGFloat>(kMiniPlayerStripHeight), b.width(),
+       static_cast<platform::CGFloat>(kMiniPlayerStripHeight)});
+  miniPlayerBgView->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleTopMargin);
+  miniPlayerBgView->setBackgroundColor(Styles_n::bgColor());
+  miniPlayer = RootScreens::current().makePageMiniPlayer(
+      {0, 0, b.width(), static_cast<platform::CGFloat>(kPageMiniPlayerHeight)});
+  if (miniPlayer) {
+    miniPlayer->setHidden(false);
+    miniPlayerBgView->addSubview(miniPlayer);
+  }
+  miniPlayerBgView->setHidden(false);
+  view()->addSubview(miniPlayerBgView);
+  view()->bringSubviewToFront(miniPlayerBgView);
+}
+
+// ---------------------------------------------------------------- states
+
+void DetailVC::showLoading() {
+  if (mainTable) mainTable->setUserInteractionEnabled(false);
+  if (optionsBtn) optionsBtn->setHidden(true);
+  if (header) header->showLoading();
+  if (!spinner_) {
+    spinner_ = platform::ActivityIndicator::create(Settings::singleton().isDarkMode()
+                                                       ? platform::ActivityIndicatorStyle::White
+                                                       : platform::ActivityIndicatorStyle::Gray);
+    spinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+    const double headerHeight = header ? header->bounds().height() : 0;
+    spinner_->setFrame({0, static_cast<platform::CGFloat>(headerHeight - kSpinnerHeight - 10), view()->bounds().width(),
+                        static_cast<platform::CGFloat>(kSpinnerHeight)});
+    spinner_->setUserInteractionEnabled(false);
+    view()->addSubview(spinner_);
+  }
+  spinner_->startAnimating();
+}
+
+void DetailVC::hideLoading() {
+  if (mainTable) mainTable->setUserInteractionEnabled(true);
+  if (optionsBtn) optionsBtn->setHidden(isEmptyState_);
+  if (header) header->hideLoading();
+  if (spinner_) spinner_->stopAnimating();
+}
+
+std::string DetailVC::emptyStateWord() const {
+  std::string word = MediaUtil_n::getMediaTypeDisplayString(MediaUtil_n::mediaType(mediaDetails_));
+  for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word.empty() ? std::string(kEmptyWord) : word;
+}
+
+void DetailVC::showEmptyState() {
+  isEmptyState_ = true;
+  if (optionsBtn) optionsBtn->setHidden(true);
+  if (footer) footer->setHidden(true);
+  if (mainTable) mainTable->setUserInteractionEnabled(true);
+  if (header) header->showEmptyState();
+  if (spinner_) spinner_->stopAnimating();
+  std::string message = kEmptyMessage;
+  message.replace(message.find("%@"), 2, emptyStateWord());
+  errorState = EmptyErrorState::create(this, kEmptyTitle, message);
+}
+
+void DetailVC::hideEmptyState() {
+  isEmptyState_ = false;
+  if (errorState) {
+    errorState->setHidden(true);
+    errorState->removeFromSuperview();
+    errorState = nullptr;
+  }
+}
+
+void DetailVC::updateUIMode() {
+  MelvoVC_n::updateUIMode();
+  if (header) header->updateUIMode();
+  if (footer) footer->updateUIMode();
+}
+
+// ---------------------------------------------------------------- notifications
+
+void DetailVC::nowPlayingUpdate(const platform::Notification& notification) {
+  MelvoVC_n::nowPlayingUpdate(notification);
+  if (!Util::isNonEmptyDictionary(PlayerLogic::singleton().getNowPlaying())) return;
+  for (const auto& view : {miniPlayer, MelvoSDKDelegate::doorway().getMiniPlayer()}) {
+    if (auto* bar = dynamic_cast<MiniPlayerBar*>(view.get())) {
+      bar->setNowPlaying();
+      bar->setPlayPauseIcon();
+    }
+  }
+}
+
+void DetailVC::clearNowPlaying() {
+  for (const auto& view : {miniPlayer, MelvoSDKDelegate::doorway().getMiniPlayer()}) {
+    if (auto* bar = dynamic_cast<MiniPlayerBar*>(view.get())) {
+      bar->clearNowPlaying();
+      bar->setPlayPauseIcon();
+    }
+  }
+}
+
+void DetailVC::libraryUpdate(const platform::Notification&) {
+  if (header) header->hideLikeLoading();
+}
+
+void DetailVC::followUpdate(const platform::Notification&) {
+  if (header) header->hideLikeLoading();
+}
+
+void DetailVC::clearPlayer() {
+  if (mainTable) mainTable->reloadData();
+}
+
+// ---------------------------------------------------------------- the table
+
+bool DetailVC::shouldHideSection(long section) const {
+  return section >= 0 && remoteModules && remoteModules->shouldHideModule(static_cast<std::size_t>(section));
+}
+
+long DetailVC::numberOfSections(platform::TableView&) {
+  return mediaData.is_array() ? static_cast<long>(mediaData.size()) : 0;
+}
+
+long DetailVC::numberOfRows(platform::TableView&, long section) {
+  const Value data = MediaUtil_n::getSectionData(section, mediaData);
+  const long type = Layout::typeFor(data);
+  if (type > 999 && templateRendersScroller(type)) return 1;
+  const Value contents = MediaUtil_n::getContentsFrom(data);
+  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+}
+
+std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
+  if (rowHeights.empty()) return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
+  const auto s = static_cast<std::size_t>(indexPath.section());
+  if (s >= rowHeights.size()) return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
+  const long type = Layout::typeFor(MediaUtil_n::getSectionData(indexPath.section(), mediaData));
+  if (type > 999 && !templateRendersScroller(type) && rowHeights[s] > 0) {
+    return static_cast<platform::CGFloat>(Layout::rowHeight());
+  }
+  return static_cast<platform::CGFloat>(rowHeights[s]);
+}
+
+std::optional<platform::CGFloat> DetailVC::estimatedHeightForRow(platform::TableView& table,
+                                                                 const platform::IndexPath& indexPath) {
+  return heightForRow(table, indexPath);
+}
+
+std::optional<platform::CGFloat> DetailVC::heightForHeader(platform::TableView&, long section) {
+  const long type = Layout::typeFor(MediaUtil_n::getSectionData(section, mediaData));
+  if (type == 5001 || type == 5010) return std::nullopt;  // the table's automatic height
+  const auto s = static_cast<std::size_t>(section);
+  if (sectionHeaderHeights.empty() || section < 0 || s >= sectionHeaderHeights.size()) {
+    return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
+  }
+  return static_cast<platform::CGFloat>(sectionHeaderHeights[s]);
+}
+
+std::optional<platform::CGFloat> DetailVC::estimatedHeightForHeader(platform::TableView& table, long section) {
+  const long type = Layout::typeFor(MediaUtil_n::getSectionData(section, mediaData));
+  if (type == 5001 || type == 5010) return 21;
+  return heightForHeader(table, section);
+}
+
+platform::ViewPtr DetailVC::viewForHeader(platform::TableView& table, long section) {
+  const auto s = static_cast<std::size_t>(section);
+  if (section < 0 || s >= sectionHeaderHeights.size() || sectionHeaderHeights[s] == kTemplateHeaderHidden) {
+    return nullptr;
+  }
+  const Value data = MediaUtil_n::getSectionData(section, mediaData);
+  const bool simple = Layout::isSimpleHeader(&data);
+  const int headerType = simple ? SectionHeaderType::Simple : SectionHeaderType::Default;
+  auto view = std::dynamic_pointer_cast<TableSectionHeader_n>(
+      table.dequeueReusableHeaderFooterView(TableSectionHeader_n::reuseIdFor(headerType)));
+  if (!view) view = TableSectionHeader_n::initWithType(headerType, mainTable);
+  view->setData(data);
+  HeaderAction action;
+  action.label = Util::checkAndReturnString(Util::get(MediaUtil_n::getHeaderAction(data), "label"));
+  view->addButton(action);
+  if (usesWideLayoutMargin) {
+    view->alignHeaderToStandardMargin();
+  } else if (!simple && !view->isCentered() && mainTable) {
+    view->alignHeaderToMargin(mainTable->layoutMargins().left);
+  }
+  return view;
+}
+
+platform::ViewPtr DetailVC::viewForFooter(platform::TableView&, long section) {
+  if (section == numberOfSections(*mainTable) - 1) return footer;
+  return nullptr;
+}
+
+std::optional<platform::CGFloat> DetailVC::heightForFooter(platform::TableView& table, long section) {
+  if (section == numberOfSections(table) - 1) {
+    double h = Layout::bottomClearance();
+    if (footer) h += Layout::heightFor(LayoutSize::DetailFooter);
+    return static_cast<platform::CGFloat>(h);
+  }
+  const long type = Layout::typeFor(MediaUtil_n::getSectionData(section, mediaData));
+  if (type == 102) return 15;
+  if (type == 100 || type == 111 || type == 200) return 4;
+  return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
+}
+
+Value DetailVC::rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const {
+  Value sectionCopy = section.is_object() ? section : Value::object();
+  sectionCopy["sec_pos"] = sectionIndex;
+  Value itemCopy = item.is_object() ? item : Value::object();
+  itemCopy["entity_pos"] = row;
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
+  if (!isArtistOrChannelPage()) {
+    templateMerge(tracking, getTopSourceDict());
+  } else {
+    Value top = getDeeplinkTopSourceDict();
+    if (!Util::isNonEmptyDictionary(top)) top = Util_n::appendTopSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
+    if (top.contains("top_src") && top["top_src"].is_object()) top["top_src"]["screen_page_id"] = pageEntityId();
+    templateMerge(tracking, top);
+  }
+  return Util_n::appendStreamingInfoToDict(&tracking, &mediaDetails_);
+}
+
+platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
+                                                  const Value& item, const Value& section) {
+  const int code = viewType();
+  const int type = MediaUtil_n::mediaType(item);
+  std::string reuseId = MediaCell::reuseIdFor(type);
+  if (MediaUtil_n::isUnavailable(item)) reuseId = MediaUtil_n::unavailableReuseId(reuseId);
+  if (code == 14003 && indexPath.row() == 0) reuseId = MediaCell::paddedReuseId(reuseId);
+  auto cell = std::dynamic_pointer_cast<MediaCell>(table.dequeueReusableCell(reuseId));
+  if (!cell) cell = MediaCell::create(reuseId, platform::TableViewCellStyle::Subtitle);
+  cell->inArtistView = code == 14003;
+  if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+  cell->hideImage = !(code == 1400 || code == 5 || code == 1401);
+  if (code == 9 || showCellIndexes) {
+    cell->showIndexes = true;
+    if (cell->index()) cell->index()->setText(std::to_string(indexPath.row() + 1));
+  }
+  cell->ignoreMetaExtras = code == 5;
+  cell->inAlbumView = code == 6;
+  const std::string nowPlayingId = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
+  if (!nowPlayingId.empty() && MediaUtil_n::idFor(item) == nowPlayingId) cell->setNowPlaying();
+  cell->trackingDict = rowTracking(section, indexPath.section(), item, indexPath.row());
+  cell->setData(item);
+  if (cell->index() && (code == 9 || showCellIndexes)) cell->index()->setText(std::to_string(indexPath.row() + 1));
+  cell->accessibilityLabel = Util_n::getAccessLabelForCell(cell.get(), indexPath.section());
+  cell->accessibilityValue = Util_n::getAccessValueForCell(cell.get());
+  return cell;
+}
+
+platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  const Value section = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
+  const long type = Layout::typeFor(section);
+  Value item = MediaUtil_n::getItem(indexPath, mediaData);
+  const auto s = static_cast<std::size_t>(indexPath.section());
+  if (type == 200) {
+    auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(TextCell::reuseId()));
+    if (!cell) cell = TextCell::create(TextCell::reuseId(), platform::TableViewCellStyle::Default);
+    const long textType = static_cast<long>(Util_n::intFrom(Util::get(item, "type")));
+    if (textType == 2200) cell->textLabel()->setText(MediaUtil_n::getDescription(mediaDetails_));
+    if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight();
+    if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    return cell;
+  }
+  if (type == 111) {
+    auto cell = std::dynamic_pointer_cast<MoreCell>(table.dequeueReusableCell(MoreCell::reuseId()));
+    if (!cell) cell = MoreCell::create(MoreCell::reuseId(), platform::TableViewCellStyle::Value1);
+    cell->textLabel()->setText(MediaUtil_n::titleFor(item));
+    if (auto detail = cell->detailTextLabel()) detail->setText(MediaUtil_n::metaFor(item, MetaStyle::Plain));
+    if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    return cell;
+  }
+  if (type == 102) {
+    const std::string reuseId = EditorsNoteCell::reuseIdFor(MediaUtil_n::mediaType(item));
+    auto cell = std::dynamic_pointer_cast<EditorsNoteCell>(table.dequeueReusableCell(reuseId));
+    if (!cell) {
+      cell = EditorsNoteCell::create(reuseId, platform::TableViewCellStyle::Subtitle);
+      if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    }
+    cell->setData(item);
+    if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight();
+    return cell;
+  }
+  return mediaCellFor(table, indexPath, item, section);
+}
+
+// ---------------------------------------------------------------- taps
+
+platform::ImagePtr DetailVC::headerImage() const {
+  return header && header->imageView ? header->imageView->image() : nullptr;
+}
+
+void DetailVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  table.deselectRow(indexPath, true);
+  const Value sectionData = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
+  const long type = Layout::typeFor(sectionData);
+  Value item = MediaUtil_n::getItem(indexPath, mediaData);
+  if (type == 102 && MediaUtil_n::hasEditorsPickContent(item)) item = MediaUtil_n::getEditorsPick(item);
+  if (!item.is_object()) item = Value::object();
+  item["entity_pos"] = indexPath.row();
+  Value section = sectionData.is_object() ? sectionData : Value::object();
+  section["sec_pos"] = indexPath.section();
+  Value click = Util_n::appendBottomSourceToDict(nullptr, &section, &item, this);
+  if (type == 110 && click.contains("bot_src") && click["bot_src"].is_object()) {
+    click["bot_src"]["entity_id"] = kDownloadRowId;
+  }
+  Util_n::trackPageView(kClickEvent, click);
+  templateMerge(click, getTopSourceDict());
+  templateMerge(click, getMidSourceDict());
+  const Value playTracking = Util_n::appendStreamingInfoToDict(&click, &mediaDetails_);
+  openRowItem(item, section, indexPath.section(), indexPath.row(), static_cast<int>(type), playTracking, table, indexPath);
+}
+
+void DetailVC::openRowItem(const Value& item, const Value& section, long sectionIndex, long row, int sectionType,
+                           const Value& playTracking, platform::TableView& table,
+                           const platform::IndexPath& indexPath) {
+  // A block under "action" is run by the page that put it there (synthetic rows); items from
+  // the service carry data there, never code, so only the page's own rows have one.
+  if (const Value* key = Util::get(item, kActionKey); key && key->is_string()) {
+    if (auto action = rowActions_.find(key->get<std::string>()); action != rowActions_.end()) {
+      auto run = action->second;
+      run();
+      return;
+    }
+  }
+  auto self = std::static_pointer_cast<platform::ViewController>(shared());
+  if (sectionType == 111) {
+    MediaUtil_n::loadViewType(MediaUtil_n::getLoadMoreType(item), mediaDetails_, &section, self, headerImage());
+    return;
+  }
+  if (sectionType == 110) {
+    downloadAllForEntity();
+    return;
+  }
+  if (MediaUtil_n::isUnavailable(item)) {
+    ModalUtil::showUnavailableModal(item);
+    return;
+  }
+  const int type = MediaUtil_n::mediaType(item);
+  if (templateIsPlayable(type)) {
+    std::int64_t position = row;
+    Value tracking = playTracking;
+    if (viewType() == 10) tracking["absolute_index"] = "1";
+    if (viewType() == 14003) {
+      for (long s = 0; s < sectionIndex; ++s) {
+        const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(s, mediaData));
+        if (contents.is_array()) position += static_cast<std::int64_t>(contents.size());
+      }
+    }
+    auto parent = std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC());
+    PlayerLogic::singleton().contextualPlay(item, position, parent, &tracking);
+    return;
+  }
+  if (type != 0) {
+    auto cell = table.cellForRow(indexPath);
+    MediaUtil_n::loadViewType(type, item, &section, self, Util_n::imageFromTableCell(cell.get()));
+  }
+}
+
+std::string DetailVC::registerRowAction(std::function<void()> action) {
+  std::string key = "row-action-" + std::to_string(++rowActionSerial_);
+  rowActions_[key] = std::move(action);
+  return key;
+}
+
+void DetailVC::downloadAllForEntity() {
+  if (downloadAction) downloadAction();
+}
+
+void DetailVC::showOptions() {
+  if (!Util::isNonEmptyDictionary(mediaDetails_)) return;
+  Value tracking = Value::object();
+  if (isArtistOrChannelPage()) {
+    tracking["top_src"] = {{"entity_id", kHeaderOverflowId},
+                           {"entity_type", "button"},
+                           {"screen_name", Util_n::getScreenName(this)},
+                           {"screen_page_id", pageEntityId()}};
+  } else {
+    const Value top = getTopSourceDict();
+    const Value* source = Util::get(top, "top_src");
+    tracking["top_src"] = source && source->is_object() ? *source : Value::object();
+  }
+  tracking = Util_n::appendStreamingInfoToDict(&tracking, &mediaDetails_);
+  optionsTracking_ = tracking;
+  const Value button = {{"entity_type", "button"}, {"entity_id", kHeaderOverflowId}};
+  Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, nullptr, &button, this));
+}
+
+// ---------------------------------------------------------------- scrolling and pin
+
+void DetailVC::updateHeaderPinPosition() {
+  if (!header || !mainTable) return;
+  const double navHeight = navBar ? navBar->bounds().height() : 0;
+  topPin_ = header->bounds().height() - std::fabs(mainTable->contentInset().top) -
+            Layout::heightFor(LayoutSize::MaskSlant) - navHeight;
+}
+
+void DetailVC::scrollViewWillBeginDragging(platform::ScrollView& scrollView) {
+  MelvoVC_n::scrollViewWillBeginDragging(scrollView);
+  if (&scrollView == mainTable.get()) isDragging_ = true;
+}
+
+void DetailVC::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) {
+  MelvoVC_n::scrollViewDidEndDragging(scrollView, willDecelerate);
+  if (&scrollView == mainTable.get()) isDragging_ = false;
+}
+
+void DetailVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
+  if (isEmptyState_) return;
+  if (&scrollView != mainTable.get()) {
+    scrollerOffsets[std::to_string(scrollView.tag())] = scrollView.contentOffset().x;
+    return;
+  }
+  if (!header) return;
+  const double y = scrollView.contentOffset().y;
+  auto stub = [this] { return platform::View::create(header->frame()); };
+  if (y < 0 && mainTable->tableHeaderView() == header) {
+    mainTable->setTableHeaderView(stub());
+    view()->insertSubviewBelow(header, mainTable);
+    mainTable->setBackgroundColor(platform::Color::clearColor());
+  }
+  if (y >= 0 && mainTable->tableHeaderView() != header && !navPinned_) {
+    header->removeFromSuperview();
+    mainTable->setTableHeaderView(header);
+    mainTable->setBackgroundColor(Styles_n::bgColor());
+  }
+  if (y >= topPin_) {
+    if (!navPinned_) {
+      navPinned_ = true;
+      mainTable->setTableHeaderView(stub());
+      view()->insertSubviewBelow(header, fauxNav ? platform::ViewPtr(fauxNav) : platform::ViewPtr(mainTable));
+      header->setTransform(platform::AffineTransform::translation(0, -static_cast<platform::CGFloat>(topPin_)));
+    }
+    header->setPinPercent(1.0);
+  } else if (navPinned_) {
+    navPinned_ = false;
+    header->removeFromSuperview();
+    header->setTransform(platform::AffineTransform::identity());
+    mainTable->setTableHeaderView(header);
+  }
+  if (y < 0 || !navPinned_) header->setPinPercent(y / topPin_);
+  if (y < kPullToSearch && isDragging_ && header->searchEnabled()) header->showInlineSearch(true);
+}
+
+// ---------------------------------------------------------------- leaving
+
+void DetailVC::dismissView() {
+  auto nc = navigationController();
+  if (!nc || nc->viewControllers().size() < 2) {
+    Util_n::sendBackToRootEvent(this);
+    if (auto parentScreen = parent()) {
+      if (auto parentNc = parentScreen->navigationController()) parentNc->popToRoot(true);
+    }
+    if (auto host = HostDelegates::current().delegate()) host->dismissFromVekMelvo(shared(), false);
+    return;
+  }
+  Util_n::sendBackButtonEvent(this);
+  nc->pop(true);
+}
+
+void DetailVC::closeView() {
+  Util_n::sendDismissToRootEvent(this);
+  if (auto parentScreen = parent()) {
+    if (auto parentNc = parentScreen->navigationController()) parentNc->popToRoot(true);
+  }
+  if (auto host = HostDelegates::current().delegate()) host->dismissFromVekMelvo(shared(), true);
+}
+
+}  // namespace melvo

@@ -1,0 +1,214 @@
+#pragma once
+// `DetailVC`, the page template every entity page derives from (album, playlist, artist, song,
+// show, episode, channel, user profile). It owns the main table, whose sections are the module
+// sections of `mediaData`; the collapsing header installed as the table's header view and its
+// pinning; the footer under the last section; the custom bar with back button and logo; the
+// page's own mini player strip; the spinner and the empty state.
+//
+// A page fetches its entity, calls showLoading, and on usable data replaces `mediaDetails` and
+// calls initHeaderActions, initModules, hideLoading and initData in that order (a failed or
+// empty reply: showEmptyState). The module assembly (detail_modules.cpp) builds `mediaData`
+// from the reply's "modules" and fills API-sourced sections as their replies come; a reply of
+// an earlier assembly is dropped and a placeholder is found by its module key.
+//
+// Rendering, taps, tracking and the header's pin are in detail_vc.cpp. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feed_layout/layout.h"
+#include "platform/graphics/image.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/value.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "playback/play_parent_screen.h"
+#include "shell/base_view_controller.h"
+
+namespace melvo {
+
+class DetailHeader_n;
+class ViewFooter;
+class RemoteModules;
+
+class DetailVC : public MelvoVC_n, public PlayParentScreen, public SectionVisibility {
+ public:
+  static constexpr const char* kEmptyTitle = "Oops! \xF0\x9F\x98\xAC";
+  static constexpr const char* kEmptyMessage = "Sorry, we couldn't find this %@.";
+  static constexpr const char* kEmptyWord = "content";
+  static constexpr const char* kBackImage = "Icon Back Button";
+  static constexpr const char* kLogoImage = "Logo VekMelvo Mono";
+  static constexpr const char* kNowPlayingNotification = "com.melvo.player.nowplayingchange";
+  static constexpr const char* kPlayerClearNotification = "UI.Player.Clear";
+  static constexpr const char* kLibraryUpdatedNotification = "com.melvo.mylibrary.Updated";
+  static constexpr const char* kFollowUpdateNotification = "com.melvo.socialmanager.followupdate";
+  static constexpr const char* kClearPlayerNotification = "com.melvo.player.clearPlayer";
+  static constexpr const char* kClickEvent = "iphone:click;";
+  static constexpr const char* kViewEvent = "iphone:view;";
+  static constexpr const char* kDownloadRowId = "download_row";
+  static constexpr const char* kHeaderOverflowId = "header_overflow";
+  static constexpr double kMiniPlayerStripHeight = 58;
+  static constexpr double kUnsetPin = 9999;
+  static constexpr const char* kActionKey = "action";
+
+  DetailVC();
+  ~DetailVC() override;
+  const char* className() const override { return "DetailVC"; }
+
+  // ---- life cycle
+  void viewDidLoad() override;
+  void viewWillLayoutSubviews() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+
+  // ---- set-up
+  void initMiniPlayer();
+  void initFauxNav();
+  void initMainTable() override;
+  void initHeader();
+  void initFooter();
+
+  // ---- states
+  void showLoading();
+  void hideLoading();
+  virtual void showEmptyState();
+  virtual void hideEmptyState();
+  void updateUIMode() override;
+  bool isEmptyState() const { return isEmptyState_; }
+
+  // ---- module assembly (detail_modules.cpp)
+  virtual void initModules();
+  // The section of a module whose source is "client"; {} leaves it out.
+  virtual Value getClientModule(const std::string& key, const Value& module);
+  virtual void handleRemoteAPI(const std::string& method, const Value& items);
+  virtual Value getContentFromRemoteAPI(const std::string& method, const Value& reply);
+  virtual Value getHeaderActionForRemoteAPI(const std::string& method, const Value& items);
+  bool addFetchedData(const Value& items, std::size_t index, const Value& headerAction);
+  void addDownloadRowAtPosition(std::size_t position);
+  void addMoreFromRowAtPosition(std::size_t position);
+  void addLibraryMoreRow();
+  void addLibraryOptions();
+  // The request parameters of an API-sourced module.
+  virtual Value paramsForRemoteModule(const Value& module);
+
+  // ---- notifications
+  void nowPlayingUpdate(const platform::Notification& notification) override;
+  void clearNowPlaying();
+  virtual void libraryUpdate(const platform::Notification& notification);
+  virtual void followUpdate(const platform::Notification& notification);
+  void clearPlayer();
+
+  // ---- the table
+  long numberOfSections(platform::TableView&) override;
+  long numberOfRows(platform::TableView&, long section) override;
+  platform::TableViewCellPtr cellForRow(platform::TableView&, const platform::IndexPath&) override;
+  std::optional<platform::CGFloat> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+  std::optional<platform::CGFloat> estimatedHeightForRow(platform::TableView&, const platform::IndexPath&) override;
+  std::optional<platform::CGFloat> heightForHeader(platform::TableView&, long section) override;
+  std::optional<platform::CGFloat> estimatedHeightForHeader(platform::TableView&, long section) override;
+  platform::ViewPtr viewForHeader(platform::TableView&, long section) override;
+  platform::ViewPtr viewForFooter(platform::TableView&, long section) override;
+  std::optional<platform::CGFloat> heightForFooter(platform::TableView&, long section) override;
+  void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+  void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
+
+  // ---- header pin
+  void updateHeaderPinPosition();
+  void forceHeaderUpdate() {}
+
+  // ---- actions
+  // A block for a synthetic row: the item carries the key answered here under "action". A
+  // record from the service cannot carry code, so an "action" that names no block of this
+  // page is no action.
+  std::string registerRowAction(std::function<void()> action);
+  void downloadAllForEntity();
+  void showOptions();
+  void dismissView();
+  void closeView();
+
+  // ---- identity for the play roads and the height caches
+  int viewType() const override { return MelvoVC_n::viewType(); }
+  Value topSrcData() const override { return MelvoVC_n::topSrcData; }
+  Value mediaDetails() const override { return mediaDetails_; }
+  void setMediaDetails(Value details) { mediaDetails_ = std::move(details); }
+  void setTopSrcData(Value source) { MelvoVC_n::topSrcData = std::move(source); }
+  void setMidSrcData(Value source) { MelvoVC_n::midSrcData = std::move(source); }
+  bool shouldHideSection(long section) const override;
+  bool isDetailPage() const override { return true; }
+  // The id of the page's own entity as the page was opened with it ("" by default; the song
+  // page's song id).
+  virtual std::string pageEntityId() const { return {}; }
+
+  // ---- properties
+  Value mediaData = Value::array();
+  std::shared_ptr<RemoteModules> remoteModules;
+  std::shared_ptr<DetailHeader_n> header;
+  std::shared_ptr<ViewFooter> footer;
+  platform::ImagePtr preloadedImage;
+  std::shared_ptr<platform::Button> optionsBtn;
+  bool isLibraryView = false;
+  bool showCellIndexes = false;
+  bool isFollowed = false;
+  bool shouldFollow = false;
+  bool usesWideLayoutMargin = false;
+  std::function<void()> playAction;
+  std::function<void()> likeAction;
+  std::function<void()> downloadAction;
+  platform::ViewPtr miniPlayer;
+  platform::ViewPtr miniPlayerBgView;
+
+  // ---- state (tests read it)
+  bool navPinned() const { return navPinned_; }
+  double topPin() const { return topPin_; }
+  bool isDragging() const { return isDragging_; }
+  const std::shared_ptr<platform::ActivityIndicator>& spinner() const { return spinner_; }
+  const std::shared_ptr<platform::ImageView>& logo() const { return logo_; }
+  // The tracking the last showOptions built for the entity's options sheet.
+  const Value& optionsTracking() const { return optionsTracking_; }
+
+ protected:
+  // The entity the page shows (`mediaDetails`): set by the opener, replaced by the page's fetch.
+  Value mediaDetails_ = Value::object();
+  std::shared_ptr<DetailVC> selfPtr();
+  std::weak_ptr<DetailVC> weakSelf();
+  // Sets the top source a played or opened item carries (artist and channel pages differ).
+  virtual bool isArtistOrChannelPage() const { return false; }
+  // The page entity's word in the empty state ("album", ...; "content" without one).
+  virtual std::string emptyStateWord() const;
+  // Fills an API-sourced section from its reply (the success handler of its request).
+  void fillRemoteSection(const Value& reply, const Value& module, const std::string& key);
+  // The index of the section a module key made in `mediaData`; -1 when none.
+  long sectionIndexForModule(const std::string& key) const;
+  platform::ImagePtr headerImage() const;
+  // Runs the tap on a row: the first road that applies.
+  void openRowItem(const Value& item, const Value& section, long sectionIndex, long row, int sectionType,
+                   const Value& playTracking, platform::TableView& table, const platform::IndexPath& indexPath);
+
+ private:
+  platform::TableViewCellPtr mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
+                                          const Value& item, const Value& section);
+  Value rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const;
+
+  bool navPinned_ = false;
+  bool isEmptyState_ = false;
+  bool libraryListenersSet_ = false;
+  std::shared_ptr<platform::ImageView> logo_;
+  std::shared_ptr<platform::ActivityIndicator> spinner_;
+  double topPin_ = kUnsetPin;
+  bool isDragging_ = false;
+  std::map<std::string, std::function<void()>> rowActions_;
+  std::uint64_t rowActionSerial_ = 0;
+  Value optionsTracking_ = Value::object();
+  std::vector<platform::NotificationCenter::Token> pageObservers_;
+  std::vector<platform::NotificationCenter::Token> libraryObservers_;
+};
+
+using DetailVCPtr = std::shared_ptr<DetailVC>;
+
+}  // namespace melvo

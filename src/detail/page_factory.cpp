@@ -1,0 +1,101 @@
+#include "detail/page_factory.h"
+
+#include "content/album_artist_util.h"
+#include "content/media_util.h"
+#include "content/song_util.h"
+#include "detail/album_vc.h"
+#include "dialogs/modal_util.h"
+#include "feed_layout/section_types.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/port_lookup.h"
+#include "platform/ui/navigation_controller.h"
+#include "shell/base_view_controller.h"
+#include "shell/deep_link_manager.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr int kFactorySong = 10;
+constexpr int kFactorySongAlt = 13;
+constexpr int kFactoryAlbum = 11;
+constexpr int kFactoryLinkTile = 80;
+constexpr int kFactoryViewMore = 2300;
+
+void factoryFollowLink(const Value& data) { DeeplinkManager::create()->handleProDeeplinkModule(&data); }
+
+std::shared_ptr<AlbumVC> factoryAlbumPage(const Value& data, const platform::ImagePtr& image) {
+  auto page = AlbumVC::create();
+  page->preloadedImage = image;
+  if (MediaUtil_n::mediaType(data) == kFactorySong) {
+    Value album = SongUtil::getAlbumDetailsForSong(data);
+    if (!album.is_object()) album = Value::object();
+    album["type"] = "album";
+    page->setMediaDetails(album);
+    page->albumId = SongUtil::getAlbumIdForSong(data);
+    page->albumName = SongUtil::getAlbumForSong(data);
+    page->imageUrl = AlbumUtil::getImageForAlbum(album);
+    return page;
+  }
+  page->setMediaDetails(data.is_object() ? data : Value::object());
+  page->albumId = AlbumUtil::getIdForAlbum(data);
+  page->imageUrl = AlbumUtil::getImageForAlbum(data);
+  page->albumName = AlbumUtil::getNameForAlbum(data);
+  return page;
+}
+
+}  // namespace
+
+platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value& data, const Value* section,
+                                                           const platform::ViewControllerPtr& via,
+                                                           const platform::ImagePtr& image) {
+  platform::ViewControllerPtr page;
+  switch (type) {
+    case kFactorySong:
+    case kFactorySongAlt:
+      if (section != nullptr && Util::isNonEmptyDictionary(*section) &&
+          DataUtil::flag(Util::get(*section, kCallerTuneModuleKey))) {
+        ModalUtil::showVekTunesPrompt(data, *section, image);
+      }
+      // The song page comes with the song and show pages.
+      return nullptr;
+    case kFactoryAlbum:
+      page = factoryAlbumPage(data, image);
+      break;
+    case kFactoryLinkTile:
+      factoryFollowLink(data);
+      return nullptr;
+    case kFactoryViewMore: {
+      if (MediaUtil_n::mediaType(data) == kFactoryLinkTile) {
+        factoryFollowLink(data);
+        return nullptr;
+      }
+      auto* grids = platform::findPort<GeneralGridPort>("detail");
+      if (grids != nullptr) page = grids->makeGeneralGrid(data);
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  auto* made = dynamic_cast<MelvoVC_n*>(page.get());
+  if (auto* opener = dynamic_cast<MelvoVC_n*>(via.get()); made && opener) {
+    made->topSrcData = opener->getTopSourceDict();
+    made->midSrcData = opener->getMidSourceDict();
+  }
+  return page;
+}
+
+void DetailPageFactory::loadViewType(int type, const Value& data, const Value* section,
+                                     const platform::ViewControllerPtr& via, const platform::ImagePtr& image) {
+  auto page = getViewType(type, data, section, via, image);
+  if (!page || !via) return;
+  if (auto parent = via->parent()) {
+    if (auto nc = parent->navigationController()) {
+      nc->push(page, true);
+      return;
+    }
+  }
+  if (auto nc = via->navigationController()) nc->push(page, true);
+}
+
+}  // namespace melvo

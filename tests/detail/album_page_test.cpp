@@ -1,0 +1,447 @@
+// The album page through the production composition: its fetch, module sections (API-sourced
+// ones filled in place), empty state, row taps, header play and leaving the page.
+#include <gtest/gtest.h>
+
+#include "detail/detail_fixture.h"
+#include "detail/view_footer.h"
+#include "feed_layout/play_button.h"
+#include "playback/player_logic.h"
+#include "platform/ui/label.h"
+#include "service/app_data.h"
+#include "shell/host_protocols.h"
+
+namespace melvo::test {
+namespace {
+
+using localservice::ScriptedReply;
+
+const Value kTile = {{"id", "2260001"},
+                     {"type", "album"},
+                     {"title", "Harbour of Small Lights"},
+                     {"image", "http://127.0.0.1:1/art/album.jpg"}};
+
+class AlbumPageTest : public DetailTest {
+ protected:
+  std::shared_ptr<AlbumVC> openScripted(const Value& reply, const Value* reco = nullptr) {
+    service.script("content.getAlbumDetails", ScriptedReply::json(reply));
+    if (reco != nullptr) service.script("reco.getAlbumReco", ScriptedReply::json(*reco));
+    auto page = openAlbum(kTile);
+    EXPECT_TRUE(loaded(page));
+    settle();
+    return page;
+  }
+  long rows(DetailVC& page, long section) { return page.numberOfRows(*page.mainTable, section); }
+};
+
+TEST_F(AlbumPageTest, TheTappedTileShowsInTheHeaderBeforeTheReply) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()).holdUntil("details").always());
+  const double art = Layout::heightFor(LayoutSize::DetailArtwork);
+  struct Case {
+    int width;
+    bool pixellated;
+  };
+  for (const Case c : {Case{40, true}, Case{static_cast<int>(2 * art) + 10, false}}) {
+    SCOPED_TRACE(c.width);
+    auto image = platform::Image::filled(c.width, c.width, platform::Color::rgb(0.2f, 0.4f, 0.6f));
+    auto page = openAlbum(kTile, image);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->header->titleLabel()->text(), "Harbour of Small Lights");
+    ASSERT_NE(page->header->imageView->image(), nullptr);
+    EXPECT_EQ(page->header->imageView->image() != image, c.pixellated);
+    // Loading: the play button is away and the header ignores the scroll.
+    EXPECT_TRUE(page->header->playBtn()->isHidden());
+    page->header->setPinPercent(0.5);
+    EXPECT_EQ(page->header->scrollPct(), 0);
+    EXPECT_EQ(page->header->labelContainer->alpha(), 1);
+  }
+  service.release("details");
+}
+
+TEST_F(AlbumPageTest, ThePinWaitsForThePlayButtonsSpring) {
+  auto page = openScripted(albumReply());
+  // openScripted let the spring end; a new page checks the step before it ends.
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto second = openAlbum(kTile);
+  ASSERT_TRUE(waitFor([&] { return !second->mediaData.empty(); }));
+  EXPECT_FALSE(second->header->playBtn()->isHidden());
+  second->header->setPinPercent(0.5);
+  EXPECT_EQ(second->header->scrollPct(), 0);
+  finishAnimations();
+  second->header->setPinPercent(0.5);
+  EXPECT_EQ(second->header->scrollPct(), 0.5);
+  EXPECT_FALSE(page->isEmptyState());
+}
+
+TEST_F(AlbumPageTest, ModulesBecomeSectionsAndTheApiSectionFillsInPlace) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  service.script("reco.getAlbumReco", ScriptedReply::json(detailRecoReply()).holdUntil("reco"));
+  auto page = openAlbum(kTile);
+  ASSERT_TRUE(loaded(page));
+  EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
+  // Hidden while its reply is on its way: no header, rows of 0, no rows.
+  EXPECT_TRUE(page->shouldHideSection(1));
+  EXPECT_EQ(page->sectionHeaderHeights.at(1), 0.001);
+  EXPECT_EQ(page->rowHeights.at(1), 0);
+  EXPECT_EQ(rows(*page, 1), 0);
+  EXPECT_EQ(page->viewForHeader(*page->mainTable, 1), nullptr);
+  EXPECT_EQ(rows(*page, 0), 3);
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor("reco.getAlbumReco").size() == 1; }));
+  EXPECT_EQ(service.requestsFor("reco.getAlbumReco")[0].param("albumid"), "2260001");
+
+  service.release("reco");
+  ASSERT_TRUE(waitFor([&] { return rows(*page, 1) == 2; }));
+  EXPECT_FALSE(page->shouldHideSection(1));
+  EXPECT_GT(page->rowHeights.at(1), 0);
+  EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
+  // The items carry the section's click tracking; the recommendation view is recorded once.
+  EXPECT_TRUE(page->mediaData[1]["contents"][0].contains("bot_src"));
+  EXPECT_EQ(countEvents(AlbumVC::kRecoViewEvent), 1);
+}
+
+TEST_F(AlbumPageTest, AFailedOrEmptyApiSectionStaysHidden) {
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+  };
+  const Case cases[] = {
+      {"empty array", ScriptedReply::json(Value::array())},
+      {"failure envelope", ScriptedReply::json(Value{{"status", "failure"}, {"error", {{"msg", "no"}}}})},
+      {"not JSON", ScriptedReply::malformedJson()},
+      {"dropped", ScriptedReply::dropConnection().always()},
+      {"server error page", ScriptedReply::htmlErrorPage()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    service.clearRequests();
+    service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+    service.script("reco.getAlbumReco", c.reply);
+    auto page = openAlbum(kTile);
+    ASSERT_TRUE(loaded(page));
+    ASSERT_TRUE(waitFor([&] { return !service.requestsFor("reco.getAlbumReco").empty(); }));
+    settle();
+    EXPECT_TRUE(page->shouldHideSection(1));
+    EXPECT_EQ(rows(*page, 1), 0);
+    EXPECT_EQ(page->sectionHeaderHeights.at(1), 0.001);
+    EXPECT_EQ(rows(*page, 2), 1);  // the sections after it are untouched
+  }
+}
+
+TEST_F(AlbumPageTest, SectionMethodsFromTheReplyAreCheckedBeforeTheyAreSent) {
+  struct Case {
+    std::string source;
+    std::string sent;  // "" when nothing may be sent
+  };
+  const Case cases[] = {
+      {"reco.getMelvoSuggest", "reco.getreco"},
+      {"reco.getAlbumReco", "reco.getAlbumReco"},
+      {"reco.getAlbumReco&__call=user.logout", ""},
+      {"../../etc/passwd", ""},
+      {"reco", ""},
+      {"reco.get album", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    service.clearScripts();
+    service.clearRequests();
+    service.script("content.getAlbumDetails", ScriptedReply::json(albumReply(c.source)));
+    auto page = openAlbum(kTile);
+    ASSERT_TRUE(loaded(page));
+    settle();
+    if (c.sent.empty()) {
+      EXPECT_EQ(service.requestCount(), 1u) << "only the album itself";
+      EXPECT_TRUE(page->shouldHideSection(1));
+    } else {
+      EXPECT_EQ(service.requestsFor(c.sent).size(), 1u);
+    }
+    EXPECT_EQ(page->mediaData.size(), 4u);
+  }
+  EXPECT_TRUE(RemoteModules::isSectionMethod("video.getDetailList"));
+  EXPECT_FALSE(RemoteModules::isSectionMethod(".x"));
+  EXPECT_FALSE(RemoteModules::isSectionMethod("x."));
+}
+
+TEST_F(AlbumPageTest, AReplyForAnEarlierAssemblyIsDroppedAndPlaceholdersAreFoundByKey) {
+  // The first assembly's recommendation reply is late; by then a refetch has put another
+  // section where the placeholder was.
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  service.script("reco.getAlbumReco", ScriptedReply::json(Value::array({detailSong("x1", "Stale")})).holdUntil("old"));
+  auto page = openAlbum(kTile);
+  ASSERT_TRUE(loaded(page));
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor("reco.getAlbumReco").size() == 1; }));
+
+  Value moved = albumReply();
+  moved["modules"]["reco"]["position"] = 3;
+  moved["modules"]["extras"]["position"] = 2;
+  service.script("content.getAlbumDetails", ScriptedReply::json(moved));
+  service.script("reco.getAlbumReco", ScriptedReply::json(detailRecoReply()));
+  page->fetchAlbumData();
+  ASSERT_TRUE(waitFor([&] { return rows(*page, 2) == 2; }));
+  EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "Extras", "You Might Also Like", "Notes"}));
+
+  service.release("old");
+  settle();
+  EXPECT_EQ(rows(*page, 1), 1);
+  EXPECT_EQ(page->mediaData[1]["contents"][0]["title"], "The Long Way Round the Quay");
+  EXPECT_EQ(page->mediaData[2]["contents"][0]["title"], "Glass Meridian");
+  EXPECT_FALSE(page->shouldHideSection(2));
+}
+
+TEST_F(AlbumPageTest, AShowMoreModuleIsFollowedByItsMoreRow) {
+  Value reply = albumReply();
+  reply["modules"]["extras"]["showMore"] = {{"type", "artist"}, {"source", "album"}};
+  const Value reco = detailRecoReply();
+  auto page = openScripted(reply, &reco);
+  EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "", "Notes"}));
+  EXPECT_EQ(page->mediaData[3]["sec_id"], "showMore");
+  EXPECT_EQ(page->mediaData[3]["contents"][0]["title"], "More Extras");
+  // The API section is still filled where its placeholder is, not at position + offset.
+  ASSERT_TRUE(waitFor([&] { return rows(*page, 1) == 2; }));
+}
+
+TEST_F(AlbumPageTest, BadRepliesGiveTheEmptyStateNamingTheAlbum) {
+  Value noSongs = albumReply();
+  noSongs["list"] = Value::array();
+  Value noName = albumReply();
+  noName["title"] = "";
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+  };
+  const Case cases[] = {
+      {"no songs", ScriptedReply::json(noSongs)},
+      {"no name", ScriptedReply::json(noName)},
+      {"failure envelope", ScriptedReply::json(Value{{"status", "failure"}, {"error", {{"msg", "Album not found"}}}})},
+      {"not JSON", ScriptedReply::malformedJson()},
+      {"dropped", ScriptedReply::dropConnection().always()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    service.script("content.getAlbumDetails", c.reply);
+    auto page = openAlbum(kTile);
+    ASSERT_TRUE(loaded(page));
+    ASSERT_TRUE(page->isEmptyState());
+    const std::string tree = platform::describeTree(page->view());
+    EXPECT_NE(tree.find("Oops! \xF0\x9F\x98\xAC"), std::string::npos);
+    EXPECT_NE(tree.find("Sorry, we couldn't find this album."), std::string::npos);
+    EXPECT_TRUE(page->footer->isHidden());
+    EXPECT_TRUE(page->header->isHidden());
+    EXPECT_TRUE(page->mainTable->isUserInteractionEnabled());
+  }
+}
+
+TEST_F(AlbumPageTest, TheEmptyStateNamesTheEntitysType) {
+  // An album page without an id fetches nothing and says so at once.
+  auto album = openAlbum(Value{{"title", "Nameless"}});
+  ASSERT_TRUE(album->isEmptyState());
+  EXPECT_NE(platform::describeTree(album->view()).find("Sorry, we couldn't find this album."), std::string::npos);
+  EXPECT_EQ(service.requestsFor("content.getAlbumDetails").size(), 0u);
+  // The template's word is the entity's type in lower case, "content" without one.
+  const std::pair<Value, std::string> cases[] = {
+      {Value{{"title", "x"}}, "content"},
+      {Value{{"title", "x"}, {"type", "song"}}, "song"},
+      {Value{{"title", "x"}, {"type", "playlist"}}, "playlist"},
+  };
+  for (const auto& [entity, word] : cases) {
+    auto page = std::make_shared<DetailVC>();
+    page->setMediaDetails(entity);
+    nc->push(page, false);
+    page->view();
+    page->showEmptyState();
+    EXPECT_NE(platform::describeTree(page->view()).find("Sorry, we couldn't find this " + word + "."), std::string::npos)
+        << word;
+    nc->pop(false);
+  }
+}
+
+TEST_F(AlbumPageTest, RowTapsPlayOpenOrExplain) {
+  Value reply = albumReply();
+  reply["modules"]["reco"]["source_api"] = false;  // an items module with no items: left out
+  reply["modules"]["more"] = {{"source", "more"},      {"position", 5},        {"scroll_type", "cells_standard"},
+                              {"title", ""},           {"noHeader", true},     {"showMore", {{"type", "artist"}}}};
+  reply["more"] = Value::array({Value{{"id", "m1"}, {"type", "album"}, {"title", "Another"}}});
+  auto page = openScripted(reply);
+  ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "Extras", "Notes", "", ""}));
+  auto& table = *page->mainTable;
+
+  // A song plays in the album's context.
+  // (Checked at once: in the test World the stream then fails and the queue moves on.)
+  page->didSelectRow(table, platform::IndexPath::forRow(0, 0));
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "Qk7Lm2Zx");
+  settle();
+  EXPECT_GE(countEvents(DetailVC::kClickEvent), 1);
+
+  // An unavailable song explains itself instead of playing.
+  page->didSelectRow(table, platform::IndexPath::forRow(2, 0));
+  world().runUntilIdle();
+  auto shown = nc->presentedViewController() ? nc->presentedViewController() : page->presentedViewController();
+  ASSERT_NE(shown, nullptr);
+  shown->dismiss(false);
+  world().runUntilIdle();
+
+  // An album row opens its page through the factory.
+  page->didSelectRow(table, platform::IndexPath::forRow(0, 3));
+  world().runUntilIdle();
+  ASSERT_EQ(nc->viewControllers().size(), 3u);
+  auto opened = std::dynamic_pointer_cast<AlbumVC>(nc->viewControllers().back());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->albumId, "m1");
+  nc->pop(false);
+  world().runUntilIdle();
+}
+
+TEST_F(AlbumPageTest, OnlyAPageOwnBlockRunsAsARowAction) {
+  auto page = openScripted(albumReply());
+  int ran = 0;
+  const std::string key = page->registerRowAction([&] { ++ran; });
+  page->mediaData[0]["contents"][0]["action"] = key;
+  page->mediaData[0]["contents"][1]["action"] = "row-action-999";  // names no block of the page
+  page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(0, 0));
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(PlayerLogic::singleton().getNowPlaying().empty() ||
+              MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) != "Qk7Lm2Zx");
+  page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(1, 0));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "Hb4Wn8Ry");
+  settle();
+}
+
+TEST_F(AlbumPageTest, TheHeaderPlayButtonPlaysTheAlbumWithItsClick) {
+  auto page = openScripted(albumReply());
+  page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "Qk7Lm2Zx");
+  settle();
+  bool clicked = false;
+  for (const auto& e : events()) {
+    if (e.rfind("iphone:click;|", 0) == 0 && e.find("header_play") != std::string::npos) clicked = true;
+  }
+  EXPECT_TRUE(clicked);
+
+  // A page's own play action runs alone; the bar's play button does the same as the header's.
+  int ran = 0;
+  page->playAction = [&] { ++ran; };
+  const int clicks = countEvents("iphone:click;");
+  page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
+  auto barButton = std::dynamic_pointer_cast<MelvoPlayButton>(page->fauxNav->playBtn);
+  ASSERT_NE(barButton, nullptr);
+  barButton->button()->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(countEvents("iphone:click;"), clicks);
+}
+
+class RecordingHost final : public VekMelvoDelegate {
+ public:
+  std::vector<bool> closes;
+  void dismissFromVekMelvo(const std::shared_ptr<platform::ViewController>&, bool isClose) override {
+    closes.push_back(isClose);
+  }
+  void getCurrentVekTuneData() override {}
+  void deactivateVekTune(const std::string&, const std::string&) override {}
+  Value refreshSessionTokenDict() override { return Value::object(); }
+};
+
+TEST_F(AlbumPageTest, BackOnARootPageTellsTheHostItWasNotAClose) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kTile, nullptr, root, nullptr));
+  auto hosted = MelvoNC::create(page);
+  nc->present(hosted, false);
+  world().runUntilIdle();
+  ASSERT_TRUE(loaded(page));
+  // Without a host delegate nothing is sent and nothing breaks.
+  page->dismissView();
+  auto host = std::make_shared<RecordingHost>();
+  HostDelegates::current().setDelegate(host);
+  page->dismissView();
+  EXPECT_EQ(host->closes, std::vector<bool>{false});
+  page->closeView();
+  EXPECT_EQ(host->closes, (std::vector<bool>{false, true}));
+
+  // A page deeper in a stack pops back.
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto pushed = openAlbum(kTile);
+  const auto depth = nc->viewControllers().size();
+  pushed->dismissView();
+  world().runUntilIdle();
+  EXPECT_EQ(nc->viewControllers().size(), depth - 1);
+  EXPECT_EQ(host->closes.size(), 2u);
+}
+
+TEST_F(AlbumPageTest, TheFooterSumsTheAlbumUp) {
+  auto page = openScripted(albumReply());
+  ASSERT_NE(page->footer, nullptr);
+  EXPECT_EQ(page->footer->label()->text(), "3 Songs \xC2\xB7 10m 53s\n\xE2\x84\x97 2021 Lowtide Recordings");
+  EXPECT_EQ(page->viewForFooter(*page->mainTable, 3), page->footer);
+  EXPECT_EQ(page->viewForFooter(*page->mainTable, 0), nullptr);
+  EXPECT_EQ(*page->heightForFooter(*page->mainTable, 3),
+            static_cast<float>(Layout::bottomClearance() + Layout::heightFor(LayoutSize::DetailFooter)));
+}
+
+TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {
+  const Value album = {{"id", "2260001"}, {"title", "Harbour of Small Lights"}, {"type", "album"}};
+  const Value songs = Value::array({catalogueSong("Qk7Lm2Zx")});
+  auto show = [&](const std::shared_ptr<AlbumVC>& page) {
+    nc->push(page, false);
+    page->view();
+    world().runUntilIdle();
+    finishAnimations();
+  };
+  auto rowTitles = [](const DetailVC& page) {
+    std::vector<std::string> out;
+    for (const auto& section : page.mediaData) out.push_back(section["contents"][0]["title"].get<std::string>());
+    return out;
+  };
+
+  // Offline: neither row.
+  AppData::getSingleton().setExplicitOfflineMode(true);
+  auto offline = AlbumVC::initWithLibraryAlbum(album, songs);
+  show(offline);
+  EXPECT_EQ(rowTitles(*offline), std::vector<std::string>{"Lanterns on the Water"});
+  AppData::getSingleton().setExplicitOfflineMode(false);
+
+  auto page = AlbumVC::initWithLibraryAlbum(album, songs);
+  show(page);
+  EXPECT_EQ(service.requestsFor("content.getAlbumDetails").size(), 0u);
+  EXPECT_EQ(rowTitles(*page), (std::vector<std::string>{"Lanterns on the Water", "+ Add Entire Album", "View Full Album"}));
+  auto& table = *page->mainTable;
+  EXPECT_EQ(*page->heightForRow(table, platform::IndexPath::forRow(0, 1)), 77);
+
+  // "View Full Album" opens a new page of the same album.
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()).holdUntil("full"));
+  page->didSelectRow(table, platform::IndexPath::forRow(0, 2));
+  world().runUntilIdle();
+  auto full = std::dynamic_pointer_cast<AlbumVC>(nc->viewControllers().back());
+  ASSERT_NE(full, nullptr);
+  EXPECT_NE(full, page);
+  EXPECT_EQ(full->albumId, "2260001");
+  nc->pop(false);
+  service.release("full");
+  settle();
+
+  // Adding the whole album dims the table and refetches; a failed refetch brings it back.
+  service.clearScripts();
+  service.script("content.getAlbumDetails", ScriptedReply::dropConnection().always());
+  page->didSelectRow(table, platform::IndexPath::forRow(0, 1));
+  EXPECT_NEAR(table.alpha(), AlbumVC::kDimmedAlpha, 1e-5);
+  EXPECT_TRUE(page->updatingLibraryAlbum());
+  ASSERT_TRUE(waitFor([&] { return page->isEmptyState(); }));
+  EXPECT_EQ(table.alpha(), 1);
+  EXPECT_FALSE(page->updatingLibraryAlbum());
+
+  // A refetch that succeeds leaves only the full-album row.
+  auto again = AlbumVC::initWithLibraryAlbum(album, songs);
+  show(again);
+  service.clearScripts();
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  again->didSelectRow(*again->mainTable, platform::IndexPath::forRow(0, 1));
+  ASSERT_TRUE(waitFor([&] { return again->libraryUpdateCompleted(); }));
+  finishAnimations();
+  const auto titles = sectionTitles(*again);
+  EXPECT_EQ(again->mainTable->alpha(), 1);
+  EXPECT_EQ(rowTitles(*again).back(), "View Full Album");
+  for (const auto& t : rowTitles(*again)) EXPECT_NE(t, "+ Add Entire Album");
+  EXPECT_GE(countEvents(AlbumVC::kAddFullAlbumEvent), 2);
+}
+
+}  // namespace
+}  // namespace melvo::test

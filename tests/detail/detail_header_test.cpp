@@ -1,0 +1,256 @@
+// The detail header: its layout by page kind and connection, its filling, and the collapse and
+// pin steps for a table of scroll fractions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "detail/detail_fixture.h"
+#include "feed_layout/play_button.h"
+#include "foundation_ui/fonts.h"
+#include "service/app_data.h"
+#include "service/settings.h"
+#include "shell/faux_nav.h"
+
+namespace melvo::test {
+namespace {
+
+using localservice::ScriptedReply;
+
+const Value kHeaderTile = {{"id", "2260001"}, {"type", "album"}, {"title", "Harbour of Small Lights"}};
+
+class DetailHeaderTest : public DetailTest {
+ protected:
+  // A loaded album page (its header ready for the scroll); `viewType` other than 0 makes the
+  // page another kind before it loads (1400 gives the artist layout).
+  std::shared_ptr<AlbumVC> page(int viewType = 0, const Value& reply = detailAlbumReply()) {
+    service.script("content.getAlbumDetails", ScriptedReply::json(reply));
+    auto p = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kHeaderTile, nullptr, root, nullptr));
+    if (viewType != 0) p->setViewType(viewType);
+    nc->push(p, false);
+    p->view();
+    world().runUntilIdle();
+    EXPECT_TRUE(loaded(p));
+    // The art arrives: the fill's gradient and the bar's art follow it.
+    world().runUntilIdle();
+    EXPECT_TRUE(images->complete(*p->header->imageView,
+                                 platform::Image::filled(300, 300, platform::Color::rgb(0.5f, 0.2f, 0.1f))));
+    finishAnimations();  // the picture fades in before the after-load steps
+    if (!p->header->isArtistLayout()) EXPECT_NE(p->header->navborder(), nullptr);
+    return p;
+  }
+  static double ty(const platform::ViewPtr& v) { return v->transform().ty; }
+};
+
+TEST_F(DetailHeaderTest, StandardPinStepsForATableOfFractions) {
+  auto p = page();
+  auto& h = *p->header;
+  const double FD = h.fillDelta;
+  ASSERT_GT(FD, 0);
+  const double pull = 1 + 0.57 * 0.5;
+
+  h.setPinPercent(-0.5);
+  EXPECT_EQ(h.scrollPct(), 0);
+  EXPECT_NEAR(h.imageView->transform().a, pull, 1e-5);
+  EXPECT_NEAR(h.imageView->transform().d, pull, 1e-5);
+  EXPECT_NEAR(h.imageView->layer().anchorPoint().y, 0, 1e-6);  // scaled about its top edge
+  EXPECT_EQ(h.btnContainer()->alpha(), 0);                        // 1 - 1.05
+  EXPECT_FALSE(h.isPinned());
+
+  h.setPinPercent(0.5);
+  EXPECT_EQ(h.scrollPct(), 0.5);
+  EXPECT_NEAR(ty(h.bgFill()), 1.2 * FD * 0.5, 1e-3);
+  EXPECT_NEAR(h.bgFill()->alpha(), 1 - 0.62 * 0.5, 1e-5);
+  EXPECT_NEAR(ty(h.imageView), FD * 0.5 / 3, 1e-3);
+  EXPECT_NEAR(h.imageView->alpha(), 0.5, 1e-5);
+  EXPECT_NEAR(h.labelContainer->alpha(), 1 - 1.43 * 0.5, 1e-5);
+  EXPECT_NEAR(ty(h.btnContainer()), -FD * 0.5 / 1.2, 1e-3);
+  EXPECT_EQ(p->fauxNav->currentPct(), 0);
+  EXPECT_TRUE(h.navborder()->isHidden());
+
+  // A fast fling straight into the pin applies every pinned value at once.
+  h.setPinPercent(1.4);
+  EXPECT_EQ(h.scrollPct(), 1);
+  EXPECT_TRUE(h.isPinned());
+  EXPECT_NEAR(ty(h.bgFill()), FD, 1e-3);
+  EXPECT_EQ(h.bgFill()->alpha(), 1);
+  EXPECT_NEAR(ty(h.imageView), -FD / 1.2, 1e-3);
+  EXPECT_EQ(h.labelContainer->alpha(), 0);
+  EXPECT_FALSE(h.navborder()->isHidden());
+  EXPECT_EQ(p->fauxNav->currentPct(), 1);
+
+  // Back to 0.5: collapsing again.
+  h.setPinPercent(0.5);
+  EXPECT_FALSE(h.isPinned());
+  EXPECT_NEAR(ty(h.bgFill()), 1.2 * FD * 0.5, 1e-3);
+  EXPECT_TRUE(h.navborder()->isHidden());
+
+  // Back at the top the art and the fill are whole again.
+  h.setPinPercent(0);
+  EXPECT_EQ(h.imageView->alpha(), 1);
+  EXPECT_EQ(h.bgFill()->alpha(), 1);
+  EXPECT_EQ(h.labelContainer->alpha(), 1);
+}
+
+TEST_F(DetailHeaderTest, TheBarIsTintedBlackOnlyInTheLightMode) {
+  struct Case {
+    bool dark;
+    std::vector<std::pair<double, bool>> steps;  // fraction, tinted after it
+  };
+  const Case cases[] = {
+      {false, {{0.5, false}, {0.7, true}, {0.3, true}, {0, false}, {1, true}}},
+      {true, {{0.7, false}, {1, false}, {0, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dark);
+    Settings::singleton().setIsDarkMode(c.dark);
+    auto p = page();
+    for (const auto& [fraction, tinted] : c.steps) {
+      p->header->setPinPercent(fraction);
+      EXPECT_EQ(p->header->navTinted(), tinted) << fraction;
+      if (tinted) EXPECT_EQ(p->fauxNav->customTintColor(), platform::Color::blackColor());
+    }
+  }
+}
+
+TEST_F(DetailHeaderTest, ArtistLayoutAtHalfWay) {
+  auto p = page(1400);
+  auto& h = *p->header;
+  ASSERT_TRUE(h.isArtistLayout());
+  EXPECT_EQ(p->footer, nullptr);  // artist pages have no footer
+  const double FD = h.fillDelta;
+  h.setPinPercent(0.5);
+  EXPECT_NEAR(h.imageView->alpha(), 0.5, 1e-5);
+  EXPECT_NEAR(ty(h.imageView), FD * 0.5, 1e-3);
+  EXPECT_NEAR(ty(h.bgFill()), FD * 0.5, 1e-3);
+  EXPECT_NEAR(h.btnContainer()->alpha(), 0.155, 1e-5);
+}
+
+TEST_F(DetailHeaderTest, AnOfflineHeaderHasNoMetaLineAndEditsFromItsTitle) {
+  const auto metaLine = DetailHeader_n::lineHeight(Font_n::detailHeaderMeta());
+  struct Case {
+    bool offline;
+    double belowTitle;
+  };
+  for (const Case c : {Case{false, 63 + metaLine}, Case{true, 52}}) {
+    SCOPED_TRACE(c.offline);
+    AppData::getSingleton().setExplicitOfflineMode(c.offline);
+    service.script("content.getAlbumDetails", ScriptedReply::json(detailAlbumReply()).holdUntil("never"));
+    auto p = openAlbum(kHeaderTile);
+    auto& h = *p->header;
+    EXPECT_EQ(h.metaLabel() == nullptr, c.offline);
+    EXPECT_EQ(h.setVekTuneButton() == nullptr, c.offline);
+    EXPECT_NEAR(h.bounds().height() - h.titleLabel()->frame().maxY(), c.belowTitle, 1e-3);
+    // Editing hides the text block and restores exactly.
+    const double height = h.bounds().height();
+    const double delta = h.fillDelta;
+    h.hidelabelContainer(true);
+    EXPECT_TRUE(h.labelContainer->isHidden());
+    EXPECT_GT(h.bounds().height(), h.titleLabel()->frame().maxY());
+    h.hidelabelContainer(false);
+    EXPECT_NEAR(h.bounds().height(), height, 1e-3);
+    EXPECT_NEAR(h.fillDelta, delta, 1e-3);
+    AppData::getSingleton().setExplicitOfflineMode(false);
+  }
+  service.release("never");
+}
+
+TEST_F(DetailHeaderTest, TheMetaLineGrowsOnceAndTheBadgeIsAddedOnce) {
+  Value reply = detailAlbumReply();
+  reply["subtitle"] = std::string(300, 'w');
+  auto p = page(0, reply);
+  auto& h = *p->header;
+  const double height = h.bounds().height();
+  const double delta = h.fillDelta;
+  h.setData(reply, nullptr);
+  EXPECT_EQ(h.bounds().height(), height);
+  EXPECT_EQ(h.fillDelta, delta);
+
+  // A verified artist in the artist layout: one badge however often the header is filled.
+  auto artist = page(1400);
+  const Value verified = {{"id", "4510001"},
+                          {"type", "artist"},
+                          {"name", std::string(80, 'W')},
+                          {"title", std::string(80, 'W')},
+                          {"isVerified", "true"}};
+  const float fullWidth = artist->header->titleLabel()->frame().width();
+  artist->header->setData(verified, nullptr);
+  const auto badge = artist->header->verifiedBadge();
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(artist->header->titleLabel()->frame().width(), fullWidth - 23);
+  artist->header->setData(verified, nullptr);
+  EXPECT_EQ(artist->header->titleLabel()->frame().width(), fullWidth - 23);
+  int badges = 0;
+  for (const auto& v : artist->header->labelContainer->subviews()) {
+    badges += v->bounds().width() == static_cast<float>(DetailHeader_n::kBadgeSide) ? 1 : 0;
+  }
+  EXPECT_EQ(badges, 1);
+  EXPECT_EQ(badge->superview(), nullptr);  // the first badge was replaced
+}
+
+TEST_F(DetailHeaderTest, AnEmptyTitleShowsDotsAndTheEmptyStateIsFinal) {
+  auto p = page();
+  p->header->setData(Value{{"id", "x"}, {"type", "album"}, {"title", ""}}, nullptr);
+  EXPECT_EQ(p->header->titleLabel()->text(), DetailHeader_n::kEmptyTitle);
+  p->showEmptyState();
+  EXPECT_TRUE(p->header->isHidden());
+  p->header->setPinPercent(0.5);
+  EXPECT_EQ(p->header->scrollPct(), 0);
+  EXPECT_EQ(p->fauxNav->fill()->alpha(), 1);
+}
+
+TEST_F(DetailHeaderTest, ThePageMovesTheHeaderOutOfTheTableToPinAndBack) {
+  auto p = page();
+  auto& table = *p->mainTable;
+  p->updateHeaderPinPosition();
+  const double pin = p->topPin();
+  ASSERT_GT(pin, 0);
+  ASSERT_LT(pin, DetailVC::kUnsetPin);
+  table.setContentOffset({0, static_cast<platform::CGFloat>(pin + 5)});
+  p->scrollViewDidScroll(table);
+  EXPECT_TRUE(p->navPinned());
+  EXPECT_NE(table.tableHeaderView(), p->header);
+  EXPECT_NEAR(p->header->transform().ty, -pin, 1e-3);
+  EXPECT_TRUE(p->header->isPinned());
+  table.setContentOffset({0, 10});
+  p->scrollViewDidScroll(table);
+  EXPECT_FALSE(p->navPinned());
+  EXPECT_EQ(table.tableHeaderView(), p->header);
+  EXPECT_NEAR(p->header->scrollPct(), 10 / pin, 1e-5);
+  // Pulled down: the header stretches behind the table.
+  table.setContentOffset({0, -40});
+  p->scrollViewDidScroll(table);
+  EXPECT_NE(table.tableHeaderView(), p->header);
+  EXPECT_EQ(p->header->superview(), p->view());
+  table.setContentOffset({0, 0});
+  p->scrollViewDidScroll(table);
+  EXPECT_EQ(table.tableHeaderView(), p->header);
+}
+
+TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
+  auto p = page();
+  auto& bar = *p->fauxNav;
+  ASSERT_NE(bar.extrasWrap(), nullptr);
+  ASSERT_NE(bar.imageView, nullptr);
+  ASSERT_NE(bar.playBtn, nullptr);
+  EXPECT_TRUE(bar.getTitleButton()->isHidden());
+  bar.fadeTitle(0.4);
+  EXPECT_NEAR(bar.extrasWrap()->alpha(), 0.4, 1e-5);
+  EXPECT_FALSE(bar.extrasWrap()->isUserInteractionEnabled());
+  EXPECT_GT(bar.extrasWrap()->transform().ty, 0);
+  bar.fadeTitle(0.8);
+  EXPECT_TRUE(bar.extrasWrap()->isUserInteractionEnabled());
+  bar.fadeTitle(1);
+  EXPECT_TRUE(bar.extrasPinned());
+  EXPECT_EQ(bar.extrasWrap()->alpha(), 1);
+  EXPECT_EQ(bar.extrasWrap()->transform().ty, 0);
+  // While the page forbids them the extras stay away.
+  bar.showPinnedItems(false);
+  bar.fadeTitle(1);
+  EXPECT_EQ(bar.extrasWrap()->alpha(), 0);
+  bar.useCircleArt();
+  EXPECT_EQ(bar.imageViewWrap()->layer().cornerRadius, bar.imageViewWrap()->bounds().height() / 2);
+  EXPECT_EQ(bar.imageViewWrap()->layer().shadowOpacity, FauxNav::kCircleArtShadowOpacity);
+}
+
+}  // namespace
+}  // namespace melvo::test
