@@ -1,5 +1,7 @@
 #include "sdk/install_sdk.h"
 
+#include <memory>
+
 #include "analytics/analytics_install.h"
 #include "callertunes/callertunes_install.h"
 #include "content/content_install.h"
@@ -13,9 +15,17 @@
 #include "modules/modules_install.h"
 #include "playback/playback_install.h"
 #include "service/service_install.h"
+#include "platform/runtime/world.h"
 #include "shell/shell_install.h"
 
 namespace melvo {
+
+namespace {
+// Marks a World whose layers are installed.
+struct SdkInstalled {};
+}  // namespace
+
+bool isSdkInstalled(platform::World& world) { return world.find<SdkInstalled>() != nullptr; }
 
 void installSdk(platform::World& world) {
   installFoundation(world);
@@ -32,6 +42,7 @@ void installSdk(platform::World& world) {
   installDetail(world);
   installModules(world);
   installCallerTunes(world);
+  world.setService<SdkInstalled>(std::make_shared<SdkInstalled>());
 }
 
 }  // namespace melvo

@@ -10,5 +10,8 @@ class World;
 }
 
 void installSdk(platform::World& world);
+// Whether installSdk has run on the World: the doorway's start-up installs the layers only when
+// nothing did before (a test that installed them and put fakes in keeps its fakes).
+bool isSdkInstalled(platform::World& world);
 
 }  // namespace melvo

@@ -16,13 +16,9 @@
 namespace melvo {
 
 namespace {
-// Marks a World whose layers are installed, so a second start-up does not install them again.
-struct SdkComposition {};
-
+// A second start-up, or one on a World whose layers were installed already, installs nothing.
 void compose(platform::World& world) {
-  if (world.find<SdkComposition>() != nullptr) return;
-  installSdk(world);
-  world.setService<SdkComposition>(std::make_shared<SdkComposition>());
+  if (!isSdkInstalled(world)) installSdk(world);
 }
 
 MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }

@@ -413,13 +413,6 @@ TEST_F(DeepLinkTest, LinksBeforeStartUpAreHeldAndRunOnce) {
   EXPECT_TRUE(tokenRequests().empty());
   EXPECT_EQ(DeepLinkInbox::current().heldCount(), 2u);
 
-  // The doorway's start-up installs the layers again on this World (the fixture installed them
-  // itself), the detail pages' factory among them: the recording factory goes back in while the
-  // root screens are built, before the held links run.
-  RootScreens::current().registerScreen(RootTabHome, [this] {
-    world().setService<PageFactoryPort>(pages);
-    return std::make_shared<test::HomeScreenStandIn>();
-  });
   door.initializeSDK();
   ASSERT_TRUE(waitFor([this] { return tokenRequests().size() == 1; }));
   ASSERT_TRUE(settle());
