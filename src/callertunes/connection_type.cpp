@@ -124,7 +124,7 @@ void VekTuneSocketFeed::webSocketDidReceiveMessage(CallerTuneConnection& socket,
     failSocketLoad(ApiError::invalidData());
     return;
   }
-  parseSocketAnswer(*answer);
+  parseReply(*answer, ConnectionType::webSocket);
   auto target = model_.delegate.lock();
   if (!target) return;
   // An error status fails as it does on the HTTP road.

@@ -77,8 +77,10 @@ class VekTuneSocketFeed : public CallerTuneSocketDelegate {
   bool isCurrentHttpReply() const;
   // A dropped HTTP outcome: clears apiInProgress when no load started since its request.
   void dropHttpOutcome();
-  // Reads a websocket answer object by the websocket rules.
-  virtual void parseSocketAnswer(const Value& answer) = 0;
+
+ public:
+  // Reads a reply by the rules of `road` into `modules`.
+  virtual void parseReply(const Value& json, ConnectionType road) = 0;
 
  private:
   bool isCurrentConnection(const CallerTuneConnection& socket) const;
@@ -88,6 +90,27 @@ class VekTuneSocketFeed : public CallerTuneSocketDelegate {
   std::uint64_t loadSerial_ = 0;      // every load started, either road
   std::uint64_t httpLoadSerial_ = 0;  // the load of the latest HTTP request
   std::optional<std::string> pendingToken_;  // of the websocket request out
+};
+
+// A caller-tune feed over its model class (BaseApiModel or PaginatedFeed): the HTTP outcome goes
+// through parseReply and the model's own reporting unless it is stale.
+template <class Model>
+class VekTuneRoadFeed : public Model, public VekTuneSocketFeed {
+ public:
+  void parse(const Value& json, const Value& params) override {
+    if (isCurrentHttpReply()) parseReply(json, ConnectionType::standard);
+  }
+  void didFetchSuccessfully(const Value& params) override {
+    if (!isCurrentHttpReply()) return dropHttpOutcome();
+    Model::didFetchSuccessfully(params);
+  }
+  void didFail(const MelvoError& error, const Value& params) override {
+    if (!isCurrentHttpReply()) return dropHttpOutcome();
+    Model::didFail(error, params);
+  }
+
+ protected:
+  VekTuneRoadFeed() : VekTuneSocketFeed(static_cast<BaseApiModel&>(*this)) {}
 };
 
 }  // namespace melvo

@@ -103,24 +103,4 @@ void VekTuneFeed::parseReply(const Value& json, ConnectionType road) {
   }
 }
 
-void VekTuneFeed::parse(const Value& json, const Value& params) {
-  if (isCurrentHttpReply()) parseReply(json, ConnectionType::standard);
-}
-
-void VekTuneFeed::didFetchSuccessfully(const Value& params) {
-  if (!isCurrentHttpReply()) {
-    dropHttpOutcome();
-    return;
-  }
-  PaginatedFeed::didFetchSuccessfully(params);
-}
-
-void VekTuneFeed::didFail(const MelvoError& error, const Value& params) {
-  if (!isCurrentHttpReply()) {
-    dropHttpOutcome();
-    return;
-  }
-  PaginatedFeed::didFail(error, params);
-}
-
 }  // namespace melvo

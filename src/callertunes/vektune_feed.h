@@ -18,7 +18,7 @@
 
 namespace melvo {
 
-class VekTuneFeed : public PaginatedFeed, public VekTuneSocketFeed {
+class VekTuneFeed : public VekTuneRoadFeed<PaginatedFeed> {
  public:
   static constexpr const char* kDefaultPlaceholder = "Search VekTune";
   static constexpr const char* kArtistSubtitle =
@@ -55,18 +55,10 @@ class VekTuneFeed : public PaginatedFeed, public VekTuneSocketFeed {
 
   // Reads a reply by the rules of `road`: the paging rule, then its modules appended after the
   // earlier pages', `lastPageIndexes` naming their sections.
-  void parseReply(const Value& json, ConnectionType road);
-
-  // The HTTP outcome, dropped when stale (connection_type.h).
-  void parse(const Value& json, const Value& params) override;
-  void didFetchSuccessfully(const Value& params) override;
-  void didFail(const MelvoError& error, const Value& params) override;
+  void parseReply(const Value& json, ConnectionType road) override;
 
   struct Key {};
-  explicit VekTuneFeed(Key) : VekTuneSocketFeed(static_cast<BaseApiModel&>(*this)) {}
-
- protected:
-  void parseSocketAnswer(const Value& answer) override { parseReply(answer, ConnectionType::webSocket); }
+  explicit VekTuneFeed(Key) {}
 };
 
 }  // namespace melvo

@@ -69,24 +69,4 @@ void VekTuneHomeFeed::keepRequestModule(const Value& json) {
   }
 }
 
-void VekTuneHomeFeed::parse(const Value& json, const Value& params) {
-  if (isCurrentHttpReply()) parseReply(json, ConnectionType::standard);
-}
-
-void VekTuneHomeFeed::didFetchSuccessfully(const Value& params) {
-  if (!isCurrentHttpReply()) {
-    dropHttpOutcome();
-    return;
-  }
-  BaseApiModel::didFetchSuccessfully(params);
-}
-
-void VekTuneHomeFeed::didFail(const MelvoError& error, const Value& params) {
-  if (!isCurrentHttpReply()) {
-    dropHttpOutcome();
-    return;
-  }
-  BaseApiModel::didFail(error, params);
-}
-
 }  // namespace melvo

@@ -16,13 +16,11 @@
 
 namespace melvo {
 
-class VekTuneHomeFeed : public BaseApiModel, public VekTuneSocketFeed {
+class VekTuneHomeFeed : public VekTuneRoadFeed<BaseApiModel> {
  public:
   static constexpr const char* kMethod = "vektunepage.getHomepageData";
   // The layout the request variant's module is rebuilt in.
   static constexpr const char* kRequestLayout = "CELLS_STANDARD";
-
-  VekTuneHomeFeed() : VekTuneSocketFeed(static_cast<BaseApiModel&>(*this)) {}
 
   // The home screen runs as its request variant: an HTTP reply keeps only the first trending or
   // song module (view-more type "TrendingVekTune" or "song"), rebuilt in the CELLS_STANDARD layout.
@@ -40,15 +38,7 @@ class VekTuneHomeFeed : public BaseApiModel, public VekTuneSocketFeed {
 
   // Reads a reply by the rules of `road` into `modules` (replaced on the HTTP road; the
   // websocket road appends to what its load left).
-  void parseReply(const Value& json, ConnectionType road);
-
-  // The HTTP outcome, dropped when stale (connection_type.h).
-  void parse(const Value& json, const Value& params) override;
-  void didFetchSuccessfully(const Value& params) override;
-  void didFail(const MelvoError& error, const Value& params) override;
-
- protected:
-  void parseSocketAnswer(const Value& answer) override { parseReply(answer, ConnectionType::webSocket); }
+  void parseReply(const Value& json, ConnectionType road) override;
 
  private:
   // The request variant's pick of an HTTP reply's modules.
