@@ -55,6 +55,13 @@ class Connection final : public ConnectionBase {
     if (!writing_) startClose();
   }
 
+  void pong(std::string payload) override {
+    if (ended_ || !open_ || closeRequested_) return;
+    payload.resize(std::min<std::size_t>(payload.size(), websocket::ping_data{}.max_size()));
+    auto held = std::make_shared<websocket::ping_data>(payload.data(), payload.size());
+    ws_->async_pong(*held, [self = self(), held](beast::error_code) {});
+  }
+
   void drop() override {
     beast::error_code ignored;
     beast::get_lowest_layer(*ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);

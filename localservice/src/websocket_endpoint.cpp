@@ -283,6 +283,11 @@ void WebSocketEndpoint::closeAll(int code, std::string reason) {
   impl_->forEachConnection([code, reason](ws_detail::ConnectionBase& c) { c.close(code, reason); });
 }
 
+void WebSocketEndpoint::pongAll(std::string payload) {
+  if (!running()) return;
+  impl_->forEachConnection([payload](ws_detail::ConnectionBase& c) { c.pong(payload); });
+}
+
 void WebSocketEndpoint::dropAll() {
   if (!running()) return;
   impl_->forEachConnection([](ws_detail::ConnectionBase& c) { c.drop(); });

@@ -34,6 +34,7 @@ class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
   virtual void start() = 0;
   virtual void close(int code, std::string reason) = 0;
   virtual void drop() = 0;
+  virtual void pong(std::string payload) = 0;
 };
 
 }  // namespace ws_detail

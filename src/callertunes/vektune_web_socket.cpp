@@ -85,6 +85,10 @@ void CallerTuneConnection::webSocketTakeMessage(platform::WebSocket&, platform::
   }
 }
 
+void CallerTuneConnection::webSocketDidReceivePong(platform::WebSocket&, const std::string& payload) {
+  if (auto target = pongDelegate_.lock()) target->webSocketDidReceivePong(*this, payload);
+}
+
 void CallerTuneConnection::webSocketDidFail(platform::WebSocket&, const platform::WebSocketError& error) {
   reportDisconnect(errorOfCallerTuneSocket(error));
 }

@@ -81,6 +81,7 @@ class CallerTuneConnection : public platform::WebSocketDelegate {
   // platform::WebSocketDelegate
   void webSocketDidOpen(platform::WebSocket& socket) override;
   void webSocketTakeMessage(platform::WebSocket& socket, platform::WebSocketMessage& message) override;
+  void webSocketDidReceivePong(platform::WebSocket& socket, const std::string& payload) override;
   void webSocketDidFail(platform::WebSocket& socket, const platform::WebSocketError& error) override;
   void webSocketDidClose(platform::WebSocket& socket, int code, const std::string& reason, bool wasClean) override;
 

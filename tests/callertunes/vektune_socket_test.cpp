@@ -31,6 +31,12 @@ class RecordingSocketDelegate : public CallerTuneSocketDelegate {
   std::vector<std::string> texts;
 };
 
+class RecordingPongDelegate : public CallerTunePongDelegate {
+ public:
+  void webSocketDidReceivePong(CallerTuneConnection&, const std::string& data) override { pongs.push_back(data); }
+  std::vector<std::string> pongs;
+};
+
 class VekTuneSocketTest : public test::VekTuneServiceTest {
  protected:
   // Sends one request of `client` and returns the message the endpoint received.
@@ -166,7 +172,9 @@ TEST_F(VekTuneSocketTest, NothingIsSentWithoutAQueryOrForKindNone) {
 
 TEST_F(VekTuneSocketTest, ARequestWhileConnectingGoesOutOnceOpenAndAClosedConnectionIsReplaced) {
   auto delegate = std::make_shared<RecordingSocketDelegate>();
+  auto pongs = std::make_shared<RecordingPongDelegate>();
   VekTuneWebSocket client(VekTuneSocketRequest::Search);
+  client.setPongDelegate(pongs);  // handed to each new connection
   client.query = "lan";
   client.makeGetRequest();  // no connection yet: it connects first
   ASSERT_TRUE(client.socket());
@@ -192,6 +200,9 @@ TEST_F(VekTuneSocketTest, ARequestWhileConnectingGoesOutOnceOpenAndAClosedConnec
   sendAndRecord(client);
   EXPECT_NE(client.socket(), first);
   EXPECT_EQ(endpoint().connectionCount(), 2u);
+  ASSERT_TRUE(until([&] { return endpoint().openConnections() == 1; }));
+  endpoint().pongAll("beat");
+  ASSERT_TRUE(until([&] { return pongs->pongs.size() == 1; }));
 
   // Two requests while connecting: both wait and go out in order on the one connection.
   VekTuneWebSocket twice(VekTuneSocketRequest::Search);
@@ -293,9 +304,14 @@ TEST_F(VekTuneSocketTest, MelvoSocketSendsEveryKindWithItsOwnTexts) {
 TEST_F(VekTuneSocketTest, MelvoSocketDisconnectDropsItsDelegatesAndClosesNormally) {
   MelvoSocket& socket = MelvoSocket::defaultMelvoSocket();
   auto delegate = std::make_shared<RecordingSocketDelegate>();
+  auto pongs = std::make_shared<RecordingPongDelegate>();
   socket.setupSocket();
-  socket.setDelegate(delegate);  // after set-up: reaches the connection
-  ASSERT_TRUE(until([&] { return delegate->connects == 1; }));
+  socket.setDelegate(delegate);  // after set-up: both reach the connection
+  socket.setPongDelegate(pongs);
+  ASSERT_TRUE(until([&] { return delegate->connects == 1 && endpoint().openConnections() == 1; }));
+  endpoint().pongAll("beat");
+  ASSERT_TRUE(until([&] { return pongs->pongs.size() == 1; }));
+  EXPECT_EQ(pongs->pongs[0], "beat");
   socket.requestType = MelvoSocket::SocketRequest::VekTuneSearch("tav");
   socket.fetchData();
   ASSERT_TRUE(until([&] { return delegate->texts.size() == 1; }));
@@ -303,6 +319,8 @@ TEST_F(VekTuneSocketTest, MelvoSocketDisconnectDropsItsDelegatesAndClosesNormall
   socket.disconnect();
   EXPECT_TRUE(socket.delegate().expired());
   EXPECT_TRUE(socket.socket()->delegate().expired());
+  EXPECT_TRUE(socket.pongDelegate().expired());
+  EXPECT_TRUE(socket.socket()->pongDelegate().expired());
   ASSERT_TRUE(until([&] { return endpoint().openConnections() == 0; }));
   world().runUntilIdle();
   EXPECT_TRUE(delegate->disconnects.empty());  // the former delegate hears nothing more

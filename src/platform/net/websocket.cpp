@@ -432,6 +432,10 @@ void WebSocket::deliver(Event event) {
       if (state != WebSocketReadyState::Open && state != WebSocketReadyState::Closing) return;
       if (s.delegate) s.delegate->webSocketTakeMessage(*this, event.message);
       return;
+    case Event::Kind::Pong:
+      if (state != WebSocketReadyState::Open) return;
+      if (s.delegate) s.delegate->webSocketDidReceivePong(*this, event.message.data);
+      return;
     case Event::Kind::Failed:
       if (state == WebSocketReadyState::Closed) return;
       if (!event.headers.empty()) s.responseHeaders = std::move(event.headers);

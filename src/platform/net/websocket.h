@@ -73,7 +73,9 @@ struct WebSocketMessage {
 class WebSocket;
 
 // Reports of a socket, all on the main loop. Every socket makes exactly one final report:
-// didFail or didClose (none once the delegate is cleared or the socket is destroyed).
+// didFail or didClose (none once the delegate is cleared or the socket is destroyed). Pong frames
+// that arrive while the socket is open are reported with their payload; the client sends no
+// pings of its own.
 class WebSocketDelegate {
  public:
   virtual ~WebSocketDelegate() = default;
@@ -84,6 +86,7 @@ class WebSocketDelegate {
   virtual void webSocketTakeMessage(WebSocket& socket, WebSocketMessage& message) {
     webSocketDidReceiveMessage(socket, message);
   }
+  virtual void webSocketDidReceivePong(WebSocket& socket, const std::string& payload) {}
   virtual void webSocketDidFail(WebSocket& socket, const WebSocketError& error) {}
   // `code` is the close code of the close frame received (1005 when it had none); `wasClean` is
   // false when the socket was closed before it opened.

@@ -35,7 +35,7 @@ struct Target {
 
 // A report of the connection, handed from the I/O thread to the main loop.
 struct Event {
-  enum class Kind { Opened, Message, Failed, Closed };
+  enum class Kind { Opened, Message, Pong, Failed, Closed };
   Kind kind = Kind::Failed;
   WebSocketMessage message;
   WebSocketError error;

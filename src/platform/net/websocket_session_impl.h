@@ -271,6 +271,14 @@ class Session final : public SessionBase {
     e.kind = Event::Kind::Opened;
     e.headers = std::move(headers);
     report(std::move(e));
+    // Runs within the reads, which hold the session.
+    ws_->control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+      if (kind != websocket::frame_type::pong || finished_) return;
+      Event pong;
+      pong.kind = Event::Kind::Pong;
+      pong.message.data.assign(payload.data(), payload.size());
+      report(std::move(pong));
+    });
     readNext();
   }
 

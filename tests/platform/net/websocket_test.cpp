@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // Every report in arrival order, with the thread check done at the time.
 struct Recorder : WebSocketDelegate {
   struct Report {
-    std::string kind;  // "open", "message", "fail", "close"
+    std::string kind;  // "open", "message", "pong", "fail", "close"
     WebSocketMessage message;
     WebSocketError error;
     int code = 0;
@@ -54,6 +54,9 @@ struct Recorder : WebSocketDelegate {
   }
   void webSocketDidOpen(WebSocket& s) override { add(s, "open"); }
   void webSocketDidReceiveMessage(WebSocket& s, const WebSocketMessage& m) override { add(s, "message").message = m; }
+  void webSocketDidReceivePong(WebSocket& s, const std::string& payload) override {
+    add(s, "pong").message.data = payload;
+  }
   void webSocketDidFail(WebSocket& s, const WebSocketError& e) override { add(s, "fail").error = e; }
   void webSocketDidClose(WebSocket& s, int code, const std::string& reason, bool clean) override {
     auto& r = add(s, "close");
@@ -133,6 +136,23 @@ TEST_F(WebSocketTest, OpensExchangesMessagesAndReportsOnTheMainLoop) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_TRUE(sent[0].binary);
   EXPECT_FALSE(sent[1].binary);
+}
+
+TEST_F(WebSocketTest, PongFramesAreReportedWithTheirPayloadBetweenMessages) {
+  auto socket = openSocket();
+  ASSERT_TRUE(waitFor([&] { return endpoint().openConnections() == 1; }));  // the server's side too
+  endpoint().pongAll("p1");
+  ASSERT_TRUE(waitFor([&] { return recorder.count("pong") == 1; }));
+  ASSERT_FALSE(socket->sendData(autocompleteRequest("harbour", "1:harbour")).has_value());
+  ASSERT_TRUE(waitFor([&] { return recorder.count("message") == 1; }));
+  endpoint().pongAll("");
+  ASSERT_TRUE(waitFor([&] { return recorder.count("pong") == 2; }));
+  std::vector<std::string> seen;
+  for (const auto& r : recorder.reports) {
+    EXPECT_TRUE(r.onMainLoop);
+    seen.push_back(r.kind == "pong" ? "pong:" + r.message.data : r.kind);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"open", "pong:p1", "message", "pong:"}));
 }
 
 TEST_F(WebSocketTest, StateMovesOnlyWhenTheMainLoopIsToldAndSendBeforeOpenIsRefused) {

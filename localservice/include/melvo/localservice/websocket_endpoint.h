@@ -202,6 +202,8 @@ class WebSocketEndpoint {
   // On demand, for every open connection.
   void closeAll(int code = 1000, std::string reason = {});
   void dropAll();
+  // An unsolicited pong frame with this payload on every open connection.
+  void pongAll(std::string payload);
 
   // Recording: the most recent records (WebSocketEndpointOptions::recordsKept), oldest first,
   // and how many were recorded since the start or the last clearRecords(). The waits count
