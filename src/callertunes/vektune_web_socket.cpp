@@ -181,6 +181,7 @@ void VekTuneWebSocket::setDelegate(std::weak_ptr<CallerTuneSocketDelegate> deleg
 void VekTuneWebSocket::setupSocket() { socket_ = callertune_socket::setUp(delegate_, pongDelegate_); }
 
 void VekTuneWebSocket::makeGetRequest() {
+  lastToken_.reset();
   if (!socket_ || (!socket_->isConnected() && !socket_->isConnecting())) setupSocket();
   if (!query) return;
   const std::optional<std::string> method = VekTuneSocketRequests::methodName(requestType);

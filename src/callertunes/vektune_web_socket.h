@@ -168,7 +168,8 @@ class VekTuneWebSocket {
   // there is none or it has closed or failed (one still connecting is kept: the message waits
   // for it to open). Nothing is sent while `query` is absent or for the kind none.
   void makeGetRequest();
-  // The token of the last message handed to a connection.
+  // The token of the message the last makeGetRequest() handed to a connection; nothing when that
+  // call sent nothing (so an owner never waits for the answer of an earlier request).
   const std::optional<std::string>& lastToken() const { return lastToken_; }
 
  private:

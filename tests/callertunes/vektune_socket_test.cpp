@@ -165,6 +165,10 @@ TEST_F(VekTuneSocketTest, NothingIsSentWithoutAQueryOrForKindNone) {
   trending.query = "";
   const RecordedSocketMessage m = sendAndRecord(trending);
   ASSERT_EQ(endpoint().messageCount(), 1u);
+  EXPECT_EQ(trending.lastToken(), m.token);
+  trending.query.reset();
+  trending.makeGetRequest();  // sends nothing: no token of an earlier request is left
+  EXPECT_EQ(trending.lastToken(), std::nullopt);
   EXPECT_EQ(m.query.count("query"), 0u);
   ASSERT_TRUE(m.token.has_value());
   EXPECT_EQ(m.token->substr(m.token->size() - 25), "-TrendingVekTuneFragment:");
