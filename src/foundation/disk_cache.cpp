@@ -699,6 +699,8 @@ void DiskCache::save(std::string file, std::vector<Entry> entries) {
     change.key = std::move(entry.key);
     if (entry.archive) {
       change.archive = std::move(*entry.archive);
+    } else if (entry.makeArchive) {
+      change.makeArchive = std::move(entry.makeArchive);
     } else if (entry.value) {
       if (!disk_cache_file::appendArchive(*entry.value, change.archive, platform::kMaxJsonDepth)) {
         platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + change.key);
@@ -740,6 +742,16 @@ void DiskCache::writeWaiting(const std::string& file) {
     if (it == waiting_.end()) return;
     changes = std::move(it->second);
     waiting_.erase(it);
+  }
+  // Archives made here: a change that a later one of the same key replaces in this write is
+  // never made. The makers (and what they hold) are dropped before the file is written.
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Change& change = changes[i];
+    if (!change.makeArchive) continue;
+    const bool replaced = std::any_of(changes.begin() + static_cast<std::ptrdiff_t>(i) + 1, changes.end(),
+                                      [&](const Change& later) { return later.key == change.key; });
+    if (!replaced) change.archive = change.makeArchive();
+    change.makeArchive = nullptr;
   }
   const fs::path path = pathFor(file);
   const std::string cipherKey = keyString();

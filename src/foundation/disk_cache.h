@@ -24,6 +24,7 @@
 // deeper than platform::kMaxJsonDepth is not saved; a failed write keeps the previous file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,12 +122,15 @@ class DiskCache {
   platform::DispatchQueue& queue() { return *queue_; }
   std::filesystem::path pathFor(std::string_view name) const;
 
-  // One key of a save: its value, or the archive of its value made by the caller, or neither
-  // (the key is removed).
+  // One key of a save: its value, or the archive of its value made by the caller, or the maker
+  // of that archive (run on the queue just before the write, and dropped then; a change of the
+  // same key saved after it, in the same write, means it never runs), or none (the key is
+  // removed).
   struct Entry {
     std::string key;
     std::optional<Value> value;
     std::optional<std::string> archive;
+    std::function<std::string()> makeArchive = {};
   };
   void save(std::string file, std::string key, std::optional<Value> value);
   void save(std::string file, std::vector<Entry> entries);
@@ -144,6 +148,7 @@ class DiskCache {
     std::string key;
     std::optional<Value> value;
     std::string archive;
+    std::function<std::string()> makeArchive;  // when set, makes `archive` on the queue
     bool remove = false;
   };
   // Hands the changes to the queue, in one write with any that still wait there for the file.

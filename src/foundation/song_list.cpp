@@ -26,18 +26,34 @@ void appendPlaylistEntry(std::string& out, std::string_view id) {
 
 }  // namespace
 
+namespace {
+
+// Appends the id of a song or video record to the id list being built.
+void appendContentsId(const Value& item, std::string& out, bool& first) {
+  const int type = content_port::mediaType(item);
+  if (type != kMediaTypeSong && type != kMediaTypeVideo) return;
+  const std::string id = foundation_detail::idText(get(item, kIdKey));
+  if (id.empty()) return;
+  if (!first) out += ',';
+  out += id;
+  first = false;
+}
+
+}  // namespace
+
 std::string getContentsStringFromSongArray(const Value& songs) {
   if (!songs.is_array()) return {};
   std::string out;
   bool first = true;
-  for (const Value& item : songs) {
-    const int type = content_port::mediaType(item);
-    if (type != kMediaTypeSong && type != kMediaTypeVideo) continue;
-    const std::string id = foundation_detail::idText(get(item, kIdKey));
-    if (id.empty()) continue;
-    if (!first) out += ',';
-    out += id;
-    first = false;
+  for (const Value& item : songs) appendContentsId(item, out, first);
+  return out;
+}
+
+std::string getContentsStringFromSongs(const std::vector<std::shared_ptr<Value>>& songs) {
+  std::string out;
+  bool first = true;
+  for (const auto& item : songs) {
+    if (item) appendContentsId(*item, out, first);
   }
   return out;
 }

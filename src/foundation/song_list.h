@@ -8,6 +8,7 @@
 // port (content_port), so these answer neutrally when no content model is registered.
 // Nothing here fails: wrong input gives "", 0, false or an empty array.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ inline constexpr const char* kSkipCountKey = "skip_count";
 // The "id" values of the songs and videos of the list (other kinds and items without an id
 // are left out), in order, joined by ","; "" when there is none.
 std::string getContentsStringFromSongArray(const Value& songs);
+// The same of records that stand elsewhere (a queue's shared records), read where they stand;
+// null entries are left out.
+std::string getContentsStringFromSongs(const std::vector<std::shared_ptr<Value>>& songs);
 
 // The parts between commas, in order ("" gives one empty part); empty when absent.
 std::vector<std::string> arrayFromSongList(std::string_view idList);

@@ -26,6 +26,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/queue_history_manager.h"
+#include "playback/stored_queue.h"
 #include "playback/streamer_audio_session.h"
 #include "service/app_data_ports.h"
 #include "service/user_data.h"
@@ -39,6 +40,12 @@ std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
 std::string idOf(const QueueItem& item) { return item ? MediaUtil_n::idFor(*item) : std::string(); }
 
 bool isNonEmptyItem(const QueueItem& item) { return item && Util::isNonEmptyDictionary(*item); }
+
+// Before a queued record is written in place: a record that no one else holds is in no stored
+// snapshot waiting for its archive; any other waits until none is.
+void beforeWriting(const QueueItem& item) {
+  if (item.use_count() > 1) stored_queue::awaitArchives();
+}
 
 int contentModeFor(const Value& item) {
   const int type = MediaUtil_n::mediaType(item);
@@ -111,28 +118,6 @@ Value PlayerLogic::getThirdPartyVideosExtraData() const {
   return (entry != nullptr && entry->is_object()) ? *entry : Value::object();
 }
 
-namespace {
-
-// A stored record the queue may hold: an object whose id is text ("id", else "entity_id").
-bool isStoredRecord(const Value& item) {
-  if (!item.is_object()) return false;
-  const Value* id = Util::get(item, "id");
-  if (id == nullptr) id = Util::get(item, "entity_id");
-  return id != nullptr && id->is_string() && !id->get_ref<const std::string&>().empty();
-}
-
-}  // namespace
-
-QueueList PlayerLogic::copiesOf(const Value* list) {
-  QueueList items;
-  if (list == nullptr || !list->is_array()) return items;
-  for (const Value& item : *list) {
-    // Anything but a record with an id in a stored list is dropped, never played.
-    if (isStoredRecord(item)) items.push_back(std::make_shared<Value>(item));
-  }
-  return items;
-}
-
 void PlayerLogic::updateOnlyPodcasts(const QueueList& list) {
   isOnlyPodcasts_ = std::none_of(list.begin(), list.end(), [](const QueueItem& item) {
     const int type = item ? MediaUtil_n::mediaType(*item) : 0;
@@ -144,179 +129,40 @@ void PlayerLogic::postQueueChange() { world_.notifications().post(kQueueChange);
 
 // ---------------------------------------------------------------- the stored queue
 
-namespace {
-
-// The archive of a stored list, written from the queue's records where they stand: no copy of
-// the list is made on the way to the disk. A record nested too deep to be kept is left out.
-std::string storedListArchive(const QueueList& list) {
-  constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
-  static const Value kNoItem;
-  const auto itemOf = [](const QueueItem& item) -> const Value& { return item ? *item : kNoItem; };
-  std::string out;
-  out.reserve(64 + list.size() * 512);
-  disk_cache_file::appendArrayHead(list.size(), out);
-  bool whole = true;
-  for (const auto& item : list) {
-    if (!disk_cache_file::appendArchive(itemOf(item), out, kItemDepthLimit)) {
-      whole = false;
-      break;
-    }
-  }
-  if (whole) return out;
-  std::string body, scratch;
-  std::size_t kept = 0;
-  for (const auto& item : list) {
-    scratch.clear();
-    if (!disk_cache_file::appendArchive(itemOf(item), scratch, kItemDepthLimit)) continue;
-    body += scratch;
-    ++kept;
-  }
-  platform::logWarning(kDomain, "a queued record nested too deep is left out of the stored queue");
-  out.clear();
-  disk_cache_file::appendArrayHead(kept, out);
-  out += body;
-  return out;
-}
-
-}  // namespace
-
 void PlayerLogic::storeQueueData() {
   // The nine keys go out in one write: after a kill the file holds this state or the one before,
-  // never upcoming songs that the full queue lacks.
-  std::vector<Util::DiskCacheEntry> entries;
-  entries.reserve(9);
-  const auto list = [&](const char* key, const QueueList& items) {
-    entries.push_back({key, std::nullopt, storedListArchive(items)});
-  };
-  const auto value = [&](const char* key, Value v) { entries.push_back({key, std::move(v), std::nullopt}); };
-  list(kOriginalQueueKey, originalQueue_);
-  list(kPlayerQueueKey, playerQueue_);
-  value(kNowPlayingKey, nowPlaying_);
-  value(kPlayerModeKey, Value(std::to_string(playerMode_)));
-  double progress = 0;
+  // never upcoming songs that the full queue lacks. The lists go as lists of the shared records,
+  // archived off this thread.
+  stored_queue::Snapshot snapshot;
+  snapshot.originalQueue = originalQueue_;
+  snapshot.playerQueue = playerQueue_;
+  snapshot.poppedShuffleHistory = poppedShuffleHistory_;
+  snapshot.playbackHistory = playbackHistory_;
+  snapshot.nowPlaying = nowPlaying_;
+  snapshot.playerMode = playerMode_;
   if (!streamer_->audioAdPlaying && !streamer_->videoAdPlaying) {
-    progress = streamer_->isStopping() ? streamer_->getLastStreamerProgress() : streamer_->getStreamingProgress();
+    snapshot.trackProgress =
+        streamer_->isStopping() ? streamer_->getLastStreamerProgress() : streamer_->getStreamingProgress();
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", progress);
-  value(kTrackProgressKey, Value(std::string(text)));
-  list(kPoppedShuffleHistoryKey, poppedShuffleHistory_);
-  list(kPlaybackHistoryKey, playbackHistory_);
-  value(kRadioStationKey, radioStation_);
-  value(kIsAutoplayKey, Value(isAutoplay_ ? "1" : "0"));
-  Util::saveDataToDisk(kPlayerDataFile, std::move(entries));
+  snapshot.radioStation = radioStation_;
+  snapshot.isAutoplay = isAutoplay_;
+  stored_queue::save(std::move(snapshot));
 }
 
 void PlayerLogic::getStoredQueueData() {
-  const auto load = [](const char* key) { return Util::loadDataFromDisk(kPlayerDataFile, key); };
-  // 1. The older format first; else the current one.
-  if (!handlingQueueUpgrade()) {
-    const auto stored = load(kOriginalQueueKey);
-    if (stored && Util::isNonEmptyArray(*stored)) originalQueue_ = copiesOf(&*stored);
-  }
-  // 2. Converted to the current song-record format and numbered.
-  if (!originalQueue_.empty()) {
-    QueueList converted;
-    for (const auto& item : originalQueue_) {
-      auto copy = std::make_shared<Value>(*item);
-      SongUtil::conformSongToNewFormatIfRequired(*copy);
-      converted.push_back(std::move(copy));
-    }
-    originalQueue_.clear();
-    addTracks(converted, true);
-  }
-  // 3-5. Upcoming items and the now-playing item. A stored now-playing item is a record with a
-  // text id whose index, when it has one, is a whole number within the unshuffled list; any
-  // other restores an empty queue rather than a position that does not exist.
-  const auto np = load(kNowPlayingKey);
-  const auto pq = load(kPlayerQueueKey);
-  const bool haveNowPlaying = np && Util::isNonEmptyDictionary(*np);
-  if (haveNowPlaying) {
-    const Value* index = Util::get(*np, kOriginalIndexKey);
-    const bool indexUsable =
-        index == nullptr || (index->is_number_integer() && index->get<std::int64_t>() >= 0 &&
-                             static_cast<std::uint64_t>(index->get<std::int64_t>()) < originalQueue_.size());
-    if (!isStoredRecord(*np) || !indexUsable) {
-      platform::logWarning(kDomain, "the stored now-playing item is unusable: the queue starts empty");
-      originalQueue_.clear();
-      currentIndex_ = 0;
-      setInitialStates();
-      return;
-    }
-  }
-  if (pq && Util::isNonEmptyArray(*pq)) {
-    playerQueue_ = copiesOf(&*pq);
-    // A stored upcoming item that is the unshuffled queue's entry at its own index is that
-    // entry, so an edit through one list shows through the other again.
-    for (auto& item : playerQueue_) {
-      const std::int64_t index = getOriginalIndex(item.get());
-      if (index >= 0 && static_cast<std::size_t>(index) < originalQueue_.size() &&
-          idOf(originalQueue_[static_cast<std::size_t>(index)]) == idOf(item)) {
-        item = originalQueue_[static_cast<std::size_t>(index)];
-      }
-    }
-  } else if (haveNowPlaying) {
-    const std::string playingId = idOf(*np);
-    for (const auto& item : originalQueue_) {
-      if (idOf(item) != playingId) playerQueue_.push_back(item);
-    }
-  }
-  if (haveNowPlaying) {
-    nowPlaying_ = *np;
-  } else if (!playerQueue_.empty()) {
-    nowPlaying_ = *playerQueue_.front();
-    playerQueue_.erase(playerQueue_.begin());
-  }
-  // 6. The kind of what plays.
-  if (Util::isNonEmptyDictionary(nowPlaying_)) {
-    playerContentMode_ = contentModeFor(nowPlaying_);
-    const std::int64_t index = getOriginalIndex(&nowPlaying_);
-    if (index >= 0) currentIndex_ = static_cast<std::uint64_t>(index);
-  }
-  // 7. Histories.
-  const auto popped = load(kPoppedShuffleHistoryKey);
-  poppedShuffleHistory_ = popped ? copiesOf(&*popped) : QueueList();
-  const auto played = load(kPlaybackHistoryKey);
-  playbackHistory_ = played ? copiesOf(&*played) : QueueList();
-  // 8-9. Mode, station and autoplay.
-  const auto mode = load(kPlayerModeKey);
-  if (mode && Util::isNonEmptyString(*mode)) {
-    const std::int64_t value = Util_n::intFrom(*mode);
-    if (value >= 0 && value <= 2) playerMode_ = static_cast<int>(value);
-  }
-  if (playerMode_ == 2) {
-    const auto station = load(kRadioStationKey);
-    const bool haveStation = station && Util::isNonEmptyDictionary(*station);
-    if (haveStation) {
-      radioStation_ = *station;
-      const auto autoplay = load(kIsAutoplayKey);
-      if (autoplay && Util::isNonEmptyString(*autoplay)) isAutoplay_ = foundation_detail::flagFrom(*autoplay);
-    }
-    if (!haveStation || !Util::isNonEmptyString(Util::get(radioStation_, "stationId"))) {
-      playerMode_ = 0;
-      isAutoplay_ = false;
-    }
-  }
+  stored_queue::Restored restored = stored_queue::restore();
+  originalQueue_ = std::move(restored.originalQueue);
+  updateOnlyPodcasts(originalQueue_);
+  playerQueue_ = std::move(restored.playerQueue);
+  nowPlaying_ = std::move(restored.nowPlaying);
+  currentIndex_ = restored.currentIndex;
+  if (Util::isNonEmptyDictionary(nowPlaying_)) playerContentMode_ = contentModeFor(nowPlaying_);
+  poppedShuffleHistory_ = std::move(restored.poppedShuffleHistory);
+  playbackHistory_ = std::move(restored.playbackHistory);
+  playerMode_ = restored.playerMode;
+  if (restored.radioStation) radioStation_ = std::move(*restored.radioStation);
+  isAutoplay_ = restored.isAutoplay;
   setInitialStates();
-}
-
-bool PlayerLogic::handlingQueueUpgrade() {
-  auto& defaults = platform::UserDefaults::standard();
-  if (defaults.boolean(kQueueUpgradedDefault)) return false;
-  const auto old = Util::loadDataFromDisk(kPlayerDataFile, kOldQueueKey);
-  if (!old || !Util::isNonEmptyArray(*old)) return false;
-  originalQueue_ = copiesOf(&*old);
-  const auto current = Util::loadDataFromDisk(kPlayerDataFile, kOldCurrentSongKey);
-  if (current && Util::isNonEmptyString(*current)) {
-    const std::int64_t index = Util_n::intFrom(*current);
-    if (index >= 0 && static_cast<std::size_t>(index) < originalQueue_.size()) {
-      currentIndex_ = static_cast<std::uint64_t>(index);
-    }
-  }
-  defaults.set(kQueueUpgradedDefault, true);
-  Util::saveDataToDisk(kPlayerDataFile, kOldQueueKey, nullptr);
-  Util::saveDataToDisk(kPlayerDataFile, kOldCurrentSongKey, nullptr);
-  return true;
 }
 
 void PlayerLogic::setInitialStates() {
@@ -517,11 +363,16 @@ std::vector<std::string> PlayerLogic::checkForDuplicates(const Value& list) cons
   std::vector<std::string> dupes;
   const QueueList& reference = isAnyRadioMode() ? playerQueue_ : originalQueue_;
   if (!Util::isNonEmptyArray(list) || reference.empty()) return dupes;
-  std::set<std::string> queued;
-  for (const auto& item : reference) queued.insert(idOf(item));
+  // The queue is walked once against the few ids given; no set of the whole queue is built.
+  std::set<std::string> given, queued;
+  for (const Value& item : list) given.insert(idOf(item));
+  for (const auto& item : reference) {
+    std::string id = idOf(item);
+    if (given.count(id) != 0) queued.insert(std::move(id));
+  }
   for (const Value& item : list) {
-    const std::string id = idOf(item);
-    if (queued.count(id) != 0) dupes.push_back(id);
+    std::string id = idOf(item);
+    if (queued.count(id) != 0) dupes.push_back(std::move(id));
   }
   return dupes;
 }
@@ -560,7 +411,10 @@ void PlayerLogic::addTracks(const QueueList& items, bool toOriginalQueue) {
   if (items.empty()) return;
   QueueList& target = toOriginalQueue ? originalQueue_ : playerQueue_;
   for (const auto& item : items) {
-    if (toOriginalQueue) (*item)[kOriginalIndexKey] = originalQueue_.size();
+    if (toOriginalQueue) {
+      beforeWriting(item);
+      (*item)[kOriginalIndexKey] = originalQueue_.size();
+    }
     target.push_back(item);
   }
   updateOnlyPodcasts(target);
@@ -569,6 +423,7 @@ void PlayerLogic::addTracks(const QueueList& items, bool toOriginalQueue) {
 void PlayerLogic::insertTracks(const QueueList& items, std::int64_t position) {
   if (items.empty()) return;
   for (const auto& item : items) {
+    beforeWriting(item);
     (*item)[kOriginalIndexKey] = originalQueue_.size();
     originalQueue_.push_back(item);
   }
@@ -592,6 +447,7 @@ void PlayerLogic::extendRollingQueue(std::size_t count) {
 // ---------------------------------------------------------------- the queue editor
 
 void PlayerLogic::renumberOriginalQueue() {
+  stored_queue::awaitArchives();
   for (std::size_t i = 0; i < originalQueue_.size(); ++i) (*originalQueue_[i])[kOriginalIndexKey] = i;
 }
 

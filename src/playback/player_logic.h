@@ -22,6 +22,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "playback/history_object.h"
+#include "playback/stored_queue.h"
 
 namespace melvo::platform {
 class World;
@@ -36,8 +37,6 @@ namespace melvo {
 class MelvoStreamer;
 class PlayParentScreen;
 
-using QueueItem = std::shared_ptr<Value>;
-using QueueList = std::vector<QueueItem>;
 
 // Through code of an add.
 namespace QueueThrough {
@@ -54,24 +53,24 @@ class PlayerLogic {
   static constexpr const char* kClearPlayer = "com.melvo.player.clearPlayer";
   static constexpr const char* kAutoplayChange = "Player.autoplayChange";
   // The stored queue: the disk-cache file and its keys.
-  static constexpr const char* kPlayerDataFile = "playerData";
-  static constexpr const char* kOriginalQueueKey = "Player.originalQueue";
-  static constexpr const char* kPlayerQueueKey = "Player.playerQueue";
-  static constexpr const char* kNowPlayingKey = "Player.nowPlaying";
-  static constexpr const char* kPlayerModeKey = "Player.playerMode";
-  static constexpr const char* kTrackProgressKey = "Player.trackProgress";
-  static constexpr const char* kPoppedShuffleHistoryKey = "Player.poppedShuffleHistory";
-  static constexpr const char* kPlaybackHistoryKey = "Player.playbackHistory";
-  static constexpr const char* kRadioStationKey = "Player.radioStation";
-  static constexpr const char* kIsAutoplayKey = "Player.isAutoplay";
-  static constexpr const char* kOldQueueKey = "queue";
-  static constexpr const char* kOldCurrentSongKey = "currentSong";
+  static constexpr const char* kPlayerDataFile = stored_queue::kFile;
+  static constexpr const char* kOriginalQueueKey = stored_queue::kOriginalQueueKey;
+  static constexpr const char* kPlayerQueueKey = stored_queue::kPlayerQueueKey;
+  static constexpr const char* kNowPlayingKey = stored_queue::kNowPlayingKey;
+  static constexpr const char* kPlayerModeKey = stored_queue::kPlayerModeKey;
+  static constexpr const char* kTrackProgressKey = stored_queue::kTrackProgressKey;
+  static constexpr const char* kPoppedShuffleHistoryKey = stored_queue::kPoppedShuffleHistoryKey;
+  static constexpr const char* kPlaybackHistoryKey = stored_queue::kPlaybackHistoryKey;
+  static constexpr const char* kRadioStationKey = stored_queue::kRadioStationKey;
+  static constexpr const char* kIsAutoplayKey = stored_queue::kIsAutoplayKey;
+  static constexpr const char* kOldQueueKey = stored_queue::kOldQueueKey;
+  static constexpr const char* kOldCurrentSongKey = stored_queue::kOldCurrentSongKey;
   // User defaults.
-  static constexpr const char* kQueueUpgradedDefault = "Player.queueUpgraded";
+  static constexpr const char* kQueueUpgradedDefault = stored_queue::kQueueUpgradedDefault;
   static constexpr const char* kShuffleStateDefault = "PlayerShuffleState";
   static constexpr const char* kLoopStateDefault = "PlayerLoopState";
   // Keys written into queued items.
-  static constexpr const char* kOriginalIndexKey = "originalIndex";
+  static constexpr const char* kOriginalIndexKey = stored_queue::kOriginalIndexKey;
   static constexpr const char* kSongObjectVersionKey = "song_object_version";
   // Media event of a cleared queue.
   static constexpr const char* kMediaUnloadEvent = ":mediaunload::;";
@@ -137,7 +136,6 @@ class PlayerLogic {
   // ---- the stored queue
   void storeQueueData();
   void getStoredQueueData();
-  bool handlingQueueUpgrade();
   void setInitialStates();
   void resetQueueData();
 
@@ -322,7 +320,6 @@ class PlayerLogic {
   // A station that cannot start: back to player mode 0, then the error.
   void leaveFailedStation(const std::string& message = {});
   Value listValue(const QueueList& list) const;
-  static QueueList copiesOf(const Value* list);
   void updateOnlyPodcasts(const QueueList& list);
   void postQueueChange();
   // The queue actions' list: the now-playing item, then the upcoming items.

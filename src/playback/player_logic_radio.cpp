@@ -46,11 +46,14 @@ std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
 
 // The station's id list of a track list: the ids of its songs and videos as a JSON array text
 // (a list without any gives [""]).
-std::string entityIdsText(const Value& tracks) {
+// The ids of an id list as a JSON array's text.
+std::string idListText(const std::string& idList) {
   Value ids = Value::array();
-  for (const auto& id : Util::arrayFromSongList(Util::getContentsStringFromSongArray(tracks))) ids.push_back(id);
+  for (const auto& id : Util::arrayFromSongList(idList)) ids.push_back(id);
   return ids.dump();
 }
+
+std::string entityIdsText(const Value& tracks) { return idListText(Util::getContentsStringFromSongArray(tracks)); }
 
 // The artist of an artist station's seed: its id, or the "artistId" of the seed dictionaries the
 // play roads, deep links and stored stations build ({"artistName", "artistId", "image"}), which
@@ -62,12 +65,14 @@ std::string artistIdOf(const Value& seed) {
 }
 
 // Does the track list name at least one song or video by id?
-bool hasEntityIds(const Value& tracks) {
-  for (const auto& id : Util::arrayFromSongList(Util::getContentsStringFromSongArray(tracks))) {
+bool hasEntityIds(const std::string& idList) {
+  for (const auto& id : Util::arrayFromSongList(idList)) {
     if (!id.empty()) return true;
   }
   return false;
 }
+
+bool hasEntityIds(const Value& tracks) { return hasEntityIds(Util::getContentsStringFromSongArray(tracks)); }
 
 // The characters a URL fragment may hold as they are; the rest percent-encoded.
 std::string fragmentEncoded(const std::string& text) {
@@ -403,9 +408,10 @@ bool PlayerLogic::modeSupportsAutoplay() const {
 
 void PlayerLogic::fetchAutoplayPreview() {
   if (playerMode_ != 0 || isEmpty() || display_context::isInOfflineMode()) return;
-  const Value queue = getFullQueue();
-  if (!hasEntityIds(queue)) return;
-  Value params{{"entity_id", entityIdsText(queue)},
+  // The ids are read from the queued records where they stand: no copy of the queue is made.
+  const std::string queueIds = Util::getContentsStringFromSongs(originalQueue_);
+  if (!hasEntityIds(queueIds)) return;
+  Value params{{"entity_id", idListText(queueIds)},
                {"entity_type", "queue"},
                {"mode", "discover"},
                {"t", playerRequestTime(world_)}};

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <limits>
 #include <random>
@@ -703,6 +704,33 @@ TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
   tw.restart();
   EXPECT_EQ(Util::loadAllDataFromDisk("playerData"), (Value{{"mode", "1"}}));
   EXPECT_EQ(Util::loadDataFromDisk("otherFile", "x"), Value(1));
+}
+
+// An archive left to the queue is made there just before the write, only by the last save of its
+// key in that write, and its maker (with what it holds) is dropped once the write is done.
+TEST_F(DiskCacheTest, ArchiveMadeOnTheQueueByTheLastSaveOfItsKey) {
+  std::promise<void> go;
+  auto started = go.get_future().share();
+  Util::backgroundQueue().async([started] { started.wait(); });
+  std::atomic<int> made{0};
+  const auto held = std::make_shared<int>(0);
+  const auto save = [&](Value value) {
+    std::vector<Util::DiskCacheEntry> entries;
+    entries.push_back({"list", std::nullopt, std::nullopt, [&made, held, value] {
+                         ++made;
+                         return platform::crypto::toString(Value::to_cbor(value));
+                       }});
+    Util::saveDataToDisk("playerData", std::move(entries));
+  };
+  save(Value::array({1}));
+  save(Value::array({2}));
+  EXPECT_EQ(made.load(), 0) << "nothing is archived by the caller";
+  go.set_value();
+  EXPECT_EQ(Util::loadDataFromDisk("playerData", "list"), Value::array({2}));
+  EXPECT_EQ(made.load(), 1);
+  EXPECT_EQ(held.use_count(), 1) << "the makers are dropped";
+  tw.restart();
+  EXPECT_EQ(Util::loadDataFromDisk("playerData", "list"), Value::array({2}));
 }
 
 // A value saved as its archive alone is still answered after the file it lives in was replaced

@@ -161,37 +161,52 @@ TEST_F(PlayerStateTest, StoredNowPlayingItemIsCheckedBeforeUse) {
     Value nowPlaying;
     bool restored;
     std::uint64_t wantIndex;
+    // As the first upcoming item an entry is first linked to the unshuffled list's record at
+    // the place its index reads as (text and fractions read as numbers there), and plays as
+    // that record when the ids match.
+    bool restoredFromUpcoming;
   };
   const auto withIndex = [](Value item, Value index) {
     item["originalIndex"] = std::move(index);
     return item;
   };
   const std::vector<Case> cases = {
-      {"a record at its index", withIndex(song("b"), 1), true, 1},
-      {"a record without an index", song("a"), true, 0},
-      {"an index past the queue", withIndex(song("a"), 3), false, 0},
-      {"an index alone", Value{{"originalIndex", 3}}, false, 0},
-      {"a negative index", withIndex(song("a"), -1), false, 0},
-      {"an index as text", withIndex(song("b"), "1"), false, 0},
-      {"an index as a fraction", withIndex(song("b"), 1.5), false, 0},
-      {"a numeric id", withIndex(Value{{"id", 42}, {"type", "song"}}, 0), false, 0},
-      {"a list as the id", withIndex(Value{{"id", Value::array({"a"})}, {"type", "song"}}, 0), false, 0},
-      {"an empty id", withIndex(Value{{"id", ""}, {"type", "song"}}, 0), false, 0},
+      {"a record at its index", withIndex(song("b"), 1), true, 1, true},
+      {"a record without an index", song("a"), true, 0, true},
+      {"an index past the queue", withIndex(song("a"), 3), false, 0, false},
+      {"an index alone", Value{{"originalIndex", 3}}, false, 0, false},
+      {"a negative index", withIndex(song("a"), -1), false, 0, false},
+      {"an index as text", withIndex(song("b"), "1"), false, 1, true},
+      {"an index as a fraction", withIndex(song("b"), 1.5), false, 1, true},
+      {"a numeric id", withIndex(Value{{"id", 42}, {"type", "song"}}, 0), false, 0, false},
+      {"a list as the id", withIndex(Value{{"id", Value::array({"a"})}, {"type", "song"}}, 0), false, 0, false},
+      {"an empty id", withIndex(Value{{"id", ""}, {"type", "song"}}, 0), false, 0, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOriginalQueueKey, songs({"a", "b"}));
-    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value::array());
-    Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, c.nowPlaying);
-    restart();
-    if (c.restored) {
-      EXPECT_EQ(player().getNowPlaying().value("id", ""), c.nowPlaying.value("id", ""));
-      EXPECT_EQ(player().currentIndex(), c.wantIndex);
-      EXPECT_EQ(player().originalQueue().size(), 2u);
-    } else {
-      EXPECT_TRUE(player().isEmpty());
-      EXPECT_TRUE(player().originalQueue().empty());
-      EXPECT_EQ(player().currentIndex(), 0u);
+  // Stored as the now-playing item, or as the first upcoming item with no now-playing item
+  // stored (it plays then, and the next start reads it back as the now-playing item).
+  for (const bool fromUpcoming : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (fromUpcoming ? " (first upcoming)" : ""));
+      // Anything but a record is dropped from an upcoming list (tested with the wrong shapes).
+      if (fromUpcoming && !stored_queue::isStoredRecord(c.nowPlaying)) continue;
+      Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kOriginalQueueKey, songs({"a", "b"}));
+      if (fromUpcoming) {
+        Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value::array({c.nowPlaying}));
+        Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, nullptr);
+      } else {
+        Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kPlayerQueueKey, Value::array());
+        Util::saveDataToDisk(PlayerLogic::kPlayerDataFile, PlayerLogic::kNowPlayingKey, c.nowPlaying);
+      }
+      restart();
+      if (fromUpcoming ? c.restoredFromUpcoming : c.restored) {
+        EXPECT_EQ(player().getNowPlaying().value("id", ""), c.nowPlaying.value("id", ""));
+        EXPECT_EQ(player().currentIndex(), c.wantIndex);
+        EXPECT_EQ(player().originalQueue().size(), 2u);
+      } else {
+        EXPECT_TRUE(player().isEmpty());
+        EXPECT_TRUE(player().originalQueue().empty());
+        EXPECT_EQ(player().currentIndex(), 0u);
+      }
     }
   }
 }
@@ -229,6 +244,34 @@ TEST_F(PlayerStateTest, OneEditIsOneWriteOfTheStoredQueue) {
   EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), strings({"a", "c"}));
   EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), ids(player().originalQueue()));
   EXPECT_EQ(ids(*stored(PlayerLogic::kPlayerQueueKey)), ids(player().playerQueue()));
+}
+
+// The lists of an edit are archived off the caller's thread from the very records the queue
+// holds, while the next edits renumber, move and refresh those records in place: every load
+// answers the last edit, and a restart restores it.
+TEST_F(PlayerStateTest, EditsInQuickSuccessionStoreTheLastState) {
+  player().addToQueue(songs({"a", "b", "c", "d", "e", "f", "g"}));
+  player().addToQueue(songs({"h"}));
+  player().removeFromQueue({platform::IndexPath::forRow(0, 0)}, nullptr, false);
+  player().moveTrack(platform::IndexPath::forRow(2, 0), platform::IndexPath::forRow(0, 0));
+  Value renamed = song("d");
+  renamed["title"] = "renamed";
+  player().updatePlayerQueueSongs(Value{{"d", renamed}});
+  player().songRightsChanged(1, "g", true, Value::object());
+  world().runUntilIdle();
+  const auto full = ids(player().originalQueue());
+  const auto upcoming = ids(player().playerQueue());
+  EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), full);
+  EXPECT_EQ(ids(*stored(PlayerLogic::kPlayerQueueKey)), upcoming);
+  restart();
+  EXPECT_EQ(ids(player().originalQueue()), full);
+  EXPECT_EQ(ids(player().playerQueue()), upcoming);
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    EXPECT_EQ(originalIndexOf(i), static_cast<std::int64_t>(i));
+    if (full[i] == "d") {
+      EXPECT_EQ(player().originalQueue()[i]->value("title", ""), "renamed");
+    }
+  }
 }
 
 TEST_F(PlayerStateTest, OlderFormatIsConvertedOnceAndRemoved) {

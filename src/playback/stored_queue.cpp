@@ -1,0 +1,265 @@
+#include "playback/stored_queue.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/song_util.h"
+#include "foundation/disk_cache.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
+#include "platform/storage/user_defaults.h"
+
+namespace melvo::stored_queue {
+namespace {
+
+constexpr std::string_view kStoredQueueDomain = "playback.queue";
+
+// ---- the write
+
+// Counts the snapshots whose lists are not archived yet.
+struct ArchiveGate {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int pending = 0;
+};
+
+ArchiveGate& archiveGate() {
+  static ArchiveGate gate;
+  return gate;
+}
+
+// Held by the archivers of one snapshot: the snapshot counts as pending while any holds it.
+class PendingArchive {
+ public:
+  PendingArchive() {
+    std::lock_guard lock(archiveGate().mutex);
+    ++archiveGate().pending;
+  }
+  PendingArchive(const PendingArchive&) = delete;
+  PendingArchive& operator=(const PendingArchive&) = delete;
+  ~PendingArchive() {
+    ArchiveGate& gate = archiveGate();
+    std::lock_guard lock(gate.mutex);
+    if (--gate.pending == 0) gate.idle.notify_all();
+  }
+};
+
+// The archive of a stored list, written from the queue's records where they stand: no copy of
+// the list is made on the way to the disk. A record nested too deep to be kept is left out.
+std::string storedListArchive(const QueueList& list) {
+  constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
+  static const Value kNoItem;
+  const auto itemOf = [](const QueueItem& item) -> const Value& { return item ? *item : kNoItem; };
+  std::string out;
+  out.reserve(64 + list.size() * 512);
+  disk_cache_file::appendArrayHead(list.size(), out);
+  bool whole = true;
+  for (const auto& item : list) {
+    if (!disk_cache_file::appendArchive(itemOf(item), out, kItemDepthLimit)) {
+      whole = false;
+      break;
+    }
+  }
+  if (whole) return out;
+  std::string body, scratch;
+  std::size_t kept = 0;
+  for (const auto& item : list) {
+    scratch.clear();
+    if (!disk_cache_file::appendArchive(itemOf(item), scratch, kItemDepthLimit)) continue;
+    body += scratch;
+    ++kept;
+  }
+  platform::logWarning(kStoredQueueDomain, "a queued record nested too deep is left out of the stored queue");
+  out.clear();
+  disk_cache_file::appendArrayHead(kept, out);
+  out += body;
+  return out;
+}
+
+// ---- the read-back
+
+std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
+std::string idOf(const QueueItem& item) { return item ? MediaUtil_n::idFor(*item) : std::string(); }
+
+std::int64_t originalIndexOf(const Value& item) {
+  if (!Util::isNonEmptyDictionary(item)) return -1;
+  return Util_n::intFrom(Util::get(item, kOriginalIndexKey));
+}
+
+std::optional<Value> load(const char* key) { return Util::loadDataFromDisk(kFile, key); }
+
+// The records of a stored list; anything else in it is dropped, never played.
+QueueList recordsOf(const std::optional<Value>& list) {
+  QueueList items;
+  if (!list || !list->is_array()) return items;
+  for (const Value& item : *list) {
+    if (isStoredRecord(item)) items.push_back(std::make_shared<Value>(item));
+  }
+  return items;
+}
+
+// The older form ("queue" and "currentSong"), converted once: its list, and the current index
+// when it lies within the list. Nothing when there is none to convert.
+std::optional<QueueList> upgradedQueue(std::uint64_t& currentIndex) {
+  auto& defaults = platform::UserDefaults::standard();
+  if (defaults.boolean(kQueueUpgradedDefault)) return std::nullopt;
+  const auto old = load(kOldQueueKey);
+  if (!old || !Util::isNonEmptyArray(*old)) return std::nullopt;
+  QueueList list = recordsOf(old);
+  const auto current = load(kOldCurrentSongKey);
+  if (current && Util::isNonEmptyString(*current)) {
+    const std::int64_t index = Util_n::intFrom(*current);
+    if (index >= 0 && static_cast<std::size_t>(index) < list.size()) currentIndex = static_cast<std::uint64_t>(index);
+  }
+  defaults.set(kQueueUpgradedDefault, true);
+  Util::saveDataToDisk(kFile, kOldQueueKey, nullptr);
+  Util::saveDataToDisk(kFile, kOldCurrentSongKey, nullptr);
+  return list;
+}
+
+bool indexWithin(std::int64_t index, const QueueList& list) {
+  return index >= 0 && static_cast<std::uint64_t>(index) < list.size();
+}
+
+// An item that may play after a restart: a record with a text id whose index, when it has
+// one, is a whole number within the unshuffled list.
+bool usableAsPlaying(const Value& item, const QueueList& original) {
+  const Value* index = Util::get(item, kOriginalIndexKey);
+  const bool indexUsable =
+      index == nullptr || (index->is_number_integer() && indexWithin(index->get<std::int64_t>(), original));
+  return isStoredRecord(item) && indexUsable;
+}
+
+}  // namespace
+
+bool isStoredRecord(const Value& item) {
+  if (!item.is_object()) return false;
+  const Value* id = Util::get(item, "id");
+  if (id == nullptr) id = Util::get(item, "entity_id");
+  return id != nullptr && id->is_string() && !id->get_ref<const std::string&>().empty();
+}
+
+void save(Snapshot snapshot) {
+  const auto shared = std::make_shared<const Snapshot>(std::move(snapshot));
+  const auto pending = std::make_shared<PendingArchive>();
+  std::vector<Util::DiskCacheEntry> entries;
+  entries.reserve(9);
+  const auto list = [&](const char* key, QueueList Snapshot::*member) {
+    Util::DiskCacheEntry entry{key, std::nullopt, std::nullopt, {}};
+    entry.makeArchive = [shared, pending, member] { return storedListArchive((*shared).*member); };
+    entries.push_back(std::move(entry));
+  };
+  const auto value = [&](const char* key, Value v) { entries.push_back({key, std::move(v), std::nullopt, {}}); };
+  list(kOriginalQueueKey, &Snapshot::originalQueue);
+  list(kPlayerQueueKey, &Snapshot::playerQueue);
+  value(kNowPlayingKey, shared->nowPlaying);
+  value(kPlayerModeKey, Value(std::to_string(shared->playerMode)));
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", shared->trackProgress);
+  value(kTrackProgressKey, Value(std::string(text)));
+  list(kPoppedShuffleHistoryKey, &Snapshot::poppedShuffleHistory);
+  list(kPlaybackHistoryKey, &Snapshot::playbackHistory);
+  value(kRadioStationKey, shared->radioStation);
+  value(kIsAutoplayKey, Value(shared->isAutoplay ? "1" : "0"));
+  Util::saveDataToDisk(kFile, std::move(entries));
+}
+
+void awaitArchives() {
+  ArchiveGate& gate = archiveGate();
+  std::unique_lock lock(gate.mutex);
+  gate.idle.wait(lock, [&] { return gate.pending == 0; });
+}
+
+Restored restore() {
+  Restored r;
+  // 1. The older form first; else the current one.
+  QueueList original;
+  if (auto upgraded = upgradedQueue(r.currentIndex)) {
+    original = std::move(*upgraded);
+  } else {
+    const auto stored = load(kOriginalQueueKey);
+    if (stored && Util::isNonEmptyArray(*stored)) original = recordsOf(stored);
+  }
+  // 2. Converted to the current song-record format and numbered.
+  for (auto& item : original) {
+    SongUtil::conformSongToNewFormatIfRequired(*item);
+    (*item)[kOriginalIndexKey] = r.originalQueue.size();
+    r.originalQueue.push_back(std::move(item));
+  }
+  // 3-5. Upcoming items and the now-playing item. A stored now-playing item is a record with a
+  // text id whose index, when it has one, is a whole number within the unshuffled list; any
+  // other restores an empty queue rather than a position that does not exist.
+  const auto np = load(kNowPlayingKey);
+  const auto pq = load(kPlayerQueueKey);
+  const bool haveNowPlaying = np && Util::isNonEmptyDictionary(*np);
+  if (haveNowPlaying && !usableAsPlaying(*np, r.originalQueue)) {
+    platform::logWarning(kStoredQueueDomain, "the stored now-playing item is unusable: the queue starts empty");
+    return Restored{};
+  }
+  if (pq && Util::isNonEmptyArray(*pq)) {
+    r.playerQueue = recordsOf(pq);
+    // A stored upcoming item that is the unshuffled queue's entry at its own index is that
+    // entry, so an edit through one list shows through the other again.
+    for (auto& item : r.playerQueue) {
+      const std::int64_t index = originalIndexOf(*item);
+      if (indexWithin(index, r.originalQueue) &&
+          idOf(r.originalQueue[static_cast<std::size_t>(index)]) == idOf(item)) {
+        item = r.originalQueue[static_cast<std::size_t>(index)];
+      }
+    }
+  } else if (haveNowPlaying) {
+    const std::string playingId = idOf(*np);
+    for (const auto& item : r.originalQueue) {
+      if (idOf(item) != playingId) r.playerQueue.push_back(item);
+    }
+  }
+  if (haveNowPlaying) {
+    r.nowPlaying = *np;
+  } else if (!r.playerQueue.empty()) {
+    // The first upcoming item plays, by the same rule as a stored now-playing item: the next
+    // start reads it back as one.
+    if (!usableAsPlaying(*r.playerQueue.front(), r.originalQueue)) {
+      platform::logWarning(kStoredQueueDomain, "the first stored upcoming item is unusable: the queue starts empty");
+      return Restored{};
+    }
+    r.nowPlaying = *r.playerQueue.front();
+    r.playerQueue.erase(r.playerQueue.begin());
+  }
+  // 6. The place of what plays.
+  if (Util::isNonEmptyDictionary(r.nowPlaying)) {
+    const std::int64_t index = originalIndexOf(r.nowPlaying);
+    if (index >= 0) r.currentIndex = static_cast<std::uint64_t>(index);
+  }
+  // 7. Histories.
+  r.poppedShuffleHistory = recordsOf(load(kPoppedShuffleHistoryKey));
+  r.playbackHistory = recordsOf(load(kPlaybackHistoryKey));
+  // 8-9. Mode, station and autoplay.
+  const auto mode = load(kPlayerModeKey);
+  if (mode && Util::isNonEmptyString(*mode)) {
+    const std::int64_t value = Util_n::intFrom(*mode);
+    if (value >= 0 && value <= 2) r.playerMode = static_cast<int>(value);
+  }
+  if (r.playerMode == 2) {
+    const auto station = load(kRadioStationKey);
+    const bool haveStation = station && Util::isNonEmptyDictionary(*station);
+    if (haveStation) {
+      r.radioStation = *station;
+      const auto autoplay = load(kIsAutoplayKey);
+      if (autoplay && Util::isNonEmptyString(*autoplay)) r.isAutoplay = foundation_detail::flagFrom(*autoplay);
+    }
+    if (!haveStation || !Util::isNonEmptyString(Util::get(*r.radioStation, "stationId"))) {
+      r.playerMode = 0;
+      r.isAutoplay = false;
+    }
+  }
+  return r;
+}
+
+}  // namespace melvo::stored_queue
