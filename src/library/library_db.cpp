@@ -69,8 +69,14 @@ bool isAddedColumn(const std::string& column) {
 namespace library_detail {
 
 bool titleLess(const Value& a, const Value& b) {
-  return textOf(a.is_object() ? Util::get(a, "title") : nullptr) <
-         textOf(b.is_object() ? Util::get(b, "title") : nullptr);
+  // Compared where the titles stand: a sort of a whole library makes about n log n comparisons,
+  // and copying both titles for each was most of its time.
+  static const std::string kNoTitle;
+  const auto titleOf = [](const Value& item) -> const std::string& {
+    const Value* title = item.is_object() ? Util::get(item, "title") : nullptr;
+    return title != nullptr && title->is_string() ? title->get_ref<const std::string&>() : kNoTitle;
+  };
+  return titleOf(a) < titleOf(b);
 }
 
 Value textArray(const std::vector<std::string>& texts) {
