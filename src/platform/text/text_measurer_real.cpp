@@ -2,7 +2,13 @@
 // to the point size), with the system font standing in for characters a face lacks.
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/font_face.h"
@@ -25,6 +31,8 @@ struct Buffer {
   hb_buffer_t* buf = hb_buffer_create();
   ~Buffer() { hb_buffer_destroy(buf); }
 };
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 // A character to shape and the index of the UTF-16 unit it starts at.
 struct Character {
@@ -118,19 +126,131 @@ float RealTextMeasurer::advance(std::string_view utf8, const Font& font) {
   return width;
 }
 
+namespace {
+
+// The unit advances of one word as shaped alone, in one font face and size.
+struct WordShape {
+  std::vector<float> advances;
+  std::vector<std::uint8_t> joinedBefore;
+};
+
+struct WordKey {
+  const FontFace* face;
+  float pointSize;
+  std::u16string_view text;
+  bool operator==(const WordKey&) const = default;
+};
+
+struct WordKeyHash {
+  std::size_t operator()(const WordKey& k) const {
+    return std::hash<std::u16string_view>()(k.text) ^ (std::hash<const void*>()(k.face) * 31) ^
+           std::hash<float>()(k.pointSize);
+  }
+};
+
+// The words measured on this thread, by face, size and text: the texts a screen measures share
+// most of their words, and a word found here is not shaped again. The text of each key lives
+// in its entry; the faces are held so that no other face takes their address. Emptied when it
+// grows past its bound.
+class WordCache {
+ public:
+  // The kerning between the blank ending a word and the first character of the next one: what
+  // the pair shaped together measures beyond its two characters apart.
+  // (Each width is taken before the next look-up, which may empty the cache.)
+  float pairAdjustment(const Font& font, std::u16string_view pair) {
+    const auto width = [&](std::u16string_view text) {
+      float w = 0;
+      for (float a : shapeOf(font, text).advances) w += a;
+      return w;
+    };
+    const float together = width(pair);
+    const float first = width(pair.substr(0, 1));
+    return together - first - width(pair.substr(1));
+  }
+  // The word's shape; valid until the next look-up.
+  const WordShape& shapeOf(const Font& font, std::u16string_view word) {
+    const WordShape* shape = find(font, word);
+    return shape != nullptr ? *shape : add(font, word, shapeWord(word, font));
+  }
+
+ private:
+  const WordShape* find(const Font& font, std::u16string_view word) const {
+    auto it = shapes_.find(WordKey{font.face().get(), font.pointSize(), word});
+    return it == shapes_.end() ? nullptr : &it->second->shape;
+  }
+  const WordShape& add(const Font& font, std::u16string_view word, WordShape shape) {
+    if (shapes_.size() >= kMaxWords) {
+      shapes_.clear();
+      faces_.clear();
+    }
+    if (font.face() && (faces_.empty() || faces_.back() != font.face())) {
+      if (std::find(faces_.begin(), faces_.end(), font.face()) == faces_.end()) faces_.push_back(font.face());
+    }
+    auto entry = std::make_unique<Entry>(Entry{std::u16string(word), std::move(shape)});
+    const WordKey key{font.face().get(), font.pointSize(), entry->text};
+    return shapes_.try_emplace(key, std::move(entry)).first->second->shape;
+  }
+
+ private:
+  static WordShape shapeWord(std::u16string_view word, const Font& font);
+  static constexpr std::size_t kMaxWords = 20000;
+  struct Entry {
+    std::u16string text;
+    WordShape shape;
+  };
+  std::unordered_map<WordKey, std::unique_ptr<Entry>, WordKeyHash> shapes_;
+  std::vector<FontFacePtr> faces_;
+};
+
+WordShape WordCache::shapeWord(std::u16string_view word, const Font& font) {
+  WordShape shape;
+  shape.advances.assign(word.size(), 0.0f);
+  shape.joinedBefore.assign(word.size(), 0);
+  shapeByFace(decode(word), font,
+              [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
+                for (unsigned g = 0; g < n; ++g) {
+                  const uint32_t at = info[g].cluster;
+                  if (at >= shape.advances.size()) continue;
+                  shape.advances[at] += pointsOf(pos[g].x_advance, face, font.pointSize());
+                  if (hb_glyph_info_get_glyph_flags(&info[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) {
+                    shape.joinedBefore[at] = 1;
+                  }
+                }
+              });
+  return shape;
+}
+
+}  // namespace
+
 void RealTextMeasurer::unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
                                     std::vector<std::uint8_t>& joinedBefore) {
   out.assign(text.size(), 0.0f);
   joinedBefore.assign(text.size(), 0);
-  shapeByFace(decode(text), font,
-              [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
-                for (unsigned g = 0; g < n; ++g) {
-                  const uint32_t at = info[g].cluster;
-                  if (at >= out.size()) continue;
-                  out[at] += pointsOf(pos[g].x_advance, face, font.pointSize());
-                  if (hb_glyph_info_get_glyph_flags(&info[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) joinedBefore[at] = 1;
-                }
-              });
+  // Shaped a word at a time: a word with the blanks after it, alone. A line broken at a blank
+  // then measures what its words measure apart, and each word is looked up in the cache
+  // before it is shaped.
+  // The kerning of the last blank with the next word's first character is added to the
+  // blank, as shaping the two together puts it there, so a line holding both measures what it
+  // measures shaped whole; a line starting at that word is measured apart.
+  thread_local WordCache cache;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != u' ') ++end;
+    while (end < text.size() && text[end] == u' ') ++end;
+    const WordShape& shape = cache.shapeOf(font, text.substr(start, end - start));
+    std::copy(shape.advances.begin(), shape.advances.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    std::copy(shape.joinedBefore.begin(), shape.joinedBefore.end(),
+              joinedBefore.begin() + static_cast<std::ptrdiff_t>(start));
+    if (end < text.size() && end > start && text[end - 1] == u' ') {
+      const std::size_t next = end + 1 < text.size() && isHighSurrogate(text[end]) ? 2 : 1;
+      const float kern = cache.pairAdjustment(font, text.substr(end - 1, next + 1));
+      if (kern != 0.0f) {
+        out[end - 1] += kern;
+        joinedBefore[end] = 1;
+      }
+    }
+    start = end;
+  }
 }
 
 LineMetrics RealTextMeasurer::lineMetrics(const Font& font) {

@@ -269,6 +269,23 @@ TEST_F(RealMeasurerTest, SizesAndWrappedHeights) {
   EXPECT_FLOAT_EQ(m.heightWrapped(sentence, lato, 120), 4 * 24.0f);  // The quick / brown fox / jumps over / the lazy dog
 }
 
+// Words are shaped once per face and size and then found again: the same words in another
+// size or face are measured for it, and a text measured again measures the same.
+TEST_F(RealMeasurerTest, WordsFoundAgainMeasureAsBeforeInTheirOwnFaceAndSize) {
+  const std::string words = "Episode 12: the hosts talk about the week's new releases";
+  const auto widthIn = [&](const FontPtr& font) { return m.sizeOf(words, font).width; };
+  const float first = widthIn(lato);
+  EXPECT_NEAR(widthIn(lato->withSize(40)), 2 * first, 1e-2) << "the larger size is its own";
+  EXPECT_NE(widthIn(dejavu), first) << "the other face is its own";
+  EXPECT_EQ(widthIn(lato), first);
+  // Measured a word at a time, the text still adds up to its advance on one line.
+  EXPECT_NEAR(first, m.advance(words, *lato), std::max(0.5, first * 0.01));
+  // Wrapped again from the words found, the text breaks as it did.
+  const float narrow = m.heightWrapped(words, lato, 150);
+  EXPECT_GT(narrow, lato->lineHeight());
+  EXPECT_EQ(m.heightWrapped(words, lato, 150), narrow);
+}
+
 class MeasurerWorldTest : public test::WorldTest {};
 
 TEST_F(MeasurerWorldTest, TheWorldHoldsTheMeasurerInForce) {
