@@ -68,16 +68,14 @@ bool isAddedColumn(const std::string& column) {
 
 namespace library_detail {
 
-bool titleLess(const Value& a, const Value& b) {
-  // Compared where the titles stand: a sort of a whole library makes about n log n comparisons,
-  // and copying both titles for each was most of its time.
+const std::string& titleText(const Value& item) {
   static const std::string kNoTitle;
-  const auto titleOf = [](const Value& item) -> const std::string& {
-    const Value* title = item.is_object() ? Util::get(item, "title") : nullptr;
-    return title != nullptr && title->is_string() ? title->get_ref<const std::string&>() : kNoTitle;
-  };
-  return titleOf(a) < titleOf(b);
+  const Value* title = item.is_object() ? Util::get(item, "title") : nullptr;
+  return title != nullptr && title->is_string() ? title->get_ref<const std::string&>() : kNoTitle;
 }
+
+// Compared where the titles stand: copying both titles for each comparison was most of a sort.
+bool titleLess(const Value& a, const Value& b) { return titleText(a) < titleText(b); }
 
 Value textArray(const std::vector<std::string>& texts) {
   Value out = Value::array();

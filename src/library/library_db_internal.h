@@ -156,6 +156,8 @@ inline constexpr auto idEntry = [](const auto& row) -> std::optional<Value> { re
 
 // The literal, case-sensitive order of two titles (the in-memory copies' sort order).
 bool titleLess(const Value& a, const Value& b);
+// The "title" text of an item where it stands; "" when it has none.
+const std::string& titleText(const Value& item);
 // A list of texts as a JSON array.
 Value textArray(const std::vector<std::string>& texts);
 // The text of a value when it is text, else "".

@@ -11,6 +11,7 @@
 // row, so items whose names tie are neither skipped nor repeated at a page boundary.
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 #include "content/song_util.h"
 #include "foundation/value_guards.h"
@@ -147,10 +148,17 @@ Value MyLibraryDB::fullLoad(int entityType) {
                   });
   Value tableOrder = copiesOf(entries);
   if (copy && complete) {
-    std::stable_sort(entries.begin(), entries.end(), [](const MemoryEntry& a, const MemoryEntry& b) {
-      return library_detail::titleLess(a.item, b.item);
-    });
-    copy->list = std::move(entries);
+    // Each title is looked up once, not at each of the sort's n log n comparisons.
+    std::vector<const std::string*> titles;
+    titles.reserve(entries.size());
+    for (const MemoryEntry& e : entries) titles.push_back(&library_detail::titleText(e.item));
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return *titles[a] < *titles[b]; });
+    std::vector<MemoryEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+    copy->list = std::move(sorted);
     copy->loaded = true;
   }
   return tableOrder;
