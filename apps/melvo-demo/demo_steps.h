@@ -62,6 +62,10 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 // after its details arrive (and pictures both with --snapshot). False when it did not load.
 bool detailStep(platform::World& world);
 
+// Prints the caller-tune cache's size after the sign-on's refresh, then sets one tune for the
+// carrier number and prints the toast of the answer. False when no toast came.
+bool callerTunesStep(platform::World& world);
+
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.
 bool playToWav(platform::World& world, const std::string& apiHost, const std::filesystem::path& file);

@@ -107,6 +107,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerDeeplinkMethods(table);
   registerExploreMethods(table);
   registerVekTuneMethods(table);
+  registerVekTuneSetMethods(table);
 }
 
 }  // namespace melvo::localservice

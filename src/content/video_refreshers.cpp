@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "content/record_reading.h"
+#include "content/song_param_batches.h"
 #include "content/song_util.h"
 #include "content/video_data.h"
 #include "foundation/value_guards.h"
@@ -48,15 +49,6 @@ void appendIfAsked(const Value& songs, bool (*needsAsking)(const Value&), std::v
     if (id.empty() || !seen.insert(id).second) continue;
     pids.push_back(std::move(id));
   }
-}
-
-std::string joined(const std::vector<std::string>& ids, std::size_t from, std::size_t count) {
-  std::string text;
-  for (std::size_t i = from; i < from + count; ++i) {
-    if (i > from) text += ',';
-    text += ids[i];
-  }
-  return text;
 }
 
 // Every entry of the merged answers whose key is an id and whose value holds fields.
@@ -115,14 +107,7 @@ void VideoDataRefresher::flush() {
   queue_->sync([] {});
 }
 
-std::uint64_t VideoDataRefresher::lastCheck() const {
-  const std::optional<std::string> text = platform::UserDefaults::standard().string(traits_.lastCheckKey);
-  if (!text || text->empty()) return 0;
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (ec != std::errc() || end != text->data() + text->size()) return 0;
-  return value;
-}
+std::uint64_t VideoDataRefresher::lastCheck() const { return song_param_batches::storedStamp(traits_.lastCheckKey); }
 
 bool VideoDataRefresher::isRefreshDue(std::uint64_t serverStamp) const {
   return static_cast<std::int64_t>(lastCheck()) < static_cast<std::int64_t>(serverStamp);
@@ -176,35 +161,15 @@ void VideoDataRefresher::checkShortieForSongs(Value queue) {
 }
 
 void VideoDataRefresher::handlePidsInBatches() {
-  const auto count = static_cast<std::int64_t>(songPids_.size());
-  if (songPids_.empty() || currentSongPidsUpdateIndex_ >= count) {
+  std::optional<std::string> batch = song_param_batches::nextBatch(songPids_, currentSongPidsUpdateIndex_);
+  if (!batch) {
     updateCheckedTimestamp();
     return;
   }
-  const auto from = static_cast<std::size_t>(currentSongPidsUpdateIndex_);
-  const std::size_t size = std::min<std::size_t>(kBatchSize, songPids_.size() - from);
-  currentSongPidsUpdateIndex_ += static_cast<std::int64_t>(size);
-  Value body = Value::object();
-  body[kPidsParam] = joined(songPids_, from, size);
-  const std::string fields = traits_.fields;
-  auto alive = alive_;
-  // Requests are made on the main loop, which owns the request layer's state; their order is
-  // this queue's, as the next batch is asked for only after the previous answer was merged.
-  onMain([this, alive, fields, body = std::move(body)] {
-    if (!*alive) return;
-    const std::string url = Util::constructApiRequest(kMethod, Value{{kFieldsParam, fields}});
-    API::POSTURL(
-        url, &body, true,
-        [this, alive](const Value& reply) {
-          if (*alive) queue_->async([this, alive, reply] { if (*alive) checkShortieSuccess(reply); });
-        },
-        [this, alive](const OptionalError& error) {
-          std::string description = error ? error->localizedDescription() : std::string("no reply");
-          if (*alive) {
-            queue_->async([this, alive, description] { if (*alive) checkShortieFailure(description); });
-          }
-        });
-  });
+  // The next batch is asked for only after this one's answer was merged.
+  song_param_batches::request(
+      traits_.fields, std::move(*batch), queue_, alive_, [this](const Value& reply) { checkShortieSuccess(reply); },
+      [this](const std::string& description) { checkShortieFailure(description); });
 }
 
 void VideoDataRefresher::checkShortieSuccess(const Value& reply) {

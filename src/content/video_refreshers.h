@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "content/song_param_batches.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -68,10 +69,10 @@ void applyVideoFieldsToSong(Value& song, const Value& answer, unsigned keys);
 
 class VideoDataRefresher {
  public:
-  static constexpr const char* kMethod = "song.getParam";
-  static constexpr const char* kPidsParam = "pids";
-  static constexpr const char* kFieldsParam = "fields";
-  static constexpr std::size_t kBatchSize = 100;
+  static constexpr const char* kMethod = song_param_batches::kMethod;
+  static constexpr const char* kPidsParam = song_param_batches::kPidsParam;
+  static constexpr const char* kFieldsParam = song_param_batches::kFieldsParam;
+  static constexpr std::size_t kBatchSize = song_param_batches::kBatchSize;
 
   struct Traits {
     const char* lastCheckKey;

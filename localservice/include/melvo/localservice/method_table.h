@@ -95,5 +95,7 @@ void registerDeeplinkMethods(MethodTable& table);
 void registerExploreMethods(MethodTable& table);
 // Caller-tune pages: the home page, an artist's tunes and the mood menu.
 void registerVekTuneMethods(MethodTable& table);
+// Setting a caller tune ("vektune.setVekTune").
+void registerVekTuneSetMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
