@@ -48,9 +48,9 @@ TEST_F(AppDelegateTest, StartUpInstallsFontsFetchesHomeAndBuildsTheRootScreens) 
     const char* ncTitle;  // nullptr: no navigation controller through getRootNC
     const char* screenTitle;
   };
-  // The home page (feeds) carries no title of its own.
+  // The home and browse pages (feeds) carry no title of their own.
   const Slot slots[] = {{RootTabHome, "Home", ""},         {RootTabSearch, "Search", "Search"},
-                        {RootTabPlayer, nullptr, "Player"},   {RootTabBrowse, "Channels", "Channels"},
+                        {RootTabPlayer, nullptr, "Player"},   {RootTabBrowse, "Channels", ""},
                         {RootTabLibrary, "Library", "Library"}, {RootTabVekTunes, nullptr, "Caller Tunes"}};
   for (const auto& slot : slots) {
     SCOPED_TRACE(slot.tab);
