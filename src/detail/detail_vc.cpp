@@ -575,6 +575,10 @@ void DetailVC::showOptions() {
   optionsTracking_ = tracking;
   const Value button = {{"entity_type", "button"}, {"entity_id", kHeaderOverflowId}};
   Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, nullptr, &button, this));
+  // The entity's own sheet, from this page, with the artwork the header shows.
+  auto self = std::dynamic_pointer_cast<platform::ViewController>(shared_from_this());
+  platform::ImagePtr art = header && header->imageView ? header->imageView->image() : nullptr;
+  ModalUtil::showOptionsForView(self, mediaDetails_, tracking, art);
 }
 
 // ---------------------------------------------------------------- scrolling and pin

@@ -4,6 +4,7 @@
 
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
+#include "dialogs/modal_vc.h"
 #include "feed_layout/play_button.h"
 #include "playback/player_logic.h"
 #include "platform/ui/label.h"
@@ -441,6 +442,23 @@ TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {
   EXPECT_EQ(rowTitles(*again).back(), "View Full Album");
   for (const auto& t : rowTitles(*again)) EXPECT_NE(t, "+ Add Entire Album");
   EXPECT_GE(countEvents(AlbumVC::kAddFullAlbumEvent), 2);
+}
+
+TEST_F(AlbumPageTest, TheHeaderOverflowOpensTheAlbumsOptionsSheet) {
+  auto page = openScripted(albumReply());
+  ASSERT_NE(page, nullptr);
+  const int clicksBefore = countEvents(DetailVC::kClickEvent);
+  page->showOptions();
+  finishAnimations();
+  std::shared_ptr<ModalVC> sheet;
+  const platform::ViewControllerPtr hosts[] = {page, page->navigationController(), Util_n::currentVC()};
+  for (const auto& host : hosts) {
+    if (!sheet && host) sheet = std::dynamic_pointer_cast<ModalVC>(host->presentedViewController());
+  }
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(ModalVC::isSheet(sheet->type));
+  EXPECT_FALSE(sheet->getActions().empty());
+  EXPECT_EQ(countEvents(DetailVC::kClickEvent), clicksBefore + 1);
 }
 
 }  // namespace
