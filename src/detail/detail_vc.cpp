@@ -19,6 +19,7 @@
 #include "feeds/media_cell.h"
 #include "feeds/menu_cell.h"
 #include "feeds/more_cell.h"
+#include "feeds/side_scroller.h"
 #include "feeds/table_section_header.h"
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
@@ -29,6 +30,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/screen.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
@@ -49,12 +51,6 @@ constexpr double kLogoContainerHeight = 42;
 constexpr double kSpinnerHeight = 49;
 constexpr double kPageMiniPlayerHeight = 48;
 constexpr double kPullToSearch = -20;
-
-// Scroller rows (types above 999) come with the tiles; until then their items show as rows.
-bool templateRendersScroller(long type) {
-  (void)type;
-  return false;
-}
 
 // The keys of `from` written over `into`.
 void templateMerge(Value& into, const Value& from) {
@@ -77,6 +73,11 @@ std::weak_ptr<DetailVC> DetailVC::weakSelf() { return selfPtr(); }
 
 void DetailVC::viewDidLoad() {
   MelvoVC_n::viewDidLoad();
+  // The page decides whether the edge swipe may pop it (the kit's default: it may).
+  if (auto nc = navigationController()) {
+    nc->interactivePopGestureRecognizer().setDelegate(
+        std::static_pointer_cast<platform::GestureRecognizerDelegate>(selfPtr()));
+  }
   std::weak_ptr<DetailVC> weak = weakSelf();
   auto& center = platform::World::current().notifications();
   pageObservers_.push_back(
@@ -178,6 +179,13 @@ void DetailVC::initMainTable() {
   const double barHeight = navBar ? navBar->bounds().height() : 0;
   insets.top = -static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight() + barHeight);
   mainTable->setContentInset(insets);
+  // The video rows and their headers come from nibs; the pages that use them fill them.
+  mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSShortVideos));
+  mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSVideoLandscape));
+  mainTable->registerNibForHeaderFooterViewReuseIdentifier(
+      kShortVideosHeaderNib, TableSectionHeader_n::reuseIdFor(SectionHeaderType::ShortVideos));
+  mainTable->registerNibForHeaderFooterViewReuseIdentifier(kModuleHeaderNib,
+                                                           TableSectionHeader_n::reuseIdFor(SectionHeaderType::Video));
 }
 
 void DetailVC::initHeader() {
@@ -317,7 +325,7 @@ long DetailVC::numberOfSections(platform::TableView&) {
 long DetailVC::numberOfRows(platform::TableView&, long section) {
   const Value data = MediaUtil_n::getSectionData(section, mediaData);
   const long type = Layout::typeFor(data);
-  if (type > 999 && templateRendersScroller(type)) return 1;
+  if (type > 999) return 1;  // one scroller row
   const Value contents = MediaUtil_n::getContentsFrom(data);
   return contents.is_array() ? static_cast<long>(contents.size()) : 0;
 }
@@ -326,10 +334,6 @@ std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView&, co
   if (rowHeights.empty()) return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (s >= rowHeights.size()) return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
-  const long type = Layout::typeFor(MediaUtil_n::getSectionData(indexPath.section(), mediaData));
-  if (type > 999 && !templateRendersScroller(type) && rowHeights[s] > 0) {
-    return static_cast<platform::CGFloat>(Layout::rowHeight());
-  }
   return static_cast<platform::CGFloat>(rowHeights[s]);
 }
 
@@ -403,10 +407,7 @@ Value DetailVC::rowTracking(const Value& section, long sectionIndex, const Value
   if (!isArtistOrChannelPage()) {
     templateMerge(tracking, getTopSourceDict());
   } else {
-    Value top = getDeeplinkTopSourceDict();
-    if (!Util::isNonEmptyDictionary(top)) top = Util_n::appendTopSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
-    if (top.contains("top_src") && top["top_src"].is_object()) top["top_src"]["screen_page_id"] = pageEntityId();
-    templateMerge(tracking, top);
+    templateMerge(tracking, entityPageTopSource(sectionCopy, itemCopy));
   }
   return Util_n::appendStreamingInfoToDict(&tracking, &mediaDetails_);
 }
@@ -472,6 +473,7 @@ platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, cons
     if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight();
     return cell;
   }
+  if (type > 999) return scrollerCellFor(table, section, type);
   return mediaCellFor(table, indexPath, item, section);
 }
 

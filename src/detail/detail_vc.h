@@ -25,6 +25,9 @@
 #include "platform/runtime/value.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/flow_layout.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image_view.h"
 #include "playback/play_parent_screen.h"
 #include "shell/base_view_controller.h"
@@ -35,7 +38,12 @@ class DetailHeader_n;
 class ViewFooter;
 class RemoteModules;
 
-class DetailVC : public MelvoVC_n, public PlayParentScreen, public SectionVisibility {
+class DetailVC : public MelvoVC_n,
+                 public PlayParentScreen,
+                 public SectionVisibility,
+                 public platform::CollectionViewDataSource,
+                 public platform::CollectionViewDelegateFlowLayout,
+                 public platform::GestureRecognizerDelegate {
  public:
   static constexpr const char* kEmptyTitle = "Oops! \xF0\x9F\x98\xAC";
   static constexpr const char* kEmptyMessage = "Sorry, we couldn't find this %@.";
@@ -54,6 +62,10 @@ class DetailVC : public MelvoVC_n, public PlayParentScreen, public SectionVisibi
   static constexpr double kMiniPlayerStripHeight = 58;
   static constexpr double kUnsetPin = 9999;
   static constexpr const char* kActionKey = "action";
+  // Nibs (built in code, registered by installFeeds) of the video scroller rows and headers.
+  static constexpr const char* kPodcastCellNib = "PodcastTableViewCell";
+  static constexpr const char* kShortVideosHeaderNib = "ShortVideosHeaderView";
+  static constexpr const char* kModuleHeaderNib = "ModuleHeaderView";
 
   DetailVC();
   ~DetailVC() override;
@@ -114,6 +126,25 @@ class DetailVC : public MelvoVC_n, public PlayParentScreen, public SectionVisibi
   platform::ViewPtr viewForFooter(platform::TableView&, long section) override;
   std::optional<platform::CGFloat> heightForFooter(platform::TableView&, long section) override;
   void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
+  void willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath&) override;
+
+  // ---- the tiles of scroller rows (detail_tiles.cpp); the collection view's tag is the section
+  long numberOfItems(platform::CollectionView& collectionView, long section) override;
+  platform::CollectionViewCellPtr cellForItem(platform::CollectionView& collectionView,
+                                              const platform::IndexPath& indexPath) override;
+  platform::CollectionReusableViewPtr viewForSupplementaryElement(platform::CollectionView& collectionView,
+                                                                 const std::string& kind,
+                                                                 const platform::IndexPath& indexPath) override;
+  std::optional<platform::Size> sizeForItem(platform::CollectionView&, platform::CollectionViewLayout& layout,
+                                            const platform::IndexPath&) override;
+  std::optional<platform::EdgeInsets> insetForSection(platform::CollectionView& collectionView,
+                                                      platform::CollectionViewLayout& layout, long section) override;
+  std::optional<platform::Size> referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
+                                                                platform::CollectionViewLayout&, long) override;
+  std::optional<platform::Size> referenceSizeForFooterInSection(platform::CollectionView& collectionView,
+                                                                platform::CollectionViewLayout&, long) override;
+  void didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) override;
+
   void scrollViewDidScroll(platform::ScrollView& scrollView) override;
   void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
@@ -191,6 +222,11 @@ class DetailVC : public MelvoVC_n, public PlayParentScreen, public SectionVisibi
                    const Value& playTracking, platform::TableView& table, const platform::IndexPath& indexPath);
 
  private:
+  platform::TableViewCellPtr scrollerCellFor(platform::TableView& table, const Value& section, long type);
+  Value tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const;
+  // The top source a played or opened item carries on artist and channel pages: the deep-link
+  // one when there is one, else one built from the section and item, naming the page's entity.
+  Value entityPageTopSource(const Value& section, const Value& item) const;
   platform::TableViewCellPtr mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
                                           const Value& item, const Value& section);
   Value rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const;

@@ -1,0 +1,199 @@
+// The scroller rows of a detail page: one `SideScroller_n` table row per scroller section, whose
+// collection view has the page as data source and delegate (its tag is the section index), the
+// tiles of its items, the feature header and more footer the feed rows show, and tile taps.
+#include <memory>
+#include <string>
+
+#include "analytics/tracking_dict.h"
+#include "analytics/tracking_sanity.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "detail/detail_vc.h"
+#include "feed_layout/layout.h"
+#include "feeds/grid_cell.h"
+#include "feeds/multi_item_cell.h"
+#include "feeds/side_scroller.h"
+#include "shell/page_factory.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/accessibility.h"
+#include "foundation_ui/image_processing.h"
+#include "playback/player_logic.h"
+#include "platform/ui/collection_view_layout.h"
+#include "platform/ui/table_view.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr double kTileFeatureLeftInset = 20;
+constexpr int kTileRadioStation = 60;
+constexpr int kTileBrandBarView = 1204;
+
+// The keys of `from` written over `into`.
+void tileMerge(Value& into, const Value& from) {
+  if (!into.is_object()) into = Value::object();
+  if (!from.is_object()) return;
+  for (const auto& [key, value] : from.items()) into[key] = value;
+}
+
+// A copy of the record (an empty dictionary for anything else) with `key` = `position`.
+Value tilePositioned(const Value& record, const char* key, long position) {
+  Value copy = record.is_object() ? record : Value::object();
+  copy[key] = position;
+  return copy;
+}
+
+}  // namespace
+
+platform::TableViewCellPtr DetailVC::scrollerCellFor(platform::TableView& table, const Value& section, long type) {
+  const bool meta = Layout::sectionShowsMeta(&section);
+  // The reuse id carries the meta flag: a row sized for tiles with meta never serves a section
+  // without it (or the other way round).
+  const std::string reuseId = SideScroller_n::reuseIdFor(type, meta);
+  if (auto cell = table.dequeueReusableCell(reuseId)) return cell;
+  auto row = SideScroller_n::create(std::static_pointer_cast<platform::TableView>(table.shared()), type, meta, reuseId);
+  if (SideScroller_n::isCondensed(type) && !usesWideLayoutMargin && mainTable) row->alignInsetsToTable(*mainTable);
+  return row;
+}
+
+void DetailVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath& indexPath) {
+  if (Layout::typeFor(MediaUtil_n::getSectionData(indexPath.section(), mediaData)) <= 999) return;
+  auto* row = dynamic_cast<SideScroller_n*>(&cell);
+  if (row == nullptr) return;
+  row->setCollectionViewDataSourceDelegate(selfPtr(), indexPath.section());
+  auto strip = row->scrollerCollectionView();
+  if (!strip) return;
+  // A reused row comes back where the user left this section's strip.
+  const Value* stored = Util::get(scrollerOffsets, std::to_string(strip->tag()));
+  const double x = stored != nullptr && stored->is_number() ? stored->get<double>() : 0.0;
+  strip->setContentOffset({static_cast<platform::CGFloat>(x), 0}, false);
+}
+
+long DetailVC::numberOfItems(platform::CollectionView& collectionView, long) {
+  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(collectionView.tag(), mediaData));
+  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+}
+
+Value DetailVC::entityPageTopSource(const Value& section, const Value& item) const {
+  Value top = getDeeplinkTopSourceDict();
+  if (!Util::isNonEmptyDictionary(top)) top = Util_n::appendTopSourceToDict(nullptr, &section, &item, this);
+  if (top.contains("top_src") && top["top_src"].is_object()) top["top_src"]["screen_page_id"] = pageEntityId();
+  return top;
+}
+
+Value DetailVC::tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const {
+  const Value sectionCopy = tilePositioned(section, tracking_keys::kSecPos, sectionIndex);
+  const Value itemCopy = tilePositioned(item, tracking_keys::kEntityPos, index);
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
+  if (isArtistOrChannelPage()) {
+    tileMerge(tracking, entityPageTopSource(sectionCopy, itemCopy));
+  } else if (Util::isNonEmptyDictionary(MelvoVC_n::topSrcData)) {
+    tileMerge(tracking, MelvoVC_n::topSrcData);
+  } else {
+    tracking = Util_n::appendTopSourceToDict(&tracking, &sectionCopy, &itemCopy, this);
+  }
+  tracking = Util_n::appendStreamingInfoToDict(&tracking, &itemCopy);
+  if (viewType() == kTileBrandBarView) tracking = Util_n::appendBrandBarToTopSrc(&tracking);
+  return tracking;
+}
+
+platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& collectionView,
+                                                      const platform::IndexPath& indexPath) {
+  const long tag = collectionView.tag();
+  const Value section = MediaUtil_n::getSectionData(tag, mediaData);
+  const Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  const long type = Layout::typeFor(section);
+  // The multiple-items scroller registers its list-like tile under its own id.
+  if (type == SectionCode::SSMultipleItems) {
+    auto tile = collectionView.dequeueReusableCellAs<MultiItemCell>(MultiItemCell::reuseId(), indexPath);
+    if (!tile) return std::make_shared<platform::CollectionViewCell>();
+    tile->setUpCell();
+    tile->setData(item);
+    tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
+    tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());
+    return tile;
+  }
+  const GridCellType style = GridCell_n::cellTypeFor(type, MediaUtil_n::mediaType(item), Layout::sectionShowsMeta(&section));
+  auto tile = collectionView.dequeueReusableCellAs<GridCell_n>(GridCell_n::reuseIdFor(style), indexPath);
+  if (!tile) return std::make_shared<platform::CollectionViewCell>();
+  tile->setUpCell();
+  tile->trackingDict = tileTracking(section, tag, item, indexPath.item());
+  if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
+  tile->setData(item);
+  tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
+  tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());
+  return tile;
+}
+
+platform::CollectionReusableViewPtr DetailVC::viewForSupplementaryElement(platform::CollectionView& collectionView,
+                                                                          const std::string& kind,
+                                                                          const platform::IndexPath& indexPath) {
+  const long tag = collectionView.tag();
+  const Value section = tilePositioned(MediaUtil_n::getSectionData(tag, mediaData), tracking_keys::kSecPos, tag);
+  auto view = kind == platform::kCollectionElementKindSectionFooter
+                  ? SideScroller_n::getMoreCellFor(collectionView, indexPath, section)
+                  : SideScroller_n::getFeatureFor(collectionView, indexPath, section);
+  if (view) {
+    view->accessibilityLabel = Util_n::getAccessLabelForCell(view.get(), tag);
+    view->accessibilityValue = Util_n::getAccessValueForCell(view.get());
+  }
+  return view;
+}
+
+std::optional<platform::Size> DetailVC::sizeForItem(platform::CollectionView&, platform::CollectionViewLayout& layout,
+                                                    const platform::IndexPath&) {
+  if (auto* flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&layout)) return flow->itemSize();
+  return std::nullopt;
+}
+
+std::optional<platform::EdgeInsets> DetailVC::insetForSection(platform::CollectionView& collectionView,
+                                                              platform::CollectionViewLayout& layout, long) {
+  platform::EdgeInsets insets;
+  if (auto* flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&layout)) insets = flow->sectionInset();
+  if (MediaUtil_n::hasFeature(MediaUtil_n::getSectionData(collectionView.tag(), mediaData))) {
+    insets.left = static_cast<platform::CGFloat>(kTileFeatureLeftInset);
+  }
+  // A strip has one section: it starts where the page's rows start.
+  if (!usesWideLayoutMargin && mainTable) insets.left = mainTable->layoutMargins().left;
+  return insets;
+}
+
+std::optional<platform::Size> DetailVC::referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
+                                                                        platform::CollectionViewLayout&, long) {
+  return SideScroller_n::getHeightForFeatureIn(mainTable.get(), MediaUtil_n::getSectionData(collectionView.tag(), mediaData));
+}
+
+std::optional<platform::Size> DetailVC::referenceSizeForFooterInSection(platform::CollectionView& collectionView,
+                                                                        platform::CollectionViewLayout&, long) {
+  return SideScroller_n::getHeightForMoreIn(mainTable.get(), MediaUtil_n::getSectionData(collectionView.tag(), mediaData));
+}
+
+void DetailVC::didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) {
+  const long tag = collectionView.tag();
+  const Value section = tilePositioned(MediaUtil_n::getSectionData(tag, mediaData), tracking_keys::kSecPos, tag);
+  const Value item = tilePositioned(MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section)),
+                                    tracking_keys::kEntityPos, indexPath.item());
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &section, &item, this);
+  Util_n::trackPageView(kClickEvent, tracking);
+  if (isArtistOrChannelPage()) {
+    // What the opened page names as where it came from: this page's entity and the section.
+    Value top = getDeeplinkTopSourceDict();
+    if (!Util::isNonEmptyDictionary(top)) top = getTopSourceDict();
+    if (top.contains("top_src") && top["top_src"].is_object()) top["top_src"]["screen_page_id"] = pageEntityId();
+    MelvoVC_n::topSrcData = top;
+    Value mid = Util_n::appendMidSourceToDict(nullptr, &section, &item, this);
+    if (mid.contains("mid_src") && mid["mid_src"].is_object()) mid["mid_src"]["screen_page_id"] = pageEntityId();
+    MelvoVC_n::midSrcData = mid;
+  }
+  const int type = MediaUtil_n::mediaType(item);
+  if (type == kTileRadioStation) {
+    tileMerge(tracking, getTopSourceDict());
+    PlayerLogic::singleton().startRadio(PlayerLogic::radioModeFor(item), &item, nullptr, &tracking);
+    return;
+  }
+  auto tile = collectionView.cellForItem(indexPath);
+  MediaUtil_n::loadViewType(type, item, &section, std::static_pointer_cast<platform::ViewController>(shared()),
+                            Util_n::imageFromCollectionViewCell(tile.get()));
+}
+
+}  // namespace melvo
