@@ -207,8 +207,7 @@ bool AlbumVC::isUnavailable() const {
 }
 
 platform::TableViewCellPtr AlbumVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  const Value section = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
-  if (Layout::typeFor(section) != kAlbumAddRowType) return DetailVC::cellForRow(table, indexPath);
+  if (Layout::typeFor(sectionAt(indexPath.section())) != kAlbumAddRowType) return DetailVC::cellForRow(table, indexPath);
   auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(kAddMoreReuseId));
   if (!cell) {
     cell = CenteredCell::create(kAddMoreReuseId);
@@ -221,7 +220,7 @@ platform::TableViewCellPtr AlbumVC::cellForRow(platform::TableView& table, const
 }
 
 std::optional<platform::CGFloat> AlbumVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(MediaUtil_n::getSectionData(indexPath.section(), mediaData)) == kAlbumAddRowType) {
+  if (Layout::typeFor(sectionAt(indexPath.section())) == kAlbumAddRowType) {
     return static_cast<platform::CGFloat>(Layout::rowHeight() + 20);
   }
   return DetailVC::heightForRow(table, indexPath);

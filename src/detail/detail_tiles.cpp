@@ -57,7 +57,7 @@ platform::TableViewCellPtr DetailVC::scrollerCellFor(platform::TableView& table,
 }
 
 void DetailVC::willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(MediaUtil_n::getSectionData(indexPath.section(), mediaData)) <= 999) return;
+  if (Layout::typeFor(sectionAt(indexPath.section())) <= 999) return;
   auto* row = dynamic_cast<SideScroller_n*>(&cell);
   if (row == nullptr) return;
   row->setCollectionViewDataSourceDelegate(selfPtr(), indexPath.section());
@@ -70,8 +70,7 @@ void DetailVC::willDisplayCell(platform::TableView&, platform::TableViewCell& ce
 }
 
 long DetailVC::numberOfItems(platform::CollectionView& collectionView, long) {
-  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(collectionView.tag(), mediaData));
-  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+  return itemCount(sectionAt(collectionView.tag()));
 }
 
 Value DetailVC::entityPageTopSource(const Value& section, const Value& item) const {
@@ -82,7 +81,7 @@ Value DetailVC::entityPageTopSource(const Value& section, const Value& item) con
 }
 
 Value DetailVC::tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const {
-  const Value sectionCopy = tilePositioned(section, tracking_keys::kSecPos, sectionIndex);
+  const Value sectionCopy = sectionForTracking(section, sectionIndex);
   const Value itemCopy = tilePositioned(item, tracking_keys::kEntityPos, index);
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
   if (isArtistOrChannelPage()) {
@@ -100,8 +99,8 @@ Value DetailVC::tileTracking(const Value& section, long sectionIndex, const Valu
 platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& collectionView,
                                                       const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  const Value section = MediaUtil_n::getSectionData(tag, mediaData);
-  const Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  const Value& section = sectionAt(tag);
+  const Value item = MediaUtil_n::getItem(platform::IndexPath::forRow(indexPath.item(), tag), mediaData);
   const long type = Layout::typeFor(section);
   // The multiple-items scroller registers its list-like tile under its own id.
   if (type == SectionCode::SSMultipleItems) {
@@ -129,7 +128,7 @@ platform::CollectionReusableViewPtr DetailVC::viewForSupplementaryElement(platfo
                                                                           const std::string& kind,
                                                                           const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  const Value section = tilePositioned(MediaUtil_n::getSectionData(tag, mediaData), tracking_keys::kSecPos, tag);
+  const Value section = tilePositioned(sectionAt(tag), tracking_keys::kSecPos, tag);
   auto view = kind == platform::kCollectionElementKindSectionFooter
                   ? SideScroller_n::getMoreCellFor(collectionView, indexPath, section)
                   : SideScroller_n::getFeatureFor(collectionView, indexPath, section);
@@ -150,7 +149,7 @@ std::optional<platform::EdgeInsets> DetailVC::insetForSection(platform::Collecti
                                                               platform::CollectionViewLayout& layout, long) {
   platform::EdgeInsets insets;
   if (auto* flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&layout)) insets = flow->sectionInset();
-  if (MediaUtil_n::hasFeature(MediaUtil_n::getSectionData(collectionView.tag(), mediaData))) {
+  if (MediaUtil_n::hasFeature(sectionAt(collectionView.tag()))) {
     insets.left = static_cast<platform::CGFloat>(kTileFeatureLeftInset);
   }
   // A strip has one section: it starts where the page's rows start.
@@ -160,18 +159,18 @@ std::optional<platform::EdgeInsets> DetailVC::insetForSection(platform::Collecti
 
 std::optional<platform::Size> DetailVC::referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
                                                                         platform::CollectionViewLayout&, long) {
-  return SideScroller_n::getHeightForFeatureIn(mainTable.get(), MediaUtil_n::getSectionData(collectionView.tag(), mediaData));
+  return SideScroller_n::getHeightForFeatureIn(mainTable.get(), sectionAt(collectionView.tag()));
 }
 
 std::optional<platform::Size> DetailVC::referenceSizeForFooterInSection(platform::CollectionView& collectionView,
                                                                         platform::CollectionViewLayout&, long) {
-  return SideScroller_n::getHeightForMoreIn(mainTable.get(), MediaUtil_n::getSectionData(collectionView.tag(), mediaData));
+  return SideScroller_n::getHeightForMoreIn(mainTable.get(), sectionAt(collectionView.tag()));
 }
 
 void DetailVC::didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  const Value section = tilePositioned(MediaUtil_n::getSectionData(tag, mediaData), tracking_keys::kSecPos, tag);
-  const Value item = tilePositioned(MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section)),
+  const Value section = tilePositioned(sectionAt(tag), tracking_keys::kSecPos, tag);
+  const Value item = tilePositioned(MediaUtil_n::getItem(platform::IndexPath::forRow(indexPath.item(), tag), mediaData),
                                     tracking_keys::kEntityPos, indexPath.item());
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &section, &item, this);
   Util_n::trackPageView(kClickEvent, tracking);

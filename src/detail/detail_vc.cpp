@@ -314,6 +314,28 @@ void DetailVC::clearPlayer() {
 
 // ---------------------------------------------------------------- the table
 
+const Value& DetailVC::sectionAt(long index) const {
+  static const Value kNoSection = Value::object();
+  const Value* section = index < 0 ? nullptr : Util::at(mediaData, static_cast<std::size_t>(index));
+  return Util::isNonEmptyDictionary(section) ? *section : kNoSection;
+}
+
+Value DetailVC::sectionForTracking(const Value& section, long index) {
+  Value out = Value::object();
+  if (section.is_object()) {
+    for (const auto& [key, value] : section.items()) {
+      if (key != "contents") out[key] = value;
+    }
+  }
+  out["sec_pos"] = index;
+  return out;
+}
+
+long DetailVC::itemCount(const Value& section) {
+  const Value* contents = Util::get(section, "contents");
+  return contents != nullptr && contents->is_array() ? static_cast<long>(contents->size()) : 0;
+}
+
 bool DetailVC::shouldHideSection(long section) const {
   return section >= 0 && remoteModules && remoteModules->shouldHideModule(static_cast<std::size_t>(section));
 }
@@ -323,11 +345,9 @@ long DetailVC::numberOfSections(platform::TableView&) {
 }
 
 long DetailVC::numberOfRows(platform::TableView&, long section) {
-  const Value data = MediaUtil_n::getSectionData(section, mediaData);
-  const long type = Layout::typeFor(data);
-  if (type > 999) return 1;  // one scroller row
-  const Value contents = MediaUtil_n::getContentsFrom(data);
-  return contents.is_array() ? static_cast<long>(contents.size()) : 0;
+  const Value& data = sectionAt(section);
+  if (Layout::typeFor(data) > 999) return 1;  // one scroller row
+  return itemCount(data);
 }
 
 std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
@@ -343,7 +363,7 @@ std::optional<platform::CGFloat> DetailVC::estimatedHeightForRow(platform::Table
 }
 
 std::optional<platform::CGFloat> DetailVC::heightForHeader(platform::TableView&, long section) {
-  const long type = Layout::typeFor(MediaUtil_n::getSectionData(section, mediaData));
+  const long type = Layout::typeFor(sectionAt(section));
   if (type == 5001 || type == 5010) return std::nullopt;  // the table's automatic height
   const auto s = static_cast<std::size_t>(section);
   if (sectionHeaderHeights.empty() || section < 0 || s >= sectionHeaderHeights.size()) {
@@ -353,7 +373,7 @@ std::optional<platform::CGFloat> DetailVC::heightForHeader(platform::TableView&,
 }
 
 std::optional<platform::CGFloat> DetailVC::estimatedHeightForHeader(platform::TableView& table, long section) {
-  const long type = Layout::typeFor(MediaUtil_n::getSectionData(section, mediaData));
+  const long type = Layout::typeFor(sectionAt(section));
   if (type == 5001 || type == 5010) return 21;
   return heightForHeader(table, section);
 }
@@ -363,7 +383,7 @@ platform::ViewPtr DetailVC::viewForHeader(platform::TableView& table, long secti
   if (section < 0 || s >= sectionHeaderHeights.size() || sectionHeaderHeights[s] == kTemplateHeaderHidden) {
     return nullptr;
   }
-  const Value data = MediaUtil_n::getSectionData(section, mediaData);
+  const Value& data = sectionAt(section);
   const bool simple = Layout::isSimpleHeader(&data);
   const int headerType = simple ? SectionHeaderType::Simple : SectionHeaderType::Default;
   auto view = std::dynamic_pointer_cast<TableSectionHeader_n>(
@@ -392,15 +412,14 @@ std::optional<platform::CGFloat> DetailVC::heightForFooter(platform::TableView& 
     if (footer) h += Layout::heightFor(LayoutSize::DetailFooter);
     return static_cast<platform::CGFloat>(h);
   }
-  const long type = Layout::typeFor(MediaUtil_n::getSectionData(section, mediaData));
+  const long type = Layout::typeFor(sectionAt(section));
   if (type == 102) return 15;
   if (type == 100 || type == 111 || type == 200) return 4;
   return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
 }
 
 Value DetailVC::rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const {
-  Value sectionCopy = section.is_object() ? section : Value::object();
-  sectionCopy["sec_pos"] = sectionIndex;
+  const Value sectionCopy = sectionForTracking(section, sectionIndex);
   Value itemCopy = item.is_object() ? item : Value::object();
   itemCopy["entity_pos"] = row;
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
@@ -441,7 +460,7 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
 }
 
 platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  const Value section = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
+  const Value& section = sectionAt(indexPath.section());
   const long type = Layout::typeFor(section);
   Value item = MediaUtil_n::getItem(indexPath, mediaData);
   const auto s = static_cast<std::size_t>(indexPath.section());
@@ -536,8 +555,7 @@ void DetailVC::openRowItem(const Value& item, const Value& section, long section
     if (viewType() == 10) tracking["absolute_index"] = "1";
     if (viewType() == 14003) {
       for (long s = 0; s < sectionIndex; ++s) {
-        const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(s, mediaData));
-        if (contents.is_array()) position += static_cast<std::int64_t>(contents.size());
+        position += itemCount(sectionAt(s));
       }
     }
     auto parent = std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC());

@@ -217,6 +217,15 @@ class DetailVC : public MelvoVC_n,
   // The index of the section a module key made in `mediaData`; -1 when none.
   long sectionIndexForModule(const std::string& key) const;
   platform::ImagePtr headerImage() const;
+  // Section `index` of `mediaData` as stored (no copy): the rows' and tiles' sizes and cells ask
+  // for it once per row, and a copy of a long list for every row of it makes a long list slow.
+  // An empty dictionary when out of range or not a non-empty dictionary.
+  const Value& sectionAt(long index) const;
+  // What the tracking of a row or tile reads of its section: the section without its items,
+  // with "sec_pos" = `index`.
+  static Value sectionForTracking(const Value& section, long index);
+  // The count of a section's items (0 when it has no item list).
+  static long itemCount(const Value& section);
   // Runs the tap on a row: the first road that applies.
   void openRowItem(const Value& item, const Value& section, long sectionIndex, long row, int sectionType,
                    const Value& playTracking, platform::TableView& table, const platform::IndexPath& indexPath);

@@ -260,7 +260,7 @@ TEST_F(AlbumPageTest, RowTapsPlayOpenOrExplain) {
   Value reply = albumReply();
   reply["modules"]["reco"]["source_api"] = false;  // an items module with no items: left out
   reply["modules"]["more"] = {{"source", "more"},      {"position", 5},        {"scroll_type", "cells_standard"},
-                              {"title", ""},           {"noHeader", true},     {"showMore", {{"type", "artist"}}}};
+                              {"title", ""},           {"noHeader", true},     {"showMore", {{"type", "album"}}}};
   reply["more"] = Value::array({Value{{"id", "m1"}, {"type", "album"}, {"title", "Another"}}});
   auto page = openScripted(reply);
   ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "Extras", "Notes", "", ""}));
@@ -288,6 +288,17 @@ TEST_F(AlbumPageTest, RowTapsPlayOpenOrExplain) {
   auto opened = std::dynamic_pointer_cast<AlbumVC>(nc->viewControllers().back());
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->albumId, "m1");
+  nc->pop(false);
+  world().runUntilIdle();
+
+  // The "more" row opens the page of its type for the page's own entity, with the header's art.
+  page->didSelectRow(table, platform::IndexPath::forRow(0, 4));
+  world().runUntilIdle();
+  ASSERT_EQ(nc->viewControllers().size(), 3u);
+  auto more = std::dynamic_pointer_cast<AlbumVC>(nc->viewControllers().back());
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->albumId, "2260001");
+  EXPECT_EQ(more->preloadedImage, page->header->imageView->image());
   nc->pop(false);
   world().runUntilIdle();
 }

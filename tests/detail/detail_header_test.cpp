@@ -35,7 +35,9 @@ class DetailHeaderTest : public DetailTest {
     EXPECT_TRUE(images->complete(*p->header->imageView,
                                  platform::Image::filled(300, 300, platform::Color::rgb(0.5f, 0.2f, 0.1f))));
     finishAnimations();  // the picture fades in before the after-load steps
-    if (!p->header->isArtistLayout()) EXPECT_NE(p->header->navborder(), nullptr);
+    if (!p->header->isArtistLayout()) {
+      EXPECT_NE(p->header->navborder(), nullptr);
+    }
     return p;
   }
   static double ty(const platform::ViewPtr& v) { return v->transform().ty; }
@@ -107,7 +109,9 @@ TEST_F(DetailHeaderTest, TheBarIsTintedBlackOnlyInTheLightMode) {
     for (const auto& [fraction, tinted] : c.steps) {
       p->header->setPinPercent(fraction);
       EXPECT_EQ(p->header->navTinted(), tinted) << fraction;
-      if (tinted) EXPECT_EQ(p->fauxNav->customTintColor(), platform::Color::blackColor());
+      if (tinted) {
+        EXPECT_EQ(p->fauxNav->customTintColor(), platform::Color::blackColor());
+      }
     }
   }
 }

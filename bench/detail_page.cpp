@@ -1,0 +1,282 @@
+// A detail page from its reply: an album page opened from a tile through the page factory,
+// given the album reply (its track list, an API-sourced recommendation strip and a strip of
+// more albums with its "more" row), and laid out in a device-sized window, with the header,
+// list rows and tile strips the user sees first. Against a floor measured in the same run: the
+// same window laying out a bare kit table with a header view of the same height, the same rows
+// (subtitle cells with the same texts) and, for each strip, a kit collection view with the
+// same tiles (plain cells) in one row of the same height.
+//
+// The production composition runs in a real-mode World against the local service (the page's
+// own fetch and the recommendation request go to it and are answered after the timing, onto a
+// page already closed). The fixed-metric text measurer keeps the figures about the screens.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "detail/album_vc.h"
+#include "detail/detail_header.h"
+#include "detail/page_factory.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "platform/text/text_measurer.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/flow_layout.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "sdk/install_sdk.h"
+#include "service/api_url.h"
+
+namespace {
+
+using namespace melvo;
+using namespace melvo::platform;
+
+constexpr int kStripTiles = 8;
+
+Value benchSong(int n) {
+  const std::string id = "bs" + std::to_string(n);
+  return Value{{"id", id},
+               {"type", "song"},
+               {"title", "Song number " + std::to_string(n)},
+               {"subtitle", "Tavi Ormond"},
+               {"image", "http://127.0.0.1:1/art/" + id + ".jpg"},
+               {"more_info",
+                {{"duration", "200"},
+                 {"album_id", "b-album"},
+                 {"album", "Harbour of Small Lights"},
+                 {"rights", {{"code", "0"}, {"cacheable", "true"}}}}}};
+}
+
+Value benchModule(const std::string& source, int position, const std::string& title, const std::string& scrollType) {
+  return Value{{"source", source},     {"position", position}, {"title", title},
+               {"subtitle", ""},       {"scroll_type", scrollType},
+               {"simpleHeader", false}, {"noHeader", false},   {"featured", false}, {"hideMeta", false}};
+}
+
+// An album of `songs` songs, its recommendations from the service and a strip of more albums.
+Value albumReply(int songs) {
+  Value list = Value::array();
+  for (int i = 0; i < songs; ++i) list.push_back(benchSong(i));
+  Value albums = Value::array();
+  for (int i = 0; i < kStripTiles; ++i) {
+    const std::string id = "ba" + std::to_string(i);
+    albums.push_back(Value{{"id", id}, {"type", "album"}, {"title", "Album " + std::to_string(i)},
+                           {"subtitle", "Tavi Ormond"}, {"image", "http://127.0.0.1:1/art/" + id + ".jpg"}});
+  }
+  Value reco = benchModule("reco.getAlbumReco", 2, "You Might Also Like", "ss_basic");
+  reco["source_api"] = true;
+  Value more = benchModule("albums", 3, "Albums", "ss_basic");
+  more["showMore"] = {{"type", "artist"}, {"source", "album"}};
+  return Value{{"id", "b-album"},
+               {"title", "Harbour of Small Lights"},
+               {"subtitle", "Tavi Ormond"},
+               {"type", "album"},
+               {"year", "2021"},
+               {"image", "http://127.0.0.1:1/art/album.jpg"},
+               {"list", list},
+               {"albums", albums},
+               {"more_info", {{"label", "Lowtide Recordings"}, {"song_count", std::to_string(songs)}}},
+               {"modules",
+                {{"list", benchModule("list", 1, "", "cells_standard")}, {"reco", reco}, {"albums", more}}}};
+}
+
+const Value kAlbumTile = {{"id", "b-album"}, {"type", "album"}, {"title", "Harbour of Small Lights"}};
+
+// The production composition in a real-mode World on a temporary sandbox, the local service,
+// and a window holding a navigation stack the pages are pushed on.
+class DetailScene {
+ public:
+  DetailScene() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "melvo-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "no temporary folder";
+      return;
+    }
+    sandbox_ = pattern;
+    WorldOptions options;
+    options.mode = WorldMode::Real;
+    options.sandboxRoot = sandbox_;
+    world_ = std::make_unique<World>(options);
+    TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>());
+    service_ = std::make_unique<localservice::LocalService>();
+    if (!service_->start()) {
+      error = "the local service did not start";
+      return;
+    }
+    ApiHosts::setApiServerHostName(service_->baseUrl());
+    Configuration::current().set(settings::staticFileHost, service_->baseUrl());
+    Configuration::current().set(settings::carrierIdentityHost, service_->baseUrl());
+    installSdk(*world_);
+    root = std::make_shared<ViewController>();
+    nc = NavigationController::create(root, nullptr);
+    window = Window::createForScreen();
+    window->setRootViewController(nc);
+    window->makeKeyAndVisible();
+    world_->runUntilIdle();
+  }
+  ~DetailScene() {
+    window.reset();
+    nc.reset();
+    root.reset();
+    world_.reset();
+    if (service_) service_->stop();
+    std::error_code ec;
+    if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_, ec);
+  }
+  DetailScene(const DetailScene&) = delete;
+  DetailScene& operator=(const DetailScene&) = delete;
+
+  // Lets the requests still out come back (onto pages already closed) and the loop drain.
+  void settle() {
+    world_->runUntil([] { return HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(5));
+    world_->runUntilIdle();
+  }
+  void closeTop() {
+    nc->pop(false);
+    world_->runUntilIdle();
+  }
+
+  std::string error;
+  std::shared_ptr<ViewController> root;
+  std::shared_ptr<NavigationController> nc;
+  std::shared_ptr<Window> window;
+
+ private:
+  std::filesystem::path sandbox_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<localservice::LocalService> service_;
+};
+
+// state.range(0): songs on the album.
+void BM_AlbumPageFromReply(benchmark::State& state) {
+  DetailScene scene;
+  if (!scene.error.empty()) {
+    state.SkipWithError(scene.error.c_str());
+    return;
+  }
+  const Value reply = albumReply(static_cast<int>(state.range(0)));
+  long sections = 0;
+  for (auto _ : state) {
+    auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
+    scene.nc->push(page, false);
+    page->view();
+    page->parseAlbumData(reply);
+    scene.window->layoutIfNeeded();
+    sections = page->mainTable->numberOfSections();
+    state.PauseTiming();
+    if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
+    scene.closeTop();
+    page.reset();
+    scene.settle();
+    state.ResumeTiming();
+  }
+  state.counters["sections"] = static_cast<double>(sections);
+}
+BENCHMARK(BM_AlbumPageFromReply)->ArgName("songs")->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// --- the floor: the same table in bare kit views ---
+
+class FloorPage : public ViewController, public TableViewDataSource, public TableViewDelegate,
+                  public CollectionViewDataSource {
+ public:
+  FloorPage(Value reply, CGFloat headerHeight, CGFloat rowHeight, CGFloat stripHeight)
+      : reply_(std::move(reply)), headerHeight_(headerHeight), rowHeight_(rowHeight), stripHeight_(stripHeight) {}
+
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    table_ = TableView::create(view()->bounds(), TableViewStyle::Grouped);
+    table_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+    auto self = std::dynamic_pointer_cast<FloorPage>(shared());
+    table_->setDataSource(self);
+    table_->setDelegate(self);
+    table_->setTableHeaderView(View::create({0, 0, view()->bounds().width(), headerHeight_}));
+    view()->addSubview(table_);
+  }
+
+  // Sections: the songs, the recommendations' strip, the albums' strip, the "more" row.
+  long numberOfSections(TableView&) override { return 4; }
+  long numberOfRows(TableView&, long section) override {
+    return section == 0 ? static_cast<long>(reply_["list"].size()) : 1;
+  }
+  std::optional<CGFloat> heightForRow(TableView&, const IndexPath& p) override {
+    return p.section() == 1 || p.section() == 2 ? stripHeight_ : rowHeight_;
+  }
+  TableViewCellPtr cellForRow(TableView& table, const IndexPath& p) override {
+    if (p.section() == 1 || p.section() == 2) {
+      auto cell = table.dequeueReusableCell("strip");
+      if (!cell) {
+        cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "strip");
+        auto layout = std::make_shared<CollectionViewFlowLayout>();
+        layout->setScrollDirection(CollectionViewScrollDirection::Horizontal);
+        layout->setItemSize({140, stripHeight_ - 20});
+        auto strip = CollectionView::create(cell->contentView()->bounds(), layout);
+        strip->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+        strip->registerClass<CollectionViewCell>("tile");
+        strip->setDataSource(std::dynamic_pointer_cast<FloorPage>(shared()));
+        cell->contentView()->addSubview(strip);
+      }
+      return cell;
+    }
+    auto cell = table.dequeueReusableCell("row");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
+    const Value& song = p.section() == 0 ? reply_["list"][static_cast<std::size_t>(p.row())] : reply_;
+    cell->textLabel()->setText(song["title"].get<std::string>());
+    cell->detailTextLabel()->setText(song["subtitle"].get<std::string>());
+    return cell;
+  }
+  long numberOfItems(CollectionView&, long) override { return kStripTiles; }
+  CollectionViewCellPtr cellForItem(CollectionView& strip, const IndexPath& p) override {
+    return strip.dequeueReusableCell("tile", p);
+  }
+
+ private:
+  Value reply_;
+  CGFloat headerHeight_;
+  CGFloat rowHeight_;
+  CGFloat stripHeight_;
+  std::shared_ptr<TableView> table_;
+};
+
+void BM_AlbumPageFloor(benchmark::State& state) {
+  DetailScene scene;
+  if (!scene.error.empty()) {
+    state.SkipWithError(scene.error.c_str());
+    return;
+  }
+  const Value reply = albumReply(static_cast<int>(state.range(0)));
+  // The page's own figures: header height, list row height, strip row height.
+  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
+  scene.nc->push(page, false);
+  page->view();
+  page->parseAlbumData(reply);
+  scene.window->layoutIfNeeded();
+  const CGFloat headerHeight = page->header->bounds().height();
+  const CGFloat rowHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 0));
+  const CGFloat stripHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 2));
+  scene.closeTop();
+  page.reset();
+  scene.settle();
+  for (auto _ : state) {
+    auto floor = std::make_shared<FloorPage>(reply, headerHeight, rowHeight, stripHeight);
+    scene.nc->push(floor, false);
+    floor->view();
+    scene.window->layoutIfNeeded();
+    state.PauseTiming();
+    scene.closeTop();
+    floor.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AlbumPageFloor)->ArgName("songs")->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
