@@ -114,7 +114,9 @@ TEST_F(DetailTilesTest, OnlyASectionWithAViewMoreLinkEndsWithTheMoreTile) {
     const platform::Size size = *page->referenceSizeForFooterInSection(*strip, *layout, 0);
     EXPECT_EQ(footer != nullptr, c.more);
     EXPECT_EQ(size.width > 0, c.more);
-    if (auto more = std::dynamic_pointer_cast<SideScrollerMore>(footer)) EXPECT_EQ(more->data["source"], "extras");
+    if (auto more = std::dynamic_pointer_cast<SideScrollerMore>(footer)) {
+      EXPECT_EQ(more->data["source"], "extras");
+    }
   }
 }
 
