@@ -1,9 +1,14 @@
 // Content lookups by id or token: the methods a walk through the catalogue calls.
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/method_table.h"
 #include "separated_ids.h"
+#include "static_files.h"
 
 namespace melvo::localservice {
 
@@ -313,9 +318,12 @@ ApiResponse videoDetails(const ApiCall& call) {
   return withModules(*video, call, Value::object());
 }
 
+// The same page under "results" and "data": the album grids read the first, the new-release
+// grid the second.
 ApiResponse albums(const ApiCall& call) {
-  return Value{{"results", page(tiles(call.catalogue.ofType("album"), call.catalogue), call.intParam("p", 1),
-                                call.intParam("n", 20))}};
+  Value items = page(tiles(call.catalogue.ofType("album"), call.catalogue), call.intParam("p", 1),
+                     call.intParam("n", 20));
+  return Value{{"results", items}, {"data", items}};
 }
 
 ApiResponse charts(const ApiCall& call) {
@@ -331,9 +339,54 @@ ApiResponse featuredPlaylists(const ApiCall& call) {
   for (const Value* playlist : call.catalogue.ofType("playlist")) {
     if (!isChart(*playlist)) playlists.push_back(playlist);
   }
+  // "offset" is the number of the first item, from 1 (1, 37, 73 ... for pages of 36).
   long long size = call.intParam("size", call.intParam("n", 20));
   long long offset = call.intParam("offset", call.intParam("p", 1));
-  return Value{{"results", page(tiles(playlists, call.catalogue), offset, size)}};
+  return Value{{"results", slice(tiles(playlists, call.catalogue), std::max(offset, 1LL) - 1, std::max(size, 0LL))}};
+}
+
+// The record types a "more results" search looks through, by the "type" of its "params".
+const char* searchedType(const std::string& paramsType) {
+  static const std::vector<std::pair<std::string, const char*>> kTypes = {
+      {"channels", "channel"}, {"albums", "album"}, {"playlists", "playlist"}, {"shows", "show"},
+      {"artists", "artist"},   {"songs", "song"},   {"episodes", "episode"},   {"videos", "video"}};
+  for (const auto& [plural, type] : kTypes) {
+    if (plural == paramsType) return type;
+  }
+  return nullptr;
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// One page of the records of one type whose title holds the query (any case). "params" is the
+// JSON text naming the type; the browse page's channel search sends it still percent-encoded
+// once (its URL builder encodes it again), so a value that is not JSON is decoded once more.
+ApiResponse moreResults(const ApiCall& call) {
+  std::string raw = call.paramOr("params", "");
+  Value params = Value::parse(raw, nullptr, false);
+  if (!params.is_object()) params = Value::parse(detail::percentDecode(raw, false), nullptr, false);
+  const char* type = searchedType(textOf(params, "type"));
+  if (!type) return failureReply("Unknown search type", kNotFoundCode);
+  const std::string query = lowered(call.paramOr("query", ""));
+  std::vector<const Value*> found;
+  for (const Value* record : call.catalogue.ofType(type)) {
+    if (!query.empty() && lowered(textOf(*record, "title")).find(query) != std::string::npos) found.push_back(record);
+  }
+  return Value{{"results", page(tiles(found, call.catalogue), call.intParam("p", 1), call.intParam("n", 20))},
+               {"total", static_cast<long long>(found.size())}};
+}
+
+// "Surprise Me": the featured playlist with the first "count" of its songs under "list".
+ApiResponse featuredRandom(const ApiCall& call) {
+  const Value* playlist = call.catalogue.find(call.paramOr("listid", ""), "playlist");
+  if (!playlist) return notFound("Playlist");
+  Value reply = *playlist;
+  reply.erase("modules");
+  reply["list"] = slice(memberOf(*playlist, "list"), 0, call.intParam("count", 20));
+  return reply;
 }
 
 // Deep-link tokens: the last path component of a record's perma_url.
@@ -412,6 +465,8 @@ void registerContentMethods(MethodTable& table) {
   table.add("content.getAlbums", albums);
   table.add("content.getCharts", charts);
   table.add("playlist.getFeaturedPlaylists", featuredPlaylists);
+  table.add("playlist.getDetailsForFeaturedRandom", featuredRandom);
+  table.add("search.getMoreResults", moreResults);
   table.add("content.decodeTokenAndFetchResults", decodeToken);
   table.add("content.getNonGeoContent", nonGeoContent);
 }

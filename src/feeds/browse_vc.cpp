@@ -15,6 +15,7 @@
 #include "feed_layout/layout.h"
 #include "feed_layout/module_adapter.h"
 #include "feed_layout/section_types.h"
+#include "feeds/browse_top3_cell.h"
 #include "feeds/channel_grid_cell.h"
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
@@ -86,6 +87,7 @@ void BrowseVC::viewDidLoad() {
   setTitle(kTitle);
   initDataViaFilter(false);
   fetchMadeForYouPlaylists();
+  registerEntryActions();
   auto weak = weakOf(this);
   observers_.push_back(platform::World::current().notifications().addObserver(
       kFetchBrowsePageStatusNotification, nullptr, [weak](const platform::Notification& n) {
@@ -169,7 +171,9 @@ Value BrowseVC::getChannelData() {
 void BrowseVC::initDataViaFilter(bool filtered, long animatingSection) {
   groupData_ = Value::array();
   if (!filtered) parseChannelData();
-  channelsSection = 2;
+  // The channel section is the grid's: the search scrolls it to the top and sizes its footer
+  // to fill the rest of the table.
+  channelsSection = 0;
   if (Util::isNonEmptyArray(channelGrid)) {
     groupData_.push_back(channelSection(kGridTitle, SectionCode::ChannelGrid, filteredChannels, true));
     hasMoreChannels = false;
@@ -192,7 +196,10 @@ void BrowseVC::initDataViaFilter(bool filtered, long animatingSection) {
       mainTable->reloadData();
     }
   }
-  if (searchFieldActive && reloadingMadeForYou) reloadingMadeForYou = false;
+  if (searchFieldActive && reloadingMadeForYou) {
+    reloadingMadeForYou = false;
+    positionSearchField(false);
+  }
 }
 
 void BrowseVC::browsePageDataFetched(const platform::Notification& notification) {
@@ -284,6 +291,14 @@ platform::TableViewCellPtr BrowseVC::cellForRow(platform::TableView& table, cons
     } else {
       cell->rightItem()->hideCell();
     }
+    return cell;
+  }
+  if (code == kTop3Code) {
+    auto cell = std::dynamic_pointer_cast<BrowseTop3Cell>(table.dequeueReusableCell(BrowseTop3Cell::reuseId()));
+    if (!cell) cell = BrowseTop3Cell::create(BrowseTop3Cell::reuseId(), mainTable);
+    // An entry's "action" names one of the page's blocks.
+    const Value entries = Util::isNonEmptyArray(contents) ? contents[0] : Value::array();
+    cell->setData(entries, [this](const Value& entry) { return menuActionFor(entry); });
     return cell;
   }
   if (code == kMenuCode && MediaUtil_n::titleFor(item) == kSurpriseMeTitle && surpriseMeTracking.empty()) {

@@ -332,7 +332,9 @@ TEST_F(BrowseTest, GridTilesAreSizedForThePageWidth) {
     auto grid = GridCV::create(page->bounds(), page, c.type, true);
     EXPECT_EQ(grid->gridType, c.type);
     EXPECT_FLOAT_EQ(grid->itemSize.width, c.width);
-    if (c.width == 0) EXPECT_FLOAT_EQ(grid->itemSize.height, 0);
+    if (c.width == 0) {
+      EXPECT_FLOAT_EQ(grid->itemSize.height, 0);
+    }
     EXPECT_DOUBLE_EQ(grid->minimumInteritemSpacing, c.spacing);
     EXPECT_DOUBLE_EQ(grid->minimumLineSpacing, 17);
     EXPECT_FLOAT_EQ(grid->sectionInset.left, 27);

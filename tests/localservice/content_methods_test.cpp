@@ -111,6 +111,17 @@ TEST_F(ContentMethods, EachLookupAnswersFromTheCatalogue) {
        [](const Value& r) { EXPECT_EQ(idsOf(r["results"]), (std::vector<std::string>{"9100003", "9100004"})); }},
       {"playlist.getFeaturedPlaylists", "&offset=1&size=10",
        [](const Value& r) { EXPECT_EQ(idsOf(r["results"]), (std::vector<std::string>{"9100001", "9100002"})); }},
+      // "offset" numbers the first item (from 1), not a page.
+      {"playlist.getFeaturedPlaylists", "&offset=2&size=10",
+       [](const Value& r) { EXPECT_EQ(idsOf(r["results"]), std::vector<std::string>{"9100002"}); }},
+      {"content.getAlbums", "&p=2&n=3", [](const Value& r) { EXPECT_EQ(r["data"], r["results"]); }},
+      // The channel search's "params" arrives still encoded once; an album search's as JSON.
+      {"search.getMoreResults", "&query=indie&p=1&n=100&params=%257B%2522type%2522%253A%2522channels%2522%257D",
+       [](const Value& r) { EXPECT_EQ(idsOf(r["results"]), std::vector<std::string>{"5800002"}); }},
+      {"search.getMoreResults", "&query=GLASS&p=1&n=20&params=%7B%22type%22%3A%22albums%22%7D",
+       [](const Value& r) { EXPECT_EQ(idsOf(r["results"]), std::vector<std::string>{"2260002"}); }},
+      {"playlist.getDetailsForFeaturedRandom", "&listid=9100001&count=2",
+       [](const Value& r) { EXPECT_EQ(r["list"].size(), 2u); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + c.query);
