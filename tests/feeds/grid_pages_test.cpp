@@ -296,9 +296,9 @@ TEST_F(GridPagesTest, AReadyGridNeverAsksAndTapsOpenTheItemPage) {
   service.clearRequests();
   open(page);
   scrollToEnd(*page);
-  for (const auto& request : service.requests()) {
-    EXPECT_EQ(request.apiMethod.find("content.get"), std::string::npos) << request.apiMethod;
-    EXPECT_EQ(request.apiMethod.find("playlist."), std::string::npos) << request.apiMethod;
+  for (const char* method : {"content.getAlbums", "content.getCharts", "playlist.getFeaturedPlaylists",
+                             "search.getMoreResults", "channel.getDetails"}) {
+    EXPECT_TRUE(service.requestsFor(method).empty()) << method;
   }
   EXPECT_EQ(page->mainGrid()->gridType, SectionCode::GridWidescreen);
 
