@@ -9,11 +9,21 @@
 #include <vector>
 
 #include "content/media_util.h"
+#include "dialogs/empty_state_view.h"
 #include "dialogs/modal_vc.h"
 #include "feed_layout/section_types.h"
+#include "feeds/browse_top3_cell.h"
 #include "feeds/browse_vc.h"
 #include "feeds/channel_grid_cell.h"
 #include "feeds/grid_cv.h"
+#include "feeds/grid_pages.h"
+#include "feeds/radio_home.h"
+#include "foundation/view_type.h"
+#include "platform/storage/user_defaults.h"
+#include "playback/history_object.h"
+#include "playback/player_logic.h"
+#include "service/app_data.h"
+#include "shell/search_field.h"
 #include "feeds/scroller_fixture.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
@@ -282,6 +292,29 @@ TEST_F(BrowseTest, RowAndFooterHeightsFollowTheSectionType) {
   EXPECT_FLOAT_EQ(static_cast<float>(*browse->heightForFooter(*browse->mainTable, 0)), 15);
 }
 
+TEST_F(BrowseTest, AnEntryRowRunsTheBlockItsTileNames) {
+  int charts = 0;
+  browse->menuActions["openCharts"] = [&] { ++charts; };
+  const Value entries = Value::array({Value{{"title", "Charts"}, {"action", "openCharts"}},
+                                      Value{{"title", "Nothing"}}, Value{{"title", "Third"}},
+                                      Value{{"title", "Fourth, no tile"}, {"action", "openCharts"}}});
+  browse->setGroupData(Value::array({Value{{"title", ""}, {"type", 1}, {"contents", Value::array({entries})}}}));
+  browse->cacheAndReload();
+  browse->mainTable->layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<BrowseTop3Cell>(browse->mainTable->cellForRow(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->items().size(), 3u);
+  // (375 - 6 - 54) / 3 wide, 3 apart, from 27.
+  EXPECT_FLOAT_EQ(row->items()[1]->frame().origin.x, 27 + 105 + 3);
+  EXPECT_FLOAT_EQ(row->items()[1]->frame().width(), 105);
+  EXPECT_EQ(row->items()[0]->label()->text(), "Charts");
+  EXPECT_EQ(row->items()[2]->label()->text(), "Third");
+  row->items()[1]->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(charts, 0) << "an entry without a block does nothing";
+  row->items()[0]->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(charts, 1);
+}
+
 // ---------------------------------------------------------------- browse.getAll
 
 TEST_F(BrowseTest, GetAllIsAskedAtLoadWithNoParametersAndItsSectionsAreNotShown) {
@@ -362,6 +395,229 @@ TEST_F(BrowseTest, AGridMadeWithALayoutIsBasicAndResetGridFollowsTheWidth) {
   EXPECT_FLOAT_EQ(grid->itemSize.width, 200);
   auto flow = std::dynamic_pointer_cast<platform::CollectionViewFlowLayout>(grid->collectionViewLayout());
   EXPECT_FLOAT_EQ(flow->itemSize().width, 200);
+}
+
+// ---------------------------------------------------------------- channel search
+
+class BrowseSearchTest : public BrowseTest {
+ protected:
+  void SetUp() override {
+    BrowseTest::SetUp();
+    deliver(Value::array({channel("1", true), channel("2", true), channel("3", true), channel("x", false)}));
+    bar = SearchField::initForVC(browse);
+    ASSERT_TRUE(bar);
+    bar->setDelegate(browse);
+    browse->searchBar = bar;
+    browse->view()->addSubview(bar);
+  }
+
+  // Types one character after another, `gap` seconds apart.
+  void typeSlowly(const std::string& text, double gap) {
+    for (char c : text) {
+      bar->typeText(std::string(1, c));
+      world().advance(gap);
+      world().runUntilIdle();
+    }
+  }
+
+  std::shared_ptr<SearchField> bar;
+};
+
+TEST_F(BrowseSearchTest, TypingSendsOneSearchForTheLastTextAfterThePause) {
+  bar->typeText("a");
+  world().advance(0.1);
+  bar->typeText("b");
+  world().advance(0.1);
+  bar->typeText("c");
+  world().advance(0.29);
+  world().runUntilIdle();
+  EXPECT_TRUE(service.requestsFor(BrowseVC::kSearchMethod).empty()) << "not before 0.3 s after the last key";
+  world().advance(0.02);
+  settle();
+  const auto asked = service.requestsFor(BrowseVC::kSearchMethod);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].param("query").value_or(""), "abc");
+  EXPECT_EQ(asked[0].param("p").value_or(""), "1");
+  EXPECT_EQ(asked[0].param("n").value_or(""), "100");
+  // Every percent sign of the encoded JSON is encoded again on the wire.
+  EXPECT_NE(asked[0].rawQuery.find("params=%257B%2522type%2522%253A%2522channels%2522%257D"), std::string::npos)
+      << asked[0].rawQuery;
+  EXPECT_EQ(asked[0].param("params").value_or(""), BrowseVC::kChannelSearchParams);
+}
+
+TEST_F(BrowseSearchTest, ResultsShowAsRowsAndClearingRestoresTheCatalogue) {
+  service.script(BrowseVC::kSearchMethod,
+                 ScriptedReply::json(Value{{"results", Value::array({channel("r1", true), channel("r2", false),
+                                                                     channel("r3", true)})}}));
+  typeSlowly("mo", 0.2);
+  world().advance(0.2);
+  settle();
+  EXPECT_EQ(sectionTitles(), std::vector<std::string>{"All Moods & Genres"}) << "no More Channels while searching";
+  EXPECT_EQ(rowsOf(browse->filteredChannels), (std::vector<std::vector<std::string>>{{"r1", "r2"}, {"r3"}}));
+  EXPECT_EQ(browse->mainTable->numberOfRows(0), 2);
+  EXPECT_TRUE(browse->showingSearchResults);
+  EXPECT_FALSE(bar->isLoading());
+
+  bar->clear();
+  world().runUntilIdle();
+  EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"All Moods & Genres", "More Channels"}));
+  EXPECT_EQ(rowsOf(browse->filteredChannels), (std::vector<std::vector<std::string>>{{"1", "2"}, {"3"}}));
+  EXPECT_FALSE(browse->showingSearchResults);
+}
+
+TEST_F(BrowseSearchTest, NoChannelFoundShowsTheSearchAgainFooterUntilCleared) {
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+  };
+  const std::vector<Case> cases = {
+      {"no results", ScriptedReply::json(Value{{"results", Value::array()}})},
+      {"failed", ScriptedReply::dropConnection(localservice::DropMode::kMidBody)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.script(BrowseVC::kSearchMethod, c.reply);
+    typeSlowly("zz", 0.4);
+    settle();
+    auto footer = std::dynamic_pointer_cast<EmptyStateView>(browse->mainTable->tableFooterView());
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->titleLabel.lock()->text(), "Looking for zz?");
+    EXPECT_EQ(footer->descriptionLabel.lock()->text(), BrowseVC::kNoChannelMessage);
+    EXPECT_TRUE(browse->filteredChannels.empty());
+    bar->clear();
+    world().runUntilIdle();
+    EXPECT_FALSE(browse->mainTable->tableFooterView());
+    EXPECT_EQ(sectionTitles().size(), 2u);
+  }
+}
+
+TEST_F(BrowseSearchTest, AReplyForATextNoLongerInTheFieldIsDropped) {
+  service.script(BrowseVC::kSearchMethod,
+                 ScriptedReply::json(Value{{"results", Value::array({channel("old", true)})}}).holdUntil("old"));
+  typeSlowly("ol", 0.4);
+  ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(5)));
+  bar->clear();
+  world().runUntilIdle();
+  service.release("old");
+  settle();
+  EXPECT_EQ(rowsOf(browse->filteredChannels), (std::vector<std::vector<std::string>>{{"1", "2"}, {"3"}}));
+  EXPECT_EQ(sectionTitles().size(), 2u);
+  EXPECT_FALSE(browse->showingSearchResults);
+}
+
+TEST_F(BrowseSearchTest, SearchAgainHandsTheQueryOnAndRestoresTheCatalogue) {
+  service.script(BrowseVC::kSearchMethod, ScriptedReply::json(Value{{"results", Value::array()}}));
+  typeSlowly("qq", 0.4);
+  settle();
+  ASSERT_TRUE(browse->mainTable->tableFooterView());
+  browse->searchAgainTapped();
+  EXPECT_EQ(browse->queryForFullSearch, "qq");
+  EXPECT_EQ(bar->text(), "");
+  EXPECT_FALSE(browse->mainTable->tableFooterView());
+  EXPECT_EQ(sectionTitles().size(), 2u);
+  world().advance(0.4);
+  world().runUntilIdle();
+  EXPECT_EQ(browse->queryForFullSearch, "");
+}
+
+// ---------------------------------------------------------------- entry operations
+
+TEST_F(BrowseTest, EntryOperationsPushTheirPagesAndLogTheirButton) {
+  struct Case {
+    const char* entity;
+    void (BrowseVC::*operation)();
+    std::string className;
+    std::string title;
+    int viewType;
+  };
+  const std::vector<Case> cases = {
+      {"new_release", &BrowseVC::loadNewReleases, "NewReleasesVC", "New Releases", ViewType::NewReleases},
+      {"charts", &BrowseVC::loadCharts, "GridVC", "Charts", ViewType::BrowseCharts},
+      {"top_playlists", &BrowseVC::loadPlaylists, "PlaylistGridVC", "Top Playlists", ViewType::BrowsePlaylists},
+      {"shows", &BrowseVC::loadShows, "GridVC", "Shows & Podcasts", 0},
+      {"radio", &BrowseVC::loadRadio, "RadioHomeVC", "Radio", ViewType::RadioHome},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entity);
+    ((*browse).*c.operation)();
+    settle();
+    world().runUntilIdle();
+    auto top = browseNC->topViewController();
+    ASSERT_NE(top, browse);
+    EXPECT_EQ(top->className(), c.className);
+    EXPECT_EQ(top->title(), c.title);
+    if (auto* screen = dynamic_cast<MelvoVC_n*>(top.get())) {
+      EXPECT_EQ(screen->viewType(), c.viewType);
+      EXPECT_NE(screen->topSrcData.dump().find(c.entity), std::string::npos) << screen->topSrcData.dump();
+    }
+    const auto clicks = eventsNamed(BrowseVC::kClickEvent);
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_NE(clicks.back().find(std::string("\"entity_id\":\"") + c.entity + "\""), std::string::npos)
+        << clicks.back();
+    browseNC->popToRoot(false);
+    world().runUntilIdle();
+  }
+  // The top playlists page is the featured playlists' grid.
+  browse->loadPlaylists();
+  settle();
+  auto grid = std::dynamic_pointer_cast<PlaylistGridVC>(browseNC->topViewController());
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->sourceType, ServiceGridVC::kSourceFeaturedPlaylists);
+  EXPECT_EQ(grid->entityType, MediaTypes::Playlist);
+  EXPECT_EQ(service.requestsFor("playlist.getFeaturedPlaylists").size(), 2u);
+}
+
+TEST_F(BrowseTest, TheCallerTunesEntryOpensTheCallerTuneHomeAndRemembersIt) {
+  auto made = RootScreens::current().makeScreen(RootTabVekTunes);
+  ASSERT_TRUE(made);
+  browse->loadVekTunes();
+  world().runUntilIdle();
+  auto top = browseNC->topViewController();
+  ASSERT_NE(top, browse);
+  EXPECT_STREQ(top->className(), made->className());
+  EXPECT_EQ(top->title(), "VekTunes");
+  EXPECT_EQ(platform::UserDefaults::standard().get(BrowseVC::kVekTunesViewedKey), Value(true));
+}
+
+// ---------------------------------------------------------------- Surprise Me
+
+class SurpriseMeTest : public BrowseTest {
+ protected:
+  void SetUp() override {
+    BrowseTest::SetUp();
+    goOnline();
+    settle();
+    ASSERT_FALSE(AppData::getSurpriseMeIDsArray().empty());
+  }
+};
+
+TEST_F(SurpriseMeTest, PlaysTheSongsOfOneSurprisePlaylistAsAMixedQueue) {
+  browse->surpriseMeTracking = Value{{"bot_src", {{"entity_id", "surprise_me_row"}}}};
+  browse->supriseMe();
+  EXPECT_NE(platform::describeTree(window).find("Building your surprise!"), std::string::npos);
+  settle();
+  const auto asked = service.requestsFor(BrowseVC::kSurpriseMethod);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].param("listid").value_or(""), "9100001");
+  EXPECT_EQ(asked[0].param("count").value_or(""), "20");
+  const Value queue = PlayerLogic::singleton().getCurrentQueue();
+  ASSERT_TRUE(Util::isNonEmptyArray(queue));
+  for (const auto& song : queue) EXPECT_NE(song.dump().find("surprise_me_row"), std::string::npos) << song.dump();
+  EXPECT_EQ(HistoryObject::getPlayerHistoryObject()->type, HistoryEntryType::Queue);
+  EXPECT_EQ(countEvents(BrowseVC::kClickEvent), 1);
+}
+
+TEST_F(SurpriseMeTest, AReplyWithoutAListSaysSoAndKeepsTheQueue) {
+  service.script(BrowseVC::kSurpriseMethod, ScriptedReply::json(Value{{"id", "9100001"}}));
+  const Value before = PlayerLogic::singleton().getCurrentQueue();
+  browse->supriseMe();
+  settle();
+  world().advance(1);
+  world().runUntilIdle();
+  const std::string tree = platform::describeTree(window);
+  EXPECT_NE(tree.find(BrowseVC::kSurpriseFailedMessage), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Oops!"), std::string::npos);
+  EXPECT_EQ(PlayerLogic::singleton().getCurrentQueue(), before);
 }
 
 }  // namespace
