@@ -2,6 +2,7 @@
 
 #include "feed_layout/layout.h"
 #include "foundation/colors.h"
+#include "foundation/numeric.h"
 #include "foundation_ui/fonts.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -14,6 +15,17 @@ constexpr platform::CGFloat kVekTuneButtonWidth = 44;
 constexpr platform::CGFloat kRemoveButtonWidth = 70;
 constexpr platform::CGFloat kRemoveButtonHeight = 30;
 constexpr float kRemoveButtonGrey = 18.0f / 255.0f;
+constexpr double kVekTuneStepDuration = 0.5;
+constexpr double kVekTuneStartDelay = 0.5;
+constexpr double kVekTuneWobbleDegrees = 20;
+constexpr platform::CGFloat kVekTuneDiscSize = 45;
+constexpr platform::CGFloat kVekTuneRingSize = 49;
+
+// A square of the side centred on the point, with the matching corner radius.
+void vekTuneCircleAt(platform::View& view, const platform::Point& center, platform::CGFloat side) {
+  view.setFrame(platform::Rect(center.x - side / 2, center.y - side / 2, side, side));
+  view.layer().cornerRadius = side / 2;
+}
 }  // namespace
 
 VekTuneButton::VekTuneButton()
@@ -66,6 +78,48 @@ void VekTuneButton::setSelected(bool selected) {
 
 void VekTuneButton::applyTint() {
   imageView()->setTintColor(isAvailable_ ? Styles_n::highlightColor() : Styles_n::itemMetaColor());
+}
+
+void VekTuneButton::animateVekTuneButton() {
+  std::weak_ptr<VekTuneButton> weak = std::static_pointer_cast<VekTuneButton>(shared());
+  const auto grow = [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    const platform::Point center = self->imageView()->center();
+    vekTuneCircleAt(*self->disc_, center, kVekTuneDiscSize);
+    vekTuneCircleAt(*self->ring_, center, kVekTuneRingSize);
+    self->disc_->setAlpha(1);
+    self->ring_->setAlpha(1);
+    self->imageView()->setTintColor(platform::Color::whiteColor());
+  };
+  const auto turn = [weak](double degrees) {
+    return [weak, degrees] {
+      if (auto self = weak.lock()) {
+        self->setTransform(self->transform().rotatedBy(static_cast<platform::CGFloat>(Util_n::degreesToRadians(degrees))));
+      }
+    };
+  };
+  const auto settle = [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->setTransform(platform::AffineTransform::identity());
+    const platform::Point center = self->imageView()->center();
+    for (const auto& view : {self->disc_, self->ring_}) {
+      view->setFrame(platform::Rect(center.x, center.y, 0, 0));
+      view->setAlpha(0);
+      view->layer().cornerRadius = 0;
+    }
+    self->imageView()->setTintColor(Styles_n::highlightColor());
+  };
+  // Each step starts when the one before completes, finished or not.
+  View::animate(kVekTuneStepDuration, kVekTuneStartDelay, platform::kAnimationCurveLinear, grow,
+                [turn, settle](bool) {
+                  View::animate(kVekTuneStepDuration, turn(-kVekTuneWobbleDegrees), [turn, settle](bool) {
+                    View::animate(kVekTuneStepDuration, turn(kVekTuneWobbleDegrees), [settle](bool) {
+                      View::animate(kVekTuneStepDuration, settle);
+                    });
+                  });
+                });
 }
 
 CurrentVekTuneButton::CurrentVekTuneButton()

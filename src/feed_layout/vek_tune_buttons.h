@@ -25,6 +25,10 @@ class VekTuneButton : public platform::Button {
   void isVekTuneAvailable(bool available);
   void setSelected(bool selected) override;
   bool isAvailable() const { return isAvailable_; }
+  // The attention animation, once per call (2.5 s): disc and ring grow behind the icon, the
+  // icon turns white, the button wobbles, then everything shrinks back and the icon ends in the
+  // highlight colour. It does not look at the availability: callers test the song first.
+  void animateVekTuneButton();
   // The availability ring: a filled disc and a ring behind the icon, hidden (no size, alpha 0)
   // until the caller-tune attention animation grows them.
   const platform::ViewPtr& vekTuneAnimationView() const { return disc_; }

@@ -14,6 +14,7 @@
 #include "library/library_install.h"
 #include "modules/modules_install.h"
 #include "playback/playback_install.h"
+#include "player_ui/player_ui_install.h"
 #include "service/service_install.h"
 #include "platform/runtime/world.h"
 #include "shell/shell_install.h"
@@ -40,6 +41,7 @@ void installSdk(platform::World& world) {
   installDialogs(world);
   installFeeds(world);
   installDetail(world);
+  installPlayerUi(world);
   installModules(world);
   installCallerTunes(world);
   world.setService<SdkInstalled>(std::make_shared<SdkInstalled>());

@@ -48,9 +48,10 @@ TEST_F(AppDelegateTest, StartUpInstallsFontsFetchesHomeAndBuildsTheRootScreens) 
     const char* ncTitle;  // nullptr: no navigation controller through getRootNC
     const char* screenTitle;
   };
-  // The home and browse pages (feeds) carry no title of their own.
+  // The home and browse pages (feeds) carry no title of their own; the player screen gets its
+  // title when the mini player presents it.
   const Slot slots[] = {{RootTabHome, "Home", ""},         {RootTabSearch, "Search", "Search"},
-                        {RootTabPlayer, nullptr, "Player"},   {RootTabBrowse, "Channels", ""},
+                        {RootTabPlayer, nullptr, ""},         {RootTabBrowse, "Channels", ""},
                         {RootTabLibrary, "Library", "Library"}, {RootTabVekTunes, nullptr, "Caller Tunes"}};
   for (const auto& slot : slots) {
     SCOPED_TRACE(slot.tab);

@@ -1,0 +1,100 @@
+#include "player_ui/player_ui_install.h"
+
+#include <memory>
+
+#include "analytics/analytics_ports.h"
+#include "platform/runtime/world.h"
+#include "player_ui/buffer_slider.h"
+#include "player_ui/mini_player.h"
+#include "player_ui/player_controls.h"
+#include "player_ui/video_player_vc.h"
+#include "playback/playback_ports.h"
+#include "playback/radio_ports.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
+
+namespace melvo {
+
+namespace {
+
+// The one player screen as the layers below see it: its controls once it has been built.
+class PlayerScreens final : public PlayerScreenPort,
+                            public PlayerControlsPort,
+                            public PlayerArtPort,
+                            public PlayerScreenStatePort {
+ public:
+  // PlayerScreenPort.
+  void endBulkEditingViaCancel(bool viaCancel) override {
+    if (auto screen = player()) screen->endBulkEditingViaCancel(viaCancel);
+  }
+  void updateHeader(const Value& extraData) override {
+    if (auto screen = player()) screen->updateHeader(extraData);
+  }
+
+  // PlayerControlsPort.
+  void showBuffering(bool buffering) override {
+    if (auto c = controls()) c->updateBuffering(buffering);
+  }
+  void resetProgressBar() override {
+    if (auto c = controls()) c->resetProgressBar();
+  }
+  void updateProgressBar() override {
+    if (auto c = controls()) c->updateProgressBar();
+  }
+  void updateButtonStates() override {
+    if (auto c = controls()) c->updateButtonStates();
+  }
+  // The art pager comes with the queue's screen parts; until then the queue skips at once.
+  bool animateToNext() override { return false; }
+  bool animateToPrevious() override { return false; }
+  void updateArtPager() override {}
+
+  // PlayerArtPort.
+  platform::ImagePtr getNowPlayingImage() override { return nullptr; }
+  void jumpToVideoUI() override {}
+  void jumpToMusicUI() override {}
+  void setPlayerModeAndContentMode(int playerMode, int contentMode) override {
+    if (auto c = controls()) c->setPlayerModeAndContentMode(playerMode, contentMode);
+  }
+  void setTopSrcData(const Value& data) override {
+    if (auto screen = player()) screen->topSrcData = data;
+  }
+
+  // PlayerScreenStatePort.
+  bool isLyricsViewOpen() override { return false; }
+  int controlsSide() override {
+    auto screen = player();
+    return screen ? screen->controlsSide : 0;
+  }
+  bool thumpUpSong() override {
+    auto c = controls();
+    return c && c->thumbsUpBtn && c->thumbsUpBtn->isSelected();
+  }
+
+ private:
+  static std::shared_ptr<VideoPlayerVC> player() {
+    return std::dynamic_pointer_cast<VideoPlayerVC>(MelvoSDKDelegate::doorway().getPlayerVC());
+  }
+  // The controls exist once the screen has been built (its first presentation).
+  static std::shared_ptr<VPlayerControls> controls() {
+    auto screen = player();
+    return screen && screen->isViewLoaded() ? screen->getControls() : nullptr;
+  }
+};
+
+}  // namespace
+
+void installPlayerUi(platform::World& world) {
+  BufferSlider::registerNib();
+  auto screens = std::make_shared<PlayerScreens>();
+  world.setService<PlayerScreenPort>(screens);
+  world.setService<PlayerControlsPort>(screens);
+  world.setService<PlayerArtPort>(screens);
+  world.setService<PlayerScreenStatePort>(screens);
+  RootScreens& roots = RootScreens::current();
+  roots.registerScreen(RootTabPlayer, [] { return VideoPlayerVC::create(); });
+  roots.registerMiniPlayer([] { return MiniPlayer::create(); });
+  roots.registerPageMiniPlayer([](const platform::Rect& frame) { return MiniPlayer::create(frame, true); });
+}
+
+}  // namespace melvo

@@ -1,0 +1,579 @@
+#include "player_ui/video_player_vc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/tracking_dict.h"
+#include "content/display_context.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/video_data.h"
+#include "dialogs/modal_action.h"
+#include "dialogs/modal_presenter.h"
+#include "dialogs/modal_vc.h"
+#include "feed_layout/layout.h"
+#include "foundation/colors.h"
+#include "foundation/value_guards.h"
+#include "foundation_ui/current_vc.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/long_press_gesture_recognizer.h"
+#include "platform/ui/transition.h"
+#include "platform/ui/window.h"
+#include "player_ui/mini_player.h"
+#include "player_ui/now_playing_strip.h"
+#include "playback/melvo_streamer.h"
+#include "playback/player_logic.h"
+#include "service/app_data_state.h"
+#include "shell/faux_nav.h"
+#include "shell/framework_images.h"
+#include "shell/melvo_sdk_delegate.h"
+
+namespace melvo {
+
+namespace {
+
+namespace pf = platform;
+
+constexpr const char* kPlayerModeNotification = "UI.modeUpdate";
+constexpr const char* kPlayerScreenName = "player_screen";
+constexpr int kPlayerMetaStyle = 32;
+
+PlayerLogic& playerLogic() { return PlayerLogic::singleton(); }
+
+float playerBottomSafeArea() {
+  auto window = pf::Application::shared().keyWindow();
+  return window ? window->safeAreaInsets().bottom : 0;
+}
+
+}  // namespace
+
+void PlayerEmptyState::updateUIMode() { setBackgroundColor(Styles_n::bgColor()); }
+
+VideoPlayerVC::VideoPlayerVC() = default;
+VideoPlayerVC::~VideoPlayerVC() = default;
+
+std::shared_ptr<VideoPlayerVC> VideoPlayerVC::selfPtr() { return std::static_pointer_cast<VideoPlayerVC>(shared()); }
+
+std::shared_ptr<MiniPlayer> VideoPlayerVC::appMiniPlayer() const {
+  return std::dynamic_pointer_cast<MiniPlayer>(MelvoSDKDelegate::doorway().getMiniPlayer());
+}
+
+double VideoPlayerVC::navHeight() const { return fauxNav ? fauxNav->bounds().height() : 0; }
+
+// ---------------------------------------------------------------- building
+
+void VideoPlayerVC::viewDidLoad() {
+  setViewType(kViewType);
+  view()->setClipsToBounds(true);
+  MelvoVC_n::viewDidLoad();
+  modalPresentationCapturesStatusBarAppearance = true;
+  dismissCancelled = false;
+  isPlayer = true;
+  controlsSide = 0;
+  initUI();
+  isOffline = display_context::isInOfflineMode();
+  addObservers();
+}
+
+void VideoPlayerVC::addObservers() {
+  auto& center = pf::World::current().notifications();
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  const auto on = [&](const char* name, void (VideoPlayerVC::*handler)()) {
+    observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const pf::Notification&) {
+      if (auto self = weak.lock()) ((*self).*handler)();
+    }));
+  };
+  on(PlayerLogic::kTrackChange, &VideoPlayerVC::updateNowPlaying);
+  on(PlayerLogic::kQueueChange, &VideoPlayerVC::updateQueue);
+  on(kPlayerModeNotification, &VideoPlayerVC::updateUIMode);
+  on(kAppDataOfflineNotification, &VideoPlayerVC::updateOfflineMode);
+  on(kAppDataOnlineNotification, &VideoPlayerVC::updateOfflineMode);
+}
+
+void VideoPlayerVC::initUI() {
+  initFauxNav();
+  initPlayerHeader();
+  initPlayerTable();
+  initControls();
+  initEmptyState();
+  stackSubviews();
+  const auto b = view()->bounds();
+  viewTopFill = pf::View::create({0, -b.height(), b.width(), b.height()});
+  viewTopFill->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
+  viewTopFill->setBackgroundColor(Styles_n::bgColor());
+  viewTopFill->setUserInteractionEnabled(false);
+  mainTable->addSubview(viewTopFill);
+  updateNowPlaying();
+}
+
+void VideoPlayerVC::initFauxNav() {
+  auto self = selfPtr();
+  fauxNav = FauxNav::initInView(self, false);
+  view()->addSubview(fauxNav);
+  fauxNav->getTitleButton()->addTarget(self, &VideoPlayerVC::navTitleTapped, pf::kControlEventTouchUpInside);
+  auto close = fauxNav->getCloseButton();
+  close->addTarget(self, &VideoPlayerVC::closePlayer, pf::kControlEventTouchUpInside);
+  fauxNav->setLeftBarButtonItems({close});
+  optionsBtn = fauxNav->getOptionsButton(false);
+  optionsBtn->addTarget(self, &VideoPlayerVC::showPlayerOptions, pf::kControlEventTouchUpInside);
+  deleteButton = fauxNav->getDeleteButton();
+  deleteButton->addTarget(self, &VideoPlayerVC::clearPlayer, pf::kControlEventTouchUpInside);
+  deleteButton->setHidden(false);
+  queueBtn = pf::Button::create(optionsBtn->frame());
+  queueBtn->setImage(shell_images::templateImage(kQueueImage));
+  queueBtn->imageView()->setTintColor(Styles_n::fillColor());
+  queueBtn->imageView()->setContentMode(pf::ContentMode::Center);
+  queueBtn->addTarget(self, &VideoPlayerVC::scrollToQueue, pf::kControlEventTouchUpInside);
+  // The player's options sheet ("Clear Player", "Edit Queue") opens from a long press on the
+  // bar's right button, whichever of the queue and delete buttons shows.
+  std::weak_ptr<VideoPlayerVC> weak = self;
+  for (const auto& button : {queueBtn, deleteButton}) {
+    auto press = std::make_shared<pf::LongPressGestureRecognizer>();
+    press->addTarget([weak](pf::GestureRecognizer& recognizer) {
+      if (recognizer.state() != pf::GestureRecognizerState::Began) return;
+      if (auto screen = weak.lock()) screen->showPlayerOptions();
+    });
+    pf::addGestureRecognizer(button, press);
+  }
+  fauxNav->setRightBarButtonItems({queueBtn});
+  navOptionsShowing = false;
+}
+
+void VideoPlayerVC::initPlayerHeader() {
+  const auto bounds = view()->bounds();
+  const double c = VPlayerControls::height();
+  const double p = VPlayerControls::progressBarHeight();
+  const double n = NowPlaying::height();
+  const double b = navHeight();
+  header = pf::View::create({0, 0, bounds.width(), static_cast<pf::CGFloat>(bounds.height() - (c - p / 2))});
+  header->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+  header->setBackgroundColor(view()->backgroundColor());
+  const double hh = header->bounds().height();
+  nowPlaying = NowPlaying::create({0, static_cast<pf::CGFloat>(hh - kStripGap - n), bounds.width(),
+                                   static_cast<pf::CGFloat>(n)});
+  header->addSubview(nowPlaying);
+  lyricsPreviewFrame = {0, nowPlaying->frame().origin.y - 15, bounds.width(), static_cast<pf::CGFloat>(Layout::rowHeight())};
+  const double ly = lyricsPreviewFrame.origin.y;
+  const double y0 = ly - std::ceil(ly - b - (2 * kArtPadding + 10));
+  artPager = pf::View::create({0, static_cast<pf::CGFloat>(y0), bounds.width(), 100});
+  header->addSubview(artPager);
+  header->bringSubviewToFront(nowPlaying);
+}
+
+void VideoPlayerVC::initPlayerTable() {
+  MelvoVC_n::initMainTable();
+  mainTable->setContentInsetAdjustmentBehavior(pf::ScrollViewContentInsetAdjustmentBehavior::Never);
+  mainTable->setBackgroundColor(pf::Color::clearColor());
+  mainTable->separatorColor = pf::Color::clearColor();
+  mainTable->setTintColor(Styles_n::alertColor());
+  // Queue rows always show their reorder control.
+  mainTable->setEditing(true);
+  mainTable->allowsSelectionDuringEditing = true;
+  mainTable->setTableHeaderView(header);
+  mainTable->setTableFooterView(pf::View::create({0, 0, 0, 0.001f}));
+}
+
+void VideoPlayerVC::initControls() {
+  const auto b = view()->bounds();
+  const double c = VPlayerControls::height();
+  controls = VPlayerControls::create({0, static_cast<pf::CGFloat>(b.height() - c), b.width(), static_cast<pf::CGFloat>(c)});
+  controls->delegate = std::static_pointer_cast<VPlayerControlsDelegate>(selfPtr());
+  controls->setMargin(mainTable->layoutMargins().left);
+  view()->addSubview(controls);
+}
+
+void VideoPlayerVC::initEmptyState() {
+  emptyState = std::make_shared<PlayerEmptyState>(view()->bounds());
+  emptyState->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+  emptyState->updateUIMode();
+  emptyState->setHidden(true);
+  view()->addSubview(emptyState);
+}
+
+void VideoPlayerVC::stackSubviews() {
+  for (const pf::ViewPtr& v : std::vector<pf::ViewPtr>{mainTable, controls, emptyState, fauxNav}) {
+    if (v) view()->bringSubviewToFront(v);
+  }
+}
+
+double VideoPlayerVC::getControlsPosition() const { return controls ? controls->frame().origin.y : 0; }
+
+// ---------------------------------------------------------------- layout
+
+void VideoPlayerVC::viewDidLayoutSubviews() {
+  MelvoVC_n::viewDidLayoutSubviews();
+  adjustTableInsets();
+}
+
+void VideoPlayerVC::adjustTableInsets() {
+  if (!mainTable || !artPager) return;
+  const double b = navHeight();
+  const double c = VPlayerControls::height();
+  const double p = VPlayerControls::progressBarHeight();
+  const double ly = lyricsPreviewFrame.origin.y;
+  const double s = std::ceil(ly - b - (2 * kArtPadding + 10));
+  const auto f = artPager->frame();
+  artPager->setFrame({f.origin.x, static_cast<pf::CGFloat>(ly - s - (2 * kArtPadding + 10) + 80), f.width(),
+                      static_cast<pf::CGFloat>(s - 150)});
+  auto insets = mainTable->contentInset();
+  insets.top = 0;
+  insets.bottom = static_cast<pf::CGFloat>(c - playerBottomSafeArea());
+  mainTable->setContentInset(insets);
+  auto indicators = mainTable->scrollIndicatorInsets;
+  indicators.top = static_cast<pf::CGFloat>(b);
+  indicators.bottom = static_cast<pf::CGFloat>(c - p / 2);
+  mainTable->scrollIndicatorInsets = indicators;
+  nowPlaying->setMargins(mainTable->layoutMargins().left);
+  artPin = nowPlaying->frame().origin.y + NowPlaying::height() / 2 - b;
+  artFadePos = artPager->frame().origin.y - b;
+}
+
+// ---------------------------------------------------------------- updates
+
+void VideoPlayerVC::updateNowPlaying() {
+  if (!controls) return;
+  PlayerLogic& logic = playerLogic();
+  controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
+  nowPlaying->update();
+  controls->resetProgressBar();
+  controls->updateButtonStates();
+  if (logic.playerMode() == 2) controls->resetThumbsUp();
+  if (auto bar = appMiniPlayer()) bar->setNowPlaying();
+  updateNavBar();
+  setNeedsStatusBarAppearanceUpdate();
+  if (logic.playerContentMode() != 2) {
+    std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+    pf::View::animate(kHeaderFade, 0, pf::kAnimationCurveLinear, [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->header->setBackgroundColor(self->view()->backgroundColor());
+      self->viewTopFill->setAlpha(1);
+    });
+  }
+  mainTable->reloadData();
+  if (logic.isEmpty()) {
+    showEmptyState();
+  } else {
+    hideEmptyState();
+  }
+}
+
+void VideoPlayerVC::updateQueue() {
+  pf::DispatchQueue::main().async([weak = std::weak_ptr<VideoPlayerVC>(selfPtr())] {
+    auto self = weak.lock();
+    if (!self || !self->controls) return;
+    PlayerLogic& logic = playerLogic();
+    self->controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
+    self->controls->updateButtonStates();
+    self->mainTable->reloadData();
+    if (logic.isEmpty()) {
+      self->showEmptyState();
+    } else {
+      self->hideEmptyState();
+    }
+  });
+}
+
+void VideoPlayerVC::updateNavBar() {
+  const Value& item = playerLogic().getNowPlaying();
+  if (Util::isNonEmptyDictionary(item)) {
+    fauxNav->setTitleAndMeta(MediaUtil_n::titleFor(item), MediaUtil_n::metaFor(item, kPlayerMetaStyle));
+  } else {
+    fauxNav->fadeTitle(0);
+    fauxNav->setTitleAndMeta("", "");
+  }
+  if (!navTitleShowing) fauxNav->fadeTitle(0);
+}
+
+void VideoPlayerVC::updateProgressSlider(double) {}
+
+void VideoPlayerVC::endBulkEditingViaCancel(bool) { isBulkEditing_ = false; }
+
+void VideoPlayerVC::showEmptyState() {
+  emptyState->setHidden(false);
+  mainTable->scrollRectToVisible({0, 0, 0.001f, 0.001f}, false);
+  fauxNav->fadeTitle(0);
+  fauxNav->fadeFillAndBevel(0);
+  showOptionsButton(true);
+}
+
+void VideoPlayerVC::hideEmptyState() {
+  if (!emptyState) return;
+  emptyState->setHidden(true);
+  showOptionsButton(false);
+}
+
+void VideoPlayerVC::updateUIMode() {
+  MelvoVC_n::updateUIMode();
+  if (!controls) return;
+  header->setBackgroundColor(view()->backgroundColor());
+  viewTopFill->setBackgroundColor(Styles_n::bgColor());
+  nowPlaying->updateUIMode();
+  controls->updateUIMode();
+  emptyState->updateUIMode();
+  updateNavBar();
+  queueBtn->imageView()->setTintColor(Styles_n::fillColor());
+  optionsBtn->imageView()->setTintColor(Styles_n::fillColor());
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+void VideoPlayerVC::updateOfflineMode() {
+  MelvoVC_n::updateOfflineMode();
+  isOffline = display_context::isInOfflineMode();
+  if (!controls) return;
+  mainTable->reloadData();
+  nowPlaying->updateUIMode();
+  playerLogic().updateOfflineMode();
+  controls->updateButtonStates();
+}
+
+// ---------------------------------------------------------------- the bar and scrolling
+
+void VideoPlayerVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
+  if (&scrollView != mainTable.get()) return;
+  // How far the content has moved up from its rest position (negative: pulled down).
+  const double y = scrollView.contentOffset().y;
+  if (emptyState->isHidden()) {
+    if (y > 0) {
+      isNavPinned = true;
+      fauxNav->fadeFillAndBevel(y >= artFadePos || artFadePos <= 0 ? 1 : y / artFadePos);
+    } else {
+      isNavPinned = false;
+      fauxNav->fadeFillAndBevel(0);
+    }
+    showOptionsButton(y >= artFadePos);
+    showNavTitle(y >= artPin);
+  }
+  if (y >= 0 || !draggingTable || scrollToDismiss) return;
+  // Pulled down far enough while dragging: the player goes away.
+  const double progress = std::clamp(-y / view()->bounds().height(), 0.0, 1.0);
+  if (progress < kDismissProgress) return;
+  scrollToDismiss = true;
+  dismiss(true);
+}
+
+void VideoPlayerVC::scrollViewWillBeginDragging(pf::ScrollView& scrollView) {
+  MelvoVC_n::scrollViewWillBeginDragging(scrollView);
+  if (&scrollView == mainTable.get()) draggingTable = true;
+}
+
+void VideoPlayerVC::scrollViewDidEndDragging(pf::ScrollView& scrollView, bool willDecelerate) {
+  MelvoVC_n::scrollViewDidEndDragging(scrollView, willDecelerate);
+  if (&scrollView == mainTable.get()) draggingTable = false;
+}
+
+void VideoPlayerVC::showNavTitle(bool show) {
+  if (show == navTitleShowing) return;
+  navTitleShowing = show;
+  std::weak_ptr<FauxNav> bar = fauxNav;
+  pf::View::animate(kNavTitleFade, [bar, show] {
+    if (auto nav = bar.lock()) nav->fadeTitle(show ? 1 : 0);
+  });
+}
+
+void VideoPlayerVC::showOptionsButton(bool flag) {
+  const bool wanted = (emptyState && !emptyState->isHidden()) || flag;
+  if (wanted == navOptionsShowing) return;
+  navOptionsShowing = wanted;
+  fauxNav->setRightBarButtonItems({wanted ? deleteButton : queueBtn});
+}
+
+void VideoPlayerVC::scrollToQueue() {
+  if (mainTable->numberOfSections() < 2) return;
+  const long rows = mainTable->numberOfRows(1);
+  if (rows >= 3) {
+    const double h = header->bounds().height() - VPlayerControls::progressBarHeight() / 2;
+    mainTable->scrollRectToVisible({0, static_cast<pf::CGFloat>(h), header->bounds().width(), static_cast<pf::CGFloat>(h)},
+                                   true);
+  } else if (rows >= 1) {
+    mainTable->scrollToRow(pf::IndexPath::forRow(rows - 1, 1), pf::TableViewScrollPosition::Bottom, true);
+  }
+}
+
+void VideoPlayerVC::navTitleTapped() {
+  if (navTitleShowing) mainTable->scrollRectToVisible({0, 0, 1, 1}, true);
+  const auto title = fauxNav->getTitleButton()->currentTitle();
+  trackClick(Value{{"entity_id", "player_top_button"},
+                   {"entity_name", title ? *title : std::string()},
+                   {"entity_type", "button"}});
+}
+
+void VideoPlayerVC::trackClick(const Value& entity) {
+  Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, nullptr, &entity, this));
+}
+
+void VideoPlayerVC::trackViewEvent() {
+  MelvoStreamer& streamer = playerLogic().streamer();
+  Value bottom{{"screen_name", kPlayerScreenName}};
+  if (streamer.hasVideo || streamer.hasLoopingVideo) {
+    bottom["extraInfo"] = Value{{"songId", MediaUtil_n::idFor(playerLogic().getNowPlaying())},
+                                {"entity_type", streamer.hasVideo ? "video" : "shortie"},
+                                {"view_type", "player_view"}};
+  }
+  Util_n::trackPageView(kViewEvent, Value{{"bot_src", bottom}});
+}
+
+// ---------------------------------------------------------------- closing and the queue's dialogs
+
+void VideoPlayerVC::closePlayer() {
+  closePlayerCalled = true;
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  dismiss(true, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto bar = self->appMiniPlayer()) bar->playerWasHidden();
+    self->deleteButton->setHidden(false);
+  });
+}
+
+void VideoPlayerVC::clearPlayer() { clearQueuePrompt(); }
+
+void VideoPlayerVC::clearQueuePrompt() {
+  auto modal = ModalVC::create();
+  modal->type = ModalType::Dialog;
+  modal->setDialogTitle(kClearTitle, kClearMessage);
+  ModalAction action;
+  action.label = kClearTitle;
+  action.style = ModalActionStyle::Alert;
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  // The queue is cleared only here: leaving the dialog any other way keeps it.
+  action.completion = [weak] {
+    playerLogic().clearQueueAndSave(false);
+    if (auto self = weak.lock()) self->deleteButton->setHidden(true);
+  };
+  modal->addAction(action);
+  ModalPresenter::present(modal, selfPtr());
+}
+
+void VideoPlayerVC::showPlayerOptions() {
+  auto modal = ModalVC::create();
+  modal->type = ModalType::Sheet;
+  if (!playerLogic().isEmpty()) {
+    std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+    ModalAction clear;
+    clear.label = kClearTitle;
+    clear.iconName = kRemoveIcon;
+    clear.hasDivider = true;
+    clear.completion = [weak] {
+      if (auto self = weak.lock()) self->clearQueuePrompt();
+    };
+    modal->addAction(clear);
+    modal->addAction(kEditQueueTitle, kEditIcon, [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      if (self->isBulkEditing()) {
+        self->endBulkEditingViaCancel(false);
+      } else {
+        self->startEditingQueue();
+      }
+    });
+  }
+  ModalPresenter::present(modal, Util_n::currentVC());
+}
+
+// ---------------------------------------------------------------- appearing and leaving
+
+void VideoPlayerVC::viewWillAppear(bool animated) {
+  MelvoVC_n::viewWillAppear(animated);
+  auto bar = appMiniPlayer();
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  const auto settle = [weak, bar](bool cancelled) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (cancelled && !self->dismissCancelled) {
+      if (bar) bar->setAlpha(1);
+      self->fauxNav->setAlpha(0);
+    } else {
+      if (bar) bar->setAlpha(0);
+      self->fauxNav->setAlpha(self->controlsSide == 0 ? 1 : 0);
+    }
+    self->dismissCancelled = false;
+  };
+  if (auto coordinator = transitionCoordinator()) {
+    coordinator->animateAlongsideTransition(
+        [weak, bar](pf::TransitionContext&) {
+          if (bar) bar->setAlpha(0);
+          if (auto self = weak.lock()) self->fauxNav->setAlpha(1);
+        },
+        [settle](pf::TransitionContext& context) { settle(context.isCancelled()); });
+  } else {
+    settle(false);
+  }
+  PlayerLogic& logic = playerLogic();
+  controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
+}
+
+void VideoPlayerVC::viewDidAppear(bool animated) {
+  MelvoVC_n::viewDidAppear(animated);
+  MelvoSDKDelegate::doorway().playerOpen = true;
+  dismissCancelled = false;
+  if (controls) {
+    controls->animateVekTuneButton();
+    playerLogic().showBuffering(playerLogic().isBuffering());
+  }
+  playerLogic().updateSpeakerStatus();
+  scrollViewDidScroll(*mainTable);
+  auto nc = navigationController();
+  if (isBeingPresented() || isMovingToParent() || (nc && nc->isBeingPresented())) trackViewEvent();
+}
+
+void VideoPlayerVC::viewWillDisappear(bool animated) {
+  MelvoVC_n::viewWillDisappear(animated);
+  std::weak_ptr<FauxNav> nav = fauxNav;
+  pf::View::animate(kHeaderFade, [nav] {
+    if (auto bar = nav.lock()) bar->fadeTitle(0);
+  });
+  playerLogic().streamer().playerViewStatus(false);
+  navTitleShowing = false;
+  auto bar = appMiniPlayer();
+  if (bar) bar->setHidden(false);
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  const auto settle = [weak, bar](bool completed) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->dismissCancelled = true;
+    if (bar) bar->setAlpha(completed ? 1 : 0);
+    self->fauxNav->setAlpha(completed ? 0 : (self->controlsSide == 0 ? 1 : 0));
+  };
+  if (auto coordinator = transitionCoordinator()) {
+    coordinator->animateAlongsideTransition(
+        [weak, bar](pf::TransitionContext&) {
+          if (bar) bar->setAlpha(1);
+          if (auto self = weak.lock()) self->fauxNav->setAlpha(0);
+        },
+        [settle](pf::TransitionContext& context) { settle(!context.isCancelled()); });
+  } else {
+    settle(true);
+  }
+  postScreenViewTimeEvents();
+}
+
+void VideoPlayerVC::viewDidDisappear(bool animated) {
+  MelvoVC_n::viewDidDisappear(animated);
+  MelvoSDKDelegate::doorway().playerOpen = false;
+  auto bar = appMiniPlayer();
+  if (bar) {
+    bar->playerWasHidden();
+    bar->setAlpha(1);
+  }
+  dismissCancelled = false;
+  fauxNav->setAlpha(0);
+  fauxNav->fadeTitle(0);
+  scrollToArtwork();
+  closePlayerCalled = false;
+  scrollToDismiss = false;
+  draggingTable = false;
+  if (!display_context::isInOfflineMode()) {
+    trackClick(Value{{"entity_name", "Minimize Player"},
+                     {"entity_id", "minimize_player"},
+                     {"entity_type", "button"},
+                     {"entity_pos", ""}});
+  }
+}
+
+void VideoPlayerVC::scrollToArtwork() { mainTable->scrollRectToVisible({0, 0, 0.001f, 0.001f}, false); }
+
+}  // namespace melvo
