@@ -248,6 +248,19 @@ TEST_F(WiringTest, TheHomeTabIsTheHomePage) {
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome)));
 }
 
+TEST_F(WiringTest, ThePlayerSlotIsThePlayerScreenAndTheBarsAreMiniPlayers) {
+  ASSERT_TRUE(RootScreens::current().hasFactory(RootTabPlayer));
+  EXPECT_STREQ(RootScreens::current().makeScreen(RootTabPlayer)->className(), "VideoPlayerVC");
+  EXPECT_STREQ(RootScreens::current().makeMiniPlayer()->className(), "MiniPlayer");
+  auto page = RootScreens::current().makePageMiniPlayer({0, 0, 320, 48});
+  EXPECT_STREQ(page->className(), "MiniPlayer");
+  EXPECT_TRUE(dynamic_cast<MiniPlayerBar*>(page.get()) != nullptr);
+  // Until the art pager is built the queue skips without a slide.
+  EXPECT_FALSE(world().find<PlayerControlsPort>()->animateToNext());
+  EXPECT_EQ(world().find<PlayerScreenStatePort>()->controlsSide(), 0);
+  EXPECT_FALSE(world().find<PlayerScreenStatePort>()->isLyricsViewOpen());
+}
+
 TEST_F(WiringTest, TheBrowseTabIsTheBrowsePage) {
   ASSERT_TRUE(RootScreens::current().hasFactory(RootTabBrowse));
   EXPECT_TRUE(std::dynamic_pointer_cast<BrowseVC>(RootScreens::current().makeScreen(RootTabBrowse)));
