@@ -478,6 +478,8 @@ void VideoPlayerVC::showPlayerOptions() {
 
 void VideoPlayerVC::viewWillAppear(bool animated) {
   MelvoVC_n::viewWillAppear(animated);
+  auto nc = navigationController();
+  appearingFromPresentation_ = isBeingPresented() || isMovingToParent() || (nc && nc->isBeingPresented());
   auto bar = appMiniPlayer();
   std::weak_ptr<VideoPlayerVC> weak = selfPtr();
   const auto settle = [weak, bar](bool cancelled) {
@@ -516,8 +518,8 @@ void VideoPlayerVC::viewDidAppear(bool animated) {
   }
   playerLogic().updateSpeakerStatus();
   scrollViewDidScroll(*mainTable);
-  auto nc = navigationController();
-  if (isBeingPresented() || isMovingToParent() || (nc && nc->isBeingPresented())) trackViewEvent();
+  if (appearingFromPresentation_) trackViewEvent();
+  appearingFromPresentation_ = false;
 }
 
 void VideoPlayerVC::viewWillDisappear(bool animated) {

@@ -132,6 +132,9 @@ class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate {
   double navHeight() const;
 
   bool isBulkEditing_ = false;
+  // The appearance under way comes from a presentation (read in viewDidAppear, where the
+  // presentation has already ended).
+  bool appearingFromPresentation_ = false;
   std::vector<platform::NotificationCenter::Token> observers_;
 };
 

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "content/display_texts.h"
+#include "content/module_sections.h"
+#include "content/song_util.h"
 #include "dialogs/modal_vc.h"
+#include "foundation/value_guards.h"
 #include "feed_layout/vek_tune_buttons.h"
 #include "player_ui/buffer_slider.h"
 #include "melvo/localservice/catalogue.h"

@@ -1,0 +1,204 @@
+// The mini player through the production composition: the weekly top-songs offer, redraws only
+// for a new item, the video strip, taps while the player shows, the bounce, the video layer and
+// the local artwork file (confined to its folder).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analytics/screen_names.h"
+#include "platform/av/player_layer.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/storage/sandbox.h"
+#include "player_ui/player_ui_fixture.h"
+#include "shell/base_view_controller.h"
+#include "shell/page_factory.h"
+
+namespace melvo::test {
+namespace {
+
+// The playlist page is not built yet: the factory's page openings are recorded here.
+class RecordingPlaylistPages final : public PageFactoryPort {
+ public:
+  void loadViewType(int mediaType, const Value& data, const Value*, const platform::ViewControllerPtr&,
+                    const platform::ImagePtr&) override {
+    opened.push_back({mediaType, data});
+  }
+  platform::ViewControllerPtr makeMediaPage(const DeepLinkMediaPage&) override { return nullptr; }
+  platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage&) override { return nullptr; }
+  platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage&) override { return nullptr; }
+  platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage&) override { return nullptr; }
+  std::vector<std::pair<int, Value>> opened;
+};
+
+// A playlist page in front, as the analytics side of a screen reads it.
+class PlaylistPageStandIn final : public MelvoVC_n {
+ public:
+  ScreenKind screenKind() const override { return ScreenKind::Playlist; }
+  Value mediaDetails() const override { return Value{{"title", "Weekly Top Songs"}, {"type", "playlist"}}; }
+};
+
+class MiniPlayerTest : public PlayerUiTest {
+ protected:
+  void SetUp() override {
+    PlayerUiTest::SetUp();
+    world().setService<PageFactoryPort>(pages);
+  }
+  std::shared_ptr<RecordingPlaylistPages> pages = std::make_shared<RecordingPlaylistPages>();
+};
+
+TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
+  auto& b = *bar();
+  ASSERT_TRUE(logic().isEmpty());
+  EXPECT_EQ(b.titleLabel->text(), "Play Weekly Top Songs");
+  EXPECT_EQ(b.image->image()->name(), "small_logo");
+  EXPECT_EQ(b.metaLabel->text(), "");
+  EXPECT_TRUE(b.videoMiniLayer->isHidden());
+  // A tap on the bar opens the list's page.
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  ASSERT_EQ(pages->opened.size(), 1u);
+  EXPECT_EQ(pages->opened[0].first, 20);
+  EXPECT_EQ(pages->opened[0].second,
+            (Value{{"id", "9100003"}, {"image", ""}, {"title", "Weekly Top Songs"}, {"type", "playlist"}}));
+  EXPECT_EQ(app().getHomeNavigationController()->presentedViewController(), nullptr);
+  // On that list's own page the tap does nothing.
+  auto page = std::make_shared<PlaylistPageStandIn>();
+  app().getHomeNavigationController()->push(page, false);
+  world().runUntilIdle();
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(pages->opened.size(), 1u);
+  // The play button plays the list.
+  b.playPause->sendActions(platform::kControlEventTouchUpInside);
+  settle();
+  finish();
+  EXPECT_FALSE(logic().isEmpty());
+  EXPECT_NE(b.currentPlayingSongId(), "");
+}
+
+TEST_F(MiniPlayerTest, TheSameItemIsNotRedrawnButAModeChangeRedrawsIt) {
+  playQueue({"Qk7Lm2Zx"});
+  auto& b = *bar();
+  const std::string title = b.titleLabel->text();
+  ASSERT_FALSE(title.empty());
+  b.titleLabel->setText("scribbled");
+  world().notifications().post(PlayerLogic::kNowPlayingChange);
+  EXPECT_EQ(b.titleLabel->text(), "scribbled");
+  world().notifications().post("UI.modeUpdate");
+  EXPECT_EQ(b.titleLabel->text(), title);
+}
+
+TEST_F(MiniPlayerTest, AVideoItemShowsTheVideoStripAndTheNextSongHidesIt) {
+  const auto videos = service.catalogue().ofType("video");
+  ASSERT_FALSE(videos.empty());
+  const Value video = *videos.front();
+  Value list = Value::array({video, song("Hb4Wn8Ry")});
+  logic().addToQueue(list);
+  settle();
+  finish();
+  ASSERT_EQ(playing(), video.value("id", ""));
+  auto& b = *bar();
+  EXPECT_FALSE(b.videoMiniLayer->isHidden());
+  EXPECT_EQ(b.videoTitleLabel->text(), MediaUtil_n::titleFor(video));
+  EXPECT_FALSE(b.videoMetaLabel->attributedText().string().empty());
+  EXPECT_EQ(images->urlsFor(*b.videoThumbnail).size(), 1u);
+  logic().playNext();
+  settle();
+  finish();
+  ASSERT_EQ(playing(), "Hb4Wn8Ry");
+  EXPECT_TRUE(b.videoMiniLayer->isHidden());
+  EXPECT_EQ(b.titleLabel->text(), MediaUtil_n::titleFor(song("Hb4Wn8Ry")));
+}
+
+TEST_F(MiniPlayerTest, TapsAreIgnoredWhileThePlayerShowsUntilItReportsHidden) {
+  playQueue({"Qk7Lm2Zx"});
+  auto& b = *bar();
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_TRUE(b.isPlayerShowing);
+  EXPECT_TRUE(b.isTransitioning);
+  EXPECT_EQ(player()->title(), "Player");
+  EXPECT_EQ(player()->modalPresentationStyle, platform::ModalPresentationStyle::FullScreen);
+  // With the queue emptied meanwhile a tap would open the offer's page: it is ignored.
+  logic().clearQueueAndSave(false);
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_TRUE(pages->opened.empty());
+  b.playerWasHidden();
+  EXPECT_FALSE(b.isPlayerShowing);
+  EXPECT_FALSE(b.isTransitioning);
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_EQ(pages->opened.size(), 1u);
+}
+
+TEST_F(MiniPlayerTest, TheBounceLiftsOnceAndLeavesNoFillBehind) {
+  auto& b = *bar();
+  const std::size_t views = b.subviews().size();
+  b.bouncePreview();
+  ASSERT_TRUE(b.isPreviewing());
+  ASSERT_EQ(b.subviews().size(), views + 1);
+  const auto fill = b.subviews().front();
+  EXPECT_NEAR(fill->frame().origin.y, 48, 0.01);
+  EXPECT_NEAR(fill->frame().height(), 48 * 0.48 * 3, 0.01);
+  EXPECT_EQ(fill->frame().width(), b.bounds().width());
+  EXPECT_EQ(b.transform(), platform::AffineTransform::translation(0, static_cast<platform::CGFloat>(-0.48 * 48)));
+  b.bouncePreview();
+  EXPECT_EQ(b.subviews().size(), views + 1) << "a second bounce during the first does nothing";
+  finish(3);
+  EXPECT_FALSE(b.isPreviewing());
+  EXPECT_EQ(b.subviews().size(), views);
+  EXPECT_EQ(fill->superview(), nullptr);
+  EXPECT_TRUE(b.transform().isIdentity());
+}
+
+TEST_F(MiniPlayerTest, ASecondVideoLayerReplacesTheFirst) {
+  auto& b = *bar();
+  auto first = std::make_shared<platform::PlayerLayer>();
+  auto second = std::make_shared<platform::PlayerLayer>();
+  b.addVideoLayer(first);
+  b.addVideoLayer(second);
+  b.addVideoLayer(nullptr);
+  std::vector<platform::LayerPtr> layers;
+  for (const auto& l : b.layer().sublayers()) {
+    if (std::dynamic_pointer_cast<platform::PlayerLayer>(l)) layers.push_back(l);
+  }
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers.front(), second);
+  EXPECT_EQ(second->frame(), b.getVideoFrame());
+  b.removeVideoLayer();
+  for (const auto& l : b.layer().sublayers()) EXPECT_EQ(std::dynamic_pointer_cast<platform::PlayerLayer>(l), nullptr);
+}
+
+TEST_F(MiniPlayerTest, TheLocalArtworkIsReadOnlyFromOnePlainNameInItsFolder) {
+  const auto documents = platform::Sandbox::current().documents();
+  std::filesystem::create_directories(documents / "ProImageCache");
+  const auto png = platform::ImageCodec::encodePNG(*platform::Image::filled(4, 4, platform::Color::redColor()));
+  for (const auto& path : {documents / "ProImageCache" / "art.png", documents / "outside.png"}) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  std::ofstream(documents / "ProImageCache" / "broken.png") << "not a picture";
+  struct Case {
+    const char* name;
+    bool local;
+  };
+  for (const Case& c : {Case{"art.png", true}, Case{"../outside.png", false}, Case{"/etc/hostname", false},
+                        Case{"broken.png", false}, Case{"missing.png", false}}) {
+    SCOPED_TRACE(c.name);
+    Value record = song("Qk7Lm2Zx");
+    record["localimagepath"] = c.name;
+    logic().clearQueueAndSave(false);
+    auto& b = *bar();
+    const std::size_t asked = images->urlsFor(*b.image).size();
+    logic().addToQueue(Value::array({record}));
+    settle();
+    finish();
+    ASSERT_EQ(b.currentPlayingSongId(), "Qk7Lm2Zx");
+    ASSERT_NE(b.image->image(), nullptr);
+    EXPECT_EQ(b.image->image()->size() == platform::Size(4, 4), c.local);
+    EXPECT_EQ(images->urlsFor(*b.image).size(), asked + (c.local ? 0 : 1)) << "the artwork URL instead";
+    images->complete(*b.image, platform::Image::filled(2, 2, platform::Color::blueColor()));
+  }
+}
+
+}  // namespace
+}  // namespace melvo::test

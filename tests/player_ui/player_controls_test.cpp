@@ -1,0 +1,236 @@
+// The transport controls of the player screen, driven as a person would through the production
+// composition: scrubbing, previous, repeat, speed, next's state, the buffering display, thumbs
+// up and the caller-tune ring.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/colors.h"
+#include "analytics/analytics_ports.h"
+#include "platform/av/now_playing_info_center.h"
+#include "platform/ui/animation.h"
+#include "playback/melvo_streamer.h"
+#include "playback/radio_ports.h"
+#include "service/settings.h"
+#include "player_ui/player_ui_fixture.h"
+
+namespace melvo::test {
+namespace {
+
+class PlayerControlsTest : public PlayerUiTest {
+ protected:
+  std::shared_ptr<VPlayerControls> openControls(std::initializer_list<const char*> ids) {
+    playQueue(ids);
+    auto screen = openPlayer();
+    return screen ? screen->controls : nullptr;
+  }
+  static void tap(platform::Control& control) { control.sendActions(platform::kControlEventTouchUpInside); }
+  static MelvoStreamer& streamer() { return PlayerLogic::singleton().streamer(); }
+  double lockScreenElapsed() {
+    const auto info = world().service<platform::NowPlayingInfoCenter>().nowPlayingInfo();
+    if (!info) return -1;
+    const Value* v = Util::get(info->properties, platform::kNowPlayingInfoPropertyElapsedPlaybackTime);
+    return v != nullptr && v->is_number() ? v->get<double>() : -1;
+  }
+};
+
+TEST_F(PlayerControlsTest, ScrubbingHoldsTheLabelsAndTheReleaseSeeksAndSetsTheLockScreenTime) {
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  controls->updateProgressBar();
+  world().runUntilIdle();
+  const float duration = controls->slider->getmaxvalue();
+  ASSERT_GT(duration, 100);
+  auto& thumb = *controls->slider->playerslider;
+  thumb.sendActions(platform::kControlEventTouchDown);
+  thumb.setValue(duration / 2);
+  thumb.sendActions(platform::kControlEventTouchDragInside);
+  const std::string shown = controls->elapsed->text();
+  EXPECT_EQ(shown, MediaUtil::getTimeStringFromSeconds(static_cast<std::uint64_t>(duration / 2)));
+  // Ticks while dragging move only the maximum: the labels and the thumb stay.
+  world().advance(1);
+  controls->updateProgressBar();
+  world().runUntilIdle();
+  EXPECT_EQ(controls->elapsed->text(), shown);
+  EXPECT_EQ(thumb.value(), duration / 2);
+  thumb.sendActions(platform::kControlEventTouchUpInside);
+  world().advance(1);
+  world().runUntilIdle();
+  EXPECT_FALSE(controls->draggingSlider());
+  EXPECT_NEAR(streamer().getStreamingProgress(), duration / 2, 1.5);
+  EXPECT_NEAR(lockScreenElapsed(), duration / 2, 0.01);
+}
+
+TEST_F(PlayerControlsTest, ReleasingTheScrubberWithAnEmptyQueueOnlyEndsTheDrag) {
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  logic().clearQueueAndSave(false);
+  finish();
+  ASSERT_TRUE(logic().isEmpty());
+  auto& thumb = *controls->slider->playerslider;
+  thumb.sendActions(platform::kControlEventTouchDown);
+  EXPECT_TRUE(controls->draggingSlider());
+  thumb.sendActions(platform::kControlEventTouchUpInside);
+  EXPECT_FALSE(controls->draggingSlider());
+  EXPECT_FALSE(streamer().isSeeking());
+  // A cancelled touch ends the drag too.
+  thumb.sendActions(platform::kControlEventTouchDown);
+  thumb.sendActions(platform::kControlEventTouchCancel);
+  EXPECT_FALSE(controls->draggingSlider());
+}
+
+TEST_F(PlayerControlsTest, PreviousPlaysThePreviousTrackOnlyInTheFirstFiveSeconds) {
+  auto controls = openControls({"Qk7Lm2Zx", "Hb4Wn8Ry", "Pm9Ds3Ku"});
+  ASSERT_TRUE(controls);
+  const std::string first = playing();
+  tap(*controls->nextBtn);
+  settle();
+  finish();
+  const std::string second = playing();
+  ASSERT_NE(second, first);
+  // Past five seconds: the song starts again.
+  streamer().seekToTime(20);
+  finish(1);
+  ASSERT_GT(streamer().getStreamingProgress(), 5);
+  tap(*controls->prevBtn);
+  finish(1);
+  EXPECT_EQ(playing(), second);
+  EXPECT_LT(streamer().getStreamingProgress(), 5);
+  // Within five seconds: the previous song.
+  tap(*controls->prevBtn);
+  settle();
+  finish();
+  EXPECT_EQ(playing(), first);
+  // With no previous track it always restarts.
+  ASSERT_FALSE(logic().getPreviousTrack() && Util::isNonEmptyDictionary(*logic().getPreviousTrack()));
+  tap(*controls->prevBtn);
+  finish(1);
+  EXPECT_EQ(playing(), first);
+}
+
+TEST_F(PlayerControlsTest, RepeatCyclesOffAllOneWithItsImagesAndTints) {
+  auto controls = openControls({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  ASSERT_TRUE(controls);
+  struct State {
+    bool repeat, single;
+    const char* image;
+    bool tinted;
+  };
+  for (const State& s : {State{true, false, "Player Repeat", true}, State{true, true, "Player Repeat One", true},
+                         State{false, false, "Player Repeat", false}}) {
+    SCOPED_TRACE(s.image + std::string(s.repeat ? " on" : " off"));
+    tap(*controls->repeatBtn);
+    world().runUntilIdle();
+    EXPECT_EQ(logic().isRepeat() || logic().isRepeatSingle(), s.repeat);
+    EXPECT_EQ(logic().isRepeatSingle(), s.single);
+    ASSERT_NE(controls->repeatBtn->imageForState(platform::kControlStateNormal), nullptr);
+    EXPECT_EQ(controls->repeatBtn->imageForState(platform::kControlStateNormal)->name(), s.image);
+    EXPECT_EQ(controls->repeatBtn->ownTintColor(), s.tinted ? Styles_n::highlightColor() : Styles_n::fillColor());
+  }
+  // Library rolling mode: the button is disabled.
+  logic().setPlayerMode(1);
+  controls->updateButtonStates();
+  world().runUntilIdle();
+  EXPECT_FALSE(controls->repeatBtn->isEnabled());
+}
+
+TEST_F(PlayerControlsTest, SpeedCyclesThroughItsFourStepsAndOnlyNormalSpeedIsUntinted) {
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  ASSERT_EQ(logic().getPodcastSpeed(), 1u);
+  struct Step {
+    unsigned index;
+    const char* icon;
+  };
+  for (const Step& s : {Step{2, "Player Speed 1.5"}, Step{3, "Player Speed 2.0"}, Step{0, "Player Speed 0.5"},
+                        Step{1, "Player Speed 1.0"}}) {
+    SCOPED_TRACE(s.icon);
+    tap(*controls->speedBtn);
+    world().runUntilIdle();
+    EXPECT_EQ(logic().getPodcastSpeed(), s.index);
+    EXPECT_EQ(controls->speedBtn->imageForState(platform::kControlStateNormal)->name(), s.icon);
+    EXPECT_EQ(controls->speedBtn->ownTintColor(), s.index == 1 ? Styles_n::fillColor() : Styles_n::highlightColor());
+  }
+}
+
+TEST_F(PlayerControlsTest, NextIsEnabledOnlyWithANextTrack) {
+  // Without autoplay nothing follows the queue's last song.
+  if (Settings::singleton().isAutoPlay()) Settings::toggleAutoPlay();
+  auto controls = openControls({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  ASSERT_TRUE(controls);
+  world().runUntilIdle();
+  EXPECT_TRUE(controls->nextBtn->isEnabled());
+  tap(*controls->nextBtn);
+  settle();
+  finish();
+  ASSERT_FALSE(logic().hasNextTrack());
+  controls->updateButtonStates();
+  world().runUntilIdle();
+  EXPECT_FALSE(controls->nextBtn->isEnabled());
+  EXPECT_TRUE(controls->prevBtn->isEnabled());
+}
+
+TEST_F(PlayerControlsTest, BufferingSpinsAndShrinksThePlayButtonUntilItStops) {
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  controls->updateBuffering(true);
+  world().runUntilIdle();
+  EXPECT_TRUE(controls->buffering->isAnimating());
+  EXPECT_EQ(controls->buffering->alpha(), 1);
+  EXPECT_NE(controls->buffering->spinner()->layer().animationForKey(BufferingView::kSpinKey), nullptr);
+  EXPECT_EQ(controls->playBtn->transform(), platform::AffineTransform::scale(0.84f, 0.84f));
+  controls->updateBuffering(false);
+  finish(1);
+  EXPECT_FALSE(controls->buffering->isAnimating());
+  EXPECT_EQ(controls->buffering->alpha(), 0);
+  EXPECT_EQ(controls->buffering->spinner()->layer().animationForKey(BufferingView::kSpinKey), nullptr);
+  EXPECT_TRUE(controls->playBtn->transform().isIdentity());
+}
+
+TEST_F(PlayerControlsTest, ThumbsUpIsSelectedAndTheAnalyticsPortReadsIt) {
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  EXPECT_FALSE(world().find<PlayerScreenStatePort>()->thumpUpSong());
+  tap(*controls->thumbsUpBtn);
+  EXPECT_TRUE(controls->thumbsUpBtn->isSelected());
+  EXPECT_EQ(controls->thumbsUpBtn->ownTintColor(), Styles_n::highlightColor());
+  EXPECT_TRUE(world().find<PlayerScreenStatePort>()->thumpUpSong());
+  // A new station song clears it.
+  controls->resetThumbsUp();
+  EXPECT_FALSE(world().find<PlayerScreenStatePort>()->thumpUpSong());
+}
+
+// The caller-tune side is not built yet: a song "has caller tunes" through this stand-in.
+class TunesForEverySong final : public CallerTunePromptPort {
+ public:
+  bool isVekTuneAvailable(const Value&) override { return true; }
+  void showVekTunesPrompt(const Value&, const Value&, platform::ImagePtr) override {}
+};
+
+TEST_F(PlayerControlsTest, TheCallerTuneRingPlaysTheFirstTimeTheScreenShowsOnly) {
+  world().setService<CallerTunePromptPort>(std::make_shared<TunesForEverySong>());
+  auto& recorder = platform::AnimationRecorder::current();
+  const auto rings = [&](const VekTuneButton& button) {
+    int count = 0;
+    for (const auto& record : recorder.records()) {
+      if (record.involves(*button.vekTuneAnimationViewRing()) && record.delay == 0.5) ++count;
+    }
+    return count;
+  };
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  EXPECT_TRUE(controls->vekTuneButtonAnimated());
+  EXPECT_EQ(rings(*controls->vekTuneBtn), 1);
+  finish(3);
+  // The chain ends with the ring hidden and the icon in the highlight colour.
+  EXPECT_EQ(controls->vekTuneBtn->vekTuneAnimationViewRing()->alpha(), 0);
+  EXPECT_TRUE(controls->vekTuneBtn->transform().isIdentity());
+  EXPECT_EQ(controls->vekTuneBtn->imageView()->ownTintColor(), Styles_n::highlightColor());
+  player()->closePlayer();
+  finish();
+  openPlayer();
+  EXPECT_EQ(rings(*controls->vekTuneBtn), 1);
+}
+
+}  // namespace
+}  // namespace melvo::test
