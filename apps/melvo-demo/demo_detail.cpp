@@ -8,6 +8,11 @@
 #include "demo_steps.h"
 #include "detail/album_vc.h"
 #include "detail/detail_header.h"
+#include "detail/playlist_vc.h"
+#include "detail/view_footer.h"
+#include "content/media_util.h"
+#include "content/display_texts.h"
+#include "content/module_sections.h"
 #include "foundation_ui/current_vc.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/view.h"
@@ -19,6 +24,7 @@ namespace melvo::demo {
 
 namespace {
 constexpr const char* kDemoAlbumLink = "melvo://view/album/aLhSl7Qp3e";
+constexpr const char* kDemoPlaylistLink = "melvo://view/playlist/pLsSp2Kd7f";
 }  // namespace
 
 bool detailStep(platform::World& world) {
@@ -55,6 +61,46 @@ bool detailStep(platform::World& world) {
   std::printf("detail: the album page with its %zu sections:\n", page->mediaData.size());
   printViewTree(page->view());
   snapshotScreen("album", page);
+  return true;
+}
+
+bool playlistStep(platform::World& world) {
+  MelvoSDKDoorway::doorway().handleDeepLinkUrl(kDemoPlaylistLink);
+  auto& app = MelvoSDKDelegate::doorway();
+  std::shared_ptr<PlaylistVC> page;
+  world.runUntil(
+      [&] {
+        page = std::dynamic_pointer_cast<PlaylistVC>(Util_n::currentVC());
+        if (!page && app.getHomeNavigationController()) {
+          page = std::dynamic_pointer_cast<PlaylistVC>(app.getHomeNavigationController()->topViewController());
+        }
+        return page && page->isViewLoaded();
+      },
+      std::chrono::seconds(10));
+  if (!page) {
+    std::printf("playlist: %s opened no playlist page\n", kDemoPlaylistLink);
+    return false;
+  }
+  world.runUntil([&] { return page->isEmptyState() || page->endReached(); }, std::chrono::seconds(10));
+  world.runUntil([&] { return false; }, std::chrono::milliseconds(500));
+  if (!page->endReached() || page->isEmptyState()) {
+    std::printf("playlist: the list of \"%s\" did not arrive\n", page->playlistName.c_str());
+    return false;
+  }
+  const Value songs = page->songs();
+  std::printf("playlist: \"%s\" (%s, %zu songs, pages of %ld):\n", page->playlistName.c_str(), page->typeStr().c_str(),
+              songs.size(), page->itemsPerFetch());
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    std::printf("  %2zu. %-36s %s\n", i + 1, MediaUtil_n::titleFor(songs[i]).c_str(),
+                MediaUtil_n::getPrimaryArtistsString(songs[i]).c_str());
+  }
+  if (page->footer) {
+    std::printf("playlist: footer\n");
+    printViewTree(page->footer);
+  }
+  snapshotScreen("playlist", page);
+  page->navigationController()->pop(false);
+  world.runUntilIdle();
   return true;
 }
 

@@ -362,6 +362,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = dialogsStep(world) && ok;
   ok = exploreStep(world) && ok;
   ok = detailStep(world) && ok;
+  ok = playlistStep(world) && ok;
   ok = callerTunesStep(world) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   ok = callerTuneFeedsStep(world, socketHost) && ok;

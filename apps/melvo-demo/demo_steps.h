@@ -61,6 +61,8 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 // Opens the sample album by its deep link through the doorway; prints the page before and
 // after its details arrive (and pictures both with --snapshot). False when it did not load.
 bool detailStep(platform::World& world);
+// Opens a playlist by its link, waits for all its pages and prints its songs and footer.
+bool playlistStep(platform::World& world);
 
 // Prints the caller-tune cache's size after the sign-on's refresh, then sets one tune for the
 // carrier number and prints the toast of the answer. False when no toast came.

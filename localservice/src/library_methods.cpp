@@ -26,6 +26,7 @@
 //                                    contents ("~~id~" joined by "^"), share
 //   playlist.rename, playlist.delete, playlist.makePrivate, playlist.makePublic   listid (own)
 //   playlist.save, playlist.add      listid, contents: the playlist's whole new contents
+//   playlist.remove                  listid, pid: the song out of the playlist
 //   playlist.getDetails              the user's own playlists with their songs (p, n), else the
 //                                    catalogue's answer
 // Successful changes of a playlist answer {"status": "success", "details": the playlist}.
@@ -361,6 +362,18 @@ ApiResponse playlistSave(const ApiCall& call) {
   });
 }
 
+// One song out of the user's own playlist (its first place); a song not in it is an error.
+ApiResponse playlistRemove(const ApiCall& call) {
+  return changeOwn(call, [&](Value& record) -> ApiResponse {
+    std::vector<std::string> ids = splitIds(moreText(record, "contents"));
+    auto it = std::find(ids.begin(), ids.end(), call.paramOr("pid", ""));
+    if (it == ids.end()) return invalidInput("Song not in the playlist");
+    ids.erase(it);
+    setContents(call, record, ids);
+    return changed(call, record);
+  });
+}
+
 }  // namespace
 
 void registerLibraryMethods(MethodTable& table) {
@@ -377,6 +390,7 @@ void registerLibraryMethods(MethodTable& table) {
   table.add("playlist.makePublic", [](const ApiCall& call) { return playlistShare(call, true); });
   table.add("playlist.save", playlistSave);
   table.add("playlist.add", playlistSave);
+  table.add("playlist.remove", playlistRemove);
   // The user's own playlists are answered here; every other id as the catalogue answers it.
   ApiHandler catalogueDetails = table.find("playlist.getDetails");
   table.add("playlist.getDetails", [catalogueDetails](const ApiCall& call) -> ApiResponse {

@@ -4,6 +4,8 @@
 
 #include "detail/album_vc.h"
 #include "detail/page_factory.h"
+#include "detail/playlist_vc.h"
+#include "library/library_ports.h"
 #include "foundation_ui/current_vc.h"
 #include "playback/playback_ports.h"
 #include "platform/runtime/world.h"
@@ -18,7 +20,10 @@ namespace {
 constexpr int kEntityAlbumPage = 6;
 
 // The factory and the page in front, as the shell and playback see them.
-class DetailPages final : public PageFactoryPort, public EntityPagePort, public DetailPagePort {
+class DetailPages final : public PageFactoryPort,
+                          public EntityPagePort,
+                          public DetailPagePort,
+                          public LibraryScreensPort {
  public:
   void loadViewType(int mediaType, const Value& data, const Value* section, const platform::ViewControllerPtr& via,
                     const platform::ImagePtr& image) override {
@@ -38,12 +43,27 @@ class DetailPages final : public PageFactoryPort, public EntityPagePort, public 
   platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage&) override { return nullptr; }
 
   platform::ViewControllerPtr makeEntityPage(const EntityPageRequest& request) override {
+    if (request.type == 7 || request.type == 9 || request.type == 700 || request.type == 701) {
+      auto page = PlaylistVC::create();
+      page->listId = request.id;
+      page->playlistName = request.name;
+      page->playlistType = request.playlistType;
+      if (!request.language.empty()) page->language = request.language;
+      page->setTopSrcData(request.topSrcData);
+      return page;
+    }
     if (request.type != kEntityAlbumPage) return nullptr;
     auto page = AlbumVC::create();
     page->albumId = request.id;
     page->albumName = request.name;
     page->setTopSrcData(request.topSrcData);
     return page;
+  }
+
+  // The show page comes with its own issue.
+  Value currentShowPageData() override { return Value(); }
+  bool isPlaylistPage(const platform::ViewControllerPtr& screen) override {
+    return dynamic_cast<PlaylistVC*>(screen.get()) != nullptr;
   }
 
   Value currentMediaDetails() override {
@@ -59,6 +79,7 @@ void installDetail(platform::World& world) {
   world.setService<PageFactoryPort>(pages);
   world.setService<EntityPagePort>(pages);
   world.setService<DetailPagePort>(pages);
+  world.setService<LibraryScreensPort>(pages);
 }
 
 }  // namespace melvo

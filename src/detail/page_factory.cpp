@@ -3,7 +3,11 @@
 #include "content/album_artist_util.h"
 #include "content/media_util.h"
 #include "content/song_util.h"
+#include "content/channel_radio_util.h"
+#include "content/display_context.h"
+#include "content/playlist_util.h"
 #include "detail/album_vc.h"
+#include "detail/playlist_vc.h"
 #include "dialogs/modal_util.h"
 #include "feed_layout/section_types.h"
 #include "foundation/value_guards.h"
@@ -19,6 +23,8 @@ namespace {
 constexpr int kFactorySong = 10;
 constexpr int kFactorySongAlt = 13;
 constexpr int kFactoryAlbum = 11;
+constexpr int kFactoryPlaylist = 20;
+constexpr int kFactoryMix = 22;
 constexpr int kFactoryLinkTile = 80;
 constexpr int kFactoryViewMore = 2300;
 
@@ -44,6 +50,27 @@ std::shared_ptr<AlbumVC> factoryAlbumPage(const Value& data, const platform::Ima
   return page;
 }
 
+std::shared_ptr<PlaylistVC> factoryPlaylistPage(const Value& data, const platform::ImagePtr& image,
+                                                const platform::ViewControllerPtr& via) {
+  auto page = PlaylistVC::create();
+  page->setMediaDetails(data.is_object() ? data : Value::object());
+  page->preloadedImage = image;
+  page->playlistType = PlaylistUtil::getPlaylistType(data);
+  page->playlistSubTypes = PlaylistUtil::getSubTypesOfPlaylist(data);
+  page->listId = MediaUtil_n::idFor(data);
+  page->playlistName = MediaUtil_n::titleFor(data);
+  // The channel the list was opened from: a grid's entity, or a brand channel page's record.
+  if (auto* screen = dynamic_cast<PlayParentScreen*>(via.get())) {
+    if (Util::isNonEmptyDictionary(screen->entityData())) {
+      page->channelData = screen->entityData();
+    } else if (dynamic_cast<DetailVC*>(via.get()) != nullptr && ChannelUtil::isBrandChannel(screen->mediaDetails())) {
+      page->channelData = screen->mediaDetails();
+    }
+  }
+  if (display_context::isInOfflineMode()) page->initOfflinePlaylist(data);
+  return page;
+}
+
 }  // namespace
 
 platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value& data, const Value* section,
@@ -61,6 +88,11 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       return nullptr;
     case kFactoryAlbum:
       page = factoryAlbumPage(data, image);
+      break;
+    case kFactoryPlaylist:
+    case kFactoryPlaylist + 1:
+    case kFactoryMix:
+      page = factoryPlaylistPage(data, image, via);
       break;
     case kFactoryLinkTile:
       factoryFollowLink(data);

@@ -138,7 +138,7 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the library.
       {"PlaylistDialogsPort", built<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC)")},
       {"SocialActionsPort", built<SocialActionsPort>("library", "dialogs (SocialManager)")},
-      {"LibraryScreensPort", notBuilt<LibraryScreensPort>("library", "detail pages (ShowVC, PlaylistVC)")},
+      {"LibraryScreensPort", built<LibraryScreensPort>("library", "detail (PlaylistVC; ShowVC when it lands)")},
       // Declared by the shell.
       {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC; the other pages as they land)")},
       {"PageFactoryPort", built<PageFactoryPort>("shell", "detail (the page factory)")},
@@ -343,6 +343,18 @@ TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
   auto fromLibrary = world().find<EntityPagePort>()->makeEntityPage(request);
   ASSERT_NE(fromLibrary, nullptr);
   EXPECT_STREQ(fromLibrary->className(), "AlbumVC");
+  for (const int type : {7, 9, 700, 701}) {
+    request.type = type;
+    auto list = world().find<EntityPagePort>()->makeEntityPage(request);
+    ASSERT_NE(list, nullptr) << type;
+    EXPECT_STREQ(list->className(), "PlaylistVC");
+    EXPECT_TRUE(library_ports::isPlaylistPage(list));
+  }
+  const Value chart = {{"id", "5500001"}, {"type", "chart"}, {"title", "Weekly Top"}};
+  auto chartFromLink = world().find<PageFactoryPort>()->makeMediaPage({21, chart, false});
+  ASSERT_NE(chartFromLink, nullptr);
+  EXPECT_STREQ(chartFromLink->className(), "PlaylistVC");
+  EXPECT_FALSE(library_ports::isPlaylistPage(fromLibrary));
   request.type = 12;  // channel pages are not built yet
   EXPECT_EQ(world().find<EntityPagePort>()->makeEntityPage(request), nullptr);
   // No detail page is in front.
