@@ -4,6 +4,7 @@
 
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
+#include "foundation/value_guards.h"
 #include "dialogs/modal_vc.h"
 #include "feed_layout/play_button.h"
 #include "playback/player_logic.h"
@@ -400,7 +401,11 @@ TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {
   };
   auto rowTitles = [](const DetailVC& page) {
     std::vector<std::string> out;
-    for (const auto& section : page.mediaData) out.push_back(section["contents"][0]["title"].get<std::string>());
+    // A placeholder whose reply has not come yet has no items: "".
+    for (const auto& section : page.mediaData) {
+      const Value* contents = Util::get(section, "contents");
+      out.push_back(Util::isNonEmptyArray(contents) ? MediaUtil_n::titleFor((*contents)[0]) : std::string());
+    }
     return out;
   };
 

@@ -3,11 +3,12 @@
 // and the whole list played or queued while its pages arrive, or handed over on leaving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "detail/detail_fixture.h"
 #include "detail/playlist_vc.h"
 #include "detail/view_footer.h"
 #include "foundation/page_sizes.h"
-#include "library/playlist_update_manager.h"
 #include "playback/history_object.h"
 #include "playback/player_logic.h"
 #include "shell/legacy_base_view_controller.h"
@@ -249,12 +250,14 @@ TEST_F(PlaylistPageTest, LeavingMidFlightHandsThePendingPlayOverAndIgnoresTheRep
   EXPECT_EQ(request["p"], 2);
   EXPECT_EQ(request["n"], kPageSize);
   EXPECT_EQ(request["playlistData"]["isChart"], 0);
-  const std::size_t before = PlaylistUpdateManager::sharedManager().pendingRequests();
   nc->pop(false);
   world().runUntilIdle();
   EXPECT_TRUE(page->stopped());
-  EXPECT_TRUE(PlaylistUpdateManager::sharedManager().paginationOngoing() ||
-              PlaylistUpdateManager::sharedManager().pendingRequests() > before);
+  // The update manager carries on from page 2 itself.
+  EXPECT_TRUE(waitFor([&] {
+    const auto asked = pagesAsked();
+    return std::count(asked.begin(), asked.end(), n(2)) == 2;
+  })) << testing::PrintToString(pagesAsked());
   service.release("p2");
   settle();
   EXPECT_EQ(rowsOf(*page), kPageSize) << "the reply of the page in flight is ignored";
