@@ -210,6 +210,14 @@ void PlaylistVC::parseResults(const Value& reply) {
     if (Util::isNonEmptyArray(pageSongs)) k = static_cast<long>(pageSongs.size());
     if (k > 0 && contents != nullptr) {
       for (const auto& song : pageSongs) contents->push_back(song);
+      // While the list is being edited, the new songs join both edit lists too.
+      if (mainTable && mainTable->isEditing() && Util::isNonEmptyArray(editedList_) &&
+          Util::isNonEmptyArray(uneditedList_)) {
+        for (const auto& song : pageSongs) {
+          editedList_.push_back(song);
+          uneditedList_.push_back(song);
+        }
+      }
       mediaDetails_["list"] = *contents;
       // Whether this page ends the list: shorter than a page, or the announced total reached.
       endReached_ = k < itemsPerFetch_ || listCount() >= numberOfSongs_;
@@ -289,7 +297,8 @@ void PlaylistVC::initData() {
     footer->setData(mediaDetails_);
     if (firstFetchComplete_ && !isEmptyState()) footer->setHidden(false);
   }
-  if (mainTable) mainTable->reloadData();
+  // A row deletion animating is not interrupted by a reload.
+  if (mainTable && !isDeletingRow_) mainTable->reloadData();
   hideLoading();
 }
 

@@ -110,6 +110,34 @@ class PlaylistVC : public DetailVC {
   // The hand-over request of the pending work; null when nothing is pending.
   Value pendingActionsRequest() const;
 
+  // ---- editing the user's own playlist (playlist_editing.cpp)
+  static constexpr const char* kDeleteTitle = "Delete";
+  static constexpr const char* kCancelTitle = "Cancel";
+  static constexpr const char* kRemoveMethod = "playlist.remove";
+  static constexpr const char* kRemoveFailedMessage =
+      "We couldn't remove this song from your playlist. Please try again, or contact us for support.";
+  static constexpr const char* kSaveFailedMessage = "Something went wrong,Please try again!";
+  static constexpr double kEditAnimationDuration = 0.39;
+  static constexpr double kSavingAlpha = 0.48;
+  bool canEditRow(platform::TableView&, const platform::IndexPath& indexPath) override;
+  std::optional<std::vector<platform::TableViewRowAction>> editActionsForRow(platform::TableView& table,
+                                                                             const platform::IndexPath& indexPath) override;
+  bool canMoveRow(platform::TableView& table, const platform::IndexPath&) override;
+  void moveRow(platform::TableView&, const platform::IndexPath& from, const platform::IndexPath& to) override;
+  void commitEditing(platform::TableView&, platform::TableViewCellEditingStyle, const platform::IndexPath&) override {}
+  void viewWillDisappear(bool animated) override;
+  void beginEditing();
+  void cancelEditingTapped() { cancelEditing(); }
+  void cancelEditing();
+  void doneEditing();
+  void updateTableForEditing(bool editing);
+  void removeSong(const platform::IndexPath& indexPath, platform::TableView& table);
+  void saveEditsViaDelete();
+  void handleEditSuccess(const Value& reply);
+  void handleEditError(const std::string& message);
+  bool isDeletingRow() const { return isDeletingRow_; }
+  const Value& editedList() const { return editedList_; }
+
   // ---- what the opener sets
   int playlistType = kKindPlaylist;
   Value playlistSubTypes = Value::array();
@@ -160,6 +188,12 @@ class PlaylistVC : public DetailVC {
   bool showEmptyStateCalled_ = false;
   std::string typeStr_ = "playlist";
   platform::NotificationCenter::Token songsObserver_;
+
+  // editing
+  Value uneditedList_ = Value::array();
+  Value editedList_ = Value::array();
+  std::shared_ptr<platform::Button> editCancelBtn_;
+  bool isDeletingRow_ = false;
 
   // pending actions
   bool playTapped_ = false;
