@@ -50,6 +50,9 @@ constexpr const char* kFontsPrefix = "/fonts/";
 constexpr const char* kSdkStaticPrefix = "/iossdk/";
 constexpr const char* kLanguagesBannerName = "languages_banner.jpg";
 constexpr const char* kLyricsPrefix = "/lyrics/";
+// The one caller-tune preview the catalogue names that the service does not have, so clients
+// meet a preview that fails.
+constexpr const char* kMissingPreviewPath = "/media/vt-7301002.mp3";
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -597,6 +600,26 @@ bool LocalService::start() {
         std::string path = clear->substr(s.baseUrl.size());
         s.mediaPaths.insert(path.substr(0, path.find_first_of("?#")));
       }
+    }
+  }
+  // The songs' caller-tune previews (the song's own link and those of its tunes).
+  auto addPreview = [&](const Value* link) {
+    if (link == nullptr || !link->is_string()) return;
+    const std::string url = link->get<std::string>();
+    if (!startsWith(url, s.baseUrl + kMediaPrefix)) return;
+    std::string path = url.substr(s.baseUrl.size());
+    path = path.substr(0, path.find_first_of("?#"));
+    if (path != kMissingPreviewPath) s.mediaPaths.insert(path);
+  };
+  for (const Value* record : s.catalogue->ofType("song")) {
+    const auto info = record->find("more_info");
+    if (info == record->end() || !info->is_object()) continue;
+    if (auto link = info->find("vlink"); link != info->end()) addPreview(&*link);
+    const auto tunes = info->find("multiple_tunes");
+    if (tunes == info->end() || !tunes->is_array()) continue;
+    for (const auto& tune : *tunes) {
+      if (!tune.is_object()) continue;
+      if (auto link = tune.find("vlink"); link != tune.end()) addPreview(&*link);
     }
   }
   std::set<std::string> stems;

@@ -3,10 +3,19 @@
 #include <cstdint>
 #include <memory>
 
+#include "callertunes/vek_tune_available_cell.h"
+#include "callertunes/vek_tune_available_vc.h"
+#include "callertunes/vek_tune_unavailable_vc.h"
 #include "callertunes/vektune_manager.h"
+#include "content/vek_tune.h"
+#include "dialogs/modal_presenter.h"
+#include "foundation_ui/current_vc.h"
+#include "playback/radio_ports.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/nib_registry.h"
 #include "service/app_data_ports.h"
 #include "service/launch_ports.h"
+#include "shell/base_view_controller.h"
 
 namespace melvo {
 
@@ -24,12 +33,38 @@ class VekTuneManagerPorts final : public VekTunePort, public VekTuneRefreshPort 
   }
 };
 
+// The caller-tune prompt: the set-tune sheet for a song with tunes, else the unavailable sheet,
+// over the screen the user is looking at.
+class VekTunePrompt final : public CallerTunePromptPort {
+ public:
+  bool isVekTuneAvailable(const Value& song) override { return SongUtil::isVekTuneAvailable(song); }
+
+  void showVekTunesPrompt(const Value& song, const Value& section, platform::ImagePtr image) override {
+    const platform::ViewControllerPtr screen = Util_n::currentVC();
+    if (!screen) return;
+    const Value* sectionData = section.is_object() ? &section : nullptr;
+    std::shared_ptr<VekTuneSheet> sheet;
+    if (SongUtil::isVekTuneAvailable(song)) {
+      sheet = VekTuneAvailableVC::create(song, sectionData, std::move(image), ModalViewTypes::kSetTuneSheet, screen);
+      if (auto opener = std::dynamic_pointer_cast<MelvoVC_n>(screen)) sheet->topSrcData = opener->topSrcData;
+    } else {
+      sheet = VekTuneUnavailableVC::create(song, sectionData, std::move(image), ModalViewTypes::kUnavailableSheet,
+                                           screen);
+    }
+    sheet->modalPresentationStyle = platform::ModalPresentationStyle::OverFullScreen;
+    // A sheet asked for while the screen shows another modal waits for it.
+    ModalPresenter::present(std::static_pointer_cast<platform::ViewController>(sheet), screen);
+  }
+};
+
 }  // namespace
 
 void installCallerTunes(platform::World& world) {
   auto manager = std::make_shared<VekTuneManagerPorts>();
   world.setService<VekTunePort>(manager);
   world.setService<VekTuneRefreshPort>(manager);
+  world.setService<CallerTunePromptPort>(std::make_shared<VekTunePrompt>());
+  VekTuneAvailableTVCell::registerNib(world.service<platform::NibRegistry>());
 }
 
 }  // namespace melvo

@@ -10,7 +10,7 @@ namespace melvo {
 namespace {
 
 struct WaitingModal {
-  std::shared_ptr<ModalVC> modal;
+  platform::ViewControllerPtr modal;
   std::weak_ptr<platform::ViewController> from;
   std::function<void()> completion;
 };
@@ -32,6 +32,11 @@ bool screenBusy(const platform::ViewController& from) {
 namespace ModalPresenter {
 
 bool present(const std::shared_ptr<ModalVC>& modal, const platform::ViewControllerPtr& from,
+             std::function<void()> completion) {
+  return present(std::static_pointer_cast<platform::ViewController>(modal), from, std::move(completion));
+}
+
+bool present(const platform::ViewControllerPtr& modal, const platform::ViewControllerPtr& from,
              std::function<void()> completion) {
   if (!modal || !from) return false;
   if (screenBusy(*from) || !waitingModals().queue.empty()) {

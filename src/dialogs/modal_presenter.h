@@ -16,6 +16,10 @@ namespace ModalPresenter {
 // screen. The completion runs once the modal has appeared.
 bool present(const std::shared_ptr<ModalVC>& modal, const platform::ViewControllerPtr& from,
              std::function<void()> completion = nullptr);
+// The same for a screen of another layer that presents itself as a modal (the caller-tune
+// sheets); it calls presentNext once it has gone.
+bool present(const platform::ViewControllerPtr& modal, const platform::ViewControllerPtr& from,
+             std::function<void()> completion = nullptr);
 // Presents the modal that waits longest when its screen is free (a modal closing calls it).
 void presentNext();
 // How many modals wait.

@@ -429,6 +429,9 @@ TEST_F(OptionsSheetTest, CallerTuneRowsRecordTheirOwnClick) {
     EXPECT_EQ(bot.value("entity_pos", "?"), c.pos);
     EXPECT_EQ(bot.contains("extraInfo"), c.extra);
     if (c.extra) EXPECT_EQ(bot["extraInfo"].value("background_screen_name", ""), "search_screen");
+    // The row opened the caller-tune sheet over the screen; it goes before the next case.
+    if (auto sheet = Util_n::currentVC()->presentedViewController()) sheet->dismiss(false);
+    advance(1);
     popToHome();
   }
 }

@@ -132,7 +132,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"DetailPagePort", built<DetailPagePort>("playback", "detail (DetailVC)")},
       {"PlayerControlsPort", built<PlayerControlsPort>("playback", "player_ui (VPlayerControls)")},
       {"AlertTimerPort", built<AlertTimerPort>("playback", "dialogs (AppAlert)")},
-      {"CallerTunePromptPort", notBuilt<CallerTunePromptPort>("playback", "caller tunes (SongUtil, ModalUtil)")},
+      {"CallerTunePromptPort", built<CallerTunePromptPort>("playback", "callertunes (SongUtil, the two sheets)")},
       {"PlayerArtPort", built<PlayerArtPort>("playback", "player_ui (VPlayerControls; the art pager with the queue)")},
       {"LikeActionPort", built<LikeActionPort>("playback", "library")},
       // Declared by the library.
@@ -330,6 +330,16 @@ TEST_F(WiringTest, LowerLayersReachTheRealObjects) {
   EXPECT_EQ(content_port::mediaType(Value{{"type", "album"}, {"id", "1"}}), 11);
   // Events reach the analytics entry (the service forwarder finds it).
   EXPECT_NE(event_tracking::current(), nullptr);
+}
+
+TEST_F(WiringTest, PlaybacksCallerTuneQuestionsReachTheCallerTunes) {
+  // Availability is the content model's rule, asked through the prompt port by the layers below.
+  const Value withTune{{"id", "s1"}, {"type", "song"}, {"more_info", {{"vcode", "7301001"}}}};
+  const Value without{{"id", "s2"}, {"type", "song"}, {"more_info", Value::object()}};
+  EXPECT_TRUE(radio_ports::isVekTuneAvailable(withTune));
+  EXPECT_FALSE(radio_ports::isVekTuneAvailable(without));
+  // Without a screen to show it over, the prompt shows nothing and nothing fails.
+  radio_ports::showVekTunesPrompt(withTune, nullptr);
 }
 
 TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
