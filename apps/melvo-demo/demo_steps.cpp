@@ -363,6 +363,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = exploreStep(world) && ok;
   ok = detailStep(world) && ok;
   ok = playlistStep(world) && ok;
+  ok = browseStep(world) && ok;
   ok = callerTunesStep(world) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   ok = callerTuneFeedsStep(world, socketHost) && ok;

@@ -46,6 +46,11 @@ bool listRowsStep(platform::World& world);
 // pictured. False when home lacks one of them.
 bool scrollersStep(platform::World& world);
 
+// The Browse tab's page printed (channel rows and "More Channels"), a channel tile tapped
+// through the page factory, then "Top Playlists" opened and scrolled to its end (pictured with
+// --snapshot). False when the playlists did not show or did not reach their end.
+bool browseStep(platform::World& world);
+
 // Creates a playlist through the library's action and its name dialog; prints the dialog and
 // the "Playlist Created" toast as view trees. False when either did not appear.
 bool dialogsStep(platform::World& world);

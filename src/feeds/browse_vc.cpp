@@ -13,6 +13,7 @@
 #include "content/module_sections.h"
 #include "dialogs/app_alert.h"
 #include "feed_layout/layout.h"
+#include "feeds/feed_values.h"
 #include "feed_layout/module_adapter.h"
 #include "feed_layout/section_types.h"
 #include "feeds/browse_top3_cell.h"
@@ -37,6 +38,9 @@ namespace melvo {
 
 namespace {
 
+using feed_values::merged;
+using feed_values::setPosition;
+
 namespace pf = platform;
 
 constexpr const char* kStatusKey = "status";
@@ -60,15 +64,6 @@ Value channelSection(const char* title, long type, const Value& contents, bool h
                 {"contents", contents}};
   if (hideMeta) section["hideMeta"] = true;
   return section;
-}
-
-// A copy of `into` with the entries of `from` (an object) added.
-Value merged(Value into, const Value& from) {
-  if (!into.is_object()) into = Value::object();
-  if (from.is_object()) {
-    for (const auto& [key, value] : from.items()) into[key] = value;
-  }
-  return into;
 }
 
 std::weak_ptr<BrowseVC> weakOf(BrowseVC* screen) { return std::static_pointer_cast<BrowseVC>(screen->shared()); }

@@ -12,7 +12,9 @@
 #include "dialogs/app_alert.h"
 #include "dialogs/empty_error_state.h"
 #include "feed_layout/layout.h"
+#include "feeds/feed_values.h"
 #include "feeds/grid_cell.h"
+#include "feeds/page_states.h"
 #include "feeds/table_section_header.h"
 #include "foundation/colors.h"
 #include "foundation/page_sizes.h"
@@ -33,6 +35,9 @@ namespace melvo {
 
 namespace {
 
+using feed_values::merged;
+using feed_values::setPosition;
+
 namespace pf = platform;
 
 constexpr const char* kFollowStatusKey = "status";
@@ -47,20 +52,6 @@ constexpr const char* kSuccess = "success";
 constexpr const char* kFollow = "follow";
 constexpr const char* kTrue = "true";
 constexpr const char* kFalse = "false";
-
-void setPosition(Value& dict, const char* key, long position) {
-  if (!dict.is_object()) dict = Value::object();
-  dict[key] = position;
-}
-
-// A copy of `into` with the entries of `from` (an object) added.
-Value merged(Value into, const Value& from) {
-  if (!into.is_object()) into = Value::object();
-  if (from.is_object()) {
-    for (const auto& [key, value] : from.items()) into[key] = value;
-  }
-  return into;
-}
 
 void setMoreInfoFollowed(Value& item, const char* value) {
   if (!item.contains(kMoreInfoKey) || !item[kMoreInfoKey].is_object()) item[kMoreInfoKey] = Value::object();
@@ -126,60 +117,29 @@ void GridVC::initMainGrid() {
 }
 
 void GridVC::initPagination() {
-  pagination = std::static_pointer_cast<GridVC>(shared());
-  isFetching = false;
-  endReached = false;
-  page = 1;
-  itemsPerFetch = static_cast<std::uint64_t>(Util_n::getItemsPerFetchForGrid());
-  paginationOffset = std::ceil(static_cast<float>(view()->bounds().size.height) * 0.5f);
+  resetPaging(std::static_pointer_cast<GridVC>(shared()), view()->bounds().size.height);
 }
 
 // ---------------------------------------------------------------- loading and empty states
 
-std::shared_ptr<platform::ActivityIndicator> GridVC::makeIndicator() const {
-  auto indicator = pf::ActivityIndicator::create(Settings::singleton().isDarkMode() ? pf::ActivityIndicatorStyle::White
-                                                                                   : pf::ActivityIndicatorStyle::Gray);
-  indicator->setUserInteractionEnabled(false);
-  return indicator;
-}
+void GridVC::showLoadingForSearch() { page_states::showLoading(*view(), spinner_, nullptr); }
 
-void GridVC::showLoadingForSearch() {
-  if (!spinner_) {
-    spinner_ = makeIndicator();
-    spinner_->setFrame(view()->bounds());
-    spinner_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-    view()->addSubview(spinner_);
-  }
-  spinner_->startAnimating();
-}
+void GridVC::showLoading() { page_states::showLoading(*view(), spinner_, mainGrid_.get()); }
 
-void GridVC::showLoading() {
-  if (mainGrid_) mainGrid_->setUserInteractionEnabled(false);
-  showLoadingForSearch();
-}
-
-void GridVC::hideLoading() {
-  if (mainGrid_) mainGrid_->setUserInteractionEnabled(true);
-  if (spinner_) spinner_->stopAnimating();
-}
+void GridVC::hideLoading() { page_states::hideLoading(spinner_, mainGrid_.get()); }
 
 void GridVC::showEmptyState() {
   hideLoading();
-  hideEmptyState();
-  errorState = EmptyErrorState::create(this, kGroupEmptyTitle, kGroupEmptyMessage);
+  page_states::showEmptyState(*this);
 }
 
-void GridVC::hideEmptyState() {
-  if (!errorState) return;
-  errorState->setHidden(true);
-  errorState = nullptr;
-}
+void GridVC::hideEmptyState() { page_states::hideEmptyState(*this); }
 
 void GridVC::initPaginationSpinner() {
-  const double width = view()->bounds().size.width;
-  paginationSpinnerContainer_ = pf::View::create({0, 0, width, Layout::rowHeight()});
+  const pf::CGFloat width = view()->bounds().size.width;
+  paginationSpinnerContainer_ = pf::View::create({0, 0, width, static_cast<pf::CGFloat>(Layout::rowHeight())});
   paginationSpinnerContainer_->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
-  paginationSpinner_ = makeIndicator();
+  paginationSpinner_ = page_states::makeIndicator();
   paginationSpinner_->setFrame(paginationSpinnerContainer_->bounds());
   paginationSpinner_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   paginationSpinnerContainer_->addSubview(paginationSpinner_);
@@ -222,14 +182,7 @@ void GridVC::changingScope(bool changing) {
   if (changing && mainGrid_->numberOfSections() > 0 && mainGrid_->numberOfItems(0) > 0) {
     mainGrid_->scrollToItem(pf::IndexPath::forItem(0, 0), pf::kCollectionViewScrollPositionTop, true);
   }
-  std::weak_ptr<GridCV> weak = mainGrid_;
-  const double alpha = changing ? kScopeDimmedAlpha : 1.0;
-  pf::View::animate(kScopeAnimation, [weak, alpha] {
-    if (auto grid = weak.lock()) grid->setAlpha(static_cast<pf::CGFloat>(alpha));
-  });
-  // No touches while a new scope loads; touches again once it has arrived (the other way round,
-  // the grid would be dead after every scope change).
-  mainGrid_->setUserInteractionEnabled(!changing);
+  page_states::fadeForScope(mainGrid_, changing);
 }
 
 void GridVC::updateUIMode() {
@@ -426,19 +379,7 @@ void GridVC::followUpdate(const platform::Notification& notification) {
 
 // ---------------------------------------------------------------- leaving
 
-void GridVC::dismissView() {
-  auto nc = navigationController();
-  if (!nc || nc->viewControllers().size() < 2) {
-    Util_n::sendBackToRootEvent(this);
-    if (auto owner = parent()) {
-      if (auto parentNC = owner->navigationController()) parentNC->popToRoot(true);
-    }
-    if (auto host = HostDelegates::current().delegate()) host->dismissFromVekMelvo(shared(), false);
-    return;
-  }
-  Util_n::sendBackButtonEvent(this);
-  nc->pop(true);
-}
+void GridVC::dismissView() { page_states::dismiss(*this); }
 
 void GridVC::closeView() {
   Util_n::sendDismissToRootEvent(this);

@@ -27,20 +27,21 @@ class ActivityIndicator;
 namespace melvo {
 
 class GridVC : public MelvoVC_n,
-               public PaginationDelegate,
+               public PagedScreen,
                public platform::CollectionViewDataSource,
                public platform::CollectionViewDelegateFlowLayout {
  public:
   static constexpr const char* kClickEvent = "iphone:click;";
   static constexpr const char* kPageViewEvent = "iphone:view;";
-  static constexpr double kScopeAnimation = 0.26;
-  static constexpr double kScopeDimmedAlpha = 0.12;
   // A brand channel's playlists: its tiles' top source carries the brand bar.
   static constexpr int kBrandChannelPlaylistsView = 12041;
 
   GridVC();
   ~GridVC() override;
   const char* className() const override { return "GridVC"; }
+  // The page's own fields (the tracked-screen questions of the same names are not answered).
+  using PagedScreen::entityType;
+  using PagedScreen::sourceType;
 
   // ---- lifecycle
   void viewDidLoad() override;
@@ -95,18 +96,6 @@ class GridVC : public MelvoVC_n,
   // ---- properties
   Value gridData = Value::array();
   bool blockDefaultFetch = false;
-  std::int32_t entityType = 0;
-  std::int32_t sourceType = 0;
-  std::string entityId;
-  Value entityData = Value::object();
-  std::string searchParams;
-  std::weak_ptr<PaginationDelegate> pagination;
-  bool isFetching = false;
-  bool endReached = false;
-  bool scopeChanged = false;
-  std::uint64_t page = 1;
-  std::uint64_t itemsPerFetch = 0;
-  double paginationOffset = 0;
 
   // For tests and subclasses.
   const GridCVPtr& mainGrid() const { return mainGrid_; }
@@ -126,7 +115,6 @@ class GridVC : public MelvoVC_n,
   bool updateItemInLastSection(const std::string& id, const std::function<void(Value&)>& change);
 
  private:
-  std::shared_ptr<platform::ActivityIndicator> makeIndicator() const;
   std::weak_ptr<GridVC> weakSelf();
 
   GridCVPtr mainGrid_;

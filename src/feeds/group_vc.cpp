@@ -14,10 +14,12 @@
 #include "dialogs/empty_error_state.h"
 #include "dialogs/modal_util.h"
 #include "feed_layout/layout.h"
+#include "feeds/feed_values.h"
 #include "feed_layout/section_types.h"
 #include "feeds/media_cell.h"
 #include "feeds/menu_cell.h"
 #include "feeds/more_cell.h"
+#include "feeds/page_states.h"
 #include "feeds/grid_cell.h"
 #include "feeds/multi_item_cell.h"
 #include "feeds/side_scroller.h"
@@ -44,6 +46,9 @@ namespace melvo {
 
 namespace {
 
+using feed_values::merged;
+using feed_values::setPosition;
+
 constexpr const char* kContentsKey = "contents";
 constexpr const char* kActionKey = "action";
 constexpr const char* kVekTuneModuleKey = "is_VT_module";
@@ -59,20 +64,6 @@ bool isVideoRowCode(long code) {
 void setPositionUnlessText(Value& dict, const char* key, long position) {
   if (!dict.is_object()) dict = Value::object();
   if (!Util::isNonEmptyString(Util::get(dict, key))) dict[key] = position;
-}
-
-void setPosition(Value& dict, const char* key, long position) {
-  if (!dict.is_object()) dict = Value::object();
-  dict[key] = position;
-}
-
-// A copy of `into` with the entries of `from` (an object) added.
-Value merged(Value into, const Value& from) {
-  if (!into.is_object()) into = Value::object();
-  if (from.is_object()) {
-    for (const auto& [key, value] : from.items()) into[key] = value;
-  }
-  return into;
 }
 
 std::shared_ptr<PlayParentScreen> playParentOf(const platform::ViewControllerPtr& screen) {
@@ -128,47 +119,22 @@ void GroupVC::iPadRefreshLayout() {
 
 // ---------------------------------------------------------------- loading and empty states
 
-std::shared_ptr<platform::ActivityIndicator> GroupVC::makeIndicator() const {
-  auto indicator = platform::ActivityIndicator::create(Settings::singleton().isDarkMode()
-                                                           ? platform::ActivityIndicatorStyle::White
-                                                           : platform::ActivityIndicatorStyle::Gray);
-  indicator->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  indicator->setUserInteractionEnabled(false);
-  return indicator;
-}
+void GroupVC::showLoading() { page_states::showLoading(*view(), spinner_, mainTable.get()); }
 
-void GroupVC::showLoading() {
-  if (mainTable) mainTable->setUserInteractionEnabled(false);
-  if (!spinner_) {
-    spinner_ = makeIndicator();
-    spinner_->setFrame(view()->bounds());
-    view()->addSubview(spinner_);
-  }
-  spinner_->startAnimating();
-}
-
-void GroupVC::hideLoading() {
-  if (mainTable) mainTable->setUserInteractionEnabled(true);
-  if (spinner_) spinner_->stopAnimating();
-}
+void GroupVC::hideLoading() { page_states::hideLoading(spinner_, mainTable.get()); }
 
 void GroupVC::showEmptyState() {
   hideLoading();
-  hideEmptyState();
-  errorState = EmptyErrorState::create(this, kGroupEmptyTitle, kGroupEmptyMessage);
+  page_states::showEmptyState(*this);
 }
 
-void GroupVC::hideEmptyState() {
-  if (!errorState) return;
-  errorState->setHidden(true);
-  errorState = nullptr;
-}
+void GroupVC::hideEmptyState() { page_states::hideEmptyState(*this); }
 
 void GroupVC::initPaginationSpinner() {
   const double width = view()->bounds().size.width;
   paginationSpinnerContainer_ = platform::View::create({0, 0, width, Layout::rowHeight()});
   paginationSpinnerContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-  paginationSpinner_ = makeIndicator();
+  paginationSpinner_ = page_states::makeIndicator();
   paginationSpinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   const auto box = paginationSpinnerContainer_->bounds().size;
   paginationSpinner_->setFrame({0, -Layout::bottomClearance(), box.width, box.height});
@@ -608,18 +574,6 @@ void GroupVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
   }
 }
 
-void GroupVC::dismissView() {
-  auto nc = navigationController();
-  if (!nc || nc->viewControllers().size() < 2) {
-    Util_n::sendBackToRootEvent(this);
-    if (auto owner = parent()) {
-      if (auto parentNC = owner->navigationController()) parentNC->popToRoot(true);
-    }
-    if (auto host = HostDelegates::current().delegate()) host->dismissFromVekMelvo(shared(), false);
-    return;
-  }
-  Util_n::sendBackButtonEvent(this);
-  nc->pop(true);
-}
+void GroupVC::dismissView() { page_states::dismiss(*this); }
 
 }  // namespace melvo

@@ -150,7 +150,6 @@ class GroupVC : public MelvoVC_n,
                                      Value section, Value item, int mediaType, long accessIndex);
   platform::TableViewCellPtr scrollerRow(platform::TableView& table, long code, const Value& section);
   void storeTopSource(const Value& section, const Value& item);
-  std::shared_ptr<platform::ActivityIndicator> makeIndicator() const;
 
   std::shared_ptr<platform::ActivityIndicator> spinner_;
   std::shared_ptr<platform::ActivityIndicator> paginationSpinner_;

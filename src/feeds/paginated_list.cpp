@@ -1,6 +1,8 @@
 // The paginated list screen: page bookkeeping, the next-page trigger and the scope switch.
 #include "feeds/paginated_list.h"
 
+#include "feeds/page_states.h"
+
 #include <cmath>
 
 #include "content/module_sections.h"
@@ -24,13 +26,17 @@ void ListVC::viewDidLoad() {
   initPagination();
 }
 
-void ListVC::initPagination() {
-  pagination = std::static_pointer_cast<ListVC>(shared());
+void PagedScreen::resetPaging(std::weak_ptr<PaginationDelegate> self, double viewHeight) {
+  pagination = std::move(self);
   isFetching = false;
   endReached = false;
   page = 1;
   itemsPerFetch = static_cast<std::uint64_t>(Util_n::getItemsPerFetchForGrid());
-  paginationOffset = std::ceil(static_cast<float>(view()->bounds().size.height) / 2.0f);
+  paginationOffset = std::ceil(static_cast<float>(viewHeight) / 2.0f);
+}
+
+void ListVC::initPagination() {
+  resetPaging(std::static_pointer_cast<ListVC>(shared()), view()->bounds().size.height);
 }
 
 void ListVC::initData() {
@@ -49,14 +55,7 @@ void ListVC::changingScope(bool changing) {
   if (numberOfSections(table) > 0 && numberOfRows(table, 0) > 0) {
     table.scrollToRow(platform::IndexPath::forRow(0, 0), platform::TableViewScrollPosition::Top, changing);
   }
-  std::weak_ptr<platform::TableView> weak = mainTable;
-  const double alpha = changing ? kScopeDimmedAlpha : 1.0;
-  platform::View::animate(kScopeAnimation, [weak, alpha] {
-    if (auto t = weak.lock()) t->setAlpha(static_cast<platform::CGFloat>(alpha));
-  });
-  // While a new scope loads the list takes no touches; once it has arrived it takes them again
-  // (the success path's hideLoading turns them on as well).
-  table.setUserInteractionEnabled(!changing);
+  page_states::fadeForScope(mainTable, changing);
 }
 
 void ListVC::scrollViewDidScroll(platform::ScrollView& scrollView) {

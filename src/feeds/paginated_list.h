@@ -20,25 +20,9 @@ class PaginationDelegate {
   virtual void changingScope(bool changing) = 0;
 };
 
-class ListVC : public GroupVC, public PaginationDelegate {
+// The page bookkeeping the paginated screens share (the list screens and the grid pages).
+class PagedScreen : public PaginationDelegate {
  public:
-  static constexpr double kScopeAnimation = 0.26;
-  static constexpr double kScopeDimmedAlpha = 0.12;
-
-  ListVC();
-  ~ListVC() override;
-  const char* className() const override { return "ListVC"; }
-
-  void viewDidLoad() override;
-  void initPagination();
-  // The height caches and a table reload for a non-empty `groupData`; subclasses call it after
-  // they put a new page in.
-  void initData();
-  void fetchDataForPage(std::uint64_t) override {}
-  void changingScope(bool changing) override;
-  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
-
-  // ---- properties
   std::int32_t entityType = 0;
   std::int32_t sourceType = 0;
   std::string entityId;
@@ -51,6 +35,32 @@ class ListVC : public GroupVC, public PaginationDelegate {
   std::uint64_t page = 1;
   std::uint64_t itemsPerFetch = 0;
   double paginationOffset = 0;
+
+ protected:
+  // Idle at page 1 with the grid page size (by network) and the next page asked for within
+  // half the view's height of the end; `self` is asked for the pages.
+  void resetPaging(std::weak_ptr<PaginationDelegate> self, double viewHeight);
+};
+
+class ListVC : public GroupVC, public PagedScreen {
+ public:
+
+  ListVC();
+  ~ListVC() override;
+  const char* className() const override { return "ListVC"; }
+  // The page's own fields (the tracked-screen questions of the same names are not answered).
+  using PagedScreen::entityType;
+  using PagedScreen::sourceType;
+
+  void viewDidLoad() override;
+  void initPagination();
+  // The height caches and a table reload for a non-empty `groupData`; subclasses call it after
+  // they put a new page in.
+  void initData();
+  void fetchDataForPage(std::uint64_t) override {}
+  void changingScope(bool changing) override;
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+
 
  protected:
   bool isListScreen() const override { return true; }

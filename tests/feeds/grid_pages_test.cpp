@@ -13,6 +13,7 @@
 #include "feed_layout/section_types.h"
 #include "feeds/grid_pages.h"
 #include "feeds/grid_vc.h"
+#include "feeds/page_states.h"
 #include "feeds/scroller_fixture.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
@@ -403,7 +404,7 @@ TEST_F(GridPagesTest, AScopeChangeFadesOnceAndTheGridTakesTouchesWhenItArrives) 
   auto& grid = *page->mainGrid();
   page->changingScope(true);
   page->changingScope(true);
-  EXPECT_FLOAT_EQ(static_cast<float>(grid.alpha()), static_cast<float>(GridVC::kScopeDimmedAlpha));
+  EXPECT_FLOAT_EQ(static_cast<float>(grid.alpha()), static_cast<float>(page_states::kScopeDimmedAlpha));
   EXPECT_FALSE(grid.isUserInteractionEnabled()) << "no touches while the new scope loads";
   page->changingScope(false);
   EXPECT_FLOAT_EQ(static_cast<float>(grid.alpha()), 1.0f);
