@@ -423,6 +423,30 @@ class BrowseSearchTest : public BrowseTest {
   std::shared_ptr<SearchField> bar;
 };
 
+TEST_F(BrowseSearchTest, EditingIsLoggedOnceUntilTheKeyboardGoes) {
+  const auto searchClicks = [&] {
+    int n = 0;
+    for (const auto& e : eventsNamed(BrowseVC::kClickEvent)) n += e.find("inline_search") != std::string::npos;
+    return n;
+  };
+  bar->becomeFirstResponder();
+  world().runUntilIdle();
+  EXPECT_TRUE(browse->searchFieldActive);
+  bar->resignFirstResponder();
+  world().advance(1);  // the event store drops a repeat within the same second
+  bar->becomeFirstResponder();
+  world().runUntilIdle();
+  EXPECT_EQ(searchClicks(), 1) << "the field was still active";
+  bar->tapSearchButton();
+  EXPECT_FALSE(browse->searchFieldActive);
+  EXPECT_FALSE(bar->isEditing());
+  world().advance(1);
+  bar->becomeFirstResponder();
+  world().runUntilIdle();
+  EXPECT_TRUE(browse->searchFieldActive);
+  EXPECT_EQ(searchClicks(), 2);
+}
+
 TEST_F(BrowseSearchTest, TypingSendsOneSearchForTheLastTextAfterThePause) {
   bar->typeText("a");
   world().advance(0.1);
