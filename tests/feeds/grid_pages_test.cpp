@@ -249,6 +249,29 @@ TEST_F(GridPagesTest, FeaturedPlaylistsPageByItemNumber) {
   EXPECT_FALSE(page->errorState);
 }
 
+TEST_F(GridPagesTest, ThePaginationIndicatorSitsInOneFooterBelowTheLastSection) {
+  service.script("content.getAlbums", ScriptedReply::json(Value{{"results", itemsOf(36)}}));
+  auto page = std::make_shared<AlbumGridVC>();
+  page->sourceType = 11;
+  open(page);
+  ASSERT_TRUE(page->paginationSpinner()->isAnimating());
+  auto& grid = *page->mainGrid();
+  const auto path = platform::IndexPath::forItem(0, 0);
+  const std::string footer = platform::kCollectionElementKindSectionFooter;
+  const auto& container = page->paginationSpinnerContainer();
+  ASSERT_TRUE(container);
+  // The grid's own layout may already have asked for the footer.
+  const auto placed = container->superview();
+  auto first = page->viewForSupplementaryElement(grid, footer, path);
+  auto second = page->viewForSupplementaryElement(grid, footer, path);
+  ASSERT_TRUE(container->superview());
+  EXPECT_EQ(container->superview(), placed ? placed : platform::ViewPtr(first)) << "placed once, never moved";
+  EXPECT_NE(container->superview(), platform::ViewPtr(second));
+  const auto size = page->referenceSizeForFooterInSection(grid, *grid.collectionViewLayout(), 0);
+  ASSERT_TRUE(size);
+  EXPECT_FLOAT_EQ(size->height, static_cast<float>(Layout::bottomClearance() + Layout::rowHeight()));
+}
+
 TEST_F(GridPagesTest, AnEmptyOrFailedFirstPageShowsTheEmptyStateAndClearsFetching) {
   struct Case {
     const char* name;
