@@ -359,6 +359,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = scrollersStep(world) && ok;
   ok = optionsSheetStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
+  ok = playerStep(world) && ok;
   ok = dialogsStep(world) && ok;
   ok = exploreStep(world) && ok;
   ok = detailStep(world) && ok;

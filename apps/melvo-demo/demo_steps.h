@@ -21,6 +21,11 @@ bool runAll(platform::World& world, const std::string& apiHost, const std::strin
 // prints the now-playing info and the media events. False when it did not play.
 bool nowPlayingStep(platform::World& world);
 
+// Queues two of the home screen's songs; prints the mini player and the full player (opened by
+// a tap on the bar) and pictures the player; taps next and prints and pictures both again.
+// False when the player did not open or next did not move to the second song.
+bool playerStep(platform::World& world);
+
 // The first record of the tree that is a song with a stream address (home's first song), or
 // nullptr.
 const Value* findSong(const Value& node);

@@ -276,13 +276,14 @@ void MiniPlayer::showPlayer() {
   isPlayerShowing = true;
   if (auto nc = app.getCurrentNC()) {
     nc->present(player, true);
-    return;
+  } else if (auto home = app.getHomeViewController()) {
+    auto wrapper = MelvoNC::create(player);
+    wrapper->modalPresentationStyle = pf::ModalPresentationStyle::FullScreen;
+    home->present(wrapper, true);
   }
-  auto home = app.getHomeViewController();
-  if (!home) return;
-  auto nc = MelvoNC::create(player);
-  nc->modalPresentationStyle = pf::ModalPresentationStyle::FullScreen;
-  home->present(nc, true);
+  // A presentation that was refused (the screen already presents something) never reports the
+  // player hidden: the bar must not stay locked.
+  if (!player->presentingViewController()) playerWasHidden();
 }
 
 void MiniPlayer::playPauseTap() {

@@ -131,6 +131,24 @@ TEST_F(MiniPlayerTest, TapsAreIgnoredWhileThePlayerShowsUntilItReportsHidden) {
   EXPECT_EQ(pages->opened.size(), 1u);
 }
 
+TEST_F(MiniPlayerTest, ATapThatCannotPresentLeavesTheBarUsable) {
+  playQueue({"Qk7Lm2Zx"});
+  auto& b = *bar();
+  auto nc = app().getHomeNavigationController();
+  nc->present(std::make_shared<platform::ViewController>(), false);
+  world().runUntilIdle();
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  finish();
+  EXPECT_FALSE(app().playerOpen);
+  EXPECT_FALSE(b.isPlayerShowing);
+  nc->dismiss(false);
+  world().runUntilIdle();
+  b.tap->sendActions(platform::kControlEventTouchUpInside);
+  finish();
+  EXPECT_TRUE(app().playerOpen);
+  EXPECT_EQ(nc->presentedViewController(), player());
+}
+
 TEST_F(MiniPlayerTest, TheBounceLiftsOnceAndLeavesNoFillBehind) {
   auto& b = *bar();
   const std::size_t views = b.subviews().size();
