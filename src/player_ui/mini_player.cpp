@@ -23,6 +23,7 @@
 #include "playback/player_logic.h"
 #include "service/app_data.h"
 #include "shell/framework_images.h"
+#include "shell/base_view_controller.h"
 #include "shell/melvo_nc.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/nav_bar.h"
@@ -299,9 +300,9 @@ void MiniPlayer::openWeeklyTopSongs() {
   if (!record) return;
   auto screen = Util_n::currentVC();
   // Already on that playlist's own page.
-  if (const auto* page = dynamic_cast<const TrackedScreen*>(screen.get());
+  if (const auto* page = dynamic_cast<const MelvoVC_n*>(screen.get());
       page != nullptr && page->screenKind() == ScreenKind::Playlist &&
-      (page->screenTitle() == kWeeklyTitle ||
+      (page->viewName == kWeeklyTitle ||
        Util::checkAndReturnString(Util::get(page->mediaDetails(), "title")) == kWeeklyTitle)) {
     return;
   }

@@ -8,46 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "analytics/screen_names.h"
 #include "platform/av/player_layer.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/storage/sandbox.h"
 #include "player_ui/player_ui_fixture.h"
 #include "shell/base_view_controller.h"
-#include "shell/page_factory.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace melvo::test {
 namespace {
 
-// The playlist page is not built yet: the factory's page openings are recorded here.
-class RecordingPlaylistPages final : public PageFactoryPort {
- public:
-  void loadViewType(int mediaType, const Value& data, const Value*, const platform::ViewControllerPtr&,
-                    const platform::ImagePtr&) override {
-    opened.push_back({mediaType, data});
-  }
-  platform::ViewControllerPtr makeMediaPage(const DeepLinkMediaPage&) override { return nullptr; }
-  platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage&) override { return nullptr; }
-  platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage&) override { return nullptr; }
-  platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage&) override { return nullptr; }
-  std::vector<std::pair<int, Value>> opened;
-};
-
-// A playlist page in front, as the analytics side of a screen reads it.
-class PlaylistPageStandIn final : public MelvoVC_n {
- public:
-  ScreenKind screenKind() const override { return ScreenKind::Playlist; }
-  Value mediaDetails() const override { return Value{{"title", "Weekly Top Songs"}, {"type", "playlist"}}; }
-};
-
 class MiniPlayerTest : public PlayerUiTest {
  protected:
-  void SetUp() override {
-    PlayerUiTest::SetUp();
-    world().setService<PageFactoryPort>(pages);
-  }
-  std::shared_ptr<RecordingPlaylistPages> pages = std::make_shared<RecordingPlaylistPages>();
+  // The pages pushed on Home's stack above its root.
+  std::size_t pushedPages() { return app().getHomeNavigationController()->viewControllers().size() - 1; }
+  platform::ViewControllerPtr topPage() { return app().getHomeNavigationController()->topViewController(); }
 };
 
 TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
@@ -59,17 +35,20 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   EXPECT_TRUE(b.videoMiniLayer->isHidden());
   // A tap on the bar opens the list's page.
   b.tap->sendActions(platform::kControlEventTouchUpInside);
-  ASSERT_EQ(pages->opened.size(), 1u);
-  EXPECT_EQ(pages->opened[0].first, 20);
-  EXPECT_EQ(pages->opened[0].second,
-            (Value{{"id", "9100003"}, {"image", ""}, {"title", "Weekly Top Songs"}, {"type", "playlist"}}));
+  finish();
+  ASSERT_EQ(pushedPages(), 1u);
+  auto page = std::dynamic_pointer_cast<MelvoVC_n>(topPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_STREQ(page->className(), "PlaylistVC");
+  EXPECT_EQ(page->mediaDetails().value("id", ""), "9100003");
+  EXPECT_EQ(page->viewName, "Weekly Top Songs");
   EXPECT_EQ(app().getHomeNavigationController()->presentedViewController(), nullptr);
-  // On that list's own page the tap does nothing.
-  auto page = std::make_shared<PlaylistPageStandIn>();
-  app().getHomeNavigationController()->push(page, false);
-  world().runUntilIdle();
+  // On that list's own page the tap does nothing, also once its details arrived.
+  settle();
+  finish();
   b.tap->sendActions(platform::kControlEventTouchUpInside);
-  EXPECT_EQ(pages->opened.size(), 1u);
+  finish();
+  EXPECT_EQ(pushedPages(), 1u);
   // The play button plays the list.
   b.playPause->sendActions(platform::kControlEventTouchUpInside);
   settle();
@@ -122,13 +101,19 @@ TEST_F(MiniPlayerTest, TapsAreIgnoredWhileThePlayerShowsUntilItReportsHidden) {
   EXPECT_EQ(player()->modalPresentationStyle, platform::ModalPresentationStyle::FullScreen);
   // With the queue emptied meanwhile a tap would open the offer's page: it is ignored.
   logic().clearQueueAndSave(false);
+  const std::size_t pages = pushedPages();
   b.tap->sendActions(platform::kControlEventTouchUpInside);
-  EXPECT_TRUE(pages->opened.empty());
+  finish();
+  EXPECT_EQ(pushedPages(), pages);
   b.playerWasHidden();
   EXPECT_FALSE(b.isPlayerShowing);
   EXPECT_FALSE(b.isTransitioning);
+  player()->dismiss(false);
+  world().runUntilIdle();
+  b.playerWasHidden();
   b.tap->sendActions(platform::kControlEventTouchUpInside);
-  EXPECT_EQ(pages->opened.size(), 1u);
+  finish();
+  EXPECT_EQ(pushedPages(), pages + 1);
 }
 
 TEST_F(MiniPlayerTest, ATapThatCannotPresentLeavesTheBarUsable) {
