@@ -10,7 +10,6 @@
 #include "platform/av/now_playing_info_center.h"
 #include "platform/ui/animation.h"
 #include "playback/melvo_streamer.h"
-#include "playback/radio_ports.h"
 #include "service/settings.h"
 #include "player_ui/player_ui_fixture.h"
 
@@ -200,15 +199,7 @@ TEST_F(PlayerControlsTest, ThumbsUpIsSelectedAndTheAnalyticsPortReadsIt) {
   EXPECT_FALSE(world().find<PlayerScreenStatePort>()->thumpUpSong());
 }
 
-// The caller-tune side is not built yet: a song "has caller tunes" through this stand-in.
-class TunesForEverySong final : public CallerTunePromptPort {
- public:
-  bool isVekTuneAvailable(const Value&) override { return true; }
-  void showVekTunesPrompt(const Value&, const Value&, platform::ImagePtr) override {}
-};
-
-TEST_F(PlayerControlsTest, TheCallerTuneRingPlaysTheFirstTimeTheScreenShowsOnly) {
-  world().setService<CallerTunePromptPort>(std::make_shared<TunesForEverySong>());
+TEST_F(PlayerControlsTest, TheCallerTuneRingPlaysTheFirstTimeTheScreenShowsASongWithTunesOnly) {
   auto& recorder = platform::AnimationRecorder::current();
   const auto rings = [&](const VekTuneButton& button) {
     int count = 0;
@@ -217,8 +208,17 @@ TEST_F(PlayerControlsTest, TheCallerTuneRingPlaysTheFirstTimeTheScreenShowsOnly)
     }
     return count;
   };
-  auto controls = openControls({"Qk7Lm2Zx"});
+  // A song without caller tunes: no ring.
+  auto controls = openControls({"Pm9Ds3Ku"});
   ASSERT_TRUE(controls);
+  EXPECT_FALSE(controls->vekTuneButtonAnimated());
+  EXPECT_EQ(rings(*controls->vekTuneBtn), 0);
+  player()->closePlayer();
+  finish();
+  // One with caller tunes: the ring plays once.
+  logic().clearQueueAndSave(false);
+  playQueue({"Qk7Lm2Zx"});
+  openPlayer();
   EXPECT_TRUE(controls->vekTuneButtonAnimated());
   EXPECT_EQ(rings(*controls->vekTuneBtn), 1);
   finish(3);
