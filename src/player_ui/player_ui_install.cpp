@@ -3,9 +3,6 @@
 #include <memory>
 
 #include "analytics/analytics_ports.h"
-#include "foundation/colors.h"
-#include "foundation_ui/string_extensions.h"
-#include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "player_ui/buffer_slider.h"
 #include "player_ui/mini_player.h"
@@ -19,41 +16,6 @@
 namespace melvo {
 
 namespace {
-
-struct PlayerDrawnImage {
-  const char* name;
-  const char* text;  // drawn centred, white on clear (the controls draw them as templates)
-  platform::CGFloat size;
-};
-
-// The framework images the player screens name; a picture of the same name already registered
-// wins. Their artwork is the implementer's: plain glyphs.
-constexpr PlayerDrawnImage kPlayerImages[] = {
-    {"Player Play", "\u25B6", 28},          {"Player Pause", "II", 28},
-    {"Player Next", "\u00BB", 32},          {"Player Prev", "\u00AB", 32},
-    {"Player Jump Back", "-15", 28},        {"Player Jump Ahead", "+15", 28},
-    {"Player Repeat", "\u21BB", 24},        {"Player Repeat One", "\u21BB1", 24},
-    {"Player Shuffle", "\u21C4", 24},       {"Player Thumbs Up", "+", 24},
-    {"Player Thumbs Down", "\u2212", 24},   {"Player Speed 0.5", "0.5x", 28},
-    {"Player Speed 1.0", "1x", 28},         {"Player Speed 1.5", "1.5x", 28},
-    {"Player Speed 2.0", "2x", 28},         {"Player Autoplay", "\u221E", 18},
-    {"Player Progress Scrubber", "\u25CF", 12}, {"Player Progress Scrubber Tap", "\u25CF", 18},
-    {"Player Buffer Gutter", "\u25CB", 60}, {"Player Buffer Spinner", "\u25D4", 60},
-    {"Mini Player Play", "\u25B6", 20},     {"Mini Player Pause", "II", 20},
-    {"Tag Video", "\u25B6", 16},            {"small_logo", "\u266B", 30},
-    {"Icon Queue", "\u2261", 24},           {"Icon Speakers", "\u25C9", 20},
-    {"Icon Close", "\u00D7", 24},           {"Icon Delete", "\u2715", 20},
-    {"Icon Remove", "\u2212", 20},          {"Icon Edit", "\u270E", 20},
-};
-
-void registerPlayerImages(platform::ImageRegistry& images) {
-  for (const PlayerDrawnImage& drawn : kPlayerImages) {
-    if (images.find(drawn.name)) continue;
-    auto image = StringExtension::imageWithString(drawn.text, Color::whiteColor(), Color::clearColor(),
-                                                  {0, 0, drawn.size, drawn.size});
-    if (image) images.registerImage(drawn.name, image);
-  }
-}
 
 // The one player screen as the layers below see it: its controls once it has been built.
 class PlayerScreens final : public PlayerScreenPort,
@@ -124,7 +86,6 @@ class PlayerScreens final : public PlayerScreenPort,
 
 void installPlayerUi(platform::World& world) {
   BufferSlider::registerNib();
-  registerPlayerImages(world.service<platform::ImageRegistry>());
   auto screens = std::make_shared<PlayerScreens>();
   world.setService<PlayerScreenPort>(screens);
   world.setService<PlayerControlsPort>(screens);
