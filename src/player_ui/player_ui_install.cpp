@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analytics/analytics_ports.h"
+#include "foundation_ui/current_vc.h"
 #include "platform/runtime/world.h"
 #include "player_ui/buffer_slider.h"
 #include "player_ui/mini_player.h"
@@ -56,8 +57,9 @@ class PlayerScreens final : public PlayerScreenPort,
   void setPlayerModeAndContentMode(int playerMode, int contentMode) override {
     if (auto c = controls()) c->setPlayerModeAndContentMode(playerMode, contentMode);
   }
+  // The screen in front (the player itself while it is open).
   void setTopSrcData(const Value& data) override {
-    if (auto screen = player()) screen->topSrcData = data;
+    if (auto* screen = dynamic_cast<MelvoVC_n*>(Util_n::currentVC().get())) screen->topSrcData = data;
   }
 
   // PlayerScreenStatePort.

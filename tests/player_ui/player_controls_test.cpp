@@ -186,6 +186,15 @@ TEST_F(PlayerControlsTest, BufferingSpinsAndShrinksThePlayButtonUntilItStops) {
   EXPECT_TRUE(controls->playBtn->transform().isIdentity());
 }
 
+TEST_F(PlayerControlsTest, TheCallerTuneButtonGivesThePlayerItsTopSource) {
+  auto controls = openControls({"Qk7Lm2Zx"});
+  ASSERT_TRUE(controls);
+  tap(*controls->vekTuneBtn);
+  finish();
+  EXPECT_EQ(player()->topSrcData["top_src"].value("entity_id", ""), "vektune_avail_icon");
+  EXPECT_EQ(player()->topSrcData["top_src"].value("screen_name", ""), "player_screen");
+}
+
 TEST_F(PlayerControlsTest, ThumbsUpIsSelectedAndTheAnalyticsPortReadsIt) {
   auto controls = openControls({"Qk7Lm2Zx"});
   ASSERT_TRUE(controls);
