@@ -10,6 +10,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/ui/index_path.h"
 #include "playback/melvo_streamer.h"
+#include "playback/stored_queue.h"
 #include "playback_fixture.h"
 #include "platform/storage/user_defaults.h"
 
@@ -19,6 +20,12 @@ namespace {
 class PlayerStateTest : public PlaybackTest {
  protected:
   std::int64_t originalIndexOf(std::size_t i) { return PlayerLogic::getOriginalIndex(player().originalQueue()[i].get()); }
+  // Writes a key of a queued record in place, as the queue itself does: once no stored
+  // snapshot still reads the record on the disk cache's queue.
+  static void writeInPlace(const QueueItem& item, const char* key, Value value) {
+    stored_queue::awaitArchives();
+    (*item)[key] = std::move(value);
+  }
 };
 
 TEST_F(PlayerStateTest, FirstStartIsEmptyInPlainMode) {
@@ -38,7 +45,7 @@ TEST_F(PlayerStateTest, QueuedItemsAreSharedBetweenBothListsAndNumbered) {
   }
   // The upcoming "b" is the very record of the unshuffled list: a key written through one list
   // is read through the other.
-  (*player().playerQueue()[0])["marked"] = true;
+  writeInPlace(player().playerQueue()[0], "marked", true);
   EXPECT_EQ((*player().originalQueue()[1]).value("marked", false), true);
   // The now-playing item is a copy of its own.
   EXPECT_FALSE(player().getNowPlaying().contains("marked"));
@@ -110,7 +117,7 @@ TEST_F(PlayerStateTest, RestartRestoresQueueNowPlayingModeStationAndAutoplay) {
   EXPECT_EQ(player().radioStation().value("stationId", ""), "st-1");
   EXPECT_TRUE(player().isAutoplay());
   // Restored upcoming items are again the unshuffled list's own records.
-  (*player().playerQueue()[1])["marked"] = 1;
+  writeInPlace(player().playerQueue()[1], "marked", 1);
   EXPECT_EQ((*player().originalQueue()[2]).value("marked", 0), 1);
 }
 
