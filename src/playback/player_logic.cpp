@@ -43,9 +43,7 @@ bool isNonEmptyItem(const QueueItem& item) { return item && Util::isNonEmptyDict
 
 // Before a queued record is written in place: a record that no one else holds is in no stored
 // snapshot waiting for its archive; any other waits until none is.
-void beforeWriting(const QueueItem& item) {
-  if (item.use_count() > 1) stored_queue::awaitArchives();
-}
+void beforeWriting(const QueueItem& item) { stored_queue::awaitArchivesOf(item); }
 
 int contentModeFor(const Value& item) {
   const int type = MediaUtil_n::mediaType(item);

@@ -35,20 +35,24 @@ ArchiveGate& archiveGate() {
   return gate;
 }
 
-// Held by the archivers of one snapshot: the snapshot counts as pending while any holds it.
-class PendingArchive {
+// A snapshot held by its archivers: it counts as pending while any holds it. It leaves the
+// count before it lets go of its records (members outlive the destructor's body), so a thread
+// that finds a record held by no one else and then passes the gate's lock comes after every
+// read of that record made for the archives (`awaitArchivesOf`).
+class PendingSnapshot {
  public:
-  PendingArchive() {
+  explicit PendingSnapshot(Snapshot taken) : snapshot(std::move(taken)) {
     std::lock_guard lock(archiveGate().mutex);
     ++archiveGate().pending;
   }
-  PendingArchive(const PendingArchive&) = delete;
-  PendingArchive& operator=(const PendingArchive&) = delete;
-  ~PendingArchive() {
+  PendingSnapshot(const PendingSnapshot&) = delete;
+  PendingSnapshot& operator=(const PendingSnapshot&) = delete;
+  ~PendingSnapshot() {
     ArchiveGate& gate = archiveGate();
     std::lock_guard lock(gate.mutex);
     if (--gate.pending == 0) gate.idle.notify_all();
   }
+  const Snapshot snapshot;
 };
 
 // The archive of a stored list, written from the queue's records where they stand: no copy of
@@ -147,27 +151,27 @@ bool isStoredRecord(const Value& item) {
 }
 
 void save(Snapshot snapshot) {
-  const auto shared = std::make_shared<const Snapshot>(std::move(snapshot));
-  const auto pending = std::make_shared<PendingArchive>();
+  const auto pending = std::make_shared<const PendingSnapshot>(std::move(snapshot));
+  const Snapshot& taken = pending->snapshot;
   std::vector<Util::DiskCacheEntry> entries;
   entries.reserve(9);
   const auto list = [&](const char* key, QueueList Snapshot::*member) {
     Util::DiskCacheEntry entry{key, std::nullopt, std::nullopt, {}};
-    entry.makeArchive = [shared, pending, member] { return storedListArchive((*shared).*member); };
+    entry.makeArchive = [pending, member] { return storedListArchive(pending->snapshot.*member); };
     entries.push_back(std::move(entry));
   };
   const auto value = [&](const char* key, Value v) { entries.push_back({key, std::move(v), std::nullopt, {}}); };
   list(kOriginalQueueKey, &Snapshot::originalQueue);
   list(kPlayerQueueKey, &Snapshot::playerQueue);
-  value(kNowPlayingKey, shared->nowPlaying);
-  value(kPlayerModeKey, Value(std::to_string(shared->playerMode)));
+  value(kNowPlayingKey, taken.nowPlaying);
+  value(kPlayerModeKey, Value(std::to_string(taken.playerMode)));
   char text[64];
-  std::snprintf(text, sizeof text, "%f", shared->trackProgress);
+  std::snprintf(text, sizeof text, "%f", taken.trackProgress);
   value(kTrackProgressKey, Value(std::string(text)));
   list(kPoppedShuffleHistoryKey, &Snapshot::poppedShuffleHistory);
   list(kPlaybackHistoryKey, &Snapshot::playbackHistory);
-  value(kRadioStationKey, shared->radioStation);
-  value(kIsAutoplayKey, Value(shared->isAutoplay ? "1" : "0"));
+  value(kRadioStationKey, taken.radioStation);
+  value(kIsAutoplayKey, Value(taken.isAutoplay ? "1" : "0"));
   Util::saveDataToDisk(kFile, std::move(entries));
 }
 
@@ -175,6 +179,16 @@ void awaitArchives() {
   ArchiveGate& gate = archiveGate();
   std::unique_lock lock(gate.mutex);
   gate.idle.wait(lock, [&] { return gate.pending == 0; });
+}
+
+void awaitArchivesOf(const QueueItem& item) {
+  if (item.use_count() > 1) {
+    awaitArchives();
+    return;
+  }
+  // Held by no snapshot any more: the count of use is read without ordering, the gate's lock
+  // orders this thread after the archivers that let go of the record.
+  std::lock_guard lock(archiveGate().mutex);
 }
 
 Restored restore() {

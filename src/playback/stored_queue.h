@@ -64,6 +64,9 @@ void save(Snapshot snapshot);
 // Returns once no snapshot handed to `save` waits for its archive: call it before writing a
 // queued record in place. On the thread that saves (the main thread).
 void awaitArchives();
+// The same for one record about to be written in place: at once when no one else holds it
+// (yet ordered after the archives that read it), else as `awaitArchives`.
+void awaitArchivesOf(const QueueItem& item);
 
 // What the read-back restores.
 struct Restored {
