@@ -136,6 +136,9 @@ TEST(StatsRecordTest, ColumnsWinOverDetailMembersButDetailsReplaceEvAndTs) {
 
 class StatsUploadTest : public AnalyticsTest {
  protected:
+  // How long an upload over the local service may take before the wait fails. Only a bound:
+  // the instrumented builds run the service and a batch of 6 MB many times slower.
+  static constexpr std::chrono::seconds kUploadBound{60};
   void SetUp() override {
     AnalyticsTest::SetUp();
     ASSERT_TRUE(service.start()) << service.lastError();
@@ -163,12 +166,12 @@ class StatsUploadTest : public AnalyticsTest {
   // Runs the main loop until the service has received `count` requests (the batch is read on
   // the store's queue and posted from the main loop).
   bool sentToService(std::size_t count) {
-    return world().runUntil([&] { return service.requestCount() >= count; }, 20s);
+    return world().runUntil([&] { return service.requestCount() >= count; }, kUploadBound);
   }
   // One upload step, waited for to its end.
   void step() {
     store().dispatch();
-    ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, 20s));
+    ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, kUploadBound));
     world().runUntilIdle();
     store().flush();
   }
@@ -229,7 +232,7 @@ TEST_F(StatsUploadTest, UploadsEvery30SecondsOfVirtualTime) {
   world().advance(29);
   EXPECT_TRUE(service.requestsFor("/stats.php").empty());
   world().advance(1);
-  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, 20s));
+  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, kUploadBound));
   world().runUntilIdle();
   EXPECT_EQ(service.statsBatches().size(), 1u);
   EXPECT_EQ(store().getDBCount(), 0);
@@ -264,7 +267,7 @@ TEST_F(StatsUploadTest, OneUploadInFlightAndLateRowsStay) {
   quietStore().logStat(std::string("late"), std::string("l"), std::string("s"), std::string("p"), std::string("c"));
   EXPECT_TRUE(store().uploadInFlight());
   EXPECT_EQ(store().idToClear(), 2);
-  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, 20s));
+  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, kUploadBound));
   world().runUntilIdle();
   EXPECT_EQ(service.requestsFor("/stats.php").size(), 1u);
   auto r = rows();
@@ -286,7 +289,7 @@ TEST_F(StatsUploadTest, ASuccessAfterTheFileWasMadeAfreshDeletesNothingOfTheNewF
   quietStore().logStat(std::string("after"), std::string("a"), std::string("s"), std::string("p"), std::string("c"));
   store().flush();
   ASSERT_GE(store().recreationCount(), 1);
-  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, 20s));
+  ASSERT_TRUE(world().runUntil([&] { return !store().uploadInFlight(); }, kUploadBound));
   world().runUntilIdle();
   store().flush();
   ASSERT_EQ(service.statsBatches().size(), 1u);

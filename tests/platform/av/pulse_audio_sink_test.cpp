@@ -140,17 +140,23 @@ TEST(PulseAudioSinkTest, PlaysThroughAPrivateServerAndIsHeardOnItsMonitor) {
   PulseAudioSink sink;
   ASSERT_TRUE(sink.open(kPulseTestRate, 2));
   std::atomic<bool> stop{false};
+  std::atomic<bool> written{false};
   std::thread player([&] {
     std::vector<float> tone(kPulseTestRate * 2);  // one second of 440 Hz, both channels
     for (int i = 0; i < kPulseTestRate; ++i) {
       tone[2 * i] = tone[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 440 * i / kPulseTestRate));
     }
     EXPECT_TRUE(sink.write(tone.data(), kPulseTestRate, stop));
+    written = true;
   });
-  // Up to three seconds of the monitor, a tenth at a time, until the tone is heard.
+  // The monitor, a tenth of a second at a time, until the tone is heard: while the tone is
+  // written and for a second after (a bound only: the monitor runs from its own start, and the
+  // sink's open and writes take seconds in the instrumented builds on a busy machine).
   float loudest = 0;
   std::vector<float> block(kPulseTestRate / 10 * 2);
-  for (int i = 0; i < 30 && loudest < 0.25f; ++i) {
+  int afterWritten = 0;
+  for (int i = 0; i < 600 && loudest < 0.25f && afterWritten < 10; ++i) {
+    if (written) ++afterWritten;
     ASSERT_EQ(pa_simple_read(recorder, block.data(), block.size() * sizeof(float), &error), 0) << error;
     for (float v : block) loudest = std::max(loudest, std::abs(v));
   }
