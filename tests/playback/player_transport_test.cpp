@@ -10,6 +10,7 @@
 #include "platform/av/simulated_backend.h"
 #include "platform/storage/user_defaults.h"
 #include "playback/melvo_streamer.h"
+#include "playback/stored_queue.h"
 #include "playback_fixture.h"
 #include "service/app_data.h"
 #include "service/settings.h"
@@ -81,8 +82,10 @@ class TransportTest : public PlaybackTest {
     for (const auto& note : world().notifications().recorded()) n += note.name == name;
     return n;
   }
-  // Marks every queued record of the id, in every list, as not playable.
+  // Marks every queued record of the id, in every list, as not playable (in place, so once no
+  // stored snapshot still reads the records, as the queue itself writes them).
   void makeUnplayable(const std::string& id) {
+    stored_queue::awaitArchives();
     for (const QueueList* list : {&player().originalQueue(), &player().playerQueue(),
                                   &player().poppedShuffleHistory(), &player().playbackHistory()}) {
       for (const auto& item : *list) {
