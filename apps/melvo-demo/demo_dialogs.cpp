@@ -39,7 +39,12 @@ bool dialogsStep(platform::World& world) {
       },
       std::chrono::seconds(5));
   if (!dialog || !dialog->dialogInput) {
-    std::printf("dialogs: the name dialog did not appear (is the user signed in?)\n");
+    // Only one modal shows at a time: the name dialog waits behind whatever is up already.
+    if (dialog) {
+      std::printf("dialogs: the name dialog waits behind \"%s\", which is still up\n", dialog->dialogTitle().c_str());
+    } else {
+      std::printf("dialogs: the name dialog did not appear (is the user signed in?)\n");
+    }
     return false;
   }
   dialog->dialogInput->setText(kDemoPlaylistName);

@@ -41,7 +41,8 @@ bool homeStep(platform::World& world) {
     std::printf("home: the doorway gives no home page\n");
     return false;
   }
-  snapshotScreen("home", home);  // puts the page on screen
+  showInWindow(home);  // the page appears: it pages and plays only on screen
+  snapshotScreen("home", home);
   world.runUntilIdle();
   // A pull to refresh: a fresh first page says whether more follow.
   bool fresh = false;

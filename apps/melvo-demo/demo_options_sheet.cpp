@@ -1,6 +1,8 @@
 // The demo's options-sheet step: the options sheet of the first song the home screen shows is
 // opened through ModalUtil without a view (over the screen on top), its rows are printed and
-// pictured, "Add to Queue" is chosen as a finger would, and the play queue is printed.
+// pictured, "Add to Queue" is chosen as a finger would, and the play queue is printed. The home
+// step before has played that song's album: the song is in the queue already, so the duplicate
+// question comes up and is answered "Add Again".
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,6 +26,7 @@ namespace melvo::demo {
 namespace {
 
 constexpr const char* kSheetChoice = "Add to Queue";
+constexpr const char* kDuplicateAnswer = "Add Again";
 
 void printQueue(const char* when) {
   const auto& queue = PlayerLogic::singleton().originalQueue();
@@ -32,6 +35,39 @@ void printQueue(const char* when) {
     std::printf("  %s \"%s\"\n", Util::checkAndReturnString(Util::get(*entry, "id")).c_str(),
                 Util::checkAndReturnString(Util::get(*entry, "title")).c_str());
   }
+}
+
+bool inQueue(const std::string& id) {
+  for (const auto& entry : PlayerLogic::singleton().originalQueue()) {
+    if (Util::checkAndReturnString(Util::get(*entry, "id")) == id) return true;
+  }
+  return false;
+}
+
+// Waits for the duplicate question over the screen, prints it and taps kDuplicateAnswer; true
+// once the question has gone.
+bool answerDuplicate(platform::World& world, const platform::ViewControllerPtr& screen) {
+  std::shared_ptr<ModalVC> question;
+  world.runUntil(
+      [&] {
+        question = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+        return question && question->isIntroDone();
+      },
+      std::chrono::seconds(5));
+  if (!question) {
+    std::printf("options sheet: no duplicate question for a song already queued\n");
+    return false;
+  }
+  std::printf("options sheet: \"%s\" asked; \"%s\" chosen\n", question->dialogTitle().c_str(), kDuplicateAnswer);
+  bool tapped = false;
+  for (const auto& button : question->getDialogButtons()) {
+    if (!tapped && button->currentTitle().value_or("") == kDuplicateAnswer) tapped = button->tap();
+  }
+  if (!tapped) {
+    std::printf("options sheet: the question has no \"%s\"\n", kDuplicateAnswer);
+    return false;
+  }
+  return world.runUntil([&] { return screen->presentedViewController() == nullptr; }, std::chrono::seconds(5));
 }
 
 }  // namespace
@@ -45,6 +81,9 @@ bool optionsSheetStep(platform::World& world) {
     return false;
   }
   printQueue("before");
+  const std::string id = Util::checkAndReturnString(Util::get(*song, "id"));
+  const std::size_t queuedBefore = PlayerLogic::singleton().originalQueue().size();
+  const bool duplicate = inQueue(id);
   // The sheet rises over the screen on top as the window shows it.
   showInWindow(screen);
   ModalUtil::showOptionsForView(nullptr, std::nullopt, *song, Value::object(), nullptr);
@@ -82,16 +121,16 @@ bool optionsSheetStep(platform::World& world) {
   std::printf("options sheet: \"%s\" chosen\n", kSheetChoice);
   auto table = sheet->getTable();
   table->delegate()->didSelectRow(*table, *choice);
-  const bool closed = world.runUntil([&] { return screen->presentedViewController() == nullptr; },
-                                     std::chrono::seconds(5));
+  bool closed = world.runUntil([&] { return screen->presentedViewController() != sheet; }, std::chrono::seconds(5));
+  if (closed && duplicate) closed = answerDuplicate(world, screen);
   world.runUntilIdle();
   printQueue("after");
-  const std::string id = Util::checkAndReturnString(Util::get(*song, "id"));
-  bool queued = false;
-  for (const auto& entry : PlayerLogic::singleton().originalQueue()) {
-    queued = queued || Util::checkAndReturnString(Util::get(*entry, "id")) == id;
+  // Nothing may stay up over the screen: the next step presents its own dialog there.
+  if (auto left = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController())) {
+    std::printf("options sheet: \"%s\" is still up\n", left->dialogTitle().c_str());
+    closed = false;
   }
-  return closed && queued;
+  return closed && inQueue(id) && PlayerLogic::singleton().originalQueue().size() == queuedBefore + 1;
 }
 
 }  // namespace melvo::demo
