@@ -64,8 +64,9 @@ class CallerTunesTest : public WorldTest {
     return status;
   }
 
-  // The host's start-up and a carrier sign-on.
-  void startAndSignIn() {
+  // The host's start-up and a carrier sign-on; what the sign-on set going is let settle unless
+  // the test holds a reply of it.
+  void startAndSignIn(bool settleAfter = true) {
     platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
     AppDataState::getSingleton().explicitInit();
     AppDataState::getSingleton().monitorReachability();
@@ -76,7 +77,7 @@ class CallerTunesTest : public WorldTest {
         VekUserManager::kCarrierLogin);
     ASSERT_EQ(waitForStatus(UserData::kUserNotification), "success");
     ASSERT_TRUE(UserData::singleton().loggedIn());
-    settle();
+    if (settleAfter) settle();
   }
 
   // Lets every request in flight answer and the main loop run what follows.

@@ -22,6 +22,8 @@ constexpr const char* kTunedSong = "Qk7Lm2Zx";   // vcode 7301001, several tunes
 constexpr const char* kTunedSong2 = "Hb4Wn8Ry";  // vcode 7301011
 constexpr const char* kTunedSong3 = "Tz1Cv6Ga";  // vcode 7301021
 constexpr const char* kPlainSong = "Pm9Ds3Ku";   // no caller tune
+// The first request of the library sync a sign-on starts.
+constexpr const char* kLibrarySyncMethod = "library.getAll";
 
 Value songRecord(const std::string& id) { return Value{{"id", id}, {"type", "song"}, {"title", "Song " + id}}; }
 
@@ -289,10 +291,19 @@ TEST_F(VektuneManagerTest, ReadsAnswerFromTheEntryUnderTheId) {
 
 TEST_F(VektuneManagerTest, SignOnRefreshesTheCacheForTheAnnouncedCatalogue) {
   keepDownloaded({kTunedSong, kPlainSong});
-  ASSERT_NO_FATAL_FAILURE(startAndSignIn());
-  finishRun();
+  // The sign-on's launch data starts the run and the library sync together. A sync that ends
+  // cancels every request of the shared transport, a caller-tune batch in flight included
+  // (the run then ends without a stamp until the next announcement): the sync's first reply
+  // is held until the run has ended.
+  ScriptedReply librarySync;
+  librarySync.holdUntil("run ended");
+  service.script(kLibrarySyncMethod, librarySync);
+  ASSERT_NO_FATAL_FAILURE(startAndSignIn(/*settleAfter=*/false));
   const Value launch = service.catalogue().document("launch");
   const std::uint64_t announced = launch["global_config"]["vektunes_last_updated_at"].get<std::uint64_t>();
+  world().runUntil([&] { return storedStamp().has_value() && !manager().isProgress(); }, std::chrono::seconds(15));
+  service.release("run ended");
+  ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(storedStamp(), std::to_string(announced));
   EXPECT_EQ(manager().cacheSize(), 2u);
   EXPECT_TRUE(manager().isVcodeAvailable(kTunedSong));
