@@ -231,12 +231,20 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     if (thread.joinable()) thread.join();
     for (auto& [id, t] : transfers) release(*t, /*keepFile=*/false);
     transfers.clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      for (auto& cmd : commands) {
+    // Requests nobody will run are dropped outside the lock: dropping one lets go of what its
+    // caller gave it (its queue, its completion's captures), and that may wait for another
+    // thread that calls this client, or call it right here. Dropping may start new requests,
+    // so this repeats until none is left.
+    for (;;) {
+      std::deque<Command> left;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        left.swap(commands);
+      }
+      if (left.empty()) break;
+      for (auto& cmd : left) {
         if (auto* s = std::get_if<StartCmd>(&cmd)) release(*s->transfer, false);
       }
-      commands.clear();
     }
     if (multi) curl_multi_cleanup(multi);
     multi = nullptr;

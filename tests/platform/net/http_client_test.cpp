@@ -596,6 +596,47 @@ TEST_F(HttpClientTest, CompletionRunsOnTheMainLoopOrTheGivenQueue) {
   EXPECT_TRUE(onQueue);
 }
 
+// Runs its action when destroyed: a caller's state that a request's completion keeps, let go of
+// when the client drops the request unrun.
+struct OnRelease {
+  std::function<void()> action;
+  ~OnRelease() {
+    if (action) action();
+  }
+};
+
+// A client torn down drops the requests it will never run. Dropping one lets go of what its
+// caller gave it, which may start another request or wait for a thread that asks the client
+// something: neither may find the client's lock held. Here the in-flight request, dropped, starts
+// a second one that never reaches the network thread; dropping that one lets its queue go last,
+// and the queue's worker asks the client for its count before the queue is gone.
+TEST_F(HttpClientTest, RequestsDroppedAtTeardownLetGoOfTheirQueuesOutsideTheClientsLock) {
+  auto client = std::make_unique<HttpClient>(world());
+  HttpClient& torn = *client;
+  auto queue = DispatchQueue::serial("net.test.teardown");
+  auto mayAsk = std::make_shared<Gate>();
+  std::atomic<bool> asked{false};
+  queue->async([&torn, mayAsk, &asked] {
+    mayAsk->wait();
+    torn.activeCount();
+    asked = true;
+  });
+  auto startLate = std::make_shared<OnRelease>();
+  startLate->action = [this, &torn, queue, mayAsk] {
+    HttpRequest late = get("/echo");
+    late.queue = queue;
+    auto opensTheGate = std::make_shared<OnRelease>();
+    opensTheGate->action = [queue, mayAsk] { mayAsk->open(); };
+    torn.start(std::move(late), [opensTheGate](HttpResponse) {});
+  };
+  torn.start(get("/slow"), [startLate](HttpResponse) {});
+  startLate.reset();
+  queue.reset();
+  ASSERT_TRUE(server.gate.waitForWaiting(1));
+  client.reset();
+  EXPECT_TRUE(asked);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Downloads and progress
 
