@@ -91,7 +91,8 @@ void PlaylistVC::updateTableForEditing(bool editing) {
 void PlaylistVC::beginEditing() {
   if (!mainTable || mainTable->isEditing()) return;
   if (header) {
-    header->showInlineSearch(false);
+    // The in-list search closes first, as its Cancel would close it.
+    if (auto field = header->getSearchField()) cancelButtonClicked(*field);
     header->disableSearchField();
     header->hidelabelContainer(true);
   }

@@ -383,7 +383,9 @@ void PlaylistVC::didSelectRow(platform::TableView& table, const platform::IndexP
   DetailVC::didSelectRow(table, indexPath);
 }
 
-std::shared_ptr<platform::TableView> PlaylistVC::tableInUse() const { return mainTable; }
+std::shared_ptr<platform::TableView> PlaylistVC::tableInUse() const {
+  return isFiltering_ && filteredTable_ ? filteredTable_ : mainTable;
+}
 
 void PlaylistVC::reloadVisibleRows(platform::TableView& table, const std::vector<platform::IndexPath>& rows) {
   if (table.isEditing()) return;
@@ -450,6 +452,7 @@ void PlaylistVC::libraryUpdate(const platform::Notification& notification) {
 void PlaylistVC::updateOfflineMode() {
   MelvoVC_n::updateOfflineMode();
   if (mainTable) mainTable->reloadData();
+  if (isFiltering_ && filteredTable_) filteredTable_->reloadData();
 }
 
 }  // namespace melvo

@@ -18,10 +18,35 @@
 #include <string>
 
 #include "detail/detail_vc.h"
+#include "platform/ui/search_bar.h"
 
 namespace melvo {
 
-class PlaylistVC : public DetailVC {
+class PlaylistVC;
+
+// The filtered table's data source and delegate: the matching songs in list order, and the
+// page, held weakly, that a tapped match plays through.
+class FilterDelegate : public platform::TableViewDataSource, public platform::TableViewDelegate {
+ public:
+  Value filteredData = Value::array();
+  std::weak_ptr<PlaylistVC> parentVC;
+
+  long numberOfSections(platform::TableView&) override { return 1; }
+  long numberOfRows(platform::TableView&, long) override;
+  platform::TableViewCellPtr cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+  std::optional<platform::CGFloat> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+  std::optional<platform::CGFloat> estimatedHeightForRow(platform::TableView& table,
+                                                         const platform::IndexPath& indexPath) override {
+    return heightForRow(table, indexPath);
+  }
+  platform::ViewPtr viewForHeader(platform::TableView&, long) override;
+  std::optional<platform::CGFloat> heightForHeader(platform::TableView&, long) override { return 10; }
+  platform::ViewPtr viewForFooter(platform::TableView&, long) override { return nullptr; }
+  std::optional<platform::CGFloat> heightForFooter(platform::TableView&, long) override { return 0.001f; }
+  void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+};
+
+class PlaylistVC : public DetailVC, public platform::SearchBarDelegate {
  public:
   // Kinds of list (`playlistType`).
   static constexpr int kKindPlaylist = 0;
@@ -138,6 +163,22 @@ class PlaylistVC : public DetailVC {
   bool isDeletingRow() const { return isDeletingRow_; }
   const Value& editedList() const { return editedList_; }
 
+  // ---- find in the list (playlist_filter.cpp)
+  static constexpr double kFilterFadeDuration = 0.21;
+  static constexpr std::size_t kFilterMinimumLength = 2;  // UTF-16 units
+  bool shouldBeginEditing(platform::SearchBar& searchBar) override;
+  void textDidBeginEditing(platform::SearchBar& searchBar) override;
+  void textDidChange(platform::SearchBar& searchBar, const std::string& text) override;
+  void searchButtonClicked(platform::SearchBar& searchBar) override;
+  void cancelButtonClicked(platform::SearchBar& searchBar) override;
+  void textDidEndEditing(platform::SearchBar&) override {}
+  // The songs of the whole list that match `text` (all of them under 2 characters).
+  Value songsMatching(const std::string& text) const;
+  void filteredTap(const Value& song);
+  bool isFiltering() const { return isFiltering_; }
+  const std::shared_ptr<platform::TableView>& filteredTable() const { return filteredTable_; }
+  const std::shared_ptr<FilterDelegate>& filterDelegate() const { return filterDelegate_; }
+
   // ---- what the opener sets
   int playlistType = kKindPlaylist;
   Value playlistSubTypes = Value::array();
@@ -194,6 +235,11 @@ class PlaylistVC : public DetailVC {
   Value editedList_ = Value::array();
   std::shared_ptr<platform::Button> editCancelBtn_;
   bool isDeletingRow_ = false;
+
+  // find in the list
+  bool isFiltering_ = false;
+  std::shared_ptr<platform::TableView> filteredTable_;
+  std::shared_ptr<FilterDelegate> filterDelegate_;
 
   // pending actions
   bool playTapped_ = false;

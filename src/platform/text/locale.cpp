@@ -473,6 +473,18 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, cons
   return localizedCompare(a, b, CompareOptions{true, false}, locale);
 }
 
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part, const std::string& locale) {
+  if (part.empty()) return false;
+  // Lower case by the locale's rules first (the Turkish dotted and dotless i), then full case
+  // folding ("ß" and "ss" alike), on both sides.
+  const icu::Locale where = icuLocale(locale);
+  icu::UnicodeString haystack = toUnicode(text);
+  icu::UnicodeString needle = toUnicode(part);
+  haystack.toLower(where).foldCase(U_FOLD_CASE_DEFAULT);
+  needle.toLower(where).foldCase(U_FOLD_CASE_DEFAULT);
+  return haystack.indexOf(needle) >= 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Transliteration
 

@@ -128,6 +128,9 @@ int localizedCompare(std::string_view a, std::string_view b, CompareOptions opti
                      const std::string& locale = {});
 // Case-insensitive (diacritics still count).
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const std::string& locale = {});
+// Whether `text` contains `part`, letter case aside by the locale's case rules (in Turkish "I"
+// goes with "ı" and "İ" with "i"; "ß" as "ss"); diacritics still count. An empty `part` is contained nowhere.
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view part, const std::string& locale = {});
 
 // ---------------------------------------------------------------------------------------
 // Transliteration

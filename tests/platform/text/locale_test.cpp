@@ -361,6 +361,30 @@ TEST(LocaleCompare, OptionsChooseWhatCounts) {
   EXPECT_EQ(localizedCaseInsensitiveCompare("hello", "HELLO", "en_US"), 0);
 }
 
+TEST(LocaleComparison, CaseInsensitiveContains) {
+  struct Case {
+    const char* text;
+    const char* part;
+    const char* locale;
+    bool contains;
+  };
+  const Case cases[] = {
+      {"Small Lights Tavi Ormond", "tavi", "en_US", true},
+      {"Small Lights", "LIGHTS", "en_US", true},
+      {"Straße", "STRASSE", "de_DE", true},
+      {"İSTANBUL", "istanbul", "tr_TR", true},   // Turkish: İ and i are one letter's cases
+      {"ISTANBUL", "istanbul", "tr_TR", false},  // and I goes with ı
+      {"ISTANBUL", "istanbul", "en_US", true},
+      {"Café", "cafe", "en_US", false},  // diacritics still count
+      {"Small Lights", "", "en_US", false},
+      {"", "a", "en_US", false},
+      {"Small", "Smaller", "en_US", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(localizedCaseInsensitiveContains(c.text, c.part, c.locale), c.contains) << c.text << " / " << c.part;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Transliteration
 
