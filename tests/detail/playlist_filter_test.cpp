@@ -96,5 +96,29 @@ TEST_F(PlaylistFilterTest, TheSearchOpensOnlyOnACompleteListAndAMatchPlaysAsItsR
   EXPECT_EQ(page->filterDelegate()->filteredData.size(), 6u) << "back to the whole list";
 }
 
+TEST_F(PlaylistFilterTest, ANowPlayingChangeRedrawsOnlyTheRowsConcerned) {
+  auto page = open();
+  ASSERT_TRUE(waitFor([&] { return page->endReached(); }));
+  auto& table = *page->mainTable;
+  table.layoutIfNeeded();
+  const std::size_t before = table.rowAnimations().size();
+  page->didSelectRow(table, platform::IndexPath::forRow(2, 0));
+  world().runUntilIdle();
+  ASSERT_GT(table.rowAnimations().size(), before);
+  const auto& last = table.rowAnimations().back();
+  EXPECT_EQ(last.change, platform::TableRowAnimationRecord::Change::ReloadRows);
+  EXPECT_LT(last.rows.size(), 6u);
+  // The row of the song now playing (the test World's streams end at once, so the queue may
+  // have moved on) is among the few redrawn.
+  const std::string playing = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
+  long row = -1;
+  for (std::size_t i = 0; i < page->songs().size(); ++i) {
+    if (MediaUtil_n::idFor(page->songs()[i]) == playing) row = static_cast<long>(i);
+  }
+  ASSERT_GE(row, 0);
+  EXPECT_NE(std::find(last.rows.begin(), last.rows.end(), platform::IndexPath::forRow(row, 0)), last.rows.end());
+  settle();
+}
+
 }  // namespace
 }  // namespace melvo::test

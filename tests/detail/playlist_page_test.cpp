@@ -227,6 +227,22 @@ TEST_F(PlaylistPageTest, AddToQueueWaitsForTheNextPage) {
   EXPECT_FALSE(page->addPending());
 }
 
+TEST_F(PlaylistPageTest, ARowPlayedMidLoadGetsTheLaterPagesQueued) {
+  scriptPages(2 * kPageSize + 10, 2 * kPageSize + 10, {2, 3});
+  auto page = openList();
+  ASSERT_TRUE(waitFor([&] { return rowsOf(*page) == kPageSize; }));
+  page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(3, page->listSectionIndex()));
+  // (Checked at once: in the test World the stream then fails and the queue moves on.)
+  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "t3");
+  ASSERT_TRUE(waitFor([&] { return page->playPending(); })) << "the player hands the rest of the list back";
+  EXPECT_EQ(queued(), static_cast<std::size_t>(kPageSize));
+  service.release("p2");
+  ASSERT_TRUE(waitFor([&] { return queued() == static_cast<std::size_t>(2 * kPageSize); }));
+  service.release("p3");
+  ASSERT_TRUE(waitFor([&] { return queued() == static_cast<std::size_t>(2 * kPageSize + 10); }));
+  EXPECT_FALSE(page->playPending());
+}
+
 TEST_F(PlaylistPageTest, AFullPageReachingTheTotalFinishesThePendingPlay) {
   scriptPages(2 * kPageSize, 2 * kPageSize, {2});
   auto page = openList();
