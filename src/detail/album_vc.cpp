@@ -207,22 +207,12 @@ bool AlbumVC::isUnavailable() const {
 }
 
 platform::TableViewCellPtr AlbumVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(sectionAt(indexPath.section())) != kAlbumAddRowType) return DetailVC::cellForRow(table, indexPath);
-  auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(kAddMoreReuseId));
-  if (!cell) {
-    cell = CenteredCell::create(kAddMoreReuseId);
-    cell->textLabel()->setFont(Font_n::size(14, 3));
-    cell->textLabel()->setTextColor(Styles_n::highlightColor());
-  }
-  cell->textLabel()->setText(MediaUtil_n::titleFor(MediaUtil_n::getItem(indexPath, mediaData)));
-  cell->showAsButton(false);
-  return cell;
+  if (isButtonRowSection(indexPath.section())) return buttonRowCell(table, indexPath);
+  return DetailVC::cellForRow(table, indexPath);
 }
 
 std::optional<platform::CGFloat> AlbumVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(sectionAt(indexPath.section())) == kAlbumAddRowType) {
-    return static_cast<platform::CGFloat>(Layout::rowHeight() + 20);
-  }
+  if (isButtonRowSection(indexPath.section())) return buttonRowHeight();
   return DetailVC::heightForRow(table, indexPath);
 }
 

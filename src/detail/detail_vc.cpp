@@ -25,6 +25,7 @@
 #include "foundation/value_guards.h"
 #include "foundation_ui/accessibility.h"
 #include "foundation_ui/current_vc.h"
+#include "foundation_ui/fonts.h"
 #include "foundation_ui/image_processing.h"
 #include "playback/player_logic.h"
 #include "platform/graphics/image_registry.h"
@@ -494,6 +495,18 @@ platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, cons
   }
   if (type > 999) return scrollerCellFor(table, section, type);
   return mediaCellFor(table, indexPath, item, section);
+}
+
+platform::TableViewCellPtr DetailVC::buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(kButtonRowReuseId));
+  if (!cell) {
+    cell = CenteredCell::create(kButtonRowReuseId);
+    cell->textLabel()->setFont(Font_n::size(14, 3));
+    cell->textLabel()->setTextColor(Styles_n::highlightColor());
+  }
+  cell->textLabel()->setText(MediaUtil_n::titleFor(MediaUtil_n::getItem(indexPath, mediaData)));
+  cell->showAsButton(false);
+  return cell;
 }
 
 // ---------------------------------------------------------------- taps

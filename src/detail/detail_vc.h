@@ -217,6 +217,13 @@ class DetailVC : public MelvoVC_n,
   // The index of the section a module key made in `mediaData`; -1 when none.
   long sectionIndexForModule(const std::string& key) const;
   platform::ImagePtr headerImage() const;
+  // The album and playlist pages' own section type 1: centred rows drawn as faux buttons
+  // ("+ Add Entire Album", "+ Add More"), 20 points taller than list rows.
+  static constexpr long kButtonRowSectionType = 1;
+  static constexpr const char* kButtonRowReuseId = "AddMoreCell";
+  bool isButtonRowSection(long section) const { return Layout::typeFor(sectionAt(section)) == kButtonRowSectionType; }
+  platform::TableViewCellPtr buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath);
+  static platform::CGFloat buttonRowHeight() { return static_cast<platform::CGFloat>(Layout::rowHeight() + 20); }
   // Section `index` of `mediaData` as stored (no copy): the rows' and tiles' sizes and cells ask
   // for it once per row, and a copy of a long list for every row of it makes a long list slow.
   // An empty dictionary when out of range or not a non-empty dictionary.

@@ -40,7 +40,6 @@ namespace melvo {
 
 namespace {
 
-constexpr int kPlaylistBuilderType = 1;
 constexpr int kPlaylistLikeSecondOption = 2;
 constexpr double kPlaylistResetDuration = 0.39;
 constexpr double kPlaylistResetDamping = 0.75;
@@ -354,27 +353,17 @@ void PlaylistVC::likeTapped() {
 // ---------------------------------------------------------------- table
 
 platform::TableViewCellPtr PlaylistVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(sectionAt(indexPath.section())) != kPlaylistBuilderType) return DetailVC::cellForRow(table, indexPath);
-  auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(kAddMoreReuseId));
-  if (!cell) {
-    cell = CenteredCell::create(kAddMoreReuseId);
-    cell->textLabel()->setFont(Font_n::size(14, 3));
-    cell->textLabel()->setTextColor(Styles_n::highlightColor());
-  }
-  cell->textLabel()->setText(MediaUtil_n::titleFor(MediaUtil_n::getItem(indexPath, mediaData)));
-  cell->showAsButton(false);
-  return cell;
+  if (isButtonRowSection(indexPath.section())) return buttonRowCell(table, indexPath);
+  return DetailVC::cellForRow(table, indexPath);
 }
 
 std::optional<platform::CGFloat> PlaylistVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(sectionAt(indexPath.section())) == kPlaylistBuilderType) {
-    return static_cast<platform::CGFloat>(Layout::rowHeight() + 20);
-  }
+  if (isButtonRowSection(indexPath.section())) return buttonRowHeight();
   return DetailVC::heightForRow(table, indexPath);
 }
 
 void PlaylistVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (Layout::typeFor(sectionAt(indexPath.section())) == kPlaylistBuilderType) {
+  if (isButtonRowSection(indexPath.section())) {
     // "+ Add More": building a playlist from here is not offered.
     table.deselectRow(indexPath, true);
     return;

@@ -62,7 +62,6 @@ class PlaylistVC : public DetailVC, public platform::SearchBarDelegate {
   static constexpr const char* kFollowEvent = "iphone:playlist_detail:follow::click;";
   static constexpr const char* kUnfollowEvent = "iphone:playlist_detail:unfollow::click;";
   static constexpr const char* kHeaderPlayId = "header_play";
-  static constexpr const char* kAddMoreReuseId = "AddMoreCell";
   static constexpr const char* kDefaultTop15Language = "hindi";
   // Operations of a hand-over request.
   static constexpr int kOperationAddToQueue = 1;
