@@ -35,12 +35,8 @@
 #include "playback/melvo_player.h"
 
 namespace melvo::demo {
-namespace {
 
-using platform::World;
-
-// A GET on the real HTTP client, waited for on the main loop.
-std::optional<Value> fetchJson(World& world, const std::string& url) {
+std::optional<Value> fetchJson(platform::World& world, const std::string& url) {
   std::optional<Value> result;
   bool done = false;
   platform::HttpRequest request;
@@ -55,6 +51,10 @@ std::optional<Value> fetchJson(World& world, const std::string& url) {
   world.runUntil([&] { return done; }, std::chrono::seconds(15));
   return result;
 }
+
+namespace {
+
+using platform::World;
 
 bool diskCacheStep(World& world) {
   Value stored = {{"greeting", "hello from the demo"}, {"launches", 1}};
@@ -366,6 +366,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = playlistStep(world) && ok;
   ok = browseStep(world) && ok;
   ok = callerTunesStep(world) && ok;
+  ok = callerTunePreviewStep(world, apiHost) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   ok = callerTuneFeedsStep(world, socketHost) && ok;
   return ok;

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/value.h"
@@ -77,6 +78,14 @@ bool playlistStep(platform::World& world);
 // Prints the caller-tune cache's size after the sign-on's refresh, then sets one tune for the
 // carrier number and prints the toast of the answer. False when no toast came.
 bool callerTunesStep(platform::World& world);
+
+// Prompts a song with caller tunes and one without as a user would, prints both sheets' trees
+// (and pictures them with --snapshot), previews the first tune for 2 s into the null sink and
+// sets it. False when a sheet did not show, the preview did not sound or no toast came.
+bool callerTunePreviewStep(platform::World& world, const std::string& apiHost);
+
+// A GET on the real HTTP client, waited for on the main loop; the parsed reply, or nothing.
+std::optional<Value> fetchJson(platform::World& world, const std::string& url);
 
 // Plays the first song of the sample album through the player object (equaliser tap included)
 // into a WAV file. False when it did not play to its end.

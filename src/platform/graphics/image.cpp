@@ -69,6 +69,12 @@ ImagePtr Image::withScale(float scale) const {
   return img;
 }
 
+ImagePtr Image::resizableWithCapInsets(const EdgeInsets& insets) const {
+  auto img = std::shared_ptr<Image>(new Image(*this));
+  img->capInsets_ = insets;
+  return img;
+}
+
 ImagePtr Image::withOrientation(ImageOrientation o) const {
   auto img = std::shared_ptr<Image>(new Image(*this));
   img->orientation_ = o;

@@ -68,6 +68,11 @@ class Image {
   ImagePtr withScale(float scale) const;
   ImagePtr withOrientation(ImageOrientation orientation) const;
   ImagePtr withName(std::string name, bool placeholder = false) const;
+  // The image to be stretched with the cap insets kept (resizableImageWithCapInsets:); only
+  // the part between the caps stretches.
+  ImagePtr resizableWithCapInsets(const EdgeInsets& insets) const;
+  // The cap insets (all zero for an image that is not resizable).
+  const EdgeInsets& capInsets() const { return capInsets_; }
 
   // Same pixels and scale (ignores name, mode and tint).
   bool samePixels(const Image& other) const;
@@ -79,6 +84,7 @@ class Image {
   RenderingMode renderingMode_ = RenderingMode::Automatic;
   std::optional<Color> tintColor_;
   ImageOrientation orientation_ = ImageOrientation::Up;
+  EdgeInsets capInsets_;
   std::string name_;
   bool placeholder_ = false;
 };

@@ -4,9 +4,20 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/runtime/world.h"
+#include "platform/ui/appearance_registry.h"
+
 namespace melvo::platform {
 
-Slider::Slider(const Rect& frame) : Control(frame) {}
+Slider::Slider(const Rect& frame) : Control(frame) {
+  if (!World::exists()) return;
+  const auto& appearance = AppearanceRegistry::shared();
+  for (unsigned state : {kControlStateNormal, kControlStateHighlighted, kControlStateDisabled, kControlStateSelected}) {
+    if (auto image = appearance.getAs<ImagePtr>(kAppearanceClass, kThumbImageProperty, state)) {
+      thumbImages_[state] = *image;
+    }
+  }
+}
 
 void Slider::setValue(float value, bool) {
   if (std::isnan(value)) return;

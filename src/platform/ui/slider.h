@@ -20,6 +20,11 @@ namespace melvo::platform {
 
 class Slider : public Control {
  public:
+  // The appearance values a slider takes when it is made: its thumb image per control state
+  // (AppearanceRegistry, class kAppearanceClass, property kThumbImageProperty).
+  static constexpr const char* kAppearanceClass = "Slider";
+  static constexpr const char* kThumbImageProperty = "thumbImage";
+
   explicit Slider(const Rect& frame = Rect::zero());
   static std::shared_ptr<Slider> create(const Rect& frame = Rect::zero()) { return std::make_shared<Slider>(frame); }
   const char* className() const override { return "Slider"; }

@@ -13,6 +13,18 @@ ImagePtr halves(int w, int h, Color left, Color right, float scale = 1) {
   return ctx.image()->withScale(scale);
 }
 
+TEST(ImageOperationsTest, ResizableImagesKeepTheirPixelsAndCarryTheirCaps) {
+  const ImagePtr plain = Image::filled(4, 30, Color::redColor(), 2)->withName("track");
+  const EdgeInsets caps{10, 0, 10, 0};
+  const ImagePtr resizable = plain->resizableWithCapInsets(caps);
+  ASSERT_NE(resizable, nullptr);
+  EXPECT_TRUE(resizable->samePixels(*plain));
+  EXPECT_EQ(resizable->name(), "track");
+  EXPECT_EQ(resizable->capInsets().top, 10);
+  EXPECT_EQ(resizable->capInsets().bottom, 10);
+  EXPECT_EQ(plain->capInsets().top, 0) << "the original stays as it was";
+}
+
 TEST(ImageOperationsTest, ResizeGivesTheAskedSizeAtTheScale) {
   auto src = halves(10, 10, Color::redColor(), Color::blueColor());
   auto out = ImageOperations::resize(*src, {30, 20}, 3);

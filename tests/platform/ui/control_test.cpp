@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/appearance_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
@@ -227,6 +228,22 @@ TEST_F(ControlTest, SliderClampsAndReportsDrags) {
   slider->isContinuous = false;
   slider->drag({0.3f, 0.4f});
   EXPECT_EQ(seen, std::vector<float>{0.4f}) << "not continuous: once at the end";
+}
+
+TEST_F(ControlTest, SlidersMadeAfterAThumbAppearanceIsSetTakeItPerState) {
+  auto before = Slider::create();
+  auto& appearance = AppearanceRegistry::shared();
+  const ImagePtr thumb = Image::blank(4, 4)->withName("thumb");
+  const ImagePtr tapped = Image::blank(4, 4)->withName("thumb tapped");
+  appearance.set(Slider::kAppearanceClass, Slider::kThumbImageProperty, thumb, kControlStateNormal);
+  appearance.set(Slider::kAppearanceClass, Slider::kThumbImageProperty, tapped, kControlStateHighlighted);
+  auto after = Slider::create();
+  EXPECT_EQ(before->thumbImageForState(kControlStateNormal), nullptr) << "only sliders made afterwards";
+  EXPECT_EQ(after->thumbImageForState(kControlStateNormal), thumb);
+  EXPECT_EQ(after->thumbImageForState(kControlStateHighlighted), tapped);
+  EXPECT_EQ(after->thumbImageForState(kControlStateDisabled), thumb) << "other states fall back to normal";
+  after->setThumbImage(nullptr, kControlStateHighlighted);
+  EXPECT_EQ(after->thumbImageForState(kControlStateHighlighted), nullptr) << "the slider's own value wins";
 }
 
 class RecordingFieldDelegate : public TextFieldDelegate {
