@@ -107,7 +107,8 @@ TEST_F(PagedFeedTest, PagesCountUpAndFirstStartsOver) {
   EXPECT_EQ(feed->currentPage, 3);
 
   // `first` asks for page 1 again; the old results are gone before the reply is parsed.
-  service.script(kPagedMethod, page(R"([{"id":"z"}])"));
+  // The reply is held so the reset is seen before it, however fast the service answers.
+  service.script(kPagedMethod, page(R"([{"id":"z"}])").holdUntil("z"));
   feed->fetchData(PaginatedFeed::PageType::first);
   EXPECT_EQ(feed->status.kind(), ResponseStatus::Case::unknown);
   EXPECT_EQ(feed->currentPage, 1);
@@ -115,6 +116,7 @@ TEST_F(PagedFeedTest, PagesCountUpAndFirstStartsOver) {
   EXPECT_EQ(feed->items.size(), 3u);  // the reset is queued on the main loop
   world().runUntilIdle();
   EXPECT_TRUE(feed->items.empty());
+  service.release("z");
   ASSERT_TRUE(outcomes(4));
   EXPECT_EQ(feed->items, (std::vector<std::string>{"z"}));
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3", "1"}));
