@@ -91,6 +91,18 @@ void DetailHeader_n::wirePlayButton(const std::shared_ptr<MelvoPlayButton>& butt
   }
 }
 
+// The meta line under the title, the same in both layouts.
+void DetailHeader_n::makeMetaLabel(double x, double y) {
+  metaLabel_ = platform::Label::create({headerFloat(x), headerFloat(y), titleLabel_->frame().width(),
+                                        headerFloat(lineHeight(Font_n::detailHeaderMeta()))});
+  metaLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  metaLabel_->setTextAlignment(platform::TextAlignment::Left);
+  metaLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
+  metaLabel_->setNumberOfLines(0);
+  metaLabel_->setFont(Font_n::detailHeaderMeta());
+  metaLabel_->setTextColor(Styles_n::itemMetaColor());
+}
+
 void DetailHeader_n::initStandardUI() {
   color.reset();
   setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
@@ -144,14 +156,7 @@ void DetailHeader_n::initStandardUI() {
   y += titleLabel_->frame().height() + 14;
 
   if (!isOffline_) {
-    metaLabel_ = platform::Label::create({headerFloat(M), headerFloat(y), titleLabel_->frame().width(),
-                                          headerFloat(lineHeight(Font_n::detailHeaderMeta()))});
-    metaLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-    metaLabel_->setTextAlignment(platform::TextAlignment::Left);
-    metaLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
-    metaLabel_->setNumberOfLines(0);
-    metaLabel_->setFont(Font_n::detailHeaderMeta());
-    metaLabel_->setTextColor(Styles_n::itemMetaColor());
+    makeMetaLabel(M, y);
     if (isShow_) {
       metaLabel_->setUserInteractionEnabled(true);
       std::weak_ptr<DetailHeader_n> weak = self;
@@ -253,14 +258,7 @@ void DetailHeader_n::initArtistUI() {
 
   double y = B - 47 + 63;
   if (isChannel_ && !isOffline_) {
-    metaLabel_ = platform::Label::create({headerFloat(M), headerFloat(y), titleLabel_->frame().width(),
-                                          headerFloat(lineHeight(Font_n::detailHeaderMeta()))});
-    metaLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-    metaLabel_->setTextAlignment(platform::TextAlignment::Left);
-    metaLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
-    metaLabel_->setNumberOfLines(0);
-    metaLabel_->setFont(Font_n::detailHeaderMeta());
-    metaLabel_->setTextColor(Styles_n::itemMetaColor());
+    makeMetaLabel(M, y);
     y += metaLabel_->frame().height() + 12;
   }
   detailsLabel_ = platform::Label::create(

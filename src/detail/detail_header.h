@@ -122,6 +122,7 @@ class DetailHeader_n : public platform::View {
   void setGradient();
   void setArtistGradient();
   void wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button);
+  void makeMetaLabel(double x, double y);
   void afterArtLoaded(const Value& entity);
   void placeVerifiedBadge(const Value& entity);
   void growMetaOnce(const std::string& meta);
