@@ -2,7 +2,8 @@
 // The language chooser that the home banner (and the artist and channel pages) open. The
 // chooser screen belongs to the settings screens, above the feeds; they answer this port. The
 // opener hands it the options and a selection check that the chooser runs after every
-// selection and every deselection, so each change is applied at once.
+// selection and every deselection, so each change is applied at once. The home banner
+// presents it in a navigation controller of its own; a page pushes it onto its own.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ class LanguageSelection {
 };
 
 struct LanguageChooserRequest {
+  // The chooser's title ("" for none).
+  std::string title;
   // The chooser's sections: {"noHeader": false, "type": 120, "contents": options}, each option
   // {"type": 10, "title", "meta": "", "selected"}.
   Value settingOptions = Value::array();
@@ -44,6 +47,10 @@ class LanguageSelectorPort {
   // the vertical cover transition); `presented` runs when the presentation has completed.
   virtual void presentLanguageChooser(const std::shared_ptr<platform::ViewController>& presenter,
                                       LanguageChooserRequest request, std::function<void()> presented) = 0;
+  // Pushes the chooser, animated, onto the navigation controller of `opener` (nothing when it
+  // has none).
+  virtual void pushLanguageChooser(const std::shared_ptr<platform::ViewController>& opener,
+                                   LanguageChooserRequest request) = 0;
 };
 
 }  // namespace melvo

@@ -134,6 +134,11 @@ class FakeChooser : public LanguageSelectorPort {
     requests.push_back(std::move(request));
     if (presented) presented();
   }
+  void pushLanguageChooser(const std::shared_ptr<platform::ViewController>& opener,
+                           LanguageChooserRequest request) override {
+    presenters.push_back(opener);
+    requests.push_back(std::move(request));
+  }
   std::vector<std::shared_ptr<platform::ViewController>> presenters;
   std::vector<LanguageChooserRequest> requests;
 };
