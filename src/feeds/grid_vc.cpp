@@ -40,15 +40,12 @@ using feed_values::setPosition;
 
 namespace pf = platform;
 
-constexpr const char* kFollowStatusKey = "status";
 constexpr const char* kFollowTypeKey = "type";
 constexpr const char* kFollowPersonTypeKey = "personType";
-constexpr const char* kFollowReasonKey = "reason";
 constexpr const char* kFollowIdKey = "typeID";
 constexpr const char* kFollowedKey = "is_followed";
 constexpr const char* kMoreInfoKey = "more_info";
 constexpr const char* kContentsKey = "contents";
-constexpr const char* kSuccess = "success";
 constexpr const char* kFollow = "follow";
 constexpr const char* kTrue = "true";
 constexpr const char* kFalse = "false";
@@ -322,20 +319,7 @@ void GridVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
 // ---------------------------------------------------------------- follow updates
 
 std::optional<Value> GridVC::successfulFollow(const platform::Notification& notification, bool needsPersonType) const {
-  const Value& info = notification.userInfo;
-  if (!Util::isNonEmptyDictionary(info)) return std::nullopt;
-  if (!Util::isNonEmptyString(Util::get(info, kFollowStatusKey)) ||
-      !Util::isNonEmptyString(Util::get(info, kFollowTypeKey))) {
-    return std::nullopt;
-  }
-  if (needsPersonType && !Util::isNonEmptyString(Util::get(info, kFollowPersonTypeKey))) return std::nullopt;
-  if (Util::checkAndReturnString(Util::get(info, kFollowStatusKey)) != kSuccess) {
-    const std::string reason = Util::checkAndReturnString(Util::get(info, kFollowReasonKey));
-    if (!reason.empty()) AppAlert::getSingleton().simpleAlert(reason, AppAlertError);
-    return std::nullopt;
-  }
-  if (!Util::isNonEmptyString(Util::get(info, kFollowIdKey))) return std::nullopt;
-  return info;
+  return feed_values::successfulFollow(notification.userInfo, needsPersonType);
 }
 
 bool GridVC::updateItemInLastSection(const std::string& id, const std::function<void(Value&)>& change) {
