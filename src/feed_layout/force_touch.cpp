@@ -39,9 +39,9 @@ void ForceTouch::touchesMoved(const platform::TouchSet& touches, const platform:
   const platform::Touch& touch = *touches.front();
   if (touch.maximumPossibleForce <= 0) return;
   const double pressure = touch.force / touch.maximumPossibleForce;
-  if (effectTarget_) {
+  if (auto effect = effectTarget_.lock()) {
     const auto scale = static_cast<platform::CGFloat>(1 - kScalePerPressure * pressure);
-    effectTarget_->setTransform(platform::AffineTransform::scale(scale, scale));
+    effect->setTransform(platform::AffineTransform::scale(scale, scale));
   }
   if (pressure >= kFirePressure && !forceTouched) {
     forceTouched = true;
@@ -64,8 +64,8 @@ void ForceTouch::touchesCancelled(const platform::TouchSet&, const platform::Eve
 }
 
 void ForceTouch::release() {
-  if (!effectTarget_) return;
-  auto effect = effectTarget_;
+  auto effect = effectTarget_.lock();
+  if (!effect) return;
   platform::View::animate(kReleaseDuration, [effect] { effect->setTransform(platform::AffineTransform::identity()); });
 }
 

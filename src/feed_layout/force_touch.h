@@ -47,7 +47,8 @@ class ForceTouch {
   void release();
 
   std::weak_ptr<platform::Responder> target_;
-  platform::ViewPtr effectTarget_;
+  // Weak: a host may be its own effect view (it owns this object).
+  std::weak_ptr<platform::View> effectTarget_;
   bool supported_ = false;
   bool enabled_ = false;
 };

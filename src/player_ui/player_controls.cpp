@@ -85,6 +85,8 @@ std::shared_ptr<VPlayerControls> VPlayerControls::create(const pf::Rect& frame) 
 
 double VPlayerControls::height() { return kHeight + keyWindowBottomSafeArea(); }
 
+double VPlayerControls::bottomSafeArea() { return keyWindowBottomSafeArea(); }
+
 std::weak_ptr<VPlayerControls> VPlayerControls::weakSelf() {
   return std::static_pointer_cast<VPlayerControls>(shared());
 }

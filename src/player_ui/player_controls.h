@@ -41,6 +41,9 @@ class VPlayerControls : public platform::View {
 
   // 170 plus the window's bottom safe-area inset.
   static double height();
+  // The key window's bottom safe-area inset (0 without a key window); the player's bars and
+  // panels stand on it.
+  static double bottomSafeArea();
   static double progressBarHeight() { return kProgressBarHeight; }
 
   std::weak_ptr<VPlayerControlsDelegate> delegate;

@@ -5,6 +5,7 @@
 #include "analytics/analytics_ports.h"
 #include "foundation_ui/current_vc.h"
 #include "platform/runtime/world.h"
+#include "player_ui/art_pager.h"
 #include "player_ui/buffer_slider.h"
 #include "player_ui/mini_player.h"
 #include "player_ui/player_controls.h"
@@ -45,15 +46,32 @@ class PlayerScreens final : public PlayerScreenPort,
   void updateButtonStates() override {
     if (auto c = controls()) c->updateButtonStates();
   }
-  // The art pager comes with the queue's screen parts; until then the queue skips at once.
-  bool animateToNext() override { return false; }
-  bool animateToPrevious() override { return false; }
-  void updateArtPager() override {}
+  // Before the player has been built there is no art to slide: the queue skips at once.
+  bool animateToNext() override {
+    auto pager = artPager();
+    if (pager) pager->animateToNext();
+    return pager != nullptr;
+  }
+  bool animateToPrevious() override {
+    auto pager = artPager();
+    if (pager) pager->animateToPrevious();
+    return pager != nullptr;
+  }
+  void updateArtPager() override {
+    if (auto pager = artPager()) pager->update();
+  }
 
   // PlayerArtPort.
-  platform::ImagePtr getNowPlayingImage() override { return nullptr; }
-  void jumpToVideoUI() override {}
-  void jumpToMusicUI() override {}
+  platform::ImagePtr getNowPlayingImage() override {
+    auto pager = artPager();
+    return pager ? pager->getNowPlayingImage() : nullptr;
+  }
+  void jumpToVideoUI() override {
+    if (auto pager = artPager()) pager->jumpToVideoUI();
+  }
+  void jumpToMusicUI() override {
+    if (auto pager = artPager()) pager->jumpToMusicUI();
+  }
   void setPlayerModeAndContentMode(int playerMode, int contentMode) override {
     if (auto c = controls()) c->setPlayerModeAndContentMode(playerMode, contentMode);
   }
@@ -81,6 +99,10 @@ class PlayerScreens final : public PlayerScreenPort,
   static std::shared_ptr<VPlayerControls> controls() {
     auto screen = player();
     return screen && screen->isViewLoaded() ? screen->getControls() : nullptr;
+  }
+  static std::shared_ptr<ArtPager> artPager() {
+    auto screen = player();
+    return screen && screen->isViewLoaded() ? screen->artPager : nullptr;
   }
 };
 

@@ -22,7 +22,10 @@
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/transition.h"
 #include "platform/ui/window.h"
+#include "player_ui/art_pager.h"
 #include "player_ui/mini_player.h"
+#include "player_ui/player_cards.h"
+#include "player_ui/queue_views.h"
 #include "player_ui/now_playing_strip.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
@@ -43,10 +46,7 @@ constexpr int kPlayerMetaStyle = 32;
 
 PlayerLogic& playerLogic() { return PlayerLogic::singleton(); }
 
-float playerBottomSafeArea() {
-  auto window = pf::Application::shared().keyWindow();
-  return window ? window->safeAreaInsets().bottom : 0;
-}
+double playerBottomSafeArea() { return VPlayerControls::bottomSafeArea(); }
 
 }  // namespace
 
@@ -91,6 +91,15 @@ void VideoPlayerVC::addObservers() {
   on(kPlayerModeNotification, &VideoPlayerVC::updateUIMode);
   on(kAppDataOfflineNotification, &VideoPlayerVC::updateOfflineMode);
   on(kAppDataOnlineNotification, &VideoPlayerVC::updateOfflineMode);
+  on(kArtUpdated, &VideoPlayerVC::artworkUpdate);
+  addQueueObservers();
+}
+
+void VideoPlayerVC::artworkUpdate() {
+  if (!mainTable || !artPager) return;
+  if (auto cell = std::dynamic_pointer_cast<PlayerCardCell>(mainTable->cellForRow(pf::IndexPath::forRow(0, kCardSection)))) {
+    cell->setColorFor(artPager->getNowPlayingImage());
+  }
 }
 
 void VideoPlayerVC::initUI() {
@@ -158,8 +167,10 @@ void VideoPlayerVC::initPlayerHeader() {
   lyricsPreviewFrame = {0, nowPlaying->frame().origin.y - 15, bounds.width(), static_cast<pf::CGFloat>(Layout::rowHeight())};
   const double ly = lyricsPreviewFrame.origin.y;
   const double y0 = ly - std::ceil(ly - b - (2 * kArtPadding + 10));
-  artPager = pf::View::create({0, static_cast<pf::CGFloat>(y0), bounds.width(), 100});
+  artPager = ArtPager::create({0, static_cast<pf::CGFloat>(y0), bounds.width(), 100});
+  artPager->setPlayer(selfPtr());
   header->addSubview(artPager);
+  artPager->setHeaderReference(header);
   header->bringSubviewToFront(nowPlaying);
 }
 
@@ -183,6 +194,11 @@ void VideoPlayerVC::initControls() {
   controls->delegate = std::static_pointer_cast<VPlayerControlsDelegate>(selfPtr());
   controls->setMargin(mainTable->layoutMargins().left);
   view()->addSubview(controls);
+  const double e = VPlayerEditingControls::height();
+  editingControls = VPlayerEditingControls::create(
+      {0, static_cast<pf::CGFloat>(b.height() - e), b.width(), static_cast<pf::CGFloat>(e)});
+  view()->addSubview(editingControls);
+  editingControls->hide();
 }
 
 void VideoPlayerVC::initEmptyState() {
@@ -194,7 +210,7 @@ void VideoPlayerVC::initEmptyState() {
 }
 
 void VideoPlayerVC::stackSubviews() {
-  for (const pf::ViewPtr& v : std::vector<pf::ViewPtr>{mainTable, controls, emptyState, fauxNav}) {
+  for (const pf::ViewPtr& v : std::vector<pf::ViewPtr>{mainTable, editingControls, controls, emptyState, fauxNav}) {
     if (v) view()->bringSubviewToFront(v);
   }
 }
@@ -220,13 +236,15 @@ void VideoPlayerVC::adjustTableInsets() {
                       static_cast<pf::CGFloat>(s - 150)});
   auto insets = mainTable->contentInset();
   insets.top = 0;
-  insets.bottom = static_cast<pf::CGFloat>(c - playerBottomSafeArea());
+  const double e = VPlayerEditingControls::height();
+  insets.bottom = static_cast<pf::CGFloat>((isBulkEditing_ ? e : c) - playerBottomSafeArea());
   mainTable->setContentInset(insets);
   auto indicators = mainTable->scrollIndicatorInsets;
   indicators.top = static_cast<pf::CGFloat>(b);
-  indicators.bottom = static_cast<pf::CGFloat>(c - p / 2);
+  indicators.bottom = static_cast<pf::CGFloat>(isBulkEditing_ ? e : c - p / 2);
   mainTable->scrollIndicatorInsets = indicators;
   nowPlaying->setMargins(mainTable->layoutMargins().left);
+  if (autoplayHeader) autoplayHeader->setMargins(mainTable->layoutMargins().left);
   artPin = nowPlaying->frame().origin.y + NowPlaying::height() / 2 - b;
   artFadePos = artPager->frame().origin.y - b;
 }
@@ -238,12 +256,14 @@ void VideoPlayerVC::updateNowPlaying() {
   PlayerLogic& logic = playerLogic();
   controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
   nowPlaying->update();
+  artPager->update();
   controls->resetProgressBar();
   controls->updateButtonStates();
   if (logic.playerMode() == 2) controls->resetThumbsUp();
   if (auto bar = appMiniPlayer()) bar->setNowPlaying();
   updateNavBar();
   setNeedsStatusBarAppearanceUpdate();
+  if (logic.playerContentMode() != 2 && !logic.isVideo(logic.getNowPlaying())) artPager->jumpToMusicUI();
   if (logic.playerContentMode() != 2) {
     std::weak_ptr<VideoPlayerVC> weak = selfPtr();
     pf::View::animate(kHeaderFade, 0, pf::kAnimationCurveLinear, [weak] {
@@ -253,7 +273,9 @@ void VideoPlayerVC::updateNowPlaying() {
       self->viewTopFill->setAlpha(1);
     });
   }
+  hasMediaCards = logic.nowPlayingHasCards();
   mainTable->reloadData();
+  if (isBulkEditing_) reselectItemsForDeletion();
   if (logic.isEmpty()) {
     showEmptyState();
   } else {
@@ -267,8 +289,10 @@ void VideoPlayerVC::updateQueue() {
     if (!self || !self->controls) return;
     PlayerLogic& logic = playerLogic();
     self->controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
+    self->artPager->update();
     self->controls->updateButtonStates();
     self->mainTable->reloadData();
+    if (self->isBulkEditing_) self->reselectItemsForDeletion();
     if (logic.isEmpty()) {
       self->showEmptyState();
     } else {
@@ -290,8 +314,6 @@ void VideoPlayerVC::updateNavBar() {
 
 void VideoPlayerVC::updateProgressSlider(double) {}
 
-void VideoPlayerVC::endBulkEditingViaCancel(bool) { isBulkEditing_ = false; }
-
 void VideoPlayerVC::showEmptyState() {
   emptyState->setHidden(false);
   mainTable->scrollRectToVisible({0, 0, 0.001f, 0.001f}, false);
@@ -311,8 +333,12 @@ void VideoPlayerVC::updateUIMode() {
   if (!controls) return;
   header->setBackgroundColor(view()->backgroundColor());
   viewTopFill->setBackgroundColor(Styles_n::bgColor());
+  if (viewBtmFill) viewBtmFill->setBackgroundColor(Styles_n::bgColor());
   nowPlaying->updateUIMode();
+  artPager->updateUIMode();
   controls->updateUIMode();
+  editingControls->updateUIMode();
+  if (autoplayHeader) autoplayHeader->updateUIMode();
   emptyState->updateUIMode();
   updateNavBar();
   queueBtn->imageView()->setTintColor(Styles_n::fillColor());
@@ -328,6 +354,7 @@ void VideoPlayerVC::updateOfflineMode() {
   nowPlaying->updateUIMode();
   playerLogic().updateOfflineMode();
   controls->updateButtonStates();
+  if (isOffline) artPager->jumpToMusicUI();
 }
 
 // ---------------------------------------------------------------- the bar and scrolling
@@ -347,7 +374,8 @@ void VideoPlayerVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
     showOptionsButton(y >= artFadePos);
     showNavTitle(y >= artPin);
   }
-  if (y >= 0 || !draggingTable || scrollToDismiss) return;
+  // A row being reordered has dropped the dismissal until the drag ends.
+  if (y >= 0 || !draggingTable || scrollToDismiss || dismissPanDropped) return;
   // Pulled down far enough while dragging: the player goes away.
   const double progress = std::clamp(-y / view()->bounds().height(), 0.0, 1.0);
   if (progress < kDismissProgress) return;

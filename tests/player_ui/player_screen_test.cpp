@@ -12,6 +12,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch_delivery.h"
+#include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
 #include "shell/root_screens.h"
 

@@ -1,0 +1,181 @@
+// The artwork pager on the open player: swipes and flings by the page threshold, the fling speed
+// and its freshness, missing neighbours, the angle limit, the slide lock, the backdrop, the art
+// notification and the tile's long press.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/graphics/image.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/pan_gesture_recognizer.h"
+#include "platform/ui/touch_delivery.h"
+#include "player_ui/art_pager.h"
+#include "player_ui/player_ui_fixture.h"
+#include "service/settings.h"
+
+namespace melvo::test {
+namespace {
+
+namespace pf = platform;
+
+class ArtPagerTest : public PlayerUiTest {
+ protected:
+  std::shared_ptr<ArtPager> openPager(std::initializer_list<const char*> ids) {
+    playQueue(ids);
+    auto screen = openPlayer();
+    settle();
+    finish();
+    return screen ? screen->artPager : nullptr;
+  }
+  // The pager's centre in window coordinates.
+  static pf::Point centre(const ArtPager& pager) {
+    return pager.convertPointTo({pager.bounds().width() / 2, pager.bounds().height() / 2}, nullptr);
+  }
+  // A horizontal drag of `pages` pages (negative: toward the next item) over `seconds`.
+  void swipe(const ArtPager& pager, double pages, double seconds) {
+    const pf::Point from = centre(pager);
+    const pf::Point to{static_cast<pf::CGFloat>(from.x + pages * pager.pageSize()), from.y};
+    pf::TouchDelivery::pan(*window, from, to, seconds, 10);
+    finish();
+  }
+  static pf::ImagePtr art() { return pf::Image::filled(40, 40, pf::Color::rgb(0.2f, 0.4f, 0.6f)); }
+};
+
+TEST_F(ArtPagerTest, ASwipePagesPastItsThresholdOrWhenFlungFreshlyElseSpringsBack) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Pm9Ds3Ku", "Xn5Fq2Lb"});
+  ASSERT_TRUE(pager);
+  ASSERT_GT(pager->pageSize(), 100);
+  struct Case {
+    const char* name;
+    double pages;
+    double seconds;
+    const char* playing;
+  };
+  for (const Case& c : {Case{"slow, under the threshold", -0.5, 1.0, "Qk7Lm2Zx"},
+                        Case{"slow, past the threshold", -0.7, 1.0, "Hb4Wn8Ry"},
+                        Case{"fast fling, short", -0.3, 0.05, "Tz1Cv6Ga"},
+                        Case{"back, past the threshold", 0.7, 1.0, "Hb4Wn8Ry"}}) {
+    SCOPED_TRACE(c.name);
+    swipe(*pager, c.pages, c.seconds);
+    settle();
+    finish();
+    EXPECT_EQ(playing(), c.playing);
+    EXPECT_EQ(pager->stripTranslation(), 0);
+    EXPECT_FALSE(pager->isSliding());
+  }
+  // The same fling with a pause before the finger lifts springs back.
+  const pf::Point from = centre(*pager);
+  auto touch = pf::TouchDelivery::pan(*window, from, {static_cast<pf::CGFloat>(from.x - 0.3 * pager->pageSize()), from.y},
+                                      0.05, 5, false);
+  world().advance(0.2);
+  pf::TouchDelivery::touchUp(touch);
+  finish();
+  EXPECT_EQ(playing(), "Hb4Wn8Ry");
+}
+
+TEST_F(ArtPagerTest, MissingNeighboursSpringBackUnlessRepeatIsOn) {
+  Settings::singleton().setIsAutoPlay(false);
+  auto pager = openPager({"Qk7Lm2Zx"});
+  ASSERT_TRUE(pager);
+  EXPECT_TRUE(pager->getArtView(1)->isHidden());
+  EXPECT_TRUE(pager->getArtView(3)->isHidden());
+  EXPECT_FALSE(pager->getArtView(2)->isHidden());
+  for (double pages : {-0.8, 0.8}) {
+    swipe(*pager, pages, 1.0);
+    EXPECT_EQ(playing(), "Qk7Lm2Zx");
+    EXPECT_EQ(pager->stripTranslation(), 0);
+  }
+  // With repeat on the swipe pages and the queue decides what plays.
+  playQueue({"Hb4Wn8Ry"});
+  logic().setRepeat(true);
+  finish();
+  // The previous tile counts as missing; repeat pages all the same.
+  pager->getArtView(1)->setHidden(true);
+  swipe(*pager, 0.8, 1.0);
+  settle();
+  finish();
+  EXPECT_EQ(playing(), "Hb4Wn8Ry") << "previous under repeat plays the last queued song";
+}
+
+TEST_F(ArtPagerTest, AMostlyVerticalPanNeverBegins) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  const pf::Point from = centre(*pager);
+  // 60 degrees from the horizontal.
+  auto touch = pf::TouchDelivery::pan(*window, from, {from.x - 40, static_cast<pf::CGFloat>(from.y + 40 * std::sqrt(3.0))},
+                                      0.3, 6, false);
+  EXPECT_NE(pager->drag()->state(), pf::GestureRecognizerState::Changed);
+  EXPECT_EQ(pager->stripTranslation(), 0);
+  pf::TouchDelivery::touchUp(touch);
+  finish();
+  EXPECT_EQ(playing(), "Qk7Lm2Zx");
+}
+
+TEST_F(ArtPagerTest, TheBackdropGoesAfterATenthOfAPageForAudio) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  const pf::Point from = centre(*pager);
+  const double page = pager->pageSize();
+  // Quicker than the tile's long press.
+  auto touch = pf::TouchDelivery::pan(*window, from, {static_cast<pf::CGFloat>(from.x - 0.05 * page), from.y}, 0.1, 5, false);
+  pf::TouchDelivery::touchMove(touch, {static_cast<pf::CGFloat>(from.x - 0.06 * page), from.y});
+  EXPECT_NEAR(pager->stripTranslation(), -0.06 * page, 0.5);
+  EXPECT_NEAR(pager->bgArt()->alpha(), 0.4, 0.02);
+  pf::TouchDelivery::touchMove(touch, {static_cast<pf::CGFloat>(from.x - 0.2 * page), from.y});
+  EXPECT_EQ(pager->bgArt()->alpha(), 0);
+  EXPECT_EQ(pager->slider()->alpha(), 1) << "audio to audio keeps the strip";
+  world().advance(0.3);
+  pf::TouchDelivery::touchUp(touch);
+  finish();
+  EXPECT_EQ(playing(), "Qk7Lm2Zx");
+  EXPECT_EQ(pager->bgArt()->alpha(), 1) << "back after the spring";
+}
+
+TEST_F(ArtPagerTest, TheTransportSlidesAndASecondTapDuringTheSlideIsDropped) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"});
+  auto screen = player();
+  screen->controls->nextBtn->sendActions(pf::kControlEventTouchUpInside);
+  EXPECT_TRUE(pager->isSliding());
+  EXPECT_NEAR(pager->stripTranslation(), -pager->pageSize(), 0.01);
+  screen->controls->nextBtn->sendActions(pf::kControlEventTouchUpInside);
+  settle();
+  finish();
+  EXPECT_EQ(playing(), "Hb4Wn8Ry");
+  EXPECT_EQ(pager->stripTranslation(), 0);
+}
+
+TEST_F(ArtPagerTest, TheArtIsAnnouncedOncePerUpdateWhenTheCentreArtLoads) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"});
+  int posts = 0;
+  auto token = world().notifications().addObserver(ArtPager::kArtUpdated, nullptr,
+                                                   [&](const pf::Notification&) { ++posts; });
+  pager->update();
+  world().runUntilIdle();
+  EXPECT_EQ(pager->getArtView(2)->data.value("id", ""), "Qk7Lm2Zx");
+  EXPECT_EQ(pager->getArtView(3)->data.value("id", ""), "Hb4Wn8Ry");
+  EXPECT_EQ(pager->getArtView(4)->data.value("id", ""), "Tz1Cv6Ga");
+  EXPECT_EQ(pager->getNowPlayingImage(), nullptr);
+  images->complete(*pager->getArtView(3), art());
+  finish(1);
+  EXPECT_EQ(posts, 0) << "a neighbour's art";
+  ASSERT_TRUE(images->complete(*pager->getArtView(2), art()));
+  finish(1);
+  EXPECT_EQ(posts, 1);
+  EXPECT_NE(pager->getNowPlayingImage(), nullptr);
+  EXPECT_NE(pager->bgArt()->image(), nullptr) << "the blurred backdrop";
+  EXPECT_FALSE(images->complete(*pager->getArtView(2), art())) << "one load per update";
+  EXPECT_EQ(posts, 1);
+}
+
+TEST_F(ArtPagerTest, ALongPressOnATileOpensItsItemsSheetOnce) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  auto tile = pager->getArtView(2);
+  const auto point = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
+  pf::TouchDelivery::longPress(*window, point, 1.2);
+  finish();
+  auto sheet = shownModal(player());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->getTargetMedia().value("id", ""), "Qk7Lm2Zx");
+}
+
+}  // namespace
+}  // namespace melvo::test
