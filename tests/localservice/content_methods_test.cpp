@@ -127,7 +127,9 @@ TEST_F(ContentMethods, EachLookupAnswersFromTheCatalogue) {
     SCOPED_TRACE(c.method + c.query);
     Value reply = callJson(c.method, c.query);
     ASSERT_TRUE(reply.is_object() || reply.is_array());  // recommendations are a bare array
-    if (reply.is_object()) EXPECT_FALSE(isFailure(reply));
+    if (reply.is_object()) {
+      EXPECT_FALSE(isFailure(reply));
+    }
     c.check(reply);
   }
 }
