@@ -369,6 +369,8 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = callerTunePreviewStep(world, apiHost) && ok;
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   ok = callerTuneFeedsStep(world, socketHost) && ok;
+  // Last: it signs the user out.
+  ok = settingsStep(world) && ok;
   return ok;
 }
 

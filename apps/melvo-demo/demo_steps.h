@@ -84,6 +84,11 @@ bool callerTunesStep(platform::World& world);
 // sets it. False when a sheet did not show, the preview did not sound or no toast came.
 bool callerTunePreviewStep(platform::World& world, const std::string& apiHost);
 
+// Pushes the settings root onto the home tab, prints and pictures it signed in, signs out
+// through the doorway and prints and pictures it again. False when it did not rebuild for
+// the signed-out user.
+bool settingsStep(platform::World& world);
+
 // A GET on the real HTTP client, waited for on the main loop; the parsed reply, or nothing.
 std::optional<Value> fetchJson(platform::World& world, const std::string& url);
 

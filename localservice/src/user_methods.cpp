@@ -1,6 +1,8 @@
 // Sign-in of the host's user: the carrier login ("user.veklogin"), the phone login
 // ("user.nonVekSDKLogin"), the carrier-record update ("user.vekupdate"), the sign-up
-// ("user.createV2", which signs the new account in) and the logout ("user.logout").
+// ("user.createV2", which signs the new account in) and the logout ("user.logout"); the
+// signed-in user's own record ("user.getDetails" without uid) and message preferences
+// ("user.getMessagePreference"), both refused (code 3) without that user's login cookie.
 //
 // A successful login answers the user record, the carrier block ("vek_user_data": uid,
 // unique, the phone number enciphered under the phone key, the masked number) and the login
@@ -133,6 +135,34 @@ ApiResponse logout(const ApiCall& call) {
   return Value{{"status", "success"}};
 }
 
+// The record of the user whose login cookie the request carries; nullptr for none.
+const Value* requestingUser(const ApiCall& call) {
+  auto expected = call.state.find("login_cookie");
+  auto user = call.state.find("user_state");
+  if (expected == call.state.end() || !expected->is_string() || user == call.state.end()) return nullptr;
+  auto sent = call.request.cookies.find("I");
+  if (sent == call.request.cookies.end() || sent->second != expected->get<std::string>()) return nullptr;
+  return &*user;
+}
+
+ApiResponse userDetails(const ApiCall& call) {
+  if (call.param("uid")) return errorReply(4, "Unknown user");
+  const Value* user = requestingUser(call);
+  if (user == nullptr) return errorReply(3, "Please log in");
+  Value record = *user;
+  record.erase("user_logged_in");
+  record.erase("vek_user_data");
+  record["type"] = "user";
+  return record;
+}
+
+ApiResponse messagePreference(const ApiCall& call) {
+  if (requestingUser(call) == nullptr) return errorReply(3, "Please log in");
+  return Value{{"status", "success"},
+               {"data", {{"email", {{"newsletter", true}, {"recommendations", true}}},
+                         {"push", {{"new_releases", true}, {"followed_artists", true}}}}}};
+}
+
 }  // namespace
 
 void registerUserMethods(MethodTable& table) {
@@ -141,6 +171,8 @@ void registerUserMethods(MethodTable& table) {
   table.add("user.vekupdate", vekUpdate);
   table.add("user.logout", logout);
   table.add("user.createV2", createUser);
+  table.add("user.getDetails", userDetails);
+  table.add("user.getMessagePreference", messagePreference);
 }
 
 }  // namespace melvo::localservice

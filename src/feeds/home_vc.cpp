@@ -13,6 +13,7 @@
 #include "feed_layout/layout.h"
 #include "feed_layout/module_adapter.h"
 #include "feed_layout/section_types.h"
+#include "feeds/language_choice.h"
 #include "feeds/language_selector_port.h"
 #include "foundation/page_sizes.h"
 #include "foundation/user_names.h"
@@ -59,9 +60,6 @@ constexpr const char* kTopShowsKey = "top_shows";
 constexpr const char* kFeaturedStationsKey = "featured_stations";
 constexpr const char* kShowsKey = "shows";
 constexpr const char* kPlaylistType = "playlist";
-constexpr const char* kLanguageOptionType = "type";
-constexpr int kLanguageOptionCode = 10;
-constexpr int kLanguageSectionCode = 120;
 constexpr const char* kVekTunesTitle = "VekTunes";
 // Notifications the home page observes besides the base screens' own.
 constexpr const char* kLoggedInStatusNotification = "UserLoggedInStatusChanged";
@@ -70,27 +68,6 @@ constexpr const char* kNotificationsFetchNotification = "com.melvo.notificationm
 constexpr const char* kForYouBadgeNotification = "com.melvo.foryouBadge.Updated";
 constexpr const char* kAdUpdateNotification = "UI.AdUpdateData";
 constexpr const char* kRotateAdsNotification = "UI.RotateAds";
-
-// "english" -> "English", "old norse" -> "Old Norse".
-std::string capitalised(const std::string& name) {
-  std::string out = name;
-  bool start = true;
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isspace(u)) {
-      start = true;
-      continue;
-    }
-    c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
-    start = false;
-  }
-  return out;
-}
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The items of a client module ("radio" or "top_shows") read from `data`; null otherwise.
 Value clientItems(const std::string& key, const Value& data) {
@@ -422,30 +399,14 @@ void HomeVC::placeBanner() {
   }
 }
 
-Value HomeVC::getLanguageOptions() const {
-  Value options = Value::array();
-  const std::vector<std::string> chosen = AppData::getLanguagesArray();
-  const Value supported = DataManager::sharedManager().getSupportedLanguages();
-  if (!supported.is_array()) return options;
-  for (const auto& language : supported) {
-    if (!language.is_string()) continue;
-    const std::string name = language.get<std::string>();
-    const bool selected = std::find(chosen.begin(), chosen.end(), lowered(name)) != chosen.end();
-    options.push_back({{kLanguageOptionType, kLanguageOptionCode},
-                       {kTitleKey, capitalised(name)},
-                       {"meta", ""},
-                       {"selected", selected}});
-  }
-  return options;
-}
+Value HomeVC::getLanguageOptions() const { return language_choice::languageOptions(); }
 
 void HomeVC::showLanguageSelect() {
   // Nothing opens until the settings screens answer the port (findPort reports its absence).
   auto* chooser = platform::findPort<LanguageSelectorPort>("feeds");
   if (chooser == nullptr) return;
   LanguageChooserRequest request;
-  request.settingOptions =
-      Value::array({{{"noHeader", false}, {kTypeKey, kLanguageSectionCode}, {"contents", getLanguageOptions()}}});
+  request.settingOptions = Value::array({language_choice::languageSection()});
   request.allowsMultipleSelection = true;
   request.isLanguageSelector = true;
   auto weak = weakOf(this);
@@ -461,19 +422,7 @@ void HomeVC::showLanguageSelect() {
 }
 
 void HomeVC::updateLanguageSelections(LanguageSelection& chooser) {
-  const std::vector<std::string> titles = chooser.selectedTitles();
-  if (titles.empty()) {
-    chooser.restoreLastSelections();
-    ModalUtil::showSimpleAlert(kNoLanguageTitle, kNoLanguageMessage);
-    return;
-  }
-  std::vector<std::string> languages;
-  languages.reserve(titles.size());
-  for (const auto& title : titles) languages.push_back(lowered(title));
-  if (languages == AppData::getLanguagesArray()) return;
-  AppData::setLanguages(languages);
-  MelvoSDKDelegate::doorway().setForceWatchUpdate(true);
-  MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(true);
+  if (language_choice::applySelection(chooser)) MelvoDefaultConfig::sharedDefaultConfig().refreshAsyncDefaultConfig(true);
 }
 
 // ---------------------------------------------------------------- navigation

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "feeds/group_vc.h"
+#include "feeds/language_choice.h"
 
 namespace melvo::platform {
 class ImageView;
@@ -27,9 +28,8 @@ class HomeVC : public GroupVC {
   static constexpr double kBevelFadeDistance = 12;
   // Added to a page module's position, after the number of sections already shown.
   static constexpr std::uint64_t kPagePositionGap = 20;
-  static constexpr const char* kNoLanguageTitle = "Oops!";
-  static constexpr const char* kNoLanguageMessage =
-      "You must select at least one language. Otherwise, it'll be a little quiet in here.";
+  static constexpr const char* kNoLanguageTitle = language_choice::kNoLanguageTitle;
+  static constexpr const char* kNoLanguageMessage = language_choice::kNoLanguageMessage;
 
   HomeVC();
   ~HomeVC() override;

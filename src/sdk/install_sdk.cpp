@@ -16,6 +16,7 @@
 #include "playback/playback_install.h"
 #include "player_ui/player_ui_install.h"
 #include "service/service_install.h"
+#include "settings_ui/settings_ui_install.h"
 #include "platform/runtime/world.h"
 #include "shell/shell_install.h"
 
@@ -42,6 +43,7 @@ void installSdk(platform::World& world) {
   installFeeds(world);
   installDetail(world);
   installPlayerUi(world);
+  installSettingsUi(world);
   installModules(world);
   installCallerTunes(world);
   world.setService<SdkInstalled>(std::make_shared<SdkInstalled>());

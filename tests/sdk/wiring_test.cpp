@@ -145,7 +145,7 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the detail pages.
       {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
       // Declared by the feeds.
-      {"LanguageSelectorPort", notBuilt<LanguageSelectorPort>("feeds", "settings screens (SettingsSubviewVC)")},
+      {"LanguageSelectorPort", built<LanguageSelectorPort>("feeds", "settings_ui (SettingsSubviewVC)")},
   };
   return table;
 }

@@ -48,7 +48,11 @@ class SecureStore;
   X(vekAnalyticsAppKey, "000000000", 0) /* "app_key" of carrier analytics records */ \
   X(staticFileHost, "https://static.melvo.com", 0) /* scheme and host of the static files (fonts) */ \
   X(audioCdnHost, "aac.melvo.com", 0) /* the primary audio CDN host of stream URLs */ \
-  X(alternateAudioCdnHost, "aac.vekcdn.example", 0) /* put in its place when the alternate CDN is on */
+  X(alternateAudioCdnHost, "aac.vekcdn.example", 0) /* put in its place when the alternate CDN is on */ \
+  X(makerName, "Melvo Media", 0)    /* the maker named in the settings footer */  \
+  X(feedbackAddress, "feedback@melvo.com", 0) /* recipient of feedback mails */  \
+  X(helpPageUrl, "https://www.melvo.com/help", 0) /* the service's help page */ \
+  X(termsPageUrl, "https://www.melvo.com/terms", 0) /* its terms and privacy page */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;
