@@ -76,20 +76,20 @@ std::string UserData::getUserStreamingRateString() {
   const Value* available = Util::get(config, kAvailableBitratesKey);
   if (available == nullptr || !available->is_array()) return std::string();
   for (const Value& entry : *available) {
-    // Entries are decimal texts; the launch data may send them as numbers, read alike.
-    std::string key;
-    if (entry.is_string()) {
-      key = entry.get<std::string>();
-    } else if (entry.is_number_integer()) {
-      key = entry.dump();
-    } else {
-      continue;
-    }
+    const auto key = bitrateMapKey(entry);
+    if (!key) continue;
     if (clampedBitrate(Util_n::intFrom(entry)) != rate) continue;
-    const Value* name = Util::get(Util::get(Util::get(config, kBitratesMapKey), key), kBitrateNameKey);
+    const Value* name = Util::get(Util::get(Util::get(config, kBitratesMapKey), *key), kBitrateNameKey);
     return name != nullptr && name->is_string() ? name->get<std::string>() : std::string();
   }
   return std::string();
+}
+
+std::optional<std::string> UserData::bitrateMapKey(const Value& entry) {
+  // Entries are decimal texts; the launch data may send them as numbers, read alike.
+  if (entry.is_string()) return entry.get<std::string>();
+  if (entry.is_number_integer()) return entry.dump();
+  return std::nullopt;
 }
 
 int UserData::mappedAudioQualityFromMP3ToAAC(int kbps) {

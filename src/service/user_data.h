@@ -115,6 +115,9 @@ class UserData {
   // "Auto" while automatic; else the "bitrates_map" name of the first "available_bitrates"
   // entry (a decimal text or a number) equal to the effective bitrate; "" when none matches.
   static std::string getUserStreamingRateString();
+  // The "bitrates_map" key of an "available_bitrates" entry: a decimal text as it is, an
+  // integer in decimal; nothing for any other entry.
+  static std::optional<std::string> bitrateMapKey(const Value& entry);
   // 16 -> 12; 128 -> 96; 320 -> 320; anything else 48.
   static int mappedAudioQualityFromMP3ToAAC(int kbps);
   // 12 -> 16; 96 and 160 -> 128; 320 -> 320; anything else 64.

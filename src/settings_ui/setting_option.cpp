@@ -26,9 +26,14 @@ Value info(const SettingsSections& sections) {
   return all;
 }
 
+const SettingsSection* sectionAt(const SettingsSections& sections, long section) {
+  if (section < 0 || static_cast<std::size_t>(section) >= sections.size()) return nullptr;
+  return &sections[static_cast<std::size_t>(section)];
+}
+
 long rowCount(const SettingsSections& sections, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= sections.size()) return 0;
-  return static_cast<long>(sections[static_cast<std::size_t>(section)].contents.size());
+  const SettingsSection* found = sectionAt(sections, section);
+  return found != nullptr ? static_cast<long>(found->contents.size()) : 0;
 }
 
 SettingOptionPtr getItem(const platform::IndexPath& indexPath, const SettingsSections& sections) {

@@ -76,6 +76,8 @@ Value info(const SettingsSections& sections);
 // The row at the index path, or a new default row (no action) when the section or row does
 // not exist or holds no row.
 SettingOptionPtr getItem(const platform::IndexPath& indexPath, const SettingsSections& sections);
+// The section at the index, or nullptr.
+const SettingsSection* sectionAt(const SettingsSections& sections, long section);
 // Row count of a section (0 for one that does not exist).
 long rowCount(const SettingsSections& sections, long section);
 // Sections made from their JSON form: {"title", "subtitle", "simpleHeader", "noHeader",

@@ -362,15 +362,17 @@ std::optional<platform::CGFloat> SettingsSubviewVC::heightForHeader(platform::Ta
 }
 
 platform::ViewPtr SettingsSubviewVC::viewForHeader(platform::TableView& table, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= settingOptions.size()) return nullptr;
-  return settings_table::headerView(table, settingOptions[static_cast<std::size_t>(section)],
-                                    settings_table::cachedHeaderHeight(sectionHeaderHeights, section), true);
+  const SettingsSection* data = settings_sections::sectionAt(settingOptions, section);
+  if (data == nullptr) return nullptr;
+  return settings_table::headerView(table, *data, settings_table::cachedHeaderHeight(sectionHeaderHeights, section),
+                                    true);
 }
 
 std::optional<platform::CGFloat> SettingsSubviewVC::heightForFooter(platform::TableView& table, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= settingOptions.size()) return 0;
+  const SettingsSection* data = settings_sections::sectionAt(settingOptions, section);
+  if (data == nullptr) return 0;
   const bool last = section == static_cast<long>(settingOptions.size()) - 1;
-  const std::string& footer = settingOptions[static_cast<std::size_t>(section)].footer;
+  const std::string& footer = data->footer;
   if (!footer.empty()) {
     double height = SectionFooterView::getHeight(footer, &table);
     if (last && !table.tableFooterView()) height += Layout::bottomClearance();
@@ -380,8 +382,8 @@ std::optional<platform::CGFloat> SettingsSubviewVC::heightForFooter(platform::Ta
 }
 
 platform::ViewPtr SettingsSubviewVC::viewForFooter(platform::TableView& table, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= settingOptions.size()) return nullptr;
-  return settings_table::footerView(table, settingOptions[static_cast<std::size_t>(section)], false);
+  const SettingsSection* data = settings_sections::sectionAt(settingOptions, section);
+  return data != nullptr ? settings_table::footerView(table, *data, false) : nullptr;
 }
 
 void SettingsSubviewVC::willDisplayCell(platform::TableView& table, platform::TableViewCell&,
@@ -426,37 +428,33 @@ void SettingsSubviewVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
 
 // ---------------------------------------------------------------- choice state
 
-void SettingsSubviewVC::updateSelectedItems(const platform::IndexPath& indexPath) {
-  const auto selected = mainTable ? mainTable->indexPathsForSelectedRows() : std::vector<platform::IndexPath>{};
+void SettingsSubviewVC::rebuildChoices(const std::function<bool(const platform::IndexPath&, bool)>& selected) {
   SettingsSections copy = settingOptions;
   for (std::size_t s = 0; s < copy.size(); ++s) {
     for (std::size_t r = 0; r < copy[s].contents.size(); ++r) {
       const auto& option = copy[s].contents[r];
       if (!option) continue;
-      const auto here = platform::IndexPath::forRow(static_cast<long>(r), static_cast<long>(s));
-      option->isSelected = allowMultipleSelections
-                               ? std::find(selected.begin(), selected.end(), here) != selected.end()
-                               : here == indexPath;
+      option->isSelected = selected(platform::IndexPath::forRow(static_cast<long>(r), static_cast<long>(s)),
+                                    option->isSelected);
     }
   }
   settingOptions = std::move(copy);
 }
 
+void SettingsSubviewVC::updateSelectedItems(const platform::IndexPath& indexPath) {
+  const auto chosen = mainTable ? mainTable->indexPathsForSelectedRows() : std::vector<platform::IndexPath>{};
+  const bool multiple = allowMultipleSelections;
+  rebuildChoices([&](const platform::IndexPath& here, bool) {
+    return multiple ? std::find(chosen.begin(), chosen.end(), here) != chosen.end() : here == indexPath;
+  });
+}
+
 void SettingsSubviewVC::updateSelectedItems(const platform::IndexPath& indexPath, bool state) {
-  SettingsSections copy = settingOptions;
-  for (std::size_t s = 0; s < copy.size(); ++s) {
-    for (std::size_t r = 0; r < copy[s].contents.size(); ++r) {
-      const auto& option = copy[s].contents[r];
-      if (!option) continue;
-      const auto here = platform::IndexPath::forRow(static_cast<long>(r), static_cast<long>(s));
-      if (here == indexPath) {
-        option->isSelected = state;
-      } else if (!allowMultipleSelections) {
-        option->isSelected = false;
-      }
-    }
-  }
-  settingOptions = std::move(copy);
+  const bool multiple = allowMultipleSelections;
+  rebuildChoices([&](const platform::IndexPath& here, bool current) {
+    if (here == indexPath) return state;
+    return multiple && current;
+  });
 }
 
 // ---------------------------------------------------------------- language selection

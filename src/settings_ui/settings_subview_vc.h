@@ -114,6 +114,9 @@ class SettingsSubviewVC : public MelvoVC_n, public LanguageSelection {
 
  private:
   void placeLeftNavButton(const std::shared_ptr<platform::Button>& button);
+  // New section copies holding the same rows, each row's isSelected given by `selected` (its
+  // index path and current state).
+  void rebuildChoices(const std::function<bool(const platform::IndexPath&, bool)>& selected);
 
   std::shared_ptr<platform::ActivityIndicator> spinner_;
   bool needsSave_ = false;

@@ -222,6 +222,25 @@ SettingOptionPtr SettingsVC::recordedRow(std::int32_t type, const std::string& t
   return row;
 }
 
+SettingOptionPtr SettingsVC::switchRow(const std::string& title, const std::string& detail, bool stacked, bool on,
+                                      bool available, bool offline, std::function<void(SettingsVC&)> flip) {
+  auto row = SettingOption::make();
+  row->type = SettingOptionType::Switch;
+  row->displayStacked = stacked;
+  row->availableOffline = offline;
+  row->title = title;
+  row->meta = detail;
+  row->isSelected = on;
+  row->isAvailable = available;
+  row->action = [weak = weakSettings(), flip = std::move(flip)](const std::string& tapped) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->selectedText = tapped;
+    flip(*self);
+  };
+  return row;
+}
+
 void SettingsVC::trackToggle(const std::string& entityId) {
   const Value entity{{"entity_id", entityId}, {"entity_type", "button"}};
   Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, nullptr, &entity, this));
@@ -294,47 +313,28 @@ std::vector<SettingOptionPtr> SettingsVC::getMusicOptions() {
   };
   rows.push_back(languages);
 
-  // A switch row: records itself, flips its preference, then `after` (the event, a rebuild).
-  auto switchRow = [&](const char* title, const char* detail, bool on, bool available, bool offline,
-                       std::function<void(SettingsVC&)> flip) {
-    auto row = SettingOption::make();
-    row->type = SettingOptionType::Switch;
-    row->displayStacked = true;
-    row->availableOffline = offline;
-    row->title = title;
-    row->meta = detail;
-    row->isSelected = on;
-    row->isAvailable = available;
-    row->action = [weak, flip = std::move(flip)](const std::string& tapped) {
-      auto self = weak.lock();
-      if (!self) return;
-      self->selectedText = tapped;
-      flip(*self);
-    };
-    rows.push_back(row);
-  };
-  switchRow("Lyrics", kLyricsDetail, settings.isLyricsEnabled(), !isOffline, false, [](SettingsVC& self) {
+  rows.push_back(switchRow("Lyrics", kLyricsDetail, true, settings.isLyricsEnabled(), !isOffline, false, [](SettingsVC& self) {
     Settings::toggleLyricsMode();
     self.trackToggle(toggleId("lyrics", Settings::singleton().isLyricsEnabled()));
     self.initData();
-  });
-  switchRow("Annotations", kAnnotationsDetail, settings.isAnnotationEnabled(),
-            !isOffline && settings.isLyricsEnabled(), false, [](SettingsVC& self) {
-              Settings::toggleAnnotationLyricsMode();
-              self.trackToggle(toggleId("annotation", Settings::singleton().isAnnotationEnabled()));
-              self.initData();
-            });
-  switchRow("Autoplay", kAutoplayDetail, settings.isAutoPlay(), true, true, [](SettingsVC& self) {
+  }));
+  rows.push_back(switchRow("Annotations", kAnnotationsDetail, true, settings.isAnnotationEnabled(),
+                           !isOffline && settings.isLyricsEnabled(), false, [](SettingsVC& self) {
+                             Settings::toggleAnnotationLyricsMode();
+                             self.trackToggle(toggleId("annotation", Settings::singleton().isAnnotationEnabled()));
+                             self.initData();
+                           }));
+  rows.push_back(switchRow("Autoplay", kAutoplayDetail, true, settings.isAutoPlay(), true, true, [](SettingsVC& self) {
     Settings::toggleAutoPlay();
     self.initData();
-  });
+  }));
   if (!Util::isiPad()) {
-    switchRow("Videos", kVideosDetail, settings.isVideoEnabled(), true, true,
-              [](SettingsVC&) { Settings::toggleVideo(); });
+    rows.push_back(switchRow("Videos", kVideosDetail, true, settings.isVideoEnabled(), true, true,
+                             [](SettingsVC&) { Settings::toggleVideo(); }));
   }
   // The switch flips the stored preference (its toggle posts the refresh that redraws).
-  switchRow("Disable Explicit Content", kExplicitDetail, settings.disableExplicit(), true, true,
-            [](SettingsVC&) { Settings::toggleExplicitContent(); });
+  rows.push_back(switchRow("Disable Explicit Content", kExplicitDetail, true, settings.disableExplicit(), true, true,
+                           [](SettingsVC&) { Settings::toggleExplicitContent(); }));
 
   auto clearHistory = SettingOption::make();
   clearHistory->type = SettingOptionType::Button;
@@ -371,38 +371,21 @@ std::vector<SettingOptionPtr> SettingsVC::getStyleOptions() {
   const bool matchSystem = settings.isDeviceSettingsEnabled();
   const bool autoDark = settings.isAutoDarkMode();
 
-  auto styleSwitch = [&](const char* title, std::string detail, bool stacked, bool on, bool available,
-                         std::function<void(SettingsVC&)> flip) {
-    auto row = SettingOption::make();
-    row->type = SettingOptionType::Switch;
-    row->availableOffline = true;
-    row->displayStacked = stacked;
-    row->title = title;
-    row->meta = std::move(detail);
-    row->isSelected = on;
-    row->isAvailable = available;
-    row->action = [weak, flip = std::move(flip)](const std::string& tapped) {
-      auto self = weak.lock();
-      if (!self) return;
-      self->selectedText = tapped;
-      flip(*self);
-    };
-    rows.push_back(row);
-  };
   // The display-mode toggles post the mode change, whose handler rebuilds the list.
-  styleSwitch("Dark Mode", darkModeDetails(), autoDark, settings.isDarkMode(), !matchSystem && !autoDark,
-              [](SettingsVC& self) {
-                self.toggleUIMode();
-                self.trackToggle(toggleId("dark_mode", Settings::singleton().isDarkMode()));
-              });
-  styleSwitch("Auto Darken", autoDarkModeDetails(), true, autoDark, !matchSystem, [](SettingsVC& self) {
-    Settings::toggleAutoDarkMode();
-    self.trackToggle(toggleId("auto_dark", Settings::singleton().isAutoDarkMode()));
-  });
-  styleSwitch("Match System", kMatchSystemDetail, true, matchSystem, true, [](SettingsVC& self) {
+  rows.push_back(switchRow("Dark Mode", darkModeDetails(), autoDark, settings.isDarkMode(), !matchSystem && !autoDark,
+                           true, [](SettingsVC& self) {
+                             self.toggleUIMode();
+                             self.trackToggle(toggleId("dark_mode", Settings::singleton().isDarkMode()));
+                           }));
+  rows.push_back(switchRow("Auto Darken", autoDarkModeDetails(), true, autoDark, !matchSystem, true,
+                           [](SettingsVC& self) {
+                             Settings::toggleAutoDarkMode();
+                             self.trackToggle(toggleId("auto_dark", Settings::singleton().isAutoDarkMode()));
+                           }));
+  rows.push_back(switchRow("Match System", kMatchSystemDetail, true, matchSystem, true, true, [](SettingsVC& self) {
     Settings::singleton().toggleUseDeviceSettings();
     self.trackToggle(toggleId("use_device_settings", Settings::singleton().isDeviceSettingsEnabled()));
-  });
+  }));
 
   auto quick = SettingOption::make();
   quick->type = SettingOptionType::Options;
@@ -553,15 +536,17 @@ std::optional<platform::CGFloat> SettingsVC::heightForHeader(platform::TableView
 }
 
 platform::ViewPtr SettingsVC::viewForHeader(platform::TableView& table, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= settingsData.size()) return nullptr;
-  return settings_table::headerView(table, settingsData[static_cast<std::size_t>(section)],
-                                    settings_table::cachedHeaderHeight(sectionHeaderHeights, section), false);
+  const SettingsSection* data = settings_sections::sectionAt(settingsData, section);
+  if (data == nullptr) return nullptr;
+  return settings_table::headerView(table, *data, settings_table::cachedHeaderHeight(sectionHeaderHeights, section),
+                                    false);
 }
 
 std::optional<platform::CGFloat> SettingsVC::heightForFooter(platform::TableView& table, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= settingsData.size()) return 0;
+  const SettingsSection* data = settings_sections::sectionAt(settingsData, section);
+  if (data == nullptr) return 0;
   const long count = static_cast<long>(settingsData.size());
-  const std::string& footer = settingsData[static_cast<std::size_t>(section)].footer;
+  const std::string& footer = data->footer;
   const double h = footer.empty() ? 0 : SectionFooterView::getHeight(footer, &table, true);
   if ((footer.empty() || h == 0) && isLoggedIn && section == count - 2) {
     return static_cast<platform::CGFloat>(kRootSecondLastFooter);
@@ -572,8 +557,8 @@ std::optional<platform::CGFloat> SettingsVC::heightForFooter(platform::TableView
 }
 
 platform::ViewPtr SettingsVC::viewForFooter(platform::TableView& table, long section) {
-  if (section < 0 || static_cast<std::size_t>(section) >= settingsData.size()) return nullptr;
-  return settings_table::footerView(table, settingsData[static_cast<std::size_t>(section)], true);
+  const SettingsSection* data = settings_sections::sectionAt(settingsData, section);
+  return data != nullptr ? settings_table::footerView(table, *data, true) : nullptr;
 }
 
 void SettingsVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {

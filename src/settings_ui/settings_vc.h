@@ -6,6 +6,7 @@
 // action), an outside page, the mail composer or the camera permission prompt. No control
 // of the system opens the root itself; the caller-tune screens make one only to open its
 // quick-action sub-screen (showCellSecondaryOptions). Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,9 @@ class SettingsVC : public MelvoVC_n {
   // A row whose action first records its title as the row last touched.
   SettingOptionPtr recordedRow(std::int32_t type, const std::string& title, void (SettingsVC::*action)());
   void trackToggle(const std::string& entityId);
+  // A switch row: records its title as the row last touched, then runs `flip`.
+  SettingOptionPtr switchRow(const std::string& title, const std::string& detail, bool stacked, bool on,
+                             bool available, bool offline, std::function<void(SettingsVC&)> flip);
 
   int scannerRequests_ = 0;
   std::vector<platform::NotificationCenter::Token> lifetimeTokens_;

@@ -61,16 +61,9 @@ std::vector<SettingOptionPtr> SettingsVC::getStreamingOptions() {
   const std::size_t count = available->size();
   for (std::size_t i = 0; i < count; ++i) {
     const Value& entry = (*available)[i];
-    // Entries are decimal texts; a number is read alike.
-    std::string key;
-    if (entry.is_string()) {
-      key = entry.get<std::string>();
-    } else if (entry.is_number_integer()) {
-      key = entry.dump();
-    } else {
-      continue;
-    }
-    const Value* mapped = Util::get(names, key);
+    const auto key = UserData::bitrateMapKey(entry);
+    if (!key) continue;
+    const Value* mapped = Util::get(names, *key);
     if (!Util::isNonEmptyDictionary(mapped)) continue;
     const std::int64_t kbps = Util_n::intFrom(entry);
     auto row = choiceRow(Util::checkAndReturnString(Util::get(mapped, "name")), i + 1 == count ? "Best for 2G" : "",

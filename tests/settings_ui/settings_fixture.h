@@ -7,42 +7,19 @@
 #include <vector>
 
 #include "dialogs/modal_vc.h"
-#include "platform/text/text_measurer.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/window.h"
-#include "service/data_manager.h"
+#include "player_ui/player_ui_fixture.h"
 #include "settings_ui/settings_cell.h"
 #include "settings_ui/settings_subview_vc.h"
 #include "settings_ui/settings_vc.h"
-#include "shell/melvo_sdk_delegate.h"
-#include "shell/shell_fixture.h"
 
 namespace melvo::test {
 
-class SettingsTest : public ShellTest {
+// The player screens' fixture starts the application the same way; the settings screens use
+// its window, home tab and helpers.
+class SettingsTest : public PlayerUiTest {
  protected:
-  void SetUp() override {
-    platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>());
-    ShellTest::SetUp();
-    app().initializeDelegate(false);
-    ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
-    ASSERT_TRUE(settle());
-    window = platform::Window::createForScreen();
-    window->setRootViewController(app().getHomeNavigationController());
-    window->makeKeyAndVisible();
-    app().setCurrentNC(app().getHomeNavigationController());
-    world().runUntilIdle();
-  }
-
-  static MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
   std::shared_ptr<platform::NavigationController> nc() { return app().getHomeNavigationController(); }
-
-  // Lets animations and transitions run to their end.
-  void finish(double seconds = 2) {
-    world().runUntilIdle();
-    world().advance(seconds);
-    world().runUntilIdle();
-  }
 
   // A new settings root pushed onto the home tab.
   std::shared_ptr<SettingsVC> openSettings() {
@@ -99,7 +76,6 @@ class SettingsTest : public ShellTest {
     return modal ? modal->dialogTitle() + "|" + modal->dialogMessage() : std::string();
   }
 
-  std::shared_ptr<platform::Window> window;
 };
 
 }  // namespace melvo::test

@@ -395,3 +395,71 @@ TEST_F(SettingsSubscreenTest, AFetchTypeAsksTheServiceAndOnlySuccessOffersSave) 
 
 }  // namespace
 }  // namespace melvo::test
+
+namespace melvo::test {
+namespace {
+
+TEST_F(SettingsSubscreenTest, UnsavedChangesAskBeforeLeavingUntilASaveSucceeds) {
+  auto screen = SettingsSubviewVC::create();
+  nc()->push(screen, false);
+  finish();
+  screen->addSaveButtonToNav();
+  ASSERT_NE(screen->navSave(), nullptr);
+  EXPECT_FALSE(screen->navSave()->isEnabled());
+
+  screen->needsSave();
+  EXPECT_TRUE(screen->hasUnsavedChanges());
+  EXPECT_TRUE(screen->navSave()->isEnabled());
+  ASSERT_NE(screen->navCancelButton(), nullptr);
+  screen->cancelSettings();
+  finish();
+  EXPECT_EQ(dialogOf(screen).rfind("Unsaved Changes|", 0), 0u) << dialogOf(screen);
+  std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController())->dismissWithoutCallbacks();
+  finish();
+  EXPECT_EQ(nc()->topViewController(), screen);
+
+  screen->beginSaving();
+  finish();
+  EXPECT_TRUE(screen->isSaving());
+  EXPECT_FALSE(screen->mainTable->isUserInteractionEnabled());
+  EXPECT_FLOAT_EQ(screen->mainTable->alpha(), 0.21f);
+  ASSERT_NE(screen->spinner(), nullptr);
+  EXPECT_TRUE(screen->spinner()->isAnimating());
+  screen->endSaving(true);
+  finish();
+  EXPECT_FALSE(screen->isSaving());
+  EXPECT_FALSE(screen->hasUnsavedChanges());
+  EXPECT_TRUE(screen->mainTable->isUserInteractionEnabled());
+  EXPECT_FLOAT_EQ(screen->mainTable->alpha(), 1);
+  EXPECT_FALSE(screen->navSave()->isEnabled());
+  screen->cancelSettings();
+  finish();
+  EXPECT_NE(nc()->topViewController(), screen) << "nothing unsaved: leaving pops";
+}
+
+TEST_F(SettingsSubscreenTest, AChoiceCellShowsItsCheckmarkOnlyForASelectedRowAfterReuse) {
+  auto screen = SettingsSubviewVC::create();
+  for (int i = 0; i < 30; ++i) {
+    auto option = SettingOption::make();
+    option->type = SettingOptionType::Choice;
+    option->title = "Choice " + std::to_string(i);
+    option->isSelected = i == 0;
+    if (screen->settingOptions.empty()) screen->settingOptions.emplace_back();
+    screen->settingOptions[0].contents.push_back(option);
+  }
+  nc()->push(screen, false);
+  finish();
+  screen->mainTable->layoutIfNeeded();
+  auto first = screen->mainTable->cellForRow(platform::IndexPath::forRow(0, 0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->accessoryType(), platform::TableViewCellAccessoryType::Checkmark);
+  // Scrolled to the end, the cells of the first rows serve unselected rows.
+  screen->mainTable->scrollToRow(platform::IndexPath::forRow(29, 0), platform::TableViewScrollPosition::Bottom, false);
+  screen->mainTable->layoutIfNeeded();
+  for (const auto& cell : screen->mainTable->visibleCells()) {
+    EXPECT_EQ(cell->accessoryType(), platform::TableViewCellAccessoryType::None) << cell->textLabel()->text();
+  }
+}
+
+}  // namespace
+}  // namespace melvo::test
