@@ -2,6 +2,8 @@
 // state, the chrome heights, the switch rows and the outside actions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "dialogs/app_alert.h"
 #include "feed_layout/layout.h"
 #include "platform/device/authorization.h"
@@ -14,6 +16,8 @@
 #include "service/app_data_state.h"
 #include "service/settings.h"
 #include "service/user_data.h"
+#include "foundation_ui/text_measure.h"
+#include "foundation_ui/text_styles.h"
 #include "settings_ui/section_footer_view.h"
 #include "settings_fixture.h"
 
@@ -305,6 +309,20 @@ TEST_F(SettingsRootTest, RefreshNotificationsRebuildOnlyWhenTheyCarryWhatTheyNee
   finish(1);
   EXPECT_LT(screen->mainTable->contentOffset().y, 300);
   EXPECT_EQ(screen->mainTable->indexPathsForVisibleRows().front(), platform::IndexPath::forRow(0, 0));
+}
+
+TEST_F(SettingsRootTest, FooterHeightsMeasureTheTextInsideTheSideInsetsRoundedUpPlusTwenty) {
+  auto table = platform::TableView::create({0, 0, 200, 400});
+  const std::string words = "Turn off if you'd like to save data and only download offline songs while on WiFi.";
+  for (const bool condensed : {false, true}) {
+    SCOPED_TRACE(condensed ? "condensed" : "normal");
+    EXPECT_EQ(SectionFooterView::getHeight("", table.get(), condensed), 0);
+    const auto styles = condensed ? Styles_n::getCondensedFooterStringStyles() : Styles_n::getFooterStringStyles();
+    const float inside = Util::multilineAttributedStringHeight(platform::AttributedString(words, styles), 200 - 54);
+    const float across = Util::multilineAttributedStringHeight(platform::AttributedString(words, styles), 200);
+    ASSERT_GT(inside, across) << "the text wraps more inside the insets";
+    EXPECT_EQ(SectionFooterView::getHeight(words, table.get(), condensed), std::ceil(inside) + 20);
+  }
 }
 
 }  // namespace
