@@ -360,6 +360,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = optionsSheetStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
   ok = playerStep(world) && ok;
+  ok = queueStep(world) && ok;
   ok = dialogsStep(world) && ok;
   ok = exploreStep(world) && ok;
   ok = detailStep(world) && ok;

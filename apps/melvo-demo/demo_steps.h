@@ -27,6 +27,11 @@ bool nowPlayingStep(platform::World& world);
 // False when the player did not open or next did not move to the second song.
 bool playerStep(platform::World& world);
 
+// Queues the weekly chart playlist, opens the player and prints its queue rows (picture
+// "player-queue"), swipes the art to the next song, clears the queue and prints the empty
+// player's quick-play menu (picture "player-empty"). False when a stage did not happen.
+bool queueStep(platform::World& world);
+
 // The first record of the tree that is a song with a stream address (home's first song), or
 // nullptr.
 const Value* findSong(const Value& node);

@@ -158,9 +158,10 @@ void MenuCell::layoutSubviews() {
     icon->setFrame(f);
     // The separator starts where the text does, after the icon (the platform's own inset).
     if (!hasCustomSeparatorInset()) l = f.maxX() + kImageTextGap;
-    auto moveToMargin = [l](platform::View& label) {
+    // A value-style title is as wide as its text: it moves whole. Other titles keep their end.
+    auto moveToMargin = [l, valueStyle = isValueStyle_](platform::View& label) {
       auto t = label.frame();
-      t.size.width += t.origin.x - l;
+      if (!valueStyle) t.size.width += t.origin.x - l;
       t.origin.x = l;
       label.setFrame(t);
     };

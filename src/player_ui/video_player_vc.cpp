@@ -25,6 +25,7 @@
 #include "player_ui/art_pager.h"
 #include "player_ui/mini_player.h"
 #include "player_ui/player_cards.h"
+#include "player_ui/player_empty_state.h"
 #include "player_ui/queue_views.h"
 #include "player_ui/now_playing_strip.h"
 #include "playback/melvo_streamer.h"
@@ -49,8 +50,6 @@ PlayerLogic& playerLogic() { return PlayerLogic::singleton(); }
 double playerBottomSafeArea() { return VPlayerControls::bottomSafeArea(); }
 
 }  // namespace
-
-void PlayerEmptyState::updateUIMode() { setBackgroundColor(Styles_n::bgColor()); }
 
 VideoPlayerVC::VideoPlayerVC() = default;
 VideoPlayerVC::~VideoPlayerVC() = default;
@@ -202,9 +201,7 @@ void VideoPlayerVC::initControls() {
 }
 
 void VideoPlayerVC::initEmptyState() {
-  emptyState = std::make_shared<PlayerEmptyState>(view()->bounds());
-  emptyState->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-  emptyState->updateUIMode();
+  emptyState = PlayerEmptyState::create(selfPtr());
   emptyState->setHidden(true);
   view()->addSubview(emptyState);
 }

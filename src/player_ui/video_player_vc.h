@@ -27,14 +27,7 @@ class MiniPlayer;
 class AutoplayHeader;
 class VPlayerEditingControls;
 class ArtPager;
-
-// The empty-queue view laid over the player's content.
-class PlayerEmptyState : public platform::View {
- public:
-  using View::View;
-  const char* className() const override { return "PlayerEmptyState"; }
-  void updateUIMode();
-};
+class PlayerEmptyState;
 
 class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public PlayParentScreen {
  public:

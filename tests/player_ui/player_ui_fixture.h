@@ -22,6 +22,7 @@
 #include "platform/ui/window.h"
 #include "player_ui/mini_player.h"
 #include "player_ui/now_playing_strip.h"
+#include "player_ui/player_empty_state.h"
 #include "player_ui/player_controls.h"
 #include "player_ui/video_player_vc.h"
 #include "playback/player_logic.h"

@@ -36,6 +36,7 @@
 #include "library/library_ports.h"
 #include "melvo/localservice/local_service.h"
 #include "playback/playback_ports.h"
+#include "player_ui/player_empty_state.h"
 #include "playback/radio_ports.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/log.h"
@@ -133,7 +134,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PlayerControlsPort", built<PlayerControlsPort>("playback", "player_ui (VPlayerControls)")},
       {"AlertTimerPort", built<AlertTimerPort>("playback", "dialogs (AppAlert)")},
       {"CallerTunePromptPort", built<CallerTunePromptPort>("playback", "callertunes (SongUtil, the two sheets)")},
-      {"PlayerArtPort", built<PlayerArtPort>("playback", "player_ui (VPlayerControls; the art pager with the queue)")},
+      {"PlayerArtPort", built<PlayerArtPort>("playback", "player_ui (VPlayerControls, ArtPager)")},
       {"LikeActionPort", built<LikeActionPort>("playback", "library")},
       // Declared by the library.
       {"PlaylistDialogsPort", built<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC)")},
@@ -144,6 +145,8 @@ const std::map<std::string, PortEntry>& portTable() {
       {"PageFactoryPort", built<PageFactoryPort>("shell", "detail (the page factory)")},
       // Declared by the detail pages.
       {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
+      // Declared by the player screens.
+      {"HistoryModalPort", notBuilt<HistoryModalPort>("player_ui", "library screens (HistoryModal)")},
       // Declared by the feeds.
       {"LanguageSelectorPort", built<LanguageSelectorPort>("feeds", "settings_ui (SettingsSubviewVC)")},
   };

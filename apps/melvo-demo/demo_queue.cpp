@@ -1,0 +1,111 @@
+// The demo's queue step: the weekly chart playlist is queued and the player opened on it; its
+// queue rows are printed, the art is swiped to the next song, the queue is cleared and the empty
+// player's quick-play menu is printed. Each screen is pictured.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "content/module_sections.h"
+#include "demo_steps.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/application.h"
+#include "platform/ui/control.h"
+#include "platform/ui/touch_delivery.h"
+#include "platform/ui/window.h"
+#include "player_ui/art_pager.h"
+#include "player_ui/mini_player.h"
+#include "player_ui/player_empty_state.h"
+#include "player_ui/video_player_vc.h"
+#include "playback/item_play_dispatch.h"
+#include "playback/player_logic.h"
+#include "service/app_data.h"
+#include "shell/melvo_sdk_delegate.h"
+
+namespace melvo::demo {
+
+namespace {
+
+std::string nowPlayingTitle() { return MediaUtil_n::titleFor(PlayerLogic::singleton().getNowPlaying()); }
+
+void printQueueRows(VideoPlayerVC& player) {
+  auto& table = *player.mainTable;
+  const long rows = table.numberOfRows(VideoPlayerVC::kQueueSection);
+  std::printf("queue: now playing \"%s\"; %ld queue rows, %ld autoplay preview rows\n", nowPlayingTitle().c_str(), rows,
+              table.numberOfRows(VideoPlayerVC::kAutoplaySection));
+  for (long row = 0; row < rows; ++row) {
+    const auto item = PlayerLogic::singleton().getPlayerQueueTrack(static_cast<std::size_t>(row));
+    std::printf("queue:   row %ld (%.0f pt): %s\n", row,
+                table.rectForRow(platform::IndexPath::forRow(row, VideoPlayerVC::kQueueSection)).height(),
+                item ? MediaUtil_n::titleFor(*item).c_str() : "");
+  }
+}
+
+}  // namespace
+
+bool queueStep(platform::World& world) {
+  auto& app = MelvoSDKDelegate::doorway();
+  auto bar = std::dynamic_pointer_cast<MiniPlayer>(app.getMiniPlayer());
+  PlayerLogic& queue = PlayerLogic::singleton();
+  std::string listId;
+  const Value charts = AppData::getTop15s();
+  if (charts.is_object()) {
+    for (const auto& [language, chart] : charts.items()) {
+      listId = Util::checkAndReturnString(Util::get(chart, "listid"));
+      if (!listId.empty()) break;
+    }
+  }
+  if (!bar || listId.empty()) {
+    std::printf("queue: %s\n", bar ? "the launch data names no weekly chart" : "no mini player");
+    return false;
+  }
+  queue.clearQueueAndSave(false);
+  MediaUtil_n::play(Value{{"id", listId}, {"type", "playlist"}}, 20, nullptr, nullptr);
+  if (!world.runUntil([&] { return queue.queueLength() >= 2; }, std::chrono::seconds(10))) {
+    std::printf("queue: the playlist %s did not queue\n", listId.c_str());
+    return false;
+  }
+  if (auto nc = app.getCurrentNC(); nc && nc->presentedViewController()) nc->dismiss(false);
+  showInWindow(app.getHomeViewController());
+  bar->tap->sendActions(platform::kControlEventTouchUpInside);
+  auto player = std::dynamic_pointer_cast<VideoPlayerVC>(app.getPlayerVC());
+  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  if (!player || !app.playerOpen) {
+    std::printf("queue: the player did not open\n");
+    return false;
+  }
+  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  printQueueRows(*player);
+  player->scrollToQueue();
+  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  snapshotScreen("player-queue");
+
+  // A swipe over most of a page toward the next song.
+  player->mainTable->setContentOffset({0, 0});
+  auto window = platform::Application::shared().keyWindow();
+  const auto& pager = *player->artPager;
+  const auto from = pager.convertPointTo({pager.bounds().width() / 2, pager.bounds().height() / 2}, nullptr);
+  const std::string before = nowPlayingTitle();
+  if (window) {
+    platform::TouchDelivery::pan(*window, from,
+                                 {static_cast<platform::CGFloat>(from.x - 0.8 * pager.pageSize()), from.y}, 0.3, 10);
+  }
+  const bool swiped = world.runUntil([&] { return nowPlayingTitle() != before; }, std::chrono::seconds(5));
+  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  std::printf("queue: the swipe %s \"%s\"\n", swiped ? "moved to" : "stayed on", nowPlayingTitle().c_str());
+
+  queue.clearQueueAndSave(false);
+  world.runUntil([&] { return !player->emptyState->isHidden(); }, std::chrono::seconds(2));
+  std::printf("queue: cleared; the empty player offers:\n");
+  for (const auto& section : player->emptyState->quickPlayOptions) {
+    for (const auto& row : section.contents) std::printf("queue:   %s\n", row.item.value("title", "").c_str());
+  }
+  printViewTree(player->emptyState);
+  snapshotScreen("player-empty");
+  player->closePlayer();
+  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  return swiped && !player->emptyState->isHidden();
+}
+
+}  // namespace melvo::demo
