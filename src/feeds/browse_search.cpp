@@ -41,7 +41,6 @@ constexpr const char* kButtonType = "button";
 constexpr const char* kInlineSearchId = "inline_search";
 constexpr const char* kSearchBarType = "search_bar";
 constexpr const char* kResultsKey = "results";
-constexpr const char* kListKey = "list";
 constexpr const char* kChartsTitle = "Charts";
 constexpr const char* kShowsTitle = "Shows & Podcasts";
 constexpr const char* kPlaylistsTitle = "Top Playlists";
@@ -355,30 +354,18 @@ void BrowseVC::registerEntryActions() {
 
 void BrowseVC::supriseMe() {
   setButtonTopSource(*this, "surprise_me");
-  const auto ids = AppData::getSurpriseMeIDsArray();
-  if (!ids.empty()) {
-    const auto index = static_cast<std::size_t>(Util::randFrom(0, static_cast<std::int32_t>(ids.size())));
-    const Value& id = ids[std::min(index, ids.size() - 1)];
-    const Value params{{"listid", id.is_string() ? id.get<std::string>() : id.dump()},
-                       {"count", std::to_string(kSurpriseSongCount)}};
-    AppAlert::getSingleton().simpleAlert(kSurpriseToast, AppAlertNeutral);
-    auto weak = std::weak_ptr<BrowseVC>(std::static_pointer_cast<BrowseVC>(shared()));
-    API::GET(
-        kSurpriseMethod, &params, true, false,
-        [weak](const Value& reply) {
-          if (auto self = weak.lock()) self->playSurpriseMe(reply);
-        },
-        [](const OptionalError&) {});
-  }
+  auto weak = std::weak_ptr<BrowseVC>(std::static_pointer_cast<BrowseVC>(shared()));
+  surprise_me::request(
+      [weak](const Value& reply) {
+        if (auto self = weak.lock()) self->playSurpriseMe(reply);
+      },
+      nullptr);
   trackButtonClick("surprise_me");
 }
 
 void BrowseVC::playSurpriseMe(const Value& reply) {
-  const Value* list = Util::isNonEmptyDictionary(reply) ? Util::get(reply, kListKey) : nullptr;
-  if (!Util::isNonEmptyArray(list)) {
-    ModalUtil::showSimpleAlert(kSurpriseFailedTitle, kSurpriseFailedMessage);
-    return;
-  }
+  const Value* list = surprise_me::songsOf(reply);
+  if (list == nullptr) return;
   Value songs = Value::array();
   for (const auto& song : *list) {
     Value tracked = Util_n::appendTrackingKeysToOject(&song, &surpriseMeTracking);

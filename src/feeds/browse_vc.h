@@ -15,6 +15,7 @@
 
 #include "dialogs/empty_state_view.h"
 #include "feeds/group_vc.h"
+#include "feeds/surprise_me.h"
 #include "platform/ui/search_bar.h"
 
 namespace melvo::platform {
@@ -48,12 +49,8 @@ class BrowseVC : public GroupVC, public platform::SearchBarDelegate, public Empt
       "We don't have a channel for that, but would you like to search all of VekMelvo?";
   static constexpr double kEmptyStateBottomGap = 50;
   // Surprise Me.
-  static constexpr const char* kSurpriseMethod = "playlist.getDetailsForFeaturedRandom";
-  static constexpr int kSurpriseSongCount = 20;
-  static constexpr const char* kSurpriseToast = "Building your surprise!\nOne moment...";
-  static constexpr const char* kSurpriseFailedTitle = "Oops!";
-  static constexpr const char* kSurpriseFailedMessage =
-      "Not the surprise we had in mind, but we couldn't connect. Please try again!";
+  static constexpr const char* kSurpriseMethod = surprise_me::kMethod;
+  static constexpr const char* kSurpriseFailedMessage = surprise_me::kFailedMessage;
   static constexpr const char* kVekTunesViewedKey = "VekTunesViewed";
 
   BrowseVC();

@@ -7,17 +7,15 @@
 #include "analytics/tracking_dict.h"
 #include "content/channel_radio_util.h"
 #include "content/display_context.h"
-#include "dialogs/app_alert.h"
 #include "dialogs/modal_util.h"
 #include "feed_layout/layout.h"
 #include "feeds/menu_cell.h"
-#include "foundation/numeric.h"
+#include "feeds/surprise_me.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/palette.h"
 #include "foundation_ui/text_measure.h"
-#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/text/paragraph_style.h"
@@ -26,7 +24,6 @@
 #include "player_ui/video_player_vc.h"
 #include "playback/item_play_dispatch.h"
 #include "playback/player_logic.h"
-#include "service/api.h"
 #include "service/app_data.h"
 #include "service/data_manager.h"
 #include "service/settings.h"
@@ -39,7 +36,6 @@ namespace {
 
 namespace pf = platform;
 
-constexpr const char* kEmptyStateDomain = "player.emptystate";
 constexpr const char* kHomePageStatus = "fetchHomePageStatus";
 constexpr int kPlaylistMediaType = 20;
 constexpr int kGreetingSemibold = 2;
@@ -314,39 +310,22 @@ void PlayerEmptyState::goToSearch() {
 }
 
 void PlayerEmptyState::surpriseMe() {
-  const auto ids = AppData::getSurpriseMeIDsArray();
-  if (ids.empty()) return;
-  const auto index = static_cast<std::size_t>(Util::randFrom(0, static_cast<std::int32_t>(ids.size())));
-  const Value& id = ids[std::min(index, ids.size() - 1)];
-  AppAlert::getSingleton().simpleAlert(kSurpriseToast, AppAlertNeutral);
-  const Value params{{"listid", id.is_string() ? id.get<std::string>() : id.dump()}, {"count", kSurpriseCount}};
   const std::uint64_t request = ++surpriseGeneration_;
   std::weak_ptr<PlayerEmptyState> weak = std::static_pointer_cast<PlayerEmptyState>(shared());
-  API::GET(
-      kSurpriseMethod, &params, true,
-      [weak, request](const Value& reply) {
-        auto self = weak.lock();
-        if (self && request == self->surpriseGeneration_) self->playSurprise(reply);
+  // Only the newest request's reply may replace the queue.
+  const auto current = [weak, request] {
+    auto self = weak.lock();
+    return self && request == self->surpriseGeneration_;
+  };
+  surprise_me::request(
+      [current](const Value& reply) {
+        if (!current()) return;
+        if (const Value* songs = surprise_me::songsOf(reply)) PlayerLogic::singleton().replaceQueue(*songs);
       },
       // A failed request says so too, rather than leaving only the toast.
-      [weak, request](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && request == self->surpriseGeneration_) self->showSurpriseFailed();
+      [current] {
+        if (current()) surprise_me::showFailed();
       });
-}
-
-void PlayerEmptyState::playSurprise(const Value& reply) {
-  const Value* list = Util::isNonEmptyDictionary(reply) ? Util::get(reply, "list") : nullptr;
-  if (!Util::isNonEmptyArray(list)) {
-    showSurpriseFailed();
-    return;
-  }
-  PlayerLogic::singleton().replaceQueue(*list);
-}
-
-void PlayerEmptyState::showSurpriseFailed() {
-  platform::logDebug(kEmptyStateDomain, "no surprise songs");
-  ModalUtil::showSimpleAlert(kSurpriseFailedTitle, kSurpriseFailedMessage);
 }
 
 void PlayerEmptyState::openHistoryModal() {

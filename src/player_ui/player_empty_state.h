@@ -45,12 +45,6 @@ class PlayerEmptyState : public platform::View,
   static constexpr const char* kSurpriseTitle = "Surprise Me";
   static constexpr const char* kGoOnlineTitle = "Go Online";
   static constexpr const char* kShuffleDownloadsTitle = "Shuffle Your Downloads";
-  static constexpr const char* kSurpriseMethod = "playlist.getDetailsForFeaturedRandom";
-  static constexpr const char* kSurpriseCount = "20";
-  static constexpr const char* kSurpriseToast = "Building your surprise!\nOne moment...";
-  static constexpr const char* kSurpriseFailedTitle = "Oops!";
-  static constexpr const char* kSurpriseFailedMessage =
-      "Not the surprise we had in mind, but we couldn't connect. Please try again!";
   static constexpr const char* kHistoryTitle = "Recently Played";
   static constexpr const char* kHistoryMessage = "Quick play from your history.";
   static constexpr double kSideInset = 27;
@@ -105,8 +99,6 @@ class PlayerEmptyState : public platform::View,
   void initUI();
   void initEmptyHeader();
   void initQuickPlayTable();
-  void playSurprise(const Value& reply);
-  void showSurpriseFailed();
   platform::AttributedString greeting() const;
   double greetingHeight() const;
   std::size_t rowCount() const;

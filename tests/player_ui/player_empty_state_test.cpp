@@ -8,6 +8,7 @@
 #include "melvo/localservice/local_service.h"
 #include "content/display_context.h"
 #include "platform/ui/screen.h"
+#include "feeds/surprise_me.h"
 #include "player_ui/player_empty_state.h"
 #include "player_ui/player_ui_fixture.h"
 #include "service/app_data.h"
@@ -105,7 +106,7 @@ TEST_F(PlayerEmptyStateTest, SurpriseMeAsksForTwentySongsOfASurpriseListAndRepla
   tapRow(*empty, "Surprise Me");
   settle();
   finish();
-  const auto requests = service.requestsFor(PlayerEmptyState::kSurpriseMethod);
+  const auto requests = service.requestsFor(surprise_me::kMethod);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].query.at("count"), "20");
   EXPECT_EQ(requests[0].query.at("listid"), ids[0].get<std::string>());
@@ -117,7 +118,7 @@ TEST_F(PlayerEmptyStateTest, ASurpriseWithoutSongsOrWithoutAReplySaysOops) {
   auto empty = openEmpty();
   for (ScriptedReply reply : {ScriptedReply::json(Value{{"list", Value::array()}}), ScriptedReply::dropConnection().always()}) {
     service.clearScripts();
-    service.script(PlayerEmptyState::kSurpriseMethod, reply);
+    service.script(surprise_me::kMethod, reply);
     tapRow(*empty, "Surprise Me");
     settle();
     finish();
