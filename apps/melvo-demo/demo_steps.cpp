@@ -365,6 +365,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = exploreStep(world) && ok;
   ok = detailStep(world) && ok;
   ok = playlistStep(world) && ok;
+  ok = songAndShowStep(world) && ok;
   ok = browseStep(world) && ok;
   ok = callerTunesStep(world) && ok;
   ok = callerTunePreviewStep(world, apiHost) && ok;

@@ -79,6 +79,8 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 bool detailStep(platform::World& world);
 // Opens a playlist by its link, waits for all its pages and prints its songs and footer.
 bool playlistStep(platform::World& world);
+// Opens a song, taps its lyrics row and prints the row; opens a show at season 2 and prints it.
+bool songAndShowStep(platform::World& world);
 
 // Prints the caller-tune cache's size after the sign-on's refresh, then sets one tune for the
 // carrier number and prints the toast of the answer. False when no toast came.

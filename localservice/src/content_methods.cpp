@@ -122,6 +122,35 @@ long long startOfEpisode(const Value& episodes, long long number) {
   return 0;
 }
 
+// A show page: the season strip, the season's episodes (with a row to all of them), the
+// description and the people starring, all made by the page from the reply.
+Value showModules() {
+  Value episodes = moduleEntry("client", 2, "Episodes", "cells_standard");
+  episodes["showMore"] = {{"type", "episode"}, {"source", "show"}};
+  return {{"seasons", moduleEntry("client", 1, "Seasons", "ss_basic")},
+          {"episodes", episodes},
+          {"show_details", moduleEntry("client", 3, "About", "cells_text")},
+          {"show_starring", moduleEntry("client", 4, "Starring", "cells_standard")}};
+}
+
+// A song page: its artists, the lyrics row when the song has lyrics, songs recommended beside
+// it and, for a song with videos, its videos.
+Value songModules(const Value& song) {
+  const Value& info = memberOf(song, "more_info");
+  Value modules = {{"artists", moduleEntry("client", 1, "Artists", "cells_standard")}};
+  if (textOf(info, "has_lyrics") == "true") modules["lyrics"] = moduleEntry("client", 2, "Lyrics", "cells_text");
+  Value reco = moduleEntry("reco.getMelvoSuggest", 3, "You Might Also Like", "cells_standard");
+  reco["source_api"] = true;
+  modules["reco"] = reco;
+  const Value& videos = memberOf(info, "video_mappings");
+  if (videos.is_array() && !videos.empty()) {
+    Value list = moduleEntry("video.getDetailList", 4, "Videos", "ss_widescreen");
+    list["source_api"] = true;
+    modules["videos"] = list;
+  }
+  return modules;
+}
+
 Value showPage(const Value& show, const ApiCall& call, long long season) {
   const std::string showId = textOf(show, "id");
   Value details = show;
@@ -132,8 +161,7 @@ Value showPage(const Value& show, const ApiCall& call, long long season) {
   Value reply = {{"show_details", details},
                  {"seasons", memberOf(show, "seasons").is_array() ? memberOf(show, "seasons") : Value::array()},
                  {"episodes", episodesOf(call.catalogue, showId, season, sortOrder)}};
-  return withModules(std::move(reply), call,
-                     {{"episodes", moduleEntry("episodes", 1, "Episodes", "cells_standard")}});
+  return withModules(std::move(reply), call, showModules());
 }
 
 Value episodePage(const Value& episode, const ApiCall& call) {
@@ -145,7 +173,7 @@ Value episodePage(const Value& episode, const ApiCall& call) {
 
 Value songPage(const Value& songs, const ApiCall& call) {
   Value reply = {{"songs", songs}};
-  return withModules(std::move(reply), call, Value::object());
+  return withModules(std::move(reply), call, songModules(songs.empty() ? Value() : songs[0]));
 }
 
 Value artistPage(const Value& artist, const ApiCall& call) {
@@ -312,6 +340,15 @@ ApiResponse channelDetails(const ApiCall& call) {
   return channelPage(*channel, call);
 }
 
+// The videos named by "video_pids" (comma-separated), in that order; unknown ids left out.
+ApiResponse videoList(const ApiCall& call) {
+  Value videos = Value::array();
+  for (const std::string& pid : splitIds(call.paramOr("video_pids", ""))) {
+    if (const Value* video = call.catalogue.find(pid, "video")) videos.push_back(*video);
+  }
+  return videos;
+}
+
 ApiResponse videoDetails(const ApiCall& call) {
   const Value* video = call.catalogue.find(call.paramOr("video_pid", ""), "video");
   if (!video) return notFound("Video");
@@ -460,6 +497,7 @@ void registerContentMethods(MethodTable& table) {
   table.add("show.getHomePage", showHome);
   table.add("show.getAllEpisodes", showAllEpisodes);
   table.add("show.getEpisodeDetails", episodeDetails);
+  table.add("video.getDetailList", videoList);
   table.add("channel.getDetails", channelDetails);
   table.add("video.getDetails", videoDetails);
   table.add("content.getAlbums", albums);

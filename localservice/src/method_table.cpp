@@ -104,6 +104,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerLibraryMethods(table);
   registerRadioMethods(table);
   registerVideoMethods(table);
+  registerLyricsMethods(table);
   registerDeeplinkMethods(table);
   registerExploreMethods(table);
   registerVekTuneMethods(table);

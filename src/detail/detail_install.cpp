@@ -5,6 +5,8 @@
 #include "detail/album_vc.h"
 #include "detail/page_factory.h"
 #include "detail/playlist_vc.h"
+#include "detail/show_vc.h"
+#include "detail/song_vc.h"
 #include "library/library_ports.h"
 #include "foundation_ui/current_vc.h"
 #include "playback/playback_ports.h"
@@ -18,6 +20,8 @@ namespace melvo {
 namespace {
 
 constexpr int kEntityAlbumPage = 6;
+constexpr int kEntitySongPage = 5;
+constexpr int kEntityShowPage = 10;
 
 // The factory and the page in front, as the shell and playback see them.
 class DetailPages final : public PageFactoryPort,
@@ -37,10 +41,17 @@ class DetailPages final : public PageFactoryPort,
     if (auto* album = dynamic_cast<AlbumVC*>(page.get())) album->parseAlbumData(request.data);
     return page;
   }
-  // Channel, artist and show pages come with their own issues.
+  // Channel and artist pages come with their own issue.
   platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage&) override { return nullptr; }
   platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage&) override { return nullptr; }
-  platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage&) override { return nullptr; }
+  platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage& request) override {
+    auto page = ShowVC::create();
+    page->showId = request.showId;
+    page->seasonId = request.seasonId.value_or("");
+    page->shouldPlay = request.shouldPlay;
+    page->shouldFollow = request.follow;
+    return page;
+  }
 
   platform::ViewControllerPtr makeEntityPage(const EntityPageRequest& request) override {
     if (request.type == 7 || request.type == 9 || request.type == 700 || request.type == 701) {
@@ -52,6 +63,23 @@ class DetailPages final : public PageFactoryPort,
       page->setTopSrcData(request.topSrcData);
       return page;
     }
+    if (request.type == kEntitySongPage) {
+      auto page = SongVC2::create();
+      page->songId = request.id;
+      page->songName = request.name;
+      page->referralType = request.referralType;
+      page->setTopSrcData(request.topSrcData);
+      return page;
+    }
+    if (request.type == kEntityShowPage) {
+      auto page = ShowVC::create();
+      page->showId = request.id;
+      page->showName = request.name;
+      page->seasonId = request.seasonId;
+      page->referralType = request.referralType;
+      page->setTopSrcData(request.topSrcData);
+      return page;
+    }
     if (request.type != kEntityAlbumPage) return nullptr;
     auto page = AlbumVC::create();
     page->albumId = request.id;
@@ -60,8 +88,11 @@ class DetailPages final : public PageFactoryPort,
     return page;
   }
 
-  // The show page comes with its own issue.
-  Value currentShowPageData() override { return Value(); }
+  // The show page in front: its last reply; null when another screen is in front.
+  Value currentShowPageData() override {
+    auto* page = dynamic_cast<ShowVC*>(Util_n::currentVC().get());
+    return page != nullptr ? page->getShowData() : Value();
+  }
   bool isPlaylistPage(const platform::ViewControllerPtr& screen) override {
     return dynamic_cast<PlaylistVC*>(screen.get()) != nullptr;
   }

@@ -392,7 +392,12 @@ platform::ViewPtr DetailVC::viewForHeader(platform::TableView& table, long secti
   if (!view) view = TableSectionHeader_n::initWithType(headerType, mainTable);
   view->setData(data);
   HeaderAction action;
-  action.label = Util::checkAndReturnString(Util::get(MediaUtil_n::getHeaderAction(data), "label"));
+  const Value headerAction = MediaUtil_n::getHeaderAction(data);
+  action.label = Util::checkAndReturnString(Util::get(headerAction, "label"));
+  // The block a page registered for its section header (a "Play All", a "Sort").
+  if (const Value* key = Util::get(headerAction, kActionKey); key && key->is_string()) {
+    if (auto found = rowActions_.find(key->get<std::string>()); found != rowActions_.end()) action.action = found->second;
+  }
   view->addButton(action);
   if (usesWideLayoutMargin) {
     view->alignHeaderToStandardMargin();

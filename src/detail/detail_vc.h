@@ -160,7 +160,7 @@ class DetailVC : public MelvoVC_n,
   std::string registerRowAction(std::function<void()> action);
   void downloadAllForEntity();
   void showOptions();
-  void dismissView();
+  virtual void dismissView();
   void closeView();
 
   // ---- identity for the play roads and the height caches

@@ -2,12 +2,16 @@
 
 #include "content/album_artist_util.h"
 #include "content/media_util.h"
+#include "content/show_util.h"
 #include "content/song_util.h"
 #include "content/channel_radio_util.h"
 #include "content/display_context.h"
 #include "content/playlist_util.h"
 #include "detail/album_vc.h"
 #include "detail/playlist_vc.h"
+#include "detail/episode_vc.h"
+#include "detail/show_vc.h"
+#include "detail/song_vc.h"
 #include "dialogs/modal_util.h"
 #include "feed_layout/section_types.h"
 #include "foundation/value_guards.h"
@@ -26,6 +30,8 @@ constexpr int kFactoryAlbum = 11;
 constexpr int kFactoryPlaylist = 20;
 constexpr int kFactoryMix = 22;
 constexpr int kFactoryLinkTile = 80;
+constexpr int kFactoryEpisode = 40;
+constexpr int kFactoryShow = 41;
 constexpr int kFactoryViewMore = 2300;
 
 void factoryFollowLink(const Value& data) { DeeplinkManager::create()->handleProDeeplinkModule(&data); }
@@ -47,6 +53,54 @@ std::shared_ptr<AlbumVC> factoryAlbumPage(const Value& data, const platform::Ima
   page->albumId = AlbumUtil::getIdForAlbum(data);
   page->imageUrl = AlbumUtil::getImageForAlbum(data);
   page->albumName = AlbumUtil::getNameForAlbum(data);
+  return page;
+}
+
+std::shared_ptr<SongVC2> factorySongPage(const Value& data, const platform::ImagePtr& image,
+                                         const platform::ViewControllerPtr& via) {
+  auto page = SongVC2::create();
+  page->setMediaDetails(data.is_object() ? data : Value::object());
+  page->preloadedImage = image;
+  page->songName = SongUtil::getNameForSong(data);
+  page->songImage = SongUtil::getImageStringForSong(data);
+  page->parentVC = via;
+  page->songId = SongUtil::getIdForSong(data);
+  return page;
+}
+
+std::shared_ptr<EpisodeVC> factoryEpisodePage(const Value& data, const platform::ImagePtr& image,
+                                               const platform::ViewControllerPtr& via) {
+  auto page = EpisodeVC::create();
+  page->setMediaDetails(data.is_object() ? data : Value::object());
+  page->preloadedImage = image;
+  page->parentVC = via;
+  page->episodeId = MediaUtil_n::idFor(data);
+  page->episodeName = MediaUtil_n::titleFor(data);
+  page->episodeImage = MediaUtil_n::imageURLFor(data);
+  return page;
+}
+
+// A show page; an episode asked to open its show opens it at the episode's season.
+std::shared_ptr<ShowVC> factoryShowPage(const Value& data, const platform::ImagePtr& image) {
+  auto page = ShowVC::create();
+  page->preloadedImage = image;
+  if (MediaUtil_n::mediaType(data) == kFactoryEpisode) {
+    Value show = SongUtil::getAlbumDetailsForSong(data);
+    if (!show.is_object()) show = Value::object();
+    show["type"] = "show";
+    page->setMediaDetails(show);
+    page->showId = EpisodeUtil::getShowIdForEpisode(data);
+    page->showName = EpisodeUtil::getShowNameForEpisode(data);
+    page->referralType = "episode";
+    const std::int32_t season = EpisodeUtil::getSeasonNumberForEpisode(data);
+    page->seasonId = season > 0 ? std::to_string(season) : std::string();
+    return page;
+  }
+  page->setMediaDetails(data.is_object() ? data : Value::object());
+  page->showId = ShowUtil::getIdForShow(data);
+  page->showName = ShowUtil::getNameForShow(data);
+  page->sortOrder = ShowUtil::getEpisodeSortOrder(data);
+  page->seasonId = ShowUtil::getSeasonNumber(data);
   return page;
 }
 
@@ -83,9 +137,10 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       if (section != nullptr && Util::isNonEmptyDictionary(*section) &&
           DataUtil::flag(Util::get(*section, kCallerTuneModuleKey))) {
         ModalUtil::showVekTunesPrompt(data, *section, image);
+        return nullptr;
       }
-      // The song page comes with the song and show pages.
-      return nullptr;
+      page = factorySongPage(data, image, via);
+      break;
     case kFactoryAlbum:
       page = factoryAlbumPage(data, image);
       break;
@@ -93,6 +148,12 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
     case kFactoryPlaylist + 1:
     case kFactoryMix:
       page = factoryPlaylistPage(data, image, via);
+      break;
+    case kFactoryEpisode:
+      page = factoryEpisodePage(data, image, via);
+      break;
+    case kFactoryShow:
+      page = factoryShowPage(data, image);
       break;
     case kFactoryLinkTile:
       factoryFollowLink(data);

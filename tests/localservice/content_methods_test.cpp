@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "platform/crypto/base64.h"
+#include "platform/crypto/digest.h"
+#include "platform/storage/configuration.h"
 #include "service_fixture.h"
 
 namespace melvo::localservice::testing {
@@ -78,13 +81,31 @@ TEST_F(ContentMethods, EachLookupAnswersFromTheCatalogue) {
          EXPECT_TRUE(r["modules"].contains("topSongs"));
        }},
       {"song.getDetails", "&pids=Hb4Wn8Ry,Xn5Fq2Lb",
-       [](const Value& r) { EXPECT_EQ(idsOf(r["songs"]), (std::vector<std::string>{"Hb4Wn8Ry", "Xn5Fq2Lb"})); }},
+       [](const Value& r) {
+         EXPECT_EQ(idsOf(r["songs"]), (std::vector<std::string>{"Hb4Wn8Ry", "Xn5Fq2Lb"}));
+         // The first song's page: its artists and lyrics made by the page, recommendations asked.
+         EXPECT_EQ(text(r["modules"]["artists"], "source"), "client");
+         EXPECT_EQ(text(r["modules"]["lyrics"], "scroll_type"), "cells_text");
+         EXPECT_EQ(text(r["modules"]["reco"], "source"), "reco.getMelvoSuggest");
+         EXPECT_FALSE(r["modules"].contains("videos"));
+       }},
+      {"song.getDetails", "&pids=Xn5Fq2Lb",
+       [](const Value& r) {
+         EXPECT_FALSE(r["modules"].contains("lyrics"));
+         EXPECT_EQ(text(r["modules"]["videos"], "source"), "video.getDetailList");
+       }},
+      {"video.getDetailList", "&video_pids=Vd8Nq3Rt,nope",
+       [](const Value& r) { EXPECT_EQ(idsOf(r), std::vector<std::string>{"Vd8Nq3Rt"}); }},
       {"show.getHomePage", "&show_id=7710001&season_number=1",
        [](const Value& r) {
          EXPECT_EQ(text(r["show_details"], "id"), "7710001");
          EXPECT_FALSE(r["show_details"].contains("seasons"));
          EXPECT_EQ(r["seasons"].size(), 2u);
          EXPECT_EQ(idsOf(r["episodes"]), (std::vector<std::string>{"Ep2bRx4Y", "Ep1aQw7Z"}));  // show order desc
+         for (const char* module : {"seasons", "episodes", "show_details", "show_starring"}) {
+           EXPECT_EQ(text(r["modules"][module], "source"), "client") << module;
+         }
+         EXPECT_EQ(text(r["modules"]["episodes"]["showMore"], "source"), "show");
        }},
       {"show.getEpisodeDetails", "&episode_id=Ep3cSy9X",
        [](const Value& r) {
@@ -373,6 +394,34 @@ TEST_F(SubscriptionMethods, TheDownloadListIsTheSignedInUsersOwn) {
   auto withCookie = client->Get("/api.php?__call=subscription.getCache&onlypids=true", {{"Cookie", "I=i-1"}});
   ASSERT_TRUE(withCookie);
   EXPECT_EQ(Value::parse(withCookie->body), Value::array({"Qk7Lm2Zx", "nope"}));
+}
+
+TEST_F(ContentMethods, LyricsAnswerOnlyRequestsSignedWithTheSharedSalt) {
+  service.setState("lyrics_signature_day", "20260101");
+  const auto signedFor = [](const std::string& id, const std::string& salt) {
+    return platform::crypto::base64Encode(platform::crypto::asBytes(platform::crypto::sha1Hex(id + "20260101" + salt)));
+  };
+  const std::string good = signedFor("Hb4Wn8Ry", platform::kDefaultLyricsSignatureSalt);
+  const Value reply = callJson("lyrics.getLyrics", "&lyrics_id=Hb4Wn8Ry&lyrics_sub=false&lyrics_sig=" + good);
+  const std::string uri = text(reply, "lyrics_cdn_uri");
+  ASSERT_EQ(uri, service.baseUrl() + "/lyrics/Hb4Wn8Ry.txt");
+  auto file = client->Get("/lyrics/Hb4Wn8Ry.txt");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_FALSE(file->body.empty());
+  struct Case {
+    const char* name;
+    std::string query;
+  };
+  const Case refused[] = {
+      {"other salt", "&lyrics_id=Hb4Wn8Ry&lyrics_sig=" + signedFor("Hb4Wn8Ry", "x")},
+      {"other song's signature", "&lyrics_id=Qk7Lm2Zx&lyrics_sig=" + good},
+      {"no signature", "&lyrics_id=Hb4Wn8Ry"},
+      {"song without lyrics", "&lyrics_id=Qk7Lm2Zx&lyrics_sig=" + signedFor("Qk7Lm2Zx", platform::kDefaultLyricsSignatureSalt)},
+  };
+  for (const auto& c : refused) {
+    EXPECT_TRUE(isFailure(callJson("lyrics.getLyrics", c.query))) << c.name;
+  }
 }
 
 }  // namespace

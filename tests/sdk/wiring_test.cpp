@@ -57,6 +57,7 @@
 #include "service/vek_user_manager.h"
 #include "shell/page_factory.h"
 #include "shell/legacy_base_view_controller.h"
+#include "playback/play_parent_screen.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -139,9 +140,9 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the library.
       {"PlaylistDialogsPort", built<PlaylistDialogsPort>("library", "dialogs (ModalUtil, ModalVC)")},
       {"SocialActionsPort", built<SocialActionsPort>("library", "dialogs (SocialManager)")},
-      {"LibraryScreensPort", built<LibraryScreensPort>("library", "detail (PlaylistVC; ShowVC when it lands)")},
+      {"LibraryScreensPort", built<LibraryScreensPort>("library", "detail (PlaylistVC, ShowVC)")},
       // Declared by the shell.
-      {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC; the other pages as they land)")},
+      {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC, SongVC2, ShowVC; the other pages as they land)")},
       {"PageFactoryPort", built<PageFactoryPort>("shell", "detail (the page factory)")},
       // Declared by the detail pages.
       {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
@@ -372,6 +373,42 @@ TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
   EXPECT_EQ(world().find<EntityPagePort>()->makeEntityPage(request), nullptr);
   // No detail page is in front.
   EXPECT_TRUE(world().find<DetailPagePort>()->currentMediaDetails().is_null());
+}
+
+TEST_F(WiringTest, TheSongShowAndEpisodePagesAreMadeForTheirTypes) {
+  auto* pages = world().find<PageFactoryPort>();
+  const Value song = {{"id", "Hb4Wn8Ry"}, {"type", "song"}, {"title", "Small Lights"}};
+  const Value episode = {{"id", "Ep3cSy9X"}, {"type", "episode"}, {"title", "Terms, Conditions and Tea"}};
+  const Value show = {{"id", "7710001"}, {"type", "show"}, {"title", "The Margin Notes"}};
+  struct Case {
+    int type;
+    Value data;
+    const char* page;
+  };
+  for (const auto& c : {Case{10, song, "SongVC2"}, Case{40, episode, "EpisodeVC"}, Case{41, show, "ShowVC"}}) {
+    auto made = pages->makeMediaPage({c.type, c.data, false});
+    ASSERT_NE(made, nullptr) << c.type;
+    EXPECT_STREQ(made->className(), c.page);
+  }
+  DeepLinkShowPage link;
+  link.showId = "7710001";
+  link.seasonId = "2";
+  auto fromLink = pages->makeShowPage(link);
+  ASSERT_NE(fromLink, nullptr);
+  EXPECT_STREQ(fromLink->className(), "ShowVC");
+  EntityPageRequest request;
+  for (const auto& [type, page] : {std::pair{5, "SongVC2"}, std::pair{10, "ShowVC"}}) {
+    request.type = type;
+    request.id = "x";
+    auto made = world().find<EntityPagePort>()->makeEntityPage(request);
+    ASSERT_NE(made, nullptr) << type;
+    EXPECT_STREQ(made->className(), page);
+  }
+  // The show page is the play parent whose show the engine reads; none is in front here.
+  auto* parent = dynamic_cast<PlayParentScreen*>(fromLink.get());
+  ASSERT_NE(parent, nullptr);
+  EXPECT_TRUE(parent->getShowData().is_null());
+  EXPECT_TRUE(library_ports::currentShowPageData().is_null());
 }
 
 }  // namespace

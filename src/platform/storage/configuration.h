@@ -29,6 +29,10 @@ namespace melvo::platform {
 class World;
 class SecureStore;
 
+// The salt of signed lyrics requests: the service recomputes the signature with the same value
+// (the local service's default is this one).
+inline constexpr const char* kDefaultLyricsSignatureSalt = "b7e4c2a9-5d1f-4e83-9a6c-0f2d8b3e7c15";
+
 // The known settings: X(name, compiled default, length of a per-install random default or 0).
 // Adding a setting is one line here.
 #define MELVO_SETTINGS(X)                                                          \
@@ -52,7 +56,8 @@ class SecureStore;
   X(makerName, "Melvo Media", 0)    /* the maker named in the settings footer */  \
   X(feedbackAddress, "feedback@melvo.com", 0) /* recipient of feedback mails */  \
   X(helpPageUrl, "https://www.melvo.com/help", 0) /* the service's help page */ \
-  X(termsPageUrl, "https://www.melvo.com/terms", 0) /* its terms and privacy page */
+  X(termsPageUrl, "https://www.melvo.com/terms", 0) /* its terms and privacy page */ \
+  X(lyricsSignatureSalt, kDefaultLyricsSignatureSalt, 0) /* salt of the lyrics request signature */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;

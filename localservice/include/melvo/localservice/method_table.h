@@ -75,6 +75,8 @@ void registerBuiltinMethods(MethodTable& table);
 void registerContentMethods(MethodTable& table);
 // The video fields of songs ("song.getParam").
 void registerVideoMethods(MethodTable& table);
+// Signed lyrics requests ("lyrics.getLyrics").
+void registerLyricsMethods(MethodTable& table);
 // Launch data, home page and browse modules.
 void registerLaunchMethods(MethodTable& table);
 // Sign-in: carrier login, phone login, carrier-record update, logout.

@@ -1,0 +1,91 @@
+// The demo's song and show step: the song "Small Lights" opened as a tapped song opens its page;
+// a tap on its lyrics row asks for the signed lyrics and the row is printed with them. Then the
+// show "The Margin Notes" opened by its link at season 2 is printed (and pictured).
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "demo_steps.h"
+#include "content/module_sections.h"
+#include "detail/show_vc.h"
+#include "detail/song_vc.h"
+#include "foundation/value_guards.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/page_factory.h"
+
+namespace melvo::demo {
+
+namespace {
+
+// Waits until the page at the top of Home's stack is of the kind asked and has loaded.
+template <typename Page>
+std::shared_ptr<Page> demoTopPage(platform::World& world) {
+  std::shared_ptr<Page> page;
+  auto nc = MelvoSDKDelegate::doorway().getHomeNavigationController();
+  world.runUntil(
+      [&] {
+        page = nc ? std::dynamic_pointer_cast<Page>(nc->topViewController()) : nullptr;
+        return page && page->isViewLoaded() && (page->isEmptyState() || !page->mediaData.empty());
+      },
+      std::chrono::seconds(10));
+  world.runUntil([&] { return false; }, std::chrono::milliseconds(600));
+  return page;
+}
+
+}  // namespace
+
+bool songAndShowStep(platform::World& world) {
+  auto home = MelvoSDKDelegate::doorway().getHomeViewController();
+  const Value song = {{"id", "Hb4Wn8Ry"}, {"type", "song"}, {"title", "Small Lights"}};
+  MediaUtil_n::loadViewType(10, song, nullptr, home, nullptr);
+  auto page = demoTopPage<SongVC2>(world);
+  if (!page || page->isEmptyState()) {
+    std::printf("song: \"Small Lights\" opened no song page\n");
+    return false;
+  }
+  long lyrics = -1;
+  for (std::size_t i = 0; i < page->mediaData.size(); ++i) {
+    if (Util::get(page->mediaData[i], "title") && page->mediaData[i].value("title", "") == "Lyrics") lyrics = static_cast<long>(i);
+  }
+  if (lyrics < 0) {
+    std::printf("song: the page of \"Small Lights\" has no lyrics row\n");
+    return false;
+  }
+  const auto row = platform::IndexPath::forRow(0, lyrics);
+  page->didSelectRow(*page->mainTable, row);
+  world.runUntil([&] { return !page->isFetchingLyrics(); }, std::chrono::seconds(10));
+  auto cell = page->cellForRow(*page->mainTable, row);
+  std::printf("song: \"%s\" with %zu sections; its lyrics row after a tap:\n", page->songName.c_str(), page->mediaData.size());
+  printViewTree(cell);
+  snapshotScreen("song", page);
+
+  DeepLinkShowPage link;
+  link.showId = "7710001";
+  link.seasonId = "2";
+  auto* pages = platform::World::current().find<PageFactoryPort>();
+  auto made = pages ? pages->makeShowPage(link) : nullptr;
+  auto nc = MelvoSDKDelegate::doorway().getHomeNavigationController();
+  if (!made || !nc) {
+    std::printf("show: the link made no show page\n");
+    return false;
+  }
+  nc->push(made, true);
+  auto show = demoTopPage<ShowVC>(world);
+  if (!show || show->isEmptyState()) {
+    std::printf("show: \"The Margin Notes\" did not load\n");
+    return false;
+  }
+  std::printf("show: \"%s\" at season %llu with %zu sections:\n", MediaUtil_n::titleFor(show->mediaDetails()).c_str(),
+              static_cast<unsigned long long>(show->currentSeason), show->mediaData.size());
+  printViewTree(show->view());
+  snapshotScreen("show", show);
+  nc->popToRoot(false);  // the steps after this one start from Home
+  world.runUntil([&] { return false; }, std::chrono::milliseconds(100));
+  return true;
+}
+
+}  // namespace melvo::demo
