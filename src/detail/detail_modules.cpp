@@ -17,6 +17,7 @@
 #include "feed_layout/section_types.h"
 #include "foundation/value_guards.h"
 #include "platform/ui/table_view.h"
+#include "service/api.h"
 
 namespace melvo {
 
@@ -69,6 +70,21 @@ Value DetailVC::paramsForRemoteModule(const Value& module) {
     params = Value{{"video_pids", modulesJoin(SongUtil::getVideoMappingsForSong(mediaDetails_))}};
   }
   return params;
+}
+
+void DetailVC::fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse) {
+  const std::uint64_t generation = ++entityFetchGeneration_;
+  std::weak_ptr<DetailVC> weak = weakSelf();
+  API::GET(
+      method, &params, true,
+      [weak, generation, parse = std::move(parse)](const Value& reply) {
+        auto self = weak.lock();
+        if (self && generation == self->entityFetchGeneration_) parse(reply);
+      },
+      [weak, generation](const OptionalError&) {
+        auto self = weak.lock();
+        if (self && generation == self->entityFetchGeneration_) self->showEmptyState();
+      });
 }
 
 long DetailVC::sectionIndexForModule(const std::string& key) const {

@@ -212,6 +212,11 @@ class DetailVC : public MelvoVC_n,
   virtual bool isArtistOrChannelPage() const { return false; }
   // The page entity's word in the empty state ("album", ...; "content" without one).
   virtual std::string emptyStateWord() const;
+  // Requests the page's entity with the service cookies: only the reply of the latest request
+  // reaches `parse`; a failure of the latest shows the empty state. dropEntityFetch() makes the
+  // request under way an earlier one (its reply is then dropped).
+  void fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse);
+  void dropEntityFetch() { ++entityFetchGeneration_; }
   // Fills an API-sourced section from its reply (the success handler of its request).
   void fillRemoteSection(const Value& reply, const Value& module, const std::string& key);
   // The index of the section a module key made in `mediaData`; -1 when none.
@@ -247,6 +252,7 @@ class DetailVC : public MelvoVC_n,
                                           const Value& item, const Value& section);
   Value rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const;
 
+  std::uint64_t entityFetchGeneration_ = 0;
   bool navPinned_ = false;
   bool isEmptyState_ = false;
   bool libraryListenersSet_ = false;

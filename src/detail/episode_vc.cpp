@@ -33,11 +33,6 @@ constexpr int kEpisodeShowType = 41;
 constexpr int kEpisodeDescriptionType = 2200;
 constexpr int kEpisodeToastError = 3;
 
-std::string episodeText(const Value& record, const char* key) {
-  const Value* found = Util::get(record, key);
-  return Util::isNonEmptyString(found) ? found->get<std::string>() : std::string();
-}
-
 Value episodeFallbackModule(const std::string& title, int position, const std::string& scrollType) {
   return Value{{"hideMeta", false}, {"noHeader", false},     {"simpleHeader", false}, {"source", "client"},
                {"highlight", ""},   {"subtitle", ""},        {"title", title},        {"position", position},
@@ -66,19 +61,10 @@ void EpisodeVC::fetchData() {
     return;
   }
   showLoading();
-  const std::uint64_t generation = ++fetchGeneration_;
   std::weak_ptr<EpisodeVC> weak = std::static_pointer_cast<EpisodeVC>(shared());
-  const Value params = {{"episode_id", episodeId}};
-  API::GET(
-      kDetailsMethod, &params, true,
-      [weak, generation](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->parseData(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+  fetchEntity(kDetailsMethod, Value{{"episode_id", episodeId}}, [weak](const Value& reply) {
+    if (auto self = weak.lock()) self->parseData(reply);
+  });
 }
 
 void EpisodeVC::parseData(const Value& reply) {
@@ -162,17 +148,17 @@ Value EpisodeVC::getClientModule(const std::string& key, const Value& module) {
 void EpisodeVC::followUpdate(const platform::Notification& notification) {
   DetailVC::followUpdate(notification);
   const Value& info = notification.userInfo;
-  const std::string status = episodeText(info, "status");
-  const std::string type = episodeText(info, "type");
+  const std::string status = Util::checkAndReturnString(Util::get(info, "status"));
+  const std::string type = Util::checkAndReturnString(Util::get(info, "type"));
   if (!Util::isNonEmptyDictionary(info) || status.empty() || type.empty()) return;
   if (status == "success") {
-    const std::string typeId = episodeText(info, "typeID");
+    const std::string typeId = Util::checkAndReturnString(Util::get(info, "typeID"));
     if (!typeId.empty() && typeId != EpisodeUtil::getShowIdForEpisode(mediaDetails_)) return;
     isFollowed = type == "follow";
     if (header) header->setLikeButton(isFollowed);
     return;
   }
-  const std::string reason = episodeText(info, "reason");
+  const std::string reason = Util::checkAndReturnString(Util::get(info, "reason"));
   if (reason.empty()) {
     ModalUtil::showGenericError();
     return;
@@ -192,11 +178,7 @@ platform::TableViewCellPtr EpisodeVC::cellForRow(platform::TableView& table, con
     return descriptionRowCell(*this, table, indexPath, MediaUtil_n::getDescription(item));
   }
   auto cell = DetailVC::cellForRow(table, indexPath);
-  if (MediaUtil_n::mediaType(item) == kEpisodeArtistType && cell) {
-    if (auto accessory = cell->accessoryView()) accessory->setHidden(true);
-    cell->selectionStyle = platform::TableViewCellSelectionStyle::None;
-    if (auto* media = dynamic_cast<MediaCell*>(cell.get())) media->disableTouchGestures(true);
-  }
+  if (MediaUtil_n::mediaType(item) == kEpisodeArtistType) inertArtistRow(cell);
   return cell;
 }
 

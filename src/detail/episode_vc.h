@@ -53,7 +53,6 @@ class EpisodeVC : public DetailVC {
   Value starringArtists() const;
   bool openedFromShowPage() const;
   std::string trackingIdStr_;
-  std::uint64_t fetchGeneration_ = 0;
 };
 
 }  // namespace melvo

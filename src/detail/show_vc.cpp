@@ -49,11 +49,6 @@ constexpr int kShowToastError = 3;
 constexpr int kShowHistoryType = 6;
 constexpr int kShowListViewType = 1000;
 
-std::string showText(const Value& record, const char* key) {
-  const Value* found = Util::get(record, key);
-  return Util::isNonEmptyString(found) ? found->get<std::string>() : std::string();
-}
-
 std::uint64_t showSeasonOf(const Value& item) {
   const std::string text = ShowUtil::getSeasonNumberForShow(item);
   try {
@@ -63,23 +58,14 @@ std::uint64_t showSeasonOf(const Value& item) {
   }
 }
 
-bool showIsTrue(const Value* value) {
-  if (value == nullptr) return false;
-  if (value->is_boolean()) return value->get<bool>();
-  if (value->is_string()) return value->get<std::string>() == "true" || value->get<std::string>() == "1";
-  if (value->is_number()) return value->get<double>() != 0;
-  return false;
-}
+}  // namespace
 
-// The artist rows of the starring sections: drawn, not tappable.
-void showInertArtistRow(const platform::TableViewCellPtr& cell) {
+void inertArtistRow(const platform::TableViewCellPtr& cell) {
   if (!cell) return;
   if (auto accessory = cell->accessoryView()) accessory->setHidden(true);
   cell->selectionStyle = platform::TableViewCellSelectionStyle::None;
   if (auto* media = dynamic_cast<MediaCell*>(cell.get())) media->disableTouchGestures(true);
 }
-
-}  // namespace
 
 platform::TableViewCellPtr descriptionRowCell(DetailVC& page, platform::TableView& table,
                                               const platform::IndexPath& indexPath, const std::string& text) {
@@ -172,30 +158,20 @@ void ShowVC::fetchShowData() {
   if (currentSortOrder.empty() && !sortOrder.empty()) currentSortOrder = sortOrder;
   Value params = {{"show_id", showId}, {"season_number", std::to_string(currentSeason)}};
   if (!currentSortOrder.empty()) params["sort_order"] = currentSortOrder;
-  const std::uint64_t generation = ++fetchGeneration_;
   const std::uint64_t season = currentSeason;
   const std::string order = currentSortOrder;
   std::weak_ptr<ShowVC> weak = std::static_pointer_cast<ShowVC>(shared());
-  API::GET(
-      kHomePageMethod, &params, true,
-      [weak, generation, season, order](const Value& reply) {
-        auto self = weak.lock();
-        // A reply for a season or order changed since is dropped, never cached under another.
-        if (!self || generation != self->fetchGeneration_ || season != self->currentSeason ||
-            (!order.empty() && order != self->currentSortOrder)) {
-          return;
-        }
-        self->parseShowData(reply.is_object() ? reply : Value::object());
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+  fetchEntity(kHomePageMethod, params, [weak, season, order](const Value& reply) {
+    auto self = weak.lock();
+    // A reply for a season or order changed since is dropped, never cached under another.
+    if (!self || season != self->currentSeason || (!order.empty() && order != self->currentSortOrder)) return;
+    self->parseShowData(reply.is_object() ? reply : Value::object());
+  });
 }
 
 void ShowVC::parseShowData(const Value& reply) {
   if (reply.is_object()) showData = reply;
-  if (!showData.is_object() || showData.empty() || showText(showData, "status") == "failure") {
+  if (!showData.is_object() || showData.empty() || Util::checkAndReturnString(Util::get(showData, "status")) == "failure") {
     hideLoading();
     showEmptyState();
     return;
@@ -366,21 +342,21 @@ long ShowVC::playStateFor(const std::string& episodeId) const {
   for (const auto& entry : bookmarkForEpisodes) {
     const Value* info = Util::get(entry, episodeId);
     if (!Util::isNonEmptyDictionary(info)) continue;
-    const std::string elapsed = showText(*info, "elapsed");
+    const std::string elapsed = Util::checkAndReturnString(Util::get(*info, "elapsed"));
     long long seconds = 0;
     try {
       seconds = elapsed.empty() ? 0 : std::stoll(elapsed);
     } catch (...) {
       seconds = 0;
     }
-    state = showIsTrue(Util::get(*info, "is_complete")) ? 2 : (seconds > 0 ? 1 : 0);
+    state = DataUtil::flag(Util::get(*info, "is_complete")) ? 2 : (seconds > 0 ? 1 : 0);
   }
   return state;
 }
 
 void ShowVC::updateBookmarkBadge(const platform::Notification& notification) {
   const Value& info = notification.userInfo;
-  const std::string id = showText(info, "id");
+  const std::string id = Util::checkAndReturnString(Util::get(info, "id"));
   if (!Util::isNonEmptyDictionary(info) || id.empty()) return;
   if (!bookmarkForEpisodes.is_array()) bookmarkForEpisodes = Value::array();
   Value entry;
@@ -408,17 +384,17 @@ void ShowVC::updateBookmarkBadge(const platform::Notification& notification) {
 void ShowVC::followUpdate(const platform::Notification& notification) {
   DetailVC::followUpdate(notification);
   const Value& info = notification.userInfo;
-  const std::string status = showText(info, "status");
-  const std::string type = showText(info, "type");
+  const std::string status = Util::checkAndReturnString(Util::get(info, "status"));
+  const std::string type = Util::checkAndReturnString(Util::get(info, "type"));
   if (!Util::isNonEmptyDictionary(info) || status.empty() || type.empty()) return;
   if (status == "success") {
-    const std::string typeId = showText(info, "typeID");
+    const std::string typeId = Util::checkAndReturnString(Util::get(info, "typeID"));
     if (!typeId.empty() && typeId != showId) return;
     isFollowed = type == "follow";
     if (header) header->setLikeButton(isFollowed);
     return;
   }
-  const std::string reason = showText(info, "reason");
+  const std::string reason = Util::checkAndReturnString(Util::get(info, "reason"));
   if (!reason.empty()) {
     AppAlert::getSingleton().simpleAlert(reason, kShowToastError);
   } else {
@@ -433,7 +409,7 @@ platform::TableViewCellPtr ShowVC::cellForRow(platform::TableView& table, const 
   }
   auto cell = DetailVC::cellForRow(table, indexPath);
   const int type = MediaUtil_n::mediaType(item);
-  if (type == kShowArtistType) showInertArtistRow(cell);
+  if (type == kShowArtistType) inertArtistRow(cell);
   if (type == kShowEpisodeType) {
     if (auto* media = dynamic_cast<MediaCell*>(cell.get())) media->setPlayState(playStateFor(EpisodeUtil::getIdForEpisode(item)));
   }
@@ -494,7 +470,7 @@ void ShowVC::didSelectItem(platform::CollectionView& collectionView, const platf
     currentSeason = season;
     auto cached = episodesForSeason.find(season);
     if (cached != episodesForSeason.end() && cached->second.is_array()) {
-      ++fetchGeneration_;  // a request still out for another season is no longer wanted
+      dropEntityFetch();  // a request still out for another season is no longer wanted
       showData["episodes"] = cached->second;
       parseShowData(Value());
     } else {

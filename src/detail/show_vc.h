@@ -86,7 +86,6 @@ class ShowVC : public DetailVC {
 
  private:
   Value showRecord() const;
-  std::uint64_t fetchGeneration_ = 0;
   std::vector<platform::NotificationCenter::Token> showObservers_;
 };
 
@@ -94,6 +93,8 @@ class ShowVC : public DetailVC {
 // description, type 2200): filled, measured once per section and grown when tapped.
 platform::TableViewCellPtr descriptionRowCell(DetailVC& page, platform::TableView& table, const platform::IndexPath& indexPath,
                                               const std::string& text);
+// The artist rows of the starring sections: drawn, not tappable.
+void inertArtistRow(const platform::TableViewCellPtr& cell);
 // The tap: the row grows to the whole text when it has more. True when the row was one.
 bool descriptionRowTap(DetailVC& page, platform::TableView& table, const platform::IndexPath& indexPath);
 

@@ -39,11 +39,6 @@ constexpr int kSongToastError = 3;
 // The lines of fetched lyrics the row shows.
 constexpr std::size_t kSongLyricsLines = 8;
 
-std::string songText(const Value& record, const char* key) {
-  const Value* found = Util::get(record, key);
-  return Util::isNonEmptyString(found) ? found->get<std::string>() : std::string();
-}
-
 bool songIsRecoMethod(const std::string& method) {
   return method == "reco.getreco" || method == "reco.getMelvoSuggest";
 }
@@ -81,20 +76,12 @@ void SongVC2::fetchData() {
     return;
   }
   showLoading();
-  const std::uint64_t generation = ++fetchGeneration_;
   std::weak_ptr<SongVC2> weak = std::static_pointer_cast<SongVC2>(shared());
   auto* top = dynamic_cast<TrackedScreen*>(Util_n::currentVC().get());
   const Value params = {{"pids", songId}, {"api_source_page", Util_n::getScreenName(top)}};
-  API::GET(
-      kDetailsMethod, &params, true,
-      [weak, generation](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->parseData(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+  fetchEntity(kDetailsMethod, params, [weak](const Value& reply) {
+    if (auto self = weak.lock()) self->parseData(reply);
+  });
 }
 
 void SongVC2::parseData(const Value& reply) {
@@ -164,13 +151,13 @@ Value SongVC2::combineArtists(const Value& artists, const Value& primaryArtists)
   Value merged = Value::array();
   for (const auto& artist : artists) {
     if (!artist.is_object()) continue;
-    const std::string id = songText(artist, "id");
+    const std::string id = Util::checkAndReturnString(Util::get(artist, "id"));
     bool found = false;
     for (auto& entry : merged) {
-      if (songText(entry, "id") != id) continue;
+      if (Util::checkAndReturnString(Util::get(entry, "id")) != id) continue;
       found = true;
-      const std::string oldRole = songText(entry, "role");
-      const std::string newRole = songText(artist, "role");
+      const std::string oldRole = Util::checkAndReturnString(Util::get(entry, "role"));
+      const std::string newRole = Util::checkAndReturnString(Util::get(artist, "role"));
       if (oldRole.find(newRole) == std::string::npos) entry["role"] = oldRole + ", " + newRole;
       break;
     }
@@ -180,9 +167,9 @@ Value SongVC2::combineArtists(const Value& artists, const Value& primaryArtists)
   std::vector<bool> taken(merged.size(), false);
   if (primaryArtists.is_array()) {
     for (const auto& primary : primaryArtists) {
-      const std::string id = songText(primary, "id");
+      const std::string id = Util::checkAndReturnString(Util::get(primary, "id"));
       for (std::size_t i = 0; i < merged.size(); ++i) {
-        if (!taken[i] && songText(merged[i], "id") == id) {
+        if (!taken[i] && Util::checkAndReturnString(Util::get(merged[i], "id")) == id) {
           ordered.push_back(merged[i]);
           taken[i] = true;
           break;
@@ -226,16 +213,16 @@ void SongVC2::libraryUpdate(const platform::Notification&) { initHeaderActions()
 void SongVC2::followUpdate(const platform::Notification& notification) {
   DetailVC::followUpdate(notification);
   const Value& info = notification.userInfo;
-  const std::string status = songText(info, "status");
-  const std::string type = songText(info, "type");
-  const std::string personType = songText(info, "personType");
+  const std::string status = Util::checkAndReturnString(Util::get(info, "status"));
+  const std::string type = Util::checkAndReturnString(Util::get(info, "type"));
+  const std::string personType = Util::checkAndReturnString(Util::get(info, "personType"));
   if (status.empty() || type.empty() || personType.empty()) return;
   if (status != "success") {
-    const std::string reason = songText(info, "reason");
+    const std::string reason = Util::checkAndReturnString(Util::get(info, "reason"));
     if (!reason.empty()) AppAlert::getSingleton().simpleAlert(reason, kSongToastError);
     return;
   }
-  const std::string typeId = songText(info, "typeID");
+  const std::string typeId = Util::checkAndReturnString(Util::get(info, "typeID"));
   if (typeId.empty() || !mediaData.is_array()) return;
   for (auto& section : mediaData) {
     Value* items = section.is_object() && section.contains("contents") ? &section["contents"] : nullptr;
@@ -257,8 +244,8 @@ platform::TableViewCellPtr SongVC2::cellForRow(platform::TableView& table, const
   }
   auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(kLyricsCellReuseId));
   if (!cell) cell = TextCell::create(kLyricsCellReuseId, platform::TableViewCellStyle::Subtitle);
-  cell->textLabel()->setText(songText(item, "lyrics"));
-  if (auto link = cell->detailTextLabel()) link->setText(songText(item, "hasMore"));
+  cell->textLabel()->setText(Util::checkAndReturnString(Util::get(item, "lyrics")));
+  if (auto link = cell->detailTextLabel()) link->setText(Util::checkAndReturnString(Util::get(item, "hasMore")));
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight() + Layout::rowHeight() / 2;
   if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
@@ -316,7 +303,7 @@ void SongVC2::loadFullLyricsView(const Value& section) {
 }
 
 void SongVC2::parseLyricsResults(const Value& reply) {
-  const std::string url = songText(reply, "lyrics_cdn_uri");
+  const std::string url = Util::checkAndReturnString(Util::get(reply, "lyrics_cdn_uri"));
   if (!Util::isNonEmptyDictionary(reply) || reply.contains("error") || url.empty()) {
     reloadLyricsCellIfFailed();
     return;

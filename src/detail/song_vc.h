@@ -83,7 +83,6 @@ class SongVC2 : public DetailVC {
   bool isFetchingLyrics_ = false;
   long lyricsSectionIndex_ = -1;
   Value lyricsReply_ = Value::object();
-  std::uint64_t fetchGeneration_ = 0;
 };
 
 }  // namespace melvo
