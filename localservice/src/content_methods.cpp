@@ -190,9 +190,12 @@ Value artistPage(const Value& artist, const ApiCall& call) {
   if (nAlbum > 0 && topAlbums.is_object()) {
     reply["topAlbums"]["albums"] = slice(memberOf(topAlbums, "albums"), pageIndex * nAlbum, nAlbum);
   }
-  return withModules(std::move(reply), call,
-                     {{"topSongs", moduleEntry("client", 1, "Top Songs", "cells_standard")},
-                      {"topAlbums", moduleEntry("client", 2, "Top Albums", "ss_basic_double")}});
+  // Each module ends with a "more" row to the artist's full list.
+  Value songsModule = moduleEntry("client", 1, "Top Songs", "cells_standard");
+  songsModule["showMore"] = {{"type", "song"}, {"source", "artist"}};
+  Value albumsModule = moduleEntry("client", 2, "Top Albums", "ss_basic_double");
+  albumsModule["showMore"] = {{"type", "album"}, {"source", "artist"}};
+  return withModules(std::move(reply), call, {{"topSongs", songsModule}, {"topAlbums", albumsModule}});
 }
 
 Value channelPage(const Value& channel, const ApiCall& call) {

@@ -109,6 +109,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerExploreMethods(table);
   registerVekTuneMethods(table);
   registerVekTuneSetMethods(table);
+  registerProfileMethods(table);
 }
 
 }  // namespace melvo::localservice

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "detail/album_vc.h"
+#include "detail/artist_vc.h"
 #include "detail/page_factory.h"
 #include "detail/playlist_vc.h"
 #include "detail/show_vc.h"
@@ -41,9 +42,15 @@ class DetailPages final : public PageFactoryPort,
     if (auto* album = dynamic_cast<AlbumVC*>(page.get())) album->parseAlbumData(request.data);
     return page;
   }
-  // Channel and artist pages come with their own issue.
+  // Channel pages come with their own issue.
   platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage&) override { return nullptr; }
-  platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage&) override { return nullptr; }
+  platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage& request) override {
+    auto page = ArtistVC::create();
+    page->artistID = request.artistId;
+    page->artistName = request.artistName;
+    page->shouldFollow = request.follow;
+    return page;
+  }
   platform::ViewControllerPtr makeShowPage(const DeepLinkShowPage& request) override {
     auto page = ShowVC::create();
     page->showId = request.showId;

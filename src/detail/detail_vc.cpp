@@ -502,10 +502,11 @@ platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, cons
   return mediaCellFor(table, indexPath, item, section);
 }
 
-platform::TableViewCellPtr DetailVC::buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(kButtonRowReuseId));
+platform::TableViewCellPtr DetailVC::buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath,
+                                                   const char* reuseId) {
+  auto cell = std::dynamic_pointer_cast<CenteredCell>(table.dequeueReusableCell(reuseId));
   if (!cell) {
-    cell = CenteredCell::create(kButtonRowReuseId);
+    cell = CenteredCell::create(reuseId);
     cell->textLabel()->setFont(Font_n::size(14, 3));
     cell->textLabel()->setTextColor(Styles_n::highlightColor());
   }
@@ -515,6 +516,12 @@ platform::TableViewCellPtr DetailVC::buttonRowCell(platform::TableView& table, c
 }
 
 // ---------------------------------------------------------------- taps
+
+bool DetailVC::isFailedReply(const Value& reply) {
+  if (!Util::isNonEmptyDictionary(reply)) return true;
+  const std::string status = Util::checkAndReturnString(Util::get(reply, "status"));
+  return status == "error" || status == "failure";
+}
 
 platform::ImagePtr DetailVC::headerImage() const {
   return header && header->imageView ? header->imageView->image() : nullptr;

@@ -217,17 +217,22 @@ class DetailVC : public MelvoVC_n,
   // request under way an earlier one (its reply is then dropped).
   void fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse);
   void dropEntityFetch() { ++entityFetchGeneration_; }
+  // A page reply that is no record: not a non-empty dictionary, or the service's failure or
+  // error envelope ("status" "failure" or "error").
+  static bool isFailedReply(const Value& reply);
   // Fills an API-sourced section from its reply (the success handler of its request).
   void fillRemoteSection(const Value& reply, const Value& module, const std::string& key);
   // The index of the section a module key made in `mediaData`; -1 when none.
   long sectionIndexForModule(const std::string& key) const;
   platform::ImagePtr headerImage() const;
-  // The album and playlist pages' own section type 1: centred rows drawn as faux buttons
-  // ("+ Add Entire Album", "+ Add More"), 20 points taller than list rows.
+  // The album, playlist and artist pages' own section type 1: centred rows drawn as faux buttons
+  // ("+ Add Entire Album", "+ Add More", "View Full Artist Profile"), 20 points taller than list
+  // rows.
   static constexpr long kButtonRowSectionType = 1;
   static constexpr const char* kButtonRowReuseId = "AddMoreCell";
   bool isButtonRowSection(long section) const { return Layout::typeFor(sectionAt(section)) == kButtonRowSectionType; }
-  platform::TableViewCellPtr buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath);
+  platform::TableViewCellPtr buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath,
+                                           const char* reuseId = kButtonRowReuseId);
   static platform::CGFloat buttonRowHeight() { return static_cast<platform::CGFloat>(Layout::rowHeight() + 20); }
   // Section `index` of `mediaData` as stored (no copy): the rows' and tiles' sizes and cells ask
   // for it once per row, and a copy of a long list for every row of it makes a long list slow.

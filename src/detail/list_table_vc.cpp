@@ -181,11 +181,13 @@ void ListTableVC::parseResults(const Value& reply) {
 }
 
 void ListTableVC::restartPaging() {
-  changingScope(true);
   ++generation_;
   page = firstPage();
-  isFetching = false;
   endReached = false;
+  // The scroll to the top of the scope change must not ask for a next page of the old order.
+  isFetching = true;
+  changingScope(true);
+  isFetching = false;
   fetchDataForPage(page);
 }
 

@@ -41,6 +41,7 @@ class ListTableVC : public ListVC {
 
   static std::shared_ptr<ListTableVC> create();
   const char* className() const override { return "ListTableVC"; }
+  ScreenKind screenKind() const override { return ScreenKind::ListTable; }
 
   // The user default holding the last episode order chosen for a show ("asc" or "desc").
   static std::string episodeSortOrderKey(const std::string& showId);

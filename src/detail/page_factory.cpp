@@ -8,6 +8,7 @@
 #include "content/display_context.h"
 #include "content/playlist_util.h"
 #include "detail/album_vc.h"
+#include "detail/artist_vc.h"
 #include "detail/playlist_vc.h"
 #include "detail/episode_vc.h"
 #include "detail/show_vc.h"
@@ -29,6 +30,7 @@ constexpr int kFactorySongAlt = 13;
 constexpr int kFactoryAlbum = 11;
 constexpr int kFactoryPlaylist = 20;
 constexpr int kFactoryMix = 22;
+constexpr int kFactoryArtist = 30;
 constexpr int kFactoryLinkTile = 80;
 constexpr int kFactoryEpisode = 40;
 constexpr int kFactoryShow = 41;
@@ -155,6 +157,15 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
     case kFactoryShow:
       page = factoryShowPage(data, image);
       break;
+    case kFactoryArtist: {
+      auto artist = ArtistVC::create();
+      artist->setMediaDetails(data.is_object() ? data : Value::object());
+      artist->preloadedImage = image;
+      artist->artistID = ArtistUtil::getIdForArtist(data);
+      artist->artistName = ArtistUtil::getNameForArtist(data);
+      page = artist;
+      break;
+    }
     case kFactoryLinkTile:
       factoryFollowLink(data);
       return nullptr;

@@ -100,7 +100,7 @@ TEST(SampleCatalogue, HoldsEveryKindOfContent) {
 TEST(SampleCatalogue, EveryRecordHasTheServiceShape) {
   Catalogue catalogue = loadSample();
   const std::set<std::string> kinds = {"artist", "album", "song", "playlist", "mix", "show",
-                                       "episode", "channel", "radio_station", "video"};
+                                       "episode", "channel", "radio_station", "video", "user"};
   std::size_t seen = 0;
   for (const auto& kind : kinds) {
     for (const Value* record : catalogue.ofType(kind)) {

@@ -369,6 +369,9 @@ TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
   ASSERT_NE(chartFromLink, nullptr);
   EXPECT_STREQ(chartFromLink->className(), "PlaylistVC");
   EXPECT_FALSE(library_ports::isPlaylistPage(fromLibrary));
+  auto artist = world().find<PageFactoryPort>()->makeArtistPage({"4510001", "Tavi Ormond", false});
+  ASSERT_NE(artist, nullptr);
+  EXPECT_STREQ(artist->className(), "ArtistVC");
   request.type = 12;  // channel pages are not built yet
   EXPECT_EQ(world().find<EntityPagePort>()->makeEntityPage(request), nullptr);
   // No detail page is in front.

@@ -99,5 +99,7 @@ void registerExploreMethods(MethodTable& table);
 void registerVekTuneMethods(MethodTable& table);
 // Setting a caller tune ("vektune.setVekTune").
 void registerVekTuneSetMethods(MethodTable& table);
+// The artist's full song and album lists, and user profiles ("user.getDetails").
+void registerProfileMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
