@@ -201,11 +201,20 @@ Value artistPage(const Value& artist, const ApiCall& call) {
 Value channelPage(const Value& channel, const ApiCall& call) {
   std::string entityType = call.paramOr("entity_type", "");
   if (entityType.empty()) {
-    return withModules(channel, call,
-                       {{"top_songs", moduleEntry("top_songs", 1, "Top Songs", "cells_standard")},
-                        {"top_playlists", moduleEntry("top_playlists", 2, "Top Playlists", "ss_basic")},
-                        {"whats_hot", moduleEntry("whats_hot", 3, "What's Hot", "ss_widescreen")},
-                        {"top_shows", moduleEntry("top_shows", 4, "Podcasts", "ss_basic")}});
+    // The songs and playlists end with a "more" row to the channel's full list; a channel with
+    // an editor's note leads with it (a client module).
+    const bool note = memberOf(memberOf(channel, "more_info"), "editors_note").is_object();
+    const int first = note ? 2 : 1;
+    Value songs = moduleEntry("top_songs", first, "Top Songs", "cells_standard");
+    songs["showMore"] = {{"type", "song"}, {"source", "channel"}};
+    Value playlists = moduleEntry("top_playlists", first + 1, "Top Playlists", "ss_basic");
+    playlists["showMore"] = {{"type", "playlist"}, {"source", "channel"}};
+    Value modules = {{"top_songs", songs},
+                     {"top_playlists", playlists},
+                     {"whats_hot", moduleEntry("whats_hot", first + 2, "What's Hot", "ss_widescreen")},
+                     {"top_shows", moduleEntry("top_shows", first + 3, "Podcasts", "ss_basic")}};
+    if (note) modules["editors_note"] = moduleEntry("client", 1, "Editor's Note", "cells_editorsnote", true);
+    return withModules(channel, call, modules);
   }
   // One kind of item of the channel, page by page: "songs", "playlists", "shows", ...
   static const std::vector<std::pair<std::string, std::string>> kListOfKind = {

@@ -4,6 +4,7 @@
 
 #include "detail/album_vc.h"
 #include "detail/artist_vc.h"
+#include "detail/channel_vc.h"
 #include "detail/page_factory.h"
 #include "detail/playlist_vc.h"
 #include "detail/show_vc.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kEntityAlbumPage = 6;
 constexpr int kEntitySongPage = 5;
 constexpr int kEntityShowPage = 10;
+constexpr int kEntityChannelPage = 12;
 
 // The factory and the page in front, as the shell and playback see them.
 class DetailPages final : public PageFactoryPort,
@@ -42,8 +44,13 @@ class DetailPages final : public PageFactoryPort,
     if (auto* album = dynamic_cast<AlbumVC*>(page.get())) album->parseAlbumData(request.data);
     return page;
   }
-  // Channel pages come with their own issue.
-  platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage&) override { return nullptr; }
+  platform::ViewControllerPtr makeChannelPage(const DeepLinkChannelPage& request) override {
+    auto page = ChannelVC::create();
+    page->channelId = request.channelId;
+    page->channelName = request.channelName;
+    page->setMediaDetails(request.mediaDetails.is_object() ? request.mediaDetails : Value::object());
+    return page;
+  }
   platform::ViewControllerPtr makeArtistPage(const DeepLinkArtistPage& request) override {
     auto page = ArtistVC::create();
     page->artistID = request.artistId;
@@ -84,6 +91,13 @@ class DetailPages final : public PageFactoryPort,
       page->showName = request.name;
       page->seasonId = request.seasonId;
       page->referralType = request.referralType;
+      page->setTopSrcData(request.topSrcData);
+      return page;
+    }
+    if (request.type == kEntityChannelPage) {
+      auto page = ChannelVC::create();
+      page->channelId = request.id;
+      page->channelName = request.name;
       page->setTopSrcData(request.topSrcData);
       return page;
     }

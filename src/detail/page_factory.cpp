@@ -9,6 +9,8 @@
 #include "content/playlist_util.h"
 #include "detail/album_vc.h"
 #include "detail/artist_vc.h"
+#include "detail/channel_vc.h"
+#include "detail/user_profile_vc.h"
 #include "detail/playlist_vc.h"
 #include "detail/episode_vc.h"
 #include "detail/show_vc.h"
@@ -31,6 +33,8 @@ constexpr int kFactoryAlbum = 11;
 constexpr int kFactoryPlaylist = 20;
 constexpr int kFactoryMix = 22;
 constexpr int kFactoryArtist = 30;
+constexpr int kFactoryUser = 31;
+constexpr int kFactoryChannel = 50;
 constexpr int kFactoryLinkTile = 80;
 constexpr int kFactoryEpisode = 40;
 constexpr int kFactoryShow = 41;
@@ -164,6 +168,23 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       artist->artistID = ArtistUtil::getIdForArtist(data);
       artist->artistName = ArtistUtil::getNameForArtist(data);
       page = artist;
+      break;
+    }
+    case kFactoryUser: {
+      auto user = UserProfileVC::create();
+      user->setMediaDetails(data.is_object() ? data : Value::object());
+      user->preloadedImage = image;
+      user->userID = MediaUtil_n::idFor(data);
+      user->userName = MediaUtil_n::titleFor(data);
+      page = user;
+      break;
+    }
+    case kFactoryChannel: {
+      auto channel = ChannelVC::create();
+      channel->channelId = ChannelUtil::getIdForChannel(data);
+      channel->channelName = Util::checkAndReturnString(ChannelUtil::getNameForChannel(data));
+      channel->setMediaDetails(data.is_object() ? data : Value::object());
+      page = channel;
       break;
     }
     case kFactoryLinkTile:

@@ -17,7 +17,13 @@ namespace {
 constexpr int kLanguageChoiceRowType = 10;
 constexpr int kLanguageChoiceSectionType = 120;
 
-// "english" -> "English", "old norse" -> "Old Norse".
+std::string loweredLanguage(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
 std::string capitalisedLanguage(const std::string& name) {
   std::string out = name;
   bool start = true;
@@ -32,13 +38,6 @@ std::string capitalisedLanguage(const std::string& name) {
   }
   return out;
 }
-
-std::string loweredLanguage(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 Value languageOptions() {
   Value options = Value::array();

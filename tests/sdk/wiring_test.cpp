@@ -142,7 +142,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"SocialActionsPort", built<SocialActionsPort>("library", "dialogs (SocialManager)")},
       {"LibraryScreensPort", built<LibraryScreensPort>("library", "detail (PlaylistVC, ShowVC)")},
       // Declared by the shell.
-      {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC, SongVC2, ShowVC; the other pages as they land)")},
+      {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC, PlaylistVC, SongVC2, ShowVC, ChannelVC)")},
       {"PageFactoryPort", built<PageFactoryPort>("shell", "detail (the page factory)")},
       // Declared by the detail pages.
       {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
@@ -372,7 +372,14 @@ TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
   auto artist = world().find<PageFactoryPort>()->makeArtistPage({"4510001", "Tavi Ormond", false});
   ASSERT_NE(artist, nullptr);
   EXPECT_STREQ(artist->className(), "ArtistVC");
-  request.type = 12;  // channel pages are not built yet
+  auto channelFromLink = world().find<PageFactoryPort>()->makeChannelPage({"5800001", "Rainy Evenings"});
+  ASSERT_NE(channelFromLink, nullptr);
+  EXPECT_STREQ(channelFromLink->className(), "ChannelVC");
+  request.type = 12;
+  auto channel = world().find<EntityPagePort>()->makeEntityPage(request);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_STREQ(channel->className(), "ChannelVC");
+  request.type = 3;  // no page of that type
   EXPECT_EQ(world().find<EntityPagePort>()->makeEntityPage(request), nullptr);
   // No detail page is in front.
   EXPECT_TRUE(world().find<DetailPagePort>()->currentMediaDetails().is_null());
