@@ -10,6 +10,7 @@
 #include "content/module_sections.h"
 #include "demo_steps.h"
 #include "feeds/browse_vc.h"
+#include "detail/channel_vc.h"
 #include "feeds/channel_grid_cell.h"
 #include "feeds/grid_pages.h"
 #include "foundation/value_guards.h"
@@ -74,15 +75,21 @@ bool browseStep(platform::World& world) {
   row->leftItem()->sendActions(platform::kControlEventTouchUpInside);
   world.runUntil([&] { return nc->topViewController() != browse; }, std::chrono::seconds(5));
   world.runUntilIdle();
-  // The tile asks the page factory for the channel's page; until the detail pages make channel
-  // pages, nothing opens.
-  auto opened = nc->topViewController();
-  if (opened && opened != browse) {
-    std::printf("browse: tapped \"%s\": %s opened\n", channel.c_str(), opened->className());
-    snapshotScreen("channel", nc);
-  } else {
-    std::printf("browse: tapped \"%s\": the page factory makes no channel page yet\n", channel.c_str());
+  // The tile asks the page factory for the channel's page.
+  auto opened = std::dynamic_pointer_cast<ChannelVC>(nc->topViewController());
+  if (!opened) {
+    std::printf("browse: tapped \"%s\": no channel page opened\n", channel.c_str());
+    return false;
   }
+  world.runUntil([&] { return opened->isEmptyState() || !opened->mediaData.empty(); }, std::chrono::seconds(10));
+  // The push and the header's play button settle, the artwork arrives.
+  world.runUntil([&] { return false; }, std::chrono::milliseconds(600));
+  std::printf("browse: tapped \"%s\": %s opened (screen %d) with %zu section(s)\n", channel.c_str(),
+              opened->className(), opened->viewType(), opened->mediaData.size());
+  for (const auto& section : opened->mediaData) {
+    std::printf("  [%d] %s\n", section.value("type", 0), section.value("title", "").c_str());
+  }
+  snapshotScreen("channel", nc);
   nc->popToRoot(false);
   world.runUntilIdle();
 

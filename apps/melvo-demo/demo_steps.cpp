@@ -366,6 +366,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = detailStep(world) && ok;
   ok = playlistStep(world) && ok;
   ok = songAndShowStep(world) && ok;
+  ok = artistStep(world) && ok;
   ok = browseStep(world) && ok;
   ok = callerTunesStep(world) && ok;
   ok = callerTunePreviewStep(world, apiHost) && ok;

@@ -81,6 +81,9 @@ bool detailStep(platform::World& world);
 bool playlistStep(platform::World& world);
 // Opens a song, taps its lyrics row and prints the row; opens a show at season 2 and prints it.
 bool songAndShowStep(platform::World& world);
+// Opens the artist "Tavi Ormond" by its link, prints (and pictures) its sections, plays from
+// the header and prints the queue. False when the page did not load or nothing was queued.
+bool artistStep(platform::World& world);
 
 // Prints the caller-tune cache's size after the sign-on's refresh, then sets one tune for the
 // carrier number and prints the toast of the answer. False when no toast came.
