@@ -101,19 +101,12 @@ void AlbumVC::fetchAlbumData() {
     return;
   }
   showLoading();
-  const std::uint64_t generation = ++fetchGeneration_;
-  std::weak_ptr<AlbumVC> weak = std::static_pointer_cast<AlbumVC>(shared());
+  const PageFetch fetch =
+      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<AlbumVC&>(page).parseAlbumData(reply); });
   const Value params = {{"albumid", albumId}};
   API::GET(
-      kDetailsMethod, &params, true, true,
-      [weak, generation](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->parseAlbumData(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+      kDetailsMethod, &params, true, true, [fetch](const Value& reply) { fetch.reply(reply); },
+      [fetch](const OptionalError&) { fetch.failure(); });
 }
 
 void AlbumVC::parseAlbumData(const Value& reply) {
@@ -153,12 +146,7 @@ void AlbumVC::addCompleteAlbumRow() {
       Value{{"title", ""}, {"subtitle", ""}, {"noHeader", true}, {"type", kAlbumAddRowType}, {"contents", {item}}});
 }
 
-void AlbumVC::initData() {
-  Layout::cacheHeights(mediaData, this);
-  if (header) header->setData(mediaDetails_, nullptr);
-  if (footer) footer->setData(mediaDetails_);
-  if (mainTable) mainTable->reloadData();
-}
+void AlbumVC::initData() { showPageData(); }
 
 void AlbumVC::initHeaderActions() {
   if (header) header->setLikeButton(MediaUtil_n::inLibrary(mediaDetails_));

@@ -79,8 +79,6 @@ class AlbumVC : public DetailVC {
   bool isOffline_ = false;
   bool updatingLibraryAlbum_ = false;
   bool libraryUpdateCompleted_ = false;
-  // Each fetch is numbered: a reply of an earlier one is dropped.
-  std::uint64_t fetchGeneration_ = 0;
 };
 
 }  // namespace melvo

@@ -71,6 +71,29 @@ void trackArtistSort(const char* list, const char* action, std::uint64_t tab, co
 
 std::uint64_t selectedTab(const std::shared_ptr<SegmentTabs>& tabs) { return tabs ? tabs->getSelectedTab() : 0; }
 
+// The start of a page request of either list: false while one is in flight, and (the empty
+// state shown) for a list without an artist.
+template <typename Screen>
+bool startArtistListRequest(Screen& screen) {
+  if (screen.isFetching) return false;
+  screen.isFetching = true;
+  if (!screen.entityId.empty()) return true;
+  screen.changingScope(false);
+  screen.showEmptyState();
+  return false;
+}
+
+// A reply without items for a list that shows none: the empty state (true), paging ended.
+template <typename Screen>
+bool showedNoArtistItems(Screen& screen, const ArtistListPage& result, bool shown) {
+  if (!result.items.empty() || shown) return false;
+  screen.isFetching = false;
+  screen.endReached = true;
+  screen.changingScope(false);
+  screen.showEmptyState();
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- songs
@@ -101,13 +124,7 @@ void ArtistProfileTableVC::initSortTabs() {
 }
 
 void ArtistProfileTableVC::fetchDataForPage(std::uint64_t pageNumber) {
-  if (isFetching) return;
-  isFetching = true;
-  if (entityId.empty()) {
-    changingScope(false);
-    showEmptyState();
-    return;
-  }
+  if (!startArtistListRequest(*this)) return;
   requestedPage_ = pageNumber;
   const std::string url =
       artistListUrl(artist_lists::kMoreSongsMethod, entityId, "songs", pageNumber, selectedTab(sortTabs));
@@ -121,13 +138,7 @@ void ArtistProfileTableVC::fetchDataForPage(std::uint64_t pageNumber) {
 void ArtistProfileTableVC::parseResults(const Value& reply) {
   const ArtistListPage result = readArtistListPage(reply, "topSongs", "songs");
   const bool shown = !getEntities().empty();
-  if (result.items.empty() && !shown) {
-    isFetching = false;
-    endReached = true;
-    changingScope(false);
-    showEmptyState();
-    return;
-  }
+  if (showedNoArtistItems(*this, result, shown)) return;
   if (!result.items.empty()) storeItems(result.items, shown && !scopeChanged);
   finishPage(result.lastPage);
 }
@@ -160,13 +171,7 @@ void ArtistProfileGridVC::initSortTabs() {
 }
 
 void ArtistProfileGridVC::fetchDataForPage(std::uint64_t pageNumber) {
-  if (isFetching) return;
-  isFetching = true;
-  if (entityId.empty()) {
-    changingScope(false);
-    showEmptyState();
-    return;
-  }
+  if (!startArtistListRequest(*this)) return;
   const std::string url =
       artistListUrl(artist_lists::kMoreAlbumsMethod, entityId, "albums", pageNumber, selectedTab(sortTabs));
   std::weak_ptr<ArtistProfileGridVC> weak = std::static_pointer_cast<ArtistProfileGridVC>(shared());
@@ -198,13 +203,7 @@ void ArtistProfileGridVC::parseResults(const Value& reply) {
   Value section = gridData.back();
   const Value existing = MediaUtil_n::getContentsFrom(section);
   const bool shown = Util::isNonEmptyArray(existing);
-  if (result.items.empty() && !shown) {
-    isFetching = false;
-    endReached = true;
-    changingScope(false);
-    showEmptyState();
-    return;
-  }
+  if (showedNoArtistItems(*this, result, shown)) return;
   Value contents = shown && !scopeChanged ? existing : Value::array();
   for (const auto& item : result.items) contents.push_back(item);
   section["contents"] = std::move(contents);

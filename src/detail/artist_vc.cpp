@@ -107,19 +107,12 @@ void ArtistVC::fetchData() {
     return;
   }
   showLoading();
-  const std::uint64_t generation = ++fetchGeneration_;
-  std::weak_ptr<ArtistVC> weak = std::static_pointer_cast<ArtistVC>(shared());
+  const PageFetch fetch =
+      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ArtistVC&>(page).parseProfileData(reply); });
   const Value params = {{"artistId", artistID}};
   API::GET(
-      kDetailsMethod, &params, true,
-      [weak, generation](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->parseProfileData(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+      kDetailsMethod, &params, true, [fetch](const Value& reply) { fetch.reply(reply); },
+      [fetch](const OptionalError&) { fetch.failure(); });
 }
 
 void ArtistVC::parseProfileData(const Value& reply) {
@@ -176,12 +169,7 @@ void ArtistVC::initModules() {
   DetailVC::initModules();
 }
 
-void ArtistVC::initData() {
-  Layout::cacheHeights(mediaData, this);
-  if (header) header->setData(mediaDetails_, nullptr);
-  if (footer) footer->setData(mediaDetails_);
-  if (mainTable) mainTable->reloadData();
-}
+void ArtistVC::initData() { showPageData(); }
 
 Value ArtistVC::getClientModule(const std::string& key, const Value& module) {
   Value section;

@@ -83,8 +83,6 @@ class ArtistVC : public DetailVC {
 
   Value librarySongs_ = Value::array();
   bool tinted_ = false;
-  // Each page fetch is numbered: a reply of an earlier one is dropped.
-  std::uint64_t fetchGeneration_ = 0;
 };
 
 using ArtistVCPtr = std::shared_ptr<ArtistVC>;

@@ -102,19 +102,12 @@ void ChannelVC::fetchChannelData() {
     return;
   }
   showLoading();
-  const std::uint64_t generation = ++fetchGeneration_;
-  std::weak_ptr<ChannelVC> weak = std::static_pointer_cast<ChannelVC>(shared());
+  const PageFetch fetch =
+      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ChannelVC&>(page).parseChannelData(reply); });
   const Value params = {{"channel_id", channelId}};
   API::GET(
-      kDetailsMethod, &params, true, false,
-      [weak, generation](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->parseChannelData(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+      kDetailsMethod, &params, true, false, [fetch](const Value& reply) { fetch.reply(reply); },
+      [fetch](const OptionalError&) { fetch.failure(); });
 }
 
 void ChannelVC::parseChannelData(const Value& reply) {
@@ -140,12 +133,7 @@ void ChannelVC::initModules() {
   DetailVC::initModules();
 }
 
-void ChannelVC::initData() {
-  Layout::cacheHeights(mediaData, this);
-  if (header) header->setData(mediaDetails_, nullptr);
-  if (footer) footer->setData(mediaDetails_);
-  if (mainTable) mainTable->reloadData();
-}
+void ChannelVC::initData() { showPageData(); }
 
 void ChannelVC::initHeaderActions() {
   if (header) header->setLikeButton(isFollowed);

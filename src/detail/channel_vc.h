@@ -79,8 +79,6 @@ class ChannelVC : public DetailVC {
  private:
   int kind_ = 0;
   bool languagesChanged_ = false;
-  // Each fetch is numbered: a reply of an earlier one is dropped.
-  std::uint64_t fetchGeneration_ = 0;
 };
 
 using ChannelVCPtr = std::shared_ptr<ChannelVC>;

@@ -523,6 +523,28 @@ bool DetailVC::isFailedReply(const Value& reply) {
   return status == "error" || status == "failure";
 }
 
+DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, const Value&)> parse) {
+  const std::uint64_t generation = ++pageFetchGeneration_;
+  std::weak_ptr<DetailVC> weak = weakSelf();
+  auto current = [weak, generation]() -> std::shared_ptr<DetailVC> {
+    auto self = weak.lock();
+    return self && self->pageFetchGeneration_ == generation ? self : nullptr;
+  };
+  return PageFetch{[current, parse](const Value& reply) {
+                     if (auto self = current()) parse(*self, reply);
+                   },
+                   [current] {
+                     if (auto self = current()) self->showEmptyState();
+                   }};
+}
+
+void DetailVC::showPageData() {
+  Layout::cacheHeights(mediaData, this);
+  if (header) header->setData(mediaDetails_, nullptr);
+  if (footer) footer->setData(mediaDetails_);
+  if (mainTable) mainTable->reloadData();
+}
+
 platform::ImagePtr DetailVC::headerImage() const {
   return header && header->imageView ? header->imageView->image() : nullptr;
 }

@@ -220,6 +220,16 @@ class DetailVC : public MelvoVC_n,
   // A page reply that is no record: not a non-empty dictionary, or the service's failure or
   // error envelope ("status" "failure" or "error").
   static bool isFailedReply(const Value& reply);
+  // The completions of the page's own fetch of its entity. Each fetch is numbered: the reply of
+  // an earlier one, or one that finds the page gone, is dropped; a failure shows the empty state.
+  struct PageFetch {
+    std::function<void(const Value&)> reply;
+    std::function<void()> failure;
+  };
+  PageFetch beginPageFetch(std::function<void(DetailVC&, const Value&)> parse);
+  // The sections' heights cached, the header (no preloaded image) and footer given the page's
+  // record, the table reloaded.
+  void showPageData();
   // Fills an API-sourced section from its reply (the success handler of its request).
   void fillRemoteSection(const Value& reply, const Value& module, const std::string& key);
   // The index of the section a module key made in `mediaData`; -1 when none.
@@ -260,6 +270,7 @@ class DetailVC : public MelvoVC_n,
   std::uint64_t entityFetchGeneration_ = 0;
   bool navPinned_ = false;
   bool isEmptyState_ = false;
+  std::uint64_t pageFetchGeneration_ = 0;
   bool libraryListenersSet_ = false;
   std::shared_ptr<platform::ImageView> logo_;
   std::shared_ptr<platform::ActivityIndicator> spinner_;

@@ -62,19 +62,12 @@ void UserProfileVC::viewDidLoad() {
 
 void UserProfileVC::fetchData() {
   showLoading();
-  const std::uint64_t generation = ++fetchGeneration_;
-  std::weak_ptr<UserProfileVC> weak = std::static_pointer_cast<UserProfileVC>(shared());
+  const PageFetch fetch = beginPageFetch(
+      [](DetailVC& page, const Value& reply) { static_cast<UserProfileVC&>(page).parseProfileData(reply); });
   const Value form = {{"uid", userID}};
   API::POSTURL(
       API::constructApiRequest(kDetailsMethod, Value::object()), &form, true,
-      [weak, generation](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->parseProfileData(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->fetchGeneration_) self->showEmptyState();
-      });
+      [fetch](const Value& reply) { fetch.reply(reply); }, [fetch](const OptionalError&) { fetch.failure(); });
 }
 
 void UserProfileVC::parseProfileData(const Value& reply) {
@@ -127,10 +120,7 @@ void UserProfileVC::initModules() {
 }
 
 void UserProfileVC::initData() {
-  Layout::cacheHeights(mediaData, this);
-  if (header) header->setData(mediaDetails_, nullptr);
-  if (footer) footer->setData(mediaDetails_);
-  if (mainTable) mainTable->reloadData();
+  showPageData();
   hideLoading();
 }
 

@@ -58,8 +58,6 @@ class UserProfileVC : public DetailVC {
   std::uint64_t followerCount_ = 0;
   std::uint64_t followingCount_ = 0;
   bool isSelf_ = false;
-  // Each fetch is numbered: a reply of an earlier one is dropped.
-  std::uint64_t fetchGeneration_ = 0;
 };
 
 }  // namespace melvo

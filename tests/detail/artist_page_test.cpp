@@ -14,6 +14,7 @@
 #include "foundation/view_type.h"
 #include "playback/history_object.h"
 #include "playback/player_logic.h"
+#include "service/settings.h"
 #include "service/user_data.h"
 #include "shell/faux_nav.h"
 #include "shell/page_factory.h"
@@ -56,6 +57,11 @@ class ArtistPageTest : public DetailTest {
     if (!queue.is_array()) return out;
     for (const auto& song : queue) out.push_back(song.value("id", ""));
     return out;
+  }
+  void SetUp() override {
+    DetailTest::SetUp();
+    // The queue stays what the page made it: no radio takes over when its songs end.
+    Settings::singleton().setIsAutoPlay(false);
   }
   void tapHeaderPlay(ArtistVC& page) {
     ASSERT_TRUE(page.playAction);
@@ -107,28 +113,13 @@ TEST_F(ArtistPageTest, DoubleAlbumLayoutsBecomeTheirSingleScrollers) {
 }
 
 TEST_F(ArtistPageTest, EmptyStates) {
-  struct Case {
-    const char* name;
-    std::string id;
-    std::optional<ScriptedReply> reply;
-  };
-  const Case cases[] = {
-      {"no id", "", std::nullopt},
-      {"an unknown artist (failure envelope)", "4519999", std::nullopt},
-      {"status error", kTavi, ScriptedReply::json(Value{{"status", "error"}, {"message", "gone"}})},
-      {"not JSON", kTavi, ScriptedReply::malformedJson()},
-      {"an empty dictionary", kTavi, ScriptedReply::json(Value::object())},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    service.clearScripts();
-    if (c.reply) service.script(ArtistVC::kDetailsMethod, *c.reply);
-    auto page = openArtist(c.id);
-    ASSERT_TRUE(loaded(page));
-    EXPECT_TRUE(page->isEmptyState());
-    nc->pop(false);
-    world().runUntilIdle();
-  }
+  expectEmptyStates(ArtistVC::kDetailsMethod,
+                    {{"no id", "", std::nullopt},
+                     {"an unknown artist (failure envelope)", "4519999", std::nullopt},
+                     {"status error", kTavi, ScriptedReply::json(Value{{"status", "error"}, {"message", "gone"}})},
+                     {"not JSON", kTavi, ScriptedReply::malformedJson()},
+                     {"an empty dictionary", kTavi, ScriptedReply::json(Value::object())}},
+                    [&](const std::string& id) { return openArtist(id); });
 }
 
 TEST_F(ArtistPageTest, HeaderPlayStartsAtATopSongThenTopsUpWithoutRepeats) {
@@ -150,6 +141,8 @@ TEST_F(ArtistPageTest, HeaderPlayStartsAtATopSongThenTopsUpWithoutRepeats) {
   EXPECT_EQ(entry->type, HistoryEntryType::Artist);
   EXPECT_EQ(entry->entryId, kTavi);
 
+  // Released once the service holds it (a release before the request arrives holds nothing).
+  ASSERT_TRUE(waitFor([&] { return !service.requestsFor(ArtistVC::kDetailsMethod).empty(); }));
   service.release("top-up");
   ASSERT_TRUE(waitFor([&] { return queueIds().size() == 6; }));
   const auto all = queueIds();

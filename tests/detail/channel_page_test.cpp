@@ -181,28 +181,13 @@ TEST_F(ChannelPageTest, HeaderPlay) {
 }
 
 TEST_F(ChannelPageTest, EmptyStates) {
-  struct Case {
-    const char* name;
-    std::string id;
-    std::optional<ScriptedReply> reply;
-  };
-  const Case cases[] = {
-      {"no id", "", std::nullopt},
-      {"an unknown channel", "5809999", std::nullopt},
-      {"status error", "5800001", ScriptedReply::json(Value{{"status", "error"}})},
-      {"not JSON", "5800001", ScriptedReply::malformedJson()},
-      {"a list instead of a record", "5800001", ScriptedReply::json(Value::array({1, 2}))},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    service.clearScripts();
-    if (c.reply) service.script(ChannelVC::kDetailsMethod, *c.reply);
-    auto page = openChannel(c.id);
-    ASSERT_TRUE(loaded(page));
-    EXPECT_TRUE(page->isEmptyState());
-    nc->pop(false);
-    world().runUntilIdle();
-  }
+  expectEmptyStates(ChannelVC::kDetailsMethod,
+                    {{"no id", "", std::nullopt},
+                     {"an unknown channel", "5809999", std::nullopt},
+                     {"status error", "5800001", ScriptedReply::json(Value{{"status", "error"}})},
+                     {"not JSON", "5800001", ScriptedReply::malformedJson()},
+                     {"a list instead of a record", "5800001", ScriptedReply::json(Value::array({1, 2}))}},
+                    [&](const std::string& id) { return openChannel(id); });
 }
 
 TEST_F(ChannelPageTest, LanguagesAreListedWithACommaBeforeAnd) {
@@ -277,6 +262,22 @@ TEST_F(ChannelPageTest, TheLanguagePromptAddsLanguagesThroughTheChooser) {
     EXPECT_EQ(service.requestsFor("app.getLaunchData").size(), appearance == 0 ? 1u : 0u);
   }
   EXPECT_FALSE(page->languagesChanged());
+}
+
+TEST_F(ChannelPageTest, TheSettingsChooserOpensOverThePage) {
+  auto page = openChannel("5800002");
+  ASSERT_TRUE(loaded(page));
+  page->showUnavailableLangugageInChnanelModal(Value{{"id", "x"}, {"type", "channel"}, {"language", "english"}});
+  finishAnimations();
+  auto modal = std::dynamic_pointer_cast<ModalVC>(page->presentedViewController());
+  ASSERT_TRUE(modal);
+  ASSERT_EQ(modal->getDialogButtons().size(), 2u);
+  modal->getDialogButtons()[0]->tap();
+  finishAnimations();
+  auto chooser = nc->topViewController();
+  ASSERT_TRUE(chooser);
+  EXPECT_NE(chooser, page);
+  EXPECT_EQ(chooser->title(), ChannelVC::kMusicLanguagesTitle);
 }
 
 }  // namespace

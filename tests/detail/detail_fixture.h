@@ -3,6 +3,7 @@
 // fixed-metric measurer, artwork through the recording image loader, and one navigation stack
 // (a plain root screen) that the current-screen lookups find and detail pages are pushed on.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,28 @@ class DetailTest : public ShellTest {
                                                                                : std::string());
     }
     return out;
+  }
+
+  struct EmptyStateCase {
+    const char* name;
+    std::string id;
+    std::optional<localservice::ScriptedReply> reply;  // the method's answer; none: the service's own
+  };
+  // For each case the page `open` makes for the case's id (and pushes), with `method` answered
+  // by the case's reply, shows the empty state.
+  template <class Open>
+  void expectEmptyStates(const char* method, const std::vector<EmptyStateCase>& cases, Open open) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      service.clearScripts();
+      if (c.reply) service.script(method, *c.reply);
+      auto page = open(c.id);
+      ASSERT_TRUE(page);
+      ASSERT_TRUE(waitFor([&] { return page->isEmptyState() || !page->mediaData.empty(); }));
+      EXPECT_TRUE(page->isEmptyState());
+      nc->pop(false);
+      world().runUntilIdle();
+    }
   }
 
   std::shared_ptr<StackAppDelegate> app = std::make_shared<StackAppDelegate>();

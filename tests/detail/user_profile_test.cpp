@@ -103,27 +103,12 @@ TEST_F(UserProfileTest, TheServiceProfileAndItsForm) {
 }
 
 TEST_F(UserProfileTest, EmptyStates) {
-  struct Case {
-    const char* name;
-    std::optional<ScriptedReply> reply;
-    std::string id;
-  };
-  const Case cases[] = {
-      {"an unknown user", std::nullopt, "5519999"},
-      {"status error", ScriptedReply::json(Value{{"status", "error"}}), kNadia},
-      {"a dropped connection", ScriptedReply::dropConnection(localservice::DropMode::kMidBody), kNadia},
-      {"not a record", ScriptedReply::json(Value::array()), kNadia},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    service.clearScripts();
-    if (c.reply) service.script(UserProfileVC::kDetailsMethod, *c.reply);
-    auto page = openUser(c.id);
-    ASSERT_TRUE(loaded(page));
-    EXPECT_TRUE(page->isEmptyState());
-    nc->pop(false);
-    world().runUntilIdle();
-  }
+  expectEmptyStates(UserProfileVC::kDetailsMethod,
+                    {{"an unknown user", "5519999", std::nullopt},
+                     {"status error", kNadia, ScriptedReply::json(Value{{"status", "error"}})},
+                     {"a dropped connection", kNadia, ScriptedReply::dropConnection(localservice::DropMode::kMidBody)},
+                     {"not a record", kNadia, ScriptedReply::json(Value::array())}},
+                    [&](const std::string& id) { return openUser(id); });
 }
 
 TEST_F(UserProfileTest, FollowUpdates) {
