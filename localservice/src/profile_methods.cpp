@@ -4,7 +4,8 @@
 //       artistId, type, page (from 0), category: "popularity" (the catalogue's order), "latest"
 //       (newest year first) or "alphabetical" (by title). Ten items a page:
 //       {"topSongs": {"songs": [...], "total", "last_page"}} / {"topAlbums": {"albums": [...], ...}}
-//   user.getDetails (POST form uid)
+//   user.getDetails (POST form uid; without a uid the signed-in user's own record, answered by
+//       the sign-in methods registered before)
 //       the user's profile: "username", "is_followed" (the signed-in user follows them),
 //       "playlists", "playlist_count", "recent_songs", "followed_by" {"usersCount"},
 //       "following" {"usersCount", "artistsCount"}; an unknown uid is a failure.
@@ -89,7 +90,12 @@ ApiResponse userDetails(const ApiCall& call) {
 void registerProfileMethods(MethodTable& table) {
   table.add("artist.getArtistMoreSong", [](const ApiCall& call) { return artistMore(call, "topSongs", "songs"); });
   table.add("artist.getArtistMoreAlbum", [](const ApiCall& call) { return artistMore(call, "topAlbums", "albums"); });
-  table.add("user.getDetails", userDetails);
+  // Without a uid the method is the signed-in user's own record (the sign-in methods answer it).
+  ApiHandler ownDetails = table.find("user.getDetails");
+  table.add("user.getDetails", [ownDetails](const ApiCall& call) -> ApiResponse {
+    if (!call.param("uid") && ownDetails) return ownDetails(call);
+    return userDetails(call);
+  });
 }
 
 }  // namespace melvo::localservice

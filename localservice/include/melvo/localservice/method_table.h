@@ -99,7 +99,8 @@ void registerExploreMethods(MethodTable& table);
 void registerVekTuneMethods(MethodTable& table);
 // Setting a caller tune ("vektune.setVekTune").
 void registerVekTuneSetMethods(MethodTable& table);
-// The artist's full song and album lists, and user profiles ("user.getDetails").
+// The artist's full song and album lists, and user profiles ("user.getDetails" with a uid;
+// wraps the own record of the sign-in methods, so it registers after them).
 void registerProfileMethods(MethodTable& table);
 
 }  // namespace melvo::localservice
