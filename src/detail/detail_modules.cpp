@@ -73,18 +73,9 @@ Value DetailVC::paramsForRemoteModule(const Value& module) {
 }
 
 void DetailVC::fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse) {
-  const std::uint64_t generation = ++entityFetchGeneration_;
-  std::weak_ptr<DetailVC> weak = weakSelf();
-  API::GET(
-      method, &params, true,
-      [weak, generation, parse = std::move(parse)](const Value& reply) {
-        auto self = weak.lock();
-        if (self && generation == self->entityFetchGeneration_) parse(reply);
-      },
-      [weak, generation](const OptionalError&) {
-        auto self = weak.lock();
-        if (self && generation == self->entityFetchGeneration_) self->showEmptyState();
-      });
+  PageFetch fetch = beginPageFetch([parse = std::move(parse)](DetailVC&, const Value& reply) { parse(reply); });
+  API::GET(method, &params, true, std::move(fetch.reply),
+           [failure = std::move(fetch.failure)](const OptionalError&) { failure(); });
 }
 
 long DetailVC::sectionIndexForModule(const std::string& key) const {

@@ -212,11 +212,11 @@ class DetailVC : public MelvoVC_n,
   virtual bool isArtistOrChannelPage() const { return false; }
   // The page entity's word in the empty state ("album", ...; "content" without one).
   virtual std::string emptyStateWord() const;
-  // Requests the page's entity with the service cookies: only the reply of the latest request
-  // reaches `parse`; a failure of the latest shows the empty state. dropEntityFetch() makes the
-  // request under way an earlier one (its reply is then dropped).
+  // Requests the page's entity with the service cookies as a numbered page fetch (below): only
+  // the reply of the latest request reaches `parse`; a failure of the latest shows the empty
+  // state. dropEntityFetch() makes the request under way an earlier one (its reply is dropped).
   void fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse);
-  void dropEntityFetch() { ++entityFetchGeneration_; }
+  void dropEntityFetch() { ++pageFetchGeneration_; }
   // A page reply that is no record: not a non-empty dictionary, or the service's failure or
   // error envelope ("status" "failure" or "error").
   static bool isFailedReply(const Value& reply);
@@ -267,7 +267,6 @@ class DetailVC : public MelvoVC_n,
                                           const Value& item, const Value& section);
   Value rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const;
 
-  std::uint64_t entityFetchGeneration_ = 0;
   bool navPinned_ = false;
   bool isEmptyState_ = false;
   std::uint64_t pageFetchGeneration_ = 0;
