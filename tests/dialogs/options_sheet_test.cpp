@@ -437,10 +437,14 @@ TEST_F(OptionsSheetTest, CallerTuneRowsRecordTheirOwnClick) {
 }
 
 TEST_F(OptionsSheetTest, RowsOpenPagesOnTheSheetsTargetWithItsTopSource) {
-  // Without the page factory (the detail pages are not built) a page row opens nothing.
+  // The production page factory (the detail pages) opens the song's page over the sheet's target.
   open([] { ModalUtil::showOptions(song(), nullptr); });
   ASSERT_TRUE(choose("Song Details & Lyrics"));
-  EXPECT_EQ(Util_n::currentVC(), home());
+  advance(1);
+  EXPECT_NE(Util_n::currentVC(), home());
+  EXPECT_EQ(Util_n::currentVC()->navigationController(), home()->navigationController());
+  popToHome();
+  ASSERT_EQ(Util_n::currentVC(), home());
 
   auto pages = registerPages();
   auto art = pf::Image::blank(300, 300);
