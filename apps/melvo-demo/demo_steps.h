@@ -74,6 +74,11 @@ bool exploreStep(platform::World& world);
 // host, also one search over the home feed's websocket. False when either failed or was empty.
 bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 
+// The Search tab: types "light", prints the answer's sections and the results table (pictured
+// with --snapshot), taps the first song, prints the queue and the recent searches, and runs
+// ">> server". Skipped without a socket host; false when no answer came or the song did not play.
+bool searchStep(platform::World& world, const std::string& socketHost);
+
 // Opens the sample album by its deep link through the doorway; prints the page before and
 // after its details arrive (and pictures both with --snapshot). False when it did not load.
 bool detailStep(platform::World& world);

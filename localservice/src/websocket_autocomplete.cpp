@@ -141,7 +141,8 @@ Value AutocompleteIndex::answer(const std::string& rawQuery) const {
       items.push_back(group->matches[i]->tile);
     }
     if (group->matches.size() > kAutocompleteGroupLimit) {
-      entry["showMore"] = {{"type", group->mediaType}, {"params", {{"query", rawQuery}}}};
+      // The params travel back in "search.getMoreResults", which reads the group from "type".
+      entry["showMore"] = {{"type", group->mediaType}, {"params", {{"query", rawQuery}, {"type", group->source}}}};
     }
     answer["modules"].push_back(std::move(entry));
     answer[group->source] = std::move(items);

@@ -24,6 +24,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/bar_button_item.h"
+#include "feeds/page_states.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
@@ -94,21 +95,9 @@ void BrowseVC::viewWillAppear(bool animated) {
   GroupVC::viewWillAppear(animated);
   auto& app = MelvoSDKDelegate::doorway();
   app.setCurrentTab(RootTabBrowse);
-  auto own = navigationController();
   auto parentScreen = parent();
   auto outer = parentScreen ? parentScreen->navigationController() : nullptr;
-  for (const auto& nc : {own, outer}) {
-    if (!nc) continue;
-    pf::NavigationBar& bar = nc->navigationBar();
-    bar.setTintColor(Styles_n::fillColor());
-    if (navBar) {
-      bar.standardAppearance = navBar->standardAppearance;
-      bar.compactAppearance = navBar->standardAppearance;
-      bar.scrollEdgeAppearance = navBar->standardAppearance;
-    }
-    nc->setNavigationBarHidden(false);
-    bar.setHidden(false);
-  }
+  page_states::showNavigationBars(*this);
   if (parentScreen) parentScreen->navigationItem().title.clear();
   initNavBarItems();
   app.setParentAppNC(outer);

@@ -35,4 +35,9 @@ std::optional<Value> successfulFollow(const Value& info, bool needsPersonType) {
   return info;
 }
 
+void setPositionUnlessText(Value& dict, const char* key, long position) {
+  if (!dict.is_object()) dict = Value::object();
+  if (!Util::isNonEmptyString(Util::get(dict, key))) dict[key] = position;
+}
+
 }  // namespace melvo::feed_values

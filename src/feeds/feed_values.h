@@ -12,6 +12,8 @@ namespace melvo::feed_values {
 Value merged(Value into, const Value& from);
 // Sets `key` of `dict` (made an object when it is not one) to `position`.
 void setPosition(Value& dict, const char* key, long position);
+// The same, unless `dict` already holds a non-empty text under `key`.
+void setPositionUnlessText(Value& dict, const char* key, long position);
 
 // The userInfo of a follow notification when it is one to act on, else nothing: "status" and
 // "type" must be texts (and "personType" with `needsPersonType`); a status other than "success"

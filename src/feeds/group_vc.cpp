@@ -48,6 +48,7 @@ namespace {
 
 using feed_values::merged;
 using feed_values::setPosition;
+using feed_values::setPositionUnlessText;
 
 constexpr const char* kContentsKey = "contents";
 constexpr const char* kActionKey = "action";
@@ -58,12 +59,6 @@ constexpr const char* kIdKey = "id";
 
 bool isVideoRowCode(long code) {
   return code == SectionCode::SSShortVideos || code == SectionCode::SSVideoLandscape;
-}
-
-// `entity_pos` / `sec_pos` set to `position` unless the dictionary already holds a non-empty text.
-void setPositionUnlessText(Value& dict, const char* key, long position) {
-  if (!dict.is_object()) dict = Value::object();
-  if (!Util::isNonEmptyString(Util::get(dict, key))) dict[key] = position;
 }
 
 std::shared_ptr<PlayParentScreen> playParentOf(const platform::ViewControllerPtr& screen) {
@@ -240,8 +235,7 @@ platform::TableViewCellPtr GroupVC::cellForRow(platform::TableView& table, const
   return listRow(table, indexPath, std::move(section), std::move(item), mediaType, accessIndex);
 }
 
-platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const platform::IndexPath& indexPath,
-                                            Value section, Value item, int mediaType, long accessIndex) {
+std::string GroupVC::listRowReuseId(const Value&, const Value& item, int mediaType) const {
   const int screen = viewType();
   std::string id;
   if (screen == ViewType::CallerTunes) {
@@ -257,6 +251,13 @@ platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const pl
     id = MediaCell::reuseIdFor(mediaType);
     if (MediaUtil_n::isUnavailable(item)) id = MediaUtil_n::unavailableReuseId(id);
   }
+  return id;
+}
+
+platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const platform::IndexPath& indexPath,
+                                            Value section, Value item, int mediaType, long accessIndex) {
+  const int screen = viewType();
+  const std::string id = listRowReuseId(section, item, mediaType);
   auto cell = std::dynamic_pointer_cast<MediaCell>(table.dequeueReusableCell(id));
   if (!cell) {
     cell = MediaCell::create(id);
@@ -287,6 +288,7 @@ platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const pl
   const std::string itemId = MediaUtil_n::idFor(item);
   if (!itemId.empty() && itemId == MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying())) cell->setNowPlaying();
   if (screen == ViewType::Search) cell->isSearchView = true;
+  prepareListRow(*cell);
   cell->setData(item);
   if (screen == ViewType::Search || screen == ViewType::CallerTunes || mediaType == MediaTypes::DeepLink) {
     cell->disableTouchGestures(true);

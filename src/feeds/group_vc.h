@@ -28,6 +28,8 @@ class ActivityIndicator;
 
 namespace melvo {
 
+class MediaCell;
+
 // Texts of the empty state.
 inline constexpr const char* kGroupEmptyTitle = "Oops! 😬";
 inline constexpr const char* kGroupEmptyMessage = "Sorry, we couldn't find this page.";
@@ -143,6 +145,10 @@ class GroupVC : public MelvoVC_n,
   std::function<void()> menuActionFor(const Value& item) const;
   // ListVC's rule: rows and tiles take the screen's own top source into their tracking.
   virtual bool isListScreen() const { return false; }
+  // The reuse id of a list row of the item (screens with rows of their own kind override it),
+  // and what such a screen sets on the row before its data goes in.
+  virtual std::string listRowReuseId(const Value& section, const Value& item, int mediaType) const;
+  virtual void prepareListRow(MediaCell&) {}
   Value groupData_ = Value::array();
 
  private:

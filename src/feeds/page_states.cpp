@@ -4,7 +4,9 @@
 #include "analytics/navigation_events.h"
 #include "dialogs/empty_error_state.h"
 #include "feeds/group_vc.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "foundation/colors.h"
 #include "service/settings.h"
 #include "shell/base_view_controller.h"
 #include "shell/host_protocols.h"
@@ -18,6 +20,22 @@ std::shared_ptr<platform::ActivityIndicator> makeIndicator() {
   indicator->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   indicator->setUserInteractionEnabled(false);
   return indicator;
+}
+
+void showNavigationBars(MelvoVC_n& page) {
+  auto parentScreen = page.parent();
+  for (const auto& nc : {page.navigationController(), parentScreen ? parentScreen->navigationController() : nullptr}) {
+    if (!nc) continue;
+    platform::NavigationBar& bar = nc->navigationBar();
+    bar.setTintColor(Styles_n::fillColor());
+    if (page.navBar) {
+      bar.standardAppearance = page.navBar->standardAppearance;
+      bar.compactAppearance = page.navBar->standardAppearance;
+      bar.scrollEdgeAppearance = page.navBar->standardAppearance;
+    }
+    nc->setNavigationBarHidden(false);
+    bar.setHidden(false);
+  }
 }
 
 void showLoading(platform::View& pageView, std::shared_ptr<platform::ActivityIndicator>& spinner,

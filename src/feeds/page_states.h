@@ -29,6 +29,10 @@ void hideEmptyState(MelvoVC_n& page);
 // A scope change dims `content` while the new scope loads; it takes touches again (and full
 // opacity) once the scope has arrived.
 void fadeForScope(const std::shared_ptr<platform::View>& content, bool changing);
+// The root tab screens' bars: the navigation bars of the page's navigation controller and of its
+// parent's take the fill tint and the page's own bar appearance (as standard, compact and
+// scroll-edge appearance) and are shown.
+void showNavigationBars(MelvoVC_n& page);
 // Back: the page popped from its stack, or, as the stack's root, the host told.
 void dismiss(MelvoVC_n& page);
 

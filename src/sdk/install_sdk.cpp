@@ -15,6 +15,7 @@
 #include "modules/modules_install.h"
 #include "playback/playback_install.h"
 #include "player_ui/player_ui_install.h"
+#include "search/search_install.h"
 #include "service/service_install.h"
 #include "settings_ui/settings_ui_install.h"
 #include "platform/runtime/world.h"
@@ -43,6 +44,7 @@ void installSdk(platform::World& world) {
   installFeeds(world);
   installDetail(world);
   installPlayerUi(world);
+  installSearch(world);
   installSettingsUi(world);
   installModules(world);
   installCallerTunes(world);

@@ -44,6 +44,96 @@ void ApiHosts::setSocketServerHostName(std::string host) {
   h.socket_ = std::move(host);
 }
 
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  if (host.substr(0, 4) != "127.") return false;
+  for (char c : host) {
+    if ((c < '0' || c > '9') && c != '.') return false;
+  }
+  return true;
+}
+
+// "host[:port]": a host of letters, digits, '-', '.', or a bracketed IPv6 literal, and an
+// optional port of 1 to 5 digits.
+bool splitAuthority(std::string_view authority, std::string_view& host) {
+  if (authority.empty()) return false;
+  std::string_view port;
+  if (authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(0, close + 1);
+    for (char c : host.substr(1, host.size() - 2)) {
+      const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+      if (!ok) return false;
+    }
+    const auto rest = authority.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+      if (port.empty()) return false;
+    }
+  } else {
+    const auto colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) {
+      port = authority.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    for (char c : host) {
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+      if (!ok) return false;
+    }
+  }
+  if (port.size() > 5) return false;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+  }
+  return host.size() > (host.front() == '[' ? 2u : 0u);
+}
+
+// The host after one of the schemes (secure first, plain only to loopback); false for any
+// other text.
+bool acceptableAfterScheme(std::string_view text, std::string_view secure, std::string_view plain, bool bareAllowed) {
+  std::string_view authority;
+  bool plainScheme = false;
+  if (startsWithNoCase(text, secure)) {
+    authority = text.substr(secure.size());
+  } else if (startsWithNoCase(text, plain)) {
+    authority = text.substr(plain.size());
+    plainScheme = true;
+  } else if (bareAllowed && text.find("://") == std::string_view::npos) {
+    authority = text;
+  } else {
+    return false;
+  }
+  std::string_view host;
+  if (!splitAuthority(authority, host)) return false;
+  return !plainScheme || isLoopbackHost(host);
+}
+
+}  // namespace
+
+bool ApiHosts::isAcceptableApiHost(std::string_view host) {
+  return acceptableAfterScheme(host, "https://", "http://", false);
+}
+
+bool ApiHosts::isAcceptableSocketHost(std::string_view host) {
+  return acceptableAfterScheme(host, "wss://", "ws://", true);
+}
+
 namespace Util {
 
 namespace {
@@ -57,11 +147,13 @@ std::optional<std::string> storedOverride(const char* key) {
 }  // namespace
 
 void checkForPersistentServer() {
-  if (auto host = storedOverride(ApiHosts::kPersistentServerKey)) ApiHosts::setApiServerHostName(*host);
+  auto host = storedOverride(ApiHosts::kPersistentServerKey);
+  if (host && ApiHosts::isAcceptableApiHost(*host)) ApiHosts::setApiServerHostName(*host);
 }
 
 void checkForPersistentSocketServer() {
-  if (auto host = storedOverride(ApiHosts::kPersistentSocketServerKey)) ApiHosts::setSocketServerHostName(*host);
+  auto host = storedOverride(ApiHosts::kPersistentSocketServerKey);
+  if (host && ApiHosts::isAcceptableSocketHost(*host)) ApiHosts::setSocketServerHostName(*host);
 }
 
 }  // namespace Util

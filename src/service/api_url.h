@@ -45,6 +45,12 @@ class ApiHosts {
   static std::string socketServerHostName();
   static void setSocketServerHostName(std::string host);
 
+  // Hosts an override may name: "https://host[:port]" for the API and "host[:port]" or
+  // "wss://host[:port]" for the socket (plain "http://" / "ws://" only to a loopback host);
+  // no blanks, control characters, user info, path, query or fragment.
+  static bool isAcceptableApiHost(std::string_view host);
+  static bool isAcceptableSocketHost(std::string_view host);
+
  private:
   static ApiHosts& current();
   mutable std::mutex mutex_;
@@ -86,7 +92,7 @@ inline std::string constructApiWebSocketRequest(const std::string& method, const
   return constructApiWebSocketRequest(method, &params);
 }
 // Applies the developer overrides "persistentServer" / "persistentSocketServer" when they hold
-// a string other than "".
+// an acceptable host (ApiHosts::isAcceptable...); anything else stored there is ignored.
 void checkForPersistentServer();
 void checkForPersistentSocketServer();
 }  // namespace Util

@@ -167,15 +167,17 @@ class MelvoVC_n : public platform::ViewController,
   bool hasAppearanceObservers() const { return !appearObservers_.empty(); }
   bool hasLifetimeObservers() const { return !lifetimeObservers_.empty(); }
 
+ protected:
+  // Reloads the rows (no animation) unless the table is editing; the whole table when the
+  // rows cannot be reloaded.
+  void reloadRows(platform::TableView& table, const std::vector<platform::IndexPath>& rows);
+
  private:
   std::weak_ptr<MelvoVC_n> weakSelf();
   void addAppearanceObservers();
   void addLifetimeObservers();
   void refreshInsetsIfManaged();
   void postShareEvent(const Value& entity, const std::string& text, const char* outcome);
-  // Reloads the rows (no animation) unless the table is editing; the whole table when the
-  // rows cannot be reloaded.
-  void reloadRows(platform::TableView& table, const std::vector<platform::IndexPath>& rows);
 
   int viewType_ = 0;
   bool isModal_ = false;

@@ -49,6 +49,26 @@ class SearchFieldWrap : public platform::View {
 
 SearchField::SearchField(const platform::Rect& frame) : SearchBar(frame) {}
 
+std::shared_ptr<SearchField> SearchField::initInNavBar(const std::shared_ptr<MelvoVC_n>& screen) {
+  if (!screen) return nullptr;
+  const platform::CGFloat width =
+      screen->navBar ? screen->navBar->bounds().width() : platform::Screen::main().bounds().width();
+  auto wrap = std::make_shared<SearchFieldWrap>(platform::Rect(0, 0, width, kBarHeight));
+  wrap->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  auto field = View::make<SearchField>(platform::Rect(kNavBarInset, 0, width - 2 * kNavBarInset, kBarHeight));
+  field->isInNavBar_ = true;
+  field->parent_ = screen;
+  field->searchWrap_ = wrap;
+  field->unplacedWrap_ = wrap;
+  wrap->field = field;
+  field->initUI();
+  // The navigation item holds the wrapper from here on (it has no superview until a bar shows
+  // it).
+  screen->navigationItem().titleView = wrap;
+  field->unplacedWrap_.reset();
+  return field;
+}
+
 std::shared_ptr<SearchField> SearchField::initInMainTable(const std::shared_ptr<MelvoVC_n>& screen) {
   return initInVCInMainTable(screen, true);
 }

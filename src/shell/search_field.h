@@ -1,10 +1,10 @@
 #pragma once
 // `SearchField`, the search bar of the older screens: the kit's search bar inside a wrapper view
 // of its own, placed as a screen's table header, on top of its view, or free for the caller to
-// place (the search row of a section header). It takes the app's look, follows the mode
-// switch, offers a flat underline style and shows a loading spinner in the magnifier's slot.
-// The text, the delegate and the search itself belong to the screen that owns the bar; the
-// search tab adds its navigation-bar placement here. Main thread only.
+// place (the search row of a section header), or as the title view of a screen's navigation
+// item (the search tab). It takes the app's look, follows the mode switch, offers a flat
+// underline style and shows a loading spinner in the magnifier's slot. The text, the delegate
+// and the search itself belong to the screen that owns the bar. Main thread only.
 #include <memory>
 
 #include "foundation_ui/mode_aware.h"
@@ -26,16 +26,20 @@ class SearchField : public platform::SearchBar, public DarkModeProtocol {
   static constexpr platform::CGFloat kWrapperY = 20;
   static constexpr platform::CGFloat kFittedX = 13;
   static constexpr platform::CGFloat kSearchHeight = 56;
+  static constexpr platform::CGFloat kNavBarInset = 7;
   static constexpr float kFieldCornerRadius = 6;
   static constexpr const char* kPlaceholder = "Search";
 
   explicit SearchField(const platform::Rect& frame = platform::Rect::zero());
   const char* className() const override { return "SearchField"; }
 
-  // Placements; nothing for no screen. The table placement makes the wrapper the main table's
+  // Placements; nothing for no screen. The navigation-bar placement makes a wrapper as wide as
+  // the screen's bar and 36 high, the bar inset by 7 on each side, and sets the wrapper as the
+  // title view of the screen's navigation item (which holds it from then on). The table placement makes the wrapper the main table's
   // header view, the view placement adds it (with a bevel line) to the screen's view, the free
   // placement leaves it to the caller, who places it (until then bar and wrapper hold each
   // other).
+  static std::shared_ptr<SearchField> initInNavBar(const std::shared_ptr<MelvoVC_n>& screen);
   static std::shared_ptr<SearchField> initInMainTable(const std::shared_ptr<MelvoVC_n>& screen);
   static std::shared_ptr<SearchField> initInVC(const std::shared_ptr<MelvoVC_n>& screen);
   static std::shared_ptr<SearchField> initForVC(const std::shared_ptr<MelvoVC_n>& screen);

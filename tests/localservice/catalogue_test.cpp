@@ -392,7 +392,7 @@ TEST(AutocompleteIndex, BlankOrUnmatchedQueriesGiveNoModulesAndLargeGroupsOfferM
     if (module["source"] == "songs") songsModule = &module;
   }
   ASSERT_NE(songsModule, nullptr);
-  EXPECT_EQ((*songsModule)["showMore"], (Value{{"type", "song"}, {"params", {{"query", "E"}}}}));
+  EXPECT_EQ((*songsModule)["showMore"], (Value{{"type", "song"}, {"params", {{"query", "E"}, {"type", "songs"}}}}));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "sdk/install_sdk.h"
+#include "search/search_vc.h"
 #include "shell/root_screens.h"
 #include "service/api_url.h"
 #include "service/app_data.h"
@@ -113,7 +114,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"VekTuneRefreshPort", built<VekTuneRefreshPort>("service", "callertunes (VektuneManager)")},
       {"AppSessionPort", built<AppSessionPort>("service", "shell (the application object)")},
       {"PlaybackSessionPort", built<PlaybackSessionPort>("service", "playback")},
-      {"SearchScreenPort", notBuilt<SearchScreenPort>("service", "search (the search screen)")},
+      {"SearchScreenPort", built<SearchScreenPort>("service", "search (the search screen)")},
       // Declared by analytics.
       {"ModuleFeedsPort", built<ModuleFeedsPort>("analytics", "feed_layout (Layout, DataUtil)")},
       {"PlayerScreenStatePort", built<PlayerScreenStatePort>("analytics", "player_ui (VideoPlayerVC)")},
@@ -263,6 +264,14 @@ TEST_F(WiringTest, ThePlayerSlotIsThePlayerScreenAndTheBarsAreMiniPlayers) {
   EXPECT_FALSE(world().find<PlayerControlsPort>()->animateToNext());
   EXPECT_EQ(world().find<PlayerScreenStatePort>()->controlsSide(), 0);
   EXPECT_FALSE(world().find<PlayerScreenStatePort>()->isLyricsViewOpen());
+}
+
+TEST_F(WiringTest, TheSearchTabIsTheSearchScreen) {
+  ASSERT_TRUE(RootScreens::current().hasFactory(RootTabSearch));
+  EXPECT_TRUE(std::dynamic_pointer_cast<SearchVC>(RootScreens::current().makeScreen(RootTabSearch)));
+  // Before the application object shows any screen, the search screen is not on top (so the
+  // search socket does not reopen on a network change).
+  EXPECT_FALSE(world().find<SearchScreenPort>()->isSearchScreenOnTop());
 }
 
 TEST_F(WiringTest, TheBrowseTabIsTheBrowsePage) {

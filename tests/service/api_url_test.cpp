@@ -233,6 +233,51 @@ TEST_F(ApiUrlTest, PersistentHostOverrides) {
   Util::checkForPersistentSocketServer();
   EXPECT_EQ(ApiHosts::socketServerHostName(), "ws.dev.example.test");
   EXPECT_EQ(Util::constructApiRequest("a.b", nullptr).rfind("https://dev.example.test/api.php?__call=a.b&", 0), 0u);
+
+  // A stored host that could not have been accepted (an older install, a hand-edited file) is
+  // not applied.
+  defaults.set(ApiHosts::kPersistentServerKey, "http://evil.example.test");
+  defaults.set(ApiHosts::kPersistentSocketServerKey, "ws://evil.example.test");
+  Util::checkForPersistentServer();
+  Util::checkForPersistentSocketServer();
+  EXPECT_EQ(ApiHosts::apiServerHostName(), "https://dev.example.test");
+  EXPECT_EQ(ApiHosts::socketServerHostName(), "ws.dev.example.test");
+}
+
+TEST(ApiHostsTest, OverridesAcceptOnlySecureOrLoopbackHosts) {
+  struct Case {
+    const char* host;
+    bool api;
+    bool socket;
+  };
+  const Case cases[] = {
+      {"https://qa.melvo.com", true, false},
+      {"HTTPS://qa.melvo.com:8443", true, false},
+      {"http://127.0.0.1:8080", true, false},
+      {"http://localhost", true, false},
+      {"http://[::1]:80", true, false},
+      {"http://qa.melvo.com", false, false},
+      {"https://user:pw@qa.melvo.com", false, false},
+      {"https://qa.melvo.com/path", false, false},
+      {"https://qa.melvo.com?x=1", false, false},
+      {"https://qa melvo.com", false, false},
+      {"https://qa.melvo.com\n", false, false},
+      {"https://", false, false},
+      {"https://host:", false, false},
+      {"https://host:123456", false, false},
+      {"ws.melvo.com", false, true},
+      {"ws.melvo.com:443", false, true},
+      {"wss://ws.melvo.com", false, true},
+      {"ws://127.0.0.1:8081", false, true},
+      {"ws://ws.melvo.com", false, false},
+      {"ftp://ws.melvo.com", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    std::string host = c.host;
+    EXPECT_EQ(ApiHosts::isAcceptableApiHost(host), c.api) << c.host;
+    EXPECT_EQ(ApiHosts::isAcceptableSocketHost(host), c.socket) << c.host;
+  }
 }
 
 }  // namespace

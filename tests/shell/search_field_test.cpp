@@ -1,4 +1,5 @@
-// The search field of the older screens: its placements (none without a screen), the wrapper's
+// The search field of the older screens: its placements (none without a screen; the navigation
+// bar's title view), the wrapper's
 // heights, the underline style switched on once, the loading spinner in the magnifier's slot,
 // and the mode switch.
 #include <gtest/gtest.h>
@@ -29,6 +30,18 @@ TEST_F(SearchFieldTest, PlacementsAndWrapperHeights) {
   EXPECT_EQ(SearchField::initInMainTable(nullptr), nullptr);
   EXPECT_EQ(SearchField::initInVC(nullptr), nullptr);
   EXPECT_EQ(SearchField::initForVC(nullptr), nullptr);
+  EXPECT_EQ(SearchField::initInNavBar(nullptr), nullptr);
+
+  ASSERT_TRUE(screen->navBar);
+  auto inNav = SearchField::initInNavBar(screen);
+  ASSERT_TRUE(inNav);
+  EXPECT_TRUE(inNav->isInNavBar());
+  EXPECT_EQ(screen->navigationItem().titleView, inNav->getWrapper());
+  EXPECT_DOUBLE_EQ(inNav->getWrapperHeight(), 36);
+  const float navWidth = screen->navBar->bounds().width();
+  EXPECT_EQ(inNav->frame(), platform::Rect(7, 0, navWidth - 14, 36));
+  EXPECT_DOUBLE_EQ(inNav->cellMargin(), 0);
+  EXPECT_FALSE(inNav->barTintColor) << "the bar's own tint stays in the navigation bar";
 
   ASSERT_TRUE(screen->mainTable);
   auto inTable = SearchField::initInMainTable(screen);

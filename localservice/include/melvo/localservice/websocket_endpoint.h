@@ -44,7 +44,8 @@ inline constexpr const char* kErrorAction = "error";
 //                 "title": "Top Result", "subtitle": ""}, {"source": "songs", ...}, ...],
 //    "topquery": [tile], "songs": [tiles], "albums": [...], "artists": [...], "playlists": [...]}
 // Only groups with matches appear; a group holds at most kAutocompleteGroupLimit tiles and
-// then carries "showMore": {"type": "<media type>", "params": {"query": ...}}. A blank query
+// then carries "showMore": {"type": "<media type>", "params": {"query": ..., "type": "<source>"}}
+// (the params "search.getMoreResults" takes back). A blank query
 // gives {"modules": []}.
 inline constexpr std::size_t kAutocompleteGroupLimit = 5;
 Value autocompleteAnswer(const Catalogue& catalogue, const std::string& query);

@@ -1,0 +1,187 @@
+// The search screen's empty state (recent and trending searches) and its load-more lists.
+#include <optional>
+#include <string>
+
+#include "analytics/event_entry.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
+#include "content/section_rows.h"
+#include "dialogs/modal_util.h"
+#include "feed_layout/section_types.h"
+#include "feeds/grid_pages.h"
+#include "foundation/disk_cache.h"
+#include "foundation/value_guards.h"
+#include "foundation/view_type.h"
+#include "platform/crypto/base64.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/navigation_controller.h"
+#include "service/data_manager.h"
+#include "search/search_vc.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kRecentTitleKey = "title";
+constexpr const char* kRecentSubtitleKey = "subtitle";
+constexpr const char* kRecentHeaderActionKey = "headerAction";
+constexpr const char* kRecentLabelKey = "label";
+constexpr const char* kRecentTypeKey = "type";
+constexpr const char* kRecentContentsKey = "contents";
+constexpr const char* kLoadMoreParamsKey = "params";
+
+// "RecentSearchesData" holds the archive (CBOR) of the list, as base64 text: the defaults are a
+// JSON file, which keeps text but not bytes.
+std::optional<Value> unarchivedRecentSearches() {
+  const auto stored = platform::UserDefaults::standard().get(ModalUtil::kRecentSearchesDataKey);
+  if (!stored || !stored->is_string()) return std::nullopt;
+  const auto bytes = platform::crypto::base64Decode(stored->get<std::string>());
+  const platform::crypto::ByteView view(bytes.data(), bytes.size());
+  if (view.empty() || !disk_cache_file::archiveDepthWithin(view, platform::kMaxJsonDepth)) return std::nullopt;
+  Value list = Value::from_cbor(view.begin(), view.end(), true, false);
+  if (list.is_discarded()) return std::nullopt;
+  return list;
+}
+
+// An empty-state section of list rows.
+Value listSection(const char* title, Value contents) {
+  return Value{{kRecentTitleKey, title},
+               {kRecentSubtitleKey, ""},
+               {kRecentTypeKey, SectionCode::CellsStandard},
+               {kRecentContentsKey, std::move(contents)}};
+}
+
+}  // namespace
+
+void SearchVC::populateEmptyState() {
+  topSearchesData = DataManager::sharedManager().getTopSearchesData();
+  if (Util::isNonEmptyArray(topSearchesData) && topSearchesData.size() > kTrendingShown) {
+    topSearchesData.erase(topSearchesData.begin() + static_cast<long>(kTrendingShown), topSearchesData.end());
+  }
+  // Only the first entry is looked at: a list that does not start with a record is dropped
+  // whole.
+  const Value* first = topSearchesData.is_array() && !topSearchesData.empty() ? &topSearchesData.front() : nullptr;
+  if (first == nullptr || !Util::isNonEmptyDictionary(*first)) {
+    topSearchesData = Value::array();
+    Util::trackPageView(kTrendingErrorEvent, std::nullopt);
+  }
+  auto& defaults = platform::UserDefaults::standard();
+  if (auto old = defaults.get(ModalUtil::kRecentSearchesKey); old && old->is_array()) {
+    defaults.remove(ModalUtil::kRecentSearchesKey);
+    defaults.synchronize();
+  }
+  const auto stored = unarchivedRecentSearches();
+  recentSearchesData = stored && Util::isNonEmptyArray(*stored) ? *stored : Value::array();
+  initData();
+}
+
+void SearchVC::buildEmptyStateSections() {
+  groupData_ = Value::array();
+  if (Util::isNonEmptyArray(recentSearchesData)) {
+    const std::size_t count = recentSearchesData.size();
+    Value shown = recentSearchesData;
+    std::string label = kClearAllLabel;
+    if (count > kRecentSearchesCollapsed) {
+      if (!populateAllRecentSearch) {
+        shown.erase(shown.begin() + static_cast<long>(kRecentSearchesCollapsed), shown.end());
+      }
+      label = populateAllRecentSearch ? kCollapseLabel : kSeeAllLabel;
+    }
+    Value section = listSection(kRecentSearchesTitle, std::move(shown));
+    section[kRecentHeaderActionKey] = Value{{kRecentLabelKey, label}};
+    groupData_.push_back(std::move(section));
+  }
+  if (Util::isNonEmptyArray(topSearchesData)) groupData_.push_back(listSection(kTrendingTitle, topSearchesData));
+}
+
+bool SearchVC::isRecentSearchesSection(const Value& section) const {
+  const Value* title = Util::get(section, kRecentTitleKey);
+  return !searchTableShowing() && title != nullptr && title->is_string() &&
+         title->get<std::string>() == kRecentSearchesTitle;
+}
+
+void SearchVC::populateAllSearches() {
+  populateAllRecentSearch = !populateAllRecentSearch;
+  initData();
+}
+
+void SearchVC::storeRecentSearches() {
+  std::string archive;
+  if (!disk_cache_file::appendArchive(recentSearchesData, archive, platform::kMaxJsonDepth)) return;
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.set(ModalUtil::kRecentSearchesDataKey, platform::crypto::base64Encode(platform::crypto::asBytes(archive)));
+  defaults.synchronize();
+}
+
+void SearchVC::addToRecentSearches(const Value& item) {
+  if (!recentSearchesData.is_array()) recentSearchesData = Value::array();
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < recentSearchesData.size(); ++i) {
+    if (recentSearchesData[i] == item) {
+      found = i;
+      break;
+    }
+  }
+  if (found) {
+    recentSearchesData.erase(recentSearchesData.begin() + static_cast<long>(*found));
+  } else if (recentSearchesData.size() >= kRecentSearchesKept) {
+    recentSearchesData.erase(recentSearchesData.end() - 1);
+  }
+  recentSearchesData.insert(recentSearchesData.begin(), item);
+  storeRecentSearches();
+  initData();
+}
+
+void SearchVC::deleteRecentSearches(const Value& item) {
+  if (!Util::isNonEmptyDictionary(item) || !recentSearchesData.is_array()) return;
+  const std::string id = MediaUtil_n::idFor(item);
+  Value kept = Value::array();
+  for (const Value& entry : recentSearchesData) {
+    if (Util::isNonEmptyDictionary(entry) && MediaUtil_n::idFor(entry) == id) continue;
+    kept.push_back(entry);
+  }
+  recentSearchesData = std::move(kept);
+  storeRecentSearches();
+  initData();
+}
+
+void SearchVC::loadMore(const Value& item, long) {
+  if (!Util::isNonEmptyDictionary(item)) return;
+  const int kind = MediaUtil_n::getLoadMoreType(item);
+  const Value* params = Util::get(item, kLoadMoreParamsKey);
+  const std::string paramsText = (Util::isNonEmptyDictionary(params) ? *params : Value::object()).dump();
+  const std::string query = getCurrentQuery();
+
+  std::shared_ptr<ServiceGridVC> grid;
+  int screenType = 0;
+  switch (kind) {
+    case MediaTypes::Album:
+      grid = std::make_shared<AlbumGridVC>();
+      screenType = ViewType::SearchMoreAlbums;
+      break;
+    case MediaTypes::Playlist:
+      grid = std::make_shared<PlaylistGridVC>();
+      screenType = ViewType::SearchMorePlaylists;
+      break;
+    case MediaTypes::Show:
+      grid = std::make_shared<ShowGridVC>();
+      screenType = ViewType::SearchMoreShows;
+      break;
+    default:
+      return;
+  }
+  grid->setViewType(screenType);
+  grid->entityId = query;
+  grid->searchParams = paramsText;
+  grid->sourceType = ServiceGridVC::kSourceSearch;
+  grid->entityType = kind;
+  grid->setTitle(ServiceGridVC::searchMoreTitle(query, kind));
+  grid->topSrcData = getTopSourceDict();
+  if (auto nc = navigationController()) {
+    nc->push(grid, true);
+    nc->setNavigationBarHidden(false);
+  }
+}
+
+}  // namespace melvo

@@ -1,0 +1,541 @@
+// The search screen: lifecycle, typing, the debounce, requests, replies, result sections, the
+// overlay and failures.
+#include "search/search_vc.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "analytics/event_entry.h"
+#include "analytics/tracking_dict.h"
+#include "dialogs/app_alert.h"
+#include "feed_layout/layout.h"
+#include "feed_layout/module_adapter.h"
+#include "feed_layout/section_types.h"
+#include "feeds/page_states.h"
+#include "foundation/colors.h"
+#include "foundation/disk_cache.h"
+#include "foundation/text_helpers.h"
+#include "foundation/value_guards.h"
+#include "foundation/view_type.h"
+#include "foundation_ui/fonts.h"
+#include "foundation_ui/text_measure.h"
+#include "foundation_ui/text_styles.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/timer.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/application.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "search/search_eggs.h"
+#include "service/app_data_state.h"
+#include "shell/host_protocols.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
+#include "shell/search_field.h"
+
+namespace melvo {
+
+namespace {
+
+constexpr const char* kModulesKey = "modules";
+constexpr const char* kSourceKey = "source";
+constexpr const char* kSourceApiKey = "source_api";
+constexpr const char* kShowMoreKey = "showMore";
+constexpr const char* kSecIdKey = "sec_id";
+constexpr const char* kClientSource = "client";
+constexpr const char* kStatusKey = "status";
+constexpr const char* kSuccessStatus = "success";
+constexpr const char* kQueryDetailPrefix = "q:";
+
+double nowSeconds() { return platform::World::current().clock().now(); }
+
+std::string queryDetail(const std::string& query) { return kQueryDetailPrefix + query + ";"; }
+
+std::string lowerAscii(std::string text) {
+  for (auto& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A source_api value that reads as true: the boolean, a non-zero number, or a text whose
+// boolean reading is yes ("true", "yes", or a number that is not 0, any case).
+bool readsTrue(const Value* value) {
+  if (value == nullptr) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  if (value->is_number()) return value->get<double>() != 0;
+  if (!value->is_string()) return false;
+  const std::string text = lowerAscii(Util::trimWhitespace(value->get<std::string>()));
+  if (text.empty()) return false;
+  if (text[0] == 't' || text[0] == 'y') return true;
+  return (text[0] >= '1' && text[0] <= '9') || std::atof(text.c_str()) != 0;
+}
+
+}  // namespace
+
+SearchVC::SearchVC() = default;
+SearchVC::~SearchVC() {
+  if (timer_) timer_->invalidate();
+}
+
+std::shared_ptr<SearchVC> SearchVC::create() { return std::make_shared<SearchVC>(); }
+
+std::shared_ptr<SearchVC> SearchVC::self() { return std::static_pointer_cast<SearchVC>(shared()); }
+
+// ---------------------------------------------------------------- lifecycle
+
+void SearchVC::viewDidLoad() {
+  setViewType(isPlaylistBuilder ? ViewType::PlaylistBuilderSearch : ViewType::Search);
+  trackingPrefix.clear();
+  showNavShadow = true;
+  GroupVC::viewDidLoad();
+  navScrolls = false;
+  if (navBar) navBar->setHidden(true);
+  usesWideLayoutMargin = false;
+
+  auto me = self();
+  searchBar = SearchField::initInNavBar(me);
+  searchBar->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(me));
+  auto v = view();
+  const auto bounds = v->bounds();
+  const auto wrapHeight = static_cast<platform::CGFloat>(searchBar->getWrapperHeight());
+  const auto statusBar = static_cast<platform::CGFloat>(platform::Application::shared().statusBarHeight());
+  mainTable->setFrame({0, wrapHeight + statusBar, bounds.width(), bounds.height() - wrapHeight});
+
+  autoCompleteTimerRunning = false;
+  loadedSearchTime = nowSeconds();
+  deleteAutoCompleteFile();
+
+  searchTable = platform::TableView::create({0, wrapHeight, bounds.width(), bounds.height() - wrapHeight},
+                                            platform::TableViewStyle::Grouped);
+  searchTable->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  searchTable->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
+  searchTable->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
+  searchTable->showsVerticalScrollIndicator = true;
+  searchTable->setBackgroundColor(Styles_n::bgColor());
+  searchTable->separatorColor = platform::Color::clearColor();
+  searchTable->setTableHeaderView(platform::View::create({0, 0, 0, kTableHeaderHeight}));
+  hideSearchTable();
+  v->addSubview(searchTable);
+
+  overlayView = platform::View::create({0, wrapHeight, bounds.width(), bounds.height() - wrapHeight});
+  overlayView->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  overlayView->setBackgroundColor(Styles_n::bgColor());
+  overlayView->setHidden(true);
+  const auto box = overlayView->bounds();
+  errorLabel = platform::Label::create({kOverlayLabelInset, 0, box.width() - 2 * kOverlayLabelInset, box.height()});
+  errorLabel->setTextAlignment(platform::TextAlignment::Center);
+  errorLabel->setNumberOfLines(0);
+  errorLabel->setUserInteractionEnabled(false);
+  errorLabel->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  overlayDismiss = platform::Button::create(box);
+  overlayDismiss->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  overlayDismiss->addTarget(me, &SearchVC::overlayTapped, platform::kControlEventTouchUpInside);
+  overlayView->addSubview(overlayDismiss);
+  overlayView->addSubview(errorLabel);
+  resetSpinnerStyle();
+  v->addSubview(overlayView);
+
+  populateEmptyState();
+  isFirstView = true;
+  std::weak_ptr<SearchVC> weak = me;
+  homeStatusObserver_ = platform::World::current().notifications().addObserver(
+      kHomePageStatusNotification, nullptr, [weak](const platform::Notification& n) {
+        if (auto screen = weak.lock()) screen->homepageDataFetched(n);
+      });
+}
+
+void SearchVC::viewWillAppear(bool animated) {
+  GroupVC::viewWillAppear(animated);
+  auto& app = MelvoSDKDelegate::doorway();
+  app.setCurrentTab(RootTabSearch);
+  page_states::showNavigationBars(*this);
+  app.setParentAppNC(navigationController());
+  app.setParentAppNCAsCurrentNC();
+}
+
+void SearchVC::viewDidAppear(bool animated) {
+  GroupVC::viewDidAppear(animated);
+  WebSocketMelvo::sharedManager().openConnection();
+  populateEmptyState();
+  if (isFirstView) {
+    isFirstView = false;
+    highlightKeyboard();
+  }
+  if (!queryToAutoFire.empty()) {
+    const std::string query = queryToAutoFire;
+    queryToAutoFire.clear();
+    if (searchBar) searchBar->setText(query);
+    startSearch(query);
+  }
+}
+
+void SearchVC::viewWillDisappear(bool animated) {
+  GroupVC::viewWillDisappear(animated);
+  stopAutocompleteTimer();
+  WebSocketMelvo::sharedManager().closeConnection();
+}
+
+// ---------------------------------------------------------------- the search bar
+
+void SearchVC::textDidChange(platform::SearchBar& bar, const std::string& text) {
+  bar.accessibilityValue = text;
+  if (isSystemCommand()) return;
+  // Only this screen's own requests: the launch fetch, the library sync and every other
+  // request of the application keep running.
+  platform::HttpClient::shared().cancelAll(static_cast<platform::HttpOwner>(this));
+  if (text.empty()) {
+    hideSearchTableAndKeepKeyboard();
+    hideSpinner();
+    hideError();
+    return;
+  }
+  const std::optional<Value> cache = Util::loadAllDataFromDisk(kAnswerCacheFile);
+  const Value* cached = cache ? Util::get(*cache, text) : nullptr;
+  if (cached != nullptr) {
+    showSpinner();
+    parseResults(cached, text, false);
+    return;
+  }
+  shouldFireSearchQuery(text);
+}
+
+void SearchVC::searchButtonClicked(platform::SearchBar&) {
+  hideKeyboard();
+  const std::string text = getCurrentQuery();
+  if (text.empty()) return;
+  if (isSystemCommand()) {
+    SearchEggs::executeSystemCommand(text);
+    return;
+  }
+  if (SearchEggs::isEasterEgg(text)) return;
+  // Searching at once: the debounce of the same text would send it a second time.
+  stopAutocompleteTimer();
+  startSearch(text);
+}
+
+void SearchVC::textDidBeginEditing(platform::SearchBar&) {
+  if (!getCurrentQuery().empty()) showSearchTable();
+  Util::trackPageView(kCursorSelectEvent, std::nullopt);
+}
+
+void SearchVC::textDidEndEditing(platform::SearchBar&) { Util::trackPageView(kTextEnteredEvent, std::nullopt); }
+
+void SearchVC::cancelButtonClicked(platform::SearchBar&) {
+  if (auto nc = navigationController()) nc->pop(true);
+}
+
+// ---------------------------------------------------------------- debounce and requests
+
+bool SearchVC::shouldFireSearchQuery(const std::string& query) {
+  if (query.empty()) return false;
+  if (autoCompleteTimerRunning) stopAutocompleteTimer();
+  startTimer();
+  return false;
+}
+
+void SearchVC::startTimer() {
+  autoCompleteTimerRunning = true;
+  if (timer_) timer_->invalidate();
+  std::weak_ptr<SearchVC> weak = self();
+  timer_ = platform::Timer::scheduled(platform::World::current().mainLoop(), kDebounceSeconds, false,
+                                      [weak](platform::Timer&) {
+                                        if (auto screen = weak.lock()) screen->autoCompleteTimerExpired();
+                                      });
+}
+
+void SearchVC::stopAutocompleteTimer() {
+  autoCompleteTimerRunning = false;
+  if (timer_) timer_->invalidate();
+}
+
+void SearchVC::autoCompleteTimerExpired() {
+  const std::string text = getCurrentQuery();
+  if (text.empty()) return;
+  stopAutocompleteTimer();
+  startSearch(text);
+}
+
+void SearchVC::startSearch(const std::string& query) {
+  showSpinner();
+  if (Util::trimWhitespace(query).empty()) {
+    parseResults(nullptr, "", false);
+    return;
+  }
+  currentSearchTime = nowSeconds();
+  currentSearchString = query;
+  const auto message = search_socket::autocompleteRequest(query, currentSearchTime, isPlaylistBuilder);
+  WebSocketMelvo::sharedManager().startRequest(message.toBytes(),
+                                               std::static_pointer_cast<WebSocketMelvoDelegate>(self()));
+}
+
+void SearchVC::searchFromDeepLink(const std::string& query) {
+  if (searchBar) searchBar->setText(query);
+  startSearch(query);
+}
+
+// ---------------------------------------------------------------- socket replies
+
+void SearchVC::handleResponse(Value& response) {
+  const Value* action = Util::get(response, search_socket::kActionKey);
+  if (action == nullptr || !action->is_string() || action->get<std::string>() != search_socket::kSearchAction) return;
+  // An answer that is not a non-empty dictionary is a failure, whatever the token says.
+  const Value* resp = Util::get(response, search_socket::kRespKey);
+  if (resp == nullptr || !resp->is_string()) return;
+  const std::optional<Value> answer = platform::readJson(resp->get<std::string>());
+  if (!answer || !Util::isNonEmptyDictionary(*answer)) {
+    handleFailure(std::nullopt);
+    return;
+  }
+  // A token that is not "<time>:<query>" drops the reply.
+  const auto reply = search_socket::readAutocompleteReply(response);
+  if (!reply) return;
+  if (!search_socket::isCurrentAutocompleteReply(*reply, loadedSearchTime, getCurrentQuery())) return;
+  parseResults(&reply->answer, reply->query, true);
+  loadedSearchTime = reply->clientTime;
+}
+
+void SearchVC::handleFailure(const OptionalError&) {
+  if (searchTable) searchTable->reloadData();
+  hideSpinner();
+  loadedSearchTime = nowSeconds();
+  const std::string text = getCurrentQuery();
+  if (AppDataState::getNetworkStatus() == NotReachable) {
+    hideKeyboard();
+    showError(kNoNetworkTitle, kTryAgainMessage, true);
+    Util::trackPageView(kNoNetworkEvent, queryDetail(text));
+  } else if (!text.empty()) {
+    showNoResults();
+  } else {
+    hideKeyboard();
+    showError(kFailureTitle, kTryAgainMessage, true);
+  }
+}
+
+void SearchVC::parseResults(const Value* answer, const std::string& query, bool save) {
+  groupDetails = answer != nullptr ? *answer : Value::object();
+  showSearchTable();
+  if (!initData()) return;
+  if (save && answer != nullptr) Util::saveDataToDisk(kAnswerCacheFile, query, *answer);
+  hideSpinner();
+  hideError();
+}
+
+bool SearchVC::buildResultSections() {
+  Value sections = Value::array();
+  long counter = 0;
+  const Value* modules = Util::get(groupDetails, kModulesKey);
+  if (modules != nullptr && modules->is_array()) {
+    for (const Value& module : *modules) {
+      if (!Util::isNonEmptyDictionary(module)) continue;
+      const Value* source = Util::get(module, kSourceKey);
+      const std::string sourceName = Util::isNonEmptyString(source) ? source->get<std::string>() : std::string();
+      if (lowerAscii(sourceName) == kClientSource) continue;
+      if (!sourceName.empty() && readsTrue(Util::get(module, kSourceApiKey))) continue;
+      if (!Util::isNonEmptyArray(Util::get(groupDetails, sourceName))) continue;
+      Value section = ModuleAdapter::getSingleModuleData(module, groupDetails);
+      const std::string position = std::to_string(counter);
+      if (Util::isNonEmptyDictionary(section)) {
+        section[kSecIdKey] = sourceName;
+        section[tracking_keys::kSecPos] = position;
+        sections.push_back(std::move(section));
+        if (Util::isNonEmptyDictionary(Util::get(module, kShowMoreKey))) {
+          Value more = ModuleAdapter::getDefaultShowMoreModule(module);
+          if (Util::isNonEmptyDictionary(more)) {
+            more[kSecIdKey] = sourceName;
+            more[tracking_keys::kSecPos] = position;
+            sections.push_back(std::move(more));
+          }
+        }
+      }
+      ++counter;
+    }
+  }
+  if (sections.empty()) {
+    showNoResults();
+    return false;
+  }
+  groupData_ = DataUtil::sortModuleDataBasedOnPosition(sections);
+  hideError();
+  return true;
+}
+
+bool SearchVC::initData() {
+  if (searchTableShowing()) {
+    if (!buildResultSections()) return false;
+  } else {
+    buildEmptyStateSections();
+  }
+  reloadBothTables();
+  return true;
+}
+
+void SearchVC::reloadBothTables() {
+  Layout::cacheHeights(groupData_, this);
+  scrollerOffsets = Value::object();
+  if (mainTable) mainTable->reloadData();
+  if (searchTable) searchTable->reloadData();
+}
+
+void SearchVC::deleteAutoCompleteFile() { Util::removeDataFile(kAnswerCacheFile); }
+
+void SearchVC::homepageDataFetched(const platform::Notification& notification) {
+  const Value* status = Util::get(notification.userInfo, kStatusKey);
+  if (status != nullptr && status->is_string() && status->get<std::string>() == kSuccessStatus) {
+    deleteAutoCompleteFile();
+  }
+}
+
+// ---------------------------------------------------------------- the field and the overlay
+
+std::string SearchVC::getCurrentQuery() const { return searchBar ? searchBar->text() : std::string(); }
+
+bool SearchVC::isSystemCommand() const { return SearchEggs::isCommandText(getCurrentQuery()); }
+
+void SearchVC::showSpinner() {
+  if (!overlayView) return;
+  errorLabel->setHidden(true);
+  if (errorRetry) errorRetry->setHidden(true);
+  overlayView->setHidden(false);
+  view()->bringSubviewToFront(overlayView);
+  acSpinner->startAnimating();
+}
+
+void SearchVC::hideSpinner() {
+  if (!overlayView) return;
+  if (errorLabel->isHidden()) overlayView->setHidden(true);
+  acSpinner->stopAnimating();
+}
+
+void SearchVC::showError(const std::string& title, const std::string& message, bool withRetry) {
+  if (title.empty() || !overlayView) return;
+  platform::TextAttributes titleStyle;
+  titleStyle.font = Font_n::itemTitle();
+  titleStyle.foregroundColor = Styles_n::itemTitleColor();
+  auto paragraph = std::make_shared<platform::ParagraphStyle>();
+  paragraph->alignment = platform::TextAlignment::Center;
+  titleStyle.paragraphStyle = paragraph;
+  const std::string text = message.empty() ? title : title + "\n\n" + message;
+  platform::AttributedString shown(text, titleStyle);
+  if (!message.empty()) {
+    platform::TextAttributes messageStyle;
+    messageStyle.font = Font_n::condensedItemTitle();
+    messageStyle.foregroundColor = Styles_n::itemMetaColor();
+    shown.addAttributes(messageStyle, shown.find(message));
+  }
+  errorLabel->setAttributedText(shown);
+  if (withRetry) {
+    if (!errorRetry) {
+      errorRetry = Styles_n::newStandardButton();
+      errorRetry->setTitle(kRetryTitle, platform::kControlStateNormal);
+      errorRetry->addTarget(self(), &SearchVC::retryTapped, platform::kControlEventTouchUpInside);
+      errorRetry->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin |
+                                      platform::kAutoresizingFlexibleRightMargin |
+                                      platform::kAutoresizingFlexibleTopMargin |
+                                      platform::kAutoresizingFlexibleBottomMargin);
+      overlayView->addSubview(errorRetry);
+    }
+    const auto box = overlayView->bounds();
+    const auto height = errorRetry->frame().height();
+    errorRetry->setTransform(platform::AffineTransform::identity());
+    errorRetry->setFrame({std::ceil((box.width() - kRetryWidth) / 2), std::ceil(box.height() / 2), kRetryWidth, height});
+    const auto lift = std::floor((height + kRetryGap) / 2);
+    const float textHeight = Util::multilineAttributedStringHeight(shown, errorLabel->bounds().width());
+    errorLabel->setTransform(platform::AffineTransform::translation(0, -lift));
+    errorRetry->setTransform(platform::AffineTransform::translation(0, textHeight / 2 + kRetryGap - lift));
+    errorRetry->setHidden(false);
+  } else {
+    errorLabel->setTransform(platform::AffineTransform::identity());
+    if (errorRetry) errorRetry->setHidden(true);
+  }
+  view()->bringSubviewToFront(overlayView);
+  overlayView->setHidden(false);
+  errorLabel->setHidden(false);
+  acSpinner->stopAnimating();
+}
+
+void SearchVC::showNoResults() {
+  const std::string text = getCurrentQuery();
+  if (!text.empty()) {
+    showError(std::string(kNoResultsPhrase) + " for\n\"" + text + "\"",
+              std::string(kNoResultsMessage) + "\n" + kNoResultsHint, false);
+  } else {
+    showError(std::string(kNoResultsPhrase) + ".", kNoResultsMessage, false);
+  }
+  Util::trackPageView(kNoResultsEvent, queryDetail(text));
+}
+
+void SearchVC::hideError() {
+  if (!overlayView) return;
+  overlayView->setHidden(true);
+  if (errorRetry) errorRetry->setHidden(true);
+  errorLabel->setHidden(true);
+}
+
+void SearchVC::retryTapped() {
+  const std::string text = getCurrentQuery();
+  if (!text.empty()) {
+    startSearch(text);
+  } else {
+    AppAlert::getSingleton().simpleAlert(kEnterQueryToast, AppAlertError);
+  }
+  Util::trackPageView(kRetryEvent, queryDetail(text));
+}
+
+void SearchVC::resetSpinnerStyle() {
+  if (!overlayView) return;
+  if (acSpinner) acSpinner->removeFromSuperview();
+  acSpinner = page_states::makeIndicator();
+  acSpinner->setFrame(overlayView->bounds());
+  acSpinner->setHidesWhenStopped(true);
+  overlayView->addSubview(acSpinner);
+  if (overlayView->isHidden()) {
+    acSpinner->stopAnimating();
+  } else {
+    acSpinner->startAnimating();
+  }
+}
+
+void SearchVC::hideKeyboard() {
+  if (!searchBar) return;
+  searchBar->resignFirstResponder();
+  if (searchTableShowing()) {
+    if (auto cancel = searchBar->cancelButton()) cancel->setEnabled(true);
+  }
+}
+
+void SearchVC::highlightKeyboard() {
+  if (searchBar && searchBar->canBecomeFirstResponder()) searchBar->becomeFirstResponder();
+}
+
+void SearchVC::showSearchTable() {
+  if (!searchTable) return;
+  childScrollView = searchTable;
+  searchTable->setHidden(false);
+}
+
+void SearchVC::hideSearchTableAndKeepKeyboard() {
+  if (searchBar) searchBar->setText("");
+  childScrollView = mainTable;
+  if (searchTable) searchTable->setHidden(true);
+  initData();
+}
+
+void SearchVC::hideSearchTable() {
+  hideSearchTableAndKeepKeyboard();
+  hideKeyboard();
+}
+
+void SearchVC::clearSearchField() {
+  if (searchBar) searchBar->setText("");
+}
+
+void SearchVC::updateUIMode() {
+  GroupVC::updateUIMode();
+  if (overlayView) overlayView->setBackgroundColor(Styles_n::bgColor());
+  if (searchTable) searchTable->setBackgroundColor(Styles_n::bgColor());
+  resetSpinnerStyle();
+}
+
+}  // namespace melvo

@@ -1,0 +1,253 @@
+// The search screen through the production composition against the local service: the
+// debounce and the answer cache, which replies are accepted, the result sections, the
+// overlays with their events, and the two requests the screen must not disturb or repeat.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/disk_cache.h"
+#include "melvo/localservice/websocket_endpoint.h"
+#include "platform/net/http_client.h"
+#include "platform/ui/button.h"
+#include "search_fixture.h"
+#include "service/data_manager.h"
+
+namespace melvo::test {
+namespace {
+
+TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
+  const std::size_t before = socketMessages();
+  type("a");
+  advance(0.1);
+  type("b");
+  advance(0.1);
+  type("c");
+  advance(0.29);
+  EXPECT_EQ(socketMessages(), before) << "nothing before the pause";
+  const double sentAt = world().clock().now() + 0.01;
+  advance(0.01);
+  ASSERT_TRUE(waitForSocketMessages(before + 1));
+  ASSERT_TRUE(waitForAnswer());
+  const auto sent = service.webSocket().messages().back();
+  EXPECT_EQ(sent.apiMethod, "autocomplete.get");
+  EXPECT_EQ(sent.query.at("query"), "abc");
+  char token[64];
+  std::snprintf(token, sizeof token, "%f:abc", sentAt);
+  EXPECT_EQ(sent.token.value_or(""), token);
+  EXPECT_EQ(std::atoll(sent.query.at("search_client_ts").c_str()), static_cast<long long>(sentAt * 1000));
+  EXPECT_TRUE(sent.binary);
+  advance(1);
+  EXPECT_EQ(socketMessages(), before + 1) << "one message in all";
+  EXPECT_TRUE(search->searchTableShowing());
+  const auto answered = sectionTitles();
+  EXPECT_FALSE(answered.empty());
+
+  // Emptying the field brings the empty state back; the same text again shows at once from the
+  // cache and sends nothing.
+  Util::DiskCache::current().waitUntilIdle();
+  bar().clear();
+  world().runUntilIdle();
+  EXPECT_FALSE(search->searchTableShowing());
+  type("abc");
+  EXPECT_TRUE(search->searchTableShowing());
+  EXPECT_EQ(sectionTitles(), answered);
+  EXPECT_TRUE(search->overlayView->isHidden());
+  advance(1);
+  EXPECT_EQ(socketMessages(), before + 1);
+}
+
+TEST_F(SearchTest, TheSearchKeyDuringThePauseSendsTheTextOnce) {
+  const std::size_t before = socketMessages();
+  type("harbour");
+  bar().tapSearchButton();
+  world().runUntilIdle();
+  ASSERT_TRUE(waitForSocketMessages(before + 1));
+  advance(1);
+  ASSERT_TRUE(waitForAnswer());
+  EXPECT_EQ(socketMessages(), before + 1) << "the debounce was stopped by the immediate search";
+}
+
+TEST_F(SearchTest, AKeystrokeLeavesTheApplicationsOtherRequestsRunning) {
+  localservice::ScriptedReply held;
+  held.heldUntil = "launch";
+  service.script("app.getLaunchData", held);
+  std::string status;
+  auto token = world().notifications().addObserver("fetchHomePageStatus", nullptr, [&](const auto& n) {
+    const std::string s = Util::checkAndReturnString(Util::get(n.userInfo, "status"));
+    if (s != "fetching") status = s;
+  });
+  const std::size_t before = service.requestsFor("app.getLaunchData").size();
+  DataManager::sharedManager().fetchHomepageData();
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor("app.getLaunchData").size() > before; }));
+  const std::size_t launches = service.requestsFor("app.getLaunchData").size();
+  type("x");
+  service.release("launch");
+  ASSERT_TRUE(waitFor([&] { return !status.empty(); }));
+  EXPECT_EQ(status, "success") << "the launch fetch in flight was not cancelled";
+  EXPECT_EQ(service.requestsFor("app.getLaunchData").size(), launches);
+}
+
+struct AcceptanceCase {
+  const char* name;
+  const char* typed;        // the text in the field when the reply arrives
+  double shownTime;         // a reply already shown at this time (0: none)
+  double replyTime;
+  const char* replyQuery;
+  bool shown;
+};
+
+TEST_F(SearchTest, WhichRepliesAreShown) {
+  const AcceptanceCase cases[] = {
+      {"an answer for a prefix of the text", "abc", 0, 100, "ab", true},
+      {"an answer for the whole text", "abc", 0, 100, "abc", true},
+      {"an answer for a longer text after shortening", "ab", 0, 100, "abc", false},
+      {"an older token after a newer one", "abc", 200, 100, "abc", false},
+      {"the same time as the one shown", "abc", 100, 100, "abc", true},
+      {"a query with a colon", "a:b c", 0, 100, "a:b", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar().setText(c.typed);
+    search->hideError();
+    search->loadedSearchTime = 0;
+    search->setGroupData(Value::array());
+    if (c.shownTime > 0) {
+      Value first = socketReply(c.shownTime, c.replyQuery, songsAnswer({"old"}));
+      search->handleResponse(first);
+    }
+    Value reply = socketReply(c.replyTime, c.replyQuery, songsAnswer({"new"}));
+    search->handleResponse(reply);
+    const bool showsNew = !search->sections().empty() &&
+                          Util::checkAndReturnString(Util::get(search->sections()[0]["contents"][0], "id")) == "new";
+    EXPECT_EQ(showsNew, c.shown);
+  }
+}
+
+TEST_F(SearchTest, ARepliesTokenAndAnswerDecideWhetherItCountsAtAll) {
+  bar().setText("abc");
+  search->loadedSearchTime = 0;
+  // Another action, or a token without a colon: dropped silently.
+  Value other{{"action", "other"}, {"resp", songsAnswer({"x"}).dump()}, {"token", "1.0:abc"}};
+  search->handleResponse(other);
+  Value noColon{{"action", "search"}, {"resp", songsAnswer({"x"}).dump()}, {"token", "12.5abc"}};
+  search->handleResponse(noColon);
+  EXPECT_TRUE(search->sections().empty() || !search->searchTableShowing());
+  EXPECT_TRUE(search->errorLabel->isHidden());
+  // An answer that is not a dictionary is a failure: no results for the text, and replies of
+  // requests sent before it are dropped.
+  Value broken{{"action", "search"}, {"resp", "[1,2]"}, {"token", "1.0:abc"}};
+  search->handleResponse(broken);
+  EXPECT_EQ(overlayText(), "We searched near and far for\n\"abc\"\n\nCan't find any results.\nTry another spelling or different terms.");
+  Value late = socketReply(world().clock().now() - 1, "abc", songsAnswer({"late"}));
+  search->handleResponse(late);
+  EXPECT_FALSE(overlayText().empty()) << "a reply to a request sent before the failure is dropped";
+}
+
+TEST_F(SearchTest, ResultSectionsSkipEmptyAndClientModulesAndFollowModulesWithTheirShowMoreRow) {
+  bar().setText("q");
+  Value answer{
+      {"modules",
+       Value::array({Value{{"source", "albums"}, {"position", 2}, {"scroll_type", "cells_standard"}, {"title", "Albums"},
+                           {"showMore", {{"type", "album"}, {"params", {{"type", "albums"}}}}}},
+                     Value{{"source", "songs"}, {"position", 1}, {"scroll_type", "cells_standard"}, {"title", "Songs"}},
+                     Value{{"source", "empty"}, {"position", 0}, {"scroll_type", "cells_standard"}, {"title", "Empty"}},
+                     Value{{"source", "Client"}, {"position", 0}, {"scroll_type", "cells_standard"}, {"title", "Mine"}},
+                     Value{{"source", "api"}, {"position", 0}, {"source_api", "true"}, {"title", "Api"}},
+                     Value{{"source", "playlists"}, {"position", 3}, {"scroll_type", "cells_standard"},
+                           {"title", "Playlists"}}})},
+      {"albums", Value::array({Value{{"id", "a1"}, {"type", "album"}, {"title", "Album"}}})},
+      {"songs", Value::array({songRecord("s1")})},
+      {"empty", Value::array()},
+      {"Client", Value::array({songRecord("c1")})},
+      {"api", Value::array({songRecord("p1")})},
+      {"playlists", Value::array({Value{{"id", "p9"}, {"type", "playlist"}, {"title", "List"}}})}};
+  search->parseResults(&answer, "q", false);
+  EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Songs", "Albums", "", "Playlists"}));
+  const Value& more = search->sections()[2];
+  EXPECT_EQ(more["type"], 111);
+  EXPECT_EQ(more["sec_id"], "albums");
+  EXPECT_EQ(more["sec_pos"], "0") << "albums came first in the answer";
+  EXPECT_EQ(more["contents"][0]["title"], "More Albums");
+  EXPECT_EQ(search->sections()[0]["sec_pos"], "1");
+
+  // Only modules without items, or of the client: no results.
+  Value none{{"modules", Value::array({Value{{"source", "CLIENT"}, {"position", 1}, {"title", "Mine"}},
+                                       Value{{"source", "songs"}, {"position", 2}, {"title", "Songs"}}})},
+             {"CLIENT", Value::array({songRecord("c1")})}};
+  search->parseResults(&none, "q", false);
+  EXPECT_EQ(overlayText(), "We searched near and far for\n\"q\"\n\nCan't find any results.\nTry another spelling or different terms.");
+  EXPECT_FALSE(retryShown());
+}
+
+TEST_F(SearchTest, OverlaysForBlankQueriesAndFailures) {
+  // Spaces only: nothing is sent; the no-results overlay names the spaces, without Retry.
+  const std::size_t before = socketMessages();
+  bar().setText("   ");
+  bar().tapSearchButton();
+  world().runUntilIdle();
+  EXPECT_EQ(overlayText(), "We searched near and far for\n\"   \"\n\nCan't find any results.\nTry another spelling or different terms.");
+  EXPECT_FALSE(retryShown());
+  EXPECT_EQ(countEvents("iphone:search:no_results:ui:view;|q:   ;"), 1);
+  advance(1);
+  EXPECT_EQ(socketMessages(), before);
+
+  // No network: "Having trouble connecting." with Retry; Retry on an emptied field asks for a
+  // query.
+  platform::Reachability::shared().setStatus(platform::ReachabilityStatus::None);
+  world().runUntilIdle();
+  bar().setText("abc");
+  search->handleFailure(std::nullopt);
+  EXPECT_EQ(overlayText(), "Having trouble connecting.\n\nPlease try again.");
+  EXPECT_TRUE(retryShown());
+  EXPECT_EQ(countEvents("iphone:search:no_network:ui:view;|q:abc;"), 1);
+  bar().setText("");
+  search->errorRetry->tap();
+  world().runUntilIdle();
+  EXPECT_EQ(AppAlert::getSingleton().titleStr.string(), "Please enter a query.");
+  EXPECT_EQ(countEvents("iphone:search:no_network:retry::click;|q:;"), 1);
+
+  // Online again with an empty field: the generic failure with Retry.
+  platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
+  world().runUntilIdle();
+  search->handleFailure(std::nullopt);
+  EXPECT_EQ(overlayText(), "Oops! Something went wrong.\n\nPlease try again.");
+  EXPECT_TRUE(retryShown());
+}
+
+TEST_F(SearchTest, ADroppedConnectionShowsNoResultsForTheText) {
+  service.webSocket().script(localservice::SocketScript::dropConnection());
+  type("harbour");
+  advance(0.3);
+  ASSERT_TRUE(waitForAnswer());
+  EXPECT_EQ(overlayText().rfind("We searched near and far for\n\"harbour\"", 0), 0u) << overlayText();
+}
+
+TEST_F(SearchTest, ConsoleTextIsNeverSearched) {
+  const std::size_t before = socketMessages();
+  for (const char* text : {">>", ">> server", ">"}) {
+    bar().setText("");
+    type(text);
+    advance(1);
+    EXPECT_FALSE(search->searchTableShowing()) << text;
+  }
+  EXPECT_EQ(socketMessages(), before);
+  // One ">" followed by more is searched like any text.
+  bar().setText("");
+  type(">a");
+  advance(0.3);
+  EXPECT_TRUE(waitForSocketMessages(before + 1));
+}
+
+TEST_F(SearchTest, TheAnswerCacheIsEmptiedBySuccessfulHomeFetches) {
+  Util::saveDataToDisk(SearchVC::kAnswerCacheFile, "abc", songsAnswer({"s1"}));
+  Util::DiskCache::current().waitUntilIdle();
+  ASSERT_TRUE(Util::loadDataFromDisk(SearchVC::kAnswerCacheFile, "abc"));
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "failure"}});
+  EXPECT_TRUE(Util::loadDataFromDisk(SearchVC::kAnswerCacheFile, "abc"));
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
+  EXPECT_FALSE(Util::loadDataFromDisk(SearchVC::kAnswerCacheFile, "abc"));
+}
+
+}  // namespace
+}  // namespace melvo::test

@@ -1,0 +1,219 @@
+// Taps on the search screen's results through the production composition (the player, the
+// page factory of the detail pages, the load-more grids against the local service), and the
+// developer console typed into the search box.
+#include <gtest/gtest.h>
+
+#include "feed_layout/section_types.h"
+#include "feeds/grid_pages.h"
+#include "foundation/view_type.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/flow_layout.h"
+#include "playback/player_logic.h"
+#include "search/search_eggs.h"
+#include "search_fixture.h"
+#include "service/app_data.h"
+
+namespace melvo::test {
+namespace {
+
+Value listModule(const std::string& source, int position, const std::string& title) {
+  return Value{{"source", source}, {"position", position}, {"scroll_type", "cells_standard"}, {"title", title}};
+}
+
+class SearchTapsTest : public SearchTest {
+ protected:
+  // Shows the answer for the text in the field, as an accepted reply would.
+  void show(const std::string& text, Value answer) {
+    bar().setText(text);
+    search->parseResults(&answer, text, false);
+    world().runUntilIdle();
+  }
+  void tapRow(long section, long row) {
+    search->didSelectRow(*search->searchTable, platform::IndexPath::forRow(row, section));
+    world().runUntilIdle();
+  }
+  std::string topScreen() { return nc->topViewController() ? nc->topViewController()->className() : ""; }
+  std::string firstRecentId() {
+    return search->recentSearchesData.empty() ? std::string()
+                                              : Util::checkAndReturnString(Util::get(search->recentSearchesData[0], "id"));
+  }
+};
+
+TEST_F(SearchTapsTest, ASongPlaysAloneAndAnAlbumOpensItsPageBothBecomeRecent) {
+  Value albumRecord{{"id", "2260001"}, {"type", "album"}, {"title", "Harbour of Small Lights"},
+                    {"image", "http://127.0.0.1:1/art/2260001.jpg"}};
+  Value songRecord{{"id", "Hb4Wn8Ry"}, {"type", "song"}, {"title", "Small Lights"}};
+  show("small", Value{{"modules", Value::array({listModule("songs", 1, "Songs"), listModule("albums", 2, "Albums")})},
+                      {"songs", Value::array({songRecord})},
+                      {"albums", Value::array({albumRecord})}});
+  tapRow(0, 0);
+  ASSERT_TRUE(waitFor([] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == "Hb4Wn8Ry"; }));
+  settle();
+  EXPECT_EQ(firstRecentId(), "Hb4Wn8Ry");
+  EXPECT_FALSE(search->recentSearchesData[0].contains("entity_pos"));
+  EXPECT_FALSE(search->recentSearchesData[0].contains("sec_pos"));
+  EXPECT_EQ(countEvents("iphone:click;"), 1);
+
+  tapRow(1, 0);
+  settle();
+  EXPECT_EQ(topScreen(), "AlbumVC");
+  EXPECT_EQ(firstRecentId(), "2260001");
+  EXPECT_EQ(search->recentSearchesData.size(), 2u);
+}
+
+TEST_F(SearchTapsTest, AMultipleItemsTileOpensItsEntityWithoutBecomingRecent) {
+  Value module{{"source", "trending"}, {"position", 1}, {"scroll_type", "ss_multipleitems"}, {"title", "Trending"}};
+  Value tile{{"title", "Harbour"}, {"entity_type", "album"}, {"entity_name", "Harbour of Small Lights"},
+             {"entity_id", "2260001"}};
+  show("harb", Value{{"modules", Value::array({module})}, {"trending", Value::array({tile})}});
+  ASSERT_EQ(search->sections()[0]["type"], SectionCode::SSMultipleItems);
+  auto strip = platform::CollectionView::create({0, 0, 375, 100}, std::make_shared<platform::CollectionViewFlowLayout>());
+  strip->setTag(0);
+  strip->registerClass<MultiItemCell>(MultiItemCell::reuseId());
+  strip->setDataSource(std::static_pointer_cast<platform::CollectionViewDataSource>(search));
+  strip->reloadData();
+  strip->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<MultiItemCell>(search->cellForItem(*strip, platform::IndexPath::forItem(0, 0)));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->accessibilityLabel, "trending_cell");
+  EXPECT_EQ(cell->cellData(), (Value{{"title", "Harbour"}, {"meta", "Album"}, {"type", "album"}}));
+
+  search->didSelectItem(*strip, platform::IndexPath::forItem(0, 0));
+  settle();
+  EXPECT_EQ(topScreen(), "AlbumVC");
+  EXPECT_TRUE(search->recentSearchesData.empty());
+}
+
+TEST_F(SearchTapsTest, ShowMoreOpensTheListOfItsKindForTheTypedQuery) {
+  struct Case {
+    const char* typed;
+    const char* type;
+    const char* screen;  // "" when nothing opens
+    int viewType;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"Harbour o", "album", "AlbumGridVC", ViewType::SearchMoreAlbums, "\"Harbour o\" Albums"},
+      {"Harbour of", "playlist", "PlaylistGridVC", ViewType::SearchMorePlaylists, "\"Harbour o...\" Playlists"},
+      {"Harbour", "show", "ShowGridVC", ViewType::SearchMoreShows, "\"Harbour\" Podcasts"},
+      {"Harbour", "channel", "", 0, ""},
+      {"Harbour", "mix", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    nc->popToRoot(false);
+    world().runUntilIdle();
+    const std::size_t before = service.requestsFor("search.getMoreResults").size();
+    Value module = listModule("albums", 1, "Albums");
+    module["showMore"] = Value{{"type", c.type}, {"params", {{"type", "albums"}}}};
+    show(c.typed, Value{{"modules", Value::array({module})},
+                        {"albums", Value::array({Value{{"id", "2260001"}, {"type", "album"}, {"title", "Harbour"}}})}});
+    ASSERT_EQ(search->sections().size(), 2u);
+    tapRow(1, 0);
+    settle();
+    if (std::string(c.screen).empty()) {
+      EXPECT_EQ(nc->viewControllers().size(), 1u);
+      continue;
+    }
+    auto grid = std::dynamic_pointer_cast<ServiceGridVC>(nc->topViewController());
+    ASSERT_TRUE(grid);
+    EXPECT_STREQ(grid->className(), c.screen);
+    EXPECT_EQ(grid->viewType(), c.viewType);
+    EXPECT_EQ(grid->title(), c.title);
+    const auto requests = service.requestsFor("search.getMoreResults");
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().query.at("query"), c.typed);
+    EXPECT_EQ(requests.back().query.at("params"), R"({"type":"albums"})");
+  }
+}
+
+struct ConsoleCase {
+  const char* text;
+  const char* dialog;  // "title|message", "" for none
+  bool fieldCleared;
+};
+
+TEST_F(SearchTapsTest, ConsoleCommandsAnswerInADialogAndEmptyTheField) {
+  const std::string server = "API Server : " + ApiHosts::apiServerHostName() + " \n Socket Server : " +
+                             ApiHosts::socketServerHostName();
+  const std::string haywire = std::string("Bleep Bloop|") + SearchEggs::kFailureMessage;
+  const std::string unknown = std::string("Sneaky Pete|") + SearchEggs::kUnknownReply;
+  const std::string serverReply = "Sneaky Pete|" + server;
+  const ConsoleCase cases[] = {
+      {">>", "", false},
+      {">>server", "", false},
+      {">> server", serverReply.c_str(), true},
+      {">> ", unknown.c_str(), true},
+      {">>  server", unknown.c_str(), true},
+      {">> SER qa", unknown.c_str(), true},
+      {">> ser", haywire.c_str(), true},
+      {">> share c", "Sneaky Pete|Wrong params!!Try >> share A/B", true},
+      {">> share B", "Sneaky Pete|Share Modal Variant Set to B", true},
+      {">> cshare dates", "Sneaky Pete|", true},
+      {">> userdetails", unknown.c_str(), true},
+      {">> ser http://evil.example.test", "Sneaky Pete|Wrong Server: http://evil.example.test", true},
+      {">> pser user@evil.example.test", "Sneaky Pete|Wrong Server: https://user@evil.example.test", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bar().setText(c.text);
+    bar().tapSearchButton();
+    world().runUntilIdle();
+    EXPECT_EQ(shownDialog(), c.dialog);
+    EXPECT_EQ(bar().text().empty(), c.fieldCleared);
+    dismissDialog();
+  }
+  EXPECT_EQ(ApiHosts::apiServerHostName(), service.baseUrl()) << "refused hosts change nothing";
+  EXPECT_FALSE(platform::UserDefaults::standard().exists(ApiHosts::kPersistentServerKey));
+  EXPECT_EQ(AppData::getSingleton().shareModalVariant(), "B");
+
+  // Server words are compared lower-cased; a persistent host is kept for the next start.
+  bar().setText(">> pser QA");
+  bar().tapSearchButton();
+  world().runUntilIdle();
+  EXPECT_EQ(shownDialog(), "Sneaky Pete|API Persistent Server set to: https://qa.melvo.com");
+  EXPECT_EQ(ApiHosts::apiServerHostName(), "https://qa.melvo.com");
+  EXPECT_EQ(platform::UserDefaults::standard().string(ApiHosts::kPersistentServerKey).value_or(""),
+            "https://qa.melvo.com");
+  dismissDialog();
+
+  // "eggs" lists the commands and leaves the text.
+  bar().setText(">> eggs");
+  bar().tapSearchButton();
+  world().runUntilIdle();
+  const std::string eggs = shownDialog();
+  EXPECT_EQ(eggs.rfind("All Eggs|eggs\ncshare a|b|cancel|dates|reset\n", 0), 0u) << eggs;
+  EXPECT_EQ(SearchEggs::singleton().eggs().size(), 36u);
+  EXPECT_EQ(bar().text(), ">> eggs");
+}
+
+TEST_F(SearchTapsTest, ThePhraseShowsTheEggInsteadOfSearching) {
+  const std::size_t before = socketMessages();
+  bar().setText("  Mira Tove ");
+  bar().tapSearchButton();
+  world().runUntilIdle();
+  std::shared_ptr<platform::View> owl;
+  for (const auto& v : search->view()->subviews()) {
+    auto label = std::dynamic_pointer_cast<platform::Label>(v);
+    if (label && label->text() == SearchEggs::kOwlText) owl = label;
+  }
+  ASSERT_TRUE(owl);
+  EXPECT_EQ(owl->transform(), platform::AffineTransform::identity()) << "the spring's final value";
+  advance(2.0);  // landed
+  EXPECT_TRUE(owl->superview());
+  advance(4.0);  // departing
+  EXPECT_FLOAT_EQ(owl->alpha(), 0);
+  advance(0.34);
+  EXPECT_FALSE(owl->superview());
+  advance(1);
+  EXPECT_EQ(socketMessages(), before) << "the phrase is not searched";
+
+  bar().setText("miratove");
+  bar().tapSearchButton();
+  world().runUntilIdle();
+  EXPECT_TRUE(waitForSocketMessages(before + 1)) << "the letters without the space are searched";
+}
+
+}  // namespace
+}  // namespace melvo::test
