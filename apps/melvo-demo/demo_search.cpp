@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/media_util.h"
+#include "content/module_sections.h"
 #include "demo_steps.h"
 #include "dialogs/modal_vc.h"
 #include "foundation/value_guards.h"

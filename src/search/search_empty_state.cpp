@@ -7,6 +7,7 @@
 #include "content/module_sections.h"
 #include "content/section_rows.h"
 #include "dialogs/modal_util.h"
+#include "detail/list_table_vc.h"
 #include "feed_layout/section_types.h"
 #include "feeds/grid_pages.h"
 #include "foundation/disk_cache.h"
@@ -153,33 +154,34 @@ void SearchVC::loadMore(const Value& item, long) {
   const std::string paramsText = (Util::isNonEmptyDictionary(params) ? *params : Value::object()).dump();
   const std::string query = getCurrentQuery();
 
-  std::shared_ptr<ServiceGridVC> grid;
-  int screenType = 0;
+  // The list or grid of the kind, and its ViewType; nothing opens for another kind.
+  platform::ViewControllerPtr page;
+  PagedScreen* paged = nullptr;
+  MelvoVC_n* screen = nullptr;
+  auto make = [&](auto made, int screenType) {
+    paged = made.get();
+    screen = made.get();
+    made->setViewType(screenType);
+    page = std::move(made);
+  };
   switch (kind) {
-    case MediaTypes::Album:
-      grid = std::make_shared<AlbumGridVC>();
-      screenType = ViewType::SearchMoreAlbums;
-      break;
-    case MediaTypes::Playlist:
-      grid = std::make_shared<PlaylistGridVC>();
-      screenType = ViewType::SearchMorePlaylists;
-      break;
-    case MediaTypes::Show:
-      grid = std::make_shared<ShowGridVC>();
-      screenType = ViewType::SearchMoreShows;
-      break;
-    default:
-      return;
+    case MediaTypes::Song: make(ListTableVC::create(), ViewType::SearchMoreSongs); break;
+    case MediaTypes::Album: make(std::make_shared<AlbumGridVC>(), ViewType::SearchMoreAlbums); break;
+    case MediaTypes::Playlist: make(std::make_shared<PlaylistGridVC>(), ViewType::SearchMorePlaylists); break;
+    case MediaTypes::Artist: make(ListTableVC::create(), ViewType::SearchMoreArtists); break;
+    case MediaTypes::Episode: make(ListTableVC::create(), ViewType::SearchMoreEpisodes); break;
+    case MediaTypes::Show: make(std::make_shared<ShowGridVC>(), ViewType::SearchMoreShows); break;
+    case MediaTypes::Video: make(ListTableVC::create(), ViewType::SearchMoreVideos); break;
+    default: return;
   }
-  grid->setViewType(screenType);
-  grid->entityId = query;
-  grid->searchParams = paramsText;
-  grid->sourceType = ServiceGridVC::kSourceSearch;
-  grid->entityType = kind;
-  grid->setTitle(ServiceGridVC::searchMoreTitle(query, kind));
-  grid->topSrcData = getTopSourceDict();
+  paged->entityId = query;
+  paged->searchParams = paramsText;
+  paged->sourceType = ServiceGridVC::kSourceSearch;
+  paged->entityType = kind;
+  page->setTitle(ServiceGridVC::searchMoreTitle(query, kind));
+  screen->topSrcData = getTopSourceDict();
   if (auto nc = navigationController()) {
-    nc->push(grid, true);
+    nc->push(page, true);
     nc->setNavigationBarHidden(false);
   }
 }

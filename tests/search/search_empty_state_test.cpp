@@ -83,7 +83,7 @@ TEST_F(SearchEmptyStateTest, RecentSearchesSurviveARestartButTheAnswerCacheDoesN
   search->addToRecentSearches(album("a1"));
   search->addToRecentSearches(songRecord("s1"));
   Util::saveDataToDisk(SearchVC::kAnswerCacheFile, "abc", songsAnswer({"s1"}));
-  Util::DiskCache::current().waitUntilIdle();
+  DiskCache::current().waitUntilIdle();
   // The old key disappears at the next empty state.
   platform::UserDefaults::standard().set(ModalUtil::kRecentSearchesKey, Value::array({album("old")}));
   platform::UserDefaults::standard().synchronize();

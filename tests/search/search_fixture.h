@@ -83,6 +83,7 @@ class SearchTest : public FeedsTest {
   }
   // Taps the button of the dialog on top with the title, then lets the dismissal finish.
   bool tapDialogButton(const std::string& label) {
+    advance(1);  // the dialog's entrance
     auto top = Util_n::currentVC();
     auto modal = top ? std::dynamic_pointer_cast<ModalVC>(top->presentedViewController()) : nullptr;
     if (!modal) return false;
@@ -95,11 +96,8 @@ class SearchTest : public FeedsTest {
     }
     return false;
   }
-  void dismissDialog() {
-    auto top = Util_n::currentVC();
-    if (top && top->presentedViewController()) top->presentedViewController()->dismiss(false);
-    world().runUntilIdle();
-  }
+  // Closes the dialog on top with its one button.
+  void dismissDialog() { tapDialogButton("Okay"); }
 
   std::shared_ptr<SearchVC> search;
   std::shared_ptr<MelvoNC> nc;

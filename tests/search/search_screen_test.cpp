@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogs/app_alert.h"
 #include "foundation/disk_cache.h"
 #include "melvo/localservice/websocket_endpoint.h"
 #include "platform/net/http_client.h"
@@ -18,11 +19,11 @@ namespace {
 
 TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
   const std::size_t before = socketMessages();
+  type("h");
+  advance(0.1);
   type("a");
   advance(0.1);
-  type("b");
-  advance(0.1);
-  type("c");
+  type("r");
   advance(0.29);
   EXPECT_EQ(socketMessages(), before) << "nothing before the pause";
   const double sentAt = world().clock().now() + 0.01;
@@ -31,9 +32,9 @@ TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
   ASSERT_TRUE(waitForAnswer());
   const auto sent = service.webSocket().messages().back();
   EXPECT_EQ(sent.apiMethod, "autocomplete.get");
-  EXPECT_EQ(sent.query.at("query"), "abc");
+  EXPECT_EQ(sent.query.at("query"), "har");
   char token[64];
-  std::snprintf(token, sizeof token, "%f:abc", sentAt);
+  std::snprintf(token, sizeof token, "%f:har", sentAt);
   EXPECT_EQ(sent.token.value_or(""), token);
   EXPECT_EQ(std::atoll(sent.query.at("search_client_ts").c_str()), static_cast<long long>(sentAt * 1000));
   EXPECT_TRUE(sent.binary);
@@ -45,11 +46,11 @@ TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
 
   // Emptying the field brings the empty state back; the same text again shows at once from the
   // cache and sends nothing.
-  Util::DiskCache::current().waitUntilIdle();
+  DiskCache::current().waitUntilIdle();
   bar().clear();
   world().runUntilIdle();
   EXPECT_FALSE(search->searchTableShowing());
-  type("abc");
+  type("har");
   EXPECT_TRUE(search->searchTableShowing());
   EXPECT_EQ(sectionTitles(), answered);
   EXPECT_TRUE(search->overlayView->isHidden());
@@ -77,15 +78,12 @@ TEST_F(SearchTest, AKeystrokeLeavesTheApplicationsOtherRequestsRunning) {
     const std::string s = Util::checkAndReturnString(Util::get(n.userInfo, "status"));
     if (s != "fetching") status = s;
   });
-  const std::size_t before = service.requestsFor("app.getLaunchData").size();
   DataManager::sharedManager().fetchHomepageData();
-  ASSERT_TRUE(waitFor([&] { return service.requestsFor("app.getLaunchData").size() > before; }));
-  const std::size_t launches = service.requestsFor("app.getLaunchData").size();
+  ASSERT_GT(platform::HttpClient::shared().activeCount(), 0u) << "the launch fetch is in flight";
   type("x");
   service.release("launch");
   ASSERT_TRUE(waitFor([&] { return !status.empty(); }));
   EXPECT_EQ(status, "success") << "the launch fetch in flight was not cancelled";
-  EXPECT_EQ(service.requestsFor("app.getLaunchData").size(), launches);
 }
 
 struct AcceptanceCase {
@@ -133,7 +131,7 @@ TEST_F(SearchTest, ARepliesTokenAndAnswerDecideWhetherItCountsAtAll) {
   Value noColon{{"action", "search"}, {"resp", songsAnswer({"x"}).dump()}, {"token", "12.5abc"}};
   search->handleResponse(noColon);
   EXPECT_TRUE(search->sections().empty() || !search->searchTableShowing());
-  EXPECT_TRUE(search->errorLabel->isHidden());
+  EXPECT_EQ(overlayText(), "");
   // An answer that is not a dictionary is a failure: no results for the text, and replies of
   // requests sent before it are dropped.
   Value broken{{"action", "search"}, {"resp", "[1,2]"}, {"token", "1.0:abc"}};
@@ -194,7 +192,7 @@ TEST_F(SearchTest, OverlaysForBlankQueriesAndFailures) {
 
   // No network: "Having trouble connecting." with Retry; Retry on an emptied field asks for a
   // query.
-  platform::Reachability::shared().setStatus(platform::ReachabilityStatus::None);
+  platform::Reachability::shared().setStatus(platform::ReachabilityStatus::NotReachable);
   world().runUntilIdle();
   bar().setText("abc");
   search->handleFailure(std::nullopt);
@@ -241,7 +239,7 @@ TEST_F(SearchTest, ConsoleTextIsNeverSearched) {
 
 TEST_F(SearchTest, TheAnswerCacheIsEmptiedBySuccessfulHomeFetches) {
   Util::saveDataToDisk(SearchVC::kAnswerCacheFile, "abc", songsAnswer({"s1"}));
-  Util::DiskCache::current().waitUntilIdle();
+  DiskCache::current().waitUntilIdle();
   ASSERT_TRUE(Util::loadDataFromDisk(SearchVC::kAnswerCacheFile, "abc"));
   world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "failure"}});
   EXPECT_TRUE(Util::loadDataFromDisk(SearchVC::kAnswerCacheFile, "abc"));

@@ -3,6 +3,7 @@
 // developer console typed into the search box.
 #include <gtest/gtest.h>
 
+#include "content/module_sections.h"
 #include "feed_layout/section_types.h"
 #include "feeds/grid_pages.h"
 #include "foundation/view_type.h"
@@ -48,7 +49,13 @@ TEST_F(SearchTapsTest, ASongPlaysAloneAndAnAlbumOpensItsPageBothBecomeRecent) {
                       {"songs", Value::array({songRecord})},
                       {"albums", Value::array({albumRecord})}});
   tapRow(0, 0);
-  ASSERT_TRUE(waitFor([] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == "Hb4Wn8Ry"; }));
+  // Played alone: the song's own record is fetched (not its album), and recommendations follow.
+  ASSERT_TRUE(waitFor([&] { return !service.requestsFor("reco.getreco").empty(); }));
+  const auto details = service.requestsFor("song.getDetails");
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0].query.at("pids"), "Hb4Wn8Ry");
+  EXPECT_EQ(service.requestsFor("reco.getreco")[0].query.at("pid"), "Hb4Wn8Ry");
+  EXPECT_TRUE(service.requestsFor("content.getAlbumDetails").empty());
   settle();
   EXPECT_EQ(firstRecentId(), "Hb4Wn8Ry");
   EXPECT_FALSE(search->recentSearchesData[0].contains("entity_pos"));
@@ -97,6 +104,9 @@ TEST_F(SearchTapsTest, ShowMoreOpensTheListOfItsKindForTheTypedQuery) {
       {"Harbour o", "album", "AlbumGridVC", ViewType::SearchMoreAlbums, "\"Harbour o\" Albums"},
       {"Harbour of", "playlist", "PlaylistGridVC", ViewType::SearchMorePlaylists, "\"Harbour o...\" Playlists"},
       {"Harbour", "show", "ShowGridVC", ViewType::SearchMoreShows, "\"Harbour\" Podcasts"},
+      {"Harbour", "song", "ListTableVC", ViewType::SearchMoreSongs, "\"Harbour\" Songs"},
+      {"Harbour", "artist", "ListTableVC", ViewType::SearchMoreArtists, "\"Harbour\" Artists"},
+      {"Harbour", "video", "ListTableVC", ViewType::SearchMoreVideos, "\"Harbour\" Videos"},
       {"Harbour", "channel", "", 0, ""},
       {"Harbour", "mix", "", 0, ""},
   };
@@ -116,13 +126,13 @@ TEST_F(SearchTapsTest, ShowMoreOpensTheListOfItsKindForTheTypedQuery) {
       EXPECT_EQ(nc->viewControllers().size(), 1u);
       continue;
     }
-    auto grid = std::dynamic_pointer_cast<ServiceGridVC>(nc->topViewController());
+    auto grid = std::dynamic_pointer_cast<MelvoVC_n>(nc->topViewController());
     ASSERT_TRUE(grid);
     EXPECT_STREQ(grid->className(), c.screen);
     EXPECT_EQ(grid->viewType(), c.viewType);
     EXPECT_EQ(grid->title(), c.title);
     const auto requests = service.requestsFor("search.getMoreResults");
-    ASSERT_EQ(requests.size(), before + 1);
+    ASSERT_EQ(requests.size(), before + 1) << "the list asks for its first page";
     EXPECT_EQ(requests.back().query.at("query"), c.typed);
     EXPECT_EQ(requests.back().query.at("params"), R"({"type":"albums"})");
   }
