@@ -13,6 +13,7 @@
 #include "dialogs/modal_vc.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "playback/player_logic.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kDemoQuery = "light";
 constexpr const char* kDemoCommand = ">> server";
+constexpr const char* kDuplicateAnswer = "Add Again";
 
 std::string titleOf(const Value& record) { return Util::checkAndReturnString(Util::get(record, "title")); }
 
@@ -106,6 +108,20 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   world.runUntil([&] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == songId; },
                  std::chrono::seconds(10));
   world.runUntilIdle();
+  // The recommendations follow the song; when they hold a song already queued, playback asks
+  // whether to add it again (answered as the options-sheet step does).
+  world.runUntil([&] { return PlayerLogic::singleton().originalQueue().size() > 1 ||
+                              std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; },
+                 std::chrono::seconds(10));
+  world.runUntil([] { return false; }, std::chrono::milliseconds(1200));  // a dialog's entrance
+  if (auto question = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController())) {
+    std::printf("search: the recommendations ask \"%s\"\n", question->dialogTitle().c_str());
+    for (const auto& button : question->getDialogButtons()) {
+      if (button->currentTitle().value_or("") == kDuplicateAnswer) button->tap();
+    }
+    world.runUntil([&] { return search->presentedViewController() == nullptr; }, std::chrono::seconds(5));
+    world.runUntilIdle();
+  }
   const auto& queue = PlayerLogic::singleton().originalQueue();
   std::printf("search: tapped \"%s\"; the queue (%zu):\n", titleOf(song).c_str(), queue.size());
   for (const auto& entry : queue) std::printf("  %s \"%s\"\n", MediaUtil_n::idFor(*entry).c_str(), titleOf(*entry).c_str());
@@ -113,10 +129,16 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   for (const auto& entry : search->recentSearchesData) std::printf(" \"%s\"", titleOf(entry).c_str());
   std::printf("\n");
   const bool played = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == songId;
+  std::printf("search: now playing \"%s\"\n", titleOf(PlayerLogic::singleton().getNowPlaying()).c_str());
 
+  std::printf("search: the navigation bar %s, the field %s its title view\n",
+              nc->isNavigationBarHidden() ? "hidden" : "shown",
+              search->navigationItem().titleView == search->searchBar->getWrapper() ? "is" : "is not");
   search->searchBar->setText(kDemoCommand);
   search->searchBar->tapSearchButton();
   world.runUntilIdle();
+  world.runUntil([&] { return std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; },
+                 std::chrono::seconds(5));
   auto dialog = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
   if (!dialog) {
     std::printf("search: \"%s\" showed no dialog\n", kDemoCommand);
@@ -126,7 +148,9 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   dialog->dismiss(false);
   world.runUntilIdle();
   search->hideSearchTable();
-  return played && !search->recentSearchesData.empty();
+  const bool ok = played && !search->recentSearchesData.empty();
+  if (!ok) std::printf("search: the tapped song did not play or was not kept as a recent search\n");
+  return ok;
 }
 
 }  // namespace melvo::demo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/app_alert.h"
+#include "dialogs/modal_probe.h"
 #include "dialogs/modal_vc.h"
 #include "foundation/view_type.h"
 #include "foundation_ui/current_vc.h"
@@ -78,10 +79,7 @@ class DialogsTest : public ShellTest {
     world().runUntilIdle();
   }
   // The modal on top of the home screen, or nullptr.
-  std::shared_ptr<ModalVC> shownModal() {
-    auto top = Util_n::currentVC();
-    return top ? std::dynamic_pointer_cast<ModalVC>(top->presentedViewController()) : nullptr;
-  }
+  std::shared_ptr<ModalVC> shownModal() { return test::shownModal(); }
   // Presents the modal from the home screen and lets its entrance finish.
   void present(const std::shared_ptr<ModalVC>& modal) {
     home()->present(modal, true);
@@ -89,20 +87,12 @@ class DialogsTest : public ShellTest {
   }
   // Taps the dialog button with the title, then lets the dismissal finish.
   bool tap(const std::shared_ptr<ModalVC>& modal, const std::string& label) {
-    for (const auto& button : modal->getDialogButtons()) {
-      if (button->currentTitle().value_or("") == label) {
-        button->tap();
-        advance(1);
-        return true;
-      }
-    }
-    return false;
+    if (!test::tapDialogButton(modal, label)) return false;
+    advance(1);
+    return true;
   }
   // The title and message of the modal on top ("title|message"), "" when none.
-  std::string shownDialog() {
-    auto modal = shownModal();
-    return modal ? modal->dialogTitle() + "|" + modal->dialogMessage() : std::string();
-  }
+  std::string shownDialog() { return test::describeDialog(shownModal()); }
   std::vector<std::string> shownButtons() {
     std::vector<std::string> out;
     if (auto modal = shownModal()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/modal_probe.h"
 #include "dialogs/modal_vc.h"
 #include "feeds/feeds_fixture.h"
 #include "foundation/value_guards.h"
@@ -76,25 +77,14 @@ class SearchTest : public FeedsTest {
     return out;
   }
   // The title and message of the dialog on top ("title|message"), "" when none.
-  std::string shownDialog() {
-    auto top = Util_n::currentVC();
-    auto modal = top ? std::dynamic_pointer_cast<ModalVC>(top->presentedViewController()) : nullptr;
-    return modal ? modal->dialogTitle() + "|" + modal->dialogMessage() : std::string();
-  }
-  // Taps the button of the dialog on top with the title, then lets the dismissal finish.
+  std::string shownDialog() { return describeDialog(shownModal()); }
+  // Taps the button of the dialog on top with the title once its entrance is over, then lets the
+  // dismissal finish.
   bool tapDialogButton(const std::string& label) {
-    advance(1);  // the dialog's entrance
-    auto top = Util_n::currentVC();
-    auto modal = top ? std::dynamic_pointer_cast<ModalVC>(top->presentedViewController()) : nullptr;
-    if (!modal) return false;
-    for (const auto& button : modal->getDialogButtons()) {
-      if (button->currentTitle().value_or("") == label) {
-        button->tap();
-        advance(1);
-        return true;
-      }
-    }
-    return false;
+    advance(1);
+    if (!test::tapDialogButton(shownModal(), label)) return false;
+    advance(1);
+    return true;
   }
   // Closes the dialog on top with its one button.
   void dismissDialog() { tapDialogButton("Okay"); }

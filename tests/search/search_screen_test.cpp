@@ -13,9 +13,20 @@
 #include "platform/ui/button.h"
 #include "search_fixture.h"
 #include "service/data_manager.h"
+#include "shell/melvo_sdk_delegate.h"
 
 namespace melvo::test {
 namespace {
+
+TEST_F(SearchTest, TheFieldSitsInTheShownNavigationBar) {
+  EXPECT_FALSE(nc->isNavigationBarHidden());
+  EXPECT_FALSE(nc->navigationBar().isHidden());
+  ASSERT_TRUE(search->searchBar);
+  EXPECT_EQ(search->navigationItem().titleView, search->searchBar->getWrapper());
+  EXPECT_EQ(search->searchBar->delegate(), search);
+  EXPECT_TRUE(search->searchBar->isFirstResponder()) << "the keyboard comes up on the first appearance";
+  EXPECT_EQ(MelvoSDKDelegate::doorway().currentTab, RootTabSearch);
+}
 
 TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
   const std::size_t before = socketMessages();

@@ -3,6 +3,8 @@
 // developer console typed into the search box.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "content/module_sections.h"
 #include "feed_layout/section_types.h"
 #include "feeds/grid_pages.h"
@@ -10,7 +12,10 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/flow_layout.h"
+#include "platform/device/pasteboard.h"
+#include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
+#include "service/device_identifier.h"
 #include "search/search_eggs.h"
 #include "search_fixture.h"
 #include "service/app_data.h"
@@ -196,6 +201,61 @@ TEST_F(SearchTapsTest, ConsoleCommandsAnswerInADialogAndEmptyTheField) {
   EXPECT_EQ(eggs.rfind("All Eggs|eggs\ncshare a|b|cancel|dates|reset\n", 0), 0u) << eggs;
   EXPECT_EQ(SearchEggs::singleton().eggs().size(), 36u);
   EXPECT_EQ(bar().text(), ">> eggs");
+}
+
+TEST_F(SearchTapsTest, ConsoleWordsAndTheirEffects) {
+  auto& defaults = platform::UserDefaults::standard();
+  AppData& appData = AppData::getSingleton();
+  struct Case {
+    const char* text;
+    const char* title;
+    const char* message;
+    std::function<bool()> effect;
+  };
+  const Case cases[] = {
+      {">> eventLog", "Sneaky Pete", "Events Log Enabled", [&] { return appData.eventLogEnabled(); }},
+      {">> peventLog", "Sneaky Pete", "Events Log Enabled", [&] { return defaults.boolean("persistentEventLog"); }},
+      {">> deventLog", "Sneaky Pete", "Events Log Disabled",
+       [&] { return !appData.eventLogEnabled() && !defaults.boolean("persistentEventLog"); }},
+      {">> efade", "Sneaky Pete", "Crossfade is now Enabled", [&] { return appData.crossFadeEnabled(); }},
+      {">> fade", "Sneaky Pete", "Crossfade is enabled", nullptr},
+      {">> dfade", "Sneaky Pete", "Crossfade is now Disabled", [&] { return !appData.crossFadeEnabled(); }},
+      {">> vekcdn", "Bleep Bloop", SearchEggs::kFailureMessage,
+       [] { return MelvoStreamer::getInstance().enableVekCDN; }},
+      {">> vekcdn https", "Sneaky Pete", "You have been successfully pointed to vek cdn.",
+       [&] { return appData.force_https(); }},
+      {">> sock ws://127.0.0.1:9", "Sneaky Pete", "Socket Server set to: ws://127.0.0.1:9",
+       [] { return ApiHosts::socketServerHostName() == "ws://127.0.0.1:9"; }},
+      {">> psock wss://ws.example.test", "Sneaky Pete", "SOcket Persistent Server set to: wss://ws.example.test",
+       [&] { return defaults.string(ApiHosts::kPersistentSocketServerKey) == "wss://ws.example.test"; }},
+      {">> sock ws://ws.example.test", "Sneaky Pete", "Wrong Server: ws://ws.example.test",
+       [] { return ApiHosts::socketServerHostName() == "wss://ws.example.test"; }},
+      {">> deviceid", "Sneaky Pete", nullptr,
+       [] { return platform::Pasteboard::general().string() == DeviceIDManager::getSingleton().getIdentifierToken(); }},
+      {">> onboard", "Sneaky Pete", "Language onboarding reset.",
+       [&] { return defaults.string("viewedLanguageSelector") == "0"; }},
+      {">> cshare reset", "Sneaky Pete", "Contextual share triggers have been reset!",
+       [&] { return defaults.integer("streamCountShareTrigger") == 0 && !defaults.exists("shareTriggers"); }},
+      {">> clearhistory", "Sneaky Pete", "Queue history cleared.", nullptr},
+      {">> carrier Vekora", "Sneaky Pete", "Carrier is: Vekora", nullptr},
+      {">> vekad", "Sneaky Pete", "", nullptr},
+      {">> dfp", "Sneaky Pete", SearchEggs::kUnknownReply, nullptr},
+  };
+  // Server words are compared lower-cased; anything else is taken as typed.
+  EXPECT_EQ(SearchEggs::socketHostFor("QA"), "qa-ws.melvo.com");
+  EXPECT_EQ(SearchEggs::apiHostFor("Staging"), "https://staging.melvo.com");
+  EXPECT_EQ(SearchEggs::apiHostFor("WWW"), "https://www.melvo.com");
+  EXPECT_EQ(SearchEggs::apiHostFor("Dev.Example.Test"), "https://Dev.Example.Test");
+  defaults.set("shareTriggers", Value::object());
+  appData.setCrossFadeEnabledFromBE(true);  // the service allows crossfade
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto outcome = SearchEggs::runCommand(c.text);
+    EXPECT_TRUE(outcome.ran);
+    EXPECT_EQ(outcome.title, c.title);
+    if (c.message) EXPECT_EQ(outcome.message, c.message);
+    if (c.effect) EXPECT_TRUE(c.effect());
+  }
 }
 
 TEST_F(SearchTapsTest, ThePhraseShowsTheEggInsteadOfSearching) {

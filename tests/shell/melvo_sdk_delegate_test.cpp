@@ -48,9 +48,9 @@ TEST_F(AppDelegateTest, StartUpInstallsFontsFetchesHomeAndBuildsTheRootScreens) 
     const char* ncTitle;  // nullptr: no navigation controller through getRootNC
     const char* screenTitle;
   };
-  // The home and browse pages (feeds) carry no title of their own; the player screen gets its
+  // The home, search and browse pages carry no title of their own; the player screen gets its
   // title when the mini player presents it.
-  const Slot slots[] = {{RootTabHome, "Home", ""},         {RootTabSearch, "Search", "Search"},
+  const Slot slots[] = {{RootTabHome, "Home", ""},         {RootTabSearch, "Search", ""},
                         {RootTabPlayer, nullptr, ""},         {RootTabBrowse, "Channels", ""},
                         {RootTabLibrary, "Library", "Library"}, {RootTabVekTunes, nullptr, "Caller Tunes"}};
   for (const auto& slot : slots) {
