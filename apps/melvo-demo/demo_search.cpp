@@ -30,16 +30,16 @@ constexpr const char* kDemoQuery = "light";
 constexpr const char* kDemoCommand = ">> server";
 constexpr const char* kDuplicateAnswer = "Add Again";
 
-std::string titleOf(const Value& record) { return Util::checkAndReturnString(Util::get(record, "title")); }
+std::string searchTitleOf(const Value& record) { return Util::checkAndReturnString(Util::get(record, "title")); }
 
-void printSections(const SearchVC& search) {
+void printSearchSections(const SearchVC& search) {
   for (const auto& section : search.sections()) {
     const Value contents = MediaUtil_n::getContentsFrom(section);
     const Value* type = Util::get(section, "type");
-    std::printf("  [%s] type %d:", titleOf(section).c_str(), type && type->is_number() ? type->get<int>() : 0);
+    std::printf("  [%s] type %d:", searchTitleOf(section).c_str(), type && type->is_number() ? type->get<int>() : 0);
     const char* separator = " ";
     for (const auto& item : contents) {
-      std::printf("%s%s", separator, titleOf(item).c_str());
+      std::printf("%s%s", separator, searchTitleOf(item).c_str());
       separator = ", ";
     }
     std::printf("\n");
@@ -91,7 +91,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
     return false;
   }
   std::printf("search: \"%s\" answered with %zu section(s)\n", kDemoQuery, search->sections().size());
-  printSections(*search);
+  printSearchSections(*search);
   search->searchTable->layoutIfNeeded();
   std::printf("search: the results table\n");
   printViewTree(search->searchTable);
@@ -123,13 +123,13 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
     world.runUntilIdle();
   }
   const auto& queue = PlayerLogic::singleton().originalQueue();
-  std::printf("search: tapped \"%s\"; the queue (%zu):\n", titleOf(song).c_str(), queue.size());
-  for (const auto& entry : queue) std::printf("  %s \"%s\"\n", MediaUtil_n::idFor(*entry).c_str(), titleOf(*entry).c_str());
+  std::printf("search: tapped \"%s\"; the queue (%zu):\n", searchTitleOf(song).c_str(), queue.size());
+  for (const auto& entry : queue) std::printf("  %s \"%s\"\n", MediaUtil_n::idFor(*entry).c_str(), searchTitleOf(*entry).c_str());
   std::printf("search: recent searches:");
-  for (const auto& entry : search->recentSearchesData) std::printf(" \"%s\"", titleOf(entry).c_str());
+  for (const auto& entry : search->recentSearchesData) std::printf(" \"%s\"", searchTitleOf(entry).c_str());
   std::printf("\n");
   const bool played = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == songId;
-  std::printf("search: now playing \"%s\"\n", titleOf(PlayerLogic::singleton().getNowPlaying()).c_str());
+  std::printf("search: now playing \"%s\"\n", searchTitleOf(PlayerLogic::singleton().getNowPlaying()).c_str());
 
   std::printf("search: the navigation bar %s, the field %s its title view\n",
               nc->isNavigationBarHidden() ? "hidden" : "shown",
