@@ -184,11 +184,7 @@ platform::TableViewCellPtr EpisodeVC::cellForRow(platform::TableView& table, con
 
 void EpisodeVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   const Value item = MediaUtil_n::getItem(indexPath, mediaData);
-  if (MediaUtil_n::mediaType(item) == kEpisodeArtistType) {
-    table.deselectRow(indexPath, true);
-    return;
-  }
-  if (descriptionRowTap(*this, table, indexPath)) return;
+  if (infoRowTap(*this, table, indexPath)) return;
   const Value section = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
   if (Layout::typeFor(section) != kEpisodeMoreSection) {
     DetailVC::didSelectRow(table, indexPath);

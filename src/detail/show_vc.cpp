@@ -99,6 +99,14 @@ bool descriptionRowTap(DetailVC& page, platform::TableView& table, const platfor
   return true;
 }
 
+bool infoRowTap(DetailVC& page, platform::TableView& table, const platform::IndexPath& indexPath) {
+  if (MediaUtil_n::mediaType(MediaUtil_n::getItem(indexPath, page.mediaData)) == kShowArtistType) {
+    table.deselectRow(indexPath, true);
+    return true;
+  }
+  return descriptionRowTap(page, table, indexPath);
+}
+
 std::shared_ptr<ShowVC> ShowVC::create() {
   auto page = std::make_shared<ShowVC>();
   page->setViewType(kShowViewType);
@@ -418,11 +426,7 @@ platform::TableViewCellPtr ShowVC::cellForRow(platform::TableView& table, const 
 
 void ShowVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   const Value item = MediaUtil_n::getItem(indexPath, mediaData);
-  if (MediaUtil_n::mediaType(item) == kShowArtistType) {
-    table.deselectRow(indexPath, true);
-    return;
-  }
-  if (descriptionRowTap(*this, table, indexPath)) return;
+  if (infoRowTap(*this, table, indexPath)) return;
   const Value& section = sectionAt(indexPath.section());
   if (Layout::typeFor(section) != kShowMoreSection) {
     DetailVC::didSelectRow(table, indexPath);

@@ -97,5 +97,8 @@ platform::TableViewCellPtr descriptionRowCell(DetailVC& page, platform::TableVie
 void inertArtistRow(const platform::TableViewCellPtr& cell);
 // The tap: the row grows to the whole text when it has more. True when the row was one.
 bool descriptionRowTap(DetailVC& page, platform::TableView& table, const platform::IndexPath& indexPath);
+// The show and episode pages' own rows: an artist row of the starring sections does nothing, a
+// description row grows. True when the row was one of them.
+bool infoRowTap(DetailVC& page, platform::TableView& table, const platform::IndexPath& indexPath);
 
 }  // namespace melvo
