@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     std::cerr << "melvo-local-service: " << service.lastError() << "\n";
     return 1;
   }
+  // The lyrics signature salt of the application's configuration (the same variable), when set.
+  if (const char* salt = std::getenv("MELVO_LYRICS_SIGNATURE_SALT"); salt && *salt) {
+    service.setState("lyrics_signature_salt", salt);
+  }
   std::cout << service.baseUrl() << std::endl;
 
   int received = 0;

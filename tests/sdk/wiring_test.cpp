@@ -118,7 +118,7 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by analytics.
       {"ModuleFeedsPort", built<ModuleFeedsPort>("analytics", "feed_layout (Layout, DataUtil)")},
       {"PlayerScreenStatePort", built<PlayerScreenStatePort>("analytics", "player_ui (VideoPlayerVC)")},
-      {"LyricsPort", notBuilt<LyricsPort>("analytics", "lyrics")},
+      {"LyricsPort", built<LyricsPort>("analytics", "lyrics (LyricsManager)")},
       {"PlayerLogicPort", built<PlayerLogicPort>("analytics", "playback")},
       {"CurrentScreenPort", built<CurrentScreenPort>("analytics", "shell (the screen on top)")},
       // Declared by the content model.

@@ -81,6 +81,63 @@ std::string HttpResponse::mediaType() const {
   return toLower(trim(type->substr(0, type->find(';'))));
 }
 
+namespace {
+
+// The value of one parameter of a header field ("attachment; filename=\"a b.txt\""), quotes
+// and backslash escapes removed; nullopt when absent.
+std::optional<std::string> dispositionParameter(const std::string& field, const std::string& name) {
+  std::size_t at = field.find(';');
+  while (at != std::string::npos) {
+    std::size_t start = at + 1;
+    while (start < field.size() && (field[start] == ' ' || field[start] == '\t')) ++start;
+    const std::size_t eq = field.find('=', start);
+    if (eq == std::string::npos) return std::nullopt;
+    const std::string key = toLower(trim(field.substr(start, eq - start)));
+    std::size_t pos = eq + 1;
+    while (pos < field.size() && (field[pos] == ' ' || field[pos] == '\t')) ++pos;
+    std::string value;
+    if (pos < field.size() && field[pos] == '"') {
+      for (++pos; pos < field.size() && field[pos] != '"'; ++pos) {
+        if (field[pos] == '\\' && pos + 1 < field.size()) ++pos;
+        value.push_back(field[pos]);
+      }
+      at = field.find(';', pos);
+    } else {
+      at = field.find(';', pos);
+      value = trim(field.substr(pos, at == std::string::npos ? std::string::npos : at - pos));
+    }
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string HttpResponse::suggestedFilename() const {
+  if (auto disposition = headers.get("Content-Disposition")) {
+    // RFC 6266: filename* (charset'language'percent-encoded) wins over filename.
+    if (auto extended = dispositionParameter(*disposition, "filename*")) {
+      const std::size_t quote = extended->find('\'', extended->find('\'') + 1);
+      if (quote != std::string::npos && iequals(extended->substr(0, extended->find('\'')), "utf-8")) {
+        if (auto decoded = platform::percentDecode(extended->substr(quote + 1)); decoded && !decoded->empty()) {
+          return *decoded;
+        }
+      }
+    }
+    if (auto plain = dispositionParameter(*disposition, "filename"); plain && !plain->empty()) return *plain;
+  }
+  if (auto parts = parseUrl(url)) {
+    const std::string& path = parts->path;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!last.empty()) {
+      auto decoded = platform::percentDecode(last);
+      if (decoded && !decoded->empty()) return *decoded;
+    }
+  }
+  return "Unknown";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Form helpers
 

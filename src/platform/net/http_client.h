@@ -142,6 +142,10 @@ struct HttpResponse {
   bool isSuccessStatus() const { return status >= 200 && status <= 299; }
   // The media type without parameters, lower case ("application/json"); empty when none.
   std::string mediaType() const;
+  // The file name the reply suggests for a download: the Content-Disposition's filename*
+  // (UTF-8, percent-decoded) or filename, else the last component of the final URL's path
+  // (percent-decoded), else "Unknown". It comes from outside: confine it before it names a file.
+  std::string suggestedFilename() const;
 };
 
 using HttpCompletion = std::function<void(HttpResponse)>;

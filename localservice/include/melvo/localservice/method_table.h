@@ -75,7 +75,7 @@ void registerBuiltinMethods(MethodTable& table);
 void registerContentMethods(MethodTable& table);
 // The video fields of songs ("song.getParam").
 void registerVideoMethods(MethodTable& table);
-// Signed lyrics requests ("lyrics.getLyrics").
+// Lyrics: signed "lyrics.getLyrics", "lyrics.getLastUpdated" and "lyrics.getSnippets".
 void registerLyricsMethods(MethodTable& table);
 // Launch data, home page and browse modules.
 void registerLaunchMethods(MethodTable& table);

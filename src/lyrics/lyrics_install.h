@@ -1,0 +1,12 @@
+#pragma once
+// The lyrics part of the composition. Called once per World by the SDK's start-up, after the
+// search tab. Answers analytics' LyricsPort (`LyricsManager::hasLyrics`).
+namespace melvo {
+
+namespace platform {
+class World;
+}
+
+void installLyrics(platform::World& world);
+
+}  // namespace melvo
