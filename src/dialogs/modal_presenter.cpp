@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "dialogs/modal_vc.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 
 namespace melvo {
@@ -18,13 +19,29 @@ struct WaitingModal {
 // The modals waiting for their screen, oldest first (one queue per World).
 struct WaitingModals {
   std::deque<WaitingModal> queue;
+  bool watching = false;  // a recheck is scheduled
 };
+
+// How often a waiting modal looks at its screen again. A modal of ours calls presentNext as it
+// closes, but a screen can also be held by a system alert or a push, which tell nobody.
+constexpr double kRecheckSeconds = 0.25;
 
 WaitingModals& waitingModals() { return platform::World::current().service<WaitingModals>(); }
 
 bool screenBusy(const platform::ViewController& from) {
   return from.presentedViewController() != nullptr || from.isInTransition() || from.isBeingPresented() ||
          from.isBeingDismissed();
+}
+
+void watchWaitingModals() {
+  auto& waiting = waitingModals();
+  if (waiting.watching) return;
+  waiting.watching = true;
+  platform::DispatchQueue::main().after(kRecheckSeconds, [] {
+    waitingModals().watching = false;
+    ModalPresenter::presentNext();
+    if (!waitingModals().queue.empty()) watchWaitingModals();
+  });
 }
 
 }  // namespace
@@ -41,6 +58,7 @@ bool present(const platform::ViewControllerPtr& modal, const platform::ViewContr
   if (!modal || !from) return false;
   if (screenBusy(*from) || !waitingModals().queue.empty()) {
     waitingModals().queue.push_back({modal, from, std::move(completion)});
+    watchWaitingModals();
     return true;
   }
   from->present(modal, true, std::move(completion));

@@ -10,6 +10,7 @@
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/text_measure.h"
 #include "foundation_ui/text_styles.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/visual_effect_view.h"
 
 namespace melvo {
@@ -311,6 +312,21 @@ TEST_F(ModalTest, AModalAskedForWhileOneIsUpWaitsForIt) {
   EXPECT_TRUE(tap(first, "Okay"));
   advance(1);
   EXPECT_EQ(shownDialog(), "Second|");
+  EXPECT_EQ(ModalPresenter::waitingCount(), 0u);
+}
+
+TEST_F(ModalTest, AModalAskedForUnderASystemAlertComesOnceTheAlertIsGone) {
+  // A system alert tells no modal of ours when it goes, yet the waiting one must still come.
+  auto alert = pf::AlertController::create("Playback not available at this time. Please try again later.", "");
+  home()->present(alert, false);
+  auto modal = dialog(ModalType::Dialog, "Waiting", "", {{"Okay", ModalActionStyle::Subtle}});
+  ModalPresenter::present(modal, home());
+  advance(1);
+  EXPECT_EQ(home()->presentedViewController(), alert);
+  EXPECT_EQ(ModalPresenter::waitingCount(), 1u);
+  home()->dismiss(false);
+  advance(1);
+  EXPECT_EQ(shownDialog(), "Waiting|");
   EXPECT_EQ(ModalPresenter::waitingCount(), 0u);
 }
 

@@ -97,10 +97,14 @@ class OptionsSheetTest : public test::DialogsTest {
     dismissPlaybackAlert();
     show();
     advance(1);
+    // The player moves through songs that cannot play on its own threads, so a failure's alert
+    // can also come up as the sheet is asked for: the sheet waits for it, and rises once the
+    // alert is put away.
+    dismissPlaybackAlert();
     return rows();
   }
-  // A row that plays starts playback, which fails here (no audio output): the system's
-  // "Playback not available" alert over the screen is put away before the next sheet.
+  // A row that plays starts playback, which fails here (the catalogue's songs have no media):
+  // the system's "Playback not available" alert over the screen is put away.
   void dismissPlaybackAlert() {
     world().runUntilIdle();
     auto nav = home()->navigationController();
