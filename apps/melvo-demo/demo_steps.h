@@ -79,6 +79,11 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 // ">> server". Skipped without a socket host; false when no answer came or the song did not play.
 bool searchStep(platform::World& world, const std::string& socketHost);
 
+// Plays the song with lyrics, opens the full player from the bar and the lyrics sheet from its
+// snippet strip, prints the line highlighted at 13, 26 and 31 s of playback and pictures the
+// sheet. False when the strip, the lyrics or the last line's highlight did not show.
+bool lyricsStep(platform::World& world);
+
 // Opens the sample album by its deep link through the doorway; prints the page before and
 // after its details arrive (and pictures both with --snapshot). False when it did not load.
 bool detailStep(platform::World& world);

@@ -4,7 +4,10 @@
 
 #include "analytics/analytics_ports.h"
 #include "lyrics/lyrics_manager.h"
+#include "lyrics/lyrics_rows.h"
+#include "lyrics/lyrics_view.h"
 #include "platform/runtime/world.h"
+#include "player_ui/video_player_vc.h"
 
 namespace melvo {
 
@@ -15,10 +18,22 @@ class LyricsAnswers : public LyricsPort {
   bool hasLyrics(const Value& song) override { return LyricsManager::sharedManager().hasLyrics(song); }
 };
 
+class LyricsViewsAnswers : public LyricsViewsPort {
+ public:
+  std::shared_ptr<PlayerLyricsPanel> makeLyricsView(const platform::Rect& frame,
+                                                    const std::shared_ptr<VideoPlayerVC>& parent) override {
+    return LyricsView::create(frame, parent);
+  }
+  std::shared_ptr<PlayerLyricsStrip> makeLyricsPreview(const platform::Rect& frame) override {
+    return LyricsPreview::create(frame);
+  }
+};
+
 }  // namespace
 
 void installLyrics(platform::World& world) {
   world.setService<LyricsPort>(std::make_shared<LyricsAnswers>());
+  world.setService<LyricsViewsPort>(std::make_shared<LyricsViewsAnswers>());
 }
 
 }  // namespace melvo

@@ -54,12 +54,6 @@ std::size_t lyricsBreakBefore(const std::string& text) {
   return 0;
 }
 
-std::string trimLyricsBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A number read by its leading characters: blanks, a sign, digits, a point and digits; 0 when
 // none ("12.50" is 12.5, "+250" 250, a word 0).
 double leadingLyricsNumber(const std::string& text) {
@@ -110,6 +104,12 @@ std::optional<std::string> readLyricsFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::string trimLyricsBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 bool isLyricsWebUrl(const std::string& url) {
   const auto schemeEnd = url.find("://");

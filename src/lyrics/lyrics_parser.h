@@ -108,5 +108,7 @@ class LyricsParser {
 
 // Whether a URL from a lyrics reply may be fetched: http or https with a host.
 bool isLyricsWebUrl(const std::string& url);
+// The text without spaces and tabs at either end (how lines and annotations are shown).
+std::string trimLyricsBlanks(const std::string& text);
 
 }  // namespace melvo

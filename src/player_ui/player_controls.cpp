@@ -555,4 +555,10 @@ void VPlayerControls::seekEnded() {
 
 void VPlayerControls::seekCanceled() { draggingSlider_ = false; }
 
+void VPlayerControls::seekToTime(float seconds) {
+  PlayerLogic& pl = logic();
+  pl.streamer().setPlayerSeeked(true);
+  pl.streamer().seekToTime(seconds);
+}
+
 }  // namespace melvo

@@ -89,6 +89,8 @@ class VPlayerControls : public platform::View {
   void seekDragged();
   void seekEnded();
   void seekCanceled();
+  // Marks the streamer as seeked by the user and seeks the player (a tapped lyric line).
+  void seekToTime(float seconds);
 
   // Parts (tests and the host read them).
   std::shared_ptr<BufferSlider> slider;

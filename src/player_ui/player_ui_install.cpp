@@ -81,7 +81,10 @@ class PlayerScreens final : public PlayerScreenPort,
   }
 
   // PlayerScreenStatePort.
-  bool isLyricsViewOpen() override { return false; }
+  bool isLyricsViewOpen() override {
+    auto screen = player();
+    return screen && screen->lyricsView && screen->lyricsView->isViewOpen();
+  }
   int controlsSide() override {
     auto screen = player();
     return screen ? screen->controlsSide : 0;

@@ -338,6 +338,7 @@ void VideoPlayerVC::startEditingQueue() {
   mainTable->setEditing(true, true);
   pf::AnimationTransaction::commit();
   showEditingControls(true);
+  updateLyricsPreview();
 }
 
 void VideoPlayerVC::endBulkEditingViaCancel(bool viaCancel) {
@@ -355,6 +356,7 @@ void VideoPlayerVC::endBulkEditingViaCancel(bool viaCancel) {
   pf::AnimationTransaction::commit();
   showEditingControls(false);
   editingControls->setCount(0);
+  updateLyricsPreview();
 }
 
 void VideoPlayerVC::showEditingControls(bool show) {

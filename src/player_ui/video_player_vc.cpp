@@ -31,6 +31,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "service/app_data_state.h"
+#include "service/settings.h"
 #include "shell/faux_nav.h"
 #include "shell/framework_images.h"
 #include "shell/melvo_sdk_delegate.h"
@@ -91,6 +92,7 @@ void VideoPlayerVC::addObservers() {
   on(kAppDataOfflineNotification, &VideoPlayerVC::updateOfflineMode);
   on(kAppDataOnlineNotification, &VideoPlayerVC::updateOfflineMode);
   on(kArtUpdated, &VideoPlayerVC::artworkUpdate);
+  on(kLyricsUpdateNotification, &VideoPlayerVC::lyricsSettingsUpdate);
   addQueueObservers();
 }
 
@@ -114,6 +116,7 @@ void VideoPlayerVC::initUI() {
   viewTopFill->setBackgroundColor(Styles_n::bgColor());
   viewTopFill->setUserInteractionEnabled(false);
   mainTable->addSubview(viewTopFill);
+  initLyricsView();
   updateNowPlaying();
 }
 
@@ -241,6 +244,7 @@ void VideoPlayerVC::adjustTableInsets() {
   indicators.bottom = static_cast<pf::CGFloat>(isBulkEditing_ ? e : c - p / 2);
   mainTable->scrollIndicatorInsets = indicators;
   nowPlaying->setMargins(mainTable->layoutMargins().left);
+  if (lyricsPreview) lyricsPreview->setMargins(mainTable->layoutMargins().left);
   if (autoplayHeader) autoplayHeader->setMargins(mainTable->layoutMargins().left);
   artPin = nowPlaying->frame().origin.y + NowPlaying::height() / 2 - b;
   artFadePos = artPager->frame().origin.y - b;
@@ -253,6 +257,7 @@ void VideoPlayerVC::updateNowPlaying() {
   PlayerLogic& logic = playerLogic();
   controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
   nowPlaying->update();
+  updateLyricsPreview();
   artPager->update();
   controls->resetProgressBar();
   controls->updateButtonStates();
@@ -309,7 +314,9 @@ void VideoPlayerVC::updateNavBar() {
   if (!navTitleShowing) fauxNav->fadeTitle(0);
 }
 
-void VideoPlayerVC::updateProgressSlider(double) {}
+void VideoPlayerVC::updateProgressSlider(double seconds) {
+  if (lyricsView && lyricsView->isViewOpen()) lyricsView->setTime(seconds);
+}
 
 void VideoPlayerVC::showEmptyState() {
   emptyState->setHidden(false);
@@ -337,6 +344,8 @@ void VideoPlayerVC::updateUIMode() {
   editingControls->updateUIMode();
   if (autoplayHeader) autoplayHeader->updateUIMode();
   emptyState->updateUIMode();
+  if (lyricsView) lyricsView->updateUIMode();
+  if (lyricsPreview) lyricsPreview->updateUIMode();
   updateNavBar();
   queueBtn->imageView()->setTintColor(Styles_n::fillColor());
   optionsBtn->imageView()->setTintColor(Styles_n::fillColor());
@@ -351,6 +360,7 @@ void VideoPlayerVC::updateOfflineMode() {
   nowPlaying->updateUIMode();
   playerLogic().updateOfflineMode();
   controls->updateButtonStates();
+  updateLyricsPreview();
   if (isOffline) artPager->jumpToMusicUI();
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/button.h"
+#include "player_ui/lyrics_views_port.h"
 #include "player_ui/player_controls.h"
 #include "playback/play_parent_screen.h"
 #include "shell/base_view_controller.h"
@@ -86,8 +87,12 @@ class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public P
   void updateQueue();
   void updateHeader(const Value&) {}
   void updateProgressSlider(double seconds) override;
-  void showLyricsView() {}
-  void hideLyricsView() {}
+  // The lyrics sheet and snippet strip (video_player_lyrics.cpp), made through LyricsViewsPort.
+  void initLyricsView();
+  void showLyricsView();
+  void hideLyricsView();
+  void lyricsSettingsUpdate();
+  void updateLyricsPreview();
   // The video thumbnail of the previous (0), current (1) or next (2) item in front; the video
   // layer's thumbnails are not built, so nothing shows.
   void showVideoThumb(int) {}
@@ -166,6 +171,8 @@ class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public P
   bool dismissPanDropped = false;
   // The lower bound of the artwork area (the lyrics snippet's place; it is shown nowhere).
   platform::Rect lyricsPreviewFrame;
+  std::shared_ptr<PlayerLyricsPanel> lyricsView;
+  std::shared_ptr<PlayerLyricsStrip> lyricsPreview;
 
  private:
   std::shared_ptr<VideoPlayerVC> selfPtr();

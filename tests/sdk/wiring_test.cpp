@@ -36,6 +36,7 @@
 #include "library/library_ports.h"
 #include "melvo/localservice/local_service.h"
 #include "playback/playback_ports.h"
+#include "player_ui/lyrics_views_port.h"
 #include "player_ui/player_empty_state.h"
 #include "playback/radio_ports.h"
 #include "platform/net/reachability.h"
@@ -149,6 +150,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
       // Declared by the player screens.
       {"HistoryModalPort", notBuilt<HistoryModalPort>("player_ui", "library screens (HistoryModal)")},
+      {"LyricsViewsPort", built<LyricsViewsPort>("player_ui", "lyrics (LyricsView, LyricsPreview)")},
       // Declared by the feeds.
       {"LanguageSelectorPort", built<LanguageSelectorPort>("feeds", "settings_ui (SettingsSubviewVC)")},
   };
@@ -428,6 +430,19 @@ TEST_F(WiringTest, TheSongShowAndEpisodePagesAreMadeForTheirTypes) {
   ASSERT_NE(parent, nullptr);
   EXPECT_TRUE(parent->getShowData().is_null());
   EXPECT_TRUE(library_ports::currentShowPageData().is_null());
+}
+
+TEST_F(WiringTest, TheLyricsAnswerAnalyticsAndMakeThePlayersSheetAndStrip) {
+  const Value withLyrics = {{"id", "Hb4Wn8Ry"}, {"type", "song"}, {"more_info", {{"has_lyrics", "true"}}}};
+  const Value without = {{"id", "Qk7Lm2Zx"}, {"type", "song"}, {"more_info", {{"has_lyrics", "false"}}}};
+  EXPECT_TRUE(analytics_ports::hasLyrics(&withLyrics));
+  EXPECT_FALSE(analytics_ports::hasLyrics(&without));
+  auto* views = world().find<LyricsViewsPort>();
+  ASSERT_NE(views, nullptr);
+  auto strip = views->makeLyricsPreview({0, 0, 375, 57});
+  ASSERT_NE(strip, nullptr);
+  EXPECT_STREQ(strip->className(), "LyricsPreview");
+  EXPECT_FALSE(world().find<PlayerScreenStatePort>()->isLyricsViewOpen());
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// The demo's lyrics step: the song with lyrics plays, the full player opens from the bar, a tap
+// on the snippet strip opens the lyrics sheet, and the line highlighted at 13, 26 and 31 s of
+// playback is printed (the sheet pictured with --snapshot).
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "demo_steps.h"
+#include "lyrics/lyrics_rows.h"
+#include "lyrics/lyrics_view.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/control.h"
+#include "player_ui/mini_player.h"
+#include "player_ui/video_player_vc.h"
+#include "playback/player_logic.h"
+#include "service/data_manager.h"
+#include "shell/melvo_sdk_delegate.h"
+
+namespace melvo::demo {
+
+namespace {
+
+constexpr const char* kLyricsDemoSong = "Hb4Wn8Ry";
+
+// The home screen's record of the song (with its stream address), or nullptr.
+const Value* findLyricsSong(const Value& node) {
+  if (node.is_object()) {
+    if (node.value("id", "") == kLyricsDemoSong && node.value("type", "") == "song") return &node;
+    for (const auto& [key, child] : node.items()) {
+      if (const Value* found = findLyricsSong(child)) return found;
+    }
+  } else if (node.is_array()) {
+    for (const auto& child : node) {
+      if (const Value* found = findLyricsSong(child)) return found;
+    }
+  }
+  return nullptr;
+}
+
+std::string highlightedLyricsLine(const LyricsView& panel) {
+  if (panel.tableIndex < 0 || panel.lyricsData.empty()) return "(none)";
+  const auto row = static_cast<std::size_t>(panel.tableIndex);
+  return row < panel.lyricsData[0].size() ? "\"" + panel.lyricsData[0][row]->content + "\"" : "(none)";
+}
+
+}  // namespace
+
+bool lyricsStep(platform::World& world) {
+  auto& app = MelvoSDKDelegate::doorway();
+  auto bar = std::dynamic_pointer_cast<MiniPlayer>(app.getMiniPlayer());
+  const Value home = DataManager::sharedManager().getHomeData();
+  const Value* song = findLyricsSong(home);
+  if (song == nullptr) {
+    std::printf("lyrics: the home screen does not show %s\n", kLyricsDemoSong);
+    return false;
+  }
+  PlayerLogic::singleton().playSongs(Value::array({*song}), 0, nullptr, {});
+  world.runUntil([] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == kLyricsDemoSong; },
+                 std::chrono::seconds(10));
+  if (!bar || PlayerLogic::singleton().getNowPlaying().value("id", "") != kLyricsDemoSong) {
+    std::printf("lyrics: %s did not start\n", kLyricsDemoSong);
+    return false;
+  }
+  if (!app.getCurrentNC()) app.setCurrentNC(app.getHomeNavigationController());
+  showInWindow(app.getHomeViewController());
+  bar->tap->sendActions(platform::kControlEventTouchUpInside);
+  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  auto player = std::dynamic_pointer_cast<VideoPlayerVC>(app.getPlayerVC());
+  auto strip = player ? std::dynamic_pointer_cast<LyricsPreview>(player->lyricsPreview) : nullptr;
+  auto panel = player ? std::dynamic_pointer_cast<LyricsView>(player->lyricsView) : nullptr;
+  if (!strip || !panel || strip->isHidden()) {
+    std::printf("lyrics: the player shows no snippet strip\n");
+    return false;
+  }
+  std::printf("lyrics: the strip reads \"%s\" / \"%s\"\n", strip->snippet->text().c_str(), strip->more->text().c_str());
+  strip->tap->sendActions(platform::kControlEventTouchUpInside);
+  const bool loaded = world.runUntil(
+      [&] { return !panel->lyricsData.empty() || (panel->errorState && !panel->errorState->isHidden()); },
+      std::chrono::seconds(10));
+  if (!loaded || panel->lyricsData.empty()) {
+    std::printf("lyrics: the lyrics did not load\n");
+    return false;
+  }
+  std::printf("lyrics: the sheet of \"%s\" is %s with %zu lines\n", panel->headerView->snippet->text().c_str(),
+              panel->isViewOpen() ? "open" : "closed", panel->lyricsData[0].size());
+  for (const double t : {13.0, 26.0, 31.0}) {
+    panel->setTime(t);
+    std::printf("lyrics: at %.0f s the highlighted line is %s\n", t, highlightedLyricsLine(*panel).c_str());
+  }
+  printViewTree(panel);
+  snapshotScreen("lyrics");
+  panel->handleHeaderTap();
+  world.runUntil([&] { return false; }, std::chrono::milliseconds(400));
+  player->closePlayer();
+  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  PlayerLogic::singleton().pause();
+  return panel->tableIndex == 3;
+}
+
+}  // namespace melvo::demo

@@ -1,0 +1,80 @@
+// The player's lyrics sheet and snippet strip: made through LyricsViewsPort (the lyrics library
+// answers it), placed and driven by the player.
+#include "platform/runtime/port_lookup.h"
+#include "platform/ui/animation.h"
+#include "player_ui/lyrics_views_port.h"
+#include "player_ui/now_playing_strip.h"
+#include "player_ui/video_player_vc.h"
+#include "playback/player_logic.h"
+#include "service/settings.h"
+#include "shell/faux_nav.h"
+
+namespace melvo {
+
+namespace {
+
+namespace pf = platform;
+
+constexpr double kLyricsShowDuration = 0.39;
+constexpr double kLyricsShowDamping = 0.84;
+
+}  // namespace
+
+void VideoPlayerVC::initLyricsView() {
+  auto* port = pf::findPort<LyricsViewsPort>("player_ui");
+  if (port == nullptr || lyricsView) return;
+  const auto b = view()->bounds();
+  const double c = VPlayerControls::height();
+  const double p = VPlayerControls::progressBarHeight();
+  lyricsView = port->makeLyricsView({0, b.height(), b.width(), static_cast<pf::CGFloat>(b.height() - (c - p))}, selfPtr());
+  if (lyricsView) {
+    // Over the table, the controls and the empty state; under the bar, which fades out as the
+    // sheet opens.
+    if (fauxNav) {
+      view()->insertSubviewBelow(lyricsView, fauxNav);
+    } else {
+      view()->addSubview(lyricsView);
+    }
+    lyricsView->initPanBounds();
+  }
+  lyricsPreview = port->makeLyricsPreview(lyricsPreviewFrame);
+  if (lyricsPreview) {
+    lyricsPreview->setHidden(true);
+    header->addSubview(lyricsPreview);
+    header->bringSubviewToFront(nowPlaying);
+  }
+}
+
+void VideoPlayerVC::showLyricsView() {
+  if (!lyricsView) return;
+  std::weak_ptr<VideoPlayerVC> weak = selfPtr();
+  pf::View::animate(
+      kLyricsShowDuration, 0, kLyricsShowDamping, 0, pf::kAnimationCurveEaseOut,
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->fauxNav) self->fauxNav->setAlpha(0);
+        self->lyricsView->updateLayout();
+        self->lyricsView->setData(PlayerLogic::singleton().getNowPlaying());
+        self->lyricsView->openLyricsView();
+      },
+      [weak](bool) {
+        auto self = weak.lock();
+        if (self && self->fauxNav) self->fauxNav->setHidden(true);
+      });
+}
+
+void VideoPlayerVC::hideLyricsView() {
+  if (lyricsView && lyricsView->isViewOpen()) lyricsView->closeLyricsView();
+}
+
+void VideoPlayerVC::lyricsSettingsUpdate() {
+  if (!Settings::singleton().isLyricsEnabled()) hideLyricsView();
+  updateLyricsPreview();
+}
+
+void VideoPlayerVC::updateLyricsPreview() {
+  if (lyricsPreview) lyricsPreview->update();
+}
+
+}  // namespace melvo
