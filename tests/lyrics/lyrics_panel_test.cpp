@@ -16,6 +16,7 @@
 #include "platform/storage/configuration.h"
 #include "playback/melvo_streamer.h"
 #include "platform/ui/application.h"
+#include "platform/ui/touch_delivery.h"
 #include "player_ui/player_ui_fixture.h"
 #include "service/app_data.h"
 #include "service/settings.h"
@@ -355,6 +356,60 @@ TEST_F(LyricsPanelTest, TheStripShowsOnlyWhenItMayAndHidingClosesThePanel) {
   playNow("Qk7Lm2Zx");
   finish(1);
   EXPECT_TRUE(strip->isHidden());
+}
+
+TEST_F(LyricsPanelTest, AHeaderDragClosesPastItsThresholdsAndSpringsBackOtherwise) {
+  auto panel = openPanel("Hb4Wn8Ry");
+  ASSERT_TRUE(panel);
+  struct Case {
+    const char* name;
+    double share;     // of the panel's height, downwards
+    double duration;  // seconds
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a short slow drag springs back", 0.1, 1.0, false},
+      {"past a third, slowly", 0.4, 1.0, true},
+      {"a fast flick from anywhere", 0.1, 0.05, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!panel->isViewOpen()) {
+      player()->showLyricsView();
+      finish(1);
+    }
+    ASSERT_TRUE(panel->isViewOpen());
+    const auto origin = panel->convertPointTo({200, 50}, nullptr);
+    const platform::Point to{origin.x, static_cast<platform::CGFloat>(origin.y + c.share * panel->frame().height())};
+    platform::TouchDelivery::pan(*window, origin, to, c.duration, 10);
+    finish(1);
+    EXPECT_EQ(panel->isViewOpen(), !c.closes);
+    EXPECT_DOUBLE_EQ(panel->frame().origin.y, c.closes ? panel->originalY : panel->finalY);
+  }
+}
+
+TEST_F(LyricsPanelTest, TheAnnotationSwitchRefetchesOnlyWhileClosed) {
+  auto panel = openPanel("Tz1Cv6Ga", false);
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->isAnnotationAvailable);
+  // While open nothing changes.
+  Settings::singleton().setIsAnnotationEnabled(false);
+  world().notifications().post(kForceRefreshNotification);
+  world().runUntilIdle();
+  EXPECT_FALSE(panel->lyricsDict.empty());
+  // Closed: the data are reset, so the next opening asks again without annotations.
+  panel->handleHeaderTap();
+  finish(1);
+  world().notifications().post(kForceRefreshNotification);
+  world().runUntilIdle();
+  EXPECT_TRUE(panel->lyricsDict.empty());
+  service.clearRequests();
+  player()->showLyricsView();
+  finish(1);
+  load(panel);
+  EXPECT_EQ(service.requestsFor(LyricsView::kLyricsMethod).size(), 1u);
+  EXPECT_EQ(fetched("/lyrics/Tz1Cv6Ga-annotations.json"), 0u);
+  EXPECT_FALSE(panel->isAnnotationAvailable);
 }
 
 }  // namespace
