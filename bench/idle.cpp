@@ -175,10 +175,12 @@ void BM_DemoPeakResidentServiceApart(benchmark::State& state) {
   bench::ChildRun run;
   for (auto _ : state) {
     run = bench::runToEnd({demo.string(), "--api-host", service.baseUrl(), "--resources",
-                           platform::defaultResourcesDir().string()});
+                           platform::defaultResourcesDir().string(), "--until", "now-playing"});
   }
   if (run.status != 0) state.SkipWithError("the demo failed");
   state.counters["peak_rss_mb"] = run.peakResidentMb;
+  state.counters["peak_uss_mb"] = run.peakUniqueMb;
+  state.counters["peak_pss_mb"] = run.peakProportionalMb;
 }
 BENCHMARK(BM_DemoPeakResidentServiceApart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

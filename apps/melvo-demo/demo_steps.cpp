@@ -349,6 +349,19 @@ void printViewTree(const platform::ViewPtr& view) {
   }
 }
 
+namespace {
+std::string& lastStep() {
+  static std::string name;
+  return name;
+}
+}  // namespace
+
+bool setLastStep(const std::string& name) {
+  if (name != "now-playing") return false;
+  lastStep() = name;
+  return true;
+}
+
 bool runAll(World& world, const std::string& apiHost, const std::string& socketHost) {
   std::printf("world: real mode, sandbox %s\n", world.options().sandboxRoot.c_str());
   bool ok = true;
@@ -359,6 +372,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = scrollersStep(world) && ok;
   ok = optionsSheetStep(world) && ok;
   ok = nowPlayingStep(world) && ok;
+  if (lastStep() == "now-playing") return ok;
   ok = playerStep(world) && ok;
   ok = queueStep(world) && ok;
   ok = dialogsStep(world) && ok;

@@ -18,6 +18,10 @@ namespace melvo::demo {
 // when given) on the given (real-mode) World and prints what each did. False when a step failed.
 bool runAll(platform::World& world, const std::string& apiHost, const std::string& socketHost);
 
+// The step after which runAll stops ("now-playing": start-up, home and a song played there, what
+// the memory benchmark measures); empty runs them all. False for a name it does not know.
+bool setLastStep(const std::string& name);
+
 // Queues the first song the home screen shows and plays a few seconds of it into the null sink;
 // prints the now-playing info and the media events. False when it did not play.
 bool nowPlayingStep(platform::World& world);

@@ -22,18 +22,20 @@ struct Arguments {
   std::filesystem::path sandbox;        // empty: a fresh temporary install
   std::filesystem::path audioOut;       // non-empty: a song is played into this WAV file
   std::filesystem::path snapshots;      // non-empty: pictures of the screens go here
+  std::string until;                    // non-empty: the last step run
 };
 
 void usage() {
   std::puts(
       "usage: melvo-demo [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
-      "                  [--audio-out FILE] [--snapshot DIR]\n"
+      "                  [--audio-out FILE] [--snapshot DIR] [--until now-playing]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
       "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
       "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
       "  --sandbox DIR    the install's folder (default: a new temporary folder)\n"
       "  --audio-out FILE plays the first song of the sample album into a WAV file\n"
-      "  --snapshot DIR   writes a PNG of the window after each step that shows a screen");
+      "  --snapshot DIR   writes a PNG of the window after each step that shows a screen\n"
+      "  --until STEP     stops after that step (now-playing: start-up, home, a song played)");
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -70,6 +72,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
       auto v = value();
       if (!v) return std::nullopt;
       args.snapshots = *v;
+    } else if (a == "--until") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      args.until = *v;
     } else if (a == "--sandbox") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -90,6 +96,10 @@ int main(int argc, char** argv) {
   if (!args) return 2;
 
   if (!args->snapshots.empty() && !melvo::demo::setSnapshotDir(args->snapshots)) return 2;
+  if (!args->until.empty() && !melvo::demo::setLastStep(args->until)) {
+    std::fprintf(stderr, "melvo-demo: no step \"%s\" to stop after (now-playing)\n", args->until.c_str());
+    return 2;
+  }
 
   bool temporarySandbox = args->sandbox.empty();
   if (temporarySandbox) {

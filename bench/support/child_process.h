@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/resources.h"
@@ -80,25 +84,76 @@ class ChildService {
   std::string baseUrl_;
 };
 
-// Runs a program to its end with its output discarded; its exit status and peak resident size.
+// Runs a program to its end with its output discarded: its exit status, its peak resident size
+// (the kernel's figure, which counts every page of a system library it touched even when other
+// processes share them) and the peaks of its unique and proportional set sizes, sampled from
+// /proc every 5 ms while it runs: the unique set is the memory only this process holds (its
+// heap, stacks, written data and pages of files no other process maps), the proportional set
+// adds its share of the pages it shares.
 struct ChildRun {
   int status = -1;
   double peakResidentMb = 0;
+  double peakUniqueMb = 0;
+  double peakProportionalMb = 0;
 };
+
+// The "Name: value kB" fields of /proc/<pid>/smaps_rollup, in megabytes; false once it is gone.
+inline bool readRollup(pid_t pid, double* unique, double* proportional) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
+  if (f == nullptr) return false;
+  char line[256];
+  double privateKb = 0;
+  double pssKb = 0;
+  bool any = false;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    long long kb = 0;
+    if (std::sscanf(line, "Private_Clean: %lld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1) {
+      privateKb += double(kb);
+      any = true;
+    } else if (std::sscanf(line, "Pss: %lld kB", &kb) == 1) {
+      pssKb = double(kb);
+    }
+  }
+  std::fclose(f);
+  if (!any) return false;
+  *unique = privateKb / 1024.0;
+  *proportional = pssKb / 1024.0;
+  return true;
+}
+
 inline ChildRun runToEnd(const std::vector<std::string>& args) {
   ChildRun run;
   int out = -1;
   pid_t pid = spawnWithPipe(args, &out);
   if (pid < 0) return run;
+  std::atomic<bool> ended{false};
+  double peakUnique = 0;
+  double peakProportional = 0;
+  std::thread sampler([&] {
+    while (!ended.load()) {
+      double unique = 0;
+      double proportional = 0;
+      if (readRollup(pid, &unique, &proportional)) {
+        peakUnique = std::max(peakUnique, unique);
+        peakProportional = std::max(peakProportional, proportional);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   char buffer[4096];
   while (::read(out, buffer, sizeof buffer) > 0) {
   }
   ::close(out);
+  // The child has closed its output as it ends; its /proc entry stays until it is waited for.
+  ended.store(true);
+  sampler.join();
   int status = 0;
   rusage usage{};
   if (::wait4(pid, &status, 0, &usage) == pid) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakResidentMb = double(usage.ru_maxrss) / 1024.0;
+    run.peakUniqueMb = peakUnique;
+    run.peakProportionalMb = peakProportional;
   }
   return run;
 }
