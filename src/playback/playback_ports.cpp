@@ -116,6 +116,12 @@ void updateHeader(const Value& extraData) {
   }
 }
 
+void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& layer) {
+  if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
+    guarded("addVideoLayer", 0, [&] { port->addVideoLayer(layer); return 0; });
+  }
+}
+
 void updateWatermark() {
   if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
     guarded("updateWatermark", 0, [&] { port->updateWatermark(); return 0; });

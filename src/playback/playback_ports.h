@@ -9,10 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/value.h"
+
+namespace melvo::platform {
+class PlayerLayer;
+}  // namespace melvo::platform
 
 namespace melvo {
 
@@ -110,6 +115,8 @@ class PlayerScreenPort {
   // the clip that plays.
   virtual void updateHeader(const Value& /*extraData*/) {}
   virtual void updateWatermark() {}
+  // The looping clip's video layer, handed over when the clip is put into its player.
+  virtual void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& /*layer*/) {}
 };
 
 // The player screen's controls and art pager, when a player screen exists.
@@ -155,6 +162,7 @@ std::int64_t countDownloadedSongs();
 void endBulkEditingViaCancel(bool viaCancel);
 void updateHeader(const Value& extraData);
 void updateWatermark();
+void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& layer);
 Value currentMediaDetails();
 void showBuffering(bool buffering);
 void resetProgressBar();

@@ -116,6 +116,8 @@ class PlayerLogic {
   QueueItem getPlayerQueueTrack(std::size_t index) const;
   QueueItem getAutoplayPreviewTrack(std::size_t index) const;
   Value getThirdPartyVideosExtraData() const;
+  // The partner clips of the songs that have them, keyed by song id.
+  const Value& getThirdVideosList() const { return thirdPartyVideosList_; }
   const QueueList& originalQueue() const { return originalQueue_; }
   const QueueList& playerQueue() const { return playerQueue_; }
   const QueueList& poppedShuffleHistory() const { return poppedShuffleHistory_; }

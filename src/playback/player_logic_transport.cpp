@@ -47,6 +47,12 @@ class QueueStreamerDelegate final : public MelvoStreamerDelegate {
   void handleStreamerFinished() override { with([](PlayerLogic& p) { p.handleStreamerFinished(); }); }
   void updateProgress() override { with([](PlayerLogic& p) { p.updateProgress(); }); }
   void next() override { with([](PlayerLogic& p) { p.playNext(); }); }
+  // A looping clip (a shortie or partner clip behind audio) shows on the player screen.
+  void handleStreamerVideoUIHandling(const std::shared_ptr<platform::PlayerLayer>& layer) override {
+    with([&](PlayerLogic& p) {
+      if (p.streamer().hasLoopingVideo && !p.streamer().hasVideo) playback_ports::addVideoLayer(layer);
+    });
+  }
   // May come from the streamer's timer thread: the queue's entry hands it to the main loop.
   void logEvent(const std::string& name, const Value* params) override {
     with([&](PlayerLogic& p) { p.logEvent(name, params); });

@@ -1,5 +1,7 @@
 #include "player_ui/mini_player.h"
 
+#include "player_ui/video_player_vc.h"
+
 #include <algorithm>
 
 #include "analytics/screen_names.h"
@@ -273,6 +275,12 @@ void MiniPlayer::showPlayer() {
   if (!player) return;
   player->setTitle(kPlayerTitle);
   player->modalPresentationStyle = pf::ModalPresentationStyle::FullScreen;
+  // The player slides up out of this bar: its animator carries the presentation.
+  auto screen = std::dynamic_pointer_cast<VideoPlayerVC>(player);
+  if (screen) {
+    screen->loadViewIfNeeded();
+    screen->initInteractiveTransitions();
+  }
   isTransitioning = true;
   isPlayerShowing = true;
   if (auto nc = app.getCurrentNC()) {
@@ -280,6 +288,7 @@ void MiniPlayer::showPlayer() {
   } else if (auto home = app.getHomeViewController()) {
     auto wrapper = MelvoNC::create(player);
     wrapper->modalPresentationStyle = pf::ModalPresentationStyle::FullScreen;
+    if (screen) wrapper->transitioningDelegate = screen->transitioningDelegate;
     home->present(wrapper, true);
   }
   // A presentation that was refused (the screen already presents something) never reports the

@@ -7,6 +7,8 @@
 #include "platform/runtime/world.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/buffer_slider.h"
+#include "player_ui/landscape_animation.h"
+#include "player_ui/player_callout.h"
 #include "player_ui/mini_player.h"
 #include "player_ui/player_controls.h"
 #include "player_ui/video_player_vc.h"
@@ -31,6 +33,13 @@ class PlayerScreens final : public PlayerScreenPort,
   }
   void updateHeader(const Value& extraData) override {
     if (auto screen = player()) screen->updateHeader(extraData);
+  }
+  // Before the screen has been built there is no watermark to update nor container to show in.
+  void updateWatermark() override {
+    if (auto screen = builtPlayer()) screen->updateWatermark();
+  }
+  void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& layer) override {
+    if (auto screen = builtPlayer()) screen->addVideoLayer(layer);
   }
 
   // PlayerControlsPort.
@@ -98,6 +107,10 @@ class PlayerScreens final : public PlayerScreenPort,
   static std::shared_ptr<VideoPlayerVC> player() {
     return std::dynamic_pointer_cast<VideoPlayerVC>(MelvoSDKDelegate::doorway().getPlayerVC());
   }
+  static std::shared_ptr<VideoPlayerVC> builtPlayer() {
+    auto screen = player();
+    return screen && screen->isViewLoaded() ? screen : nullptr;
+  }
   // The controls exist once the screen has been built (its first presentation).
   static std::shared_ptr<VPlayerControls> controls() {
     auto screen = player();
@@ -113,6 +126,8 @@ class PlayerScreens final : public PlayerScreenPort,
 
 void installPlayerUi(platform::World& world) {
   BufferSlider::registerNib();
+  LandscapeAnimation::registerNib();
+  PlayerCallout::registerNib();
   auto screens = std::make_shared<PlayerScreens>();
   world.setService<PlayerScreenPort>(screens);
   world.setService<PlayerControlsPort>(screens);

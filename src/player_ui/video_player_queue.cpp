@@ -308,11 +308,13 @@ void VideoPlayerVC::moveRow(pf::TableView&, const pf::IndexPath& from, const pf:
 void VideoPlayerVC::willBeginReorderingRow(pf::TableView&, const pf::IndexPath&) {
   // No dismissal gesture competes with the drag.
   transitioningDelegate.reset();
+  animator.reset();
   dismissPanDropped = true;
 }
 
 void VideoPlayerVC::didEndReorderingRow(pf::TableView& table, const pf::IndexPath& indexPath) {
   dismissPanDropped = false;
+  initInteractiveTransitions();
   table.reloadRows({indexPath}, pf::TableViewRowAnimation::None);
 }
 

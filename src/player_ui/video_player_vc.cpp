@@ -15,6 +15,7 @@
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
+#include "platform/av/player_layer.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
@@ -23,11 +24,14 @@
 #include "platform/ui/transition.h"
 #include "platform/ui/window.h"
 #include "player_ui/art_pager.h"
+#include "player_ui/landscape_animation.h"
 #include "player_ui/mini_player.h"
+#include "player_ui/player_animator.h"
 #include "player_ui/player_cards.h"
 #include "player_ui/player_empty_state.h"
 #include "player_ui/queue_views.h"
 #include "player_ui/now_playing_strip.h"
+#include "playback/melvo_player.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "service/app_data_state.h"
@@ -76,6 +80,15 @@ void VideoPlayerVC::viewDidLoad() {
   initUI();
   isOffline = display_context::isInOfflineMode();
   addObservers();
+  initInteractiveTransitions();
+}
+
+void VideoPlayerVC::initInteractiveTransitions() {
+  if (!animator) {
+    animator = PlayerAnimator::create();
+    animator->setPanToDismissVC(selfPtr());
+  }
+  transitioningDelegate = animator;
 }
 
 void VideoPlayerVC::addObservers() {
@@ -93,6 +106,7 @@ void VideoPlayerVC::addObservers() {
   on(kAppDataOnlineNotification, &VideoPlayerVC::updateOfflineMode);
   on(kArtUpdated, &VideoPlayerVC::artworkUpdate);
   on(kLyricsUpdateNotification, &VideoPlayerVC::lyricsSettingsUpdate);
+  on(kVideoToggledNotification, &VideoPlayerVC::videoSettingToggled);
   addQueueObservers();
 }
 
@@ -109,6 +123,7 @@ void VideoPlayerVC::initUI() {
   initPlayerTable();
   initControls();
   initEmptyState();
+  initVideoLayer();
   stackSubviews();
   const auto b = view()->bounds();
   viewTopFill = pf::View::create({0, -b.height(), b.width(), b.height()});
@@ -264,17 +279,29 @@ void VideoPlayerVC::updateNowPlaying() {
   if (logic.playerMode() == 2) controls->resetThumbsUp();
   if (auto bar = appMiniPlayer()) bar->setNowPlaying();
   updateNavBar();
-  setNeedsStatusBarAppearanceUpdate();
-  if (logic.playerContentMode() != 2 && !logic.isVideo(logic.getNowPlaying())) artPager->jumpToMusicUI();
+  updateWatermark();
+  if (logic.playerContentMode() == 2) {
+    showVideoMode();
+  } else {
+    leaveVideoMode();
+    if (!logic.isVideo(logic.getNowPlaying())) artPager->jumpToMusicUI();
+    debounceVideoAvailableCall();
+  }
+  resetVideoThumbs();
+  showVideoThumb(1);
   if (logic.playerContentMode() != 2) {
+    exitFullscreen();
+    attachHeaderTap(false);
     std::weak_ptr<VideoPlayerVC> weak = selfPtr();
     pf::View::animate(kHeaderFade, 0, pf::kAnimationCurveLinear, [weak] {
       auto self = weak.lock();
       if (!self) return;
       self->header->setBackgroundColor(self->view()->backgroundColor());
+      self->videoTopGrad->setAlpha(0);
       self->viewTopFill->setAlpha(1);
     });
   }
+  updatePlayerCallout();
   hasMediaCards = logic.nowPlayingHasCards();
   mainTable->reloadData();
   if (isBulkEditing_) reselectItemsForDeletion();
@@ -338,6 +365,11 @@ void VideoPlayerVC::updateUIMode() {
   header->setBackgroundColor(view()->backgroundColor());
   viewTopFill->setBackgroundColor(Styles_n::bgColor());
   if (viewBtmFill) viewBtmFill->setBackgroundColor(Styles_n::bgColor());
+  videoBottomGradFill->setBackgroundColor(Styles_n::bgColor());
+  videoThumbs->setBackgroundColor(Styles_n::bgColor());
+  videoLayer->setBackgroundColor(pf::Color::clearColor());
+  for (const auto& thumb : {currentVideoThumb, prevVideoThumb, nextVideoThumb}) thumb->setBackgroundColor(pf::Color::clearColor());
+  videoBottomGrad->setTintColor(Styles_n::bgColor());
   nowPlaying->updateUIMode();
   artPager->updateUIMode();
   controls->updateUIMode();
@@ -347,8 +379,9 @@ void VideoPlayerVC::updateUIMode() {
   if (lyricsView) lyricsView->updateUIMode();
   if (lyricsPreview) lyricsPreview->updateUIMode();
   updateNavBar();
-  queueBtn->imageView()->setTintColor(Styles_n::fillColor());
+  queueBtn->imageView()->setTintColor(isNavTinted ? pf::Color::whiteColor() : Styles_n::fillColor());
   optionsBtn->imageView()->setTintColor(Styles_n::fillColor());
+  if (playerCallout) playerCallout->updateUIMode();
   setNeedsStatusBarAppearanceUpdate();
 }
 
@@ -361,7 +394,18 @@ void VideoPlayerVC::updateOfflineMode() {
   playerLogic().updateOfflineMode();
   controls->updateButtonStates();
   updateLyricsPreview();
-  if (isOffline) artPager->jumpToMusicUI();
+  if (isOffline) {
+    artPager->jumpToMusicUI();
+    attachHeaderTap(false);
+    return;
+  }
+  const Value& item = playerLogic().getNowPlaying();
+  if (!playerLogic().isVideo(item)) return;
+  artPager->jumpToVideoUI();
+  attachHeaderTap(true);
+  if (Util::isNonEmptyDictionary(item) && MediaUtil_n::mediaType(item) != MelvoStreamer::kMediaTypeVideo) {
+    restartVideoClips(item);
+  }
 }
 
 // ---------------------------------------------------------------- the bar and scrolling
@@ -374,12 +418,19 @@ void VideoPlayerVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
     if (y > 0) {
       isNavPinned = true;
       fauxNav->fadeFillAndBevel(y >= artFadePos || artFadePos <= 0 ? 1 : y / artFadePos);
+      if (isNavTinted) tintNavForVideo(false);
     } else {
       isNavPinned = false;
       fauxNav->fadeFillAndBevel(0);
+      if (!isNavTinted && playerLogic().playerContentMode() == 2) tintNavForVideo(true);
     }
     showOptionsButton(y >= artFadePos);
     showNavTitle(y >= artPin);
+  }
+  // The video moves up with the header.
+  if (videoLayer) {
+    videoLayer->setTransform(y >= 0 ? pf::AffineTransform::translation(0, static_cast<pf::CGFloat>(-y))
+                                    : pf::AffineTransform::identity());
   }
   // A row being reordered has dropped the dismissal until the drag ends.
   if (y >= 0 || !draggingTable || scrollToDismiss || dismissPanDropped) return;
@@ -387,12 +438,24 @@ void VideoPlayerVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
   const double progress = std::clamp(-y / view()->bounds().height(), 0.0, 1.0);
   if (progress < kDismissProgress) return;
   scrollToDismiss = true;
+  if (animator) animator->isInteractive = false;
   dismiss(true);
+  moveVideoLayerFrameToMiniPlayer();
+}
+
+void VideoPlayerVC::moveVideoLayerFrameToMiniPlayer() {
+  auto bar = appMiniPlayer();
+  const auto& main = playerLogic().streamer().mainPlayer();
+  auto layer = main ? main->videoLayer : nullptr;
+  if (!bar || !layer) return;
+  const pf::Rect target = bar->getVideoFrame();
+  pf::View::animate(kVideoFrameMove, [layer, target] { layer->setFrame(target); });
 }
 
 void VideoPlayerVC::scrollViewWillBeginDragging(pf::ScrollView& scrollView) {
   MelvoVC_n::scrollViewWillBeginDragging(scrollView);
   if (&scrollView == mainTable.get()) draggingTable = true;
+  exitFullscreen();
 }
 
 void VideoPlayerVC::scrollViewDidEndDragging(pf::ScrollView& scrollView, bool willDecelerate) {
@@ -455,12 +518,15 @@ void VideoPlayerVC::trackViewEvent() {
 
 void VideoPlayerVC::closePlayer() {
   closePlayerCalled = true;
+  initInteractiveTransitions();
+  animator->isInteractive = false;
   std::weak_ptr<VideoPlayerVC> weak = selfPtr();
   dismiss(true, [weak] {
     auto self = weak.lock();
     if (!self) return;
     if (auto bar = self->appMiniPlayer()) bar->playerWasHidden();
     self->deleteButton->setHidden(false);
+    self->moveVideoLayerFrameToMiniPlayer();
   });
 }
 
@@ -541,6 +607,25 @@ void VideoPlayerVC::viewWillAppear(bool animated) {
   }
   PlayerLogic& logic = playerLogic();
   controls->setPlayerModeAndContentMode(logic.playerMode(), logic.playerContentMode());
+  const Value& item = logic.getNowPlaying();
+  MelvoStreamer& streamer = logic.streamer();
+  if (logic.isVideo(item)) {
+    streamer.playerViewStatus(true);
+    artPager->jumpToVideoUI();
+    attachHeaderTap(true);
+    const auto& main = streamer.mainPlayer();
+    const auto& looping = streamer.loopingPlayer();
+    if (streamer.hasVideo) {
+      if (main && main->videoLayer) addVideoLayer(main->videoLayer);
+    } else if (streamer.hasLoopingVideo && looping && looping->assets) {
+      looping->play();
+    } else {
+      restartVideoClips(item);
+    }
+  } else {
+    artPager->jumpToMusicUI();
+    attachHeaderTap(false);
+  }
 }
 
 void VideoPlayerVC::viewDidAppear(bool animated) {
@@ -585,6 +670,11 @@ void VideoPlayerVC::viewWillDisappear(bool animated) {
   } else {
     settle(true);
   }
+  if (MediaUtil_n::hasVideo(playerLogic().getNowPlaying())) {
+    // The close button hands the video back at once; a pull-down once it has ended.
+    if (closePlayerCalled) removeVideoLayer();
+    playerLogic().streamer().updateVideoViewTime();
+  }
   postScreenViewTimeEvents();
 }
 
@@ -600,6 +690,10 @@ void VideoPlayerVC::viewDidDisappear(bool animated) {
   fauxNav->setAlpha(0);
   fauxNav->fadeTitle(0);
   scrollToArtwork();
+  if (!closePlayerCalled && MediaUtil_n::hasVideo(playerLogic().getNowPlaying())) removeVideoLayer();
+  if (!display_context::isInOfflineMode()) {
+    if (const auto& looping = playerLogic().streamer().loopingPlayer()) looping->pause();
+  }
   closePlayerCalled = false;
   scrollToDismiss = false;
   draggingTable = false;

@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/motion.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/button.h"
 #include "player_ui/lyrics_views_port.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "player_ui/player_callout.h"
 #include "player_ui/player_controls.h"
 #include "playback/play_parent_screen.h"
 #include "shell/base_view_controller.h"
@@ -29,8 +34,30 @@ class AutoplayHeader;
 class VPlayerEditingControls;
 class ArtPager;
 class PlayerEmptyState;
+class PlayerAnimator;
+class LandscapeAnimation;
+namespace platform {
+class Layer;
+class PlayerLayer;
+class TapGestureRecognizer;
+class Timer;
+}  // namespace platform
 
-class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public PlayParentScreen {
+// A touch on the video: recognised as soon as a finger goes down; a moving or lifting touch
+// fails it.
+class TouchDownRecognizer : public platform::GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  const char* className() const override { return "TouchDownRecognizer"; }
+  void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
+  void touchesMoved(const platform::TouchSet& touches, const platform::Event& event) override;
+  void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
+};
+
+class VideoPlayerVC : public MelvoVC_n,
+                      public VPlayerControlsDelegate,
+                      public PlayParentScreen,
+                      public PlayerCalloutDelegate {
  public:
   // The queue table's sections.
   static constexpr long kCardSection = 0;
@@ -93,9 +120,64 @@ class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public P
   void hideLyricsView();
   void lyricsSettingsUpdate();
   void updateLyricsPreview();
-  // The video thumbnail of the previous (0), current (1) or next (2) item in front; the video
-  // layer's thumbnails are not built, so nothing shows.
-  void showVideoThumb(int) {}
+
+  // ---- the video layer and full screen (video_player_video.cpp)
+  static constexpr double kVideoFade = 0.26;
+  // The controls hide this long into the full-screen fade (0.69 of it).
+  static constexpr double kControlsHideDelay = 0.1794;
+  static constexpr double kVideoFrameMove = 0.4;
+  static constexpr double kHeaderVideoAlpha = 0.05;
+  static constexpr double kVideoCheckDelay = 1.0;
+  static constexpr const char* kVideoDetailsMethod = "video.getDetails";
+  static constexpr const char* kScrollFadeImage = "Scroll Fade";
+  static constexpr const char* kArtistPlaceholder = "Artist Name";
+  static constexpr const char* kFullScreenName = "full_screen";
+  void initVideoLayer();
+  void addVideoLayer(const std::shared_ptr<platform::Layer>& layer);
+  void removeVideoLayer();
+  const platform::ViewPtr& videoView() const { return videoLayer; }
+  void resetVideoThumbs();
+  // The thumbnail of the previous (0), current (1) or next (2) item in front; others nothing.
+  void showVideoThumb(int index);
+  void updateVideoArtist();
+  void setVideoArtistViewHidden(bool hidden);
+  void updateWatermark();
+  void enterFullscreen();
+  void exitFullscreen();
+  void handleHeaderTap();
+  void handleVideoTap();
+  void debounceVideoAvailableCall();
+  void checkAndShowIfVideoAvailable();
+  void videoSettingToggled();
+  void changeControlsVisibility() {}
+  void showLandscapeControls() {}
+  void hideLanscapeControls() {}
+
+  // ---- tilt, the landscape hint and the header click (video_player_landscape.cpp)
+  static constexpr const char* kViewedInLandscapeKey = "videoViewedInLandscape";
+  static constexpr double kMotionInterval = 0.02;
+  void addGyroTo(const std::shared_ptr<platform::Layer>& layer, const platform::ViewPtr& view,
+                 const platform::Rect& frame);
+  void removeGyroTo(const std::shared_ptr<platform::Layer>& layer, const platform::ViewPtr& view);
+  bool prefersStatusBarHidden() const override { return hideStatusBar; }
+  // The hint view (made with the video layer).
+  std::shared_ptr<LandscapeAnimation> getLandscapeAnimationView() const { return landscapeAnimation; }
+  // A module header's tap recorded as a click: `header` is the module's header record
+  // ("extra_data" with "logo_text", "app_link" and "partner_id").
+  void clickedWithHeader(const Value& header);
+  void setControlsSideAndUpdate(double angle);
+  // Plays the hint over the video once, before the phone was first turned to landscape.
+  void showLandscapeHintIfNeeded();
+
+  // ---- the callout over the art
+  // Shows the card for the now-playing song's video when it has one and no video shows.
+  void updatePlayerCallout();
+  void hidePlayerCallout() override;
+  // The record the card queues for a song with videos (null without one).
+  static Value calloutVideoFor(const Value& song);
+
+  // ---- the transition (the animator is made when missing)
+  void initInteractiveTransitions();
 
   // Actions.
   void closePlayer();
@@ -174,6 +256,32 @@ class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public P
   std::shared_ptr<PlayerLyricsPanel> lyricsView;
   std::shared_ptr<PlayerLyricsStrip> lyricsPreview;
 
+  // The video container and its parts.
+  platform::ViewPtr videoLayer, videoThumbs, videoWrap, videoOverlay, videoBottomGradFill;
+  std::shared_ptr<platform::ImageView> currentVideoThumb, prevVideoThumb, nextVideoThumb;
+  std::shared_ptr<platform::ImageView> videoArtist, videoArtistImage, partnerWatermark, videoBottomGrad, videoTopGrad;
+  std::shared_ptr<platform::Label> videoArtistLabel;
+  std::shared_ptr<TouchDownRecognizer> videoTap;
+  std::shared_ptr<platform::TapGestureRecognizer> headerTap;
+  std::shared_ptr<platform::Timer> debounceTimer;
+  bool isFullscreen = false;
+  bool isNavTinted = false;
+  // Tilt.
+  std::unique_ptr<platform::MotionManager> motionManager = std::make_unique<platform::MotionManager>();
+  bool hideStatusBar = true;
+  double stickyAngle = 15;
+  double currentAngle = 0;
+  std::shared_ptr<LandscapeAnimation> landscapeAnimation;
+  // The hint has played on this screen.
+  bool landscapeHintPlayed = false;
+  // The layer tilt following turns (nothing while it is off).
+  std::shared_ptr<platform::Layer> gyroLayer;
+  std::shared_ptr<PlayerCallout> playerCallout;
+  // The song the card is about, and the one whose card the user closed (it stays closed while
+  // that song plays).
+  std::string calloutSongId, calloutClosedFor;
+  std::shared_ptr<PlayerAnimator> animator;
+
  private:
   std::shared_ptr<VideoPlayerVC> selfPtr();
   void initUI();
@@ -201,6 +309,18 @@ class VideoPlayerVC : public MelvoVC_n, public VPlayerControlsDelegate, public P
   // Scrolls the table back to the artwork without animation.
   void scrollToArtwork();
   double navHeight() const;
+
+  // Video branches of the now-playing update.
+  void showVideoMode();
+  void leaveVideoMode();
+  void attachHeaderTap(bool attach);
+  void tintNavForVideo(bool tint);
+  void restartVideoClips(const Value& item);
+  void trackVideoView(const char* screenName);
+  void fadeFullscreenParts(double alpha);
+  void moveVideoLayerToMiniPlayer();
+  // The streamer's video layer slides to the mini player's video frame.
+  void moveVideoLayerFrameToMiniPlayer();
 
   bool isBulkEditing_ = false;
   // The appearance under way comes from a presentation (read in viewDidAppear, where the

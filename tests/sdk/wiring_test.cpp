@@ -38,6 +38,9 @@
 #include "playback/playback_ports.h"
 #include "player_ui/lyrics_views_port.h"
 #include "player_ui/player_empty_state.h"
+#include "player_ui/video_player_vc.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "platform/av/player_layer.h"
 #include "playback/radio_ports.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/log.h"
@@ -266,6 +269,24 @@ TEST_F(WiringTest, ThePlayerSlotIsThePlayerScreenAndTheBarsAreMiniPlayers) {
   EXPECT_FALSE(world().find<PlayerControlsPort>()->animateToNext());
   EXPECT_EQ(world().find<PlayerScreenStatePort>()->controlsSide(), 0);
   EXPECT_FALSE(world().find<PlayerScreenStatePort>()->isLyricsViewOpen());
+}
+
+TEST_F(WiringTest, ThePlayerScreenAnswersItsSideAndTakesTheLoopingClip) {
+  MelvoSDKDelegate::doorway().initRootVCs();
+  auto screen = std::dynamic_pointer_cast<VideoPlayerVC>(MelvoSDKDelegate::doorway().getPlayerVC());
+  ASSERT_NE(screen, nullptr);
+  auto clip = platform::PlayerLayer::create();
+  playback_ports::addVideoLayer(clip);  // nothing to show it in before the screen is built
+  EXPECT_EQ(clip->superlayer(), nullptr);
+  screen->loadViewIfNeeded();
+  playback_ports::addVideoLayer(clip);
+  ASSERT_NE(screen->videoWrap, nullptr);
+  EXPECT_EQ(clip->superlayer().get(), &screen->videoWrap->layer());
+  screen->controlsSide = 3;
+  EXPECT_EQ(world().find<PlayerScreenStatePort>()->controlsSide(), 3);
+  screen->partnerWatermark->setHidden(false);
+  playback_ports::updateWatermark();
+  EXPECT_TRUE(screen->partnerWatermark->isHidden()) << "no partner clip plays";
 }
 
 TEST_F(WiringTest, TheSearchTabIsTheSearchScreen) {

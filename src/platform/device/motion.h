@@ -34,6 +34,8 @@ class MotionManager {
   MotionManager& operator=(const MotionManager&) = delete;
 
   bool isDeviceMotionAvailable = true;
+  // The phone has a gyroscope (tests and hosts without one clear it).
+  bool isGyroAvailable = true;
   // Seconds between updates (the platform's default when none is set: 0.01).
   double deviceMotionUpdateInterval = 0.01;
   // Starts (or restarts) the updates: the handler gets a motion every interval on the main

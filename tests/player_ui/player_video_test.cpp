@@ -1,0 +1,565 @@
+// The player's video through the production composition: the video-availability request, the
+// one video layer between the player and the mini player, the video looks, full screen and the
+// way out of it, tilt following with the landscape entry, the module header click, the player
+// animator's pans and the callout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/av/player_layer.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/touch_delivery.h"
+#include "player_ui/art_pager.h"
+#include "player_ui/landscape_animation.h"
+#include "player_ui/player_animator.h"
+#include "player_ui/player_callout.h"
+#include "player_ui/player_tilt.h"
+#include "player_ui/player_ui_fixture.h"
+#include "playback/melvo_player.h"
+#include "playback/melvo_streamer.h"
+
+namespace melvo::test {
+namespace {
+
+namespace pf = platform;
+
+constexpr double kDeg = std::numbers::pi / 180;
+constexpr const char* kMappedSong = "Xn5Fq2Lb";
+constexpr const char* kMappedVideo = "Vd8Nq3Rt";
+constexpr const char* kShortieSong = "Ju3Kp7Ve";
+
+class PlayerVideoTest : public PlayerUiTest {
+ protected:
+  std::size_t detailRequests() { return service.requestsFor(VideoPlayerVC::kVideoDetailsMethod).size(); }
+  MelvoStreamer& streamer() { return logic().streamer(); }
+  // The streamer plays the now-playing item as video through a layer of its main player.
+  std::shared_ptr<pf::PlayerLayer> playAsVideo() {
+    auto& main = streamer().mainPlayer();
+    EXPECT_NE(main, nullptr);
+    if (!main) return nullptr;
+    main->videoLayer = pf::PlayerLayer::create(main);
+    streamer().hasVideo = true;
+    return main->videoLayer;
+  }
+  static bool holds(const pf::View& view, const std::shared_ptr<pf::Layer>& layer) {
+    return layer && layer->superlayer().get() == &view.layer();
+  }
+  // The player open on the catalogue video, its layer attached.
+  std::shared_ptr<VideoPlayerVC> openOnVideo() {
+    playQueue({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+    auto screen = openPlayer();
+    logic().addToQueue(Value::array({song(kMappedVideo)}), QueueThrough::PlayNext);
+    settle();
+    logic().playNext();
+    settle();
+    finish();
+    EXPECT_EQ(playing(), kMappedVideo);
+    layer = playAsVideo();
+    screen->updateNowPlaying();
+    finish();
+    return screen;
+  }
+  // The gravity of a phone tilted by `degrees` about its screen's axis (negative: the other way).
+  static pf::Acceleration3 tilted(double degrees) {
+    const double t = std::abs(degrees) * kDeg;
+    return {degrees >= 0 ? -std::sin(t) : std::sin(t), -std::cos(t), 0};
+  }
+  void tiltTo(VideoPlayerVC& screen, pf::Acceleration3 gravity) {
+    screen.motionManager->setGravitySource([gravity] { return gravity; });
+    world().advance(VideoPlayerVC::kMotionInterval);
+    world().runUntilIdle();
+  }
+  // The events' details that start with `name` and contain `text`, parsed.
+  std::vector<Value> eventDetails(const std::string& name, const std::string& text) {
+    std::vector<Value> out;
+    for (const auto& e : events()) {
+      if (e.rfind(name + "|", 0) != 0 || e.find(text) == std::string::npos) continue;
+      out.push_back(Value::parse(e.substr(name.size() + 1), nullptr, false));
+    }
+    return out;
+  }
+  std::shared_ptr<pf::PlayerLayer> layer;
+};
+
+// ---------------------------------------------------------------- the video-availability request
+
+TEST_F(PlayerVideoTest, RapidTrackChangesSendOneDetailsRequestForTheLastSong) {
+  playQueue({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", kMappedSong, "Pm9Ds3Ku"});
+  openPlayer();
+  service.clearRequests();
+  for (int i = 0; i < 3; ++i) {
+    logic().playNext();
+    world().advance(0.3);
+    world().runUntilIdle();
+  }
+  ASSERT_EQ(playing(), kMappedSong);
+  EXPECT_EQ(detailRequests(), 0u) << "nothing before the last change has rested 1.0 s";
+  world().advance(0.75);
+  settle();
+  const auto requests = service.requestsFor(VideoPlayerVC::kVideoDetailsMethod);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query.at("video_pid"), kMappedVideo);
+  EXPECT_EQ(requests[0].query.at("modules"), "false");
+  // A song without mappings sends nothing; the screen keeps playing.
+  logic().playNext();
+  world().advance(1.5);
+  settle();
+  EXPECT_EQ(detailRequests(), 1u);
+}
+
+TEST_F(PlayerVideoTest, TheEpisodeModeAsksOnlyForItemsWithALoopingClip) {
+  struct Case {
+    const char* name;
+    bool shortie;
+    std::size_t requests;
+  };
+  for (const Case& c : {Case{"episode without a clip", false, 0}, Case{"episode with a clip", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    playQueue({"Qk7Lm2Zx"});
+    auto screen = openPlayer();
+    service.clearRequests();
+    Value item = song(kMappedSong);
+    if (c.shortie) item["more_info"]["shortie"] = song(kShortieSong)["more_info"]["shortie"];
+    logic().setPlayerContentMode(1);
+    // The screen reads the mode and the now-playing item when the timer fires.
+    screen->debounceVideoAvailableCall();
+    logic().addToQueue(Value::array({item}), QueueThrough::PlayNext);
+    settle();
+    logic().playNext();
+    settle();
+    logic().setPlayerContentMode(1);
+    screen->debounceVideoAvailableCall();
+    world().advance(1.1);
+    settle();
+    EXPECT_EQ(detailRequests(), c.requests);
+    logic().clearQueueAndSave(false);
+    finish();
+  }
+}
+
+// ---------------------------------------------------------------- the one video layer
+
+TEST_F(PlayerVideoTest, OneVideoLayerMovesBetweenThePlayerAndTheMiniPlayer) {
+  auto screen = openOnVideo();
+  ASSERT_NE(layer, nullptr);
+  ASSERT_NE(screen->videoWrap, nullptr);
+  EXPECT_TRUE(holds(*screen->videoWrap, layer)) << "attached here while the player is presented";
+  EXPECT_EQ(layer->frame(), screen->videoWrap->bounds());
+  EXPECT_EQ(layer->videoGravity, pf::VideoGravity::ResizeAspectFill);
+
+  // Closing hands it to the mini player.
+  screen->closePlayer();
+  finish();
+  EXPECT_TRUE(holds(*bar(), layer));
+  EXPECT_EQ(screen->videoWrap, nullptr);
+
+  // Presenting takes it back.
+  openPlayer();
+  EXPECT_TRUE(holds(*screen->videoWrap, layer));
+  EXPECT_FALSE(holds(*bar(), layer));
+
+  // A video track change while closed goes to the mini player.
+  screen->closePlayer();
+  finish();
+  auto next = playAsVideo();
+  screen->updateNowPlaying();
+  finish();
+  EXPECT_TRUE(holds(*bar(), next));
+  EXPECT_EQ(screen->videoWrap, nullptr);
+}
+
+TEST_F(PlayerVideoTest, APullDownDismissalHandsTheLayerBackOnceItEnded) {
+  auto screen = openOnVideo();
+  screen->scrollViewWillBeginDragging(*screen->mainTable);
+  screen->mainTable->setContentOffset({0, static_cast<pf::CGFloat>(-0.2 * screen->view()->bounds().height())});
+  finish();
+  EXPECT_EQ(screen->presentingViewController(), nullptr);
+  EXPECT_TRUE(holds(*bar(), layer));
+  EXPECT_EQ(screen->videoWrap, nullptr);
+}
+
+// ---------------------------------------------------------------- the video looks and full screen
+
+TEST_F(PlayerVideoTest, VideoModeTintsTheHeaderAndLeavingItResetsAll) {
+  auto screen = openOnVideo();
+  EXPECT_FLOAT_EQ(screen->header->backgroundColor()->alpha(), 0.05f);
+  EXPECT_EQ(screen->videoTopGrad->alpha(), 1);
+  EXPECT_EQ(screen->viewTopFill->alpha(), 0);
+  EXPECT_TRUE(screen->isNavTinted);
+  EXPECT_EQ(pf::gestureRecognizers(screen->header.get()).size(), 1u) << "the header tap";
+  screen->enterFullscreen();
+  finish();
+  ASSERT_TRUE(screen->isFullscreen);
+
+  logic().playNext();  // back to a song
+  settle();
+  finish();
+  ASSERT_NE(logic().playerContentMode(), 2);
+  EXPECT_FALSE(screen->isFullscreen);
+  EXPECT_FALSE(screen->isNavTinted);
+  EXPECT_EQ(screen->videoTopGrad->alpha(), 0);
+  EXPECT_EQ(screen->viewTopFill->alpha(), 1);
+  EXPECT_EQ(screen->header->backgroundColor(), screen->view()->backgroundColor());
+  EXPECT_TRUE(pf::gestureRecognizers(screen->header.get()).empty());
+  EXPECT_EQ(screen->mainTable->alpha(), 1);
+  EXPECT_TRUE(screen->mainTable->isUserInteractionEnabled());
+  EXPECT_FALSE(screen->controls->isHidden());
+}
+
+TEST_F(PlayerVideoTest, AHeaderTapGoesFullScreenAndATouchOnTheVideoComesBack) {
+  auto screen = openOnVideo();
+  const pf::Point onHeader{200, 200};
+  pf::TouchDelivery::tap(*window, onHeader);
+  ASSERT_TRUE(screen->isFullscreen);
+  // The controls hide 0.1794 s into the fade; table and bar stop taking touches.
+  world().advance(0.1794 - pf::TouchDelivery::kTapDuration - 0.01);
+  world().runUntilIdle();
+  EXPECT_FALSE(screen->controls->isHidden());
+  finish(0.3);
+  EXPECT_TRUE(screen->controls->isHidden());
+  EXPECT_EQ(screen->mainTable->alpha(), 0);
+  EXPECT_EQ(screen->fauxNav->alpha(), 0);
+  EXPECT_EQ(screen->videoOverlay->alpha(), 0);
+  EXPECT_FALSE(screen->mainTable->isUserInteractionEnabled());
+  EXPECT_FALSE(screen->fauxNav->isUserInteractionEnabled());
+  const auto clicks = eventDetails(VideoPlayerVC::kClickEvent, "\"fullscreen\"");
+  ASSERT_EQ(clicks.size(), 1u);
+  const Value& click = clicks[0]["bot_src"];
+  EXPECT_EQ(click.value("entity_id", ""), "fullscreen") << click.dump();
+  EXPECT_EQ(click.value("param1", ""), kMappedVideo) << click.dump();
+  EXPECT_EQ(click.value("screen_name", ""), "player_screen") << click.dump();
+  const auto views = eventDetails(VideoPlayerVC::kViewEvent, "full_screen");
+  ASSERT_EQ(views.size(), 1u);
+  const Value extra = views[0]["bot_src"].value("extraInfo", Value::object());
+  EXPECT_EQ(extra.value("songId", ""), kMappedVideo) << views[0].dump();
+  EXPECT_EQ(extra.value("entity_type", ""), "video");
+  EXPECT_EQ(extra.value("view_type", ""), "video_view");
+  EXPECT_EQ(extra.value("short_video", ""), "0");
+
+  // Nothing but the video takes touches now: a touch on it leaves full screen.
+  pf::TouchDelivery::tap(*window, onHeader);
+  EXPECT_FALSE(screen->isFullscreen);
+  EXPECT_FALSE(screen->controls->isHidden());
+  EXPECT_TRUE(screen->mainTable->isUserInteractionEnabled());
+  finish(0.6);
+  EXPECT_EQ(screen->mainTable->alpha(), 1);
+  EXPECT_EQ(screen->fauxNav->alpha(), 1);
+}
+
+TEST_F(PlayerVideoTest, ThumbnailsAndTheArtistStripFollowTheItems) {
+  auto screen = openOnVideo();
+  EXPECT_FALSE(images->urlsFor(*screen->currentVideoThumb).empty()) << "the video's thumbnail";
+  EXPECT_TRUE(images->urlsFor(*screen->prevVideoThumb).empty()) << "a song shows no thumbnail";
+  screen->showVideoThumb(0);
+  EXPECT_EQ(screen->videoThumbs->subviews().back(), screen->prevVideoThumb);
+  screen->showVideoThumb(3);
+  EXPECT_EQ(screen->videoThumbs->subviews().back(), screen->prevVideoThumb) << "3 brings nothing forward";
+  screen->showVideoThumb(1);
+  EXPECT_EQ(screen->videoThumbs->subviews().back(), screen->currentVideoThumb);
+}
+
+// ---------------------------------------------------------------- tilt
+
+TEST(PlayerTiltTest, TheDisplayAngleFollowsTheTilt) {
+  struct Case {
+    double tilt;  // degrees; negative the other way
+    double angle;  // degrees
+  };
+  const auto gravity = [](double degrees) {
+    const double t = std::abs(degrees) * kDeg;
+    return pf::Acceleration3{degrees >= 0 ? -std::sin(t) : std::sin(t), -std::cos(t), 0};
+  };
+  for (const Case& c : {Case{0, 0}, Case{14, 0}, Case{-14, 0}, Case{45, 45}, Case{30, 22.5}, Case{74, 88.5},
+                        Case{76, 90}, Case{120, 90}, Case{-45, 315}, Case{-76, 270}, Case{-170, 270},
+                        Case{170, 90}}) {
+    SCOPED_TRACE(c.tilt);
+    const double angle = player_tilt::displayAngle(gravity(c.tilt), 15, 0);
+    EXPECT_NEAR(angle / kDeg, c.angle, 1e-6);
+  }
+  EXPECT_EQ(player_tilt::displayAngle(gravity(80), 15, 0), player_tilt::kQuarterTurn);
+  EXPECT_EQ(player_tilt::displayAngle(gravity(-80), 15, 0), player_tilt::kThreeQuarterTurn);
+  // Flat keeps the last orientation, snapped.
+  const pf::Acceleration3 flat{0, 0, -1};
+  for (const auto& [last, snapped] : std::vector<std::pair<double, double>>{
+           {30, 0}, {45, 90}, {179.9, 90}, {200, 270}, {314, 270}, {315, 0}}) {
+    SCOPED_TRACE(last);
+    EXPECT_NEAR(player_tilt::displayAngle(flat, 15, last * kDeg) / kDeg, snapped, 1e-9);
+  }
+}
+
+TEST(PlayerTiltTest, TheLayerIsZoomedToKeepCoveringItsArea) {
+  const pf::Rect frame{0, 0, 390, 844};
+  struct Case {
+    double degrees, zoom;
+  };
+  for (const Case& c : {Case{0, 1}, Case{22.5, 1.3}, Case{45, 1.6}, Case{67.5, 1.3}, Case{90, 1}, Case{315, 1.6},
+                        Case{360, 1}, Case{-10, 1}}) {
+    SCOPED_TRACE(c.degrees);
+    const auto g = player_tilt::layerGeometry(frame, c.degrees * kDeg);
+    EXPECT_NEAR(g.zoom, c.zoom, 1e-9);
+  }
+  const auto quarter = player_tilt::layerGeometry(frame, player_tilt::kQuarterTurn);
+  EXPECT_NEAR(quarter.size.width, 844, 1e-3);
+  EXPECT_NEAR(quarter.size.height, 390, 1e-3);
+}
+
+TEST_F(PlayerVideoTest, TiltingToAQuarterTurnGoesFullScreenLandscape) {
+  pf::UserDefaults::standard().remove(VideoPlayerVC::kViewedInLandscapeKey);
+  auto screen = openOnVideo();
+  ASSERT_TRUE(screen->motionManager->isDeviceMotionActive()) << "tilt follows while the video shows";
+  EXPECT_EQ(screen->motionManager->deviceMotionUpdateInterval, 0.02);
+  tiltTo(*screen, pf::MotionManager::kUprightPortrait);
+  EXPECT_EQ(screen->controlsSide, 0);
+  EXPECT_FALSE(screen->prefersStatusBarHidden()) << "the status bar shows only at exactly 0";
+  tiltTo(*screen, tilted(45));
+  EXPECT_NEAR(screen->currentAngle / kDeg, 45, 1e-6);
+  EXPECT_TRUE(screen->prefersStatusBarHidden());
+  EXPECT_EQ(screen->controlsSide, 0);
+  EXPECT_NEAR(layer->bounds().width(), (std::cos(45 * kDeg) * 390 + std::sin(45 * kDeg) * 844) * 1.6, 0.5);
+  EXPECT_FALSE(screen->isFullscreen);
+  EXPECT_FALSE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey));
+
+  tiltTo(*screen, tilted(80));
+  EXPECT_EQ(screen->currentAngle, player_tilt::kQuarterTurn);
+  EXPECT_EQ(screen->controlsSide, 2);
+  EXPECT_TRUE(screen->isFullscreen);
+  EXPECT_TRUE(screen->videoArtist->isHidden());
+  EXPECT_TRUE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey));
+  // Laying the phone flat keeps the snap.
+  tiltTo(*screen, {0, 0, -1});
+  EXPECT_EQ(screen->controlsSide, 2);
+  tiltTo(*screen, tilted(-80));
+  EXPECT_EQ(screen->controlsSide, 3);
+  EXPECT_EQ(screen->currentAngle, player_tilt::kThreeQuarterTurn);
+  EXPECT_TRUE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey));
+
+  // Leaving the video stops the following and stands the player upright.
+  logic().playNext();
+  settle();
+  finish();
+  EXPECT_FALSE(screen->motionManager->isDeviceMotionActive());
+  EXPECT_EQ(screen->controlsSide, 0);
+  EXPECT_EQ(layer->transform(), pf::AffineTransform::identity());
+  EXPECT_TRUE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey)) << "never cleared";
+}
+
+TEST_F(PlayerVideoTest, TheHintPlaysOnTheFirstVideoAndALandscapeEntryWorksWithoutIt) {
+  pf::UserDefaults::standard().remove(VideoPlayerVC::kViewedInLandscapeKey);
+  auto screen = openOnVideo();
+  auto hint = screen->getLandscapeAnimationView();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(screen->landscapeHintPlayed);
+  const pf::AnimationRecord* sequence = nullptr;
+  for (const auto* record : pf::AnimationRecorder::current().recordsFor(*hint)) sequence = record;
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->kind, pf::AnimationRecord::Kind::Keyframes);
+  EXPECT_EQ(sequence->duration, 11);
+  EXPECT_EQ(sequence->delay, 0.5);
+  EXPECT_EQ(sequence->keyframes.size(), 10u);
+  EXPECT_TRUE(hint->layer().hasAnimations()) << "the hint is playing";
+  tiltTo(*screen, tilted(80));
+  EXPECT_FALSE(hint->layer().hasAnimations()) << "the quarter turn dismisses it";
+  EXPECT_EQ(hint->alpha(), 0);
+
+  // A screen without the hint still enters landscape.
+  screen->exitFullscreen();
+  screen->landscapeAnimation.reset();
+  screen->setControlsSideAndUpdate(player_tilt::kThreeQuarterTurn);
+  EXPECT_EQ(screen->controlsSide, 3);
+  EXPECT_TRUE(screen->isFullscreen);
+}
+
+TEST_F(PlayerVideoTest, NoGyroscopeNoTiltFollowing) {
+  playQueue({"Qk7Lm2Zx"});
+  auto screen = openPlayer();
+  screen->motionManager->isGyroAvailable = false;
+  logic().addToQueue(Value::array({song(kMappedVideo)}), QueueThrough::PlayNext);
+  settle();
+  logic().playNext();
+  settle();
+  playAsVideo();
+  screen->updateNowPlaying();
+  EXPECT_NE(screen->videoWrap, nullptr);
+  EXPECT_FALSE(screen->motionManager->isDeviceMotionActive());
+}
+
+// ---------------------------------------------------------------- the module header click
+
+TEST_F(PlayerVideoTest, AModuleHeaderClickIsRecorded) {
+  playQueue({"Qk7Lm2Zx"});
+  auto screen = openPlayer();
+  screen->clickedWithHeader(Value{{"title", "New Releases"},
+                                  {"extra_data", {{"logo_text", "New Releases"}, {"partner_id", "p9"},
+                                                  {"app_link", "https://partner.example/app"}}}});
+  const auto clicks = eventDetails(VideoPlayerVC::kClickEvent, "new_releases");
+  ASSERT_EQ(clicks.size(), 1u);
+  const Value bottom = clicks[0].value("bot_src", Value::object());
+  EXPECT_EQ(bottom.value("entity_type", ""), "button") << bottom.dump();
+  EXPECT_EQ(bottom.value("entity_id", ""), "new_releases");
+  EXPECT_EQ(bottom.value("entity_name", ""), "New Releases");
+  const Value extra = bottom.value("extraInfo", Value::object());
+  EXPECT_EQ(extra.value("partner_name", ""), "p9");
+  EXPECT_TRUE(extra.contains("partner_app_installed"));
+}
+
+// ---------------------------------------------------------------- the animator
+
+class PlayerAnimatorTest : public PlayerUiTest {
+ protected:
+  // A vertical drag on the controls (the table scrolls its own drags) from y0 by dy over t s;
+  // `back` moves the finger up by that much just before it lifts.
+  void drag(double dy, double t, double back = 0) {
+    const pf::Point from{12, static_cast<pf::CGFloat>(player()->controls->frame().origin.y + 20)};
+    const pf::Point to{from.x, static_cast<pf::CGFloat>(from.y + dy)};
+    auto touch = pf::TouchDelivery::pan(*window, from, to, t, 10, back == 0);
+    if (back != 0) {
+      world().advance(0.02);
+      pf::TouchDelivery::touchMove(touch, {to.x, static_cast<pf::CGFloat>(to.y - back)});
+      pf::TouchDelivery::touchUp(touch);
+    }
+    finish();
+  }
+  bool presented() { return player()->presentingViewController() != nullptr; }
+};
+
+TEST_F(PlayerAnimatorTest, TheDismissalPanFinishesPastTheThresholdOrOnAFlick) {
+  struct Case {
+    const char* name;
+    double dy, seconds, back;
+    bool dismissed;
+  };
+  const double h = pf::Screen::main().bounds().height();
+  playQueue({"Qk7Lm2Zx"});
+  for (const Case& c : {Case{"slow, short of it", 0.15 * h, 3, 0, false}, Case{"slow, past 21 %", 0.3 * h, 3, 0, true},
+                        Case{"flick", 0.08 * h, 0.05, 0, true}, Case{"upward at release", 0.4 * h, 3, 15, false}}) {
+    SCOPED_TRACE(c.name);
+    openPlayer();
+    ASSERT_TRUE(presented());
+    drag(c.dy, c.seconds, c.back);
+    EXPECT_EQ(!presented(), c.dismissed);
+    if (presented()) {
+      EXPECT_EQ(player()->view()->frame().origin.y, 0) << "sprung back";
+      player()->closePlayer();
+      finish();
+    }
+    EXPECT_FALSE(player()->animator->isInteractive || presented());
+  }
+}
+
+TEST_F(PlayerAnimatorTest, SidewaysPansAndTheLyricsPanelNeverStartIt) {
+  playQueue({"Qk7Lm2Zx"});
+  auto screen = openPlayer();
+  const double y = screen->controls->frame().origin.y + 20;
+  pf::TouchDelivery::pan(*window, {12, static_cast<pf::CGFloat>(y)}, {212, static_cast<pf::CGFloat>(y + 150)}, 3);
+  finish();
+  EXPECT_TRUE(presented()) << "under 39 degrees";
+  // The lyrics sheet keeps its touches (also with only the dismissal pan set up); the rest of
+  // the player gives them to the pan.
+  ASSERT_NE(screen->lyricsView, nullptr);
+  auto inside = pf::View::create({0, 0, 10, 10});
+  screen->lyricsView->addSubview(inside);
+  auto& animator = *screen->animator;
+  ASSERT_NE(animator.panToDismiss, nullptr);
+  EXPECT_FALSE(animator.shouldReceiveTouch(*animator.panToDismiss, pf::Touch(inside, {1, 1})));
+  EXPECT_FALSE(animator.shouldReceiveTouch(*animator.panToDismiss, pf::Touch(screen->lyricsView, {1, 1})));
+  EXPECT_TRUE(animator.shouldReceiveTouch(*animator.panToDismiss, pf::Touch(screen->controls, {1, 1})));
+  pf::TouchDelivery::pan(*window, {12, static_cast<pf::CGFloat>(y)}, {12, static_cast<pf::CGFloat>(y + 300)}, 3);
+  finish();
+  EXPECT_FALSE(presented()) << "a vertical pan on the controls dismisses";
+}
+
+TEST_F(PlayerAnimatorTest, ThePlayerSlidesUpFromTheMiniPlayerInAQuarterSecond) {
+  playQueue({"Qk7Lm2Zx"});
+  auto& recorder = pf::AnimationRecorder::current();
+  recorder.clear();
+  bar()->tap->sendActions(pf::kControlEventTouchUpInside);
+  auto screen = player();
+  ASSERT_EQ(screen->transitioningDelegate.lock(), screen->animator);
+  const pf::AnimationRecord* slide = nullptr;
+  for (const auto* record : recorder.recordsFor(*screen->view())) slide = record;
+  ASSERT_NE(slide, nullptr);
+  EXPECT_NEAR(slide->duration, 0.26, 1e-6);
+  EXPECT_EQ(slide->options & pf::kAnimationCurveMask, pf::kAnimationCurveEaseOut);
+  finish();
+  const auto s = pf::Screen::main().bounds();
+  EXPECT_EQ(screen->view()->frame(), pf::Rect(0, 0, s.width(), s.height()));
+  EXPECT_TRUE(presented());
+}
+
+// ---------------------------------------------------------------- the callout
+
+TEST(PlayerCalloutHeightTest, HeightByWidth) {
+  EXPECT_EQ(PlayerCallout::getHeightForWidth(375), 214);
+  EXPECT_EQ(PlayerCallout::getHeightForWidth(320), 183);
+}
+
+class PlayerCalloutTest : public PlayerUiTest {};
+
+TEST_F(PlayerCalloutTest, TheArtistFrameShowsOnlyWithAPicture) {
+  Value withPicture = song(kMappedSong);
+  Value without = withPicture;
+  without["more_info"].erase("artistMap");
+  for (const auto& [record, hidden] : std::vector<std::pair<Value, bool>>{{withPicture, false}, {without, true}}) {
+    auto card = PlayerCallout::create({0, 0, 375, 214}, PlayerCallout::PlayerCalloutType::videoAvailable, record, nullptr);
+    auto wrap = card->artistWrap.lock();
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(wrap->isHidden(), hidden);
+    EXPECT_EQ(card->topLabel.lock()->text(), "VIDEO AVAILABLE");
+    EXPECT_EQ(card->titleLabel.lock()->text(), MediaUtil_n::titleFor(record));
+  }
+}
+
+TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
+  playQueue({"Qk7Lm2Zx", kMappedSong});
+  auto screen = openPlayer();
+  EXPECT_EQ(screen->playerCallout, nullptr);
+  logic().playNext();
+  settle();
+  finish();
+  ASSERT_NE(screen->playerCallout, nullptr);
+  EXPECT_TRUE(screen->playerCallout->isDescendantOf(screen->header.get()));
+  EXPECT_EQ(MediaUtil_n::idFor(*screen->playerCallout->songData), kMappedVideo);
+  EXPECT_EQ(screen->playerCallout->frame().height(), PlayerCallout::getHeightForWidth(screen->header->bounds().width()));
+  screen->hidePlayerCallout();
+  EXPECT_EQ(screen->playerCallout, nullptr);
+  screen->updateNowPlaying();
+  EXPECT_EQ(screen->playerCallout, nullptr) << "closed while the song plays";
+}
+
+TEST_F(PlayerCalloutTest, SwitchToVideoHidesTheCardQueuesTheVideoNextAndSkipsToIt) {
+  struct Closer : PlayerCalloutDelegate {
+    int hidden = 0;
+    void hidePlayerCallout() override { ++hidden; }
+  };
+  playQueue({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  openPlayer();
+  auto closer = std::make_shared<Closer>();
+  auto card = PlayerCallout::create({0, 0, 375, 214}, PlayerCallout::PlayerCalloutType::videoAvailable,
+                                    song(kMappedVideo), closer);
+  card->topButton.lock()->sendActions(pf::kControlEventTouchUpInside);
+  settle();
+  finish();
+  EXPECT_EQ(closer->hidden, 1);
+  EXPECT_EQ(playing(), kMappedVideo);
+
+  // Already queued: nothing is inserted and playback stays where it is.
+  const std::string before = playing();
+  auto again = PlayerCallout::create({0, 0, 375, 214}, PlayerCallout::PlayerCalloutType::videoAvailable,
+                                     song("Qk7Lm2Zx"), closer);
+  again->topButton.lock()->sendActions(pf::kControlEventTouchUpInside);
+  settle();
+  finish();
+  EXPECT_EQ(playing(), before);
+  // Without a record a tap does nothing.
+  auto empty = PlayerCallout::create({0, 0, 375, 214}, PlayerCallout::PlayerCalloutType::videoAvailable);
+  empty->topButton.lock()->sendActions(pf::kControlEventTouchUpInside);
+  EXPECT_EQ(closer->hidden, 2);
+}
+
+}  // namespace
+}  // namespace melvo::test
