@@ -375,6 +375,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   if (lastStep() == "now-playing") return ok;
   ok = playerStep(world) && ok;
   ok = queueStep(world) && ok;
+  ok = videoStep(world) && ok;
   ok = dialogsStep(world) && ok;
   ok = exploreStep(world) && ok;
   ok = detailStep(world) && ok;

@@ -36,6 +36,12 @@ bool playerStep(platform::World& world);
 // player's quick-play menu (picture "player-empty"). False when a stage did not happen.
 bool queueStep(platform::World& world);
 
+// Plays the song with a video mapping, opens the player on its "VIDEO AVAILABLE" card (picture
+// "player-callout"), switches to the video, turns the injected gravity to landscape and prints
+// the player's side and full-screen state (picture "player-landscape"). False when the player
+// did not turn to landscape full screen.
+bool videoStep(platform::World& world);
+
 // The first record of the tree that is a song with a stream address (home's first song), or
 // nullptr.
 const Value* findSong(const Value& node);
