@@ -137,24 +137,19 @@ void PlayerAnimator::endPan(double velocityAlongMove) {
   }
 }
 
-void PlayerAnimator::handlePanToPresent(pf::GestureRecognizer& recognizer) {
-  auto* pan = dynamic_cast<pf::PanGestureRecognizer*>(&recognizer);
-  auto presented = panToPresentVC.lock();
-  const pf::View* view = presented ? presented->viewIfLoaded().get() : nullptr;
-  if (!pan) return;
-  switch (recognizer.state()) {
-    case pf::GestureRecognizerState::Began:
-      hasStarted = true;
-      break;
+void PlayerAnimator::followPan(pf::PanGestureRecognizer& pan, const pf::View* view, double direction,
+                               const pf::View* velocityView) {
+  switch (pan.state()) {
     case pf::GestureRecognizerState::Changed: {
       const double height = view ? view->bounds().height() : 0;
-      const double progress = height > 0 ? std::clamp(-pan->translation(view).y / height, 0.0, 1.0) : 0.0;
+      const double progress =
+          height > 0 ? std::clamp(direction * pan.translation(view).y / height, 0.0, 1.0) : 0.0;
       shouldFinish = progress > kFinishThreshold;
       updateInteractiveTransition(progress);
       break;
     }
     case pf::GestureRecognizerState::Ended:
-      endPan(-pan->velocity(view).y);
+      endPan(direction * pan.velocity(velocityView).y);
       break;
     case pf::GestureRecognizerState::Cancelled:
     case pf::GestureRecognizerState::Failed:
@@ -166,39 +161,34 @@ void PlayerAnimator::handlePanToPresent(pf::GestureRecognizer& recognizer) {
   }
 }
 
+void PlayerAnimator::handlePanToPresent(pf::GestureRecognizer& recognizer) {
+  auto* pan = dynamic_cast<pf::PanGestureRecognizer*>(&recognizer);
+  if (!pan) return;
+  if (recognizer.state() == pf::GestureRecognizerState::Began) {
+    hasStarted = true;
+    return;
+  }
+  // An upward drag presents: progress and speed count upwards, in the presented view.
+  auto presented = panToPresentVC.lock();
+  const pf::View* view = presented ? presented->viewIfLoaded().get() : nullptr;
+  followPan(*pan, view, -1, view);
+}
+
 void PlayerAnimator::handlePanToDismiss(pf::GestureRecognizer& recognizer) {
   auto* pan = dynamic_cast<pf::PanGestureRecognizer*>(&recognizer);
   auto player = panToDismissVC.lock();
   if (!pan || !player) return;
-  const pf::View* view = player->viewIfLoaded().get();
-  switch (recognizer.state()) {
-    case pf::GestureRecognizerState::Began: {
-      hasStarted = true;
-      isInteractive = true;
-      std::weak_ptr<PlayerAnimator> weak = shared_from_this();
-      player->dismiss(true, [weak] {
-        if (auto self = weak.lock()) self->isInteractive = false;
-      });
-      break;
-    }
-    case pf::GestureRecognizerState::Changed: {
-      const double height = view ? view->bounds().height() : 0;
-      const double progress = height > 0 ? std::clamp(pan->translation(view).y / height, 0.0, 1.0) : 0.0;
-      shouldFinish = progress > kFinishThreshold;
-      updateInteractiveTransition(progress);
-      break;
-    }
-    case pf::GestureRecognizerState::Ended:
-      endPan(pan->velocity(nullptr).y);
-      break;
-    case pf::GestureRecognizerState::Cancelled:
-    case pf::GestureRecognizerState::Failed:
-      hasStarted = false;
-      cancelInteractiveTransition();
-      break;
-    default:
-      break;
+  if (recognizer.state() == pf::GestureRecognizerState::Began) {
+    hasStarted = true;
+    isInteractive = true;
+    std::weak_ptr<PlayerAnimator> weak = shared_from_this();
+    player->dismiss(true, [weak] {
+      if (auto self = weak.lock()) self->isInteractive = false;
+    });
+    return;
   }
+  // A downward drag dismisses; its speed is read in screen coordinates.
+  followPan(*pan, player->viewIfLoaded().get(), 1, nullptr);
 }
 
 bool PlayerAnimator::gestureRecognizerShouldBegin(pf::GestureRecognizer& recognizer) {

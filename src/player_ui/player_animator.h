@@ -71,6 +71,9 @@ class PlayerAnimator final : public platform::PercentDrivenInteractiveTransition
   // The end of a pan: releases moving against the move cancel, flings past the speed finish,
   // anything else finishes past the threshold.
   void endPan(double velocityAlongMove);
+  // The changes and the end of a pan along `direction` (1 down, -1 up) of `view`.
+  void followPan(platform::PanGestureRecognizer& pan, const platform::View* view, double direction,
+                 const platform::View* velocityView);
 };
 
 }  // namespace melvo

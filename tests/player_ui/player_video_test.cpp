@@ -22,6 +22,7 @@
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_player.h"
 #include "playback/melvo_streamer.h"
+#include "service/settings.h"
 
 namespace melvo::test {
 namespace {
@@ -261,6 +262,26 @@ TEST_F(PlayerVideoTest, ThumbnailsAndTheArtistStripFollowTheItems) {
   EXPECT_EQ(screen->videoThumbs->subviews().back(), screen->prevVideoThumb) << "3 brings nothing forward";
   screen->showVideoThumb(1);
   EXPECT_EQ(screen->videoThumbs->subviews().back(), screen->currentVideoThumb);
+}
+
+TEST_F(PlayerVideoTest, TurningVideoOffLeavesTheLoopingClipForTheArtwork) {
+  playQueue({"Qk7Lm2Zx", kShortieSong});
+  auto screen = openPlayer();
+  logic().playNext();
+  settle();
+  finish();
+  ASSERT_EQ(playing(), kShortieSong);
+  ASSERT_EQ(logic().playerContentMode(), 2) << "a song with a looping clip shows as video";
+  Settings::singleton().setIsVideoEnabled(false);
+  world().notifications().post(kVideoToggledNotification);
+  finish();
+  EXPECT_EQ(logic().playerContentMode(), 0);
+  EXPECT_FALSE(screen->isNavTinted);
+  EXPECT_EQ(screen->videoTopGrad->alpha(), 0);
+  Settings::singleton().setIsVideoEnabled(true);
+  world().notifications().post(kVideoToggledNotification);
+  finish();
+  EXPECT_EQ(logic().playerContentMode(), 2);
 }
 
 // ---------------------------------------------------------------- tilt
