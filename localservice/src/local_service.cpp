@@ -339,6 +339,18 @@ struct LocalService::Impl {
     return shared;
   }
 
+  // A song's stream being served is a play of the song for the listening history: the name's
+  // stem ("<id>", "<id>_96", "<id>-seg0", "<id>.m3u8") names the catalogue song.
+  void recordPlay(const std::string& name) {
+    const std::string stem = name.substr(0, name.find_first_of("._-"));
+    const Value* song = catalogue ? catalogue->find(stem, "song") : nullptr;
+    if (!song) return;
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::lock_guard lock(stateMutex);
+    recordListeningHistoryPlay(state, *song, now);
+  }
+
   Reply staticFile(const std::string& path) {
     auto serve = [](std::optional<detail::StaticFile> file) {
       if (!file) return notFound();
@@ -353,6 +365,7 @@ struct LocalService::Impl {
     }
     if (startsWith(path, kMediaPrefix)) {
       std::string name = path.substr(std::string(kMediaPrefix).size());
+      recordPlay(name);
       if (auto file = detail::readFileInside(resources / "catalogue" / "media", name)) return serve(file);
       if (!detail::isPlainFileName(name)) return notFound();
       auto file = media.file(name, baseUrl);

@@ -110,6 +110,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerVekTuneMethods(table);
   registerVekTuneSetMethods(table);
   registerProfileMethods(table);
+  registerHistoryMethods(table);
 }
 
 }  // namespace melvo::localservice

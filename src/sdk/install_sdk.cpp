@@ -12,6 +12,7 @@
 #include "foundation/foundation_install.h"
 #include "foundation_ui/foundation_ui_install.h"
 #include "library/library_install.h"
+#include "library_ui/library_ui_install.h"
 #include "lyrics/lyrics_install.h"
 #include "modules/modules_install.h"
 #include "playback/playback_install.h"
@@ -46,6 +47,7 @@ void installSdk(platform::World& world) {
   installDetail(world);
   installPlayerUi(world);
   installSearch(world);
+  installLibraryUi(world);
   installLyrics(world);
   installSettingsUi(world);
   installModules(world);

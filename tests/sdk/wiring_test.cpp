@@ -152,7 +152,7 @@ const std::map<std::string, PortEntry>& portTable() {
       // Declared by the detail pages.
       {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
       // Declared by the player screens.
-      {"HistoryModalPort", notBuilt<HistoryModalPort>("player_ui", "library screens (HistoryModal)")},
+      {"HistoryModalPort", built<HistoryModalPort>("player_ui", "library_ui (HistoryModal)")},
       {"LyricsViewsPort", built<LyricsViewsPort>("player_ui", "lyrics (LyricsView, LyricsPreview)")},
       // Declared by the feeds.
       {"LanguageSelectorPort", built<LanguageSelectorPort>("feeds", "settings_ui (SettingsSubviewVC)")},

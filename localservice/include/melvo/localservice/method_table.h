@@ -102,5 +102,11 @@ void registerVekTuneSetMethods(MethodTable& table);
 // The artist's full song and album lists, and user profiles ("user.getDetails" with a uid;
 // wraps the own record of the sign-in methods, so it registers after them).
 void registerProfileMethods(MethodTable& table);
+// The user's listening history ("content.getListeningHistory"), from the state key below.
+inline constexpr const char* kListeningHistoryKey = "listening_history";
+void registerHistoryMethods(MethodTable& table);
+// Adds a play of the song ({"ts": now, "media": song}) as the newest history entry, unless the
+// newest one is the same song started less than 30 s earlier.
+void recordListeningHistoryPlay(Value& state, const Value& song, double now);
 
 }  // namespace melvo::localservice
