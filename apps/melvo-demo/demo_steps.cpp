@@ -388,6 +388,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
   ok = searchStep(world, socketHost) && ok;
   ok = lyricsStep(world) && ok;
+  ok = libraryStep(world) && ok;
   ok = callerTuneFeedsStep(world, socketHost) && ok;
   // Last: it signs the user out.
   ok = settingsStep(world) && ok;

@@ -94,6 +94,11 @@ bool searchStep(platform::World& world, const std::string& socketHost);
 // sheet. False when the strip, the lyrics or the last line's highlight did not show.
 bool lyricsStep(platform::World& world);
 
+// The library tab after the plays of the earlier steps: its sections and table printed (pictured
+// with --snapshot), the recent-history sheet, then the history screen it opens on both tabs.
+// False when a stage did not show or the service recorded no track.
+bool libraryStep(platform::World& world);
+
 // Opens the sample album by its deep link through the doorway; prints the page before and
 // after its details arrive (and pictures both with --snapshot). False when it did not load.
 bool detailStep(platform::World& world);

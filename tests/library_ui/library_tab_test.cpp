@@ -9,6 +9,7 @@
 #include "library_ui_fixture.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/touch_delivery.h"
 #include "service/app_data_state.h"
 #include "service/user_data.h"
 
@@ -138,6 +139,29 @@ TEST_F(LibraryTabTest, ATileOpensItsPlaylistAndARowTapOnlyRecordsTheClick) {
   ASSERT_EQ(nc->viewControllers().size(), 2u);
   EXPECT_STREQ(nc->topViewController()->className(), "PlaylistVC");
   EXPECT_EQ(countEvents("iphone:click;"), 2);
+}
+
+TEST_F(LibraryTabTest, ALongPressOpensTheSheetOnceAndTheLiftOpensNothing) {
+  addPlaylists(Value::array({playlistRecord("p1", "A", 1), playlistRecord("p2", "B", 2)}));
+  openLibrary();
+  library->mainTable->scrollToRow(platform::IndexPath::forRow(0, 1), platform::TableViewScrollPosition::Top, false);
+  library->mainTable->layoutIfNeeded();
+  auto row = playlistRow(0);
+  ASSERT_TRUE(row);
+  auto tile = row->rightItem();
+  const auto b = tile->bounds();
+  const auto centre = tile->convertPointTo({b.width() / 2, b.height() / 2}, nullptr);
+  platform::TouchDelivery::longPress(*window, centre, 0.6);
+  world().advance(1);
+  settle();
+  EXPECT_EQ(nc->viewControllers().size(), 1u) << "the lift opens no playlist";
+  const auto pressed = eventsNamed("iphone:long_press;");
+  ASSERT_EQ(pressed.size(), 1u);
+  // The tracking is the pressed playlist's own, also on a tile's first use.
+  EXPECT_NE(pressed[0].find("\"entity_pos\":\"2\""), std::string::npos) << pressed[0];
+  auto sheet = shownModal();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->getTargetMedia().value("id", ""), "p2");
 }
 
 TEST_F(LibraryTabTest, ALibraryChangeBeforeTheFirstSyncRebuildsNothing) {

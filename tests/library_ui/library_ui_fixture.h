@@ -14,6 +14,8 @@
 #include "library/user_playlist_manager.h"
 #include "library_ui/my_library_vc.h"
 #include "platform/ui/label.h"
+#include "playback/history_object.h"
+#include "playback/queue_history_manager.h"
 #include "shell/melvo_nc.h"
 #include "shell/root_screens.h"
 
@@ -62,6 +64,22 @@ class LibraryUiTest : public FeedsTest {
     for (const auto& p : playlists) UserPlaylistManager::getSingleton().addPlaylist(p, Value::array());
     MyLibraryManager::sharedManager().flush();
     ASSERT_TRUE(waitFor([&] { return UserPlaylistManager::getSingleton().getUserPlaylists().size() >= playlists.size(); }));
+  }
+
+  // Stored play queues of albums ("al0" newest ... ), one second apart, as playing them stores them.
+  void storeAlbumQueues(std::size_t count) {
+    auto& store = QueueHistoryManager::getSingleton();
+    for (std::size_t i = count; i-- > 0;) {
+      auto e = HistoryObject::make();
+      e->type = HistoryEntryType::Album;
+      e->entryId = "al" + std::to_string(i);
+      e->name = "Album " + std::to_string(i);
+      e->timestamp = world().clock().now();
+      world().advance(1.0);
+      store.storeToDB(e);
+    }
+    store.drain();
+    world().runUntilIdle();
   }
 
   std::vector<std::string> sectionTitles() const {

@@ -297,6 +297,14 @@ TEST_F(WiringTest, TheSearchTabIsTheSearchScreen) {
   EXPECT_FALSE(world().find<SearchScreenPort>()->isSearchScreenOnTop());
 }
 
+TEST_F(WiringTest, TheLibraryTabIsTheLibraryScreenAndTheHistoryPortItsSheet) {
+  ASSERT_TRUE(RootScreens::current().hasFactory(RootTabLibrary));
+  EXPECT_STREQ(RootScreens::current().makeScreen(RootTabLibrary)->className(), "MyLibraryVC");
+  // Without a screen to show it over, the sheet shows nothing and nothing fails.
+  world().find<HistoryModalPort>()->showHistoryModal("Recently Played", "Quick play from your history.",
+                                                     Value::object());
+}
+
 TEST_F(WiringTest, TheBrowseTabIsTheBrowsePage) {
   ASSERT_TRUE(RootScreens::current().hasFactory(RootTabBrowse));
   EXPECT_TRUE(std::dynamic_pointer_cast<BrowseVC>(RootScreens::current().makeScreen(RootTabBrowse)));

@@ -1,0 +1,211 @@
+// The listening-history screen against the local service: the Recent rows, the All Tracks pages
+// and their day sections, the paging rules across tab switches, failures and empty replies, and
+// what a tapped track plays.
+#include <gtest/gtest.h>
+
+#include "dialogs/empty_error_state.h"
+#include "feeds/group_vc.h"
+#include "library_ui/history_vc.h"
+#include "library_ui_fixture.h"
+#include "melvo/localservice/catalogue.h"
+#include "melvo/localservice/method_table.h"
+#include "platform/ui/table_view.h"
+#include "playback/player_logic.h"
+#include "shell/segment_tabs.h"
+
+namespace melvo::test {
+namespace {
+
+// 2024-03-05 12:00 UTC and the day before.
+constexpr double kMarch5 = 1709640000;
+constexpr double kMarch4 = kMarch5 - 86400;
+
+Value entry(double ts, const std::string& id) { return Value{{"ts", ts}, {"media", songRecord(id, "Song " + id)}}; }
+
+class HistoryScreenTest : public LibraryUiTest {
+ protected:
+  void SetUp() override {
+    LibraryUiTest::SetUp();
+    openLibrary();
+  }
+  void openHistory() {
+    history = HistoryVC::create();
+    nc->push(history, false);
+    world().runUntilIdle();
+    history->view()->layoutIfNeeded();
+  }
+  void setEntries(const Value& entries) { service.setState(localservice::kListeningHistoryKey, entries); }
+  // Taps a tab of the strip as the user does; with `wait`, until the requests are answered.
+  void tapTab(std::size_t index, bool wait = true) {
+    history->sortTabs->tabs().at(index)->tap();
+    if (wait) {
+      settle();
+    } else {
+      world().runUntilIdle();
+    }
+  }
+  std::vector<std::string> dayTitles() const {
+    std::vector<std::string> out;
+    for (const auto& s : history->sections()) out.push_back(s.value("title", ""));
+    return out;
+  }
+  std::vector<std::string> pagesAsked() {
+    std::vector<std::string> out;
+    for (const auto& r : service.requestsFor(HistoryVC::kMethod)) out.push_back(r.query.at("page") + "/" + r.query.at("size"));
+    return out;
+  }
+  std::string emptyTitle() const {
+    auto* state = dynamic_cast<EmptyErrorState*>(history->errorState.get());
+    return state && !state->isHidden() ? state->title : std::string();
+  }
+  // `count` entries of one day, ids h0, h1, ...
+  static Value entries(std::size_t count, std::size_t first = 0) {
+    Value out = Value::array();
+    for (std::size_t i = first; i < first + count; ++i) out.push_back(entry(kMarch5 - double(i), "h" + std::to_string(i)));
+    return out;
+  }
+
+  std::shared_ptr<HistoryVC> history;
+};
+
+TEST_F(HistoryScreenTest, AnEmptyHistoryOpensOnRecentWithItsEmptyStateAndAClearButton) {
+  openHistory();
+  EXPECT_FALSE(history->allTracksSelected());
+  EXPECT_EQ(emptyTitle(), HistoryVC::kEmptyTitle);
+  ASSERT_TRUE(history->clearBtn);
+  history->clearBtn->tap();
+  settle();
+  EXPECT_TRUE(service.requestsFor(HistoryVC::kMethod).empty()) << "Recent asks the service nothing";
+}
+
+TEST_F(HistoryScreenTest, AllTracksAsksPageZeroThenTheNextPageOnScrollAndGroupsByDay) {
+  // A full first page (36 on Wi-Fi): one day split by another gives two sections of one title.
+  Value all = Value::array({entry(kMarch5, "a"), entry(kMarch4, "b"), entry(kMarch5 - 10, "c")});
+  Value more = entries(40, 3);
+  for (const auto& e : more) all.push_back(e);
+  setEntries(all);
+  openHistory();
+  tapTab(1);
+  ASSERT_EQ(pagesAsked(), (std::vector<std::string>{"0/36"}));
+  const auto titles = dayTitles();
+  ASSERT_GE(titles.size(), 3u);
+  EXPECT_EQ(titles[0], "Mar 5, 2024");
+  EXPECT_EQ(titles[1], "Mar 4, 2024");
+  EXPECT_EQ(titles[2], "Mar 5, 2024");
+  EXPECT_EQ(history->historyTracks.size(), 36u);
+  EXPECT_FALSE(history->endReached);
+  // Near the end of the table the next page is asked for and appended; it is short, so it ends.
+  auto& table = *history->mainTable;
+  table.setContentOffset({0, std::max<platform::CGFloat>(0, table.contentSize().height - table.bounds().height())});
+  settle();
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0/36", "1/36"}));
+  EXPECT_EQ(history->historyTracks.size(), 43u);
+  EXPECT_TRUE(history->endReached);
+  // Back and forth after the end: nothing more is asked, the tracks stay.
+  tapTab(0);
+  tapTab(1);
+  EXPECT_EQ(pagesAsked().size(), 2u);
+  EXPECT_EQ(history->historyTracks.size(), 43u);
+  EXPECT_EQ(history->getVisibleSongs().size(), 43u);
+}
+
+TEST_F(HistoryScreenTest, ARepliesOtherFormsAreReadTheSameWay) {
+  // "songs" in place of "results"; an entry with "song" in place of "media"; one with neither.
+  service.script(HistoryVC::kMethod,
+                 localservice::ScriptedReply::json(Value{
+                     {"songs", Value::array({entry(kMarch5, "a"),
+                                             Value{{"ts", std::to_string(kMarch5)}, {"song", songRecord("b")}},
+                                             Value{{"ts", kMarch5}}})}}));
+  openHistory();
+  tapTab(1);
+  ASSERT_EQ(history->historyTracks.size(), 3u);
+  const Value songs = history->getVisibleSongs();
+  EXPECT_EQ(songs[0].value("id", ""), "a");
+  EXPECT_EQ(songs[1].value("id", ""), "b");
+  EXPECT_EQ(songs[2], Value::object());
+  EXPECT_EQ(dayTitles(), (std::vector<std::string>{"Mar 5, 2024"}));
+  EXPECT_TRUE(history->endReached);
+}
+
+TEST_F(HistoryScreenTest, AFailedOrEmptyFirstPageIsAskedForAgainByTheNextSwitch) {
+  struct Case {
+    const char* name;
+    localservice::ScriptedReply reply;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"failure envelope", localservice::ScriptedReply::json(localservice::failureReply("no")), kGroupEmptyTitle},
+      {"dropped connection", localservice::ScriptedReply::dropConnection(), kGroupEmptyTitle},
+      {"empty reply", localservice::ScriptedReply::json(Value{{"results", Value::array()}}), HistoryVC::kEmptyTitle},
+  };
+  setEntries(entries(2));
+  openHistory();
+  std::size_t asked = 0;
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every answer of the case is the scripted one (the transport may send a request again on
+    // a fresh connection after a dropped one).
+    service.script(HistoryVC::kMethod, c.reply.always());
+    tapTab(1);
+    ASSERT_GT(pagesAsked().size(), asked);
+    asked = pagesAsked().size();
+    EXPECT_EQ(pagesAsked().back(), "0/36");
+    EXPECT_EQ(emptyTitle(), c.shown);
+    EXPECT_FALSE(history->isFetching);
+    EXPECT_TRUE(history->historyTracks.empty());
+    service.clearScripts(HistoryVC::kMethod);
+    tapTab(0);
+  }
+  // The next switch asks page 0 again and shows the tracks.
+  tapTab(1);
+  EXPECT_EQ(pagesAsked().size(), asked + 1);
+  EXPECT_EQ(pagesAsked().back(), "0/36");
+  EXPECT_EQ(history->historyTracks.size(), 2u);
+  EXPECT_EQ(emptyTitle(), "");
+}
+
+TEST_F(HistoryScreenTest, AReplyAfterTheSwitchBackToRecentIsKeptForAllTracks) {
+  storeAlbumQueues(1);
+  setEntries(entries(2));
+  openHistory();
+  ASSERT_EQ(history->sections()[0]["contents"].size(), 1u);
+  service.script(HistoryVC::kMethod, localservice::ScriptedReply{}.holdUntil("history"));
+  tapTab(1, false);
+  ASSERT_TRUE(world().runUntil([&] { return !service.requestsFor(HistoryVC::kMethod).empty(); },
+                               std::chrono::seconds(10)));
+  tapTab(0, false);
+  service.release("history");
+  settle();
+  // The Recent row stays; the tracks are kept and show on All Tracks without a new request.
+  ASSERT_EQ(history->sections().size(), 1u);
+  EXPECT_EQ(history->sections()[0]["contents"][0].value("type", ""), "album");
+  EXPECT_EQ(history->historyTracks.size(), 2u);
+  tapTab(1);
+  EXPECT_EQ(pagesAsked().size(), 1u);
+  EXPECT_EQ(dayTitles(), (std::vector<std::string>{"Mar 5, 2024"}));
+}
+
+TEST_F(HistoryScreenTest, ATappedTrackPlaysTheLoadedListFromItsFirstOccurrence) {
+  const Value x = *service.catalogue().find("Qk7Lm2Zx", "song");
+  const Value y = *service.catalogue().find("Hb4Wn8Ry", "song");
+  setEntries(Value::array({Value{{"ts", kMarch5}, {"media", x}}, Value{{"ts", kMarch5 - 1}, {"media", y}},
+                           Value{{"ts", kMarch5 - 2}, {"media", x}}}));
+  openHistory();
+  tapTab(1);
+  EXPECT_EQ(history->getStartPosition("Qk7Lm2Zx"), 0u);
+  EXPECT_EQ(history->getStartPosition("Hb4Wn8Ry"), 1u);
+  EXPECT_EQ(history->getStartPosition("nope"), 0u);
+  // The older occurrence of x is tapped: the whole list plays from the newest one.
+  history->didSelectRow(*history->mainTable, platform::IndexPath::forRow(2, 0));
+  settle();
+  auto& player = PlayerLogic::singleton();
+  ASSERT_GE(player.originalQueue().size(), 3u);
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < 3; ++i) ids.push_back(player.originalQueue()[i]->value("id", ""));
+  EXPECT_EQ(ids, (std::vector<std::string>{"Qk7Lm2Zx", "Hb4Wn8Ry", "Qk7Lm2Zx"}));
+  EXPECT_EQ(player.currentIndex(), 0u);
+  EXPECT_EQ(countEvents("iphone:click;"), 1);
+}
+
+}  // namespace
+}  // namespace melvo::test

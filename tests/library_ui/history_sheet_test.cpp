@@ -1,0 +1,97 @@
+// The recent-history sheet as the empty player's port opens it: its rows from the stored
+// queues, and what a tap does once the sheet has gone.
+#include <gtest/gtest.h>
+
+#include "library_ui/history_modal.h"
+#include "library_ui_fixture.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/table_view.h"
+#include "player_ui/player_empty_state.h"
+#include "service/app_data_state.h"
+
+namespace melvo::test {
+namespace {
+
+class HistorySheetTest : public LibraryUiTest {
+ protected:
+  void SetUp() override {
+    LibraryUiTest::SetUp();
+    openLibrary();
+  }
+  // The sheet through the port, as the empty player's history row opens it.
+  std::shared_ptr<HistoryModal> openSheet() {
+    world().find<HistoryModalPort>()->showHistoryModal("Recently Played", "Quick play from your history.", topSource);
+    world().advance(1.0);
+    world().runUntilIdle();
+    return std::dynamic_pointer_cast<HistoryModal>(shownModal());
+  }
+  void tap(const std::shared_ptr<HistoryModal>& sheet, long section, long row) {
+    sheet->didSelectRow(*sheet->table, platform::IndexPath::forRow(row, section));
+    world().advance(1.0);
+    settle();
+    world().advance(1.0);
+    settle();
+  }
+
+  const Value topSource{{"top_src", {{"screen_name", "player_screen"}, {"entity_id", "player_top_button"}}}};
+};
+
+TEST_F(HistorySheetTest, ShowsTheNewestTwentyQueuesAndTheFullHistoryRow) {
+  struct Case {
+    std::size_t stored;
+    long rows;
+  };
+  for (const auto& c : {Case{0, 0}, Case{25, 20}}) {
+    SCOPED_TRACE(c.stored);
+    storeAlbumQueues(c.stored);
+    auto sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->table->numberOfSections(), 2);
+    EXPECT_EQ(sheet->table->numberOfRows(0), c.rows);
+    ASSERT_EQ(sheet->table->numberOfRows(1), 1);
+    EXPECT_EQ(sheet->historyData[1]["contents"][0].value("title", ""), "View Full History");
+    if (c.rows > 0) EXPECT_EQ(sheet->historyData[0]["contents"][0].value("id", ""), "al0");
+    sheet->dismissCancelTapped();
+    world().advance(1.0);
+    settle();
+  }
+}
+
+TEST_F(HistorySheetTest, AStoredAlbumOpensItsPageWithTheSheetsTopSource) {
+  storeAlbumQueues(2);
+  auto sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  tap(sheet, 0, 1);
+  EXPECT_EQ(shownModal(), nullptr);
+  auto nav = library->navigationController();
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  auto page = std::dynamic_pointer_cast<MelvoVC_n>(nav->topViewController());
+  ASSERT_TRUE(page);
+  EXPECT_STREQ(page->className(), "AlbumVC");
+  EXPECT_EQ(page->topSrcData["top_src"].value("entity_id", ""), "player_top_button");
+}
+
+TEST_F(HistorySheetTest, TheFullHistoryRowPushesTheHistoryScreenOnlyOnline) {
+  AppDataState::getSingleton().setHardOffline();
+  world().runUntilIdle();
+  auto sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  tap(sheet, 1, 0);
+  EXPECT_EQ(describeDialog(shownModal()), "You're Currently Offline|Please go online to view your full history.");
+  EXPECT_EQ(library->navigationController()->viewControllers().size(), 1u);
+  tapDialogButton(shownModal(), "Okay");
+  world().advance(1.0);
+  settle();
+
+  AppDataState::getSingleton().unsetHardOffline();
+  world().runUntilIdle();
+  sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  tap(sheet, 1, 0);
+  auto nav = library->navigationController();
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_STREQ(nav->topViewController()->className(), "HistoryVC");
+}
+
+}  // namespace
+}  // namespace melvo::test
