@@ -24,7 +24,7 @@ TEST_F(DoorwaySnapshotTest, ARootScreenShowsItsNavigationBarTitle) {
   ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
   ASSERT_TRUE(settle());
   // The home page hides its bar; another root screen shows its title in it.
-  auto screen = MelvoSDKDelegate::doorway().getRootVC(RootTabLibrary);
+  auto screen = MelvoSDKDelegate::doorway().getRootVC(RootTabBrowse);
   ASSERT_TRUE(screen);
   auto nav = screen->navigationController();
   ASSERT_TRUE(nav);
