@@ -207,5 +207,31 @@ TEST_F(HistoryScreenTest, ATappedTrackPlaysTheLoadedListFromItsFirstOccurrence) 
   EXPECT_EQ(countEvents("iphone:click;"), 1);
 }
 
+TEST_F(HistoryScreenTest, ARecentSongRowBeyondTheLoadedTracksPlaysInsideTheList) {
+  // Recent: two albums, then a song at row 2; All Tracks holds one track.
+  auto& store = QueueHistoryManager::getSingleton();
+  auto song = HistoryObject::make();
+  song->type = HistoryEntryType::Song;
+  song->entryId = "Hb4Wn8Ry";
+  song->name = "Song";
+  song->timestamp = world().clock().now();
+  world().advance(1.0);
+  store.storeToDB(song);
+  storeAlbumQueues(2);
+  const Value x = *service.catalogue().find("Qk7Lm2Zx", "song");
+  setEntries(Value::array({Value{{"ts", kMarch5}, {"media", x}}}));
+  openHistory();
+  tapTab(1);
+  tapTab(0);
+  ASSERT_EQ(history->sections()[0]["contents"].size(), 3u);
+  ASSERT_EQ(history->sections()[0]["contents"][2].value("type", ""), "song");
+  history->didSelectRow(*history->mainTable, platform::IndexPath::forRow(2, 0));
+  settle();
+  auto& player = PlayerLogic::singleton();
+  ASSERT_FALSE(player.originalQueue().empty());
+  // The All Tracks list, started inside it.
+  EXPECT_EQ(player.originalQueue()[0]->value("id", ""), "Qk7Lm2Zx");
+}
+
 }  // namespace
 }  // namespace melvo::test

@@ -202,5 +202,16 @@ TEST_F(LibraryTabTest, APictureTapOnlineCountsAndALogoutHidesThePicture) {
   EXPECT_TRUE(library->userImageView->isHidden());
 }
 
+TEST_F(LibraryTabTest, AnUnfollowedSavedPlaylistIsFoundInsideItsPairAndRemoved) {
+  addPlaylists(Value::array({playlistRecord("p1", "A", 1), playlistRecord("p2", "B", 2)}));
+  openLibrary();
+  world().notifications().post(kFollowUpdateNotification, nullptr,
+                               Value{{"status", "success"}, {"type", "unfollow"}, {"personType", "playlist"},
+                                     {"typeID", "p2"}});
+  MyLibraryManager::sharedManager().flush();
+  ASSERT_TRUE(waitFor([] { return UserPlaylistManager::getSingleton().getUserPlaylists().size() == 1; }));
+  EXPECT_EQ(UserPlaylistManager::getSingleton().getUserPlaylists()[0].value("id", ""), "p1");
+}
+
 }  // namespace
 }  // namespace melvo::test
