@@ -13,6 +13,7 @@
 #include "service/user_data.h"
 #include "settings_ui/settings_vc.h"
 #include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
 
 namespace melvo::demo {
 
@@ -36,6 +37,11 @@ bool settingsStep(platform::World& world) {
     std::printf("settings: no home navigation controller\n");
     return false;
   }
+  // The settings open from the home tab: its stack goes back in the window (an earlier step may
+  // have shown another tab's), so the screen appears and follows the sign-out.
+  showInWindow(nc);
+  MelvoSDKDelegate::doorway().setCurrentTab(RootTabHome);
+  MelvoSDKDelegate::doorway().setCurrentNC(nc);
   auto screen = SettingsVC::create();
   nc->push(screen, false);
   world.runUntil([&] { return false; }, std::chrono::milliseconds(300));

@@ -354,6 +354,12 @@ std::string& lastStep() {
   static std::string name;
   return name;
 }
+
+// A step that fails says so by name, so "demo failed" at the end points somewhere.
+bool reported(const char* step, bool passed) {
+  if (!passed) std::printf("demo: %s failed\n", step);
+  return passed;
+}
 }  // namespace
 
 bool setLastStep(const std::string& name) {
@@ -365,33 +371,33 @@ bool setLastStep(const std::string& name) {
 bool runAll(World& world, const std::string& apiHost, const std::string& socketHost) {
   std::printf("world: real mode, sandbox %s\n", world.options().sandboxRoot.c_str());
   bool ok = true;
-  ok = diskCacheStep(world) && ok;
-  ok = streamUrlStep(world, apiHost) && ok;
-  ok = startUpStep(world, apiHost) && ok;
-  ok = homeStep(world) && ok;
-  ok = scrollersStep(world) && ok;
-  ok = optionsSheetStep(world) && ok;
-  ok = nowPlayingStep(world) && ok;
+  ok = reported("diskCacheStep", diskCacheStep(world)) && ok;
+  ok = reported("streamUrlStep", streamUrlStep(world, apiHost)) && ok;
+  ok = reported("startUpStep", startUpStep(world, apiHost)) && ok;
+  ok = reported("homeStep", homeStep(world)) && ok;
+  ok = reported("scrollersStep", scrollersStep(world)) && ok;
+  ok = reported("optionsSheetStep", optionsSheetStep(world)) && ok;
+  ok = reported("nowPlayingStep", nowPlayingStep(world)) && ok;
   if (lastStep() == "now-playing") return ok;
-  ok = playerStep(world) && ok;
-  ok = queueStep(world) && ok;
-  ok = videoStep(world) && ok;
-  ok = dialogsStep(world) && ok;
-  ok = exploreStep(world) && ok;
-  ok = detailStep(world) && ok;
-  ok = playlistStep(world) && ok;
-  ok = songAndShowStep(world) && ok;
-  ok = artistStep(world) && ok;
-  ok = browseStep(world) && ok;
-  ok = callerTunesStep(world) && ok;
-  ok = callerTunePreviewStep(world, apiHost) && ok;
-  if (!socketHost.empty()) ok = autocompleteStep(world, socketHost, "harbour") && ok;
-  ok = searchStep(world, socketHost) && ok;
-  ok = lyricsStep(world) && ok;
-  ok = libraryStep(world) && ok;
-  ok = callerTuneFeedsStep(world, socketHost) && ok;
+  ok = reported("playerStep", playerStep(world)) && ok;
+  ok = reported("queueStep", queueStep(world)) && ok;
+  ok = reported("videoStep", videoStep(world)) && ok;
+  ok = reported("dialogsStep", dialogsStep(world)) && ok;
+  ok = reported("exploreStep", exploreStep(world)) && ok;
+  ok = reported("detailStep", detailStep(world)) && ok;
+  ok = reported("playlistStep", playlistStep(world)) && ok;
+  ok = reported("songAndShowStep", songAndShowStep(world)) && ok;
+  ok = reported("artistStep", artistStep(world)) && ok;
+  ok = reported("browseStep", browseStep(world)) && ok;
+  ok = reported("callerTunesStep", callerTunesStep(world)) && ok;
+  ok = reported("callerTunePreviewStep", callerTunePreviewStep(world, apiHost)) && ok;
+  if (!socketHost.empty()) ok = reported("autocompleteStep", autocompleteStep(world, socketHost, "harbour")) && ok;
+  ok = reported("searchStep", searchStep(world, socketHost)) && ok;
+  ok = reported("lyricsStep", lyricsStep(world)) && ok;
+  ok = reported("libraryStep", libraryStep(world)) && ok;
+  ok = reported("callerTuneFeedsStep", callerTuneFeedsStep(world, socketHost)) && ok;
   // Last: it signs the user out.
-  ok = settingsStep(world) && ok;
+  ok = reported("settingsStep", settingsStep(world)) && ok;
   return ok;
 }
 
