@@ -16,6 +16,7 @@
 #include "foundation/song_list.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
+#include "foundation_ui/view_extensions.h"
 #include "platform/runtime/timer.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/navigation_controller.h"
@@ -150,14 +151,14 @@ void BrowseVC::fetchDataForPage(std::uint64_t pageNumber, const std::string& tex
         auto self = weak.lock();
         if (!self) return;
         self->isFetching = false;
-        if (self->searchBar) self->searchBar->setIsLoading(false);
+        if (self->searchBar) SearchBarExtension::setIsLoading(*self->searchBar, false);
         self->parseResults(reply, text);
       },
       [weak, text](const OptionalError&) {
         auto self = weak.lock();
         if (!self) return;
         self->isFetching = false;
-        if (self->searchBar) self->searchBar->setIsLoading(false);
+        if (self->searchBar) SearchBarExtension::setIsLoading(*self->searchBar, false);
         // A failure for an older text says nothing about the one asked for now.
         if (text != self->currentQuery()) return;
         if (self->page == 1) self->showEmptyState();

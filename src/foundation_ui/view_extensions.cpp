@@ -3,12 +3,16 @@
 #include <limits>
 #include <numbers>
 
+#include "foundation/colors.h"
+#include "foundation/styles_preferences_port.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/path.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 
@@ -64,6 +68,55 @@ void SearchBarExtension::setIcon(const std::shared_ptr<platform::TextField>& fie
   const platform::ImagePtr& image = imageView->image();
   imageView->setImage(image ? image->withRenderingMode(platform::RenderingMode::AlwaysTemplate) : nullptr);
   imageView->setTintColor(color);
+}
+
+ActivityIndicatorContainerView::ActivityIndicatorContainerView(const platform::Rect& frame) : View(frame) {}
+
+void ActivityIndicatorContainerView::didCreate() {
+  View::didCreate();
+  indicator_ = platform::ActivityIndicator::create(styles_preferences::isDarkMode()
+                                                       ? platform::ActivityIndicatorStyle::White
+                                                       : platform::ActivityIndicatorStyle::Gray);
+  const platform::Size size = indicator_->intrinsicContentSize();
+  indicator_->setFrame({(bounds().width() - size.width) / 2, (bounds().height() - size.height) / 2, size.width,
+                        size.height});
+  indicator_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin |
+                                  platform::kAutoresizingFlexibleRightMargin |
+                                  platform::kAutoresizingFlexibleTopMargin |
+                                  platform::kAutoresizingFlexibleBottomMargin);
+  addSubview(indicator_);
+  indicator_->startAnimating();
+}
+
+std::shared_ptr<platform::TextField> SearchBarExtension::textField(const platform::SearchBar& bar) {
+  return bar.searchTextField();
+}
+
+std::shared_ptr<ActivityIndicatorContainerView> SearchBarExtension::activityIndicatorContainer(
+    const platform::SearchBar& bar) {
+  const auto field = textField(bar);
+  if (!field || !field->leftView) return nullptr;
+  for (const auto& subview : field->leftView->subviews()) {
+    if (auto container = std::dynamic_pointer_cast<ActivityIndicatorContainerView>(subview)) return container;
+  }
+  return nullptr;
+}
+
+bool SearchBarExtension::isLoading(const platform::SearchBar& bar) { return activityIndicatorContainer(bar) != nullptr; }
+
+void SearchBarExtension::setIsLoading(platform::SearchBar& bar, bool loading) {
+  if (!loading) {
+    if (auto container = activityIndicatorContainer(bar)) container->removeFromSuperview();
+    return;
+  }
+  if (isLoading(bar)) return;
+  const auto field = textField(bar);
+  const platform::ViewPtr left = field ? field->leftView : nullptr;
+  auto container = ActivityIndicatorContainerView::create(left ? left->frame() : platform::Rect::zero());
+  container->setBackgroundColor(Styles_n::bgColor());
+  if (!left) return;  // nowhere to show it
+  left->addSubview(container);
+  container->setCenter({left->bounds().width() / 2, left->bounds().height() / 2});
 }
 
 platform::ImagePtr ImageExtension::addImagePadding(const platform::Image& image, platform::CGFloat x,

@@ -1,6 +1,7 @@
 #pragma once
 // View, search-field and image extensions of the newer views: a gradient layer, a shadow and an
-// endless spin on any view, a tinted search icon, a padded image.
+// endless spin on any view, a tinted search icon, the search bar's loading spinner, a padded
+// image.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,9 +10,11 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/view.h"
 
 namespace melvo::platform {
-class View;
+class ActivityIndicator;
+class SearchBar;
 class TextField;
 }  // namespace melvo::platform
 
@@ -71,10 +74,39 @@ void addShadow(platform::View& view, platform::Size offset, platform::CGFloat ra
 
 }  // namespace ViewExtension
 
+// The spinner a search bar shows over its magnifier while a search runs: one started activity
+// indicator centred in the view, white in dark mode and grey in light mode (as the mode was
+// when it was made). Made in code only.
+class ActivityIndicatorContainerView : public platform::View {
+ public:
+  explicit ActivityIndicatorContainerView(const platform::Rect& frame = platform::Rect::zero());
+  static std::shared_ptr<ActivityIndicatorContainerView> create(const platform::Rect& frame) {
+    return platform::View::make<ActivityIndicatorContainerView>(frame);
+  }
+  const char* className() const override { return "ActivityIndicatorContainerView"; }
+  void didCreate() override;
+
+  const std::shared_ptr<platform::ActivityIndicator>& indicator() const { return indicator_; }
+
+ private:
+  std::shared_ptr<platform::ActivityIndicator> indicator_;
+};
+
 namespace SearchBarExtension {
 // `field` is the search bar's text field: when its left view is an image view, its image becomes
 // the same image as an always-template image (nothing when it had none) tinted with the colour.
 void setIcon(const std::shared_ptr<platform::TextField>& field, const platform::Color& color);
+// The bar's search text field, or nothing.
+std::shared_ptr<platform::TextField> textField(const platform::SearchBar& bar);
+// The first spinner container among the subviews of the text field's left view (the
+// magnifier), or nothing.
+std::shared_ptr<ActivityIndicatorContainerView> activityIndicatorContainer(const platform::SearchBar& bar);
+// A spinner container is on show.
+bool isLoading(const platform::SearchBar& bar);
+// On: when no container is on show, a new one with the left view's frame (a zero frame without
+// a text field or left view), background bgColor, is added to the left view and centred in it;
+// a second call adds nothing. Off: the container leaves its superview.
+void setIsLoading(platform::SearchBar& bar, bool loading);
 }  // namespace SearchBarExtension
 
 namespace ImageExtension {

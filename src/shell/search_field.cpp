@@ -6,7 +6,6 @@
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/path.h"
 #include "platform/runtime/world.h"
-#include "platform/ui/activity_indicator.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/table_view.h"
@@ -195,22 +194,6 @@ double SearchField::getWrapperHeight() const {
   auto wrap = searchWrap_.lock();
   if (!wrap) return isInNavBar_ ? kBarHeight : kWrapperHeight;
   return wrap->frame().height();
-}
-
-void SearchField::setIsLoading(bool loading) {
-  const auto& field = searchTextField();
-  if (!field || loading == loading_) return;
-  loading_ = loading;
-  if (loading) {
-    magnifierSlot_ = field->leftView;
-    if (!spinner_) spinner_ = platform::ActivityIndicator::create(platform::ActivityIndicatorStyle::Gray);
-    spinner_->startAnimating();
-    field->leftView = spinner_;
-  } else {
-    if (spinner_) spinner_->stopAnimating();
-    field->leftView = magnifierSlot_ ? magnifierSlot_ : magnifierView();
-  }
-  field->setNeedsLayout();
 }
 
 }  // namespace melvo

@@ -3,16 +3,13 @@
 // of its own, placed as a screen's table header, on top of its view, or free for the caller to
 // place (the search row of a section header), or as the title view of a screen's navigation
 // item (the search tab). It takes the app's look, follows the mode switch, offers a flat
-// underline style and shows a loading spinner in the magnifier's slot. The text, the delegate
-// and the search itself belong to the screen that owns the bar. Main thread only.
+// underline style; its loading spinner is the search bar's (SearchBarExtension::setIsLoading in
+// foundation_ui/view_extensions.h). The text, the delegate and the search itself belong to the
+// screen that owns the bar. Main thread only.
 #include <memory>
 
 #include "foundation_ui/mode_aware.h"
 #include "platform/ui/search_bar.h"
-
-namespace melvo::platform {
-class ActivityIndicator;
-}
 
 namespace melvo {
 
@@ -58,9 +55,6 @@ class SearchField : public platform::SearchBar, public DarkModeProtocol {
   // The wrapper; nothing once its holder (where it was placed) has let it go.
   platform::ViewPtr getWrapper() const { return searchWrap_.lock(); }
   double getWrapperHeight() const;
-  // The spinner in the magnifier's slot while loading.
-  void setIsLoading(bool loading);
-  bool isLoading() const { return loading_; }
 
   bool isInNavBar() const { return isInNavBar_; }
   bool isInMainView() const { return isInMainView_; }
@@ -77,7 +71,6 @@ class SearchField : public platform::SearchBar, public DarkModeProtocol {
   bool isInMainView_ = false;
   bool isInTable_ = false;
   bool isSimpleStyle_ = false;
-  bool loading_ = false;
   // The owning screen holds the bar (through its header or table); the bar only points back.
   std::weak_ptr<MelvoVC_n> parent_;
   double cellMargin_ = 0;
@@ -88,8 +81,6 @@ class SearchField : public platform::SearchBar, public DarkModeProtocol {
   platform::ViewPtr unplacedWrap_;
   platform::ViewPtr bevel_;
   platform::ViewPtr underline_;
-  std::shared_ptr<platform::ActivityIndicator> spinner_;
-  std::shared_ptr<platform::View> magnifierSlot_;
 };
 
 }  // namespace melvo

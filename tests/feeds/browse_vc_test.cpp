@@ -19,6 +19,7 @@
 #include "feeds/grid_pages.h"
 #include "feeds/radio_home.h"
 #include "foundation/view_type.h"
+#include "foundation_ui/view_extensions.h"
 #include "platform/storage/user_defaults.h"
 #include "playback/history_object.h"
 #include "playback/player_logic.h"
@@ -480,7 +481,7 @@ TEST_F(BrowseSearchTest, ResultsShowAsRowsAndClearingRestoresTheCatalogue) {
   EXPECT_EQ(rowsOf(browse->filteredChannels), (std::vector<std::vector<std::string>>{{"r1", "r2"}, {"r3"}}));
   EXPECT_EQ(browse->mainTable->numberOfRows(0), 2);
   EXPECT_TRUE(browse->showingSearchResults);
-  EXPECT_FALSE(bar->isLoading());
+  EXPECT_FALSE(SearchBarExtension::isLoading(*bar));
 
   bar->clear();
   world().runUntilIdle();

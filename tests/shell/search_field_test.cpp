@@ -12,6 +12,7 @@
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/table_view.h"
 #include "shell/search_field.h"
+#include "foundation_ui/view_extensions.h"
 
 namespace melvo::test {
 namespace {
@@ -93,16 +94,27 @@ TEST_F(SearchFieldTest, UnderlineStyleOnceAndItsMargins) {
   EXPECT_EQ(field->positionAdjustment(platform::SearchBarIcon::Search), platform::Point(-6, 0));
 }
 
-TEST_F(SearchFieldTest, LoadingSpinnerTakesTheMagnifierSlot) {
+TEST_F(SearchFieldTest, LoadingSpinnerSitsOverTheMagnifierOnce) {
   auto field = SearchField::initInMainTable(screen);
   const auto magnifier = field->searchTextField()->leftView;
-  field->setIsLoading(true);
-  EXPECT_TRUE(field->isLoading());
-  auto* spinner = dynamic_cast<platform::ActivityIndicator*>(field->searchTextField()->leftView.get());
-  ASSERT_NE(spinner, nullptr);
-  EXPECT_TRUE(spinner->isAnimating());
-  field->setIsLoading(false);
-  EXPECT_EQ(field->searchTextField()->leftView, magnifier);
+  ASSERT_TRUE(magnifier);
+  EXPECT_FALSE(SearchBarExtension::isLoading(*field));
+  SearchBarExtension::setIsLoading(*field, true);
+  SearchBarExtension::setIsLoading(*field, true);
+  EXPECT_TRUE(SearchBarExtension::isLoading(*field));
+  EXPECT_EQ(field->searchTextField()->leftView, magnifier) << "the magnifier stays; the spinner covers it";
+  ASSERT_EQ(magnifier->subviews().size(), 1u) << "a second switch-on adds nothing";
+  auto container = SearchBarExtension::activityIndicatorContainer(*field);
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->center(), (platform::Point{magnifier->bounds().width() / 2, magnifier->bounds().height() / 2}));
+  EXPECT_EQ(*container->backgroundColor(), Styles_n::bgColor());
+  EXPECT_TRUE(container->indicator()->isAnimating());
+  EXPECT_EQ(container->indicator()->style(), platform::ActivityIndicatorStyle::Gray) << "light mode";
+  SearchBarExtension::setIsLoading(*field, false);
+  EXPECT_FALSE(SearchBarExtension::isLoading(*field));
+  EXPECT_TRUE(magnifier->subviews().empty());
+  SearchBarExtension::setIsLoading(*field, false);  // nothing to remove
+  EXPECT_FALSE(SearchBarExtension::isLoading(*field));
 }
 
 TEST_F(SearchFieldTest, ModeSwitchRestyles) {
