@@ -1,8 +1,12 @@
 #include "modules/module_tile_support.h"
 
+#include <cstdlib>
+
 #include "foundation_ui/color_extensions.h"
 #include "foundation_ui/image_loading.h"
 #include "modules/module_cell.h"
+#include "platform/device/device_info.h"
+#include "platform/runtime/world.h"
 #include "platform/ui/image_loader.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -42,6 +46,11 @@ void loadOrClear(const std::optional<std::string>& link, const std::shared_ptr<p
 }
 
 void makeCircular(platform::View& view) { view.layer().cornerRadius = view.bounds().width() / 2; }
+
+bool systemAtLeast(int major) {
+  const std::string version = platform::World::current().service<platform::DeviceInfo>().systemVersion();
+  return std::atoi(version.c_str()) >= major;
+}
 
 std::optional<platform::Color> itemColour(const ModuleCell* item) {
   if (!item || !item->moreInfo || !item->moreInfo->backgroundColor) return std::nullopt;

@@ -36,6 +36,8 @@ std::shared_ptr<platform::Label> addLabel(platform::View& parent, const platform
 void loadOrClear(const std::optional<std::string>& link, const std::shared_ptr<platform::ImageView>& view);
 // Corner radius half the view's width.
 void makeCircular(platform::View& view);
+// The device's system major version is at least `major` (stack custom spacing exists from 11).
+bool systemAtLeast(int major);
 // The item's more-info background colour when it reads as "#RRGGBB"; nothing otherwise.
 std::optional<platform::Color> itemColour(const ModuleCell* item);
 

@@ -7,7 +7,12 @@
 #include "modules/badge_view.h"
 #include "modules/basic_cell.h"
 #include "modules/grid_cells.h"
+#include "modules/module_header_views.h"
 #include "modules/module_tiles.h"
+#include "modules/multiple_item_cell.h"
+#include "modules/recap_cells.h"
+#include "modules/search_empty_views.h"
+#include "modules/search_view.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/nib_registry.h"
@@ -40,6 +45,8 @@ constexpr DrawnImage kModuleImages[] = {
     {"Play Progress", "\u25D0", 20, 20},
     {"Icon Disclosure", "\u203A", 20, 20},
     {"Icon Censor Eye", "\u25C9", 32, 32},
+    {"Empty More", "\u22EF", 20, 20},
+    {"Icon Download", "\u2913", 20, 20},
 };
 
 void registerModuleImages(pf::ImageRegistry& images) {
@@ -61,6 +68,13 @@ void installModules(pf::World& world) {
   TagsCell::registerNib(nibs);
   ViewAllCellVertical::registerNib(nibs);
   registerModuleTileNibs(nibs);
+  MultipleItemCell::registerNib(nibs);
+  ModuleHeaderView::registerNib(nibs);
+  TableViewLoaderFooter::registerNib(nibs);
+  SearchView::registerNib(nibs);
+  SearchEmptyStateView::registerNib(nibs);
+  SearchEmptyResultsView::registerNib(nibs);
+  recap::registerRecapCellNibs(nibs);
   registerModuleImages(world.service<pf::ImageRegistry>());
 }
 
