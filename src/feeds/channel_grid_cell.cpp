@@ -183,19 +183,20 @@ void ChannelGridItem::prepareForReuse() {
   hideBadge();
 }
 
-void ChannelGridItem::handleTap() {
-  if (!Util::isNonEmptyDictionary(cellData_)) return;
+void ChannelGridItem::handleTap() { openTile(cellData_, trackingDict, image_ ? image_->image() : nullptr); }
+
+void ChannelGridItem::openTile(const Value& record, const Value& tracking, const platform::ImagePtr& art) {
+  if (!Util::isNonEmptyDictionary(record)) return;
   const auto screen = Util_n::currentVC();
-  if (const Value* top = Util::get(trackingDict, tracking_keys::kTopSrc); Util::isNonEmptyDictionary(top)) {
+  if (const Value* top = Util::get(tracking, tracking_keys::kTopSrc); Util::isNonEmptyDictionary(top)) {
     if (auto* base = dynamic_cast<MelvoVC_n*>(screen.get())) base->topSrcData = Value{{tracking_keys::kTopSrc, *top}};
   }
   Value click = Value::object();
-  if (const Value* bot = Util::get(trackingDict, tracking_keys::kBotSrc); Util::isNonEmptyDictionary(bot)) {
+  if (const Value* bot = Util::get(tracking, tracking_keys::kBotSrc); Util::isNonEmptyDictionary(bot)) {
     click[tracking_keys::kBotSrc] = *bot;
   }
   Util_n::trackPageView(kClickEvent, click);
-  MediaUtil_n::loadViewType(MediaUtil_n::mediaType(cellData_), cellData_, nullptr, screen,
-                            image_ ? image_->image() : nullptr);
+  MediaUtil_n::loadViewType(MediaUtil_n::mediaType(record), record, nullptr, screen, art);
 }
 
 // ---------------------------------------------------------------- ChannelGridCell

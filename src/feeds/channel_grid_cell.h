@@ -48,6 +48,10 @@ class ChannelGridItem : public PressableTile<platform::Button> {
   void layoutSubviews() override;
   void prepareForReuse();
   void handleTap();
+  // What a tap on a grid tile does (the library's playlist tiles too): the tile's top source
+  // becomes the current screen's, its bottom source goes with the click, and its record opens
+  // through the page factory with the tile's artwork. Nothing for a tile without a record.
+  static void openTile(const Value& record, const Value& tracking, const platform::ImagePtr& art);
 
   const std::shared_ptr<platform::TextView>& label() const { return label_; }
   const std::shared_ptr<platform::ImageView>& image() const { return image_; }

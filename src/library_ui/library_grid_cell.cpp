@@ -10,6 +10,7 @@
 #include "content/module_sections.h"
 #include "content/media_util.h"
 #include "feed_layout/layout.h"
+#include "feeds/channel_grid_cell.h"
 #include "foundation/colors.h"
 #include "foundation/html_entities.h"
 #include "foundation/value_guards.h"
@@ -208,18 +209,7 @@ void LibraryGridItem::prepareForReuse() {
 }
 
 void LibraryGridItem::handleTap() {
-  if (!Util::isNonEmptyDictionary(cellData_)) return;
-  const auto screen = Util_n::currentVC();
-  if (const Value* top = Util::get(trackingDict, tracking_keys::kTopSrc); Util::isNonEmptyDictionary(top) && screen) {
-    if (auto* base = dynamic_cast<MelvoVC_n*>(screen.get())) base->topSrcData = Value{{tracking_keys::kTopSrc, *top}};
-  }
-  Value click = Value::object();
-  if (const Value* bot = Util::get(trackingDict, tracking_keys::kBotSrc); Util::isNonEmptyDictionary(bot)) {
-    click[tracking_keys::kBotSrc] = *bot;
-  }
-  Util_n::trackPageView(kClickEvent, click);
-  MediaUtil_n::loadViewType(MediaUtil_n::mediaType(cellData_), cellData_, nullptr, screen,
-                            image_ ? image_->image() : nullptr);
+  ChannelGridItem::openTile(cellData_, trackingDict, image_ ? image_->image() : nullptr);
 }
 
 // ---------------------------------------------------------------- LibraryGridCell
