@@ -5,7 +5,9 @@
 
 #include "callertunes/vek_tune_available_cell.h"
 #include "callertunes/vek_tune_available_vc.h"
+#include "callertunes/vek_tune_cells.h"
 #include "callertunes/vek_tune_unavailable_vc.h"
+#include "callertunes/vek_tunes_table_view_cell.h"
 #include "callertunes/vektune_manager.h"
 #include "content/vek_tune.h"
 #include "dialogs/modal_presenter.h"
@@ -65,6 +67,8 @@ void installCallerTunes(platform::World& world) {
   world.setService<VekTuneRefreshPort>(manager);
   world.setService<CallerTunePromptPort>(std::make_shared<VekTunePrompt>());
   VekTuneAvailableTVCell::registerNib(world.service<platform::NibRegistry>());
+  registerVekTuneCellNibs(world.service<platform::NibRegistry>());
+  registerVekTuneRowNibs(world);
 }
 
 }  // namespace melvo

@@ -23,7 +23,9 @@ constexpr pf::CGFloat kContainerCorner = 8;
 constexpr pf::CGFloat kContainerBorder = 1.5f;
 constexpr pf::CGFloat kTickBorder = 1;
 
-const char* subtypeName(VekTuneType type) {
+}  // namespace
+
+const char* vekTuneSubtypeName(VekTuneType type) {
   switch (type) {
     case VekTuneType::artist:
       return "ARTIST";
@@ -39,10 +41,8 @@ const char* subtypeName(VekTuneType type) {
   return "";
 }
 
-}  // namespace
-
 Value vekTuneEventParams(const VekTune& tune) {
-  return Value{{"vcode", tune.vcode}, {"vektune_id", tune.id}, {"type", tune.type}, {"subtype", subtypeName(tune.subtype)}};
+  return Value{{"vcode", tune.vcode}, {"vektune_id", tune.id}, {"type", tune.type}, {"subtype", vekTuneSubtypeName(tune.subtype)}};
 }
 
 VekTuneAvailableTVCell::VekTuneAvailableTVCell() : BaseTableViewCell(pf::TableViewCellStyle::Default, kNibName) {}
@@ -148,32 +148,10 @@ void VekTuneAvailableTVCell::refreshView() {
 }
 
 void VekTuneAvailableTVCell::addObservers() {
-  auto& center = pf::World::current().notifications();
-  auto self = std::static_pointer_cast<VekTuneAvailableTVCell>(shared());
-  std::weak_ptr<VekTuneAvailableTVCell> weak = self;
-  // Each observation once, however often the row is tapped.
-  if (!willPlayToken_) {
-    willPlayToken_ = center.addObserver(VekTunePlayer::kVekTuneWillPlay, nullptr, [weak](const pf::Notification& n) {
-      if (auto row = weak.lock()) row->startPlayingUIWithNotification(n);
-    });
-  }
-  if (!setToken_) {
-    setToken_ = center.addObserver(VekTunePlayer::kVekTuneSet, nullptr, [weak](const pf::Notification& n) {
-      if (auto row = weak.lock()) row->reloadIfOldCellWithNotification(n);
-    });
-  }
-  if (!pausedToken_) {
-    pausedToken_ = center.addObserver(VekTunePlayer::kVekTunePaused, nullptr, [weak](const pf::Notification& n) {
-      if (auto row = weak.lock()) row->updatePauseUIWithNotification(n);
-    });
-  }
+  observer_.observe(std::static_pointer_cast<VekTuneAvailableTVCell>(shared()));
 }
 
-void VekTuneAvailableTVCell::removeObservers() {
-  willPlayToken_.reset();
-  setToken_.reset();
-  pausedToken_.reset();
-}
+void VekTuneAvailableTVCell::removeObservers() { observer_.stop(); }
 
 void VekTuneAvailableTVCell::playTapped() {
   playButton->setCurrentStatus(LoaderButton::Status::loading);
@@ -194,8 +172,7 @@ void VekTuneAvailableTVCell::pauseTapped() {
 }
 
 bool VekTuneAvailableTVCell::isMine(const pf::Notification& notification, const char* key) const {
-  const Value* value = Util::get(notification.userInfo, key);
-  return value != nullptr && value->is_string() && value->get<std::string>() == link();
+  return VekTunePreviewObserver::names(notification, key, link());
 }
 
 void VekTuneAvailableTVCell::startPlayingUIWithNotification(const pf::Notification& notification) {

@@ -11,6 +11,7 @@
 
 #include "callertunes/loader_button.h"
 #include "callertunes/vek_tune_player.h"
+#include "callertunes/vek_tune_preview_observer.h"
 #include "content/vek_tune.h"
 #include "foundation_ui/mode_aware_cells.h"
 #include "platform/runtime/notification_center.h"
@@ -22,6 +23,9 @@ class ImageView;
 class Label;
 class NibRegistry;
 }  // namespace platform
+
+// The subtype text of a kind ("ARTIST", "ARTISTTUNE", "NAMETUNE", "SONGTUNE"; "" for unknown).
+const char* vekTuneSubtypeName(VekTuneType type);
 
 // "vcode", "vektune_id", "type" and "subtype" of a tune, as its events and the set request carry them.
 Value vekTuneEventParams(const VekTune& tune);
@@ -57,7 +61,7 @@ class VekTuneAvailableTVCell : public BaseTableViewCell, public VTPlayerEventRes
   void updatePauseUIWithNotification(const platform::Notification& notification);
   void addObservers();
   void removeObservers();
-  bool isObserving() const { return static_cast<bool>(willPlayToken_); }
+  bool isObserving() const { return observer_.isObserving(); }
 
   // VTPlayerEventRespondable
   Value sectionDetails() const override;
@@ -83,9 +87,7 @@ class VekTuneAvailableTVCell : public BaseTableViewCell, public VTPlayerEventRes
   bool isMine(const platform::Notification& notification, const char* key) const;
   void showIdleButtons();
 
-  platform::NotificationCenter::Token willPlayToken_;
-  platform::NotificationCenter::Token setToken_;
-  platform::NotificationCenter::Token pausedToken_;
+  VekTunePreviewObserver observer_;
 };
 
 }  // namespace melvo

@@ -50,27 +50,31 @@ std::shared_ptr<pf::Constraint> pinToSuperview(const pf::ViewPtr& view, const pf
 void ModuleHeaderView::registerNib(pf::NibRegistry& registry) {
   registry.registerView(kNibName, [] {
     auto header = pf::View::make<ModuleHeaderView>(std::string());
-    header->setFrame({0, 0, kHeaderNibWidth, kHeaderNibHeight});
-    header->xibContentView = pf::View::create(header->contentView()->bounds());
-    header->xibContentView->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-    header->contentView()->addSubview(header->xibContentView);
-    header->stackView = pf::StackView::create({0, 0, kHeaderNibWidth, kHeaderTitleHeight + kHeaderSubtitleHeight});
-    header->stackView->setAxis(pf::LayoutAxis::Vertical);
-    header->stackView->setAlignment(pf::StackViewAlignment::Fill);
-    header->xibContentView->addSubview(header->stackView);
-    header->titleLabel = pf::Label::create({0, 0, kHeaderNibWidth, kHeaderTitleHeight});
-    header->titleLabel->setNumberOfLines(1);
-    header->subTitleLabel = pf::Label::create({0, 0, kHeaderNibWidth, kHeaderSubtitleHeight});
-    header->subTitleLabel->setNumberOfLines(1);
-    header->stackView->addArrangedSubview(header->titleLabel);
-    header->stackView->addArrangedSubview(header->subTitleLabel);
-    const auto& content = header->xibContentView;
-    header->topMargin = pinToSuperview(header->stackView, content, pf::LayoutAttribute::Top, 0);
-    header->bottomMargin = pinToSuperview(header->stackView, content, pf::LayoutAttribute::Bottom, 0);
-    header->leadingPadding = pinToSuperview(header->stackView, content, pf::LayoutAttribute::Leading, 0);
-    header->trailingPadding = pinToSuperview(header->stackView, content, pf::LayoutAttribute::Trailing, 0);
+    buildNibOutlets(*header);
     return header;
   });
+}
+
+void ModuleHeaderView::buildNibOutlets(ModuleHeaderView& header) {
+  header.setFrame({0, 0, kHeaderNibWidth, kHeaderNibHeight});
+  header.xibContentView = pf::View::create(header.contentView()->bounds());
+  header.xibContentView->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+  header.contentView()->addSubview(header.xibContentView);
+  header.stackView = pf::StackView::create({0, 0, kHeaderNibWidth, kHeaderTitleHeight + kHeaderSubtitleHeight});
+  header.stackView->setAxis(pf::LayoutAxis::Vertical);
+  header.stackView->setAlignment(pf::StackViewAlignment::Fill);
+  header.xibContentView->addSubview(header.stackView);
+  header.titleLabel = pf::Label::create({0, 0, kHeaderNibWidth, kHeaderTitleHeight});
+  header.titleLabel->setNumberOfLines(1);
+  header.subTitleLabel = pf::Label::create({0, 0, kHeaderNibWidth, kHeaderSubtitleHeight});
+  header.subTitleLabel->setNumberOfLines(1);
+  header.stackView->addArrangedSubview(header.titleLabel);
+  header.stackView->addArrangedSubview(header.subTitleLabel);
+  const auto& content = header.xibContentView;
+  header.topMargin = pinToSuperview(header.stackView, content, pf::LayoutAttribute::Top, 0);
+  header.bottomMargin = pinToSuperview(header.stackView, content, pf::LayoutAttribute::Bottom, 0);
+  header.leadingPadding = pinToSuperview(header.stackView, content, pf::LayoutAttribute::Leading, 0);
+  header.trailingPadding = pinToSuperview(header.stackView, content, pf::LayoutAttribute::Trailing, 0);
 }
 
 void ModuleHeaderView::awakeFromNib() {

@@ -64,8 +64,10 @@ class ModuleHeaderView : public platform::TableViewHeaderFooterView, public Dark
   void updateInsets(const platform::EdgeInsets& insets);
   void updateUIMode() override;
 
- private:
-  void setupConstraints();
+ protected:
+  // The outlets of the nib, built into a header made by a subclass's own nib.
+  static void buildNibOutlets(ModuleHeaderView& header);
+  virtual void setupConstraints();
   void refresh();
   void setupSubTitle();
 };
