@@ -476,6 +476,7 @@ void MyVekTuneCell::showImageBySubtype() {
       break;
     case VekTuneType::songTune:
       imageView->setHidden(false);
+      imageView->layer().cornerRadius = LayoutConstants::cornerRadius;
       loadVekTuneArtwork(item->imageLink, imageView);
       break;
     case VekTuneType::artist:

@@ -74,15 +74,17 @@ class VekTuneRowsTest : public PreviewTest {
   std::shared_ptr<VekTunesTableViewCell> showRow(const VekTuneModulePtr& module,
                                                  platform::Point offset = platform::Point{0, 0}) {
     auto row = platform::NibRegistry::shared().load<VekTunesTableViewCell>(VekTunesTableViewCell::kNibName);
-    const long count = static_cast<long>(module->cellsData.size()) + (module->viewMore ? 1 : 0);
-    const platform::CGFloat height = module->scrollType.scrollHeight(row->insets, kWidth, count);
-    row->setFrame({0, 100, kWidth, height});
+    row->setFrame({0, 100, kWidth, 0});
     home()->view()->addSubview(row);
     hostRow(*row, module, offset);
     return row;
   }
-  // What the owner does for each row it shows.
+  // What the owner does for each row it shows (its table gives the row the height it computes).
   void hostRow(VekTunesTableViewCell& row, const VekTuneModulePtr& module, platform::Point offset) {
+    const long count = static_cast<long>(module->cellsData.size()) + (module->viewMore ? 1 : 0);
+    platform::Rect frame = row.frame();
+    frame.size.height = module->scrollType.scrollHeight(row.insets, kWidth, count);
+    row.setFrame(frame);
     row.cellStandardDelegate = owner;
     row.parentVC = home();
     row.eventHandler = owner;
