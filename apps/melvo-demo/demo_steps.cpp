@@ -396,6 +396,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = reported("lyricsStep", lyricsStep(world)) && ok;
   ok = reported("libraryStep", libraryStep(world)) && ok;
   ok = reported("callerTuneFeedsStep", callerTuneFeedsStep(world, socketHost)) && ok;
+  ok = reported("callerTuneRowsStep", callerTuneRowsStep(world)) && ok;
   // Last: it signs the user out.
   ok = reported("settingsStep", settingsStep(world)) && ok;
   return ok;

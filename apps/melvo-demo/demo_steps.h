@@ -84,6 +84,11 @@ bool exploreStep(platform::World& world);
 // host, also one search over the home feed's websocket. False when either failed or was empty.
 bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 
+// Draws the caller-tune home page's modules as rows, one per layout (the standard lines with their
+// view-all tile, the carousel, the artists, the current tune), and prints each as a view tree.
+// False when the page did not load or a row did not show its items.
+bool callerTuneRowsStep(platform::World& world);
+
 // The Search tab: types "light", prints the answer's sections and the results table (pictured
 // with --snapshot), taps the first song, prints the queue and the recent searches, and runs
 // ">> server". Skipped without a socket host; false when no answer came or the song did not play.

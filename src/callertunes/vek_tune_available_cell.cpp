@@ -199,14 +199,7 @@ Value VekTuneAvailableTVCell::sectionDetails() const {
   return owner ? owner->sectionDetails() : Value::object();
 }
 
-Value VekTuneAvailableTVCell::bottomSource() const {
-  auto owner = delegate.lock();
-  Value source = owner ? owner->bottomSource() : Value::object();
-  if (!source.is_object()) source = Value::object();
-  source["entity_name"] = entityName;
-  source["entity_type"] = "button";
-  return source;
-}
+Value VekTuneAvailableTVCell::bottomSource() const { return previewButtonSource(delegate.lock().get(), entityName); }
 
 Value VekTuneAvailableTVCell::eventParams() const {
   auto owner = delegate.lock();

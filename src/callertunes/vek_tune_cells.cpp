@@ -334,16 +334,13 @@ Value VekTuneCellStandard::setTrackingDict() const {
   Value section = Value::object();
   if (auto owner = delegate.lock()) {
     params = owner->eventParams();
-    source = owner->bottomSource();
+    source = previewButtonSource(owner.get(), kSetEntity);
     section = owner->sectionDetails();
     if (!params.is_object()) params = Value::object();
-    if (!source.is_object()) source = Value::object();
     if (const VekTuneModuleCell* item = tune()) {
       addVekTuneItemParams(params, *item);
       params["previewed"] = isPreviewed;
     }
-    source["entity_name"] = kSetEntity;
-    source["entity_type"] = "button";
   }
   const Value* screenValue = Util::get(source, "screen_name");
   const std::string screen =
@@ -390,14 +387,7 @@ Value VekTuneCellStandard::sectionDetails() const {
   return owner ? owner->sectionDetails() : Value::object();
 }
 
-Value VekTuneCellStandard::bottomSource() const {
-  auto owner = delegate.lock();
-  Value source = owner ? owner->bottomSource() : Value::object();
-  if (!source.is_object()) source = Value::object();
-  source["entity_name"] = entityName;
-  source["entity_type"] = "button";
-  return source;
-}
+Value VekTuneCellStandard::bottomSource() const { return previewButtonSource(delegate.lock().get(), entityName); }
 
 Value VekTuneCellStandard::eventParams() const {
   auto owner = delegate.lock();
@@ -499,7 +489,8 @@ void VekTuneArtistCell::registerNib(pf::NibRegistry& registry) {
     cell->imageView = pf::ImageView::create({0, 0, kArtistNibSide, kArtistNibSide});
     cell->imageView->setContentMode(pf::ContentMode::ScaleAspectFill);
     cell->imageView->setClipsToBounds(true);
-    cell->imageView->setAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleBottomMargin);
+    // Square at any cell width: the cell is as much higher than wide as the title part.
+    cell->imageView->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
     content->addSubview(cell->imageView);
     cell->titleLabel = addLineLabel(
         *content, {0, kArtistNibSide + LayoutConstants::titleTopMargin, kArtistNibSide, kArtistTitleHeight});

@@ -1,8 +1,9 @@
 #pragma once
 // What a row with preview controls keeps while its tune loads or plays: its three observations
 // of the preview player ("VekTuneWillPlay", "VekTuneSet", "VekTunePaused"), each added at most
-// once however often the row asks, and the test of whether a notification names the row's link.
-// The row is held weakly by the observations. Main thread only.
+// once however often the row asks, and the test of whether a notification names the row's link;
+// and the bottom source its preview events carry. The row is held weakly by the observations.
+// Main thread only.
 #include <memory>
 #include <string>
 
@@ -12,6 +13,15 @@
 #include "platform/runtime/world.h"
 
 namespace melvo {
+
+// The owner's bottom source (an empty one without an owner) naming the button tapped.
+inline Value previewButtonSource(const VTPlayerEventRespondable* owner, const std::string& entityName) {
+  Value source = owner ? owner->bottomSource() : Value::object();
+  if (!source.is_object()) source = Value::object();
+  source["entity_name"] = entityName;
+  source["entity_type"] = "button";
+  return source;
+}
 
 class VekTunePreviewObserver {
  public:

@@ -10,7 +10,9 @@
 #include "modules/grid_cells.h"
 #include "platform/text/attributed_string.h"
 #include "platform/ui/constraint.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/stack_view.h"
 #include "platform/ui/touch_delivery.h"
@@ -55,6 +57,18 @@ TEST_F(RowTest, ACarouselIsFullWidthSquaresWithASquareViewAllTile) {
   auto viewAll = cellAt<ViewAllCell>(*row, 3);
   ASSERT_NE(viewAll, nullptr);
   EXPECT_EQ(viewAll->vekTuneData(), row->module);
+}
+
+TEST_F(RowTest, AnArtistIsARoundPictureOverItsName) {
+  auto row = showRow(makeModule("SS_VEKTUNE_ARTIST", items(2, "vektune", "ARTIST")));
+  auto cell = cellAt<VekTuneArtistCell>(*row, 0);
+  ASSERT_NE(cell, nullptr);
+  const pf::Size picture = cell->imageView->bounds().size;
+  EXPECT_EQ(picture.width, frameOf(*row, 0).width());
+  EXPECT_EQ(picture.height, picture.width);
+  EXPECT_EQ(cell->imageView->layer().cornerRadius, picture.width / 2);
+  EXPECT_EQ(cell->titleLabel->text(), "Item 1");
+  EXPECT_GE(cell->titleLabel->frame().minY(), picture.height);
 }
 
 TEST_F(RowTest, SpacingsFollowTheLayout) {
