@@ -1,5 +1,6 @@
 #pragma once
-// A loaded font face: the file's bytes, its FreeType face and its HarfBuzz font, plus the
+// A loaded font face: where its bytes come from (the font file, read piece by piece as the
+// face needs it, or bytes given in memory), its FreeType face and its HarfBuzz font, plus the
 // design metrics. Shared by every Font of the face; immutable once loaded. FreeType faces are
 // not safe for use from two threads at once, so users lock the face's mutex around shaping
 // and glyph loading.
@@ -16,6 +17,8 @@ typedef struct FT_FaceRec_* FT_Face;
 typedef struct hb_font_t hb_font_t;
 
 namespace melvo::platform {
+
+struct FontSource;
 
 class FontFace {
  public:
@@ -39,7 +42,8 @@ class FontFace {
   friend class FontRegistry;
   FontFace() = default;
   FontFaceInfo info_;
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  // Outlives both native faces, which read through it.
+  std::shared_ptr<const FontSource> source_;
   FT_Face ftFace_ = nullptr;
   hb_font_t* hbFont_ = nullptr;
   mutable std::mutex mutex_;

@@ -6,15 +6,39 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <system_error>
+#include <utility>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/text/font_face.h"
 
 namespace melvo::platform {
+
+// A face's bytes: the open font file (fd), or bytes given in memory (fd -1).
+struct FontSource {
+  FontSource() = default;
+  FontSource(const FontSource&) = delete;
+  FontSource& operator=(const FontSource&) = delete;
+  ~FontSource();
+  // All `count` bytes at `offset`, or false.
+  bool read(std::size_t offset, std::uint8_t* into, std::size_t count) const;
+
+  int fd = -1;
+  std::vector<std::uint8_t> bytes;
+  std::size_t size = 0;
+  FT_StreamRec stream{};  // FreeType's reader of the file
+  std::map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>> tables;  // tag: offset, length
+};
 
 namespace {
 
@@ -46,21 +70,74 @@ FontWeight weightFromClass(int w) {
   return FontWeight::Heavy;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> readFile(const std::filesystem::path& path, bool& tooLarge) {
+// The file is opened once and read piece by piece where FreeType and HarfBuzz ask: a face
+// holds the tables and glyphs in use rather than the whole file (several files of hundreds of
+// kilobytes each), and a file cut short while in use makes those reads fail, never the process
+// (as a mapping of it would).
+std::shared_ptr<FontSource> openFontFile(const std::filesystem::path& path, bool& tooLarge) {
   tooLarge = false;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) return nullptr;
-  if (size > FontRegistry::kMaxFontBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto source = std::make_shared<FontSource>();
+  source->fd = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (static_cast<std::uint64_t>(st.st_size) > FontRegistry::kMaxFontBytes) {
     tooLarge = true;
     return nullptr;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size))) return nullptr;
-  return bytes;
+  source->size = static_cast<std::size_t>(st.st_size);
+  return source;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The table directory of the first face of the file (a collection's first face), kept so
+// HarfBuzz can ask for one table at a time. Entries outside the file are left out.
+void readTableDirectory(FontSource& source) {
+  std::uint8_t head[12];
+  if (!source.read(0, head, sizeof head)) return;
+  std::size_t base = 0;
+  if (bigEndian32(head) == 0x74746366u) {  // 'ttcf'
+    std::uint8_t first[4];
+    if (!source.read(12, first, sizeof first)) return;
+    base = bigEndian32(first);
+    if (!source.read(base, head, sizeof head)) return;
+  }
+  const std::size_t count = (std::size_t{head[4]} << 8) | head[5];
+  std::vector<std::uint8_t> records(count * 16);
+  if (count == 0 || !source.read(base + 12, records.data(), records.size())) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* r = records.data() + i * 16;
+    const std::uint64_t offset = bigEndian32(r + 8), length = bigEndian32(r + 12);
+    if (offset + length <= source.size) source.tables[bigEndian32(r)] = {offset, length};
+  }
+}
+
+unsigned long readForFreeType(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  const auto* source = static_cast<const FontSource*>(stream->descriptor.pointer);
+  if (count == 0) return offset <= source->size ? 0 : 1;  // a seek: 0 when it lands inside
+  if (offset >= source->size) return 0;
+  const std::size_t n = std::min<std::size_t>(count, source->size - offset);
+  return source->read(offset, buffer, n) ? n : 0;
+}
+
+hb_blob_t* tableForHarfBuzz(hb_face_t*, hb_tag_t tag, void* userData) {
+  const auto& source = **static_cast<std::shared_ptr<const FontSource>*>(userData);
+  const auto it = source.tables.find(tag);
+  if (it == source.tables.end() || it->second.second == 0) return nullptr;
+  const std::size_t length = it->second.second;
+  char* bytes = static_cast<char*>(std::malloc(length));
+  if (!bytes) return nullptr;
+  if (!source.read(it->second.first, reinterpret_cast<std::uint8_t*>(bytes), length)) {
+    std::free(bytes);
+    return nullptr;
+  }
+  return hb_blob_create(bytes, static_cast<unsigned>(length), HB_MEMORY_MODE_WRITABLE, bytes, std::free);
 }
 
 // The system faces are the same files for every World: loaded once per process.
@@ -105,28 +182,68 @@ bool FontFace::hasGlyph(char32_t cp) const {
 
 FontFacePtr FontRegistry::loadFace(const std::filesystem::path& path) {
   bool tooLarge = false;
-  auto bytes = readFile(path, tooLarge);
-  if (!bytes) return nullptr;
-  return faceOf(std::move(bytes), path.string());
+  auto source = openFontFile(path, tooLarge);
+  if (!source) return nullptr;
+  return faceOf(std::move(source), path.string());
 }
 
 FontFacePtr FontRegistry::loadFace(std::span<const uint8_t> data, std::string pathForInfo) {
   if (data.empty() || data.size() > kMaxFontBytes) return nullptr;
-  return faceOf(std::make_shared<const std::vector<uint8_t>>(data.begin(), data.end()), std::move(pathForInfo));
+  auto source = std::make_shared<FontSource>();
+  source->bytes.assign(data.begin(), data.end());
+  source->size = source->bytes.size();
+  return faceOf(std::move(source), std::move(pathForInfo));
 }
 
-// The face over bytes it keeps (a file's bytes are read once and never copied).
-FontFacePtr FontRegistry::faceOf(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string pathForInfo) {
-  if (!bytes || bytes->empty() || bytes->size() > kMaxFontBytes) return nullptr;
+bool FontSource::read(std::size_t offset, std::uint8_t* into, std::size_t count) const {
+  if (offset > size || count > size - offset) return false;
+  if (fd < 0) {
+    std::memcpy(into, bytes.data() + offset, count);
+    return true;
+  }
+  while (count > 0) {
+    const ssize_t n = ::pread(fd, into, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // cut short since it was opened
+    into += n;
+    offset += static_cast<std::size_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+FontSource::~FontSource() {
+  if (fd >= 0) ::close(fd);
+}
+
+// The face over its source, which it keeps (bytes given in memory are used in place; a file
+// is read where the face needs it).
+FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string pathForInfo) {
+  if (!source || source->size == 0 || source->size > kMaxFontBytes) return nullptr;
+  const bool inMemory = source->fd < 0;
+  if (!inMemory) {
+    readTableDirectory(*source);
+    source->stream.size = static_cast<unsigned long>(source->size);
+    source->stream.descriptor.pointer = source.get();
+    source->stream.read = readForFreeType;
+  }
   auto face = std::shared_ptr<FontFace>(new FontFace());
-  face->bytes_ = bytes;
+  face->source_ = source;
   {
     auto& ft = freeType();
     std::lock_guard<std::mutex> lock(ft.mutex);
     if (!ft.lib) return nullptr;
     FT_Face f = nullptr;
-    if (FT_New_Memory_Face(ft.lib, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &f) != 0 || !f)
-      return nullptr;
+    FT_Error error = 0;
+    if (inMemory) {
+      error = FT_New_Memory_Face(ft.lib, source->bytes.data(), static_cast<FT_Long>(source->size), 0, &f);
+    } else {
+      FT_Open_Args args{};
+      args.flags = FT_OPEN_STREAM;
+      args.stream = &source->stream;
+      error = FT_Open_Face(ft.lib, &args, 0, &f);
+    }
+    if (error != 0 || !f) return nullptr;
     face->ftFace_ = f;
   }
   FT_Face f = face->ftFace_;
@@ -165,15 +282,23 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<const std::vector<uint8_t>> byt
     FT_UInt g = FT_Get_Char_Index(f, 'x');
     if (g && FT_Load_Glyph(f, g, FT_LOAD_NO_SCALE) == 0) info.xHeight = static_cast<int>(f->glyph->metrics.height);
   }
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* hbFace = hb_face_create(blob, 0);
+  hb_face_t* hbFace = nullptr;
+  if (inMemory) {
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(source->bytes.data()),
+                                     static_cast<unsigned>(source->size), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hbFace = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+  } else {
+    hbFace = hb_face_create_for_tables(tableForHarfBuzz, new std::shared_ptr<const FontSource>(source), [](void* p) {
+      delete static_cast<std::shared_ptr<const FontSource>*>(p);
+    });
+    hb_face_set_upem(hbFace, info.unitsPerEm);
+  }
   face->hbFont_ = hb_font_create(hbFace);
   hb_ot_font_set_funcs(face->hbFont_);
   hb_font_set_scale(face->hbFont_, info.unitsPerEm, info.unitsPerEm);
   hb_font_make_immutable(face->hbFont_);
   hb_face_destroy(hbFace);
-  hb_blob_destroy(blob);
   return face;
 }
 
@@ -188,13 +313,13 @@ FontRegistry& FontRegistry::shared() { return World::current().service<FontRegis
 
 FontFacePtr FontRegistry::readFace(const std::filesystem::path& path, FontRegisterStatus& failure) {
   bool tooLarge = false;
-  auto bytes = readFile(path, tooLarge);
-  if (!bytes) {
+  auto source = openFontFile(path, tooLarge);
+  if (!source) {
     failure = tooLarge ? FontRegisterStatus::NotAFont : FontRegisterStatus::Unreadable;
     return nullptr;
   }
   failure = FontRegisterStatus::NotAFont;
-  return faceOf(std::move(bytes), path.string());
+  return faceOf(std::move(source), path.string());
 }
 
 FontRegisterResult FontRegistry::add(FontFacePtr face) const {

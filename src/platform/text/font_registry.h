@@ -20,6 +20,7 @@
 namespace melvo::platform {
 
 class World;
+struct FontSource;
 
 enum class FontRegisterStatus {
   Registered,         // a new face, findable by name from now on
@@ -78,7 +79,7 @@ class FontRegistry {
   static FontFacePtr loadFace(std::span<const uint8_t> data, std::string pathForInfo = {});
 
  private:
-  static FontFacePtr faceOf(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string pathForInfo);
+  static FontFacePtr faceOf(std::shared_ptr<FontSource> source, std::string pathForInfo);
   static FontFacePtr readFace(const std::filesystem::path& path, FontRegisterStatus& failure);
   FontRegisterResult add(FontFacePtr face) const;
   // Registers the faces loading in the background, in the order they were asked for.

@@ -6,7 +6,9 @@
 
 #include "platform/runtime/log.h"
 #include "platform/text/font_face.h"
+#include "platform/text/attributed_string_drawing.h"
 #include "platform/text/font_registry.h"
+#include "platform/text/text_measurer.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -145,6 +147,43 @@ TEST(FontTest, RegisterFromDataAndFontEquality) {
   EXPECT_TRUE(sameFont(nullptr, nullptr));
   EXPECT_FALSE(sameFont(reg.systemFont(14, FontWeight::Semibold), reg.systemFont(14, FontWeight::Bold)))
       << "same file, different system weights";
+}
+
+// A face loaded from its file reads the file where it needs it: it shapes exactly as the same
+// bytes given in memory, and a file cut short while in use makes its later reads fail without
+// taking the process down (a new load of the cut file is refused).
+TEST(FontTest, AFaceReadFromItsFileMatchesItsBytesAndSurvivesTheFileCutShort) {
+  const auto dir = std::filesystem::temp_directory_path() / ("font-cut-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "cut.ttf";
+  std::filesystem::copy_file(kLato / "Lato-Regular.ttf", path, std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  auto fromFile = FontRegistry::loadFace(path);
+  auto fromMemory = FontRegistry::loadFace(bytes);
+  ASSERT_NE(fromFile, nullptr);
+  ASSERT_NE(fromMemory, nullptr);
+  EXPECT_EQ(fromFile->info().unitsPerEm, fromMemory->info().unitsPerEm);
+  RealTextMeasurer m;
+  const auto fileFont = Font::make(fromFile, 20), memoryFont = Font::make(fromMemory, 20);
+  for (const char* text : {"Hello, world", "office ffi AVATAR", "Tw\u00e9ak 0123"}) {
+    SCOPED_TRACE(text);
+    EXPECT_GT(m.advance(text, *fileFont), 0.f);
+    EXPECT_FLOAT_EQ(m.advance(text, *fileFont), m.advance(text, *memoryFont));
+  }
+
+  std::filesystem::resize_file(path, 1000);
+  EXPECT_TRUE(fromFile->hasGlyph(U'Q'));
+  EXPECT_GE(m.advance("Quixotic zephyrs jumbled", *fileFont), 0.f);
+  installGlyphRenderer();
+  TextAttributes attributes;
+  attributes.font = fileFont;
+  DrawingContext ctx({200, 40}, false, 2);
+  drawAttributedString(ctx, AttributedString("Quixotic", attributes), {0, 0, 200, 40},
+                       kStringDrawingUsesLineFragmentOrigin, &m);
+  EXPECT_EQ(FontRegistry::loadFace(path), nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FontTest, WeightCodes) {
