@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,8 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
+#include <type_traits>
 
 #include "platform/av/audio_sink.h"
 #include "platform/av/audio_tap.h"
@@ -323,6 +326,44 @@ class Decoder {
   std::optional<MediaError> error_;
 };
 
+// FFmpeg's filter library, loaded the first time a rate other than 1 is played rather than at
+// start: it alone pulls in a long chain of libraries the SDK never uses (speech synthesis, GPU,
+// subtitle and colour libraries), about 11 MB resident for every process that links it. Only
+// the declarations come from its headers; the library is never unloaded.
+struct FilterLibrary {
+  decltype(&avfilter_graph_alloc) graphAlloc = nullptr;
+  decltype(&avfilter_graph_free) graphFree = nullptr;
+  decltype(&avfilter_graph_create_filter) createFilter = nullptr;
+  decltype(&avfilter_get_by_name) getByName = nullptr;
+  decltype(&avfilter_link) link = nullptr;
+  decltype(&avfilter_graph_config) graphConfig = nullptr;
+  decltype(&av_buffersrc_add_frame) addFrame = nullptr;
+  decltype(&av_buffersink_get_frame) getFrame = nullptr;
+  bool loaded = false;
+};
+
+const FilterLibrary& filterLibrary() {
+  static const FilterLibrary library = [] {
+    FilterLibrary l;
+    const std::string name = "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR);
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      logInfo(kDecodingBackendLogDomain, name + " cannot be loaded");
+      return l;
+    }
+    const auto find = [handle](auto& fn, const char* symbol) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, symbol));
+      return fn != nullptr;
+    };
+    l.loaded = find(l.graphAlloc, "avfilter_graph_alloc") && find(l.graphFree, "avfilter_graph_free") &&
+               find(l.createFilter, "avfilter_graph_create_filter") && find(l.getByName, "avfilter_get_by_name") &&
+               find(l.link, "avfilter_link") && find(l.graphConfig, "avfilter_graph_config") &&
+               find(l.addFrame, "av_buffersrc_add_frame") && find(l.getFrame, "av_buffersink_get_frame");
+    return l;
+  }();
+  return library;
+}
+
 // Rates other than 1 at the same pitch: FFmpeg's atempo filter between the decoder (after the
 // item's tap) and the output. atempo takes 0.5 to 2 best, so other rates chain several stages
 // (0.25 = 0.5 x 0.5; 3 = 2 x 1.5).
@@ -354,14 +395,14 @@ class TempoFilter {
       }
       frame_->pts = pts_;
       pts_ += static_cast<std::int64_t>(count);
-      int r = av_buffersrc_add_frame(source_, frame_);
+      int r = lib_.addFrame(source_, frame_);
       av_frame_unref(frame_);
       if (r < 0) return false;
-    } else if (av_buffersrc_add_frame(source_, nullptr) < 0) {
+    } else if (lib_.addFrame(source_, nullptr) < 0) {
       return false;
     }
     for (;;) {
-      int r = av_buffersink_get_frame(sink_, frame_);
+      int r = lib_.getFrame(sink_, frame_);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
       const auto frames = static_cast<std::size_t>(frame_->nb_samples);
@@ -377,7 +418,8 @@ class TempoFilter {
 
  private:
   bool build() {
-    graph_ = avfilter_graph_alloc();
+    if (!lib_.loaded) return false;
+    graph_ = lib_.graphAlloc();
     frame_ = av_frame_alloc();
     if (!graph_ || !frame_) return false;
     AVChannelLayout layout{};
@@ -388,7 +430,7 @@ class TempoFilter {
     char args[256];
     std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=fltp:channel_layout=%s", sampleRate_,
                   sampleRate_, layoutName);
-    if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in", args, nullptr, graph_) < 0) {
+    if (lib_.createFilter(&source_, lib_.getByName("abuffer"), "in", args, nullptr, graph_) < 0) {
       return false;
     }
     AVFilterContext* last = source_;
@@ -400,31 +442,33 @@ class TempoFilter {
       std::snprintf(option, sizeof option, "tempo=%.6f", step);
       AVFilterContext* next = nullptr;
       std::string name = "tempo" + std::to_string(stage);
-      if (avfilter_graph_create_filter(&next, avfilter_get_by_name("atempo"), name.c_str(), option, nullptr, graph_) < 0 ||
-          avfilter_link(last, 0, next, 0) < 0) {
+      if (lib_.createFilter(&next, lib_.getByName("atempo"), name.c_str(), option, nullptr, graph_) < 0 ||
+          lib_.link(last, 0, next, 0) < 0) {
         return false;
       }
       last = next;
       if (std::abs(rest - 1.0) < 1e-9) break;
     }
-    if (avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_) < 0) {
+    if (lib_.createFilter(&sink_, lib_.getByName("abuffersink"), "out", nullptr, nullptr, graph_) < 0) {
       return false;
     }
     static const AVSampleFormat kFormats[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_NONE};
     if (av_opt_set_int_list(sink_, "sample_fmts", kFormats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0 ||
-        avfilter_link(last, 0, sink_, 0) < 0 || avfilter_graph_config(graph_, nullptr) < 0) {
+        lib_.link(last, 0, sink_, 0) < 0 || lib_.graphConfig(graph_, nullptr) < 0) {
       return false;
     }
     return true;
   }
 
   void release() {
-    if (graph_) avfilter_graph_free(&graph_);
+    if (graph_) lib_.graphFree(&graph_);
+    graph_ = nullptr;
     if (frame_) av_frame_free(&frame_);
     source_ = nullptr;
     sink_ = nullptr;
   }
 
+  const FilterLibrary& lib_ = filterLibrary();
   int sampleRate_;
   int channels_;
   double tempo_;
