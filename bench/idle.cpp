@@ -4,7 +4,8 @@
 //   is counted through /proc (each time a thread was switched out), per second, with the
 //   threads that woke printed by name;
 // - memory: the demo host run from start to end against that service (start-up, sign-on, a
-//   song played at home), its peak resident size read when it exits.
+//   song played at home), its peak resident size read when it exits, with its unique,
+//   proportional and own peaks sampled while it runs (support/child_process.h).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
@@ -181,6 +182,7 @@ void BM_DemoPeakResidentServiceApart(benchmark::State& state) {
   state.counters["peak_rss_mb"] = run.peakResidentMb;
   state.counters["peak_uss_mb"] = run.peakUniqueMb;
   state.counters["peak_pss_mb"] = run.peakProportionalMb;
+  state.counters["peak_own_mb"] = run.peakOwnMb;
 }
 BENCHMARK(BM_DemoPeakResidentServiceApart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

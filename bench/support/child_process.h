@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -89,13 +90,48 @@ class ChildService {
 // processes share them) and the peaks of its unique and proportional set sizes, sampled from
 // /proc every 5 ms while it runs: the unique set is the memory only this process holds (its
 // heap, stacks, written data and pages of files no other process maps), the proportional set
-// adds its share of the pages it shares.
+// adds its share of the pages it shares. The own peak is what the program itself holds: the
+// resident size less the pages of the system's shared libraries (their code and read-only data,
+// which every process using them shares and the kernel can drop and read back); it keeps the
+// program's own code, its heap and stacks, and what it wrote anywhere, libraries' data included.
 struct ChildRun {
   int status = -1;
   double peakResidentMb = 0;
   double peakUniqueMb = 0;
   double peakProportionalMb = 0;
+  double peakOwnMb = 0;
 };
+
+// Resident megabytes of /proc/<pid>/smaps outside the system's shared libraries (file mappings
+// under /usr/lib or /lib that were never written); false once it is gone.
+inline bool readOwnResident(pid_t pid, double* own) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps").c_str(), "r");
+  if (f == nullptr) return false;
+  char line[1024];
+  bool systemLibrary = false;
+  double ownKb = 0;
+  bool any = false;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    unsigned long long from = 0, to = 0;
+    if (std::sscanf(line, "%llx-%llx ", &from, &to) == 2 && std::strchr(line, ':') != nullptr &&
+        std::strchr(line, ' ') < std::strchr(line, ':')) {
+      const char* path = std::strchr(line, '/');
+      systemLibrary = path != nullptr && (std::strncmp(path, "/usr/lib/", 9) == 0 || std::strncmp(path, "/lib/", 5) == 0);
+      continue;
+    }
+    long long kb = 0;
+    if (std::sscanf(line, "Rss: %lld kB", &kb) == 1) {
+      any = true;
+      if (!systemLibrary) ownKb += double(kb);
+    } else if (systemLibrary && std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1) {
+      ownKb += double(kb);  // what the program wrote into a library's pages is its own
+    }
+  }
+  std::fclose(f);
+  if (!any) return false;
+  *own = ownKb / 1024.0;
+  return true;
+}
 
 // The "Name: value kB" fields of /proc/<pid>/smaps_rollup, in megabytes; false once it is gone.
 inline bool readRollup(pid_t pid, double* unique, double* proportional) {
@@ -129,14 +165,17 @@ inline ChildRun runToEnd(const std::vector<std::string>& args) {
   std::atomic<bool> ended{false};
   double peakUnique = 0;
   double peakProportional = 0;
+  double peakOwn = 0;
   std::thread sampler([&] {
     while (!ended.load()) {
       double unique = 0;
       double proportional = 0;
+      double own = 0;
       if (readRollup(pid, &unique, &proportional)) {
         peakUnique = std::max(peakUnique, unique);
         peakProportional = std::max(peakProportional, proportional);
       }
+      if (readOwnResident(pid, &own)) peakOwn = std::max(peakOwn, own);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
@@ -154,6 +193,7 @@ inline ChildRun runToEnd(const std::vector<std::string>& args) {
     run.peakResidentMb = double(usage.ru_maxrss) / 1024.0;
     run.peakUniqueMb = peakUnique;
     run.peakProportionalMb = peakProportional;
+    run.peakOwnMb = peakOwn;
   }
   return run;
 }
