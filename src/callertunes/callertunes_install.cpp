@@ -6,18 +6,23 @@
 #include "callertunes/vek_tune_available_cell.h"
 #include "callertunes/vek_tune_available_vc.h"
 #include "callertunes/vek_tune_cells.h"
+#include "callertunes/vek_tune_footer_views.h"
+#include "callertunes/vek_tune_home_header.h"
 #include "callertunes/vek_tune_unavailable_vc.h"
+#include "callertunes/vek_tunes_home_vc.h"
 #include "callertunes/vek_tunes_table_view_cell.h"
 #include "callertunes/vektune_manager.h"
 #include "content/vek_tune.h"
 #include "dialogs/modal_presenter.h"
 #include "foundation_ui/current_vc.h"
 #include "playback/radio_ports.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/nib_registry.h"
 #include "service/app_data_ports.h"
 #include "service/launch_ports.h"
 #include "shell/base_view_controller.h"
+#include "shell/root_screens.h"
 
 namespace melvo {
 
@@ -66,9 +71,14 @@ void installCallerTunes(platform::World& world) {
   world.setService<VekTunePort>(manager);
   world.setService<VekTuneRefreshPort>(manager);
   world.setService<CallerTunePromptPort>(std::make_shared<VekTunePrompt>());
-  VekTuneAvailableTVCell::registerNib(world.service<platform::NibRegistry>());
-  registerVekTuneCellNibs(world.service<platform::NibRegistry>());
+  auto& nibs = world.service<platform::NibRegistry>();
+  VekTuneAvailableTVCell::registerNib(nibs);
+  registerVekTuneCellNibs(nibs);
   registerVekTuneRowNibs(world);
+  VekTuneHomeHeaderView::registerNib(nibs);
+  vek_tune_footer::registerNibs(nibs, world.service<platform::ImageRegistry>());
+  // The caller-tune tab: doorway code 4, and the "VekTunes" screen the home and browse screens push.
+  RootScreens::current().registerScreen(RootTabVekTunes, [] { return VekTunesHomeVC::create(); });
 }
 
 }  // namespace melvo

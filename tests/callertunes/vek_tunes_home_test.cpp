@@ -1,0 +1,340 @@
+// The caller-tune tab: its load (sections, heights, header, footer, insets), request mode, live
+// search over the websocket, failures and their error state, the events of the screen and of
+// the footer actions, and the appearance notices.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dialogs/empty_error_state.h"
+#include "foundation_ui/view_extensions.h"
+#include "modules/search_empty_views.h"
+#include "platform/ui/label.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/stack_view.h"
+#include "service/settings.h"
+#include "vek_tunes_home_fixture.h"
+
+namespace melvo::test {
+namespace {
+
+using localservice::SocketScript;
+
+TEST_F(VekTunesHomeTest, TheHomeListShowsOneSectionPerModuleUnderTheSearchHeaderAndAboveTheActions) {
+  open();
+  const std::vector<std::string> expected = {"Trending Caller Tunes", "Songs with Caller Tunes",
+                                             "Artists with Caller Tunes", "Featured", "Browse",
+                                             "In Your Artist's Voice", "Name Tunes", "Recommended for You"};
+  EXPECT_EQ(moduleNames(), expected) << "modules without items are left out, the rest by position";
+  auto& table = *screen->tableView;
+  EXPECT_EQ(table.numberOfSections(), static_cast<long>(expected.size()));
+  EXPECT_EQ(table.tableHeaderView(), screen->headerView);
+  EXPECT_FALSE(screen->headerView->searchView->isHidden());
+  EXPECT_EQ(table.tableFooterView(), screen->footerStackView);
+  const auto& arranged = screen->footerStackView->arrangedSubviews();
+  ASSERT_EQ(arranged.size(), 2u);
+  EXPECT_EQ(arranged[0], screen->vekTuneQuickActionView) << "the quick action first";
+  EXPECT_EQ(arranged[1], screen->searchMoreVekTuneView);
+  EXPECT_EQ(table.contentInset().top, 37) << "27, and 10 more in home mode";
+  EXPECT_EQ(table.contentInset().bottom, 12);
+  EXPECT_EQ(screen->contentOffsets, std::vector<platform::Point>(expected.size(), platform::Point{-27, 0}));
+  EXPECT_FALSE(screen->loader->isAnimating());
+  EXPECT_EQ(screen->getScreenName(), "home_screen_vektunes");
+  EXPECT_EQ(screen->viewType(), 120);
+}
+
+TEST_F(VekTunesHomeTest, SectionGeometryFollowsEachModulesHeaderFooterAndLayout) {
+  open();
+  auto& table = *screen->tableView;
+  auto module = [&](const Value& json, int items) {
+    auto m = std::make_shared<VekTuneModule>("m", json);
+    Value list = Value::array();
+    for (int i = 0; i < items; ++i) list.push_back({{"id", "i" + std::to_string(i)}, {"title", "t"}});
+    m->setCellsData(list);
+    return m;
+  };
+  struct Case {
+    const char* what;
+    Value json;
+    int items;
+    platform::CGFloat header;
+    platform::CGFloat footer;
+  };
+  const platform::CGFloat tiny = std::numeric_limits<platform::CGFloat>::min();
+  const std::vector<Case> cases = {
+      {"no header", {{"noHeader", true}, {"scroll_type", "CELLS_STANDARD"}}, 3, tiny, 15},
+      {"empty header", {{"title", ""}, {"subtitle", ""}, {"scroll_type", "CELLS_STANDARD"}}, 2, 21, 15},
+      {"footer record", {{"title", ""}, {"noFooter", false}, {"scroll_type", "CELLS_STANDARD"}}, 1, 21, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen->feed->modules = {module(c.json, c.items)};
+    table.reloadData();
+    EXPECT_EQ(screen->heightForHeader(table, 0), c.header);
+    EXPECT_EQ(screen->heightForFooter(table, 0), c.footer);
+    // The standard caller-tune list: n rows of 45 with 8 between.
+    EXPECT_EQ(screen->heightForRow(table, platform::IndexPath::forRow(0, 0)), c.items * 45 + (c.items - 1) * 8);
+    EXPECT_EQ(screen->viewForHeader(table, 0) == nullptr, !screen->feed->modules[0]->header);
+  }
+  // A view-more entry counts as one more item.
+  screen->feed->modules = {module({{"scroll_type", "CELLS_STANDARD"}, {"view_more", {{"type", "song"}}}}, 2)};
+  EXPECT_EQ(screen->heightForRow(table, platform::IndexPath::forRow(0, 0)), 3 * 45 + 2 * 8);
+}
+
+TEST_F(VekTunesHomeTest, TheRequestScreenSearchesSongFacetsWithoutFooterOrCurrentTune) {
+  open(true);
+  EXPECT_EQ(screen->title(), "Search VekTunes");
+  EXPECT_EQ(screen->getScreenName(), "request_vektune_page_screen");
+  EXPECT_EQ(screen->feed->searchApi, "vektunepage.getSongFacet");
+  EXPECT_EQ(screen->headerView->searchApi, "vektunepage.getSongFacet");
+  ASSERT_EQ(screen->feed->modules.size(), 1u);
+  EXPECT_EQ(screen->feed->modules[0]->scrollType.kind, HorizontalScrollTypes::Kind::cellStandard);
+  EXPECT_EQ(screen->tableView->tableFooterView(), nullptr) << "no footer actions";
+  EXPECT_EQ(screen->tableView->contentInset().top, 27);
+  EXPECT_FALSE(screen->hidesNavBar);
+
+  screen->currentVekTuneUpdated({"com.melvoSDK.currentVekTune", nullptr, Value{{"vcode", "77"}}});
+  screen->updateData(true);
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_NE(screen->feed->modules[0]->name, VekTunesHomeVC::kCurrentModuleName);
+  auto field = SearchBarExtension::textField(*screen->headerView->searchView->searchBar);
+  ASSERT_TRUE(field && field->attributedPlaceholder());
+  EXPECT_EQ(field->attributedPlaceholder()->string(), "Search VekTunes");
+}
+
+TEST_F(VekTunesHomeTest, ASearchGoesOverTheSocketAfterThePauseAndClearingReturnsToTheHomeList) {
+  open();
+  endpoint().clearRecords();
+  // Answered late, so that the state while it is out can be seen.
+  endpoint().script(SocketScript::answerAfter(std::chrono::milliseconds(300)));
+  auto bar = screen->headerView->searchView->searchBar;
+  bar->typeText("lan");
+  world().runUntilIdle();
+  EXPECT_EQ(endpoint().messageCount(), 0u) << "nothing before the pause";
+  world().advance(SearchView::kDebounceSeconds);
+  world().runUntilIdle();
+  EXPECT_TRUE(screen->currentlySearching);
+  EXPECT_TRUE(screen->loader->isAnimating());
+  EXPECT_TRUE(SearchBarExtension::isLoading(*bar));
+  EXPECT_EQ(screen->tableView->tableFooterView(), nullptr) << "the actions go while searching";
+  ASSERT_TRUE(waitLoaded());
+  ASSERT_GE(endpoint().messageCount(), 1u);
+  const auto message = endpoint().messages().back();
+  EXPECT_EQ(message.apiMethod, "vektunepage.get");
+  EXPECT_EQ(message.query.at("query"), "lan");
+  EXPECT_FALSE(screen->feed->modules.empty());
+  EXPECT_FALSE(SearchBarExtension::isLoading(*bar));
+  EXPECT_EQ(screen->tableView->tableFooterView(), nullptr) << "results have no footer";
+  EXPECT_EQ(screen->tableView->tableHeaderView(), screen->headerView);
+
+  // Clearing the text: back to the home list, with the loader, the bar emptied.
+  bar->clear();
+  world().advance(SearchView::kDebounceSeconds);
+  world().runUntilIdle();
+  EXPECT_FALSE(screen->currentlySearching);
+  EXPECT_TRUE(screen->loader->isAnimating());
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_EQ(bar->text(), "");
+  EXPECT_EQ(screen->tableView->tableFooterView(), screen->footerStackView);
+  EXPECT_EQ(screen->feed->modules.size(), 8u);
+}
+
+TEST_F(VekTunesHomeTest, ASearchWithoutResultsNamesTheQueryUnderTheHeader) {
+  open();
+  type("zzqq");
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_TRUE(screen->feed->modules.empty());
+  ASSERT_TRUE(screen->emptyStateView);
+  EXPECT_EQ(screen->tableView->tableFooterView(), screen->emptyStateView);
+  EXPECT_EQ(screen->emptyStateView->topLabel.lock()->text(), "We searched near and far for\nzzqq");
+  EXPECT_EQ(storedEvents("iphone:success").size(), 2u) << "a search without results is a success";
+}
+
+TEST_F(VekTunesHomeTest, PullToRefreshDuringASearchReturnsToTheHomeListWithAnEmptyBar) {
+  open();
+  type("lan");
+  ASSERT_TRUE(waitLoaded());
+  ASSERT_TRUE(screen->tableView->refreshControl()->pull());
+  EXPECT_FALSE(screen->currentlySearching);
+  EXPECT_FALSE(screen->loader->isAnimating()) << "the control shows its own indicator";
+  EXPECT_EQ(screen->headerView->searchView->searchBar->text(), "");
+  ASSERT_TRUE(world().runUntil([&] { return !screen->refreshControl->isRefreshing(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(screen->feed->modules.size(), 8u);
+  EXPECT_EQ(screen->tableView->tableFooterView(), screen->footerStackView);
+}
+
+TEST_F(VekTunesHomeTest, ANewerTextWhileASearchIsOutDropsTheOlderAnswer) {
+  open();
+  endpoint().script(SocketScript::withhold());
+  type("lan");
+  ASSERT_TRUE(screen->feed->webSocketApiInProgress);
+  auto bar = screen->headerView->searchView->searchBar;
+  bar->setText("");
+  type("zzqq");
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_TRUE(screen->feed->modules.empty()) << "the answer for the newest text";
+  EXPECT_EQ(screen->emptyStateView->topLabel.lock()->text(), "We searched near and far for\nzzqq");
+}
+
+TEST_F(VekTunesHomeTest, AFailedLoadShowsTheErrorWithRefreshAndALaterSuccessHidesIt) {
+  service.script("vektunepage.getHomepageData",
+                 ScriptedReply::json({{"status", "failure"}, {"error", {{"msg", "Caller tunes are resting"}}}}));
+  open();
+  auto state = std::dynamic_pointer_cast<EmptyErrorState>(screen->errorState);
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->isHidden());
+  EXPECT_EQ(state->title, "Oops! \xF0\x9F\x98\xAC");
+  EXPECT_EQ(state->message, "No Response from Server") << "the message of a failure envelope's error";
+  EXPECT_EQ(state->buttonLabel, "Refresh");
+  EXPECT_EQ(screen->tableView->tableHeaderView(), nullptr);
+  EXPECT_EQ(screen->tableView->tableFooterView(), nullptr);
+  EXPECT_EQ(storedEvents("iphone:failure").size(), 1u);
+
+  // "Refresh" hides it and loads again with the loader.
+  state->actionTapped();
+  EXPECT_TRUE(state->isHidden());
+  EXPECT_TRUE(screen->loader->isAnimating());
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_EQ(screen->feed->modules.size(), 8u);
+
+  // A failure, then a pull to refresh that succeeds: the fresh list is not left under the error.
+  service.script("vektunepage.getHomepageData", ScriptedReply::malformedJson());
+  screen->updateData(true);
+  ASSERT_TRUE(waitLoaded());
+  ASSERT_TRUE(screen->errorState && !screen->errorState->isHidden());
+  screen->tableView->refreshControl()->pull();
+  ASSERT_TRUE(world().runUntil([&] { return !screen->refreshControl->isRefreshing(); }, std::chrono::seconds(10)));
+  world().runUntilIdle();
+  EXPECT_TRUE(screen->errorState->isHidden());
+  EXPECT_EQ(screen->tableView->tableHeaderView(), screen->headerView);
+}
+
+TEST_F(VekTunesHomeTest, SearchFailuresShowTheErrorStateAndAnEmptyTextLeavesIt) {
+  struct Case {
+    const char* what;
+    SocketScript script;
+  };
+  const std::vector<Case> cases = {
+      {"failure envelope", SocketScript::withResp(Value{{"status", "failure"}, {"error", {{"msg", "no facets"}}}})},
+      {"closed socket", SocketScript::closeConnection(1011, "gone")},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    endpoint().script(c.script);
+    type("lan");
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(screen->errorState);
+    EXPECT_FALSE(screen->errorState->isHidden());
+    EXPECT_EQ(screen->tableView->tableHeaderView(), nullptr);
+    EXPECT_FALSE(screen->feed->webSocketApiInProgress) << "a later search is not refused";
+    // Emptying the text hides it and reloads the home list.
+    auto bar = screen->headerView->searchView->searchBar;
+    bar->clear();
+    world().advance(SearchView::kDebounceSeconds);
+    world().runUntilIdle();
+    EXPECT_TRUE(screen->errorState->isHidden());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(screen->feed->modules.size(), 8u);
+  }
+}
+
+TEST_F(VekTunesHomeTest, LoadEventsNameTheMethodUsed) {
+  open();
+  type("lan");
+  ASSERT_TRUE(waitLoaded());
+  const auto successes = storedEvents("iphone:success");
+  ASSERT_EQ(successes.size(), 2u);
+  const std::pair<const char*, const char*> expected[] = {{"vektunepage", "vektunepage.getHomepageData"},
+                                                          {"vektunepage", "vektunepage.get"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Value& botSrc = successes[i]["bot_src"];
+    EXPECT_EQ(botSrc.value("context", ""), expected[i].first) << botSrc.dump();
+    EXPECT_EQ(botSrc.value("contextId", ""), expected[i].second) << botSrc.dump();
+    EXPECT_EQ(botSrc.value("screen_name", ""), "home_screen_vektunes");
+  }
+  const auto searches = storedEvents("iphone:get_autocomplete");
+  ASSERT_EQ(searches.size(), 1u);
+  EXPECT_EQ(searches[0].value("query", ""), "lan");
+}
+
+TEST_F(VekTunesHomeTest, RowTapsAndLongPressesCarryTheQueryOnlyWhileSearchingAndTheModuleHeader) {
+  open();
+  const auto module = screen->feed->modules[0];
+  screen->didSelectRow(1, module);
+  screen->longPress(0, module);
+  type("lan");
+  ASSERT_TRUE(waitLoaded());
+  const auto found = screen->feed->modules[0];
+  screen->didSelectRow(0, found);
+
+  const auto clicks = storedEvents("iphone:click;");
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_FALSE(clicks[0].contains("query"));
+  EXPECT_EQ(clicks[1].value("query", ""), "lan");
+  const std::string entity = clicks[0]["bot_src"].dump();
+  EXPECT_NE(entity.find(module->cellsData[1]->id), std::string::npos) << entity;
+  EXPECT_NE(entity.find(module->header->title), std::string::npos) << "the module header is the section";
+  const auto presses = storedEvents("iphone:long_press;");
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_FALSE(presses[0].contains("query"));
+  // A tap on the home screen makes its item the screen's top source.
+  EXPECT_NE(screen->topSrcData.dump().find(found->cellsData[0]->id), std::string::npos);
+}
+
+TEST_F(VekTunesHomeTest, FooterActionsRecordTheirPositionsAndOpenTheirScreens) {
+  open();
+  screen->vekTuneQuickActionView->quickActionStackViewTapped();
+  ASSERT_EQ(nc->viewControllers().size(), 2u);
+  EXPECT_EQ(nc->topViewController()->title(), "Quick Action");
+  nc->popToRoot(false);
+  screen->searchMoreVekTuneView->searchMoreVekTuneButton->tap();
+  ASSERT_EQ(nc->viewControllers().size(), 2u);
+  auto request = std::dynamic_pointer_cast<VekTunesHomeVC>(nc->topViewController());
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(request->isRequestVekTuneVC);
+  EXPECT_EQ(request->topSrcData.value("entity_id", ""), "request_vektune");
+  EXPECT_EQ(request->topSrcData.value("screen_name", ""), "home_screen_vektunes");
+
+  const auto clicks = storedEvents("iphone:click;");
+  ASSERT_EQ(clicks.size(), 2u);
+  // The screen gives the module count (and one more); events count positions from 1.
+  const std::size_t modules = screen->feed->modules.size();
+  EXPECT_EQ(clicks[0]["bot_src"].value("entity_id", ""), "quick_action");
+  EXPECT_EQ(clicks[0]["bot_src"].value("entity_pos", ""), std::to_string(modules + 1)) << clicks[0].dump();
+  EXPECT_EQ(clicks[1]["bot_src"].value("entity_id", ""), "request_vektune");
+  EXPECT_EQ(clicks[1]["bot_src"].value("entity_pos", ""), std::to_string(modules + 2));
+}
+
+TEST_F(VekTunesHomeTest, TheQuickActionShowsTheChosenOptionAndFollowsChanges) {
+  open();
+  const std::pair<int, const char*> cases[] = {{0, "None"}, {1, "Download"}, {2, "Like"}, {3, "Set VekTune"}, {7, "None"}};
+  for (const auto& [option, text] : cases) {
+    Settings::setCellSecondOption(option);
+    EXPECT_EQ(screen->vekTuneQuickActionView->currentQuickActionLabel->text(), text) << option;
+  }
+}
+
+TEST_F(VekTunesHomeTest, EveryAppearancePostsHideTabAndIsAViewEvent) {
+  int hides = 0;
+  auto token = world().notifications().addObserver("com.dravolen.melvo.hideTab", nullptr,
+                                                   [&](const platform::Notification&) { ++hides; });
+  open();
+  disappear();
+  appear();
+  EXPECT_EQ(hides, 2);
+  EXPECT_EQ(storedEvents("iphone:view;").size(), 2u);
+  EXPECT_EQ(host->currentTuneAsks, 1) << "asked once, when the view loaded";
+}
+
+TEST_F(VekTunesHomeTest, TheBackButtonHandsTheScreenToTheHost) {
+  open();
+  screen->dismissVC();
+  ASSERT_EQ(host->dismissed.size(), 1u);
+  EXPECT_EQ(host->dismissed[0].first, screen.get());
+  EXPECT_FALSE(host->dismissed[0].second);
+}
+
+}  // namespace
+}  // namespace melvo::test
