@@ -89,6 +89,12 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);
 // False when the page did not load or a row did not show its items.
 bool callerTuneRowsStep(platform::World& world);
 
+// The caller-tune tab of screen code 4 with a demo host delegate that answers the current tune
+// and its removal: prints the tab ("My VekTunes" first) and its tree, pictures it ("vektunes"),
+// searches it (with a socket host), removes the tune through the host and counts the hideTab
+// posts. False when a stage did not happen.
+bool vekTunesTabStep(platform::World& world, const std::string& socketHost);
+
 // The Search tab: types "light", prints the answer's sections and the results table (pictured
 // with --snapshot), taps the first song, prints the queue and the recent searches, and runs
 // ">> server". Skipped without a socket host; false when no answer came or the song did not play.

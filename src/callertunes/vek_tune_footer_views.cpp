@@ -266,6 +266,7 @@ void registerNibs(pf::NibRegistry& nibs, pf::ImageRegistry& images) {
   registerQuickActionNib(nibs);
   registerSearchMoreNib(nibs);
   // Drawn only where the resources hold no picture of the name.
+  // (The quick action's icon belongs to the caller-tune buttons below; it is not drawn here.)
   if (!images.find(SearchMoreVekTuneView::kIconImage)) {
     if (auto icon = StringExtension::imageWithString("\u2315", Color::whiteColor(), Color::clearColor(), {0, 0, 24, 24})) {
       images.registerImage(SearchMoreVekTuneView::kIconImage, icon);

@@ -96,6 +96,8 @@ void VekTunesHomeVC::viewDidLoad() {
     inset.top += kHomeExtraTopInset;
     tableView->setContentInset(inset);
   }
+  // The list starts at its top, inset included.
+  tableView->setContentOffset({0, -tableView->contentInset().top});
 
   headerView = pf::View::make<VekTuneHomeHeaderView>(pf::Rect{0, 0, tableView->bounds().width(), kHeaderHeight});
   if (headerView->topConstraint) headerView->topConstraint->setConstant(0);
@@ -106,6 +108,7 @@ void VekTunesHomeVC::viewDidLoad() {
   if (bottomConstraint) bottomConstraint->setConstant(0);
   setupFooter();
 
+  registerForLocalDataUpdate();
   updateData(true);
   if (isRequestVekTuneVC) {
     setTitle(kRequestTitle);

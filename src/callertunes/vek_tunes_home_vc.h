@@ -28,6 +28,7 @@
 #include "callertunes/vek_tune_home_header.h"
 #include "callertunes/vek_tune_player.h"
 #include "callertunes/vektune_home_feed.h"
+#include "modules/local_data.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "shell/base_view_controller.h"
@@ -49,7 +50,8 @@ class VekTunesHomeVC : public MelvoVC_n,
                        public HeaderSearchViewProtocol,
                        public ApiProtocol,
                        public VekTuneQuickActionViewDelegate,
-                       public SearchMoreVekTuneViewDelegate {
+                       public SearchMoreVekTuneViewDelegate,
+                       public LocalDataProtocol {
  public:
   static constexpr int kViewType = 120;
   static constexpr const char* kTitle = "VekTunes";
@@ -170,7 +172,6 @@ class VekTunesHomeVC : public MelvoVC_n,
   std::shared_ptr<platform::TableView> tableView;
   std::shared_ptr<VekTuneHomeFeed> feed;
   std::vector<platform::Point> contentOffsets;
-  bool cookiesUpdated = false;
   VekTunePlayer& vekTunePlayer;
   std::shared_ptr<VekTuneHomeHeaderView> headerView;
   std::shared_ptr<SearchEmptyStateView> emptyStateView;

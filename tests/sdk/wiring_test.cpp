@@ -12,6 +12,7 @@
 #include "analytics/analytics_ports.h"
 #include "analytics/media_events.h"
 #include "analytics/screen_names.h"
+#include "callertunes/vek_tunes_home_vc.h"
 #include "content/display_context.h"
 #include "content/playlist_util.h"
 #include "content/video_refreshers.h"
@@ -308,6 +309,28 @@ TEST_F(WiringTest, TheLibraryTabIsTheLibraryScreenAndTheHistoryPortItsSheet) {
 TEST_F(WiringTest, TheBrowseTabIsTheBrowsePage) {
   ASSERT_TRUE(RootScreens::current().hasFactory(RootTabBrowse));
   EXPECT_TRUE(std::dynamic_pointer_cast<BrowseVC>(RootScreens::current().makeScreen(RootTabBrowse)));
+}
+
+TEST_F(WiringTest, TheCallerTuneTabIsTheCallerTuneHomeForCode4AndTheHomeAndBrowsePushes) {
+  ASSERT_TRUE(RootScreens::current().hasFactory(RootTabVekTunes));
+  auto made = std::dynamic_pointer_cast<VekTunesHomeVC>(RootScreens::current().makeScreen(RootTabVekTunes));
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(made->isRequestVekTuneVC);
+  MelvoSDKDelegate::doorway().initRootVCs();
+  auto tab = MelvoSDKDelegate::doorway().getVekTunesController();
+  EXPECT_TRUE(std::dynamic_pointer_cast<VekTunesHomeVC>(tab));
+  EXPECT_EQ(MelvoSDKDelegate::doorway().getRootVC(RootTabVekTunes), tab) << "doorway code 4 answers this screen";
+  // The home and browse screens push a copy titled "VekTunes".
+  for (const auto& root : {MelvoSDKDelegate::doorway().getRootNC(RootTabHome),
+                           MelvoSDKDelegate::doorway().getRootNC(RootTabBrowse)}) {
+    ASSERT_TRUE(root);
+    if (auto home = std::dynamic_pointer_cast<HomeVC>(root->topViewController())) home->showVekTunes();
+    if (auto browse = std::dynamic_pointer_cast<BrowseVC>(root->topViewController())) browse->loadVekTunes();
+    auto pushed = std::dynamic_pointer_cast<VekTunesHomeVC>(root->topViewController());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->title(), "VekTunes");
+    EXPECT_NE(pushed, tab);
+  }
 }
 
 // A port no layer answers; only this test asks for it, so its one report is this test's.
