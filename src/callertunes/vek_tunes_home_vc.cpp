@@ -392,44 +392,58 @@ std::optional<pf::CGFloat> VekTunesHomeVC::heightForFooter(pf::TableView&, long 
 // ---- the rows (the module row and its header view)
 
 void VekTunesHomeVC::registerRows() {
-  tableView->registerClass<pf::TableViewCell>(kRowReuseId);
-  tableView->registerClass<pf::TableViewHeaderFooterView>(kHeaderReuseId);
+  tableView->registerNib(VekTunesTableViewCell::kNibName, kRowReuseId);
+  tableView->registerNibForHeaderFooterViewReuseIdentifier(VTModuleHeaderView::kNibName, kHeaderReuseId);
 }
 
 pf::TableViewCellPtr VekTunesHomeVC::cellForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
-  auto cell = table.dequeueReusableCell(kRowReuseId, indexPath);
-  if (!cell) cell = pf::TableViewCell::create(pf::TableViewCellStyle::Default, kRowReuseId);
-  if (indexPath.section() >= 0 && indexPath.section() < static_cast<long>(feed->modules.size())) {
-    const auto& module = feed->modules[static_cast<std::size_t>(indexPath.section())];
-    if (cell->textLabel()) cell->textLabel()->setText(module->header ? module->header->title : module->name);
+  auto row = table.dequeueReusableCellAs<VekTunesTableViewCell>(kRowReuseId, indexPath);
+  const auto section = static_cast<std::size_t>(indexPath.section());
+  if (!row || indexPath.section() < 0 || section >= feed->modules.size()) {
+    return row ? std::static_pointer_cast<pf::TableViewCell>(row) : pf::TableViewCell::create();
   }
-  return cell;
+  auto self = weakSelf().lock();
+  row->cellStandardDelegate = std::weak_ptr<VTTableViewCellProtocol>(self);
+  row->parentVC = std::weak_ptr<MelvoVC_n>(self);
+  row->eventHandler = std::weak_ptr<VekTuneEventHandler>(self);
+  // A reused row never keeps the query of an earlier search.
+  row->query = currentlySearching ? searchText() : std::string();
+  if (section < contentOffsets.size()) row->contentOffset = contentOffsets[section];
+  row->module = feed->modules[section];
+  row->updateUI();
+  return row;
 }
 
 pf::ViewPtr VekTunesHomeVC::viewForHeader(pf::TableView& table, long section) {
   if (section < 0 || section >= static_cast<long>(feed->modules.size())) return nullptr;
   const auto& module = feed->modules[static_cast<std::size_t>(section)];
   if (!module->header) return nullptr;
-  return table.dequeueReusableHeaderFooterView(kHeaderReuseId);
+  auto header = std::dynamic_pointer_cast<VTModuleHeaderView>(table.dequeueReusableHeaderFooterView(kHeaderReuseId));
+  if (!header) return nullptr;
+  header->header = module->header;
+  header->refreshView();
+  return header;
 }
 
 pf::CGFloat VekTunesHomeVC::moduleHeaderHeight(const ModuleHeader& header) const {
-  (void)header;
-  return 2 * LayoutConstants::headerVerticalMargin;
-}
-
-std::optional<pf::Point> VekTunesHomeVC::rowStripOffset(pf::TableViewCell& cell) const {
-  (void)cell;
-  return std::nullopt;
+  return VTModuleHeaderView::calculateHeaderViewHeight(header);
 }
 
 void VekTunesHomeVC::willDisplayCell(pf::TableView&, pf::TableViewCell&, const pf::IndexPath&) {
   view()->layoutIfNeeded();
 }
 
-void VekTunesHomeVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cell, const pf::IndexPath& indexPath) {
-  if (indexPath.section() < 0 || indexPath.section() >= static_cast<long>(contentOffsets.size())) return;
-  if (auto offset = rowStripOffset(cell)) contentOffsets[static_cast<std::size_t>(indexPath.section())] = *offset;
+void VekTunesHomeVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cell, const pf::IndexPath&) {
+  auto* row = dynamic_cast<VekTunesTableViewCell*>(&cell);
+  if (row == nullptr || !row->module || !row->collectionView) return;
+  // The slot of the row's own module: once a module was added or taken away, the index path the
+  // row leaves names another section (whose row would take this strip's place).
+  for (std::size_t i = 0; i < feed->modules.size() && i < contentOffsets.size(); ++i) {
+    if (feed->modules[i] == row->module) {
+      contentOffsets[i] = row->collectionView->contentOffset();
+      return;
+    }
+  }
 }
 
 void VekTunesHomeVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
@@ -499,7 +513,8 @@ void VekTunesHomeVC::handleEvent(const Event& event) {
   Util_n::trackPageView(name, tracking);
 }
 
-void VekTunesHomeVC::didSelectRow(long index, const VekTuneModulePtr& module) {
+void VekTunesHomeVC::didSelectRowAt(std::size_t item, const VekTuneModulePtr& module) {
+  const long index = static_cast<long>(item);
   if (!isRequestVekTuneVC) {
     const Value deepLink = getDeeplinkTopSourceDict();
     if (Util::isNonEmptyDictionary(&deepLink)) {
@@ -515,8 +530,8 @@ void VekTunesHomeVC::didSelectRow(long index, const VekTuneModulePtr& module) {
   handleEvent({Event::Kind::cellClickedAt, index, module});
 }
 
-void VekTunesHomeVC::longPress(long index, const VekTuneModulePtr& module) {
-  handleEvent({Event::Kind::longPressAt, index, module});
+void VekTunesHomeVC::longPressAt(std::size_t item, const VekTuneModulePtr& module) {
+  handleEvent({Event::Kind::longPressAt, static_cast<long>(item), module});
 }
 
 // ---------------------------------------------------------------- footer

@@ -27,6 +27,7 @@
 #include "callertunes/vek_tune_footer_views.h"
 #include "callertunes/vek_tune_home_header.h"
 #include "callertunes/vek_tune_player.h"
+#include "callertunes/vek_tunes_table_view_cell.h"
 #include "callertunes/vektune_home_feed.h"
 #include "modules/local_data.h"
 #include "platform/runtime/notification_center.h"
@@ -46,7 +47,8 @@ namespace melvo {
 class SearchEmptyStateView;
 
 class VekTunesHomeVC : public MelvoVC_n,
-                       public VTPlayerEventRespondable,
+                       public VTTableViewCellProtocol,
+                       public VekTuneEventHandler,
                        public HeaderSearchViewProtocol,
                        public ApiProtocol,
                        public VekTuneQuickActionViewDelegate,
@@ -128,8 +130,8 @@ class VekTunesHomeVC : public MelvoVC_n,
   void showNoSearchResultsView();
 
   // ---- rows (the row reports its item taps and long presses)
-  void didSelectRow(long index, const VekTuneModulePtr& module);
-  void longPress(long index, const VekTuneModulePtr& module);
+  void didSelectRowAt(std::size_t index, const VekTuneModulePtr& module) override;
+  void longPressAt(std::size_t index, const VekTuneModulePtr& module) override;
   Value sectionDetails() const override { return Value::object(); }
   Value bottomSource() const override;
   Value eventParams() const override { return Value::object(); }
@@ -204,10 +206,9 @@ class VekTunesHomeVC : public MelvoVC_n,
   // The methods the load outcome events name.
   std::string loadMethod() const;
   void refreshPulled();
-  // The module rows: registration, a section header's height, the strip offset of a row.
+  // The module rows: registration, a section header's height.
   void registerRows();
   platform::CGFloat moduleHeaderHeight(const ModuleHeader& header) const;
-  std::optional<platform::Point> rowStripOffset(platform::TableViewCell& cell) const;
 
   bool removalPending_ = false;
   std::vector<platform::NotificationCenter::Token> observers_;

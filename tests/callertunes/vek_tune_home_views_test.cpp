@@ -57,7 +57,9 @@ TEST_F(VekTuneHomeViewsTest, TheHeaderShowsItsBarOnlyForASearchMethod) {
     header->searchApi = c.searchApi;
     header->refreshView();
     EXPECT_EQ(!header->searchView->isHidden(), c.shown);
-    if (c.shown) EXPECT_EQ(placeholderOf(*header), "Search VekTunes");
+    if (c.shown) {
+      EXPECT_EQ(placeholderOf(*header), "Search VekTunes");
+    }
   }
 }
 

@@ -129,7 +129,13 @@ TEST_F(CurrentVekTuneTest, ARemovalAsksTheHostOnceAndSuccessDropsTheModuleKeepin
     open();
     push(kTune);
     reload();
-    screen->contentOffsets[2] = {140, 0};
+    // The user scrolls to the third module ("Songs with Caller Tunes") and slides its strip.
+    screen->tableView->scrollToRow(platform::IndexPath::forRow(0, 2), platform::TableViewScrollPosition::Top, false);
+    screen->tableView->layoutIfNeeded();
+    auto strip = std::dynamic_pointer_cast<VekTunesTableViewCell>(
+        screen->tableView->cellForRow(platform::IndexPath::forRow(0, 2)));
+    ASSERT_TRUE(strip && strip->collectionView);
+    strip->collectionView->setContentOffset({140, 0});
     tapRemove();
     EXPECT_TRUE(screen->loader->isAnimating());
     tapRemove();
@@ -141,8 +147,14 @@ TEST_F(CurrentVekTuneTest, ARemovalAsksTheHostOnceAndSuccessDropsTheModuleKeepin
     EXPECT_TRUE(screen->currentVekTuneData.empty());
     EXPECT_EQ(moduleNames().front(), "Trending Caller Tunes");
     ASSERT_EQ(screen->contentOffsets.size(), 8u);
+    screen->tableView->layoutIfNeeded();
     EXPECT_EQ(screen->contentOffsets[1], (platform::Point{140, 0})) << "the other rows keep their place";
     EXPECT_EQ(screen->contentOffsets[0], (platform::Point{-27, 0}));
+    auto moved = std::dynamic_pointer_cast<VekTunesTableViewCell>(
+        screen->tableView->cellForRow(platform::IndexPath::forRow(0, 1)));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->module->header->title, "Songs with Caller Tunes");
+    EXPECT_EQ(moved->collectionView->contentOffset(), (platform::Point{140, 0}));
   }
   const auto successes = storedEvents("iphone:success");
   int removals = 0;

@@ -13,6 +13,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/stack_view.h"
+#include "platform/ui/touch_delivery.h"
 #include "service/settings.h"
 #include "vek_tunes_home_fixture.h"
 
@@ -262,12 +263,12 @@ TEST_F(VekTunesHomeTest, LoadEventsNameTheMethodUsed) {
 TEST_F(VekTunesHomeTest, RowTapsAndLongPressesCarryTheQueryOnlyWhileSearchingAndTheModuleHeader) {
   open();
   const auto module = screen->feed->modules[0];
-  screen->didSelectRow(1, module);
-  screen->longPress(0, module);
+  screen->didSelectRowAt(1, module);
+  screen->longPressAt(0, module);
   type("lan");
   ASSERT_TRUE(waitLoaded());
   const auto found = screen->feed->modules[0];
-  screen->didSelectRow(0, found);
+  screen->didSelectRowAt(0, found);
 
   const auto clicks = storedEvents("iphone:click;");
   ASSERT_EQ(clicks.size(), 2u);
@@ -281,6 +282,37 @@ TEST_F(VekTunesHomeTest, RowTapsAndLongPressesCarryTheQueryOnlyWhileSearchingAnd
   EXPECT_FALSE(presses[0].contains("query"));
   // A tap on the home screen makes its item the screen's top source.
   EXPECT_NE(screen->topSrcData.dump().find(found->cellsData[0]->id), std::string::npos);
+}
+
+TEST_F(VekTunesHomeTest, RowsAreConfiguredForTheScreenAndTheirTapsReachIt) {
+  open();
+  auto row = std::dynamic_pointer_cast<VekTunesTableViewCell>(
+      screen->tableView->cellForRow(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->module, screen->feed->modules[0]);
+  EXPECT_EQ(row->parentVC.lock(), screen);
+  EXPECT_EQ(row->query, "");
+  auto header = std::dynamic_pointer_cast<VTModuleHeaderView>(screen->viewForHeader(*screen->tableView, 0));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->header, screen->feed->modules[0]->header);
+  // A tap on the row's second item, where it lies on screen.
+  row->collectionView->layoutIfNeeded();
+  auto item = row->collectionView->cellForItem(platform::IndexPath::forItem(1, 0));
+  ASSERT_TRUE(item);
+  const auto centre = item->convertPointTo({item->bounds().midX(), item->bounds().midY()}, nullptr);
+  platform::TouchDelivery::tap(*window, centre);
+  world().runUntilIdle();
+  const auto clicks = storedEvents("iphone:click;");
+  ASSERT_FALSE(clicks.empty());
+  EXPECT_NE(clicks.front()["bot_src"].dump().find(screen->feed->modules[0]->cellsData[1]->id), std::string::npos)
+      << clicks.front().dump();
+
+  // While searching, the rows carry the query.
+  type("lan");
+  ASSERT_TRUE(waitLoaded());
+  row = std::dynamic_pointer_cast<VekTunesTableViewCell>(screen->tableView->cellForRow(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->query, "lan");
 }
 
 TEST_F(VekTunesHomeTest, FooterActionsRecordTheirPositionsAndOpenTheirScreens) {
