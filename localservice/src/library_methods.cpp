@@ -22,6 +22,8 @@
 //                                    playlists (kept in the library), users and channels (kept
 //                                    in "follows" of the state, outside the library summary);
 //                                    catalogue ids only, except users, whom the catalogue lacks
+//   social.getTopArtists             the catalogue's artists, most followed first:
+//                                    {"top_artists": [{artistid, firstname, follower_count, image}]}
 //   playlist.create                  listname (2 characters at least, else "INPUT_INVALID"),
 //                                    contents ("~~id~" joined by "^"), share
 //   playlist.rename, playlist.delete, playlist.makePrivate, playlist.makePublic   listid (own)
@@ -374,6 +376,31 @@ ApiResponse playlistRemove(const ApiCall& call) {
   });
 }
 
+Value artistField(const Value& artist, const char* key) {
+  auto it = artist.find(key);
+  return it == artist.end() ? Value("") : *it;
+}
+
+long long followersOf(const Value& artist) {
+  const Value count = artistField(artist, "follower_count");
+  if (count.is_number_integer()) return count.get<long long>();
+  return count.is_string() ? std::atoll(count.get<std::string>().c_str()) : 0;
+}
+
+ApiResponse topArtists(const ApiCall& call) {
+  std::vector<const Value*> artists = call.catalogue.ofType("artist");
+  std::stable_sort(artists.begin(), artists.end(),
+                   [](const Value* a, const Value* b) { return followersOf(*a) > followersOf(*b); });
+  Value list = Value::array();
+  for (const Value* artist : artists) {
+    list.push_back(Value{{"artistid", artistField(*artist, "id")},
+                         {"firstname", artistField(*artist, "name")},
+                         {"follower_count", std::to_string(followersOf(*artist))},
+                         {"image", artistField(*artist, "image")}});
+  }
+  return Value{{"top_artists", list}};
+}
+
 }  // namespace
 
 void registerLibraryMethods(MethodTable& table) {
@@ -383,6 +410,7 @@ void registerLibraryMethods(MethodTable& table) {
   table.add("library.getDetails", libraryGetDetails);
   table.add("social.follow", [](const ApiCall& call) { return follow(call, true); });
   table.add("social.unfollow", [](const ApiCall& call) { return follow(call, false); });
+  table.add("social.getTopArtists", topArtists);
   table.add("playlist.create", playlistCreate);
   table.add("playlist.rename", playlistRename);
   table.add("playlist.delete", playlistDelete);
