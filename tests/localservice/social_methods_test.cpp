@@ -44,3 +44,24 @@ TEST_F(SocialMethods, UnknownChannelsTheUserItselfAndOtherTypesAreNotKept) {
 
 }  // namespace
 }  // namespace melvo::localservice::testing
+
+namespace melvo::localservice::testing {
+namespace {
+
+TEST_F(SocialMethods, TopArtistsAreTheCataloguesMostFollowedFirst) {
+  const Value reply = callJson("social.getTopArtists", "");
+  const Value& artists = reply["top_artists"];
+  ASSERT_TRUE(artists.is_array());
+  ASSERT_EQ(artists.size(), 5u);
+  long long previous = -1;
+  for (const auto& artist : artists) {
+    for (const char* key : {"artistid", "firstname", "follower_count", "image"}) EXPECT_TRUE(artist.contains(key)) << key;
+    const long long followers = std::stoll(artist["follower_count"].get<std::string>());
+    if (previous >= 0) EXPECT_LE(followers, previous);
+    previous = followers;
+  }
+  EXPECT_EQ(artists.back()["image"].get<std::string>().rfind("http", 0), 0u);
+}
+
+}  // namespace
+}  // namespace melvo::localservice::testing
