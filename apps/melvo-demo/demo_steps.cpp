@@ -395,6 +395,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = reported("searchStep", searchStep(world, socketHost)) && ok;
   ok = reported("lyricsStep", lyricsStep(world)) && ok;
   ok = reported("libraryStep", libraryStep(world)) && ok;
+  ok = reported("libraryListStep", libraryListStep(world)) && ok;
   ok = reported("callerTuneFeedsStep", callerTuneFeedsStep(world, socketHost)) && ok;
   ok = reported("callerTuneRowsStep", callerTuneRowsStep(world)) && ok;
   ok = reported("vekTunesTabStep", vekTunesTabStep(world, socketHost)) && ok;

@@ -110,6 +110,12 @@ bool lyricsStep(platform::World& world);
 // False when a stage did not show or the service recorded no track.
 bool libraryStep(platform::World& world);
 
+// Pushes the library list of songs on the library tab with its ViewType (no control opens it):
+// prints its sections or its empty state, filters it by the first song's first letters, then the
+// artists list with the top artists its empty state suggests (pictured with --snapshot). False
+// when the artists list showed neither artists nor suggestions.
+bool libraryListStep(platform::World& world);
+
 // Opens the sample album by its deep link through the doorway; prints the page before and
 // after its details arrive (and pictures both with --snapshot). False when it did not load.
 bool detailStep(platform::World& world);

@@ -571,6 +571,8 @@ pf::TableViewCellPtr LibraryEmptyState::cellForRow(pf::TableView& tableView, con
   text.addAttributes(titleAttributes, {0, pf::AttributedString::utf16Length(title)});
   cell->textLabel()->setAttributedText(text);
   cell->detailTextLabel()->setText(item.value("extra", ""));
+  // The title's height depends on the text just set.
+  cell->setNeedsLayout();
   const int type = item.value("type", -1);
   pf::ImagePtr placeholder = pf::ImageRegistry::shared().image(placeholderFor(type));
   const std::string image = item.value("image", "");
@@ -578,14 +580,17 @@ pf::TableViewCellPtr LibraryEmptyState::cellForRow(pf::TableView& tableView, con
   if (!image.empty() && image.find("share-image") == std::string::npos) {
     const Value url(image);
     std::weak_ptr<BrowseCard> weakCell = cell;
-    const bool artist = type == kSuggestionArtist;
-    Util_n::loadImage(&url, cell->albumArt, 0, [weakCell, artist] {
-      auto c = weakCell.lock();
-      if (!c || !artist) return;
-      c->artistImage->setImage(c->albumArt->image());
-      c->albumArt->setImage(nullptr);
-      c->albumArt->setBackgroundColor(pf::Color::whiteColor());
-    });
+    if (type == kSuggestionArtist) {
+      // An artist's picture sits in the circle over a white square.
+      Util_n::loadImage(&url, cell->artistImage, 0, [weakCell] {
+        auto c = weakCell.lock();
+        if (!c || !c->artistImage->image()) return;
+        c->albumArt->setImage(nullptr);
+        c->albumArt->setBackgroundColor(pf::Color::whiteColor());
+      });
+    } else {
+      Util_n::loadImage(&url, cell->albumArt, 0, nullptr);
+    }
   }
   return cell;
 }

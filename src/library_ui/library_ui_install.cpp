@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "dialogs/modal_presenter.h"
+#include "foundation/colors.h"
+#include "foundation_ui/string_extensions.h"
 #include "foundation_ui/current_vc.h"
 #include "library_ui/history_modal.h"
 #include "library_ui/my_library_vc.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "player_ui/player_empty_state.h"
 #include "shell/root_screens.h"
@@ -25,10 +28,34 @@ class HistorySheetOpener final : public HistoryModalPort {
   }
 };
 
+// The inline icons of the library list's empty states and its "Create Playlist" row, drawn
+// (a picture of the same name in the resources wins). "Empty More" is the module cells'.
+struct LibraryDrawnIcon {
+  const char* name;
+  const char* glyph;
+  bool dark;
+};
+constexpr LibraryDrawnIcon kLibraryIcons[] = {
+    {"Empty Add", "+", false},           {"Empty Add DarkMode", "+", true},
+    {"Empty Download", "\u2913", false}, {"Empty Download DarkMode", "\u2913", true},
+    {"Empty More DarkMode", "\u22EF", true}, {"Icon Add Generic", "+", false},
+};
+
+void registerLibraryIcons(platform::ImageRegistry& images) {
+  for (const auto& icon : kLibraryIcons) {
+    if (images.find(icon.name)) continue;
+    const platform::Color color = icon.dark ? platform::Color::whiteColor() : platform::Color::darkGrayColor();
+    if (auto image = StringExtension::imageWithString(icon.glyph, color, platform::Color::clearColor(), {0, 0, 20, 20})) {
+      images.registerImage(icon.name, image);
+    }
+  }
+}
+
 }  // namespace
 
 void installLibraryUi(platform::World& world) {
   world.setService<HistoryModalPort>(std::make_shared<HistorySheetOpener>());
+  registerLibraryIcons(world.service<platform::ImageRegistry>());
   RootScreens::current().registerScreen(RootTabLibrary, [] { return MyLibraryVC::create(); });
 }
 

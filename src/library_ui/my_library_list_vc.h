@@ -210,7 +210,6 @@ class MyLibraryListVC : public MelvoVC_n,
 
   std::vector<platform::NotificationCenter::Token> lifetimeTokens_;
   platform::NotificationCenter::Token followToken_;
-  std::shared_ptr<platform::Timer> spinnerTimer_;
 };
 
 using MyLibraryListVCPtr = std::shared_ptr<MyLibraryListVC>;
