@@ -136,7 +136,8 @@ class RefusedRemovalTest : public LibraryListFilterTest, public ::testing::WithP
 TEST_P(RefusedRemovalTest, KeepsTheSongAndShowsTheError) {
   addSongsAtOnce("s", {"Arc", "Bay"});
   openList(MyLibraryListVC::kSongs);
-  service.script(MyLibraryListVC::kLibraryDeleteMethod, GetParam().reply);
+  auto reply = GetParam().reply;
+  service.script(MyLibraryListVC::kLibraryDeleteMethod, reply.always());
   ASSERT_TRUE(swipe(1, 0));
   settle();
   world().advance(1.0);
@@ -224,7 +225,8 @@ TEST_P(PlaylistDeleteTest, AnOwnPlaylistGoesOnlyAfterAReplyWithoutError) {
   MyLibraryManager::sharedManager().addPlaylistsToLibrary(Value::array({followedPlaylist("p2", "Mine", false)}));
   MyLibraryManager::sharedManager().flush();
   openList(MyLibraryListVC::kPlaylists);
-  service.script(MyLibraryListVC::kPlaylistDeleteMethod, c.reply);
+  auto reply = c.reply;
+  service.script(MyLibraryListVC::kPlaylistDeleteMethod, reply.always());
   ASSERT_TRUE(swipe(0, 0));
   world().advance(1.0);
   world().runUntilIdle();
