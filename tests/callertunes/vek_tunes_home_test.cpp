@@ -15,6 +15,7 @@
 #include "platform/ui/stack_view.h"
 #include "platform/ui/touch_delivery.h"
 #include "service/settings.h"
+#include "shell/faux_nav.h"
 #include "vek_tunes_home_fixture.h"
 
 namespace melvo::test {
@@ -345,6 +346,19 @@ TEST_F(VekTunesHomeTest, TheQuickActionShowsTheChosenOptionAndFollowsChanges) {
   for (const auto& [option, text] : cases) {
     Settings::setCellSecondOption(option);
     EXPECT_EQ(screen->vekTuneQuickActionView->currentQuickActionLabel->text(), text) << option;
+  }
+}
+
+TEST_F(VekTunesHomeTest, TheFauxBarsDividerFadesInOverTheFirstTwelvePointsUnderIt) {
+  open();
+  auto bar = FauxNav::initInView(screen);
+  ASSERT_TRUE(bar);
+  bar->setFrame({0, 0, 375, 64});
+  screen->fauxNav = bar;
+  const std::pair<double, double> cases[] = {{-100, 0}, {-64, 0}, {-58, 0.5}, {-52, 1}, {200, 1}};
+  for (const auto& [offset, alpha] : cases) {
+    screen->tableView->setContentOffset({0, static_cast<platform::CGFloat>(offset)});
+    EXPECT_FLOAT_EQ(bar->bevel()->alpha(), alpha) << "offset " << offset;
   }
 }
 
