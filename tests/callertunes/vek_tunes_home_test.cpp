@@ -46,6 +46,16 @@ TEST_F(VekTunesHomeTest, TheHomeListShowsOneSectionPerModuleUnderTheSearchHeader
   EXPECT_EQ(screen->viewType(), 120);
 }
 
+TEST_F(VekTunesHomeTest, AnEmptyHomeListKeepsTheHeaderAndTheActionsWithoutTheNoResultsView) {
+  service.script("vektunepage.getHomepageData", ScriptedReply::json({{"status", "success"}, {"modules", Value::object()}}));
+  open();
+  EXPECT_TRUE(screen->feed->modules.empty());
+  EXPECT_EQ(screen->tableView->tableHeaderView(), screen->headerView);
+  EXPECT_EQ(screen->tableView->tableFooterView(), screen->footerStackView);
+  EXPECT_FALSE(screen->emptyStateView);
+  EXPECT_FALSE(screen->errorState);
+}
+
 TEST_F(VekTunesHomeTest, SectionGeometryFollowsEachModulesHeaderFooterAndLayout) {
   open();
   auto& table = *screen->tableView;
@@ -96,6 +106,12 @@ TEST_F(VekTunesHomeTest, TheRequestScreenSearchesSongFacetsWithoutFooterOrCurren
   EXPECT_EQ(screen->tableView->contentInset().top, 27);
   EXPECT_FALSE(screen->hidesNavBar);
 
+  // Taps are recorded without making the item the screen's top source.
+  const Value topSource = screen->topSrcData;
+  screen->didSelectRowAt(0, screen->feed->modules[0]);
+  EXPECT_EQ(screen->topSrcData, topSource);
+  EXPECT_EQ(storedEvents("iphone:click;").size(), 1u);
+
   screen->currentVekTuneUpdated({"com.melvoSDK.currentVekTune", nullptr, Value{{"vcode", "77"}}});
   screen->updateData(true);
   ASSERT_TRUE(waitLoaded());
@@ -109,7 +125,7 @@ TEST_F(VekTunesHomeTest, ASearchGoesOverTheSocketAfterThePauseAndClearingReturns
   open();
   endpoint().clearRecords();
   // Answered late, so that the state while it is out can be seen.
-  endpoint().script(SocketScript::answerAfter(std::chrono::milliseconds(300)));
+  endpoint().script(SocketScript::answerAfter(std::chrono::milliseconds(1000)));
   auto bar = screen->headerView->searchView->searchBar;
   bar->typeText("lan");
   world().runUntilIdle();
