@@ -175,7 +175,6 @@ void MyLibraryListVC::viewWillAppear(bool animated) {
                                                                   [weak](const pf::Notification& n) {
                                                                     if (auto self = weak.lock()) self->followUpdate(n);
                                                                   });
-  if (emptyState && !emptyState->isHidden()) emptyState->reloadViewData();
 }
 
 void MyLibraryListVC::viewWillDisappear(bool animated) {
@@ -203,19 +202,29 @@ void MyLibraryListVC::initMainTable() {
 
 void MyLibraryListVC::setLoadingSpinner() {
   if (viewType() != kSongs || !mainTable) return;
-  if (tableSpinner) tableSpinner->removeFromSuperview();
+  removeLoadingSpinner();
   tableSpinner = pf::ActivityIndicator::create(Settings::singleton().isDarkMode() ? pf::ActivityIndicatorStyle::White
                                                                                    : pf::ActivityIndicatorStyle::Gray);
   tableSpinner->setFrame({0, 0, mainTable->frame().width(), static_cast<pf::CGFloat>(kSpinnerHeight)});
   tableSpinner->startAnimating();
+  mainTable->setTableFooterView(tableSpinner);
   stopLoadingSpinner();
 }
 
 void MyLibraryListVC::stopLoadingSpinner() {
+  auto weak = weakSelf();
   std::weak_ptr<pf::ActivityIndicator> weakSpinner = tableSpinner;
-  pf::DispatchQueue::main().after(kSpinnerLifetime, [weakSpinner] {
-    if (auto spinner = weakSpinner.lock()) spinner->removeFromSuperview();
+  pf::DispatchQueue::main().after(kSpinnerLifetime, [weak, weakSpinner] {
+    auto self = weak.lock();
+    if (self && weakSpinner.lock() == self->tableSpinner) self->removeLoadingSpinner();
   });
+}
+
+void MyLibraryListVC::removeLoadingSpinner() {
+  if (!tableSpinner) return;
+  tableSpinner->setHidden(true);
+  if (mainTable && mainTable->tableFooterView() == tableSpinner) mainTable->setTableFooterView(nullptr);
+  tableSpinner->removeFromSuperview();
 }
 
 // ---------------------------------------------------------------- items
@@ -240,7 +249,7 @@ void MyLibraryListVC::initOriginalData() {
     case kSongs:
       currentSort = sortFrom(kSongSortKey, kSortTitle);
       items = store.getAllSongs();
-      if (items.is_array() && items.size() <= kSongsPage && tableSpinner) tableSpinner->removeFromSuperview();
+      if (items.is_array() && items.size() <= kSongsPage) removeLoadingSpinner();
       break;
     case kAlbums:
       items = store.getAllAlbums();
@@ -262,7 +271,7 @@ void MyLibraryListVC::initOriginalData() {
       return;
     case kVideos: {
       items = store.getNextMedia(std::string("0"), 70).value_or(Value::array());
-      if (items.is_array() && items.size() <= kSongsPage && tableSpinner) tableSpinner->removeFromSuperview();
+      if (items.is_array() && items.size() <= kSongsPage) removeLoadingSpinner();
       currentSort = sortFrom(kVideoSortKey, kSortTitle);
       break;
     }
@@ -350,10 +359,7 @@ void MyLibraryListVC::createSectionData() {
 
 void MyLibraryListVC::fetchMoreSongs() {
   if (cachedResults) {
-    if (tableSpinner) {
-      tableSpinner->setHidden(true);
-      tableSpinner->removeFromSuperview();
-    }
+    removeLoadingSpinner();
     return;
   }
   if (viewType() != kSongs || endReached || lastSongName.empty()) return;
@@ -361,10 +367,7 @@ void MyLibraryListVC::fetchMoreSongs() {
   if (!page.is_array() || page.size() <= kSongsPage) {
     lastSongName.clear();
     endReached = true;
-    if (tableSpinner) {
-      tableSpinner->setHidden(true);
-      tableSpinner->removeFromSuperview();
-    }
+    removeLoadingSpinner();
   }
   if (page.is_array()) {
     for (auto& song : page) originalData.push_back(std::move(song));
@@ -568,7 +571,6 @@ void MyLibraryListVC::updateUIMode() {
 
 void MyLibraryListVC::updateOfflineMode() {
   MelvoVC_n::updateOfflineMode();
-  if (isDownloadsView) return;
   initOriginalData();
   if (isProviderList()) reloadTable();
 }
@@ -613,6 +615,17 @@ void MyLibraryListVC::nowPlayingUpdate(const pf::Notification& notification) {
 }
 
 void MyLibraryListVC::clearPlayer() { reloadTable(); }
+
+void MyLibraryListVC::dataProviderDidLoad(DataProvider& provider, const std::vector<std::int64_t>& indexes) {
+  if (!mainTable) return;
+  const auto visible = mainTable->indexPathsForVisibleRows();
+  std::vector<pf::IndexPath> rows;
+  for (const std::int64_t index : indexes) {
+    const auto path = pf::IndexPath::forRow(provider.rowForIndex(index), provider.sectionForIndex(index) + downloadAllSection);
+    if (std::find(visible.begin(), visible.end(), path) != visible.end()) rows.push_back(path);
+  }
+  if (!rows.empty()) mainTable->reloadRows(rows, pf::TableViewRowAnimation::Fade);
+}
 
 // ---------------------------------------------------------------- pages
 

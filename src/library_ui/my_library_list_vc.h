@@ -95,6 +95,7 @@ class MyLibraryListVC : public MelvoVC_n,
   void initMainTable() override;
   void setLoadingSpinner();
   void stopLoadingSpinner();
+  void removeLoadingSpinner();
 
   // ---- items and sections
   void initOriginalData();
@@ -121,6 +122,8 @@ class MyLibraryListVC : public MelvoVC_n,
   void nowPlayingUpdate(const platform::Notification& notification) override;
   void followUpdate(const platform::Notification& notification);
   void clearPlayer();
+  // The provider reads synchronously and never sends it.
+  void dataProviderDidLoad(DataProvider& provider, const std::vector<std::int64_t>& indexes) override;
 
   // ---- table
   long numberOfSections(platform::TableView&) override;

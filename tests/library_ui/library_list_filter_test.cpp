@@ -58,6 +58,11 @@ TEST_F(LibraryListFilterTest, ABigResultQueriesTheStoreEachKeystrokeASmallOneNar
   addSongsAtOnce("a", numbered("Song", 150));
   addSongsAtOnce("b", numbered("Tune", 30));
   openList(MyLibraryListVC::kSongs);
+  // A long list shows the loading indicator under it for 5 s.
+  ASSERT_TRUE(list->mainTable->tableFooterView());
+  world().advance(5.0);
+  world().runUntilIdle();
+  EXPECT_FALSE(list->mainTable->tableFooterView());
   type("Song");
   EXPECT_TRUE(list->isFiltered);
   EXPECT_FALSE(list->cachedResults);

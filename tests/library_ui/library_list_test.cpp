@@ -70,6 +70,8 @@ TEST_F(LibraryListScreenTest, SongsFormLetterSectionsAfterAnEmptyFirstRow) {
   EXPECT_TRUE(list->sortBtn);
   EXPECT_EQ(list->mainTable->sectionIndexTitles(), (std::vector<std::string>{"A", "B", "#"}));
   EXPECT_EQ(sectionRows(), (std::vector<std::vector<std::string>>{{"-", "apple", "avocado"}, {"Banana"}, {"2 Step"}}));
+  // 99 songs or fewer: no loading indicator under the list.
+  EXPECT_FALSE(list->mainTable->tableFooterView());
   // The first row has a cell of its own (the table lays it out) and a tap on it does nothing.
   auto first = list->mainTable->cellForRow(platform::IndexPath::forRow(0, 0));
   ASSERT_TRUE(first);
