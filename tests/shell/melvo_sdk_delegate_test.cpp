@@ -48,11 +48,11 @@ TEST_F(AppDelegateTest, StartUpInstallsFontsFetchesHomeAndBuildsTheRootScreens) 
     const char* ncTitle;  // nullptr: no navigation controller through getRootNC
     const char* screenTitle;
   };
-  // The home, search, browse and library pages carry no title of their own; the player screen
-  // gets its title when the mini player presents it.
+  // The home, search, browse, library and caller-tune pages carry no title of their own; the
+  // player screen gets its title when the mini player presents it.
   const Slot slots[] = {{RootTabHome, "Home", ""},         {RootTabSearch, "Search", ""},
                         {RootTabPlayer, nullptr, ""},         {RootTabBrowse, "Channels", ""},
-                        {RootTabLibrary, "Library", ""}, {RootTabVekTunes, nullptr, "Caller Tunes"}};
+                        {RootTabLibrary, "Library", ""}, {RootTabVekTunes, nullptr, ""}};
   for (const auto& slot : slots) {
     SCOPED_TRACE(slot.tab);
     auto screen = app().getRootVC(slot.tab);
