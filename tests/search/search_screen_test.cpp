@@ -55,13 +55,15 @@ TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
   const auto answered = sectionTitles();
   EXPECT_FALSE(answered.empty());
 
-  // Emptying the field brings the empty state back; the same text again shows at once from the
+  // Emptying the field brings the empty state back; the same text again (pasted: typed letter by
+  // letter, the pause started by "ha" would still send it when it ends) shows at once from the
   // cache and sends nothing.
   DiskCache::current().waitUntilIdle();
   bar().clear();
   world().runUntilIdle();
   EXPECT_FALSE(search->searchTableShowing());
-  type("har");
+  ASSERT_TRUE(bar().replace({0, 0}, "har"));
+  world().runUntilIdle();
   EXPECT_TRUE(search->searchTableShowing());
   EXPECT_EQ(sectionTitles(), answered);
   EXPECT_TRUE(search->overlayView->isHidden());
