@@ -2,7 +2,9 @@
 // ("vektunepage.getHomepageData"), an artist's tunes ("vektunepage.getArtistCallerTune": id, p,
 // n) and the mood menu ("vektunepage.getMenuTunes", paged by "page" and "count", the names its
 // menu tile gives as page_param and size_param), and the caller-tune socket methods
-// (VekTuneSocketAnswers). Paged replies carry "last_page" as a Boolean.
+// (VekTuneSocketAnswers). Paged replies carry "last_page" as a Boolean. The requested tunes
+// ("vektune.vekTuneRequestStatus": p, n) are the song records of the song tunes as a bare array:
+// every third one live (more_info "vcode" its tune's code), the others pending ("0" or none).
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -145,15 +147,40 @@ Value vekTuneListAnswer(const std::map<std::string, std::string>& query, const c
   return answer;
 }
 
+ApiResponse vekTuneRequestStatus(const ApiCall& call) {
+  const Value& tunes = vekTuneList(call.catalogue.document("vektune"), "song_tunes");
+  Value requested = Value::array();
+  std::size_t index = 0;
+  for (const Value& tune : tunes) {
+    Value song = call.catalogue.tile(vekTuneText(tune, "song_id"));
+    if (!song.is_object()) continue;
+    Value& info = song["more_info"];
+    if (!info.is_object()) info = Value::object();
+    info.erase("vcode");
+    if (index % 3 == 0) info["vcode"] = vekTuneText(tune, "vcode");
+    if (index % 3 == 1) info["vcode"] = "0";
+    requested.push_back(std::move(song));
+    ++index;
+  }
+  return vekTunePageOf(requested, call.intParam("p", 1), call.intParam("n", kVekTuneDefaultPageSize)).items;
+}
+
 }  // namespace
 
 void registerVekTuneMethods(MethodTable& table) {
+  table.add("vektune.vekTuneRequestStatus", vekTuneRequestStatus);
   table.add("vektunepage.getHomepageData", vekTuneHomePage);
   table.add("vektunepage.getArtistCallerTune", vekTuneArtistPage);
   table.add("vektunepage.getMenuTunes", vekTuneMenuPage);
 }
 
-VekTuneSocketAnswers::VekTuneSocketAnswers(const Catalogue& catalogue) : doc_(catalogue.document("vektune")) {}
+VekTuneSocketAnswers::VekTuneSocketAnswers(const Catalogue& catalogue)
+    : doc_(catalogue.document("vektune")), songRecords_(Value::object()) {
+  for (const Value& tune : vekTuneList(doc_, "song_tunes")) {
+    Value song = catalogue.tile(vekTuneText(tune, "song_id"));
+    if (song.is_object()) songRecords_[vekTuneText(tune, "song_id")] = std::move(song);
+  }
+}
 
 bool VekTuneSocketAnswers::answers(const std::string& method) {
   for (const char* name : kVekTuneSocketMethods) {
@@ -193,11 +220,22 @@ std::optional<Value> VekTuneSocketAnswers::answer(const std::string& method,
     return vekTuneListAnswer(query, "artists", "Artists", "SS_VEKTUNE_ARTIST",
                              vekTuneMatches(vekTuneList(doc_, "artists"), q));
   }
+  // The list pages read the page's songs as "results" (their song records).
+  auto withResults = [&](Value answer, const char* source) {
+    answer["results"] = Value::array();
+    for (const Value& tune : answer[source]) {
+      auto it = songRecords_.find(vekTuneText(tune, "song_id"));
+      if (it != songRecords_.end()) answer["results"].push_back(*it);
+    }
+    return answer;
+  };
   if (method == "vektunepage.getMoreTrendingSongs") {
-    return vekTuneListAnswer(query, "trending", "Trending Caller Tunes", kVekTuneListLayout, songs);
+    return withResults(vekTuneListAnswer(query, "trending", "Trending Caller Tunes", kVekTuneListLayout, songs),
+                       "trending");
   }
   if (method == "vektunepage.getMoreSongs" || method == "vektunepage.getSongFacet") {
-    return vekTuneListAnswer(query, "songs", "Songs", kVekTuneListLayout, vekTuneMatches(songs, q));
+    return withResults(vekTuneListAnswer(query, "songs", "Songs", kVekTuneListLayout, vekTuneMatches(songs, q)),
+                       "songs");
   }
   if (method == "vektunepage.getHomepageData") {
     // The home page with its modules as an array, in position order.

@@ -1,9 +1,10 @@
 #pragma once
 // `VekTuneUtil`: where the caller-tune screens send the taps on module items that do not preview
 // or set a tune themselves (a view-all tile, a song tune, a menu), and the push of the
-// caller-tune menu page (an artist's tunes, a menu). The pages it opens come with the
-// caller-tune menus and lists; until then an item it cannot open yet is left as it is.
-// Main thread only.
+// caller-tune menu page (an artist's tunes, a menu). It opens the trending and requested lists,
+// the search more-results list of the request screen and the menu page itself; every other item
+// goes to the general item router. Every push is animated on the tapped screen's navigation
+// controller (nothing without one). Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct VekTuneUtil {
   // The caller-tune menu page of the feed, given the top tracking source of the screen now
   // shown, pushed animated on the screen's navigation controller.
   static void pushMenuPage(const std::shared_ptr<VekTuneFeed>& feed, const std::shared_ptr<MelvoVC_n>& via);
+
+  // The more-results list of a song search ("search.getMoreResults" with `params` written as
+  // JSON), titled by the shortened query and " songs"; nothing without params.
+  static void pushSearchMoreSongs(const std::string& query, const Value* params, const std::shared_ptr<MelvoVC_n>& via);
 };
 
 }  // namespace melvo

@@ -91,6 +91,7 @@ class VekTuneSocketAnswers {
 
  private:
   Value doc_;
+  Value songRecords_;  // song id -> the catalogue's song record, for the tunes' songs
 };
 
 // What the endpoint does with the next message it receives.
