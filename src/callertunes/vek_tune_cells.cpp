@@ -476,7 +476,10 @@ void MyVekTuneCell::showImageBySubtype() {
   }
 }
 
-void MyVekTuneCell::removeVektune() { pf::World::current().notifications().post(kRemoveNotification); }
+// The cell is the sender, so only the screen that shows it asks the host.
+void MyVekTuneCell::removeVektune() {
+  pf::World::current().notifications().post(kRemoveNotification, static_cast<const pf::View*>(this));
+}
 
 // ---------------------------------------------------------------------------------------------
 // VekTuneArtistCell

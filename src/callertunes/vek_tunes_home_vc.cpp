@@ -127,7 +127,7 @@ void VekTunesHomeVC::viewDidLoad() {
   observe(kCurrentVekTuneNotification,
           [](VekTunesHomeVC& self, const pf::Notification& n) { self.currentVekTuneUpdated(n); });
   observe(MediaCell::kRemoveCurrentVekTuneNotification,
-          [](VekTunesHomeVC& self, const pf::Notification&) { self.removeCurrentVekTuneClicked(); });
+          [](VekTunesHomeVC& self, const pf::Notification& n) { self.removeCurrentVekTuneClicked(n.object); });
   observe(kDeactivateResponseNotification,
           [](VekTunesHomeVC& self, const pf::Notification& n) { self.handleDeactiveResponse(n); });
 

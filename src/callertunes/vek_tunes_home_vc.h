@@ -143,7 +143,9 @@ class VekTunesHomeVC : public MelvoVC_n,
 
   // ---- the current tune (vek_tunes_home_current.cpp)
   void currentVekTuneUpdated(const platform::Notification& notification);
-  void removeCurrentVekTuneClicked();
+  // `sender`: the view tapped (a tap from another screen's table is that screen's to forward),
+  // or nullptr when the tap came without one.
+  void removeCurrentVekTuneClicked(const void* sender = nullptr);
   void handleDeactiveResponse(const platform::Notification& notification);
   void addCurrentVekTuneCell();
   void sendSuccessEvent();

@@ -280,7 +280,9 @@ void MediaCell::vekTuneTap() {
 
 void MediaCell::currentVekTuneRemoveTap() {
   recordButtonClick({{"entity_id", "remove_vektune"}, {"entity_name", "Remove Vektune"}});
-  platform::World::current().notifications().post(kRemoveCurrentVekTuneNotification);
+  // The cell is the sender, so only the screen that shows it asks the host.
+  platform::World::current().notifications().post(kRemoveCurrentVekTuneNotification,
+                                                  static_cast<const platform::View*>(this));
 }
 
 void MediaCell::removeTap() {

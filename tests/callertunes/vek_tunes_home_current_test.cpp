@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "callertunes/vek_tune_cells.h"
+#include "callertunes/vek_tunes_table_view_cell.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "vek_tunes_home_fixture.h"
 
@@ -220,6 +222,31 @@ TEST_F(CurrentVekTuneTest, NoRequestWithoutATuneAHostOrFromTheRequestScreen) {
   push(kTune);
   tapRemove();
   EXPECT_FALSE(screen->loader->isAnimating()) << "without a host the removal starts no loader";
+}
+
+// The tab and a copy of it pushed from home both hear the remove tap: only the screen whose
+// table holds the tapped cell asks the host.
+TEST_F(CurrentVekTuneTest, ARemoveTapAsksTheHostOnlyFromTheScreenThatShowsIt) {
+  open();
+  auto copy = std::dynamic_pointer_cast<VekTunesHomeVC>(RootScreens::current().makeScreen(RootTabVekTunes));
+  ASSERT_TRUE(copy);
+  copy->loadViewIfNeeded();
+  push(kTune);
+  reload();
+  ASSERT_EQ(moduleNames().front(), "My VekTunes");
+  screen->tableView->layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<VekTunesTableViewCell>(screen->tableView->cellForRow(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row && row->collectionView);
+  row->collectionView->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<MyVekTuneCell>(row->collectionView->cellForItem(platform::IndexPath::forItem(0, 0)));
+  ASSERT_TRUE(cell);
+  cell->removeVektune();
+  ASSERT_EQ(host->removals.size(), 1u);
+  EXPECT_TRUE(screen->removalPending());
+  EXPECT_FALSE(copy->removalPending());
+  answer(true);
+  EXPECT_TRUE(screen->currentVekTuneData.empty());
+  EXPECT_TRUE(copy->currentVekTuneData.empty()) << "both forget the removed tune";
 }
 
 TEST_F(CurrentVekTuneTest, ALanguageChangeReloadsAtTheNextAppearanceNotAtOnce) {
