@@ -399,6 +399,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = reported("callerTuneFeedsStep", callerTuneFeedsStep(world, socketHost)) && ok;
   ok = reported("callerTuneRowsStep", callerTuneRowsStep(world)) && ok;
   ok = reported("vekTunesTabStep", vekTunesTabStep(world, socketHost)) && ok;
+  ok = reported("vekTuneMenusStep", vekTuneMenusStep(world, socketHost)) && ok;
   // Last: it signs the user out.
   ok = reported("settingsStep", settingsStep(world)) && ok;
   return ok;

@@ -95,6 +95,11 @@ bool callerTuneRowsStep(platform::World& world);
 // posts. False when a stage did not happen.
 bool vekTunesTabStep(platform::World& world, const std::string& socketHost);
 
+// The caller-tune menus and lists: an artist's menu page, the trending list and the older
+// caller-tune page a host pushes, each printed and pictured ("vektune-menu", "vektune-trending",
+// "vektune-page"). Skipped without a socket host; false when one of them did not load.
+bool vekTuneMenusStep(platform::World& world, const std::string& socketHost);
+
 // The Search tab: types "light", prints the answer's sections and the results table (pictured
 // with --snapshot), taps the first song, prints the queue and the recent searches, and runs
 // ">> server". Skipped without a socket host; false when no answer came or the song did not play.

@@ -4,4 +4,5 @@
 // screens, and the two host protocols the SDK calls back.
 #include "melvo/doorway.h"
 #include "melvo/host.h"
+#include "melvo/vek_tunes_view_controller.h"
 #include "melvo/world.h"

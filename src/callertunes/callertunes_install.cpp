@@ -10,6 +10,7 @@
 #include "callertunes/vek_tune_home_header.h"
 #include "callertunes/vek_tune_unavailable_vc.h"
 #include "callertunes/vek_tunes_home_vc.h"
+#include "callertunes/vek_tunes_menu_vc.h"
 #include "callertunes/vek_tunes_table_view_cell.h"
 #include "callertunes/vektune_manager.h"
 #include "content/vek_tune.h"
@@ -76,6 +77,7 @@ void installCallerTunes(platform::World& world) {
   registerVekTuneCellNibs(nibs);
   registerVekTuneRowNibs(world);
   VekTuneHomeHeaderView::registerNib(nibs);
+  VekTuneMenuHeaderView::registerNib(nibs);
   vek_tune_footer::registerNibs(nibs, world.service<platform::ImageRegistry>());
   // The caller-tune tab: doorway code 4, and the "VekTunes" screen the home and browse screens push.
   RootScreens::current().registerScreen(RootTabVekTunes, [] { return VekTunesHomeVC::create(); });

@@ -23,27 +23,33 @@ void MelvoSocket::fetchData() {
   using Kind = SocketRequest::Kind;
   const std::string ts = clientTimeText();
   const SocketRequest& r = requestType;
+  auto sendTracked = [this](const std::string& method, const Value& params, const std::string& token) {
+    if (send(socket_.get(), method, params, token)) {
+      lastToken_ = token;
+    } else {
+      lastToken_.reset();
+    }
+  };
   switch (r.kind) {
     case Kind::VekTuneSearch:
-      send(socket_.get(), "vektunepage.get", {{kQueryParam, r.query}, {kClientTimeParam, ts}},
-           ts + kPageFragmentTag + r.query);
+      sendTracked("vektunepage.get", {{kQueryParam, r.query}, {kClientTimeParam, ts}}, ts + kPageFragmentTag + r.query);
       return;
     case Kind::VekTuneGetMoreSongs:
-      send(socket_.get(), "vektunepage.getMoreSongs",
-           {{kQueryParam, r.query}, {kClientTimeParam, ts}, {kPageParam, r.page}, {kSizeParam, r.size}},
-           ts + kMoreSongsFragmentTag + r.query);
+      sendTracked("vektunepage.getMoreSongs",
+                  {{kQueryParam, r.query}, {kClientTimeParam, ts}, {kPageParam, r.page}, {kSizeParam, r.size}},
+                  ts + kMoreSongsFragmentTag + r.query);
       return;
     case Kind::VekTuneGetMoreTrendingSongs:
-      send(socket_.get(), "vektunepage.getMoreTrendingSongs",
-           {{kClientTimeParam, ts}, {kPageParam, r.page}, {kSizeParam, r.size}}, ts + kTrendingFragmentTag);
+      sendTracked("vektunepage.getMoreTrendingSongs",
+                  {{kClientTimeParam, ts}, {kPageParam, r.page}, {kSizeParam, r.size}}, ts + kTrendingFragmentTag);
       return;
     case Kind::Search:
-      send(socket_.get(), kSearchMethod,
-           {{kQueryParam, r.query}, {kClientTimeParam, ts}, {kMediaTypeParam, kSongsMediaType}},
-           ts + kSearchTag + r.query);
+      sendTracked(kSearchMethod,
+                  {{kQueryParam, r.query}, {kClientTimeParam, ts}, {kMediaTypeParam, kSongsMediaType}},
+                  ts + kSearchTag + r.query);
       return;
     case Kind::VekTuneHomePage:
-      send(socket_.get(), kHomePageMethod, {{kClientTimeParam, ts}}, ts + kHomePageTag);
+      sendTracked(kHomePageMethod, {{kClientTimeParam, ts}}, ts + kHomePageTag);
       return;
   }
 }

@@ -6,6 +6,7 @@
 // connection still connecting goes out once it opens) and closes on disconnect(). It reads no
 // replies: the events go to its delegates.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "callertunes/vektune_web_socket.h"
@@ -64,6 +65,9 @@ class MelvoSocket {
   void setupSocket();
   // One request of `requestType` over the current connection; nothing without one.
   void fetchData();
+  // The token of the message the last fetchData() handed to a connection (nothing when it sent
+  // nothing), so that a screen can tell the answer to its latest request from a late one.
+  const std::optional<std::string>& lastToken() const { return lastToken_; }
   // Drops both delegates (here and on the connection) and closes the connection with 1000; the
   // closed connection stays until the next set-up.
   void disconnect();
@@ -72,6 +76,7 @@ class MelvoSocket {
   std::shared_ptr<CallerTuneConnection> socket_;
   std::weak_ptr<CallerTuneSocketDelegate> delegate_;
   std::weak_ptr<CallerTunePongDelegate> pongDelegate_;
+  std::optional<std::string> lastToken_;
 };
 
 }  // namespace melvo

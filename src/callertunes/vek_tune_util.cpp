@@ -4,6 +4,7 @@
 
 #include "callertunes/vek_tune_lists.h"
 #include "callertunes/vek_tunes_home_vc.h"
+#include "callertunes/vek_tunes_menu_vc.h"
 #include "callertunes/vektune_feed.h"
 #include "detail/list_table_vc.h"
 #include "foundation/value_guards.h"
@@ -109,8 +110,11 @@ void VekTuneUtil::pushSearchMoreSongs(const std::string& query, const Value* par
   pushOn(via, list);
 }
 
-void VekTuneUtil::pushMenuPage(const std::shared_ptr<VekTuneFeed>& /*feed*/, const std::shared_ptr<MelvoVC_n>& /*via*/) {
-  // The caller-tune menu page is not part of the system yet.
+void VekTuneUtil::pushMenuPage(const std::shared_ptr<VekTuneFeed>& feed, const std::shared_ptr<MelvoVC_n>& via) {
+  if (!feed) return;
+  auto page = VekTunesMenuVC::create(feed);
+  page->topSrcData = currentTopSource();
+  pushOn(via, page);
 }
 
 }  // namespace melvo

@@ -1,0 +1,239 @@
+// The caller-tune menu page: its header, paging over HTTP, search over the feed's socket, the
+// error state, and how VekTuneUtil opens it; through the production composition against the
+// local service, with fixed-metric text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "callertunes/vek_tune_util.h"
+#include "callertunes/vek_tunes_menu_vc.h"
+#include "dialogs/empty_error_state.h"
+#include "foundation_ui/view_extensions.h"
+#include "platform/ui/text_field.h"
+#include "modules/module_header_views.h"
+#include "modules/search_empty_views.h"
+#include "platform/ui/label.h"
+#include "shell/faux_nav.h"
+#include "vek_tunes_home_fixture.h"
+
+namespace melvo::test {
+namespace {
+
+using std::chrono::seconds;
+
+// The mood menu of the sample catalogue: 30 tunes in five moods, paged by "page" and "count".
+Value moodMenu(bool searchable = true) {
+  Value item = {{"id", "vtmenu-moods"},
+                {"title", "Moods"},
+                {"subtitle", "Tunes for every mood"},
+                {"type", "menu"},
+                {"scroll_type", "ss_generic"},
+                {"source", "vektunepage.getMenuTunes"},
+                {"page_param", "page"},
+                {"size_param", "count"},
+                {"search_placeholder", "Search Mood Tunes"}};
+  if (searchable) item["search_api"] = "vektunepage.getSongFacet";
+  return item;
+}
+
+std::shared_ptr<VekTuneFeed> menuFeed(bool searchable = true) {
+  const Value item = moodMenu(searchable);
+  return VekTuneFeed::with(&item);
+}
+
+std::shared_ptr<VekTuneFeed> artistFeed(const std::string& id, const std::string& title) {
+  auto artist = std::make_shared<VekTuneModuleCell>(
+      Value{{"id", id}, {"title", title}, {"type", "artist"}, {"subtype", "ARTIST"}},
+      HorizontalScrollTypes::of(HorizontalScrollTypes::Kind::vekTuneArtist).cellType());
+  return VekTuneFeed::with(VekTunesTableViewCell::kArtistMethod, VekTunesTableViewCell::kArtistSearchMethod, artist);
+}
+
+class VekTunesMenuTest : public VekTunesHomeTest {
+ protected:
+  // Opens the page of `feed` from the tab, shown, its first page in.
+  void openMenu(const std::shared_ptr<VekTuneFeed>& feed) {
+    open();
+    service.clearRequests();
+    VekTuneUtil::pushMenuPage(feed, screen);
+    menu = std::dynamic_pointer_cast<VekTunesMenuVC>(nc->topViewController());
+    ASSERT_TRUE(menu);
+    menu->view()->setFrame({0, 0, 375, 667});
+    menu->beginAppearanceTransition(true, false);
+    menu->endAppearanceTransition();
+    ASSERT_TRUE(waitMenu());
+  }
+
+  bool waitMenu() {
+    const bool ok = world().runUntil([&] { return !menu->feed->apiInProgress && !menu->feed->webSocketApiInProgress; },
+                                     seconds(10));
+    world().runUntilIdle();
+    menu->tableView->layoutIfNeeded();
+    return ok;
+  }
+
+  void typeInMenu(const std::string& text) {
+    menu->headerView->searchView->searchBar->typeText(text);
+    world().advance(SearchView::kDebounceSeconds);
+    world().runUntilIdle();
+  }
+
+  // Scrolls the table to its end (the paging trigger).
+  void scrollToEnd() {
+    auto& table = *menu->tableView;
+    table.layoutIfNeeded();
+    table.setContentOffset({0, std::max<double>(1, table.contentSize().height + table.contentInset().bottom -
+                                                       table.bounds().height())});
+    world().runUntilIdle();
+  }
+
+  std::vector<std::string> pagesAsked(const char* method, const char* key) {
+    std::vector<std::string> out;
+    for (const auto& r : service.requestsFor(method)) out.push_back(r.query.count(key) ? r.query.at(key) : "-");
+    return out;
+  }
+
+  std::shared_ptr<VekTunesMenuVC> menu;
+};
+
+TEST_F(VekTunesMenuTest, TheHeaderStacksTitleSubtitleAndSearchOverTheFauxBar) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<VekTuneFeed> feed;
+    double below;  // height under FauxNav + 20: title 29 + 20, subtitle lines + 20, search 40, 30
+    bool search;
+    std::string placeholder;
+  };
+  const std::vector<Case> cases = {
+      {"searchable menu", menuFeed(true), 29 + 20 + 17 + 20 + 40 + 30, true, "Search Mood Tunes"},
+      {"menu without search", menuFeed(false), 29 + 20 + 17 + 20 + 30, false, ""},
+      // The artist sentence wraps onto two lines at 375 - 84 points.
+      {"artist menu", artistFeed("4510001", "Indigo"), 29 + 20 + 34 + 20 + 40 + 30, true, "Search Indigo Tunes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (nc) nc->popToRoot(false);
+    openMenu(c.feed);
+    ASSERT_TRUE(menu->fauxNav);
+    const double top = menu->fauxNav->frame().height() + 20;
+    EXPECT_DOUBLE_EQ(menu->headerView->frame().height(), top + c.below);
+    EXPECT_EQ(menu->tableView->tableHeaderView().get(), static_cast<platform::View*>(menu->headerView.get()));
+    EXPECT_EQ(menu->headerView->titleLabel->text(), c.feed->title);
+    EXPECT_FALSE(menu->headerView->subtitleLabel->isHidden());
+    EXPECT_EQ(menu->headerView->searchView->isHidden(), !c.search);
+    EXPECT_EQ(static_cast<bool>(menu->feed->defaultSocket), c.search);
+    if (c.search) {
+      auto field = SearchBarExtension::textField(*menu->headerView->searchView->searchBar);
+      ASSERT_TRUE(field && field->attributedPlaceholder());
+      EXPECT_EQ(field->attributedPlaceholder()->string(), c.placeholder);
+    }
+  }
+}
+
+TEST_F(VekTunesMenuTest, AnArtistMenuAsksForItsArtistsTunesAndSearchesWithItsId) {
+  openMenu(artistFeed("4510002", "Selka Rhee"));
+  EXPECT_EQ(menu->headerView->subtitleLabel->text(), VekTuneFeed::kArtistSubtitle);
+  const auto asked = service.requestsFor("vektunepage.getArtistCallerTune");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].query.at("id"), "4510002");
+  EXPECT_EQ(asked[0].query.at("p"), "1");
+  EXPECT_EQ(asked[0].query.at("n"), "10");
+  EXPECT_EQ(menu->numberOfSections(*menu->tableView), 1);
+
+  endpoint().clearRecords();
+  typeInMenu("a");
+  ASSERT_TRUE(waitMenu());
+  const auto messages = endpoint().messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().apiMethod, "vektunepage.getArtistCallerTuneFacet");
+  EXPECT_EQ(messages.back().query.at("artist_id"), "4510002");
+  EXPECT_EQ(messages.back().query.at("query"), "a");
+  const auto searches = storedEvents("iphone:get_autocomplete");
+  ASSERT_FALSE(searches.empty());
+  EXPECT_EQ(searches.back().value("query", ""), "a") << searches.back().dump();
+}
+
+TEST_F(VekTunesMenuTest, LaterPagesInsertTheirSectionsAndAnEmptyPageEndsPaging) {
+  openMenu(menuFeed());
+  // Page 1: ten tunes in five moods.
+  EXPECT_EQ(menu->numberOfSections(*menu->tableView), 5);
+  EXPECT_EQ(menu->tableView->tableFooterView().get(), static_cast<platform::View*>(menu->footerLoaderView.get()));
+
+  scrollToEnd();
+  ASSERT_TRUE(waitMenu());
+  // Page 2 adds five moods: exactly five sections more.
+  EXPECT_EQ(menu->tableView->numberOfSections(), 10);
+  EXPECT_EQ(menu->feed->modules.size(), 10u);
+
+  // An empty third page: the spinner goes and scrolling asks for nothing more.
+  service.script("vektunepage.getMenuTunes", ScriptedReply::json({{"status", "success"}, {"modules", Value::object()}}));
+  scrollToEnd();
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(menu->tableView->numberOfSections(), 10);
+  EXPECT_EQ(menu->tableView->tableFooterView(), nullptr);
+  scrollToEnd();
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(pagesAsked("vektunepage.getMenuTunes", "page"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(pagesAsked("vektunepage.getMenuTunes", "count"), (std::vector<std::string>{"10", "10", "10"}));
+}
+
+TEST_F(VekTunesMenuTest, ASearchWithoutResultsNamesItAndClearingGoesBackToTheFirstPage) {
+  openMenu(menuFeed());
+  typeInMenu("zzz");
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(menu->numberOfSections(*menu->tableView), 0);
+  ASSERT_TRUE(menu->emptyStateView);
+  EXPECT_EQ(menu->tableView->tableFooterView().get(), static_cast<platform::View*>(menu->emptyStateView.get()));
+  auto top = menu->emptyStateView->topLabel.lock();
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->text(), std::string(SearchEmptyStateView::kTopPrefix) + "zzz");
+
+  service.clearRequests();
+  menu->headerView->searchView->searchBar->setText("");
+  menu->textDidChange("");
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(pagesAsked("vektunepage.getMenuTunes", "page"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(menu->feed->connectionType, ConnectionType::standard);
+  EXPECT_EQ(menu->searchText(), "");
+  EXPECT_EQ(menu->numberOfSections(*menu->tableView), 5);
+}
+
+TEST_F(VekTunesMenuTest, AFailedFirstPageOffersRetryWhichLoadsItAgain) {
+  open();
+  service.script("vektunepage.getMenuTunes", ScriptedReply::htmlErrorPage(503));
+  service.clearRequests();
+  VekTuneUtil::loadView(ContentType::menu, moodMenu(), nullptr, 0, screen, nullptr, std::nullopt);
+  menu = std::dynamic_pointer_cast<VekTunesMenuVC>(nc->topViewController());
+  ASSERT_TRUE(menu) << "a generic menu (any case) opens the menu page";
+  menu->view()->setFrame({0, 0, 375, 667});
+  ASSERT_TRUE(waitMenu());
+  auto error = std::dynamic_pointer_cast<EmptyErrorState>(menu->errorState);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->isHidden());
+  EXPECT_EQ(menu->tableView->tableFooterView(), nullptr);
+  ASSERT_EQ(storedEvents("iphone:failure").size(), 1u);
+  EXPECT_EQ(storedEvents("iphone:failure")[0]["bot_src"].value("contextId", ""), "vektunepage.getMenuTunes");
+
+  error->actionTapped();
+  EXPECT_TRUE(error->isHidden());
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(pagesAsked("vektunepage.getMenuTunes", "page"), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(menu->numberOfSections(*menu->tableView), 5);
+}
+
+TEST_F(VekTunesMenuTest, OnlyGenericMenusOpenTheMenuPage) {
+  open();
+  Value basic = moodMenu();
+  basic["scroll_type"] = "SS_BASIC";
+  VekTuneUtil::loadView(ContentType::menu, basic, nullptr, 0, screen, nullptr, std::nullopt);
+  EXPECT_EQ(nc->viewControllers().size(), 1u);
+  Value viaSourceView = moodMenu();
+  viaSourceView.erase("scroll_type");
+  viaSourceView["source_view"] = "SS_Generic";
+  VekTuneUtil::loadView(ContentType::menu, viaSourceView, nullptr, 0, screen, nullptr, std::nullopt);
+  EXPECT_TRUE(std::dynamic_pointer_cast<VekTunesMenuVC>(nc->topViewController()));
+}
+
+}  // namespace
+}  // namespace melvo::test
