@@ -60,6 +60,7 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
   auto menu = std::dynamic_pointer_cast<VekTunesMenuVC>(nc->topViewController());
   bool menuLoaded = false;
   if (menu) {
+    world.runUntil([&] { return !nc->isTransitioning(); }, wait);
     showScreen(menu);
     menuLoaded = world.runUntil([&] { return !menu->feed->apiInProgress && !menu->feed->modules.empty(); }, wait);
     world.runUntilIdle();

@@ -77,6 +77,18 @@ std::shared_ptr<MediaCellVektune> MediaCellVektune::create(const std::string& re
   return pf::View::make<MediaCellVektune>(pf::TableViewCellStyle::Subtitle, reuseIdentifier);
 }
 
+std::shared_ptr<MediaCellVektune> MediaCellVektune::dequeue(pf::TableView& table, const Value& item,
+                                                            bool wideMargin) {
+  const std::string id = MediaCell::reuseIdForVekTuneView(MediaUtil_n::mediaType(item), true);
+  auto cell = std::dynamic_pointer_cast<MediaCellVektune>(table.dequeueReusableCell(id));
+  if (!cell) {
+    cell = create(id);
+    if (wideMargin) Layout::alignCellToStandardMargin(cell.get());
+  }
+  cell->disableTouchGestures(true);
+  return cell;
+}
+
 int MediaCellVektune::statusTag(const Value& record) {
   const Value* info = Util::get(record, "more_info");
   const Value* vcode = Util::get(info, "vcode");
@@ -254,13 +266,7 @@ void RequestedVekTunesListVC::fetchDataForPage(std::uint64_t) {
 pf::TableViewCellPtr RequestedVekTunesListVC::cellForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
   const Value item = MediaUtil_n::getItem(indexPath, groupData_);
   if (!Util::isNonEmptyDictionary(item)) return ListVC::cellForRow(table, indexPath);
-  const std::string id = MediaCell::reuseIdForVekTuneView(MediaUtil_n::mediaType(item), true);
-  auto cell = std::dynamic_pointer_cast<MediaCellVektune>(table.dequeueReusableCell(id));
-  if (!cell) {
-    cell = MediaCellVektune::create(id);
-    if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
-  }
-  cell->disableTouchGestures(true);
+  auto cell = MediaCellVektune::dequeue(table, item, usesWideLayoutMargin);
   cell->setData(item);
   return cell;
 }

@@ -54,6 +54,9 @@ class MediaCellVektune : public MediaCell {
  public:
   using MediaCell::MediaCell;
   static std::shared_ptr<MediaCellVektune> create(const std::string& reuseIdentifier);
+  // The row for a record from the table (made when it has none, aligned to the standard margin
+  // on a wide-margin screen), its touch gestures off; the caller fills it.
+  static std::shared_ptr<MediaCellVektune> dequeue(platform::TableView& table, const Value& item, bool wideMargin);
   const char* className() const override { return "MediaCellVektune"; }
   void setData(const Value& mediaObject) override;
   // 5 ("Now Live") when more_info "vcode" is a non-empty code whose integer value is not 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analytics/tracking_dict.h"
+#include "callertunes/vek_tune_module_table.h"
 #include "dialogs/empty_error_state.h"
 #include "feeds/media_cell.h"
 #include "foundation/colors.h"
@@ -38,11 +39,6 @@ namespace {
 namespace pf = platform;
 
 constexpr const char* kScreenNameKey = "screen_name";
-constexpr const char* kQueryKey = "query";
-constexpr const char* kContextKey = "context";
-constexpr const char* kContextIdKey = "contextId";
-// The inset of a row's item strip: its first item sits 27 points in.
-constexpr pf::EdgeInsets kHomeRowInsets{0, LayoutConstants::sideMargin, 0, LayoutConstants::sideMargin};
 
 pf::Point homeRowStartOffset() { return {-LayoutConstants::sideMargin, 0}; }
 
@@ -370,30 +366,27 @@ long VekTunesHomeVC::numberOfRows(pf::TableView&, long section) {
 
 std::optional<pf::CGFloat> VekTunesHomeVC::heightForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
   if (indexPath.section() < 0 || indexPath.section() >= static_cast<long>(feed->modules.size())) return 0;
-  const auto& module = feed->modules[static_cast<std::size_t>(indexPath.section())];
-  const long count = static_cast<long>(module->cellsData.size()) + (module->viewMore ? 1 : 0);
-  return module->scrollType.scrollHeight(kHomeRowInsets, table.bounds().width(), count);
+  return vek_tune_module_table::rowHeight(*feed->modules[static_cast<std::size_t>(indexPath.section())],
+                                          table.bounds().width());
 }
 
 std::optional<pf::CGFloat> VekTunesHomeVC::heightForHeader(pf::TableView&, long section) {
-  if (section < 0 || section >= static_cast<long>(feed->modules.size())) return std::numeric_limits<pf::CGFloat>::min();
-  const auto& header = feed->modules[static_cast<std::size_t>(section)]->header;
-  if (!header) return std::numeric_limits<pf::CGFloat>::min();
-  if (header->isEmpty()) return LayoutConstants::emptyHeaderSpacer;
-  return moduleHeaderHeight(*header);
+  return vek_tune_module_table::headerHeight(moduleAt(section));
 }
 
 std::optional<pf::CGFloat> VekTunesHomeVC::heightForFooter(pf::TableView&, long section) {
-  if (section < 0 || section >= static_cast<long>(feed->modules.size())) return LayoutConstants::sectionBottomMargin;
-  return feed->modules[static_cast<std::size_t>(section)]->footer ? LayoutConstants::standardGutter
-                                                                  : LayoutConstants::sectionBottomMargin;
+  return vek_tune_module_table::footerHeight(moduleAt(section));
+}
+
+const VekTuneModule* VekTunesHomeVC::moduleAt(long section) const {
+  if (section < 0 || section >= static_cast<long>(feed->modules.size())) return nullptr;
+  return feed->modules[static_cast<std::size_t>(section)].get();
 }
 
 // ---- the rows (the module row and its header view)
 
 void VekTunesHomeVC::registerRows() {
-  tableView->registerNib(VekTunesTableViewCell::kNibName, kRowReuseId);
-  tableView->registerNibForHeaderFooterViewReuseIdentifier(VTModuleHeaderView::kNibName, kHeaderReuseId);
+  vek_tune_module_table::registerRows(*tableView);
 }
 
 pf::TableViewCellPtr VekTunesHomeVC::cellForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
@@ -415,18 +408,7 @@ pf::TableViewCellPtr VekTunesHomeVC::cellForRow(pf::TableView& table, const pf::
 }
 
 pf::ViewPtr VekTunesHomeVC::viewForHeader(pf::TableView& table, long section) {
-  if (section < 0 || section >= static_cast<long>(feed->modules.size())) return nullptr;
-  const auto& module = feed->modules[static_cast<std::size_t>(section)];
-  if (!module->header) return nullptr;
-  auto header = std::dynamic_pointer_cast<VTModuleHeaderView>(table.dequeueReusableHeaderFooterView(kHeaderReuseId));
-  if (!header) return nullptr;
-  header->header = module->header;
-  header->refreshView();
-  return header;
-}
-
-pf::CGFloat VekTunesHomeVC::moduleHeaderHeight(const ModuleHeader& header) const {
-  return VTModuleHeaderView::calculateHeaderViewHeight(header);
+  return vek_tune_module_table::headerView(table, moduleAt(section));
 }
 
 void VekTunesHomeVC::willDisplayCell(pf::TableView&, pf::TableViewCell&, const pf::IndexPath&) {
@@ -468,49 +450,7 @@ std::string VekTunesHomeVC::loadMethod() const {
 }
 
 void VekTunesHomeVC::handleEvent(const Event& event) {
-  Value extra = Value::object();
-  std::optional<Value> section;
-  Value entity = Value::object();
-  const char* name = kViewEvent;
-  switch (event.kind) {
-    case Event::Kind::cellClickedAt:
-    case Event::Kind::longPressAt: {
-      name = event.kind == Event::Kind::cellClickedAt ? kClickEvent : kLongPressEvent;
-      if (const std::string query = searchText(); !query.empty()) extra[kQueryKey] = query;
-      if (event.module) {
-        if (event.module->header) section = event.module->header->originalJSON;
-        if (event.index >= 0 && event.index < static_cast<long>(event.module->cellsData.size())) {
-          entity = event.module->cellsData[static_cast<std::size_t>(event.index)]->originalJSON;
-        }
-      }
-      break;
-    }
-    case Event::Kind::searchFor:
-      name = kSearchEvent;
-      extra[kQueryKey] = searchText();
-      break;
-    case Event::Kind::viewWillAppear:
-      name = kViewEvent;
-      break;
-    case Event::Kind::apiSuccess:
-    case Event::Kind::apiFail: {
-      name = event.kind == Event::Kind::apiSuccess ? kSuccessEvent : kFailureEvent;
-      const std::string method = loadMethod();
-      entity[kContextKey] = method.substr(0, method.find('.'));
-      entity[kContextIdKey] = method;
-      break;
-    }
-  }
-  Value tracking = Util_n::appendBottomSourceToDict(&extra, section ? &*section : nullptr, &entity, this);
-  // The bottom source keeps an entity's type, name, id and position only: the load outcome's
-  // context is written into it as the removal events write theirs.
-  if (event.kind == Event::Kind::apiSuccess || event.kind == Event::Kind::apiFail) {
-    Value& source = tracking[tracking_keys::kBotSrc];
-    if (!source.is_object()) source = Value::object();
-    source[kContextKey] = entity[kContextKey];
-    source[kContextIdKey] = entity[kContextIdKey];
-  }
-  Util_n::trackPageView(name, tracking);
+  vek_tune_module_table::track(event, searchText(), loadMethod(), this);
 }
 
 void VekTunesHomeVC::didSelectRowAt(std::size_t item, const VekTuneModulePtr& module) {

@@ -26,6 +26,7 @@
 
 #include "callertunes/vek_tune_footer_views.h"
 #include "callertunes/vek_tune_home_header.h"
+#include "callertunes/vek_tune_module_table.h"
 #include "callertunes/vek_tune_player.h"
 #include "callertunes/vek_tunes_table_view_cell.h"
 #include "callertunes/vektune_home_feed.h"
@@ -94,15 +95,7 @@ class VekTunesHomeVC : public MelvoVC_n,
   static constexpr double kBevelFadeDistance = 12;
 
   // An analytics event of the screen.
-  struct Event {
-    enum class Kind { cellClickedAt, longPressAt, searchFor, viewWillAppear, apiSuccess, apiFail };
-    Event(Kind kind, long index = 0, VekTuneModulePtr module = nullptr, std::string text = {})
-        : kind(kind), index(index), module(std::move(module)), text(std::move(text)) {}
-    Kind kind;
-    long index = 0;
-    VekTuneModulePtr module;
-    std::string text;
-  };
+  using Event = VekTuneScreenEvent;
 
   VekTunesHomeVC();
   ~VekTunesHomeVC() override;
@@ -210,7 +203,8 @@ class VekTunesHomeVC : public MelvoVC_n,
   void refreshPulled();
   // The module rows: registration, a section header's height.
   void registerRows();
-  platform::CGFloat moduleHeaderHeight(const ModuleHeader& header) const;
+  // The module of a section; nothing outside the list.
+  const VekTuneModule* moduleAt(long section) const;
 
   bool removalPending_ = false;
   std::vector<platform::NotificationCenter::Token> observers_;

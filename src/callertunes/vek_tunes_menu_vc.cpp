@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "analytics/tracking_dict.h"
 #include "dialogs/empty_error_state.h"
 #include "foundation/colors.h"
 #include "foundation_ui/fonts.h"
@@ -33,17 +32,6 @@ constexpr pf::CGFloat kMenuHeaderNibWidth = 375;
 constexpr pf::CGFloat kMenuHeaderNibHeight = 200;
 constexpr std::uint32_t kMenuGradientRgb = 0x3474CC;
 constexpr const char* kMenuScreenNameKey = "screen_name";
-constexpr const char* kMenuQueryKey = "query";
-constexpr const char* kMenuContextKey = "context";
-constexpr const char* kMenuContextIdKey = "contextId";
-constexpr const char* kMenuClickEvent = "iphone:click;";
-constexpr const char* kMenuLongPressEvent = "iphone:long_press;";
-constexpr const char* kMenuSearchEvent = "iphone:get_autocomplete";
-constexpr const char* kMenuViewEvent = "iphone:view;";
-constexpr const char* kMenuSuccessEvent = "iphone:success";
-constexpr const char* kMenuFailureEvent = "iphone:failure";
-// The inset of a row's item strip: its first item sits 27 points in.
-constexpr pf::EdgeInsets kMenuRowInsets{0, LayoutConstants::sideMargin, 0, LayoutConstants::sideMargin};
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -208,8 +196,7 @@ void VekTunesMenuVC::setupTable() {
   childScrollView = tableView;
   updateUIMode();
   tableView->setContentInset(contentInset);
-  tableView->registerNib(VekTunesTableViewCell::kNibName, kRowReuseId);
-  tableView->registerNibForHeaderFooterViewReuseIdentifier(VTModuleHeaderView::kNibName, kHeaderReuseId);
+  vek_tune_module_table::registerRows(*tableView);
   tableView->registerNib(kArtistCellReuseId, kArtistCellReuseId);
 }
 
@@ -241,7 +228,7 @@ void VekTunesMenuVC::setupHeader() {
 void VekTunesMenuVC::viewWillAppear(bool animated) {
   MelvoVC_n::viewWillAppear(animated);
   if (cookiesUpdated) updateData(true);
-  handleEvent({Event::Kind::viewWillAppear, 0, nullptr, {}});
+  handleEvent({Event::Kind::viewWillAppear});
   if (headerView && headerView->searchView) headerView->searchView->setPlaceHolderText(feed->searchPlaceholderText);
 }
 
@@ -325,7 +312,7 @@ void VekTunesMenuVC::didFetchSuccessfully(const Value&) {
   if (feed->modules.empty() && feed->connectionType == ConnectionType::webSocket) {
     showNoResults();
     tableView->reloadData();
-    handleEvent({Event::Kind::apiSuccess, 0, nullptr, {}});
+    handleEvent({Event::Kind::apiSuccess});
     return;
   }
   if (feed->currentPage != 1) {
@@ -340,7 +327,7 @@ void VekTunesMenuVC::didFetchSuccessfully(const Value&) {
     tableView->reloadData();
   }
   if (feed->status.kind() == ResponseStatus::Case::contentOver) tableView->setTableFooterView(nullptr);
-  handleEvent({Event::Kind::apiSuccess, 0, nullptr, {}});
+  handleEvent({Event::Kind::apiSuccess});
 }
 
 void VekTunesMenuVC::didFail(const MelvoError& error, const Value&) {
@@ -354,7 +341,7 @@ void VekTunesMenuVC::didFail(const MelvoError& error, const Value&) {
     self->updateData(true);
   });
   if (errorState) errorState->setHidden(false);
-  handleEvent({Event::Kind::apiFail, 0, nullptr, {}});
+  handleEvent({Event::Kind::apiFail});
 }
 
 void VekTunesMenuVC::textDidChange(const std::string& text) {
@@ -396,13 +383,11 @@ long VekTunesMenuVC::numberOfRows(pf::TableView&, long section) { return moduleA
 
 std::optional<pf::CGFloat> VekTunesMenuVC::heightForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
   const auto* module = moduleAt(indexPath.section());
-  if (!module) return 0;
-  const long count = static_cast<long>((*module)->cellsData.size()) + ((*module)->viewMore ? 1 : 0);
-  return (*module)->scrollType.scrollHeight(kMenuRowInsets, table.bounds().width(), count);
+  return module ? vek_tune_module_table::rowHeight(**module, table.bounds().width()) : 0;
 }
 
 pf::TableViewCellPtr VekTunesMenuVC::cellForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
-  auto row = table.dequeueReusableCellAs<VekTunesTableViewCell>(kRowReuseId, indexPath);
+  auto row = table.dequeueReusableCellAs<VekTunesTableViewCell>(vek_tune_module_table::kRowReuseId, indexPath);
   const auto* module = moduleAt(indexPath.section());
   if (!row || !module) return row ? std::static_pointer_cast<pf::TableViewCell>(row) : pf::TableViewCell::create();
   auto self = weakSelf().lock();
@@ -419,24 +404,17 @@ pf::TableViewCellPtr VekTunesMenuVC::cellForRow(pf::TableView& table, const pf::
 
 pf::ViewPtr VekTunesMenuVC::viewForHeader(pf::TableView& table, long section) {
   const auto* module = moduleAt(section);
-  if (!module || !(*module)->header) return nullptr;
-  auto header = std::dynamic_pointer_cast<VTModuleHeaderView>(table.dequeueReusableHeaderFooterView(kHeaderReuseId));
-  if (!header) return nullptr;
-  header->header = (*module)->header;
-  header->refreshView();
-  return header;
+  return vek_tune_module_table::headerView(table, module ? module->get() : nullptr);
 }
 
 std::optional<pf::CGFloat> VekTunesMenuVC::heightForHeader(pf::TableView&, long section) {
   const auto* module = moduleAt(section);
-  if (!module || !(*module)->header) return std::numeric_limits<pf::CGFloat>::min();
-  if ((*module)->header->isEmpty()) return LayoutConstants::emptyHeaderSpacer;
-  return VTModuleHeaderView::calculateHeaderViewHeight(*(*module)->header);
+  return vek_tune_module_table::headerHeight(module ? module->get() : nullptr);
 }
 
 std::optional<pf::CGFloat> VekTunesMenuVC::heightForFooter(pf::TableView&, long section) {
   const auto* module = moduleAt(section);
-  return module && (*module)->footer ? LayoutConstants::standardGutter : LayoutConstants::sectionBottomMargin;
+  return vek_tune_module_table::footerHeight(module ? module->get() : nullptr);
 }
 
 void VekTunesMenuVC::willDisplayCell(pf::TableView&, pf::TableViewCell&, const pf::IndexPath&) { view()->layoutIfNeeded(); }
@@ -474,57 +452,17 @@ void VekTunesMenuVC::scrollViewWillBeginDragging(pf::ScrollView&) {
 // ---------------------------------------------------------------- events
 
 void VekTunesMenuVC::didSelectRowAt(std::size_t index, const VekTuneModulePtr& module) {
-  handleEvent({Event::Kind::cellClickedAt, static_cast<long>(index), module, {}});
+  handleEvent({Event::Kind::cellClickedAt, static_cast<long>(index), module});
 }
 
 void VekTunesMenuVC::longPressAt(std::size_t index, const VekTuneModulePtr& module) {
-  handleEvent({Event::Kind::longPressAt, static_cast<long>(index), module, {}});
+  handleEvent({Event::Kind::longPressAt, static_cast<long>(index), module});
 }
 
 void VekTunesMenuVC::handleEvent(const Event& event) {
-  Value extra = Value::object();
-  std::optional<Value> section;
-  Value entity = Value::object();
-  const char* name = kMenuViewEvent;
-  switch (event.kind) {
-    case Event::Kind::cellClickedAt:
-    case Event::Kind::longPressAt:
-      name = event.kind == Event::Kind::cellClickedAt ? kMenuClickEvent : kMenuLongPressEvent;
-      if (const std::string query = searchText(); !query.empty()) extra[kMenuQueryKey] = query;
-      if (event.module) {
-        if (event.module->header) section = event.module->header->originalJSON;
-        if (event.index >= 0 && event.index < static_cast<long>(event.module->cellsData.size())) {
-          entity = event.module->cellsData[static_cast<std::size_t>(event.index)]->originalJSON;
-        }
-      }
-      break;
-    case Event::Kind::searchFor:
-      name = kMenuSearchEvent;
-      extra[kMenuQueryKey] = searchText();
-      break;
-    case Event::Kind::viewWillAppear:
-      break;
-    case Event::Kind::apiSuccess:
-    case Event::Kind::apiFail: {
-      name = event.kind == Event::Kind::apiSuccess ? kMenuSuccessEvent : kMenuFailureEvent;
-      const std::string method =
-          feed->connectionType == ConnectionType::standard ? feed->apiEndpoint : feed->searchApi.value_or("");
-      entity[kMenuContextKey] = method.substr(0, method.find('.'));
-      entity[kMenuContextIdKey] = method;
-      break;
-    }
-  }
-  Value tracking =
-      Util_n::appendBottomSourceToDict(&extra, section ? &*section : nullptr, &entity, this, feed->title);
-  // The bottom source keeps an entity's type, name, id and position only: the load outcome's
-  // context is written into it.
-  if (event.kind == Event::Kind::apiSuccess || event.kind == Event::Kind::apiFail) {
-    Value& source = tracking[tracking_keys::kBotSrc];
-    if (!source.is_object()) source = Value::object();
-    source[kMenuContextKey] = entity[kMenuContextKey];
-    source[kMenuContextIdKey] = entity[kMenuContextIdKey];
-  }
-  Util_n::trackPageView(name, tracking);
+  const std::string method =
+      feed->connectionType == ConnectionType::standard ? feed->apiEndpoint : feed->searchApi.value_or("");
+  vek_tune_module_table::track(event, searchText(), method, this, feed->title);
 }
 
 }  // namespace melvo

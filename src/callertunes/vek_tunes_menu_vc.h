@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "callertunes/vek_tune_home_header.h"
+#include "callertunes/vek_tune_module_table.h"
 #include "callertunes/vek_tune_player.h"
 #include "callertunes/vek_tunes_table_view_cell.h"
 #include "callertunes/vektune_feed.h"
@@ -80,20 +81,12 @@ class VekTunesMenuVC : public MelvoVC_n,
                        public LocalDataProtocol {
  public:
   static constexpr int kViewType = 120;
-  static constexpr const char* kRowReuseId = "VekTunesTableViewCell";
-  static constexpr const char* kHeaderReuseId = "VTModuleHeaderView";
   static constexpr const char* kArtistCellReuseId = "VekTuneArtistCell";
   static constexpr const char* kRetryLabel = "Retry";
   static constexpr platform::CGFloat kNoResultsHeight = 250;
   static constexpr platform::CGFloat kHeaderTopGap = 20;
 
-  struct Event {
-    enum class Kind { cellClickedAt, longPressAt, searchFor, viewWillAppear, apiSuccess, apiFail };
-    Kind kind;
-    long index = 0;
-    VekTuneModulePtr module;
-    std::string text;
-  };
+  using Event = VekTuneScreenEvent;
 
   explicit VekTunesMenuVC(std::shared_ptr<VekTuneFeed> feed);
   ~VekTunesMenuVC() override;

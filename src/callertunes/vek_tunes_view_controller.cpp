@@ -450,13 +450,7 @@ pf::TableViewCellPtr VekTunesViewController::cellForRow(pf::TableView& table, co
   }
   Value item = MediaUtil_n::getItem(indexPath, groupData_);
   if (!item.is_object()) return GroupVC::cellForRow(table, indexPath);
-  const std::string id = MediaCell::reuseIdForVekTuneView(MediaUtil_n::mediaType(item), true);
-  auto cell = std::dynamic_pointer_cast<MediaCellVektune>(table.dequeueReusableCell(id));
-  if (!cell) {
-    cell = MediaCellVektune::create(id);
-    if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
-  }
-  cell->disableTouchGestures(true);
+  auto cell = MediaCellVektune::dequeue(table, item, usesWideLayoutMargin);
   item[tracking_keys::kEntityPos] = indexPath.row();
   cell->trackingDict = Util_n::appendTopSourceToDict(&cell->trackingDict, &section, &item, this);
   cell->setData(item);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "callertunes/vek_tune_rows_fixture.h"
+#include "callertunes/vek_tunes_menu_vc.h"
 #include "dialogs/modal_vc.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/text_measure.h"
@@ -154,7 +155,10 @@ TEST_F(RowTest, TapsReachTheOwnerAndOnlyOwnControlsActOnTunes) {
   row->collectionView->tapItem(pf::IndexPath::forItem(3, 0));
   advance(1);
   EXPECT_EQ(owner->selected, (std::vector<std::size_t>{0, 1, 2}));
-  EXPECT_EQ(home()->navigationController()->viewControllers().size(), 1u) << "no page of its own";
+  // The artist tile opens its menu page; the view-all tile of a screen other than the tab
+  // goes to the item router.
+  ASSERT_EQ(home()->navigationController()->viewControllers().size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<VekTunesMenuVC>(home()->navigationController()->topViewController()));
   EXPECT_EQ(shownModal(), nullptr);
 
   row->clickedInsideCellAt(pf::IndexPath::forItem(2, 0));

@@ -83,7 +83,7 @@ class VekTunesMenuTest : public VekTunesHomeTest {
   void scrollToEnd() {
     auto& table = *menu->tableView;
     table.layoutIfNeeded();
-    table.setContentOffset({0, std::max<double>(1, table.contentSize().height + table.contentInset().bottom -
+    table.setContentOffset({0, std::max<platform::CGFloat>(1, table.contentSize().height + table.contentInset().bottom -
                                                        table.bounds().height())});
     world().runUntilIdle();
   }

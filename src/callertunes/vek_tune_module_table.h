@@ -1,0 +1,51 @@
+#pragma once
+// What the caller-tune screens that show module rows in a table share (the tab and the menu
+// page): the geometry of a module's section, its header view, the rows' registration, and the
+// analytics events of the screen. Main thread only.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "modules/vek_tune_module.h"
+#include "platform/ui/table_view.h"
+
+namespace melvo {
+
+class TrackedScreen;
+
+// An analytics event of a caller-tune module screen.
+struct VekTuneScreenEvent {
+  enum class Kind { cellClickedAt, longPressAt, searchFor, viewWillAppear, apiSuccess, apiFail };
+  VekTuneScreenEvent(Kind kind, long index = 0, VekTuneModulePtr module = nullptr, std::string text = {})
+      : kind(kind), index(index), module(std::move(module)), text(std::move(text)) {}
+  Kind kind;
+  long index = 0;
+  VekTuneModulePtr module;
+  std::string text;
+};
+
+namespace vek_tune_module_table {
+inline constexpr const char* kRowReuseId = "VekTunesTableViewCell";
+inline constexpr const char* kHeaderReuseId = "VTModuleHeaderView";
+
+// The module row and its section header view, registered in the table.
+void registerRows(platform::TableView& table);
+// The row's height: the module's items (and its view-all tile) in its layout, 27 points in.
+platform::CGFloat rowHeight(const VekTuneModule& module, platform::CGFloat tableWidth);
+// The section's header height: practically none without a header, 21 for an empty one, else
+// the header view's; `module` may be null (a section outside the list).
+platform::CGFloat headerHeight(const VekTuneModule* module);
+// 8 with a module footer, else 15.
+platform::CGFloat footerHeight(const VekTuneModule* module);
+// The header view of the module's section; nothing without a header.
+platform::ViewPtr headerView(platform::TableView& table, const VekTuneModule* module);
+
+// Records the event: clicks and long presses with the search text (when not empty) and the
+// module's header and item; a search with the text; the load outcome with "context" and
+// "contextId" of `loadMethod` (also written into the bottom source, which keeps an entity's
+// type, name, id and position only). `screenName`, when not empty, names the screen.
+void track(const VekTuneScreenEvent& event, const std::string& searchText, const std::string& loadMethod,
+           const TrackedScreen* screen, std::string_view screenName = {});
+}  // namespace vek_tune_module_table
+
+}  // namespace melvo
