@@ -389,6 +389,7 @@ bool runAll(World& world, const std::string& apiHost, const std::string& socketH
   ok = reported("songAndShowStep", songAndShowStep(world)) && ok;
   ok = reported("artistStep", artistStep(world)) && ok;
   ok = reported("browseStep", browseStep(world)) && ok;
+  ok = reported("generalGridStep", generalGridStep(world)) && ok;
   ok = reported("callerTunesStep", callerTunesStep(world)) && ok;
   ok = reported("callerTunePreviewStep", callerTunePreviewStep(world, apiHost)) && ok;
   if (!socketHost.empty()) ok = reported("autocompleteStep", autocompleteStep(world, socketHost, "harbour")) && ok;

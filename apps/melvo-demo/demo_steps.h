@@ -80,6 +80,11 @@ bool dialogsStep(platform::World& world);
 // failed or was empty.
 bool exploreStep(platform::World& world);
 
+// Opens the browse modules' "New Music" menu item through the item tap router (a general
+// grid), pages once, switches to its second tag and searches "light"; prints the grid and its
+// view tree at each stage (pictured with --snapshot). False when a stage did not answer.
+bool generalGridStep(platform::World& world);
+
 // Loads the caller-tune home page and prints its modules' titles and item counts; with a socket
 // host, also one search over the home feed's websocket. False when either failed or was empty.
 bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost);

@@ -107,6 +107,7 @@ void registerBuiltinMethods(MethodTable& table) {
   registerLyricsMethods(table);
   registerDeeplinkMethods(table);
   registerExploreMethods(table);
+  registerGridMethods(table);
   registerVekTuneMethods(table);
   registerVekTuneSetMethods(table);
   registerProfileMethods(table);

@@ -1,11 +1,14 @@
 #include "modules/modules_install.h"
 
+#include <memory>
 #include <string>
 
+#include "detail/page_factory.h"
 #include "foundation/colors.h"
 #include "foundation_ui/string_extensions.h"
 #include "modules/badge_view.h"
 #include "modules/basic_cell.h"
+#include "modules/general_grid_vc.h"
 #include "modules/grid_cells.h"
 #include "modules/module_header_views.h"
 #include "modules/module_tiles.h"
@@ -58,6 +61,12 @@ void registerModuleImages(pf::ImageRegistry& images) {
   }
 }
 
+// The grid a "view more" tile of the older screens opens.
+class GeneralGrids final : public GeneralGridPort {
+ public:
+  pf::ViewControllerPtr makeGeneralGrid(const Value& data) override { return GeneralGridVC::create(data); }
+};
+
 }  // namespace
 
 void installModules(pf::World& world) {
@@ -75,7 +84,9 @@ void installModules(pf::World& world) {
   SearchEmptyStateView::registerNib(nibs);
   SearchEmptyResultsView::registerNib(nibs);
   recap::registerRecapCellNibs(nibs);
+  GeneralGridVC::registerNib(nibs);
   registerModuleImages(world.service<pf::ImageRegistry>());
+  world.setService<GeneralGridPort>(std::make_shared<GeneralGrids>());
 }
 
 }  // namespace melvo

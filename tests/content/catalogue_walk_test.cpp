@@ -91,7 +91,13 @@ TEST_F(CatalogueWalk, EveryRecordRendersATitleAndAMetaLine) {
 TEST_F(CatalogueWalk, EveryTileOfTheHomeAndBrowseDocumentsRenders) {
   std::function<void(const Value&)> walk = [&](const Value& v) {
     if (v.is_object()) {
-      if (v.contains("type") && v.contains("id") && v["id"].is_string() && v["type"].is_string()) checkRecord(v);
+      // The menu, category and more items of the newer module screens are requests for a
+      // grid, not content records.
+      const bool gridRequest = v.contains("type") && v["type"].is_string() &&
+                               (v["type"] == "menu" || v["type"] == "category" || v["type"] == "more");
+      if (v.contains("type") && v.contains("id") && v["id"].is_string() && v["type"].is_string() && !gridRequest) {
+        checkRecord(v);
+      }
       for (const auto& [key, child] : v.items()) walk(child);
     } else if (v.is_array()) {
       for (const Value& child : v) walk(child);

@@ -151,7 +151,7 @@ const std::map<std::string, PortEntry>& portTable() {
       {"EntityPagePort", built<EntityPagePort>("shell", "detail (AlbumVC, PlaylistVC, SongVC2, ShowVC, ChannelVC)")},
       {"PageFactoryPort", built<PageFactoryPort>("shell", "detail (the page factory)")},
       // Declared by the detail pages.
-      {"GeneralGridPort", notBuilt<GeneralGridPort>("detail", "module grids (GeneralGridVC)")},
+      {"GeneralGridPort", built<GeneralGridPort>("detail", "modules (GeneralGridVC)")},
       // Declared by the player screens.
       {"HistoryModalPort", built<HistoryModalPort>("player_ui", "library_ui (HistoryModal)")},
       {"LyricsViewsPort", built<LyricsViewsPort>("player_ui", "lyrics (LyricsView, LyricsPreview)")},

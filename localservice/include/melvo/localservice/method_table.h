@@ -95,6 +95,8 @@ void registerRadioMethods(MethodTable& table);
 void registerDeeplinkMethods(MethodTable& table);
 // The explore page of the search tab ("search_tab.getsearchhomepage").
 void registerExploreMethods(MethodTable& table);
+// The paged grids of menu, category and view-more items ("grid.*", "podcast.getCategory").
+void registerGridMethods(MethodTable& table);
 // Caller-tune pages: the home page, an artist's tunes and the mood menu.
 void registerVekTuneMethods(MethodTable& table);
 // Setting a caller tune ("vektune.setVekTune").
