@@ -1,5 +1,6 @@
 #include "modules/general_grid_vc.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "analytics/tracking_dict.h"
@@ -194,7 +195,14 @@ void GeneralGridVC::viewWillDisappear(bool animated) {
 
 void GeneralGridVC::viewWillLayoutSubviews() {
   MelvoVC_n::viewWillLayoutSubviews();
-  const auto top = static_cast<float>(view()->safeAreaInsets().top);
+  // Below the status bar and, while it shows, the navigation bar.
+  float top = static_cast<float>(view()->safeAreaInsets().top);
+  if (auto nc = navigationController(); nc && !nc->isNavigationBarHidden()) {
+    auto& bar = nc->navigationBar();
+    if (bar.windowPtr() != nullptr && view()->windowPtr() != nullptr) {
+      top = std::max(top, static_cast<float>(bar.convertRectTo(bar.bounds(), view().get()).maxY()));
+    }
+  }
   if (stackTop_ && stackTop_->constant() != top) stackTop_->setConstant(top);
 }
 
@@ -491,7 +499,12 @@ pf::CollectionReusableViewPtr GeneralGridVC::viewForSupplementaryElement(pf::Col
                                                                          const pf::IndexPath& indexPath) {
   auto view = collectionView.dequeueReusableSupplementaryView(kind, LoaderFooterView::reuseId, indexPath);
   if (auto footer = std::dynamic_pointer_cast<LoaderFooterView>(view); footer && footer->loader) {
-    footer->loader->startAnimating();
+    // At the end of the content the footer is a hairline: no spinner under the last items.
+    if (feed->status.kind() == ResponseStatus::Case::contentOver) {
+      footer->loader->stopAnimating();
+    } else {
+      footer->loader->startAnimating();
+    }
   }
   return view;
 }

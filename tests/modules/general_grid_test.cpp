@@ -175,6 +175,7 @@ TEST_F(GeneralGridTest, TagsKeepTheirPages) {
   EXPECT_EQ(requests[before].param("type"), "album");
   EXPECT_EQ(requests[before].param("p"), "1");
   EXPECT_EQ(grid->cellId, "GC_Basic");
+  EXPECT_EQ(grid->gridView->contentOffset().x, -27) << "still 27 points in";
   for (const auto& item : grid->feed->cellsData) EXPECT_EQ(item->type, ContentType::album);
 
   // Back to Songs: the saved list, without a request.

@@ -14,6 +14,7 @@
 #include "analytics/screen_names.h"
 #include "callertunes/vek_tunes_home_vc.h"
 #include "content/display_context.h"
+#include "content/media_util.h"
 #include "content/playlist_util.h"
 #include "content/video_refreshers.h"
 #include "detail/page_factory.h"
@@ -446,6 +447,14 @@ TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
   EXPECT_EQ(world().find<EntityPagePort>()->makeEntityPage(request), nullptr);
   // No detail page is in front.
   EXPECT_TRUE(world().find<DetailPagePort>()->currentMediaDetails().is_null());
+}
+
+TEST_F(WiringTest, AViewMoreTileOpensTheGeneralGrid) {
+  const Value more = {{"title", "All New Releases"}, {"source", "grid.getNewReleases"}, {"view_more", true}};
+  auto grid = DetailPageFactory::getViewType(MediaTypes::ViewMore, more, nullptr, nullptr, nullptr);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_STREQ(grid->className(), "GeneralGridVC");
+  EXPECT_EQ(world().find<GeneralGridPort>()->makeGeneralGrid(Value("not a dictionary")), nullptr);
 }
 
 TEST_F(WiringTest, TheSongShowAndEpisodePagesAreMadeForTheirTypes) {
