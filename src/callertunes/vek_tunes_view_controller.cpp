@@ -161,7 +161,11 @@ void VekTunesViewController::viewDidLoad() {
   actInd->startAnimating();
 
   observe(kCurrentVekTuneNotification, [](VekTunesViewController& s, const pf::Notification& n) { s.currentVekTuneUpdated(n); });
-  observe(kPageRemoveTapNotification, [](VekTunesViewController& s, const pf::Notification&) { s.removeCurrentVekTuneClicked(); });
+  observe(kPageRemoveTapNotification, [](VekTunesViewController& s, const pf::Notification& n) {
+    // The remove buttons post with their cell as sender: only the page whose table holds it asks.
+    const auto* cell = static_cast<const pf::View*>(n.object);
+    if (cell == nullptr || (s.mainTable && cell->isDescendantOf(s.mainTable.get()))) s.removeCurrentVekTuneClicked();
+  });
   observe(kPageDeactivateNotification, [](VekTunesViewController& s, const pf::Notification& n) { s.handleDeactiveResponse(n); });
   observe(kPageModeNotification, [](VekTunesViewController& s, const pf::Notification&) { s.updateUIMode(); });
 

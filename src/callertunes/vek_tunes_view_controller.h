@@ -13,7 +13,8 @@
 // latest request's is dropped; an unreadable reply stops the spinner; a request while the
 // first connection is still opening waits for it (no second home-page request); a page whose
 // search-more instance went away takes the shared socket back (and reconnects) when it appears;
-// search-more instances do not forward the host removal request. Main thread only.
+// search-more instances do not forward the host removal request, nor does a page whose table
+// does not hold the tapped remove button. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>

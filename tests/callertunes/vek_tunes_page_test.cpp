@@ -9,6 +9,7 @@
 
 #include "callertunes/vek_tune_lists.h"
 #include "detail/list_table_vc.h"
+#include "feeds/media_cell.h"
 #include "platform/ui/stack_view.h"
 #include "callertunes/vek_tunes_view_controller.h"
 #include "shell/melvo_sdk_delegate.h"
@@ -122,7 +123,15 @@ TEST_F(VekTunesPageTest, TheCurrentTuneLeadsTheListAndIsRemovedThroughTheHost) {
   more->isRequestMoreSearchVC = true;
   more->view();
   pushCurrentTune({{"title", "Lanterns"}, {"vcode", "7100001"}, {"digitalServiceId", "svc-1"}});
-  world().notifications().post("com.melvoSDK.remoteCurrentVekTuneTap", nullptr, Value());
+  // A remove button of another screen's table asks nothing here.
+  auto stranger = platform::View::create();
+  world().notifications().post("com.melvoSDK.remoteCurrentVekTuneTap", static_cast<const platform::View*>(stranger.get()));
+  world().runUntilIdle();
+  EXPECT_TRUE(host->removals.empty());
+  page->mainTable->layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<MediaCell>(page->mainTable->cellForRow(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row);
+  row->currentVekTuneRemoveTap();
   world().runUntilIdle();
   ASSERT_EQ(host->removals.size(), 1u);
   EXPECT_EQ(host->removals[0], (std::pair<std::string, std::string>{"7100001", "svc-1"}));
