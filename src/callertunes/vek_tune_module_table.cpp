@@ -5,6 +5,7 @@
 #include "analytics/tracking_dict.h"
 #include "callertunes/vek_tunes_table_view_cell.h"
 #include "foundation_ui/layout_constants.h"
+#include "platform/ui/constraint.h"
 
 namespace melvo {
 
@@ -19,6 +20,22 @@ constexpr const char* kModuleTableContextKey = "context";
 constexpr const char* kModuleTableContextIdKey = "contextId";
 
 }  // namespace
+
+vek_tune_module_table::ModuleTableView vek_tune_module_table::addTable(
+    const pf::ViewPtr& root, const std::shared_ptr<pf::TableViewDelegate>& delegate,
+    const std::shared_ptr<pf::TableViewDataSource>& dataSource) {
+  ModuleTableView made;
+  made.table = pf::TableView::create(root->bounds(), pf::TableViewStyle::Plain);
+  made.table->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+  made.table->separatorColor = pf::Color::clearColor();
+  made.table->setDelegate(delegate);
+  made.table->setDataSource(dataSource);
+  root->addSubview(made.table);
+  made.bottom = pf::Constraint::make(made.table, pf::LayoutAttribute::Bottom, pf::LayoutRelation::Equal, root,
+                                     pf::LayoutAttribute::Bottom, 1, 0);
+  root->addConstraint(made.bottom);
+  return made;
+}
 
 void vek_tune_module_table::registerRows(pf::TableView& table) {
   table.registerNib(VekTunesTableViewCell::kNibName, kRowReuseId);

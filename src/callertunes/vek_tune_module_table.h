@@ -9,6 +9,10 @@
 #include "modules/vek_tune_module.h"
 #include "platform/ui/table_view.h"
 
+namespace melvo::platform {
+class Constraint;
+}
+
 namespace melvo {
 
 class TrackedScreen;
@@ -27,6 +31,15 @@ struct VekTuneScreenEvent {
 namespace vek_tune_module_table {
 inline constexpr const char* kRowReuseId = "VekTunesTableViewCell";
 inline constexpr const char* kHeaderReuseId = "VTModuleHeaderView";
+
+// A plain table filling `root` (its bottom tied to the root's by `bottom`, constant 0), without
+// separators, with the screen as its delegate and data source.
+struct ModuleTableView {
+  std::shared_ptr<platform::TableView> table;
+  std::shared_ptr<platform::Constraint> bottom;
+};
+ModuleTableView addTable(const platform::ViewPtr& root, const std::shared_ptr<platform::TableViewDelegate>& delegate,
+                         const std::shared_ptr<platform::TableViewDataSource>& dataSource);
 
 // The module row and its section header view, registered in the table.
 void registerRows(platform::TableView& table);

@@ -148,16 +148,11 @@ void VekTunesHomeVC::observe(const char* name, std::function<void(VekTunesHomeVC
 
 void VekTunesHomeVC::setupTable() {
   auto root = view();
-  tableView = pf::TableView::create(root->bounds(), pf::TableViewStyle::Plain);
-  tableView->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-  tableView->separatorColor = pf::Color::clearColor();
   auto self = weakSelf().lock();
-  tableView->setDelegate(std::static_pointer_cast<pf::TableViewDelegate>(self));
-  tableView->setDataSource(std::static_pointer_cast<pf::TableViewDataSource>(self));
-  root->addSubview(tableView);
-  bottomConstraint = pf::Constraint::make(tableView, pf::LayoutAttribute::Bottom, pf::LayoutRelation::Equal, root,
-                                          pf::LayoutAttribute::Bottom, 1, 0);
-  root->addConstraint(bottomConstraint);
+  auto made = vek_tune_module_table::addTable(root, std::static_pointer_cast<pf::TableViewDelegate>(self),
+                                              std::static_pointer_cast<pf::TableViewDataSource>(self));
+  tableView = made.table;
+  bottomConstraint = made.bottom;
   mainTable = tableView;
   childScrollView = tableView;
   if (loader) root->bringSubviewToFront(loader);
