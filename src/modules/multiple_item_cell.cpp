@@ -29,6 +29,14 @@ namespace pf = platform;
 constexpr pf::CGFloat kRowNibWidth = 343;
 constexpr pf::CGFloat kRowNibHeight = 45;
 constexpr pf::CGFloat kRowArtSide = 45;
+
+// The row's artwork keeps its square side in the row's stack whatever picture it shows (an
+// image view's natural size is its picture's, which would take the row's width from the texts).
+class RowArtworkView : public pf::ImageView {
+ public:
+  using pf::ImageView::ImageView;
+  pf::Size intrinsicContentSize() const override { return {kRowArtSide, kRowArtSide}; }
+};
 constexpr pf::CGFloat kRowButtonWidth = 36;
 constexpr pf::CGFloat kRowBadgeSide = 14;
 constexpr pf::CGFloat kRowTagWidth = 84;
@@ -60,7 +68,7 @@ void MultipleItemCell::registerNib(pf::NibRegistry& registry) {
     cell->baseStackView->setAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
     cell->baseContentView->addSubview(cell->baseStackView);
 
-    cell->imageView = pf::ImageView::create({0, 0, kRowArtSide, kRowArtSide});
+    cell->imageView = std::make_shared<RowArtworkView>(pf::Rect{0, 0, kRowArtSide, kRowArtSide});
     cell->imageView->setContentMode(pf::ContentMode::ScaleAspectFill);
     cell->imageView->setClipsToBounds(true);
     cell->imageView->setContentHuggingPriority(1000, pf::LayoutAxis::Horizontal);

@@ -228,6 +228,19 @@ TEST_F(ModuleListRowTest, SquareArtworkWinsEvenWhenEmpty) {
   EXPECT_EQ(cell->imageView->image(), nullptr);
 }
 
+// A loaded picture larger than the row keeps the artwork square at the row's height, so the
+// texts keep their width.
+TEST_F(ModuleListRowTest, TheArtworkStaysSquareWhateverPictureLoads) {
+  auto cell = row(rowSong("a"));
+  cell->imageView->setImage(pf::Image::blank(300, 300, 2));
+  cell->setNeedsLayout();
+  cell->layoutIfNeeded();
+  cell->baseStackView->layoutIfNeeded();
+  EXPECT_EQ(cell->imageView->frame().width(), 45);
+  EXPECT_GE(cell->infoBackgroundView->frame().minX(), 45);
+  EXPECT_GT(cell->infoBackgroundView->frame().width(), 100);
+}
+
 TEST_F(ModuleListRowTest, ReuseHidesEverythingOptional) {
   setPreference(Row::kDownloadOption);
   auto cell = row(rowSong("u", 1));
