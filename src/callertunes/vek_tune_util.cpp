@@ -10,6 +10,7 @@
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
 #include "foundation_ui/current_vc.h"
+#include "modules/media_util_swift.h"
 #include "platform/ui/navigation_controller.h"
 #include "shell/base_view_controller.h"
 
@@ -44,9 +45,10 @@ std::string vekTuneMenuLayout(const Value& item) {
 }
 
 // The items this router does not open itself go to the general item router.
-void handOverToItemRouter(ContentType, const Value&, const VekTuneModulePtr&, long, const std::shared_ptr<MelvoVC_n>&,
-                          const platform::ImagePtr&) {
-  // The general item router is not part of the system yet; the item is left as it is.
+void handOverToItemRouter(ContentType type, const Value& item, const VekTuneModulePtr& module, long index,
+                          const std::shared_ptr<MelvoVC_n>& via, const platform::ImagePtr& image) {
+  const TappedModule tapped = module ? TappedModule(static_cast<const VekTuneModule*>(module.get())) : TappedModule();
+  MediaUtilSwift::loadView(type, item, tapped, index, via, image);
 }
 
 void openHomeMore(const Value& item, const std::shared_ptr<VekTunesHomeVC>& home,

@@ -155,14 +155,25 @@ TEST_F(RowTest, TapsReachTheOwnerAndOnlyOwnControlsActOnTunes) {
   row->collectionView->tapItem(pf::IndexPath::forItem(3, 0));
   advance(1);
   EXPECT_EQ(owner->selected, (std::vector<std::size_t>{0, 1, 2}));
-  // The artist tile opens its menu page; the view-all tile of a screen other than the tab
-  // goes to the item router.
-  ASSERT_EQ(home()->navigationController()->viewControllers().size(), 2u);
-  EXPECT_TRUE(std::dynamic_pointer_cast<VekTunesMenuVC>(home()->navigationController()->topViewController()));
+  // The name tune opens nothing; the artist opens its menu page; the song tune and the view-all
+  // tile of a screen other than the tab go to the item router, which opens a page for each.
+  const auto stack = home()->navigationController()->viewControllers();
+  ASSERT_EQ(stack.size(), 4u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<VekTunesMenuVC>(stack[1]));
   EXPECT_EQ(shownModal(), nullptr);
 
   row->clickedInsideCellAt(pf::IndexPath::forItem(2, 0));
   EXPECT_EQ(owner->shortVideos, (std::vector<std::size_t>{2}));
+}
+
+TEST_F(RowTest, ASongTappedInACallerTuneModuleOpensItsPromptThroughTheItemRouter) {
+  auto module = makeModule("CELLS_STANDARD", Value::array({song(kSongWithTunes)}));
+  module->originalJSON["is_VT_module"] = true;
+  auto row = showRow(module);
+  row->collectionView->tapItem(pf::IndexPath::forItem(0, 0));
+  advance(1);
+  EXPECT_EQ(owner->selected, (std::vector<std::size_t>{0}));
+  EXPECT_NE(std::dynamic_pointer_cast<VekTuneAvailableVC>(home()->presentedViewController()), nullptr);
 }
 
 TEST_F(RowTest, ALongPressOffersTheOptionsOfASongTuneOnly) {

@@ -12,6 +12,7 @@
 #include "dialogs/empty_error_state.h"
 #include "foundation_ui/view_extensions.h"
 #include "platform/ui/text_field.h"
+#include "modules/general_grid_vc.h"
 #include "modules/module_header_views.h"
 #include "modules/search_empty_views.h"
 #include "platform/ui/label.h"
@@ -227,7 +228,9 @@ TEST_F(VekTunesMenuTest, OnlyGenericMenusOpenTheMenuPage) {
   Value basic = moodMenu();
   basic["scroll_type"] = "SS_BASIC";
   VekTuneUtil::loadView(ContentType::menu, basic, nullptr, 0, screen, nullptr, std::nullopt);
-  EXPECT_EQ(nc->viewControllers().size(), 1u);
+  ASSERT_EQ(nc->viewControllers().size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<GeneralGridVC>(nc->topViewController()))
+      << "another menu goes to the item router, which opens a general grid";
   Value viaSourceView = moodMenu();
   viaSourceView.erase("scroll_type");
   viaSourceView["source_view"] = "SS_Generic";
