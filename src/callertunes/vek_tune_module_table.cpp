@@ -109,4 +109,9 @@ void vek_tune_module_table::track(const VekTuneScreenEvent& event, const std::st
   Util_n::trackPageView(name, tracking);
 }
 
+bool vek_tune_module_table::isOwnRemoveTap(const void* sender, const pf::TableView* table) {
+  if (sender == nullptr) return true;
+  return table != nullptr && static_cast<const pf::View*>(sender)->isDescendantOf(table);
+}
+
 }  // namespace melvo

@@ -59,6 +59,11 @@ platform::ViewPtr headerView(platform::TableView& table, const VekTuneModule* mo
 // type, name, id and position only). `screenName`, when not empty, names the screen.
 void track(const VekTuneScreenEvent& event, const std::string& searchText, const std::string& loadMethod,
            const TrackedScreen* screen, std::string_view screenName = {});
+
+// Whether a remove tap is this screen's to forward to the host: the remove buttons post with
+// their cell (a view) as sender, so of several screens alive only the one whose table holds the
+// cell asks; a tap posted without a sender is every screen's.
+bool isOwnRemoveTap(const void* sender, const platform::TableView* table);
 }  // namespace vek_tune_module_table
 
 }  // namespace melvo

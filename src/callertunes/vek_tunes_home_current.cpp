@@ -1,6 +1,7 @@
 // The caller-tune tab's current tune: the host's pushes, the "My VekTunes" module, the removal
 // through the host and its answer.
 #include "analytics/tracking_dict.h"
+#include "callertunes/vek_tune_module_table.h"
 #include "callertunes/vek_tunes_home_vc.h"
 #include "content/typed_json.h"
 #include "foundation/value_guards.h"
@@ -84,24 +85,12 @@ void VekTunesHomeVC::addCurrentVekTuneCell() {
   if (tableView) tableView->reloadData();
 }
 
-namespace {
-
-bool holdsView(const pf::View& view, const void* sender) {
-  if (static_cast<const void*>(&view) == sender) return true;
-  for (const auto& sub : view.subviews()) {
-    if (sub && holdsView(*sub, sender)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void VekTunesHomeVC::removeCurrentVekTuneClicked(const void* sender) {
   // One host request per tap: the request screen leaves it to the tab, a copy of the tab (the
   // one pushed from home or browse beside the tab itself) leaves a tap in the other's table to
   // that one, and a tap while the host has not answered the last one asks nothing more.
   if (isRequestVekTuneVC || removalPending_) return;
-  if (sender != nullptr && (!tableView || !holdsView(*tableView, sender))) return;
+  if (!vek_tune_module_table::isOwnRemoveTap(sender, tableView.get())) return;
   if (currentVekTuneData.empty()) return;
   auto host = HostDelegates::current().delegate();
   if (!host) return;

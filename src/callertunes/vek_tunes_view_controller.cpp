@@ -7,6 +7,7 @@
 
 #include "analytics/tracking_dict.h"
 #include "callertunes/vek_tune_lists.h"
+#include "callertunes/vek_tune_module_table.h"
 #include "callertunes/vek_tune_util.h"
 #include "content/module_sections.h"
 #include "content/media_util.h"
@@ -162,9 +163,7 @@ void VekTunesViewController::viewDidLoad() {
 
   observe(kCurrentVekTuneNotification, [](VekTunesViewController& s, const pf::Notification& n) { s.currentVekTuneUpdated(n); });
   observe(kPageRemoveTapNotification, [](VekTunesViewController& s, const pf::Notification& n) {
-    // The remove buttons post with their cell as sender: only the page whose table holds it asks.
-    const auto* cell = static_cast<const pf::View*>(n.object);
-    if (cell == nullptr || (s.mainTable && cell->isDescendantOf(s.mainTable.get()))) s.removeCurrentVekTuneClicked();
+    if (vek_tune_module_table::isOwnRemoveTap(n.object, s.mainTable.get())) s.removeCurrentVekTuneClicked();
   });
   observe(kPageDeactivateNotification, [](VekTunesViewController& s, const pf::Notification& n) { s.handleDeactiveResponse(n); });
   observe(kPageModeNotification, [](VekTunesViewController& s, const pf::Notification&) { s.updateUIMode(); });
