@@ -1,9 +1,9 @@
 // The library store with 10,000 songs: inserting them, a full read, a page by name and a
 // letter-index page with its counts, each against a loop of raw prepared SQLite statements
 // doing the same work on a file of the same rows (the store's extra cost is building the rows,
-// the record JSON, and keeping the in-memory copy). The full read's floor parses each row's
-// record as the store must; pages by name are also measured at 40,000 songs, from the table
-// and from the in-memory copy.
+// the record JSON, and keeping the in-memory copy). The full read hands out the copy's shared
+// records; its floor parses each row's record as the store must. Pages by name are also
+// measured at 40,000 songs, from the table and from the in-memory copy.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -159,7 +159,7 @@ void BM_FullRead_StoreFromTable(benchmark::State& state) {
     state.PauseTiming();
     auto store = lib.freshStore();
     state.ResumeTiming();
-    Value all = store->getSongsFromDB();
+    melvo::SharedRecords all = store->getSongsFromDB();
     benchmark::DoNotOptimize(all.size());
     state.PauseTiming();
     store.reset();
@@ -172,11 +172,24 @@ void BM_FullRead_StoreFromMemory(benchmark::State& state) {
   auto store = library().freshStore();
   store->getSongsFromDB();
   for (auto _ : state) {
-    Value all = store->getSongsFromDB();
+    melvo::SharedRecords all = store->getSongsFromDB();
     benchmark::DoNotOptimize(all.size());
   }
 }
 BENCHMARK(BM_FullRead_StoreFromMemory)->Unit(benchmark::kMillisecond);
+
+// The read from memory as it was before the records were shared, every record copied into an
+// owned array: what the callers that must hand out owned values still pay, and the earlier
+// figure of the read from memory to compare with.
+void BM_FullRead_StoreFromMemoryOwnedCopies(benchmark::State& state) {
+  auto store = library().freshStore();
+  store->getSongsFromDB();
+  for (auto _ : state) {
+    Value all = melvo::valuesOf(store->getSongsFromDB());
+    benchmark::DoNotOptimize(all.size());
+  }
+}
+BENCHMARK(BM_FullRead_StoreFromMemoryOwnedCopies)->Unit(benchmark::kMillisecond);
 
 void BM_FullRead_RawSqlite(benchmark::State& state) {
   SqliteDatabase& raw = *library().raw;

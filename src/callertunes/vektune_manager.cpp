@@ -20,13 +20,22 @@ namespace {
 
 constexpr std::string_view kVektuneDomain = "callertunes.vektune_manager";
 
-// Appends the id of each song not collected yet.
+// Appends the song's id when it was not collected yet.
+void appendSongId(const Value& song, std::vector<std::string>& pids, std::unordered_set<std::string>& seen) {
+  if (!Util::isNonEmptyDictionary(song)) return;
+  std::string id = SongUtil::getIdForSong(song);
+  if (!id.empty() && seen.insert(id).second) pids.push_back(std::move(id));
+}
+
 void appendSongIds(const Value& songs, std::vector<std::string>& pids, std::unordered_set<std::string>& seen) {
   if (!songs.is_array()) return;
-  for (const Value& song : songs) {
-    if (!Util::isNonEmptyDictionary(song)) continue;
-    std::string id = SongUtil::getIdForSong(song);
-    if (!id.empty() && seen.insert(id).second) pids.push_back(std::move(id));
+  for (const Value& song : songs) appendSongId(song, pids, seen);
+}
+
+// The library's records, read where they stand (shared, never changed).
+void appendSongIds(const SharedRecords& songs, std::vector<std::string>& pids, std::unordered_set<std::string>& seen) {
+  for (const auto& song : songs) {
+    if (song) appendSongId(*song, pids, seen);
   }
 }
 

@@ -7,8 +7,9 @@
 // paging by name has seen them all, and the writers keep those copies in step.
 //
 // Every statement binds its values; no value is ever written into statement text. Reads hand
-// out new values the caller owns. No method throws; failures give the neutral answer each
-// method names.
+// out new values the caller owns, except the full read of the songs: it hands out the records
+// of the song copy themselves, shared and never changed (library_records.h). No method throws;
+// failures give the neutral answer each method names.
 //
 // Not thread-safe by itself: the in-memory copies are plain fields, so calls must not overlap
 // (the facade's queue sees to that).
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "library/library_records.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -161,7 +163,9 @@ class MyLibraryDB {
   Value searchItemFromDB(const std::string& text, int entityType);
 
   // ---- reads served from the in-memory copies once they are complete
-  Value getSongsFromDB();
+  // Every song: in table order when read from the table (which loads the copy), in the copy's
+  // order by title once loaded. The records are the copy's own, shared: none is copied.
+  SharedRecords getSongsFromDB();
   Value getMediaFromDB(int mediaType);
   Value getAllSongIdsFromDB();
   Value getAllMediaIdsFor(int mediaType);
@@ -192,9 +196,11 @@ class MyLibraryDB {
   struct NewRow;
   struct LookupResult;
   class WriteBatch;
-  // An in-memory entry with the row number it came from (the tie-break of the name order).
+  // An in-memory entry with the row number it came from (the tie-break of the name order). The
+  // record is shared with the lists handed out, so an edit puts a new record in place instead
+  // of changing this one.
   struct MemoryEntry {
-    Value item;
+    std::shared_ptr<const Value> item;
     std::int64_t seqnum = 0;
   };
   // An entry's place in the order by name: (name without ASCII case, row number) and where the
@@ -258,7 +264,7 @@ class MyLibraryDB {
   ShowWrite writeShow(const Value& item, std::string* idOut);
   Value letterPage(int entityType, int offset);
   Value letterCounts(int entityType);
-  Value fullLoad(int entityType);
+  SharedRecords fullLoad(int entityType);
   Value idsOf(int entityType);
   Value itemsWithIds(const Value& ids, int entityType);
   std::optional<Value> singleItem(const std::string& id, int entityType);
@@ -273,7 +279,7 @@ class MyLibraryDB {
   void insertSorted(MemoryCopy& copy, MemoryEntry entry);
   std::optional<MemoryEntry> takeEntry(MemoryCopy& copy, const std::string& id);
   void dropEntries(MemoryCopy& copy, const std::vector<std::string>& ids);
-  static Value copiesOf(const std::vector<MemoryEntry>& entries);
+  static SharedRecords recordsOf(const std::vector<MemoryEntry>& entries);
   std::optional<Value> fetchFromCopy(MemoryCopy& copy, const std::string& id, bool updateCache);
   MemoryCopy* copyForType(int entityType);
 

@@ -6,6 +6,9 @@
 // loaded copy in step; the purge drops it. A read that fails never loads a copy, so a loaded
 // copy always holds every row.
 //
+// The copy's records are shared with the full reads handed out (on other threads too) and are
+// never changed in place: an edit replaces the entry's record with a new one.
+//
 // The order by name is (name without ASCII case, row number) in the table and in memory alike;
 // a page that goes on from the last item of the previous page carries on after that exact
 // row, so items whose names tie are neither skipped nor repeated at a page boundary.
@@ -70,7 +73,7 @@ void MyLibraryDB::insertSorted(MemoryCopy& copy, MemoryEntry entry) {
   copy.byName.reset();
   auto& list = *copy.list;
   auto at = std::upper_bound(list.begin(), list.end(), entry, [](const MemoryEntry& a, const MemoryEntry& b) {
-    return library_detail::titleLess(a.item, b.item);
+    return library_detail::titleLess(*a.item, *b.item);
   });
   list.insert(at, std::move(entry));
 }
@@ -78,7 +81,7 @@ void MyLibraryDB::insertSorted(MemoryCopy& copy, MemoryEntry entry) {
 std::optional<MyLibraryDB::MemoryEntry> MyLibraryDB::takeEntry(MemoryCopy& copy, const std::string& id) {
   if (!copy.list) return std::nullopt;
   auto& list = *copy.list;
-  auto it = std::find_if(list.begin(), list.end(), [&](const MemoryEntry& e) { return idOf(e.item) == id; });
+  auto it = std::find_if(list.begin(), list.end(), [&](const MemoryEntry& e) { return idOf(*e.item) == id; });
   if (it == list.end()) return std::nullopt;
   copy.byName.reset();
   MemoryEntry taken = std::move(*it);
@@ -92,14 +95,23 @@ void MyLibraryDB::dropEntries(MemoryCopy& copy, const std::vector<std::string>& 
   auto& list = *copy.list;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const MemoryEntry& e) {
-                              return std::find(ids.begin(), ids.end(), idOf(e.item)) != ids.end();
+                              return std::find(ids.begin(), ids.end(), idOf(*e.item)) != ids.end();
                             }),
              list.end());
 }
 
-Value MyLibraryDB::copiesOf(const std::vector<MemoryEntry>& entries) {
-  Value out = Value::array();
+SharedRecords MyLibraryDB::recordsOf(const std::vector<MemoryEntry>& entries) {
+  SharedRecords out;
+  out.reserve(entries.size());
   for (const MemoryEntry& e : entries) out.push_back(e.item);
+  return out;
+}
+
+Value valuesOf(const SharedRecords& records) {
+  Value out = Value::array();
+  for (const auto& record : records) {
+    if (record) out.push_back(*record);
+  }
   return out;
 }
 
@@ -107,10 +119,10 @@ std::optional<Value> MyLibraryDB::fetchFromCopy(MemoryCopy& copy, const std::str
   if (!copy.list) return std::nullopt;
   if (updateCache) {
     std::optional<MemoryEntry> taken = takeEntry(copy, id);
-    return taken ? std::optional<Value>(std::move(taken->item)) : std::nullopt;
+    return taken ? std::optional<Value>(*taken->item) : std::nullopt;
   }
   for (const MemoryEntry& e : *copy.list) {
-    if (idOf(e.item) == id) return e.item;
+    if (idOf(*e.item) == id) return *e.item;
   }
   return std::nullopt;
 }
@@ -125,39 +137,41 @@ std::optional<Value> MyLibraryDB::fetchLibraryVideoFromID(const std::string& id,
 
 // ---- full lists
 
-Value MyLibraryDB::getSongsFromDB() { return fullLoad(LibraryEntityType::Song); }
+SharedRecords MyLibraryDB::getSongsFromDB() { return fullLoad(LibraryEntityType::Song); }
 
 Value MyLibraryDB::getMediaFromDB(int mediaType) {
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return Value::array();
-  return fullLoad(type);
+  return valuesOf(fullLoad(type));
 }
 
-Value MyLibraryDB::fullLoad(int entityType) {
+SharedRecords MyLibraryDB::fullLoad(int entityType) {
   MemoryCopy* copy = copyForType(entityType);
-  if (copy && copy->loaded && copy->list) return copiesOf(*copy->list);
+  if (copy && copy->loaded && copy->list) return recordsOf(*copy->list);
   if (copy) *copy = MemoryCopy{};
 
-  std::vector<MemoryEntry> entries;
+  // Each record is parsed once and shared by the list handed out (table order) and the copy.
+  SharedRecords tableOrder;
+  std::vector<std::int64_t> seqnums;
   SqliteStatement s = prepare(kOfType);
   bool complete = s && s.bind(1, entityType) && eachRow(s, [&](const Row& row) {
                     if (!row.id) return;
                     if (std::optional<Value> entry = mediaEntry(row, true)) {
-                      entries.push_back(MemoryEntry{std::move(*entry), row.seqnum});
+                      tableOrder.push_back(std::make_shared<const Value>(std::move(*entry)));
+                      seqnums.push_back(row.seqnum);
                     }
                   });
-  Value tableOrder = copiesOf(entries);
   if (copy && complete) {
     // Each title is looked up once, not at each of the sort's n log n comparisons.
     std::vector<const std::string*> titles;
-    titles.reserve(entries.size());
-    for (const MemoryEntry& e : entries) titles.push_back(&library_detail::titleText(e.item));
-    std::vector<std::size_t> order(entries.size());
+    titles.reserve(tableOrder.size());
+    for (const auto& record : tableOrder) titles.push_back(&library_detail::titleText(*record));
+    std::vector<std::size_t> order(tableOrder.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return *titles[a] < *titles[b]; });
     std::vector<MemoryEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) sorted.push_back(MemoryEntry{tableOrder[i], seqnums[i]});
     copy->list = std::move(sorted);
     copy->loaded = true;
   }
@@ -178,7 +192,7 @@ Value MyLibraryDB::idsOf(int entityType) {
   Value ids = Value::array();
   MemoryCopy* copy = copyForType(entityType);
   if (copy && copy->loaded && copy->list && !copy->list->empty()) {
-    for (const MemoryEntry& e : *copy->list) ids.push_back(idOf(e.item));
+    for (const MemoryEntry& e : *copy->list) ids.push_back(idOf(*e.item));
     return ids;
   }
   return rowsAsList(kOfTypeByName, library_detail::idEntry, entityType);
@@ -203,8 +217,8 @@ Value MyLibraryDB::itemsWithIds(const Value& ids, int entityType) {
   if (copy && copy->loaded && copy->list) {
     for (const std::string& id : wanted) {
       for (const MemoryEntry& e : *copy->list) {
-        if (idOf(e.item) == id) {
-          if (Util::isNonEmptyDictionary(e.item)) items.push_back(e.item);
+        if (idOf(*e.item) == id) {
+          if (Util::isNonEmptyDictionary(*e.item)) items.push_back(*e.item);
           break;
         }
       }
@@ -242,7 +256,7 @@ std::optional<Value> MyLibraryDB::singleItem(const std::string& id, int entityTy
   MemoryCopy* copy = copyForType(entityType);
   if (copy && copy->loaded && copy->list) {
     for (const MemoryEntry& e : *copy->list) {
-      if (idOf(e.item) == id) return e.item;
+      if (idOf(*e.item) == id) return *e.item;
     }
   }
   SqliteStatement s = prepare(kByIdOfType);
@@ -329,7 +343,7 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
                    boundSeqnum = row.seqnum;
                    if (!row.id) return;
                    if (std::optional<Value> entry = mediaEntry(row, true)) {
-                     rows.push_back(MemoryEntry{std::move(*entry), row.seqnum});
+                     rows.push_back(MemoryEntry{std::make_shared<const Value>(std::move(*entry)), row.seqnum});
                    }
                  });
       ended = !complete || seen < ask;
@@ -340,8 +354,8 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
     if (copy && complete && rows.empty()) fullLoad(entityType);
   }
   Value page = Value::array();
-  for (const MemoryEntry& e : rows) page.push_back(e.item);
-  if (!rows.empty()) pageCursors_[entityType] = PageCursor{listedName(rows.back().item), rows.back().seqnum};
+  for (const MemoryEntry& e : rows) page.push_back(*e.item);
+  if (!rows.empty()) pageCursors_[entityType] = PageCursor{listedName(*rows.back().item), rows.back().seqnum};
   return page;
 }
 
@@ -350,7 +364,7 @@ const std::vector<MyLibraryDB::NameKey>& MyLibraryDB::nameOrder(MemoryCopy& copy
   std::vector<NameKey>& order = copy.byName.emplace();
   const std::vector<MemoryEntry>& list = *copy.list;
   order.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) order.push_back(NameKey{asciiLower(listedName(list[i].item)), list[i].seqnum, i});
+  for (std::size_t i = 0; i < list.size(); ++i) order.push_back(NameKey{asciiLower(listedName(*list[i].item)), list[i].seqnum, i});
   std::sort(order.begin(), order.end(), [](const NameKey& a, const NameKey& b) {
     return a.name != b.name ? a.name < b.name : a.seqnum < b.seqnum;
   });

@@ -2,6 +2,7 @@
 // their song counts, albums, playlists, shows and the purge. Each write that reports a change
 // posts "com.melvo.mylibrary.Updated" on the main queue.
 #include <algorithm>
+#include <memory>
 
 #include "content/album_artist_util.h"
 #include "content/media_util.h"
@@ -56,6 +57,13 @@ constexpr const char* kPurge = "delete from myLibrary;";
 Value payload(const char* type, Value ids) { return Value{{kTypeKey, type}, {kIdKey, std::move(ids)}}; }
 
 const char* payloadType(bool video) { return video ? kPayloadVideo : kPayloadSong; }
+
+// The record a loaded copy keeps of a newly written song or video: the item with its time added.
+std::shared_ptr<const Value> withAddedTime(const Value& item, double dateAdded) {
+  Value record = item;
+  record[kAddedTsKey] = dateAdded;
+  return std::make_shared<const Value>(std::move(record));
+}
 
 // The text of an id argument, or the id an item gives through `idOf`.
 template <class F>
@@ -120,11 +128,7 @@ bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind ki
       break;
     }
     ++inserted;
-    if (type == copyType) {
-      MemoryEntry entry{item, seqnum};
-      entry.item[kAddedTsKey] = row.dateAdded;
-      added.push_back(std::move(entry));
-    }
+    if (type == copyType) added.push_back(MemoryEntry{withAddedTime(item, row.dateAdded), seqnum});
   }
 
   if (!batch.commit()) return false;  // nothing of the batch stays; the copy is left as it was
@@ -135,12 +139,14 @@ bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind ki
   if (copy.loaded && copy.list) {
     for (const std::string& id : remarked) {
       if (std::optional<MemoryEntry> entry = takeEntry(copy, id)) {
-        entry->item[kExplicitKey] = "1";
+        Value marked = *entry->item;
+        marked[kExplicitKey] = "1";
+        entry->item = std::make_shared<const Value>(std::move(marked));
         insertSorted(copy, std::move(*entry));
       }
     }
     for (MemoryEntry& entry : added) {
-      takeEntry(copy, SongUtil::getIdForSong(entry.item));
+      takeEntry(copy, SongUtil::getIdForSong(*entry.item));
       insertSorted(copy, std::move(entry));
     }
   }
@@ -167,11 +173,7 @@ bool MyLibraryDB::addSingleMedia(const Value& item, Kind kind) {
   std::int64_t seqnum = 0;
   if (!insertRow(row, &seqnum)) return false;  // also an id that already has a row
   MemoryCopy& copy = copyOf(kind);
-  if (copy.loaded && copy.list) {
-    MemoryEntry entry{item, seqnum};
-    entry.item[kAddedTsKey] = row.dateAdded;
-    insertSorted(copy, std::move(entry));
-  }
+  if (copy.loaded && copy.list) insertSorted(copy, MemoryEntry{withAddedTime(item, row.dateAdded), seqnum});
   notifyUIAboutEntry(0, payload(payloadType(video), textArray({id})));
   return true;
 }
@@ -184,8 +186,8 @@ bool MyLibraryDB::updateSongToDB(const Value& song) {
   if (!written) return false;
   if (songs_.loaded && songs_.list) {
     for (MemoryEntry& entry : *songs_.list) {
-      if (library_detail::textOf(Util::get(entry.item, kIdKey)) == id) {
-        entry.item = song;
+      if (library_detail::textOf(Util::get(*entry.item, kIdKey)) == id) {
+        entry.item = std::make_shared<const Value>(song);
         songs_.byName.reset();  // the name may have changed
         break;
       }

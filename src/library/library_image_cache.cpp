@@ -41,15 +41,16 @@ constexpr int kReachableViaWiFi = 2;
 // The library items of each reconciled type, in the order they are reconciled.
 struct LibraryType {
   int mediaType;
-  Value (MyLibraryManager::*items)();
+  Value (*items)(MyLibraryManager&);
   Value (MyLibraryManager::*ids)();
 };
+// The songs come as the library's shared records and are handed on as owned items.
 constexpr LibraryType kLibraryTypes[] = {
-    {MediaTypes::Song, &MyLibraryManager::getAllSongs, &MyLibraryManager::getIdsforSongs},
-    {MediaTypes::Album, &MyLibraryManager::getAllAlbums, &MyLibraryManager::getIdsforAlbums},
-    {MediaTypes::Artist, &MyLibraryManager::getAllArtists, &MyLibraryManager::getIdsforArtists},
-    {MediaTypes::Show, &MyLibraryManager::getAllShow, &MyLibraryManager::getIdsforShows},
-    {MediaTypes::Playlist, &MyLibraryManager::getAllPlaylist, &MyLibraryManager::getIdsforPlaylists},
+    {MediaTypes::Song, [](MyLibraryManager& l) { return valuesOf(l.getAllSongs()); }, &MyLibraryManager::getIdsforSongs},
+    {MediaTypes::Album, [](MyLibraryManager& l) { return l.getAllAlbums(); }, &MyLibraryManager::getIdsforAlbums},
+    {MediaTypes::Artist, [](MyLibraryManager& l) { return l.getAllArtists(); }, &MyLibraryManager::getIdsforArtists},
+    {MediaTypes::Show, [](MyLibraryManager& l) { return l.getAllShow(); }, &MyLibraryManager::getIdsforShows},
+    {MediaTypes::Playlist, [](MyLibraryManager& l) { return l.getAllPlaylist(); }, &MyLibraryManager::getIdsforPlaylists},
 };
 
 std::vector<std::string> textsOf(const Value& list) {
@@ -321,7 +322,7 @@ void MyLibraryImageCachedManager::fetchAndStoreMymusicImage() {
 
   auto& library = MyLibraryManager::sharedManager();
   for (const auto& type : kLibraryTypes) {
-    const Value items = (library.*type.items)();
+    const Value items = type.items(library);
     if (!Util::isNonEmptyArray(items)) continue;  // rows of removed items stay
     if (libraryImageDB_.getImagesOfType(type.mediaType).empty()) {
       addEntryToImageDB(items);

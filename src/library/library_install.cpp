@@ -104,7 +104,9 @@ class RefreshedSongStores final : public VideoRefreshStoresPort {
  public:
   explicit RefreshedSongStores(platform::World& world) : world_(world) {}
   Value getDownloadedSongs() override { return downloads().getSongs(); }
-  Value getLibrarySongs() override { return library().getAllSongs(); }
+  // The port is the content layer's and hands out owned values, so the shared records are
+  // copied here.
+  Value getLibrarySongs() override { return valuesOf(library().getAllSongs()); }
   void mergeVideoFieldsIntoDownloadedSong(const std::string& songId, const Value& answer, unsigned keys) override {
     downloads().mergeMoreInfo(songId, [&](Value& song) { applyVideoFieldsToSong(song, answer, keys); });
   }

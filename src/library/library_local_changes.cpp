@@ -249,12 +249,13 @@ void MyLibraryManager::updateAlbumDBOnLaunch() {
   auto& defaults = platform::UserDefaults::standard();
   if (defaults.exists(kAlbumDBUpdatedKey) && defaults.boolean(kAlbumDBUpdatedKey)) return;
   write([this](MyLibraryDB& db) {
-    const Value songs = db.getSongsFromDB();
-    if (!Util::isNonEmptyArray(songs)) return;
+    const SharedRecords songs = db.getSongsFromDB();
+    if (songs.empty()) return;
     Value albums;
     {
       std::lock_guard lock(batchMutex_);
-      for (const Value& song : songs) {
+      for (const auto& record : songs) {
+        const Value& song = *record;
         if (!storable(song) || MediaUtil_n::hasDolbyContent(song)) continue;
         Value album = SongUtil::getAlbumDetailsForSong(song);
         const std::string id = AlbumUtil::getIdForAlbum(album);

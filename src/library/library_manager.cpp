@@ -104,8 +104,8 @@ std::int64_t MyLibraryManager::getSongCount() {
   return readSync<std::int64_t>([](MyLibraryDB& db) { return db.getSongsCount(); });
 }
 
-Value MyLibraryManager::getAllSongs() {
-  return readSync<Value>([](MyLibraryDB& db) { return db.getSongsFromDB(); });
+SharedRecords MyLibraryManager::getAllSongs() {
+  return readSync<SharedRecords>([](MyLibraryDB& db) { return db.getSongsFromDB(); });
 }
 
 std::optional<Value> MyLibraryManager::getSingleSong(const std::string& songId) {
@@ -387,6 +387,8 @@ void MyLibraryManager::setAutoDownloadStatus(bool enabled, std::function<void(bo
 }
 
 void MyLibraryManager::cacheSongsOfMyLibrary(const Value& /*songs*/) {}
+
+void MyLibraryManager::cacheSongsOfMyLibrary(const SharedRecords& /*songs*/) {}
 
 Value MyLibraryManager::getForYouPlaylist() {
   for (const Value& playlist : getAllPlaylist()) {

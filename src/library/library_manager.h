@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "library/library_records.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -56,7 +57,9 @@ class MyLibraryManager {
   Value getAllMediaIdsFor(int mediaType);
   Value getMediaFromIds(const Value& ids, int mediaType);
   std::int64_t getSongCount();
-  Value getAllSongs();
+  // Every song, the store's own records shared (never changed once handed out): in table order
+  // the first time, by title after (see MyLibraryDB::getSongsFromDB).
+  SharedRecords getAllSongs();
   std::optional<Value> getSingleSong(const std::string& songId);
   std::uint64_t getSongsCountForAlbum(const std::string& albumId);
   Value getNextSongs(const std::optional<std::string>& after);
@@ -130,8 +133,10 @@ class MyLibraryManager {
   bool getAutoDownloadStatus() const { return autoDownloadEnabled_; }
   void setAutoDownloadStatus(bool enabled, std::function<void(bool)> completion);
   // Where library songs are handed to downloading; downloads of the whole library are not
-  // part of this system, so nothing happens.
+  // part of this system, so nothing happens. Songs come as items or as the library's own
+  // records (the whole library when the switch goes on).
   void cacheSongsOfMyLibrary(const Value& songs);
+  void cacheSongsOfMyLibrary(const SharedRecords& songs);
 
   // The first playlist whose more_info.isFY is true (boolean or the text "true"), else {}.
   Value getForYouPlaylist();

@@ -248,7 +248,7 @@ void MyLibraryListVC::initOriginalData() {
   switch (viewType()) {
     case kSongs:
       currentSort = sortFrom(kSongSortKey, kSortTitle);
-      items = store.getAllSongs();
+      items = valuesOf(store.getAllSongs());
       if (items.is_array() && items.size() <= kSongsPage) removeLoadingSpinner();
       break;
     case kAlbums:

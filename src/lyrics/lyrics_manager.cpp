@@ -125,14 +125,17 @@ void LyricsManager::checkLyricsForSongs() {
   };
   // The downloaded-song store gives ids, not records: each id is sent as it is.
   for (const auto& id : CachedSongDB::cachedSongDBSingleton().getsongPids()) add(id);
-  const auto addSongsWithoutLyrics = [&](const Value& songs) {
-    if (!songs.is_array()) return;
-    for (const auto& song : songs) {
-      if (!SongUtil::hasLyrics(song)) add(SongUtil::getIdForSong(song));
-    }
+  const auto addIfWithoutLyrics = [&](const Value& song) {
+    if (!SongUtil::hasLyrics(song)) add(SongUtil::getIdForSong(song));
   };
-  addSongsWithoutLyrics(MyLibraryManager::sharedManager().getAllSongs());
-  addSongsWithoutLyrics(PlayerLogic::singleton().getFullQueue());
+  // The library's records are read where they stand (shared, never changed).
+  for (const auto& song : MyLibraryManager::sharedManager().getAllSongs()) {
+    if (song) addIfWithoutLyrics(*song);
+  }
+  const Value queue = PlayerLogic::singleton().getFullQueue();
+  if (queue.is_array()) {
+    for (const auto& song : queue) addIfWithoutLyrics(song);
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(ids, [&](const std::string& id) { return Util::isNonEmptyDictionary(Util::get(lyricsInfo_, id)); });

@@ -1,6 +1,7 @@
 // The in-memory song and video copies and the paging by name.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "library_fixture.h"
@@ -28,7 +29,7 @@ TEST_F(Memory, FirstFullReadIsInTableOrderThenServedSortedFromMemory) {
   EXPECT_FALSE(db().videosLoaded());
   // Served from memory: rows deleted behind the store's back are still listed and counted.
   ASSERT_TRUE(raw().exec("DELETE FROM myLibrary WHERE type = 0"));
-  Value sorted = db().getSongsFromDB();
+  Value sorted = valuesOf(db().getSongsFromDB());
   EXPECT_EQ(titles(sorted), (std::vector<std::string>{"C", "a", "b"}));
   EXPECT_TRUE(sorted[0].contains("added_ts"));
   EXPECT_EQ(db().getSongsCount(), 3);
@@ -133,7 +134,7 @@ TEST_F(Memory, AFailedReadNeverCompletesACopy) {
   ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "One")}), true));
   ASSERT_TRUE(raw().exec("ALTER TABLE myLibrary RENAME TO elsewhere"));
   EXPECT_EQ(db().getNextSongsFromDB(std::nullopt), Value::array());
-  EXPECT_EQ(db().getSongsFromDB(), Value::array());
+  EXPECT_TRUE(db().getSongsFromDB().empty());
   EXPECT_FALSE(db().songsLoaded());
   EXPECT_EQ(db().getSongsCount(), -1);
   ASSERT_TRUE(raw().exec("ALTER TABLE elsewhere RENAME TO myLibrary"));
@@ -147,7 +148,7 @@ TEST_F(Memory, WritersKeepALoadedCopyInStep) {
   ASSERT_TRUE(db().songsLoaded());
 
   ASSERT_TRUE(db().addSongsToDB(records({songRecord("s3", "Charlie"), songRecord("s1", "Bravo")}), true));
-  Value list = db().getSongsFromDB();
+  Value list = valuesOf(db().getSongsFromDB());
   EXPECT_EQ(titles(list), (std::vector<std::string>{"Bravo", "Charlie", "Delta"}));
   EXPECT_EQ(list[0]["explicit"], "1");  // re-marked
   EXPECT_TRUE(list[1].contains("added_ts"));
@@ -189,6 +190,67 @@ TEST_F(Memory, ABatchStoppedByAFailingInsertKeepsItsEarlierRowsInTheCopy) {
   EXPECT_EQ(ids(db().getSongsFromDB()), (std::vector<std::string>{"s1", "s0"}));
   EXPECT_EQ(db().getSongsCount(), 2);
   EXPECT_TRUE(updates().empty());
+}
+
+// Full reads hand out the copy's own records: the read from the table and every read from
+// memory share them, none is copied.
+TEST_F(Memory, FullReadsShareTheCopysRecords) {
+  ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "b"), songRecord("s2", "a")}), true));
+  const SharedRecords fromTable = db().getSongsFromDB();
+  const SharedRecords fromMemory = db().getSongsFromDB();
+  ASSERT_EQ(ids(fromTable), (std::vector<std::string>{"s1", "s2"}));
+  ASSERT_EQ(ids(fromMemory), (std::vector<std::string>{"s2", "s1"}));
+  EXPECT_EQ(fromTable[0].get(), fromMemory[1].get());
+  EXPECT_EQ(fromTable[1].get(), fromMemory[0].get());
+}
+
+// A list handed out before an edit of the copy stays exactly as it was read (the edit puts new
+// records in place and never changes one a reader may hold), while the next full read sees the
+// edit.
+TEST_F(Memory, AListHandedOutIsUnchangedByLaterEditsOfTheCopy) {
+  struct Case {
+    const char* name;
+    std::function<void(MyLibraryDB&)> edit;
+    std::vector<std::string> titlesAfter;  // of the next full read, in the copy's order
+    std::function<void(const SharedRecords&)> check;
+  };
+  const auto recordOf = [](const SharedRecords& list, const std::string& id) -> Value {
+    for (const auto& r : list) {
+      if (r->value("id", "") == id) return *r;
+    }
+    return Value();
+  };
+  const std::vector<Case> cases = {
+      {"re-marked by a batch", [](MyLibraryDB& d) { d.addSongsToDB(records({songRecord("s1", "Bravo")}), true); },
+       {"Bravo", "Delta"},
+       [&](const SharedRecords& after) { EXPECT_EQ(recordOf(after, "s1").value("explicit", ""), "1"); }},
+      {"added by a batch", [](MyLibraryDB& d) { d.addSongsToDB(records({songRecord("s3", "Charlie")}), true); },
+       {"Bravo", "Charlie", "Delta"},
+       [&](const SharedRecords& after) { EXPECT_TRUE(recordOf(after, "s3").contains("added_ts")); }},
+      {"added alone", [](MyLibraryDB& d) { d.addSongToDB(songRecord("s3", "Alpha")); }, {"Alpha", "Bravo", "Delta"},
+       nullptr},
+      {"updated", [](MyLibraryDB& d) { d.updateSongToDB(songRecord("s2", "Echo")); }, {"Bravo", "Echo"}, nullptr},
+      {"removed by a batch", [](MyLibraryDB& d) { d.removeSongsFromDB(records({songRecord("s1", "Bravo")}), true); },
+       {"Delta"}, nullptr},
+      {"removed alone", [](MyLibraryDB& d) { d.removeSongFromDB(songRecord("s2", "Delta")); }, {"Bravo"}, nullptr},
+      {"taken out by a fetch", [](MyLibraryDB& d) { d.fetchLibrarySongFromID("s1", true); }, {"Delta"}, nullptr},
+      {"purged", [](MyLibraryDB& d) { d.purgeMyLibraryDB(); }, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db().purgeMyLibraryDB());
+    ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "Bravo"), songRecord("s2", "Delta")}), false));
+    db().getSongsFromDB();
+    ASSERT_TRUE(db().songsLoaded());
+
+    const SharedRecords held = db().getSongsFromDB();
+    const Value asRead = valuesOf(held);
+    c.edit(db());
+    EXPECT_EQ(valuesOf(held), asRead);
+    const SharedRecords after = db().getSongsFromDB();
+    EXPECT_EQ(titles(after), c.titlesAfter);
+    if (c.check) c.check(after);
+  }
 }
 
 TEST_F(Memory, FetchFromTheCopyCanTakeTheEntryOut) {

@@ -242,7 +242,7 @@ TEST_F(Writes, PurgeEmptiesTheTableAndDropsBothCopies) {
   EXPECT_FALSE(db().songsLoaded());
   EXPECT_FALSE(db().videosLoaded());
   EXPECT_EQ(rowCount(), 0);
-  EXPECT_EQ(db().getSongsFromDB(), Value::array());
+  EXPECT_TRUE(db().getSongsFromDB().empty());
   auto posted = updates();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0], (Value{{"type", ""}, {"id", Value::array()}}));

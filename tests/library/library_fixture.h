@@ -114,6 +114,8 @@ class LibraryTest : public WorldTest {
     for (const auto& item : list) out.push_back(item.value("id", std::string("?")));
     return out;
   }
+  static std::vector<std::string> ids(const SharedRecords& list) { return ids(valuesOf(list)); }
+  static std::vector<std::string> titles(const SharedRecords& list) { return titles(valuesOf(list)); }
   static std::vector<std::string> titles(const Value& list) {
     std::vector<std::string> out;
     for (const auto& item : list) out.push_back(item.value("title", std::string("?")));

@@ -85,7 +85,24 @@ TEST_F(Manager, ClearingWaitsForTheEmptyLibrary) {
   manager().addAlbumOnly(records({albumRecord("al1", "Blue")}));
   manager().clearWholeMyLibrary();
   EXPECT_EQ(rowCount(), 0);
-  EXPECT_EQ(manager().getAllSongs(), Value::array());
+  EXPECT_TRUE(manager().getAllSongs().empty());
+}
+
+// The songs handed out are the store's records, shared: a change made on the facade's queue
+// afterwards leaves a list already read on another thread as it was, and the next read sees it.
+TEST_F(Manager, SongsReadEarlierStayAsReadWhileTheQueueChangesThem) {
+  ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "One"), songRecord("s2", "Two")}), true));
+  SharedRecords held;
+  std::thread reader([&] { held = manager().getAllSongs(); });
+  reader.join();
+  ASSERT_EQ(titles(held), (std::vector<std::string>{"One", "Two"}));
+  const Value asRead = valuesOf(held);
+
+  manager().mergeIntoSong("s1", [](Value& song) { song["title"] = "Uno"; });
+  manager().removeSongFromLibrary("s2", true);
+  manager().flush();
+  EXPECT_EQ(valuesOf(held), asRead);
+  EXPECT_EQ(titles(manager().getAllSongs()), std::vector<std::string>{"Uno"});
 }
 
 TEST_F(Manager, ForYouIsTheFirstPlaylistFlaggedSo) {
