@@ -31,6 +31,7 @@ constexpr const char* kCreateTable =
     "primary_artist_name VARCHAR(255), date_added_ts DOUBLE, last_modified_ts DOUBLE, song_count INT, explicit INT, "
     "year VARCHAR(255), language VARCHAR(255), image_url VARCHAR(255), songblob BLOB, last_played_ts DOUBLE)";
 constexpr const char* kTableName = "myLibrary";
+constexpr const char* kTypeIndex = "CREATE INDEX IF NOT EXISTS myLibrary_type ON myLibrary(type)";
 
 // The table's own columns: the only names the column probe and the migration accept.
 constexpr const char* kColumnNames[] = {
@@ -160,11 +161,22 @@ void MyLibraryDB::checkAndCreateMyLibraryTable() {
     if (!database_->quickCheck() && database_->sawCorruption()) return;
     AddNewColumnsIntoDB();
     tableReady_ = true;
+    ensureTypeIndex();
     return;
   }
   if (database_->sawCorruption()) return;
   SqliteStatement create = database_->prepare(kCreateTable);
   tableReady_ = create.valid() && create.step() == SqliteStatement::Step::Done;
+  if (tableReady_) ensureTypeIndex();
+}
+
+// Every list is of one type, and the sync asks for each type's rows at every run: without an
+// index each such read scanned the whole table, blobs and all, even for a type with no row.
+// Only the schema gains it; a file without it reads the same.
+void MyLibraryDB::ensureTypeIndex() {
+  if (!database_->exec(kTypeIndex)) {
+    platform::logDebug(kLogDomain, "the type index was not made: " + database_->lastError().message);
+  }
 }
 
 bool MyLibraryDB::checkIfColumnExists(const std::string& column) {

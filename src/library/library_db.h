@@ -275,6 +275,7 @@ class MyLibraryDB {
   // The table's index of the order by name, made once per open store (pages read from the
   // table go straight to their first row instead of sorting the kind's rows).
   void ensureNameIndex();
+  void ensureTypeIndex();
   // Memory copy edits.
   void insertSorted(MemoryCopy& copy, MemoryEntry entry);
   std::optional<MemoryEntry> takeEntry(MemoryCopy& copy, const std::string& id);

@@ -30,7 +30,7 @@ using platform::SqliteStatement;
 namespace {
 
 constexpr const char* kByIdOfType = MELVO_LIBRARY_SELECT "WHERE type = ? and id = ?";
-constexpr const char* kOfType = MELVO_LIBRARY_SELECT "WHERE type = ?";
+constexpr const char* kOfType = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER BY seqnum";
 constexpr const char* kOfTypeByName = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER BY name";
 constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
 // (LOWER(name), seqnum) > (LOWER(after), seqnum bound): the bound is the last row of the previous

@@ -27,21 +27,24 @@ constexpr const char* kLetterCounts =
     "group by substr(name, 1, 1) order by letter";
 constexpr const char* kAlphaIndex =
     "SELECT DISTINCT (SUBSTR(name, 1, 1)) as letter FROM myLibrary WHERE type = ? and letter >= 'A' ORDER by letter";
-constexpr const char* kArtists = MELVO_LIBRARY_SELECT "WHERE type = ? and name > '0' LIMIT ?";
-constexpr const char* kExplicitOfType = MELVO_LIBRARY_SELECT "WHERE type = ? and explicit = 1 LIMIT ?";
+// Lists in table order say so (ORDER BY seqnum): without it a list's order, and which rows a
+// LIMIT keeps, would follow whichever index SQLite picks, so it changed once the name index
+// was made by the first page by name.
+constexpr const char* kArtists = MELVO_LIBRARY_SELECT "WHERE type = ? and name > '0' ORDER BY seqnum LIMIT ?";
+constexpr const char* kExplicitOfType = MELVO_LIBRARY_SELECT "WHERE type = ? and explicit = 1 ORDER BY seqnum LIMIT ?";
 constexpr const char* kAlbumsByName = MELVO_LIBRARY_SELECT "WHERE type = ? order by name LIMIT ?";
-constexpr const char* kOfTypeLimited = MELVO_LIBRARY_SELECT "WHERE type = ? LIMIT ?";
+constexpr const char* kOfTypeLimited = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER BY seqnum LIMIT ?";
 constexpr const char* kOfTypeWithId = MELVO_LIBRARY_SELECT "WHERE type = ? and id = ?";
-constexpr const char* kOfTypeInAlbum = MELVO_LIBRARY_SELECT "WHERE type = ? and parent_id = ?";
+constexpr const char* kOfTypeInAlbum = MELVO_LIBRARY_SELECT "WHERE type = ? and parent_id = ? ORDER BY seqnum";
 constexpr const char* kCountOfTypeInAlbum = "select count(*) FROM myLibrary WHERE type = ? and parent_id = ?";
 // The primary artist ids are joined with ","; the id must be one of them, not a part of one.
 constexpr const char* kSongsOfArtist =
     "SELECT * FROM (" MELVO_LIBRARY_SELECT
     "WHERE type = ? and (',' || primary_artist_id || ',') LIKE ? ESCAPE '\\' ORDER BY parent_name) "
     "ORDER BY year DESC";
-constexpr const char* kOfType = MELVO_LIBRARY_SELECT "WHERE type = ?";
+constexpr const char* kIdsOfType = "SELECT id FROM myLibrary WHERE type = ? ORDER BY seqnum";
 constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
-constexpr const char* kSearch = MELVO_LIBRARY_SELECT "WHERE type = ? and name LIKE ? ESCAPE '\\'";
+constexpr const char* kSearch = MELVO_LIBRARY_SELECT "WHERE type = ? and name LIKE ? ESCAPE '\\' ORDER BY seqnum";
 
 constexpr const char* kDigitsKey = "#";
 constexpr const char* kLastUpdatedKey = "last_updated";
@@ -271,7 +274,17 @@ Value MyLibraryDB::checkExistingSongsInDB(const Value& songs) {
   return missing;
 }
 
-Value MyLibraryDB::getIdsforEntryType(int entityType) { return rowsAsList(kOfType, idEntry, entityType); }
+// Only the id column is read: the sync compares ids of the whole library at every run, and the
+// records' blobs are most of each row.
+Value MyLibraryDB::getIdsforEntryType(int entityType) {
+  Value ids = Value::array();
+  SqliteStatement s = prepare(kIdsOfType);
+  if (!s || !s.bind(1, entityType)) return ids;
+  while (s.step() == SqliteStatement::Step::Row) {
+    if (std::optional<std::string> id = s.columnText(0)) ids.push_back(std::move(*id));
+  }
+  return ids;
+}
 
 std::int64_t MyLibraryDB::getEntityCount(int entityType) { return countOf(entityType); }
 

@@ -119,6 +119,18 @@ TEST_F(Reads, CountsAndIdListsByType) {
   EXPECT_EQ(ids(db().checkExistingSongsInDB(unknown)), std::vector<std::string>{"s9"});
 }
 
+// A file can hold the index by name (made by an earlier run's first page by name); the lists in
+// table order must not follow it.
+TEST_F(Reads, TableOrderListsKeepTheirOrderBesideTheNameIndex) {
+  ASSERT_TRUE(raw().exec("CREATE INDEX IF NOT EXISTS myLibrary_type_lower_name ON myLibrary(type, LOWER(name), seqnum)"));
+  ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "B"), songRecord("s2", "A"), songRecord("s3", "C")}), true));
+  db().addArtistsToDB(records({artistRecord("ar1", "Zed"), artistRecord("ar2", "Ann")}), true, nullptr);
+  EXPECT_EQ(db().getIdsforEntryType(LibraryEntityType::Song), (Value::array({"s1", "s2", "s3"})));
+  EXPECT_EQ(ids(db().getSongsFromDB()), (std::vector<std::string>{"s1", "s2", "s3"}));
+  EXPECT_EQ(db().getExplicitIdsforArtist(), (Value::array({"ar1", "ar2"})));
+  EXPECT_EQ(db().getAllSongIdsFromDB(), (Value::array({"s2", "s1", "s3"})));  // by name
+}
+
 TEST_F(Reads, SearchMatchesTheTextLiterally) {
   ASSERT_TRUE(db().addSongsToDB(records({songRecord("s1", "Don't Stop"), songRecord("s2", "100% Pure"),
                                          songRecord("s3", "snake_case"), songRecord("s4", "snakeXcase"),
