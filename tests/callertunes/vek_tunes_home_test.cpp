@@ -146,12 +146,15 @@ TEST_F(VekTunesHomeTest, ASearchGoesOverTheSocketAfterThePauseAndClearingReturns
   EXPECT_EQ(screen->tableView->tableFooterView(), nullptr) << "results have no footer";
   EXPECT_EQ(screen->tableView->tableHeaderView(), screen->headerView);
 
-  // Clearing the text: back to the home list, with the loader, the bar emptied.
+  // Clearing the text: back to the home list, with the loader, the bar emptied. The list's reply
+  // is held so that the loader is seen while it is out.
+  service.script("vektunepage.getHomepageData", ScriptedReply::delayed(std::chrono::milliseconds(0)).holdUntil("home"));
   bar->clear();
   world().advance(SearchView::kDebounceSeconds);
   world().runUntilIdle();
   EXPECT_FALSE(screen->currentlySearching);
   EXPECT_TRUE(screen->loader->isAnimating());
+  service.release("home");
   ASSERT_TRUE(waitLoaded());
   EXPECT_EQ(bar->text(), "");
   EXPECT_EQ(screen->tableView->tableFooterView(), screen->footerStackView);
