@@ -87,7 +87,7 @@ bool generalGridStep(platform::World& world) {
   auto& cv = *grid->gridView;
   cv.layoutIfNeeded();
   const auto inset = cv.adjustedContentInset();
-  cv.setContentOffset({0, std::max<platform::CGFloat>(-inset.top, cv.contentSize().height + inset.bottom - cv.bounds().height())});
+  cv.setContentOffset({cv.contentOffset().x, std::max<platform::CGFloat>(-inset.top, cv.contentSize().height + inset.bottom - cv.bounds().height())});
   cv.layoutIfNeeded();
   world.runUntilIdle();
   ok = gridAnswered(world, *grid) && ok;
