@@ -235,9 +235,10 @@ class MyLibraryDB {
   bool deleteRow(const std::string& id);
   bool runUpdate(const char* sql, const std::vector<Value>& values, int* changed = nullptr);
   bool bindValues(platform::SqliteStatement& statement, const std::vector<Value>& values);
-  // Rows of a prepared select; false when a step failed.
+  // Rows of a prepared select, each read by `read` (the whole row when null); false when a step
+  // failed.
   template <class F>
-  bool eachRow(platform::SqliteStatement& statement, F&& onRow);
+  bool eachRow(platform::SqliteStatement& statement, F&& onRow, Row (*read)(const platform::SqliteStatement&) = nullptr);
   // The entries `entryOf` makes of the rows (with an id) a select gives for the bound values.
   template <class Entry, class... Args>
   Value rowsAsList(const char* sql, Entry&& entryOf, const Args&... values);

@@ -20,6 +20,9 @@ namespace library_sql {
   "seqnum, id, type, name, parent_id, parent_name, primary_artist_id, primary_artist_name, date_added_ts, " \
   "last_modified_ts, song_count, explicit, year, language, image_url, songblob, last_played_ts"
 #define MELVO_LIBRARY_SELECT "SELECT " MELVO_LIBRARY_COLUMNS " FROM myLibrary "
+// Only the columns a song or video record is made of (mediaEntry), for reads of many records
+// that need nothing else of the row (Row::readMedia).
+#define MELVO_LIBRARY_MEDIA_SELECT "SELECT seqnum, id, date_added_ts, songblob FROM myLibrary "
 
 inline constexpr const char* kLookupById = MELVO_LIBRARY_SELECT "WHERE id = ?";
 inline constexpr const char* kInsert =
@@ -69,6 +72,15 @@ struct MyLibraryDB::Row {
     r.imageUrl = s.columnText(14);
     r.blob = s.columnBlob(15);
     r.lastPlayed = s.columnDouble(16);
+    return r;
+  }
+  // A row of MELVO_LIBRARY_MEDIA_SELECT: the other fields stay empty.
+  static Row readMedia(const platform::SqliteStatement& s) {
+    Row r;
+    r.seqnum = s.columnInt64(0);
+    r.id = s.columnText(1);
+    r.dateAdded = s.columnDouble(2);
+    r.blob = s.columnBlob(3);
     return r;
   }
 };
@@ -123,7 +135,8 @@ class MyLibraryDB::WriteBatch {
 };
 
 template <class F>
-bool MyLibraryDB::eachRow(platform::SqliteStatement& statement, F&& onRow) {
+bool MyLibraryDB::eachRow(platform::SqliteStatement& statement, F&& onRow,
+                          Row (*read)(const platform::SqliteStatement&)) {
   if (!statement) return false;
   for (;;) {
     auto step = statement.step();
@@ -132,7 +145,7 @@ bool MyLibraryDB::eachRow(platform::SqliteStatement& statement, F&& onRow) {
       platform::logDebug(kLogDomain, "a read stopped early: " + statement.lastError().message);
       return false;
     }
-    onRow(Row::read(statement));
+    onRow(read != nullptr ? read(statement) : Row::read(statement));
   }
 }
 

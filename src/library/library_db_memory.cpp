@@ -30,7 +30,8 @@ using platform::SqliteStatement;
 namespace {
 
 constexpr const char* kByIdOfType = MELVO_LIBRARY_SELECT "WHERE type = ? and id = ?";
-constexpr const char* kOfType = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER BY seqnum";
+// Every record of a kind in table order, only the columns a record is made of.
+constexpr const char* kMediaOfType = MELVO_LIBRARY_MEDIA_SELECT "WHERE type = ? ORDER BY seqnum";
 constexpr const char* kOfTypeByName = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER BY name";
 constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
 // (LOWER(name), seqnum) > (LOWER(after), seqnum bound): the bound is the last row of the previous
@@ -153,14 +154,15 @@ SharedRecords MyLibraryDB::fullLoad(int entityType) {
   // Each record is parsed once and shared by the list handed out (table order) and the copy.
   SharedRecords tableOrder;
   std::vector<std::int64_t> seqnums;
-  SqliteStatement s = prepare(kOfType);
-  bool complete = s && s.bind(1, entityType) && eachRow(s, [&](const Row& row) {
-                    if (!row.id) return;
-                    if (std::optional<Value> entry = mediaEntry(row, true)) {
-                      tableOrder.push_back(std::make_shared<const Value>(std::move(*entry)));
-                      seqnums.push_back(row.seqnum);
-                    }
-                  });
+  const auto keep = [&](const Row& row) {
+    if (!row.id) return;
+    if (std::optional<Value> entry = mediaEntry(row, true)) {
+      tableOrder.push_back(std::make_shared<const Value>(std::move(*entry)));
+      seqnums.push_back(row.seqnum);
+    }
+  };
+  SqliteStatement s = prepare(kMediaOfType);
+  const bool complete = s && s.bind(1, entityType) && eachRow(s, keep, &Row::readMedia);
   if (copy && complete) {
     // Each title is looked up once, not at each of the sort's n log n comparisons.
     std::vector<const std::string*> titles;
