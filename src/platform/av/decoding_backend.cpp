@@ -24,6 +24,8 @@ extern "C" {
 #include <string>
 #include <type_traits>
 
+#include <pthread.h>
+
 #include "platform/av/audio_sink.h"
 #include "platform/av/audio_tap.h"
 #include "platform/av/local_file_source.h"
@@ -661,6 +663,7 @@ class DecodingEngine : public MediaEngine {
   }
 
   void run() {
+    pthread_setname_np(pthread_self(), "melvo.engine");
     MediaFetcher fetcher(http_, cookies_, policy_, stop_, [this](bool s) { onStall(s); });
     MediaError error;
     auto location = locate(fetcher, url_, stop_, &error);
@@ -983,6 +986,7 @@ void DecodingMediaBackend::loadAsset(const std::string& url, std::function<void(
   CookieStorage* cookies = &CookieStorage::shared();
   FetchPolicy policy = options_.fetch;
   probes_.push_back({std::thread([this, url, done = std::move(done), finished, &http, cookies, policy] {
+                       pthread_setname_np(pthread_self(), "melvo.probe");
                        MediaFetcher fetcher(http, cookies, policy, stopping_);
                        AssetInfo info;
                        MediaError error;

@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include <pthread.h>
+
 #include "platform/net/url_parts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dispatch.h"
@@ -690,6 +692,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
   }
 
   void run() {
+    pthread_setname_np(pthread_self(), "melvo.http");
     while (!stopping) {
       std::deque<Command> batch;
       {

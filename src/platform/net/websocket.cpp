@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include "platform/net/url_parts.h"
 #include "platform/net/websocket_session.h"
 #include "platform/runtime/clock.h"
@@ -352,6 +354,7 @@ void WebSocket::open() {
       session->start();
     });
     s.thread = std::thread([ioc = s.ioc.get()] {
+      pthread_setname_np(pthread_self(), "melvo.websocket");
       for (;;) {
         try {
           ioc->run();

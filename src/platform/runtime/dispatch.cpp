@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include "platform/runtime/loop_core.h"
 #include "platform/runtime/world.h"
@@ -16,19 +20,26 @@ namespace melvo::platform {
 namespace detail {
 namespace {
 
-// The queues whose task the calling thread is running, innermost last. A thread can be inside
-// several: a task of A that runs B.sync(...) runs B's task on A's thread.
-thread_local std::vector<const void*> tlsQueueStack;
+// The queues whose task the calling thread is running, a chain of scopes on its stack from the
+// innermost out. A thread can be inside several: a task of A that runs B.sync(...) runs B's task
+// on A's thread. Nothing is allocated: a worker's thread-local state needs no clean-up.
+struct QueueScope;
+thread_local const QueueScope* tlsInnermostScope = nullptr;
 
 struct QueueScope {
-  explicit QueueScope(const void* id) { tlsQueueStack.push_back(id); }
-  ~QueueScope() { tlsQueueStack.pop_back(); }
+  explicit QueueScope(const void* queue) : id(queue), outer(tlsInnermostScope) { tlsInnermostScope = this; }
+  ~QueueScope() { tlsInnermostScope = outer; }
   QueueScope(const QueueScope&) = delete;
   QueueScope& operator=(const QueueScope&) = delete;
+  const void* id;
+  const QueueScope* outer;
 };
 
 bool isQueueCurrent(const void* id) {
-  return std::find(tlsQueueStack.begin(), tlsQueueStack.end(), id) != tlsQueueStack.end();
+  for (const QueueScope* scope = tlsInnermostScope; scope != nullptr; scope = scope->outer) {
+    if (scope->id == id) return true;
+  }
+  return false;
 }
 
 // Runs a queued task on a worker thread. An exception must not end the worker (the queue would
@@ -169,6 +180,157 @@ void hopAfter(const std::shared_ptr<LoopCore>& core, const std::shared_ptr<Queue
 // ---------------------------------------------------------------------------------------------
 // Serial queues
 
+// Names the calling thread as the tools show it (at most 15 characters).
+void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+// The queue whose work the calling worker is draining (tasks and the release of their captures).
+thread_local const void* tlsDraining = nullptr;
+
+// The threads that run the serial queues' work, shared by every queue of the process. A queue
+// with work is handed at once to the worker that went idle last, or to a new one when none is
+// idle, so a queue never waits for another queue's task, just as with a thread of its own. The
+// most recently used workers are reused first, so the work gathers on few threads, and a worker
+// left without work for kIdleSeconds ends: fewer live threads than queues means fewer thread
+// stacks and fewer of the allocator's per-thread arenas touched.
+//
+// Never destroyed, as queues may outlive every other static object; at exit the idle workers
+// end and are joined (their thread-local objects are released, as with a thread per queue). A
+// forked child has none of the parent's workers: it starts with none.
+class SerialWorkers {
+ public:
+  using Drain = void (*)(const std::shared_ptr<void>&);
+  static constexpr double kIdleSeconds = 5.0;
+
+  static SerialWorkers& shared() {
+    static SerialWorkers* workers = [] {
+      auto* w = new SerialWorkers;
+      pthread_atfork([] { shared().m_.lock(); }, [] { shared().m_.unlock(); },
+                     [] {
+                       SerialWorkers& self = shared();
+                       self.idle_.clear();
+                       self.ended_.clear();
+                       self.stopping_ = 0;
+                       self.m_.unlock();
+                     });
+      return w;
+    }();
+    static struct AtExit {
+      ~AtExit() { workers->endIdleWorkers(); }
+    } atExit;
+    return *workers;
+  }
+
+  // Runs drain(queue) on a worker.
+  void schedule(std::shared_ptr<void> queue, Drain drain) {
+    std::vector<pthread_t> ended;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ended.swap(ended_);
+      if (!idle_.empty()) {
+        Worker* worker = idle_.back();
+        idle_.pop_back();
+        worker->next = Runnable{std::move(queue), drain};
+        worker->cv.notify_one();
+        queue = nullptr;
+      }
+    }
+    if (queue) start(new Runnable{std::move(queue), drain});
+    join(std::move(ended));
+  }
+
+ private:
+  struct Runnable {
+    std::shared_ptr<void> queue;
+    Drain drain = nullptr;
+  };
+  struct Worker {
+    std::condition_variable cv;
+    Runnable next;
+    bool stop = false;
+  };
+
+  static void start(Runnable* first) {
+    pthread_t thread;
+    const int error = pthread_create(&thread, nullptr, &SerialWorkers::run, first);
+    if (error != 0) {
+      delete first;
+      throw std::system_error(error, std::generic_category(), "no thread for a serial queue");
+    }
+  }
+
+  static void* run(void* first) {
+    std::unique_ptr<Runnable> runnable(static_cast<Runnable*>(first));
+    shared().work(std::move(*runnable));
+    return nullptr;
+  }
+
+  // Joins ended workers (never the calling thread: one that ends may still run code that
+  // schedules work, in its thread-local objects' destructors).
+  void join(std::vector<pthread_t> ended) {
+    for (pthread_t thread : ended) {
+      if (pthread_equal(thread, pthread_self())) {
+        std::lock_guard<std::mutex> lock(m_);
+        ended_.push_back(thread);
+        continue;
+      }
+      pthread_join(thread, nullptr);
+    }
+  }
+
+  void work(Runnable first) {
+    nameThread("melvo.serial");
+    Worker self;
+    self.next = std::move(first);
+    auto ready = [&] { return self.next.drain != nullptr || self.stop; };
+    for (;;) {
+      self.next.drain(self.next.queue);
+      self.next = Runnable{};
+      std::unique_lock<std::mutex> lock(m_);
+      idle_.push_back(&self);
+      if (!self.cv.wait_for(lock, std::chrono::duration<double>(kIdleSeconds), ready)) {
+        if (!exiting_) {
+          idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+          ended_.push_back(pthread_self());
+          return;
+        }
+        // Once the process exits, a worker no longer ends on its own: a thread ending then
+        // would race the leak checker's last look.
+        self.cv.wait(lock, ready);
+      }
+      if (self.stop) {
+        ended_.push_back(pthread_self());
+        if (--stopping_ == 0) stopped_.notify_all();
+        return;
+      }
+    }
+  }
+
+  // At exit: the idle workers end and are joined; busy ones park when their queue is done.
+  void endIdleWorkers() {
+    std::vector<pthread_t> ended;
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      exiting_ = true;
+      stopping_ = idle_.size();
+      for (Worker* worker : idle_) {
+        worker->stop = true;
+        worker->cv.notify_one();
+      }
+      idle_.clear();
+      stopped_.wait(lock, [&] { return stopping_ == 0; });
+      ended.swap(ended_);
+    }
+    join(std::move(ended));
+  }
+
+  std::mutex m_;
+  std::vector<Worker*> idle_;   // parked workers, the one parked last at the back
+  std::vector<pthread_t> ended_;  // workers that have ended and wait to be joined
+  bool exiting_ = false;
+  size_t stopping_ = 0;  // idle workers told to end at exit and not yet ended
+  std::condition_variable stopped_;
+};
+
 class SerialQueue final : public QueueBase {
  public:
   SerialQueue(std::string label, std::shared_ptr<LoopCore> core)
@@ -177,22 +339,12 @@ class SerialQueue final : public QueueBase {
     s_->core = std::move(core);
   }
 
+  // Finishes the queued work first. The last reference may go inside one of the queue's own
+  // tasks: its worker then finishes the queued work on its own.
   ~SerialQueue() override {
-    std::thread worker;
-    {
-      std::lock_guard<std::mutex> lock(s_->m);
-      s_->stopping = true;
-      worker = std::move(s_->thread);
-    }
-    s_->cv.notify_all();
-    if (!worker.joinable()) return;
-    // The last reference may go inside one of the queue's own tasks: the worker then finishes
-    // the queued work on its own.
-    if (worker.get_id() == std::this_thread::get_id() || isQueueCurrent(s_.get())) {
-      worker.detach();
-    } else {
-      worker.join();
-    }
+    if (tlsDraining == s_.get() || isQueueCurrent(s_.get())) return;
+    std::unique_lock<std::mutex> lock(s_->m);
+    s_->idle.wait(lock, [&] { return !s_->held; });
   }
 
   void async(Task task) override {
@@ -205,24 +357,28 @@ class SerialQueue final : public QueueBase {
     if (isQueueCurrent(s_.get())) {
       fatal("DispatchQueue::sync onto queue '" + s_->label + "' from its own task would deadlock");
     }
-    // The caller's turn comes when everything queued before it has run; the worker then waits
-    // while the caller runs the task on its own thread, as the platform does.
-    auto ticket = std::make_shared<Ticket>();
-    enqueue(Item{nullptr, ticket, false});
+    // The caller's turn comes when everything queued before it has run (at once when the queue
+    // is idle); the task then runs on the caller's own thread, as the platform does, while the
+    // queue stays held, and the caller hands the queue back when it is done.
+    std::shared_ptr<Ticket> ticket;
     {
+      std::lock_guard<std::mutex> lock(s_->m);
+      if (s_->held) {
+        ticket = std::make_shared<Ticket>();
+        s_->items.push_back(Item{nullptr, ticket, false});
+      } else {
+        s_->held = true;
+      }
+    }
+    if (ticket) {
       std::unique_lock<std::mutex> lock(ticket->m);
       ticket->cv.wait(lock, [&] { return ticket->go; });
     }
-    struct Release {
-      Ticket& t;
-      ~Release() {
-        {
-          std::lock_guard<std::mutex> lock(t.m);
-          t.done = true;
-        }
-        t.cv.notify_all();
-      }
-    } release{*ticket};
+    // A copy: the task may drop the last reference to this queue.
+    struct HandBack {
+      std::shared_ptr<State> s;
+      ~HandBack() { release(s); }
+    } handBack{s_};
     QueueScope scope(s_.get());
     if (task) task();
   }
@@ -239,7 +395,6 @@ class SerialQueue final : public QueueBase {
     std::mutex m;
     std::condition_variable cv;
     bool go = false;
-    bool done = false;
   };
   struct Item {
     Task task;
@@ -250,42 +405,66 @@ class SerialQueue final : public QueueBase {
     std::string label;
     std::shared_ptr<LoopCore> core;
     std::mutex m;
-    std::condition_variable cv;
+    std::condition_variable idle;
     std::deque<Item> items;
-    bool stopping = false;
-    std::thread thread;
+    // A worker drains the queue or a sync caller runs on it; false only when nothing is queued.
+    bool held = false;
   };
 
   void enqueue(Item item) {
+    bool start = false;
     {
       std::lock_guard<std::mutex> lock(s_->m);
       s_->items.push_back(std::move(item));
-      if (!s_->thread.joinable()) s_->thread = std::thread(&SerialQueue::work, s_);
+      start = !s_->held;
+      s_->held = true;
     }
-    s_->cv.notify_all();
+    if (start) SerialWorkers::shared().schedule(s_, &SerialQueue::drain);
   }
 
-  static void work(std::shared_ptr<State> s) {
+  // The holder is done: the queue goes back to a worker if work is waiting, or becomes idle.
+  static void release(const std::shared_ptr<State>& s) {
+    {
+      std::lock_guard<std::mutex> lock(s->m);
+      if (s->items.empty()) {
+        s->held = false;
+        s->idle.notify_all();
+        return;
+      }
+    }
+    SerialWorkers::shared().schedule(s, &SerialQueue::drain);
+  }
+
+  // Runs the queued tasks in order until none is left or a sync caller's turn comes.
+  static void drain(const std::shared_ptr<void>& queue) {
+    State* state = static_cast<State*>(queue.get());
+    tlsDraining = state;
+    struct Done {
+      ~Done() { tlsDraining = nullptr; }
+    } done;
     for (;;) {
       Item item;
       {
-        std::unique_lock<std::mutex> lock(s->m);
-        s->cv.wait(lock, [&] { return !s->items.empty() || s->stopping; });
-        if (s->items.empty()) return;
-        item = std::move(s->items.front());
-        s->items.pop_front();
+        std::lock_guard<std::mutex> lock(state->m);
+        if (state->items.empty()) {
+          state->held = false;
+          state->idle.notify_all();
+          return;
+        }
+        item = std::move(state->items.front());
+        state->items.pop_front();
       }
       if (item.ticket) {
-        std::unique_lock<std::mutex> lock(item.ticket->m);
+        // The sync caller holds the queue now and hands it back when its task is done.
+        std::lock_guard<std::mutex> lock(item.ticket->m);
         item.ticket->go = true;
         item.ticket->cv.notify_all();
-        item.ticket->cv.wait(lock, [&] { return item.ticket->done; });
-        continue;
+        return;
       }
-      WorkerCount count(item.counted ? s->core.get() : nullptr);
+      WorkerCount count(item.counted ? state->core.get() : nullptr);
       {
-        QueueScope scope(s.get());
-        runWorkerTask(s->label, item.task);
+        QueueScope scope(state);
+        runWorkerTask(state->label, item.task);
       }
       item.task = nullptr;  // its captures go before the work counts as done
     }
@@ -353,6 +532,7 @@ class GlobalPool {
   }
 
   void work() {
+    nameThread("melvo.global");
     for (;;) {
       Item item;
       {

@@ -3,8 +3,13 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
@@ -112,6 +117,83 @@ TEST_F(DispatchTest, QueueReleasedInsideItsOwnTaskFinishesSafely) {
   q.reset();  // the last reference goes on the worker thread or here
   world().runUntil([&] { return done == 1; });
   EXPECT_EQ(done.load(), 1);
+}
+
+TEST_F(DispatchTest, QueueReleasedByItsOwnWorkFinishesSafely) {
+  // The last reference goes with the captures of a task, after it ran.
+  std::atomic<bool> ran{false};
+  auto q = DispatchQueue::serial("capture-release");
+  Semaphore gate;
+  q->async([&] { gate.wait(); });
+  q->async([&ran, keep = q] { ran = true; });
+  q.reset();
+  gate.signal();
+  world().runUntilIdle();  // waits for the worker, which must not wait for itself
+  EXPECT_TRUE(ran);
+
+  // The last reference goes inside a sync task, on the caller's thread.
+  auto r = DispatchQueue::serial("sync-release");
+  int syncRan = 0;
+  r->sync([&] {
+    r.reset();
+    ++syncRan;
+  });
+  EXPECT_EQ(syncRan, 1);
+}
+
+TEST_F(DispatchTest, SerialQueuesThatWaitForEachOtherBothRun) {
+  auto first = DispatchQueue::serial("first");
+  auto second = DispatchQueue::serial("second");
+  Semaphore a, b;
+  std::atomic<bool> both{false};
+  first->async([&] {
+    a.signal();
+    b.wait();
+  });
+  second->async([&] {
+    a.wait();
+    b.signal();
+    both = true;
+  });
+  world().runUntilIdle();
+  EXPECT_TRUE(both);
+}
+
+TEST_F(DispatchTest, SerialQueuesShareWorkerThreads) {
+  // Queues used one after another do not each keep a thread of their own.
+  std::set<std::thread::id> threads;
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
+  for (int i = 0; i < 64; ++i) {
+    queues.push_back(DispatchQueue::serial("q" + std::to_string(i)));
+    std::thread::id ranOn;
+    queues.back()->async([&] { ranOn = std::this_thread::get_id(); });
+    queues.back()->sync([] {});
+    threads.insert(ranOn);
+  }
+  EXPECT_LT(threads.size(), 16u);
+}
+
+// A forked child has only the thread that forked: the parent's idle workers are not there to
+// take its queues' work.
+TEST(DispatchForkTest, AForkedChildRunsSerialQueueWork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer starts no thread in a forked child";
+#endif
+  auto parentQueue = DispatchQueue::serial("parent");
+  parentQueue->async([] {});
+  parentQueue->sync([] {});  // a worker has run and is idle now
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Semaphore ran;
+    auto q = DispatchQueue::serial("child");
+    q->async([&] { ran.signal(); });
+    ::_exit(ran.wait(10) ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Death tests re-run in a child process that aborts: a World without a sandbox leaves nothing
