@@ -88,9 +88,12 @@ void toMain(std::function<void()> task) {
   DispatchQueue::main().async(std::move(task));
 }
 
-void toBackground(std::function<void()> task) {
+// Pictures are decoded one at a time on the loader's own queue: a burst of artwork then needs
+// one decoder's scratch memory at a time, on one worker thread, instead of a thread (and an
+// allocator arena) per picture.
+void toBackground(const std::shared_ptr<DispatchQueue>& decodeQueue, std::function<void()> task) {
   if (!World::exists()) return;
-  DispatchQueue::global(DispatchQueue::Priority::Default).async(std::move(task));
+  decodeQueue->async(std::move(task));
 }
 
 }  // namespace
@@ -118,9 +121,11 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     std::uint64_t waiterId = 0;  // 0: nothing pending
   };
 
-  explicit State(Options o) : options(std::move(o)) {}
+  explicit State(Options o) : options(std::move(o)), decodeQueue(DispatchQueue::serial("melvo.imageloader.decode")) {}
 
   Options options;
+  // Reading cached files, decoding and writing them; any thread.
+  const std::shared_ptr<DispatchQueue> decodeQueue;
 
   // Memory cache (least recently used first); any thread.
   mutable std::mutex cacheMutex;
@@ -274,7 +279,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
     const std::optional<fs::path> path = diskPath(url);
-    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path](ImageFetchReply reply) {
+    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue](ImageFetchReply reply) {
       // The transport is done with it: the slot goes to the next fetch while this one decodes.
       toMain([weak, weakOp] {
         auto self = weak.lock();
@@ -282,7 +287,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         if (self && op) self->releaseFetchSlot(*op);
       });
       // Decoding (and the disk write) happen on a worker, never on the loop.
-      toBackground([weak, id, url, limits, path, reply = std::move(reply)]() mutable {
+      toBackground(decode, [weak, id, url, limits, path, reply = std::move(reply)]() mutable {
         if (weak.expired()) return;
         ImageLoadResult result;
         if (reply.errorCode) {
@@ -318,7 +323,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const std::uint64_t id = op->id;
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
-    toBackground([weak, id, url, limits, file = *path] {
+    toBackground(decodeQueue, [weak, id, url, limits, file = *path] {
       if (weak.expired()) return;
       ImagePtr image;
       if (auto bytes = readWholeFile(file)) image = decodeBytes(*bytes, limits).first;

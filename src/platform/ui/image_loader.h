@@ -1,8 +1,9 @@
 #pragma once
 // The image loader and cache: sets an image view's picture from a URL. The placeholder shows at
 // once; the picture is looked up in a bounded memory cache, then in a disk cache (Caches/images,
-// file names hashed from the URL), then fetched, decoded off the main loop (with the codec's
-// dimension cap) and handed to the completion on the main loop together with where it came from.
+// file names hashed from the URL), then fetched, decoded off the main loop (one picture at a
+// time, on the loader's own serial queue, with the codec's dimension cap) and handed to the
+// completion on the main loop together with where it came from.
 //
 // Reuse: a view has one current request. Asking again for the same view supersedes the earlier
 // request (its completion never runs, its fetch is cancelled when nobody else waits for the same
