@@ -46,30 +46,33 @@ ImagePtr fromBuffer(const Buffer& b, float scale) {
 }
 
 // One horizontal box pass of width 2r+1 with edge pixels repeated, then the same vertically.
+// Each row (then column) is copied to a line of its own and written back in place, so the pass
+// needs one line of scratch, not a second picture.
 void boxPass(Buffer& b, int r) {
-  std::vector<float> tmp(b.px.size());
+  std::vector<float> line(static_cast<size_t>(std::max(b.w, b.h)) * 4);
   const float inv = 1.0f / static_cast<float>(2 * r + 1);
-  auto run = [&](const std::vector<float>& src, std::vector<float>& dst, int len, int lines, bool horizontal) {
-    for (int line = 0; line < lines; ++line) {
-      auto idx = [&](int i) {
-        int c = std::clamp(i, 0, len - 1);
-        return horizontal ? (static_cast<size_t>(line) * b.w + c) * 4 : (static_cast<size_t>(c) * b.w + line) * 4;
+  auto run = [&](int len, int lines, bool horizontal) {
+    for (int at = 0; at < lines; ++at) {
+      auto pixel = [&](int i) {
+        return horizontal ? (static_cast<size_t>(at) * b.w + i) * 4 : (static_cast<size_t>(i) * b.w + at) * 4;
       };
+      for (int i = 0; i < len; ++i) std::copy_n(b.px.begin() + static_cast<std::ptrdiff_t>(pixel(i)), 4, line.begin() + i * 4);
+      auto src = [&](int i) { return static_cast<size_t>(std::clamp(i, 0, len - 1)) * 4; };
       std::array<float, 4> sum{};
       for (int i = -r; i <= r; ++i) {
-        size_t j = idx(i);
-        for (int k = 0; k < 4; ++k) sum[k] += src[j + k];
+        size_t j = src(i);
+        for (int k = 0; k < 4; ++k) sum[k] += line[j + k];
       }
       for (int i = 0; i < len; ++i) {
-        size_t o = idx(i);
-        for (int k = 0; k < 4; ++k) dst[o + k] = sum[k] * inv;
-        size_t add = idx(i + r + 1), sub = idx(i - r);
-        for (int k = 0; k < 4; ++k) sum[k] += src[add + k] - src[sub + k];
+        size_t o = pixel(i);
+        for (int k = 0; k < 4; ++k) b.px[o + k] = sum[k] * inv;
+        size_t add = src(i + r + 1), sub = src(i - r);
+        for (int k = 0; k < 4; ++k) sum[k] += line[add + k] - line[sub + k];
       }
     }
   };
-  run(b.px, tmp, b.w, b.h, true);
-  run(tmp, b.px, b.h, b.w, false);
+  run(b.w, b.h, true);
+  run(b.h, b.w, false);
 }
 
 }  // namespace
@@ -112,12 +115,14 @@ ImagePtr ImageOperations::saturate(const Image& image, float s) {
 ImagePtr ImageOperations::applyBlur(const Image& image, float radius, const std::optional<Color>& tint,
                                     float saturationDeltaFactor) {
   if (image.isEmpty()) return nullptr;
-  ImagePtr out = Image::make(image.pixels(), image.scale());
+  ImagePtr out;
   if (std::isfinite(radius) && radius >= 0.1f) {
     double r = static_cast<double>(radius) * image.scale();
     int box = static_cast<int>(std::floor(r * 3.0 * std::sqrt(2 * std::numbers::pi) / 4.0 + 0.5));
     if (box % 2 == 0) ++box;
-    out = boxBlur(*out, box / 2, 3);
+    out = boxBlur(image, box / 2, 3);
+  } else {
+    out = Image::make(image.pixels(), image.scale());
   }
   if (std::isfinite(saturationDeltaFactor) && std::fabs(saturationDeltaFactor - 1.0f) > 1e-4f) {
     out = saturate(*out, saturationDeltaFactor);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace melvo::platform {
 namespace {
 
@@ -55,6 +58,46 @@ TEST(ImageOperationsTest, BoxBlurSpreadsEdgesAndKeepsFlatAreas) {
   EXPECT_EQ(edge.hexString(), "#FF0000");
   EXPECT_GT(edge.alpha(), 0.2f);
   EXPECT_LT(edge.alpha(), 0.9f);
+}
+
+// One pass of radius 1 over a single white pixel on black: every pixel is the mean of its
+// 3 x 3 neighbourhood, edge pixels repeated. Rows and columns are blurred in place, so a pixel
+// read after its neighbour was written would show here.
+TEST(ImageOperationsTest, BoxBlurPassAveragesTheNeighbourhoodWithEdgesRepeated) {
+  struct Case {
+    const char* name;
+    int x, y;  // the white pixel in a 9 x 5 picture
+    std::vector<std::tuple<int, int, int>> expected;  // x, y, red; every other pixel stays 0
+  };
+  const std::vector<Case> cases = {
+      {"inside", 4, 2, {{3, 1, 28}, {4, 1, 28}, {5, 1, 28}, {3, 2, 28}, {4, 2, 28}, {5, 2, 28},
+                        {3, 3, 28}, {4, 3, 28}, {5, 3, 28}}},
+      // The corner pixel counts twice in each direction at the edge.
+      {"corner", 0, 0, {{0, 0, 113}, {1, 0, 57}, {0, 1, 57}, {1, 1, 28}}},
+      {"far corner", 8, 4, {{8, 4, 113}, {7, 4, 57}, {8, 3, 57}, {7, 3, 28}}},
+  };
+  for (const Case& c : cases) {
+    Image::Pixels p;
+    p.width = 9;
+    p.height = 5;
+    p.rgba.assign(9 * 5 * 4, 0);
+    for (size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+    const size_t at = (static_cast<size_t>(c.y) * 9 + c.x) * 4;
+    p.rgba[at] = p.rgba[at + 1] = p.rgba[at + 2] = 255;
+    const auto out = ImageOperations::boxBlur(*Image::make(std::move(p)), 1, 1);
+    ASSERT_TRUE(out);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        int want = 0;
+        for (const auto& [ex, ey, red] : c.expected) {
+          if (ex == x && ey == y) want = red;
+        }
+        const size_t i = (static_cast<size_t>(y) * 9 + x) * 4;
+        EXPECT_EQ(out->pixels().rgba[i], want) << c.name << " at " << x << "," << y;
+        EXPECT_EQ(out->pixels().rgba[i + 3], 255) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(ImageOperationsTest, BackdropBlurTintsAndDesaturates) {
