@@ -5,6 +5,7 @@
 #include "foundation/appearance_port.h"
 #include "foundation_ui/palette.h"
 #include "platform/runtime/world.h"
+#include "platform/text/attributed_string_drawing.h"
 
 namespace melvo {
 
@@ -18,6 +19,9 @@ class PaletteAppearance : public AppearancePort {
 }  // namespace
 
 void installFoundationUi(platform::World& world) {
+  // Text drawn into pictures made here (glyph icons, knocked-out titles) is painted with the
+  // text layer's glyphs; without it a drawing context only records where text would go.
+  platform::installGlyphRenderer();
   world.setService<AppearancePort>(std::make_shared<PaletteAppearance>());
 }
 

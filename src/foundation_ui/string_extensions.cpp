@@ -9,6 +9,7 @@
 #include "platform/graphics/drawing_context.h"
 #include "platform/runtime/percent_encoding.h"
 #include "platform/runtime/world.h"
+#include "platform/text/attributed_string_drawing.h"
 #include "platform/text/font.h"
 #include "platform/text/text_measurer.h"
 
@@ -43,7 +44,12 @@ platform::ImagePtr StringExtension::imageWithString(std::string_view text, const
     const platform::Size textSize = measurer->sizeOf(text, font);
     // One line, centred in the frame (a label of that frame with centred text).
     const platform::Point origin{(size.width - textSize.width) / 2, (size.height - textSize.height) / 2};
-    context.drawText(std::string(text), origin, font->faceName(), font->pointSize(), textColor);
+    // Through the text layer, so the draw carries its font and baseline and its glyphs are painted.
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = textColor;
+    platform::drawAttributedString(context, platform::AttributedString(text, attributes),
+                                   {origin, textSize}, platform::kStringDrawingUsesLineFragmentOrigin, measurer.get());
   }
   return context.image();
 }

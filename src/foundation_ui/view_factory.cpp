@@ -293,8 +293,13 @@ std::shared_ptr<Button> Util::knockoutTitle(const std::shared_ptr<Button>& butto
   if (!context.isValid()) return button;
   context.fillRect({0, 0, bounds.width, bounds.height}, Color::whiteColor());
   context.setBlendMode(platform::BlendMode::DestinationOut);
-  context.drawText(title, {(bounds.width - text.width) / 2, (bounds.height - text.height) / 2 - 1}, font->faceName(),
-                   font->pointSize(), Color::blackColor());
+  if (platform::World::exists()) {
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = Color::blackColor();
+    platform::drawAttributedString(context, platform::AttributedString(title, attributes),
+                                   {(bounds.width - text.width) / 2, (bounds.height - text.height) / 2 - 1, text.width, text.height});
+  }
   setMask(button, context.image());
   return button;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation_ui/color_extensions.h"
+#include "foundation_ui/foundation_ui_install.h"
 #include "foundation_ui/layout_constants.h"
 #include "foundation_ui/string_extensions.h"
 #include "foundation_ui/view_extensions.h"
@@ -227,6 +228,21 @@ TEST_F(StringImageTest, TextDrawnIntoAnImage) {
   EXPECT_FLOAT_EQ(image->scale(), 1);
   EXPECT_EQ(image->pixelColor(0, 0), Color::blueColor().toRGB());
   EXPECT_EQ(StringExtension::imageWithString("AB", Color::whiteColor(), Color::blueColor(), {0, 0, 0, 20}), nullptr);
+}
+
+// The icons drawn from a glyph (white on clear, used as templates) must have the glyph in them.
+TEST_F(StringImageTest, AGlyphIconHasTheGlyphInIt) {
+  installFoundationUi(world());
+  for (const char* glyph : {"\u25CF", "\u2713", "U"}) {
+    SCOPED_TRACE(glyph);
+    auto image = StringExtension::imageWithString(glyph, Color::whiteColor(), Color::clearColor(), {0, 0, 20, 20});
+    ASSERT_NE(image, nullptr);
+    int opaque = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) opaque += image->pixelColor(x, y).alpha() > 0.5f ? 1 : 0;
+    }
+    EXPECT_GT(opaque, 4);
+  }
 }
 
 TEST(DictionaryExtensionTest, UrlString) {

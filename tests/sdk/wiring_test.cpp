@@ -43,6 +43,7 @@
 #include "player_ui/video_player_vc.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "platform/av/player_layer.h"
+#include "platform/graphics/image_registry.h"
 #include "playback/radio_ports.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/log.h"
@@ -258,6 +259,21 @@ TEST_F(WiringTest, EveryDeclaredPortIsListed) {
 TEST_F(WiringTest, TheHomeTabIsTheHomePage) {
   ASSERT_TRUE(RootScreens::current().hasFactory(RootTabHome));
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome)));
+}
+
+// The glyph icons the modules draw at install (badges, tags) hold their glyph: the text layer
+// paints the text of every drawing context.
+TEST_F(WiringTest, TheDrawnGlyphIconsHoldTheirGlyph) {
+  for (const char* name : {"Not Played", "Tag U", "Icon Download Complete Inline"}) {
+    SCOPED_TRACE(name);
+    auto image = platform::ImageRegistry::shared().image(name);
+    ASSERT_TRUE(image);
+    int opaque = 0;
+    for (int y = 0; y < static_cast<int>(image->size().height); ++y) {
+      for (int x = 0; x < static_cast<int>(image->size().width); ++x) opaque += image->pixelColor(x, y).alpha() > 0.5f;
+    }
+    EXPECT_GT(opaque, 4);
+  }
 }
 
 TEST_F(WiringTest, ThePlayerSlotIsThePlayerScreenAndTheBarsAreMiniPlayers) {
