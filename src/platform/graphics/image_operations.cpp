@@ -45,34 +45,25 @@ ImagePtr fromBuffer(const Buffer& b, float scale) {
   return Image::make(std::move(p), scale);
 }
 
-// One horizontal box pass of width 2r+1 with edge pixels repeated, then the same vertically.
-// Each row (then column) is copied to a line of its own and written back in place, so the pass
-// needs one line of scratch, not a second picture.
-void boxPass(Buffer& b, int r) {
-  std::vector<float> line(static_cast<size_t>(std::max(b.w, b.h)) * 4);
+// One horizontal box pass of width 2r+1 over one plane of floats, edge pixels repeated, then
+// the same vertically. Each row (then column) is copied to `line` and written back in place.
+void boxPass(std::vector<float>& plane, int w, int h, int r, std::vector<float>& line) {
   const float inv = 1.0f / static_cast<float>(2 * r + 1);
   auto run = [&](int len, int lines, bool horizontal) {
     for (int at = 0; at < lines; ++at) {
-      auto pixel = [&](int i) {
-        return horizontal ? (static_cast<size_t>(at) * b.w + i) * 4 : (static_cast<size_t>(i) * b.w + at) * 4;
-      };
-      for (int i = 0; i < len; ++i) std::copy_n(b.px.begin() + static_cast<std::ptrdiff_t>(pixel(i)), 4, line.begin() + i * 4);
-      auto src = [&](int i) { return static_cast<size_t>(std::clamp(i, 0, len - 1)) * 4; };
-      std::array<float, 4> sum{};
-      for (int i = -r; i <= r; ++i) {
-        size_t j = src(i);
-        for (int k = 0; k < 4; ++k) sum[k] += line[j + k];
-      }
+      auto pixel = [&](int i) { return horizontal ? static_cast<size_t>(at) * w + i : static_cast<size_t>(i) * w + at; };
+      for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = plane[pixel(i)];
+      auto src = [&](int i) { return static_cast<size_t>(std::clamp(i, 0, len - 1)); };
+      float sum = 0;
+      for (int i = -r; i <= r; ++i) sum += line[src(i)];
       for (int i = 0; i < len; ++i) {
-        size_t o = pixel(i);
-        for (int k = 0; k < 4; ++k) b.px[o + k] = sum[k] * inv;
-        size_t add = src(i + r + 1), sub = src(i - r);
-        for (int k = 0; k < 4; ++k) sum[k] += line[add + k] - line[sub + k];
+        plane[pixel(i)] = sum * inv;
+        sum += line[src(i + r + 1)] - line[src(i - r)];
       }
     }
   };
-  run(b.w, b.h, true);
-  run(b.h, b.w, false);
+  run(w, h, true);
+  run(h, w, false);
 }
 
 }  // namespace
@@ -86,14 +77,41 @@ ImagePtr ImageOperations::resize(const Image& image, Size size, float scale, Int
   return ctx.image();
 }
 
+// The channels are blurred one at a time, premultiplied as floats (alpha first, as the colours
+// need it to come back): two planes of scratch instead of a float copy of the whole picture.
 ImagePtr ImageOperations::boxBlur(const Image& image, int radius, int passes) {
   if (image.isEmpty()) return Image::make(image.pixels(), image.scale());
-  Buffer b = toBuffer(image);
-  if (radius >= 1) {
-    radius = std::min(radius, std::max(b.w, b.h));
-    for (int i = 0; i < std::clamp(passes, 1, 8); ++i) boxPass(b, radius);
+  const Image::Pixels& in = image.pixels();
+  const int w = in.width, h = in.height;
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  radius = std::min(radius, std::max(w, h));
+  passes = std::clamp(passes, 1, 8);
+  std::vector<float> line(static_cast<size_t>(std::max(w, h)));
+  auto blur = [&](std::vector<float>& plane) {
+    if (radius < 1) return;
+    for (int i = 0; i < passes; ++i) boxPass(plane, w, h, radius, line);
+  };
+  std::vector<float> alpha(count);
+  for (size_t i = 0; i < count; ++i) alpha[i] = in.rgba[i * 4 + 3];
+  blur(alpha);
+  Image::Pixels out;
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(in.rgba.size());
+  std::vector<float> colour(count);
+  for (int k = 0; k < 3; ++k) {
+    for (size_t i = 0; i < count; ++i) colour[i] = in.rgba[i * 4 + k] * (in.rgba[i * 4 + 3] / 255.0f);
+    blur(colour);
+    for (size_t i = 0; i < count; ++i) {
+      const float a = std::clamp(alpha[i], 0.0f, 255.0f);
+      const float v = a > 0 ? colour[i] * 255.0f / a : 0.0f;
+      out.rgba[i * 4 + k] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+    }
   }
-  return fromBuffer(b, image.scale());
+  for (size_t i = 0; i < count; ++i) {
+    out.rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(std::clamp(alpha[i], 0.0f, 255.0f)));
+  }
+  return Image::make(std::move(out), image.scale());
 }
 
 ImagePtr ImageOperations::saturate(const Image& image, float s) {
