@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/graphics/scratch_memory.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -13,6 +15,10 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+// The decoder's buffers (its output included, copied into the picture) are scratch.
+#define STBI_MALLOC(bytes) ::melvo::platform::scratch::allocate(bytes)
+#define STBI_REALLOC(block, bytes) ::melvo::platform::scratch::reallocate(block, bytes)
+#define STBI_FREE(block) ::melvo::platform::scratch::release(block)
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO

@@ -6,6 +6,8 @@
 #include <map>
 #include <numbers>
 
+#include "platform/graphics/scratch_memory.h"
+
 namespace melvo::platform {
 
 namespace {
@@ -47,7 +49,7 @@ ImagePtr fromBuffer(const Buffer& b, float scale) {
 
 // One horizontal box pass of width 2r+1 over one plane of floats, edge pixels repeated, then
 // the same vertically. Each row (then column) is copied to `line` and written back in place.
-void boxPass(std::vector<float>& plane, int w, int h, int r, std::vector<float>& line) {
+void boxPass(scratch::Array<float>& plane, int w, int h, int r, scratch::Array<float>& line) {
   const float inv = 1.0f / static_cast<float>(2 * r + 1);
   auto run = [&](int len, int lines, bool horizontal) {
     for (int at = 0; at < lines; ++at) {
@@ -86,19 +88,19 @@ ImagePtr ImageOperations::boxBlur(const Image& image, int radius, int passes) {
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
   radius = std::min(radius, std::max(w, h));
   passes = std::clamp(passes, 1, 8);
-  std::vector<float> line(static_cast<size_t>(std::max(w, h)));
-  auto blur = [&](std::vector<float>& plane) {
+  scratch::Array<float> line(static_cast<size_t>(std::max(w, h)));
+  auto blur = [&](scratch::Array<float>& plane) {
     if (radius < 1) return;
     for (int i = 0; i < passes; ++i) boxPass(plane, w, h, radius, line);
   };
-  std::vector<float> alpha(count);
+  scratch::Array<float> alpha(count);
   for (size_t i = 0; i < count; ++i) alpha[i] = in.rgba[i * 4 + 3];
   blur(alpha);
   Image::Pixels out;
   out.width = w;
   out.height = h;
   out.rgba.resize(in.rgba.size());
-  std::vector<float> colour(count);
+  scratch::Array<float> colour(count);
   for (int k = 0; k < 3; ++k) {
     for (size_t i = 0; i < count; ++i) colour[i] = in.rgba[i * 4 + k] * (in.rgba[i * 4 + 3] / 255.0f);
     blur(colour);

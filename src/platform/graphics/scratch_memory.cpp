@@ -1,0 +1,65 @@
+#include "platform/graphics/scratch_memory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace melvo::platform::scratch {
+
+namespace {
+
+// Below this a block comes from the allocator (a mapping costs a page at least and a system call).
+constexpr std::size_t kMappedFromBytes = 64u * 1024u;
+// Each block starts with its total size and whether it is mapped, keeping the data aligned.
+struct Header {
+  std::size_t total;
+  bool mapped;
+};
+constexpr std::size_t kHeaderBytes = 16;
+static_assert(sizeof(Header) <= kHeaderBytes && kHeaderBytes % alignof(std::max_align_t) == 0);
+
+Header* headerOf(void* block) { return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeaderBytes); }
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+  if (bytes > static_cast<std::size_t>(-1) - kHeaderBytes) return nullptr;
+  const std::size_t total = bytes + kHeaderBytes;
+  const bool mapped = total >= kMappedFromBytes;
+  void* base = nullptr;
+  if (mapped) {
+    base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+  } else {
+    base = std::malloc(total);
+    if (base == nullptr) return nullptr;
+  }
+  auto* header = static_cast<Header*>(base);
+  header->total = total;
+  header->mapped = mapped;
+  return static_cast<char*>(base) + kHeaderBytes;
+}
+
+void* reallocate(void* block, std::size_t bytes) {
+  if (block == nullptr) return allocate(bytes);
+  void* moved = allocate(bytes);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(headerOf(block)->total - kHeaderBytes, bytes));
+  release(block);
+  return moved;
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  Header* header = headerOf(block);
+  if (header->mapped) {
+    ::munmap(header, header->total);
+  } else {
+    std::free(header);
+  }
+}
+
+}  // namespace melvo::platform::scratch

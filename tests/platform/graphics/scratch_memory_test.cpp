@@ -1,0 +1,44 @@
+#include "platform/graphics/scratch_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace melvo::platform {
+namespace {
+
+// Blocks below and above the size that is mapped from the system: each keeps its bytes when it
+// grows or shrinks across that size, and comes aligned for any type.
+TEST(ScratchMemoryTest, BlocksKeepTheirBytesWhenResizedAcrossTheMappedSize) {
+  struct Case {
+    std::size_t from, to;
+  };
+  const std::vector<Case> cases = {{16, 1000}, {1000, 200000}, {200000, 300000}, {300000, 50}, {0, 70000}};
+  for (const Case& c : cases) {
+    auto* block = static_cast<std::uint8_t*>(scratch::allocate(c.from));
+    ASSERT_TRUE(block != nullptr || c.from == 0);
+    for (std::size_t i = 0; i < c.from; ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+    auto* moved = static_cast<std::uint8_t*>(scratch::reallocate(block, c.to));
+    ASSERT_NE(moved, nullptr) << c.from << " -> " << c.to;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(moved) % alignof(std::max_align_t), 0u);
+    const std::size_t kept = std::min(c.from, c.to);
+    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(moved[i], static_cast<std::uint8_t>(i * 7)) << c.from << " -> " << c.to << " at " << i;
+    std::memset(moved, 0xAB, c.to);  // the whole new size is writable
+    scratch::release(moved);
+  }
+  scratch::release(nullptr);  // nothing to do
+}
+
+TEST(ScratchMemoryTest, ArraysHoldTheirCount) {
+  scratch::Array<float> plane(100000);
+  ASSERT_EQ(plane.size(), 100000u);
+  for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<float>(i);
+  EXPECT_EQ(plane[99999], 99999.0f);
+  scratch::Array<float> none(0);
+  EXPECT_EQ(none.size(), 0u);
+}
+
+}  // namespace
+}  // namespace melvo::platform
