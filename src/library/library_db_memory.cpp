@@ -36,13 +36,15 @@ constexpr const char* kOfTypeByName = MELVO_LIBRARY_SELECT "WHERE type = ? ORDER
 constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type = ?";
 // (LOWER(name), seqnum) > (LOWER(after), seqnum bound): the bound is the last row of the previous
 // page, or the largest row number when the page starts after a name.
-// Written as one comparison of row values so that the name index starts the page at its first
-// row (SQLite does not turn the equivalent OR into a range of the index).
+// Written as one comparison of row values (SQLite does not turn the equivalent OR into a range
+// of the index), after the looser "LOWER(name) >= LOWER(?2)" that the row values imply: SQLite
+// takes only that single-column bound as a range of the name index, so without it a page
+// walked the index from the type's first name (milliseconds at 40,000 songs).
 constexpr const char* kPageByName = MELVO_LIBRARY_SELECT
-    "WHERE type = ?1 and (LOWER(name), seqnum) > (LOWER(?2), ?3) "
+    "WHERE type = ?1 and LOWER(name) >= LOWER(?2) and (LOWER(name), seqnum) > (LOWER(?2), ?3) "
     "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?4";
 constexpr const char* kRangeByName = MELVO_LIBRARY_SELECT
-    "WHERE type = ?1 and (LOWER(name), seqnum) > (LOWER(?2), ?3) and name <= ?4 "
+    "WHERE type = ?1 and LOWER(name) >= LOWER(?2) and (LOWER(name), seqnum) > (LOWER(?2), ?3) and name <= ?4 "
     "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?5";
 // The index of that order. Only the schema gains it: rows and columns stay as they are, and a
 // file without it reads the same.
