@@ -295,10 +295,12 @@ TEST_F(GeneralGridTest, NowPlayingAndDownloadsRedrawOnlyTheirItems) {
   const auto ids = shownIds(*grid);
   ASSERT_EQ(ids.size(), 8u);
   ASSERT_EQ(grid->gridView->indexPathsForVisibleItems().size(), 8u);
-  // One song of the grid plays (alone in the queue, so a failing stream has nowhere to go).
+  // One song of the grid plays (alone in the queue, so a failing stream has nowhere to go);
+  // the player's notice can reach the screen after the loop first goes idle.
   auto playAlone = [&](const std::string& id) {
     PlayerLogic::singleton().replaceQueue(Value::array({catalogueSong(id)}));
     PlayerLogic::singleton().setNowPlaying(0);
+    EXPECT_TRUE(world().runUntil([&] { return grid->feed->currentPlayingId == id; }, std::chrono::seconds(10)));
     world().runUntilIdle();
   };
   playAlone(ids[0]);
