@@ -41,6 +41,19 @@ struct ModuleTableView {
 ModuleTableView addTable(const platform::ViewPtr& root, const std::shared_ptr<platform::TableViewDelegate>& delegate,
                          const std::shared_ptr<platform::TableViewDataSource>& dataSource);
 
+// The same table made for a caller-tune screen (its own delegate and data source) and handed to
+// its fields: its table, the table's bottom constraint, and the main table and child scroll view
+// the base screen insets for the mini player.
+template <class Screen>
+void addTableTo(Screen& screen, const std::shared_ptr<Screen>& self) {
+  ModuleTableView made = addTable(screen.view(), std::static_pointer_cast<platform::TableViewDelegate>(self),
+                                  std::static_pointer_cast<platform::TableViewDataSource>(self));
+  screen.tableView = made.table;
+  screen.bottomConstraint = made.bottom;
+  screen.mainTable = made.table;
+  screen.childScrollView = made.table;
+}
+
 // The module row and its section header view, registered in the table.
 void registerRows(platform::TableView& table);
 // The row's height: the module's items (and its view-all tile) in its layout, 27 points in.

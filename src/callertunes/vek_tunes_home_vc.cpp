@@ -149,12 +149,7 @@ void VekTunesHomeVC::observe(const char* name, std::function<void(VekTunesHomeVC
 void VekTunesHomeVC::setupTable() {
   auto root = view();
   auto self = weakSelf().lock();
-  auto made = vek_tune_module_table::addTable(root, std::static_pointer_cast<pf::TableViewDelegate>(self),
-                                              std::static_pointer_cast<pf::TableViewDataSource>(self));
-  tableView = made.table;
-  bottomConstraint = made.bottom;
-  mainTable = tableView;
-  childScrollView = tableView;
+  vek_tune_module_table::addTableTo(*this, self);
   if (loader) root->bringSubviewToFront(loader);
 
   updateUIMode();
@@ -385,7 +380,7 @@ void VekTunesHomeVC::registerRows() {
 }
 
 pf::TableViewCellPtr VekTunesHomeVC::cellForRow(pf::TableView& table, const pf::IndexPath& indexPath) {
-  auto row = table.dequeueReusableCellAs<VekTunesTableViewCell>(kRowReuseId, indexPath);
+  auto row = table.dequeueReusableCellAs<VekTunesTableViewCell>(vek_tune_module_table::kRowReuseId, indexPath);
   const auto section = static_cast<std::size_t>(indexPath.section());
   if (!row || indexPath.section() < 0 || section >= feed->modules.size()) {
     return row ? std::static_pointer_cast<pf::TableViewCell>(row) : pf::TableViewCell::create();

@@ -63,8 +63,6 @@ class VekTunesHomeVC : public MelvoVC_n,
   static constexpr const char* kRequestScreenName = "request_vektune_page_screen";
   static constexpr const char* kHomeSearchApi = "vektunepage.get";
   static constexpr const char* kRequestSearchApi = "vektunepage.getSongFacet";
-  static constexpr const char* kRowReuseId = "VekTunesTableViewCell";
-  static constexpr const char* kHeaderReuseId = "VTModuleHeaderView";
   static constexpr const char* kHideTabNotification = "com.dravolen.melvo.hideTab";
   static constexpr const char* kRefreshLabel = "Refresh";
   static constexpr const char* kBackImage = "Icon Back Button";

@@ -181,14 +181,8 @@ void VekTunesMenuVC::viewDidLoad() {
 }
 
 void VekTunesMenuVC::setupTable() {
-  auto root = view();
   auto self = weakSelf().lock();
-  auto made = vek_tune_module_table::addTable(root, std::static_pointer_cast<pf::TableViewDelegate>(self),
-                                              std::static_pointer_cast<pf::TableViewDataSource>(self));
-  tableView = made.table;
-  bottomConstraint = made.bottom;
-  mainTable = tableView;
-  childScrollView = tableView;
+  vek_tune_module_table::addTableTo(*this, self);
   updateUIMode();
   tableView->setContentInset(contentInset);
   vek_tune_module_table::registerRows(*tableView);
