@@ -59,8 +59,11 @@ struct MelvoAnalytics::PendingInsert {
 };
 
 struct MelvoAnalytics::PendingBatch {
-  std::vector<PendingInsert> rows;
-  bool submitted = false;  // its insert is on the queue
+  // All guarded by pendingMutex_.
+  std::vector<PendingInsert> rows;  // logged, not yet taken by the task
+  bool closed = false;              // no more rows join
+  bool closesWhenStarted = false;   // opened off the main thread: closed when its task starts
+  bool waiting = false;             // the task waits for kRowsPerStatement rows or the close
 };
 
 MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
@@ -77,8 +80,9 @@ MelvoAnalytics::~MelvoAnalytics() {
   alive_.reset();
   // Destroying the queue finishes what is queued (inserts are not lost at shutdown), the batch
   // still waiting for its loop turn to end included.
-  submitOpenBatch();
+  closeOpenBatch();
   queue_.reset();
+  insertMany_.reset();
   insert_.reset();
   database_.reset();
 }
@@ -101,7 +105,7 @@ void MelvoAnalytics::setUploadTimerEnabled(bool enabled) {
 }
 
 void MelvoAnalytics::flush() {
-  submitOpenBatch();
+  closeOpenBatch();
   if (queue_ && !queue_->isCurrent()) queue_->sync([] {});
 }
 
@@ -175,6 +179,7 @@ void MelvoAnalytics::addColumn(const char* column) {
 }
 
 void MelvoAnalytics::recreateDatabase() {
+  insertMany_.reset();
   insert_.reset();
   database_.reset();
   std::error_code ec;
@@ -201,6 +206,7 @@ bool MelvoAnalytics::recoverIfDamaged() {
   if (!database_ || !platform::storeFileUnusable(*database_)) return false;
   // Set aside, not deleted: the events that can still be read move into the new file, and the
   // event being stored goes in after them.
+  insertMany_.reset();
   insert_.reset();
   {
     std::lock_guard<std::mutex> lock(statsMutex_);
@@ -243,47 +249,57 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   std::lock_guard<std::mutex> lock(pendingMutex_);
   if (openBatch_) {
     openBatch_->rows.push_back(std::move(row));
+    // The task is woken for a statement's worth of rows, not for each one.
+    if (openBatch_->waiting && openBatch_->rows.size() >= kRowsPerStatement) rowsLogged_.notify_all();
     return;
   }
   auto batch = openBatch_ = std::make_shared<PendingBatch>();
   batch->rows.push_back(std::move(row));
-  if (!world_.mainLoop().isMainThread()) {
-    submitLocked(batch);
-    return;
-  }
-  // The rest of this loop turn's events join the batch; it is queued when the turn ends.
+  batch->closesWhenStarted = !world_.mainLoop().isMainThread();
+  // Queued at once, so the store starts inserting while the caller goes on logging.
+  queue_->async([this, batch] { insertBatch(*batch); });
+  if (batch->closesWhenStarted) return;
+  // The rest of this loop turn's events join the batch; it is committed when the turn ends.
   std::weak_ptr<Alive> alive = alive_;
   world_.mainLoop().post([this, alive, batch] {
     if (!alive.lock()) return;
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    submitLocked(batch);
+    closeLocked(*batch);
   });
 }
 
-void MelvoAnalytics::submitLocked(const std::shared_ptr<PendingBatch>& batch) {
-  if (batch->submitted) return;
-  batch->submitted = true;
-  // Rows logged until the insert starts still join the batch.
-  queue_->async([this, batch] {
-    {
-      std::lock_guard<std::mutex> lock(pendingMutex_);
-      if (openBatch_ == batch) openBatch_.reset();
-    }
-    insertRows(batch->rows);
-  });
+void MelvoAnalytics::closeLocked(PendingBatch& batch) {
+  batch.closed = true;
+  if (batch.waiting) rowsLogged_.notify_all();
+  if (openBatch_.get() == &batch) openBatch_.reset();  // may end the batch: last
 }
 
-void MelvoAnalytics::submitOpenBatch() {
+void MelvoAnalytics::closeOpenBatch() {
   std::lock_guard<std::mutex> lock(pendingMutex_);
-  if (openBatch_ && queue_) submitLocked(openBatch_);
+  if (openBatch_) closeLocked(*openBatch_);
 }
 
 void MelvoAnalytics::post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(pendingMutex_);
   // The rows logged so far go before this task, those logged from now on after it.
-  if (openBatch_) submitLocked(openBatch_);
-  openBatch_.reset();
+  if (openBatch_) closeLocked(*openBatch_);
   queue_->async(std::move(task));
+}
+
+bool MelvoAnalytics::takeRows(PendingBatch& batch, std::vector<PendingInsert>& rows, bool wait) {
+  std::unique_lock<std::mutex> lock(pendingMutex_);
+  if (batch.closesWhenStarted && !batch.closed) {
+    batch.closed = true;
+    if (openBatch_.get() == &batch) openBatch_.reset();
+  }
+  while (wait && batch.rows.size() < kRowsPerStatement && !batch.closed) {
+    batch.waiting = true;
+    rowsLogged_.wait(lock);
+    batch.waiting = false;
+  }
+  rows.insert(rows.end(), std::make_move_iterator(batch.rows.begin()), std::make_move_iterator(batch.rows.end()));
+  batch.rows.clear();
+  return !batch.closed;
 }
 
 bool MelvoAnalytics::insertOnce(const PendingInsert& row) {
@@ -295,6 +311,82 @@ bool MelvoAnalytics::insertOnce(const PendingInsert& row) {
   if (done) done = insert.step() == SqliteStatement::Step::Done;
   insert.reset();  // ready for the next row; its answer repeats a failed step's
   return done;
+}
+
+namespace {
+
+bool bindRow(SqliteStatement& insert, int first, const std::string& event, const std::string& detail, std::int64_t ts,
+             const std::string (&context)[5]) {
+  bool done = insert.bind(first, event) && insert.bind(first + 1, detail) && insert.bind(first + 2, ts);
+  for (int i = 0; done && i < 5; ++i) done = insert.bind(first + 3 + i, context[i]);
+  return done;
+}
+
+}  // namespace
+
+bool MelvoAnalytics::insertRange(const std::vector<PendingInsert>& rows, std::size_t from, std::size_t to) {
+  if (!database_) return false;
+  while (to - from >= kRowsPerStatement) {
+    if (!insertMany_ || !insertMany_->valid()) {
+      std::string sql = kInsert;
+      sql.pop_back();  // the ';'
+      for (std::size_t i = 1; i < kRowsPerStatement; ++i) sql += ", (?, ?, ?, ?, ?, ?, ?, ?)";
+      insertMany_ = std::make_unique<SqliteStatement>(database_->prepare(sql));
+    }
+    SqliteStatement& insert = *insertMany_;
+    bool done = insert.valid();
+    for (std::size_t i = 0; done && i < kRowsPerStatement; ++i) {
+      const PendingInsert& row = rows[from + i];
+      done = bindRow(insert, static_cast<int>(8 * i + 1), row.event, row.detail, row.ts, row.context);
+    }
+    if (done) done = insert.step() == SqliteStatement::Step::Done;
+    insert.reset();
+    if (!done) return false;
+    from += kRowsPerStatement;
+  }
+  for (; from < to; ++from) {
+    if (!insertOnce(rows[from])) return false;
+  }
+  return true;
+}
+
+void MelvoAnalytics::insertBatch(PendingBatch& batch) {
+  std::vector<PendingInsert> rows;
+  std::size_t stored = 0;  // rows before it are in the file, or were dropped
+  bool open = true;
+  for (;;) {
+    open = takeRows(batch, rows, open && stored == rows.size());
+    if (stored == rows.size()) {
+      if (!open) return;
+      continue;
+    }
+    if (!database_) {  // no file: the events are dropped
+      stored = rows.size();
+      continue;
+    }
+    // One transaction takes the rows as they come, up to kRowsPerCommit, until the batch closes.
+    std::size_t end = stored;
+    bool committed = false;
+    {
+      platform::SqliteTransaction transaction(*database_);
+      bool done = transaction.active();
+      while (done) {
+        const std::size_t to = std::min(rows.size(), stored + kRowsPerCommit);
+        done = insertRange(rows, end, to);
+        end = to;
+        if (!done || end - stored == kRowsPerCommit || !open) break;
+        open = takeRows(batch, rows, end == rows.size());
+      }
+      committed = done && transaction.commit();
+    }  // rolled back unless committed
+    if (!committed) {
+      if (end == stored) end = rows.size();  // the transaction did not begin
+      // Again on their own path: the file made afresh after damage, or each row alone.
+      insertRows(std::vector<PendingInsert>(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(stored)),
+                                            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end))));
+    }
+    stored = end;
+  }
 }
 
 void MelvoAnalytics::insertRow(const PendingInsert& row) {
@@ -343,7 +435,7 @@ std::int64_t MelvoAnalytics::countRows() {
 std::int64_t MelvoAnalytics::getDBCount() {
   std::int64_t n = 0;
   if (queue_->isCurrent()) return countRows();
-  submitOpenBatch();
+  closeOpenBatch();
   queue_->sync([&] { n = countRows(); });
   return n;
 }

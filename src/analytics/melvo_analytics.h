@@ -21,6 +21,7 @@
 // - a crash between the send and the delete sends those rows again later (at least once).
 // The file is dropped and made afresh only when SQLite reports it damaged (or not a database),
 // and by the overflow rule (3001 rows or more when the launch data is refreshed).
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -111,6 +112,8 @@ class MelvoAnalytics {
   struct PendingBatch;
   // Rows logged together are committed in transactions of at most this many.
   static constexpr std::size_t kRowsPerCommit = 500;
+  // Rows one multi-row insert statement takes (fewer statement runs, one sequence update each).
+  static constexpr std::size_t kRowsPerStatement = 32;
 
   // Store queue only.
   void openDatabase();
@@ -132,12 +135,21 @@ class MelvoAnalytics {
   void insertRows(const std::vector<PendingInsert>& rows);
   // One insert through the kept statement; false on any failure.
   bool insertOnce(const PendingInsert& row);
+  // Inserts rows[from, to) in the open transaction, several rows per statement where there
+  // are enough of them; false on any failure.
+  bool insertRange(const std::vector<PendingInsert>& rows, std::size_t from, std::size_t to);
+  // The batch's task: inserts its rows as they are logged, in one transaction per
+  // kRowsPerCommit, and commits when the batch is closed.
+  void insertBatch(PendingBatch& batch);
+  // Moves the rows logged since the last call to the end of `rows`; with `wait`, first waits
+  // until there are kRowsPerStatement or the batch is closed. True while the batch is open.
+  bool takeRows(PendingBatch& batch, std::vector<PendingInsert>& rows, bool wait);
   // Queues store work after the rows logged so far (they are inserted before it runs).
   void post(std::function<void()> task);
-  // Queues the insert of a batch unless it is queued already (pendingMutex_ held).
-  void submitLocked(const std::shared_ptr<PendingBatch>& batch);
-  // Queues the open batch's insert now instead of at the end of the loop turn.
-  void submitOpenBatch();
+  // No more rows join the batch: its task commits what it holds (pendingMutex_ held).
+  void closeLocked(PendingBatch& batch);
+  // Closes the open batch now instead of at the end of the loop turn.
+  void closeOpenBatch();
   std::int64_t countRows();
   std::vector<Value> readBatch(const StatsDeviceFacts& facts, std::optional<std::int64_t>& lastRowId);
   void deleteUpTo(std::int64_t rowId, std::uint64_t generation);
@@ -156,7 +168,8 @@ class MelvoAnalytics {
 
   // Store queue only.
   std::unique_ptr<platform::SqliteDatabase> database_;
-  std::unique_ptr<platform::SqliteStatement> insert_;  // the insert, prepared once per connection
+  std::unique_ptr<platform::SqliteStatement> insert_;      // the insert, prepared once per connection
+  std::unique_ptr<platform::SqliteStatement> insertMany_;  // kRowsPerStatement rows at once, likewise
   // Bumped by every recreation of the file.
   std::uint64_t generation_ = 0;
   bool tableFound_ = false;  // the file being opened already held the table
@@ -166,10 +179,13 @@ class MelvoAnalytics {
   bool inFlight_ = false;
   std::uint64_t batchGeneration_ = 0;
 
-  // Rows logged since the last store work was queued, inserted together by the last task on
-  // the queue (callers on any thread). A batch opened on the main thread is queued when the
-  // loop turn that opened it ends, so the events of one turn go in one transaction.
+  // Rows logged since the last store work was queued (callers on any thread). A batch's task
+  // is queued with its first row. One opened on the main thread stays open until the loop
+  // turn that opened it ends: its task inserts the rows as they come and commits them in one
+  // transaction then, so storing overlaps the logging. One opened on another thread takes
+  // the rows logged until its task starts.
   std::mutex pendingMutex_;
+  std::condition_variable rowsLogged_;  // a waiting batch task has rows or was closed
   std::shared_ptr<PendingBatch> openBatch_;
 
   // The duplicate filter (callers on any thread).

@@ -253,6 +253,70 @@ TEST_F(EventStoreTest, BurstAfterDamageGoesWholeIntoTheNewFile) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(r[i].songid, std::to_string(i));
 }
 
+// The store starts inserting with a turn's first event, but the turn's events are committed
+// together when the turn ends; a read that waits for the store closes the batch early, and
+// events logged after it go into the next one.
+TEST_F(EventStoreTest, ATurnsEventsAreCommittedTogetherWhenItEnds) {
+  quietStore().flush();
+  for (int i = 0; i < 70; ++i) log(std::string("turn"), std::to_string(i));
+  EXPECT_TRUE(readRows(dbPath()).empty()) << "nothing is committed before the turn ends";
+  EXPECT_EQ(store().getDBCount(), 70);
+  for (int i = 70; i < 75; ++i) log(std::string("turn"), std::to_string(i));
+  EXPECT_EQ(readRows(dbPath()).size(), 70u);
+  world().runUntilIdle();  // the turn ends
+  auto r = rows();
+  ASSERT_EQ(r.size(), 75u);
+  for (int i = 0; i < 75; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r[i].event, "turn");
+    EXPECT_EQ(r[i].songid, std::to_string(i));
+    EXPECT_EQ(r[i].state, "logged In");
+    EXPECT_EQ(r[i].promode, "free");
+    EXPECT_EQ(r[i].connection_state, "Online");
+    EXPECT_EQ(r[i].app_state, "foreground");
+    EXPECT_EQ(r[i].tz, "UTC");
+    EXPECT_EQ(r[i].ts, r[0].ts);
+    if (i > 0) {
+      EXPECT_GT(r[i].id, r[i - 1].id);
+    }
+  }
+}
+
+// Events of a turn that is still open when the app shuts down are not lost.
+TEST_F(EventStoreTest, AnOpenTurnsEventsSurviveTheShutdown) {
+  quietStore().flush();
+  for (int i = 0; i < 40; ++i) log(std::string("late"), std::to_string(i));
+  tw.restart();
+  installFakes();
+  EXPECT_EQ(readRows(dbPath()).size(), 40u);
+}
+
+// A row the table refuses fails the turn's transaction; the others are then stored one by
+// one, in order, wherever the refused row stood among them.
+TEST_F(EventStoreTest, ARowTheTableRefusesLosesOnlyItself) {
+  for (int bad : {0, 5, 31, 32, 38}) {
+    SCOPED_TRACE(bad);
+    quietStore().flush();
+    {
+      auto db = SqliteDatabase::open(dbPath());
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->exec("DELETE FROM stats"));
+      ASSERT_TRUE(db->exec("DROP TRIGGER IF EXISTS refuse"));
+      ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON stats WHEN NEW.songid = 'bad' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    for (int i = 0; i < 40; ++i) log(std::string("row"), i == bad ? std::string("bad") : std::to_string(i));
+    auto r = rows();
+    ASSERT_EQ(r.size(), 39u);
+    std::size_t at = 0;
+    for (int i = 0; i < 40; ++i) {
+      if (i == bad) continue;
+      EXPECT_EQ(r[at++].songid, std::to_string(i));
+    }
+    world().advance(1);  // the next case's first row is no duplicate of this one's
+  }
+}
+
 TEST_F(EventStoreTest, BadDetailsAreStoredWithoutHarm) {
   const std::string huge(MelvoAnalytics::kMaxDetailBytes + 1, 'x');
   const std::string notJson = "{\"unterminated\": [1, 2";
