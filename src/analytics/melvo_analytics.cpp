@@ -59,11 +59,13 @@ struct MelvoAnalytics::PendingInsert {
 };
 
 struct MelvoAnalytics::PendingBatch {
-  // All guarded by pendingMutex_.
+  // Guarded by pendingMutex_, but for `spare`.
   std::vector<PendingInsert> rows;  // logged, not yet taken by the task
   bool closed = false;              // no more rows join
   bool closesWhenStarted = false;   // opened off the main thread: closed when its task starts
   bool waiting = false;             // the task waits for kRowsPerStatement rows or the close
+  // The task's only: the rows it took last, then an empty vector to hand back to `rows`.
+  std::vector<PendingInsert> spare;
 };
 
 MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
@@ -226,9 +228,14 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   const auto second = static_cast<std::int64_t>(std::trunc(now));
   {
     std::lock_guard<std::mutex> lock(filterMutex_);
-    const std::string previousEvent = previousEvent_.value_or(kDataUnknown);
-    const std::string previousDetail = previousDetail_.value_or(kDataUnknown);
-    if (event && songId && *event == previousEvent && *songId == previousDetail && second == previousSecond_) return;
+    // A missing previous text reads as "data_unknown" (compared in place: details can be long).
+    auto same = [](const std::optional<std::string>& previous, const std::string& text) {
+      return previous ? *previous == text : text == kDataUnknown;
+    };
+    if (event && songId && same(previousEvent_, *event) && same(previousDetail_, *songId) &&
+        second == previousSecond_) {
+      return;
+    }
     previousEvent_ = event;
     previousDetail_ = songId;
     previousSecond_ = second;
@@ -246,11 +253,16 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   if (tz.empty()) tz = platform::currentLocale();
   row.context[4] = orUnknown(tz);
 
-  std::lock_guard<std::mutex> lock(pendingMutex_);
+  std::unique_lock<std::mutex> lock(pendingMutex_);
   if (openBatch_) {
     openBatch_->rows.push_back(std::move(row));
-    // The task is woken for a statement's worth of rows, not for each one.
-    if (openBatch_->waiting && openBatch_->rows.size() >= kRowsPerStatement) rowsLogged_.notify_all();
+    // The task is woken once for a statement's worth of rows, not for each one, and after the
+    // lock is let go, so that it does not wake only to wait for the lock.
+    if (openBatch_->waiting && openBatch_->rows.size() >= kRowsPerStatement) {
+      openBatch_->waiting = false;
+      lock.unlock();
+      rowsLogged_.notify_all();
+    }
     return;
   }
   auto batch = openBatch_ = std::make_shared<PendingBatch>();
@@ -270,7 +282,10 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
 
 void MelvoAnalytics::closeLocked(PendingBatch& batch) {
   batch.closed = true;
-  if (batch.waiting) rowsLogged_.notify_all();
+  if (batch.waiting) {
+    batch.waiting = false;
+    rowsLogged_.notify_all();
+  }
   if (openBatch_.get() == &batch) openBatch_.reset();  // may end the batch: last
 }
 
@@ -287,19 +302,27 @@ void MelvoAnalytics::post(std::function<void()> task) {
 }
 
 bool MelvoAnalytics::takeRows(PendingBatch& batch, std::vector<PendingInsert>& rows, bool wait) {
-  std::unique_lock<std::mutex> lock(pendingMutex_);
-  if (batch.closesWhenStarted && !batch.closed) {
-    batch.closed = true;
-    if (openBatch_.get() == &batch) openBatch_.reset();
-  }
-  while (wait && batch.rows.size() < kRowsPerStatement && !batch.closed) {
-    batch.waiting = true;
-    rowsLogged_.wait(lock);
+  // The rows change hands by swapping vectors, so the loggers never wait for the moves; the
+  // batch gets back the last call's emptied vector, with its room.
+  bool open = false;
+  {
+    std::unique_lock<std::mutex> lock(pendingMutex_);
+    if (batch.closesWhenStarted && !batch.closed) {
+      batch.closed = true;
+      if (openBatch_.get() == &batch) openBatch_.reset();
+    }
+    while (wait && batch.rows.size() < kRowsPerStatement && !batch.closed) {
+      batch.waiting = true;
+      rowsLogged_.wait(lock);
+    }
     batch.waiting = false;
+    batch.spare.swap(batch.rows);
+    open = !batch.closed;
   }
-  rows.insert(rows.end(), std::make_move_iterator(batch.rows.begin()), std::make_move_iterator(batch.rows.end()));
-  batch.rows.clear();
-  return !batch.closed;
+  // batch.spare is the task's own until the next swap.
+  rows.insert(rows.end(), std::make_move_iterator(batch.spare.begin()), std::make_move_iterator(batch.spare.end()));
+  batch.spare.clear();
+  return open;
 }
 
 bool MelvoAnalytics::insertOnce(const PendingInsert& row) {
