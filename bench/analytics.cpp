@@ -1,6 +1,7 @@
 // The event store: events recorded through the entry (`Util::trackPageView`, with the store's
-// inserts on its own queue) against a raw loop of prepared SQLite inserts of the same rows,
-// and one upload step of 500 rows end to end against the local service.
+// inserts on its own queue) against a raw loop of prepared SQLite inserts of the same rows (on
+// the caller's thread, and as one task on a serial queue), and one upload step of 500 rows end
+// to end against the local service.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "analytics/ssid.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/net/reachability.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sqlite.h"
 #include "service/api_url.h"
@@ -118,6 +120,49 @@ void BM_RawOneTransactionPerBurst(benchmark::State& state) {
   fs::remove_all(root, ec);
 }
 BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Not a floor: the floor's burst run as one task on a serial queue while the caller waits, to
+// show what handing the work to another thread costs by itself on this machine.
+void BM_RawBurstOnSerialQueue(benchmark::State& state) {
+  BenchWorld w;
+  const fs::path root = tempRoot();
+  {
+    auto queue = melvo::platform::DispatchQueue::serial("com.melvo.bench.raw");
+    std::unique_ptr<SqliteDatabase> db;
+    std::unique_ptr<SqliteStatement> s;
+    queue->sync([&] {
+      db = SqliteDatabase::open(root / "raw.sql");
+      db->exec(kBenchStatsTable);
+      s = std::make_unique<SqliteStatement>(
+          db->prepare("INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
+                      "VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
+    });
+    std::int64_t n = 0;
+    for (auto _ : state) {
+      queue->async([&] {
+        melvo::platform::SqliteTransaction tx(*db);
+        for (int i = 0; i < kEventsPerIteration; ++i) {
+          s->reset();
+          s->bindAll(std::string("iphone:click;"), detail(n), std::int64_t{1767225600000} + n,
+                     std::string("logged Out"), std::string("free"), std::string("Online"),
+                     std::string("foreground"), std::string("UTC"));
+          s->step();
+          ++n;
+        }
+        tx.commit();
+      });
+      queue->sync([] {});
+    }
+    queue->sync([&] {
+      s.reset();
+      db.reset();
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_RawBurstOnSerialQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The former floor, kept to compare with earlier figures: a loop of prepare, bind, step and
 // finalise (one statement per event, each committed on its own).
