@@ -207,17 +207,20 @@ void MyLibraryListVC::clearSearchFilter() {
 
 void MyLibraryListVC::showEmptySearch(const std::string& text) {
   if (!emptySearch) {
+    // Under the search field, wherever the bars leave the top of the list.
     const pf::Rect screen = pf::Screen::main().bounds();
-    const bool tall = screen.height() == 812 || screen.height() == 896;
-    double top = tall ? 124 : 100;
+    pf::CGFloat top = contentTop() + emptySearchGap();
     if (viewType() == kDownloads && sortTabs) top += sortTabs->frame().height();
-    emptySearch = LibraryEmptyState::initForSearchFilter(
-        {0, static_cast<pf::CGFloat>(top + 5), screen.width(), static_cast<pf::CGFloat>(screen.height() + 5)},
-        std::static_pointer_cast<MelvoVC_n>(shared()));
+    emptySearch = LibraryEmptyState::initForSearchFilter({0, top, screen.width(), screen.height() + 5},
+                                                         std::static_pointer_cast<MelvoVC_n>(shared()));
     view()->addSubview(emptySearch);
   }
   emptySearch->updateSearchMessage(text);
   emptySearch->setHidden(false);
+}
+
+pf::CGFloat MyLibraryListVC::emptySearchGap() {
+  return SearchField::kWrapperHeight - (SearchField::kWrapperHeight - SearchField::kBarHeight) / 2;
 }
 
 void MyLibraryListVC::hideEmptySearch() {

@@ -182,6 +182,58 @@ void MyLibraryListVC::viewWillDisappear(bool animated) {
   followToken_ = {};
 }
 
+void MyLibraryListVC::viewWillLayoutSubviews() {
+  MelvoVC_n::viewWillLayoutSubviews();
+  placeContent();
+}
+
+pf::CGFloat MyLibraryListVC::contentTop() const {
+  auto v = viewIfLoaded();
+  if (!v) return 0;
+  pf::CGFloat top = v->safeAreaInsets().top;
+  if (auto nc = navigationController(); nc && !nc->isNavigationBarHidden()) {
+    auto& bar = nc->navigationBar();
+    if (!bar.isHidden() && bar.windowPtr() != nullptr && v->windowPtr() == bar.windowPtr()) {
+      top = std::max(top, bar.convertRectTo(bar.bounds(), v.get()).maxY());
+    }
+  }
+  return std::max<pf::CGFloat>(top, 0);
+}
+
+void MyLibraryListVC::placeContent() {
+  auto v = viewIfLoaded();
+  if (!v) return;
+  const pf::Rect bounds = v->bounds();
+  const pf::CGFloat top = std::min(contentTop(), bounds.height());
+  // The table starts below the bars instead of under them: its offsets and insets then mean what
+  // the screen's code takes them to mean (0 is the top of the list, the tab strip's inset only).
+  if (mainTable) {
+    const pf::Rect frame{bounds.minX(), bounds.minY() + top, bounds.width(), bounds.height() - top};
+    if (!(mainTable->frame() == frame)) {
+      const bool atTop = mainTable->contentOffset().y <= 0;
+      mainTable->setFrame(frame);
+      if (atTop) mainTable->setContentOffset({mainTable->contentOffset().x, -mainTable->adjustedContentInset().top});
+    }
+  }
+  pf::CGFloat below = top;
+  if (sortTabs) {
+    pf::Rect frame = sortTabs->frame();
+    frame.origin.y = bounds.minY() + top;
+    if (!(sortTabs->frame() == frame)) sortTabs->setFrame(frame);
+    below += frame.height();
+  }
+  below = std::min(below, bounds.height());
+  if (emptyState) {
+    const pf::Rect frame{bounds.minX(), bounds.minY() + below, bounds.width(), bounds.height() - below};
+    if (!(emptyState->frame() == frame)) emptyState->setFrame(frame);
+  }
+  if (emptySearch) {
+    pf::Rect frame = emptySearch->frame();
+    frame.origin.y = bounds.minY() + below + emptySearchGap();
+    if (!(emptySearch->frame() == frame)) emptySearch->setFrame(frame);
+  }
+}
+
 void MyLibraryListVC::setTitleAndTracking() {
   const ListCategory* category = listCategoryFor(viewType());
   setTitle(category != nullptr ? category->title : "Library");
@@ -197,6 +249,7 @@ void MyLibraryListVC::initNavBar() {
 
 void MyLibraryListVC::initMainTable() {
   MelvoVC_n::initMainTable();
+  placeContent();
   setLoadingSpinner();
 }
 
@@ -388,7 +441,11 @@ bool MyLibraryListVC::emptyStateShowing() const { return emptyState && !emptySta
 void MyLibraryListVC::showEmptyState() {
   auto self = std::static_pointer_cast<MelvoVC_n>(shared());
   if (!emptyState) {
-    const pf::Rect bounds = view()->bounds();
+    // Made at its place below the bars (and the tab strip), so its list starts at its top.
+    const pf::Rect viewBounds = view()->bounds();
+    const pf::CGFloat below =
+        std::min(viewBounds.height(), contentTop() + (sortTabs ? sortTabs->frame().height() : pf::CGFloat{0}));
+    const pf::Rect bounds{viewBounds.minX(), viewBounds.minY() + below, viewBounds.width(), viewBounds.height() - below};
     switch (viewType()) {
       case kDownloads:
         emptyState = LibraryEmptyState::initForDownloadsWithFrame(bounds, self);

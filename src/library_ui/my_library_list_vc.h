@@ -90,9 +90,15 @@ class MyLibraryListVC : public MelvoVC_n,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewWillLayoutSubviews() override;
   void setTitleAndTracking();
   void initNavBar();
   void initMainTable() override;
+  // The top of the content in the view: below the status bar and, while it shows, the navigation
+  // bar, which lie over the view (it fills the navigation controller).
+  platform::CGFloat contentTop() const;
+  // The table, the tab strip and the empty states from contentTop() down.
+  void placeContent();
   void setLoadingSpinner();
   void stopLoadingSpinner();
   void removeLoadingSpinner();
@@ -201,6 +207,8 @@ class MyLibraryListVC : public MelvoVC_n,
 
  private:
   std::weak_ptr<MyLibraryListVC> weakSelf();
+  // From the top of the search field's place to the "No results" view: the field's bottom.
+  static platform::CGFloat emptySearchGap();
   // The removal is over: download changes may reload the table again.
   void removalEnded() { refreshOkay = true; }
   void afterRemoval(int mediaType, const Value& record);
