@@ -20,6 +20,7 @@
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/image_processing.h"
 #include "foundation_ui/text_styles.h"
+#include "library_ui/below_bars.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/table_view.h"
@@ -107,12 +108,43 @@ void HistoryVC::viewWillAppear(bool animated) {
       nc->setNavigationBarHidden(false);
       nc->navigationBar().setHidden(false);
     }
+    // Showing the bar lays out no view of the screen: the content moves below it here.
+    self->placeContent();
   });
 }
 
 void HistoryVC::viewDidAppear(bool animated) {
   ListTableVC::viewDidAppear(animated);
   event_tracking::trackPageView(allTracksSelected() ? kSongsViewEvent : kQueuesViewEvent);
+}
+
+void HistoryVC::viewWillLayoutSubviews() {
+  ListTableVC::viewWillLayoutSubviews();
+  placeContent();
+}
+
+void HistoryVC::placeContent() {
+  auto v = viewIfLoaded();
+  if (!v) return;
+  const pf::Rect bounds = v->bounds();
+  const pf::CGFloat top = std::min(below_bars::contentTop(*this), bounds.height());
+  // The table starts below the bars, so its inset is the tab strip's alone and a scroll to its
+  // first row shows that row under the strip instead of under the bar.
+  if (mainTable) {
+    below_bars::placeScrollView(*mainTable, {bounds.minX(), bounds.minY() + top, bounds.width(), bounds.height() - top});
+  }
+  pf::CGFloat below = top;
+  if (sortTabs) {
+    pf::Rect frame = sortTabs->frame();
+    frame.origin.y = bounds.minY() + top;
+    if (!(sortTabs->frame() == frame)) sortTabs->setFrame(frame);
+    below += frame.height();
+  }
+  below = std::min(below, bounds.height());
+  if (errorState) {
+    const pf::Rect frame{bounds.minX(), bounds.minY() + below, bounds.width(), bounds.height() - below};
+    if (!(errorState->frame() == frame)) errorState->setFrame(frame);
+  }
 }
 
 void HistoryVC::initNavBar() {
@@ -143,6 +175,7 @@ void HistoryVC::initSortTabs() {
                                      {{kRecentTab, sortWith(kQueueOrder)}, {kAllTracksTab, sortWith(kSongsOrder)}},
                                      pf::EdgeInsets{0, 0, 0, 0});
   if (sortTabs) sortTabs->setCurrentTab(0);
+  placeContent();
 }
 
 // ---------------------------------------------------------------- Recent
@@ -201,6 +234,7 @@ void HistoryVC::pageFailedFor(std::uint64_t requested) {
   if (requested != firstPage() || !historyTracks.empty() || !allTracksSelected()) return;
   changingScope(false);
   GroupVC::showEmptyState();
+  placeContent();
 }
 
 void HistoryVC::parseResults(const Value& reply) {
@@ -294,6 +328,7 @@ void HistoryVC::showEmptyState() {
   GroupVC::showEmptyState();
   hideEmptyState();
   errorState = EmptyErrorState::create(this, kEmptyTitle, kEmptyMessage);
+  placeContent();
 }
 
 // ---------------------------------------------------------------- updates

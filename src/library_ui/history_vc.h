@@ -9,7 +9,12 @@
 // Paging keeps the list's own state whatever tab shows: a reply that arrives while Recent is
 // selected is kept for All Tracks without touching the Recent rows; every reply or failure
 // clears the fetching flag, so a failed or empty first page is asked for again by the next tab
-// switch or scroll; once the last page has come nothing more is asked. Main thread only.
+// switch or scroll; once the last page has come nothing more is asked.
+//
+// The navigation bar lies over the top of the screen's view, so the tab strip is laid out from
+// the bar's bottom (the status bar's when the bar is hidden) on every layout pass, the table from
+// there down (its inset the strip's height only) and the empty state below the strip. Main
+// thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +46,9 @@ class HistoryVC : public ListTableVC {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillLayoutSubviews() override;
+  // The tab strip, the table and the empty state from the top the bars leave down.
+  void placeContent();
   void initNavBar();
   void refreshRecentlyPlayed();
   void initSortTabs() override;

@@ -34,6 +34,7 @@
 #include "library/library_manager.h"
 #include "library/playlist_actions.h"
 #include "library/user_playlist_manager.h"
+#include "library_ui/below_bars.h"
 #include "library_ui/library_empty_state.h"
 #include "library_ui/my_library_vc.h"
 #include "platform/runtime/world.h"
@@ -187,18 +188,7 @@ void MyLibraryListVC::viewWillLayoutSubviews() {
   placeContent();
 }
 
-pf::CGFloat MyLibraryListVC::contentTop() const {
-  auto v = viewIfLoaded();
-  if (!v) return 0;
-  pf::CGFloat top = v->safeAreaInsets().top;
-  if (auto nc = navigationController(); nc && !nc->isNavigationBarHidden()) {
-    auto& bar = nc->navigationBar();
-    if (!bar.isHidden() && bar.windowPtr() != nullptr && v->windowPtr() == bar.windowPtr()) {
-      top = std::max(top, bar.convertRectTo(bar.bounds(), v.get()).maxY());
-    }
-  }
-  return std::max<pf::CGFloat>(top, 0);
-}
+pf::CGFloat MyLibraryListVC::contentTop() const { return below_bars::contentTop(*this); }
 
 void MyLibraryListVC::placeContent() {
   auto v = viewIfLoaded();
@@ -209,11 +199,7 @@ void MyLibraryListVC::placeContent() {
   // the screen's code takes them to mean (0 is the top of the list, the tab strip's inset only).
   if (mainTable) {
     const pf::Rect frame{bounds.minX(), bounds.minY() + top, bounds.width(), bounds.height() - top};
-    if (!(mainTable->frame() == frame)) {
-      const bool atTop = mainTable->contentOffset().y <= 0;
-      mainTable->setFrame(frame);
-      if (atTop) mainTable->setContentOffset({mainTable->contentOffset().x, -mainTable->adjustedContentInset().top});
-    }
+    below_bars::placeScrollView(*mainTable, frame);
   }
   pf::CGFloat below = top;
   if (sortTabs) {

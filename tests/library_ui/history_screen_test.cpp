@@ -1,7 +1,10 @@
 // The listening-history screen against the local service: the Recent rows, the All Tracks pages
-// and their day sections, the paging rules across tab switches, failures and empty replies, and
-// what a tapped track plays.
+// and their day sections, the paging rules across tab switches, failures and empty replies, what
+// a tapped track plays, and where the tab strip and the lists lie under the navigation bar.
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
 
 #include "dialogs/empty_error_state.h"
 #include "feeds/group_vc.h"
@@ -231,6 +234,96 @@ TEST_F(HistoryScreenTest, ARecentSongRowBeyondTheLoadedTracksPlaysInsideTheList)
   // The All Tracks list, started inside it.
   EXPECT_EQ(player.originalQueue()[0]->value("id", ""), "Qk7Lm2Zx");
 }
+
+// ---------------------------------------------------------------- placement
+
+struct PlacementCase {
+  const char* name;
+  bool allTracks;  // the tab shown
+  bool rows;       // stored queues (Recent) or recorded tracks (All Tracks); else the empty state
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+// Pushed on the library tab with the navigation bar shown, the bar lies over the top of the
+// screen's view: the tab strip must start below it and the list (or the empty state) below the
+// strip, in either tab, and again once a page pushed over the screen has been popped.
+class HistoryPlacementTest : public HistoryScreenTest, public ::testing::WithParamInterface<PlacementCase> {
+ protected:
+  void layOut() {
+    world().runUntilIdle();
+    nc->view()->layoutIfNeeded();
+    history->view()->layoutIfNeeded();
+    world().runUntilIdle();
+  }
+  static platform::Rect inWindow(const platform::View& view) { return view.convertRectTo(view.bounds(), nullptr); }
+  platform::CGFloat barBottom() {
+    auto& bar = nc->navigationBar();
+    EXPECT_FALSE(nc->isNavigationBarHidden());
+    EXPECT_FALSE(bar.isHidden());
+    return inWindow(bar).maxY();
+  }
+  // `rect` lies fully below `top` and starts on the screen.
+  void expectBelow(const char* what, const platform::Rect& rect, platform::CGFloat top) {
+    SCOPED_TRACE(what);
+    EXPECT_GE(rect.minY() + 0.5f, top) << "starts at " << rect.minY() << ", under what ends at " << top;
+    EXPECT_GT(rect.height(), 0);
+    EXPECT_LT(rect.maxY(), window->bounds().height());
+  }
+  void expectPlaced(const PlacementCase& c) {
+    ASSERT_EQ(nc->topViewController(), history);
+    ASSERT_TRUE(history->sortTabs);
+    ASSERT_EQ(history->allTracksSelected(), c.allTracks);
+    const platform::CGFloat bar = barBottom();
+    ASSERT_GT(bar, 44);
+    const auto strip = inWindow(*history->sortTabs);
+    expectBelow("tab strip", strip, bar);
+    ASSERT_EQ(emptyTitle().empty(), c.rows);
+    if (!c.rows) {
+      expectBelow("empty state", inWindow(*history->errorState), strip.maxY());
+      return;
+    }
+    auto& table = *history->mainTable;
+    ASSERT_GT(history->numberOfSections(table), 0);
+    ASSERT_GT(history->numberOfRows(table, 0), 0);
+    const auto tableFrame = inWindow(table);
+    expectBelow("table", tableFrame, bar);
+    const auto row = table.convertRectTo(table.rectForRow(platform::IndexPath::forRow(0, 0)), nullptr);
+    expectBelow("first row", row, strip.maxY());
+  }
+};
+
+TEST_P(HistoryPlacementTest, TheTabStripAndTheFirstRowLieBelowTheNavigationBar) {
+  const auto& c = GetParam();
+  if (c.rows) {
+    storeAlbumQueues(3);
+    setEntries(entries(3));
+  } else {
+    setEntries(Value::array());
+  }
+  openHistory();
+  if (c.allTracks) tapTab(1);
+  layOut();
+  {
+    SCOPED_TRACE("opened");
+    expectPlaced(c);
+  }
+  // A page pushed over the screen hides and shows the bar as it comes and goes.
+  nc->push(HistoryVC::create(), false);
+  world().runUntilIdle();
+  nc->pop(false);
+  layOut();
+  {
+    SCOPED_TRACE("back from a pushed page");
+    expectPlaced(c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, HistoryPlacementTest,
+                         ::testing::Values(PlacementCase{"RecentEmpty", false, false},
+                                           PlacementCase{"RecentRows", false, true},
+                                           PlacementCase{"AllTracksEmpty", true, false},
+                                           PlacementCase{"AllTracksRows", true, true}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace melvo::test
