@@ -54,6 +54,21 @@ TEST_F(LibraryTabTest, SevenCategoryRowsWithTheStoresCountsAndTheVersionLast) {
   library->scrollToHistory();
 }
 
+TEST_F(LibraryTabTest, EveryRebuildShowsTheCategoryTitlesWhole) {
+  // A rebuild hands the category rows' cells to other rows: each title must be measured anew.
+  openLibrary();
+  for (int rebuild = 0; rebuild < 2; ++rebuild) {
+    ASSERT_TRUE(rebuildAfter([&] { library->initData(); }));
+    auto& table = *library->mainTable;
+    for (long row = 0; row < table.numberOfRows(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<MenuCell>(table.cellForRow(platform::IndexPath::forRow(row, 0)));
+      ASSERT_TRUE(cell) << row;
+      const auto title = cell->textLabel();
+      EXPECT_EQ(title->frame().width(), title->sizeThatFits({0, 0}).width) << title->text();
+    }
+  }
+}
+
 struct SavedPlaylistsCase {
   const char* name;
   std::vector<int> songCounts;  // one playlist per entry, with that many songs

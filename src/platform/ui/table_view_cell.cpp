@@ -62,9 +62,30 @@ void TableViewCellEditingControl::layoutSubviews() {
                         s.height});
 }
 
+// The cell's contentView. A new text or font of a label in it, or a new image, marks it for
+// layout; the labels and image of the cell's style are placed by the cell, so it passes that on.
+class TableViewCellContentView final : public View {
+ public:
+  TableViewCellContentView(const Rect& frame, TableViewCell* cell) : View(frame), cell_(cell) {}
+  void layoutSubviews() override {
+    if (cell_) cell_->contentViewNeedsLayout();
+  }
+  void forgetCell() { cell_ = nullptr; }
+
+ private:
+  TableViewCell* cell_;  // the cell holds this view and clears the pointer when it goes
+};
+
+bool TableViewCell::PlacedContent::operator==(const PlacedContent& other) const {
+  return text == other.text && detail == other.detail && sameFont(textFont, other.textFont) &&
+         sameFont(detailFont, other.detailFont) && textLines == other.textLines && detailLines == other.detailLines &&
+         image == other.image && textHidden == other.textHidden && detailHidden == other.detailHidden &&
+         imageHidden == other.imageHidden;
+}
+
 TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseIdentifier)
     : View(Rect(0, 0, 320, kDefaultRowHeight)), style_(style), reuseIdentifier_(reuseIdentifier) {
-  contentView_ = View::create(bounds());
+  contentView_ = std::make_shared<TableViewCellContentView>(bounds(), this);
   contentView_->setAutoresizingMask(kAutoresizingFlexibleSize);
   addSubview(contentView_);
   setBackgroundColor(Color::whiteColor());
@@ -73,7 +94,43 @@ TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseI
 
 EdgeInsets TableViewCell::defaultLayoutMargins() const { return fullWidthLayoutMargins(); }
 
-TableViewCell::~TableViewCell() = default;
+TableViewCell::~TableViewCell() {
+  if (auto content = std::dynamic_pointer_cast<TableViewCellContentView>(contentView_)) content->forgetCell();
+}
+
+TableViewCell::PlacedContent TableViewCell::currentContent() const {
+  PlacedContent now;
+  if (textLabel_) {
+    now.text = textLabel_->text();
+    now.textFont = textLabel_->font();
+    now.textLines = textLabel_->numberOfLines();
+    now.textHidden = textLabel_->isHidden();
+  }
+  if (detailTextLabel_) {
+    now.detail = detailTextLabel_->text();
+    now.detailFont = detailTextLabel_->font();
+    now.detailLines = detailTextLabel_->numberOfLines();
+    now.detailHidden = detailTextLabel_->isHidden();
+  }
+  if (imageView_) {
+    now.image = imageView_->image();
+    now.imageHidden = imageView_->isHidden();
+  }
+  return now;
+}
+
+void TableViewCell::contentViewNeedsLayout() {
+  // The contentView also lays out after the cell resized it; only new content in the style views
+  // asks for the cell's layout again (once: a subclass that sets them while laying out stops here).
+  if (relayingContent_ || currentContent() == placed_) return;
+  relayingContent_ = true;
+  setNeedsLayout();
+  bool ancestorPending = false;
+  for (View* v = superviewPtr(); v; v = v->superviewPtr()) ancestorPending = ancestorPending || v->needsLayout();
+  // An ancestor still to be laid out reaches the cell in its own pass.
+  if (!ancestorPending) layoutIfNeeded();
+  relayingContent_ = false;
+}
 
 std::shared_ptr<Label> TableViewCell::textLabel() {
   if (!textLabel_) {
@@ -338,6 +395,7 @@ void TableViewCell::layoutSubviews() {
 }
 
 void TableViewCell::layoutStyleViews(const Rect& content) {
+  placed_ = currentContent();
   CGFloat h = content.height();
   EdgeInsets margins = layoutMargins();
   CGFloat leading = margins.left + static_cast<CGFloat>(indentationLevel) * indentationWidth;

@@ -2,7 +2,9 @@
 // A table row's view. The cell holds a contentView (where subclasses put their views), the
 // built-in textLabel, detailTextLabel and imageView of the four platform styles, an accessory
 // (a view or a standard type) and the selected background. layoutSubviews places them by the
-// platform's cell layout, described with figures in README.md ("Table cell layout").
+// platform's cell layout, described with figures in README.md ("Table cell layout"). A new
+// text, font or image in those three lays the cell out again, as a reused cell's new content
+// must not keep the frames measured for the old one.
 //
 // A cell knows the table that shows it (weakly). Its touchesEnded selects its row through the
 // table, as a tap on a row does.
@@ -176,6 +178,19 @@ class TableViewCell : public View {
   void updateSelectionBackground();
   Rect contentFrame() const;
   void layoutStyleViews(const Rect& content);
+  // What the style views showed when they were last placed, to tell a change of their content
+  // (which marks the contentView for layout) from any other layout of the contentView.
+  struct PlacedContent {
+    std::string text, detail;
+    FontPtr textFont, detailFont;
+    int textLines = 0, detailLines = 0;
+    ImagePtr image;
+    bool textHidden = false, detailHidden = false, imageHidden = false;
+    bool operator==(const PlacedContent& other) const;
+  };
+  PlacedContent currentContent() const;
+  friend class TableViewCellContentView;
+  void contentViewNeedsLayout();
 
   TableViewCellStyle style_;
   std::string reuseIdentifier_;
@@ -203,6 +218,8 @@ class TableViewCell : public View {
   bool selected_ = false;
   bool highlighted_ = false;
   bool editing_ = false;
+  PlacedContent placed_;
+  bool relayingContent_ = false;
 };
 
 using TableViewCellPtr = std::shared_ptr<TableViewCell>;

@@ -2,6 +2,7 @@
 // updates with their consistency check, selection, editing, moving rows, the cells' layout.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -743,6 +744,55 @@ TEST_F(TableTest, CellStylesLayOutTheirLabels) {
     if (c.withImage) {
       EXPECT_EQ(cell->imageView()->frame(), Rect(16, 15, 30, 30)) << c.name;
     }
+  }
+}
+
+// A reused cell gets new content after its last layout: the new text, font or image must be
+// measured again, not shown in the frames of the old content.
+TEST_F(TableTest, NewContentOfTheStyleViewsLaysTheCellOutAgain) {
+  const auto bold = Font::systemFont(20, FontWeight::Bold);
+  struct Case {
+    const char* name;
+    CGFloat width;
+    std::function<void(TableViewCell&)> change;
+    Rect text;
+  };
+  // Fake metrics: 17-point "Songs" 43 x 21, 20-point "Songs" 50 x 24, 17-point "Downloads"
+  // 77 x 21, 20-point "Downloads" 90 x 24; the 17-point detail "12345" is 43 wide.
+  const Case cases[] = {
+      {"longer text", 375, [](TableViewCell& c) { c.textLabel()->setText("Downloads"); }, {16, 19, 77, 21}},
+      {"bold larger font", 375, [&](TableViewCell& c) { c.textLabel()->setFont(bold); }, {16, 18, 50, 24}},
+      {"text, then font", 375,
+       [&](TableViewCell& c) {
+         c.textLabel()->setText("Downloads");
+         c.textLabel()->setFont(bold);
+       },
+       {16, 18, 90, 24}},
+      {"font, then text", 375,
+       [&](TableViewCell& c) {
+         c.textLabel()->setFont(bold);
+         c.textLabel()->setText("Downloads");
+       },
+       {16, 18, 90, 24}},
+      {"an image", 375, [](TableViewCell& c) { c.imageView()->setImage(Image::blank(30, 30)); }, {62, 19, 43, 21}},
+      // 120 - 2 x 16 = 88 for both labels: the title keeps 88 - 43 - 8 = 37 and truncates.
+      {"no room", 120,
+       [&](TableViewCell& c) {
+         c.textLabel()->setText("Downloads");
+         c.textLabel()->setFont(bold);
+       },
+       {16, 18, 37, 24}},
+  };
+  for (const Case& c : cases) {
+    auto cell = TableViewCell::create(TableViewCellStyle::Value1, "x");
+    cell->setFrame({0, 0, c.width, 60});
+    cell->textLabel()->setText("Songs");
+    cell->detailTextLabel()->setText("12345");
+    cell->layoutIfNeeded();
+    c.change(*cell);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->textLabel()->frame(), c.text) << c.name << " " << toString(cell->textLabel()->frame());
+    EXPECT_EQ(cell->detailTextLabel()->frame().maxX(), c.width - 16) << c.name;
   }
 }
 
