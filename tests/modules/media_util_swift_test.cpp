@@ -144,8 +144,8 @@ TEST_F(TapRouterTest, SongsPromptPlayOrOpen) {
   tap(ContentType::song, withClip, &feedModule);
   EXPECT_EQ(pages->opened.size(), 3u);
   ASSERT_TRUE(queuedSomething());
-  ASSERT_FALSE(queued->empty());
-  EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), "Hb4Wn8Ry");
+  // The queue as the tap left it: what plays later depends on how fast its stream fails here.
+  EXPECT_EQ(*queued, std::vector<std::string>{"Hb4Wn8Ry"});
 }
 
 TEST_F(TapRouterTest, VideosPlayWithTheModulesItems) {
