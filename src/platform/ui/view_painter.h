@@ -37,8 +37,8 @@ class ViewPainter {
   // transform applied), else with its bounds at the current origin.
   void paintView(const View& view, bool placed);
   // A view that is not in the tree (a bar's title view or custom item) drawn with its bounds'
-  // size at the rectangle's origin.
-  void paintDetached(const View& view, Point origin);
+  // size at the rectangle's origin. It is laid out first: no window's layout pass reaches it.
+  void paintDetached(View& view, Point origin);
 
   DrawingContext& ctx;
   TextMeasurer& measurer;

@@ -238,7 +238,8 @@ void ViewPainter::paintView(const View& view, bool placed) {
   ctx.restoreState();
 }
 
-void ViewPainter::paintDetached(const View& view, Point origin) {
+void ViewPainter::paintDetached(View& view, Point origin) {
+  view.layoutIfNeeded();
   ctx.saveState();
   ctx.translate(origin.x, origin.y);
   paintView(view, false);

@@ -12,6 +12,7 @@
 #include "platform/graphics/image_codec.h"
 #include "platform/text/font.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -660,6 +661,40 @@ TEST_F(WindowRendererTest, TheStatusBarAndTheNavigationBarTitleAreDrawn) {
   EXPECT_EQ(decoded.image->pixelHeight(), 844 * 3);
   EXPECT_FALSE(window->snapshotPNG((tw.root() / "missing" / "window.png").string(), &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A bar's custom item is not in the window's tree, so no layout pass reaches it: drawing it
+// lays it out, or a button sized to its title draws no title at all.
+TEST_F(WindowRendererTest, ACustomBarItemIsLaidOutBeforeItIsDrawn) {
+  auto screen = screenOf("Home", kWhite);
+  auto button = Button::create({1, 0, 60, 44});
+  button->setTitle("Clear", kControlStateNormal);
+  button->setTitleColor(kRed, kControlStateNormal);
+  button->titleLabel()->setFont(Font::systemFont(17));
+  auto container = View::create({0, 0, 60, 44});
+  container->addSubview(button);
+  screen->navigationItem().setRightBarButtonItems({BarButtonItem::withCustomView(container)});
+  auto nav = NavigationController::create(screen, nullptr);
+  nav->navigationBar().standardAppearance.backgroundColor = kWhite;
+  auto window = show(nav);
+  auto image = window->snapshot(1);
+  ASSERT_TRUE(image);
+
+  const Rect title = button->titleLabel()->frame();
+  EXPECT_GT(title.width(), 30) << "the title's frame was never set";
+  std::vector<int> redColumns;
+  for (int x = 0; x < image->pixelWidth(); ++x) {
+    for (int y = 44; y < 88; ++y) {
+      const Color c = image->pixelColor(x, y);
+      if (c.red() > 0.6f && c.green() < 0.5f) {
+        redColumns.push_back(x);
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(redColumns.empty());
+  EXPECT_GT(redColumns.back() - redColumns.front(), 30) << "the whole word, not an ellipsis";
+  EXPECT_GT(redColumns.front(), 390 / 2) << "on the right of the bar";
 }
 
 }  // namespace
