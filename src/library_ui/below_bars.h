@@ -16,4 +16,11 @@ platform::CGFloat contentTop(const platform::ViewController& screen);
 // first row shows under its inset instead of where the old frame left it.
 void placeScrollView(platform::ScrollView& scroll, const platform::Rect& frame);
 
+// Lays the screen's table out from contentTop() to the bottom of its view and its tab strip
+// (either may be null) at that top; answers where the content under the strip starts. The
+// view below, when given, fills the rest from there (an empty or error state). 0 before the
+// view loads.
+platform::CGFloat placeTableAndStrip(const platform::ViewController& screen, platform::ScrollView* table,
+                                     platform::View* strip, platform::View* below = nullptr);
+
 }  // namespace melvo::below_bars

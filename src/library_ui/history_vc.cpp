@@ -124,27 +124,9 @@ void HistoryVC::viewWillLayoutSubviews() {
 }
 
 void HistoryVC::placeContent() {
-  auto v = viewIfLoaded();
-  if (!v) return;
-  const pf::Rect bounds = v->bounds();
-  const pf::CGFloat top = std::min(below_bars::contentTop(*this), bounds.height());
   // The table starts below the bars, so its inset is the tab strip's alone and a scroll to its
   // first row shows that row under the strip instead of under the bar.
-  if (mainTable) {
-    below_bars::placeScrollView(*mainTable, {bounds.minX(), bounds.minY() + top, bounds.width(), bounds.height() - top});
-  }
-  pf::CGFloat below = top;
-  if (sortTabs) {
-    pf::Rect frame = sortTabs->frame();
-    frame.origin.y = bounds.minY() + top;
-    if (!(sortTabs->frame() == frame)) sortTabs->setFrame(frame);
-    below += frame.height();
-  }
-  below = std::min(below, bounds.height());
-  if (errorState) {
-    const pf::Rect frame{bounds.minX(), bounds.minY() + below, bounds.width(), bounds.height() - below};
-    if (!(errorState->frame() == frame)) errorState->setFrame(frame);
-  }
+  below_bars::placeTableAndStrip(*this, mainTable.get(), sortTabs.get(), errorState.get());
 }
 
 void HistoryVC::initNavBar() {

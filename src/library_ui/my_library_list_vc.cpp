@@ -194,25 +194,7 @@ void MyLibraryListVC::placeContent() {
   auto v = viewIfLoaded();
   if (!v) return;
   const pf::Rect bounds = v->bounds();
-  const pf::CGFloat top = std::min(contentTop(), bounds.height());
-  // The table starts below the bars instead of under them: its offsets and insets then mean what
-  // the screen's code takes them to mean (0 is the top of the list, the tab strip's inset only).
-  if (mainTable) {
-    const pf::Rect frame{bounds.minX(), bounds.minY() + top, bounds.width(), bounds.height() - top};
-    below_bars::placeScrollView(*mainTable, frame);
-  }
-  pf::CGFloat below = top;
-  if (sortTabs) {
-    pf::Rect frame = sortTabs->frame();
-    frame.origin.y = bounds.minY() + top;
-    if (!(sortTabs->frame() == frame)) sortTabs->setFrame(frame);
-    below += frame.height();
-  }
-  below = std::min(below, bounds.height());
-  if (emptyState) {
-    const pf::Rect frame{bounds.minX(), bounds.minY() + below, bounds.width(), bounds.height() - below};
-    if (!(emptyState->frame() == frame)) emptyState->setFrame(frame);
-  }
+  const pf::CGFloat below = below_bars::placeTableAndStrip(*this, mainTable.get(), sortTabs.get(), emptyState.get());
   if (emptySearch) {
     pf::Rect frame = emptySearch->frame();
     frame.origin.y = bounds.minY() + below + emptySearchGap();

@@ -9,6 +9,7 @@
 #include "dialogs/empty_error_state.h"
 #include "feeds/group_vc.h"
 #include "library_ui/history_vc.h"
+#include "below_bars_checks.h"
 #include "library_ui_fixture.h"
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/method_table.h"
@@ -255,19 +256,9 @@ class HistoryPlacementTest : public HistoryScreenTest, public ::testing::WithPar
     history->view()->layoutIfNeeded();
     world().runUntilIdle();
   }
-  static platform::Rect inWindow(const platform::View& view) { return view.convertRectTo(view.bounds(), nullptr); }
-  platform::CGFloat barBottom() {
-    auto& bar = nc->navigationBar();
-    EXPECT_FALSE(nc->isNavigationBarHidden());
-    EXPECT_FALSE(bar.isHidden());
-    return inWindow(bar).maxY();
-  }
-  // `rect` lies fully below `top` and starts on the screen.
+  platform::CGFloat barBottom() { return shownBarBottom(*nc); }
   void expectBelow(const char* what, const platform::Rect& rect, platform::CGFloat top) {
-    SCOPED_TRACE(what);
-    EXPECT_GE(rect.minY() + 0.5f, top) << "starts at " << rect.minY() << ", under what ends at " << top;
-    EXPECT_GT(rect.height(), 0);
-    EXPECT_LT(rect.maxY(), window->bounds().height());
+    test::expectBelow(what, rect, top, window->bounds().height());
   }
   void expectPlaced(const PlacementCase& c) {
     ASSERT_EQ(nc->topViewController(), history);

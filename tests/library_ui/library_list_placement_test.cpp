@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "below_bars_checks.h"
 #include "library_list_fixture.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
@@ -56,24 +57,13 @@ class LibraryListPlacementTest : public LibraryListTest, public ::testing::WithP
     world().runUntilIdle();
     layOut();
   }
-  platform::Rect inWindow(const platform::View& view) const { return view.convertRectTo(view.bounds(), nullptr); }
   platform::Rect rowInWindow(const platform::IndexPath& path) const {
     auto& table = *list->mainTable;
     return table.convertRectTo(table.rectForRow(path), nullptr);
   }
-  // The bottom of the shown navigation bar in the window.
-  platform::CGFloat barBottom() {
-    auto& bar = nc->navigationBar();
-    EXPECT_FALSE(nc->isNavigationBarHidden());
-    EXPECT_FALSE(bar.isHidden());
-    return inWindow(bar).maxY();
-  }
-  // `rect` starts at or below `top`, on the screen.
+  platform::CGFloat barBottom() { return shownBarBottom(*nc); }
   void expectBelow(const char* what, const platform::Rect& rect, platform::CGFloat top) {
-    SCOPED_TRACE(what);
-    EXPECT_GE(rect.minY() + 0.5f, top) << "starts at " << rect.minY() << ", under what ends at " << top;
-    EXPECT_LT(rect.minY(), window->bounds().height());
-    EXPECT_GT(rect.height(), 0);
+    test::expectBelow(what, rect, top, window->bounds().height());
   }
 };
 
