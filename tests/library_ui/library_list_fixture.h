@@ -15,6 +15,15 @@
 
 namespace melvo::test {
 
+// An album record as the library and the service hold it.
+inline Value albumItem(const std::string& id, const std::string& title) {
+  return Value{{"id", id},
+               {"title", title},
+               {"type", "album"},
+               {"image", "http://127.0.0.1:1/art/" + id + ".jpg"},
+               {"more_info", {{"song_count", "2"}}}};
+}
+
 class LibraryListTest : public LibraryUiTest {
  protected:
   void openList(int viewType) {

@@ -26,13 +26,6 @@ struct PlacementCase {
 };
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
-Value placementAlbum(const std::string& id, const std::string& title) {
-  return Value{{"id", id},
-               {"title", title},
-               {"type", "album"},
-               {"image", "http://127.0.0.1:1/art/" + id + ".jpg"},
-               {"more_info", {{"song_count", "2"}}}};
-}
 
 // The first label under `view` (depth first).
 std::shared_ptr<platform::Label> firstLabelUnder(const platform::ViewPtr& view) {
@@ -72,7 +65,7 @@ TEST_P(LibraryListPlacementTest, TheFirstContentLiesBelowTheNavigationBar) {
   if (!c.songs.empty()) addSongs(c.songs);
   if (!c.albums.empty()) {
     Value albums = Value::array();
-    for (std::size_t i = 0; i < c.albums.size(); ++i) albums.push_back(placementAlbum("al" + std::to_string(i), c.albums[i]));
+    for (std::size_t i = 0; i < c.albums.size(); ++i) albums.push_back(albumItem("al" + std::to_string(i), c.albums[i]));
     MyLibraryManager::sharedManager().addAlbumOnly(albums);
     MyLibraryManager::sharedManager().flush();
     world().runUntilIdle();

@@ -21,14 +21,6 @@
 namespace melvo::test {
 namespace {
 
-Value albumItem(const std::string& id, const std::string& title) {
-  return Value{{"id", id},
-               {"title", title},
-               {"type", "album"},
-               {"image", "http://127.0.0.1:1/art/" + id + ".jpg"},
-               {"more_info", {{"song_count", "2"}}}};
-}
-
 // A downloaded song of an album, by an artist.
 Value downloadedSong(const std::string& id, const std::string& title, const std::string& albumId,
                      const std::string& artistId) {
