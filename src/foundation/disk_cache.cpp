@@ -94,6 +94,14 @@ namespace {
 constexpr bool kZeroFirstKeyByte = true;
 
 constexpr std::string_view kDiskCacheLogDomain = "diskcache";
+// A cache file replaced whole; something other than a file in its place (a folder) is set
+// aside once so that the cache goes on, and a write that cannot be made is logged.
+bool writeCacheFile(const std::filesystem::path& path, std::string_view bytes) {
+  return platform::storage::writeStoreFile(path, bytes,
+                                           std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                           platform::storage::WriteDurability::Durable, kDiskCacheLogDomain);
+}
 // How long waitUntilIdle waits for replaced values to be freed: far longer than any teardown.
 constexpr double kIdleWaitLimitSeconds = 60;
 constexpr std::array<std::uint8_t, 8> kHeader = {'M', 'e', 'l', 'v', 'o', 'D', 'C', 0x02};
@@ -591,7 +599,7 @@ DiskCache::Contents DiskCache::readForLoad(const fs::path& path) const {
 
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key, std::string& bytes) const {
   return disk_cache_file::encodeInto(dict, key, bytes) == disk_cache_file::Encoded::Done &&
-         platform::storage::writeFileAtomically(path, bytes);
+         writeCacheFile(path, bytes);
 }
 
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key) const {
@@ -786,7 +794,7 @@ void DiskCache::writeWaiting(const std::string& file) {
     }
   }
   const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes);
-  if (encoded == disk_cache_file::Encoded::Done && platform::storage::writeFileAtomically(path, next.bytes)) {
+  if (encoded == disk_cache_file::Encoded::Done && writeCacheFile(path, next.bytes)) {
     next.keyString = cipherKey;
     next.identity = identityOf(path);
     written_[file] = std::move(next);

@@ -85,7 +85,42 @@ TEST(FileLogRedaction, SecretValuesNeverReachTheFile) {
       {"user_pin=4321", "user_pin=<redacted>"},
       // A quoted value is redacted whole, blanks and commas included.
       {"\"password\": \"two words, one comma\", \"id\": 3", "\"password\": \"<redacted>\", \"id\": 3"},
+      // More names of secrets, as a whole word where a longer word is common ("author", "side").
+      {"pwd=S3cr3t&u=1", "pwd=<redacted>&u=1"},
+      {"pass: S3cr3t", "pass: <redacted>"},
+      {"session=S3cr3t", "session=<redacted>"},
+      {"sessionId: S3cr3t", "sessionId: <redacted>"},
+      {"sid=S3cr3t; Path=/", "sid=<redacted>; Path=/"},
+      {"{\"auth\":\"S3cr3t\"}", "{\"auth\":\"<redacted>\"}"},
+      {"credentials=S3cr3t", "credentials=<redacted>"},
+      {"refresh=S3cr3t", "refresh=<redacted>"},
+      {"X-Auth: S3cr3t", "X-Auth: <redacted>"},
+      {"mobile=9876543210", "mobile=<redacted>"},
+      {"mobileNumber: 9876543210", "mobileNumber: <redacted>"},
+      // A list or an object after a name is redacted whole, not only its bracket.
+      {"{\"token\":[\"S1\",\"S2\"],\"id\":7}", "{\"token\":<redacted>,\"id\":7}"},
+      {"{\"credentials\":{\"user\":\"u\",\"password\":\"S\"},\"id\":7}", "{\"credentials\":<redacted>,\"id\":7}"},
+      {"token=[S1, S2] next", "token=<redacted> next"},
+      // JSON inside a URL-encoded text, and "=" or ":" written as JSON escapes.
+      {"q=%7B%22token%22%3A%22S3cr3t%22%7D", "q=%7B%22token%22%3A%22<redacted>%22%7D"},
+      {"token\\u003dS3cr3t\\u0026x\\u003d1", "token\\u003d<redacted>\\u0026x\\u003d1"},
+      {"\\u0022token\\u0022:\\u0022S3cr3t\\u0022,x", "\\u0022token\\u0022:\\u0022<redacted>\\u0022,x"},
+      // A password in a URL's user part; a URL without one is left as it is.
+      {"GET https://user:S3cr3t@host.example/path", "GET https://user:<redacted>@host.example/path"},
+      {"ftp://me:S3cr3t@files/x?y=1", "ftp://me:<redacted>@files/x?y=1"},
+      // A web token on its own.
+      {"reply eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl end", "reply <redacted> end"},
+      // A Cookie header folded over lines.
+      {"Cookie: a=1;\r\n b=S3cr3t\r\nnext", "Cookie: <redacted>\r\nnext"},
+      {"Cookie: a=1;\n\tb=S3cr3t\nnext", "Cookie: <redacted>\nnext"},
+      // An escaped quote inside a quoted value does not end it.
+      {"{\"password\":\"ab\\\"S3cr3t\",\"id\":1}", "{\"password\":\"<redacted>\",\"id\":1}"},
+      {"body={\\\"token\\\":\\\"ab\\\\\\\"S3cr3t\\\",\\\"id\\\":1}", "body={\\\"token\\\":\\\"<redacted>\\\",\\\"id\\\":1}"},
+      {"{\"password\":\"ends with \\\\\",\"id\":1}", "{\"password\":\"<redacted>\",\"id\":1}"},
       // Nothing secret: left as it is.
+      {"author: Someone, side=left, passenger=3", "author: Someone, side=left, passenger=3"},
+      {"GET https://host.example:8080/path?a=b@c", "GET https://host.example:8080/path?a=b@c"},
+      {"eyJ is not a token", "eyJ is not a token"},
       {"Response 2 for song 42", "Response 2 for song 42"},
       {"token refresh started", "token refresh started"},
       {"password=", "password="},

@@ -138,6 +138,31 @@ TEST_F(DiskCacheTest, FileOfRandomBytesReadsAsNothingAndIsReplaced) {
   EXPECT_EQ(Util::loadAllDataFromDisk("lyricsData"), (Value{{"new", "y"}}));
 }
 
+// A folder in place of a cache file (the stored queue's "playerData" among them), there at
+// start or put there during a run: set aside once, and the saves after it are kept.
+TEST_F(DiskCacheTest, AFolderInPlaceOfAFileIsSetAsideOnceAndSavesGoOn) {
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "at start" : "during a run");
+    const fs::path path = Util::pathForDataFile("playerData");
+    const fs::path aside = path.string() + platform::storage::kDamagedFileSuffix;
+    fs::remove_all(path);
+    fs::remove_all(aside);
+    Util::saveDataToDisk("playerData", "index", 1);
+    DiskCache::current().waitUntilIdle();
+    fs::remove(path);
+    fs::create_directories(path / "inside");
+    if (atStart) tw.restart();
+    Util::saveDataToDisk("playerData", "queue", Value::array({1, 2}));
+    Util::saveDataToDisk("playerData", "index", 2);
+    DiskCache::current().waitUntilIdle();
+    EXPECT_TRUE(fs::is_directory(aside / "inside"));
+    EXPECT_FALSE(fs::exists(aside.string() + "-1"));
+    tw.restart();
+    EXPECT_EQ(Util::loadDataFromDisk("playerData", "queue"), Value::array({1, 2}));
+    EXPECT_EQ(Util::loadDataFromDisk("playerData", "index"), Value(2));
+  }
+}
+
 TEST_F(DiskCacheTest, DecryptableButUnreadableFileIsDeleted) {
   const fs::path path = Util::pathForDataFile("vektuneData");
   Bytes junk = {0xff, 0xff, 0x00, 0x13};  // not a CBOR object

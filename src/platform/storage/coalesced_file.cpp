@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,10 @@
 namespace melvo::platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kCoalescedFileLogDomain = "storage.file";
+}  // namespace
 
 struct CoalescedFile::Core {
   fs::path file;
@@ -42,8 +47,10 @@ struct CoalescedFile::Core {
     // Taken after the count: the snapshot holds at least the changes counted.
     std::optional<std::string> bytes = snapshot ? snapshot() : std::nullopt;
     if (bytes) {
+      // A write that cannot be made stays pending (logged); something other than a file in
+      // the file's place is set aside so that the next write is made.
       if (!storage::ensureDirectory(file.parent_path(), folderMode) ||
-          !storage::writeFileAtomically(file, *bytes, mode, durability)) {
+          !storage::writeStoreFile(file, *bytes, mode, durability, kCoalescedFileLogDomain)) {
         return false;
       }
       unsynced = durability == storage::WriteDurability::Visible;

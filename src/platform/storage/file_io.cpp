@@ -53,6 +53,44 @@ std::optional<Value> readJsonFile(const fs::path& path, std::string_view logDoma
   return value;
 }
 
+std::optional<fs::path> setAsideDamagedFile(const fs::path& path, std::string_view logDomain) {
+  std::error_code ec;
+  const std::string base = path.string() + kDamagedFileSuffix;
+  std::string target = base;
+  for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n);
+  fs::rename(path, target, ec);
+  if (ec) {
+    logError(logDomain, "the damaged file " + path.filename().string() + " could not be set aside: " + ec.message());
+    return std::nullopt;
+  }
+  logWarning(logDomain, path.filename().string() + " was damaged and was set aside as " +
+                            fs::path(target).filename().string());
+  return fs::path(target);
+}
+
+std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view logDomain) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!fs::exists(status)) return std::nullopt;
+  std::string reason;
+  std::optional<Value> value;
+  if (!fs::is_regular_file(status)) {
+    reason = "it is not a file";
+  } else if (auto text = readFile(path); !text) {
+    reason = "it cannot be read";
+  } else {
+    value = readJson(*text, &reason);
+    if (value && !value->is_object()) {
+      value.reset();
+      reason = "it does not hold an object";
+    }
+  }
+  if (value) return value;
+  logWarning(logDomain, "file " + path.filename().string() + " is unreadable (" + reason + ")");
+  setAsideDamagedFile(path, logDomain);
+  return std::nullopt;
+}
+
 bool ensureDirectory(const fs::path& dir, fs::perms mode) {
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return true;
@@ -98,6 +136,19 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms 
     return false;
   }
   return true;
+}
+
+bool writeStoreFile(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability,
+                    std::string_view logDomain) {
+  if (writeFileAtomically(path, data, mode, durability)) return true;
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status) && setAsideDamagedFile(path, logDomain) &&
+      writeFileAtomically(path, data, mode, durability)) {
+    return true;
+  }
+  logError(logDomain, "file " + path.filename().string() + " could not be written");
+  return false;
 }
 
 bool syncFile(const fs::path& path) {

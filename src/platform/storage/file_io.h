@@ -22,6 +22,22 @@ bool readFileInto(const std::filesystem::path& path, std::string& out);
 std::optional<Value> readJsonFile(const std::filesystem::path& path, std::string_view logDomain,
                                   const JsonReadOptions& options = {});
 
+// The suffix of a damaged store file moved out of the way.
+inline constexpr const char* kDamagedFileSuffix = ".damaged";
+
+// Moves a store's file (or whatever stands in its place: a folder, a device) out of the way to
+// "<file>.damaged", or "<file>.damaged-1", "-2" ... while an earlier one is still there, so one
+// damaged file never replaces another; it is never deleted. Logged under `logDomain`; the new
+// path, or nullopt when nothing could be moved.
+std::optional<std::filesystem::path> setAsideDamagedFile(const std::filesystem::path& path,
+                                                         std::string_view logDomain);
+
+// A store's JSON object read back at start. A missing file reads as nothing. A file that
+// cannot be read, is not one JSON object within the limits of the reader of outside JSON, or
+// is not a regular file at all is set aside (setAsideDamagedFile) and reads as nothing, so the
+// store starts empty without writing over what the file held.
+std::optional<Value> readJsonStoreFile(const std::filesystem::path& path, std::string_view logDomain);
+
 // How far a write goes before it returns. Durable: the bytes reach the storage device
 // (fsync) before the new file takes the old one's place, so even a power loss leaves the old
 // content or the new one. Visible: the new file takes the old one's place at once and survives
@@ -39,6 +55,12 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
                                                        std::filesystem::perms::group_read |
                                                        std::filesystem::perms::others_read,
                          WriteDurability durability = WriteDurability::Durable);
+
+// writeFileAtomically for a store's own file: when the write fails because something other
+// than a regular file stands in the file's place (a folder), that thing is set aside once and
+// the write made again. A write that still fails is logged under `logDomain`; false then.
+bool writeStoreFile(const std::filesystem::path& path, std::string_view data, std::filesystem::perms mode,
+                    WriteDurability durability, std::string_view logDomain);
 
 // Flushes the file's bytes to the storage device; false when it cannot be opened or flushed.
 bool syncFile(const std::filesystem::path& path);

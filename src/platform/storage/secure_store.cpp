@@ -52,8 +52,15 @@ SecureStore::~SecureStore() = default;
 SecureStore& SecureStore::current() { return World::current().service<SecureStore>(); }
 
 void SecureStore::load() {
-  auto read = storage::readJsonFile(file_, kSecureStoreLogDomain);
-  if (!read || !read->is_object()) return;
+  // A damaged file is set aside (kept, with its mode) before anything is written: the store
+  // never writes an empty file over secrets it could not read.
+  auto read = storage::readJsonStoreFile(file_, kSecureStoreLogDomain);
+  if (!read) {
+    // A damaged file that could not be moved away is not written over either.
+    std::error_code ec;
+    unreadableInPlace_ = fs::exists(file_, ec);
+    return;
+  }
   const Value& doc = *read;
   if (auto it = doc.find(kStrings); it != doc.end() && it->is_object()) {
     for (auto& [k, v] : it->items()) {
@@ -77,6 +84,10 @@ void SecureStore::load() {
 }
 
 bool SecureStore::writeLocked() {
+  if (unreadableInPlace_) {
+    logError(kSecureStoreLogDomain, "the store's file is unreadable and still in place: nothing is written over it");
+    return false;
+  }
   Value doc = Value::object();
   doc[kStrings] = strings_;
   Value list = Value::array();
@@ -90,8 +101,10 @@ bool SecureStore::writeLocked() {
   }
   doc[kPasswords] = std::move(list);
   const std::string text = doc.dump(-1, ' ', false, Value::error_handler_t::replace);
-  if (!syncer_) return storage::writeFileAtomically(file_, text, kFileMode);
-  if (!storage::writeFileAtomically(file_, text, kFileMode, storage::WriteDurability::Visible)) return false;
+  if (!syncer_) return storage::writeStoreFile(file_, text, kFileMode, storage::WriteDurability::Durable, kSecureStoreLogDomain);
+  if (!storage::writeStoreFile(file_, text, kFileMode, storage::WriteDurability::Visible, kSecureStoreLogDomain)) {
+    return false;
+  }
   // One flush covers every write before it starts.
   if (!syncQueued_->exchange(true)) {
     syncer_->async([file = file_, queued = syncQueued_] {

@@ -96,6 +96,8 @@ class SecureStore {
   Value strings_ = Value::object();
   std::vector<Stored> passwords_;
   std::uint64_t sequence_ = 0;
+  // The file could not be read and could not be set aside: writing would drop what it holds.
+  bool unreadableInPlace_ = false;
   // Flushes the written file to the device (a World's store only).
   std::shared_ptr<DispatchQueue> syncer_;
   std::shared_ptr<std::atomic<bool>> syncQueued_ = std::make_shared<std::atomic<bool>>(false);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/runtime/log.h"
+#include "platform/storage/file_io.h"
 
 namespace melvo::platform {
 
@@ -277,6 +278,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 void SqliteDatabase::record(int rc) {
   setError(errorOf(db_, rc));
   if (SqliteError::isCorruptionCode(rc)) sawCorruption_ = true;
+  if (SqliteError::isCorruptionCode(rc) || (rc & 0xff) == SQLITE_IOERR) sawFileFailure_ = true;
 }
 
 void SqliteDatabase::setError(SqliteError error) {
@@ -399,22 +401,14 @@ std::optional<std::filesystem::path> setAsideDamagedDatabase(const std::filesyst
                                                              std::string_view logDomain) {
   // Files that belong to the database and move with it.
   static constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+  const auto target = storage::setAsideDamagedFile(path, logDomain);
+  if (!target) return std::nullopt;
   std::error_code ec;
-  const std::string base = path.string() + kDamagedDatabaseSuffix;
-  std::string target = base;
-  for (int n = 1; std::filesystem::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
-  std::filesystem::rename(path, target, ec);
-  if (ec) {
-    logError(logDomain, "the damaged file " + path.filename().string() + " could not be set aside: " + ec.message());
-    return std::nullopt;
-  }
   for (const char* suffix : kCompanionSuffixes) {
     const std::filesystem::path companion = path.string() + suffix;
-    if (std::filesystem::exists(companion, ec)) std::filesystem::rename(companion, target + suffix, ec);
+    if (std::filesystem::exists(companion, ec)) std::filesystem::rename(companion, target->string() + suffix, ec);
   }
-  logWarning(logDomain, path.filename().string() + " was damaged and was set aside as " +
-                            std::filesystem::path(target).filename().string());
-  return std::filesystem::path(target);
+  return target;
 }
 
 }  // namespace melvo::platform

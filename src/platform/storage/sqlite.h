@@ -148,6 +148,9 @@ class SqliteDatabase {
   // True when any operation on this connection has reported a corruption code since it was
   // opened: the file should be dropped and made again.
   bool sawCorruption() const { return sawCorruption_.load(); }
+  // True when any operation on this connection has met damage or an I/O error of its file
+  // since it was opened.
+  bool sawFileFailure() const { return sawFileFailure_.load(); }
   // PRAGMA quick_check: true when the file is sound.
   bool quickCheck();
   // The connection can only read its file (the file or its folder is read-only, or the file
@@ -177,6 +180,7 @@ class SqliteDatabase {
   mutable std::mutex errorMutex_;
   SqliteError error_;
   std::atomic<bool> sawCorruption_{false};
+  std::atomic<bool> sawFileFailure_{false};
   std::vector<std::unique_ptr<ScalarFunction>> functions_;
 };
 

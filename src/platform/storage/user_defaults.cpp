@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kUserDefaultsLogDomain = "storage.user_defaults";
+
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
@@ -22,9 +24,8 @@ std::string lower(std::string s) {
 }  // namespace
 
 UserDefaults::UserDefaults(fs::path file) : file_(file), writer_(std::move(file), [this] { return snapshot(); }) {
-  if (auto parsed = storage::readJsonFile(file_, "storage.user_defaults"); parsed && parsed->is_object()) {
-    values_ = std::move(*parsed);
-  }
+  // A damaged file is set aside, never written over: the suite starts empty.
+  if (auto parsed = storage::readJsonStoreFile(file_, kUserDefaultsLogDomain)) values_ = std::move(*parsed);
 }
 
 UserDefaults::~UserDefaults() { writer_.close(); }
