@@ -178,6 +178,10 @@ void NavigationController::layoutContent() {
   }
 }
 
+void NavigationController::rootViewDidMoveToWindow() {
+  if (auto v = viewIfLoaded()) v->setNeedsLayout();
+}
+
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
   if (hidden == barHidden_) return;
   barHidden_ = hidden;

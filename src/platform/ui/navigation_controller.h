@@ -104,6 +104,7 @@ class NavigationController : public ViewController {
  protected:
   // Only the top controller appears and disappears with the navigation controller.
   std::vector<ViewControllerPtr> childrenForAppearanceForwarding() const override;
+  void rootViewDidMoveToWindow() override;
   void layoutChildViews() override { layoutContent(); }
 
  private:

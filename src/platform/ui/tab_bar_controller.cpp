@@ -39,6 +39,10 @@ void TabBarController::layoutChildViews() {
   root->bringSubviewToFront(std::static_pointer_cast<View>(tabBar().shared()));
 }
 
+void TabBarController::rootViewDidMoveToWindow() {
+  if (auto root = viewIfLoaded()) root->setNeedsLayout();
+}
+
 std::vector<ViewControllerPtr> TabBarController::childrenForAppearanceForwarding() const {
   if (auto selected = selectedViewController()) return {selected};
   return {};

@@ -58,6 +58,7 @@ class TabBarController : public ViewController {
 
  protected:
   std::vector<ViewControllerPtr> childrenForAppearanceForwarding() const override;
+  void rootViewDidMoveToWindow() override;
   void layoutChildViews() override;
 
  private:

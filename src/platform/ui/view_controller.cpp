@@ -34,6 +34,10 @@ class ControllerRootView : public View {
   void layoutSubviews() override {
     if (auto controller = controller_.lock()) controller->runViewLayout();
   }
+  void didMoveToWindow() override {
+    if (!windowPtr()) return;
+    if (auto controller = controller_.lock()) controller->rootViewDidMoveToWindow();
+  }
 
  private:
   std::weak_ptr<ViewController> controller_;

@@ -226,6 +226,10 @@ class ViewController : public Responder {
   // Places the children's views; called from the root view's layout pass between
   // viewWillLayoutSubviews and viewDidLayoutSubviews (containers override it).
   virtual void layoutChildViews() {}
+  // The root view made by the default loadView entered a window (nothing by default). A
+  // container whose bars follow the window's safe area lays them out again here: while its
+  // view was out of a window (another tab showed) a layout counted no safe area.
+  virtual void rootViewDidMoveToWindow() {}
   // Makes the root view the default loadView makes (it calls the layout hooks).
   ViewPtr makeRootView(const Rect& frame);
 

@@ -2,6 +2,7 @@
 // popped controllers, custom animators and the interactive pop gesture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "controller_fixture.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pan_gesture_recognizer.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/touch_delivery.h"
 
 namespace melvo::platform {
@@ -171,6 +173,43 @@ TEST_F(NavigationTest, BarShowsTheTopItemAndTheBackTitle) {
   EXPECT_TRUE(bar.isHidden());
   nav->setNavigationBarHidden(false, true);
   EXPECT_FALSE(bar.isHidden());
+}
+
+TEST_F(NavigationTest, BarReturnsUnderTheStatusBarWhenItsControllerComesBackToTheWindow) {
+  // While another tab shows, the bar is laid out with no window (so no status bar): coming back
+  // must lay it out again.
+  struct Case {
+    const char* how;
+    std::function<void()> leave;
+    std::function<void()> comeBack;
+  };
+  auto other = make("Other");
+  auto tabs = std::make_shared<TabBarController>();
+  const std::vector<Case> cases = {
+      {"the window's root is swapped", [&] { window->setRootViewController(other); },
+       [&] { window->setRootViewController(nav); }},
+      {"a tab bar selects another tab",
+       [&] {
+         tabs->setViewControllers({nav, other}, false);
+         window->setRootViewController(tabs);
+         tabs->setSelectedIndex(1);
+       },
+       [&] { tabs->setSelectedIndex(0); }},
+  };
+  const CGFloat statusBar = window->windowSafeAreaInsets().top;
+  ASSERT_GT(statusBar, 0);
+  for (const auto& c : cases) {
+    c.leave();
+    world().runUntilIdle();
+    ASSERT_EQ(nav->view()->windowPtr(), nullptr) << c.how;
+    nav->setNavigationBarHidden(true, false);
+    nav->setNavigationBarHidden(false, false);
+    EXPECT_FLOAT_EQ(nav->navigationBar().frame().minY(), 0) << c.how << ": laid out with no window";
+    c.comeBack();
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+    EXPECT_FLOAT_EQ(nav->navigationBar().frame().minY(), statusBar) << c.how;
+  }
 }
 
 TEST_F(NavigationTest, BarAppearanceFollowsTheScrollEdge) {
