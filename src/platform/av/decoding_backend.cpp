@@ -104,6 +104,7 @@ class Decoder {
   }
 
   double duration() const { return duration_; }
+  bool durationFromHeader() const { return durationFromHeader_; }
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
   const std::vector<AssetTrack>& tracks() const { return tracks_; }
@@ -260,6 +261,9 @@ class Decoder {
     }
     // A duration estimated from a declared size (1 TB of "MP3") is not believed: unknown.
     if (!isSaneDuration(duration_)) duration_ = NAN;
+    // One read from the stream's own header (an MP3's frame count, a container's) holds even
+    // when a reply was cut short; one guessed from the size and bit rate does not.
+    durationFromHeader_ = !std::isnan(duration_) && format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     return true;
   }
 
@@ -322,6 +326,7 @@ class Decoder {
   int sampleRate_ = 0;
   int channels_ = 0;
   double duration_ = NAN;
+  bool durationFromHeader_ = false;
   bool draining_ = false;
   int badPackets_ = 0;
   std::vector<AssetTrack> tracks_;
@@ -680,6 +685,7 @@ class DecodingEngine : public MediaEngine {
       return;
     }
     duration_ = location->playlist ? location->playlist->totalDuration() : decoder->duration();
+    durationKnown_ = !std::isnan(duration_) && (location->playlist || decoder->durationFromHeader());
     format_ = AudioStreamFormat::floatPcm(decoder->sampleRate(), static_cast<std::uint32_t>(decoder->channels()));
     if (!sink_->open(decoder->sampleRate(), decoder->channels())) {
       logInfo(kDecodingBackendLogDomain, std::string("the ") + sink_->name() + " output cannot be opened; playing to the null sink");
@@ -709,6 +715,7 @@ class DecodingEngine : public MediaEngine {
     double dropUntil = -1;       // frames before this time are skipped (after a seek)
     double timeOffset = 0;       // start time of the first segment the decoder reads
     std::uint64_t written = 0;   // frames passed on to the output since the last seek
+    std::uint64_t heard = 0;     // media frames played since the last seek (before any tempo)
     std::uint64_t total = 0;     // frames decoded in all
     bool ended = false;
     bool reportedFull = false;
@@ -755,6 +762,7 @@ class DecodingEngine : public MediaEngine {
         base = landed ? target : base;
         dropUntil = landed ? target : -1;
         written = 0;
+        heard = 0;
         ended = false;
         position_ = base;
         EngineEvent done;
@@ -784,6 +792,14 @@ class DecodingEngine : public MediaEngine {
           fail(MediaError::make(MediaErrorCode::NoAudio, "Cannot Open", "no audio could be decoded"));
           return;
         }
+        // The bytes ran out well before the length the stream itself gives (a reply cut short
+        // that still said it was whole): a failure, never a normal end.
+        const double reached = base + double(heard) / rate;
+        if (durationKnown_ && reached < duration_ - std::max(1.0, duration_ * 0.02)) {
+          fail(MediaError::make(MediaErrorCode::NetworkFailed, "The media ended before its end.",
+                                "ended at " + std::to_string(reached) + " s of " + std::to_string(duration_) + " s"));
+          return;
+        }
         flushTempo();
         // Wait until the output has played what it holds.
         while (!stop_.load() && sink_->pendingFrames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -805,6 +821,7 @@ class DecodingEngine : public MediaEngine {
       process(planes, skip, count);
       output(planes, skip, count);
       written += count;
+      heard += count;
       position_ = base + heardMedia() / rate;
     }
   }
@@ -921,6 +938,7 @@ class DecodingEngine : public MediaEngine {
   std::atomic<bool> ready_{false};
   bool stalledNow_ = false;
   double duration_ = NAN;
+  bool durationKnown_ = false;  // duration_ comes from the stream's header or the playlist
   AudioStreamFormat format_;
 
   std::mutex mutex_;  // seek request, audio mix

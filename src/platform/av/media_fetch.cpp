@@ -186,7 +186,14 @@ bool HttpByteSource::fetchAt(std::int64_t offset) {
     return false;
   }
   if (r.status == 200) {
-    // The server sent the whole body: no ranges needed any more.
+    // The server sent the whole body: no ranges needed any more. A whole body of another size
+    // than the one the server gave before is not the same media (or was cut short).
+    const auto size = static_cast<std::int64_t>(r.body.size());
+    if (total_ && *total_ != size) {
+      error_ = MediaError::make(MediaErrorCode::NetworkFailed, "The media's length does not match.",
+                                "expected " + std::to_string(*total_) + " bytes, got " + std::to_string(size));
+      return false;
+    }
     chunkStart_ = 0;
     chunk_ = std::move(r.body);
     total_ = static_cast<std::int64_t>(chunk_.size());

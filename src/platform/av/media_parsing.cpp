@@ -31,6 +31,8 @@ std::optional<std::int64_t> decimalNumber(std::string_view text) {
   return value;
 }
 
+constexpr double kShortestSegmentSeconds = 0.001;
+
 bool isHttpUrl(const std::string& url) {
   std::string l = lowerAscii(url.substr(0, 8));
   return startsWithText(l, "http://") || startsWithText(l, "https://");
@@ -150,7 +152,10 @@ std::optional<HlsPlaylist> parseHlsPlaylist(const std::string& text, const std::
         } catch (const std::exception&) {
           return refuse("unreadable segment duration");
         }
-        if (used != value.size() || !isSaneDuration(pendingDuration)) return refuse("unreadable segment duration");
+        // A segment shorter than a millisecond ("1e-300") would make the stream's length 0 s.
+        if (used != value.size() || !isSaneDuration(pendingDuration) || pendingDuration < kShortestSegmentSeconds) {
+          return refuse("unreadable segment duration");
+        }
       } else if (startsWithText(line, "#EXT-X-STREAM-INF")) {
         variantNext = true;
       } else if (startsWithText(line, "#EXT-X-KEY") && line.find("METHOD=NONE") == std::string::npos) {

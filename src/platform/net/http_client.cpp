@@ -522,8 +522,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
     // A pooled keep-alive connection that turns out dead before any reply byte makes libcurl
     // send the request again on a fresh one. That is allowed for idempotent methods (RFC 9110
-    // 9.2.2) but would deliver a body twice, so requests that carry one never reuse a connection.
-    if (r.method == HttpMethod::Post || r.method == HttpMethod::Put) {
+    // 9.2.2) but would deliver a body, or a change the service makes for a GET, twice: requests
+    // that carry a body or change state never reuse a connection.
+    if (r.method == HttpMethod::Post || r.method == HttpMethod::Put || r.changesState) {
       curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     }
 

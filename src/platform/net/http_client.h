@@ -125,6 +125,9 @@ struct HttpRequest {
   std::shared_ptr<DispatchQueue> queue;
   // Accept plain http to a host that is not loopback (media URLs from the service's data).
   bool allowInsecureHttp = false;
+  // The request changes state at the server (a GET that adds or deletes): it is never sent
+  // twice on its own, so it never goes out on a pooled connection that could turn out dead.
+  bool changesState = false;
   // Overrides the client's maximum body size for this request (0: the client's).
   size_t maxBodyBytes = 0;
 };

@@ -214,11 +214,12 @@ TEST_F(DecodingBackendTest, DroppedConnectionIsResumedOnceThenFailsTheItem) {
 // connections answer with bytes that are not HTTP (what a dropped connection still holding an
 // earlier reply's bytes gives); the others answer a range request with the part asked for, its
 // Content-Range declaring `declaredTotal` (the real size when 0), and any other request with the
-// whole body. One request per connection.
+// whole body. With `wholeLength`, every request is answered with the whole body as a 200 whose
+// Content-Length says `wholeLength`. One request per connection.
 class LoopbackMediaServer {
  public:
-  LoopbackMediaServer(std::string body, int garbled, std::int64_t declaredTotal = 0)
-      : body_(std::move(body)), garbled_(garbled), declaredTotal_(declaredTotal) {
+  LoopbackMediaServer(std::string body, int garbled, std::int64_t declaredTotal = 0, std::int64_t wholeLength = 0)
+      : body_(std::move(body)), garbled_(garbled), declaredTotal_(declaredTotal), wholeLength_(wholeLength) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -242,6 +243,9 @@ class LoopbackMediaServer {
     const std::string total = std::to_string(declaredTotal_ > 0 ? declaredTotal_ : std::int64_t(body_.size()));
     const std::string head = "Content-Type: audio/mpeg\r\nConnection: close\r\n";
     const auto range = request.find("Range: bytes=");
+    if (wholeLength_ > 0) {
+      return "HTTP/1.1 200 OK\r\n" + head + "Content-Length: " + std::to_string(wholeLength_) + "\r\n\r\n" + body_;
+    }
     if (range == std::string::npos) {
       return "HTTP/1.1 200 OK\r\n" + head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_;
     }
@@ -282,6 +286,7 @@ class LoopbackMediaServer {
   std::string body_;
   int garbled_;
   std::int64_t declaredTotal_;
+  std::int64_t wholeLength_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -306,6 +311,34 @@ TEST_F(DecodingBackendTest, AReplyThatIsNotHttpIsALostConnectionTriedAgain) {
     ASSERT_TRUE(waitFor([&] { return settled(item); }));
     ASSERT_EQ(item->status(), PlayerItemStatus::Failed);
     EXPECT_EQ(item->error()->code, int(MediaErrorCode::ConnectionLost)) << item->error()->fullDescription();
+    player->replaceCurrentItem(nullptr);
+  }
+}
+
+// A 200 reply is the whole media only when it holds all of it: one whose Content-Length cut
+// the song short ends in a failure, not in a normal end halfway through.
+TEST_F(DecodingBackendTest, AWholeReplyCutShortIsAFailureNotAnEnd) {
+  const std::string mp3 = pieceBytes("Pm9Ds3Ku.mp3");
+  const struct {
+    const char* name;
+    std::int64_t length;
+    bool ends;
+  } cases[] = {
+      {"the whole length", static_cast<std::int64_t>(mp3.size()), true},
+      {"half the length", static_cast<std::int64_t>(mp3.size() / 2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    LoopbackMediaServer server(mp3, 0, 0, c.length);
+    auto item = loadUrl(server.url());
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return settled(item); }));
+    EXPECT_EQ(has("end"), c.ends) << (item->error() ? item->error()->fullDescription() : "");
+    if (!c.ends) {
+      ASSERT_TRUE(item->error());
+      EXPECT_EQ(item->error()->code, int(MediaErrorCode::NetworkFailed)) << item->error()->fullDescription();
+    }
     player->replaceCurrentItem(nullptr);
   }
 }
@@ -405,6 +438,8 @@ TEST(HlsPlaylistTest, SegmentDurationsMustBeFiniteSaneSeconds) {
       {"#EXTINF:10,", true},     {"#EXTINF:9.97,Title", true}, {"#EXTINF:inf,", false}, {"#EXTINF:nan,", false},
       {"#EXTINF:1e300,", false}, {"#EXTINF:-1,", false},       {"#EXTINF:0,", false},   {"#EXTINF:10s,", false},
       {"#EXTINF:,", false},      {"#EXTINF:90000,", false},
+      // Below a millisecond: a stream of such segments would last 0 s.
+      {"#EXTINF:1e-300,", false}, {"#EXTINF:0.0001,", false}, {"#EXTINF:0.001,", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extinf);

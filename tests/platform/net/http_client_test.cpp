@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -392,6 +394,113 @@ TEST_F(HttpClientTest, MaximumFromTheConfiguration) {
 TEST_F(HttpClientTest, DroppedConnectionIsReported) {
   auto res = run(get("/drop"));
   EXPECT_EQ(codeOf(res), HttpErrorCode::ConnectionLost);
+}
+
+// A loopback server that answers the first request of each connection and drops the
+// connection, without a reply, at the second one: a pooled connection that died.
+class DroppingSecondRequestServer {
+ public:
+  DroppingSecondRequestServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~DroppingSecondRequestServer() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+    {
+      std::lock_guard lock(m_);
+      for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& t : connections_) t.join();
+    for (int fd : fds_) ::close(fd);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int timesSeen(const std::string& path) {
+    std::lock_guard lock(m_);
+    return seen_[path];
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      {
+        std::lock_guard lock(m_);
+        fds_.push_back(fd);
+      }
+      connections_.emplace_back([this, fd] { converse(fd); });
+    }
+  }
+  void converse(int fd) {
+    std::string buffer;
+    for (int request = 0;; ++request) {
+      std::size_t end;
+      while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        char chunk[1024];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+      }
+      const std::string head = buffer.substr(0, end);
+      buffer.erase(0, end + 4);
+      const std::size_t space = head.find(' ');
+      const std::string path = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
+      {
+        std::lock_guard lock(m_);
+        ++seen_[path];
+      }
+      if (request > 0) break;
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+      ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    ::shutdown(fd, SHUT_RDWR);  // dropped without a reply
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> connections_;
+  std::mutex m_;
+  std::map<std::string, int> seen_;
+  std::vector<int> fds_;
+};
+
+// A request that changes state never reaches the service twice: it does not go out on a pooled
+// connection, which libcurl would silently resend on when it turns out dead. Reads may.
+TEST_F(HttpClientTest, RequestsThatChangeStateAreNeverResentOnTheirOwn) {
+  const struct {
+    const char* path;
+    bool changesState;
+    int timesSeen;
+  } cases[] = {
+      {"/library-add", true, 1},
+      {"/song-details", false, 2},  // resent on a fresh connection after the pooled one died
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    DroppingSecondRequestServer dropping;
+    HttpRequest warm;
+    warm.url = dropping.url("/warm");
+    ASSERT_EQ(run(warm).status, 200);
+    HttpRequest request;
+    request.url = dropping.url(c.path);
+    request.changesState = c.changesState;
+    const HttpResponse response = run(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(dropping.timesSeen(c.path), c.timesSeen);
+  }
 }
 
 TEST_F(HttpClientTest, ConnectionRefusedIsReported) {
