@@ -22,6 +22,10 @@ bool runAll(platform::World& world, const std::string& apiHost, const std::strin
 // the memory benchmark measures); empty runs them all. False for a name it does not know.
 bool setLastStep(const std::string& name);
 
+// Plays the home screen's first song (autoplay continuing it) through the sound server, or the
+// null sink, until SIGINT or SIGTERM; says how to reach it on the desktop's media controls.
+bool keepPlaying(platform::World& world);
+
 // Queues the first song the home screen shows and plays a few seconds of it into the null sink;
 // prints the now-playing info and the media events. False when it did not play.
 bool nowPlayingStep(platform::World& world);

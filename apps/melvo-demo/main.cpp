@@ -23,19 +23,21 @@ struct Arguments {
   std::filesystem::path audioOut;       // non-empty: a song is played into this WAV file
   std::filesystem::path snapshots;      // non-empty: pictures of the screens go here
   std::string until;                    // non-empty: the last step run
+  bool keepPlaying = false;             // a song plays on after the steps, until Ctrl-C
 };
 
 void usage() {
   std::puts(
       "usage: melvo-demo [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
-      "                  [--audio-out FILE] [--snapshot DIR] [--until now-playing]\n"
+      "                  [--audio-out FILE] [--snapshot DIR] [--until now-playing] [--keep-playing]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
       "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
       "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
       "  --sandbox DIR    the install's folder (default: a new temporary folder)\n"
       "  --audio-out FILE plays the first song of the sample album into a WAV file\n"
       "  --snapshot DIR   writes a PNG of the window after each step that shows a screen\n"
-      "  --until STEP     stops after that step (now-playing: start-up, home, a song played)");
+      "  --until STEP     stops after that step (now-playing: start-up, home, a song played)\n"
+      "  --keep-playing   after the steps, plays on until Ctrl-C (try the desktop's media controls)");
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -76,6 +78,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
       auto v = value();
       if (!v) return std::nullopt;
       args.until = *v;
+    } else if (a == "--keep-playing") {
+      args.keepPlaying = true;
     } else if (a == "--sandbox") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     melvo::platform::World world(options);
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
     if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
+    if (args->keepPlaying && !melvo::demo::keepPlaying(world)) status = 1;
   }
   if (service) service->stop();
   if (temporarySandbox) {

@@ -20,6 +20,7 @@
 #include "search/search_install.h"
 #include "service/service_install.h"
 #include "settings_ui/settings_ui_install.h"
+#include "platform/av/media_controls_bus.h"
 #include "platform/runtime/world.h"
 #include "shell/shell_install.h"
 
@@ -52,6 +53,9 @@ void installSdk(platform::World& world) {
   installSettingsUi(world);
   installModules(world);
   installCallerTunes(world);
+  // The desktop's media controls read the now-playing info and fire the remote commands that the
+  // layers above have set up; with no session bus this does nothing.
+  platform::MediaControlsBus::start(world);
   world.setService<SdkInstalled>(std::make_shared<SdkInstalled>());
 }
 

@@ -14,9 +14,19 @@ std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const {
 void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info) {
   // A dictionary that is not an object is no info.
   if (info && !info->properties.is_object()) info->properties = Value::object();
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mutex_);
+    info_ = info;
+    if (recording_) writes_.push_back(std::move(info));
+    listener = listener_;
+  }
+  if (listener) listener();
+}
+
+void NowPlayingInfoCenter::setWriteListener(std::function<void()> listener) {
   std::lock_guard lock(mutex_);
-  info_ = info;
-  if (recording_) writes_.push_back(std::move(info));
+  listener_ = std::move(listener);
 }
 
 void NowPlayingInfoCenter::startRecording() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
@@ -54,6 +55,10 @@ class NowPlayingInfoCenter {
   // Replaces the whole info; nothing clears it.
   void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
 
+  // Called after every write, on the writer's thread and outside the lock (the desktop's media
+  // controls listen here). One listener; an empty function removes it.
+  void setWriteListener(std::function<void()> listener);
+
   // Test recorder: every write while recording, in order.
   void startRecording();
   std::vector<std::optional<NowPlayingInfo>> writes() const;
@@ -64,6 +69,7 @@ class NowPlayingInfoCenter {
   std::optional<NowPlayingInfo> info_;
   bool recording_ = false;
   std::vector<std::optional<NowPlayingInfo>> writes_;
+  std::function<void()> listener_;
 };
 
 }  // namespace melvo::platform

@@ -1,7 +1,11 @@
 #include "platform/runtime/loop_core.h"
 
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cmath>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,10 +46,10 @@ LoopCore::LoopCore(bool deterministic)
 LoopCore::~LoopCore() {
   const int fd = wakeFd_.exchange(-1);
   if (fd >= 0) ::close(fd);
+  if (epollFd_ >= 0) ::close(epollFd_);
 }
 
-int LoopCore::wakeupFd() {
-  std::lock_guard<std::mutex> lock(m_);
+void LoopCore::ensureDescriptorsLocked() {
   int fd = wakeFd_.load();
   if (fd < 0) {
     fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -56,7 +60,136 @@ int LoopCore::wakeupFd() {
       [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
     }
   }
-  return fd;
+  if (epollFd_ < 0 && fd >= 0) {
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    if (ep < 0) return;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = 0;  // watch ids start at 1: 0 is the wake-up counter
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &event) != 0) {
+      ::close(ep);
+      return;
+    }
+    epollFd_ = ep;
+  }
+}
+
+int LoopCore::wakeupFd() {
+  std::lock_guard<std::mutex> lock(m_);
+  ensureDescriptorsLocked();
+  // The epoll set turns readable with the counter and with every watched descriptor that is
+  // ready, so a host polling this one descriptor serves both.
+  return epollFd_ >= 0 ? epollFd_ : wakeFd_.load();
+}
+
+LoopCore::WatchId LoopCore::watchFd(int fd, std::uint32_t events, std::function<void()> onReady) {
+  if (fd < 0 || !onReady) return 0;
+  WatchId id = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (closed_) return 0;
+    ensureDescriptorsLocked();
+    if (epollFd_ < 0) return 0;
+    id = nextWatchId_++;
+    epoll_event event{};
+    event.events = events | EPOLLONESHOT;
+    event.data.u64 = id;
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) return 0;
+    watches_[id] = Watch{fd, events, std::make_shared<std::function<void()>>(std::move(onReady))};
+    watchCount_.fetch_add(1);
+    // A waiter blocked on the condition variable goes back round and waits on the set instead.
+    ++generation_;
+  }
+  cv_.notify_all();
+  signalWakeup();
+  return id;
+}
+
+void LoopCore::setWatchEvents(WatchId id, std::uint32_t events) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = watches_.find(id);
+  if (it == watches_.end() || it->second.events == events) return;
+  it->second.events = events;
+  // A watch whose callback is queued is armed again when that has run.
+  if (it->second.queued) return;
+  epoll_event event{};
+  event.events = events | EPOLLONESHOT;
+  event.data.u64 = id;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, it->second.fd, &event);
+}
+
+void LoopCore::unwatchFd(WatchId id) {
+  std::shared_ptr<std::function<void()>> dropped;  // destroyed outside the lock
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    if (epollFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    dropped = std::move(it->second.onReady);
+    watches_.erase(it);
+    watchCount_.fetch_sub(1);
+  }
+}
+
+void LoopCore::rearmWatch(WatchId id) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = watches_.find(id);
+  if (it == watches_.end()) return;
+  it->second.queued = false;
+  epoll_event event{};
+  event.events = it->second.events | EPOLLONESHOT;
+  event.data.u64 = id;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, it->second.fd, &event);
+}
+
+bool LoopCore::harvestDescriptors(int timeoutMs) {
+  int ep;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    ep = epollFd_;
+  }
+  if (ep < 0) return false;
+  epoll_event events[16];
+  const int n = ::epoll_wait(ep, events, 16, timeoutMs);
+  if (n <= 0) return false;
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (int i = 0; i < n; ++i) {
+      const WatchId id = events[i].data.u64;
+      if (id == 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto got = ::read(wakeFd_.load(), &count, sizeof count);
+        continue;
+      }
+      auto it = watches_.find(id);
+      if (it == watches_.end() || it->second.queued || closed_) continue;
+      it->second.queued = true;  // one-shot: disarmed until the callback has run
+      ready_.push_back([this, id] {
+        std::shared_ptr<std::function<void()>> onReady;
+        {
+          std::lock_guard<std::mutex> inner(m_);
+          auto found = watches_.find(id);
+          if (found == watches_.end()) return;
+          onReady = found->second.onReady;
+        }
+        (*onReady)();
+        rearmWatch(id);
+      });
+      ++generation_;
+      queued = true;
+    }
+  }
+  return queued;
+}
+
+void LoopCore::waitForDescriptors(std::chrono::steady_clock::time_point wake) {
+  int timeoutMs = -1;
+  if (wake != std::chrono::steady_clock::time_point::max()) {
+    const auto left = std::chrono::duration<double, std::milli>(wake - std::chrono::steady_clock::now()).count();
+    timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), static_cast<double>(INT_MAX)));
+  }
+  harvestDescriptors(timeoutMs);
 }
 
 void LoopCore::signalWakeup() {
@@ -76,7 +209,14 @@ double LoopCore::secondsUntilNextTimer() const {
 
 size_t LoopCore::runPending() {
   if (!deterministic_) setMainThread(std::this_thread::get_id());
-  if (const int fd = wakeFd_.load(); fd >= 0) {
+  bool haveSet;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    haveSet = epollFd_ >= 0;
+  }
+  if (haveSet) {
+    harvestDescriptors(0);
+  } else if (const int fd = wakeFd_.load(); fd >= 0) {
     std::uint64_t count = 0;
     [[maybe_unused]] auto got = ::read(fd, &count, sizeof count);
   }
@@ -178,6 +318,8 @@ void LoopCore::workerDone() {
     ++generation_;
   }
   cv_.notify_all();
+  // A loop waiting on its descriptors learns of it through the counter.
+  if (watchCount_.load() > 0) signalWakeup();
 }
 
 size_t LoopCore::drain(bool waitForWorkers) {
@@ -256,6 +398,13 @@ bool LoopCore::runUntil(const std::function<bool()>& pred, std::chrono::millisec
     // server's record of requests, a flag set by a worker), so it is looked at again often
     // instead of only when the loop is woken or the deadline passes.
     if (pred) wake = std::min(wake, std::chrono::steady_clock::now() + poll);
+    if (watchCount_.load() > 0) {
+      // Watched descriptors: wait on the epoll set (posts write its counter) instead.
+      lock.unlock();
+      waitForDescriptors(wake);
+      poll = kPredicatePollFirst;
+      continue;
+    }
     const auto seen = generation_;
     const bool woken = cv_.wait_until(lock, wake, [&] { return generation_ != seen || closed_; });
     poll = woken ? kPredicatePollFirst : std::min(poll * 2, kPredicatePollLongest);
@@ -274,6 +423,16 @@ void LoopCore::run() {
     std::unique_lock<std::mutex> lock(m_);
     if (stopRequested_ || closed_) break;
     if (hasDueWorkLocked()) continue;
+    if (watchCount_.load() > 0) {
+      auto wake = std::chrono::steady_clock::time_point::max();
+      if (!deterministic_ && !timed_.empty()) {
+        wake = origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(timed_.begin()->first.first));
+      }
+      lock.unlock();
+      waitForDescriptors(wake);
+      continue;
+    }
     const auto seen = generation_;
     auto pred = [&] { return generation_ != seen || closed_ || stopRequested_; };
     if (!deterministic_ && !timed_.empty()) {
@@ -295,6 +454,7 @@ void LoopCore::stop() {
     ++generation_;
   }
   cv_.notify_all();
+  if (watchCount_.load() > 0) signalWakeup();
 }
 
 void LoopCore::close() {

@@ -72,6 +72,13 @@ class LoopCore {
   // Next due time of a scheduled entry, or +inf.
   double nextDue() const;
 
+  // Descriptor watches (see platform/runtime/fd_watch.h). `onReady` runs on the loop when `fd`
+  // is ready for `events` (EPOLLIN/EPOLLOUT); the watch is armed again after it ran.
+  using WatchId = std::uint64_t;
+  WatchId watchFd(int fd, std::uint32_t events, std::function<void()> onReady);
+  void setWatchEvents(WatchId id, std::uint32_t events);
+  void unwatchFd(WatchId id);
+
   // The host-driven loop (see platform/runtime/host_loop.h).
   int wakeupFd();
   double secondsUntilNextTimer() const;
@@ -79,6 +86,15 @@ class LoopCore {
 
  private:
   bool hasDueWorkLocked() const;
+  // Makes the wake-up eventfd and the epoll set that holds it and the watched descriptors.
+  void ensureDescriptorsLocked();
+  // Waits until `wake` (steady clock) for a post or a watched descriptor; called without m_.
+  // Ready watches are queued as tasks. Only used while a descriptor is watched.
+  void waitForDescriptors(std::chrono::steady_clock::time_point wake);
+  // Queues the callbacks of the watches that are ready now (epoll wait with `timeoutMs`) and
+  // clears the wake-up counter. Returns true when anything was ready.
+  bool harvestDescriptors(int timeoutMs);
+  void rearmWatch(WatchId id);
   // Runs everything due now; waits (real time) for counted worker work to finish and runs what
   // it posts. Returns tasks run.
   size_t drain(bool waitForWorkers);
@@ -99,6 +115,16 @@ class LoopCore {
   bool stopRequested_ = false;
   std::uint64_t generation_ = 0;  // bumped on every post and worker completion
   std::atomic<int> wakeFd_{-1};    // made on first request; written on every post
+  int epollFd_ = -1;               // holds wakeFd_ and the watched descriptors; the host's fd
+  struct Watch {
+    int fd = -1;
+    std::uint32_t events = 0;
+    std::shared_ptr<std::function<void()>> onReady;
+    bool queued = false;  // its callback is waiting on the loop; the descriptor is disarmed
+  };
+  std::unordered_map<WatchId, Watch> watches_;
+  WatchId nextWatchId_ = 1;
+  std::atomic<std::size_t> watchCount_{0};
   void signalWakeup();
 };
 

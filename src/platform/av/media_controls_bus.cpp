@@ -1,0 +1,533 @@
+#include "platform/av/media_controls_bus.h"
+
+#include <poll.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/av/now_playing_info_center.h"
+#include "platform/av/remote_command_center.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/fd_watch.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "platform/storage/sandbox.h"
+
+namespace melvo::platform {
+
+namespace {
+
+constexpr const char* kMediaControlsLogDomain = "av.media-controls";
+constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
+constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+constexpr const char* kTrackPathPrefix = "/org/melvo/MediaPlayer2/Track/";
+constexpr const char* kDefaultBusNamePrefix = "org.mpris.MediaPlayer2.melvo.instance";
+constexpr const char* kIdentity = "Melvo";
+constexpr const char* kArtworkFolder = "MediaControls";
+// A position that differs from the one the last write implies by more than this is a seek.
+constexpr double kSeekTolerance = 1.0;
+
+
+double numberOf(const Value& properties, const char* key) {
+  auto it = properties.find(key);
+  if (it == properties.end()) return 0;
+  if (it->is_number()) return it->get<double>();
+  if (it->is_string()) {
+    // Durations arrive as text ("245").
+    const std::string& text = it->get_ref<const std::string&>();
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && std::isfinite(value) ? value : 0;
+  }
+  return 0;
+}
+
+std::string textOf(const Value& properties, const char* key) {
+  auto it = properties.find(key);
+  return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t microseconds(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return 0;
+  return static_cast<std::int64_t>(std::llround(seconds * 1e6));
+}
+
+// A file URL of an absolute path: every byte outside the unreserved set and "/" is escaped.
+std::string fileUrl(const std::filesystem::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const unsigned char c : path.string()) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+bool usable(RemoteCommand& command) { return command.isEnabled() && command.targetCount() > 0; }
+
+}  // namespace
+
+struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
+  // What the bus shows; kept on the main loop.
+  struct Shown {
+    bool present = false;
+    std::string title, artist, album;
+    std::int64_t lengthUs = 0;
+    double rate = 0;
+    double elapsed = 0;
+    double at = 0;  // loop time of the write
+    std::string trackId = kNoTrack;
+    std::string artUrl;
+    const MediaItemArtwork* artwork = nullptr;
+    bool canPlay = false, canPause = false, canNext = false, canPrevious = false, canSeek = false;
+  };
+
+  World& world;
+  sd_bus* bus = nullptr;
+  sd_bus_slot* rootSlot = nullptr;
+  sd_bus_slot* playerSlot = nullptr;
+  sd_bus_slot* nameSlot = nullptr;
+  std::unique_ptr<DescriptorWatch> watch;
+  std::string name;
+  bool owns = false;
+  Shown shown;
+  std::uint64_t items = 0;
+  std::shared_ptr<const MediaItemArtwork> artworkHeld;  // keeps `shown.artwork` a live identity
+  std::filesystem::path artworkFile;
+  std::atomic<bool> refreshQueued{false};
+  std::atomic<double> lastWriteAt{0};
+
+  explicit Impl(World& w) : world(w) {}
+
+  ~Impl() {
+    watch.reset();
+    sd_bus_slot_unref(nameSlot);
+    sd_bus_slot_unref(playerSlot);
+    sd_bus_slot_unref(rootSlot);
+    if (bus) sd_bus_flush_close_unref(bus);
+    std::error_code ignored;
+    if (!artworkFile.empty()) std::filesystem::remove(artworkFile, ignored);
+  }
+
+  double now() const { return world.clock().now(); }
+
+  double position() const {
+    if (!shown.present) return 0;
+    double seconds = shown.elapsed + (now() - shown.at) * shown.rate;
+    if (seconds < 0) seconds = 0;
+    const double length = static_cast<double>(shown.lengthUs) / 1e6;
+    if (shown.lengthUs > 0 && seconds > length) seconds = length;
+    return seconds;
+  }
+
+  RemoteCommandCenter& commands() { return world.service<RemoteCommandCenter>(); }
+
+  // ------------------------------------------------------------------ connection
+
+  // Serves what the bus has sent and writes what waits, then waits for what the bus needs next.
+  void pump() {
+    if (!bus) return;
+    for (;;) {
+      const int r = sd_bus_process(bus, nullptr);
+      if (r < 0) {
+        logOnce(LogLevel::Warning, kMediaControlsLogDomain, "session bus connection lost; desktop media controls are off");
+        disconnect();
+        return;
+      }
+      if (r == 0) break;
+    }
+    updateEvents();
+  }
+
+  void updateEvents() {
+    if (!bus || !watch) return;
+    const int events = sd_bus_get_events(bus);
+    std::uint32_t wanted = DescriptorWatch::Readable;
+    if (events > 0 && (events & POLLOUT)) wanted |= DescriptorWatch::Writable;
+    watch->setEvents(wanted);
+  }
+
+  void disconnect() {
+    watch.reset();
+    nameSlot = sd_bus_slot_unref(nameSlot);
+    playerSlot = sd_bus_slot_unref(playerSlot);
+    rootSlot = sd_bus_slot_unref(rootSlot);
+    if (bus) bus = sd_bus_flush_close_unref(bus);
+    owns = false;
+  }
+
+  // ------------------------------------------------------------------ the info
+
+  // Reads the info and the commands, and signals what changed since the bus last showed it.
+  void refresh() {
+    refreshQueued.store(false);
+    if (!bus) return;
+    const auto info = world.service<NowPlayingInfoCenter>().nowPlayingInfo();
+    Shown next = shown;
+    next.present = info.has_value();
+    if (info) {
+      const Value& p = info->properties;
+      next.title = textOf(p, kMediaItemPropertyTitle);
+      next.artist = textOf(p, kMediaItemPropertyArtist);
+      next.album = textOf(p, kMediaItemPropertyAlbumTitle);
+      next.lengthUs = microseconds(numberOf(p, kMediaItemPropertyPlaybackDuration));
+      next.rate = numberOf(p, kNowPlayingInfoPropertyPlaybackRate);
+      next.elapsed = numberOf(p, kNowPlayingInfoPropertyElapsedPlaybackTime);
+      next.at = lastWriteAt.load();
+    } else {
+      next = Shown{};
+    }
+    auto& c = commands();
+    next.canPlay = usable(c.playCommand()) || usable(c.togglePlayPauseCommand());
+    next.canPause = usable(c.pauseCommand()) || usable(c.togglePlayPauseCommand());
+    next.canNext = usable(c.nextTrackCommand());
+    next.canPrevious = usable(c.previousTrackCommand());
+    next.canSeek = usable(c.changePlaybackPositionCommand());
+
+    const bool sameItem = shown.present && next.present && next.title == shown.title &&
+                          next.artist == shown.artist && next.album == shown.album && next.lengthUs == shown.lengthUs;
+    if (next.present && !sameItem) {
+      next.trackId = kTrackPathPrefix + std::to_string(++items);
+      next.artUrl.clear();
+      next.artwork = nullptr;
+    }
+    // The artwork is written when the item gets a new one (a larger picture may follow the first),
+    // never on the writes that only move the elapsed time or the rate.
+    if (next.present && info->artwork && info->artwork.get() != next.artwork) {
+      next.artwork = info->artwork.get();
+      artworkHeld = info->artwork;
+      next.artUrl = writeArtwork(*info->artwork);
+    }
+    const bool seeked = sameItem && std::fabs(next.elapsed - (shown.elapsed + (next.at - shown.at) * shown.rate)) > kSeekTolerance;
+
+    std::vector<const char*> changed;
+    if (next.trackId != shown.trackId || next.title != shown.title || next.artist != shown.artist ||
+        next.album != shown.album || next.lengthUs != shown.lengthUs || next.artUrl != shown.artUrl ||
+        next.present != shown.present) {
+      changed.push_back("Metadata");
+    }
+    if (status(next) != status(shown)) changed.push_back("PlaybackStatus");
+    if (next.rate != shown.rate) changed.push_back("Rate");
+    if (next.canPlay != shown.canPlay) changed.push_back("CanPlay");
+    if (next.canPause != shown.canPause) changed.push_back("CanPause");
+    if (next.canNext != shown.canNext) changed.push_back("CanGoNext");
+    if (next.canPrevious != shown.canPrevious) changed.push_back("CanGoPrevious");
+    if (next.canSeek != shown.canSeek) changed.push_back("CanSeek");
+    shown = next;
+    if (!next.present) artworkHeld.reset();
+    if (!changed.empty()) {
+      changed.push_back(nullptr);
+      sd_bus_emit_properties_changed_strv(bus, kObjectPath, kPlayerInterface, const_cast<char**>(changed.data()));
+    }
+    if (seeked) sd_bus_emit_signal(bus, kObjectPath, kPlayerInterface, "Seeked", "x", microseconds(position()));
+    updateEvents();
+  }
+
+  std::string writeArtwork(const MediaItemArtwork& artwork) {
+    const ImagePtr image = artwork.imageWithSize(artwork.bounds());
+    if (!image) return {};
+    const auto bytes = ImageCodec::encodePNG(*image);
+    if (bytes.empty()) return {};
+    std::error_code error;
+    const auto dir = Sandbox::current().caches() / kArtworkFolder;
+    std::filesystem::create_directories(dir, error);
+    const auto path = dir / ("artwork-" + std::to_string(::getpid()) + "-" + std::to_string(items) + ".png");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!out) {
+        logOnce(LogLevel::Warning, kMediaControlsLogDomain, "cannot write the artwork file for the desktop controls");
+        return {};
+      }
+    }
+    if (!artworkFile.empty() && artworkFile != path) std::filesystem::remove(artworkFile, error);
+    artworkFile = path;
+    return fileUrl(std::filesystem::absolute(path, error));
+  }
+
+  static const char* status(const Shown& s) {
+    if (!s.present) return "Stopped";
+    return s.rate > 0 ? "Playing" : "Paused";
+  }
+
+  // ------------------------------------------------------------------ properties
+
+  static Impl& self(void* userdata) { return *static_cast<Impl*>(userdata); }
+
+  static int getMetadata(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                         sd_bus_error*) {
+    const Shown& s = self(userdata).shown;
+    int r = sd_bus_message_open_container(reply, 'a', "{sv}");
+    if (r < 0) return r;
+    auto entry = [&](const char* key, const char* signature, auto&&... values) {
+      if (r < 0) return;
+      if ((r = sd_bus_message_open_container(reply, 'e', "sv")) < 0) return;
+      if ((r = sd_bus_message_append(reply, "s", key)) < 0) return;
+      if ((r = sd_bus_message_open_container(reply, 'v', signature)) < 0) return;
+      if ((r = sd_bus_message_append(reply, signature, values...)) < 0) return;
+      if ((r = sd_bus_message_close_container(reply)) < 0) return;
+      r = sd_bus_message_close_container(reply);
+    };
+    if (s.present) {
+      entry("mpris:trackid", "o", s.trackId.c_str());
+      if (s.lengthUs > 0) entry("mpris:length", "x", s.lengthUs);
+      entry("xesam:title", "s", s.title.c_str());
+      entry("xesam:album", "s", s.album.c_str());
+      if (!s.artist.empty()) entry("xesam:artist", "as", 1, s.artist.c_str());
+      if (!s.artUrl.empty()) entry("mpris:artUrl", "s", s.artUrl.c_str());
+    }
+    if (r < 0) return r;
+    return sd_bus_message_close_container(reply);
+  }
+
+  static int getStatus(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                       sd_bus_error*) {
+    return sd_bus_message_append(reply, "s", status(self(userdata).shown));
+  }
+  static int getRate(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                     sd_bus_error*) {
+    const Shown& s = self(userdata).shown;
+    // The rate the player moves at: a paused item reports 0 in the info, the bus 1 (paused is a status).
+    return sd_bus_message_append(reply, "d", s.present && s.rate > 0 ? s.rate : 1.0);
+  }
+  static int getPosition(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                         sd_bus_error*) {
+    return sd_bus_message_append(reply, "x", microseconds(self(userdata).position()));
+  }
+  static int getConstDouble(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
+                            sd_bus_error*) {
+    // MinimumRate, MaximumRate and Volume: the rate is the player's own, the volume the system's.
+    const double value = std::string_view(property) == "MaximumRate" ? 2.0 : 1.0;
+    return sd_bus_message_append(reply, "d", value);
+  }
+  static int getFlag(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
+                     sd_bus_error*) {
+    const Shown& s = self(userdata).shown;
+    const std::string_view p(property);
+    int value = 0;
+    if (p == "CanPlay") value = s.canPlay;
+    else if (p == "CanPause") value = s.canPause;
+    else if (p == "CanGoNext") value = s.canNext;
+    else if (p == "CanGoPrevious") value = s.canPrevious;
+    else if (p == "CanSeek") value = s.canSeek;
+    else if (p == "CanControl") value = 1;
+    return sd_bus_message_append(reply, "b", value);
+  }
+  static int getFalse(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    return sd_bus_message_append(reply, "b", 0);
+  }
+  static int getIdentity(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    return sd_bus_message_append(reply, "s", kIdentity);
+  }
+  static int getNoStrings(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    return sd_bus_message_append(reply, "as", 0);
+  }
+
+  // ------------------------------------------------------------------ methods
+
+  static int reply(sd_bus_message* m) { return sd_bus_reply_method_return(m, ""); }
+
+  static int nothing(sd_bus_message* m, void*, sd_bus_error*) { return reply(m); }
+
+  static int play(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto& c = self(userdata).commands();
+    if (usable(c.playCommand())) c.playCommand().fire();
+    else if (std::string_view(status(self(userdata).shown)) != "Playing") c.togglePlayPauseCommand().fire();
+    return reply(m);
+  }
+  static int pause(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto& c = self(userdata).commands();
+    if (usable(c.pauseCommand())) c.pauseCommand().fire();
+    else if (std::string_view(status(self(userdata).shown)) == "Playing") c.togglePlayPauseCommand().fire();
+    return reply(m);
+  }
+  static int playPause(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    Impl& impl = self(userdata);
+    auto& c = impl.commands();
+    if (usable(c.togglePlayPauseCommand())) {
+      c.togglePlayPauseCommand().fire();
+      return reply(m);
+    }
+    return std::string_view(status(impl.shown)) == "Playing" ? pause(m, userdata, nullptr) : play(m, userdata, nullptr);
+  }
+  static int stop(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto& c = self(userdata).commands();
+    if (usable(c.stopCommand())) {
+      c.stopCommand().fire();
+      return reply(m);
+    }
+    return pause(m, userdata, nullptr);
+  }
+  static int next(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    self(userdata).commands().nextTrackCommand().fire();
+    return reply(m);
+  }
+  static int previous(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    self(userdata).commands().previousTrackCommand().fire();
+    return reply(m);
+  }
+  static int seek(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    std::int64_t offset = 0;
+    if (const int r = sd_bus_message_read(m, "x", &offset); r < 0) return r;
+    Impl& impl = self(userdata);
+    if (!impl.shown.present) return reply(m);
+    double target = impl.position() + static_cast<double>(offset) / 1e6;
+    if (target < 0) target = 0;
+    auto& c = impl.commands();
+    // Seeking past the end goes to the next item, as the interface asks.
+    if (impl.shown.lengthUs > 0 && microseconds(target) > impl.shown.lengthUs) {
+      c.nextTrackCommand().fire();
+    } else {
+      c.changePlaybackPositionCommand().fire(target);
+    }
+    return reply(m);
+  }
+  static int setPosition(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    const char* track = nullptr;
+    std::int64_t position = 0;
+    if (const int r = sd_bus_message_read(m, "ox", &track, &position); r < 0) return r;
+    Impl& impl = self(userdata);
+    // A position for another item, before the start or past the end is ignored.
+    const bool forThisItem = impl.shown.present && track != nullptr && impl.shown.trackId == track;
+    if (forThisItem && position >= 0 && (impl.shown.lengthUs <= 0 || position <= impl.shown.lengthUs)) {
+      impl.commands().changePlaybackPositionCommand().fire(static_cast<double>(position) / 1e6);
+    }
+    return reply(m);
+  }
+  static int openUri(sd_bus_message* m, void*, sd_bus_error* error) {
+    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "Opening URIs is not supported");
+  }
+};
+
+namespace {
+
+constexpr std::uint64_t kChange = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
+constexpr std::uint64_t kConst = SD_BUS_VTABLE_PROPERTY_CONST;
+using Impl = MediaControlsBus::Impl;
+
+const sd_bus_vtable kRootVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Raise", "", "", Impl::nothing, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Quit", "", "", Impl::nothing, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_PROPERTY("CanQuit", "b", Impl::getFalse, 0, kConst),
+    SD_BUS_PROPERTY("CanRaise", "b", Impl::getFalse, 0, kConst),
+    SD_BUS_PROPERTY("HasTrackList", "b", Impl::getFalse, 0, kConst),
+    SD_BUS_PROPERTY("Identity", "s", Impl::getIdentity, 0, kConst),
+    SD_BUS_PROPERTY("SupportedUriSchemes", "as", Impl::getNoStrings, 0, kConst),
+    SD_BUS_PROPERTY("SupportedMimeTypes", "as", Impl::getNoStrings, 0, kConst),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable kPlayerVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Next", "", "", Impl::next, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Previous", "", "", Impl::previous, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Pause", "", "", Impl::pause, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("PlayPause", "", "", Impl::playPause, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Stop", "", "", Impl::stop, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Play", "", "", Impl::play, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Seek", "x", "", Impl::seek, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SetPosition", "ox", "", Impl::setPosition, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("OpenUri", "s", "", Impl::openUri, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("Seeked", "x", 0),
+    SD_BUS_PROPERTY("PlaybackStatus", "s", Impl::getStatus, 0, kChange),
+    SD_BUS_PROPERTY("Rate", "d", Impl::getRate, 0, kChange),
+    SD_BUS_PROPERTY("Metadata", "a{sv}", Impl::getMetadata, 0, kChange),
+    SD_BUS_PROPERTY("Volume", "d", Impl::getConstDouble, 0, kConst),
+    SD_BUS_PROPERTY("Position", "x", Impl::getPosition, 0, 0),
+    SD_BUS_PROPERTY("MinimumRate", "d", Impl::getConstDouble, 0, kConst),
+    SD_BUS_PROPERTY("MaximumRate", "d", Impl::getConstDouble, 0, kConst),
+    SD_BUS_PROPERTY("CanGoNext", "b", Impl::getFlag, 0, kChange),
+    SD_BUS_PROPERTY("CanGoPrevious", "b", Impl::getFlag, 0, kChange),
+    SD_BUS_PROPERTY("CanPlay", "b", Impl::getFlag, 0, kChange),
+    SD_BUS_PROPERTY("CanPause", "b", Impl::getFlag, 0, kChange),
+    SD_BUS_PROPERTY("CanSeek", "b", Impl::getFlag, 0, kChange),
+    SD_BUS_PROPERTY("CanControl", "b", Impl::getFlag, 0, kConst),
+    SD_BUS_VTABLE_END,
+};
+
+}  // namespace
+
+void MediaControlsBus::start(World& world) {
+  if (world.find<MediaControlsBus>()) return;
+  auto& settings = world.service<Configuration>();
+  // MELVO_MPRIS=0 turns the controls off; MELVO_MPRIS_BUS_NAME names them.
+  if (!settings.boolean(settings::mpris)) {
+    logOnce(LogLevel::Info, kMediaControlsLogDomain, "desktop media controls turned off by the mpris setting");
+    return;
+  }
+  std::string name = settings.string(settings::mprisBusName);
+  if (name.empty()) name = kDefaultBusNamePrefix + std::to_string(::getpid());
+
+  auto impl = std::make_shared<Impl>(world);
+  sd_bus* bus = nullptr;
+  if (const int r = sd_bus_open_user(&bus); r < 0) {
+    logOnce(LogLevel::Info, kMediaControlsLogDomain, "no session bus; desktop media controls are off");
+    return;
+  }
+  impl->bus = bus;
+  impl->name = name;
+  if (sd_bus_add_object_vtable(bus, &impl->rootSlot, kObjectPath, kRootInterface, kRootVtable, impl.get()) < 0 ||
+      sd_bus_add_object_vtable(bus, &impl->playerSlot, kObjectPath, kPlayerInterface, kPlayerVtable, impl.get()) < 0) {
+    logOnce(LogLevel::Warning, kMediaControlsLogDomain, "cannot publish the media player object; desktop media controls are off");
+    return;
+  }
+  // The name is asked for without waiting: the reply arrives through the loop like any message.
+  const auto granted = [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
+    Impl& self = *static_cast<Impl*>(userdata);
+    if (sd_bus_message_is_method_error(m, nullptr)) {
+      logOnce(LogLevel::Warning, kMediaControlsLogDomain, "the session bus refused the media player name " + self.name);
+    } else {
+      self.owns = true;
+    }
+    return 0;
+  };
+  if (sd_bus_request_name_async(bus, &impl->nameSlot, name.c_str(), 0, granted, impl.get()) < 0) {
+    logOnce(LogLevel::Warning, kMediaControlsLogDomain, "invalid media player bus name " + name);
+    return;
+  }
+  const std::weak_ptr<Impl> weak = impl;
+  impl->watch = DescriptorWatch::watch(world, sd_bus_get_fd(bus), DescriptorWatch::Readable, [weak] {
+    if (auto self = weak.lock()) self->pump();
+  });
+  if (!impl->watch) {
+    logOnce(LogLevel::Warning, kMediaControlsLogDomain, "cannot watch the session bus; desktop media controls are off");
+    return;
+  }
+  // Every write of the info is looked at once on the main loop; writes in one turn share a look.
+  world.service<NowPlayingInfoCenter>().setWriteListener([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->lastWriteAt.store(self->now());
+    if (self->refreshQueued.exchange(true)) return;
+    self->world.mainLoop().post([weak] {
+      if (auto again = weak.lock()) again->refresh();
+    });
+  });
+  impl->refresh();
+  impl->updateEvents();
+  world.setService<MediaControlsBus>(std::shared_ptr<MediaControlsBus>(new MediaControlsBus(impl)));
+}
+
+MediaControlsBus::~MediaControlsBus() = default;
+
+const std::string& MediaControlsBus::busName() const { return impl_->name; }
+
+bool MediaControlsBus::ownsName() const { return impl_->owns; }
+
+}  // namespace melvo::platform

@@ -1,0 +1,354 @@
+// The desktop's media controls over a real session bus: a private bus daemon, the SDK's
+// composition playing a sample album against the local service, and a client on the bus that
+// reads what a desktop widget reads and presses what a media key presses.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/value_guards.h"
+#include "melvo/localservice/local_service.h"
+#include "platform/av/decoding_backend.h"
+#include "platform/av/media_controls_bus.h"
+#include "platform/av/now_playing_info_center.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
+#include "playback/melvo_streamer.h"
+#include "playback/player_logic.h"
+#include "sdk/install_sdk.h"
+#include "service/api_url.h"
+#include "service/settings.h"
+#include "support/test_world.h"
+
+extern char** environ;
+
+namespace melvo {
+namespace {
+
+namespace pf = platform;
+constexpr const char* kBusAlbum = "/api.php?__call=content.getAlbumDetails&albumid=2260001&_format=json";
+constexpr const char* kPath = "/org/mpris/MediaPlayer2";
+constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
+constexpr const char* kBusName = "org.mpris.MediaPlayer2.melvo.test";
+
+// A private session bus for one test: started before the World, ended after it.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address", nullptr};
+    const int r = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (r != 0) {
+      pid_ = -1;
+      ::close(out[0]);
+      return;
+    }
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+    ::close(out[0]);
+  }
+  ~PrivateBus() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+class MediaControlsBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start (scripts/deps installs it)";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("MELVO_MPRIS_BUS_NAME", kBusName, 1);
+    tw = std::make_unique<test::TestWorld>();
+    ASSERT_TRUE(service.start()) << service.lastError();
+    ApiHosts::setApiServerHostName(service.baseUrl());
+    installSdk(world());
+    pf::DecodingBackendOptions options;
+    options.output = pf::AudioOutput::Null;
+    world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
+    ASSERT_EQ(sd_bus_open_user(&client), 0);
+    ASSERT_GE(sd_bus_match_signal(client, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties",
+                                  "PropertiesChanged", &MediaControlsBusTest::onChanged, this),
+              0);
+    auto* controls = world().find<pf::MediaControlsBus>();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(waitFor([&] { return controls->ownsName(); }));
+  }
+  void TearDown() override {
+    if (tw) PlayerLogic::singleton().stopPlayback();
+    if (client) sd_bus_flush_close_unref(client);
+    service.stop();
+    tw.reset();
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("MELVO_MPRIS_BUS_NAME");
+  }
+
+  pf::World& world() { return tw->world(); }
+  bool waitFor(const std::function<bool()>& condition) { return world().runUntil(condition, std::chrono::seconds(30)); }
+
+  // Runs a blocking client call on another thread while the SDK's loop serves the bus; then
+  // dispatches the signals that arrived before the reply.
+  template <class F>
+  auto onClient(F call) {
+    auto done = std::async(std::launch::async, [&] {
+      auto result = call();
+      while (sd_bus_process(client, nullptr) > 0) {
+      }
+      return result;
+    });
+    EXPECT_TRUE(waitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return done.get();
+  }
+
+  std::string status() {
+    return onClient([&] {
+      char* text = nullptr;
+      sd_bus_error error = SD_BUS_ERROR_NULL;
+      std::string value;
+      if (sd_bus_get_property_string(client, kBusName, kPath, kPlayer, "PlaybackStatus", &error, &text) >= 0) value = text;
+      std::free(text);
+      sd_bus_error_free(&error);
+      return value;
+    });
+  }
+
+  std::int64_t position() {
+    return onClient([&] {
+      sd_bus_error error = SD_BUS_ERROR_NULL;
+      sd_bus_message* reply = nullptr;
+      std::int64_t value = -1;
+      if (sd_bus_get_property(client, kBusName, kPath, kPlayer, "Position", &error, &reply, "x") >= 0) {
+        sd_bus_message_read(reply, "x", &value);  // the reply stands inside the variant
+      }
+      sd_bus_message_unref(reply);
+      sd_bus_error_free(&error);
+      return value;
+    });
+  }
+
+  // The Metadata map: texts as they are, numbers spelled out, the artists joined by ", ".
+  std::map<std::string, std::string> metadata() {
+    return onClient([&] {
+      std::map<std::string, std::string> out;
+      sd_bus_error error = SD_BUS_ERROR_NULL;
+      sd_bus_message* reply = nullptr;
+      if (sd_bus_get_property(client, kBusName, kPath, kPlayer, "Metadata", &error, &reply, "a{sv}") >= 0) {
+        sd_bus_message_enter_container(reply, 'a', "{sv}");
+        while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+          const char* key = nullptr;
+          sd_bus_message_read(reply, "s", &key);
+          const std::string name = key;
+          const char* contents = nullptr;
+          sd_bus_message_peek_type(reply, nullptr, &contents);
+          sd_bus_message_enter_container(reply, 'v', contents);
+          const std::string type = contents;
+          if (type == "s" || type == "o") {
+            const char* text = nullptr;
+            sd_bus_message_read_basic(reply, type[0], &text);
+            out[name] = text;
+          } else if (type == "x") {
+            std::int64_t number = 0;
+            sd_bus_message_read_basic(reply, 'x', &number);
+            out[name] = std::to_string(number);
+          } else if (type == "as") {
+            char** list = nullptr;
+            sd_bus_message_read_strv(reply, &list);
+            for (char** s = list; s && *s; ++s) {
+              out[name] += (out[name].empty() ? "" : ", ") + std::string(*s);
+              std::free(*s);
+            }
+            std::free(list);
+          } else {
+            sd_bus_message_skip(reply, contents);
+          }
+          sd_bus_message_exit_container(reply);
+          sd_bus_message_exit_container(reply);
+        }
+      }
+      sd_bus_message_unref(reply);
+      sd_bus_error_free(&error);
+      return out;
+    });
+  }
+
+  bool call(const char* method, const char* types = "", std::int64_t number = 0, const char* track = nullptr) {
+    return onClient([&] {
+      sd_bus_error error = SD_BUS_ERROR_NULL;
+      int r;
+      if (std::string_view(types) == "ox") {
+        r = sd_bus_call_method(client, kBusName, kPath, kPlayer, method, &error, nullptr, "ox", track, number);
+      } else if (std::string_view(types) == "x") {
+        r = sd_bus_call_method(client, kBusName, kPath, kPlayer, method, &error, nullptr, "x", number);
+      } else {
+        r = sd_bus_call_method(client, kBusName, kPath, kPlayer, method, &error, nullptr, "");
+      }
+      sd_bus_error_free(&error);
+      return r >= 0;
+    });
+  }
+
+  // Each PropertiesChanged signal's changed property names.
+  static int onChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* self = static_cast<MediaControlsBusTest*>(userdata);
+    const char* interface = nullptr;
+    if (sd_bus_message_read(m, "s", &interface) < 0 || std::string_view(interface) != kPlayer) return 0;
+    std::vector<std::string> names;
+    sd_bus_message_enter_container(m, 'a', "{sv}");
+    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      sd_bus_message_read(m, "s", &key);
+      names.emplace_back(key);
+      sd_bus_message_skip(m, "v");
+      sd_bus_message_exit_container(m);
+    }
+    sd_bus_message_exit_container(m);
+    // Names of properties that changed without their value (invalidated) count as well.
+    char** invalidated = nullptr;
+    if (sd_bus_message_read_strv(m, &invalidated) >= 0) {
+      for (char** s = invalidated; s && *s; ++s) {
+        names.emplace_back(*s);
+        std::free(*s);
+      }
+      std::free(invalidated);
+    }
+    self->signals.push_back(names);
+    return 0;
+  }
+  // How many signals since `from` named the property.
+  int signalled(const std::string& property, std::size_t from) {
+    int count = 0;
+    for (std::size_t i = from; i < signals.size(); ++i) {
+      for (const auto& name : signals[i]) count += name == property;
+    }
+    return count;
+  }
+
+  Value albumSongs() {
+    std::optional<Value> reply;
+    bool done = false;
+    pf::HttpRequest request;
+    request.url = service.baseUrl() + kBusAlbum;
+    pf::HttpClient::shared().start(std::move(request), [&](pf::HttpResponse response) {
+      done = true;
+      if (response.ok() && response.isSuccessStatus()) reply = pf::readJson(response.body);
+    });
+    waitFor([&] { return done; });
+    const Value* list = reply ? Util::get(*reply, "list") : nullptr;
+    return Util::isNonEmptyArray(list) ? *list : Value::array();
+  }
+  std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
+
+  PrivateBus bus;
+  std::unique_ptr<test::TestWorld> tw;
+  localservice::LocalService service;
+  sd_bus* client = nullptr;
+  std::vector<std::vector<std::string>> signals;
+};
+
+TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer) {
+  Value songs = albumSongs();
+  ASSERT_GE(songs.size(), 2u);
+  songs.erase(songs.begin() + 2, songs.end());
+  Settings::singleton().setIsAutoPlay(false);
+  PlayerLogic& queue = PlayerLogic::singleton();
+  EXPECT_EQ(status(), "Stopped");
+  EXPECT_TRUE(metadata().empty());
+
+  queue.playSongs(songs, 0, nullptr, {});
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Playing");
+  auto first = metadata();
+  const auto info = world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(first["xesam:title"], songs[0]["title"].get<std::string>());
+  EXPECT_EQ(first["xesam:artist"], info->properties[pf::kMediaItemPropertyArtist].get<std::string>());
+  EXPECT_EQ(first["xesam:album"], info->properties[pf::kMediaItemPropertyAlbumTitle].get<std::string>());
+  EXPECT_FALSE(first["xesam:artist"].empty());
+  EXPECT_GT(std::stoll(first["mpris:length"]), 0);
+  EXPECT_EQ(first["mpris:trackid"].rfind("/org/melvo/MediaPlayer2/Track/", 0), 0u);
+  // The artwork is a file the desktop can open.
+  ASSERT_EQ(first["mpris:artUrl"].rfind("file:///", 0), 0u) << first["mpris:artUrl"];
+  EXPECT_TRUE(std::filesystem::is_regular_file(first["mpris:artUrl"].substr(7)));
+
+  // A media key's play/pause: the player pauses, and the status is signalled once.
+  std::size_t mark = signals.size();
+  ASSERT_TRUE(call("PlayPause"));
+  ASSERT_TRUE(waitFor([&] { return queue.isPaused(); }));
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_EQ(signalled("PlaybackStatus", mark), 1);
+  EXPECT_EQ(signalled("Metadata", mark), 0);
+
+  // A position on the progress bar of the desktop's widget.
+  ASSERT_TRUE(call("SetPosition", "ox", 2'000'000, first["mpris:trackid"].c_str()));
+  ASSERT_TRUE(waitFor([&] { return MelvoStreamer::getInstance().getStreamingProgress() >= 1.9; }));
+  EXPECT_NEAR(static_cast<double>(position()) / 1e6, 2.0, 0.5);
+  // A position for another item is ignored.
+  ASSERT_TRUE(call("SetPosition", "ox", 500'000, "/org/melvo/MediaPlayer2/Track/999"));
+  world().runUntilIdle();
+  EXPECT_GE(MelvoStreamer::getInstance().getStreamingProgress(), 1.9);
+
+  // The lock screen's seek reports the item as playing; Play makes sure it does.
+  ASSERT_TRUE(call("Play"));
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Playing");
+
+  // Next: the second song plays and the desktop sees a new item, told once.
+  mark = signals.size();
+  ASSERT_TRUE(call("Next"));
+  ASSERT_TRUE(waitFor([&] { return playing() == songs[1]["id"].get<std::string>(); }));
+  ASSERT_TRUE(call("Pause"));
+  ASSERT_TRUE(waitFor([&] { return queue.isPaused(); }));
+  world().runUntilIdle();
+  auto second = metadata();
+  EXPECT_EQ(second["xesam:title"], songs[1]["title"].get<std::string>());
+  EXPECT_NE(second["mpris:trackid"], first["mpris:trackid"]);
+  EXPECT_GE(signalled("Metadata", mark), 1);
+  EXPECT_EQ(status(), "Paused");
+}
+
+// With no session bus, or with the setting off, the SDK runs as before and publishes nothing.
+TEST(MediaControlsBusOffTest, NoSessionBusOrTheSettingOffLeavesTheSdkAsItWas) {
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty());
+  for (const bool settingOff : {false, true}) {
+    const std::string address = settingOff ? bus.address() : "unix:path=/nonexistent/melvo-test-bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    test::TestWorld tw;
+    if (settingOff) tw.world().service<pf::Configuration>().set(pf::settings::mpris, "0");
+    installSdk(tw.world());
+    EXPECT_EQ(tw.world().find<pf::MediaControlsBus>(), nullptr) << (settingOff ? "setting off" : "no bus");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+}
+
+}  // namespace
+}  // namespace melvo
