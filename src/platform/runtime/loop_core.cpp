@@ -152,7 +152,6 @@ bool LoopCore::harvestDescriptors(int timeoutMs) {
   epoll_event events[16];
   const int n = ::epoll_wait(ep, events, 16, timeoutMs);
   if (n <= 0) return false;
-  bool queued = false;
   {
     std::lock_guard<std::mutex> lock(m_);
     for (int i = 0; i < n; ++i) {
@@ -177,19 +176,18 @@ bool LoopCore::harvestDescriptors(int timeoutMs) {
         rearmWatch(id);
       });
       ++generation_;
-      queued = true;
     }
   }
-  return queued;
+  return true;
 }
 
-void LoopCore::waitForDescriptors(std::chrono::steady_clock::time_point wake) {
+bool LoopCore::waitForDescriptors(std::chrono::steady_clock::time_point wake) {
   int timeoutMs = -1;
   if (wake != std::chrono::steady_clock::time_point::max()) {
     const auto left = std::chrono::duration<double, std::milli>(wake - std::chrono::steady_clock::now()).count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), static_cast<double>(INT_MAX)));
   }
-  harvestDescriptors(timeoutMs);
+  return harvestDescriptors(timeoutMs);
 }
 
 void LoopCore::signalWakeup() {
@@ -401,8 +399,8 @@ bool LoopCore::runUntil(const std::function<bool()>& pred, std::chrono::millisec
     if (watchCount_.load() > 0) {
       // Watched descriptors: wait on the epoll set (posts write its counter) instead.
       lock.unlock();
-      waitForDescriptors(wake);
-      poll = kPredicatePollFirst;
+      const bool woken = waitForDescriptors(wake);
+      poll = woken ? kPredicatePollFirst : std::min(poll * 2, kPredicatePollLongest);
       continue;
     }
     const auto seen = generation_;

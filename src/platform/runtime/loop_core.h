@@ -89,10 +89,10 @@ class LoopCore {
   // Makes the wake-up eventfd and the epoll set that holds it and the watched descriptors.
   void ensureDescriptorsLocked();
   // Waits until `wake` (steady clock) for a post or a watched descriptor; called without m_.
-  // Ready watches are queued as tasks. Only used while a descriptor is watched.
-  void waitForDescriptors(std::chrono::steady_clock::time_point wake);
+  // Ready watches are queued as tasks. Only used while a descriptor is watched. True when woken.
+  bool waitForDescriptors(std::chrono::steady_clock::time_point wake);
   // Queues the callbacks of the watches that are ready now (epoll wait with `timeoutMs`) and
-  // clears the wake-up counter. Returns true when anything was ready.
+  // clears the wake-up counter. Returns true when anything (a watch or the counter) was ready.
   bool harvestDescriptors(int timeoutMs);
   void rearmWatch(WatchId id);
   // Runs everything due now; waits (real time) for counted worker work to finish and runs what
