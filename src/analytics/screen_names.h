@@ -50,8 +50,12 @@ class TrackedScreen {
   virtual std::string screenTitle() const { return {}; }
   // A detail page (DetailVC and its subclasses: album, playlist, artist, channel, show, ...).
   virtual bool isDetailPage() const { return false; }
-  // A detail page's own record (`mediaDetails`); an empty object when none.
-  virtual Value mediaDetails() const { return Value::object(); }
+  // A detail page's own record (`mediaDetails`); an empty object when none. Read in place: a
+  // page's record holds its whole list, and the trackers ask for it once per row shown.
+  virtual const Value& mediaDetails() const {
+    static const Value kNone = Value::object();
+    return kNone;
+  }
   // PlaylistVC: the playlist kind (1 mix).
   virtual int playlistType() const { return 0; }
   // ModalVC: its `ModalType`.

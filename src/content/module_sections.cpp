@@ -155,26 +155,48 @@ std::string partnerClipLine(const Value& record, int type) {
 
 }  // namespace
 
-Value getSectionData(long index, const Value& viewData) {
-  const Value* section = index < 0 ? nullptr : Util::at(viewData, static_cast<std::size_t>(index));
-  return dictCopy(section);
+namespace {
+const Value& recordOrNone(const Value* v) {
+  static const Value kNone = Value::object();
+  return Read::isDict(v) ? *v : kNone;
+}
+}  // namespace
+
+const Value& sectionIn(long index, const Value& viewData) {
+  return recordOrNone(index < 0 ? nullptr : Util::at(viewData, static_cast<std::size_t>(index)));
 }
 
-Value getContentsFrom(const Value& section) {
+const Value& contentsIn(const Value& section) {
+  static const Value kNoContents = Value::array();
   const Value* contents = Read::list(section, "contents");
-  return contents != nullptr ? *contents : Value::array();
+  return contents != nullptr ? *contents : kNoContents;
 }
 
-Value getItem(const platform::IndexPath& indexPath, const Value& viewData) {
-  if (indexPath.section() < 0 || indexPath.row() < 0) return Value::object();
+const Value& itemIn(const platform::IndexPath& indexPath, const Value& viewData) {
+  if (indexPath.section() < 0 || indexPath.row() < 0) return recordOrNone(nullptr);
   const Value* section = Util::at(viewData, static_cast<std::size_t>(indexPath.section()));
-  if (!Read::isDict(section)) return Value::object();
-  return dictCopy(Util::at(Read::list(section, "contents"), static_cast<std::size_t>(indexPath.row())));
+  if (!Read::isDict(section)) return recordOrNone(nullptr);
+  return recordOrNone(Util::at(Read::list(section, "contents"), static_cast<std::size_t>(indexPath.row())));
 }
 
-Value getItem(long index, const Value& sectionContents) {
-  if (index < 0) return Value::object();
-  return dictCopy(Util::at(sectionContents, static_cast<std::size_t>(index)));
+const Value& itemIn(long index, const Value& sectionContents) {
+  return recordOrNone(index < 0 ? nullptr : Util::at(sectionContents, static_cast<std::size_t>(index)));
+}
+
+Value getSectionData(long index, const Value& viewData) { return sectionIn(index, viewData); }
+Value getContentsFrom(const Value& section) { return contentsIn(section); }
+Value getItem(const platform::IndexPath& indexPath, const Value& viewData) { return itemIn(indexPath, viewData); }
+Value getItem(long index, const Value& sectionContents) { return itemIn(index, sectionContents); }
+
+Value sectionForTracking(const Value& section, long position) {
+  Value out = Value::object();
+  if (section.is_object()) {
+    for (const auto& [key, value] : section.items()) {
+      if (key != "contents") out[key] = value;
+    }
+  }
+  out["sec_pos"] = position;
+  return out;
 }
 
 Value getDetailsFrom(const Value& section) { return dictCopy(Read::member(section, "details")); }

@@ -36,6 +36,16 @@ Value getContentsFrom(const Value& section);
 Value getItem(const platform::IndexPath& indexPath, const Value& viewData);
 // The item at the index of a contents list; {}.
 Value getItem(long index, const Value& sectionContents);
+// The same readers in place, for the paths run once per row or tile shown: a section can hold
+// thousands of items, so a copy per row makes a long list cost the square of its length. The
+// reference is into the data passed in (or to a shared empty value) and lives as long as it.
+const Value& sectionIn(long index, const Value& viewData);
+const Value& contentsIn(const Value& section);
+const Value& itemIn(const platform::IndexPath& indexPath, const Value& viewData);
+const Value& itemIn(long index, const Value& sectionContents);
+// What a tracking dictionary needs of a section: a copy without its items ("contents"),
+// placed at the position (`sec_pos`).
+Value sectionForTracking(const Value& section, long position);
 Value getDetailsFrom(const Value& section);
 Value getHeaderAction(const Value& section);
 bool hasFeature(const Value& section);

@@ -100,7 +100,7 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
                                                       const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
   const Value& section = sectionAt(tag);
-  const Value item = MediaUtil_n::getItem(platform::IndexPath::forRow(indexPath.item(), tag), mediaData);
+  const Value& item = MediaUtil_n::itemIn(platform::IndexPath::forRow(indexPath.item(), tag), mediaData);
   const long type = Layout::typeFor(section);
   // The multiple-items scroller registers its list-like tile under its own id.
   if (type == SectionCode::SSMultipleItems) {

@@ -315,21 +315,10 @@ void DetailVC::clearPlayer() {
 
 // ---------------------------------------------------------------- the table
 
-const Value& DetailVC::sectionAt(long index) const {
-  static const Value kNoSection = Value::object();
-  const Value* section = index < 0 ? nullptr : Util::at(mediaData, static_cast<std::size_t>(index));
-  return Util::isNonEmptyDictionary(section) ? *section : kNoSection;
-}
+const Value& DetailVC::sectionAt(long index) const { return MediaUtil_n::sectionIn(index, mediaData); }
 
 Value DetailVC::sectionForTracking(const Value& section, long index) {
-  Value out = Value::object();
-  if (section.is_object()) {
-    for (const auto& [key, value] : section.items()) {
-      if (key != "contents") out[key] = value;
-    }
-  }
-  out["sec_pos"] = index;
-  return out;
+  return MediaUtil_n::sectionForTracking(section, index);
 }
 
 long DetailVC::itemCount(const Value& section) {
@@ -468,7 +457,7 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
 platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   const Value& section = sectionAt(indexPath.section());
   const long type = Layout::typeFor(section);
-  Value item = MediaUtil_n::getItem(indexPath, mediaData);
+  const Value& item = MediaUtil_n::itemIn(indexPath, mediaData);
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (type == 200) {
     auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(TextCell::reuseId()));

@@ -166,7 +166,7 @@ class DetailVC : public MelvoVC_n,
   // ---- identity for the play roads and the height caches
   int viewType() const override { return MelvoVC_n::viewType(); }
   Value topSrcData() const override { return MelvoVC_n::topSrcData; }
-  Value mediaDetails() const override { return mediaDetails_; }
+  const Value& mediaDetails() const override { return mediaDetails_; }
   void setMediaDetails(Value details) { mediaDetails_ = std::move(details); }
   void setTopSrcData(Value source) { MelvoVC_n::topSrcData = std::move(source); }
   void setMidSrcData(Value source) { MelvoVC_n::midSrcData = std::move(source); }

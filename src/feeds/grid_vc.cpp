@@ -204,16 +204,16 @@ long GridVC::numberOfSections(platform::CollectionView&) {
 }
 
 long GridVC::numberOfItems(platform::CollectionView&, long section) {
-  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(section, gridData));
+  const Value& contents = MediaUtil_n::contentsIn(MediaUtil_n::sectionIn(section, gridData));
   return Util::isNonEmptyArray(contents) ? static_cast<long>(contents.size()) : 0;
 }
 
 platform::CollectionViewCellPtr GridVC::cellForItem(platform::CollectionView& collectionView,
                                                     const platform::IndexPath& indexPath) {
   const long sectionIndex = indexPath.section();
-  Value section = MediaUtil_n::getSectionData(sectionIndex, gridData);
-  const Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
-  setPosition(section, tracking_keys::kSecPos, sectionIndex);
+  const Value& shown = MediaUtil_n::sectionIn(sectionIndex, gridData);
+  const Value& item = MediaUtil_n::itemIn(indexPath.item(), MediaUtil_n::contentsIn(shown));
+  const Value section = MediaUtil_n::sectionForTracking(shown, sectionIndex);
   const GridCellType style =
       GridCell_n::cellTypeFor(Layout::typeFor(section), MediaUtil_n::mediaType(item), Layout::sectionShowsMeta(&section));
   auto tile = collectionView.dequeueReusableCellAs<GridCell_n>(GridCell_n::reuseIdFor(style), indexPath);
@@ -239,7 +239,7 @@ platform::CollectionReusableViewPtr GridVC::viewForSupplementaryElement(platform
                                                                         const std::string& kind,
                                                                         const platform::IndexPath& indexPath) {
   if (kind == pf::kCollectionElementKindSectionHeader) {
-    const Value section = MediaUtil_n::getSectionData(indexPath.section(), gridData);
+    const Value& section = MediaUtil_n::sectionIn(indexPath.section(), gridData);
     const int type = Layout::isSimpleHeader(&section) ? SectionHeaderType::Simple : SectionHeaderType::Default;
     auto header = std::dynamic_pointer_cast<GridSectionHeader>(
         collectionView.dequeueReusableSupplementaryView(kind, GridSectionHeader::reuseIdFor(type), indexPath));
@@ -275,7 +275,7 @@ std::optional<platform::Size> GridVC::referenceSizeForFooterInSection(platform::
 
 std::optional<platform::Size> GridVC::sizeForItem(platform::CollectionView& collectionView,
                                                   platform::CollectionViewLayout&, const platform::IndexPath& indexPath) {
-  const Value section = MediaUtil_n::getSectionData(indexPath.section(), gridData);
+  const Value& section = MediaUtil_n::sectionIn(indexPath.section(), gridData);
   const SectionType type = Layout::typeFor(section);
   auto* grid = dynamic_cast<GridCV*>(&collectionView);
   if (grid == nullptr) return std::nullopt;
@@ -288,7 +288,7 @@ std::optional<platform::Size> GridVC::sizeForItem(platform::CollectionView& coll
 std::optional<platform::CGFloat> GridVC::minimumInteritemSpacingForSection(platform::CollectionView& collectionView,
                                                                            platform::CollectionViewLayout&,
                                                                            long section) {
-  const SectionType type = Layout::typeFor(MediaUtil_n::getSectionData(section, gridData));
+  const SectionType type = Layout::typeFor(MediaUtil_n::sectionIn(section, gridData));
   auto* grid = dynamic_cast<GridCV*>(&collectionView);
   if (grid == nullptr) return std::nullopt;
   if (type != grid->gridType) return static_cast<pf::CGFloat>(Layout::gridItemSpacingForSectionType(type));

@@ -158,7 +158,7 @@ void GroupVC::cacheAndReload() {
 }
 
 long GroupVC::sectionCode(long index) const {
-  const Value section = MediaUtil_n::getSectionData(index, groupData_);
+  const Value& section = MediaUtil_n::sectionIn(index, groupData_);
   return Util::isNonEmptyDictionary(section) ? static_cast<long>(Layout::typeFor(section)) : 0;
 }
 
@@ -170,13 +170,13 @@ long GroupVC::numberOfSections(platform::TableView&) {
 
 long GroupVC::numberOfRows(platform::TableView&, long section) {
   if (Layout::isScroller(sectionCode(section))) return 1;
-  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(section, groupData_));
+  const Value& contents = MediaUtil_n::contentsIn(MediaUtil_n::sectionIn(section, groupData_));
   return contents.is_array() ? static_cast<long>(contents.size()) : 0;
 }
 
 platform::TableViewCellPtr GroupVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  Value section = MediaUtil_n::getSectionData(indexPath.section(), groupData_);
-  Value item = MediaUtil_n::getItem(indexPath, groupData_);
+  const Value& section = MediaUtil_n::sectionIn(indexPath.section(), groupData_);
+  const Value& item = MediaUtil_n::itemIn(indexPath, groupData_);
   const int mediaType = MediaUtil_n::mediaType(item);
   const long code = sectionCode(indexPath.section());
   const Value* storedPos = Util::get(section, tracking_keys::kSecPos);
@@ -232,7 +232,7 @@ platform::TableViewCellPtr GroupVC::cellForRow(platform::TableView& table, const
     remeasure(cell->getCellHeight());
     return cell;
   }
-  return listRow(table, indexPath, std::move(section), std::move(item), mediaType, accessIndex);
+  return listRow(table, indexPath, section, item, mediaType, accessIndex);
 }
 
 std::string GroupVC::listRowReuseId(const Value&, const Value& item, int mediaType) const {
@@ -255,9 +255,10 @@ std::string GroupVC::listRowReuseId(const Value&, const Value& item, int mediaTy
 }
 
 platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const platform::IndexPath& indexPath,
-                                            Value section, Value item, int mediaType, long accessIndex) {
+                                            const Value& section, const Value& shown, int mediaType,
+                                            long accessIndex) {
   const int screen = viewType();
-  const std::string id = listRowReuseId(section, item, mediaType);
+  const std::string id = listRowReuseId(section, shown, mediaType);
   auto cell = std::dynamic_pointer_cast<MediaCell>(table.dequeueReusableCell(id));
   if (!cell) {
     cell = MediaCell::create(id);
@@ -266,13 +267,14 @@ platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const pl
   cell->disableTouchGestures(true);
   cell->hideImage =
       mediaType == MediaTypes::Channel && screen != ViewType::History && screen != ViewType::Search;
-  const bool currentTune = Util::get(item, kCurrentVekTuneKey) != nullptr;
+  const bool currentTune = Util::get(shown, kCurrentVekTuneKey) != nullptr;
   cell->isCurrentVekTune = currentTune;
   cell->disableTouchGestures(currentTune);
 
+  Value item = shown;
   setPosition(item, tracking_keys::kEntityPos, indexPath.row());
-  setPosition(section, tracking_keys::kSecPos, indexPath.section());
-  Value tracking = Util_n::appendBottomSourceToDict(&cell->trackingDict, &section, &item, this);
+  const Value tracked = MediaUtil_n::sectionForTracking(section, indexPath.section());
+  Value tracking = Util_n::appendBottomSourceToDict(&cell->trackingDict, &tracked, &item, this);
   tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
   const Value deepLinkTop = getDeeplinkTopSourceDict();
   if (Util::isNonEmptyDictionary(deepLinkTop)) {
@@ -280,7 +282,7 @@ platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const pl
   } else if (isListScreen()) {
     tracking = merged(std::move(tracking), getTopSourceDict());
   } else {
-    tracking = Util_n::appendTopSourceToDict(&tracking, &section, &item, this);
+    tracking = Util_n::appendTopSourceToDict(&tracking, &tracked, &item, this);
   }
   cell->trackingDict = std::move(tracking);
   cell->indexPath = indexPath;
@@ -337,7 +339,7 @@ platform::ViewPtr GroupVC::viewForHeader(platform::TableView& table, long sectio
       static_cast<float>(sectionHeaderHeights[s]) == static_cast<float>(kNoHeight)) {
     return nullptr;
   }
-  const Value data = MediaUtil_n::getSectionData(section, groupData_);
+  const Value& data = MediaUtil_n::sectionIn(section, groupData_);
   const int kind = Layout::isSimpleHeader(&data) ? SectionHeaderType::Simple : SectionHeaderType::Default;
   auto header = std::dynamic_pointer_cast<TableSectionHeader_n>(
       table.dequeueReusableHeaderFooterView(TableSectionHeader_n::reuseIdFor(kind)));
@@ -490,15 +492,15 @@ void GroupVC::didSelectItem(platform::CollectionView& collectionView, const plat
 // ---------------------------------------------------------------- collection views
 
 long GroupVC::numberOfItems(platform::CollectionView& collectionView, long) {
-  const Value contents = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(collectionView.tag(), groupData_));
+  const Value& contents = MediaUtil_n::contentsIn(MediaUtil_n::sectionIn(collectionView.tag(), groupData_));
   return Util::isNonEmptyArray(contents) ? static_cast<long>(contents.size()) : 0;
 }
 
 platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& collectionView,
                                                      const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  const Value section = MediaUtil_n::getSectionData(tag, groupData_);
-  const Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  const Value& section = MediaUtil_n::sectionIn(tag, groupData_);
+  const Value& item = MediaUtil_n::itemIn(indexPath.item(), MediaUtil_n::contentsIn(section));
   const long code = sectionCode(tag);
   if (code == SectionCode::SSMultipleItems) {
     auto tile = collectionView.dequeueReusableCellAs<MultiItemCell>(MultiItemCell::reuseId(), indexPath);
@@ -514,9 +516,8 @@ platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& c
   tile->setUpCell();
   if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
   Value itemCopy = item;
-  Value sectionCopy = section;
   setPosition(itemCopy, tracking_keys::kEntityPos, indexPath.item());
-  setPosition(sectionCopy, tracking_keys::kSecPos, tag);
+  const Value sectionCopy = MediaUtil_n::sectionForTracking(section, tag);
   Value tracking = topSourceFor(sectionCopy, itemCopy);
   tracking = Util_n::appendBottomSourceToDict(&tracking, &sectionCopy, &itemCopy, this);
   tile->trackingDict = Util_n::appendStreamingInfoToDict(&tracking, &itemCopy);
@@ -544,21 +545,19 @@ platform::CollectionReusableViewPtr GroupVC::viewForSupplementaryElement(platfor
 
 std::optional<platform::Size> GroupVC::referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
                                                                        platform::CollectionViewLayout&, long) {
-  return SideScroller_n::getHeightForFeatureIn(mainTable.get(),
-                                               MediaUtil_n::getSectionData(collectionView.tag(), groupData_));
+  return SideScroller_n::getHeightForFeatureIn(mainTable.get(), MediaUtil_n::sectionIn(collectionView.tag(), groupData_));
 }
 
 std::optional<platform::Size> GroupVC::referenceSizeForFooterInSection(platform::CollectionView& collectionView,
                                                                        platform::CollectionViewLayout&, long) {
-  return SideScroller_n::getHeightForMoreIn(mainTable.get(),
-                                            MediaUtil_n::getSectionData(collectionView.tag(), groupData_));
+  return SideScroller_n::getHeightForMoreIn(mainTable.get(), MediaUtil_n::sectionIn(collectionView.tag(), groupData_));
 }
 
 std::optional<platform::EdgeInsets> GroupVC::insetForSection(platform::CollectionView& collectionView,
                                                              platform::CollectionViewLayout& layout, long) {
   platform::EdgeInsets insets;
   if (auto* flow = dynamic_cast<platform::CollectionViewFlowLayout*>(&layout)) insets = flow->sectionInset();
-  if (MediaUtil_n::hasFeature(MediaUtil_n::getSectionData(collectionView.tag(), groupData_))) {
+  if (MediaUtil_n::hasFeature(MediaUtil_n::sectionIn(collectionView.tag(), groupData_))) {
     insets.left = kFeatureLeftInset;
   }
   return insets;

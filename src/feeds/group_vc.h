@@ -153,7 +153,7 @@ class GroupVC : public MelvoVC_n,
 
  private:
   platform::TableViewCellPtr listRow(platform::TableView& table, const platform::IndexPath& indexPath,
-                                     Value section, Value item, int mediaType, long accessIndex);
+                                     const Value& section, const Value& shown, int mediaType, long accessIndex);
   platform::TableViewCellPtr scrollerRow(platform::TableView& table, long code, const Value& section);
   void storeTopSource(const Value& section, const Value& item);
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "analytics/event_entry.h"
 #include "content/module_sections.h"
@@ -181,8 +182,7 @@ void HomeVC::homepageDataFetched(const platform::Notification& notification) {
   }
   initData();
   if (fresh) {
-    const Value home = DataManager::sharedManager().getHomeData();
-    const Value* last = Util::get(home, kLastPageKey);
+    const Value* last = Util::get(DataManager::sharedManager().homepageData(), kLastPageKey);
     last_page = last == nullptr || DataUtil::flag(last);
     if (refresh) refresh->endRefreshing();
   }
@@ -205,6 +205,8 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
   Value sections = Value::array();
   if (!modules.is_object()) return sections;
   DataManager& data_manager = DataManager::sharedManager();
+  // The stored replies of the modules the service fills, read once for all of them.
+  std::optional<Value> savedApiData;
   for (const auto& [key, entry] : modules.items()) {
     if (!Util::isNonEmptyDictionary(entry)) continue;
     if (DataUtil::isSourceClient(entry)) {
@@ -217,8 +219,8 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
     } else if (DataUtil::isSourceAPI(entry)) {
       if (!withApi) continue;
       const Value* source = Util::get(entry, kSourceKey);
-      const Value saved = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
-      const Value items = source != nullptr ? DataUtil::getContentForModule(*source, saved) : Value();
+      if (!savedApiData) savedApiData = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
+      const Value items = source != nullptr ? DataUtil::getContentForModule(*source, *savedApiData) : Value();
       if (Util::isNonEmptyArray(items)) {
         Value section = ModuleAdapter::getSingleModuleDataFromAPIData(entry, items);
         if (Util::isNonEmptyDictionary(section)) sections.push_back(std::move(section));
@@ -239,7 +241,8 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
 
 void HomeVC::initData() {
   loggedIn_ = UserData::singleton().loggedIn();
-  const Value home = DataManager::sharedManager().getHomeData();
+  // Read in place: the home reply is large, and its sections take copies of what they show.
+  const Value& home = DataManager::sharedManager().homepageData();
   const Value sections = sectionsFrom(home, DataUtil::getModules(home), true);
   Value sorted = DataUtil::sortModuleDataBasedOnPosition(sections);
   groupData_ = sorted.is_array() ? std::move(sorted) : Value::array();
@@ -249,8 +252,7 @@ void HomeVC::initData() {
 
 void HomeVC::setGreetingMessage() {
   std::string greeting = Util_n::getTimeOfDayString();
-  const Value home = DataManager::sharedManager().getHomeData();
-  const Value* server = Util::get(home, kGreetingKey);
+  const Value* server = Util::get(DataManager::sharedManager().homepageData(), kGreetingKey);
   if (Util::isNonEmptyString(server)) {
     greeting = server->get<std::string>();
   } else if (loggedIn_) {
@@ -259,12 +261,11 @@ void HomeVC::setGreetingMessage() {
     greeting += ".";
   }
   if (!Util::isNonEmptyArray(groupData_) || greeting.empty()) return;
-  Value first = groupData_[0];
+  Value& first = groupData_[0];
   if (!Util::isNonEmptyDictionary(first)) return;
   const std::string oldTitle = MediaUtil_n::headerTitleFor(first);
   first[kTitleKey] = greeting;
   if (!oldTitle.empty()) first[kSubtitleKey] = oldTitle;
-  groupData_[0] = std::move(first);
 }
 
 // ---------------------------------------------------------------- pages

@@ -34,8 +34,11 @@ class PlayParentScreen {
   virtual std::optional<ParentScreenFacts> parentScreenFacts() const { return std::nullopt; }
 
   // ---- detail pages: album (6), playlist, chart and mix (7, 9, 700, 701), show (10), artist (1400)
-  // The page's own record (`mediaDetails`).
-  virtual Value mediaDetails() const { return Value::object(); }
+  // The page's own record (`mediaDetails`), read in place; an empty object when none.
+  virtual const Value& mediaDetails() const {
+    static const Value kNone = Value::object();
+    return kNone;
+  }
   virtual Value getAlbumData() const { return Value(); }
   virtual Value getShowData() const { return Value(); }
   // A playlist page (`PlaylistVC`): it plays and queues its own list.

@@ -97,7 +97,7 @@ platform::ViewPtr SearchVC::viewForHeader(platform::TableView& table, long secti
   auto view = GroupVC::viewForHeader(table, section);
   auto header = std::dynamic_pointer_cast<TableSectionHeader_n>(view);
   if (!header) return view;
-  const Value data = MediaUtil_n::getSectionData(section, groupData_);
+  const Value& data = MediaUtil_n::sectionIn(section, groupData_);
   if (!Layout::isSimpleHeader(&data) && !header->isCentered() && mainTable) {
     header->alignHeaderToMargin(mainTable->layoutMargins().left);
   }
@@ -165,8 +165,7 @@ platform::CollectionViewCellPtr SearchVC::cellForItem(platform::CollectionView& 
                                                       const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
   if (sectionCode(tag) != SectionCode::SSMultipleItems) return GroupVC::cellForItem(collectionView, indexPath);
-  const Value section = MediaUtil_n::getSectionData(tag, groupData_);
-  const Value item = MediaUtil_n::getItem(indexPath.item(), MediaUtil_n::getContentsFrom(section));
+  const Value& item = MediaUtil_n::itemIn(indexPath.item(), MediaUtil_n::contentsIn(MediaUtil_n::sectionIn(tag, groupData_)));
   auto tile = collectionView.dequeueReusableCellAs<MultiItemCell>(MultiItemCell::reuseId(), indexPath);
   if (!tile) return std::make_shared<platform::CollectionViewCell>();
   tile->setUpCell();

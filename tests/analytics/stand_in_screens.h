@@ -35,7 +35,7 @@ struct StandInScreen : TrackedScreen {
   ScreenKind screenKind() const override { return kind; }
   std::string screenTitle() const override { return title; }
   bool isDetailPage() const override { return detail; }
-  Value mediaDetails() const override { return details; }
+  const Value& mediaDetails() const override { return details; }
   int playlistType() const override { return playlist; }
   int modalType() const override { return modal; }
   int viewType() const override { return view; }

@@ -47,7 +47,7 @@ class PageScreen : public MelvoVC_n {
   const char* className() const override { return "PageScreen"; }
   ScreenKind screenKind() const override { return kind; }
   bool isDetailPage() const override { return detail; }
-  Value mediaDetails() const override { return details; }
+  const Value& mediaDetails() const override { return details; }
   ScreenKind kind = ScreenKind::Other;
   bool detail = false;
   Value details = Value::object();

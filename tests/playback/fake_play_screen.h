@@ -44,7 +44,7 @@ struct FakePlayScreen : platform::ViewController, PlayParentScreen, TrackedScree
   int viewType() const override { return code; }
   Value topSrcData() const override { return topSrc; }
   std::optional<ParentScreenFacts> parentScreenFacts() const override { return facts; }
-  Value mediaDetails() const override { return details; }
+  const Value& mediaDetails() const override { return details; }
   Value getAlbumData() const override { return album; }
   Value getShowData() const override { return show; }
   bool isPlaylistPage() const override { return playlistPage; }
