@@ -1,10 +1,12 @@
 // A detail page from its reply: an album page opened from a tile through the page factory,
 // given the album reply (its track list, an API-sourced recommendation strip and a strip of
 // more albums with its "more" row), and laid out in a device-sized window, with the header,
-// list rows and tile strips the user sees first. Against a floor measured in the same run: the
-// same window laying out a bare kit table with a header view of the same height, the same rows
-// (subtitle cells with the same texts) and, for each strip, a kit collection view with the
-// same tiles (plain cells) in one row of the same height.
+// list rows and tile strips the user sees first; then the same page scrolled a screen at a
+// time. Against a floor measured in the same run: the same window laying out a bare kit table
+// with a header view of the same height, the same rows (subtitle cells with the same texts)
+// and, for each strip, a kit collection view with the same tiles (plain cells) in one row of
+// the same height, scrolled by the same steps. Both run at 100, 1,000 and 10,000 rows: a page
+// whose rows cost more the longer its list shows it as growth against the floor.
 //
 // The production composition runs in a real-mode World against the local service (the page's
 // own fetch and the recommendation request go to it and are answered after the timing, onto a
@@ -157,8 +159,41 @@ class DetailScene {
   std::unique_ptr<localservice::LocalService> service_;
 };
 
+// The page's figures the floor copies: header height, list row height, strip row height.
+struct PageFigures {
+  CGFloat headerHeight = 0;
+  CGFloat rowHeight = 0;
+  CGFloat stripHeight = 0;
+};
+
+std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, const Value& reply) {
+  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
+  scene.nc->push(page, false);
+  page->view();
+  page->parseAlbumData(reply);
+  scene.window->layoutIfNeeded();
+  return page;
+}
+
+// The screen-sized steps of a scroll from top to bottom, wrapping to the top at the end.
+class ScrollSteps {
+ public:
+  explicit ScrollSteps(const std::shared_ptr<ScrollView>& view) : view_(view) {}
+  void step() {
+    const CGFloat screen = view_->bounds().height();
+    const CGFloat end = view_->contentSize().height - screen;
+    y_ += screen;
+    if (y_ > end) y_ = 0;
+    view_->setContentOffset({0, y_});
+  }
+
+ private:
+  std::shared_ptr<ScrollView> view_;
+  CGFloat y_ = 0;
+};
+
 // state.range(0): songs on the album.
-void BM_AlbumPageFromReply(benchmark::State& state) {
+void BM_DetailPageBuild(benchmark::State& state) {
   DetailScene scene;
   if (!scene.error.empty()) {
     state.SkipWithError(scene.error.c_str());
@@ -167,11 +202,7 @@ void BM_AlbumPageFromReply(benchmark::State& state) {
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   long sections = 0;
   for (auto _ : state) {
-    auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
-    scene.nc->push(page, false);
-    page->view();
-    page->parseAlbumData(reply);
-    scene.window->layoutIfNeeded();
+    auto page = openAlbumPage(scene, reply);
     sections = page->mainTable->numberOfSections();
     state.PauseTiming();
     if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
@@ -182,7 +213,26 @@ void BM_AlbumPageFromReply(benchmark::State& state) {
   }
   state.counters["sections"] = static_cast<double>(sections);
 }
-BENCHMARK(BM_AlbumPageFromReply)->ArgName("songs")->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailPageBuild)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One screen-sized step of the album page's scroll: the rows that leave go back to the pools,
+// the rows that come are dequeued and given their song and tracking.
+void BM_DetailPageScrollStep(benchmark::State& state) {
+  DetailScene scene;
+  if (!scene.error.empty()) {
+    state.SkipWithError(scene.error.c_str());
+    return;
+  }
+  const Value reply = albumReply(static_cast<int>(state.range(0)));
+  auto page = openAlbumPage(scene, reply);
+  if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
+  ScrollSteps steps(page->mainTable);
+  for (auto _ : state) steps.step();
+  scene.closeTop();
+  page.reset();
+  scene.settle();
+}
+BENCHMARK(BM_DetailPageScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // --- the floor: the same table in bare kit views ---
 
@@ -235,6 +285,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     return cell;
   }
   long numberOfItems(CollectionView&, long) override { return kStripTiles; }
+  const std::shared_ptr<TableView>& table() const { return table_; }
   CollectionViewCellPtr cellForItem(CollectionView& strip, const IndexPath& p) override {
     return strip.dequeueReusableCell("tile", p);
   }
@@ -247,36 +298,56 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
   std::shared_ptr<TableView> table_;
 };
 
-void BM_AlbumPageFloor(benchmark::State& state) {
+PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
+  auto page = openAlbumPage(scene, reply);
+  PageFigures figures;
+  figures.headerHeight = page->header->bounds().height();
+  figures.rowHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 0));
+  figures.stripHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 2));
+  scene.closeTop();
+  page.reset();
+  scene.settle();
+  return figures;
+}
+
+std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, const Value& reply, const PageFigures& figures) {
+  auto floor = std::make_shared<FloorPage>(reply, figures.headerHeight, figures.rowHeight, figures.stripHeight);
+  scene.nc->push(floor, false);
+  floor->view();
+  scene.window->layoutIfNeeded();
+  return floor;
+}
+
+void BM_KitTableBuild(benchmark::State& state) {
   DetailScene scene;
   if (!scene.error.empty()) {
     state.SkipWithError(scene.error.c_str());
     return;
   }
   const Value reply = albumReply(static_cast<int>(state.range(0)));
-  // The page's own figures: header height, list row height, strip row height.
-  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
-  scene.nc->push(page, false);
-  page->view();
-  page->parseAlbumData(reply);
-  scene.window->layoutIfNeeded();
-  const CGFloat headerHeight = page->header->bounds().height();
-  const CGFloat rowHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 0));
-  const CGFloat stripHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 2));
-  scene.closeTop();
-  page.reset();
-  scene.settle();
+  const PageFigures figures = albumPageFigures(scene, reply);
   for (auto _ : state) {
-    auto floor = std::make_shared<FloorPage>(reply, headerHeight, rowHeight, stripHeight);
-    scene.nc->push(floor, false);
-    floor->view();
-    scene.window->layoutIfNeeded();
+    auto floor = openFloorPage(scene, reply, figures);
     state.PauseTiming();
     scene.closeTop();
     floor.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AlbumPageFloor)->ArgName("songs")->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitTableBuild)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_KitTableScrollStep(benchmark::State& state) {
+  DetailScene scene;
+  if (!scene.error.empty()) {
+    state.SkipWithError(scene.error.c_str());
+    return;
+  }
+  const Value reply = albumReply(static_cast<int>(state.range(0)));
+  auto floor = openFloorPage(scene, reply, albumPageFigures(scene, reply));
+  ScrollSteps steps(floor->table());
+  for (auto _ : state) steps.step();
+  scene.closeTop();
+}
+BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

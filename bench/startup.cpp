@@ -1,6 +1,7 @@
 // Start-up as a host sees it: from the World's creation, through the composition and the
-// doorway's start, to the home page's data in and the home screen laid out on the device's
-// screen, with the local service already running. On a fresh install and on the same install
+// doorway's start, to the home page's data in and the home screen's first frame drawn on the
+// device's screen (laid out in a window and rendered at the screen's scale), with the local
+// service already running. On a fresh install and on the same install
 // started again (launch data, preferences, cookies and the keychain read back). Beside the time:
 // the fsync and fdatasync calls of one start (this program stands in for the C library's two,
 // counting and passing each call on), and the resident memory's peak.
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "melvo/localservice/local_service.h"
 #include "platform/runtime/notification_center.h"
@@ -20,6 +22,8 @@
 #include "platform/storage/configuration.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/view_renderer.h"
+#include "platform/ui/window.h"
 #include "sdk/install_sdk.h"
 #include "sdk/melvo_sdk_doorway.h"
 #include "support/proc_stats.h"
@@ -28,6 +32,7 @@
 
 namespace {
 std::atomic<long> syncCalls{0};
+std::atomic<long> defaultConfigWrites{0};
 }  // namespace
 
 // Every caller in the process (SQLite, the stores) reaches these instead of the C library's.
@@ -40,6 +45,17 @@ extern "C" int fdatasync(int fd) {
   static auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
   syncCalls.fetch_add(1, std::memory_order_relaxed);
   return real(fd);
+}
+// Files are replaced whole by a rename of their new copy: the renames onto the launch data's
+// cache file are its writes.
+extern "C" int rename(const char* from, const char* to) {
+  static auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+  const std::string_view target = to != nullptr ? std::string_view(to) : std::string_view();
+  constexpr std::string_view kDefaultConfig = "/Melvo.defaultconfig";
+  if (target.size() >= kDefaultConfig.size() && target.substr(target.size() - kDefaultConfig.size()) == kDefaultConfig) {
+    defaultConfigWrites.fetch_add(1, std::memory_order_relaxed);
+  }
+  return real(from, to);
 }
 
 namespace {
@@ -56,8 +72,9 @@ std::unique_ptr<platform::World> makeWorld(const fs::path& sandbox) {
   return std::make_unique<platform::World>(options);
 }
 
-// One start in the World: true when the home page arrived and its screen was laid out.
-bool startToHome(platform::World& world, const std::string& host) {
+// One start in the World: true when the home page arrived and its screen's first frame was
+// drawn. The window lives as long as the World.
+bool startToHome(platform::World& world, const std::string& host, std::shared_ptr<platform::Window>& window) {
   ApiHosts::setApiServerHostName(host);
   platform::Configuration::current().set(platform::settings::carrierIdentityHost, host);
   platform::Configuration::current().set(platform::settings::staticFileHost, host);
@@ -72,8 +89,10 @@ bool startToHome(platform::World& world, const std::string& host) {
   if (status != "success") return false;
   auto home = MelvoSDKDoorway::doorway().getHomeController();
   if (!home) return false;
-  home->view()->layoutIfNeeded();
-  return true;
+  window = platform::Window::createForScreen();
+  window->setRootViewController(home);
+  window->makeKeyAndVisible();
+  return platform::renderWindow(*window) != nullptr;
 }
 
 fs::path temporaryFolder() {
@@ -94,23 +113,32 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   int n = 0;
   if (again) {
     auto first = makeWorld(root / "same");
-    if (!startToHome(*first, service.baseUrl())) state.SkipWithError("the first start failed");
+    std::shared_ptr<platform::Window> window;
+    if (!startToHome(*first, service.baseUrl(), window)) state.SkipWithError("the first start failed");
+    window.reset();
   }
   long syncs = 0;
+  long configWrites = 0;
   for (auto _ : state) {
     if (state.error_occurred()) break;
     const fs::path sandbox = again ? root / "same" : root / ("fresh-" + std::to_string(n++));
     const long before = syncCalls.load();
+    const long configBefore = defaultConfigWrites.load();
     auto world = makeWorld(sandbox);
-    const bool ok = startToHome(*world, service.baseUrl());
+    std::shared_ptr<platform::Window> window;
+    const bool ok = startToHome(*world, service.baseUrl(), window);
     state.PauseTiming();
     syncs += syncCalls.load() - before;
+    window.reset();
     world.reset();
+    // The World's end finishes its queued writes: those of the start are all in now.
+    configWrites += defaultConfigWrites.load() - configBefore;
     if (!ok) state.SkipWithError("the home page did not arrive");
     state.ResumeTiming();
   }
   // The syncs of the starts themselves (up to the home screen), per start.
   state.counters["fsyncs"] = benchmark::Counter(double(syncs), benchmark::Counter::kAvgIterations);
+  state.counters["defaultconfig_writes"] = benchmark::Counter(double(configWrites), benchmark::Counter::kAvgIterations);
   state.counters["peak_rss_mb"] = bench::peakResidentMb();
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -1,0 +1,143 @@
+// A module screen holding a long module: a strip of tiles and a list of rows with the same
+// items, opened (its sections given, heights cached, laid out in a device-sized window) and
+// then scrolled end to end: the list a screen at a time from top to bottom, then the strip a
+// strip's width at a time from its first tile to its last. A module whose rows or tiles cost
+// more the longer it is shows it as time per item growing with the module.
+//
+// The production composition runs in a real-mode World; the fixed-metric text measurer keeps
+// the figures about the screen.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "feeds/group_vc.h"
+#include "feeds/side_scroller.h"
+#include "platform/runtime/world.h"
+#include "platform/text/text_measurer.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "sdk/install_sdk.h"
+
+namespace {
+
+using namespace melvo;
+using namespace melvo::platform;
+
+Value moduleSong(int n) {
+  const std::string id = "ms" + std::to_string(n);
+  return Value{{"id", id},
+               {"type", "song"},
+               {"title", "Module song " + std::to_string(n)},
+               {"subtitle", "Tavi Ormond"},
+               {"image", "http://127.0.0.1:1/art/" + id + ".jpg"},
+               {"more_info", {{"duration", "200"}, {"album_id", "m-album"}, {"album", "Harbour of Small Lights"}}}};
+}
+
+// A strip (section 0) and a list (section 1) of the same `items` songs.
+Value longModule(int items) {
+  Value songs = Value::array();
+  for (int i = 0; i < items; ++i) songs.push_back(moduleSong(i));
+  return Value::array({Value{{"title", "Strip"}, {"subtitle", ""}, {"type", 1000}, {"contents", songs}},
+                       Value{{"title", "List"}, {"subtitle", ""}, {"type", 100}, {"contents", songs}}});
+}
+
+class ModuleScene {
+ public:
+  ModuleScene() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "melvo-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    sandbox_ = pattern;
+    WorldOptions options;
+    options.mode = WorldMode::Real;
+    options.sandboxRoot = sandbox_;
+    world_ = std::make_unique<World>(options);
+    TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>());
+    installSdk(*world_);
+    nc = NavigationController::create(std::make_shared<ViewController>(), nullptr);
+    window = Window::createForScreen();
+    window->setRootViewController(nc);
+    window->makeKeyAndVisible();
+    world_->runUntilIdle();
+  }
+  ~ModuleScene() {
+    window.reset();
+    nc.reset();
+    world_.reset();
+    std::error_code ec;
+    if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_, ec);
+  }
+  ModuleScene(const ModuleScene&) = delete;
+  ModuleScene& operator=(const ModuleScene&) = delete;
+
+  bool ready() const { return world_ != nullptr; }
+  void closeTop() {
+    nc->pop(false);
+    world_->runUntilIdle();
+  }
+
+  std::shared_ptr<NavigationController> nc;
+  std::shared_ptr<Window> window;
+
+ private:
+  std::filesystem::path sandbox_;
+  std::unique_ptr<World> world_;
+};
+
+// From the first screen to the last, `step` at a time along one axis; the steps taken.
+long scrollEndToEnd(ScrollView& view, bool horizontal) {
+  const Size content = view.contentSize();
+  const Size shown = view.bounds().size;
+  const CGFloat end = horizontal ? content.width - shown.width : content.height - shown.height;
+  const CGFloat step = horizontal ? shown.width : shown.height;
+  long steps = 0;
+  for (CGFloat at = step; at < end + step; at += step) {
+    const CGFloat to = at < end ? at : end;
+    view.setContentOffset(horizontal ? Point{to, 0} : Point{0, to});
+    ++steps;
+  }
+  return steps;
+}
+
+// state.range(0): items in the module.
+void BM_ModuleOpenAndScrollEndToEnd(benchmark::State& state) {
+  ModuleScene scene;
+  if (!scene.ready()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const Value sections = longModule(static_cast<int>(state.range(0)));
+  long steps = 0;
+  for (auto _ : state) {
+    auto screen = std::make_shared<GroupVC>();
+    scene.nc->push(screen, false);
+    screen->view();
+    screen->setGroupData(sections);
+    screen->cacheAndReload();
+    scene.window->layoutIfNeeded();
+    auto row = std::dynamic_pointer_cast<SideScroller_n>(screen->mainTable->cellForRow(IndexPath::forRow(0, 0)));
+    auto strip = row ? row->scrollerCollectionView() : nullptr;
+    if (!strip) {
+      state.SkipWithError("the strip did not show");
+      break;
+    }
+    steps = scrollEndToEnd(*strip, true);
+    steps += scrollEndToEnd(*screen->mainTable, false);
+    state.PauseTiming();
+    scene.closeTop();
+    screen.reset();
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+  state.counters["us_per_item"] = benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ModuleOpenAndScrollEndToEnd)->ArgName("items")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
