@@ -191,8 +191,7 @@ void SearchVC::textDidChange(platform::SearchBar& bar, const std::string& text) 
     hideError();
     return;
   }
-  const std::optional<Value> cache = Util::loadAllDataFromDisk(kAnswerCacheFile);
-  const Value* cached = cache ? Util::get(*cache, text) : nullptr;
+  const Value* cached = Util::get(answers_, text);
   if (cached != nullptr) {
     showSpinner();
     parseResults(cached, text, false);
@@ -317,7 +316,10 @@ void SearchVC::parseResults(const Value* answer, const std::string& query, bool 
   groupDetails = answer != nullptr ? *answer : Value::object();
   showSearchTable();
   if (!initData()) return;
-  if (save && answer != nullptr) Util::saveDataToDisk(kAnswerCacheFile, query, *answer);
+  if (save && answer != nullptr) {
+    answers_[query] = *answer;
+    Util::saveDataToDisk(kAnswerCacheFile, query, *answer);
+  }
   hideSpinner();
   hideError();
 }
@@ -378,7 +380,10 @@ void SearchVC::reloadBothTables() {
   if (searchTable) searchTable->reloadData();
 }
 
-void SearchVC::deleteAutoCompleteFile() { Util::removeDataFile(kAnswerCacheFile); }
+void SearchVC::deleteAutoCompleteFile() {
+  answers_ = Value::object();
+  Util::removeDataFile(kAnswerCacheFile);
+}
 
 void SearchVC::homepageDataFetched(const platform::Notification& notification) {
   const Value* status = Util::get(notification.userInfo, kStatusKey);

@@ -182,6 +182,9 @@ class SearchVC : public GroupVC,
 
   std::shared_ptr<platform::Timer> timer_;
   platform::NotificationCenter::Token homeStatusObserver_;
+  // The answers saved to the answer cache since it was last emptied, by text: a keystroke reads
+  // them here instead of waiting for the disk queue (and whatever it is writing) to load the file.
+  Value answers_ = Value::object();
 };
 
 }  // namespace melvo
