@@ -35,8 +35,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
-#include "sdk/install_sdk.h"
-#include "service/api_url.h"
+#include "support/screen_scene.h"
 
 namespace {
 
@@ -94,70 +93,7 @@ Value albumReply(int songs) {
 
 const Value kAlbumTile = {{"id", "b-album"}, {"type", "album"}, {"title", "Harbour of Small Lights"}};
 
-// The production composition in a real-mode World on a temporary sandbox, the local service,
-// and a window holding a navigation stack the pages are pushed on.
-class DetailScene {
- public:
-  DetailScene() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    sandbox_ = pattern;
-    WorldOptions options;
-    options.mode = WorldMode::Real;
-    options.sandboxRoot = sandbox_;
-    world_ = std::make_unique<World>(options);
-    TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>());
-    service_ = std::make_unique<localservice::LocalService>();
-    if (!service_->start()) {
-      error = "the local service did not start";
-      return;
-    }
-    ApiHosts::setApiServerHostName(service_->baseUrl());
-    Configuration::current().set(settings::staticFileHost, service_->baseUrl());
-    Configuration::current().set(settings::carrierIdentityHost, service_->baseUrl());
-    installSdk(*world_);
-    root = std::make_shared<ViewController>();
-    nc = NavigationController::create(root, nullptr);
-    window = Window::createForScreen();
-    window->setRootViewController(nc);
-    window->makeKeyAndVisible();
-    world_->runUntilIdle();
-  }
-  ~DetailScene() {
-    window.reset();
-    nc.reset();
-    root.reset();
-    world_.reset();
-    if (service_) service_->stop();
-    std::error_code ec;
-    if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_, ec);
-  }
-  DetailScene(const DetailScene&) = delete;
-  DetailScene& operator=(const DetailScene&) = delete;
-
-  // Lets the requests still out come back (onto pages already closed) and the loop drain.
-  void settle() {
-    world_->runUntil([] { return HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(5));
-    world_->runUntilIdle();
-  }
-  void closeTop() {
-    nc->pop(false);
-    world_->runUntilIdle();
-  }
-
-  std::string error;
-  std::shared_ptr<ViewController> root;
-  std::shared_ptr<NavigationController> nc;
-  std::shared_ptr<Window> window;
-
- private:
-  std::filesystem::path sandbox_;
-  std::unique_ptr<World> world_;
-  std::unique_ptr<localservice::LocalService> service_;
-};
+using DetailScene = melvo::bench::ScreenScene;
 
 // The page's figures the floor copies: header height, list row height, strip row height.
 struct PageFigures {

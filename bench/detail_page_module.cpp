@@ -4,26 +4,17 @@
 // strip's width at a time from its first tile to its last. A module whose rows or tiles cost
 // more the longer it is shows it as time per item growing with the module.
 //
-// The production composition runs in a real-mode World; the fixed-metric text measurer keeps
-// the figures about the screen.
+// The production composition runs in a real-mode World (see support/screen_scene.h).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "feeds/group_vc.h"
 #include "feeds/side_scroller.h"
-#include "platform/runtime/world.h"
-#include "platform/text/text_measurer.h"
 #include "platform/ui/collection_view.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/view_controller.h"
-#include "platform/ui/window.h"
-#include "sdk/install_sdk.h"
+#include "support/screen_scene.h"
 
 namespace {
 
@@ -48,47 +39,6 @@ Value longModule(int items) {
                        Value{{"title", "List"}, {"subtitle", ""}, {"type", 100}, {"contents", songs}}});
 }
 
-class ModuleScene {
- public:
-  ModuleScene() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "melvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    sandbox_ = pattern;
-    WorldOptions options;
-    options.mode = WorldMode::Real;
-    options.sandboxRoot = sandbox_;
-    world_ = std::make_unique<World>(options);
-    TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>());
-    installSdk(*world_);
-    nc = NavigationController::create(std::make_shared<ViewController>(), nullptr);
-    window = Window::createForScreen();
-    window->setRootViewController(nc);
-    window->makeKeyAndVisible();
-    world_->runUntilIdle();
-  }
-  ~ModuleScene() {
-    window.reset();
-    nc.reset();
-    world_.reset();
-    std::error_code ec;
-    if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_, ec);
-  }
-  ModuleScene(const ModuleScene&) = delete;
-  ModuleScene& operator=(const ModuleScene&) = delete;
-
-  bool ready() const { return world_ != nullptr; }
-  void closeTop() {
-    nc->pop(false);
-    world_->runUntilIdle();
-  }
-
-  std::shared_ptr<NavigationController> nc;
-  std::shared_ptr<Window> window;
-
- private:
-  std::filesystem::path sandbox_;
-  std::unique_ptr<World> world_;
-};
 
 // From the first screen to the last, `step` at a time along one axis; the steps taken.
 long scrollEndToEnd(ScrollView& view, bool horizontal) {
@@ -107,9 +57,9 @@ long scrollEndToEnd(ScrollView& view, bool horizontal) {
 
 // state.range(0): items in the module.
 void BM_ModuleOpenAndScrollEndToEnd(benchmark::State& state) {
-  ModuleScene scene;
-  if (!scene.ready()) {
-    state.SkipWithError("no temporary folder");
+  melvo::bench::ScreenScene scene;
+  if (!scene.error.empty()) {
+    state.SkipWithError(scene.error.c_str());
     return;
   }
   const Value sections = longModule(static_cast<int>(state.range(0)));
