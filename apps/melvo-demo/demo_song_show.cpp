@@ -1,12 +1,14 @@
-// The demo's song and show step: the song "Small Lights" opened as a tapped song opens its page;
-// a tap on its lyrics row asks for the signed lyrics and the row is printed with them. Then the
-// show "The Margin Notes" opened by its link at season 2 is printed (and pictured).
+// The demo's song, show and episode step: the song "Small Lights" opened as a tapped song opens
+// its page; a tap on its lyrics row asks for the signed lyrics and the row is printed with them.
+// Then the show "The Margin Notes" opened by its link at season 2 is printed, and one of its
+// episodes opened as a tapped episode opens. Each is pictured with its text rows in view.
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "demo_steps.h"
 #include "content/module_sections.h"
+#include "detail/episode_vc.h"
 #include "detail/show_vc.h"
 #include "detail/song_vc.h"
 #include "foundation/value_guards.h"
@@ -36,6 +38,18 @@ std::shared_ptr<Page> demoTopPage(platform::World& world) {
   return page;
 }
 
+// Scrolls the first row of the section titled `title` into view (for the picture).
+void showSection(DetailVC& page, const std::string& title) {
+  for (std::size_t i = 0; i < page.mediaData.size(); ++i) {
+    if (page.mediaData[i].is_object() && page.mediaData[i].value("title", "") == title && page.mainTable) {
+      page.mainTable->scrollToRow(platform::IndexPath::forRow(0, static_cast<long>(i)),
+                                  platform::TableViewScrollPosition::Middle, false);
+      page.mainTable->layoutIfNeeded();
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool songAndShowStep(platform::World& world) {
@@ -61,6 +75,7 @@ bool songAndShowStep(platform::World& world) {
   auto cell = page->cellForRow(*page->mainTable, row);
   std::printf("song: \"%s\" with %zu sections; its lyrics row after a tap:\n", page->songName.c_str(), page->mediaData.size());
   printViewTree(cell);
+  showSection(*page, "Lyrics");
   snapshotScreen("song", page);
 
   DeepLinkShowPage link;
@@ -82,7 +97,20 @@ bool songAndShowStep(platform::World& world) {
   std::printf("show: \"%s\" at season %llu with %zu sections:\n", MediaUtil_n::titleFor(show->mediaDetails()).c_str(),
               static_cast<unsigned long long>(show->currentSeason), show->mediaData.size());
   printViewTree(show->view());
+  showSection(*show, "About");
   snapshotScreen("show", show);
+
+  const Value episode = {{"id", "Ep3cSy9X"}, {"type", "episode"}};
+  MediaUtil_n::loadViewType(40, episode, nullptr, show, nullptr);
+  auto episodePage = demoTopPage<EpisodeVC>(world);
+  if (!episodePage || episodePage->isEmptyState()) {
+    std::printf("episode: \"Ep3cSy9X\" opened no episode page\n");
+    return false;
+  }
+  std::printf("episode: %zu sections:\n", episodePage->mediaData.size());
+  printViewTree(episodePage->view());
+  showSection(*episodePage, "About");
+  snapshotScreen("episode", episodePage);
   nc->popToRoot(false);  // the steps after this one start from Home
   world.runUntil([&] { return false; }, std::chrono::milliseconds(100));
   return true;

@@ -340,11 +340,26 @@ long DetailVC::numberOfRows(platform::TableView&, long section) {
   return itemCount(data);
 }
 
-std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
+std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   if (rowHeights.empty()) return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (s >= rowHeights.size()) return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
+  if (rowHeights[s] == 0 && table.bounds().width() > 0) {
+    const long type = Layout::typeFor(sectionAt(indexPath.section()));
+    // The page's own cell for the row stores its measure (a cell with no text measures 0 and
+    // stays hidden).
+    if (type == SectionCode::CellsText || type == SectionCode::CellsEditorsNote) cellForRow(table, indexPath);
+  }
   return static_cast<platform::CGFloat>(rowHeights[s]);
+}
+
+void DetailVC::fitToTableWidth(platform::TableViewCell& cell, const platform::TableView& table) {
+  const auto frame = cell.frame();
+  if (frame.width() != table.bounds().width()) {
+    cell.setFrame({frame.origin.x, frame.origin.y, table.bounds().width(), frame.height()});
+  }
+  cell.setNeedsLayout();
+  cell.layoutIfNeeded();
 }
 
 std::optional<platform::CGFloat> DetailVC::estimatedHeightForRow(platform::TableView& table,
@@ -464,8 +479,11 @@ platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, cons
     if (!cell) cell = TextCell::create(TextCell::reuseId(), platform::TableViewCellStyle::Default);
     const long textType = static_cast<long>(Util_n::intFrom(Util::get(item, "type")));
     if (textType == 2200) cell->textLabel()->setText(MediaUtil_n::getDescription(mediaDetails_));
-    if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight();
     if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+    if (s < rowHeights.size() && rowHeights[s] == 0) {
+      fitToTableWidth(*cell, table);
+      rowHeights[s] = cell->getCellHeight();
+    }
     return cell;
   }
   if (type == 111) {
@@ -484,7 +502,10 @@ platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, cons
       if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
     }
     cell->setData(item);
-    if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight();
+    if (s < rowHeights.size() && rowHeights[s] == 0) {
+      fitToTableWidth(*cell, table);
+      rowHeights[s] = cell->getCellHeight();
+    }
     return cell;
   }
   if (type > 999) return scrollerCellFor(table, section, type);

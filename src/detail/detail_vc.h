@@ -118,8 +118,12 @@ class DetailVC : public MelvoVC_n,
   long numberOfSections(platform::TableView&) override;
   long numberOfRows(platform::TableView&, long section) override;
   platform::TableViewCellPtr cellForRow(platform::TableView&, const platform::IndexPath&) override;
+  // Text rows (200, 102) take the height their cell measures for its text: the cell is made and
+  // measured here when the table first asks, since a row of height 0 is never shown.
   std::optional<platform::CGFloat> heightForRow(platform::TableView&, const platform::IndexPath&) override;
   std::optional<platform::CGFloat> estimatedHeightForRow(platform::TableView&, const platform::IndexPath&) override;
+  // A text cell given the table's width and laid out, so its measure is that of the row shown.
+  static void fitToTableWidth(platform::TableViewCell& cell, const platform::TableView& table);
   std::optional<platform::CGFloat> heightForHeader(platform::TableView&, long section) override;
   std::optional<platform::CGFloat> estimatedHeightForHeader(platform::TableView&, long section) override;
   platform::ViewPtr viewForHeader(platform::TableView&, long section) override;

@@ -246,9 +246,12 @@ platform::TableViewCellPtr SongVC2::cellForRow(platform::TableView& table, const
   if (!cell) cell = TextCell::create(kLyricsCellReuseId, platform::TableViewCellStyle::Subtitle);
   cell->textLabel()->setText(Util::checkAndReturnString(Util::get(item, "lyrics")));
   if (auto link = cell->detailTextLabel()) link->setText(Util::checkAndReturnString(Util::get(item, "hasMore")));
-  const auto s = static_cast<std::size_t>(indexPath.section());
-  if (s < rowHeights.size() && rowHeights[s] == 0) rowHeights[s] = cell->getCellHeight() + Layout::rowHeight() / 2;
   if (usesWideLayoutMargin) Layout::alignCellToStandardMargin(cell.get());
+  const auto s = static_cast<std::size_t>(indexPath.section());
+  if (s < rowHeights.size() && rowHeights[s] == 0) {
+    fitToTableWidth(*cell, table);
+    rowHeights[s] = cell->getCellHeight() + Layout::rowHeight() / 2;
+  }
   return cell;
 }
 

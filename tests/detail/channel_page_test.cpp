@@ -10,6 +10,8 @@
 #include "dialogs/modal_vc.h"
 #include "feeds/grid_pages.h"
 #include "feeds/language_selector_port.h"
+#include "feeds/more_cell.h"
+#include "platform/ui/text_view.h"
 #include "playback/player_logic.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -145,6 +147,10 @@ TEST_F(ChannelPageTest, AnEditorsNoteLeadingThePageShowsItsHeader) {
   EXPECT_EQ(first["type"], 102);
   EXPECT_EQ(first["noHeader"], false);
   EXPECT_EQ(MediaUtil_n::getContentsFrom(first)[0].value("title", ""), "Put the kettle on");
+  // The note's row is drawn with its text.
+  auto cell = std::dynamic_pointer_cast<EditorsNoteCell>(shownRow(*page, 0));
+  ASSERT_NE(cell, nullptr) << "the note's row has no height";
+  EXPECT_FALSE(cell->message()->text().empty());
 }
 
 TEST_F(ChannelPageTest, HeaderPlay) {

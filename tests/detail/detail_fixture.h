@@ -143,6 +143,22 @@ class DetailTest : public ShellTest {
     return out;
   }
 
+  // The first row of `section` as a person reaches it: scrolled into view and drawn; nothing when
+  // the table gives it no height (it can never show).
+  static platform::TableViewCellPtr shownRow(DetailVC& page, long section) {
+    auto& table = *page.mainTable;
+    table.layoutIfNeeded();
+    const auto path = platform::IndexPath::forRow(0, section);
+    if (section < 0 || table.rectForRow(path).height() < 1) return nullptr;
+    table.scrollToRow(path, platform::TableViewScrollPosition::Top, false);
+    table.layoutIfNeeded();
+    auto cell = table.cellForRow(path);
+    if (cell) {
+      EXPECT_EQ(cell->frame().height(), table.rectForRow(path).height());
+    }
+    return cell;
+  }
+
   struct EmptyStateCase {
     const char* name;
     std::string id;

@@ -3,8 +3,13 @@
 // fallback sections, "More Episodes" row and follow corrections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "content/display_texts.h"
 #include "content/show_util.h"
 #include "detail/detail_fixture.h"
+#include "detail/description_cell.h"
 #include "detail/episode_vc.h"
 #include "detail/show_vc.h"
 #include "dialogs/modal_vc.h"
@@ -282,6 +287,32 @@ TEST_F(EpisodePageTest, OpenedFromItsShowItHasNoMoreRowAndNamesTheShow) {
   EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"About", "Starring"}));
   EXPECT_EQ(page->getTrackingIdStr(),
             "source_view:episode;referral_id:7710001;referral_type:show;referral_name:;s:Ep3cSy9X");
+}
+
+TEST_F(EpisodePageTest, TheAboutRowsOfShowAndEpisodeShowTheirText) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<DetailVC>()> open;
+  };
+  const Case cases[] = {
+      {"show", [&] { return std::static_pointer_cast<DetailVC>(openShow("2")); }},
+      {"episode", [&] { return std::static_pointer_cast<DetailVC>(openEpisode("Ep3cSy9X", root)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = c.open();
+    ASSERT_NE(page, nullptr);
+    const auto titles = sectionTitles(*page);
+    const long about = std::find(titles.begin(), titles.end(), "About") - titles.begin();
+    ASSERT_LT(about, static_cast<long>(titles.size()));
+    auto cell = std::dynamic_pointer_cast<DescriptionCell>(shownRow(*page, about));
+    ASSERT_NE(cell, nullptr) << "the row has no height";
+    const std::string text = MediaUtil_n::getDescription(page->mediaData[static_cast<std::size_t>(about)]["contents"][0]);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(cell->textViewlabel->text(), text);
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
 }
 
 TEST_F(EpisodePageTest, FollowFailuresThatSayTheStateHoldsCorrectItQuietly) {

@@ -117,7 +117,8 @@ TEST_F(SongPageTest, TheSongOpensWithItsArtistsLyricsRowAndRecommendations) {
   EXPECT_EQ(sent[0].param("pids").value_or(""), "Hb4Wn8Ry");
   EXPECT_FALSE(sent[0].param("api_source_page").value_or("").empty());
   // The lyrics row draws the snippet and its link.
-  auto cell = page->cellForRow(*page->mainTable, platform::IndexPath::forRow(0, 1));
+  auto cell = shownRow(*page, 1);
+  ASSERT_NE(cell, nullptr) << "the lyrics row has no height";
   EXPECT_EQ(cell->textLabel()->text(), "we leave a little light on by the water...");
   EXPECT_EQ(cell->detailTextLabel()->text(), "more");
 }
@@ -164,6 +165,9 @@ TEST_F(SongPageTest, TheLyricsRowAsksOnceAndShowsTheLyricsOrItsFailure) {
   EXPECT_EQ(lyricsLink(*page, lyrics), SongVC2::kMoreText);
   const std::string shown = page->mediaData[static_cast<std::size_t>(lyrics)]["contents"][0].value("lyrics", "");
   EXPECT_NE(shown.find('\n'), std::string::npos) << shown;
+  auto row = shownRow(*page, lyrics);
+  ASSERT_NE(row, nullptr) << "the fetched lyrics have no height";
+  EXPECT_EQ(row->textLabel()->text(), shown);
   ASSERT_FALSE(eventsNamed("iphone:success").empty());
   EXPECT_NE(eventsNamed("iphone:success").back().find("song_screen"), std::string::npos);
 
