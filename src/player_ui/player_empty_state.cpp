@@ -20,6 +20,7 @@
 #include "platform/runtime/world.h"
 #include "platform/text/paragraph_style.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "player_ui/player_controls.h"
 #include "player_ui/video_player_vc.h"
 #include "playback/item_play_dispatch.h"
@@ -298,14 +299,13 @@ void PlayerEmptyState::goOnline() { Settings::toggleOfflineMode(); }
 void PlayerEmptyState::goToSearch() {
   auto player = player_.lock();
   if (!player) return;
+  // The search screen is the root of its own tab and cannot be pushed on another stack: its tab
+  // is brought forward, showing the search screen itself.
   player->dismiss(true, [] {
-    auto search = MelvoSDKDelegate::doorway().getSearchViewController();
-    auto current = Util_n::currentVC();
-    if (!search || !current) return;
-    std::shared_ptr<pf::NavigationController> nav;
-    if (auto parent = current->parent()) nav = parent->navigationController();
-    if (!nav) nav = current->navigationController();
-    if (nav) nav->push(search, true);
+    auto nav = MelvoSDKDelegate::doorway().getSearchNavigationController();
+    if (!nav) return;
+    if (nav->viewControllers().size() > 1) nav->popToRoot(false);
+    if (auto tabs = nav->tabBarController()) tabs->setSelectedViewController(nav);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "melvo/localservice/local_service.h"
 #include "content/display_context.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "feeds/surprise_me.h"
 #include "player_ui/player_empty_state.h"
 #include "player_ui/player_ui_fixture.h"
@@ -96,6 +97,28 @@ TEST_F(PlayerEmptyStateTest, OfflineOnlyGoOnlineAndShuffleShowAndChangeNothing) 
   EXPECT_EQ(titles(*empty).size(), 2u);
   world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
   EXPECT_EQ(titles(*empty).size(), 4u);
+}
+
+TEST_F(PlayerEmptyStateTest, SearchClosesThePlayerOnTheSearchTab) {
+  // The host shows the root stacks in its tab bar, home in front; the search stack has a page on it.
+  auto tabs = std::make_shared<platform::TabBarController>();
+  auto searchNC = app().getSearchNavigationController();
+  ASSERT_TRUE(searchNC);
+  tabs->setViewControllers({app().getHomeNavigationController(), searchNC});
+  window->setRootViewController(tabs);
+  world().runUntilIdle();
+  searchNC->push(std::make_shared<platform::ViewController>(), false);
+  world().runUntilIdle();
+  auto empty = openEmpty();
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(app().playerOpen);
+
+  tapRow(*empty, "Search");
+  finish();
+  EXPECT_FALSE(app().playerOpen);
+  EXPECT_EQ(tabs->selectedViewController(), searchNC);
+  EXPECT_EQ(searchNC->topViewController(), app().getSearchViewController());
+  EXPECT_EQ(app().getCurrentTab(), RootTabSearch);
 }
 
 TEST_F(PlayerEmptyStateTest, SurpriseMeAsksForTwentySongsOfASurpriseListAndReplacesTheQueue) {
