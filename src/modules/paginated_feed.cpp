@@ -63,6 +63,12 @@ void PaginatedFeed::fetchData(PageType type) {
   makeGetRequest(std::make_shared<PageRequest>(std::move(self), generation_));
 }
 
+void PaginatedFeed::abandonRequest() {
+  if (!apiInProgress) return;
+  ++generation_;
+  apiInProgress = false;
+}
+
 void PaginatedFeed::removeOldData() { lastPageIndexes.clear(); }
 
 void PaginatedFeed::parse(const Value& json, const Value& params) {

@@ -47,8 +47,12 @@ class PaginatedFeed : public BaseApiModel {
   // (JSON true or the number 1).
   void parse(const Value& json, const Value& params) override;
 
-  // How many `first` requests this feed has started (the generation of its current list).
+  // How many `first` requests this feed has started, or requests it abandoned (the generation of
+  // its current list).
   std::uint64_t generation() const { return generation_; }
+  // Gives up the request out, if any: its reply is dropped whole and apiInProgress is cleared, so
+  // the next page can be asked for (a tag switch: the page asked for belongs to the tag left).
+  void abandonRequest();
 
  private:
   class PageRequest;

@@ -134,6 +134,7 @@ VerticalScrollTypes VerticalFeed::scrollType() const {
 
 void VerticalFeed::updateTag(std::size_t index) {
   if (!tagsApi || index >= tagsApi->cellsData.size()) return;
+  abandonRequest();
   tagsApi->focusedIndex = static_cast<int>(index);
   const Tag& tag = *tagsApi->cellsData[index];
   status = tag.status;

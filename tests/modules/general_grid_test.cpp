@@ -189,6 +189,61 @@ TEST_F(GeneralGridTest, TagsKeepTheirPages) {
   EXPECT_EQ(grid->cellId, "GC_Standard");
 }
 
+TEST_F(GeneralGridTest, ATagSwitchWhileAPageIsOutKeepsPaging) {
+  // Pages longer than the screen, so that only a scroll to the end asks for the next one.
+  auto ids = [](const char* prefix, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+  };
+  auto page = [&](const char* type, const char* prefix, int count, bool last) {
+    Value data = Value::array();
+    for (const auto& id : ids(prefix, count)) data.push_back({{"id", id}, {"type", type}});
+    Value reply = {{"status", "success"}, {"data", data}};
+    if (last) reply["last_page"] = true;
+    return ScriptedReply::json(reply);
+  };
+  // In the order asked: Songs 1, Albums 1, Songs 2 (held), Albums 2.
+  service.script("grid.getMenuItems", page("song", "s", 30, false));
+  service.script("grid.getMenuItems", page("album", "a", 30, false));
+  service.script("grid.getMenuItems", page("song", "t", 2, true).holdUntil("songs2"));
+  service.script("grid.getMenuItems", page("album", "b", 1, true));
+  std::shared_ptr<GeneralGridVC> grid;
+  auto selectTag = [&](long index) {
+    grid->tagsView->didSelectItem(*grid->tagsView, pf::IndexPath::forItem(index, 0));
+    layout(grid);
+  };
+  grid = shownGrid(menuGridData());
+  ASSERT_TRUE(grid->tagsView);
+  selectTag(1);
+  ASSERT_TRUE(answered(grid));
+  selectTag(0);
+  EXPECT_EQ(shownIds(*grid), ids("s", 30));
+
+  // Songs page 2 is out when Albums comes back with its saved page.
+  scrollToEnd(*grid);
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor("grid.getMenuItems").size() == 3; }));
+  selectTag(1);
+  EXPECT_EQ(shownIds(*grid), ids("a", 30));
+  scrollToEnd(*grid);
+  ASSERT_TRUE(waitFor([&] { return service.requestsFor("grid.getMenuItems").size() == 4; }))
+      << "Albums page 2 never asked for";
+  EXPECT_EQ(asked("grid.getMenuItems", "type").back(), "album");
+  EXPECT_EQ(asked("grid.getMenuItems", "p").back(), "2");
+  ASSERT_TRUE(answered(grid));
+  auto albums = ids("a", 30);
+  albums.push_back("b1");
+  EXPECT_EQ(shownIds(*grid), albums);
+
+  // The songs page of the tag left arrives late: it joins no list and changes nothing.
+  service.release("songs2");
+  settle();
+  EXPECT_EQ(shownIds(*grid), albums);
+  EXPECT_FALSE(grid->feed->apiInProgress);
+  selectTag(0);
+  EXPECT_EQ(shownIds(*grid), ids("s", 30));
+}
+
 TEST_F(GeneralGridTest, SearchSwitchesToTilesAndBack) {
   auto grid = shownGrid(menuGridData());
   ASSERT_FALSE(grid->searchView->isHidden());
