@@ -5,6 +5,7 @@
 
 #include "content/typed_json.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/timer.h"
 
 namespace melvo {
 
@@ -56,10 +57,7 @@ std::vector<VekTuneModulePtr> VekTuneSocketFeed::arrayModules(const Value& answe
 
 void VekTuneSocketFeed::makeDefaultSocket(const std::string& method) {
   // The answer of a request out on the client being replaced can no longer arrive.
-  if (webSocketApiInProgress && pendingToken_) {
-    pendingToken_.reset();
-    webSocketApiInProgress = false;
-  }
+  if (webSocketApiInProgress && pendingToken_) abandonSocketRequest();
   defaultSocket = std::make_unique<VekTuneWebSocket>(VekTuneSocketRequests::fromString(method));
   defaultSocket->setupSocket();
   std::weak_ptr<CallerTuneSocketDelegate> self;
@@ -67,11 +65,37 @@ void VekTuneSocketFeed::makeDefaultSocket(const std::string& method) {
   defaultSocket->setDelegate(std::move(self));
 }
 
+VekTuneSocketFeed::~VekTuneSocketFeed() { stopRequestTimer(); }
+
 void VekTuneSocketFeed::beginHttpLoad() { httpLoadSerial_ = ++loadSerial_; }
 
 void VekTuneSocketFeed::abandonSocketRequest() {
   webSocketApiInProgress = false;
   pendingToken_.reset();
+  stopRequestTimer();
+}
+
+void VekTuneSocketFeed::startRequestTimer() {
+  stopRequestTimer();
+  std::weak_ptr<CallerTuneSocketDelegate> weak;
+  if (auto owner = model_.weak_from_this().lock()) weak = std::shared_ptr<CallerTuneSocketDelegate>(owner, this);
+  const std::uint64_t load = loadSerial_;
+  requestTimer_ = platform::Timer::scheduled(kSocketRequestTimeoutSeconds, false, [weak, load](platform::Timer&) {
+    if (auto self = weak.lock()) static_cast<VekTuneSocketFeed*>(self.get())->requestTimedOut(load);
+  });
+}
+
+void VekTuneSocketFeed::stopRequestTimer() {
+  if (requestTimer_) requestTimer_->invalidate();
+  requestTimer_.reset();
+}
+
+void VekTuneSocketFeed::requestTimedOut(std::uint64_t load) {
+  if (load != loadSerial_ || !pendingToken_) return;
+  abandonSocketRequest();
+  if (connectionType != ConnectionType::webSocket) return;
+  failSocketLoad(ApiError::custom(
+      Error(platform::kWebSocketErrorDomain, static_cast<int>(platform::WebSocketErrorCode::TimedOut))));
 }
 
 void VekTuneSocketFeed::sendSocketRequest(PaginatedFeed::PageType type) {
@@ -91,6 +115,7 @@ void VekTuneSocketFeed::sendSocketRequest(PaginatedFeed::PageType type) {
   }
   defaultSocket->makeGetRequest();
   pendingToken_ = defaultSocket->lastToken();
+  if (pendingToken_) startRequestTimer();
 }
 
 bool VekTuneSocketFeed::isCurrentHttpReply() const {
@@ -143,6 +168,12 @@ void VekTuneSocketFeed::webSocketDidReceiveMessage(CallerTuneConnection& socket,
       target->didFail(ApiError::custom(status.errorValue().value_or(Error())), Value::object());
       return;
   }
+}
+
+void VekTuneSocketFeed::webSocketDidReceiveData(CallerTuneConnection& socket, const std::string&) {
+  if (!isCurrentConnection(socket) || !pendingToken_) return;
+  abandonSocketRequest();
+  if (connectionType == ConnectionType::webSocket) failSocketLoad(ApiError::invalidData());
 }
 
 void VekTuneSocketFeed::webSocketDidDisconnect(CallerTuneConnection& socket, const OptionalError& error) {

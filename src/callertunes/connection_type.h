@@ -18,7 +18,10 @@
 // - an answer whose status is an error ("error" or "failure") ends in didFail, like an HTTP one;
 // - when the feed's connection closes or fails while a request is out, `webSocketApiInProgress`
 //   is cleared and the screen gets didFail (else every later search would be refused); the same
-//   when setDefaultSocket() replaces the client of a request out, whose answer can no longer come.
+//   when setDefaultSocket() replaces the client of a request out, whose answer can no longer come;
+// - a data (binary) message while a request is out fails it like a message that is not JSON (no
+//   answer comes as data), and a request with no answer after kSocketRequestTimeoutSeconds fails
+//   with a time-out: no loader waits for ever.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,10 +35,18 @@
 
 namespace melvo {
 
+namespace platform {
+class Timer;
+}
+
 enum class ConnectionType : std::uint8_t { standard = 0, webSocket = 1 };
 
 class VekTuneSocketFeed : public CallerTuneSocketDelegate {
  public:
+  // As long as the search socket waits for its answers.
+  static constexpr double kSocketRequestTimeoutSeconds = 30.0;
+  ~VekTuneSocketFeed() override;
+
   // The modules the screen shows (the list feed: all pages so far).
   std::vector<VekTuneModulePtr> modules;
   // After a websocket answer: no module with items came.
@@ -56,9 +67,10 @@ class VekTuneSocketFeed : public CallerTuneSocketDelegate {
   // names, those with items; isCellEmpty tells whether none came.
   std::vector<VekTuneModulePtr> arrayModules(const Value& answer);
 
-  // CallerTuneSocketDelegate: a text message is read as a websocket reply; a closed or failed
-  // connection ends the request out. Connected and data messages do nothing.
+  // CallerTuneSocketDelegate: a text message is read as a websocket reply; a data message fails
+  // the request out; a closed or failed connection ends the request out. Connected does nothing.
   void webSocketDidReceiveMessage(CallerTuneConnection& socket, const std::string& text) override;
+  void webSocketDidReceiveData(CallerTuneConnection& socket, const std::string& data) override;
   void webSocketDidDisconnect(CallerTuneConnection& socket, const OptionalError& error) override;
 
  protected:
@@ -85,11 +97,15 @@ class VekTuneSocketFeed : public CallerTuneSocketDelegate {
  private:
   bool isCurrentConnection(const CallerTuneConnection& socket) const;
   void failSocketLoad(const MelvoError& error);
+  void startRequestTimer();
+  void stopRequestTimer();
+  void requestTimedOut(std::uint64_t load);
 
   BaseApiModel& model_;
   std::uint64_t loadSerial_ = 0;      // every load started, either road
   std::uint64_t httpLoadSerial_ = 0;  // the load of the latest HTTP request
   std::optional<std::string> pendingToken_;  // of the websocket request out
+  std::shared_ptr<platform::Timer> requestTimer_;  // while a websocket request is out
 };
 
 // A caller-tune feed over its model class (BaseApiModel or PaginatedFeed): the HTTP outcome goes

@@ -306,10 +306,16 @@ void WebSocketMelvo::handleResponse(const std::string& message) { handleResponse
 
 void WebSocketMelvo::handleResponse(std::optional<Value> reply) {
   if (!reply || !reply->is_object() || reply->empty()) {
-    platform::logDebug(kSearchSocketLogDomain, "a reply that is not a non-empty dictionary was dropped");
+    platform::logDebug(kSearchSocketLogDomain, "a reply that is not a non-empty dictionary failed the request");
+    failUnusableReply();
     return;
   }
   if (auto target = delegate_.lock()) target->handleResponse(*reply);
+}
+
+void WebSocketMelvo::failUnusableReply() {
+  // The request it answered ends here (its timer is stopped): the screen must not wait for it.
+  if (auto target = delegate_.lock()) target->handleFailure(std::nullopt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,8 +335,9 @@ void WebSocketMelvo::webSocketDidOpen(platform::WebSocket& socket) {
 
 void WebSocketMelvo::webSocketTakeMessage(platform::WebSocket& socket, platform::WebSocketMessage& message) {
   if (&socket != melvoSocket_.get()) return;
-  handleResponse(std::move(message.json));
+  // The request is answered, usable or not; a new one the delegate sends keeps its own timer.
   requestTimerStop();
+  handleResponse(std::move(message.json));
 }
 
 void WebSocketMelvo::webSocketDidFail(platform::WebSocket& socket, const platform::WebSocketError& error) {

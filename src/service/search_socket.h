@@ -154,8 +154,9 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
   // 30 s after a send without a reply: unless the idle-close timer runs, fail the request and
   // reconnect.
   void timeOutConnection();
-  // One received message: a non-empty JSON dictionary goes to the delegate, anything else is
-  // dropped.
+  // One received message (text or binary): a non-empty JSON dictionary goes to the delegate;
+  // anything else fails the request it answered (the delegate's handleFailure), so no screen
+  // waits for an answer that came unusable.
   void handleResponse(const std::string& message);
   // The same for a message the socket has already read as JSON (nothing: it was not JSON).
   void handleResponse(std::optional<Value> reply);
@@ -191,6 +192,7 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
 
  private:
   void failRequest(const OptionalError& error);
+  void failUnusableReply();
 
   platform::World& world_;
   std::shared_ptr<platform::WebSocket> melvoSocket_;

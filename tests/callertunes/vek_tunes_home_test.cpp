@@ -235,16 +235,27 @@ TEST_F(VekTunesHomeTest, SearchFailuresShowTheErrorStateAndAnEmptyTextLeavesIt) 
   struct Case {
     const char* what;
     SocketScript script;
+    bool timesOut = false;  // no answer: the request's time-out ends it
   };
   const std::vector<Case> cases = {
       {"failure envelope", SocketScript::withResp(Value{{"status", "failure"}, {"error", {{"msg", "no facets"}}}})},
       {"closed socket", SocketScript::closeConnection(1011, "gone")},
+      {"a binary frame", SocketScript::raw(R"({"resp":"{}"})", true)},
+      {"no answer", SocketScript::withhold(), true},
   };
   open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     endpoint().script(c.script);
+    const std::size_t sent = endpoint().messageCount();
     type("lan");
+    if (c.timesOut) {
+      ASSERT_TRUE(endpoint().waitForMessages(sent + 1, std::chrono::seconds(10)));
+      world().runUntilIdle();
+      EXPECT_TRUE(screen->loader->isAnimating());
+      world().advance(VekTuneSocketFeed::kSocketRequestTimeoutSeconds);
+      world().runUntilIdle();
+    }
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(screen->errorState);
     EXPECT_FALSE(screen->errorState->isHidden());

@@ -328,9 +328,10 @@ TEST_F(SearchSocketTest, TheFailureEventCarriesNoCredentials) {
   EXPECT_EQ(events->events.size(), 1u);
 }
 
-TEST_F(SearchSocketTest, BadRepliesAreDroppedAndTheClientRecovers) {
+TEST_F(SearchSocketTest, BadRepliesFailTheRequestAndTheClientRecovers) {
   openAndWait();
-  // Not a non-empty dictionary: nobody hears of it, and the request timer is stopped.
+  // Not a non-empty dictionary: the request it answered fails (no spinner waits for it), and the
+  // request timer is stopped.
   std::vector<std::string> bad = {"not json", "[1,2]", "{}", "\"text\""};
   for (const auto& refused : test::refusedJsonTexts()) {
     bad.push_back(test::withMember(refused.text, R"("action":"search","resp":"{}","token":"1:h")"));
@@ -345,7 +346,9 @@ TEST_F(SearchSocketTest, BadRepliesAreDroppedAndTheClientRecovers) {
   }
   world().advance(31.0);
   EXPECT_TRUE(screen->responses.empty());
-  EXPECT_TRUE(screen->failures.empty());
+  ASSERT_EQ(screen->failures.size(), bad.size()) << "one failure each, none from a timer";
+  for (const auto& failure : screen->failures) EXPECT_FALSE(failure.has_value());
+  screen->failures.clear();
 
   // A binary reply is read like a text one.
   endpoint().script(SocketScript::raw(R"({"action":"search","resp":"{}","token":"2:h"})", true));
