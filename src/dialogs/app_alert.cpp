@@ -192,6 +192,8 @@ void AppAlert::showSimpleAlert() {
 void AppAlert::dismissAlert() {
   cancelDismissals();
   if (!simpleAlertView) return;
+  // One exit at a time: a second one's end would take away the toast the first one's end shows.
+  if (simpleAlertAnimating) return;
   simpleAlertAnimating = true;
   auto box = simpleAlertView;
   const pf::Point c = box->center();

@@ -2,6 +2,7 @@
 // place, look by type, slide-in, lifetime, in-place replacement, the one waiting toast, taps),
 // the action alert (box geometry, buttons, named methods, one at a time) and the download bar.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "dialogs_fixture.h"
@@ -156,6 +157,43 @@ TEST_F(ToastTest, ATapStartsTheExitWhileRestingOrSlidingIn) {
     advance(0.46);
     // The slide-in of a toast tapped early still ends and schedules a dismissal of nothing.
     advance(1);
+    EXPECT_FALSE(onScreen());
+  }
+}
+
+TEST_F(ToastTest, ASecondExitDuringTheFirstLeavesTheNextToastShowing) {
+  struct Case {
+    const char* name;
+    double before;  // after the toast was asked for, when the first exit has begun
+    std::function<void()> firstExit;
+    std::function<void()> secondExit;
+  };
+  auto tapToast = [this] {
+    auto button = std::dynamic_pointer_cast<pf::Button>(alerts().simpleAlertView->subviews().front());
+    ASSERT_NE(button, nullptr);
+    button->tap();
+  };
+  auto dismiss = [this] { alerts().dismissAlert(); };
+  const Case cases[] = {
+      {"a tap on a leaving toast", 1.0, dismiss, tapToast},
+      {"a dismissal during the timed exit", 0.7 + 3.0 + 0.05, [] {}, dismiss},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts().simpleAlert("One Moment...", AppAlertNeutral);
+    advance(c.before);
+    c.firstExit();
+    ASSERT_TRUE(alerts().simpleAlertAnimating);
+    advance(0.1);
+    c.secondExit();
+    alerts().simpleAlert("Added to Queue", AppAlertConfirmation);
+    advance(0.5);
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(toastText(), "Added to Queue");
+    // It lives its own lifetime, then leaves.
+    advance(0.7 + 2.0);
+    EXPECT_TRUE(onScreen());
+    advance(2.0);
     EXPECT_FALSE(onScreen());
   }
 }
