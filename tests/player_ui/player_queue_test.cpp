@@ -271,6 +271,23 @@ TEST_F(PlayerQueueTest, BulkEditingCountsKeepsItsSelectionAndCancelRemovesNothin
   finish();
   EXPECT_EQ(upcoming(), (std::vector<std::string>{"Hb4Wn8Ry", "Xn5Fq2Lb", "Ju3Kp7Ve"}));
   EXPECT_EQ(removeTitle(*screen), VPlayerEditingControls::kCancelTitle);
+  // The removed songs queued again: the next edit starts with nothing chosen, and so does the
+  // one after an edit ended without removing.
+  logic().addToQueue(Value::array({song("Tz1Cv6Ga"), song("Pm9Ds3Ku")}));
+  finish();
+  for (bool afterCancel : {false, true}) {
+    SCOPED_TRACE(afterCancel);
+    screen->startEditingQueue();
+    finish();
+    EXPECT_TRUE(table.indexPathsForSelectedRows().empty());
+    EXPECT_EQ(removeTitle(*screen), VPlayerEditingControls::kCancelTitle);
+    if (afterCancel) continue;
+    table.tapRow(queueRow(3));
+    EXPECT_EQ(removeTitle(*screen), "Remove 1");
+    screen->endBulkEditingViaCancel(true);
+    finish();
+  }
+  EXPECT_EQ(upcoming(), (std::vector<std::string>{"Hb4Wn8Ry", "Xn5Fq2Lb", "Ju3Kp7Ve", "Tz1Cv6Ga", "Pm9Ds3Ku"}));
 }
 
 TEST_F(PlayerQueueTest, LibraryAndDownloadChangesRedrawOnlyTheRowsTheyConcern) {
