@@ -87,6 +87,7 @@ void PlaylistVC::playAllWithTracking(const Value& tracking) {
   }
   queueInsertion_ = 0;
   PlayerLogic::singleton().replaceQueue(list);
+  actionQueue_ = HistoryObject::getPlayerHistoryObject();
   MyLibraryManager::sharedManager().updatePlaylistPlayedTimestamp(Value(listId));
   if (endReached_ && !historyEntryDone_) {
     setPlaylistHistoryObject();
@@ -99,6 +100,7 @@ void PlaylistVC::addTappedWithTracking(const Value& tracking, unsigned through) 
   addAllCalledOnce_ = false;
   historyEntryDone_ = false;
   queueInsertion_ = through;
+  actionQueue_ = HistoryObject::getPlayerHistoryObject();
   if (endReached_) {
     addAllWithTracking(tracking);
     addToQueueTapped_ = false;
@@ -137,10 +139,17 @@ void PlaylistVC::songPlayTappedWithTracking(const Value& tracking) {
   playTapped_ = true;
   addToQueueTapped_ = false;
   playAllCalledOnce_ = true;
+  actionQueue_ = HistoryObject::getPlayerHistoryObject();
   if (Util::isNonEmptyDictionary(tracking)) paginationTracking_ = tracking;
 }
 
 void PlaylistVC::handlePendingActions(const Value& pageSongs) {
+  // The queue was cleared or replaced since (another list played, the player cleared): the
+  // list's later songs and its history entry are no longer that queue's.
+  if ((playTapped_ || addToQueueTapped_) && HistoryObject::getPlayerHistoryObject() != actionQueue_.lock()) {
+    playTapped_ = false;
+    addToQueueTapped_ = false;
+  }
   const Value served = Util_n::prepareSongs(&pageSongs, &paginationTracking_);
   if (playTapped_) {
     if (!playAllCalledOnce_) {

@@ -22,6 +22,8 @@
 
 namespace melvo {
 
+class HistoryObject;
+
 class PlaylistVC;
 
 // The filtered table's data source and delegate: the matching songs in list order, and the
@@ -253,6 +255,9 @@ class PlaylistVC : public DetailVC, public platform::SearchBarDelegate {
   Value playListsToAddTo_ = Value::array();
   Value paginationTracking_ = Value::object();
   unsigned queueInsertion_ = 0;
+  // The queue the list was played or queued into, by its history entry (a cleared or replaced
+  // queue gets a new one): later pages join only that queue.
+  std::weak_ptr<HistoryObject> actionQueue_;
 };
 
 using PlaylistVCPtr = std::shared_ptr<PlaylistVC>;

@@ -243,6 +243,59 @@ TEST_F(PlaylistPageTest, ARowPlayedMidLoadGetsTheLaterPagesQueued) {
   EXPECT_FALSE(page->playPending());
 }
 
+// How the list went into the queue, and what replaced that queue before its later pages came.
+struct LaterPagesCase {
+  const char* name;
+  bool play;     // else queued
+  bool replace;  // another song played, else the player cleared
+};
+
+class LaterPagesTest : public PlaylistPageTest, public ::testing::WithParamInterface<LaterPagesCase> {};
+
+TEST_P(LaterPagesTest, JoinOnlyTheQueueTheListWentInto) {
+  const LaterPagesCase& c = GetParam();
+  // The list's songs in the queue ("t0", "t1", ...).
+  auto listSongsQueued = [] {
+    std::size_t count = 0;
+    for (const auto& song : PlayerLogic::singleton().getFullQueue()) {
+      if (MediaUtil_n::idFor(song).rfind('t', 0) == 0) ++count;
+    }
+    return count;
+  };
+  scriptPages(2 * kPageSize + 10, 2 * kPageSize + 10, {2, 3});
+  auto page = openList();
+  ASSERT_TRUE(waitFor([&] { return rowsOf(*page) == kPageSize; }));
+  if (c.play) {
+    page->headerPlayTapped();
+  } else {
+    page->addTappedWithTracking(Value::object(), 0);
+  }
+  if (c.replace) {
+    PlayerLogic::singleton().replaceQueue(Value::array({catalogueSong("Qk7Lm2Zx")}));
+  } else {
+    PlayerLogic::singleton().clearQueueAndSave(false);
+  }
+  world().runUntilIdle();
+  EXPECT_EQ(listSongsQueued(), 0u);
+  service.release("p2");
+  ASSERT_TRUE(waitFor([&] { return rowsOf(*page) == 2 * kPageSize; }));
+  world().runUntilIdle();
+  EXPECT_EQ(listSongsQueued(), 0u);
+  service.release("p3");
+  ASSERT_TRUE(waitFor([&] { return page->endReached(); }));
+  world().runUntilIdle();
+  EXPECT_EQ(listSongsQueued(), 0u);
+  EXPECT_FALSE(page->playPending());
+  EXPECT_FALSE(page->addPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaterPagesTest,
+                         ::testing::Values(LaterPagesCase{"played_then_cleared", true, false},
+                                           LaterPagesCase{"played_then_another_song", true, true},
+                                           LaterPagesCase{"queued_then_cleared", false, false},
+                                           LaterPagesCase{"queued_then_another_song", false, true}),
+                         [](const ::testing::TestParamInfo<LaterPagesCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PlaylistPageTest, AFullPageReachingTheTotalFinishesThePendingPlay) {
   scriptPages(2 * kPageSize, 2 * kPageSize, {2});
   auto page = openList();
