@@ -134,6 +134,12 @@ void AlbumVC::initModules() {
   mediaData = Value::array();
   if (remoteModules) remoteModules->manualSectionOffset = 0;
   DetailVC::initModules();
+  // Modules that give no section (none, unreadable, or none with items) would leave a header
+  // over nothing: the songs are listed as for an album that comes without modules.
+  if (mediaData.empty()) {
+    mediaDetails_["modules"] = albumDefaultModules();
+    DetailVC::initModules();
+  }
   if (isLibraryView && !isOffline_) {
     if (!libraryUpdateCompleted_) addCompleteAlbumRow();
     addLibraryMoreRow();

@@ -2,6 +2,8 @@
 // ones filled in place), empty state, row taps, header play and leaving the page.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
 #include "foundation/value_guards.h"
@@ -230,6 +232,34 @@ TEST_F(AlbumPageTest, BadRepliesGiveTheEmptyStateNamingTheAlbum) {
     EXPECT_TRUE(page->footer->isHidden());
     EXPECT_TRUE(page->header->isHidden());
     EXPECT_TRUE(page->mainTable->isUserInteractionEnabled());
+  }
+}
+
+TEST_F(AlbumPageTest, ModulesThatGiveNoSectionStillListTheSongs) {
+  struct Case {
+    const char* name;
+    std::optional<Value> modules;  // none: the member is missing
+  };
+  const Case cases[] = {
+      {"no modules", std::nullopt},
+      {"an empty table", Value::object()},
+      {"not a table", Value::array({1, 2})},
+      {"only modules without items", Value{{"gone", detailModule("nothing_here", 1, "Gone")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    Value reply = albumReply();
+    reply.erase("modules");
+    if (c.modules) reply["modules"] = *c.modules;
+    auto page = openScripted(reply);
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->isEmptyState());
+    ASSERT_EQ(page->mediaData.size(), 1u);
+    EXPECT_EQ(rows(*page, 0), 3);
+    EXPECT_EQ(MediaUtil_n::idFor(page->mediaData[0]["contents"][0]), "Qk7Lm2Zx");
+    nc->popToRoot(false);
+    world().runUntilIdle();
   }
 }
 
