@@ -524,6 +524,8 @@ platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& c
   tile->setData(item);
   tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
   tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());
+  // A deep-link tile only opens its link: no press, no options sheet.
+  if (mediaType == MediaTypes::DeepLink) tile->disableTouchGestures(true);
   return tile;
 }
 

@@ -153,8 +153,13 @@ void MenuCell::layoutSubviews() {
   auto icon = existingImageView();
   auto detail = existingDetailTextLabel();
   if (icon && icon->image()) {
+    // The icon has a square place of the row-icon width, centred in the row: the kit sizes the
+    // image view from its image, which made a 22 x 1 sliver of an icon not yet drawn at its size.
     auto f = icon->frame();
-    f.size.width = static_cast<platform::CGFloat>(Layout::rowIconWidth());
+    const auto side = static_cast<platform::CGFloat>(Layout::rowIconWidth());
+    const auto rowHeight = icon->superview() ? icon->superview()->bounds().height() : bounds().height();
+    f.size = {side, side};
+    f.origin.y = std::floor((rowHeight - side) / 2);
     icon->setFrame(f);
     // The separator starts where the text does, after the icon (the platform's own inset).
     if (!hasCustomSeparatorInset()) l = f.maxX() + kImageTextGap;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "feeds/feeds_fixture.h"
+#include "feeds/grid_cell.h"
 #include "feeds/home_vc.h"
 #include "feeds/side_scroller.h"
 #include "feeds/language_selector_port.h"
@@ -487,6 +488,44 @@ TEST_F(HomeTest, AScrollerKeepsItsOffsetThroughRowReuse) {
   EXPECT_FLOAT_EQ(again->scrollerCollectionView()->contentOffset().x, 60.0f);
 }
 
+TEST_F(HomeTest, ADeepLinkTileTakesNoPressWhateverTileItReuses) {
+  freshHome();
+  auto tileRecord = [](const std::string& id, const std::string& type) {
+    return Value{{"id", id}, {"type", type}, {"title", id}, {"image", ""}, {"more_info", Value::object()}};
+  };
+  const Value album = tileRecord("al1", "album");
+  const Value link = tileRecord("dl1", "deeplink");
+  ASSERT_EQ(MediaUtil_n::mediaType(link), MediaTypes::DeepLink);
+  struct Case {
+    const char* what;
+    Value contents;
+    std::vector<bool> pressable;
+  };
+  // The second fill swaps the items, so each tile object shows the other kind.
+  const std::vector<Case> cases = {
+      {"album then link", Value::array({album, link}), {true, false}},
+      {"link then album", Value::array({link, album}), {false, true}},
+  };
+  for (const auto& c : cases) {
+    home->setGroupData(Value::array({Value{{"type", SectionCode::SSBasic}, {"title", "Links"}, {"sec_id", "links"},
+                                           {"contents", c.contents}}}));
+    home->cacheAndReload();
+    auto& table = *home->mainTable;
+    table.layoutIfNeeded();
+    auto row = std::dynamic_pointer_cast<SideScroller_n>(table.cellForRow(platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row) << c.what;
+    auto strip = row->scrollerCollectionView();
+    strip->reloadData();
+    strip->layoutIfNeeded();
+    for (std::size_t i = 0; i < c.pressable.size(); ++i) {
+      auto tile = std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(static_cast<long>(i), 0)));
+      ASSERT_TRUE(tile) << c.what << " tile " << i;
+      EXPECT_EQ(tile->press().longPress() != nullptr, c.pressable[i]) << c.what << " tile " << i;
+      EXPECT_EQ(tile->touchGesturesDisabled(), !c.pressable[i]) << c.what << " tile " << i;
+    }
+  }
+}
+
 TEST_F(HomeTest, ATileTapRecordsTheClickFirstAndOpensThePage) {
   freshHome();
   const long s = sectionIndexTitled("New Releases");
@@ -510,12 +549,14 @@ TEST_F(HomeTest, RowTapsActByKindAndRecordTheClickAfter) {
     const char* name;
     Value section;
     const char* request;  // the method the tap sends, nullptr: none of those below
+    const char* sheet;    // the screen the tap presents over home, nullptr: not looked at
   };
   const Case cases[] = {
       {"caller-tune module song: the prompt, no play",
-       Value{{"title", "Tunes"}, {"type", 100}, {"is_VT_module", true}, {"contents", Value::array({song})}}, nullptr},
+       Value{{"title", "Tunes"}, {"type", 100}, {"is_VT_module", true}, {"contents", Value::array({song})}}, nullptr,
+       "VekTuneUnavailableVC"},
       {"station: its radio", Value{{"title", "Stations"}, {"type", 100}, {"contents", Value::array({station})}},
-       "webradio"},
+       "webradio", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -534,6 +575,14 @@ TEST_F(HomeTest, RowTapsActByKindAndRecordTheClickAfter) {
     EXPECT_FALSE(albumFetched);
     EXPECT_TRUE(sent);
     EXPECT_EQ(eventsNamed("iphone:click;").size(), clicksBefore + 1) << "the click still goes out";
+    if (c.sheet == nullptr) continue;
+    advance(1);
+    auto presented = homeNC->presentedViewController();
+    if (!presented) presented = home->presentedViewController();
+    ASSERT_TRUE(presented) << "the prompt shows";
+    EXPECT_STREQ(presented->className(), c.sheet);
+    presented->presentingViewController()->dismiss(false);
+    advance(1);
   }
 }
 

@@ -66,6 +66,8 @@ TEST_F(ListRowsTest, MenuRowsDrawTheirGroup) {
   EXPECT_EQ(action->textLabel()->textColor(), Styles_n::menuActionColor());
   EXPECT_TRUE(action->accessoryView()->isHidden());
   EXPECT_FLOAT_EQ(action->imageView()->frame().width(), 22);
+  EXPECT_FLOAT_EQ(action->imageView()->frame().height(), 22) << "a square place, whatever the image's size";
+  EXPECT_NEAR(action->imageView()->frame().midY(), action->contentView()->bounds().height() / 2, 0.5);
   EXPECT_GE(action->textLabel()->frame().origin.x, action->imageView()->frame().maxX());
   action->prepareForReuse();
   EXPECT_FALSE(action->accessoryView()->isHidden());
