@@ -70,6 +70,7 @@ class MyLibraryVC : public MelvoVC_n {
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewWillLayoutSubviews() override;
 
   // ---- base hooks
   void updateUIMode() override;
@@ -86,7 +87,9 @@ class MyLibraryVC : public MelvoVC_n {
   void tappedUserImage();
   void loadProfile();
   void openLoginView();
-  void showLoggedIn() {}
+  // Shows the picture again after a sign-out, with the signed-in user's picture; the name
+  // follows with the rebuild a sign-in runs.
+  void showLoggedIn();
   void showLoggedOut();
 
   // ---- data and rebuilds
@@ -152,6 +155,8 @@ class MyLibraryVC : public MelvoVC_n {
 
  private:
   std::weak_ptr<MyLibraryVC> weakSelf();
+  // The table from below the status and navigation bars to the bottom of the view.
+  void placeContent();
   long sectionType(long section) const;
   void applySections(Value sections);
 

@@ -2,6 +2,7 @@
 // queues, and what a tap does once the sheet has gone.
 #include <gtest/gtest.h>
 
+#include "content/media_util.h"
 #include "library_ui/history_modal.h"
 #include "library_ui_fixture.h"
 #include "platform/runtime/world.h"
@@ -69,6 +70,32 @@ TEST_F(HistorySheetTest, AStoredAlbumOpensItsPageWithTheSheetsTopSource) {
   ASSERT_TRUE(page);
   EXPECT_STREQ(page->className(), "AlbumVC");
   EXPECT_EQ(page->topSrcData["top_src"].value("entity_id", ""), "player_top_button");
+}
+
+TEST_F(HistorySheetTest, AStoredStationStartsItsRadioOnceTheSheetHasGoneAndOpensNoPage) {
+  auto station = HistoryObject::make();
+  station->type = HistoryEntryType::Radio;
+  station->stationType = RadioMode::Song;
+  station->entryId = "Qk7Lm2Zx";
+  station->name = "Lanterns on the Water";
+  station->timestamp = world().clock().now();
+  QueueHistoryManager::getSingleton().storeToDB(station);
+  QueueHistoryManager::getSingleton().drain();
+  world().runUntilIdle();
+  service.clearRequests();
+  auto sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->table->numberOfRows(0), 1);
+  ASSERT_EQ(MediaUtil_n::mediaType(sheet->historyData[0]["contents"][0]), MediaTypes::RadioStation);
+  tap(sheet, 0, 0);
+  EXPECT_EQ(shownModal(), nullptr);
+  EXPECT_EQ(library->navigationController()->viewControllers().size(), 1u) << "a station opens no page";
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& r : service.requests()) {
+      if (r.apiMethod.rfind("webradio.", 0) == 0) return true;
+    }
+    return false;
+  })) << "the station is asked for";
 }
 
 TEST_F(HistorySheetTest, TheFullHistoryRowPushesTheHistoryScreenOnlyOnline) {

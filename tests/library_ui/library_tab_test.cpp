@@ -5,6 +5,7 @@
 #include "feed_layout/layout.h"
 #include "feeds/group_vc.h"
 #include "feeds/menu_cell.h"
+#include "below_bars_checks.h"
 #include "library_ui/library_grid_cell.h"
 #include "library_ui_fixture.h"
 #include "platform/ui/image_view.h"
@@ -215,6 +216,55 @@ TEST_F(LibraryTabTest, APictureTapOnlineCountsAndALogoutHidesThePicture) {
   const platform::Notification logout{UserData::kUserNotification, nullptr, Value{{"type", "logout"}}};
   library->updateUserState(&logout);
   EXPECT_TRUE(library->userImageView->isHidden());
+}
+
+TEST_F(LibraryTabTest, TheNameHeaderLiesBelowTheBarsOnlineAndOffline) {
+  // The bars lie over the top of the screen's view: the name header (and its "Offline Mode"
+  // subtitle) must start below them, also after the tab was left and shown again.
+  struct Case {
+    const char* name;
+    bool offline;
+  };
+  openLibrary();
+  for (const Case& c : {Case{"online", false}, Case{"offline", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.offline) {
+      AppDataState::getSingleton().setHardOffline();
+      world().runUntilIdle();
+      ASSERT_TRUE(rebuildAfter([&] { world().notifications().post(MyLibraryVC::kMyMusicFetchSuccess); }));
+      ASSERT_EQ(library->libraryData[0].value("subtitle", ""), "Offline Mode");
+    }
+    library->beginAppearanceTransition(false, false);
+    library->endAppearanceTransition();
+    library->beginAppearanceTransition(true, false);
+    library->endAppearanceTransition();
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+    auto& table = *library->mainTable;
+    table.layoutIfNeeded();
+    const platform::CGFloat bar = shownBarBottom(*nc);
+    ASSERT_GT(bar, 44);
+    auto header = table.headerView(0);
+    ASSERT_TRUE(header);
+    expectBelow("name header", inWindow(*header), bar, 667);
+    expectBelow("first category row", inWindow(*table.cellForRow(platform::IndexPath::forRow(0, 0))), bar, 667);
+  }
+}
+
+TEST_F(LibraryTabTest, ASignInAfterASignOutShowsTheUsersPictureAndName) {
+  openLibrary();
+  const platform::Notification logout{UserData::kUserNotification, nullptr, Value{{"type", "logout"}}};
+  ASSERT_TRUE(rebuildAfter([&] { library->updateUserState(&logout); }));
+  ASSERT_TRUE(library->userImageView->isHidden());
+
+  UserPlaylistManager::getSingleton().updateUserMyMusic(
+      Value{{"name", "Tavi Ormond"}, {"image", "http://127.0.0.1:1/art/user-tavi.jpg"}, {"type", "user"}});
+  const platform::Notification login{UserData::kUserNotification, nullptr, Value{{"type", "login"}}};
+  ASSERT_TRUE(rebuildAfter([&] { library->updateUserState(&login); }));
+  EXPECT_FALSE(library->userImageView->isHidden());
+  EXPECT_EQ(sectionTitles().front(), "Tavi Ormond");
+  ASSERT_TRUE(library->myMusic);
+  EXPECT_EQ(library->myMusic->value("image", ""), "http://127.0.0.1:1/art/user-tavi.jpg");
 }
 
 TEST_F(LibraryTabTest, AnUnfollowedSavedPlaylistIsFoundInsideItsPairAndRemoved) {
