@@ -1,7 +1,8 @@
 // Setting a caller tune: "vektune.setVekTune", a POST with an empty body whose query carries
 // "uid", "msisdn" (enciphered, as the client holds it) and "vcode", and whose headers carry the
-// gateway key ("api-key"), the carrier session's "ssotoken" and "lbcookie". Every answer is an
-// HTTP 200 whose body says what happened:
+// gateway key ("api-key"), the carrier session's "ssotoken" and "lbcookie". The body says what
+// happened, and the HTTP status is its "messageCode" (the gateway answers a refused session with
+// a 401 that still carries the body):
 //   {"messageCode": 200, "result": {"data": {"Success": true, "msg": "... <order number>"}}}
 //   {"messageCode": 200, "result": {"data": {"Success": false, "msg": "..."}}}  refused
 //   {"messageCode": 401, "result": {"data": {"errro": true, "message": "..."}}}  session expired
@@ -21,8 +22,10 @@ namespace {
 
 constexpr const char* kAlreadySetMessage = "Alert - This VekTune has already been set for your number.";
 
-Value vekTuneAnswer(int messageCode, Value data) {
-  return Value{{"messageCode", messageCode}, {"result", {{"data", std::move(data)}}}};
+ApiResponse vekTuneAnswer(int messageCode, Value data) {
+  ApiResponse answer(Value{{"messageCode", messageCode}, {"result", {{"data", std::move(data)}}}});
+  answer.status = messageCode;
+  return answer;
 }
 
 // Whether a song of the catalogue offers the code.

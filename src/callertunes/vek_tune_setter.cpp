@@ -121,7 +121,13 @@ void VekTuneSetter::send(const Value& song, bool isRefresh, const std::string& v
   request.keepCookiesWhen = ServiceRequest::KeepCookiesWhen::EveryReply;
   ssoLog("setVekTune", std::string("Performing vek tune api :") + api_url::kApiPath + "?__call=" + kMethod);
 
-  auto accept = [](const ServiceReply& reply) { return reply.response.ok() && reply.response.isSuccessStatus(); };
+  // The status is not what tells: the gateway answers an expired session with a 401 whose body
+  // says so, and that body is read like any answer. A failed exchange, or an error status
+  // without an answer in its body, is a failure.
+  auto accept = [](const ServiceReply& reply) {
+    return reply.response.ok() &&
+           (reply.response.isSuccessStatus() || (reply.json && Util::isNonEmptyDictionary(*reply.json)));
+  };
   request.start(accept, [this, key, song, isRefresh, vcode, trackingDict](ServiceReply& reply, bool accepted) {
     inFlight_.erase(key);
     if (!accepted) {

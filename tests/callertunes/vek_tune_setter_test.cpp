@@ -124,10 +124,14 @@ TEST_F(VekTuneSetterTest, EveryAnswerGivesItsToast) {
       {"array", ScriptedReply::json(Value::array({1})), std::nullopt},
       {"not JSON", ScriptedReply::malformedJson(), std::nullopt},
       {"empty body", ScriptedReply::emptyBody(), std::nullopt},
-      // A status outside 200-299 is a failed request, whatever its body says.
+      // An answer in the body is read whatever the status; a status outside 200-299 with no
+      // answer in its body is a failed request.
       {"500 page", ScriptedReply::htmlErrorPage(500), Toast{generic, AppAlertError}},
+      {"503 with a list body", ScriptedReply::json(Value::array({1}), 503), Toast{generic, AppAlertError}},
       {"401 status with a set body", ScriptedReply::json(answer(200, {{"Success", true}, {"msg", "x"}}), 401),
-       Toast{generic, AppAlertError}},
+       Toast{"x", AppAlertConfirmation}},
+      {"401 status without errro", ScriptedReply::json(answer(401, {{"errro", false}, {"message", "x"}}), 401),
+       std::nullopt},
       {"dropped", ScriptedReply::dropConnection(), Toast{generic, AppAlertError}},
   };
   for (const Case& c : cases) {
@@ -145,29 +149,56 @@ TEST_F(VekTuneSetterTest, EveryAnswerGivesItsToast) {
 TEST_F(VekTuneSetterTest, AnExpiredSessionIsRenewedByTheHostAndRetriedOnce) {
   host->tokens = Value{{"ssoToken", "sso-renewed"}, {"lbCookie", "lb-renewed"}};
   HostDelegates::current().setDelegate(host);
-  const ScriptedReply expired = ScriptedReply::json(answer(401, {{"errro", true}, {"message", "Token expired"}}));
+  // The gateway may say so with a 200 or with a 401 that carries the same body.
+  for (const int status : {200, 401}) {
+    SCOPED_TRACE(status);
+    const int before = host->refreshes;
+    const ScriptedReply expired =
+        ScriptedReply::json(answer(401, {{"errro", true}, {"message", "Token expired"}}), status);
 
-  // Renewed, then set.
-  service.script(VekTuneSetter::kMethod, expired);
-  set();
-  auto requests = setRequests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(host->refreshes, 1);
-  EXPECT_EQ(requests[1].query.at("vcode"), kCode);
-  EXPECT_EQ(requests[1].header("ssotoken"), "sso-renewed");
-  EXPECT_EQ(requests[1].header("lbcookie"), "lb-renewed");
-  EXPECT_EQ(toast()->type, AppAlertConfirmation);
+    // Renewed, then set.
+    clearToast();
+    service.clearRequests();
+    service.setState("vektunes", Value::object());
+    service.script(VekTuneSetter::kMethod, expired);
+    set();
+    auto requests = setRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(host->refreshes, before + 1);
+    EXPECT_EQ(requests[1].query.at("vcode"), kCode);
+    EXPECT_EQ(requests[1].header("ssotoken"), "sso-renewed");
+    EXPECT_EQ(requests[1].header("lbcookie"), "lb-renewed");
+    EXPECT_EQ(toast(), (Toast{"Your VekTune request is placed. Order number VT" + std::to_string(status == 200 ? 1 : 2),
+                              AppAlertConfirmation}));
 
-  // Expired again on the retry: the tokens are stored again, a neutral toast, no third request.
-  clearToast();
+    // Expired again on the retry: the tokens are stored again, a neutral toast, no third request.
+    clearToast();
+    service.clearRequests();
+    service.script(VekTuneSetter::kMethod, expired);
+    service.script(VekTuneSetter::kMethod, expired);
+    set();
+    EXPECT_EQ(setRequests().size(), 2u);
+    EXPECT_EQ(host->refreshes, before + 3);
+    EXPECT_EQ(toast(), (Toast{VekTuneSetter::kGenericError, AppAlertNeutral}));
+    EXPECT_TRUE(storedEvents(VekTuneSetter::kEnhancementEvent).empty());
+  }
+}
+
+TEST_F(VekTuneSetterTest, TheServicesOwn401ForAMissingSessionTokenRenewsTheSession) {
+  host->tokens = Value{{"ssoToken", "sso-renewed"}, {"lbCookie", "lb-renewed"}};
+  HostDelegates::current().setDelegate(host);
+  auto& carrier = VekUserManager::sharedManager();
+  const Value noToken{{"ssoToken", ""}, {"lbCookie", "lb-old"}};
+  carrier.updateCurrentDAZUser(&noToken);
+  ASSERT_TRUE(carrier.getSSOToken().empty());
   service.clearRequests();
-  service.script(VekTuneSetter::kMethod, expired);
-  service.script(VekTuneSetter::kMethod, expired);
   set();
-  EXPECT_EQ(setRequests().size(), 2u);
-  EXPECT_EQ(host->refreshes, 3);
-  EXPECT_EQ(toast(), (Toast{VekTuneSetter::kGenericError, AppAlertNeutral}));
-  EXPECT_TRUE(storedEvents(VekTuneSetter::kEnhancementEvent).empty());
+  const auto requests = setRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("ssotoken").value_or(""), "");
+  EXPECT_EQ(requests[1].header("ssotoken"), "sso-renewed");
+  EXPECT_EQ(host->refreshes, 1);
+  EXPECT_EQ(toast(), (Toast{"Your VekTune request is placed. Order number VT1", AppAlertConfirmation}));
 }
 
 TEST_F(VekTuneSetterTest, ASessionTheHostCannotRenewEndsWithAnErrorAndTheTokenExpiredEvent) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "callertunes/vek_tune_player.h"
 #include "callertunes/vek_tune_util.h"
 #include "callertunes/vek_tunes_menu_vc.h"
 #include "dialogs/empty_error_state.h"
@@ -236,6 +238,33 @@ TEST_F(VekTunesMenuTest, OnlyGenericMenusOpenTheMenuPage) {
   viaSourceView["source_view"] = "SS_Generic";
   VekTuneUtil::loadView(ContentType::menu, viaSourceView, nullptr, 0, screen, nullptr, std::nullopt);
   EXPECT_TRUE(std::dynamic_pointer_cast<VekTunesMenuVC>(nc->topViewController()));
+}
+
+TEST_F(VekTunesMenuTest, APreviewStopsWhenThePageIsCoveredOrLeft) {
+  openMenu(menuFeed());
+  auto& preview = VekTunePlayer::shared();
+  struct Case {
+    const char* how;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"another page pushed over it", [&] { nc->push(std::make_shared<platform::ViewController>(), false); }},
+      {"the page popped", [&] { nc->pop(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_EQ(nc->topViewController(), menu);
+    preview.setNewTune("http://127.0.0.1:1/media/vt-7301002.mp3");
+    ASSERT_FALSE(preview.currentVink.empty());
+    c.leave();
+    world().runUntilIdle();
+    EXPECT_TRUE(preview.currentVink.empty());
+    EXPECT_EQ(preview.playerState, VTPlayerState::playerDisposed);
+    if (nc->topViewController() != menu && nc->viewControllers().size() > 2) {
+      nc->pop(false);
+      world().runUntilIdle();
+    }
+  }
 }
 
 }  // namespace

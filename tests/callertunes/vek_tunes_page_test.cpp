@@ -185,6 +185,40 @@ TEST_F(VekTunesPageTest, RequestedTunesAreSplicedInWithFiveRowsUntilTheNextRefre
   EXPECT_EQ(secIds(), (std::vector<std::string>{"trending", "names"}));
 }
 
+TEST_F(VekTunesPageTest, ARequestMadeElsewhereJoinsTheRequestedTunesFirstAndOnce) {
+  endpoint().script(localservice::SocketScript::raw(
+      homeReply(Value::array({{{"title", "Trending"}, {"source", "trending"}, {"scroll_type", "CELLS_STANDARD"}},
+                              {{"title", "Names"}, {"source", "names"}, {"scroll_type", "CELLS_STANDARD"}}}),
+                {{"trending", songs(2, "t")}, {"names", songs(2, "n")}})));
+  openPage();
+  ASSERT_TRUE(world().runUntil([&] { return page->sections().size() == 2; }, seconds(10)));
+  auto request = [&](const std::string& id) {
+    world().notifications().post(VekTunesViewController::kRequestNotification, nullptr,
+                                 Value{{"song_entity", {{"id", id}, {"title", id}, {"type", "song"}}}});
+    world().runUntilIdle();
+  };
+  auto requestedIds = [&] {
+    std::vector<std::string> ids;
+    for (const auto& item : page->sections()[2]["contents"]) ids.push_back(item.value("id", ""));
+    return ids;
+  };
+  // Without a requested list the page gets one (and its "more" row) after the first two modules.
+  request("r1");
+  ASSERT_EQ(page->sections().size(), 4u);
+  EXPECT_EQ(page->sections()[2].value("title", ""), "Requested VekTunes");
+  EXPECT_EQ(requestedIds(), (std::vector<std::string>{"r1"}));
+  // Later requests go first; a song asked for again moves to the front instead of showing twice.
+  request("r2");
+  EXPECT_EQ(requestedIds(), (std::vector<std::string>{"r2", "r1"}));
+  request("r1");
+  EXPECT_EQ(requestedIds(), (std::vector<std::string>{"r1", "r2"}));
+  EXPECT_EQ(page->sections().size(), 4u);
+  // A record that is no song dictionary changes nothing.
+  world().notifications().post(VekTunesViewController::kRequestNotification, nullptr, Value{{"song_entity", "r3"}});
+  world().runUntilIdle();
+  EXPECT_EQ(requestedIds(), (std::vector<std::string>{"r1", "r2"}));
+}
+
 TEST_F(VekTunesPageTest, ASearchShowsTheLatestTextsAnswerAndDropsALateOne) {
   openPage();
   endpoint().clearRecords();

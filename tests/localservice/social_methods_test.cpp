@@ -1,4 +1,5 @@
-// Following and unfollowing: every followable kind is kept for the signed-in user.
+// Following and unfollowing: every followable kind is kept for the signed-in user; setting a
+// caller tune answers with its code as the HTTP status.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,35 @@ TEST_F(SocialMethods, UnknownChannelsTheUserItselfAndOtherTypesAreNotKept) {
 
 namespace melvo::localservice::testing {
 namespace {
+
+TEST_F(SocialMethods, ACallerTuneAnswerCarriesItsCodeAsTheHttpStatus) {
+  service.setState("carrierGatewayKey", "gateway-key");
+  struct Case {
+    const char* what;
+    const char* apiKey;
+    const char* ssoToken;
+    int status;
+    Value data;
+  };
+  const Case cases[] = {
+      {"placed", "gateway-key", "sso-1", 200, Value{{"Success", true}}},
+      {"expired session", "gateway-key", "", 401, Value{{"errro", true}}},
+      {"wrong gateway key", "other-key", "sso-1", 401, Value{{"errro", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const httplib::Headers headers = {{"api-key", c.apiKey}, {"ssotoken", c.ssoToken}, {"lbcookie", "lb-1"}};
+    auto reply = client->Post("/api.php?__call=vektune.setVekTune&uid=u100&msisdn=enc-1&vcode=7301002", headers, "",
+                              "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    const Value body = Value::parse(reply->body, nullptr, false);
+    EXPECT_EQ(body.value("messageCode", 0), c.status) << reply->body;
+    for (const auto& [key, value] : c.data.items()) {
+      EXPECT_EQ(body["result"]["data"].value(key, Value()), value) << reply->body;
+    }
+  }
+}
 
 TEST_F(SocialMethods, TopArtistsAreTheCataloguesMostFollowedFirst) {
   const Value reply = callJson("social.getTopArtists", "");
