@@ -54,6 +54,7 @@ struct OptionsSheetCall {
   pf::ImagePtr image;
   std::weak_ptr<pf::ViewController> screen;
   bool viewGiven = false;
+  bool onPlayer = false;
   std::optional<pf::IndexPath> indexPath;
   std::weak_ptr<ModalVC> sheet;
 
@@ -179,7 +180,8 @@ void runOption(OptionsSheetCall& call, const OptionRow& row, bool offlineSheet) 
       // The offline sheet queues with the screen passed in only.
       auto parent = offlineSheet && !call.viewGiven ? nullptr : call.parent();
       MediaUtil_n::addToQueue(call.data, mt, &call.tracking, parent);
-      if (!offlineSheet && call.indexPath && call.indexPath->section() == 2) {
+      // Section 2 is the autoplay list only on the player; elsewhere it is any list's third section.
+      if (!offlineSheet && call.onPlayer && call.indexPath && call.indexPath->section() == 2) {
         PlayerLogic::singleton().fetchAutoplayPreview();
       }
       break;
@@ -289,6 +291,7 @@ std::optional<PreparedSheet> prepareOptionsSheet(const pf::ViewControllerPtr& vi
   call->image = image;
   call->screen = prepared.screen;
   call->viewGiven = view != nullptr;
+  call->onPlayer = onPlayer;
   call->indexPath = indexPath;
   call->sheet = sheet;
 

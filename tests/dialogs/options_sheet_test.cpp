@@ -4,6 +4,7 @@
 // contents (header, dividers, cancel bar, live rows), and the sheet waiting for the
 // unavailable dialog.
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,19 @@ class OptionsSheetTest : public test::DialogsTest {
     auto pages = std::make_shared<RecordingPageFactory>();
     world().setService<PageFactoryPort>(pages);
     return pages;
+  }
+  // The catalogue's songs as the player's queue lists them, without starting playback.
+  void queueCatalogueSongs(std::initializer_list<const char*> ids) {
+    Value songs = Value::array();
+    for (const char* id : ids) {
+      const Value* found = service.catalogue().find(id);
+      ASSERT_NE(found, nullptr) << id;
+      songs.push_back(*found);
+    }
+    auto& queue = PlayerLogic::singleton();
+    const QueueList items = queue.getCleanArrayToAdd(songs);
+    queue.addTracks(items, true);
+    queue.addTracks(items, false);
   }
   std::vector<std::string> queuedIds() {
     std::vector<std::string> ids;
@@ -604,16 +618,7 @@ TEST_F(OptionsSheetTest, ALiveRowPulsesOnlyOnceTheSheetHasAppeared) {
 
 TEST_F(OptionsSheetTest, OnThePlayerAQueueRowLeavesTheQueueAndAnAutoplayRowJoinsIt) {
   auto& queue = PlayerLogic::singleton();
-  Value songs = Value::array();
-  for (const char* id : {"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"}) {
-    const Value* found = service.catalogue().find(id);
-    ASSERT_NE(found, nullptr) << id;
-    songs.push_back(*found);
-  }
-  // The queue as the player lists it, without starting playback.
-  const QueueList items = queue.getCleanArrayToAdd(songs);
-  queue.addTracks(items, true);
-  queue.addTracks(items, false);
+  ASSERT_NO_FATAL_FAILURE(queueCatalogueSongs({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"}));
   ASSERT_EQ(queue.playerQueue().size(), 3u);
   const QueueItem first = queue.playerQueue().front();
   const QueueItem second = queue.playerQueue()[1];
@@ -630,6 +635,44 @@ TEST_F(OptionsSheetTest, OnThePlayerAQueueRowLeavesTheQueueAndAnAutoplayRowJoins
   ASSERT_TRUE(choose("Add to Queue"));
   const auto ids = queuedIds();
   EXPECT_NE(std::find(ids.begin(), ids.end(), "Ap9Zz"), ids.end());
+}
+
+TEST_F(OptionsSheetTest, OnlyThePlayersAutoplayListRefreshesThePreviewAfterAddToQueue) {
+  auto& queue = PlayerLogic::singleton();
+  ASSERT_NO_FATAL_FAILURE(queueCatalogueSongs({"Qk7Lm2Zx", "Hb4Wn8Ry"}));
+  // A preview reply of two songs (one of them may be the song playing, which it leaves out).
+  Value preview = Value::object();
+  for (const char* id : {"Tz1Cv6Ga", "Pm9Ds3Ku"}) {
+    const Value* found = service.catalogue().find(id);
+    ASSERT_NE(found, nullptr) << id;
+    preview[std::to_string(preview.size())] = Value{{"song", *found}};
+  }
+  // With a preview held, queueing a song asks for no new one by itself; the sheet asks for it
+  // only for a row of the player's autoplay list (its section 2), not for the third section of
+  // any other list.
+  struct Case {
+    const char* where;
+    const char* songId;
+    bool onPlayer;
+    std::size_t stations;
+  };
+  const Case cases[] = {{"a list's third section", "Ls3Sec", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    pf::ViewControllerPtr view = c.onPlayer ? openPlayer() : pushPage(ViewType::AlbumPage);
+    open([&] { ModalUtil::showOptionsForView(view, pf::IndexPath::forRow(0, 2), song(c.songId), Value::object(), nullptr); });
+    ASSERT_TRUE(settle());
+    queue.radioSongFetchSuccess(preview, true);
+    ASSERT_GT(queue.autoplayQueueLength(), 0u);
+    service.clearRequests();
+    ASSERT_TRUE(choose("Add to Queue"));
+    ASSERT_TRUE(settle());
+    const auto ids = queuedIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), c.songId), ids.end());
+    EXPECT_EQ(service.requestsFor("webradio.createEntityStation").size(), c.stations);
+    closePlayer();
+    popToHome();
+  }
 }
 
 }  // namespace
