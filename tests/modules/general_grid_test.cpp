@@ -16,6 +16,7 @@
 #include "platform/ui/constraint.h"
 #include "playback/bookmark_manager.h"
 #include "playback/player_logic.h"
+#include "service/settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/stack_view.h"
@@ -351,7 +352,10 @@ TEST_F(GeneralGridTest, NowPlayingAndDownloadsRedrawOnlyTheirItems) {
   ASSERT_EQ(ids.size(), 8u);
   ASSERT_EQ(grid->gridView->indexPathsForVisibleItems().size(), 8u);
   // One song of the grid plays (alone in the queue, so a failing stream has nowhere to go);
-  // the player's notice can reach the screen after the loop first goes idle.
+  // the player's notice can reach the screen after the loop first goes idle. Autoplay is off:
+  // with it, the failed song hands over to the autoplay preview whenever that reply comes (late
+  // on a loaded machine), and the preview's first song, one of the grid's, redraws as well.
+  Settings::singleton().setIsAutoPlay(false);
   auto playAlone = [&](const std::string& id) {
     PlayerLogic::singleton().replaceQueue(Value::array({catalogueSong(id)}));
     PlayerLogic::singleton().setNowPlaying(0);
