@@ -41,7 +41,7 @@ bool artistStep(platform::World& world) {
     return false;
   }
   world.runUntil([&] { return page->isEmptyState() || !page->mediaData.empty(); }, std::chrono::seconds(10));
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(500));
+  waitUntilSettled(world);
   if (page->isEmptyState() || page->mediaData.empty()) {
     std::printf("artist: the page of \"%s\" did not load\n", page->artistName.c_str());
     return false;

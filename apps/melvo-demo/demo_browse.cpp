@@ -83,7 +83,7 @@ bool browseStep(platform::World& world) {
   }
   world.runUntil([&] { return opened->isEmptyState() || !opened->mediaData.empty(); }, std::chrono::seconds(10));
   // The push and the header's play button settle, the artwork arrives.
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(600));
+  waitUntilSettled(world);
   std::printf("browse: tapped \"%s\": %s opened (screen %d) with %zu section(s)\n", channel.c_str(),
               opened->className(), opened->viewType(), opened->mediaData.size());
   for (const auto& section : opened->mediaData) {

@@ -53,7 +53,7 @@ bool detailStep(platform::World& world) {
   world.runUntil([&] { return page->isEmptyState() || !page->mediaData.empty(); }, std::chrono::seconds(10));
   // The play button's spring and the sections asked for separately.
   world.runUntil([&] { return page->header && page->header->buttonsReady(); }, std::chrono::seconds(2));
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(500));
+  waitUntilSettled(world);
   if (page->isEmptyState() || page->mediaData.empty()) {
     std::printf("detail: the album's details did not arrive\n");
     return false;
@@ -82,7 +82,7 @@ bool playlistStep(platform::World& world) {
     return false;
   }
   world.runUntil([&] { return page->isEmptyState() || page->endReached(); }, std::chrono::seconds(10));
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(500));
+  waitUntilSettled(world);
   if (!page->endReached() || page->isEmptyState()) {
     std::printf("playlist: the list of \"%s\" did not arrive\n", page->playlistName.c_str());
     return false;

@@ -36,7 +36,7 @@ std::optional<Value> browseMenuItem() {
 bool gridAnswered(platform::World& world, GeneralGridVC& grid) {
   const bool ok = world.runUntil([&] { return !grid.feed->apiInProgress; }, std::chrono::seconds(10));
   // The push, the spinners and the artwork settle.
-  world.runUntil([] { return false; }, std::chrono::milliseconds(600));
+  waitUntilSettled(world);
   world.runUntilIdle();
   grid.view()->layoutIfNeeded();
   world.runUntilIdle();

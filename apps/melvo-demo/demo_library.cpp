@@ -72,7 +72,7 @@ bool libraryStep(platform::World& world) {
   port->showHistoryModal("Recently Played", "Quick play from your history.", Value::object());
   world.runUntil([&] { return std::dynamic_pointer_cast<HistoryModal>(nc->presentedViewController()) != nullptr; },
                  std::chrono::seconds(5));
-  world.runUntil([] { return false; }, std::chrono::milliseconds(600));  // the sheet's entrance
+  waitUntilSettled(world);  // the sheet's entrance
   auto sheet = std::dynamic_pointer_cast<HistoryModal>(nc->presentedViewController());
   if (!sheet || !sheet->table) {
     std::printf("library: the history sheet did not show\n");
@@ -85,7 +85,7 @@ bool libraryStep(platform::World& world) {
   sheet->didSelectRow(*sheet->table, platform::IndexPath::forRow(0, 1));
   world.runUntil([&] { return std::dynamic_pointer_cast<HistoryVC>(nc->topViewController()) != nullptr; },
                  std::chrono::seconds(5));
-  world.runUntil([] { return false; }, std::chrono::milliseconds(600));
+  waitUntilSettled(world);
   auto history = std::dynamic_pointer_cast<HistoryVC>(nc->topViewController());
   if (!history || !history->mainTable || !history->sortTabs) {
     std::printf("library: \"View Full History\" opened no history screen\n");

@@ -91,7 +91,7 @@ bool lyricsStep(platform::World& world) {
   printViewTree(panel);
   snapshotScreen("lyrics");
   panel->handleHeaderTap();
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(400));
+  waitUntilSettled(world);
   player->closePlayer();
   world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
   PlayerLogic::singleton().pause();

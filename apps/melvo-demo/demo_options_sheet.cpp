@@ -123,14 +123,17 @@ bool optionsSheetStep(platform::World& world) {
   table->delegate()->didSelectRow(*table, *choice);
   bool closed = world.runUntil([&] { return screen->presentedViewController() != sheet; }, std::chrono::seconds(5));
   if (closed && duplicate) closed = answerDuplicate(world, screen);
-  world.runUntilIdle();
+  // The song joins the queue once the sheet (and the question) have gone: wait for it to be there.
+  const auto queued = [&] { return inQueue(id) && PlayerLogic::singleton().originalQueue().size() == queuedBefore + 1; };
+  if (closed) world.runUntil(queued, std::chrono::seconds(30));
+  waitUntilSettled(world);
   printQueue("after");
   // Nothing may stay up over the screen: the next step presents its own dialog there.
   if (auto left = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController())) {
     std::printf("options sheet: \"%s\" is still up\n", left->dialogTitle().c_str());
     closed = false;
   }
-  return closed && inQueue(id) && PlayerLogic::singleton().originalQueue().size() == queuedBefore + 1;
+  return closed && queued();
 }
 
 }  // namespace melvo::demo

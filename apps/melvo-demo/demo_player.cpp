@@ -87,7 +87,7 @@ bool playerStep(platform::World& world) {
 
   player->getControls()->nextBtn->sendActions(platform::kControlEventTouchUpInside);
   const bool moved = waitForSong(world, songs[1].value("id", ""));
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(300));
+  waitUntilSettled(world);
   std::printf("player: next %s \"%s\":\n", moved ? "moved to" : "did not move from",
               player->nowPlaying->title->text().c_str());
   printBar(*bar);

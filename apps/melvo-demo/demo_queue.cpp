@@ -75,10 +75,10 @@ bool queueStep(platform::World& world) {
     std::printf("queue: the player did not open\n");
     return false;
   }
-  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  waitUntilSettled(world);
   printQueueRows(*player);
   player->scrollToQueue();
-  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  waitUntilSettled(world);
   snapshotScreen("player-queue");
 
   // A swipe over most of a page toward the next song.
@@ -92,7 +92,7 @@ bool queueStep(platform::World& world) {
                                  {static_cast<platform::CGFloat>(from.x - 0.8 * pager.pageSize()), from.y}, 0.3, 10);
   }
   const bool swiped = world.runUntil([&] { return nowPlayingTitle() != before; }, std::chrono::seconds(5));
-  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  waitUntilSettled(world);
   std::printf("queue: the swipe %s \"%s\"\n", swiped ? "moved to" : "stayed on", nowPlayingTitle().c_str());
 
   queue.clearQueueAndSave(false);

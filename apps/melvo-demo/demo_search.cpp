@@ -106,14 +106,22 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   const std::string songId = MediaUtil_n::idFor(song);
   search->didSelectRow(*search->searchTable, *row);
   world.runUntil([&] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == songId; },
-                 std::chrono::seconds(10));
+                 std::chrono::seconds(30));
+  // The tap keeps the search among the recent ones.
+  world.runUntil([&] { return !search->recentSearchesData.empty(); }, std::chrono::seconds(30));
   world.runUntilIdle();
   // The recommendations follow the song; when they hold a song already queued, playback asks
   // whether to add it again (answered as the options-sheet step does).
   world.runUntil([&] { return PlayerLogic::singleton().originalQueue().size() > 1 ||
                               std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; },
-                 std::chrono::seconds(10));
-  world.runUntil([] { return false; }, std::chrono::milliseconds(1200));  // a dialog's entrance
+                 std::chrono::seconds(30));
+  // A question comes up with its entrance: it is answered once it stands.
+  world.runUntil(
+      [&] {
+        auto question = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
+        return !question || question->isIntroDone();
+      },
+      std::chrono::seconds(30));
   if (auto question = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController())) {
     std::printf("search: the recommendations ask \"%s\"\n", question->dialogTitle().c_str());
     for (const auto& button : question->getDialogButtons()) {

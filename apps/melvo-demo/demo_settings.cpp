@@ -44,7 +44,7 @@ bool settingsStep(platform::World& world) {
   MelvoSDKDelegate::doorway().setCurrentNC(nc);
   auto screen = SettingsVC::create();
   nc->push(screen, false);
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(300));
+  waitUntilSettled(world);
   screen->mainTable->layoutIfNeeded();
   const bool signedIn = UserData::singleton().loggedIn();
   std::printf("settings: the root screen, %s:\n", signedIn ? "signed in" : "signed out");
@@ -58,7 +58,7 @@ bool settingsStep(platform::World& world) {
                                                  [&](const platform::Notification&) { userChanged = true; });
   MelvoSDKDoorway::doorway().logOutFromVekMelvo();
   world.runUntil([&] { return userChanged; }, std::chrono::seconds(10));
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(800));
+  waitUntilSettled(world);
   screen->mainTable->layoutIfNeeded();
   std::printf("settings: after signing out:\n");
   printSettingsRows(*screen);

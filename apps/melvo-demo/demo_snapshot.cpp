@@ -8,6 +8,8 @@
 
 #include "demo_steps.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/image_loader.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "shell/melvo_sdk_delegate.h"
@@ -63,6 +65,21 @@ void showInWindow(const platform::ViewControllerPtr& screen) {
     if (window->rootViewController() != root) window->setRootViewController(root);
     if (!window->isKeyWindow()) window->makeKeyAndVisible();
   }
+}
+
+bool waitUntilSettled(platform::World& world, std::chrono::milliseconds cap) {
+  // An animation that repeats (a pulse, a spinner) runs until it is removed: it is no change
+  // the screen is waiting for.
+  const auto animating = [] {
+    for (const auto& record : platform::AnimationRecorder::current().records()) {
+      if (!record.finished.has_value() && (record.options & platform::kAnimationRepeat) == 0) return true;
+    }
+    return false;
+  };
+  const bool settled = world.runUntil(
+      [&] { return !animating() && platform::ImageLoader::shared().activeFetchCount() == 0; }, cap);
+  world.runUntilIdle();
+  return settled;
 }
 
 bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& screen) {

@@ -34,7 +34,7 @@ std::shared_ptr<Page> demoTopPage(platform::World& world) {
         return page && page->isViewLoaded() && (page->isEmptyState() || !page->mediaData.empty());
       },
       std::chrono::seconds(10));
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(600));
+  waitUntilSettled(world);
   return page;
 }
 
@@ -112,7 +112,7 @@ bool songAndShowStep(platform::World& world) {
   showSection(*episodePage, "About");
   snapshotScreen("episode", episodePage);
   nc->popToRoot(false);  // the steps after this one start from Home
-  world.runUntil([&] { return false; }, std::chrono::milliseconds(100));
+  waitUntilSettled(world);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -173,5 +174,9 @@ bool snapshotScreen(const std::string& name, const std::shared_ptr<platform::Vie
 // Puts the screen (with the container it sits in) at the root of the window and makes the
 // window key: what is presented over the screen afterwards shows in the window.
 void showInWindow(const std::shared_ptr<platform::ViewController>& screen);
+// Runs the loop until the screens have settled: every view animation begun so far has ended (a
+// push, a sheet's entrance, a dialog's exit, a button's spring) and no artwork is being fetched.
+// The cap only ends a wait that would never end; false when it did.
+bool waitUntilSettled(platform::World& world, std::chrono::milliseconds cap = std::chrono::seconds(30));
 
 }  // namespace melvo::demo
