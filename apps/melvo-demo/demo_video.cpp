@@ -1,19 +1,22 @@
-// The demo's video step: the song with a video mapping plays and the player opens on it with
-// the "VIDEO AVAILABLE" card over the art; "Switch To Video" queues the video next and next
-// plays it; the phone (its injected gravity) is turned to landscape and the player's side and
-// full-screen state are printed and pictured.
+// The demo's video steps. The song with a video mapping plays and the player opens on it with
+// the "VIDEO AVAILABLE" card over the art; "Switch To Video" fetches the video, queues it next
+// and skips to it. Then the video of home's videos module plays from the home screen: the
+// player shows its picture (decoded from the local service's clip), full screen, and, with the
+// phone's injected gravity turned a quarter, landscape; each is printed and pictured.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "content/media_util.h"
 #include "demo_steps.h"
 #include "platform/av/player_layer.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/control.h"
 #include "platform/ui/navigation_controller.h"
 #include "playback/item_play_dispatch.h"
+#include "playback/play_parent_screen.h"
 #include "player_ui/mini_player.h"
 #include "player_ui/player_callout.h"
 #include "player_ui/player_controls.h"
@@ -21,6 +24,7 @@
 #include "playback/melvo_player.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
+#include "service/data_manager.h"
 #include "shell/melvo_sdk_delegate.h"
 
 namespace melvo::demo {
@@ -38,6 +42,33 @@ bool videoStepPlays(platform::World& world, const std::string& id) {
 void printVideoState(const VideoPlayerVC& player, const char* when) {
   std::printf("video: %s: controlsSide %d, full screen %s, status bar %s\n", when, player.controlsSide,
               player.isFullscreen ? "yes" : "no", player.prefersStatusBarHidden() ? "hidden" : "shown");
+}
+
+// The record of the id in home's data (any module), or null.
+const Value* findInHome(const Value& node, const std::string& id) {
+  if (node.is_object()) {
+    if (node.value("id", "") == id && node.contains("type")) return &node;
+    for (const auto& [key, child] : node.items()) {
+      if (const Value* found = findInHome(child, id)) return found;
+    }
+  } else if (node.is_array()) {
+    for (const Value& child : node) {
+      if (const Value* found = findInHome(child, id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Waits until the layer of the playing video shows a picture at or after `time` seconds.
+bool pictureShows(platform::World& world, double time) {
+  return world.runUntil(
+      [&] {
+        const auto& main = PlayerLogic::singleton().streamer().mainPlayer();
+        if (!main || !main->videoLayer) return false;
+        const auto frame = main->videoLayer->currentFrame();
+        return frame && frame->time >= time;
+      },
+      std::chrono::seconds(10));
 }
 
 }  // namespace
@@ -71,30 +102,52 @@ bool videoStep(platform::World& world) {
   printViewTree(card);
   snapshotScreen("player-callout");
 
-  // "Switch To Video": the card goes, the video is fetched and queued next; next plays it.
+  // "Switch To Video": the card goes, the video is fetched, queued next and skipped to.
   card->topButton.lock()->sendActions(platform::kControlEventTouchUpInside);
-  const bool queued = world.runUntil(
-      [&] {
-        auto next = queue.getNextTrack();
-        return next && next->value("id", "") == kVideoStepVideo;
-      },
-      std::chrono::seconds(10));
-  std::printf("video: the card %s; the video is %s\n", player->playerCallout ? "stays" : "is gone",
-              queued ? "queued next" : "not queued");
-  if (!queued) return false;
-  player->getControls()->nextBtn->sendActions(platform::kControlEventTouchUpInside);
-  if (!videoStepPlays(world, kVideoStepVideo)) {
-    std::printf("video: the video did not start\n");
+  const bool skipped = videoStepPlays(world, kVideoStepVideo);
+  std::printf("video: the card %s\n", player->playerCallout ? "stays" : "is gone");
+  if (!skipped) {
+    std::printf("video: \"Switch To Video\" did not skip to the video\n");
     return false;
   }
-  // The streamer hands the main player's video layer over; the player is open, so the screen
-  // takes it (in place of the media pipeline, which plays the video's sound only).
-  auto& streamer = queue.streamer();
-  if (const auto& main = streamer.mainPlayer()) {
-    main->videoLayer = platform::PlayerLayer::create(main);
-    streamer.hasVideo = true;
-    player->updateNowPlaying();
+  std::printf("video: \"Switch To Video\" skipped to the video\n");
+  player->closePlayer();
+  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  queue.clearQueueAndSave(false);
+  world.runUntilIdle();
+
+  // The video of home's videos module, played from the home screen.
+  auto home = app.getHomeViewController();
+  showInWindow(home);
+  const Value homeData = DataManager::sharedManager().getHomeData();
+  const Value* video = findInHome(homeData, kVideoStepVideo);
+  if (!video) {
+    std::printf("video: home has no video %s\n", kVideoStepVideo);
+    return false;
   }
+  const Value tracking = Value::object();
+  MediaUtil_n::play(*video, MediaTypes::Video, &tracking, std::dynamic_pointer_cast<PlayParentScreen>(home));
+  if (!videoStepPlays(world, kVideoStepVideo)) {
+    std::printf("video: the video did not start from home\n");
+    return false;
+  }
+  bar->tap->sendActions(platform::kControlEventTouchUpInside);
+  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  auto& streamer = queue.streamer();
+  const bool shows = pictureShows(world, 1.0);
+  const auto& main = streamer.mainPlayer();
+  const auto frame = main && main->videoLayer ? main->videoLayer->currentFrame() : std::nullopt;
+  std::printf("video: played from home as video %s; the picture %s\n", streamer.hasVideo ? "yes" : "no",
+              frame ? ("shows the frame at " + std::to_string(frame->time).substr(0, 4) + " s").c_str() : "is missing");
+  if (!shows) return false;
+  printVideoState(*player, "video");
+  snapshotScreen("player-video");
+  player->enterFullscreen();
+  world.runUntil([&] { return player->isFullscreen; }, std::chrono::seconds(2));
+  world.runUntilIdle();
+  printVideoState(*player, "full screen");
+  snapshotScreen("player-video-fullscreen");
+  player->exitFullscreen();
   world.runUntil([] { return false; }, std::chrono::milliseconds(300));
   printVideoState(*player, "upright");
   // Turned a quarter to the right: the video turns with it and goes full screen.

@@ -606,14 +606,29 @@ bool LocalService::start() {
     return false;
   }
   s.mediaPaths.clear();
+  std::set<std::string> videoPaths;
   for (const char* type : {"song", "episode", "video"}) {
     for (const Value* record : s.catalogue->ofType(type)) {
       auto id = record->value("id", std::string());
       if (auto clear = s.catalogue->clearStreamUrl(id); clear && startsWith(*clear, s.baseUrl + kMediaPrefix)) {
         std::string path = clear->substr(s.baseUrl.size());
         s.mediaPaths.insert(path.substr(0, path.find_first_of("?#")));
+        if (std::string_view(type) == "video") videoPaths.insert(path.substr(0, path.find_first_of("?#")));
       }
     }
+  }
+  // The songs' looping clips are video too.
+  for (const Value* record : s.catalogue->ofType("song")) {
+    const auto info = record->find("more_info");
+    if (info == record->end() || !info->is_object()) continue;
+    const auto shortie = info->find("shortie");
+    if (shortie == info->end() || !shortie->is_object()) continue;
+    const std::string url = shortie->value("media_url", std::string());
+    if (!startsWith(url, s.baseUrl + kMediaPrefix)) continue;
+    std::string path = url.substr(s.baseUrl.size());
+    path = path.substr(0, path.find_first_of("?#"));
+    s.mediaPaths.insert(path);
+    videoPaths.insert(path);
   }
   // The songs' caller-tune previews (the song's own link and those of its tunes).
   auto addPreview = [&](const Value* link) {
@@ -636,11 +651,13 @@ bool LocalService::start() {
     }
   }
   std::set<std::string> stems;
+  std::set<std::string> videoStems;
   for (const auto& path : s.mediaPaths) {
     std::string name = path.substr(std::string(kMediaPrefix).size());
     stems.insert(name.substr(0, name.rfind('.')));
+    if (videoPaths.count(path)) videoStems.insert(name.substr(0, name.rfind('.')));
   }
-  s.media.setStems(std::move(stems));
+  s.media.setStems(std::move(stems), std::move(videoStems));
 
   if (options_.webSocketEndpoint) {
     WebSocketEndpointOptions socketOptions;

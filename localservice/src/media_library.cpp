@@ -10,6 +10,8 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -165,6 +167,154 @@ std::string mux(const char* formatName, Encoder& encoder, const std::vector<floa
   return out.data;
 }
 
+// The pictures of a clip: MPEG-4 video in 4:2:0, a key frame every half second, no frames
+// reordered (each packet is the picture of its time).
+class PictureEncoder {
+ public:
+  // `globalHeader`: the stream's headers go to the container (MPEG-4), not into the pictures
+  // (a transport stream carries them in band).
+  PictureEncoder(int width, int height, bool globalHeader) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!codec) throw std::runtime_error("no MPEG-4 video encoder");
+    ctx_ = avcodec_alloc_context3(codec);
+    ctx_->width = width;
+    ctx_->height = height;
+    ctx_->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx_->time_base = AVRational{1, MediaLibrary::kClipFramesPerSecond};
+    ctx_->framerate = AVRational{MediaLibrary::kClipFramesPerSecond, 1};
+    ctx_->gop_size = MediaLibrary::kClipFramesPerSecond / 2;
+    ctx_->max_b_frames = 0;
+    ctx_->bit_rate = 2'000'000;
+    if (globalHeader) ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(ctx_, codec, nullptr) < 0) throw std::runtime_error("cannot open the video encoder");
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+  }
+  ~PictureEncoder() {
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&ctx_);
+  }
+  AVCodecContext* context() { return ctx_; }
+
+  void encode(int frames, const std::function<void(AVPacket*)>& sink) {
+    const int w = ctx_->width, h = ctx_->height;
+    for (int n = 0; n < frames; ++n) {
+      frame_->format = ctx_->pix_fmt;
+      frame_->width = w;
+      frame_->height = h;
+      if (av_frame_get_buffer(frame_, 0) < 0) throw std::runtime_error("no picture buffer");
+      // BT.601 studio range, chroma from the top-left pixel of each 2x2 block.
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const auto c = MediaLibrary::clipPixel(n, x, y, w, h);
+          frame_->data[0][y * frame_->linesize[0] + x] =
+              static_cast<std::uint8_t>(16 + (65.738 * c.r + 129.057 * c.g + 25.064 * c.b) / 256);
+          if ((x % 2) == 0 && (y % 2) == 0) {
+            frame_->data[1][(y / 2) * frame_->linesize[1] + x / 2] =
+                static_cast<std::uint8_t>(128 + (-37.945 * c.r - 74.494 * c.g + 112.439 * c.b) / 256);
+            frame_->data[2][(y / 2) * frame_->linesize[2] + x / 2] =
+                static_cast<std::uint8_t>(128 + (112.439 * c.r - 94.154 * c.g - 18.285 * c.b) / 256);
+          }
+        }
+      }
+      frame_->pts = n;
+      send(frame_, sink);
+      av_frame_unref(frame_);
+    }
+    send(nullptr, sink);
+  }
+
+ private:
+  void send(AVFrame* frame, const std::function<void(AVPacket*)>& sink) {
+    if (avcodec_send_frame(ctx_, frame) < 0) throw std::runtime_error("video encoding failed");
+    while (avcodec_receive_packet(ctx_, packet_) == 0) {
+      sink(packet_);
+      av_packet_unref(packet_);
+    }
+  }
+  AVCodecContext* ctx_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+};
+
+// Muxes a clip's pictures and sound into a container in memory, interleaved by time.
+std::string muxClip(const char* formatName, PictureEncoder& pictures, int frames, Encoder& sound,
+                    const std::vector<float>& stereo, int inputRate) {
+  MemoryOutput out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_alloc_output_context2(&fmt, nullptr, formatName, nullptr) < 0 || !fmt) throw std::runtime_error("no muxer");
+  auto* buffer = static_cast<unsigned char*>(av_malloc(64 * 1024));
+  AVIOContext* io = avio_alloc_context(buffer, 64 * 1024, 1, &out, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
+  fmt->pb = io;
+  fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVStream* videoStream = avformat_new_stream(fmt, nullptr);
+  avcodec_parameters_from_context(videoStream->codecpar, pictures.context());
+  videoStream->time_base = pictures.context()->time_base;
+  videoStream->avg_frame_rate = pictures.context()->framerate;
+  AVStream* audioStream = avformat_new_stream(fmt, nullptr);
+  avcodec_parameters_from_context(audioStream->codecpar, sound.context());
+  audioStream->time_base = sound.context()->time_base;
+  bool ok = avformat_write_header(fmt, nullptr) >= 0;
+  if (ok) {
+    const auto write = [&](AVPacket* packet, AVCodecContext* from, AVStream* to) {
+      av_packet_rescale_ts(packet, from->time_base, to->time_base);
+      packet->stream_index = to->index;
+      av_interleaved_write_frame(fmt, packet);
+    };
+    pictures.encode(frames, [&](AVPacket* p) { write(p, pictures.context(), videoStream); });
+    sound.encode(stereo, inputRate, [&](AVPacket* p) { write(p, sound.context(), audioStream); });
+    av_write_trailer(fmt);
+  }
+  avio_flush(io);
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  avformat_free_context(fmt);
+  if (!ok) throw std::runtime_error("cannot write the clip's header");
+  return out.data;
+}
+
+// Clips are the same for every service of the process: made once.
+struct ClipStore {
+  std::mutex mutex;
+  std::map<std::string, std::string> clips;  // by stem and container
+};
+ClipStore& clipStore() {
+  static ClipStore store;
+  return store;
+}
+
+std::string clipOf(const std::string& stem, const char* container) {
+  ClipStore& store = clipStore();
+  const std::string key = stem + "|" + container;
+  {
+    std::lock_guard lock(store.mutex);
+    if (auto it = store.clips.find(key); it != store.clips.end()) return it->second;
+  }
+  std::string made = MediaLibrary::encodeClip(stem, MediaLibrary::kClipSeconds, MediaLibrary::kClipWidth,
+                                              MediaLibrary::kClipHeight, container);
+  std::lock_guard lock(store.mutex);
+  return store.clips.emplace(key, std::move(made)).first->second;
+}
+
+// The HLS variant cuts the transport stream of the clip into this many segments, at packet
+// boundaries (a transport stream carries on across any such cut).
+constexpr int kClipSegments = 3;
+constexpr std::size_t kTransportPacketBytes = 188;
+constexpr const char* kTransportTag = "-ts";
+
+std::vector<std::string> clipSegments(const std::string& stem) {
+  const std::string ts = clipOf(stem, "mpegts");
+  const std::size_t packets = ts.size() / kTransportPacketBytes;
+  std::vector<std::string> out;
+  for (int i = 0; i < kClipSegments; ++i) {
+    const std::size_t from = packets * i / kClipSegments * kTransportPacketBytes;
+    const std::size_t to = i + 1 == kClipSegments ? ts.size() : packets * (i + 1) / kClipSegments * kTransportPacketBytes;
+    out.push_back(ts.substr(from, to - from));
+  }
+  return out;
+}
+
 // The 7-byte ADTS header of one AAC-LC frame.
 std::string adtsHeader(int sampleRate, int channels, std::size_t payload) {
   static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
@@ -209,6 +359,35 @@ std::vector<float> MediaLibrary::synthesize(const std::string& stem, double seco
   return out;
 }
 
+MediaLibrary::Rgb MediaLibrary::clipPixel(int frame, int x, int y, int width, int height) {
+  if (y < height / 2) {
+    // The counter: cells with a black margin, so that neighbours never blur into each other.
+    const int cell = width / kCounterBits;
+    const int index = std::min(x / std::max(1, cell), kCounterBits - 1);
+    const int inX = x - index * cell;
+    const bool margin = inX < cell / 6 || inX > cell - cell / 6 || y < height / 12 || y > height / 2 - height / 12;
+    const int bit = kCounterBits - 1 - index;
+    const bool on = !margin && ((frame >> bit) & 1) != 0;
+    const std::uint8_t v = on ? 255 : 0;
+    return {v, v, v};
+  }
+  const int barWidth = std::max(1, width / 10);
+  const int barStart = (frame * width / 60) % width;
+  const int offset = (x - barStart + width) % width;
+  if (offset < barWidth) return {230, 20, 20};
+  // The background turns through green and blue as the frames go by.
+  const double phase = double(frame % 90) / 90.0;
+  return {20, static_cast<std::uint8_t>(60 + 150 * phase), static_cast<std::uint8_t>(210 - 150 * phase)};
+}
+
+std::string MediaLibrary::encodeClip(const std::string& stem, double seconds, int width, int height,
+                                     const char* container) {
+  PictureEncoder pictures(width, height, std::strcmp(container, "mpegts") != 0);
+  Encoder sound("aac", AV_CODEC_ID_AAC, kSampleRate, 2, kDefaultAacKbps);
+  const int frames = static_cast<int>(std::lround(seconds * kClipFramesPerSecond));
+  return muxClip(container, pictures, frames, sound, synthesize(stem, seconds, kSampleRate), kSampleRate);
+}
+
 std::string MediaLibrary::encodeMp3(const std::vector<float>& stereo, int sampleRate, int kbps) {
   Encoder encoder("libmp3lame", AV_CODEC_ID_MP3, rateFor(kbps), channelsFor(kbps), kbps);
   return mux("mp3", encoder, stereo, sampleRate);
@@ -241,9 +420,10 @@ std::vector<std::pair<std::string, double>> MediaLibrary::encodeSegments(const s
   return segments;
 }
 
-void MediaLibrary::setStems(std::set<std::string> stems) {
+void MediaLibrary::setStems(std::set<std::string> stems, std::set<std::string> videoStems) {
   std::lock_guard lock(mutex_);
   stems_ = std::move(stems);
+  videoStems_ = std::move(videoStems);
   cache_.clear();
   segments_.clear();
 }
@@ -272,6 +452,38 @@ std::optional<MediaFile> MediaLibrary::make(const std::string& name, const std::
   if (dot == std::string::npos) return std::nullopt;
   std::string base = name.substr(0, dot);
   std::string ext = name.substr(dot + 1);
+
+  // Video: the clip, its HLS variant and that variant's segments.
+  if (ext == "mp4" && videoStems_.count(base)) return MediaFile{"video/mp4", clipOf(base, "mp4")};
+  if (ext == "m3u8" && endsWith(base, kTransportTag)) {
+    const std::string stem = base.substr(0, base.size() - std::strlen(kTransportTag));
+    if (!videoStems_.count(stem)) return std::nullopt;
+    const auto segments = clipSegments(stem);
+    std::size_t total = 0;
+    for (const auto& s : segments) total += s.size();
+    std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" +
+                       std::to_string(int(std::ceil(kClipSeconds / kClipSegments)) + 1) + "\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      char duration[32];
+      std::snprintf(duration, sizeof duration, "%.6f", kClipSeconds * double(segments[i].size()) / double(total));
+      text += std::string("#EXTINF:") + duration + ",\n" + baseUrl + "/media/" + base + kSegmentTag + std::to_string(i) +
+              ".ts\n";
+    }
+    text += "#EXT-X-ENDLIST\n";
+    return MediaFile{"application/vnd.apple.mpegurl", text};
+  }
+  if (ext == "ts") {
+    const auto seg = base.rfind(kSegmentTag);
+    if (seg == std::string::npos || !allDigits(base.substr(seg + 4))) return std::nullopt;
+    const std::string owner = base.substr(0, seg);
+    if (!endsWith(owner, kTransportTag)) return std::nullopt;
+    const std::string stem = owner.substr(0, owner.size() - std::strlen(kTransportTag));
+    if (!videoStems_.count(stem)) return std::nullopt;
+    const auto segments = clipSegments(stem);
+    const std::size_t index = std::stoul(base.substr(seg + 4));
+    if (index >= segments.size()) return std::nullopt;
+    return MediaFile{"video/mp2t", segments[index]};
+  }
 
   if (ext == "m3u8") {
     bool aac = endsWith(base, kAacTag);

@@ -124,8 +124,8 @@ class RefreshedSongStores final : public VideoRefreshStoresPort {
 class RemoteFetches final : public RemoteFetchPort {
  public:
   void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
-                   const Value* extras) override {
-    RemoteFetcher::fetchEntity(Value(entityId), contentType, action, fromEntity, extras);
+                   const Value* extras, const std::function<void()>& completion) override {
+    RemoteFetcher::fetchEntity(Value(entityId), contentType, action, fromEntity, extras, completion);
   }
 };
 

@@ -105,7 +105,8 @@ void like(const Value& record) {
   MediaUtil_n::toggleLike(record, liked);
 }
 
-void act(int contentType, int action, const Value& record, const Value& tracking) {
+void act(int contentType, int action, const Value& record, const Value& tracking,
+         const std::function<void()>& completion) {
   const int mediaType = kKinds[contentType].mediaType;
   const bool channel = contentType == FetchContentTypes::Channel;
   switch (action) {
@@ -117,10 +118,10 @@ void act(int contentType, int action, const Value& record, const Value& tracking
       }
       return;
     case FetchAction::AddToQueue:
-      if (!channel) MediaUtil_n::addToQueue(record, mediaType, &tracking, currentParent());
+      if (!channel) MediaUtil_n::addToQueue(record, mediaType, &tracking, currentParent(), 0, completion);
       return;
     case FetchAction::PlayNext:
-      if (!channel) MediaUtil_n::playNext(record, mediaType, &tracking, currentParent());
+      if (!channel) MediaUtil_n::playNext(record, mediaType, &tracking, currentParent(), completion);
       return;
     case FetchAction::AddToPlaylist:
       if (!channel) playback_ports::showPlaylistModal(record);
@@ -167,7 +168,7 @@ void RemoteFetcher::handleError(int contentType, int /*action*/) {
 }
 
 void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int action, const Value* fromEntity,
-                                const Value* extras) {
+                                const Value* extras, const std::function<void()>& completion) {
   if (!Util::isNonEmptyString(entityId)) {
     handleError(contentType, action);
     return;
@@ -192,8 +193,8 @@ void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int acti
   const Value tracking = extras != nullptr ? *extras : Value();
   API::GETURL(
       API::constructApiRequest(method, params), nullptr, true, false,
-      [id, contentType, action, from, tracking, playRequest](const Value& reply) {
-        handleSuccess(id, contentType, action, &from, reply, &tracking, playRequest);
+      [id, contentType, action, from, tracking, playRequest, completion](const Value& reply) {
+        handleSuccess(id, contentType, action, &from, reply, &tracking, playRequest, completion);
       },
       [contentType, action](const OptionalError& error) {
         platform::logDebug(kLogDomain, "fetch failed: " + (error ? error->localizedDescription() : std::string()));
@@ -203,7 +204,7 @@ void RemoteFetcher::fetchEntity(const Value& entityId, int contentType, int acti
 
 void RemoteFetcher::handleSuccess(const std::string& /*entityId*/, int contentType, int action,
                                   const Value* /*fromEntity*/, const Value& reply, const Value* extras,
-                                  std::uint64_t playRequest) {
+                                  std::uint64_t playRequest, const std::function<void()>& completion) {
   if (!knownKind(contentType)) return;
   if (contentType == FetchContentTypes::Show && !Util::isNonEmptyArray(reply)) {
     handleError(contentType, action);
@@ -219,7 +220,7 @@ void RemoteFetcher::handleSuccess(const std::string& /*entityId*/, int contentTy
     if (playRequest != 0 && !PlayerLogic::singleton().isCurrentPlayRequest(playRequest)) {
       platform::logDebug(kLogDomain, "a newer play came first; the fetched record is not played");
     } else {
-      act(contentType, action, *record, extras != nullptr ? *extras : Value::object());
+      act(contentType, action, *record, extras != nullptr ? *extras : Value::object(), completion);
     }
   }
   radio_ports::dismissAlert();

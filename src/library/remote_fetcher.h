@@ -10,6 +10,7 @@
 // each acts on its own reply. A play whose reply comes after the user started another play
 // (any newer play request of the queue) leaves the newer queue alone. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/runtime/value.h"
@@ -26,12 +27,14 @@ class RemoteFetcher {
 
   // `entityId` must be non-empty text (anything else: the not-found toast, no request); `contentType` a
   // `FetchContentType`, `action` a `FetchAction`; `fromEntity` is carried along unread and
-  // `extras` becomes the action's tracking. Returns at once.
+  // `extras` becomes the action's tracking; `completion` goes with a queue action on the whole
+  // record (it runs when the queue action runs it). Returns at once.
   static void fetchEntity(const Value& entityId, int contentType, int action, const Value* fromEntity,
-                          const Value* extras);
+                          const Value* extras, const std::function<void()>& completion = {});
   // The reply handler. `playRequest`: the queue's play request taken when a play was asked for.
   static void handleSuccess(const std::string& entityId, int contentType, int action, const Value* fromEntity,
-                            const Value& reply, const Value* extras, std::uint64_t playRequest = 0);
+                            const Value& reply, const Value* extras, std::uint64_t playRequest = 0,
+                            const std::function<void()>& completion = {});
   // The not-found toast for the content type (the action is not used).
   static void handleError(int contentType, int action);
 

@@ -53,13 +53,14 @@ Value trackingFor(const Value* tracking, const PlayParentScreen* parent) {
 
 // Songs and videos that are only partly known (a mini record, no rights) are fetched whole
 // and acted on when the reply comes; true when the item went that way.
-bool fetchedFirst(const Value& item, int mediaType, int action, const Value& tracking) {
+bool fetchedFirst(const Value& item, int mediaType, int action, const Value& tracking,
+                  const std::function<void()>& completion = {}) {
   const Value* mini = Util::get(item, play_roads::kMiniObjectKey);
   const bool incomplete = (mini != nullptr && !mini->is_null() && foundation_detail::flagFrom(mini)) ||
                           !Util::isNonEmptyDictionary(SongUtil::getRightsForSong(item));
   if (!incomplete) return false;
   const int contentType = mediaType == MediaTypes::Video ? FetchContentTypes::Video : FetchContentTypes::Song;
-  playback_ports::fetchEntity(SongUtil::getIdForSong(item), contentType, action, nullptr, &tracking);
+  playback_ports::fetchEntity(SongUtil::getIdForSong(item), contentType, action, nullptr, &tracking, completion);
   return true;
 }
 
@@ -227,7 +228,7 @@ void addToQueue(const Value& item, std::int32_t mediaType, const Value* tracking
       queueList(Value::array({Util_n::appendTrackingKeysToOject(&item, &trackingDict)}), through);
       return;
     case MediaTypes::Video: {
-      if (fetchedFirst(item, mediaType, fetchAction, trackingDict)) return;
+      if (fetchedFirst(item, mediaType, fetchAction, trackingDict, completion)) return;
       const Value list = Value::array({Util_n::appendTrackingKeysToOject(&item, &trackingDict)});
       if (player().isEmpty()) {
         player().replaceQueue(list);

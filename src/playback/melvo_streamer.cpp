@@ -119,6 +119,8 @@ void MelvoStreamer::loadSong(const Value& song) {
   // The item is kept before its address is judged, so that a failure names it.
   songData = song.is_object() ? song : Value::object();
   currentPlayingSongPid = SongUtil::getIdForSong(songData);
+  // A video item has no form without its picture: it always plays as video.
+  hasVideo = isVideoRecord(songData);
   std::optional<std::string> deciphered = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(songData));
   std::string url = deciphered.value_or("");
   if (!streamingEggUrl.empty()) url = streamingEggUrl;
@@ -182,9 +184,17 @@ void MelvoStreamer::prepareForPlayback() {
   }
   setState(StreamerStateWaiting);
   if (delegate_) delegate_->handleStreamerPlay();
-  const std::string url = getBitrateUrl(audioQualityBitrate);
+  // The audio bitrate variants are files of the audio stream: a video keeps its own address.
+  const std::string url = hasVideo ? currentlyPlayingSongUrl : getBitrateUrl(audioQualityBitrate);
   playerViewStatus(playerOpen);
-  mainPlayer_->fetchAssetsWithUrl(url, lastMediaMusicPlus ? PlayerMediaTypeAudioTimeDomainPitch : PlayerMediaTypeAudio);
+  mainPlayer_->fetchAssetsWithUrl(url, playerMediaTypeOfItem());
+}
+
+int MelvoStreamer::playerMediaTypeOfItem() const {
+  // With videos switched off in the settings a video item still plays with its picture, but
+  // as the other video type, which counts no viewed-video time.
+  if (hasVideo) return display_context::isVideoEnabled() ? PlayerMediaTypeVideo : PlayerMediaTypeVideoAlternate;
+  return lastMediaMusicPlus ? PlayerMediaTypeAudioTimeDomainPitch : PlayerMediaTypeAudio;
 }
 
 namespace {
@@ -339,7 +349,14 @@ void MelvoStreamer::initializeLoopingAudioPlayer() {
 
 void MelvoStreamer::playLoopingVideo(const Value& clip) {
   const Value* url = Util::get(clip, hasThirdPartyVideos ? kPartnerClipUrlKey : kShortieUrlKey);
-  if (Util::isNonEmptyString(url)) currentlyPlayingLoopingVideoUrl = url->get<std::string>();
+  if (!Util::isNonEmptyString(url)) return;
+  currentlyPlayingLoopingVideoUrl = url->get<std::string>();
+  // The clip plays muted behind the song; its end starts it again (playNextShortie), and its
+  // player hands its layer to the screen once the item is in place.
+  initializeLoopingAudioPlayer();
+  if (!loopingPlayer_ || !Util::isValidMediaUrl(currentlyPlayingLoopingVideoUrl)) return;
+  loopingPlayer_->setMuted(true);
+  loopingPlayer_->fetchAssetsWithUrl(currentlyPlayingLoopingVideoUrl, PlayerMediaTypeVideo);
 }
 
 void MelvoStreamer::playShortieVideoforAudio(const Value& song) {

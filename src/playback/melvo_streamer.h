@@ -288,6 +288,8 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void initializeAudioPlayer();
   void initializeLoopingAudioPlayer();
   void playLoopingVideo(const Value& clip);
+  // The PlayerMediaType the current item loads as.
+  int playerMediaTypeOfItem() const;
   void logEvent(const std::string& name, const Value* params);
   Value songIdParams() const;
   bool isMain(const MelvoPlayer& player) const { return &player == mainPlayer_.get(); }

@@ -67,9 +67,12 @@ Value getDownloadedSongs() {
 }
 
 void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
-                 const Value* extras) {
+                 const Value* extras, const std::function<void()>& completion) {
   if (auto* port = platform::findPort<RemoteFetchPort>(kDomain)) {
-    guarded("fetchEntity", 0, [&] { port->fetchEntity(entityId, contentType, action, fromEntity, extras); return 0; });
+    guarded("fetchEntity", 0, [&] {
+      port->fetchEntity(entityId, contentType, action, fromEntity, extras, completion);
+      return 0;
+    });
   }
 }
 

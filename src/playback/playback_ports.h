@@ -88,9 +88,10 @@ class RemoteFetchPort {
  public:
   virtual ~RemoteFetchPort() = default;
   // Fetches the record of the id as a `FetchContentType` and acts on it when the reply comes;
-  // `fromEntity` is carried along, `extras` is the tracking of the action.
+  // `fromEntity` is carried along, `extras` is the tracking of the action. `completion` is the
+  // one a queue action would have had with the whole record (a video queued next: the skip to it).
   virtual void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
-                           const Value* extras) = 0;
+                           const Value* extras, const std::function<void()>& completion) = 0;
 };
 
 // The library's queue of playlist requests (`PlaylistUpdateManager`).
@@ -153,7 +154,7 @@ void showSaveQueueModal(const Value& items);
 Value getDownloadedSong(const std::string& songId);
 Value getDownloadedSongs();
 void fetchEntity(const std::string& entityId, int contentType, int action, const Value* fromEntity,
-                 const Value* extras);
+                 const Value* extras, const std::function<void()>& completion = {});
 void removePlayAndAddToQueue();
 void addPlaylistActions(const Value& request);
 void extendLibraryQueue(std::size_t count);

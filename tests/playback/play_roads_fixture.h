@@ -19,7 +19,8 @@ struct PlayRoadsRecorder : RemoteFetchPort, EventTrackingPort {
   std::vector<std::string> fetches;
   std::vector<Value> fetchExtras;
   std::vector<std::string> events;
-  void fetchEntity(const std::string& id, int contentType, int action, const Value*, const Value* extras) override {
+  void fetchEntity(const std::string& id, int contentType, int action, const Value*, const Value* extras,
+                   const std::function<void()>&) override {
     fetches.push_back("fetch:" + id + ":" + std::to_string(contentType) + ":" + std::to_string(action));
     fetchExtras.push_back(extras != nullptr ? *extras : Value());
   }

@@ -5,7 +5,9 @@
 
 #include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
+#include "platform/av/player_layer.h"
 #include "service/app_data.h"
+#include "service/settings.h"
 #include "service/user_data.h"
 #include "streamer_fixture.h"
 
@@ -236,6 +238,64 @@ TEST_F(StreamerTest, ShortieAndPartnerClipsAreTheLoopingVideo) {
   EXPECT_FALSE(streamer().hasLoopingVideo);
   EXPECT_FALSE(streamer().hasThirdPartyVideos);
   EXPECT_EQ(streamer().currentlyPlayingLoopingVideoUrl, "");
+}
+
+TEST_F(StreamerTest, AVideoItemLoadsAsVideoWithItsOwnAddress) {
+  struct Case {
+    const char* name;
+    const char* type;
+    bool videoEnabled;
+    bool hasVideo;
+    int mediaType;
+  };
+  const Case cases[] = {
+      {"video item", "video", true, true, PlayerMediaTypeVideo},
+      {"video item, videos off", "video", false, true, PlayerMediaTypeVideoAlternate},
+      {"song", "song", true, false, PlayerMediaTypeAudio},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings::singleton().setIsVideoEnabled(c.videoEnabled);
+    Value item = songAt(std::string("v-") + c.type, std::string(kBase) + "clip.mp4");
+    item["type"] = c.type;
+    streamer().setAudioQualityBitrate(160);
+    streamer().loadSong(item);
+    EXPECT_EQ(streamer().hasVideo, c.hasVideo);
+    ASSERT_NE(streamer().mainPlayer(), nullptr);
+    EXPECT_EQ(streamer().mainPlayer()->mediaType, c.mediaType);
+    // The audio bitrate variants are not the video's: a video keeps its own file.
+    EXPECT_EQ(streamer().mainPlayer()->mediaUrl, std::string(kBase) + (c.hasVideo ? "clip.mp4" : "clip_160.mp4"));
+    if (c.hasVideo) {
+      ASSERT_NE(streamer().mainPlayer()->videoLayer, nullptr);
+      EXPECT_EQ(streamer().mainPlayer()->videoLayer->player(), streamer().mainPlayer());
+    }
+  }
+  Settings::singleton().setIsVideoEnabled(true);
+}
+
+TEST_F(StreamerTest, ALoopingClipIsLoadedMutedAndHandsItsLayerOver) {
+  const std::string clipUrl = std::string(kBase) + "shortie.mp4";
+  platform::SimulatedMedia clip;
+  clip.duration = 4;
+  clip.hasVideo = true;
+  clip.frameRate = 30;
+  registry().add(clipUrl, clip);
+  Value withShortie = song("s");
+  withShortie["more_info"]["shortie"] = {{"media_url", clipUrl}, {"id", "sh"}};
+  play(withShortie);
+  streamer().playShortieVideoforAudio(withShortie);
+  const auto& looping = streamer().loopingPlayer();
+  ASSERT_NE(looping, nullptr) << "made once the flag is set";
+  EXPECT_EQ(looping->mediaUrl, clipUrl);
+  EXPECT_EQ(looping->mediaType, PlayerMediaTypeVideo);
+  EXPECT_TRUE(looping->isMuted());
+  world().advance(1);
+  EXPECT_EQ(delegate->count("video"), 1) << "the layer report";
+  EXPECT_GT(looping->rate(), 0);
+  // The clip starts again at its end.
+  world().advance(4);
+  EXPECT_GT(looping->rate(), 0);
+  EXPECT_LT(looping->currentTime().secondsOrNaN(), 4);
 }
 
 }  // namespace

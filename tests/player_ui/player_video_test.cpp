@@ -21,7 +21,10 @@
 #include "player_ui/player_tilt.h"
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_player.h"
+#include "playback/item_play_dispatch.h"
 #include "playback/melvo_streamer.h"
+#include "playback/play_parent_screen.h"
+#include "foundation_ui/current_vc.h"
 #include "service/settings.h"
 
 namespace melvo::test {
@@ -86,6 +89,30 @@ class PlayerVideoTest : public PlayerUiTest {
   }
   std::shared_ptr<pf::PlayerLayer> layer;
 };
+
+// ---------------------------------------------------------------- a video item plays as video
+
+TEST_F(PlayerVideoTest, AVideoPlayedFromAScreenShowsInTheLayerOfItsPlayer) {
+  playQueue({"Qk7Lm2Zx"});
+  auto parent = std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC());
+  const Value tracking = Value::object();
+  MediaUtil_n::play(song(kMappedVideo), MediaTypes::Video, &tracking, parent);
+  settle();
+  finish();
+  ASSERT_EQ(playing(), kMappedVideo);
+  EXPECT_TRUE(streamer().hasVideo);
+  const auto& main = streamer().mainPlayer();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->mediaType, PlayerMediaTypeVideo);
+  ASSERT_NE(main->videoLayer, nullptr);
+  EXPECT_EQ(main->videoLayer->player(), main);
+  auto screen = openPlayer();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(logic().playerContentMode(), 2);
+  ASSERT_NE(screen->videoWrap, nullptr);
+  EXPECT_TRUE(holds(*screen->videoWrap, main->videoLayer));
+  EXPECT_TRUE(main->videoOutput()->isShown()) << "the player's pictures are wanted";
+}
 
 // ---------------------------------------------------------------- the video-availability request
 
@@ -519,7 +546,10 @@ TEST(PlayerCalloutHeightTest, HeightByWidth) {
   EXPECT_EQ(PlayerCallout::getHeightForWidth(320), 183);
 }
 
-class PlayerCalloutTest : public PlayerUiTest {};
+class PlayerCalloutTest : public PlayerUiTest {
+ protected:
+  MelvoStreamer& streamer() { return logic().streamer(); }
+};
 
 TEST_F(PlayerCalloutTest, TheArtistFrameShowsOnlyWithAPicture) {
   Value withPicture = song(kMappedSong);
@@ -550,6 +580,22 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   EXPECT_EQ(screen->playerCallout, nullptr);
   screen->updateNowPlaying();
   EXPECT_EQ(screen->playerCallout, nullptr) << "closed while the song plays";
+}
+
+TEST_F(PlayerCalloutTest, TheScreensOwnCardFetchesTheVideoAndSkipsToIt) {
+  // The card's record is partial: the video is fetched first, then queued next and skipped to.
+  playQueue({"Qk7Lm2Zx", kMappedSong, "Hb4Wn8Ry"});
+  auto screen = openPlayer();
+  logic().playNext();
+  settle();
+  finish();
+  ASSERT_NE(screen->playerCallout, nullptr);
+  screen->playerCallout->topButton.lock()->sendActions(pf::kControlEventTouchUpInside);
+  settle();
+  finish();
+  EXPECT_EQ(screen->playerCallout, nullptr);
+  EXPECT_EQ(playing(), kMappedVideo);
+  EXPECT_TRUE(streamer().hasVideo);
 }
 
 TEST_F(PlayerCalloutTest, SwitchToVideoHidesTheCardQueuesTheVideoNextAndSkipsToIt) {

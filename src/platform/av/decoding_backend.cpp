@@ -18,6 +18,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -30,6 +31,7 @@ extern "C" {
 #include "platform/av/audio_tap.h"
 #include "platform/av/local_file_source.h"
 #include "platform/av/player_item.h"
+#include "platform/av/video_presenter.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/log.h"
@@ -46,6 +48,10 @@ constexpr std::size_t kMaxPlaylistBytes = 1024 * 1024;
 constexpr int kMaxPlaylistDepth = 3;
 constexpr long kTapMaxFrames = 4096;
 constexpr int kMaxBadPackets = 64;
+// Packets read ahead at most, while paused, for the picture at a seek's target.
+constexpr int kMostPrerollPackets = 900;
+// Pictures read past the target, so that a decoder holding one back gives the target's.
+constexpr int kPrerollPicturesPastTarget = 3;
 // Rates beyond these play at these (a chain of eight atempo stages reaches further).
 constexpr double kSlowestTempo = 1.0 / 16;
 constexpr double kFastestTempo = 16;
@@ -75,6 +81,7 @@ class Decoder {
   enum class Step { Frames, End, Failed, Stopped };
 
   ~Decoder() {
+    clearStash();
     if (swr_) swr_free(&swr_);
     if (codec_) avcodec_free_context(&codec_);
     if (format_) avformat_close_input(&format_);
@@ -133,7 +140,7 @@ class Decoder {
         return Step::Failed;
       }
       if (draining_) return Step::End;
-      r = av_read_frame(format_, packet_);
+      r = readNextPacket();
       if (stop_.load()) return Step::Stopped;
       if (r < 0) {
         if (source_->error()) {
@@ -144,6 +151,7 @@ class Decoder {
         avcodec_send_packet(codec_, nullptr);
         continue;
       }
+      if (packet_->stream_index == videoStream_ && videoPackets_) videoPackets_(packet_);
       if (packet_->stream_index == stream_) {
         int s = avcodec_send_packet(codec_, packet_);
         if (s < 0 && s != AVERROR(EAGAIN)) {
@@ -164,6 +172,7 @@ class Decoder {
     AVStream* stream = format_->streams[stream_];
     auto ts = static_cast<std::int64_t>(seconds / av_q2d(stream->time_base)) + startTicks_;
     if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    clearStash();
     avcodec_flush_buffers(codec_);
     draining_ = false;
     return true;
@@ -171,7 +180,56 @@ class Decoder {
 
   const std::optional<MediaError>& error() const { return error_; }
 
+  // The video stream beside the sound (nullptr when there is none).
+  const AVStream* videoStream() const { return videoStream_ >= 0 ? format_->streams[videoStream_] : nullptr; }
+  // Receives every packet of the video stream as it is read.
+  void routeVideoPackets(std::function<void(const AVPacket*)> to) { videoPackets_ = std::move(to); }
+
+  // While paused after a seek: reads on until the pictures at `target` were handed on, keeping
+  // the sound's packets for its decoder (the sound itself does not move).
+  void prerollVideo(double target) {
+    const AVStream* video = videoStream();
+    if (!video || !videoPackets_) return;
+    const double timeBase = av_q2d(video->time_base);
+    const std::int64_t start = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
+    int past = 0;
+    for (int i = 0; i < kMostPrerollPackets && !stop_.load(); ++i) {
+      AVPacket* p = av_packet_alloc();
+      if (!p || av_read_frame(format_, p) < 0) {
+        av_packet_free(&p);
+        return;
+      }
+      if (p->stream_index == videoStream_) {
+        videoPackets_(p);
+        if (p->pts != AV_NOPTS_VALUE && double(p->pts - start) * timeBase >= target &&
+            ++past >= kPrerollPicturesPastTarget) {
+          av_packet_free(&p);
+          return;
+        }
+        av_packet_free(&p);
+      } else if (p->stream_index == stream_) {
+        stash_.push_back(p);
+      } else {
+        av_packet_free(&p);
+      }
+    }
+  }
+
  private:
+  int readNextPacket() {
+    if (stash_.empty()) return av_read_frame(format_, packet_);
+    AVPacket* kept = stash_.front();
+    stash_.pop_front();
+    av_packet_move_ref(packet_, kept);
+    av_packet_free(&kept);
+    return 0;
+  }
+
+  void clearStash() {
+    for (AVPacket* p : stash_) av_packet_free(&p);
+    stash_.clear();
+  }
+
   Decoder(std::unique_ptr<ByteSource> source, const std::atomic<bool>& stop) : source_(std::move(source)), stop_(stop) {}
 
   static int readPacket(void* opaque, std::uint8_t* buffer, int size) {
@@ -235,6 +293,8 @@ class Decoder {
       }
     }
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int video = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, stream_, nullptr, 0);
+    if (video >= 0 && !(format_->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) videoStream_ = video;
     if (stream_ < 0) {
       *error = MediaError::make(MediaErrorCode::NoAudio, "Cannot Open", "no audio stream");
       return false;
@@ -322,6 +382,9 @@ class Decoder {
   int swrFormat_ = -1;
   AVChannelLayout swrLayout_{};
   int stream_ = -1;
+  int videoStream_ = -1;
+  std::function<void(const AVPacket*)> videoPackets_;
+  std::deque<AVPacket*> stash_;  // the sound's packets read ahead for the pictures
   std::int64_t startTicks_ = 0;
   int sampleRate_ = 0;
   int channels_ = 0;
@@ -588,7 +651,8 @@ class DecodingEngine : public MediaEngine {
         sink_(backend.makeSink()),
         url_(config.url),
         emit_(std::move(emit)),
-        mix_(config.audioMix) {
+        mix_(config.audioMix),
+        video_(config.video) {
     gain_ = config.muted ? 0.0f : config.volume;
     thread_ = std::thread([this] { run(); });
   }
@@ -692,6 +756,7 @@ class DecodingEngine : public MediaEngine {
       sink_ = std::make_unique<NullAudioSink>(true);
       sink_->open(decoder->sampleRate(), decoder->channels());
     }
+    startPictures(*decoder);
     ready_ = true;
     EngineEvent ready;
     ready.kind = EngineEvent::Kind::Ready;
@@ -704,9 +769,31 @@ class DecodingEngine : public MediaEngine {
     postBuffer(false, true, false);
 
     play(fetcher, *location, std::move(decoder));
+    presenter_.reset();
     std::shared_ptr<AudioProcessingTap> tap = preparedTap_;
     if (tap) tap->unprepare();
     sink_->close();
+  }
+
+  // The pictures of a stream with video, when the player has an output for them: decoded on a
+  // thread of their own, shown by the sound's clock.
+  void startPictures(Decoder& decoder) {
+    const AVStream* stream = decoder.videoStream();
+    if (!video_ || !stream) return;
+    video_->clear();
+    const double frameRate = stream->avg_frame_rate.den ? av_q2d(stream->avg_frame_rate) : 0;
+    VideoPresenter::Clock clock{[this] { return position_.load(); },
+                                [this] { return rate_.load() > 0 && !ended_.load() && !stop_.load(); }};
+    presenter_ = VideoPresenter::create(stream->codecpar, av_q2d(stream->time_base),
+                                        stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time, frameRate,
+                                        video_, std::move(clock));
+    routePictures(decoder);
+  }
+
+  void routePictures(Decoder& decoder) {
+    if (!presenter_) return;
+    VideoPresenter* presenter = presenter_.get();
+    decoder.routeVideoPackets([presenter](const AVPacket* packet) { presenter->push(packet); });
   }
 
   void play(MediaFetcher& fetcher, MediaLocation& location, std::unique_ptr<Decoder> decoder) {
@@ -745,6 +832,7 @@ class DecodingEngine : public MediaEngine {
           auto fresh = openDecoder(fetcher, location, segment, stop_, &error, &sourceFailed);
           if (fresh) {
             decoder = std::move(fresh);
+            routePictures(*decoder);
             timeOffset = start;
             loadedStart_ = start;
             landed = true;
@@ -756,6 +844,13 @@ class DecodingEngine : public MediaEngine {
           landed = decoder->seek(target);
         }
         if (stop_.load()) return;
+        ended = false;
+        ended_ = false;
+        if (presenter_ && landed) {
+          const bool paused = rate_.load() <= 0;
+          presenter_->restartAt(target, paused);
+          if (paused && presenter_->wanted()) decoder->prerollVideo(target);
+        }
         sink_->flush();
         tempo_.reset();
         outputMedia_ = 0;
@@ -805,6 +900,7 @@ class DecodingEngine : public MediaEngine {
         while (!stop_.load() && sink_->pendingFrames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         position_ = base + double(written) / rate;
         ended = true;
+        ended_ = true;
         post(EngineEvent::of(EngineEvent::Kind::Ended));
         continue;
       }
@@ -936,6 +1032,7 @@ class DecodingEngine : public MediaEngine {
   std::atomic<double> loadedStart_{0};
   std::atomic<double> loadedEnd_{0};
   std::atomic<bool> ready_{false};
+  std::atomic<bool> ended_{false};
   bool stalledNow_ = false;
   double duration_ = NAN;
   bool durationKnown_ = false;  // duration_ comes from the stream's header or the playlist
@@ -946,6 +1043,8 @@ class DecodingEngine : public MediaEngine {
   std::uint64_t seekId_ = 0;
   double seekTarget_ = 0;
   std::shared_ptr<AudioMix> mix_;
+  std::shared_ptr<VideoOutput> video_;
+  std::unique_ptr<VideoPresenter> presenter_;  // made and ended on the engine's thread
   std::shared_ptr<AudioProcessingTap> preparedTap_;
   FloatBufferList tapBuffers_;
   std::unique_ptr<TempoFilter> tempo_;  // while the rate is not 1

@@ -15,6 +15,7 @@
 namespace melvo::platform {
 
 class World;
+class VideoOutput;
 struct AudioMix;
 
 enum class MediaKind { Audio, Video };
@@ -79,6 +80,8 @@ struct EngineConfig {
   std::shared_ptr<AudioMix> audioMix;
   bool muted = false;
   float volume = 1.0f;
+  // Where the item's pictures go (the player's output); none: the pictures are not decoded.
+  std::shared_ptr<VideoOutput> video;
 };
 
 // One item's playback. Created and driven on the main thread.

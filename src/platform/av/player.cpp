@@ -22,6 +22,7 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
   if (item == item_) return;
   ++generation_;
   engine_.reset();
+  videoOutput_->clear();
   finishSeeks(false, ~std::uint64_t(0));
   if (item_) item_->player_.reset();
   item_ = std::move(item);
@@ -33,6 +34,7 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     config.audioMix = item_->audioMix();
     config.muted = muted_;
     config.volume = volume_;
+    config.video = videoOutput_;
     std::weak_ptr<Player> weak = weak_from_this();
     std::uint64_t generation = generation_;
     engine_ = mediaBackend(World::current()).open(config, [weak, generation](const EngineEvent& event) {

@@ -11,6 +11,7 @@
 #include "platform/av/media_backend.h"
 #include "platform/av/media_types.h"
 #include "platform/av/player_item.h"
+#include "platform/av/video_output.h"
 
 namespace melvo::platform {
 
@@ -56,6 +57,9 @@ class Player : public KeyValueObservable, public std::enable_shared_from_this<Pl
 
   double valueForKey(const std::string& key) const override;
 
+  // The pictures of the current item, for the layers that show this player.
+  const std::shared_ptr<VideoOutput>& videoOutput() const { return videoOutput_; }
+
   // The engine of the current item (tests of the backends look at it).
   MediaEngine* engine() const { return engine_.get(); }
   // Called by an item whose audio mix changed.
@@ -69,6 +73,7 @@ class Player : public KeyValueObservable, public std::enable_shared_from_this<Pl
 
   std::shared_ptr<PlayerItem> item_;
   std::unique_ptr<MediaEngine> engine_;
+  std::shared_ptr<VideoOutput> videoOutput_ = std::make_shared<VideoOutput>();
   std::uint64_t generation_ = 0;
   double rate_ = 0;
   bool muted_ = false;

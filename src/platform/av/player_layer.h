@@ -1,32 +1,48 @@
 #pragma once
 // The layer that shows a player's video. A screen adds it to a view's layer; adding it to
 // another view moves it (a layer has one superlayer, so it is attached to one view at a time).
-// Video tracks are demuxed and timed, not drawn: the layer holds the player and its geometry.
+// While it is in a layer tree it shows its player: the player's pictures are decoded and
+// converted to the size it is drawn at, and the renderer draws the picture on show with the
+// layer's gravity (player_layer_drawing.cpp). Main thread only.
 #include <memory>
 
+#include "platform/av/video_output.h"
 #include "platform/ui/layer.h"
 
 namespace melvo::platform {
 
 class Player;
 
-enum class VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
-
 class PlayerLayer : public Layer {
  public:
   static std::shared_ptr<PlayerLayer> create(std::shared_ptr<Player> player = nullptr);
+  ~PlayerLayer() override;
   const char* className() const override { return "PlayerLayer"; }
 
   // Held weakly: the player usually owns its layer.
   std::shared_ptr<Player> player() const { return player_.lock(); }
-  void setPlayer(const std::shared_ptr<Player>& player) { player_ = player; }
+  void setPlayer(const std::shared_ptr<Player>& player);
   VideoGravity videoGravity = VideoGravity::ResizeAspect;
 
   // The first PlayerLayer among the sublayers of `layer` (one level), or nullptr.
   static std::shared_ptr<PlayerLayer> findIn(const Layer& layer);
 
+  // The picture on show (nothing without a player or before its first picture).
+  std::optional<VideoFrame> currentFrame() const;
+
+  bool drawsOwnContent() const override { return output() != nullptr; }
+  void drawOwnContent(DrawingContext& ctx, const Rect& bounds) const override;
+
+ protected:
+  void superlayerChanged() override;
+
  private:
+  std::shared_ptr<VideoOutput> output() const;
+  // Tells the player's output whether this layer shows it, and at what size.
+  void updateShown();
+
   std::weak_ptr<Player> player_;
+  std::weak_ptr<VideoOutput> shownOn_;
 };
 
 }  // namespace melvo::platform

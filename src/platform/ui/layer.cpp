@@ -34,7 +34,10 @@ bool LayerAnimation::isEndless() const {
 Layer::Layer() = default;
 
 Layer::~Layer() {
-  for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
+  for (auto& sub : sublayers_) {
+    sub->superlayer_ = nullptr;
+    sub->superlayerChanged();
+  }
   // Animations still attached stop unfinished; their owners hear of it on the main loop.
   auto pending = std::move(animations_);
   animations_.clear();
@@ -123,6 +126,7 @@ void Layer::insertSublayer(const LayerPtr& layer, size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + static_cast<long>(index), keep);
   keep->superlayer_ = this;
+  keep->superlayerChanged();
 }
 
 void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, sublayers_.size()); }
@@ -152,6 +156,7 @@ void Layer::removeFromSuperlayer() {
   auto& subs = parent->sublayers_;
   subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
   superlayer_ = nullptr;
+  superlayerChanged();
 }
 
 LayerPtr Layer::sublayerNamed(const std::string& n) const {

@@ -26,6 +26,7 @@ namespace melvo::platform {
 
 class View;
 class Layer;
+class DrawingContext;
 using LayerPtr = std::shared_ptr<Layer>;
 
 // A value an animation moves between.
@@ -144,6 +145,19 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // The view whose layer this is, or nullptr for free-standing layers.
   View* owningView() const { return view_; }
+
+  // --- content a layer class draws itself (a player's video picture) ---
+  // The renderer draws it after the contents image, in the bounds' space, clipped when the
+  // layer masks to its bounds.
+  virtual bool drawsOwnContent() const { return false; }
+  virtual void drawOwnContent(DrawingContext& /*ctx*/, const Rect& /*bounds*/) const {}
+
+ protected:
+  // Called after the layer was put into a superlayer, moved or taken out of it (also when its
+  // superlayer goes).
+  virtual void superlayerChanged() {}
+
+ public:
 
   // --- keyed animations ---
   // Adds (a copy of) the animation under the key, replacing (and stopping, finished = false) any

@@ -285,7 +285,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
 
   const bool plainView = view && typeid(*view) == typeid(View);
   const bool hasChildren = !layer.sublayers().empty() || (view && !view->subviews().empty());
-  const bool ownContent = layer.contents || (view && !plainView && drawsOwnContent(*view)) ||
+  const bool ownContent = layer.contents || layer.drawsOwnContent() || (view && !plainView && drawsOwnContent(*view)) ||
                           dynamic_cast<const GradientLayer*>(&layer) || dynamic_cast<const ShapeLayer*>(&layer);
   const bool translucent = look.opacity < 1;
   // A layer that draws only a background and a border takes the alpha shape by shape; anything
@@ -316,6 +316,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     }
   }
   if (layer.contents) ctx.drawImage(*layer.contents, bounds);
+  if (layer.drawsOwnContent() && bounds.intersects(visible)) layer.drawOwnContent(ctx, bounds);
   if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
     ctx.saveState();
     ctx.clip(bounds);

@@ -1,0 +1,1 @@
+melvo_bench(video DEPS melvo_platform_av melvo_localservice PkgConfig::MELVO_FFMPEG)

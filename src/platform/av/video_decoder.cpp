@@ -1,0 +1,109 @@
+#include "platform/av/video_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace melvo::platform {
+
+namespace {
+
+// Pictures larger than this on either side are not made (a damaged header's size).
+constexpr int kLargestConvertedSide = 8192;
+
+int evenAtLeastTwo(double v) {
+  const int n = static_cast<int>(std::lround(v / 2)) * 2;
+  return std::clamp(n, 2, kLargestConvertedSide);
+}
+
+}  // namespace
+
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const AVCodecParameters* parameters, double timeBase,
+                                                 std::int64_t startTicks, std::string* why) {
+  const AVCodec* codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
+  if (!codec) {
+    *why = "no decoder for the video codec";
+    return nullptr;
+  }
+  if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kLargestConvertedSide ||
+      parameters->height > kLargestConvertedSide) {
+    *why = "the video has no usable size";
+    return nullptr;
+  }
+  auto d = std::unique_ptr<VideoDecoder>(new VideoDecoder());
+  d->codec_ = avcodec_alloc_context3(codec);
+  d->frame_ = av_frame_alloc();
+  if (!d->codec_ || !d->frame_ || avcodec_parameters_to_context(d->codec_, parameters) < 0) {
+    *why = "out of memory";
+    return nullptr;
+  }
+  // One thread per picture thread is enough at phone sizes and keeps the sound's core free.
+  d->codec_->thread_count = 2;
+  if (avcodec_open2(d->codec_, codec, nullptr) < 0) {
+    *why = "the video decoder cannot be opened";
+    return nullptr;
+  }
+  d->timeBase_ = timeBase;
+  d->startTicks_ = startTicks;
+  const AVRational sar = parameters->sample_aspect_ratio;
+  const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+  d->aspect_ = double(parameters->width) * pixelAspect / double(parameters->height);
+  return d;
+}
+
+VideoDecoder::~VideoDecoder() {
+  if (sws_) sws_freeContext(sws_);
+  if (frame_) av_frame_free(&frame_);
+  if (codec_) avcodec_free_context(&codec_);
+}
+
+int VideoDecoder::width() const { return codec_->width; }
+int VideoDecoder::height() const { return codec_->height; }
+
+bool VideoDecoder::send(const AVPacket* packet) {
+  const int r = avcodec_send_packet(codec_, packet);
+  return r >= 0 || r == AVERROR(EAGAIN) || r == AVERROR_EOF;
+}
+
+std::optional<double> VideoDecoder::receive() {
+  av_frame_unref(frame_);
+  if (avcodec_receive_frame(codec_, frame_) != 0) return std::nullopt;
+  const std::int64_t ts = frame_->best_effort_timestamp;
+  if (ts == AV_NOPTS_VALUE) return NAN;
+  return double(ts - startTicks_) * timeBase_;
+}
+
+std::pair<int, int> VideoDecoder::convertedSize(const VideoOutput::Box& box, double aspect, int videoWidth,
+                                                int videoHeight) {
+  if (box.width <= 0 || box.height <= 0) return {evenAtLeastTwo(videoWidth), evenAtLeastTwo(videoHeight)};
+  const Rect r = videoRectIn(Rect{0, 0, CGFloat(box.width), CGFloat(box.height)}, aspect, box.gravity);
+  return {evenAtLeastTwo(r.width()), evenAtLeastTwo(r.height())};
+}
+
+ImagePtr VideoDecoder::convert(const VideoOutput::Box& box) {
+  if (frame_->width <= 0 || frame_->height <= 0 || frame_->format < 0) return nullptr;
+  const auto [w, h] = convertedSize(box, aspect_, frame_->width, frame_->height);
+  sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w, h,
+                              AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws_) return nullptr;
+  Image::Pixels pixels;
+  pixels.width = w;
+  pixels.height = h;
+  pixels.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
+  std::uint8_t* dst[4] = {pixels.rgba.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {w * 4, 0, 0, 0};
+  if (sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride) != h) return nullptr;
+  return Image::make(std::move(pixels));
+}
+
+void VideoDecoder::flush() {
+  avcodec_flush_buffers(codec_);
+  av_frame_unref(frame_);
+}
+
+}  // namespace melvo::platform

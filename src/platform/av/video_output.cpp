@@ -1,0 +1,100 @@
+#include "platform/av/video_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace melvo::platform {
+
+Rect videoRectIn(const Rect& box, double aspect, VideoGravity gravity) {
+  if (gravity == VideoGravity::Resize || !(aspect > 0) || !std::isfinite(aspect) || box.width() <= 0 ||
+      box.height() <= 0) {
+    return box;
+  }
+  const double boxAspect = double(box.width()) / double(box.height());
+  const bool widthBound = gravity == VideoGravity::ResizeAspect ? aspect >= boxAspect : aspect < boxAspect;
+  const double w = widthBound ? box.width() : box.height() * aspect;
+  const double h = widthBound ? box.width() / aspect : box.height();
+  return Rect{static_cast<CGFloat>(box.origin.x + (box.width() - w) / 2),
+              static_cast<CGFloat>(box.origin.y + (box.height() - h) / 2), static_cast<CGFloat>(w),
+              static_cast<CGFloat>(h)};
+}
+
+void VideoOutput::setShown(const void* layer, bool shown) {
+  std::lock_guard lock(mutex_);
+  if (shown) {
+    shownBy_.insert(layer);
+  } else {
+    shownBy_.erase(layer);
+  }
+}
+
+void VideoOutput::setBox(int pixelWidth, int pixelHeight, VideoGravity gravity) {
+  std::lock_guard lock(mutex_);
+  box_ = {std::max(0, pixelWidth), std::max(0, pixelHeight), gravity};
+}
+
+bool VideoOutput::isShown() const {
+  std::lock_guard lock(mutex_);
+  return !shownBy_.empty();
+}
+
+VideoOutput::Box VideoOutput::box() const {
+  std::lock_guard lock(mutex_);
+  return box_;
+}
+
+std::optional<VideoFrame> VideoOutput::current() const {
+  std::lock_guard lock(mutex_);
+  return frame_;
+}
+
+void VideoOutput::present(ImagePtr image, double time, double aspect) {
+  std::lock_guard lock(mutex_);
+  if (failed_ || !image) return;
+  ++counts_.converted;
+  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_};
+}
+
+void VideoOutput::clear() {
+  std::lock_guard lock(mutex_);
+  frame_.reset();
+  failed_ = false;
+}
+
+void VideoOutput::fail() {
+  std::lock_guard lock(mutex_);
+  frame_.reset();
+  failed_ = true;
+}
+
+bool VideoOutput::failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+void VideoOutput::setHeld(bool held) {
+  std::lock_guard lock(mutex_);
+  held_ = held;
+}
+
+bool VideoOutput::held() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+VideoOutput::Counts VideoOutput::counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+void VideoOutput::countDecoded() {
+  std::lock_guard lock(mutex_);
+  ++counts_.decoded;
+}
+
+void VideoOutput::countLate() {
+  std::lock_guard lock(mutex_);
+  ++counts_.late;
+}
+
+}  // namespace melvo::platform

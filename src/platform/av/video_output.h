@@ -1,0 +1,78 @@
+#pragma once
+// Where a player's pictures go: the frame on show, shared between the player's layers (main
+// thread) and the decoding thread of its item. A layer that is in a layer tree registers as
+// showing the player and tells the size it draws at; while no layer shows the player, its
+// pictures are neither decoded nor converted. Thread-safe.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+
+namespace melvo::platform {
+
+enum class VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
+
+// The rectangle a picture of `aspect` (width / height) takes in `box` under the gravity:
+// fitted whole and centred, filling the box and centred (reaching past it), or the box itself.
+Rect videoRectIn(const Rect& box, double aspect, VideoGravity gravity);
+
+struct VideoFrame {
+  ImagePtr image;          // RGBA, already at the size it is drawn at
+  double time = 0;         // media time of the frame, seconds
+  double aspect = 1;       // display width / height of the video
+  std::uint64_t serial = 0;  // counts the frames shown by this output
+};
+
+class VideoOutput {
+ public:
+  // --- the layers (main thread) ---
+  void setShown(const void* layer, bool shown);
+  // The box a layer draws the pictures in, in pixels, and its gravity.
+  void setBox(int pixelWidth, int pixelHeight, VideoGravity gravity);
+
+  // --- any thread ---
+  bool isShown() const;
+  struct Box {
+    int width = 0;
+    int height = 0;
+    VideoGravity gravity = VideoGravity::ResizeAspect;
+  };
+  Box box() const;
+  // The frame on show (nothing before the first one, after clear or a failure).
+  std::optional<VideoFrame> current() const;
+  void present(ImagePtr image, double time, double aspect);
+  // A new item: its pictures start afresh.
+  void clear();
+  // The pictures of the item cannot be shown (the sound plays on): no frame stays on show.
+  void fail();
+  bool failed() const;
+
+  // The picture thread waits with its next picture for paused sound: what shows stays.
+  void setHeld(bool held);
+  bool held() const;
+
+  // Counts for tests and measurements: frames decoded, dropped as late, and converted.
+  struct Counts {
+    std::uint64_t decoded = 0;
+    std::uint64_t late = 0;
+    std::uint64_t converted = 0;
+  };
+  Counts counts() const;
+  void countDecoded();
+  void countLate();
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<const void*> shownBy_;
+  Box box_;
+  std::optional<VideoFrame> frame_;
+  std::uint64_t serial_ = 0;
+  bool failed_ = false;
+  bool held_ = false;
+  Counts counts_;
+};
+
+}  // namespace melvo::platform

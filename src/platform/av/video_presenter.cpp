@@ -1,0 +1,207 @@
+#include "platform/av/video_presenter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "platform/av/video_decoder.h"
+#include "platform/runtime/log.h"
+
+namespace melvo::platform {
+
+namespace {
+
+constexpr const char* kPresenterLogDomain = "av.video";
+// Packets waiting for the picture thread; beyond this the demuxer drops (about 8 s at 30 fps).
+constexpr std::size_t kMostQueuedPackets = 240;
+// Pictures this far behind the clock are dropped unconverted.
+constexpr double kLateAfterFrames = 2.0;
+// A clock wait wakes at least this often to look at the clock again.
+constexpr double kLongestClockWait = 0.02;
+// Packets refused in a row before the pictures are given up.
+constexpr int kMostRefusedPackets = 48;
+
+void freePackets(std::deque<AVPacket*>& packets) {
+  for (AVPacket* p : packets) av_packet_free(&p);
+  packets.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<VideoPresenter> VideoPresenter::create(const AVCodecParameters* parameters, double timeBase,
+                                                       std::int64_t startTicks, double frameRate,
+                                                       std::shared_ptr<VideoOutput> output, Clock clock) {
+  std::string why;
+  auto decoder = VideoDecoder::open(parameters, timeBase, startTicks, &why);
+  if (!decoder) {
+    logInfo(kPresenterLogDomain, "the pictures cannot be shown (" + why + "); the sound plays alone");
+    output->fail();
+    return nullptr;
+  }
+  return std::unique_ptr<VideoPresenter>(
+      new VideoPresenter(std::move(decoder), frameRate, std::move(output), std::move(clock)));
+}
+
+VideoPresenter::VideoPresenter(std::unique_ptr<VideoDecoder> decoder, double frameRate,
+                               std::shared_ptr<VideoOutput> output, Clock clock)
+    : decoder_(std::move(decoder)),
+      frameSeconds_(frameRate > 0 && std::isfinite(frameRate) ? 1.0 / frameRate : 1.0 / 30),
+      output_(std::move(output)),
+      clock_(std::move(clock)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+VideoPresenter::~VideoPresenter() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  freePackets(queue_);
+}
+
+void VideoPresenter::push(const AVPacket* packet) {
+  if (!wanted()) {
+    // Nothing decodes while no layer shows the player; decoding starts again at a key frame.
+    std::lock_guard lock(mutex_);
+    needKey_ = true;
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    if (queue_.size() >= kMostQueuedPackets) needKey_ = true;
+    if (needKey_ && !key) return;
+    needKey_ = false;
+    AVPacket* copy = av_packet_clone(packet);
+    if (!copy) return;
+    queue_.push_back(copy);
+  }
+  wake_.notify_all();
+}
+
+void VideoPresenter::restartAt(double target, bool showNext) {
+  {
+    std::lock_guard lock(mutex_);
+    freePackets(queue_);
+    needKey_ = true;
+    ++generation_;
+    flushPending_ = true;
+    dropUntil_ = target;
+    showNext_ = showNext;
+    shownSinceRestart_ = false;
+  }
+  wake_.notify_all();
+}
+
+void VideoPresenter::wake() {
+  { std::lock_guard lock(mutex_); }
+  wake_.notify_all();
+}
+
+void VideoPresenter::markBroken(const char* why) {
+  broken_ = true;
+  output_->fail();
+  logInfo(kPresenterLogDomain, std::string("the pictures stop (") + why + "); the sound plays on");
+}
+
+bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
+  struct Unheld {
+    VideoOutput& output;
+    ~Unheld() { output.setHeld(false); }
+  } unheld{*output_};
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stop_.load() || generation != generation_) return false;
+    if (showNext_) return true;
+    if (!clock_.running()) {
+      // Paused: the picture waits for the sound (a restart or the stop ends the wait).
+      output_->setHeld(true);
+      wake_.wait_for(lock, std::chrono::milliseconds(30));
+      continue;
+    }
+    output_->setHeld(false);
+    const double ahead = time - clock_.position();
+    if (ahead <= 0.002) return true;
+    wake_.wait_for(lock, std::chrono::duration<double>(std::min(ahead, kLongestClockWait)));
+  }
+}
+
+void VideoPresenter::run() {
+  pthread_setname_np(pthread_self(), "melvo.video");
+  int refusedInARow = 0;
+  while (true) {
+    AVPacket* packet = nullptr;
+    std::uint64_t generation = 0;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stop_.load() || flushPending_ || !queue_.empty(); });
+      if (stop_.load()) return;
+      if (flushPending_) {
+        flushPending_ = false;
+        decoder_->flush();
+        continue;
+      }
+      packet = queue_.front();
+      queue_.pop_front();
+      generation = generation_;
+    }
+    if (broken_.load()) {
+      av_packet_free(&packet);
+      continue;
+    }
+    const bool accepted = decoder_->send(packet);
+    av_packet_free(&packet);
+    if (!accepted) {
+      if (++refusedInARow > kMostRefusedPackets) markBroken("the video stream is damaged");
+      continue;
+    }
+    refusedInARow = 0;
+    while (auto time = decoder_->receive()) {
+      output_->countDecoded();
+      double t = std::isnan(*time) ? clock_.position() : *time;
+      bool showNow = false;
+      {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_) break;
+        if (dropUntil_ >= 0) {
+          if (t + frameSeconds_ / 2 < dropUntil_) continue;
+          dropUntil_ = -1;
+        }
+        showNow = showNext_;
+      }
+      if (!showNow) {
+        if (!waitForClock(t, generation)) break;
+        std::lock_guard lock(mutex_);
+        showNow = showNext_;
+      }
+      if (!showNow && clock_.position() - t > kLateAfterFrames * frameSeconds_) {
+        output_->countLate();
+        continue;
+      }
+      if (!output_->isShown()) continue;
+      ImagePtr image = decoder_->convert(output_->box());
+      if (!image) {
+        markBroken("a picture could not be converted");
+        break;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_) break;
+        showNext_ = false;
+      }
+      output_->present(std::move(image), t, decoder_->aspect());
+      shownSinceRestart_ = true;
+    }
+  }
+}
+
+}  // namespace melvo::platform

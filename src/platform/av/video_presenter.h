@@ -1,0 +1,79 @@
+#pragma once
+// The picture thread of one playing item: the demuxing thread hands it the packets of the video
+// stream (never waiting: when it falls behind, packets are dropped up to the next key frame), it
+// decodes them and shows each picture on the player's output when the sound's clock reaches
+// its time. A picture already late is dropped without being converted; while paused it waits
+// with its next picture; while no layer shows the player it decodes nothing. A stream whose
+// pictures cannot be decoded leaves the sound to play alone, with a note in the log.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/av/video_output.h"
+
+struct AVCodecParameters;
+struct AVPacket;
+
+namespace melvo::platform {
+
+class VideoDecoder;
+
+class VideoPresenter {
+ public:
+  struct Clock {
+    std::function<double()> position;  // the sound's media time, seconds
+    std::function<bool()> running;     // the sound plays (not paused, not at its end)
+  };
+  // nullptr (and a log note) when the stream's pictures cannot be decoded.
+  static std::unique_ptr<VideoPresenter> create(const AVCodecParameters* parameters, double timeBase,
+                                                std::int64_t startTicks, double frameRate,
+                                                std::shared_ptr<VideoOutput> output, Clock clock);
+  ~VideoPresenter();
+  VideoPresenter(const VideoPresenter&) = delete;
+  VideoPresenter& operator=(const VideoPresenter&) = delete;
+
+  // A packet of the video stream (referenced, not copied). Never blocks.
+  void push(const AVPacket* packet);
+  // Whether a packet read now would be decoded (a layer shows the player).
+  bool wanted() const { return output_->isShown() && !broken_.load(); }
+  // After a seek: what waits is dropped, pictures before `target` are skipped; with `showNext`
+  // (a seek while paused) the first picture at the target shows without waiting for the clock.
+  void restartAt(double target, bool showNext);
+  // The clock's state changed (rate, end): wakes the thread.
+  void wake();
+  // True once the first picture at or after the last restart target was shown.
+  bool shownSinceRestart() const { return shownSinceRestart_.load(); }
+
+ private:
+  VideoPresenter(std::unique_ptr<VideoDecoder> decoder, double frameRate, std::shared_ptr<VideoOutput> output,
+                 Clock clock);
+  void run();
+  // Waits until the clock reaches `time`; false when the wait was cut short (restart, stop).
+  bool waitForClock(double time, std::uint64_t generation);
+  void markBroken(const char* why);
+
+  std::unique_ptr<VideoDecoder> decoder_;
+  double frameSeconds_;
+  std::shared_ptr<VideoOutput> output_;
+  Clock clock_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<AVPacket*> queue_;
+  bool needKey_ = true;
+  std::uint64_t generation_ = 0;  // counts restarts
+  bool flushPending_ = false;
+  double dropUntil_ = -1;
+  bool showNext_ = false;
+  std::atomic<bool> shownSinceRestart_{false};
+  std::atomic<bool> broken_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace melvo::platform

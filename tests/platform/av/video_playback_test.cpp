@@ -1,0 +1,297 @@
+// Video through the decoding backend against the local service's clips: the pictures a layer
+// shows are the clip's own (read back from its frame counter and colours), they follow the
+// sound's clock, stop with it, move with seeks, and nothing is decoded while no layer shows the
+// player. Bad streams end in an error or in sound alone, never in a hang or a picture that
+// stays while the item reports it plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "melvo/localservice/local_service.h"
+#include "melvo/localservice/media_library.h"
+#include "platform/av/decoding_backend.h"
+#include "platform/av/local_file_source.h"
+#include "platform/av/player.h"
+#include "platform/av/player_layer.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/world.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using localservice::DropMode;
+using localservice::LocalService;
+using localservice::MediaLibrary;
+using localservice::ScriptedReply;
+
+constexpr double kFrameSeconds = 1.0 / MediaLibrary::kClipFramesPerSecond;
+constexpr const char* kClip = "Vd8Nq3Rt.mp4";
+
+// The clip's frame counter read from a picture of it (the picture may be scaled).
+int counterOf(const Image& picture) {
+  const int w = picture.pixelWidth();
+  const int h = picture.pixelHeight();
+  int value = 0;
+  for (int i = 0; i < MediaLibrary::kCounterBits; ++i) {
+    const int x = (2 * i + 1) * w / (2 * MediaLibrary::kCounterBits);
+    const Color c = picture.pixelColor(x, h / 4);
+    value = value * 2 + (c.red() > 0.5f ? 1 : 0);
+  }
+  return value;
+}
+
+// Whether the picture shows frame `frame` of the clip: the counter, and the colours of its
+// lower half away from the edges of the moving bar.
+bool showsFrame(const Image& picture, int frame, std::string* why) {
+  const int counter = counterOf(picture);
+  if (counter != frame) {
+    *why = "the counter shows " + std::to_string(counter) + ", not " + std::to_string(frame);
+    return false;
+  }
+  const int w = picture.pixelWidth();
+  const int h = picture.pixelHeight();
+  const int cw = MediaLibrary::kClipWidth;
+  const int ch = MediaLibrary::kClipHeight;
+  for (int sx = 8; sx < cw; sx += 16) {
+    const int sy = ch * 3 / 4;
+    // Away from the bar's edges, where compression and scaling blend the two colours.
+    const int barStart = (frame * cw / 60) % cw;
+    const int fromEdge = std::min({std::abs(sx - barStart), std::abs(sx - barStart - cw / 10),
+                                   std::abs(sx + cw - barStart), std::abs(sx - cw - barStart - cw / 10)});
+    if (fromEdge < 12) continue;
+    const auto want = MediaLibrary::clipPixel(frame, sx, sy, cw, ch);
+    const Color got = picture.pixelColor(sx * w / cw, sy * h / ch);
+    const auto off = [](float have, std::uint8_t expected) { return std::abs(have * 255 - expected) > 48; };
+    if (off(got.red(), want.r) || off(got.green(), want.g) || off(got.blue(), want.b)) {
+      *why = "the colour at x " + std::to_string(sx) + " is not the clip's";
+      return false;
+    }
+  }
+  return true;
+}
+
+class VideoPlaybackTest : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    install(true);
+    parent->setBounds({0, 0, 390, 219});
+    layer->setBounds({0, 0, 390, 219});
+  }
+  void TearDown() override {
+    layer.reset();
+    player.reset();
+    service.stop();
+  }
+  // The null sink at real time gives the pictures a clock to follow; as fast as decoding when
+  // only the sound matters.
+  void install(bool realTime) {
+    DecodingBackendOptions options;
+    options.output = AudioOutput::Null;
+    options.nullSinkRealTime = realTime;
+    options.fetch.stallAfterSeconds = 4;
+    options.fetch.readTimeoutSeconds = 5;
+    world().setService<MediaBackend>(std::make_shared<DecodingMediaBackend>(world(), options));
+  }
+  std::string url(const std::string& name) { return service.baseUrl() + "/media/" + name; }
+  std::shared_ptr<PlayerItem> load(const std::string& address) {
+    auto item = PlayerItem::create(UrlAsset::create(address));
+    reachedEnd = false;
+    endToken = world().notifications().addObserver(kPlayerItemDidPlayToEndTimeNotification, item.get(),
+                                                   [this](const Notification&) { reachedEnd = true; });
+    player->replaceCurrentItem(item);
+    return item;
+  }
+  void show() {
+    layer->setPlayer(player);
+    parent->addSublayer(layer);
+  }
+  bool waitFor(const std::function<bool()>& pred) { return world().runUntil(pred, std::chrono::seconds(30)); }
+  std::optional<VideoFrame> frame() { return layer->currentFrame(); }
+  bool ended(const std::shared_ptr<PlayerItem>& item) {
+    return item->status() == PlayerItemStatus::Failed || reachedEnd;
+  }
+  std::string describe() {
+    const auto c = player->videoOutput()->counts();
+    return "at " + std::to_string(player->currentTime().seconds) + " s; decoded " + std::to_string(c.decoded) +
+           ", late " + std::to_string(c.late) + ", shown " + std::to_string(c.converted) +
+           (player->videoOutput()->isShown() ? ", shown on a layer" : ", on no layer") +
+           (player->videoOutput()->failed() ? ", failed" : "");
+  }
+  bool seekTo(double seconds) {
+    bool done = false;
+    bool finished = false;
+    player->seekToTime(MediaTime::at(seconds), MediaTime::zero(), MediaTime::zero(), [&](bool f) {
+      done = true;
+      finished = f;
+    });
+    return waitFor([&] { return done; }) && finished;
+  }
+  std::string bytesOf(const std::string& name) {
+    MediaLibrary library;
+    const std::string stem = name.substr(0, name.find('.'));
+    library.setStems({stem}, {stem});
+    auto file = library.file(name, service.baseUrl());
+    return file ? file->body : std::string();
+  }
+  std::string saved(const std::string& name, const std::string& bytes) {
+    auto dir = tw.root() / "Documents" / "SongCache";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return fileUrlOfPath((dir / name).string());
+  }
+
+  LocalService service;
+  bool reachedEnd = false;
+  NotificationCenter::Token endToken;
+  std::shared_ptr<Player> player = Player::create();
+  std::shared_ptr<Layer> parent = Layer::create();
+  std::shared_ptr<PlayerLayer> layer = PlayerLayer::create();
+};
+
+TEST_F(VideoPlaybackTest, ThePictureFollowsTheSoundPausesWithItAndMovesWithSeeks) {
+  show();
+  auto item = load(url(kClip));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= 1.0 && frame().has_value(); })) << describe();
+  player->pause();
+  // Paused: the picture thread waits with its next picture, the one on show stays.
+  ASSERT_TRUE(waitFor([&] { return player->videoOutput()->held(); }));
+  const auto paused = frame();
+  ASSERT_TRUE(paused);
+  const double at = player->currentTime().seconds;
+  EXPECT_LE(paused->time, at + kFrameSeconds / 2) << "no picture ahead of the sound";
+  EXPECT_GE(paused->time, at - 0.25) << "the picture keeps up with the sound";
+  std::string why;
+  EXPECT_TRUE(showsFrame(*paused->image, static_cast<int>(std::lround(paused->time / kFrameSeconds)), &why)) << why;
+  EXPECT_EQ(frame()->serial, paused->serial);
+
+  // The picture at 1 s is the clip's frame 30; a seek while paused shows its target at once.
+  struct Case {
+    double target;
+    int frame;
+  };
+  for (const Case c : {Case{1.0, 30}, Case{2.5, 75}, Case{0.5, 15}}) {
+    SCOPED_TRACE(c.target);
+    ASSERT_TRUE(seekTo(c.target));
+    ASSERT_TRUE(waitFor([&] { return frame() && std::abs(frame()->time - c.target) < kFrameSeconds / 2; }));
+    EXPECT_TRUE(showsFrame(*frame()->image, c.frame, &why)) << why;
+    ASSERT_TRUE(waitFor([&] { return player->videoOutput()->held(); }));
+    EXPECT_NEAR(frame()->time, c.target, kFrameSeconds / 2) << "still, while paused";
+  }
+
+  // Playing on from a seek: the pictures go on from the target.
+  ASSERT_TRUE(seekTo(4.0));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return frame() && frame()->time > 4.1; }));
+  EXPECT_LT(frame()->time, 5.5);
+  const int shown = static_cast<int>(std::lround(frame()->time / kFrameSeconds));
+  EXPECT_TRUE(showsFrame(*frame()->image, shown, &why)) << why;
+  ASSERT_TRUE(waitFor([&] { return ended(item); }));
+  EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+}
+
+TEST_F(VideoPlaybackTest, NothingIsDecodedWhileNoLayerShowsThePlayer) {
+  install(false);
+  layer->setPlayer(player);  // a layer, but in no layer tree
+  auto item = load(url(kClip));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return ended(item); }));
+  EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  EXPECT_EQ(player->videoOutput()->counts().decoded, 0u);
+  EXPECT_EQ(player->videoOutput()->counts().converted, 0u);
+  EXPECT_FALSE(frame());
+
+  // Shown, the picture at a seek's target comes.
+  parent->addSublayer(layer);
+  player->pause();
+  ASSERT_TRUE(seekTo(3.0));
+  ASSERT_TRUE(waitFor([&] { return frame().has_value(); }));
+  std::string why;
+  EXPECT_TRUE(showsFrame(*frame()->image, 90, &why)) << why;
+  // Taken out of the tree, the layer no longer asks for pictures.
+  layer->removeFromSuperlayer();
+  EXPECT_FALSE(player->videoOutput()->isShown());
+}
+
+TEST_F(VideoPlaybackTest, TheHlsVariantShowsTheSamePictures) {
+  show();
+  auto item = load(url("Vd8Nq3Rt-ts.m3u8"));
+  ASSERT_TRUE(waitFor([&] { return item->status() != PlayerItemStatus::Unknown; }));
+  ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->fullDescription() : "");
+  ASSERT_TRUE(seekTo(1.0));
+  ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= 1.0 - kFrameSeconds / 2; })) << describe();
+  std::string why;
+  const int shown = static_cast<int>(std::lround(frame()->time / kFrameSeconds));
+  EXPECT_TRUE(showsFrame(*frame()->image, shown, &why)) << why;
+}
+
+TEST_F(VideoPlaybackTest, BadVideoEndsInAnErrorOrInSoundAlone) {
+  install(false);
+  const std::string clip = bytesOf(kClip);
+  ASSERT_FALSE(clip.empty());
+  // The video's codec made unknown: the sound plays alone.
+  std::string unknownCodec = clip;
+  // Its sample entry's name and the object type of its decoder configuration.
+  const auto tag = unknownCodec.find("mp4v");
+  ASSERT_NE(tag, std::string::npos);
+  unknownCodec.replace(tag, 4, "zzzz");
+  const auto esds = unknownCodec.find("esds", tag);
+  ASSERT_NE(esds, std::string::npos);
+  bool retyped = false;
+  for (std::size_t p = esds + 8; p < esds + 40 && !retyped; ++p) {
+    if (unknownCodec[p] != 0x04) continue;
+    std::size_t q = p + 1;
+    while (static_cast<unsigned char>(unknownCodec[q]) & 0x80) ++q;
+    if (unknownCodec[q + 1] == 0x20) {
+      unknownCodec[q + 1] = char(0xC0);
+      retyped = true;
+    }
+  }
+  ASSERT_TRUE(retyped);
+  // Damage in the middle of the pictures.
+  std::string damaged = clip;
+  for (std::size_t i = damaged.size() / 3; i < damaged.size() / 3 + 20000; i += 7) damaged[i] = char(damaged[i] ^ 0x5A);
+  // Cut short.
+  const std::string truncated = clip.substr(0, clip.size() / 2);
+
+  struct Case {
+    const char* name;
+    std::string address;
+    bool soundPlays;     // the item plays its sound to its end
+    bool picturesFail;   // the output says no picture can show
+  };
+  service.script("/media/Vd8Nq3Rt.mp4", ScriptedReply::dropConnection(DropMode::kMidBody).always());
+  const Case cases[] = {
+      {"unknown video codec", saved("codec.mp4", unknownCodec), true, true},
+      {"damaged", saved("damaged.mp4", damaged), true, false},
+      {"truncated", saved("truncated.mp4", truncated), false, false},
+      {"server drops", url(kClip), false, false},
+  };
+  show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = load(c.address);
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return ended(item); })) << describe();
+    if (c.soundPlays) {
+      EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->fullDescription() : "");
+    }
+    if (c.picturesFail) {
+      EXPECT_TRUE(player->videoOutput()->failed());
+      EXPECT_FALSE(frame()) << "no picture stays on show";
+    }
+    if (item->status() == PlayerItemStatus::Failed) {
+      ASSERT_TRUE(item->error());
+      EXPECT_NE(item->error()->code, static_cast<int>(MediaErrorCode::Unknown));
+      EXPECT_FALSE(item->error()->localizedDescription.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace melvo::platform
