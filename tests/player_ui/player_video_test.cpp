@@ -21,6 +21,7 @@
 #include "player_ui/player_tilt.h"
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_player.h"
+#include "content/media_util.h"
 #include "playback/item_play_dispatch.h"
 #include "playback/melvo_streamer.h"
 #include "playback/play_parent_screen.h"

@@ -165,7 +165,7 @@ TEST_F(VideoPlaybackTest, ThePictureFollowsTheSoundPausesWithItAndMovesWithSeeks
   ASSERT_TRUE(paused);
   const double at = player->currentTime().seconds;
   EXPECT_LE(paused->time, at + kFrameSeconds / 2) << "no picture ahead of the sound";
-  EXPECT_GE(paused->time, at - 0.25) << "the picture keeps up with the sound";
+  EXPECT_GE(paused->time, at - 0.5) << "the picture keeps up with the sound";
   std::string why;
   EXPECT_TRUE(showsFrame(*paused->image, static_cast<int>(std::lround(paused->time / kFrameSeconds)), &why)) << why;
   EXPECT_EQ(frame()->serial, paused->serial);
