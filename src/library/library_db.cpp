@@ -1,19 +1,19 @@
 #include "library/library_db.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "content/media_util.h"
 #include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
 #include "library/library_db_internal.h"
+#include "library/my_library_sync_manager.h"
 #include "library/sql_regexp.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
+#include "platform/storage/store_database.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -45,17 +45,6 @@ constexpr const char* kAddedColumns[] = {"last_played_ts"};
 bool isOwnColumn(const std::string& column) {
   return std::any_of(std::begin(kColumnNames), std::end(kColumnNames),
                      [&](const char* c) { return column == c; });
-}
-
-// Whether a file is absent, empty (SQLite makes a database of it) or starts like a database.
-bool hasDatabaseHeader(const fs::path& path) {
-  static constexpr char kHeader[] = "SQLite format 3";  // followed by a NUL: 16 bytes
-  std::error_code ec;
-  if (!fs::exists(path, ec) || fs::file_size(path, ec) == 0) return true;
-  std::ifstream in(path, std::ios::binary);
-  char head[sizeof kHeader] = {};
-  in.read(head, sizeof head);
-  return in.gcount() == static_cast<std::streamsize>(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
 }
 
 bool isAddedColumn(const std::string& column) {
@@ -119,83 +108,112 @@ MyLibraryDB::~MyLibraryDB() = default;
 
 MyLibraryDB& MyLibraryDB::sharedDB() { return platform::World::current().service<MyLibraryDB>(); }
 
-bool MyLibraryDB::isOpen() const { return database_ != nullptr && tableReady_; }
+bool MyLibraryDB::isOpen() const { return db() != nullptr && tableReady_; }
+
+platform::SqliteDatabase* MyLibraryDB::db() const { return store_ ? store_->get() : nullptr; }
 
 void MyLibraryDB::open() {
-  // A damaged file is set aside and a new one made from the seed; should the seed itself be
-  // damaged, the last attempt starts from an empty file.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (attempt < 2) createMyLibraryDatabase();
-    tableReady_ = false;
-    // A file that is not a database at all is moved away before SQLite opens it, so that its
-    // journal is not rolled back or deleted into it.
-    if (!hasDatabaseHeader(databasePath_)) {
-      if (!platform::setAsideDamagedDatabase(databasePath_, kLogDomain)) return;
-      continue;
-    }
-    database_ = SqliteDatabase::open(databasePath_, SqliteDatabase::ReadWriteCreate);
-    if (!database_) {
-      platform::logWarning(kLogDomain, "the library file cannot be opened; the library stays empty");
-      return;
-    }
-    sql_regexp::registerOn(*database_);
-    checkAndCreateMyLibraryTable();
-    if (!database_->sawCorruption()) return;
-    database_.reset();
-    if (!platform::setAsideDamagedDatabase(databasePath_, kLogDomain)) return;  // never write over a file that could not be moved away
-  }
+  // A file that is damaged, foreign or cannot be written is set aside and a new one made with
+  // the rows that could still be read from it (the store connection of every store); a missing
+  // file starts from the seed.
+  createMyLibraryDatabase();
+  tableReady_ = false;
+  platform::StoreSchema schema;
+  schema.prepare = [this](SqliteDatabase& db) {
+    sql_regexp::registerOn(db);
+    tableReady_ = prepareTable(db);
+    return tableReady_;
+  };
+  schema.salvagedTables = {kTableName};
+  store_ = std::make_unique<platform::StoreConnection>(databasePath_, std::move(schema), kLogDomain);
+  if (!*store_) platform::logWarning(kLogDomain, "the library file cannot be opened; the library stays empty");
 }
 
 void MyLibraryDB::createMyLibraryDatabase() {
   std::error_code ec;
-  if (fs::exists(databasePath_, ec)) return;
+  if (fs::exists(fs::symlink_status(databasePath_, ec))) return;
   if (!fs::exists(seedPath_, ec)) return;
   fs::copy_file(seedPath_, databasePath_, ec);  // a failed copy: the open makes an empty file
   if (ec) platform::logDebug(kLogDomain, "the seed library was not copied: " + ec.message());
 }
 
-void MyLibraryDB::checkAndCreateMyLibraryTable() {
-  if (!database_) return;
-  if (database_->prepare(kProbe).valid()) {
-    // A table whose pages are damaged still prepares; the check reads every page once.
-    if (!database_->quickCheck() && database_->sawCorruption()) return;
-    AddNewColumnsIntoDB();
-    tableReady_ = true;
-    ensureTypeIndex();
-    return;
+bool MyLibraryDB::prepareTable(SqliteDatabase& db) {
+  if (db.prepare(kProbe).valid()) {
+    migrateColumns(db);
+    ensureTypeIndex(db);
+    return true;
   }
-  if (database_->sawCorruption()) return;
-  SqliteStatement create = database_->prepare(kCreateTable);
-  tableReady_ = create.valid() && create.step() == SqliteStatement::Step::Done;
-  if (tableReady_) ensureTypeIndex();
+  if (db.sawCorruption()) return false;
+  SqliteStatement create = db.prepare(kCreateTable);
+  if (!create.valid() || create.step() != SqliteStatement::Step::Done) return false;
+  ensureTypeIndex(db);
+  return true;
+}
+
+void MyLibraryDB::checkAndCreateMyLibraryTable() {
+  const Operation operation(*this);
+  if (db() != nullptr) tableReady_ = prepareTable(*db());
 }
 
 // Every list is of one type, and the sync asks for each type's rows at every run: without an
 // index each such read scanned the whole table, blobs and all, even for a type with no row.
 // Only the schema gains it; a file without it reads the same.
-void MyLibraryDB::ensureTypeIndex() {
-  if (!database_->exec(kTypeIndex)) {
-    platform::logDebug(kLogDomain, "the type index was not made: " + database_->lastError().message);
+void MyLibraryDB::ensureTypeIndex(SqliteDatabase& db) {
+  if (!db.exec(kTypeIndex)) {
+    platform::logDebug(kLogDomain, "the type index was not made: " + db.lastError().message);
   }
 }
 
 bool MyLibraryDB::checkIfColumnExists(const std::string& column) {
-  if (!database_ || !isOwnColumn(column)) return false;
-  return database_->columnExists(kTableName, column);
+  const Operation operation(*this);
+  if (db() == nullptr || !isOwnColumn(column)) return false;
+  return db()->columnExists(kTableName, column);
 }
 
 void MyLibraryDB::AddNewColumnsIntoDB() {
+  const Operation operation(*this);
+  if (db() != nullptr) migrateColumns(*db());
+}
+
+void MyLibraryDB::migrateColumns(SqliteDatabase& db) {
   for (const char* column : kAddedColumns) {
-    if (!checkIfColumnExists(column)) addColumn(column);
+    if (!db.columnExists(kTableName, column)) addColumnTo(db, column);
   }
 }
 
 void MyLibraryDB::addColumn(const std::string& column) {
+  const Operation operation(*this);
+  if (db() != nullptr) addColumnTo(*db(), column);
+}
+
+void MyLibraryDB::addColumnTo(SqliteDatabase& db, const std::string& column) {
   // The name goes into the statement text, so only the store's own added columns are accepted.
-  if (!database_ || !isAddedColumn(column)) return;
-  if (!database_->exec("ALTER TABLE myLibrary ADD COLUMN " + column + " DOUBLE DEFAULT 0")) {
-    platform::logDebug(kLogDomain, "adding a column failed: " + database_->lastError().message);
+  if (!isAddedColumn(column)) return;
+  if (!db.exec("ALTER TABLE myLibrary ADD COLUMN " + column + " DOUBLE DEFAULT 0")) {
+    platform::logDebug(kLogDomain, "adding a column failed: " + db.lastError().message);
   }
+}
+
+// ---- damage met during a run
+
+bool MyLibraryDB::fileFailed() const { return db() != nullptr && db()->sawFileFailure(); }
+
+void MyLibraryDB::recoverIfDamaged() {
+  if (!fileFailed()) return;
+  platform::logWarning(kLogDomain, "the library file failed during a run; its readable rows move to a new file");
+  // The connection is made again whatever the cause (damage or an I/O error of the file).
+  store_->setAsideAndReplace();
+  // What the copies and cursors held may not be in the new file: they are read again.
+  songs_ = MemoryCopy{};
+  videos_ = MemoryCopy{};
+  pageCursors_.clear();
+  nameIndexReady_ = false;
+  // The screens show the library as it is now, and the service fills in what was lost.
+  notifyUIAboutEntry(0, Value{{"type", ""}, {"id", Value::array()}});
+  platform::World* world = &world_;
+  platform::DispatchQueue::main().async([world] {
+    if (UserData::singleton().loggedIn()) world->service<MyLibrarySyncManager>().syncMyLibrary();
+  });
 }
 
 int MyLibraryDB::getDBMediaType(int mediaType) {
@@ -226,9 +244,9 @@ void MyLibraryDB::notifyUIAboutEntry(int /*entry*/, const Value& userInfo) {
 // ---- statements
 
 SqliteStatement MyLibraryDB::prepare(const char* sql) {
-  if (!database_) return SqliteStatement();
-  SqliteStatement s = database_->prepare(sql);
-  if (!s) platform::logDebug(kLogDomain, "a statement could not be prepared: " + database_->lastError().message);
+  if (db() == nullptr) return SqliteStatement();
+  SqliteStatement s = db()->prepare(sql);
+  if (!s) platform::logDebug(kLogDomain, "a statement could not be prepared: " + db()->lastError().message);
   return s;
 }
 
@@ -260,7 +278,7 @@ bool MyLibraryDB::runUpdate(const char* sql, const std::vector<Value>& values, i
     platform::logDebug(kLogDomain, "a write failed: " + s.lastError().message);
     return false;
   }
-  if (changed) *changed = database_->changes();
+  if (changed) *changed = db()->changes();
   return true;
 }
 
@@ -285,6 +303,7 @@ bool MyLibraryDB::deleteRow(const std::string& id) {
   if (!s) return false;
   if (!s.bind(1, id) || s.step() != SqliteStatement::Step::Done) {
     platform::logDebug(kLogDomain, "a delete failed: " + s.lastError().message);
+    return false;
   }
   return true;
 }
@@ -303,7 +322,7 @@ bool MyLibraryDB::insertRow(const NewRow& row, std::int64_t* seqnum) {
     return false;
   }
   // The row number SQLite gave this row; the connection is used from one queue at a time.
-  if (seqnum) *seqnum = database_->lastInsertRowId();
+  if (seqnum) *seqnum = db()->lastInsertRowId();
   return true;
 }
 

@@ -30,6 +30,7 @@ namespace platform {
 class World;
 class SqliteDatabase;
 class SqliteStatement;
+class StoreConnection;
 }  // namespace platform
 
 // The values of the `type` column.
@@ -224,14 +225,26 @@ class MyLibraryDB {
   };
   enum class Kind { Song, Video };
 
-  // Opening.
+  // Opening: through the store connection, with the table made or migrated on each new file.
   void open();
+  platform::SqliteDatabase* db() const;
+  bool prepareTable(platform::SqliteDatabase& db);
+  void migrateColumns(platform::SqliteDatabase& db);
+  void addColumnTo(platform::SqliteDatabase& db, const std::string& column);
+  void ensureTypeIndex(platform::SqliteDatabase& db);
+  // Damage met during a run. Every public call is one operation (nested calls join it): a
+  // write answers false when any statement met damage or an I/O error of the file, and when the
+  // outermost call ends the file is set aside, its readable rows move to a new one, the copies
+  // are dropped, the screens told and a new sync asked for.
+  class Operation;
+  bool fileFailed() const;
+  void recoverIfDamaged();
   // Statements.
   platform::SqliteStatement prepare(const char* sql);
   LookupResult lookup(const std::string& id);
   bool rowExists(const std::string& id);
   bool insertRow(const NewRow& row, std::int64_t* seqnum = nullptr);
-  // Deletes the row with the id; false when the statement could not be prepared.
+  // Deletes the row with the id (none there is no failure); false when the statement failed.
   bool deleteRow(const std::string& id);
   bool runUpdate(const char* sql, const std::vector<Value>& values, int* changed = nullptr);
   bool bindValues(platform::SqliteStatement& statement, const std::vector<Value>& values);
@@ -276,7 +289,6 @@ class MyLibraryDB {
   // The table's index of the order by name, made once per open store (pages read from the
   // table go straight to their first row instead of sorting the kind's rows).
   void ensureNameIndex();
-  void ensureTypeIndex();
   // Memory copy edits.
   void insertSorted(MemoryCopy& copy, MemoryEntry entry);
   std::optional<MemoryEntry> takeEntry(MemoryCopy& copy, const std::string& id);
@@ -288,8 +300,9 @@ class MyLibraryDB {
   platform::World& world_;
   std::filesystem::path databasePath_;
   std::filesystem::path seedPath_;
-  std::unique_ptr<platform::SqliteDatabase> database_;
+  std::unique_ptr<platform::StoreConnection> store_;
   bool tableReady_ = false;
+  int operationDepth_ = 0;
   MemoryCopy songs_;
   MemoryCopy videos_;
   std::map<int, PageCursor> pageCursors_;

@@ -134,6 +134,23 @@ class MyLibraryDB::WriteBatch {
   bool active_ = false;
 };
 
+// One public call of the store (see library_db.h): nested calls join the outermost one, which
+// sets a failed file aside when it ends, once every statement of the call is gone.
+class MyLibraryDB::Operation {
+ public:
+  explicit Operation(MyLibraryDB& db) : db_(db) { ++db_.operationDepth_; }
+  ~Operation() {
+    if (--db_.operationDepth_ == 0) db_.recoverIfDamaged();
+  }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+  // A write's answer: never success when the file failed during the call.
+  bool result(bool ok) const { return ok && !db_.fileFailed(); }
+
+ private:
+  MyLibraryDB& db_;
+};
+
 template <class F>
 bool MyLibraryDB::eachRow(platform::SqliteStatement& statement, F&& onRow,
                           Row (*read)(const platform::SqliteStatement&)) {

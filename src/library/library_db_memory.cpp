@@ -131,18 +131,24 @@ std::optional<Value> MyLibraryDB::fetchFromCopy(MemoryCopy& copy, const std::str
 }
 
 std::optional<Value> MyLibraryDB::fetchLibrarySongFromID(const std::string& id, bool updateCache) {
+  const Operation operation(*this);
   return fetchFromCopy(songs_, id, updateCache);
 }
 
 std::optional<Value> MyLibraryDB::fetchLibraryVideoFromID(const std::string& id, bool updateCache) {
+  const Operation operation(*this);
   return fetchFromCopy(videos_, id, updateCache);
 }
 
 // ---- full lists
 
-SharedRecords MyLibraryDB::getSongsFromDB() { return fullLoad(LibraryEntityType::Song); }
+SharedRecords MyLibraryDB::getSongsFromDB() {
+  const Operation operation(*this);
+  return fullLoad(LibraryEntityType::Song);
+}
 
 Value MyLibraryDB::getMediaFromDB(int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return Value::array();
   return valuesOf(fullLoad(type));
@@ -184,9 +190,13 @@ SharedRecords MyLibraryDB::fullLoad(int entityType) {
 
 // ---- ids, items by id, single items, counts
 
-Value MyLibraryDB::getAllSongIdsFromDB() { return idsOf(LibraryEntityType::Song); }
+Value MyLibraryDB::getAllSongIdsFromDB() {
+  const Operation operation(*this);
+  return idsOf(LibraryEntityType::Song);
+}
 
 Value MyLibraryDB::getAllMediaIdsFor(int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return Value::array();
   return idsOf(type);
@@ -202,9 +212,13 @@ Value MyLibraryDB::idsOf(int entityType) {
   return rowsAsList(kOfTypeByName, library_detail::idEntry, entityType);
 }
 
-Value MyLibraryDB::getSongsFromIdsInDB(const Value& ids) { return itemsWithIds(ids, LibraryEntityType::Song); }
+Value MyLibraryDB::getSongsFromIdsInDB(const Value& ids) {
+  const Operation operation(*this);
+  return itemsWithIds(ids, LibraryEntityType::Song);
+}
 
 Value MyLibraryDB::getMediaFromIdsInDB(const Value& ids, int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return Value::array();
   return itemsWithIds(ids, type);
@@ -246,11 +260,13 @@ Value MyLibraryDB::itemsWithIds(const Value& ids, int entityType) {
 }
 
 std::optional<Value> MyLibraryDB::getSingleSong(const std::string& songId) {
+  const Operation operation(*this);
   if (songId.empty()) return std::nullopt;
   return singleItem(songId, LibraryEntityType::Song);
 }
 
 std::optional<Value> MyLibraryDB::getSingleMedia(const std::string& id, int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (id.empty() || type == LibraryEntityType::NotStored) return Value::object();
   return singleItem(id, type);
@@ -270,6 +286,7 @@ std::optional<Value> MyLibraryDB::singleItem(const std::string& id, int entityTy
 }
 
 std::int64_t MyLibraryDB::getSongsCount() {
+  const Operation operation(*this);
   if (songs_.loaded && songs_.list) return static_cast<std::int64_t>(songs_.list->size());
   SqliteStatement s = prepare(kCountOfType);
   if (!s || !s.bind(1, LibraryEntityType::Song) || s.step() != SqliteStatement::Step::Row) return -1;
@@ -279,14 +296,17 @@ std::int64_t MyLibraryDB::getSongsCount() {
 // ---- paging by name
 
 Value MyLibraryDB::getNextSongsFromDB(const std::optional<std::string>& after) {
+  const Operation operation(*this);
   return pageByName(after, std::nullopt, LibraryEntityType::Song);
 }
 
 Value MyLibraryDB::getNextSongsFromDB(const std::optional<std::string>& after, const std::optional<std::string>& till) {
+  const Operation operation(*this);
   return pageByName(after, till.value_or(std::string()), LibraryEntityType::Song);
 }
 
 std::optional<Value> MyLibraryDB::getNextMediaFromDB(const std::optional<std::string>& after, int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return std::nullopt;
   return pageByName(after, std::nullopt, type);
@@ -294,6 +314,7 @@ std::optional<Value> MyLibraryDB::getNextMediaFromDB(const std::optional<std::st
 
 std::optional<Value> MyLibraryDB::getNextMediaFromDB(const std::optional<std::string>& after,
                                                      const std::optional<std::string>& till, int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return std::nullopt;
   return pageByName(after, till.value_or(std::string()), type);
@@ -376,9 +397,9 @@ const std::vector<MyLibraryDB::NameKey>& MyLibraryDB::nameOrder(MemoryCopy& copy
 }
 
 void MyLibraryDB::ensureNameIndex() {
-  if (nameIndexReady_ || !database_ || !tableReady_) return;
-  nameIndexReady_ = database_->exec(kNameIndex);
-  if (!nameIndexReady_) platform::logDebug(kLogDomain, "the name index was not made: " + database_->lastError().message);
+  if (nameIndexReady_ || db() == nullptr || !tableReady_) return;
+  nameIndexReady_ = db()->exec(kNameIndex);
+  if (!nameIndexReady_) platform::logDebug(kLogDomain, "the name index was not made: " + db()->lastError().message);
 }
 
 }  // namespace melvo

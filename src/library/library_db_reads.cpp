@@ -58,6 +58,7 @@ bool isDigit(const std::string& letter) { return letter.size() == 1 && letter[0]
 // ---- letter index
 
 Value MyLibraryDB::getMediasFromIndex(int offset, int mediaType) {
+  const Operation operation(*this);
   switch (getDBMediaType(mediaType)) {
     case LibraryEntityType::Song:
       return getSongsFromIndex(offset);
@@ -74,11 +75,26 @@ Value MyLibraryDB::getMediasFromIndex(int offset, int mediaType) {
   }
 }
 
-Value MyLibraryDB::getSongsFromIndex(int offset) { return letterPage(LibraryEntityType::Song, offset); }
-Value MyLibraryDB::getVideosFromIndex(int offset) { return letterPage(LibraryEntityType::Video, offset); }
-Value MyLibraryDB::getAlbumsFromIndex(int offset) { return letterPage(LibraryEntityType::Album, offset); }
-Value MyLibraryDB::getArtistsFromIndex(int offset) { return letterPage(LibraryEntityType::Artist, offset); }
-Value MyLibraryDB::getShowsFromIndex(int offset) { return letterPage(LibraryEntityType::Show, offset); }
+Value MyLibraryDB::getSongsFromIndex(int offset) {
+  const Operation operation(*this);
+  return letterPage(LibraryEntityType::Song, offset);
+}
+Value MyLibraryDB::getVideosFromIndex(int offset) {
+  const Operation operation(*this);
+  return letterPage(LibraryEntityType::Video, offset);
+}
+Value MyLibraryDB::getAlbumsFromIndex(int offset) {
+  const Operation operation(*this);
+  return letterPage(LibraryEntityType::Album, offset);
+}
+Value MyLibraryDB::getArtistsFromIndex(int offset) {
+  const Operation operation(*this);
+  return letterPage(LibraryEntityType::Artist, offset);
+}
+Value MyLibraryDB::getShowsFromIndex(int offset) {
+  const Operation operation(*this);
+  return letterPage(LibraryEntityType::Show, offset);
+}
 
 Value MyLibraryDB::letterPage(int entityType, int offset) {
   auto entryOf = [&](const Row& row) -> std::optional<Value> {
@@ -97,15 +113,28 @@ Value MyLibraryDB::letterPage(int entityType, int offset) {
 }
 
 Value MyLibraryDB::getMediaCountGroupedByIndices(int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return Value::object();
   return letterCounts(type);
 }
 
-Value MyLibraryDB::getSongCountGroupedByIndices() { return letterCounts(LibraryEntityType::Song); }
-Value MyLibraryDB::getAlbumCountGroupedByIndices() { return letterCounts(LibraryEntityType::Album); }
-Value MyLibraryDB::getArtistCountGroupedByIndices() { return letterCounts(LibraryEntityType::Artist); }
-Value MyLibraryDB::getShowCountGroupedByIndices() { return letterCounts(LibraryEntityType::Show); }
+Value MyLibraryDB::getSongCountGroupedByIndices() {
+  const Operation operation(*this);
+  return letterCounts(LibraryEntityType::Song);
+}
+Value MyLibraryDB::getAlbumCountGroupedByIndices() {
+  const Operation operation(*this);
+  return letterCounts(LibraryEntityType::Album);
+}
+Value MyLibraryDB::getArtistCountGroupedByIndices() {
+  const Operation operation(*this);
+  return letterCounts(LibraryEntityType::Artist);
+}
+Value MyLibraryDB::getShowCountGroupedByIndices() {
+  const Operation operation(*this);
+  return letterCounts(LibraryEntityType::Show);
+}
 
 Value MyLibraryDB::letterCounts(int entityType) {
   Value counts = Value::object();
@@ -122,6 +151,7 @@ Value MyLibraryDB::letterCounts(int entityType) {
 }
 
 Value MyLibraryDB::getAlphaIndex(int entityType) {
+  const Operation operation(*this);
   Value letters = Value::array();
   SqliteStatement s = prepare(kAlphaIndex);
   if (!s || !s.bind(1, entityType)) return letters;
@@ -132,11 +162,13 @@ Value MyLibraryDB::getAlphaIndex(int entityType) {
 // ---- artists
 
 Value MyLibraryDB::getArtistsFromDB() {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) -> std::optional<Value> { return artistEntry(row); };
   return rowsAsList(kArtists, entryOf, LibraryEntityType::Artist, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getArtistFromDB(const std::string& artistId) {
+  const Operation operation(*this);
   if (artistId.empty()) return std::nullopt;
   LookupResult found = lookup(artistId);
   if (!found.row || !found.row->id) return Value::object();
@@ -144,17 +176,20 @@ std::optional<Value> MyLibraryDB::getArtistFromDB(const std::string& artistId) {
 }
 
 Value MyLibraryDB::getExplicitIdsforArtist() {
+  const Operation operation(*this);
   return rowsAsList(kExplicitOfType, idEntry, LibraryEntityType::Artist, kListLimit);
 }
 
 // ---- albums
 
 Value MyLibraryDB::getAlbumsFromDB() {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) -> std::optional<Value> { return albumEntry(row); };
   return rowsAsList(kAlbumsByName, entryOf, LibraryEntityType::Album, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getSingleAlbum(const std::string& albumId) {
+  const Operation operation(*this);
   if (albumId.empty()) return std::nullopt;
   Value album = Value::object();
   SqliteStatement s = prepare(kOfTypeWithId);
@@ -166,10 +201,14 @@ std::optional<Value> MyLibraryDB::getSingleAlbum(const std::string& albumId) {
 }
 
 Value MyLibraryDB::getExplicitIdsforAlbums() {
+  const Operation operation(*this);
   return rowsAsList(kExplicitOfType, idEntry, LibraryEntityType::Album, kListLimit);
 }
 
-bool MyLibraryDB::checkIfAlbumExistsInDB(const std::string& id) { return rowExists(id); }
+bool MyLibraryDB::checkIfAlbumExistsInDB(const std::string& id) {
+  const Operation operation(*this);
+  return rowExists(id);
+}
 
 // ---- playlists
 
@@ -184,11 +223,13 @@ std::optional<Value> MyLibraryDB::playlistEntry(const Row& row) {
 }
 
 Value MyLibraryDB::getPlaylistFromDB() {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) { return playlistEntry(row); };
   return rowsAsList(kOfTypeLimited, entryOf, LibraryEntityType::Playlist, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getSinglePlaylist(const std::string& playlistId) {
+  const Operation operation(*this);
   if (playlistId.empty()) return std::nullopt;
   Value playlist = Value::object();
   SqliteStatement s = prepare(kOfTypeWithId);
@@ -201,6 +242,7 @@ std::optional<Value> MyLibraryDB::getSinglePlaylist(const std::string& playlistI
 }
 
 Value MyLibraryDB::getAllPlaylistForSync() {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) -> std::optional<Value> {
     std::optional<Value> entry = playlistEntry(row);
     if (!entry) return std::nullopt;
@@ -221,11 +263,13 @@ std::string MyLibraryDB::getContentsForPlaylist(const Value& playlist) {
 // ---- shows
 
 Value MyLibraryDB::getShowFromDB() {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) -> std::optional<Value> { return showEntry(row); };
   return rowsAsList(kOfTypeLimited, entryOf, LibraryEntityType::Show, kListLimit);
 }
 
 std::optional<Value> MyLibraryDB::getSingleShow(const std::string& showId) {
+  const Operation operation(*this);
   if (showId.empty()) return std::nullopt;
   std::optional<Value> show;
   SqliteStatement s = prepare(kOfTypeWithId);
@@ -239,15 +283,18 @@ std::optional<Value> MyLibraryDB::getSingleShow(const std::string& showId) {
 // ---- songs by album and artist
 
 Value MyLibraryDB::getSongsFromAlbum(const std::string& albumId) {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) { return mediaEntry(row, false); };
   return rowsAsList(kOfTypeInAlbum, entryOf, LibraryEntityType::Song, albumId);
 }
 
 std::int64_t MyLibraryDB::getSongsCountForAlbumFromDB(const std::string& albumId) {
+  const Operation operation(*this);
   return getMediaCountForAlbumFromDB(albumId, MediaTypes::Song);
 }
 
 std::int64_t MyLibraryDB::getMediaCountForAlbumFromDB(const std::string& albumId, int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored || albumId.empty()) return 0;
   SqliteStatement s = prepare(kCountOfTypeInAlbum);
@@ -256,6 +303,7 @@ std::int64_t MyLibraryDB::getMediaCountForAlbumFromDB(const std::string& albumId
 }
 
 Value MyLibraryDB::getSongsForArtistInDB(const std::string& artistId) {
+  const Operation operation(*this);
   if (artistId.empty()) return Value::array();
   auto entryOf = [&](const Row& row) { return mediaEntry(row, false); };
   return rowsAsList(kSongsOfArtist, entryOf, LibraryEntityType::Song,
@@ -265,6 +313,7 @@ Value MyLibraryDB::getSongsForArtistInDB(const std::string& artistId) {
 // ---- existence, ids and counts
 
 Value MyLibraryDB::checkExistingSongsInDB(const Value& songs) {
+  const Operation operation(*this);
   Value missing = Value::array();
   if (!Util::isNonEmptyArray(songs)) return missing;
   for (const Value& song : songs) {
@@ -277,6 +326,7 @@ Value MyLibraryDB::checkExistingSongsInDB(const Value& songs) {
 // Only the id column is read: the sync compares ids of the whole library at every run, and the
 // records' blobs are most of each row.
 Value MyLibraryDB::getIdsforEntryType(int entityType) {
+  const Operation operation(*this);
   Value ids = Value::array();
   SqliteStatement s = prepare(kIdsOfType);
   if (!s || !s.bind(1, entityType)) return ids;
@@ -286,9 +336,13 @@ Value MyLibraryDB::getIdsforEntryType(int entityType) {
   return ids;
 }
 
-std::int64_t MyLibraryDB::getEntityCount(int entityType) { return countOf(entityType); }
+std::int64_t MyLibraryDB::getEntityCount(int entityType) {
+  const Operation operation(*this);
+  return countOf(entityType);
+}
 
 std::int64_t MyLibraryDB::getMediaCount(int mediaType) {
+  const Operation operation(*this);
   const int type = getDBMediaType(mediaType);
   if (type == LibraryEntityType::NotStored) return 0;
   return countOf(type);
@@ -301,6 +355,7 @@ std::int64_t MyLibraryDB::countOf(int entityType) {
 }
 
 bool MyLibraryDB::isEntityAvailable(const std::string& id) {
+  const Operation operation(*this);
   if (id.empty()) return false;
   LookupResult found = lookup(id);
   if (!found.row) return false;
@@ -309,6 +364,7 @@ bool MyLibraryDB::isEntityAvailable(const std::string& id) {
 }
 
 Value MyLibraryDB::searchItemFromDB(const std::string& text, int entityType) {
+  const Operation operation(*this);
   auto entryOf = [&](const Row& row) -> std::optional<Value> {
     if (entityType == LibraryEntityType::Artist) return artistEntry(row);
     if (entityType == LibraryEntityType::Album) return albumEntry(row);

@@ -95,11 +95,13 @@ MyLibraryDB::NewRow MyLibraryDB::mediaRow(const Value& item, const std::string& 
 }
 
 bool MyLibraryDB::addSongsToDB(const Value& songs, bool explicitAction) {
-  return addMediaBatch(songs, explicitAction, Kind::Song);
+  const Operation operation(*this);
+  return operation.result(addMediaBatch(songs, explicitAction, Kind::Song));
 }
 
 bool MyLibraryDB::addVideosToDB(const Value& videos, bool explicitAction) {
-  return addMediaBatch(videos, explicitAction, Kind::Video);
+  const Operation operation(*this);
+  return operation.result(addMediaBatch(videos, explicitAction, Kind::Video));
 }
 
 bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind kind) {
@@ -111,7 +113,7 @@ bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind ki
   std::vector<MemoryEntry> added;
   int inserted = 0;
   bool failed = false;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& item : items) {
     const int type = getDBMediaType(MediaUtil_n::mediaType(item));
     const std::string id = SongUtil::getIdForSong(item);
@@ -160,9 +162,15 @@ bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind ki
   return true;
 }
 
-bool MyLibraryDB::addSongToDB(const Value& song) { return addSingleMedia(song, Kind::Song); }
+bool MyLibraryDB::addSongToDB(const Value& song) {
+  const Operation operation(*this);
+  return operation.result(addSingleMedia(song, Kind::Song));
+}
 
-bool MyLibraryDB::addVideoToDB(const Value& video) { return addSingleMedia(video, Kind::Video); }
+bool MyLibraryDB::addVideoToDB(const Value& video) {
+  const Operation operation(*this);
+  return operation.result(addSingleMedia(video, Kind::Video));
+}
 
 bool MyLibraryDB::addSingleMedia(const Value& item, Kind kind) {
   if (!Util::isNonEmptyDictionary(item)) return false;
@@ -179,6 +187,7 @@ bool MyLibraryDB::addSingleMedia(const Value& item, Kind kind) {
 }
 
 bool MyLibraryDB::updateSongToDB(const Value& song) {
+  const Operation operation(*this);
   const std::string id = SongUtil::getIdForSong(song);
   if (id.empty()) return false;
   bool written = runUpdate(kUpdateSong, {SongUtil::getNameForSong(song), SongUtil::getImageStringForSong(song),
@@ -193,22 +202,24 @@ bool MyLibraryDB::updateSongToDB(const Value& song) {
       }
     }
   }
-  return true;
+  return operation.result(true);
 }
 
 bool MyLibraryDB::removeSongsFromDB(const Value& songs, bool /*explicitAction*/) {
-  return removeMediaBatch(songs, Kind::Song);
+  const Operation operation(*this);
+  return operation.result(removeMediaBatch(songs, Kind::Song));
 }
 
 bool MyLibraryDB::removeVideosFromDB(const Value& videos, bool /*explicitAction*/) {
-  return removeMediaBatch(videos, Kind::Video);
+  const Operation operation(*this);
+  return operation.result(removeMediaBatch(videos, Kind::Video));
 }
 
 bool MyLibraryDB::removeMediaBatch(const Value& items, Kind kind) {
   if (!Util::isNonEmptyArray(items)) return false;
   std::vector<std::string> removed;
   bool failed = false;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& item : items) {
     const std::string id = SongUtil::getIdForSong(item);
     if (!deleteRow(id)) {
@@ -228,9 +239,15 @@ bool MyLibraryDB::removeMediaBatch(const Value& items, Kind kind) {
   return true;
 }
 
-void MyLibraryDB::removeSongFromDB(const Value& song) { removeSingleMedia(song, Kind::Song); }
+void MyLibraryDB::removeSongFromDB(const Value& song) {
+  const Operation operation(*this);
+  removeSingleMedia(song, Kind::Song);
+}
 
-void MyLibraryDB::removeMediaFromDB(const Value& video) { removeSingleMedia(video, Kind::Video); }
+void MyLibraryDB::removeMediaFromDB(const Value& video) {
+  const Operation operation(*this);
+  removeSingleMedia(video, Kind::Video);
+}
 
 void MyLibraryDB::removeSingleMedia(const Value& item, Kind kind) {
   if (!Util::isNonEmptyDictionary(item)) return;
@@ -244,8 +261,9 @@ void MyLibraryDB::removeSingleMedia(const Value& item, Kind kind) {
 // ---- artists
 
 void MyLibraryDB::addArtistsToDB(const Value& artists, bool explicitAction, const Value* songCountDict) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(artists)) return;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& artist : artists) {
     const std::string id = ArtistUtil::getIdForArtist(artist);
     if (id.empty()) continue;
@@ -274,11 +292,12 @@ void MyLibraryDB::addArtistsToDB(const Value& artists, bool explicitAction, cons
 }
 
 Value MyLibraryDB::checkExistingArtistsInDB(const Value& artists, const Value& song) {
+  const Operation operation(*this);
   Value missing = Value::array();
   if (!Util::isNonEmptyArray(artists)) return missing;
   // The song's row is looked up once: counting artists never changes it.
   if (rowExists(SongUtil::getIdForSong(song))) return missing;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& artist : artists) {
     int changed = 0;
     if (runUpdate(kCountOneSong, {ArtistUtil::getIdForArtist(artist)}, &changed) && changed != 1) {
@@ -289,12 +308,13 @@ Value MyLibraryDB::checkExistingArtistsInDB(const Value& artists, const Value& s
 }
 
 void MyLibraryDB::removeArtistsFromDB(const Value& artistIds, bool explicitAction) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(artistIds)) return;
   std::vector<std::string> ids;
   for (const Value& id : artistIds) {
     if (id.is_string()) ids.push_back(id.get<std::string>());
   }
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   if (explicitAction) {
     for (const std::string& id : ids) runUpdate(kClearExplicit, {id});
     for (const std::string& id : ids) {
@@ -314,7 +334,10 @@ void MyLibraryDB::removeArtistsFromDB(const Value& artistIds, bool explicitActio
 
 // ---- albums
 
-bool MyLibraryDB::addAlbum(const Value& album, bool explicitAction) { return writeAlbum(album, explicitAction); }
+bool MyLibraryDB::addAlbum(const Value& album, bool explicitAction) {
+  const Operation operation(*this);
+  return operation.result(writeAlbum(album, explicitAction));
+}
 
 bool MyLibraryDB::writeAlbum(const Value& album, bool explicitAction) {
   if (!Util::isNonEmptyDictionary(album)) return false;
@@ -338,15 +361,17 @@ bool MyLibraryDB::writeAlbum(const Value& album, bool explicitAction) {
 }
 
 bool MyLibraryDB::addAlbumToDB(const Value& albums) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(albums)) return false;
   addAlbumsToDB(albums, true);
-  return true;
+  return operation.result(true);
 }
 
 void MyLibraryDB::addAlbumsToDB(const Value& albums, bool explicitAction) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(albums)) return;
   std::vector<std::string> written;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& album : albums) {
     if (writeAlbum(album, explicitAction)) written.push_back(AlbumUtil::getIdForAlbum(album));
   }
@@ -355,15 +380,17 @@ void MyLibraryDB::addAlbumsToDB(const Value& albums, bool explicitAction) {
 }
 
 bool MyLibraryDB::removeAlbumFromDB(const Value& albumOrId) {
+  const Operation operation(*this);
   const std::string id = idOfArgument(albumOrId, [](const Value& a) { return AlbumUtil::getIdForAlbum(a); });
   if (id.empty() || !deleteRow(id)) return false;
   notifyUIAboutEntry(0, payload(kPayloadAlbum, Value::array()));
-  return true;
+  return operation.result(true);
 }
 
 Value MyLibraryDB::deleteAlbumsIfNecessary(const Value& albumIds) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(albumIds)) return Value::array();
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& idValue : albumIds) {
     if (!idValue.is_string()) continue;
     const std::string id = idValue.get<std::string>();
@@ -407,9 +434,10 @@ bool MyLibraryDB::writePlaylist(const Value& playlist, bool touchModified) {
 }
 
 void MyLibraryDB::addPlaylistsToDB(const Value& playlists) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(playlists)) return;
   std::vector<std::string> ids;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& playlist : playlists) {
     if (!Util::isNonEmptyDictionary(playlist)) continue;
     const std::string id = PlaylistUtil::getIdForPlaylist(playlist);
@@ -422,25 +450,28 @@ void MyLibraryDB::addPlaylistsToDB(const Value& playlists) {
 }
 
 bool MyLibraryDB::insertOrUpdatePlaylistToDB(const Value& playlist) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyDictionary(playlist)) return false;
   const std::string id = PlaylistUtil::getIdForPlaylist(playlist);
   if (id.empty() || !writePlaylist(playlist, true)) return false;
   notifyUIAboutEntry(0, payload(kPayloadPlaylist, textArray({id})));
-  return true;
+  return operation.result(true);
 }
 
 void MyLibraryDB::updatePlaylistPlayedTimestamp(const std::string& playlistId) {
+  const Operation operation(*this);
   if (playlistId.empty() || !rowExists(playlistId)) return;
   if (!runUpdate(kUpdatePlayed, {now(), playlistId})) return;
   notifyUIAboutEntry(0, payload(kPayloadPlaylist, Value::array()));
 }
 
 bool MyLibraryDB::removePlaylistFromDB(const Value& playlistOrId) {
+  const Operation operation(*this);
   const std::string id =
       idOfArgument(playlistOrId, [](const Value& p) { return PlaylistUtil::getIdForPlaylist(p); });
   if (id.empty() || !deleteRow(id)) return false;
   notifyUIAboutEntry(0, payload(kPayloadPlaylist, textArray({id})));
-  return true;
+  return operation.result(true);
 }
 
 // ---- shows
@@ -483,9 +514,10 @@ MyLibraryDB::ShowWrite MyLibraryDB::writeShow(const Value& item, std::string* id
 }
 
 void MyLibraryDB::addShowsToMyLibrary(const Value& shows) {
+  const Operation operation(*this);
   if (!Util::isNonEmptyArray(shows)) return;
   std::vector<std::string> ids;
-  WriteBatch batch(database_.get());
+  WriteBatch batch(db());
   for (const Value& item : shows) {
     std::string id;
     ShowWrite result = writeShow(item, &id);
@@ -498,31 +530,34 @@ void MyLibraryDB::addShowsToMyLibrary(const Value& shows) {
 }
 
 bool MyLibraryDB::addShowToMyLibrary(const Value& show) {
+  const Operation operation(*this);
   std::string id;
   if (writeShow(show, &id) != ShowWrite::Written) return false;
   notifyUIAboutEntry(0, payload(kPayloadShow, textArray({id})));
-  return true;
+  return operation.result(true);
 }
 
 bool MyLibraryDB::removeShowFromDB(const Value& showOrId) {
+  const Operation operation(*this);
   const std::string id = idOfArgument(showOrId, [](const Value& s) {
     return MediaUtil_n::mediaType(s) == MediaTypes::Episode ? EpisodeUtil::getShowIdForEpisode(s)
                                                             : ShowUtil::getIdForShow(s);
   });
   if (id.empty() || !deleteRow(id)) return false;
   notifyUIAboutEntry(0, payload(kPayloadShow, textArray({id})));
-  return true;
+  return operation.result(true);
 }
 
 // ---- purge
 
 bool MyLibraryDB::purgeMyLibraryDB() {
+  const Operation operation(*this);
   if (!runUpdate(kPurge, {})) return false;
   songs_ = MemoryCopy{};
   videos_ = MemoryCopy{};
   pageCursors_.clear();
   notifyUIAboutEntry(0, payload("", Value::array()));
-  return true;
+  return operation.result(true);
 }
 
 }  // namespace melvo

@@ -56,9 +56,24 @@ R MyLibraryManager::readSync(F&& read) {
   return result;
 }
 
+namespace {
+// The condition of the writes asked for on this thread (WritesWhile); empty: none.
+thread_local std::function<bool()> writesOnThisThreadWhile;
+}  // namespace
+
+MyLibraryManager::WritesWhile::WritesWhile(std::function<bool()> stillCurrent)
+    : previous_(std::move(writesOnThisThreadWhile)) {
+  writesOnThisThreadWhile = std::move(stillCurrent);
+}
+
+MyLibraryManager::WritesWhile::~WritesWhile() { writesOnThisThreadWhile = std::move(previous_); }
+
 void MyLibraryManager::write(std::function<void(MyLibraryDB&)> work) {
   MyLibraryDB* db = &libraryDB_;
-  libraryQueue_->async([db, work = std::move(work)] { work(*db); });
+  libraryQueue_->async([db, work = std::move(work), stillCurrent = writesOnThisThreadWhile] {
+    if (stillCurrent && !stillCurrent()) return;
+    work(*db);
+  });
 }
 
 // ---- synchronous reads

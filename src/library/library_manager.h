@@ -173,6 +173,20 @@ class MyLibraryManager {
   bool resetSyncData() const;
   // Runs the task on the facade's queue after everything queued before it.
   void enqueue(std::function<void()> task);
+  // While one lives on a thread, the writes that thread asks for are made only if
+  // `stillCurrent` holds when the facade's queue makes them: the check and the write are one
+  // step on the store's queue (the library sync's writes end with their run, so none lands
+  // after a log-out cleared the library).
+  class WritesWhile {
+   public:
+    explicit WritesWhile(std::function<bool()> stillCurrent);
+    ~WritesWhile();
+    WritesWhile(const WritesWhile&) = delete;
+    WritesWhile& operator=(const WritesWhile&) = delete;
+
+   private:
+    std::function<bool()> previous_;
+  };
 
   // ---- changes at the service, mirrored locally once accepted (library_server_actions.cpp)
   static constexpr const char* kStatusKey = "status";

@@ -170,7 +170,12 @@ void MyLibrarySyncManager::onQueueForRun(std::uint64_t run, std::function<void()
       return;
     }
     processingRun_ = run;
-    step();
+    {
+      // What the step stores is checked against the run where it is written, on the store's
+      // queue: a log-out that ended the run after this check drops it there.
+      MyLibraryManager::WritesWhile writes([this, run] { return run == run_; });
+      step();
+    }
     processingRun_ = 0;
   });
 }
@@ -287,7 +292,10 @@ void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
   // A run ended while this reply waited (a log-out): nothing of it is kept.
   if (!processingCurrentRun()) return;
   const Value* user = Util::get(reply, kUserKey);
-  if (Util::isNonEmptyDictionary(user)) UserPlaylistManager::getSingleton().saveUserInfo(*user);
+  if (Util::isNonEmptyDictionary(user)) {
+    const std::uint64_t run = processingRun_ != 0 ? processingRun_.load() : run_.load();
+    UserPlaylistManager::getSingleton().saveUserInfo(*user, [this, run] { return run == run_; });
+  }
 
   {
     std::lock_guard lock(mutex_);

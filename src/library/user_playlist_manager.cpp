@@ -91,8 +91,11 @@ void UserPlaylistManager::post(const char* name) { platform::World::current().no
 
 // ---- profile
 
-void UserPlaylistManager::saveUserInfo(const Value& user) {
+void UserPlaylistManager::saveUserInfo(const Value& user, const std::function<bool()>& stillCurrent) {
   std::lock_guard lock(theLock_);
+  // Checked under the lock the clearing takes: a profile of a run that ended (a log-out) is
+  // never written after the clear.
+  if (stillCurrent && !stillCurrent()) return;
   Util::saveDataToDisk(kProfileFile, kProfileKey, user);
   userMyMusic_ = user;
   platform::DispatchQueue::main().async([] { platform::World::current().notifications().post(kFetchSuccessNotification); });
@@ -121,14 +124,15 @@ void UserPlaylistManager::updateUserMyMusic(const Value& user) {
 }
 
 void UserPlaylistManager::clearMyMusic() {
-  Util::removeDataFile(kProfileFile);
+  // The sync's run ends first: a step that stores afterwards finds it ended where it writes.
+  MyLibrarySyncManager::sharedManager().resetSyncMyLibrary();
   {
     std::lock_guard lock(theLock_);
+    Util::removeDataFile(kProfileFile);
     userMyMusic_ = Value::object();
   }
   replacePlaylists(Value::array());
   libManager_.clearWholeMyLibrary();
-  MyLibrarySyncManager::sharedManager().resetSyncMyLibrary();
   libManager_.setAutoDownloadStatus(false, nullptr);
   UserData::setPauseStateOfDownloading(false);
 }

@@ -75,7 +75,9 @@ class UserPlaylistManager {
   static UserPlaylistManager& getSingleton();
 
   // ---- profile
-  void saveUserInfo(const Value& user);
+  // `stillCurrent`, when given, is checked where the profile is written (under the lock the
+  // clearing takes): false drops the write.
+  void saveUserInfo(const Value& user, const std::function<bool()>& stillCurrent = nullptr);
   // A copy of the profile; nothing when none is held.
   std::optional<Value> getMyMusic() const;
   std::int32_t getFollowerCount() const;

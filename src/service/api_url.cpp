@@ -162,6 +162,37 @@ void checkForPersistentSocketServer() {
 
 namespace api_url {
 
+bool callChangesState(const std::string& url, const std::vector<std::pair<std::string, std::string>>& form) {
+  constexpr std::string_view kCallKey = "__call";
+  std::string_view method;
+  bool named = false;
+  for (const auto& [key, value] : form) {
+    if (key == kCallKey) {
+      method = value;
+      named = true;
+    }
+  }
+  const std::string_view whole(url);
+  const std::size_t question = whole.find('?');
+  std::string_view query = question == std::string_view::npos ? std::string_view() : whole.substr(question + 1);
+  query = query.substr(0, query.find('#'));
+  while (!named && !query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    if (pair.starts_with(kCallKey) && pair.size() > kCallKey.size() && pair[kCallKey.size()] == '=') {
+      method = pair.substr(kCallKey.size() + 1);
+      named = true;
+    }
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+  }
+  if (!named) return false;  // not a call of a service method
+  const std::size_t dot = method.rfind('.');
+  const std::string_view action = dot == std::string_view::npos ? method : method.substr(dot + 1);
+  const bool read = action.size() >= 3 && (action[0] == 'g' || action[0] == 'G') && (action[1] == 'e' || action[1] == 'E') &&
+                    (action[2] == 't' || action[2] == 'T');
+  return !read;
+}
+
 bool isValidMethodName(std::string_view method) {
   if (method.empty()) return false;
   for (char c : method) {

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/value.h"
 
@@ -77,6 +79,11 @@ std::string parameterText(const Value& value);
 enum class ScaleFormat { TwoDecimals, Shortest };
 std::string userAgent(ScaleFormat format);
 std::string formatScale(double scale, ScaleFormat format);
+// Whether the service method a request names in __call (in its URL's query or its form)
+// changes state at the service: every method but the reads ("get..." actions such as
+// "song.getDetails", and "autocomplete.get"). Such a request is never resent on its own.
+bool callChangesState(const std::string& url, const std::vector<std::pair<std::string, std::string>>& form);
+
 }  // namespace api_url
 
 namespace Util {

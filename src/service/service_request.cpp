@@ -63,6 +63,8 @@ void ServiceRequest::keepReplyCookies(const platform::HttpResponse& response, Re
 
 platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completion) {
   platform::HttpRequest request = std::move(http);
+  // A call that adds, deletes or changes anything at the service is never sent twice.
+  request.changesState = request.changesState || api_url::callChangesState(request.url, request.form);
   if (sendCookies) {
     const std::string cookies = cookieHeaderFor(request.url);
     if (!cookies.empty()) request.headers.set(kCookieField, cookies);

@@ -141,7 +141,7 @@ TEST_F(LibraryOpenTest, DamagedFileIsSetAsideWithItsJournalAndANewOneMade) {
   EXPECT_TRUE(fs::exists(aside.string() + "-1"));
 }
 
-TEST_F(LibraryOpenTest, FileWithDamagedPagesIsSetAside) {
+TEST_F(LibraryOpenTest, FileWithDamagedPagesIsSetAsideWithItsReadableRows) {
   {
     MyLibraryDB& db = open();
     Value many = Value::array();
@@ -158,7 +158,9 @@ TEST_F(LibraryOpenTest, FileWithDamagedPagesIsSetAside) {
 
   MyLibraryDB& db = open();
   EXPECT_TRUE(db.isOpen());
-  EXPECT_EQ(db.getSongsCount(), 0);
+  // The rows outside the damaged page are read back into the new file.
+  EXPECT_GT(db.getSongsCount(), 200);
+  EXPECT_LE(db.getSongsCount(), 300);
   EXPECT_TRUE(fs::exists(libraryFile().string() + platform::kDamagedDatabaseSuffix));
 }
 

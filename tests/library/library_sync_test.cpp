@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -399,21 +400,49 @@ TEST_F(SyncTest, LateRepliesOfAnEndedSyncAreDropped) {
   EXPECT_FALSE(stored(kAlbum1));
 }
 
+// A step of the sync checks its run where it writes, on the store's queue (or under the
+// profile's lock): a run that ended after the step's own check (a log-out) drops the write.
+TEST_F(SyncTest, AWriteOfARunThatEndedBeforeItIsMadeIsDropped) {
+  std::atomic<bool> current = false;  // ended between the step's check and its writes
+  {
+    MyLibraryManager::WritesWhile writes([&current] { return current.load(); });
+    library().addShowsToLibrary(records({kShow1}));
+  }
+  library().addAlbumOnly(records({kAlbum1}));  // no run: made
+  playlists().saveUserInfo(Value{{"follower_count", "12"}}, [&current] { return current.load(); });
+  library().flush();
+  EXPECT_FALSE(stored(kShow1)) << "a write of the ended run was made";
+  EXPECT_TRUE(stored(kAlbum1));
+  EXPECT_EQ(playlists().getFollowerCount(), 0);
+  EXPECT_FALSE(Util::loadDataFromDisk(UserPlaylistManager::kProfileFile, UserPlaylistManager::kProfileKey).has_value());
+}
+
 TEST_F(SyncTest, ACancelledWalkDoesNotGoOnBesideTheNextOne) {
   Value ids = Value::array();
   for (int i = 0; i < 400; ++i) ids.push_back("id" + std::to_string(i));
   service.script("library.getAll", ScriptedReply::json(Value{{"song", ids}}).always());
-  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).holdUntil("first page"));
+  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).holdUntil("old page"));
+  service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).holdUntil("new page"));
   service.script("library.getDetails", ScriptedReply::json(Value{{"songs", records({kSong1})}}).always());
   sync().syncMyLibrary();
   ASSERT_TRUE(world().runUntil([&] { return service.requestsFor("library.getDetails").size() == 1; }));
   sync().cancelSyncMyLibrary();
   sync().syncMyLibrary();
-  ASSERT_TRUE(world().runUntil([&] { return service.requestsFor("library.getDetails").size() == 5; }));
-  service.release("first page");
+  ASSERT_TRUE(world().runUntil([&] { return service.requestsFor("library.getDetails").size() == 2; }));
+  // The cancelled walk's page arrives while the new walk waits for its own first page: it is
+  // dropped, and asks for no page of its own.
+  service.release("old page");
+  ASSERT_TRUE(world().runUntil([] { return pf::HttpClient::shared().activeCount() == 1; }));
+  for (int round = 0; round < 2; ++round) {
+    sync().flush();
+    library().flush();
+    world().runUntilIdle();
+  }
+  EXPECT_EQ(pf::HttpClient::shared().activeCount(), 1u) << "the cancelled walk went on beside the new one";
+  EXPECT_EQ(service.requestsFor("library.getDetails").size(), 2u);
+  service.release("new page");
   ASSERT_TRUE(settle());
-  // Four pages of 100, and the first page asked again by the new walk: the cancelled walk's
-  // page is dropped, not followed by pages of its own.
+  // Four pages of 100 for the new walk, and the one page of the cancelled walk.
   const auto pages = service.requestsFor("library.getDetails");
   EXPECT_EQ(pages.size(), 5u);
   EXPECT_EQ(sync().syncState(), MyLibrarySyncStateSuccess);

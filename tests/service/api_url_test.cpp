@@ -282,3 +282,36 @@ TEST(ApiHostsTest, OverridesAcceptOnlySecureOrLoopbackHosts) {
 
 }  // namespace
 }  // namespace melvo
+
+namespace melvo {
+namespace {
+
+// Calls that add, delete or change anything are marked so that the transport never resends
+// them; reads ("get..." actions) are not.
+TEST(ApiCallKinds, OnlyReadsMayBeResent) {
+  const struct {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> form;
+    bool changesState;
+  } cases[] = {
+      {"https://h/api.php?__call=library.add&entity_ids=1", {}, true},
+      {"https://h/api.php?__call=library.delete&entity_ids=1", {}, true},
+      {"https://h/api.php?__call=playlist.delete&listid=7", {}, true},
+      {"https://h/api.php?x=1&__call=social.follow", {}, true},
+      {"https://h/api.php?__call=webradio.createStation", {}, true},
+      {"https://h/api.php", {{"__call", "playlist.rename"}}, true},
+      {"https://h/api.php?__call=song.getDetails&pids=1", {}, false},
+      {"https://h/api.php?__call=library.getAll", {}, false},
+      {"https://h/api.php?__call=autocomplete.get&query=a", {}, false},
+      {"https://h/api.php?__call=reco.getreco#frag", {}, false},
+      {"https://h/api.php", {{"__call", "content.getAlbums"}}, false},
+      {"https://img.example/500x500.jpg", {}, false},       // not a call of a service method
+      {"https://h/api.php?my__call=library.add", {}, false},  // another parameter
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(api_url::callChangesState(c.url, c.form), c.changesState) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace melvo

@@ -122,10 +122,28 @@ bool setAsideBeside(const fs::path& path) {
   return false;
 }
 
-std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries) {
+namespace {
+
+// Bumps the change counter of the database file at `path`: a connection that has it open reads
+// the file again instead of the pages it holds in memory, as it does after another writer.
+void markChangedUnderTheApp(const fs::path& path) {
+  std::string counter(4, '\0');
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(24);
+    in.read(counter.data(), 4);
+  }
+  counter[3] = static_cast<char>(counter[3] + 1);
+  overwrite(path, 24, counter);
+}
+
+// Each damage in a sandbox of its own: the store filled, the file damaged (between two runs, or
+// under the running app), one entry more stored and read back after a restart.
+std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries,
+                                      const std::vector<StoreDamage>& damages, bool duringARun) {
   std::vector<DamageOutcome> outcomes;
-  for (StoreDamage damage : allStoreDamages()) {
-    SCOPED_TRACE(store.name + ": " + nameOf(damage));
+  for (StoreDamage damage : damages) {
+    SCOPED_TRACE(store.name + ": " + nameOf(damage) + (duringARun ? " during a run" : ""));
     std::string pattern = (fs::temp_directory_path() / "melvo-damage-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       ADD_FAILURE() << "no temporary sandbox";
@@ -140,20 +158,30 @@ std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, in
       store.wire(app.world());
       store.fill(0, entries);
       outcome.filled = store.count();
+      if (duringARun) {
+        damageStoreFile(file, damage);
+        markChangedUnderTheApp(file);
+        store.count();  // a read that may be the one to meet the damage
+        outcome.kept = store.count();
+        // The first write may be the one that meets the damage (and must then fail).
+        outcome.acknowledged = store.add(entries) || store.add(entries);
+        app.world().runUntilIdle();
+      }
     }
-    damageStoreFile(file, damage);
-    {
+    if (!duringARun) {
+      damageStoreFile(file, damage);
       TestWorld app(options);
       store.wire(app.world());
       outcome.kept = store.count();
       store.fill(entries, 1);
     }
-    outcome.setAside = setAsideBeside(file);
     {
       TestWorld app(options);
       store.wire(app.world());
       outcome.newEntryKept = store.has(entries);
     }
+    // Damage the run never met is found when the app starts again.
+    outcome.setAside = setAsideBeside(file);
     outcomes.push_back(outcome);
     std::error_code ec;
     fs::permissions(options.sandboxRoot, fs::perms::owner_all, fs::perm_options::add, ec);
@@ -162,11 +190,31 @@ std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, in
   return outcomes;
 }
 
-void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes) {
-  EXPECT_EQ(outcomes.size(), allStoreDamages().size());
+}  // namespace
+
+std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries) {
+  return tryDamages(store, entries, allStoreDamages(), false);
+}
+
+const std::vector<StoreDamage>& storeDamagesDuringARun() {
+  static const std::vector<StoreDamage> during = {
+      StoreDamage::Truncated,         StoreDamage::BadHeader,       StoreDamage::BadPageSize,
+      StoreDamage::DamagedMiddlePage, StoreDamage::DamagedLastPage,
+  };
+  return during;
+}
+
+std::vector<DamageOutcome> tryEveryStoreDamageDuringARun(const StoreUnderDamage& store, int entries) {
+  return tryDamages(store, entries, storeDamagesDuringARun(), true);
+}
+
+void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes,
+                         std::size_t damagesTried) {
+  EXPECT_EQ(outcomes.size(), damagesTried);
   for (const auto& o : outcomes) {
     SCOPED_TRACE(store.name + ": " + nameOf(o.damage));
     EXPECT_TRUE(o.setAside) << "the damaged file is not beside the store";
+    EXPECT_TRUE(o.acknowledged) << "the store refused an entry after the damage was met";
     EXPECT_TRUE(o.newEntryKept) << "an entry stored after the damage is lost";
     EXPECT_LE(o.kept, o.filled);
     std::printf("[damage table] %s | %s | %lld of %lld entries kept | new entry %s\n", store.name.c_str(),

@@ -43,6 +43,9 @@ struct StoreUnderDamage {
   std::function<void(int first, int count)> fill;   // stores entries first .. first + count - 1
   std::function<std::int64_t()> count;              // the entries the store reads back
   std::function<bool(int entry)> has;               // whether the entry reads back
+  // Stores one entry and answers whether the store acknowledged it (the table of damage met
+  // during a run only).
+  std::function<bool(int entry)> add;
 };
 
 // What one damage did to one store.
@@ -52,14 +55,27 @@ struct DamageOutcome {
   std::int64_t kept = 0;     // entries read back after it (besides the new one)
   bool setAside = false;     // the damaged file lies beside the store's new one
   bool newEntryKept = false; // an entry stored after the damage reads back after a restart
+  bool acknowledged = true;  // the store acknowledged the entry stored after the damage
 };
 
 // For each kind of damage, in a sandbox of its own: fills the store with `entries` entries, ends
 // the app, damages the file, starts the app (the store must go on) and stores one entry more,
 // then starts the app again and reads it back.
 std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries);
+// The kinds of damage a file can take while a store has it open (the file stays where it is).
+const std::vector<StoreDamage>& storeDamagesDuringARun();
+
+// For each kind of damage met during a run, in a sandbox of its own: fills the store, damages
+// its file while the app runs (so that its connection reads the file again), then stores one
+// entry (twice at most: the first write may be the one that meets the damage and must then
+// fail), and starts the app again. `newEntryKept` is true when the entry was acknowledged and
+// reads back after the restart, or was refused both times; `acknowledgedLost` counts entries
+// acknowledged and not read back.
+std::vector<DamageOutcome> tryEveryStoreDamageDuringARun(const StoreUnderDamage& store, int entries);
+
 // Checks the outcomes: the file set aside and the new entry kept for every damage; prints one
 // line per damage with the entries kept.
-void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes);
+void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes,
+                         std::size_t damagesTried = allStoreDamages().size());
 
 }  // namespace melvo::test

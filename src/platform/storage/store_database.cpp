@@ -161,9 +161,14 @@ StoreConnection::~StoreConnection() = default;
 
 bool StoreConnection::replaceIfUnusable() {
   if (!db_ || !storeFileUnusable(*db_)) return false;
+  setAsideAndReplace();
+  return true;
+}
+
+void StoreConnection::setAsideAndReplace() {
+  if (!db_) return;
   db_ = replaceDamagedStoreDatabase(std::move(db_), schema_, logDomain_);
   ++replacements_;
-  return true;
 }
 
 bool StoreConnection::run(const std::function<bool(SqliteDatabase&)>& work) {

@@ -63,6 +63,9 @@ class StoreConnection {
   // Sets the file aside now when the connection met damage (or cannot write); true when the
   // connection was replaced.
   bool replaceIfUnusable();
+  // Sets the file aside now whatever the connection met (an I/O error of the file as well as
+  // damage) and makes a new one with the rows still readable.
+  void setAsideAndReplace();
   // How many times the file was set aside and made again while this connection lived.
   int replacements() const { return replacements_; }
   void close() { db_.reset(); }
