@@ -151,12 +151,7 @@ void WebSocketEndpoint::Impl::accept() {
         std::lock_guard<std::mutex> lock(self->mutex);
         id = ++self->accepted;
       }
-      std::shared_ptr<ws_detail::ConnectionBase> c;
-      if (self->ssl) {
-        c = ws_detail::makeTlsConnection(self, std::move(socket), id);
-      } else {
-        c = ws_detail::makePlainConnection(self, std::move(socket), id);
-      }
+      std::shared_ptr<ws_detail::ConnectionBase> c = ws_detail::makeConnection(self, std::move(socket), id);
       self->connections[id] = c;
       self->changed.notify_all();
       c->start();

@@ -1,8 +1,6 @@
 #pragma once
-// The endpoint's state shared by its connections, and the two kinds of connection. The plain
-// and the TLS connection are compiled apart (websocket_connection_plain.cpp,
-// websocket_connection_tls.cpp): Beast's stream templates are the bulk of the build cost, and
-// two translation units build in parallel.
+// The endpoint's state shared by its connections, and its connections
+// (websocket_connection.cpp, over the platform's websocket stream).
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -144,10 +142,9 @@ struct WebSocketEndpoint::Impl {
 
 namespace ws_detail {
 
-std::shared_ptr<ConnectionBase> makePlainConnection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket,
-                                                    std::size_t id);
-std::shared_ptr<ConnectionBase> makeTlsConnection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket,
-                                                  std::size_t id);
+// Plain or TLS as the endpoint is.
+std::shared_ptr<ConnectionBase> makeConnection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket,
+                                               std::size_t id);
 
 }  // namespace ws_detail
 

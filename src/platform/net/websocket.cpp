@@ -59,11 +59,11 @@ websocket_detail::Event websocket_detail::closed(int code, std::string reason, b
   return e;
 }
 
-websocket_detail::Event websocket_detail::received(std::string_view payload, bool binary) {
+websocket_detail::Event websocket_detail::received(std::string payload, bool binary) {
   Event e;
   e.kind = Event::Kind::Message;
   e.message.binary = binary;
-  e.message.data.assign(payload);
+  e.message.data = std::move(payload);
   return e;
 }
 

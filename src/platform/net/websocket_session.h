@@ -1,8 +1,6 @@
 #pragma once
-// The connection of a WebSocket, as the handle (websocket.cpp) drives it on the I/O thread.
-// The plain and the TLS connection are compiled apart (websocket_session_plain.cpp,
-// websocket_session_tls.cpp): Beast's stream templates are the bulk of the build cost of the
-// websocket client, and two translation units build in parallel.
+// The connection of a WebSocket, as the handle (websocket.cpp) drives it on the I/O thread
+// (websocket_session.cpp), over a websocket stream (websocket_stream.h).
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -50,8 +48,8 @@ using Poster = std::function<void(Event)>;
 WebSocketError makeError(WebSocketErrorCode code, std::string message, int status = 0);
 Event failure(WebSocketErrorCode code, std::string message, HttpHeaders headers = {}, int status = 0);
 Event closed(int code, std::string reason, bool clean);
-// A received message with its payload copied.
-Event received(std::string_view payload, bool binary);
+// A received message.
+Event received(std::string payload, bool binary);
 // With `asJson`, replaces a message's payload by the value read from it (nothing when it is not
 // JSON within the reader's limits).
 void readPayloadAsJson(Event& event);

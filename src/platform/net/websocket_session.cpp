@@ -1,56 +1,57 @@
-#pragma once
-// The connection over a Beast websocket stream, plain or TLS. Included only by the two
-// translation units that instantiate it.
-#include <openssl/ssl.h>
-
+// The connection of a WebSocket over a websocket stream, plain or TLS, on the I/O thread.
 #include <algorithm>
 #include <boost/asio/execution.hpp>
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/query.hpp>
 #include <boost/asio/require.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <type_traits>
 
 #include "platform/net/url_parts.h"
 #include "platform/net/websocket_session.h"
+#include "platform/net/websocket_stream.h"
 
 namespace melvo::platform::websocket_detail {
 
+namespace {
+
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
-using net_detail::iequals;
-using net_detail::isIpAddress;
+using ErrorCode = WebSocketStream::ErrorCode;
+using StreamFailure = WebSocketStream::Failure;
 
 // Header fields the protocol owns, and the cookie field (cookies go through the cookie list).
-inline bool isReservedField(const std::string& name) {
+bool isReservedField(const std::string& name) {
   for (const char* reserved : {"Host", "Upgrade", "Connection", "Sec-WebSocket-Key", "Sec-WebSocket-Version",
                                "Sec-WebSocket-Extensions", "Sec-WebSocket-Accept", "Content-Length",
                                "Transfer-Encoding", "Cookie"}) {
-    if (iequals(name, reserved)) return true;
+    if (net_detail::iequals(name, reserved)) return true;
   }
   return false;
 }
 
-inline bool isSafeFieldText(const std::string& text) {
+bool isSafeFieldText(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-inline HttpHeaders headersOf(const websocket::response_type& response) {
+// The caller's header fields the request may carry, and the cookie field last.
+WebSocketStream::Fields requestFieldsOf(const HttpHeaders& headers, const std::string& cookie) {
+  WebSocketStream::Fields out;
+  for (const auto& [name, value] : headers.fields()) {
+    if (name.empty() || isReservedField(name) || !isSafeFieldText(name) || !isSafeFieldText(value)) continue;
+    out.emplace_back(name, value);
+  }
+  if (!cookie.empty()) out.emplace_back("Cookie", cookie);
+  return out;
+}
+
+HttpHeaders responseHeadersOf(const WebSocketStream& stream) {
   HttpHeaders out;
-  for (const auto& field : response) out.add(std::string(field.name_string()), std::string(field.value()));
+  for (const auto& [name, value] : stream.responseFields()) out.add(name, value);
   return out;
 }
 
@@ -109,27 +110,20 @@ class LockingExecutor {
   std::shared_ptr<std::recursive_mutex> lock_;
 };
 
-template <bool kTls>
 class Session final : public SessionBase {
-  using Next = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
-  using Stream = websocket::stream<Next>;
   using Executor = LockingExecutor<asio::io_context::executor_type>;
 
  public:
   Session(asio::io_context& ioc, asio::ssl::context* ssl, SessionSettings settings, Poster post)
       : ioc_(ioc), resolver_(Executor(ioc.get_executor(), lock_)), settings_(std::move(settings)),
         post_(std::move(post)) {
-    const Executor executor(ioc.get_executor(), lock_);
-    if constexpr (kTls) {
-      ws_.emplace(executor, *ssl);
-    } else {
-      ws_.emplace(executor);
-    }
+    const asio::any_io_executor executor = Executor(ioc.get_executor(), lock_);
+    ws_ = ssl != nullptr ? WebSocketStream::tlsClient(executor, *ssl) : WebSocketStream::plainClient(executor);
   }
 
   void start() override {
     resolver_.async_resolve(settings_.target.host, settings_.target.port,
-                            [self = self()](beast::error_code ec, tcp::resolver::results_type results) {
+                            [self = self()](ErrorCode ec, tcp::resolver::results_type results) {
                               self->onResolve(ec, std::move(results));
                             });
   }
@@ -159,12 +153,10 @@ class Session final : public SessionBase {
 
  private:
   std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
-  beast::tcp_stream& lowest() { return beast::get_lowest_layer(*ws_); }
 
   void shutTransport() {
     resolver_.cancel();
-    beast::error_code ignored;
-    lowest().socket().close(ignored);
+    ws_->closeSocket();
   }
 
   // Hands a report over after the running handler, outside the connection's lock, on the I/O
@@ -185,37 +177,29 @@ class Session final : public SessionBase {
     shutTransport();
   }
 
-  void onResolve(beast::error_code ec, tcp::resolver::results_type results) {
+  void onResolve(ErrorCode ec, tcp::resolver::results_type results) {
     if (finished_) return;
     if (ec) return finish(failure(WebSocketErrorCode::CannotConnect, "The host could not be found."));
-    lowest().async_connect(results, [self = self()](beast::error_code ec, const tcp::endpoint& endpoint) {
+    ws_->asyncConnect(results, [self = self()](ErrorCode ec, const tcp::endpoint& endpoint) {
       self->onConnect(ec, endpoint);
     });
   }
 
-  void onConnect(beast::error_code ec, const tcp::endpoint& endpoint) {
+  void onConnect(ErrorCode ec, const tcp::endpoint& endpoint) {
     if (finished_) return;
     if (ec) return finish(failure(WebSocketErrorCode::CannotConnect, "Could not connect to the server."));
-    if (!kTls && !endpoint.address().is_loopback()) {
+    if (!ws_->tls() && !endpoint.address().is_loopback()) {
       return finish(failure(WebSocketErrorCode::UnsupportedUrl, "Plain ws is accepted only for loopback hosts."));
     }
-    beast::error_code ignored;
-    lowest().socket().set_option(tcp::no_delay(true), ignored);
-    if constexpr (kTls) {
-      auto& tls = ws_->next_layer();
-      const std::string& host = settings_.target.host;
-      // SNI names a host, never an address literal.
-      if (!isIpAddress(host)) SSL_set_tlsext_host_name(tls.native_handle(), host.c_str());
-      tls.set_verify_mode(asio::ssl::verify_peer);
-      tls.set_verify_callback(asio::ssl::host_name_verification(host));
-      tls.async_handshake(asio::ssl::stream_base::client,
-                          [self = self()](beast::error_code ec) { self->onTls(ec); });
+    ws_->setNoDelay();
+    if (ws_->tls()) {
+      ws_->asyncTlsHandshakeAsClient(settings_.target.host, [self = self()](ErrorCode ec) { self->onTls(ec); });
     } else {
       upgrade();
     }
   }
 
-  void onTls(beast::error_code ec) {
+  void onTls(ErrorCode ec) {
     if (finished_) return;
     if (ec) {
       return finish(failure(WebSocketErrorCode::SecureConnectionFailed,
@@ -225,46 +209,32 @@ class Session final : public SessionBase {
   }
 
   void upgrade() {
-    websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout =
-        std::chrono::milliseconds(static_cast<long long>(std::max(1.0, settings_.closeTimeoutSeconds) * 1000.0));
-    timeouts.idle_timeout = websocket::stream_base::none();
-    timeouts.keep_alive_pings = false;
-    ws_->set_option(timeouts);
-    ws_->read_message_max(settings_.maxMessageBytes);
-    HttpHeaders headers = settings_.headers;
-    std::string cookie = settings_.cookieHeader;
-    ws_->set_option(websocket::stream_base::decorator([headers, cookie](websocket::request_type& request) {
-      request.erase(http::field::user_agent);
-      for (const auto& [name, value] : headers.fields()) {
-        if (name.empty() || isReservedField(name) || !isSafeFieldText(name) || !isSafeFieldText(value)) continue;
-        request.erase(name);
-      }
-      for (const auto& [name, value] : headers.fields()) {
-        if (name.empty() || isReservedField(name) || !isSafeFieldText(name) || !isSafeFieldText(value)) continue;
-        request.insert(name, value);
-      }
-      if (!cookie.empty()) request.set(http::field::cookie, cookie);
-    }));
-    ws_->async_handshake(response_, settings_.target.hostHeader, settings_.target.resource,
-                         [self = self()](beast::error_code ec) { self->onHandshake(ec); });
+    ws_->setHandshakeTimeout(
+        std::chrono::milliseconds(static_cast<long long>(std::max(1.0, settings_.closeTimeoutSeconds) * 1000.0)));
+    ws_->setReadMessageMax(settings_.maxMessageBytes);
+    ws_->asyncHandshake(settings_.target.hostHeader, settings_.target.resource,
+                        requestFieldsOf(settings_.headers, settings_.cookieHeader),
+                        [self = self()](ErrorCode ec) { self->onHandshake(ec); });
   }
 
-  void onHandshake(beast::error_code ec) {
+  void onHandshake(ErrorCode ec) {
     if (finished_) return;
-    HttpHeaders headers = headersOf(response_);
+    HttpHeaders headers = responseHeadersOf(*ws_);
     if (ec) {
-      if (ec == websocket::error::upgrade_declined) {
-        const int status = static_cast<int>(response_.result_int());
-        return finish(failure(WebSocketErrorCode::HandshakeDeclined,
-                              "The server declined the websocket upgrade (status " + std::to_string(status) + ").",
-                              std::move(headers), status));
+      switch (WebSocketStream::failureOf(ec)) {
+        case StreamFailure::UpgradeDeclined: {
+          const int status = ws_->responseStatus();
+          return finish(failure(WebSocketErrorCode::HandshakeDeclined,
+                                "The server declined the websocket upgrade (status " + std::to_string(status) + ").",
+                                std::move(headers), status));
+        }
+        case StreamFailure::TimedOut:
+          return finish(
+              failure(WebSocketErrorCode::TimedOut, "The websocket handshake timed out.", std::move(headers)));
+        default:
+          return finish(failure(WebSocketErrorCode::ConnectionLost,
+                                "The server did not complete the websocket handshake.", std::move(headers)));
       }
-      if (ec == beast::error::timeout) {
-        return finish(failure(WebSocketErrorCode::TimedOut, "The websocket handshake timed out.", std::move(headers)));
-      }
-      return finish(failure(WebSocketErrorCode::ConnectionLost,
-                            "The server did not complete the websocket handshake.", std::move(headers)));
     }
     opened_ = true;
     Event e;
@@ -272,8 +242,8 @@ class Session final : public SessionBase {
     e.headers = std::move(headers);
     report(std::move(e));
     // Runs within the reads, which hold the session.
-    ws_->control_callback([this](websocket::frame_type kind, beast::string_view payload) {
-      if (kind != websocket::frame_type::pong || finished_) return;
+    ws_->onPong([this](std::string_view payload) {
+      if (finished_) return;
       Event pong;
       pong.kind = Event::Kind::Pong;
       pong.message.data.assign(payload.data(), payload.size());
@@ -283,46 +253,47 @@ class Session final : public SessionBase {
   }
 
   void readNext() {
-    ws_->async_read(buffer_, [self = self()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    ws_->asyncRead([self = self()](ErrorCode ec, std::string data, bool binary) {
+      self->onRead(ec, std::move(data), binary);
+    });
   }
 
-  void onRead(beast::error_code ec) {
+  void onRead(ErrorCode ec, std::string data, bool binary) {
     if (finished_) return;
     if (ec) return onReadError(ec);
-    const auto payload = buffer_.data();  // one contiguous block in a flat buffer
-    report(received(std::string_view(static_cast<const char*>(payload.data()), payload.size()), !ws_->got_text()));
-    buffer_.consume(buffer_.size());
+    report(received(std::move(data), binary));
     readNext();
   }
 
-  void onReadError(beast::error_code ec) {
-    if (ec == websocket::error::closed) {
-      const auto& reason = ws_->reason();
-      const int code = reason.code != websocket::close_code::none ? static_cast<int>(reason.code)
-                                                                   : WebSocket::kCloseNoStatus;
-      return finish(closed(code, std::string(reason.reason.c_str()), true));
-    }
-    if (closeRequested_ && ec == asio::error::operation_aborted) return;  // the close reports
-    if (ec == websocket::error::message_too_big || ec == websocket::error::buffer_overflow) {
-      return finish(failure(WebSocketErrorCode::MessageTooBig, "A message was larger than the maximum accepted."));
-    }
-    if (ec.category() == websocket::make_error_code(websocket::error::closed).category() || ec == websocket::condition::protocol_violation) {
-      return finish(failure(WebSocketErrorCode::ProtocolError, "The server broke the websocket protocol."));
-    }
-    if (ec == beast::error::timeout) {
-      return finish(failure(WebSocketErrorCode::TimedOut, "The connection timed out."));
+  void onReadError(ErrorCode ec) {
+    switch (WebSocketStream::failureOf(ec)) {
+      case StreamFailure::Closed: {
+        const WebSocketStream::CloseReason reason = ws_->closeReason();
+        return finish(closed(reason.code != 0 ? reason.code : WebSocket::kCloseNoStatus, reason.reason, true));
+      }
+      case StreamFailure::Aborted:
+        if (closeRequested_) return;  // the close reports
+        break;
+      case StreamFailure::TooBig:
+        return finish(failure(WebSocketErrorCode::MessageTooBig, "A message was larger than the maximum accepted."));
+      case StreamFailure::UpgradeDeclined:
+      case StreamFailure::Protocol:
+        return finish(failure(WebSocketErrorCode::ProtocolError, "The server broke the websocket protocol."));
+      case StreamFailure::TimedOut:
+        return finish(failure(WebSocketErrorCode::TimedOut, "The connection timed out."));
+      default:
+        break;
     }
     finish(failure(WebSocketErrorCode::ConnectionLost, "The connection was lost."));
   }
 
   void writeNext() {
     writing_ = true;
-    ws_->binary(queue_.front().binary);
-    ws_->async_write(asio::buffer(queue_.front().data),
-                     [self = self()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+    const WebSocketMessage& next = queue_.front();
+    ws_->asyncWrite(next.data, next.binary, [self = self()](ErrorCode ec) { self->onWrite(ec); });
   }
 
-  void onWrite(beast::error_code ec) {
+  void onWrite(ErrorCode ec) {
     writing_ = false;
     if (finished_) return;
     if (ec) return;  // the read side reports the broken connection
@@ -333,27 +304,22 @@ class Session final : public SessionBase {
 
   void startClose() {
     queue_.clear();
-    ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
-                     [self = self()](beast::error_code ec) { self->onClose(ec); });
+    ws_->asyncClose(closeCode_, closeReason_, [self = self()](ErrorCode ec) { self->onClose(ec); });
   }
 
-  void onClose(beast::error_code ec) {
+  void onClose(ErrorCode ec) {
     if (finished_) return;
     if (ec) return finish(closed(closeCode_, closeReason_, false));
-    const auto& reason = ws_->reason();
-    if (reason.code != websocket::close_code::none) {
-      return finish(closed(static_cast<int>(reason.code), std::string(reason.reason.c_str()), true));
-    }
+    const WebSocketStream::CloseReason reason = ws_->closeReason();
+    if (reason.code != 0) return finish(closed(reason.code, reason.reason, true));
     finish(closed(closeCode_, closeReason_, true));
   }
 
   asio::io_context& ioc_;
   tcp::resolver resolver_;
-  std::optional<Stream> ws_;
+  std::unique_ptr<WebSocketStream> ws_;
   SessionSettings settings_;
   Poster post_;
-  websocket::response_type response_;
-  beast::flat_buffer buffer_;
   std::deque<WebSocketMessage> queue_;
   bool opened_ = false;
   bool writing_ = false;
@@ -362,5 +328,16 @@ class Session final : public SessionBase {
   int closeCode_ = WebSocket::kCloseNormal;
   std::string closeReason_;
 };
+
+}  // namespace
+
+std::shared_ptr<SessionBase> makePlainSession(asio::io_context& ioc, SessionSettings settings, Poster post) {
+  return std::make_shared<Session>(ioc, nullptr, std::move(settings), std::move(post));
+}
+
+std::shared_ptr<SessionBase> makeTlsSession(asio::io_context& ioc, asio::ssl::context& ssl, SessionSettings settings,
+                                            Poster post) {
+  return std::make_shared<Session>(ioc, &ssl, std::move(settings), std::move(post));
+}
 
 }  // namespace melvo::platform::websocket_detail

@@ -1,43 +1,30 @@
-#pragma once
-// A connection of the endpoint over a Beast websocket stream, plain or TLS. Included only by
-// the two translation units that instantiate it.
-#include <algorithm>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <type_traits>
+// A connection of the endpoint over a websocket stream, plain or TLS (the endpoint's kind).
+#include <strings.h>
 
+#include <algorithm>
+#include <boost/asio/steady_timer.hpp>
+
+#include "platform/net/websocket_stream.h"
 #include "static_files.h"
 #include "websocket_endpoint_impl.h"
 
 namespace melvo::localservice::ws_detail {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = boost::beast::http;
-namespace websocket = boost::beast::websocket;
-using tcp = asio::ip::tcp;
+namespace {
 
-template <bool kTls>
+using platform::WebSocketStream;
+using ErrorCode = WebSocketStream::ErrorCode;
+
 class Connection final : public ConnectionBase {
-  using Next = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
-
  public:
-  Connection(WebSocketEndpoint::Impl* endpoint, tcp::socket socket, std::size_t id) : endpoint_(endpoint), id_(id) {
-    if constexpr (kTls) {
-      ws_.emplace(std::move(socket), *endpoint_->ssl);
-    } else {
-      ws_.emplace(std::move(socket));
-    }
-  }
+  Connection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket, std::size_t id)
+      : endpoint_(endpoint), id_(id),
+        ws_(endpoint->ssl ? WebSocketStream::tlsServer(std::move(socket), *endpoint->ssl)
+                          : WebSocketStream::plainServer(std::move(socket))) {}
 
   void start() override {
-    if constexpr (kTls) {
-      ws_->next_layer().async_handshake(asio::ssl::stream_base::server, [self = self()](beast::error_code ec) {
+    if (ws_->tls()) {
+      ws_->asyncTlsHandshakeAsServer([self = self()](ErrorCode ec) {
         if (ec) return self->end();
         self->readRequest();
       });
@@ -57,15 +44,11 @@ class Connection final : public ConnectionBase {
 
   void pong(std::string payload) override {
     if (ended_ || !open_ || closeRequested_) return;
-    payload.resize(std::min<std::size_t>(payload.size(), websocket::ping_data{}.max_size()));
-    auto held = std::make_shared<websocket::ping_data>(payload.data(), payload.size());
-    ws_->async_pong(*held, [self = self(), held](beast::error_code) {});
+    ws_->asyncPong(std::move(payload), [self = self()](ErrorCode) {});
   }
 
   void drop() override {
-    beast::error_code ignored;
-    beast::get_lowest_layer(*ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(*ws_).socket().close(ignored);
+    ws_->shutdownSocket();
     end();
   }
 
@@ -87,57 +70,39 @@ class Connection final : public ConnectionBase {
     HandshakeScript script = endpoint_->takeHandshakeScript();
     if (script.mode == HandshakeMode::kNeverAnswer) return;  // held open by the endpoint's list
     handshakeMode_ = script;
-    http::async_read(ws_->next_layer(), buffer_, request_,
-                     [self = self()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+    ws_->asyncReadRequest([self = self()](ErrorCode ec) { self->onRequest(ec); });
   }
 
-  void onRequest(beast::error_code ec) {
+  void onRequest(ErrorCode ec) {
     if (ended_) return;
     if (ec) return end();
     RecordedSocketHandshake h;
     h.connection = id_;
-    h.target = std::string(request_.target());
-    for (const auto& field : request_) {
-      h.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-      if (field.name() == http::field::cookie) {
-        for (auto& [name, value] : detail::parseCookieHeader(std::string(field.value()))) h.cookies[name] = value;
+    h.target = ws_->requestTarget();
+    for (auto& [name, value] : ws_->requestFields()) {
+      if (strcasecmp(name.c_str(), "Cookie") == 0) {
+        for (auto& [cookie, text] : detail::parseCookieHeader(value)) h.cookies[cookie] = text;
       }
+      h.headers.emplace_back(std::move(name), std::move(value));
     }
     endpoint_->recordHandshake(std::move(h));
     auto extra = endpoint_->extraHeaders();
 
-    if (handshakeMode_.mode == HandshakeMode::kDecline || !websocket::is_upgrade(request_)) {
-      auto res = std::make_shared<http::response<http::string_body>>(
-          static_cast<http::status>(handshakeMode_.mode == HandshakeMode::kDecline ? handshakeMode_.status : 426),
-          request_.version());
-      for (const auto& [name, value] : extra) res->insert(name, value);
-      res->set(http::field::content_type, "text/plain");
-      res->keep_alive(false);
-      res->body() = "websocket upgrade declined";
-      res->prepare_payload();
-      http::async_write(ws_->next_layer(), *res, [self = self(), res](beast::error_code, std::size_t) {
-        self->drop();
-      });
+    if (handshakeMode_.mode == HandshakeMode::kDecline || !ws_->requestIsUpgrade()) {
+      ws_->asyncDecline(handshakeMode_.mode == HandshakeMode::kDecline ? handshakeMode_.status : 426, extra,
+                        "websocket upgrade declined", [self = self()](ErrorCode) { self->drop(); });
       return;
     }
 
-    websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = std::chrono::seconds(30);
-    timeouts.idle_timeout = websocket::stream_base::none();
-    timeouts.keep_alive_pings = false;
-    ws_->set_option(timeouts);
-    ws_->read_message_max(endpoint_->options.maxMessageBytes);
+    ws_->setHandshakeTimeout(std::chrono::seconds(30));
+    ws_->setReadMessageMax(endpoint_->options.maxMessageBytes);
     // Each reply in one frame and one write: a reply cut into frames reaches the client in
     // pieces, each a wake-up of its reader.
-    ws_->auto_fragment(false);
-    ws_->set_option(websocket::stream_base::decorator([extra](websocket::response_type& res) {
-      res.erase(http::field::server);
-      for (const auto& [name, value] : extra) res.insert(name, value);
-    }));
-    ws_->async_accept(request_, [self = self()](beast::error_code ec) { self->onAccept(ec); });
+    ws_->setAutoFragment(false);
+    ws_->asyncAccept(std::move(extra), [self = self()](ErrorCode ec) { self->onAccept(ec); });
   }
 
-  void onAccept(beast::error_code ec) {
+  void onAccept(ErrorCode ec) {
     if (ended_) return;
     if (ec) return end();
     open_ = true;
@@ -146,10 +111,12 @@ class Connection final : public ConnectionBase {
   }
 
   void readNext() {
-    ws_->async_read(buffer_, [self = self()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    ws_->asyncRead([self = self()](ErrorCode ec, std::string data, bool binary) {
+      self->onRead(ec, std::move(data), binary);
+    });
   }
 
-  void onRead(beast::error_code ec) {
+  void onRead(ErrorCode ec, std::string data, bool binary) {
     if (ended_) return;
     if (ec) {
       // A close from the client is answered by the stream itself; any other error ends it.
@@ -157,9 +124,8 @@ class Connection final : public ConnectionBase {
     }
     RecordedSocketMessage m;
     m.connection = id_;
-    m.data = beast::buffers_to_string(buffer_.data());
-    m.binary = !ws_->got_text();
-    buffer_.consume(buffer_.size());
+    m.data = std::move(data);
+    m.binary = binary;
     std::optional<WebSocketEndpoint::Impl::StoredScript> script = endpoint_->takeScript();
     const SocketScript s = script ? script->script : SocketScript{};
     std::function<void()> act = reaction(m, s, script ? std::move(script->rawReply) : nullptr);
@@ -196,10 +162,10 @@ class Connection final : public ConnectionBase {
 
   void schedule(std::function<void()> act, std::chrono::milliseconds delay) {
     if (delay.count() <= 0) return act();
-    auto timer = std::make_shared<asio::steady_timer>(ws_->get_executor());
+    auto timer = std::make_shared<boost::asio::steady_timer>(ws_->executor());
     timer->expires_after(delay);
     timers_.push_back(timer);
-    timer->async_wait([self = self(), act = std::move(act), timer](beast::error_code ec) {
+    timer->async_wait([self = self(), act = std::move(act), timer](ErrorCode ec) {
       auto& list = self->timers_;
       list.erase(std::remove(list.begin(), list.end(), timer), list.end());
       if (ec || self->ended_) return;
@@ -215,8 +181,7 @@ class Connection final : public ConnectionBase {
 
   void writeNext() {
     writing_ = true;
-    ws_->binary(queue_.front().second);
-    ws_->async_write(asio::buffer(*queue_.front().first), [self = self()](beast::error_code ec, std::size_t) {
+    ws_->asyncWrite(*queue_.front().first, queue_.front().second, [self = self()](ErrorCode ec) {
       self->writing_ = false;
       if (ec || self->ended_) return;
       self->queue_.pop_front();
@@ -227,18 +192,15 @@ class Connection final : public ConnectionBase {
 
   void startClose() {
     queue_.clear();
-    ws_->async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
-                     [self = self()](beast::error_code) { self->end(); });
+    ws_->asyncClose(closeCode_, closeReason_, [self = self()](ErrorCode) { self->end(); });
   }
 
   WebSocketEndpoint::Impl* endpoint_;
   std::size_t id_;
-  std::optional<websocket::stream<Next>> ws_;
-  beast::flat_buffer buffer_;
-  http::request<http::string_body> request_;
+  std::unique_ptr<WebSocketStream> ws_;
   HandshakeScript handshakeMode_;
   std::deque<std::pair<std::shared_ptr<const std::string>, bool>> queue_;
-  std::vector<std::shared_ptr<asio::steady_timer>> timers_;
+  std::vector<std::shared_ptr<boost::asio::steady_timer>> timers_;
   bool open_ = false;
   bool writing_ = false;
   bool ended_ = false;
@@ -246,5 +208,12 @@ class Connection final : public ConnectionBase {
   int closeCode_ = 1000;
   std::string closeReason_;
 };
+
+}  // namespace
+
+std::shared_ptr<ConnectionBase> makeConnection(WebSocketEndpoint::Impl* endpoint, boost::asio::ip::tcp::socket socket,
+                                               std::size_t id) {
+  return std::make_shared<Connection>(endpoint, std::move(socket), id);
+}
 
 }  // namespace melvo::localservice::ws_detail
