@@ -17,6 +17,7 @@
 #include "playback/history_object.h"
 #include "playback/queue_history_manager.h"
 #include "shell/melvo_nc.h"
+#include "service/data_manager.h"
 #include "shell/root_screens.h"
 
 namespace melvo::test {
@@ -26,6 +27,11 @@ class LibraryUiTest : public FeedsTest {
   void SetUp() override {
     FeedsTest::SetUp();
     goOnline();
+    // The reachability report goOnline() had delivered started the launch fetch, which its own
+    // wait may return before; the reply is waited for, however slow: without saved launch data
+    // going offline turns straight back online.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(DataManager::getSavedLaunchData().has_value());
   }
 
   // The library tab as the application object makes it, shown.
