@@ -2,6 +2,7 @@
 // loop and is killed by the parent after a varying number of edits; the next start must restore
 // one of the states the child went through, whole (the full queue, the upcoming songs and the
 // now-playing item agreeing).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "playback/playback_install.h"
 #include "playback_fixture.h"
 #include "service/api_url.h"
+#include "support/test_child.h"
 
 namespace melvo::test {
 namespace {
@@ -36,6 +38,10 @@ std::string killTestSongId(std::size_t n) { return "k" + std::to_string(n); }
 class StoredQueueKillTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (auto given = testChildValue("root")) {
+      root_ = *given;
+      return;
+    }
     std::string pattern = (fs::temp_directory_path() / "melvo-queue-kill-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -54,11 +60,8 @@ class StoredQueueKillTest : public ::testing::Test {
   // Starts a child that restores the queue and adds one song per edit, telling the parent of
   // each edit through a pipe; kills it once `edits` edits were told; answers its wait status.
   int editThenKill(int edits) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
+    if (inTestChild()) {
+      const int told = std::atoi(testChildValue("pipe").value_or("-1").c_str());
       // Left alive on purpose: the process is killed, never ended.
       static platform::World* world = nullptr;
       world = new platform::World(options());
@@ -69,19 +72,26 @@ class StoredQueueKillTest : public ::testing::Test {
         one.push_back(song(killTestSongId(next)));
         player.addToQueue(one);
         if (next % 4 == 0) world->runUntilIdle();
-        const char told = 'e';
-        if (::write(fds[1], &told, 1) != 1) ::_exit(2);
+        const char edit = 'e';
+        if (::write(told, &edit, 1) != 1) ::_exit(2);
       }
     }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    // Only the writing end reaches the child.
+    ::fcntl(fds[1], F_SETFD, 0);
+    const pid_t pid = startTestChild({{"root", root_.string()}, {"pipe", std::to_string(fds[1])}});
     ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      return -1;
+    }
     char told;
     for (int i = 0; i < edits && ::read(fds[0], &told, 1) == 1; ++i) {
     }
     ::kill(pid, SIGKILL);
     ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    return waitForTestChild(pid);
   }
 
   fs::path root_;

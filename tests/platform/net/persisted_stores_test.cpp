@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
+#include "support/test_child.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -68,6 +68,10 @@ TEST_F(CoalescedWritesTest, ChangesOfATurnReachTheDiskTogetherWhenItEnds) {
 class ChildProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (auto given = test::testChildValue("root")) {
+      root_ = *given;
+      return;
+    }
     std::string pattern = (fs::temp_directory_path() / "melvo-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -80,8 +84,7 @@ class ChildProcessTest : public ::testing::Test {
   // Runs `body` in a child with a World of its own on the install (never returning into the
   // test runner) and answers the child's wait status.
   int inChild(const std::function<void()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    if (test::inTestChild()) {
       WorldOptions options;
       options.sandboxRoot = root_;
       // Left alive on purpose: an exit() does not end the World. Held by a static, so the leak
@@ -91,9 +94,9 @@ class ChildProcessTest : public ::testing::Test {
       body();
       ::_exit(0);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    const pid_t pid = test::startTestChild({{"root", root_.string()}});
+    if (pid < 0) return -1;
+    return test::waitForTestChild(pid);
   }
 
   fs::path root_;
