@@ -78,7 +78,7 @@ void installCallerTunes(platform::World& world) {
   registerVekTuneRowNibs(world);
   VekTuneHomeHeaderView::registerNib(nibs);
   VekTuneMenuHeaderView::registerNib(nibs);
-  vek_tune_footer::registerNibs(nibs, world.service<platform::ImageRegistry>());
+  vek_tune_footer::registerNibs(nibs);
   // The caller-tune tab: doorway code 4, and the "VekTunes" screen the home and browse screens push.
   RootScreens::current().registerScreen(RootTabVekTunes, [] { return VekTunesHomeVC::create(); });
 }

@@ -262,16 +262,9 @@ void SearchMoreVekTuneView::searchMoreVekTuneAction() {
 
 namespace vek_tune_footer {
 
-void registerNibs(pf::NibRegistry& nibs, pf::ImageRegistry& images) {
+void registerNibs(pf::NibRegistry& nibs) {
   registerQuickActionNib(nibs);
   registerSearchMoreNib(nibs);
-  // Drawn only where the resources hold no picture of the name.
-  // (The quick action's icon belongs to the caller-tune buttons below; it is not drawn here.)
-  if (!images.find(SearchMoreVekTuneView::kIconImage)) {
-    if (auto icon = StringExtension::imageWithString("\u2315", Color::whiteColor(), Color::clearColor(), {0, 0, 24, 24})) {
-      images.registerImage(SearchMoreVekTuneView::kIconImage, icon);
-    }
-  }
 }
 
 }  // namespace vek_tune_footer

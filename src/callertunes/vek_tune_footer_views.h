@@ -112,8 +112,8 @@ class SearchMoreVekTuneView : public BaseView {
 };
 
 namespace vek_tune_footer {
-// The two views' nibs, and their icons drawn where the resources have none.
-void registerNibs(platform::NibRegistry& nibs, platform::ImageRegistry& images);
+// The two views' nibs.
+void registerNibs(platform::NibRegistry& nibs);
 }  // namespace vek_tune_footer
 
 }  // namespace melvo

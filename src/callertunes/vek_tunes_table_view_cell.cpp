@@ -542,14 +542,6 @@ void registerVekTuneRowNibs(pf::World& world) {
   VekTunesTableViewCell::registerNib(nibs);
   ViewAllCell::registerNib(nibs);
   VTModuleHeaderView::registerNib(nibs);
-  auto& images = world.service<pf::ImageRegistry>();
-  if (!images.find(ViewAllCell::kTileImage)) {
-    // An arrow, drawn as a template when the resources have no picture of it.
-    if (auto tile = StringExtension::imageWithString("\u2192", Color::whiteColor(), Color::clearColor(),
-                                                     {0, 0, ViewAllCell::kImageWidth, ViewAllCell::kImageWidth})) {
-      images.registerImage(ViewAllCell::kTileImage, tile);
-    }
-  }
 }
 
 }  // namespace melvo

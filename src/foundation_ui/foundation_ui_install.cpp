@@ -4,6 +4,8 @@
 
 #include "foundation/appearance_port.h"
 #include "foundation_ui/palette.h"
+#include "foundation_ui/sdk_images.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
 #include "platform/text/attributed_string_drawing.h"
 
@@ -22,6 +24,7 @@ void installFoundationUi(platform::World& world) {
   // Text drawn into pictures made here (glyph icons, knocked-out titles) is painted with the
   // text layer's glyphs; without it a drawing context only records where text would go.
   platform::installGlyphRenderer();
+  sdk_images::registerAll(world.service<platform::ImageRegistry>());
   world.setService<AppearancePort>(std::make_shared<PaletteAppearance>());
 }
 

@@ -28,34 +28,10 @@ class HistorySheetOpener final : public HistoryModalPort {
   }
 };
 
-// The inline icons of the library list's empty states and its "Create Playlist" row, drawn
-// (a picture of the same name in the resources wins). "Empty More" is the module cells'.
-struct LibraryDrawnIcon {
-  const char* name;
-  const char* glyph;
-  bool dark;
-};
-constexpr LibraryDrawnIcon kLibraryIcons[] = {
-    {"Empty Add", "+", false},           {"Empty Add DarkMode", "+", true},
-    {"Empty Download", "\u2913", false}, {"Empty Download DarkMode", "\u2913", true},
-    {"Empty More DarkMode", "\u22EF", true}, {"Icon Add Generic", "+", false},
-};
-
-void registerLibraryIcons(platform::ImageRegistry& images) {
-  for (const auto& icon : kLibraryIcons) {
-    if (images.find(icon.name)) continue;
-    const platform::Color color = icon.dark ? platform::Color::whiteColor() : platform::Color::darkGrayColor();
-    if (auto image = StringExtension::imageWithString(icon.glyph, color, platform::Color::clearColor(), {0, 0, 20, 20})) {
-      images.registerImage(icon.name, image);
-    }
-  }
-}
-
 }  // namespace
 
 void installLibraryUi(platform::World& world) {
   world.setService<HistoryModalPort>(std::make_shared<HistorySheetOpener>());
-  registerLibraryIcons(world.service<platform::ImageRegistry>());
   RootScreens::current().registerScreen(RootTabLibrary, [] { return MyLibraryVC::create(); });
 }
 

@@ -26,41 +26,6 @@ namespace {
 
 namespace pf = platform;
 
-struct DrawnImage {
-  const char* name;
-  const char* text;  // drawn centred, white on clear (icons are drawn as templates)
-  pf::CGFloat width;
-  pf::CGFloat height;
-};
-
-// The framework images the module cells name; a picture of the same name in the resources wins.
-constexpr DrawnImage kModuleImages[] = {
-    {"Tag U", "U", 15, 15},
-    {"Tag U:A 7+", "U/A 7+", 38, 15},
-    {"Tag U:A 13+", "U/A 13+", 44, 15},
-    {"Tag U:A 16+", "U/A 16+", 44, 15},
-    {"Tag A", "A", 15, 15},
-    {"Tag Videos", "\u25B6", 20, 20},
-    {"Icon Download Progress Inline", "\u25CC", 20, 20},
-    {"Icon Download Pending", "\u2193", 20, 20},
-    {"Icon Download Complete Inline", "\u2713", 20, 20},
-    {"Not Played", "\u25CF", 20, 20},
-    {"Play Progress", "\u25D0", 20, 20},
-    {"Icon Disclosure", "\u203A", 20, 20},
-    {"Icon Censor Eye", "\u25C9", 32, 32},
-    {"Empty More", "\u22EF", 20, 20},
-    {"Icon Download", "\u2913", 20, 20},
-};
-
-void registerModuleImages(pf::ImageRegistry& images) {
-  for (const DrawnImage& drawn : kModuleImages) {
-    if (images.find(drawn.name)) continue;
-    auto image = StringExtension::imageWithString(drawn.text, Color::whiteColor(), Color::clearColor(),
-                                                  {0, 0, drawn.width, drawn.height});
-    if (image) images.registerImage(drawn.name, image);
-  }
-}
-
 // The grid a "view more" tile of the older screens opens.
 class GeneralGrids final : public GeneralGridPort {
  public:
@@ -85,7 +50,6 @@ void installModules(pf::World& world) {
   SearchEmptyResultsView::registerNib(nibs);
   recap::registerRecapCellNibs(nibs);
   GeneralGridVC::registerNib(nibs);
-  registerModuleImages(world.service<pf::ImageRegistry>());
   world.setService<GeneralGridPort>(std::make_shared<GeneralGrids>());
 }
 

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/text/font_face.h"
 #include "platform/text/font_registry.h"
+#include "platform/text/glyph_fallback.h"
+#include "platform/text/glyph_image.h"
 
 namespace melvo::platform {
 
@@ -84,7 +87,6 @@ void renderGlyphs(DrawingContext& ctx, const TextDrawCommand& cmd) {
   cairo_t* cr = ctx.cairo();
   auto font = std::static_pointer_cast<const Font>(cmd.fontHandle);
   if (!cr || !font || !font->face() || cmd.text.empty()) return;
-  const FontFace& face = *font->face();
   AffineTransform t = ctx.currentTransform();
   float zoom = std::sqrt(std::fabs(t.a * t.d - t.b * t.c)) * ctx.scale();
   float pixelSize = font->pointSize() * zoom;
@@ -92,48 +94,24 @@ void renderGlyphs(DrawingContext& ctx, const TextDrawCommand& cmd) {
   Point origin = t.apply(Point{cmd.origin.x, cmd.baseline});
   double penX = origin.x * ctx.scale(), penY = origin.y * ctx.scale();
 
-  hb_buffer_t* buf = hb_buffer_create();
-  hb_buffer_add_utf8(buf, cmd.text.data(), static_cast<int>(cmd.text.size()), 0, static_cast<int>(cmd.text.size()));
-  hb_buffer_guess_segment_properties(buf);
-  hb_shape(face.hbFont(), buf, nullptr, 0);
-  unsigned n = 0;
-  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-  const double unit = pixelSize / face.info().unitsPerEm;
-
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_source_rgba(cr, cmd.color.red(), cmd.color.green(), cmd.color.blue(), cmd.color.alpha());
-  {
-    std::lock_guard<std::mutex> lock(face.mutex());
-    FT_Face ft = face.ftFace();
-    FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72);
-    for (unsigned i = 0; i < n; ++i) {
-      double gx = penX + pos[i].x_offset * unit, gy = penY - pos[i].y_offset * unit;
-      if (FT_Load_Glyph(ft, info[i].codepoint, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
-        const FT_Bitmap& bm = ft->glyph->bitmap;
-        if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-          cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(bm.width),
-                                                             static_cast<int>(bm.rows));
-          if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_flush(mask);
-            unsigned char* dst = cairo_image_surface_get_data(mask);
-            int stride = cairo_image_surface_get_stride(mask);
-            for (unsigned row = 0; row < bm.rows; ++row) {
-              std::copy_n(bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch, bm.width, dst + row * stride);
-            }
-            cairo_surface_mark_dirty(mask);
-            cairo_mask_surface(cr, mask, std::round(gx) + ft->glyph->bitmap_left, std::round(gy) - ft->glyph->bitmap_top);
-          }
-          cairo_surface_destroy(mask);
-        }
-      }
-      penX += pos[i].x_advance * unit;
-      penY -= pos[i].y_advance * unit;
-    }
-  }
+  // Each run in the face that has its characters (the font's own or a fallback's).
+  shapeForDrawing(cmd.text, *font,
+                  [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
+                    const double unit = pixelSize / face.info().unitsPerEm;
+                    std::lock_guard<std::mutex> lock(face.mutex());
+                    const double factor = glyph_painting::prepareFace(face, pixelSize);
+                    for (unsigned i = 0; i < n; ++i) {
+                      const double gx = penX + pos[i].x_offset * unit, gy = penY - pos[i].y_offset * unit;
+                      if (factor > 0) {
+                        glyph_painting::paintGlyph(cr, face, info[i].codepoint, gx, gy, factor, cmd.color);
+                      }
+                      penX += pos[i].x_advance * unit;
+                      penY -= pos[i].y_advance * unit;
+                    }
+                  });
   cairo_restore(cr);
-  hb_buffer_destroy(buf);
 }
 
 void installGlyphRenderer() { DrawingContext::setDefaultTextRenderer(renderGlyphs); }

@@ -247,7 +247,20 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string
     face->ftFace_ = f;
   }
   FT_Face f = face->ftFace_;
-  if (!FT_IS_SCALABLE(f) || f->units_per_EM == 0) return nullptr;
+  // Outline faces, and bitmap faces of fixed sizes (colour emoji), whose bitmaps are scaled to
+  // the size drawn; FreeType gives a bitmap face no font units, its tables do.
+  int unitsPerEm = f->units_per_EM;
+  int ascender = f->ascender, descender = f->descender, height = f->height;
+  if (!FT_IS_SCALABLE(f)) {
+    if (f->num_fixed_sizes == 0) return nullptr;
+    if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(f, FT_SFNT_HEAD))) unitsPerEm = head->Units_Per_EM;
+    if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA))) {
+      ascender = hhea->Ascender;
+      descender = hhea->Descender;
+      height = hhea->Ascender - hhea->Descender + hhea->Line_Gap;
+    }
+  }
+  if (unitsPerEm == 0) return nullptr;
   FontFaceInfo& info = face->info_;
   const char* ps = FT_Get_Postscript_Name(f);
   info.familyName = f->family_name ? f->family_name : "";
@@ -260,10 +273,10 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string
     return nullptr;
   }
   info.path = std::move(pathForInfo);
-  info.unitsPerEm = f->units_per_EM;
-  info.ascender = f->ascender;
-  info.descender = f->descender;
-  info.lineGap = std::max(0, static_cast<int>(f->height) - (f->ascender - f->descender));
+  info.unitsPerEm = unitsPerEm;
+  info.ascender = ascender;
+  info.descender = descender;
+  info.lineGap = std::max(0, height - (ascender - descender));
   info.italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   info.weight = (f->style_flags & FT_STYLE_FLAG_BOLD) ? FontWeight::Bold : FontWeight::Regular;
   if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {

@@ -1,9 +1,12 @@
 // The real measurer: HarfBuzz shaping over the faces' own tables, unhinted (font units scaled
-// to the point size), with the system font standing in for characters a face lacks.
+// to the point size), with the fallback faces standing in for characters a face lacks.
 #include <hb.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "platform/text/font_face.h"
+#include "platform/text/glyph_fallback.h"
+#include "platform/runtime/log.h"
 #include "platform/text/font_registry.h"
 #include "platform/text/text_measurer.h"
 
@@ -19,6 +24,7 @@ namespace melvo::platform {
 
 namespace {
 
+// The face of a font that has none: the system font.
 FontFacePtr fallbackFace() {
   static const FontRegistry registry;
   static const FontFacePtr face = registry.systemFace(FontWeight::Regular, false);
@@ -59,14 +65,36 @@ std::vector<Character> decode(std::u16string_view u16) {
   return out;
 }
 
-// Shapes the characters in runs of the face that draws them (the font's own, or the system
-// font for characters only it has) and hands each run's face and glyphs to `use`; a glyph's
-// cluster is the index of the UTF-16 unit its characters start at.
+// Characters that join their neighbours (joiners, variation selectors, skin tones, the keycap)
+// stay in the face of the character before them when it has them, so a sequence shapes whole.
+bool joinsPrevious(char32_t c) {
+  return c == 0x200D || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+         (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// Characters with nothing to draw: never counted as missing.
+bool drawsNothing(char32_t c) {
+  return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+// The face that draws the character: the chosen face, else the first fallback that has it;
+// nullptr when none has.
+const FontFace* faceFor(const FontFace& primary, char32_t c) {
+  if (hasGlyph(primary, c)) return &primary;
+  for (const FontFacePtr& f : fallbackFaces()) {
+    if (f.get() != &primary && hasGlyph(*f, c)) return f.get();
+  }
+  return nullptr;
+}
+
+// Shapes the characters in runs of the face that draws them (see faceFor) and hands each
+// run's face and glyphs to `use`; a glyph's cluster is the index of the UTF-16 unit its
+// characters start at. `missing` (when given) gets each character no face has.
 template <class Use>
-void shapeByFace(const std::vector<Character>& text, const Font& font, Use&& use) {
+void shapeByFace(const std::vector<Character>& text, const Font& font, Use&& use,
+                 std::vector<char32_t>* missing = nullptr) {
   FontFacePtr primary = font.face() ? font.face() : fallbackFace();
   if (!primary || text.empty()) return;
-  FontFacePtr fallback = fallbackFace();
   thread_local Buffer holder;
   hb_buffer_t* buf = holder.buf;
   auto shapeRun = [&](const FontFace& face, size_t from, size_t to) {
@@ -83,9 +111,14 @@ void shapeByFace(const std::vector<Character>& text, const Font& font, Use&& use
   size_t runStart = 0;
   const FontFace* runFace = nullptr;
   for (size_t i = 0; i < text.size(); ++i) {
-    const FontFace* f = primary.get();
     const char32_t c = text[i].c;
-    if (fallback && fallback != primary && !hasGlyph(*primary, c) && hasGlyph(*fallback, c)) f = fallback.get();
+    const FontFace* f = nullptr;
+    if (runFace && joinsPrevious(c) && hasGlyph(*runFace, c)) f = runFace;
+    if (!f) f = faceFor(*primary, c);
+    if (!f) {
+      f = primary.get();
+      if (missing && !drawsNothing(c)) missing->push_back(c);
+    }
     if (f != runFace && i > runStart) {
       shapeRun(*runFace, runStart, i);
       runStart = i;
@@ -113,6 +146,95 @@ bool FontFace::shapesCodePoint(char32_t cp) const {
     coverage_[cp].store(known, std::memory_order_relaxed);
   }
   return known == 1;
+}
+
+namespace {
+
+struct FallbackSet {
+  FontFacePtr icons;
+  std::vector<FontFacePtr> ordered;
+};
+
+const FallbackSet& fallbackSet() {
+  static const FallbackSet set = [] {
+    FallbackSet s;
+    const std::filesystem::path systemDir = FontRegistry::kSystemFontDir;
+    auto add = [&s](const std::filesystem::path& path) {
+      FontFacePtr face = FontRegistry::loadFace(path);
+      if (face) s.ordered.push_back(face);
+      return face;
+    };
+    add(kAppRegularFontFile);
+    add(systemDir / FontRegistry::kSystemRegularFile);
+    s.icons = add(kIconFontFile);
+    add(kColorEmojiFile);
+    return s;
+  }();
+  return set;
+}
+
+}  // namespace
+
+const std::vector<FontFacePtr>& fallbackFaces() { return fallbackSet().ordered; }
+
+FontFacePtr iconFontFace() { return fallbackSet().icons; }
+
+namespace {
+
+struct MissingGlyphLedger {
+  std::mutex mutex;
+  MissingGlyphs seen;
+};
+
+MissingGlyphLedger& missingGlyphLedger() {
+  static MissingGlyphLedger ledger;
+  return ledger;
+}
+
+void noteMissing(const std::vector<char32_t>& codePoints) {
+  if (codePoints.empty()) return;
+  auto& ledger = missingGlyphLedger();
+  std::vector<char32_t> fresh;
+  {
+    std::lock_guard<std::mutex> lock(ledger.mutex);
+    ledger.seen.count += codePoints.size();
+    for (char32_t c : codePoints) {
+      auto& known = ledger.seen.codePoints;
+      if (known.size() < 1024 && std::find(known.begin(), known.end(), c) == known.end()) {
+        known.push_back(c);
+        fresh.push_back(c);
+      }
+    }
+  }
+  for (char32_t c : fresh) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+    logOnce(LogLevel::Warning, "text", std::string("no installed face has a glyph for ") + hex);
+  }
+}
+
+}  // namespace
+
+void shapeForDrawing(std::string_view utf8, const Font& font, const FaceRunUse& use) {
+  std::vector<char32_t> missing;
+  shapeByFace(decode(AttributedString::toUTF16(utf8)), font,
+              [&](const FontFace& face, const hb_glyph_info_t* info, const hb_glyph_position_t* pos, unsigned n) {
+                use(face, info, pos, n);
+              },
+              &missing);
+  noteMissing(missing);
+}
+
+MissingGlyphs missingGlyphs() {
+  auto& ledger = missingGlyphLedger();
+  std::lock_guard<std::mutex> lock(ledger.mutex);
+  return ledger.seen;
+}
+
+void resetMissingGlyphs() {
+  auto& ledger = missingGlyphLedger();
+  std::lock_guard<std::mutex> lock(ledger.mutex);
+  ledger.seen = {};
 }
 
 float RealTextMeasurer::advance(std::string_view utf8, const Font& font) {

@@ -1,0 +1,115 @@
+// A character the chosen face lacks is drawn by the first installed face that has it (the app
+// font, the system font, the icon font, the colour emoji face); one found nowhere is counted
+// and logged once.
+#include "platform/text/glyph_fallback.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/drawing_context.h"
+#include "platform/runtime/log.h"
+#include "platform/text/attributed_string_drawing.h"
+#include "platform/text/font_face.h"
+#include "platform/text/font_registry.h"
+#include "platform/text/glyph_image.h"
+#include "platform/text/text_measurer.h"
+
+namespace melvo::platform {
+namespace {
+
+struct Ink {
+  int covered = 0;   // pixels with some alpha
+  int coloured = 0;  // pixels whose channels differ (not grey)
+};
+
+Ink inkOf(const Image& image) {
+  Ink ink;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const Color c = image.pixelColor(x, y);
+      if (c.alpha() < 0.3f) continue;
+      ++ink.covered;
+      if (std::fabs(c.red() - c.green()) > 0.2f || std::fabs(c.green() - c.blue()) > 0.2f) ++ink.coloured;
+    }
+  }
+  return ink;
+}
+
+class GlyphFallbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installGlyphRenderer();
+    lato = FontRegistry::loadFace(kAppRegularFontFile);
+    ASSERT_TRUE(lato);
+  }
+  // The text drawn black in Lato at 20 points, 2 pixels a point.
+  ImagePtr drawn(const char* text) {
+    TextAttributes attributes;
+    attributes.font = Font::make(lato, 20);
+    attributes.foregroundColor = Color::blackColor();
+    DrawingContext ctx({120, 40}, false, 2);
+    drawAttributedString(ctx, AttributedString(text, attributes), {0, 0, 120, 40},
+                         kStringDrawingUsesLineFragmentOrigin, &measurer);
+    return ctx.image();
+  }
+  FontFacePtr lato;
+  RealTextMeasurer measurer;
+};
+
+TEST_F(GlyphFallbackTest, CharactersTheFaceLacksAreDrawnByTheFallbackFaces) {
+  struct Case {
+    const char* text;
+    const char* from;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"\u05D0", "the system font", false},                        // alef
+      {"\ue037", "the icon font", false},                          // play
+      {"\U0001F634\U0001F44B", "the colour emoji face", true},     // sleeping face, waving hand
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    ASSERT_FALSE(lato->hasGlyph(static_cast<char32_t>(AttributedString::toUTF16(c.text)[0])));
+    resetMissingGlyphs();
+    const Ink ink = inkOf(*drawn(c.text));
+    EXPECT_GT(ink.covered, 20);
+    EXPECT_EQ(ink.coloured > 20, c.colour);
+    EXPECT_EQ(missingGlyphs().count, 0u);
+    EXPECT_GT(measurer.advance(c.text, *Font::make(lato, 20)), 5.f);
+  }
+}
+
+TEST_F(GlyphFallbackTest, ACharacterFoundNowhereIsCountedAndLoggedOnce) {
+  LogCapture log;
+  resetMissingGlyphs();
+  drawn("a\U00013000b");
+  drawn("\U00013000");
+  const MissingGlyphs missing = missingGlyphs();
+  EXPECT_EQ(missing.count, 2u);
+  EXPECT_EQ(missing.codePoints, std::vector<char32_t>{0x13000});
+  int logged = 0;
+  for (const auto& e : log.entries()) logged += e.message.find("U+13000") != std::string::npos;
+  EXPECT_EQ(logged, 1);
+  // Joiners and variation selectors draw nothing and are never missing.
+  resetMissingGlyphs();
+  drawn("x\u200D\uFE0Fy");
+  EXPECT_EQ(missingGlyphs().count, 0u);
+}
+
+TEST_F(GlyphFallbackTest, AGlyphImageIsTheGlyphCentredAndNothingForAMissingOne) {
+  auto icons = FontRegistry::loadFace(kIconFontFile);
+  ASSERT_TRUE(icons);
+  auto play = drawGlyphImage(*icons, 0xe037, {24, 24}, 24, 3, Color::blackColor());
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->pixelWidth(), 72);
+  EXPECT_GT(inkOf(*play).covered, 300);
+  EXPECT_GT(play->pixelColor(36, 36).alpha(), 0.5f);  // the triangle covers the middle
+  EXPECT_EQ(drawGlyphImage(*icons, 0x13000, {24, 24}, 24, 3, Color::blackColor()), nullptr);
+  auto emoji = FontRegistry::loadFace(kColorEmojiFile);
+  ASSERT_TRUE(emoji);
+  auto face = drawGlyphImage(*emoji, 0x1F634, {20, 20}, 20, 3, Color::blackColor());
+  ASSERT_TRUE(face);
+  EXPECT_GT(inkOf(*face).coloured, 100);
+}
+
+}  // namespace
+}  // namespace melvo::platform
