@@ -37,7 +37,11 @@ void VideoPlayerVC::initLyricsView() {
     }
     lyricsView->initPanBounds();
   }
-  lyricsPreview = port->makeLyricsPreview(lyricsPreviewFrame);
+  // The strip shows just above the now-playing titles, in the room under the artwork, not over
+  // the titles; lyricsPreviewFrame stays the artwork's lower bound.
+  pf::Rect stripFrame = lyricsPreviewFrame;
+  if (nowPlaying) stripFrame.origin.y = nowPlaying->frame().origin.y - stripFrame.height();
+  lyricsPreview = port->makeLyricsPreview(stripFrame);
   if (lyricsPreview) {
     lyricsPreview->setHidden(true);
     header->addSubview(lyricsPreview);

@@ -17,6 +17,7 @@
 #include "playback/melvo_streamer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/touch_delivery.h"
+#include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
 #include "service/app_data.h"
 #include "service/settings.h"
@@ -306,6 +307,21 @@ TEST_F(LyricsPanelTest, TapToSeekAndTheIdleTimerFollowTimeCodedLyricsOnly) {
   world().runUntilIdle();
   EXPECT_FALSE(MelvoStreamer::getInstance().isSeeking());
   EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+}
+
+TEST_F(LyricsPanelTest, TheStripLiesBetweenTheArtworkAndTheTitlesOverNeither) {
+  playNow("Hb4Wn8Ry");
+  auto screen = openPlayer();
+  ASSERT_TRUE(screen);
+  auto strip = std::dynamic_pointer_cast<LyricsPreview>(screen->lyricsPreview);
+  ASSERT_TRUE(strip);
+  ASSERT_FALSE(strip->isHidden());
+  const platform::View* header = screen->header.get();
+  const auto inHeader = [&](const platform::View& v) { return v.convertRectTo(v.bounds(), header); };
+  const platform::Rect stripRect = inHeader(*strip);
+  const platform::Rect titles = inHeader(*screen->nowPlaying);
+  EXPECT_LE(stripRect.maxY(), titles.minY() + 0.01f) << "the strip covers the song title";
+  EXPECT_FALSE(inHeader(*screen->artPager).intersects(stripRect)) << "the strip covers the artwork";
 }
 
 TEST_F(LyricsPanelTest, TheStripShowsOnlyWhenItMayAndHidingClosesThePanel) {
