@@ -194,6 +194,9 @@ void AppAlert::dismissAlert() {
   if (!simpleAlertView) return;
   // One exit at a time: a second one's end would take away the toast the first one's end shows.
   if (simpleAlertAnimating) return;
+  // A toast taken away while it still slides in: the rest of its slide times no dismissal of
+  // whatever shows next.
+  ++slideGeneration_;
   simpleAlertAnimating = true;
   auto box = simpleAlertView;
   const pf::Point c = box->center();

@@ -417,7 +417,9 @@ void MediaCell::layoutSubviews() {
 
   auto artwork = existingImageView();
   const bool hasArt = artwork && artwork->image() && !artwork->isHidden();
-  if (artwork) {
+  // A row without artwork (a hidden or unavailable image) keeps no empty artwork slot: the kit
+  // left the view without size, and the texts start at the row's left edge.
+  if (hasArt) {
     auto f = artwork->frame();
     const auto width = static_cast<platform::CGFloat>(showIndexes ? index_->frame().width() : Layout::rowImageSize());
     f.size.width = width;

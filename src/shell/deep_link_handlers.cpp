@@ -289,7 +289,7 @@ void DeeplinkManager::artistTokenParseSuccess(const Value& reply) {
 // ---- show and episode
 
 void DeeplinkManager::handleShowDeeplinkUrl(const DeepLinkParts& link) {
-  showToast(kOneMomentToast, AppAlertConfirmation, kOneMomentSeconds);
+  showWaitToast();
   const auto count = link.components.size();
   if (count >= 5) {
     const bool isEpisode = count >= 6;

@@ -106,7 +106,7 @@ bool DeeplinkManager::handlePermaUrl(std::string_view url) {
   deeplinkType = lower(componentAt(link, 1));
   const std::string entity = lower(componentAt(link, 2));
   const std::string& token = link.components.back();
-  showToast(kOneMomentToast, AppAlertConfirmation, kOneMomentSeconds);
+  showWaitToast();
   Value params;
   const bool isEpisode = count >= 7;
   if (entity == "show") {

@@ -102,14 +102,22 @@ void DeeplinkManager::sendTokenRequest(const DeepLinkParts& link,
                                        std::function<void(DeeplinkManager&, const Value&)> onReply, bool toast) {
   auto params = tokenRequestParams(link);
   if (!params) return;
-  if (toast) showToast(kOneMomentToast, AppAlertConfirmation, kOneMomentSeconds);
+  if (toast) showWaitToast();
   sendRequest(Util::constructApiRequest(kDecodeTokenMethod, *params), std::move(onReply));
 }
 
 void DeeplinkManager::sendRequest(const std::string& url, std::function<void(DeeplinkManager&, const Value&)> onReply) {
   auto self = shared_from_this();
   API::GETURL(
-      url, nullptr, true, false, [self, onReply = std::move(onReply)](const Value& reply) { onReply(*self, reply); },
+      url, nullptr, true, false,
+      [self, onReply = std::move(onReply)](const Value& reply) {
+        // The wait is over: its toast goes before the reply opens a page or shows its own toast.
+        if (self->waitToastShown_) {
+          self->waitToastShown_ = false;
+          radio_ports::dismissAlert();
+        }
+        onReply(*self, reply);
+      },
       [](const OptionalError&) {
         platform::logDebug(kDeepLinkManagerLogDomain, "a deep-link request failed; nothing follows");
       });
@@ -155,6 +163,11 @@ void DeeplinkManager::showToast(const std::string& text, int type, double second
   } else {
     app_ports::simpleAlert(text, type);
   }
+}
+
+void DeeplinkManager::showWaitToast() {
+  showToast(kOneMomentToast, AppAlertConfirmation, kOneMomentSeconds);
+  waitToastShown_ = true;
 }
 
 void DeeplinkManager::showErrorToast() { showToast(kErrorToast, AppAlertError); }

@@ -162,6 +162,8 @@ class DeeplinkManager : public std::enable_shared_from_this<DeeplinkManager> {
   static void miniPlayerWasHidden();
   static void showToast(const std::string& text, int type, double seconds = 0);
   static void showErrorToast();
+  // "One Moment..." while the link is resolved; the reply of the next request ends it.
+  void showWaitToast();
   Value withTracking(const Value& record) const;
   Value prepared(const Value& songs) const;
   platform::ViewControllerPtr mediaPage(int mediaType, const Value& data, bool follow) const;
@@ -174,6 +176,8 @@ class DeeplinkManager : public std::enable_shared_from_this<DeeplinkManager> {
   void startRadio(int radioMode, const Value& seed);
 
   DeepLinkParts link_;
+  // The wait toast is up for the request under way.
+  bool waitToastShown_ = false;
 };
 
 // The host's links, held until start-up has finished. A World service.

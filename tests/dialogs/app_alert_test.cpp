@@ -155,9 +155,10 @@ TEST_F(ToastTest, ATapStartsTheExitWhileRestingOrSlidingIn) {
     button->tap();
     EXPECT_TRUE(alerts().simpleAlertAnimating);
     advance(0.46);
-    // The slide-in of a toast tapped early still ends and schedules a dismissal of nothing.
+    // The slide-in of a toast tapped early ends without timing a dismissal.
     advance(1);
     EXPECT_FALSE(onScreen());
+    EXPECT_EQ(alerts().scheduledDismissals(), 0u);
   }
 }
 
@@ -196,6 +197,20 @@ TEST_F(ToastTest, ASecondExitDuringTheFirstLeavesTheNextToastShowing) {
     advance(2.0);
     EXPECT_FALSE(onScreen());
   }
+}
+
+TEST_F(ToastTest, AToastTakenAwayWhileSlidingInDoesNotCutTheNextOneShort) {
+  alerts().simpleAlert("One Moment...", AppAlertConfirmation);
+  advance(0.1);
+  alerts().dismissAlert();  // the wait it stood for is over
+  advance(0.9);             // 1.0 s: gone, and its slide-in would have ended at 0.7 s
+  EXPECT_FALSE(onScreen());
+  alerts().simpleAlert("Enjoy your radio!", AppAlertConfirmation);
+  advance(0.7 + 2.9);  // 4.6 s: the new toast rests for its own three seconds
+  EXPECT_TRUE(onScreen());
+  EXPECT_FALSE(alerts().simpleAlertAnimating);
+  advance(0.2);
+  EXPECT_TRUE(alerts().simpleAlertAnimating);
 }
 
 TEST_F(ToastTest, AToastWithoutTextAndADismissBeforeAnyToastDoNothing) {

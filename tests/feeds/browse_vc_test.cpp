@@ -29,6 +29,7 @@
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/inline_tags.h"
+#include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -247,6 +248,21 @@ TEST_F(BrowseTest, TileShowsBadgeAndHidesTheTitleOfABrandChannel) {
   tile.setData(Value("not a channel"));
   EXPECT_TRUE(tile.isHidden());
   EXPECT_EQ(tile.actionCount(platform::kControlEventTouchUpInside), 0u) << "a hidden tile opens nothing";
+}
+
+TEST_F(BrowseTest, TheSampleCatalogueTilesShowOnlyTheBadgesItsChannelsCarry) {
+  // The catalogue's browse data as the launch sequence hands it over.
+  deliver(service.catalogue().document("browse")["browse_discover"]);
+  std::vector<std::string> shown;
+  for (long row = 0; row < browse->mainTable->numberOfRows(0); ++row) {
+    auto cell = gridRow(row);
+    ASSERT_TRUE(cell);
+    for (const auto& tile : {cell->leftItem(), cell->rightItem()}) {
+      if (tile->isHidden() || !tile->badge() || tile->badge()->isHidden()) continue;
+      shown.push_back(MediaUtil_n::titleFor(tile->cellData()) + ": " + tile->badge()->label()->text());
+    }
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"Rainy Evenings: NEW"});
 }
 
 TEST_F(BrowseTest, TappingATileOpensTheChannelAndLongPressOpensItsSheetOnce) {

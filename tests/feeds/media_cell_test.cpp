@@ -197,6 +197,36 @@ TEST_F(MediaCellTest, ArtworkShapes) {
   EXPECT_EQ(unavailable->longPress(), nullptr) << "an unavailable row has no press gestures";
 }
 
+TEST_F(MediaCellTest, ARowWithoutArtworkDrawsNoEmptyBoxUnderItsTexts) {
+  setPreference(0);
+  Value channel{{"id", "c1"},        {"type", "channel"}, {"title", "Harborlight Sessions"},
+                {"image", "http://127.0.0.1:1/art/c1.jpg"}, {"more_info", {{"follower_count", "2104"}}}};
+  struct Case {
+    const char* name;
+    const char* reuseId;
+    Value data;
+    bool hideImage;
+  };
+  const Case cases[] = {
+      {"a channel row on a feed", "MC_Channel", channel, true},
+      {"an unavailable song", "MC_SongUnavailable", songRecord(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cell = MediaCell::create(c.reuseId);
+    Layout::alignCellToStandardMargin(cell.get());
+    cell->hideImage = c.hideImage;
+    cell->setData(c.data);
+    placed(cell);
+    const auto art = cell->imageView()->frame();
+    EXPECT_EQ(cell->imageView()->image(), nullptr);
+    EXPECT_TRUE(art.width() == 0 || art.height() == 0) << "no artwork box of " << art.width() << " x " << art.height();
+    EXPECT_FALSE(cell->textLabel()->text().empty());
+    EXPECT_FLOAT_EQ(cell->textLabel()->frame().minX(), cell->separatorInset().left);
+    EXPECT_FLOAT_EQ(cell->detailTextLabel()->frame().minX(), cell->separatorInset().left);
+  }
+}
+
 TEST_F(MediaCellTest, OfflineLibraryRowShowsItsStoredArtwork) {
   setPreference(0);
   const auto stored = platform::Image::filled(10, 10, platform::Color::redColor());

@@ -25,7 +25,7 @@
 
 namespace melvo::test {
 
-// Toasts as "timer 5" and "toast <type> <text>", in order.
+// Toasts as "timer 5" and "toast <type> <text>", in order, and where a dismissal came.
 class RecordingToasts final : public AlertPort, public PlaylistDialogsPort, public AlertTimerPort {
  public:
   void simpleAlert(const std::string& text, int type) override {
@@ -36,8 +36,10 @@ class RecordingToasts final : public AlertPort, public PlaylistDialogsPort, publ
   void presentModal(const LibraryModal& modal) override { log.push_back("modal " + modal.title); }
   void showSimpleAlert(const std::string&, const std::string&) override {}
   void setTimer(double seconds) override { log.push_back("timer " + Value(seconds).dump()); }
-  void dismissAlert() override {}
+  // The toast on screen is taken away: recorded as the number of log lines before it.
+  void dismissAlert() override { dismissedAfter.push_back(log.size()); }
   std::vector<std::string> log;
+  std::vector<std::size_t> dismissedAfter;
 };
 
 class RecordingPages final : public PageFactoryPort, public CallerTunePromptPort {

@@ -88,6 +88,34 @@ TEST_F(DeepLinkTest, FailedRequestLeavesOnlyTheToast) {
   EXPECT_TRUE(pages->media.empty());
 }
 
+TEST_F(DeepLinkTest, TheWaitToastEndsWithTheReplyItStandsForAndRunsOutAfterAFailure) {
+  struct Case {
+    const char* url;
+    bool failing;
+    std::vector<std::string> log;
+    std::vector<std::size_t> dismissedAfter;
+  };
+  const std::vector<Case> cases = {
+      {"melvo://view/album/aLhSl7Qp3e", false, kOneMomentOnly, {2}},
+      {"melvo://view/artist/aR7tOrmQ2x", false, kOneMomentOnly, {2}},
+      // Taken away before the reply shows its own toast.
+      {"melvo://view/album/unknownToken", false, oneMomentThen({kErrorToast}), {2}},
+      {"melvo://view/show/x/2/shWmN3tQ8r", false, kOneMomentOnly, {2}},
+      {"melvo://view/album/aLhSl7Qp3e", true, kOneMomentOnly, {}},
+  };
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + (c.failing ? " (failing)" : ""));
+    toasts->log.clear();
+    toasts->dismissedAfter.clear();
+    service.clearScripts();
+    if (c.failing) service.script(kDecodeTokenMethod, localservice::ScriptedReply::htmlErrorPage(503).always());
+    ASSERT_TRUE(dispatch(c.url));
+    EXPECT_EQ(toasts->log, c.log);
+    EXPECT_EQ(toasts->dismissedAfter, c.dismissedAfter);
+  }
+}
+
 // ---- song
 
 TEST_F(DeepLinkTest, SongLinkOpensTheSongPageForEveryWordThatIsNotPlayOrQueue) {
