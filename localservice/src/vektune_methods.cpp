@@ -250,6 +250,20 @@ std::optional<Value> VekTuneSocketAnswers::answer(const std::string& method,
       return a.value("position", 0) < b.value("position", 0);
     });
     for (auto& module : list) answer["modules"].push_back(std::move(module));
+    // The page that asks over the socket draws content records: a song's tune goes out as the
+    // song's record carrying the tune's code, the way the requested tunes do.
+    for (auto& [source, items] : answer.items()) {
+      if (source == "modules" || !items.is_array()) continue;
+      for (Value& item : items) {
+        auto song = songRecords_.find(vekTuneText(item, "song_id"));
+        if (song == songRecords_.end()) continue;
+        Value record = *song;
+        if (!record["more_info"].is_object()) record["more_info"] = Value::object();
+        record["more_info"]["vcode"] = vekTuneText(item, "vcode");
+        record["more_info"]["vlink"] = vekTuneText(item, "vlink");
+        item = std::move(record);
+      }
+    }
     return answer;
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 // through the production composition against the local service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -103,6 +104,33 @@ TEST_F(VekTunesPageTest, ThePageAsksForTheHomePageOnceAndShowsItsModulesWithTheF
   page->endAppearanceTransition();
   world().runUntilIdle();
   EXPECT_EQ(sent("vektunepage.getHomepageData"), 1u);
+}
+
+TEST_F(VekTunesPageTest, TheHomePageStartsBelowTheBarAndItsTuneRowsNameTheirArtists) {
+  openPage();
+  ASSERT_FALSE(pageNc->isNavigationBarHidden()) << "the page shows the host's bar";
+  auto& bar = pageNc->navigationBar();
+  const platform::CGFloat barBottom = bar.convertRectTo(bar.bounds(), page->view().get()).maxY();
+  auto& table = *page->mainTable;
+  table.layoutIfNeeded();
+  ASSERT_TRUE(page->searchField);
+  const platform::Rect header = table.rectForHeaderInSection(0);
+  EXPECT_GE(table.convertRectTo(table.tableHeaderView()->frame(), page->view().get()).minY(), barBottom)
+      << "the search field shows";
+  EXPECT_GE(table.convertRectTo(header, page->view().get()).minY(), barBottom) << "the first section's title shows";
+
+  // The rows of the first list section: each tune row reads its song's artist and album.
+  ASSERT_FALSE(page->sections().empty());
+  const Value& first = page->sections()[0];
+  ASSERT_EQ(first.value("sec_id", ""), "trending_vektunes");
+  std::vector<std::string> metas;
+  for (long row = 0; row < std::min<long>(table.numberOfRows(0), 2); ++row) {
+    auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(row, 0)));
+    ASSERT_TRUE(cell);
+    metas.push_back(cell->textLabel()->text() + " / " + cell->detailTextLabel()->text());
+  }
+  EXPECT_EQ(metas, (std::vector<std::string>{"Lanterns on the Water / Tavi Ormond - Harbour of Small Lights",
+                                             "Small Lights / Tavi Ormond - Harbour of Small Lights"}));
 }
 
 TEST_F(VekTunesPageTest, TheCurrentTuneLeadsTheListAndIsRemovedThroughTheHost) {
