@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -187,7 +188,13 @@ void LyricsParser::downloadFinished(const std::string& songId, const std::string
   parseLRCData(*text);
 }
 
-void LyricsParser::parseLRCData(const std::string& input) {
+void LyricsParser::parseLRCData(const std::string& raw) {
+  // Files saved by common editors begin with a UTF-8 byte-order mark: it is not part of the
+  // first tag.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view input = std::string_view(raw).starts_with(kByteOrderMark)
+                                     ? std::string_view(raw).substr(kByteOrderMark.size())
+                                     : std::string_view(raw);
   if (input.empty()) {
     failWithError(LyricsParserError::kNoLines);
     return;

@@ -54,6 +54,8 @@ TEST(LyricsParserText, LinesStampsAndFailures) {
        {at("a1", 1), at("a2", 1), at("b", 5), at("c", 9)}},
       {"CRLF line ends", "[00:01.00]a\r\n[00:02.00]b\r\n", {at("a", 1), at("b", 2)}},
       {"escaped breaks in quotes", "\"[00:01.00]a\\n[00:02.00]b\\n\"", {at("a", 1), at("b", 2)}},
+      {"a byte-order mark before the first tag", "\xEF\xBB\xBF[ti:Song]\n[00:01.00]a", {at("a", 1)}},
+      {"a byte-order mark before the first stamp", "\xEF\xBB\xBF[00:01.00]a\n[00:02.00]b", {at("a", 1), at("b", 2)}},
       {"unicode line separators", "[00:01]a\xE2\x80\xA8[00:02]b\xC2\x85[00:03]c", {at("a", 1), at("b", 2), at("c", 3)}},
   };
   for (const auto& c : cases) {
