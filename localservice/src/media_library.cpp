@@ -37,8 +37,36 @@ std::uint32_t hashOf(const std::string& text) {
   return h;
 }
 
+// What every encoder session holds: the codec context, one frame and one packet, freed with it
+// (also when a constructor below throws half-way), and the send-and-drain step.
+class EncoderSession {
+ public:
+  EncoderSession() = default;
+  EncoderSession(const EncoderSession&) = delete;
+  EncoderSession& operator=(const EncoderSession&) = delete;
+  ~EncoderSession() {
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&ctx_);
+  }
+  AVCodecContext* context() { return ctx_; }
+
+ protected:
+  // A frame to encode (nullptr: the end), every packet it gives handed to `sink`.
+  void send(AVFrame* frame, const std::function<void(AVPacket*)>& sink, const char* failure) {
+    if (avcodec_send_frame(ctx_, frame) < 0) throw std::runtime_error(failure);
+    while (avcodec_receive_packet(ctx_, packet_) == 0) {
+      sink(packet_);
+      av_packet_unref(packet_);
+    }
+  }
+  AVCodecContext* ctx_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+};
+
 // One encoder session: feeds planar float frames, hands every packet to `sink`.
-class Encoder {
+class Encoder : public EncoderSession {
  public:
   Encoder(const char* codecName, AVCodecID fallback, int sampleRate, int channels, int kbps) {
     const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
@@ -54,12 +82,6 @@ class Encoder {
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
   }
-  ~Encoder() {
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&ctx_);
-  }
-  AVCodecContext* context() { return ctx_; }
 
   // Interleaved stereo input, down-mixed when the encoder runs mono.
   void encode(const std::vector<float>& stereo, int inputRate, const std::function<void(AVPacket*)>& sink) {
@@ -88,23 +110,11 @@ class Encoder {
       }
       frame_->pts = pts;
       pts += n;
-      send(frame_, sink);
+      send(frame_, sink, "encoding failed");
       av_frame_unref(frame_);
     }
-    send(nullptr, sink);
+    send(nullptr, sink, "encoding failed");
   }
-
- private:
-  void send(AVFrame* frame, const std::function<void(AVPacket*)>& sink) {
-    if (avcodec_send_frame(ctx_, frame) < 0) throw std::runtime_error("encoding failed");
-    while (avcodec_receive_packet(ctx_, packet_) == 0) {
-      sink(packet_);
-      av_packet_unref(packet_);
-    }
-  }
-  AVCodecContext* ctx_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
 };
 
 // Low bitrates run at a lower rate and in mono, as real encoders are configured for them.
@@ -169,7 +179,7 @@ std::string mux(const char* formatName, Encoder& encoder, const std::vector<floa
 
 // The pictures of a clip: MPEG-4 video in 4:2:0, a key frame every half second, no frames
 // reordered (each packet is the picture of its time).
-class PictureEncoder {
+class PictureEncoder : public EncoderSession {
  public:
   // `globalHeader`: the stream's headers go to the container (MPEG-4), not into the pictures
   // (a transport stream carries them in band).
@@ -190,12 +200,6 @@ class PictureEncoder {
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
   }
-  ~PictureEncoder() {
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&ctx_);
-  }
-  AVCodecContext* context() { return ctx_; }
 
   void encode(int frames, const std::function<void(AVPacket*)>& sink) {
     const int w = ctx_->width, h = ctx_->height;
@@ -219,23 +223,11 @@ class PictureEncoder {
         }
       }
       frame_->pts = n;
-      send(frame_, sink);
+      send(frame_, sink, "video encoding failed");
       av_frame_unref(frame_);
     }
-    send(nullptr, sink);
+    send(nullptr, sink, "video encoding failed");
   }
-
- private:
-  void send(AVFrame* frame, const std::function<void(AVPacket*)>& sink) {
-    if (avcodec_send_frame(ctx_, frame) < 0) throw std::runtime_error("video encoding failed");
-    while (avcodec_receive_packet(ctx_, packet_) == 0) {
-      sink(packet_);
-      av_packet_unref(packet_);
-    }
-  }
-  AVCodecContext* ctx_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
 };
 
 // Muxes a clip's pictures and sound into a container in memory, interleaved by time.
