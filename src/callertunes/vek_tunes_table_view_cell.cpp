@@ -506,6 +506,9 @@ void ViewAllCell::setupAlignment(Alignment alignment) {
   imageWidth->setConstant(static_cast<float>(kImageWidth));
   horizontalTitle->setHidden(true);
   verticalTitle->setHidden(false);
+  // The limit reads the stack's height in the vertical form: lay it out in that form first (its
+  // picture has a real height, so the height in the other form differs).
+  layoutIfNeeded();
   const pf::CGFloat limit = std::max<pf::CGFloat>(0, (bounds().height() - horizontalStackView->bounds().height()) / 2);
   centerYConstraint->setConstant(static_cast<float>(std::clamp(alignment.offset, -limit, limit)));
 }

@@ -324,9 +324,19 @@ TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer
   // Next: the second song plays and the desktop sees a new item, told once.
   mark = signals.size();
   ASSERT_TRUE(call("Next"));
-  ASSERT_TRUE(waitFor([&] { return playing() == songs[1]["id"].get<std::string>(); }));
+  // The second song has started (its info written) before it is paused: an info written while
+  // it still loads would report it playing.
+  auto& center = world().service<pf::NowPlayingInfoCenter>();
+  auto infoSays = [&](const char* key, const Value& value) {
+    const auto now = center.nowPlayingInfo();
+    return now && now->properties.value(key, Value()) == value;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    return playing() == songs[1]["id"].get<std::string>() && queue.isPlaying() &&
+           infoSays(pf::kMediaItemPropertyTitle, songs[1]["title"]);
+  }));
   ASSERT_TRUE(call("Pause"));
-  ASSERT_TRUE(waitFor([&] { return queue.isPaused(); }));
+  ASSERT_TRUE(waitFor([&] { return queue.isPaused() && infoSays(pf::kNowPlayingInfoPropertyPlaybackRate, 0); }));
   world().runUntilIdle();
   auto second = metadata();
   EXPECT_EQ(second["xesam:title"], songs[1]["title"].get<std::string>());
