@@ -1,6 +1,7 @@
 // Editing the user's own playlist on its page: the swipe "Delete" (own, online, list rows only),
 // the service told at once and the song put back when it cannot be, the last song taking its
-// section with it, and Cancel or leaving bringing the old order back without a request.
+// section with it, Cancel or leaving bringing the old order back without a request, and the
+// save of an edited order.
 #include <gtest/gtest.h>
 
 #include "content/module_sections.h"
@@ -134,6 +135,45 @@ TEST_F(PlaylistEditingTest, CancelAndLeavingBringTheOldOrderBackAndSendNothing) 
     EXPECT_EQ(ids(*page), (std::vector<std::string>{"e0", "e1", "e2"}));
     EXPECT_TRUE(service.requestsFor("playlist.save").empty());
     if (!leave) nc->pop(false);
+    world().runUntilIdle();
+  }
+}
+
+TEST_F(PlaylistEditingTest, SavingSendsTheNewOrderAndKeepsItOnlyWhenTheServiceTakesIt) {
+  struct Case {
+    const char* what;
+    ScriptedReply reply;
+    std::vector<std::string> after;
+    bool alert;
+  };
+  const Case cases[] = {
+      {"saved", ScriptedReply::json(Value{{"details", {{"id", kOwnId}, {"title", "Road Trip"}}}}), {"e1", "e2", "e0"},
+       false},
+      {"dropped", ScriptedReply::dropConnection(), {"e0", "e1", "e2"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.clearRequests();
+    auto page = open(kOwnId, 3);
+    page->beginEditing();
+    ASSERT_TRUE(page->mainTable->reorderRow(platform::IndexPath::forRow(0, 0), platform::IndexPath::forRow(2, 0)));
+    service.script("playlist.save", c.reply);
+    page->saveEditsViaDelete();
+    settle();
+    world().runUntilIdle();
+    const auto saves = service.requestsFor("playlist.save");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].param("listid"), kOwnId);
+    const std::string contents = saves[0].param("contents").value_or("");
+    EXPECT_LT(contents.find("e2"), contents.find("e0")) << contents;
+    EXPECT_EQ(saves[0].param("n"), "3");
+    EXPECT_FALSE(page->mainTable->isEditing());
+    EXPECT_EQ(ids(*page), c.after);
+    auto dialog = shownDialog(page);
+    EXPECT_EQ(dialog != nullptr, c.alert);
+    if (dialog) dialog->dismiss(false);
+    world().runUntilIdle();
+    nc->popToRoot(false);
     world().runUntilIdle();
   }
 }

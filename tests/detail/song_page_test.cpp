@@ -9,7 +9,9 @@
 #include "foundation/value_guards.h"
 #include "platform/storage/configuration.h"
 #include "platform/ui/label.h"
+#include "platform/graphics/image.h"
 #include "playback/player_logic.h"
+#include "service/vek_user_manager.h"
 
 namespace melvo::test {
 namespace {
@@ -121,6 +123,38 @@ TEST_F(SongPageTest, TheSongOpensWithItsArtistsLyricsRowAndRecommendations) {
   ASSERT_NE(cell, nullptr) << "the lyrics row has no height";
   EXPECT_EQ(cell->textLabel()->text(), "we leave a little light on by the water...");
   EXPECT_EQ(cell->detailTextLabel()->text(), "more");
+}
+
+TEST_F(SongPageTest, SetVekTuneShowsOnlyForASongWithTunesWhileACarrierUserIsPresent) {
+  const Value carrierUser = {{"ssoToken", "sso-1"}, {"subscriberId", "sub-1"}};
+  struct Case {
+    const char* what;
+    const char* songId;
+    bool carrier;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"tunes, carrier user", "Qk7Lm2Zx", true, true},
+      {"tunes, no carrier user", "Qk7Lm2Zx", false, false},
+      {"no tunes, carrier user", "Pm9Ds3Ku", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VekUserManager::sharedManager().setCurrentSDKUser(c.carrier ? &carrierUser : nullptr);
+    ASSERT_EQ(VekUserManager::sharedManager().isVekUserAvailable(), c.carrier);
+    auto page = openSong(c.songId);
+    ASSERT_TRUE(page && page->header);
+    auto button = page->header->setVekTuneButton();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isHidden()) << "hidden until the art has come";
+    // The rule is applied once the art has loaded.
+    EXPECT_TRUE(images->complete(*page->header->imageView,
+                                 platform::Image::filled(300, 300, platform::Color::rgb(0.5f, 0.2f, 0.1f))));
+    finishAnimations();
+    EXPECT_EQ(!button->isHidden(), c.shown);
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
 }
 
 TEST_F(SongPageTest, TheLyricsRowAsksOnceAndShowsTheLyricsOrItsFailure) {
