@@ -144,18 +144,51 @@ struct MemoryOutput {
   }
 };
 
+// A container written into memory: the muxer, its I/O context and the bytes, freed together.
+class MemoryMuxer {
+ public:
+  explicit MemoryMuxer(const char* formatName) {
+    if (avformat_alloc_output_context2(&fmt_, nullptr, formatName, nullptr) < 0 || !fmt_) throw std::runtime_error("no muxer");
+    auto* buffer = static_cast<unsigned char*>(av_malloc(64 * 1024));
+    io_ = avio_alloc_context(buffer, 64 * 1024, 1, &out_, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
+    fmt_->pb = io_;
+    fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
+  MemoryMuxer(const MemoryMuxer&) = delete;
+  MemoryMuxer& operator=(const MemoryMuxer&) = delete;
+  ~MemoryMuxer() {
+    if (io_) {
+      avio_flush(io_);
+      av_freep(&io_->buffer);
+      avio_context_free(&io_);
+    }
+    avformat_free_context(fmt_);
+  }
+  AVFormatContext* format() { return fmt_; }
+  // A stream carrying what `encoder` makes.
+  AVStream* addStream(AVCodecContext* encoder) {
+    AVStream* stream = avformat_new_stream(fmt_, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, encoder);
+    stream->time_base = encoder->time_base;
+    return stream;
+  }
+  // The bytes written, once the trailer is.
+  std::string take() {
+    avio_flush(io_);
+    return std::move(out_.data);
+  }
+
+ private:
+  MemoryOutput out_;
+  AVFormatContext* fmt_ = nullptr;
+  AVIOContext* io_ = nullptr;
+};
+
 // Muxes the packets of an encoder into a container in memory.
 std::string mux(const char* formatName, Encoder& encoder, const std::vector<float>& stereo, int inputRate) {
-  MemoryOutput out;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_alloc_output_context2(&fmt, nullptr, formatName, nullptr) < 0 || !fmt) throw std::runtime_error("no muxer");
-  auto* buffer = static_cast<unsigned char*>(av_malloc(64 * 1024));
-  AVIOContext* io = avio_alloc_context(buffer, 64 * 1024, 1, &out, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
-  fmt->pb = io;
-  fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-  AVStream* stream = avformat_new_stream(fmt, nullptr);
-  avcodec_parameters_from_context(stream->codecpar, encoder.context());
-  stream->time_base = encoder.context()->time_base;
+  MemoryMuxer muxer(formatName);
+  AVFormatContext* fmt = muxer.format();
+  AVStream* stream = muxer.addStream(encoder.context());
   AVDictionary* options = nullptr;
   // A bare MP3 stream starts with its first frame (no tag in front).
   if (std::strcmp(formatName, "mp3") == 0) av_dict_set(&options, "id3v2_version", "0", 0);
@@ -169,12 +202,8 @@ std::string mux(const char* formatName, Encoder& encoder, const std::vector<floa
     });
     av_write_trailer(fmt);
   }
-  avio_flush(io);
-  av_freep(&io->buffer);
-  avio_context_free(&io);
-  avformat_free_context(fmt);
   if (!ok) throw std::runtime_error("cannot write the container header");
-  return out.data;
+  return muxer.take();
 }
 
 // The pictures of a clip: MPEG-4 video in 4:2:0, a key frame every half second, no frames
@@ -233,20 +262,11 @@ class PictureEncoder : public EncoderSession {
 // Muxes a clip's pictures and sound into a container in memory, interleaved by time.
 std::string muxClip(const char* formatName, PictureEncoder& pictures, int frames, Encoder& sound,
                     const std::vector<float>& stereo, int inputRate) {
-  MemoryOutput out;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_alloc_output_context2(&fmt, nullptr, formatName, nullptr) < 0 || !fmt) throw std::runtime_error("no muxer");
-  auto* buffer = static_cast<unsigned char*>(av_malloc(64 * 1024));
-  AVIOContext* io = avio_alloc_context(buffer, 64 * 1024, 1, &out, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
-  fmt->pb = io;
-  fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-  AVStream* videoStream = avformat_new_stream(fmt, nullptr);
-  avcodec_parameters_from_context(videoStream->codecpar, pictures.context());
-  videoStream->time_base = pictures.context()->time_base;
+  MemoryMuxer muxer(formatName);
+  AVFormatContext* fmt = muxer.format();
+  AVStream* videoStream = muxer.addStream(pictures.context());
   videoStream->avg_frame_rate = pictures.context()->framerate;
-  AVStream* audioStream = avformat_new_stream(fmt, nullptr);
-  avcodec_parameters_from_context(audioStream->codecpar, sound.context());
-  audioStream->time_base = sound.context()->time_base;
+  AVStream* audioStream = muxer.addStream(sound.context());
   bool ok = avformat_write_header(fmt, nullptr) >= 0;
   if (ok) {
     const auto write = [&](AVPacket* packet, AVCodecContext* from, AVStream* to) {
@@ -258,12 +278,8 @@ std::string muxClip(const char* formatName, PictureEncoder& pictures, int frames
     sound.encode(stereo, inputRate, [&](AVPacket* p) { write(p, sound.context(), audioStream); });
     av_write_trailer(fmt);
   }
-  avio_flush(io);
-  av_freep(&io->buffer);
-  avio_context_free(&io);
-  avformat_free_context(fmt);
   if (!ok) throw std::runtime_error("cannot write the clip's header");
-  return out.data;
+  return muxer.take();
 }
 
 // Clips are the same for every service of the process: made once.
