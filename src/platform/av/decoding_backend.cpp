@@ -672,7 +672,11 @@ class DecodingEngine : public MediaEngine {
   // first so that a change made just before the thread starts waiting is not missed (it waits
   // without a time limit).
   void wakeEngine() {
-    { std::lock_guard lock(mutex_); }
+    {
+      std::lock_guard lock(mutex_);
+      // The picture thread waits for a paused clock without looking at it again.
+      if (presenter_) presenter_->wake();
+    }
     wake_.notify_all();
   }
 
@@ -769,7 +773,7 @@ class DecodingEngine : public MediaEngine {
     postBuffer(false, true, false);
 
     play(fetcher, *location, std::move(decoder));
-    presenter_.reset();
+    setPresenter(nullptr);
     std::shared_ptr<AudioProcessingTap> tap = preparedTap_;
     if (tap) tap->unprepare();
     sink_->close();
@@ -784,10 +788,19 @@ class DecodingEngine : public MediaEngine {
     const double frameRate = stream->avg_frame_rate.den ? av_q2d(stream->avg_frame_rate) : 0;
     VideoPresenter::Clock clock{[this] { return position_.load(); },
                                 [this] { return rate_.load() > 0 && !ended_.load() && !stop_.load(); }};
-    presenter_ = VideoPresenter::create(stream->codecpar, av_q2d(stream->time_base),
+    setPresenter(VideoPresenter::create(stream->codecpar, av_q2d(stream->time_base),
                                         stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time, frameRate,
-                                        video_, std::move(clock));
+                                        video_, std::move(clock)));
     routePictures(decoder);
+  }
+
+  // Only this thread changes the presenter; the lock lets a rate change on the main thread
+  // reach it. The one it replaces ends outside the lock (its end joins its thread).
+  void setPresenter(std::unique_ptr<VideoPresenter> presenter) {
+    {
+      std::lock_guard lock(mutex_);
+      std::swap(presenter_, presenter);
+    }
   }
 
   void routePictures(Decoder& decoder) {
@@ -901,6 +914,7 @@ class DecodingEngine : public MediaEngine {
         position_ = base + double(written) / rate;
         ended = true;
         ended_ = true;
+        if (presenter_) presenter_->wake();
         post(EngineEvent::of(EngineEvent::Kind::Ended));
         continue;
       }
@@ -1044,7 +1058,7 @@ class DecodingEngine : public MediaEngine {
   double seekTarget_ = 0;
   std::shared_ptr<AudioMix> mix_;
   std::shared_ptr<VideoOutput> video_;
-  std::unique_ptr<VideoPresenter> presenter_;  // made and ended on the engine's thread
+  std::unique_ptr<VideoPresenter> presenter_;  // made and ended on the engine's thread, under mutex_
   std::shared_ptr<AudioProcessingTap> preparedTap_;
   FloatBufferList tapBuffers_;
   std::unique_ptr<TempoFilter> tempo_;  // while the rate is not 1

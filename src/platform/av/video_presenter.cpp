@@ -123,9 +123,10 @@ bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
     if (stop_.load() || generation != generation_) return false;
     if (showNext_) return true;
     if (!clock_.running()) {
-      // Paused: the picture waits for the sound (a restart or the stop ends the wait).
+      // Paused: the picture waits for the sound; the engine wakes this thread when the rate
+      // changes or the sound ends, a restart or the stop end the wait.
       output_->setHeld(true);
-      wake_.wait_for(lock, std::chrono::milliseconds(30));
+      wake_.wait(lock);
       continue;
     }
     output_->setHeld(false);
@@ -143,7 +144,11 @@ void VideoPresenter::run() {
     std::uint64_t generation = 0;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_.load() || flushPending_ || !queue_.empty(); });
+      // Out of packets: while the sound is paused, what shows stays (the demuxer reads no more).
+      while (!stop_.load() && !flushPending_ && queue_.empty()) {
+        output_->setHeld(!clock_.running());
+        wake_.wait(lock);
+      }
       if (stop_.load()) return;
       if (flushPending_) {
         flushPending_ = false;

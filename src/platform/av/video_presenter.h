@@ -44,7 +44,8 @@ class VideoPresenter {
   // After a seek: what waits is dropped, pictures before `target` are skipped; with `showNext`
   // (a seek while paused) the first picture at the target shows without waiting for the clock.
   void restartAt(double target, bool showNext);
-  // The clock's state changed (rate, end): wakes the thread.
+  // The clock's state changed (rate, end): wakes the thread. Its waits for a paused clock rely on
+  // this call; they do not look at the clock again on their own.
   void wake();
   // True once the first picture at or after the last restart target was shown.
   bool shownSinceRestart() const { return shownSinceRestart_.load(); }

@@ -76,6 +76,14 @@ bool showsFrame(const Image& picture, int frame, std::string* why) {
 
 class VideoPlaybackTest : public test::WorldTest {
  protected:
+  // The service makes its clips on their first request, which takes seconds in a slow build:
+  // made here, outside the fetches' time limits.
+  static void SetUpTestSuite() {
+    MediaLibrary library;
+    library.setStems({"Vd8Nq3Rt"}, {"Vd8Nq3Rt"});
+    ASSERT_TRUE(library.file(kClip, "http://localhost"));
+    ASSERT_TRUE(library.file("Vd8Nq3Rt-ts.m3u8", "http://localhost"));
+  }
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
     install(true);
