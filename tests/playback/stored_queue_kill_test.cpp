@@ -2,14 +2,10 @@
 // loop and is killed by the parent after a varying number of edits; the next start must restore
 // one of the states the child went through, whole (the full queue, the upcoming songs and the
 // now-playing item agreeing).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,12 +16,11 @@
 #include "playback/playback_install.h"
 #include "playback_fixture.h"
 #include "service/api_url.h"
+#include "support/child_sandbox.h"
 #include "support/test_child.h"
 
 namespace melvo::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 void wireStoredQueueWorld(platform::World& world) {
   installContent(world);
@@ -35,33 +30,12 @@ void wireStoredQueueWorld(platform::World& world) {
 
 std::string killTestSongId(std::size_t n) { return "k" + std::to_string(n); }
 
-class StoredQueueKillTest : public ::testing::Test {
+class StoredQueueKillTest : public ChildSandboxTest {
  protected:
-  void SetUp() override {
-    if (auto given = testChildValue("root")) {
-      root_ = *given;
-      return;
-    }
-    std::string pattern = (fs::temp_directory_path() / "melvo-queue-kill-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  platform::WorldOptions options() const {
-    platform::WorldOptions o;
-    o.sandboxRoot = root_;
-    return o;
-  }
-
   // Starts a child that restores the queue and adds one song per edit, telling the parent of
-  // each edit through a pipe; kills it once `edits` edits were told; answers its wait status.
+  // each edit; kills it once `edits` edits were told; answers its wait status.
   int editThenKill(int edits) {
     if (inTestChild()) {
-      const int told = std::atoi(testChildValue("pipe").value_or("-1").c_str());
       // Left alive on purpose: the process is killed, never ended.
       static platform::World* world = nullptr;
       world = new platform::World(options());
@@ -72,29 +46,11 @@ class StoredQueueKillTest : public ::testing::Test {
         one.push_back(song(killTestSongId(next)));
         player.addToQueue(one);
         if (next % 4 == 0) world->runUntilIdle();
-        const char edit = 'e';
-        if (::write(told, &edit, 1) != 1) ::_exit(2);
+        reportToParent();
       }
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-    // Only the writing end reaches the child.
-    ::fcntl(fds[1], F_SETFD, 0);
-    const pid_t pid = startTestChild({{"root", root_.string()}, {"pipe", std::to_string(fds[1])}});
-    ::close(fds[1]);
-    if (pid < 0) {
-      ::close(fds[0]);
-      return -1;
-    }
-    char told;
-    for (int i = 0; i < edits && ::read(fds[0], &told, 1) == 1; ++i) {
-    }
-    ::kill(pid, SIGKILL);
-    ::close(fds[0]);
-    return waitForTestChild(pid);
+    return startThenKillAfter(edits);
   }
-
-  fs::path root_;
 };
 
 TEST_F(StoredQueueKillTest, EveryRestartRestoresAStateTheKilledProcessWentThrough) {

@@ -19,6 +19,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
+#include "support/child_sandbox.h"
 #include "support/test_child.h"
 #include "support/test_world.h"
 
@@ -65,41 +66,21 @@ TEST_F(CoalescedWritesTest, ChangesOfATurnReachTheDiskTogetherWhenItEnds) {
 
 // A child process changes both stores, then ends as `end` says; the parent reads the install
 // back in a World of its own.
-class ChildProcessTest : public ::testing::Test {
+class ChildProcessTest : public test::ChildSandboxTest {
  protected:
-  void SetUp() override {
-    if (auto given = test::testChildValue("root")) {
-      root_ = *given;
-      return;
-    }
-    std::string pattern = (fs::temp_directory_path() / "melvo-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
   // Runs `body` in a child with a World of its own on the install (never returning into the
   // test runner) and answers the child's wait status.
   int inChild(const std::function<void()>& body) {
     if (test::inTestChild()) {
-      WorldOptions options;
-      options.sandboxRoot = root_;
       // Left alive on purpose: an exit() does not end the World. Held by a static, so the leak
       // check at exit sees it reachable.
       static World* world = nullptr;
-      world = new World(options);
+      world = new World(options());
       body();
       ::_exit(0);
     }
-    const pid_t pid = test::startTestChild({{"root", root_.string()}});
-    if (pid < 0) return -1;
-    return test::waitForTestChild(pid);
+    return startAndWait();
   }
-
-  fs::path root_;
 };
 
 TEST_F(ChildProcessTest, AKilledProcessKeepsWhatItsEndedTurnsChangedInWholeFiles) {
@@ -112,9 +93,7 @@ TEST_F(ChildProcessTest, AKilledProcessKeepsWhatItsEndedTurnsChangedInWholeFiles
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-  WorldOptions options;
-  options.sandboxRoot = root_;
-  test::TestWorld again(options);
+  test::TestWorld again(options());
   EXPECT_EQ(UserDefaults::standard().get("kept"), Value("kept"));
   EXPECT_FALSE(UserDefaults::standard().exists("lost")) << "changed in a turn that never ended";
   EXPECT_EQ(cookieNames(), std::vector<std::string>{"kept"});
@@ -133,9 +112,7 @@ TEST_F(ChildProcessTest, AKilledProcessKeepsWhatSynchronizeAndTheSecureStoreRetu
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-  WorldOptions options;
-  options.sandboxRoot = root_;
-  test::TestWorld again(options);
+  test::TestWorld again(options());
   EXPECT_EQ(UserDefaults::standard().get("synchronized"), Value(1));
   EXPECT_FALSE(UserDefaults::standard().exists("afterwards")) << "changed after the synchronize, in a turn that never ended";
   EXPECT_EQ(SecureStore::current().string("token"), std::optional<std::string>("kept"));
@@ -151,9 +128,7 @@ TEST_F(ChildProcessTest, AProcessExitingWithItsWorldAliveKeepsEveryChange) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  WorldOptions options;
-  options.sandboxRoot = root_;
-  test::TestWorld again(options);
+  test::TestWorld again(options());
   EXPECT_EQ(UserDefaults::standard().get("first"), Value("first"));
   EXPECT_EQ(UserDefaults::standard().get("second"), Value("second"));
   EXPECT_EQ(cookieNames(), (std::vector<std::string>{"first", "second"}));

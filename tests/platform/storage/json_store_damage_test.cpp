@@ -1,6 +1,6 @@
-// The JSON stores (user defaults, the secure store) with their file damaged at start or
-// replaced by something that is not a file during a run: what the file held is set aside,
-// never written over, and the store goes on with new values that last.
+// The JSON stores (user defaults, the secure store) with their file damaged at start or during a
+// run: what a damaged file held at start is set aside, never written over, and the store goes on
+// with new values that last; damage met during a run loses nothing that memory holds.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -93,22 +93,33 @@ TEST_F(JsonStoreDamageTest, DamagedAtStartIsSetAsideAndTheStoreStartsEmpty) {
   }
 }
 
-TEST_F(JsonStoreDamageTest, AFolderPutInPlaceDuringARunIsSetAsideOnceAndWritesGoOn) {
-  for (const StoreAccess& store : stores(tw)) {
-    SCOPED_TRACE(store.name);
-    const fs::path file = store.file();
-    const fs::path aside = file.string() + storage::kDamagedFileSuffix;
-    ASSERT_TRUE(store.set("first", "1"));
-    fs::remove(file);
-    fs::create_directories(file);
-    EXPECT_TRUE(store.set("second", "2"));
-    EXPECT_TRUE(store.set("third", "3"));
-    EXPECT_TRUE(fs::is_directory(aside));
-    EXPECT_FALSE(fs::exists(file.string() + storage::kDamagedFileSuffix + "-1"));
-    tw.restart();
-    EXPECT_EQ(store.get("first"), "1");
-    EXPECT_EQ(store.get("second"), "2");
-    EXPECT_EQ(store.get("third"), "3");
+// Both stores answer reads from memory and write their whole file at every change, so damage
+// met during a run costs nothing: the next change writes the file anew from memory (a folder in
+// its place is set aside once first). Damage after the last change of a run is met at the next
+// start, like damage between runs.
+TEST_F(JsonStoreDamageTest, DamageDuringARunIsReplacedByTheNextChangeWithEveryValue) {
+  for (const Damage& damage : kDamages) {
+    for (const StoreAccess& store : stores(tw)) {
+      SCOPED_TRACE(std::string(store.name) + ", " + damage.name);
+      const fs::path file = store.file();
+      const fs::path aside = file.string() + storage::kDamagedFileSuffix;
+      fs::remove_all(aside);
+      // Values of their own in every case: setting the held value again writes nothing.
+      const std::string v = damage.name;
+      ASSERT_TRUE(store.set("first", v + "1"));
+      damage.apply(file);
+      EXPECT_EQ(store.get("first"), v + "1");
+      EXPECT_TRUE(store.set("second", v + "2"));
+      EXPECT_TRUE(store.set("third", v + "3"));
+      const bool folder = std::string(damage.name) == "a folder in its place";
+      EXPECT_EQ(fs::is_directory(aside), folder);
+      EXPECT_FALSE(fs::exists(file.string() + storage::kDamagedFileSuffix + "-1"));
+      tw.restart();
+      EXPECT_EQ(store.get("first"), v + "1");
+      EXPECT_EQ(store.get("second"), v + "2");
+      EXPECT_EQ(store.get("third"), v + "3");
+      fs::remove_all(aside);
+    }
   }
 }
 
