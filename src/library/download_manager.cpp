@@ -7,13 +7,19 @@
 #include "content/song_util.h"
 #include "foundation/diagnostics.h"
 #include "foundation/disk_cache.h"
+#include "foundation_ui/image_urls.h"
 #include "library/cached_song_db.h"
+#include "platform/crypto/digest.h"
+#include "platform/graphics/image_codec.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/user_defaults.h"
+#include "platform/ui/image_loader.h"
+#include "platform/ui/image_view.h"
 #include "service/app_data.h"
 
 namespace melvo {
@@ -22,6 +28,7 @@ namespace {
 constexpr const char* kQualityYes = "yes";
 constexpr const char* kQualityNo = "no";
 constexpr const char* kPersistentLoggingOff = "disable";
+constexpr int kArtworkJpegQuality = 100;
 }  // namespace
 
 DownloadManager::DownloadManager(platform::World& world) : world_(world) {
@@ -237,6 +244,57 @@ void DownloadManager::callCompletionHandlerForSession(const std::string& session
   platform::DispatchQueue::main().after(kCompletionHandlerDelay, [handler = std::move(handler)] {
     if (handler) handler();
   });
+}
+
+// ---- artwork of downloaded songs
+
+std::filesystem::path DownloadManager::getPermCacheFilePath(const std::string& url) {
+  return platform::Sandbox::current().documents() / kArtworkFolder / (platform::crypto::sha1Hex(url) + ".jpg");
+}
+
+bool DownloadManager::hasSavedArtwork(const Value& record) {
+  const std::string name = SongUtil::getLocalImagePathForSong(record);
+  if (name.empty() || name == CachedSongDB::kNoLocalImage) return false;
+  const auto path = platform::Sandbox::fileIn(platform::Sandbox::current().documents() / kArtworkFolder, name);
+  std::error_code ec;
+  return path && std::filesystem::is_regular_file(*path, ec);
+}
+
+void DownloadManager::cacheImageOfSong(const Value& song) {
+  const std::string songId = SongUtil::getIdForSong(song);
+  const std::string url = Util::getImageSize(kArtworkPixels, std::string_view(MediaUtil::getImageForMedia(song)));
+  if (songId.empty() || url.empty() || artworkLoads_.count(songId) != 0) return;
+  const std::filesystem::path path = getPermCacheFilePath(url);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    world_.service<CachedSongDB>().updateImageLocalCache(songId, path.string());
+    return;
+  }
+  auto view = platform::ImageView::create();
+  artworkLoads_[songId] = view;
+  if (!imageCacheQueue_) imageCacheQueue_ = platform::DispatchQueue::serial("com.melvo.downloadmgr.imagecache");
+  platform::ImageLoader::shared().setImage(
+      view, url, nullptr,
+      [this, songId, path](const platform::ImageLoadResult& result) {
+        artworkLoads_.erase(songId);
+        if (!result.image) {
+          platform::logDebug(kLogDomain, "the artwork of downloaded song " + songId + " could not be loaded");
+          return;
+        }
+        imageCacheQueue_->async([this, songId, path, image = result.image] {
+          const std::vector<uint8_t> jpeg = platform::ImageCodec::encodeJPEG(*image, kArtworkJpegQuality);
+          const bool written =
+              !jpeg.empty() && platform::storage::writeFileAtomically(
+                  path, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+          if (!written) {
+            platform::logWarning(kLogDomain, "the artwork of downloaded song " + songId + " could not be saved");
+            return;
+          }
+          platform::DispatchQueue::main().async(
+              [this, songId, path] { world_.service<CachedSongDB>().updateImageLocalCache(songId, path.string()); });
+        });
+      },
+      false);
 }
 
 }  // namespace melvo

@@ -5,8 +5,10 @@
 // is always false; the clean-up, status and session-bookkeeping paths are complete all the
 // same. The log itself is written by foundation's one file-log writer (private file, redacted,
 // bounded, locked), which the service layer also uses.
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,7 +18,9 @@ namespace melvo {
 
 namespace platform {
 class World;
-}
+class ImageView;
+class DispatchQueue;
+}  // namespace platform
 
 class DownloadManager {
  public:
@@ -85,6 +89,19 @@ class DownloadManager {
   // The queued songs, first to be downloaded first.
   Value downloadSongQueue() const;
 
+  // ---- artwork of downloaded songs, kept beside their files so that the lock screen shows it
+  // offline (the player reads it from Documents/ProImageCache by the store's "localimagepath")
+  static constexpr const char* kArtworkFolder = "ProImageCache";
+  static constexpr unsigned long kArtworkPixels = 500;
+  // The file that keeps the artwork at `url`: the URL's SHA-1 with ".jpg", in the artwork folder.
+  static std::filesystem::path getPermCacheFilePath(const std::string& url);
+  // Whether a downloaded-song record names an artwork file that is there.
+  static bool hasSavedArtwork(const Value& record);
+  // Saves a downloaded song's 500-pixel artwork once: from the image loader (its caches, else
+  // the network), written as JPEG off the main thread, then recorded in the downloaded-song
+  // store on the main queue; a file already kept for the URL is only recorded. Main thread.
+  void cacheImageOfSong(const Value& song);
+
  private:
   Value dequeue();
   void postStatus(const std::string& status, const std::string& songId);
@@ -97,6 +114,9 @@ class DownloadManager {
   bool sessionSingletonFlag_ = true;
   std::string backgroundSession_;
   std::map<std::string, std::function<void()>> completionHandlerDictionary_;
+  // Artwork loads under way, by song id (main thread only).
+  std::map<std::string, std::shared_ptr<platform::ImageView>> artworkLoads_;
+  std::shared_ptr<platform::DispatchQueue> imageCacheQueue_;
 };
 
 }  // namespace melvo

@@ -8,8 +8,10 @@
 
 #include "content/display_context.h"
 #include "content/playlist_util.h"
+#include "content/song_util.h"
 #include "content/video_refreshers.h"
 #include "library/cached_song_db.h"
+#include "library/download_manager.h"
 #include "library/library_image_cache.h"
 #include "library/library_manager.h"
 #include "library/library_play.h"
@@ -18,8 +20,10 @@
 #include "library/playlist_update_manager.h"
 #include "library/remote_fetcher.h"
 #include "library/user_playlist_manager.h"
+#include "playback/player_logic.h"
 #include "playback/playback_ports.h"
 #include "playback/radio_ports.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "service/app_data_ports.h"
 #include "service/launch_ports.h"
@@ -45,6 +49,31 @@ class DownloadedSongs final : public LibrarySongsPort {
 
  private:
   platform::World& world_;
+};
+
+// A downloaded song starts playing: when it has no artwork saved beside its file yet, the
+// download manager saves it, so that the lock screen shows the song's own picture offline too.
+class DownloadedArtwork final {
+ public:
+  explicit DownloadedArtwork(platform::World& world)
+      : world_(world),
+        observer_(world.notifications().addObserver(PlayerLogic::kNowPlayingChange, nullptr,
+                                                    [this](const platform::Notification& n) { saveFor(n.userInfo); })) {}
+
+ private:
+  void saveFor(const Value& playing) {
+    const std::string songId = Util::isNonEmptyDictionary(playing) ? SongUtil::getIdForSong(playing) : std::string();
+    if (songId.empty()) return;
+    const Value stored = world_.service<CachedSongDB>().getSingleSong(songId);
+    if (!Util::isNonEmptyDictionary(stored) || SongUtil::getSavedCacheStateForSong(stored) != CacheState::Cached ||
+        !SongUtil::localPathExistsForSong(stored) || DownloadManager::hasSavedArtwork(stored)) {
+      return;
+    }
+    world_.service<DownloadManager>().cacheImageOfSong(stored);
+  }
+
+  platform::World& world_;
+  platform::NotificationCenter::Token observer_;
 };
 
 // What the launch, the signed-in user and the application state ask of the library: its sync,
@@ -142,6 +171,7 @@ void installLibrary(platform::World& world) {
   world.setService<VideoRefreshStoresPort>(std::make_shared<RefreshedSongStores>(world));
   world.setService<LikeActionPort>(playlists);
   world.setService<RemoteFetchPort>(std::make_shared<RemoteFetches>());
+  world.setService<DownloadedArtwork>(std::make_shared<DownloadedArtwork>(world));
 }
 
 }  // namespace melvo

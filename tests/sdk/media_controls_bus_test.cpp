@@ -31,6 +31,7 @@
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
 #include "service/settings.h"
+#include "sample_album.h"
 #include "support/test_world.h"
 
 extern char** environ;
@@ -39,7 +40,6 @@ namespace melvo {
 namespace {
 
 namespace pf = platform;
-constexpr const char* kBusAlbum = "/api.php?__call=content.getAlbumDetails&albumid=2260001&_format=json";
 constexpr const char* kPath = "/org/mpris/MediaPlayer2";
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kBusName = "org.mpris.MediaPlayer2.melvo.test";
@@ -249,19 +249,7 @@ class MediaControlsBusTest : public ::testing::Test {
     return count;
   }
 
-  Value albumSongs() {
-    std::optional<Value> reply;
-    bool done = false;
-    pf::HttpRequest request;
-    request.url = service.baseUrl() + kBusAlbum;
-    pf::HttpClient::shared().start(std::move(request), [&](pf::HttpResponse response) {
-      done = true;
-      if (response.ok() && response.isSuccessStatus()) reply = pf::readJson(response.body);
-    });
-    waitFor([&] { return done; });
-    const Value* list = reply ? Util::get(*reply, "list") : nullptr;
-    return Util::isNonEmptyArray(list) ? *list : Value::array();
-  }
+  Value albumSongs() { return test::sampleAlbumSongs(world(), service); }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
 
   PrivateBus bus;

@@ -19,13 +19,13 @@
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
 #include "service/settings.h"
+#include "sample_album.h"
 #include "support/test_world.h"
 
 namespace melvo {
 namespace {
 
 namespace pf = platform;
-constexpr const char* kAlbumDetails = "/api.php?__call=content.getAlbumDetails&albumid=2260001&_format=json";
 
 class NowPlayingHostTest : public test::WorldTest {
  protected:
@@ -43,19 +43,7 @@ class NowPlayingHostTest : public test::WorldTest {
     service.stop();
   }
 
-  Value albumSongs() {
-    std::optional<Value> reply;
-    bool done = false;
-    pf::HttpRequest request;
-    request.url = service.baseUrl() + kAlbumDetails;
-    pf::HttpClient::shared().start(std::move(request), [&](pf::HttpResponse response) {
-      done = true;
-      if (response.ok() && response.isSuccessStatus()) reply = pf::readJson(response.body);
-    });
-    world().runUntil([&] { return done; }, std::chrono::seconds(15));
-    const Value* list = reply ? Util::get(*reply, "list") : nullptr;
-    return Util::isNonEmptyArray(list) ? *list : Value::array();
-  }
+  Value albumSongs() { return test::sampleAlbumSongs(world(), service); }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
   bool waitFor(const std::function<bool()>& condition) { return world().runUntil(condition, std::chrono::seconds(30)); }
 
