@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "detail/artist_lists.h"
@@ -266,6 +267,44 @@ TEST_F(ArtistPageTest, LibrarySongsAreGroupedByAdjacentAlbums) {
   EXPECT_NE(online, page);
   EXPECT_EQ(online->artistID, kTavi);
   EXPECT_FALSE(online->isLibraryView);
+}
+
+TEST_F(ArtistPageTest, ASavedSongRowPlaysFromItsPlaceInTheWholeSavedList) {
+  auto song = [&](const std::string& id, const std::string& album) {
+    Value s = catalogueSong(id);
+    s["more_info"]["album"] = album;
+    return s;
+  };
+  auto page = ArtistVC::create();
+  page->setViewType(ViewType::LibraryArtistPage);
+  page->artistID = kTavi;
+  page->artistName = "Tavi Ormond";
+  page->setMediaDetails(*service.catalogue().find(kTavi));
+  // Sections "A" (one song), "B" (one), "A" (two): a row's place in the queue counts the rows of
+  // the sections above it.
+  page->setLibrarySongs(Value::array({song("Qk7Lm2Zx", "A"), song("Hb4Wn8Ry", "B"), song("Tz1Cv6Ga", "A"),
+                                      song("Pm9Ds3Ku", "A")}));
+  nc->push(page, false);
+  page->view();
+  world().runUntilIdle();
+  finishAnimations();
+  ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"A", "B", "A", ""}));
+  struct Case {
+    long section;
+    long row;
+    const char* plays;
+    std::uint64_t index;
+  };
+  for (const Case& c : {Case{0, 0, "Qk7Lm2Zx", 0}, Case{1, 0, "Hb4Wn8Ry", 1}, Case{2, 1, "Pm9Ds3Ku", 3},
+                        Case{2, 0, "Tz1Cv6Ga", 2}}) {
+    SCOPED_TRACE(c.plays);
+    page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(c.row, c.section));
+    // Read at once: in the test World the stream then fails and the queue moves on.
+    EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), c.plays);
+    EXPECT_EQ(PlayerLogic::singleton().currentIndex(), c.index);
+    EXPECT_EQ(queueIds(), kTaviSongs);
+  }
+  settle();
 }
 
 TEST_F(ArtistPageTest, ViewMoreRowsOpenTheFullLists) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "content/display_texts.h"
 #include "content/show_util.h"
@@ -190,6 +192,35 @@ TEST_F(ShowPageTest, HeaderPlayQueuesTheSeasonsEpisodes) {
   std::vector<std::string> queued;
   for (const auto& item : PlayerLogic::singleton().getFullQueue()) queued.push_back(MediaUtil_n::idFor(item));
   EXPECT_EQ(queued, (std::vector<std::string>{"Ep4dTz2W", "Ep3cSy9X"}));
+  settle();
+}
+
+TEST_F(ShowPageTest, AnEpisodeRowPlaysTheListFromItsRowNotFromItsEpisodeNumber) {
+  // Episodes 3, 2 and 1, newest first: a row's place and its episode number differ.
+  Value episodes = Value::array();
+  for (const auto& [id, number] : {std::pair{"Ep4dTz2W", "3"}, std::pair{"Ep3cSy9X", "2"}, std::pair{"Ep2bRx4Y", "1"}}) {
+    Value episode = *service.catalogue().find(id);
+    episode["more_info"]["episode_number"] = number;
+    episodes.push_back(episode);
+  }
+  service.script("show.getHomePage", ScriptedReply::json(Value{{"show_details", *service.catalogue().find(kShowId)},
+                                                               {"seasons", Value::array()},
+                                                               {"episodes", episodes},
+                                                               {"modules", {{"episodes", detailModule("client", 1, "Episodes")}}}}));
+  auto page = openShow("");
+  ASSERT_NE(page, nullptr);
+  const auto titles = sectionTitles(*page);
+  const long section = std::find(titles.begin(), titles.end(), "Episodes") - titles.begin();
+  ASSERT_LT(static_cast<std::size_t>(section), titles.size());
+  ASSERT_EQ(episodeIds(page->mediaData[section]["contents"]), episodeIds(episodes));
+  for (long row : {1, 2, 0}) {
+    SCOPED_TRACE(row);
+    page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(row, section));
+    // Read at once: in the test World the stream then fails and the queue moves on.
+    EXPECT_EQ(MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()), MediaUtil_n::idFor(episodes[row]));
+    EXPECT_EQ(PlayerLogic::singleton().currentIndex(), static_cast<std::uint64_t>(row));
+    EXPECT_EQ(episodeIds(PlayerLogic::singleton().getFullQueue()), episodeIds(episodes));
+  }
   settle();
 }
 
