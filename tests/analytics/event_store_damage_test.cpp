@@ -1,6 +1,7 @@
 // The event store against every kind of damage its file meets on a device: it goes on, the
 // damaged file lies beside it with the events that could still be read moved into the new one,
-// and an event logged afterwards is kept across a restart.
+// and an event logged afterwards is kept across a restart; a process killed at any moment loses
+// no event the store had written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
+#include "support/child_sandbox.h"
 #include "support/damaged_store_file.h"
 
 namespace melvo::test {
@@ -16,18 +18,25 @@ namespace {
 
 std::string damagedEventDetail(int n) { return R"({"bot_src":{"entity_id":"entry-)" + std::to_string(n) + R"("}})"; }
 
-TEST(EventStoreDamage, EventsGoOnAfterEveryDamage) {
+void logDamageTableEvent(int n) {
+  MelvoAnalytics::sharedAnalytics().logStat(std::string("iphone:damage:table;"), damagedEventDetail(n),
+                                            std::string("logged In"), std::string("free"), std::string("Online"));
+}
+
+StoreUnderDamage eventsTable() {
   StoreUnderDamage store;
   store.name = "events (statsDb.sql)";
   store.file = std::filesystem::path("Documents") / MelvoAnalytics::kDatabaseFileName;
   store.wire = [](platform::World&) {};
   store.fill = [](int first, int count) {
-    auto& events = MelvoAnalytics::sharedAnalytics();
-    for (int n = first; n < first + count; ++n) {
-      events.logStat(std::string("iphone:damage:table;"), damagedEventDetail(n), std::string("logged In"),
-                     std::string("free"), std::string("Online"));
-    }
-    events.flush();
+    for (int n = first; n < first + count; ++n) logDamageTableEvent(n);
+    MelvoAnalytics::sharedAnalytics().flush();
+  };
+  // Written once the store's queue has run it.
+  store.add = [](int n) {
+    logDamageTableEvent(n);
+    MelvoAnalytics::sharedAnalytics().flush();
+    return true;
   };
   store.count = [] { return MelvoAnalytics::sharedAnalytics().getDBCount(); };
   store.has = [](int n) {
@@ -39,6 +48,11 @@ TEST(EventStoreDamage, EventsGoOnAfterEveryDamage) {
     return find && find.bind(1, damagedEventDetail(n)) && find.step() == platform::SqliteStatement::Step::Row &&
            find.columnInt64(0) == 1;
   };
+  return store;
+}
+
+TEST(EventStoreDamage, EventsGoOnAfterEveryDamage) {
+  const StoreUnderDamage store = eventsTable();
   const auto outcomes = tryEveryStoreDamage(store, 300);
   expectStoreSurvives(store, outcomes);
   for (const auto& o : outcomes) {
@@ -46,6 +60,10 @@ TEST(EventStoreDamage, EventsGoOnAfterEveryDamage) {
     if (o.damage == StoreDamage::ReadOnly) EXPECT_EQ(o.kept, o.filled);
   }
 }
+
+class EventStoreKillTest : public ChildSandboxTest {};
+
+TEST_F(EventStoreKillTest, EveryWrittenEventIsReadBackAfterAKill) { expectNoKillLoses(eventsTable()); }
 
 }  // namespace
 }  // namespace melvo::test

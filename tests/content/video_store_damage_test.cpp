@@ -1,12 +1,14 @@
 // The cached-video store against every kind of damage its file meets on a device: it goes on,
 // the damaged file lies beside it with what could be read moved over, and a video stored
-// afterwards is kept across a restart (a damaged store no longer disables it for good).
+// afterwards is kept across a restart (a damaged store no longer disables it for good); a process
+// killed at any moment loses no video the store had saved.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "content/cached_video_store.h"
 #include "platform/runtime/world.h"
+#include "support/child_sandbox.h"
 #include "support/damaged_store_file.h"
 
 namespace melvo::test {
@@ -18,7 +20,7 @@ CVNVideo damagedStoreVideo(int n) {
                   directoryName(VideoFolder::exploreVC), 1767225600.0 + n};
 }
 
-TEST(VideoStoreDamage, CachedVideosGoOnAfterEveryDamage) {
+StoreUnderDamage cachedVideosTable() {
   StoreUnderDamage store;
   store.name = "cached videos (CVN.sqlite)";
   store.file = std::filesystem::path("Library") / CoreDataManager::kStoreFile;
@@ -29,12 +31,29 @@ TEST(VideoStoreDamage, CachedVideosGoOnAfterEveryDamage) {
     videos.saveAllData();
     videos.drain();
   };
+  // Written once saved and the store's queue has run it.
+  store.add = [](int n) {
+    auto& videos = CoreDataManager::shared();
+    videos.insert(damagedStoreVideo(n));
+    videos.saveAllData();
+    videos.drain();
+    return true;
+  };
   store.count = [] { return static_cast<std::int64_t>(CoreDataManager::shared().execute(CVNVideo::fetchAll()).size()); };
   store.has = [](int n) {
     return !CoreDataManager::shared().execute(CVNVideo::fetch(damagedStoreVideo(n).remoteURL)).empty();
   };
+  return store;
+}
+
+TEST(VideoStoreDamage, CachedVideosGoOnAfterEveryDamage) {
+  const StoreUnderDamage store = cachedVideosTable();
   expectStoreSurvives(store, tryEveryStoreDamage(store, 300));
 }
+
+class VideoStoreKillTest : public ChildSandboxTest {};
+
+TEST_F(VideoStoreKillTest, EverySavedVideoIsReadBackAfterAKill) { expectNoKillLoses(cachedVideosTable()); }
 
 }  // namespace
 }  // namespace melvo::test

@@ -1,5 +1,6 @@
 // The download manager: its log switch over the file log, the quality preference, status
-// notifications, queue clean-up and the background-session bookkeeping.
+// notifications, queue clean-up, the background-session bookkeeping and the artwork it keeps
+// for downloaded songs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,10 @@
 #include "foundation/disk_cache.h"
 #include "library/cached_song_db.h"
 #include "library/download_manager.h"
+#include "foundation_ui/image_urls.h"
 #include "library_fixture.h"
+#include "platform/graphics/image_codec.h"
+#include "support/fake_image_loader.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/user_defaults.h"
 
@@ -144,6 +148,53 @@ TEST_F(DownloadManagerTest, CompletionHandlerRunsOnceAfterTheDelayAndTheNewerWin
   world().advance(DownloadManager::kCompletionHandlerDelay);
   world().runUntilIdle();
   EXPECT_EQ(second, 1);
+}
+
+// A downloaded song's artwork is saved once beside its file and recorded in the store; a load
+// that fails records nothing and leaves the next play free to try again.
+TEST_F(DownloadManagerTest, ArtworkOfADownloadedSongIsSavedOnceAndRecorded) {
+  auto loader = FakeImageLoader::install(world());
+  auto& downloads = CachedSongDB::cachedSongDBSingleton();
+  enum class Load { Picture, Failure, FileKeptAlready };
+  struct Case {
+    const char* id;
+    Load load;
+  };
+  for (const Case& c : {Case{"p", Load::Picture}, Case{"f", Load::Failure}, Case{"k", Load::FileKeptAlready}}) {
+    SCOPED_TRACE(c.id);
+    const std::string image = std::string("https://img.example.test/c/") + c.id + "-150x150.jpg";
+    const Value song{{"id", c.id}, {"type", "song"}, {"image", image}};
+    ASSERT_TRUE(downloads.storeToDB(song, std::string(c.id) + ".mp3"));
+    const std::string url = Util::getImageSize(DownloadManager::kArtworkPixels, std::string_view(image));
+    const fs::path file = DownloadManager::getPermCacheFilePath(url);
+    const auto red = platform::Image::filled(8, 8, platform::Color::rgb(1, 0, 0));
+    if (c.load == Load::FileKeptAlready) {
+      const auto jpeg = platform::ImageCodec::encodeJPEG(*red);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                  static_cast<std::streamsize>(jpeg.size()));
+    }
+    const std::size_t before = loader->requests().size();
+    manager().cacheImageOfSong(song);
+    manager().cacheImageOfSong(song);  // asked again while the first load is under way
+    EXPECT_EQ(loader->requests().size() - before, c.load == Load::FileKeptAlready ? 0u : 1u);
+    if (c.load == Load::Picture) EXPECT_EQ(loader->completeURL(url, red), 1);
+    if (c.load == Load::Failure) {
+      ASSERT_TRUE(loader->fail(*loader->requests().back().view.lock()));
+      world().runUntilIdle();
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(downloads.getSingleSong(c.id).value("localimagepath", ""), CachedSongDB::kNoLocalImage);
+      manager().cacheImageOfSong(song);
+      EXPECT_EQ(loader->requests().size() - before, 2u) << "a failed load is tried again";
+      continue;
+    }
+    ASSERT_TRUE(world().runUntil([&] { return DownloadManager::hasSavedArtwork(downloads.getSingleSong(c.id)); },
+                                 std::chrono::seconds(10)));
+    EXPECT_EQ(downloads.getSingleSong(c.id).value("localimagepath", ""), file.filename().string());
+    const auto saved = platform::ImageCodec::decodeFile(file.string()).image;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pixelWidth(), 8);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "support/test_child.h"
+#include "support/test_world.h"
 
 namespace melvo::test {
 
@@ -71,6 +75,58 @@ int ChildSandboxTest::startAndWait() {
   const pid_t pid = startTestChild({{"root", root_.string()}});
   if (pid < 0) return -1;
   return waitForTestChild(pid);
+}
+
+KillOutcome ChildSandboxTest::killWhileAdding(const StoreUnderDamage& store, int rounds) {
+  if (inTestChild()) {
+    // The child of another store of the same test passes by.
+    if (testChildValue("store") != store.name) return {};
+    const int first = std::atoi(testChildValue("first").value_or("0").c_str());
+    // Left alive on purpose: the process is killed, never ended.
+    static platform::World* world = nullptr;
+    world = new platform::World(options());
+    store.wire(*world);
+    for (int n = first;; ++n) {
+      if (!store.add(n)) ::_exit(3);
+      reportToParent();
+    }
+  }
+  // Each store starts from an empty sandbox of its own.
+  std::error_code ec;
+  fs::remove_all(root_ / "Documents", ec);
+  fs::remove_all(root_ / "Library", ec);
+  KillOutcome outcome;
+  std::mt19937 random(80);
+  std::uniform_int_distribution<int> adds(1, 12);
+  int next = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(store.name + ", round " + std::to_string(round));
+    int told = 0;
+    const int status = startThenKillAfter(adds(random), {{"store", store.name}, {"first", std::to_string(next)}}, &told);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    ++outcome.kills;
+    outcome.acknowledged += told;
+    TestWorld again(options());
+    store.wire(again.world());
+    for (int n = 0; n < next + told; ++n) outcome.lost += store.has(n) ? 0 : 1;
+    // The entry the child was storing when killed may or may not be there; the next round goes
+    // on after it.
+    next = static_cast<int>(store.count());
+    if (next < 0) {
+      ADD_FAILURE() << "the store could not be counted";
+      break;
+    }
+  }
+  std::printf("[kill table] %s | %d kills | %d acknowledged | %d lost\n", store.name.c_str(), outcome.kills,
+              outcome.acknowledged, outcome.lost);
+  return outcome;
+}
+
+void ChildSandboxTest::expectNoKillLoses(const StoreUnderDamage& store, int rounds) {
+  const KillOutcome outcome = killWhileAdding(store, rounds);
+  if (inTestChild()) return;
+  EXPECT_GT(outcome.acknowledged, 0) << store.name;
+  EXPECT_EQ(outcome.lost, 0) << store.name;
 }
 
 }  // namespace melvo::test

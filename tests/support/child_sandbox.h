@@ -14,8 +14,16 @@
 #include <string>
 
 #include "platform/runtime/world.h"
+#include "support/damaged_store_file.h"
 
 namespace melvo::test {
+
+// What killing a process that stored entries did to one store.
+struct KillOutcome {
+  int kills = 0;
+  int acknowledged = 0;  // entries the store acknowledged before the kills
+  int lost = 0;          // of those, entries the next start did not read back
+};
 
 class ChildSandboxTest : public ::testing::Test {
  protected:
@@ -34,6 +42,15 @@ class ChildSandboxTest : public ::testing::Test {
   static void reportToParent();
   // Parent: starts the child with the sandbox and waits for it to end; answers its wait status.
   int startAndWait();
+
+  // The kill table of one store: `rounds` times, a child wires the store (`wire`) and stores
+  // entries one by one (`add`), telling the parent of each one acknowledged, and is killed after
+  // a varying number of them; a new World then reads back (`has`) every entry acknowledged so
+  // far, and the next child goes on after the entries the store holds (`count`). Prints the
+  // table's line. Several stores may be tried in one test: a child works on its own store only.
+  KillOutcome killWhileAdding(const StoreUnderDamage& store, int rounds);
+  // killWhileAdding, expecting that some entries were acknowledged and none of them was lost.
+  void expectNoKillLoses(const StoreUnderDamage& store, int rounds = 20);
 
   std::filesystem::path root_;
 };

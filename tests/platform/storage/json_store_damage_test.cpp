@@ -63,34 +63,47 @@ const Damage kDamages[] = {
      }},
 };
 
-TEST_F(JsonStoreDamageTest, DamagedAtStartIsSetAsideAndTheStoreStartsEmpty) {
+// Runs `body` for every damage and store with the store's file and the name the file is set
+// aside under (nothing there before, removed after).
+void forEveryDamageAndStore(
+    test::TestWorld& tw,
+    const std::function<void(const Damage&, const StoreAccess&, const fs::path& file, const fs::path& aside)>& body) {
   for (const Damage& damage : kDamages) {
     for (const StoreAccess& store : stores(tw)) {
       SCOPED_TRACE(std::string(store.name) + ", " + damage.name);
       const fs::path file = store.file();
       const fs::path aside = file.string() + storage::kDamagedFileSuffix;
       fs::remove_all(aside);
-      ASSERT_TRUE(store.set("kept", "before"));
-      tw.restart();
-      const bool folder = std::string(damage.name) == "a folder in its place";
-      damage.apply(file);
-      const auto damagedBytes = folder ? std::nullopt : storage::readFile(file);
-      tw.restart();
-      EXPECT_FALSE(store.get("kept"));
-      // Set aside as it was, not deleted and not written over.
-      ASSERT_TRUE(fs::exists(aside));
-      if (folder) {
-        EXPECT_TRUE(fs::is_directory(aside / "inside"));
-      } else {
-        EXPECT_EQ(storage::readFile(aside), damagedBytes);
-      }
-      EXPECT_TRUE(store.set("after", "1"));
-      tw.restart();
-      EXPECT_EQ(store.get("after"), "1");
-      EXPECT_TRUE(fs::is_regular_file(file));
+      body(damage, store, file, aside);
       fs::remove_all(aside);
     }
   }
+}
+
+bool isFolderInPlace(const Damage& damage) { return std::string(damage.name) == "a folder in its place"; }
+
+TEST_F(JsonStoreDamageTest, DamagedAtStartIsSetAsideAndTheStoreStartsEmpty) {
+  forEveryDamageAndStore(tw, [this](const Damage& damage, const StoreAccess& store, const fs::path& file,
+                                    const fs::path& aside) {
+    ASSERT_TRUE(store.set("kept", "before"));
+    tw.restart();
+    const bool folder = isFolderInPlace(damage);
+    damage.apply(file);
+    const auto damagedBytes = folder ? std::nullopt : storage::readFile(file);
+    tw.restart();
+    EXPECT_FALSE(store.get("kept"));
+    // Set aside as it was, not deleted and not written over.
+    ASSERT_TRUE(fs::exists(aside));
+    if (folder) {
+      EXPECT_TRUE(fs::is_directory(aside / "inside"));
+    } else {
+      EXPECT_EQ(storage::readFile(aside), damagedBytes);
+    }
+    EXPECT_TRUE(store.set("after", "1"));
+    tw.restart();
+    EXPECT_EQ(store.get("after"), "1");
+    EXPECT_TRUE(fs::is_regular_file(file));
+  });
 }
 
 // Both stores answer reads from memory and write their whole file at every change, so damage
@@ -98,29 +111,22 @@ TEST_F(JsonStoreDamageTest, DamagedAtStartIsSetAsideAndTheStoreStartsEmpty) {
 // its place is set aside once first). Damage after the last change of a run is met at the next
 // start, like damage between runs.
 TEST_F(JsonStoreDamageTest, DamageDuringARunIsReplacedByTheNextChangeWithEveryValue) {
-  for (const Damage& damage : kDamages) {
-    for (const StoreAccess& store : stores(tw)) {
-      SCOPED_TRACE(std::string(store.name) + ", " + damage.name);
-      const fs::path file = store.file();
-      const fs::path aside = file.string() + storage::kDamagedFileSuffix;
-      fs::remove_all(aside);
-      // Values of their own in every case: setting the held value again writes nothing.
-      const std::string v = damage.name;
-      ASSERT_TRUE(store.set("first", v + "1"));
-      damage.apply(file);
-      EXPECT_EQ(store.get("first"), v + "1");
-      EXPECT_TRUE(store.set("second", v + "2"));
-      EXPECT_TRUE(store.set("third", v + "3"));
-      const bool folder = std::string(damage.name) == "a folder in its place";
-      EXPECT_EQ(fs::is_directory(aside), folder);
-      EXPECT_FALSE(fs::exists(file.string() + storage::kDamagedFileSuffix + "-1"));
-      tw.restart();
-      EXPECT_EQ(store.get("first"), v + "1");
-      EXPECT_EQ(store.get("second"), v + "2");
-      EXPECT_EQ(store.get("third"), v + "3");
-      fs::remove_all(aside);
-    }
-  }
+  forEveryDamageAndStore(tw, [this](const Damage& damage, const StoreAccess& store, const fs::path& file,
+                                    const fs::path& aside) {
+    // Values of their own in every case: setting the held value again writes nothing.
+    const std::string v = damage.name;
+    ASSERT_TRUE(store.set("first", v + "1"));
+    damage.apply(file);
+    EXPECT_EQ(store.get("first"), v + "1");
+    EXPECT_TRUE(store.set("second", v + "2"));
+    EXPECT_TRUE(store.set("third", v + "3"));
+    EXPECT_EQ(fs::is_directory(aside), isFolderInPlace(damage));
+    EXPECT_FALSE(fs::exists(file.string() + storage::kDamagedFileSuffix + "-1"));
+    tw.restart();
+    EXPECT_EQ(store.get("first"), v + "1");
+    EXPECT_EQ(store.get("second"), v + "2");
+    EXPECT_EQ(store.get("third"), v + "3");
+  });
 }
 
 // Damaged files set aside one after the other keep their own copies.
