@@ -149,6 +149,7 @@ class Decoder {
         }
         draining_ = true;
         avcodec_send_packet(codec_, nullptr);
+        if (videoPackets_ && videoStream_ >= 0) videoPackets_(nullptr);
         continue;
       }
       if (packet_->stream_index == videoStream_ && videoPackets_) videoPackets_(packet_);
@@ -182,7 +183,7 @@ class Decoder {
 
   // The video stream beside the sound (nullptr when there is none).
   const AVStream* videoStream() const { return videoStream_ >= 0 ? format_->streams[videoStream_] : nullptr; }
-  // Receives every packet of the video stream as it is read.
+  // Receives every packet of the video stream as it is read, and nullptr at the end of the file.
   void routeVideoPackets(std::function<void(const AVPacket*)> to) { videoPackets_ = std::move(to); }
 
   // While paused after a seek: reads on until the pictures at `target` were handed on, keeping
@@ -909,8 +910,12 @@ class DecodingEngine : public MediaEngine {
           return;
         }
         flushTempo();
-        // Wait until the output has played what it holds.
-        while (!stop_.load() && sink_->pendingFrames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Wait until the output has played what it holds; the clock goes on meanwhile (the
+        // last pictures are due by it).
+        while (!stop_.load() && sink_->pendingFrames() > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          position_ = base + heardMedia() / rate;
+        }
         position_ = base + double(written) / rate;
         ended = true;
         ended_ = true;

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace melvo::platform {
@@ -15,6 +16,8 @@ namespace {
 
 // Pictures larger than this on either side are not made (a damaged header's size).
 constexpr int kLargestConvertedSide = 8192;
+// Buffers kept for reuse: the picture on show, one a layer may still be drawing, the next.
+constexpr std::size_t kPooledBuffers = 3;
 
 int evenAtLeastTwo(double v) {
   const int n = static_cast<int>(std::lround(v / 2)) * 2;
@@ -91,14 +94,37 @@ ImagePtr VideoDecoder::convert(const VideoOutput::Box& box) {
   sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w, h,
                               AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) return nullptr;
-  Image::Pixels pixels;
-  pixels.width = w;
-  pixels.height = h;
-  pixels.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-  std::uint8_t* dst[4] = {pixels.rgba.data(), nullptr, nullptr, nullptr};
+  std::shared_ptr<Image::Pixels> pixels = freeBuffer(w, h);
+  std::uint8_t* dst[4] = {pixels->rgba.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
   if (sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride) != h) return nullptr;
-  return Image::make(std::move(pixels));
+  return Image::makeSharing(std::move(pixels));
+}
+
+std::shared_ptr<Image::Pixels> VideoDecoder::freeBuffer(int width, int height) {
+  const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+  for (auto& buffer : buffers_) {
+    // Only this list holds it: no image shows it, and none can come to (images are made here).
+    if (buffer.use_count() != 1) continue;
+    // The last holder's reads of the pixels end before they are written again.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    buffer->width = width;
+    buffer->height = height;
+    buffer->rgba.resize(bytes);
+    return buffer;
+  }
+  auto fresh = std::make_shared<Image::Pixels>();
+  fresh->width = width;
+  fresh->height = height;
+  fresh->rgba.resize(bytes);
+  if (buffers_.size() < kPooledBuffers) {
+    buffers_.push_back(fresh);
+  } else {
+    // All still held (a slow drawer): one leaves the pool in turn, its holders keep it alive.
+    buffers_[replacedNext_] = fresh;
+    replacedNext_ = (replacedNext_ + 1) % kPooledBuffers;
+  }
+  return fresh;
 }
 
 void VideoDecoder::flush() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/av/video_output.h"
 
@@ -47,6 +48,8 @@ class VideoDecoder {
 
  private:
   VideoDecoder() = default;
+  // A pixel buffer of the size that no image holds any more (or a new one).
+  std::shared_ptr<Image::Pixels> freeBuffer(int width, int height);
 
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
@@ -54,6 +57,10 @@ class VideoDecoder {
   double timeBase_ = 0;
   std::int64_t startTicks_ = 0;
   double aspect_ = 1;
+  // The buffers of the last pictures made: reused once their images are let go, so that a
+  // picture costs neither a fresh allocation nor the pages it touches for the first time.
+  std::vector<std::shared_ptr<Image::Pixels>> buffers_;
+  std::size_t replacedNext_ = 0;
 };
 
 }  // namespace melvo::platform

@@ -77,6 +77,12 @@ void VideoPresenter::push(const AVPacket* packet) {
   }
   {
     std::lock_guard lock(mutex_);
+    if (!packet) {
+      // The end of the stream: the decoder gives out the pictures it still holds.
+      queue_.push_back(nullptr);
+      wake_.notify_all();
+      return;
+    }
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     if (queue_.size() >= kMostQueuedPackets) needKey_ = true;
     if (needKey_ && !key) return;
@@ -123,6 +129,8 @@ bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
     if (stop_.load() || generation != generation_) return false;
     if (showNext_) return true;
     if (!clock_.running()) {
+      // A picture the clock reached before it stopped (the sound's end) is shown.
+      if (time - clock_.position() <= 0.002) return true;
       // Paused: the picture waits for the sound; the engine wakes this thread when the rate
       // changes or the sound ends, a restart or the stop end the wait.
       output_->setHeld(true);

@@ -37,7 +37,8 @@ class VideoPresenter {
   VideoPresenter(const VideoPresenter&) = delete;
   VideoPresenter& operator=(const VideoPresenter&) = delete;
 
-  // A packet of the video stream (referenced, not copied). Never blocks.
+  // A packet of the video stream (referenced, not copied); nullptr at the end of the stream, so
+  // that the pictures the decoder still holds are shown too. Never blocks.
   void push(const AVPacket* packet);
   // Whether a packet read now would be decoded (a layer shows the player).
   bool wanted() const { return output_->isShown() && !broken_.load(); }

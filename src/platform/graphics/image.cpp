@@ -5,10 +5,16 @@
 namespace melvo::platform {
 
 ImagePtr Image::make(Pixels pixels, float scale) {
-  if (pixels.width < 0 || pixels.height < 0 || !(scale > 0) || !std::isfinite(scale)) return nullptr;
-  if (pixels.rgba.size() != static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4) return nullptr;
+  return makeSharing(std::make_shared<const Pixels>(std::move(pixels)), scale);
+}
+
+ImagePtr Image::makeSharing(std::shared_ptr<const Pixels> pixels, float scale) {
+  if (!pixels || pixels->width < 0 || pixels->height < 0 || !(scale > 0) || !std::isfinite(scale)) return nullptr;
+  if (pixels->rgba.size() != static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height) * 4) {
+    return nullptr;
+  }
   auto img = std::shared_ptr<Image>(new Image());
-  img->pixels_ = std::make_shared<const Pixels>(std::move(pixels));
+  img->pixels_ = std::move(pixels);
   img->scale_ = scale;
   return img;
 }

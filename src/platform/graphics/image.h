@@ -39,6 +39,9 @@ class Image {
   // An image of the given pixel buffer. A buffer whose byte count does not match its size, or
   // a scale that is not positive, gives nullptr.
   static ImagePtr make(Pixels pixels, float scale = 1.0f);
+  // An image of a pixel buffer that its maker may reuse once no image holds it any more (the
+  // maker writes to it only while it alone holds it). Same checks as make; null gives nullptr.
+  static ImagePtr makeSharing(std::shared_ptr<const Pixels> pixels, float scale = 1.0f);
   // A transparent image of the given pixel size.
   static ImagePtr blank(int pixelWidth, int pixelHeight, float scale = 1.0f);
   // A pixel-size image filled with one colour.

@@ -201,6 +201,11 @@ TEST_F(VideoPlaybackTest, ThePictureFollowsTheSoundPausesWithItAndMovesWithSeeks
   EXPECT_TRUE(showsFrame(*frame()->image, shown, &why)) << why;
   ASSERT_TRUE(waitFor([&] { return ended(item); }));
   EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  // At the end the clip's last picture shows, also the one the decoder still held.
+  const int last = static_cast<int>(std::lround(MediaLibrary::kClipSeconds / kFrameSeconds)) - 1;
+  ASSERT_TRUE(waitFor([&] { return frame() && std::lround(frame()->time / kFrameSeconds) >= last; }))
+      << describe() << "; the picture on show is at " << (frame() ? frame()->time : -1) << " s";
+  EXPECT_TRUE(showsFrame(*frame()->image, last, &why)) << why;
 }
 
 TEST_F(VideoPlaybackTest, NothingIsDecodedWhileNoLayerShowsThePlayer) {
