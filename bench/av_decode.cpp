@@ -2,7 +2,8 @@
 // player's equaliser tap (five peaking bands, all at a non-zero gain so that every filter runs).
 // The floor of the equaliser: the same decoding followed by a plain float biquad cascade (five
 // bands, two channels, one band over the block at a time), and both filters alone on the decoded
-// samples.
+// samples; the fair floor of the unit alone runs the same biquads with the channels paired per
+// sample, as the unit does.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -148,6 +149,40 @@ struct PlainBiquads {
   }
 };
 
+// The equaliser's fair floor: the same five bands in direct form I, with the two channels in
+// one pass over the frames (each sample of both through the cascade before the next), as the
+// unit runs them; the two cascades are independent, so the processor overlaps them.
+struct PairedBiquads {
+  PlainBiquads coefficients;
+  void run(float** planes, int n) {
+    float* left = planes[0];
+    float* right = planes[1];
+    auto& bands = coefficients.bands;
+    for (int i = 0; i < n; ++i) {
+      float l = left[i];
+      float r = right[i];
+      for (auto& f : bands) {
+        float* ml = f.m[0];
+        float* mr = f.m[1];
+        const float yl = f.b0 * l + f.b1 * ml[0] + f.b2 * ml[1] - f.a1 * ml[2] - f.a2 * ml[3];
+        const float yr = f.b0 * r + f.b1 * mr[0] + f.b2 * mr[1] - f.a1 * mr[2] - f.a2 * mr[3];
+        ml[1] = ml[0];
+        ml[0] = l;
+        ml[3] = ml[2];
+        ml[2] = yl;
+        mr[1] = mr[0];
+        mr[0] = r;
+        mr[3] = mr[2];
+        mr[2] = yr;
+        l = yl;
+        r = yr;
+      }
+      left[i] = l;
+      right[i] = r;
+    }
+  }
+};
+
 void BM_DecodePlusPlainFloatBiquads(benchmark::State& state) {
   const std::string& mp3 = threeMinuteMp3();
   PlainBiquads filter;
@@ -193,6 +228,24 @@ void BM_PlainFloatBiquadsAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainFloatBiquadsAlone)->Unit(benchmark::kMillisecond);
+
+// The fair floor alone: what the unit alone is measured against.
+void BM_PairedFloatBiquadsAlone(benchmark::State& state) {
+  const DecodedBlocks& song = decodedBlocks();
+  PairedBiquads filter;
+  std::vector<float> l(8192), r(8192);
+  for (auto _ : state) {
+    for (std::size_t b = 0; b < song.left.size(); ++b) {
+      const int n = int(song.left[b].size());
+      std::copy(song.left[b].begin(), song.left[b].end(), l.begin());
+      std::copy(song.right[b].begin(), song.right[b].end(), r.begin());
+      float* planes[2] = {l.data(), r.data()};
+      filter.run(planes, n);
+      benchmark::DoNotOptimize(l[std::size_t(n) - 1]);
+    }
+  }
+}
+BENCHMARK(BM_PairedFloatBiquadsAlone)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<NBandEqualizerUnit> benchEqualiser(const AudioStreamFormat& format) {
   std::unique_ptr<NBandEqualizerUnit> unit;

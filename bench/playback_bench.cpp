@@ -1,14 +1,19 @@
 // Replacing the play queue with 1,000 songs and appending 1,000 more, the stored-queue writes
-// included, against the disk cache's own save of the same stored queue (the nine keys once).
+// included, against the disk cache's own save of the same stored queue (the nine keys once);
+// one song added to a queue of 10,000 against the same file's bytes written atomically.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/disk_cache.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/storage/file_io.h"
 #include "playback/player_logic.h"
 #include "playback/queue_history_manager.h"
 #include "support/bench_world.h"
@@ -129,5 +134,38 @@ void BM_PlainSaveOfStoredQueueAt10000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainSaveOfStoredQueueAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The edit's floor: the bytes of the stored queue's file after one song was added to a queue of
+// 10,000 (archived, encrypted and tagged already), written again as a store writes its files
+// (a temporary file beside it, fsync, rename over it).
+void BM_AtomicWriteOfStoredQueueBytesAt10000(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", 10000));
+  waitForWrites();
+  player.addToQueue(songList("c", 1));
+  waitForWrites();
+  const auto file = melvo::DiskCache::current().pathFor(PlayerLogic::kPlayerDataFile);
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (bytes.empty()) {
+    state.SkipWithError("the stored queue was not written");
+    return;
+  }
+  const auto copy = file.parent_path() / "Melvo.benchFloor";
+  for (auto _ : state) {
+    if (!melvo::platform::storage::writeFileAtomically(copy, bytes, std::filesystem::perms::owner_read |
+                                                                         std::filesystem::perms::owner_write,
+                                                        melvo::platform::storage::WriteDurability::Durable)) {
+      state.SkipWithError("the write failed");
+      break;
+    }
+  }
+  state.counters["file_mb"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

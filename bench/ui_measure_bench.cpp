@@ -1,6 +1,7 @@
 // The cost of a feed's height cache: measuring 10,000 short titles (one line) and 10,000
 // wrapped descriptions through labels, with the real FreeType + HarfBuzz measurer on the app
-// fonts and with the fixed-metric fake, against the measurer called directly.
+// fonts and with the fixed-metric fake, against the measurer called directly, and the
+// measurer against the floor of wrapped text (the same word cache and breaking, done plainly).
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/world.h"
@@ -126,8 +129,8 @@ void BM_MeasurerDescriptions(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasurerDescriptions)->Unit(benchmark::kMillisecond);
 
-// The wrapped text's floor: each description shaped once with HarfBuzz on the same face, then
-// broken greedily at blanks to the same width; the height is the lines times the line height.
+// Not the floor (kept to compare with earlier figures): each description shaped whole with
+// HarfBuzz on every call, then broken greedily at blanks to the same width.
 void BM_FloorShapeOnceGreedyBreak(benchmark::State& state) {
   MeasureBenchWorld w;
   auto texts = descriptions();
@@ -170,5 +173,96 @@ void BM_FloorShapeOnceGreedyBreak(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_FloorShapeOnceGreedyBreak)->Unit(benchmark::kMillisecond);
+
+// The wrapped text's floor, with the measurer's own shortcuts: a cache of words (a word with the
+// blanks after it, shaped alone once with HarfBuzz on the same face, kept by its text across
+// calls) and the same greedy breaking (a line ends after the last word whose text, its blanks
+// left out, fits the width); the height is the lines times the line height (leading included).
+class WordCacheFloor {
+ public:
+  explicit WordCacheFloor(const FontPtr& font)
+      : font_(font), scale_(font->pointSize() / static_cast<float>(font->face()->info().unitsPerEm)) {}
+  ~WordCacheFloor() { hb_buffer_destroy(buf_); }
+  WordCacheFloor(const WordCacheFloor&) = delete;
+  WordCacheFloor& operator=(const WordCacheFloor&) = delete;
+
+  float height(std::string_view text, float width) {
+    int lines = 1;
+    float line = 0;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string_view::npos) end = text.size();
+      while (end < text.size() && text[end] == ' ') ++end;
+      const Word& word = wordOf(text.substr(start, end - start));
+      if (line > 0 && line + word.core > width + kFitSlack) {
+        ++lines;
+        line = 0;
+      }
+      line += word.core + word.blanks;
+      start = end;
+    }
+    return static_cast<float>(lines) * font_->lineHeight();
+  }
+
+ private:
+  // Rounding slack of the measurer's fit test.
+  static constexpr float kFitSlack = 1.0e-3f;
+  struct Word {
+    float core = 0;    // the word without its blanks
+    float blanks = 0;  // the blanks after it
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  const Word& wordOf(std::string_view text) {
+    auto it = words_.find(text);
+    if (it != words_.end()) return it->second;
+    hb_buffer_clear_contents(buf_);
+    hb_buffer_add_utf8(buf_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buf_);
+    hb_shape(font_->face()->hbFont(), buf_, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf_, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf_, &n);
+    Word word;
+    for (unsigned g = 0; g < n; ++g) {
+      const float advance = static_cast<float>(pos[g].x_advance) * scale_;
+      (text[info[g].cluster] == ' ' ? word.blanks : word.core) += advance;
+    }
+    return words_.emplace(std::string(text), word).first->second;
+  }
+
+  FontPtr font_;
+  float scale_;
+  hb_buffer_t* buf_ = hb_buffer_create();
+  std::unordered_map<std::string, Word, Hash, std::equal_to<>> words_;
+};
+
+void BM_FloorWordCacheGreedyBreak(benchmark::State& state) {
+  MeasureBenchWorld w;
+  useFake(false);
+  const auto texts = descriptions();
+  const auto font = fontNamed("Lato-Regular", 12);
+  WordCacheFloor floor(font);
+  // The floor is only fair if it lays the texts out as the measurer does: the same height for each.
+  const auto measurer = TextMeasurer::current();
+  for (const auto& t : texts) {
+    const float floorHeight = floor.height(t, kDescriptionWidth);
+    const float measured = measurer->heightWrapped(t, font, kDescriptionWidth);
+    if (floorHeight != measured) {
+      state.SkipWithError(("the floor's height " + std::to_string(floorHeight) + " is not the measurer's " +
+                           std::to_string(measured) + " for: " + t).c_str());
+      return;
+    }
+  }
+  for (auto _ : state) {
+    float total = 0;
+    for (const auto& t : texts) total += floor.height(t, kDescriptionWidth);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_FloorWordCacheGreedyBreak)->Unit(benchmark::kMillisecond);
 
 }  // namespace

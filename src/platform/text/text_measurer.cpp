@@ -498,6 +498,10 @@ Size TextMeasurer::sizeOf(std::string_view utf8, const FontPtr& font) {
 
 float TextMeasurer::heightWrapped(std::string_view utf8, const FontPtr& font, float width, LineBreakMode mode,
                                   unsigned options) {
+  if (font && mode == LineBreakMode::ByWordWrapping && !unbounded(width) &&
+      options == (kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading)) {
+    if (const auto height = plainWrappedHeight(utf8, *font, width)) return *height;
+  }
   TextAttributes a;
   a.font = font;
   if (mode != LineBreakMode::ByWordWrapping) {
@@ -507,6 +511,8 @@ float TextMeasurer::heightWrapped(std::string_view utf8, const FontPtr& font, fl
   }
   return boundingRect(AttributedString(utf8, a), {width, 0}, options).size.height;
 }
+
+std::optional<float> TextMeasurer::plainWrappedHeight(std::string_view, const Font&, float) { return std::nullopt; }
 
 void TextMeasurer::unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
                                 std::vector<std::uint8_t>& joinedBefore) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,12 @@ class TextMeasurer {
 
   // The system font at this size stands in for text without a font.
   static constexpr float kDefaultFontSize = 12.0f;
+
+ protected:
+  // heightWrapped of plain text (one font, the default paragraph style, word wrapping, the
+  // line-fragment origin with leading) when the measurer can tell it without laying the lines
+  // out: the same figure as the layout's, or nothing to have the text laid out.
+  virtual std::optional<float> plainWrappedHeight(std::string_view utf8, const Font& font, float width);
 };
 
 // Fixed metrics for exact geometry tests, independent of any font file:
@@ -138,6 +145,13 @@ class RealTextMeasurer : public TextMeasurer {
   LineMetrics lineMetrics(const Font& font) override;
   void unitAdvances(std::u16string_view text, const Font& font, std::vector<float>& out,
                     std::vector<std::uint8_t>& joinedBefore) override;
+
+ protected:
+  // From the words as shaped alone (the cache of unitAdvances) and the layout's greedy breaking;
+  // nothing where the layout could break or measure otherwise: line ends, tabs, hyphens and
+  // dashes, a leading blank, kerning or a ligature across a word's ends, a word about as wide as
+  // the line or wider.
+  std::optional<float> plainWrappedHeight(std::string_view utf8, const Font& font, float width) override;
 };
 
 // The World service holding the measurer in force. Tests swap in the fake with set().

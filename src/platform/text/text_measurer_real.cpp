@@ -3,12 +3,14 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -250,10 +252,21 @@ float RealTextMeasurer::advance(std::string_view utf8, const Font& font) {
 
 namespace {
 
-// The unit advances of one word as shaped alone, in one font face and size.
+// The unit advances of one word as shaped alone, in one font face and size, with the widths
+// of its text before its blanks and of the blanks (each summed exactly: doubles hold the sums
+// of a word's float advances without rounding).
 struct WordShape {
   std::vector<float> advances;
   std::vector<std::uint8_t> joinedBefore;
+  std::size_t coreLength = 0;  // the units before the blanks ending the word
+  double coreWidth = 0;
+  double blanksWidth = 0;
+  // Where the text before the blanks cannot be cut from them (joinedBefore at coreLength: the
+  // last character kerns with the blank), its width shaped without them; else coreWidth.
+  double coreAloneWidth = 0;
+  // The kerning between a blank and the word's first character (see WordCache::pairAdjustment),
+  // once asked for.
+  std::optional<float> blankKern;
 };
 
 struct WordKey {
@@ -276,31 +289,45 @@ struct WordKeyHash {
 // grows past its bound.
 class WordCache {
  public:
-  // The kerning between the blank ending a word and the first character of the next one: what
-  // the pair shaped together measures beyond its two characters apart.
+  static WordCache& onThisThread() {
+    thread_local WordCache cache;
+    return cache;
+  }
+  // The word's shape; valid until the next look-up.
+  const WordShape& shapeOf(const Font& font, std::u16string_view word) { return entryOf(font, word); }
+  // The same with the kerning of a blank before the word known: what a blank ending the word
+  // before it measures beyond its width alone, when the blank and this word's first character
+  // are shaped together. Valid until the next look-up.
+  const WordShape& shapeAfterBlank(const Font& font, std::u16string_view word) {
+    const WordShape& found = entryOf(font, word);
+    if (found.blankKern) return found;
+    const std::size_t first = word.size() > 1 && isHighSurrogate(word[0]) ? 2 : 1;
+    std::u16string pair(1, u' ');
+    pair.append(word.substr(0, first));
+    const float kern = pairAdjustment(font, pair);
+    WordShape& shape = entryOf(font, word);  // the look-ups above may have emptied the cache
+    shape.blankKern = kern;
+    return shape;
+  }
+
+ private:
+  // What the pair shaped together measures beyond its first character and the rest apart.
   // (Each width is taken before the next look-up, which may empty the cache.)
   float pairAdjustment(const Font& font, std::u16string_view pair) {
     const auto width = [&](std::u16string_view text) {
       float w = 0;
-      for (float a : shapeOf(font, text).advances) w += a;
+      for (float a : entryOf(font, text).advances) w += a;
       return w;
     };
     const float together = width(pair);
     const float first = width(pair.substr(0, 1));
     return together - first - width(pair.substr(1));
   }
-  // The word's shape; valid until the next look-up.
-  const WordShape& shapeOf(const Font& font, std::u16string_view word) {
-    const WordShape* shape = find(font, word);
-    return shape != nullptr ? *shape : add(font, word, shapeWord(word, font));
-  }
-
- private:
-  const WordShape* find(const Font& font, std::u16string_view word) const {
+  WordShape& entryOf(const Font& font, std::u16string_view word) {
     auto it = shapes_.find(WordKey{font.face().get(), font.pointSize(), word});
-    return it == shapes_.end() ? nullptr : &it->second->shape;
+    return it != shapes_.end() ? it->second->shape : add(font, word, shapeWord(word, font));
   }
-  const WordShape& add(const Font& font, std::u16string_view word, WordShape shape) {
+  WordShape& add(const Font& font, std::u16string_view word, WordShape shape) {
     if (shapes_.size() >= kMaxWords) {
       shapes_.clear();
       faces_.clear();
@@ -313,7 +340,6 @@ class WordCache {
     return shapes_.try_emplace(key, std::move(entry)).first->second->shape;
   }
 
- private:
   static WordShape shapeWord(std::u16string_view word, const Font& font);
   static constexpr std::size_t kMaxWords = 20000;
   struct Entry {
@@ -339,7 +365,36 @@ WordShape WordCache::shapeWord(std::u16string_view word, const Font& font) {
                   }
                 }
               });
+  shape.coreLength = std::min(word.find(u' '), word.size());
+  for (std::size_t i = 0; i < word.size(); ++i) (i < shape.coreLength ? shape.coreWidth : shape.blanksWidth) += shape.advances[i];
+  shape.coreAloneWidth = shape.coreWidth;
+  if (shape.coreLength < word.size() && shape.joinedBefore[shape.coreLength] != 0) {
+    shape.coreAloneWidth = 0;
+    shapeByFace(decode(word.substr(0, shape.coreLength)), font,
+                [&](const FontFace& face, const hb_glyph_info_t*, const hb_glyph_position_t* pos, unsigned n) {
+                  for (unsigned g = 0; g < n; ++g) shape.coreAloneWidth += pointsOf(pos[g].x_advance, face, font.pointSize());
+                });
+  }
   return shape;
+}
+
+// The words of text as the cache keeps them: each with the blanks after it.
+template <class Use>
+void forEachWord(std::u16string_view text, Use&& use) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != u' ') ++end;
+    while (end < text.size() && text[end] == u' ') ++end;
+    use(start, text.substr(start, end - start));
+    start = end;
+  }
+}
+
+// Characters after which (or at which) the layout may end a line or a paragraph other than at a
+// blank between words, or which it counts as blanks: text holding any is laid out.
+bool breaksOtherwise(char16_t c) {
+  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0x0085 || c == u'\t' || c == 0x3000 ||
+         c == u'-' || c == 0x2010 || c == 0x2013 || c == 0x2014;
 }
 
 }  // namespace
@@ -353,26 +408,78 @@ void RealTextMeasurer::unitAdvances(std::u16string_view text, const Font& font, 
   // before it is shaped.
   // The kerning of the last blank with the next word's first character is added to the
   // blank, as shaping the two together puts it there, so a line holding both measures what it
-  // measures shaped whole; a line starting at that word is measured apart.
-  thread_local WordCache cache;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != u' ') ++end;
-    while (end < text.size() && text[end] == u' ') ++end;
-    const WordShape& shape = cache.shapeOf(font, text.substr(start, end - start));
-    std::copy(shape.advances.begin(), shape.advances.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
-    std::copy(shape.joinedBefore.begin(), shape.joinedBefore.end(),
-              joinedBefore.begin() + static_cast<std::ptrdiff_t>(start));
-    if (end < text.size() && end > start && text[end - 1] == u' ') {
-      const std::size_t next = end + 1 < text.size() && isHighSurrogate(text[end]) ? 2 : 1;
-      const float kern = cache.pairAdjustment(font, text.substr(end - 1, next + 1));
-      if (kern != 0.0f) {
-        out[end - 1] += kern;
-        joinedBefore[end] = 1;
-      }
-    }
-    start = end;
+  // measures shaped whole; a line ending at the blank leaves the blank out, and the kerning
+  // with it, so a line may still end or start there.
+  WordCache& cache = WordCache::onThisThread();
+  forEachWord(text, [&](std::size_t start, std::u16string_view word) {
+    const WordShape& shape = start > 0 ? cache.shapeAfterBlank(font, word) : cache.shapeOf(font, word);
+    const auto at = static_cast<std::ptrdiff_t>(start);
+    std::copy(shape.advances.begin(), shape.advances.end(), out.begin() + at);
+    std::copy(shape.joinedBefore.begin(), shape.joinedBefore.end(), joinedBefore.begin() + at);
+    if (start > 0) out[start - 1] += *shape.blankKern;
+  });
+}
+
+std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8, const Font& font, float width) {
+  // The layout's room on every line (no indents) and its slack in the fit test.
+  constexpr float kFitEpsilon = 1.0e-3f;
+  // A word about as wide as the line is left to the layout, which may break it in characters.
+  constexpr double kWordMargin = 0.01;
+  // The layout measures a line ending where a word kerns with its blank as shaped whole: the
+  // sum of its words here is that width but for rounding, too near the room to tell.
+  constexpr double kNearRoom = 0.01;
+  thread_local std::u16string text;
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    text.assign(utf8.begin(), utf8.end());  // ASCII: each byte its own unit, as toUTF16 gives it
+  } else {
+    text = AttributedString::toUTF16(utf8);
   }
+  if (text.empty()) return 0.0f;
+  if (text[0] == u' ' || std::any_of(text.begin(), text.end(), breaksOtherwise)) return std::nullopt;
+  // The line ends after the last word whose text (the blanks after it left out) still fits: the
+  // same width as the layout's, which sums the same advances exactly.
+  WordCache& cache = WordCache::onThisThread();
+  int lines = 0;
+  double line = 0;         // the words on the line so far, their blanks included
+  float lastBlank = 0;     // the advance of the last blank before this word, as shaped alone
+  bool usable = true;
+  forEachWord(text, [&](std::size_t start, std::u16string_view word) {
+    if (!usable) return;
+    const WordShape& shape = start > 0 ? cache.shapeAfterBlank(font, word) : cache.shapeOf(font, word);
+    const bool joinedAtEnd = shape.coreLength < word.size() && shape.joinedBefore[shape.coreLength] != 0;
+    if (shape.joinedBefore[0] != 0 || std::max(shape.coreWidth, shape.coreAloneWidth) > static_cast<double>(width) - kWordMargin ||
+        shape.coreWidth + shape.blanksWidth <= 0) {
+      usable = false;
+      return;
+    }
+    // The blank before the word takes the kerning with it (see unitAdvances), as the layout's
+    // advance of that blank.
+    if (start > 0) line += static_cast<double>(lastBlank + *shape.blankKern) - lastBlank;
+    bool breaks = lines == 0;
+    if (!breaks && !joinedAtEnd) {
+      breaks = static_cast<float>(line + shape.coreWidth) > width + kFitEpsilon;
+    } else if (!breaks) {
+      const double lineWidth = line + shape.coreAloneWidth;
+      const double room = static_cast<double>(width + kFitEpsilon);
+      if (std::abs(lineWidth - room) < kNearRoom) {
+        usable = false;
+        return;
+      }
+      breaks = lineWidth > room;
+    }
+    if (breaks) {
+      ++lines;
+      line = 0;
+    }
+    line += shape.coreWidth + shape.blanksWidth;
+    lastBlank = shape.advances.back();
+  });
+  if (!usable) return std::nullopt;
+  const LineMetrics m = lineMetrics(font);
+  const float lineHeight = std::max(m.ascent, 0.0f) + std::max(m.descent, 0.0f) + std::max(m.leading, 0.0f);
+  float height = 0;
+  for (int i = 0; i < lines; ++i) height += lineHeight;
+  return height;
 }
 
 LineMetrics RealTextMeasurer::lineMetrics(const Font& font) {

@@ -286,6 +286,35 @@ TEST_F(RealMeasurerTest, WordsFoundAgainMeasureAsBeforeInTheirOwnFaceAndSize) {
   EXPECT_EQ(m.heightWrapped(words, lato, 150), narrow);
 }
 
+// The wrapped height of plain text is the height of its lines as laid out, whatever the text
+// holds and wherever its lines fall: every width from a few points to the whole text.
+TEST_F(RealMeasurerTest, WrappedHeightsAreThoseOfTheLaidOutLines) {
+  const std::string texts[] = {
+      "The quick brown fox jumps over the lazy dog",
+      "Episode 12: the hosts talk about the week's new releases, a live set and three demos",
+      "AVATAR WAVES: To Tavi, Yours Truly. Vowels at Lowtide Ave. \xF0\x9F\x8E\xB5 and more",
+      "words  with   runs of    blanks between them and a blank at the end ",
+      "well-known hyphen-joined words \xE2\x80\x94 and a dash",
+      "a line\nand the next\r\nand one more",
+      "tabs\tbetween\twords",
+      " a leading blank",
+      "Supercalifragilisticexpialidocious-and-beyond",
+      "fi fl ffi office affluent waffle",
+  };
+  for (const FontPtr& font : {lato, dejavu}) {
+    for (const std::string& text : texts) {
+      TextAttributes a;
+      a.font = font;
+      const AttributedString attributed(text, a);
+      const float whole = m.sizeOf(text, font).width;
+      for (float width = 9; width < whole + 30; width += 3.5f) {
+        SCOPED_TRACE(font->faceName() + " at " + std::to_string(width) + ": " + text);
+        EXPECT_EQ(m.heightWrapped(text, font, width), m.layout(attributed, {width, 0}, kWrap).size.height);
+      }
+    }
+  }
+}
+
 class MeasurerWorldTest : public test::WorldTest {};
 
 TEST_F(MeasurerWorldTest, TheWorldHoldsTheMeasurerInForce) {
