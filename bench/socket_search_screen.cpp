@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ namespace {
 
 using namespace melvo;
 using namespace melvo::platform;
+
+// The request's time as its answer gives it back (printed to the microsecond).
+constexpr double kTokenTimeResolution = 1e-6;
 
 // What is typed, a character per keystroke; the bar is cleared at the end and typing starts over.
 constexpr const char* kTyped = "harbour of small lights";
@@ -52,9 +56,11 @@ class SearchScene {
     }
     search->searchBar->typeText(std::string(1, kTyped[typed_++]));
     search->autoCompleteTimerExpired();
+    // The answer carries the time of its request in microseconds (its token's text): the screen
+    // takes that time as the time of the rows it shows.
     const double asked = search->currentSearchTime;
-    const bool answered =
-        scene_.world().runUntil([&] { return search->loadedSearchTime == asked; }, std::chrono::seconds(10));
+    const bool answered = scene_.world().runUntil(
+        [&] { return std::abs(search->loadedSearchTime - asked) <= kTokenTimeResolution; }, std::chrono::seconds(10));
     scene_.window->layoutIfNeeded();
     return answered && search->searchTableShowing() && !search->sections().empty();
   }

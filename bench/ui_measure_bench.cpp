@@ -8,6 +8,7 @@
 #include "support/bench_world.h"
 
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -264,5 +265,36 @@ void BM_FloorWordCacheGreedyBreak(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_FloorWordCacheGreedyBreak)->Unit(benchmark::kMillisecond);
+
+// The measurer and its floor in turns, each iteration a pass of each over the descriptions, so
+// that both meet the same load on a shared machine: the ratio of their summed times.
+void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
+  MeasureBenchWorld w;
+  useFake(false);
+  const auto texts = descriptions();
+  const auto font = fontNamed("Lato-Regular", 12);
+  WordCacheFloor floor(font);
+  const auto measurer = TextMeasurer::current();
+  using Clock = std::chrono::steady_clock;
+  double floorSeconds = 0, measurerSeconds = 0;
+  for (auto _ : state) {
+    float floorTotal = 0, measuredTotal = 0;
+    const auto start = Clock::now();
+    for (const auto& t : texts) floorTotal += floor.height(t, kDescriptionWidth);
+    const auto middle = Clock::now();
+    for (const auto& t : texts) measuredTotal += measurer->heightWrapped(t, font, kDescriptionWidth);
+    const auto end = Clock::now();
+    if (floorTotal != measuredTotal) {
+      state.SkipWithError("the floor's heights are not the measurer's");
+      break;
+    }
+    floorSeconds += std::chrono::duration<double>(middle - start).count();
+    measurerSeconds += std::chrono::duration<double>(end - middle).count();
+  }
+  state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["measurer_ms"] = benchmark::Counter(measurerSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floorSeconds > 0 ? measurerSeconds / floorSeconds : 0;
+}
+BENCHMARK(BM_MeasurerOverFloorInTurns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

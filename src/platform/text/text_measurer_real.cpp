@@ -264,6 +264,11 @@ struct WordShape {
   // Where the text before the blanks cannot be cut from them (joinedBefore at coreLength: the
   // last character kerns with the blank), its width shaped without them; else coreWidth.
   double coreAloneWidth = 0;
+  // What a line measure needs of the unit figures, kept beside them: whether the word cannot be
+  // cut from what comes before it or from its blanks, and the advance of its last unit.
+  bool joinedAtStart = false;
+  bool joinedAtBlanks = false;
+  float lastAdvance = 0;
   // The kerning between a blank and the word's first character (see WordCache::pairAdjustment),
   // once asked for.
   std::optional<float> blankKern;
@@ -368,7 +373,10 @@ WordShape WordCache::shapeWord(std::u16string_view word, const Font& font) {
   shape.coreLength = std::min(word.find(u' '), word.size());
   for (std::size_t i = 0; i < word.size(); ++i) (i < shape.coreLength ? shape.coreWidth : shape.blanksWidth) += shape.advances[i];
   shape.coreAloneWidth = shape.coreWidth;
-  if (shape.coreLength < word.size() && shape.joinedBefore[shape.coreLength] != 0) {
+  shape.joinedAtStart = !word.empty() && shape.joinedBefore[0] != 0;
+  shape.joinedAtBlanks = shape.coreLength < word.size() && shape.joinedBefore[shape.coreLength] != 0;
+  shape.lastAdvance = word.empty() ? 0.0f : shape.advances.back();
+  if (shape.joinedAtBlanks) {
     shape.coreAloneWidth = 0;
     shapeByFace(decode(word.substr(0, shape.coreLength)), font,
                 [&](const FontFace& face, const hb_glyph_info_t*, const hb_glyph_position_t* pos, unsigned n) {
@@ -429,13 +437,20 @@ std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8,
   // sum of its words here is that width but for rounding, too near the room to tell.
   constexpr double kNearRoom = 0.01;
   thread_local std::u16string text;
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    text.assign(utf8.begin(), utf8.end());  // ASCII: each byte its own unit, as toUTF16 gives it
-  } else {
+  // ASCII (each byte its own unit, as toUTF16 gives it) is widened and looked at in one pass.
+  text.resize(utf8.size());
+  bool ascii = true;
+  for (std::size_t i = 0; i < utf8.size() && ascii; ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80 || breaksOtherwise(c)) ascii = false;
+    text[i] = c;
+  }
+  if (!ascii) {
     text = AttributedString::toUTF16(utf8);
+    if (std::any_of(text.begin(), text.end(), breaksOtherwise)) return std::nullopt;
   }
   if (text.empty()) return 0.0f;
-  if (text[0] == u' ' || std::any_of(text.begin(), text.end(), breaksOtherwise)) return std::nullopt;
+  if (text[0] == u' ') return std::nullopt;
   // The line ends after the last word whose text (the blanks after it left out) still fits: the
   // same width as the layout's, which sums the same advances exactly.
   WordCache& cache = WordCache::onThisThread();
@@ -446,8 +461,8 @@ std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8,
   forEachWord(text, [&](std::size_t start, std::u16string_view word) {
     if (!usable) return;
     const WordShape& shape = start > 0 ? cache.shapeAfterBlank(font, word) : cache.shapeOf(font, word);
-    const bool joinedAtEnd = shape.coreLength < word.size() && shape.joinedBefore[shape.coreLength] != 0;
-    if (shape.joinedBefore[0] != 0 || std::max(shape.coreWidth, shape.coreAloneWidth) > static_cast<double>(width) - kWordMargin ||
+    const bool joinedAtEnd = shape.joinedAtBlanks;
+    if (shape.joinedAtStart || std::max(shape.coreWidth, shape.coreAloneWidth) > static_cast<double>(width) - kWordMargin ||
         shape.coreWidth + shape.blanksWidth <= 0) {
       usable = false;
       return;
@@ -472,7 +487,7 @@ std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8,
       line = 0;
     }
     line += shape.coreWidth + shape.blanksWidth;
-    lastBlank = shape.advances.back();
+    lastBlank = shape.lastAdvance;
   });
   if (!usable) return std::nullopt;
   const LineMetrics m = lineMetrics(font);
