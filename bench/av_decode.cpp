@@ -212,9 +212,11 @@ const DecodedBlocks& decodedBlocks() {
   return blocks;
 }
 
-void BM_PlainFloatBiquadsAlone(benchmark::State& state) {
+// A filter alone over the decoded song, block by block (each block copied in first).
+template <class Filter>
+void filterAlone(benchmark::State& state) {
   const DecodedBlocks& song = decodedBlocks();
-  PlainBiquads filter;
+  Filter filter;
   std::vector<float> l(8192), r(8192);
   for (auto _ : state) {
     for (std::size_t b = 0; b < song.left.size(); ++b) {
@@ -227,24 +229,12 @@ void BM_PlainFloatBiquadsAlone(benchmark::State& state) {
     }
   }
 }
+
+void BM_PlainFloatBiquadsAlone(benchmark::State& state) { filterAlone<PlainBiquads>(state); }
 BENCHMARK(BM_PlainFloatBiquadsAlone)->Unit(benchmark::kMillisecond);
 
 // The fair floor alone: what the unit alone is measured against.
-void BM_PairedFloatBiquadsAlone(benchmark::State& state) {
-  const DecodedBlocks& song = decodedBlocks();
-  PairedBiquads filter;
-  std::vector<float> l(8192), r(8192);
-  for (auto _ : state) {
-    for (std::size_t b = 0; b < song.left.size(); ++b) {
-      const int n = int(song.left[b].size());
-      std::copy(song.left[b].begin(), song.left[b].end(), l.begin());
-      std::copy(song.right[b].begin(), song.right[b].end(), r.begin());
-      float* planes[2] = {l.data(), r.data()};
-      filter.run(planes, n);
-      benchmark::DoNotOptimize(l[std::size_t(n) - 1]);
-    }
-  }
-}
+void BM_PairedFloatBiquadsAlone(benchmark::State& state) { filterAlone<PairedBiquads>(state); }
 BENCHMARK(BM_PairedFloatBiquadsAlone)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<NBandEqualizerUnit> benchEqualiser(const AudioStreamFormat& format) {

@@ -240,26 +240,40 @@ class WordCacheFloor {
   std::unordered_map<std::string, Word, Hash, std::equal_to<>> words_;
 };
 
-void BM_FloorWordCacheGreedyBreak(benchmark::State& state) {
-  MeasureBenchWorld w;
-  useFake(false);
-  const auto texts = descriptions();
-  const auto font = fontNamed("Lato-Regular", 12);
-  WordCacheFloor floor(font);
-  // The floor is only fair if it lays the texts out as the measurer does: the same height for each.
-  const auto measurer = TextMeasurer::current();
-  for (const auto& t : texts) {
-    const float floorHeight = floor.height(t, kDescriptionWidth);
-    const float measured = measurer->heightWrapped(t, font, kDescriptionWidth);
-    if (floorHeight != measured) {
-      state.SkipWithError(("the floor's height " + std::to_string(floorHeight) + " is not the measurer's " +
-                           std::to_string(measured) + " for: " + t).c_str());
-      return;
-    }
+// The descriptions with the real measurer and the floor on the same font.
+struct FloorScene {
+  MeasureBenchWorld world;
+  std::vector<std::string> texts = descriptions();
+  FontPtr font = fontNamed("Lato-Regular", 12);
+  WordCacheFloor floor{font};
+  std::shared_ptr<TextMeasurer> measurer;
+
+  FloorScene() {
+    useFake(false);
+    measurer = TextMeasurer::current();
   }
+  // The floor is only fair if it lays the texts out as the measurer does: the same height for
+  // each. False (the benchmark skipped) when one differs.
+  bool sameHeights(benchmark::State& state) {
+    for (const auto& t : texts) {
+      const float floorHeight = floor.height(t, kDescriptionWidth);
+      const float measured = measurer->heightWrapped(t, font, kDescriptionWidth);
+      if (floorHeight != measured) {
+        state.SkipWithError(("the floor's height " + std::to_string(floorHeight) + " is not the measurer's " +
+                             std::to_string(measured) + " for: " + t).c_str());
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+void BM_FloorWordCacheGreedyBreak(benchmark::State& state) {
+  FloorScene scene;
+  if (!scene.sameHeights(state)) return;
   for (auto _ : state) {
     float total = 0;
-    for (const auto& t : texts) total += floor.height(t, kDescriptionWidth);
+    for (const auto& t : scene.texts) total += scene.floor.height(t, kDescriptionWidth);
     benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations() * kCount);
@@ -269,20 +283,16 @@ BENCHMARK(BM_FloorWordCacheGreedyBreak)->Unit(benchmark::kMillisecond);
 // The measurer and its floor in turns, each iteration a pass of each over the descriptions, so
 // that both meet the same load on a shared machine: the ratio of their summed times.
 void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
-  MeasureBenchWorld w;
-  useFake(false);
-  const auto texts = descriptions();
-  const auto font = fontNamed("Lato-Regular", 12);
-  WordCacheFloor floor(font);
-  const auto measurer = TextMeasurer::current();
+  FloorScene scene;
+  if (!scene.sameHeights(state)) return;
   using Clock = std::chrono::steady_clock;
   double floorSeconds = 0, measurerSeconds = 0;
   for (auto _ : state) {
     float floorTotal = 0, measuredTotal = 0;
     const auto start = Clock::now();
-    for (const auto& t : texts) floorTotal += floor.height(t, kDescriptionWidth);
+    for (const auto& t : scene.texts) floorTotal += scene.floor.height(t, kDescriptionWidth);
     const auto middle = Clock::now();
-    for (const auto& t : texts) measuredTotal += measurer->heightWrapped(t, font, kDescriptionWidth);
+    for (const auto& t : scene.texts) measuredTotal += scene.measurer->heightWrapped(t, scene.font, kDescriptionWidth);
     const auto end = Clock::now();
     if (floorTotal != measuredTotal) {
       state.SkipWithError("the floor's heights are not the measurer's");
