@@ -1,15 +1,23 @@
 // Pictures of the window for `--snapshot DIR`: every demo step that shows a screen calls
-// snapshotScreen once it is on show.
+// snapshotScreen once it is on show, and each picture is checked for what a person would see
+// wrong in it (platform/ui/picture_faults.h: a label or image drawn over a label, a placeholder
+// image) and for characters no installed face has a glyph for.
+#include <cxxabi.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 
 #include "demo_steps.h"
 #include "platform/runtime/world.h"
+#include "platform/text/glyph_fallback.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/image_loader.h"
+#include "platform/ui/picture_faults.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "shell/melvo_sdk_delegate.h"
@@ -42,7 +50,60 @@ std::string snapshotFileStem(const std::string& name) {
   return out.empty() ? "screen" : out;
 }
 
+namespace pf = platform;
+
+struct CheckTotals {
+  std::size_t overlaps = 0;
+  std::size_t placeholders = 0;
+  std::size_t missingGlyphs = 0;
+};
+
+CheckTotals& totals() {
+  static CheckTotals t;
+  return t;
+}
+
+// The screen's own class nearest the view (the kit's classes say little about where a fault is).
+std::string ownerOf(const pf::View* view) {
+  for (const pf::View* v = view; v; v = v->superviewPtr()) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*v).name(), nullptr, nullptr, &status);
+    std::string readable = status == 0 && name ? name : typeid(*v).name();
+    std::free(name);
+    if (readable.rfind("melvo::platform::", 0) != 0) return readable;
+  }
+  return "the window";
+}
+
+std::string shownText(const pf::ShownView& shown) {
+  return shown.what + " " + pf::toString(shown.rect) + " in " + ownerOf(shown.view);
+}
+
+void checkPicture(const std::string& name, const pf::Window& window, std::size_t missingBefore) {
+  const pf::PictureFaults faults = pf::findPictureFaults(window);
+  const pf::MissingGlyphs missing = pf::missingGlyphs();
+  const std::size_t missingHere = missing.count - missingBefore;
+  std::printf("check: %s overlaps %zu, placeholders %zu, missing glyphs %zu\n", name.c_str(), faults.overlaps.size(),
+              faults.placeholders.size(), missingHere);
+  for (const auto& o : faults.overlaps) {
+    std::printf("  overlap: %s\n     over %s\n", shownText(o.upper).c_str(), shownText(o.lower).c_str());
+  }
+  for (const auto& p : faults.placeholders) std::printf("  placeholder: %s\n", shownText(p).c_str());
+  auto& t = totals();
+  t.overlaps += faults.overlaps.size();
+  t.placeholders += faults.placeholders.size();
+  t.missingGlyphs += missingHere;
+}
+
 }  // namespace
+
+bool reportPictureChecks() {
+  const auto& t = totals();
+  std::printf("picture check: overlaps %zu, placeholders %zu, missing glyphs %zu\n", t.overlaps, t.placeholders,
+              t.missingGlyphs);
+  for (char32_t c : pf::missingGlyphs().codePoints) std::printf("  missing glyph: U+%04X\n", static_cast<unsigned>(c));
+  return t.overlaps == 0 && t.placeholders == 0 && t.missingGlyphs == 0;
+}
 
 bool setSnapshotDir(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -93,11 +154,13 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   std::snprintf(number, sizeof number, "%02d-", ++folder.written);
   const std::filesystem::path file = folder.dir / (number + snapshotFileStem(name) + ".png");
   std::string error;
+  const std::size_t missingBefore = pf::missingGlyphs().count;
   if (!window->snapshotPNG(file.string(), &error)) {
     std::printf("snapshot: %s not written: %s\n", file.c_str(), error.c_str());
     return false;
   }
   std::printf("snapshot: %s\n", file.c_str());
+  checkPicture(snapshotFileStem(name), *window, missingBefore);
   return true;
 }
 

@@ -171,6 +171,10 @@ bool setSnapshotDir(const std::filesystem::path& dir);
 // window's picture as DIR/NN-name.png and prints the file's name. Nothing without
 // --snapshot; false when the picture was not written.
 bool snapshotScreen(const std::string& name, const std::shared_ptr<platform::ViewController>& screen = nullptr);
+// Each picture written is checked for what a person would see wrong in it (a label or image
+// drawn over a label, a placeholder image, a character no face draws) and its faults printed;
+// this prints the totals and answers whether there were none.
+bool reportPictureChecks();
 // Puts the screen (with the container it sits in) at the root of the window and makes the
 // window key: what is presented over the screen afterwards shows in the window.
 void showInWindow(const std::shared_ptr<platform::ViewController>& screen);

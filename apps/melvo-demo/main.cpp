@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     options.resourcesDir = args->resources;
     melvo::platform::World world(options);
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
+    // The totals are printed; screens still show faults, so they do not fail the run yet.
+    if (!args->snapshots.empty()) melvo::demo::reportPictureChecks();
     if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
     if (args->keepPlaying && !melvo::demo::keepPlaying(world)) status = 1;
   }

@@ -1,0 +1,223 @@
+#include "platform/ui/picture_faults.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/image.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/view.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// Common parts thinner than this (points) are where anti-aliased edges meet, not a fault.
+constexpr CGFloat kFaultTolerance = 1.5f;
+// A fill at least this opaque hides what lies under it.
+constexpr float kCoveringAlpha = 0.9f;
+// Below this a view is not drawn at all.
+constexpr float kDrawnAlpha = 0.01f;
+// Labels named in a report are cut to this many bytes (at a character boundary).
+constexpr std::size_t kDescribedTextBytes = 40;
+
+struct Drawn {
+  const View* view;
+  int order;  // drawing order: later ones are drawn over earlier ones
+  Rect rect;   // in the root, cut by the clipping ancestors
+  Rect cover;  // the part its own fill hides what lies under it (null: none)
+};
+
+struct Item {
+  std::size_t drawn;  // index into the drawn views
+  bool label;
+  Rect rect;  // the text or picture it shows, in the root, cut by the clipping ancestors
+};
+
+struct PictureWalk {
+  const View& root;
+  std::vector<Drawn> drawn;
+  std::vector<Item> items;
+  std::vector<std::pair<std::size_t, std::string>> placeholders;  // drawn index, image name
+};
+
+bool usable(const Rect& r) { return !r.isNull() && r.width() > 0 && r.height() > 0; }
+
+CGFloat area(const Rect& r) { return usable(r) ? r.width() * r.height() : 0; }
+
+bool opaque(const std::optional<Color>& color) { return color && color->alpha() >= kCoveringAlpha; }
+
+// True when the view's own fill hides all of its rectangle (a background, a bar).
+bool fillsItsRect(const View& view) {
+  if (opaque(view.backgroundColor())) return true;
+  if (const auto* bar = dynamic_cast<const NavigationBar*>(&view)) {
+    const NavigationBarAppearance& look = bar->currentAppearance();
+    if (look.backgroundImage && !look.backgroundImage->isEmpty()) return true;
+    if (look.backgroundColor || bar->barTintColor) return opaque(look.backgroundColor ? look.backgroundColor : bar->barTintColor);
+    return look.backgroundBlurred;
+  }
+  if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor || opaque(tabs->barTintColor);
+  return false;
+}
+
+std::string textOf(const Label& label) {
+  return label.text().empty() ? label.attributedText().string() : label.text();
+}
+
+std::string cutForReport(std::string text) {
+  if (text.size() <= kDescribedTextBytes) return text;
+  std::size_t end = kDescribedTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
+}
+
+void notePlaceholder(PictureWalk& walk, const ImagePtr& image) {
+  if (image && image->isPlaceholder()) walk.placeholders.emplace_back(walk.drawn.size() - 1, image->name());
+}
+
+// The subviews in drawing order: by z position, equals keeping their order.
+std::vector<const View*> drawingOrder(const View& view) {
+  std::vector<const View*> out;
+  out.reserve(view.subviews().size());
+  for (const auto& sub : view.subviews()) out.push_back(sub.get());
+  std::stable_sort(out.begin(), out.end(),
+                   [](const View* a, const View* b) { return a->layer().zPosition < b->layer().zPosition; });
+  return out;
+}
+
+void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
+  if (view.isHidden()) return;
+  alpha *= view.alpha();
+  if (alpha < kDrawnAlpha) return;
+  const Rect visible = view.convertRectTo(view.bounds(), &walk.root).intersection(clip);
+  if (view.clipsToBounds()) clip = visible;
+  if (usable(visible)) {
+    Rect cover = visible;
+    if (view.layer().cornerRadius > 0) cover = cover.insetBy(view.layer().cornerRadius * 0.3f, view.layer().cornerRadius * 0.3f);
+    const bool covers = alpha >= kCoveringAlpha && fillsItsRect(view) && usable(cover);
+    walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible, covers ? cover : Rect::null()});
+    const std::size_t index = walk.drawn.size() - 1;
+    // What a label or image shows is its text or picture, not the rest of its frame.
+    const auto shownPart = [&](const Rect& inBounds) {
+      return view.convertRectTo(inBounds, &walk.root).intersection(clip);
+    };
+    if (const auto* label = dynamic_cast<const Label*>(&view)) {
+      const Rect text = shownPart(label->textRect());
+      if (!textOf(*label).empty() && usable(text)) walk.items.push_back({index, true, text});
+    } else if (const auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+      const ImagePtr image = imageView->displayedImage();
+      const Rect picture = shownPart(view.clipsToBounds() ? imageView->imageRect().intersection(view.bounds())
+                                                          : imageView->imageRect());
+      if (image && image->isPlaceholder()) {
+        notePlaceholder(walk, image);
+      } else if (image && !image->isEmpty() && usable(picture)) {
+        walk.items.push_back({index, false, picture});
+      }
+    } else if (const auto* button = dynamic_cast<const Button*>(&view)) {
+      // Its image and title are subviews; its background image it draws itself.
+      notePlaceholder(walk, button->currentBackgroundImage());
+    } else if (const auto* bar = dynamic_cast<const NavigationBar*>(&view)) {
+      if (NavigationItem* item = bar->topItem()) {
+        if (bar->backButtonTitle()) notePlaceholder(walk, bar->backIndicatorImage);
+        for (const auto* items : {&item->leftBarButtonItems(), &item->rightBarButtonItems()}) {
+          for (const auto& barItem : *items) {
+            if (barItem && !barItem->customView) notePlaceholder(walk, barItem->image);
+          }
+        }
+      }
+    }
+  } else {
+    walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible, Rect::null()});
+  }
+  if (!usable(clip)) return;
+  for (const View* child : drawingOrder(view)) walkTree(walk, *child, clip, alpha);
+}
+
+// The parts of `area` no covering view drawn after `after` hides (the views in `skip` aside).
+std::vector<Rect> seenParts(const PictureWalk& walk, Rect area, std::size_t after, std::size_t skipA,
+                            std::size_t skipB) {
+  std::vector<Rect> parts{area};
+  for (std::size_t i = after + 1; i < walk.drawn.size() && !parts.empty(); ++i) {
+    const Drawn& d = walk.drawn[i];
+    if (d.cover.isNull() || i == skipA || i == skipB) continue;
+    std::vector<Rect> next;
+    for (const Rect& part : parts) {
+      const Rect hidden = part.intersection(d.cover);
+      if (!usable(hidden)) {
+        next.push_back(part);
+        continue;
+      }
+      // What is left of the part around the hidden rectangle: above, below, left and right.
+      const Rect pieces[] = {
+          {part.minX(), part.minY(), part.width(), hidden.minY() - part.minY()},
+          {part.minX(), hidden.maxY(), part.width(), part.maxY() - hidden.maxY()},
+          {part.minX(), hidden.minY(), hidden.minX() - part.minX(), hidden.height()},
+          {hidden.maxX(), hidden.minY(), part.maxX() - hidden.maxX(), hidden.height()},
+      };
+      for (const Rect& piece : pieces) {
+        if (piece.width() > kFaultTolerance && piece.height() > kFaultTolerance) next.push_back(piece);
+      }
+    }
+    parts = std::move(next);
+  }
+  return parts;
+}
+
+bool isAncestor(const View* ancestor, const View* view) {
+  for (const View* v = view->superviewPtr(); v; v = v->superviewPtr()) {
+    if (v == ancestor) return true;
+  }
+  return false;
+}
+
+ShownView shown(const PictureWalk& walk, const Item& item) {
+  const Drawn& d = walk.drawn[item.drawn];
+  ShownView out{d.view, item.rect, {}};
+  if (item.label) {
+    out.what = "label \"" + cutForReport(textOf(static_cast<const Label&>(*d.view))) + "\"";
+  } else {
+    const ImagePtr image = static_cast<const ImageView&>(*d.view).displayedImage();
+    out.what = image && !image->name().empty() ? "image \"" + image->name() + "\"" : "image (picture)";
+  }
+  return out;
+}
+
+}  // namespace
+
+PictureFaults findPictureFaults(const View& root) {
+  PictureWalk walk{root, {}, {}, {}};
+  walkTree(walk, root, root.bounds(), 1);
+  PictureFaults faults;
+  for (std::size_t i = 0; i < walk.items.size(); ++i) {
+    for (std::size_t j = i + 1; j < walk.items.size(); ++j) {
+      const Item& lower = walk.items[i];
+      const Item& upper = walk.items[j];
+      if (!lower.label && !upper.label) continue;
+      // A picture drawn first under a text at least as large as it is the text's backdrop (art
+      // behind a title, a fade, a glow); a smaller one (an icon) is crossed by the text.
+      if (!lower.label && area(lower.rect) >= area(upper.rect)) continue;
+      const Drawn& a = walk.drawn[lower.drawn];
+      const Drawn& b = walk.drawn[upper.drawn];
+      const Rect common = lower.rect.intersection(upper.rect);
+      if (!usable(common) || common.width() <= kFaultTolerance || common.height() <= kFaultTolerance) continue;
+      if (isAncestor(a.view, b.view) || isAncestor(b.view, a.view)) continue;
+      if (seenParts(walk, common, lower.drawn, lower.drawn, upper.drawn).empty()) continue;
+      faults.overlaps.push_back({shown(walk, upper), shown(walk, lower), common});
+    }
+  }
+  for (const auto& [index, name] : walk.placeholders) {
+    const Drawn& d = walk.drawn[index];
+    if (seenParts(walk, d.rect, index, index, index).empty()) continue;
+    faults.placeholders.push_back({d.view, d.rect, "image \"" + name + "\""});
+  }
+  return faults;
+}
+
+}  // namespace melvo::platform

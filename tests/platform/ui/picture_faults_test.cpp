@@ -1,0 +1,227 @@
+// What a person sees wrong in a picture: labels and images drawn over labels, placeholders
+// drawn, each only where nothing opaque drawn later hides it and no clipping ancestor cuts it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/picture_faults.h"
+#include "platform/ui/scroll_view.h"
+#include "ui_fixture.h"
+
+namespace melvo::platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PictureFaultsTest : public UiTest {};
+
+std::shared_ptr<Label> labelAt(const Rect& frame, const std::string& text) {
+  auto label = std::make_shared<Label>(frame);
+  label->setText(text);
+  return label;
+}
+
+std::shared_ptr<ImageView> imageAt(const Rect& frame, const std::string& name, bool placeholder = false) {
+  auto view = std::make_shared<ImageView>(frame);
+  view->setImage(Image::filled(4, 4, Color::redColor())->withName(name, placeholder));
+  return view;
+}
+
+ViewPtr panelAt(const Rect& frame, const Color& color) {
+  auto panel = View::create(frame);
+  panel->setBackgroundColor(color);
+  return panel;
+}
+
+Lines overlapsOf(const PictureFaults& faults) {
+  Lines out;
+  for (const auto& o : faults.overlaps) out.push_back(o.upper.what + " over " + o.lower.what);
+  return out;
+}
+
+Lines placeholdersOf(const PictureFaults& faults) {
+  Lines out;
+  for (const auto& p : faults.placeholders) out.push_back(p.what);
+  return out;
+}
+
+TEST_F(PictureFaultsTest, CountsOnlyWhatAPersonSees) {
+  struct Case {
+    const char* name;
+    std::function<void(View&)> build;
+    Lines overlaps;
+    Lines placeholders;
+  };
+  const Color white = Color::whiteColor();
+  const Case cases[] = {
+      {"two labels crossing",
+       [](View& root) {
+         root.addSubview(labelAt({10, 10, 100, 20}, "Title of the song"));
+         root.addSubview(labelAt({50, 20, 100, 20}, "Artist"));
+       },
+       {"label \"Artist\" over label \"Title of the song\""},
+       {}},
+      {"an image over a label and a label over an image",
+       [](View& root) {
+         root.addSubview(labelAt({0, 0, 100, 20}, "Under"));
+         root.addSubview(imageAt({30, 0, 40, 40}, "Art"));
+         root.addSubview(labelAt({35, 25, 100, 20}, "Over the art"));
+       },
+       {"image \"Art\" over label \"Under\"", "label \"Over the art\" over image \"Art\""},
+       {}},
+      {"a text over a larger picture drawn under it: its backdrop",
+       [](View& root) {
+         root.addSubview(imageAt({0, 0, 320, 200}, "Header Art"));
+         root.addSubview(labelAt({20, 150, 280, 20}, "Title on the art"));
+       },
+       {}, {}},
+      {"a label's frame overlaps but its text does not",
+       [](View& root) {
+         root.addSubview(labelAt({0, 0, 300, 20}, "Name"));
+         root.addSubview(imageAt({100, 2, 16, 16}, "Tag Verified"));
+       },
+       {}, {}},
+      {"two images crossing, no label", [](View& root) {
+         root.addSubview(imageAt({0, 0, 40, 40}, "A"));
+         root.addSubview(imageAt({20, 20, 40, 40}, "B"));
+       },
+       {}, {}},
+      {"labels that only touch",
+       [](View& root) {
+         root.addSubview(labelAt({0, 0, 100, 20}, "Upper"));
+         root.addSubview(labelAt({0, 19, 100, 20}, "Lower"));
+       },
+       {}, {}},
+      {"hidden and transparent labels",
+       [](View& root) {
+         root.addSubview(labelAt({0, 0, 100, 20}, "Shown"));
+         auto hidden = labelAt({0, 0, 100, 20}, "Hidden");
+         hidden->setHidden(true);
+         root.addSubview(hidden);
+         auto faded = View::create({0, 0, 100, 40});
+         faded->setAlpha(0);
+         faded->addSubview(labelAt({0, 0, 100, 20}, "In a faded view"));
+         root.addSubview(faded);
+       },
+       {}, {}},
+      {"a screen pushed over another hides it",
+       [white](View& root) {
+         root.addSubview(labelAt({0, 100, 200, 20}, "First screen"));
+         root.addSubview(imageAt({0, 90, 40, 40}, "First art", true));
+         auto second = panelAt({0, 0, 320, 480}, white);
+         second->addSubview(labelAt({0, 100, 200, 20}, "Second screen"));
+         root.addSubview(second);
+       },
+       {}, {}},
+      {"a translucent dimming view hides nothing",
+       [](View& root) {
+         root.addSubview(labelAt({0, 100, 200, 20}, "Behind"));
+         root.addSubview(panelAt({0, 0, 320, 480}, Color::blackColor().withAlpha(0.4f)));
+         root.addSubview(labelAt({0, 105, 200, 20}, "On the dimming"));
+       },
+       {"label \"On the dimming\" over label \"Behind\""},
+       {}},
+      {"an opaque sheet that covers only part of the common area",
+       [white](View& root) {
+         root.addSubview(labelAt({0, 100, 200, 20}, "Row with a long title"));
+         root.addSubview(labelAt({100, 100, 200, 20}, "Crossing"));
+         root.addSubview(panelAt({0, 0, 320, 110}, white));
+       },
+       {"label \"Crossing\" over label \"Row with a long title\""},
+       {}},
+      {"an opaque sheet under both labels hides nothing",
+       [white](View& root) {
+         auto sheet = panelAt({0, 0, 320, 480}, white);
+         sheet->addSubview(labelAt({0, 100, 200, 20}, "Header"));
+         sheet->addSubview(labelAt({0, 110, 200, 20}, "Title"));
+         root.addSubview(sheet);
+       },
+       {"label \"Title\" over label \"Header\""},
+       {}},
+      {"a label's own background does not hide what it is drawn over",
+       [white](View& root) {
+         root.addSubview(labelAt({0, 0, 100, 20}, "Title of the song"));
+         auto badge = labelAt({50, 0, 40, 20}, "New");
+         badge->setBackgroundColor(white);
+         root.addSubview(badge);
+       },
+       {"label \"New\" over label \"Title of the song\""},
+       {}},
+      {"rows scrolled out of a scroll view are cut off",
+       [](View& root) {
+         auto scroller = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+         scroller->setContentSize({320, 1000});
+         scroller->addSubview(labelAt({0, -20, 320, 20}, "Scrolled away"));
+         scroller->addSubview(labelAt({0, 250, 320, 20}, "Below the fold"));
+         scroller->addSubview(imageAt({0, 240, 20, 20}, "Far art", true));
+         root.addSubview(scroller);
+         root.addSubview(labelAt({0, 80, 320, 20}, "Above the scroller"));
+         root.addSubview(labelAt({0, 300, 320, 20}, "Below the scroller"));
+       },
+       {}, {}},
+      {"a bar over scrolled rows hides them",
+       [](View& root) {
+         auto scroller = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+         scroller->addSubview(labelAt({0, 10, 320, 20}, "Row under the bar"));
+         scroller->addSubview(labelAt({0, 20, 320, 20}, "Next row under the bar"));
+         root.addSubview(scroller);
+         auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, 44});
+         root.addSubview(bar);
+       },
+       {}, {}},
+      {"placeholders are counted where they are seen",
+       [white](View& root) {
+         root.addSubview(imageAt({0, 0, 20, 20}, "Icon Shown", true));
+         root.addSubview(imageAt({100, 0, 20, 20}, "Icon Covered", true));
+         root.addSubview(panelAt({90, 0, 100, 100}, white));
+         auto rounded = panelAt({200, 0, 100, 100}, white);
+         rounded->layer().cornerRadius = 50;
+         root.insertSubview(imageAt({200, 0, 10, 10}, "Icon In A Rounded Corner", true), 0);
+         root.addSubview(rounded);
+       },
+       {}, {"image \"Icon In A Rounded Corner\"", "image \"Icon Shown\""}},
+      {"a label inside an image view is its own",
+       [](View& root) {
+         auto art = imageAt({0, 0, 100, 100}, "Art");
+         art->addSubview(labelAt({0, 80, 100, 20}, "Caption"));
+         root.addSubview(art);
+       },
+       {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = View::create({0, 0, 320, 480});
+    c.build(*root);
+    root->layoutIfNeeded();
+    const PictureFaults faults = findPictureFaults(*root);
+    EXPECT_EQ(overlapsOf(faults), c.overlaps);
+    EXPECT_EQ(placeholdersOf(faults), c.placeholders);
+  }
+}
+
+TEST_F(PictureFaultsTest, ReportsRectsInTheRootAndCutsLongTextsAtCharacters) {
+  auto root = View::create({0, 0, 320, 480});
+  auto inner = View::create({10, 20, 300, 100});
+  root->addSubview(inner);
+  // 39 ASCII bytes, then "é" (2 bytes) across the 40-byte cut.
+  const std::string longText = std::string(39, 'a') + "\xC3\xA9" + "tail";
+  inner->addSubview(labelAt({0, 0, 100, 20}, longText));
+  inner->addSubview(labelAt({50, 10, 100, 20}, "Over"));
+  const PictureFaults faults = findPictureFaults(*root);
+  ASSERT_EQ(faults.overlaps.size(), 1u);
+  // A label counts by its text: "Over" is 4 characters of 8.5 points.
+  EXPECT_EQ(faults.overlaps[0].upper.rect, Rect(60, 30, 34, 20));
+  EXPECT_EQ(faults.overlaps[0].lower.rect, Rect(10, 20, 100, 20));
+  EXPECT_EQ(faults.overlaps[0].common, Rect(60, 30, 34, 10));
+  EXPECT_EQ(faults.overlaps[0].lower.what, "label \"" + std::string(39, 'a') + "...\"");
+}
+
+}  // namespace
+}  // namespace melvo::platform
