@@ -79,11 +79,16 @@ struct Group {
 }  // namespace
 
 AutocompleteIndex::AutocompleteIndex(const Catalogue& catalogue) {
-  for (const Value* song : catalogue.ofType("song")) {
-    std::vector<std::string> texts = artistNames(*song);
-    texts.insert(texts.begin(), {recordText(*song, "title"), albumName(*song)});
-    songs_.push_back(entryOf(catalogue, *song, std::move(texts)));
-  }
+  // Songs and videos also by their album's and artists' names.
+  const auto byTitleAlbumAndArtists = [&](const char* type, std::vector<Entry>& into) {
+    for (const Value* record : catalogue.ofType(type)) {
+      std::vector<std::string> texts = artistNames(*record);
+      texts.insert(texts.begin(), {recordText(*record, "title"), albumName(*record)});
+      into.push_back(entryOf(catalogue, *record, std::move(texts)));
+    }
+  };
+  byTitleAlbumAndArtists("song", songs_);
+  byTitleAlbumAndArtists("video", videos_);
   for (const Value* album : catalogue.ofType("album")) {
     std::vector<std::string> texts = artistNames(*album);
     texts.insert(texts.begin(), recordText(*album, "title"));
@@ -106,7 +111,9 @@ Value AutocompleteIndex::answer(const std::string& rawQuery) const {
   Group albums{"albums", "Albums", "album", &albums_, {}};
   Group artists{"artists", "Artists", "artist", &artists_, {}};
   Group playlists{"playlists", "Playlists", "playlist", &playlists_, {}};
-  for (Group* group : {&songs, &albums, &artists, &playlists}) {
+  Group videos{"videos", "Videos", "video", &videos_, {}};
+  Group* const groups[] = {&songs, &albums, &artists, &playlists, &videos};
+  for (Group* group : groups) {
     for (const Entry& entry : *group->entries) {
       if (entryMatches(entry, query)) group->matches.push_back(&entry);
     }
@@ -114,7 +121,7 @@ Value AutocompleteIndex::answer(const std::string& rawQuery) const {
 
   // The top result: the first title that starts with the query, artists first.
   const Entry* top = nullptr;
-  for (Group* group : {&artists, &songs, &albums, &playlists}) {
+  for (Group* group : {&artists, &songs, &albums, &playlists, &videos}) {
     for (const Entry* entry : group->matches) {
       if (entry->title.rfind(query, 0) == 0) {
         top = entry;
@@ -133,7 +140,7 @@ Value AutocompleteIndex::answer(const std::string& rawQuery) const {
     answer["modules"].push_back(module("topquery", "Top Result"));
     answer["topquery"] = Value::array({top->tile});
   }
-  for (Group* group : {&songs, &albums, &artists, &playlists}) {
+  for (Group* group : groups) {
     if (group->matches.empty()) continue;
     Value entry = module(group->source, group->title);
     Value items = Value::array();

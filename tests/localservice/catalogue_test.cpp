@@ -331,7 +331,7 @@ TEST(AutocompleteIndex, AnswersFromTitlesAlbumAndArtistNamesInAnyCase) {
   struct Case {
     std::string query;
     std::string top;  // "" for no top result
-    Titles songs, albums, artists;
+    Titles songs, albums, artists, videos;
   };
   const Titles harbourSongs = {"Lanterns on the Water", "Small Lights", "Ferry at Eleven",
                                "The Long Way Round the Quay"};
@@ -349,6 +349,8 @@ TEST(AutocompleteIndex, AnswersFromTitlesAlbumAndArtistNamesInAnyCase) {
        {"Lanterns on the Water", "Copper Weather", "Marching Band at Midnight", "Rust and Rosin",
         "Last Tram to Fenwick"},
        {"Copper Weather"}, {"Brassfield Lanterns"}},
+      // Videos by their title, album and artists' names, after the other groups.
+      {"old mill", "", {}, {}, {}, {"Glass Meridian (Live at the Old Mill)"}},
   };
   const Catalogue catalogue = loadSample();
   const AutocompleteIndex index(catalogue);
@@ -360,6 +362,7 @@ TEST(AutocompleteIndex, AnswersFromTitlesAlbumAndArtistNamesInAnyCase) {
     EXPECT_EQ(answerTitles(answer, "songs"), c.songs);
     EXPECT_EQ(answerTitles(answer, "albums"), c.albums);
     EXPECT_EQ(answerTitles(answer, "artists"), c.artists);
+    EXPECT_EQ(answerTitles(answer, "videos"), c.videos);
     EXPECT_FALSE(answer.contains("playlists"));
     // One module per group present, numbered from 1 in order.
     std::vector<std::string> sources;
@@ -370,7 +373,7 @@ TEST(AutocompleteIndex, AnswersFromTitlesAlbumAndArtistNamesInAnyCase) {
     }
     Titles expected;
     if (!c.top.empty()) expected.push_back("topquery");
-    for (const char* group : {"songs", "albums", "artists"}) {
+    for (const char* group : {"songs", "albums", "artists", "videos"}) {
       if (answer.contains(group)) expected.push_back(group);
     }
     EXPECT_EQ(sources, expected);

@@ -3,6 +3,7 @@
 // developer console typed into the search box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "content/module_sections.h"
@@ -72,6 +73,18 @@ TEST_F(SearchTapsTest, ASongPlaysAloneAndAnAlbumOpensItsPageBothBecomeRecent) {
   EXPECT_EQ(topScreen(), "AlbumVC");
   EXPECT_EQ(firstRecentId(), "2260001");
   EXPECT_EQ(search->recentSearchesData.size(), 2u);
+}
+
+TEST_F(SearchTapsTest, AVideoFoundByTheServicePlaysFromItsRow) {
+  type("old mill");
+  advance(0.31);
+  ASSERT_TRUE(waitForAnswer());
+  const auto titles = sectionTitles();
+  const auto videos = std::find(titles.begin(), titles.end(), "Videos");
+  ASSERT_NE(videos, titles.end()) << "the service's answer has a videos group";
+  tapRow(static_cast<long>(videos - titles.begin()), 0);
+  ASSERT_TRUE(waitFor([&] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == "Vd8Nq3Rt"; }));
+  EXPECT_EQ(firstRecentId(), "Vd8Nq3Rt");
 }
 
 TEST_F(SearchTapsTest, AMultipleItemsTileOpensItsEntityWithoutBecomingRecent) {

@@ -208,6 +208,21 @@ TEST_F(VideoPlaybackTest, ThePictureFollowsTheSoundPausesWithItAndMovesWithSeeks
   EXPECT_TRUE(showsFrame(*frame()->image, last, &why)) << why;
 }
 
+TEST_F(VideoPlaybackTest, AClipStartedAgainAtItsEndShowsItsPicturesAgain) {
+  // As a looping clip repeats: at its end, back to its start and on.
+  show();
+  auto item = load(url(kClip));
+  ASSERT_TRUE(seekTo(MediaLibrary::kClipSeconds - 0.5));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return reachedEnd; })) << describe();
+  ASSERT_TRUE(seekTo(0));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return frame() && frame()->time > 0.3 && frame()->time < 1.5; })) << describe();
+  std::string why;
+  EXPECT_TRUE(showsFrame(*frame()->image, static_cast<int>(std::lround(frame()->time / kFrameSeconds)), &why)) << why;
+  EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+}
+
 TEST_F(VideoPlaybackTest, NothingIsDecodedWhileNoLayerShowsThePlayer) {
   install(false);
   layer->setPlayer(player);  // a layer, but in no layer tree

@@ -38,11 +38,12 @@ inline constexpr const char* kSearchAction = "search";
 inline constexpr const char* kErrorAction = "error";
 
 // The grouped autocomplete answer for a query: a case-insensitive search over the titles of
-// songs, albums, artists and playlists (songs also by album and artist names, albums by artist
-// names). Shape:
+// songs, albums, artists, playlists and videos (songs and videos also by album and artist
+// names, albums by artist names). Shape:
 //   {"modules": [{"source": "topquery", "position": 1, "scroll_type": "cells_standard",
 //                 "title": "Top Result", "subtitle": ""}, {"source": "songs", ...}, ...],
-//    "topquery": [tile], "songs": [tiles], "albums": [...], "artists": [...], "playlists": [...]}
+//    "topquery": [tile], "songs": [tiles], "albums": [...], "artists": [...], "playlists": [...],
+//    "videos": [...]}
 // Only groups with matches appear; a group holds at most kAutocompleteGroupLimit tiles and
 // then carries "showMore": {"type": "<media type>", "params": {"query": ..., "type": "<source>"}}
 // (the params "search.getMoreResults" takes back). A blank query
@@ -65,7 +66,7 @@ class AutocompleteIndex {
   };
 
  private:
-  std::vector<Entry> songs_, albums_, artists_, playlists_;
+  std::vector<Entry> songs_, albums_, artists_, playlists_, videos_;
 };
 
 // The caller-tune socket methods (query, p, n, artist_id as the clients send them). Answers:
