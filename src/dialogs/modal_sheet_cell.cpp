@@ -1,5 +1,7 @@
 #include "dialogs/modal_sheet_cell.h"
 
+#include <algorithm>
+
 #include "feed_layout/layout.h"
 #include "foundation/colors.h"
 #include "foundation_ui/fonts.h"
@@ -81,7 +83,10 @@ void ModalSheetCell::layoutSubviews() {
     iconFrame.origin.y += isPlayCell_ ? 1 : 0;
     iconFrame.size.width = Layout::rowIconWidth() - (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
     icon->setFrame(iconFrame);
-    const platform::CGFloat x = separatorInset().left + (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
+    // A cell that shows an image has its separator inset to where its text begins beside the
+    // image (the kit keeps the cell's own inset fixed): the text starts there, never on the icon.
+    const platform::CGFloat separatorStart = std::max(separatorInset().left, textFrame.minX());
+    const platform::CGFloat x = separatorStart + (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
     textFrame.size.width += textFrame.origin.x - x;
     textFrame.origin.x = x;
   } else if (icon->image()) {

@@ -6,6 +6,7 @@
 
 #include "dialogs/modal_sheet_cell.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/picture_faults.h"
 #include "sdk/install_sdk.h"
 #include "support/test_world.h"
 
@@ -35,8 +36,14 @@ TEST_F(ModalSheetCellTest, APlayRowsIconIsNarrowerAndItsTextFurtherRight) {
   EXPECT_EQ(plain->imageView()->frame().width(), 22);
   EXPECT_EQ(play->imageView()->frame().width(), 20);
   EXPECT_EQ(play->imageView()->frame().minY(), plain->imageView()->frame().minY() + 1);
-  EXPECT_EQ(plain->textLabel()->frame().minX(), plain->separatorInset().left);
-  EXPECT_EQ(play->textLabel()->frame().minX(), play->separatorInset().left + 2);
+  // The text begins beside the icon, never on it; a play row's 2 points further right.
+  for (const auto& cell : {plain, play}) {
+    SCOPED_TRACE(cell->reuseIdentifier());
+    EXPECT_GT(cell->textLabel()->frame().minX(), cell->imageView()->frame().maxX());
+    EXPECT_EQ(cell->textLabel()->frame().maxX(), plain->textLabel()->frame().maxX());
+    EXPECT_TRUE(platform::findPictureFaults(*cell).overlaps.empty());
+  }
+  EXPECT_EQ(play->textLabel()->frame().minX(), plain->textLabel()->frame().minX() + 2);
   EXPECT_EQ(plain->textLabel()->font()->pointSize(), 14);
 }
 
