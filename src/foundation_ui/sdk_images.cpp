@@ -40,6 +40,7 @@ enum class Kind {
   FadeUp,    // opaque at the top to clear at the bottom
   FadeEdge,  // clear in the middle, opaque at the left and right edges
   FadeRound, // opaque in the middle to clear at the rim
+  FadeHalo,  // clear in the middle to opaque at the rim and beyond (the corners)
   Disc,      // a filled circle
   Ring,      // three quarters of a circle (a spinner)
   Bar,       // a rounded bar
@@ -221,7 +222,9 @@ constexpr Entry kCatalogue[] = {
     shape("Scroll Fade", Kind::FadeDown, 20, 60),
     shape("Straight Gradient", Kind::FadeDown, 20, 60),
     shape("Header Edge Fade", Kind::FadeEdge, 60, 20),
-    shape("Blur Fade", Kind::FadeUp, 20, 60),
+    // Over a blurred copy of the artwork behind the art: what shows round the art is a soft glow
+    // that fades into the background before the copy's edges.
+    shape("Blur Fade", Kind::FadeHalo, 60, 60),
     shape("Blur Fade Circle", Kind::FadeRound, 60, 60),
     // The offline and launch screens, logos.
     coloured("Cloud Offline", mi::kCloudOff, 102, 0xB0B0B8),
@@ -284,8 +287,17 @@ void drawGradient(pf::DrawingContext& ctx, pf::Size size, const pf::Color& ink, 
       cairo_t* cr = ctx.cairo();
       const double cx = size.width / 2, cy = size.height / 2, r = std::min(cx, cy);
       cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-      cairo_pattern_add_color_stop_rgba(p, 0, ink.red(), ink.green(), ink.blue(), ink.alpha());
-      cairo_pattern_add_color_stop_rgba(p, 1, ink.red(), ink.green(), ink.blue(), 0);
+      if (kind == Kind::FadeHalo) {
+        // Clear out to half the radius, then easing in to opaque at the rim; the pattern pads
+        // past it, so the corners are opaque too.
+        cairo_pattern_add_color_stop_rgba(p, 0.5, ink.red(), ink.green(), ink.blue(), 0);
+        cairo_pattern_add_color_stop_rgba(p, 0.75, ink.red(), ink.green(), ink.blue(), ink.alpha() * 0.35);
+        cairo_pattern_add_color_stop_rgba(p, 1, ink.red(), ink.green(), ink.blue(), ink.alpha());
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+      } else {
+        cairo_pattern_add_color_stop_rgba(p, 0, ink.red(), ink.green(), ink.blue(), ink.alpha());
+        cairo_pattern_add_color_stop_rgba(p, 1, ink.red(), ink.green(), ink.blue(), 0);
+      }
       cairo_save(cr);
       cairo_set_source(cr, p);
       cairo_paint(cr);
@@ -334,6 +346,7 @@ pf::ImagePtr drawEntry(const Entry& e) {
     case Kind::FadeUp:
     case Kind::FadeEdge:
     case Kind::FadeRound:
+    case Kind::FadeHalo:
       drawGradient(ctx, size, ink, e.kind);
       break;
     case Kind::Disc:

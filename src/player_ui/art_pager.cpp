@@ -101,7 +101,9 @@ void ArtPager::didCreate() {
       {pagerF((slider_->bounds().width() - b) / 2), pagerF(kBackdropOffset * b), pagerF(b), pagerF(b)});
   bgArt_->setAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
   bgArt_->setClipsToBounds(false);
-  bgArtFade_ = pf::ImageView::create(bgArt_->bounds());
+  // The fade overhangs the backdrop by a point all round: the backdrop's edges fall between
+  // pixels, and its fill would show through the two anti-aliased edges as a thin line.
+  bgArtFade_ = pf::ImageView::create(bgArt_->bounds().insetBy(-kFadeOverhang, -kFadeOverhang));
   bgArtFade_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   bgArtFade_->setImage(shell_images::templateImage(kFadeImage));
   bgArt_->addSubview(bgArtFade_);

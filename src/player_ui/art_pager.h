@@ -54,6 +54,7 @@ class ArtPager : public platform::View, public platform::GestureRecognizerDelega
   static constexpr double kBackdropScale = 1.25;
   static constexpr double kBackdropOffset = -0.034;
   static constexpr double kBlurRadius = 84;
+  static constexpr float kFadeOverhang = 1;
   static constexpr double kVideoStripAlpha = 0.69;
   static constexpr double kVideoHeaderAlpha = 0.05;
   static constexpr const char* kFadeImage = "Blur Fade";

@@ -483,9 +483,16 @@ void VideoPlayerVC::scrollToQueue() {
   if (mainTable->numberOfSections() < 2) return;
   const long rows = mainTable->numberOfRows(1);
   if (rows >= 3) {
+    // The queue (from half the progress bar above its first row) comes up to just under the
+    // bar, which covers the top of the table, as far as the content lets it; where it stops
+    // short, a now-playing strip the bar's edge would cut through shows whole under the bar.
+    const double bar = navHeight();
     const double h = header->bounds().height() - VPlayerControls::progressBarHeight() / 2;
-    mainTable->scrollRectToVisible({0, static_cast<pf::CGFloat>(h), header->bounds().width(), static_cast<pf::CGFloat>(h)},
-                                   true);
+    double y = std::min<double>(h - bar, mainTable->maximumContentOffset().y);
+    const auto strip = nowPlaying->frame();
+    if (y + bar > strip.minY() && y + bar < strip.maxY()) y = strip.minY() - bar;
+    y = std::max<double>(y, mainTable->minimumContentOffset().y);
+    mainTable->setContentOffset({mainTable->contentOffset().x, static_cast<pf::CGFloat>(y)}, true);
   } else if (rows >= 1) {
     mainTable->scrollToRow(pf::IndexPath::forRow(rows - 1, 1), pf::TableViewScrollPosition::Bottom, true);
   }
@@ -580,6 +587,13 @@ void VideoPlayerVC::showPlayerOptions() {
 void VideoPlayerVC::viewWillAppear(bool animated) {
   MelvoVC_n::viewWillAppear(animated);
   auto nc = navigationController();
+  // The player has its own bar: the system bar of a navigation controller wrapping it (the home
+  // screen presents it so when no controller is current) would cover the top of the screen and
+  // the lyrics sheet's header, which opens there.
+  if (nc) {
+    nc->setNavigationBarHidden(true, false);
+    nc->navigationBar().setHidden(true);
+  }
   appearingFromPresentation_ = isBeingPresented() || isMovingToParent() || (nc && nc->isBeingPresented());
   auto bar = appMiniPlayer();
   std::weak_ptr<VideoPlayerVC> weak = selfPtr();

@@ -3,13 +3,16 @@
 // notification and the tile's long press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "foundation_ui/palette.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/touch_delivery.h"
+#include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
 #include "service/settings.h"
@@ -175,6 +178,51 @@ TEST_F(ArtPagerTest, ALongPressOnATileOpensItsItemsSheetOnce) {
   auto sheet = shownModal(player());
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->getTargetMedia().value("id", ""), "Qk7Lm2Zx");
+}
+
+// The blurred copy behind the art glows round it and fades into the background colour before
+// the copy's edges, so no square edge shows.
+TEST_F(ArtPagerTest, TheBackdropGlowsRoundTheArtAndFadesIntoTheBackgroundAtItsRim) {
+  auto pager = openPager({"Qk7Lm2Zx", "Hb4Wn8Ry"});
+  ASSERT_TRUE(pager);
+  pager->update();
+  world().runUntilIdle();
+  ASSERT_TRUE(images->complete(*pager->getArtView(ArtPager::kNowPlayingTile), pf::Image::filled(40, 40, pf::Color::redColor())));
+  finish(1);
+  auto& backdrop = *pager->bgArt();
+  ASSERT_NE(backdrop.image(), nullptr);
+  const auto picture = pf::renderView(backdrop, {.scale = 1});
+  ASSERT_TRUE(picture);
+  const pf::Color background = Styles_n::bgColor();
+  const auto distance = [&](double x, double y) {
+    const pf::Color c = picture->pixelColor(static_cast<int>(x), static_cast<int>(y));
+    return std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                     std::abs(c.blue() - background.blue())});
+  };
+  const double w = backdrop.bounds().width(), h = backdrop.bounds().height();
+  struct Rim {
+    const char* name;
+    double x, y;
+  };
+  for (const Rim& r : {Rim{"top", w / 2, 1}, Rim{"bottom", w / 2, h - 2}, Rim{"left", 1, h / 2}, Rim{"right", w - 2, h / 2},
+                       Rim{"a corner", 1, h - 2}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_LT(distance(r.x, r.y), 0.05) << "the background colour at the rim";
+  }
+  // Just under the art, the glow of the copy shows.
+  const auto art = pager->getArtView(ArtPager::kNowPlayingTile);
+  const auto tile = art->convertRectTo(art->bounds(), &backdrop);
+  ASSERT_LT(tile.maxY(), h);
+  EXPECT_GT(distance(w / 2, tile.maxY() + 0.2 * (h - tile.maxY())), 0.3);
+  // Where the copy's edge falls between pixels on the strip, no line of it shows either.
+  const auto edge = backdrop.frame();
+  ASSERT_NE(edge.minX() * 3, std::floor(edge.minX() * 3)) << "the case of an edge between pixels";
+  const auto strip = pf::renderView(*pager->slider(), {.scale = 3});
+  ASSERT_TRUE(strip);
+  const pf::Color c = strip->pixelColor(static_cast<int>(edge.minX() * 3), static_cast<int>(edge.midY() * 3));
+  EXPECT_LT(std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                      std::abs(c.blue() - background.blue())}),
+            0.05);
 }
 
 }  // namespace

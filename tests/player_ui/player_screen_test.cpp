@@ -2,6 +2,7 @@
 // track change, the empty state, the bar on scroll, pull-down dismissal and "Clear Player".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,8 @@
 #include "content/module_sections.h"
 #include "dialogs/modal_action.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch_delivery.h"
 #include "player_ui/art_pager.h"
@@ -33,6 +36,12 @@ class PlayerScreenTest : public PlayerUiTest {
   }
   // Scrolls the table to y above its rest position.
   void scrollTo(VideoPlayerVC& screen, double y) { screen.mainTable->setContentOffset({0, static_cast<CGFloat>(y)}); }
+  // Calls `f` for the view and every descendant a person could see (not hidden, not transparent).
+  static void forEachVisible(const platform::View& view, const std::function<void(const platform::View&)>& f) {
+    if (view.isHidden() || view.alpha() <= 0) return;
+    f(view);
+    for (const auto& child : view.subviews()) forEachVisible(*child, f);
+  }
   static std::string navTitle(VideoPlayerVC& screen) {
     const auto title = screen.fauxNav->getTitleButton()->attributedTitleForState(platform::kControlStateNormal);
     return title ? title->string() : std::string();
@@ -300,6 +309,93 @@ TEST_F(PlayerScreenTest, ALongPressOnTheRightButtonOpensThePlayerOptions) {
   EXPECT_EQ(labels, (std::vector<std::string>{"Clear Player", "Edit Queue"}));
   EXPECT_EQ(sheet->getActions().front().icon, "Icon Remove");
   EXPECT_TRUE(sheet->getActions().front().divider);
+}
+
+// The lyrics sheet opens at the top of the player's view: whichever road presented the player,
+// no bar lies over its header, and "Hide Lyrics" takes the touch.
+TEST_F(PlayerScreenTest, TheOpenLyricsSheetsHeaderLiesBelowEveryBarAndTakesTouches) {
+  playQueue({"Hb4Wn8Ry"});
+  struct Case {
+    const char* name;
+    bool currentNavigationController;  // else the home screen presents the player in a bar of its own
+  };
+  for (const Case& c : {Case{"presented by the current navigation controller", true},
+                        Case{"wrapped in a navigation controller of its own", false}}) {
+    SCOPED_TRACE(c.name);
+    app().setCurrentNC(c.currentNavigationController ? app().getHomeNavigationController() : nullptr);
+    auto screen = openPlayer();
+    ASSERT_TRUE(screen && screen->lyricsView);
+    EXPECT_EQ(screen->navigationController() != nullptr, !c.currentNavigationController);
+    screen->showLyricsView();
+    finish();
+    ASSERT_TRUE(screen->lyricsView->isViewOpen());
+    platform::ViewPtr hide;
+    forEachVisible(*screen->lyricsView, [&](const platform::View& v) {
+      auto label = dynamic_cast<const platform::Label*>(&v);
+      if (label && label->text() == "Hide Lyrics") hide = std::const_pointer_cast<platform::View>(v.shared());
+    });
+    ASSERT_TRUE(hide);
+    const platform::Rect sheet = screen->lyricsView->convertRectTo(screen->lyricsView->bounds(), nullptr);
+    forEachVisible(*window, [&](const platform::View& v) {
+      if (dynamic_cast<const platform::NavigationBar*>(&v) == nullptr && dynamic_cast<const FauxNav*>(&v) == nullptr) {
+        return;
+      }
+      const platform::Rect bar = v.convertRectTo(v.bounds(), nullptr);
+      EXPECT_FALSE(bar.intersects(sheet)) << describeTree(v);
+    });
+    const auto h = hide->convertRectTo(hide->bounds(), nullptr);
+    const auto hit = window->hitTest({h.midX(), h.midY()});
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit.get() == screen->lyricsView.get() || hit->isDescendantOf(screen->lyricsView.get()))
+        << describeTree(hit);
+    screen->lyricsView->closeLyricsView();
+    screen->closePlayer();
+    finish();
+  }
+}
+
+// The queue button brings the queue up under the bar: as far as the content lets it, the first
+// row just under the bar; the now-playing strip is never cut by the bar's edge.
+TEST_F(PlayerScreenTest, TheQueueButtonBringsTheQueueUnderTheBarWithoutCuttingTheStrip) {
+  const auto songs = service.catalogue().ofType("song");
+  struct Case {
+    const char* name;
+    std::size_t songs;
+    bool stripUnderBar;  // else the content ends first and the strip shows whole below the bar
+  };
+  for (const Case& c : {Case{"a long queue", 12, true}, Case{"a queue that ends first", 4, false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(songs.size(), c.songs);
+    logic().clearQueueAndSave(false);
+    settle();
+    Value list = Value::array();
+    for (std::size_t i = 0; i < c.songs; ++i) list.push_back(*songs[i]);
+    playQueueOf(list);
+    auto screen = openPlayer();
+    ASSERT_GE(screen->mainTable->numberOfRows(VideoPlayerVC::kQueueSection), 3);
+    screen->queueBtn->sendActions(platform::kControlEventTouchUpInside);
+    finish();
+    const auto inWindow = [](const platform::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+    const CGFloat barBottom = inWindow(*screen->fauxNav).maxY();
+    for (const platform::View* label : {screen->nowPlaying->title.get(), screen->nowPlaying->meta.get()}) {
+      const auto r = inWindow(*label);
+      EXPECT_TRUE(r.maxY() <= barBottom || r.minY() >= barBottom) << describeTree(*label) << " bar to " << barBottom;
+    }
+    const auto strip = inWindow(*screen->nowPlaying);
+    if (c.stripUnderBar) {
+      EXPECT_LE(strip.maxY(), barBottom);
+    } else {
+      EXPECT_EQ(strip.minY(), barBottom);
+    }
+    const auto firstRow = screen->mainTable->rectForRow(platform::IndexPath::forRow(0, VideoPlayerVC::kQueueSection));
+    const auto row = screen->mainTable->convertRectTo(firstRow, nullptr);
+    EXPECT_GE(row.minY(), barBottom);
+    EXPECT_LE(row.maxY(), inWindow(*screen->controls).minY());
+    // (The table's empty sections add a thousandth of a point each.)
+    if (c.stripUnderBar) EXPECT_NEAR(row.minY(), barBottom + VPlayerControls::progressBarHeight() / 2, 0.01);
+    screen->closePlayer();
+    finish();
+  }
 }
 
 }  // namespace

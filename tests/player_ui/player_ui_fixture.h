@@ -71,6 +71,9 @@ class PlayerUiTest : public ShellTest {
   void playQueue(std::initializer_list<const char*> ids) {
     Value list = Value::array();
     for (const char* id : ids) list.push_back(song(id));
+    playQueueOf(list);
+  }
+  void playQueueOf(const Value& list) {
     logic().addToQueue(list);
     settle();
     world().advance(2);
