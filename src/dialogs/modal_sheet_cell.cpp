@@ -87,7 +87,9 @@ void ModalSheetCell::layoutSubviews() {
     // image (the kit keeps the cell's own inset fixed): the text starts there, never on the icon.
     const platform::CGFloat separatorStart = std::max(separatorInset().left, textFrame.minX());
     const platform::CGFloat x = separatorStart + (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
-    textFrame.size.width += textFrame.origin.x - x;
+    // Moved left it widens by the distance; moved right it keeps its width (it was laid out
+    // to its text's width, and narrower it would cut the text short).
+    textFrame.size.width += std::max<platform::CGFloat>(0, textFrame.origin.x - x);
     textFrame.origin.x = x;
   } else if (icon->image()) {
     const platform::CGFloat side = contentView()->bounds().height() - kSheetCellFullImageInset;
