@@ -49,6 +49,7 @@ constexpr const char* kThumbsUpImage = "Player Thumbs Up";
 constexpr const char* kThumbsDownImage = "Player Thumbs Down";
 constexpr const char* kAutoplayImage = "Player Autoplay";
 constexpr const char* kAutoplayTitle = "Autoplay";
+constexpr double kAutoplayTitleGap = 4;
 constexpr const char* kSpeakersImage = "Icon Speakers";
 constexpr const char* kSpeakersDefaultName = "Audio";
 constexpr const char* kTimeTemplate = "00:00:00";
@@ -212,6 +213,16 @@ void VPlayerControls::initUI() {
   badge->setUserInteractionEnabled(false);
   autoplayBadge = badge;
   autoplayBtn->addSubview(badge);
+  // A title wider than the room left of the badge would run under it: the button grows to the
+  // left (its right edge stays) until the title ends before the badge.
+  const double titleWidth = autoplayBtn->titleLabel()->intrinsicContentSize().width;
+  const double room = 88 - 26 - 8 - kAutoplayTitleGap;
+  if (titleWidth > room) {
+    const auto f = autoplayBtn->frame();
+    const auto grow = static_cast<pf::CGFloat>(std::ceil(titleWidth - room));
+    autoplayBtn->setFrame({f.origin.x - grow, f.origin.y, f.width() + grow, f.height()});
+    badge->setFrame({autoplayBtn->bounds().width() - 26 - 8, 8, 26, 26});
+  }
   repeatBtn->addTarget(self, &VPlayerControls::repeatTapped, pf::kControlEventTouchUpInside);
   shuffleBtn->addTarget(self, &VPlayerControls::shuffleTapped, pf::kControlEventTouchUpInside);
   thumbsUpBtn->addTarget(self, &VPlayerControls::thumbsUpTapped, pf::kControlEventTouchUpInside);

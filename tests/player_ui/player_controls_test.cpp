@@ -241,5 +241,20 @@ TEST_F(PlayerControlsTest, TheCallerTuneRingPlaysTheFirstTimeTheScreenShowsASong
   EXPECT_EQ(rings(*controls->vekTuneBtn), 1);
 }
 
+// The autoplay button's title never runs under its badge, also in a face wider than the one
+// the button's width was set for.
+TEST_F(PlayerControlsTest, TheAutoplayTitleEndsBeforeItsBadge) {
+  platform::TextMeasurer::setCurrent(std::make_shared<platform::FakeTextMeasurer>(0.7f));
+  playQueue({"Qk7Lm2Zx"});
+  auto screen = openPlayer();
+  ASSERT_TRUE(screen && screen->controls);
+  const auto& button = *screen->controls->autoplayBtn;
+  const auto title = button.titleLabel()->convertRectTo(button.titleLabel()->bounds(), nullptr);
+  const auto badge = screen->controls->autoplayBadge->convertRectTo(screen->controls->autoplayBadge->bounds(), nullptr);
+  EXPECT_LE(title.maxX(), badge.minX());
+  EXPECT_GE(title.width(), button.titleLabel()->intrinsicContentSize().width);
+  EXPECT_EQ(button.frame().maxX(), screen->controls->shuffleBtn->frame().minX() - 6 + 88) << "the right edge stays";
+}
+
 }  // namespace
 }  // namespace melvo::test
