@@ -15,6 +15,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_controls.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -261,6 +262,78 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
   ctx.fillPath(Path::ellipse(circle), slider.thumbTintColor.value_or(Color::whiteColor()));
 }
 
+void drawPageControl(ViewPainter& painter, const PageControl& control) {
+  const int n = control.numberOfPages();
+  if (n == 0 || (n == 1 && control.hidesForSinglePage)) return;
+  const Color tint = control.tintColor();
+  const Color other = control.pageIndicatorTintColor.value_or(tint.withAlpha(tint.alpha() / 3));
+  const Color current = control.currentPageIndicatorTintColor.value_or(tint);
+  constexpr CGFloat r = PageControl::kDotDiameter / 2;
+  for (int page = 0; page < n; ++page) {
+    const Point c = control.dotCentre(page);
+    painter.ctx.fillPath(Path::ellipse({c.x - r, c.y - r, 2 * r, 2 * r}), page == control.currentPage() ? current : other);
+  }
+}
+
+void drawSegmentedControl(ViewPainter& painter, const SegmentedControl& control) {
+  DrawingContext& ctx = painter.ctx;
+  const Rect b = control.bounds();
+  const int n = control.numberOfSegments();
+  const Color tint = control.isEnabled() ? control.tintColor() : control.tintColor().withAlpha(0.4f);
+  const Color fill = control.selectedSegmentTintColor.value_or(tint);
+  const Color paper = control.backgroundColor().value_or(Color::whiteColor());
+  const CGFloat line = 1;
+  const Rect outline = b.insetBy(line / 2, line / 2);
+  ctx.saveState();
+  ctx.clip(Path::roundedRect(b, SegmentedControl::kCornerRadius));
+  if (control.selectedSegmentIndex() != SegmentedControl::kNoSegment) {
+    ctx.fillRect(control.segmentRect(control.selectedSegmentIndex()), fill);
+  }
+  for (int i = 1; i < n; ++i) {
+    const Rect r = control.segmentRect(i);
+    ctx.fillRect({r.minX() - line / 2, b.minY(), line, b.height()}, tint);
+  }
+  ctx.restoreState();
+  ctx.strokePath(Path::roundedRect(outline, SegmentedControl::kCornerRadius), tint, line);
+  for (int i = 0; i < n; ++i) {
+    const SegmentedControl::Segment& segment = *control.segment(i);
+    const Rect r = control.segmentRect(i).insetBy(4, 0);
+    const Color ink = i == control.selectedSegmentIndex() ? paper : tint;
+    if (segment.image && !segment.image->isEmpty()) {
+      const Size s = segment.image->size();
+      const Rect at{r.midX() - s.width / 2, r.midY() - s.height / 2, s.width, s.height};
+      if (segment.image->renderingMode() == RenderingMode::AlwaysOriginal) {
+        ctx.drawImage(*segment.image, at);
+      } else {
+        ctx.drawImage(*segment.image->withRenderingMode(RenderingMode::AlwaysTemplate), at, BlendMode::Normal, 1, ink);
+      }
+      continue;
+    }
+    if (segment.title.empty()) continue;
+    TextAttributes attributes;
+    attributes.font = Font::systemFont(13);
+    attributes.foregroundColor = ink;
+    const AttributedString text(segment.title, attributes);
+    const Size size = singleLineSize(painter, text);
+    const CGFloat width = std::min(size.width, r.width());
+    drawSingleLine(painter, text, {r.midX() - width / 2, r.midY() - size.height / 2}, r.width());
+  }
+}
+
+void drawProgressView(ViewPainter& painter, const ProgressView& view) {
+  DrawingContext& ctx = painter.ctx;
+  const Rect b = view.bounds();
+  const bool bar = view.style == ProgressViewStyle::Bar;
+  const CGFloat radius = bar ? 0 : b.height() / 2;
+  if (auto track = view.trackTintColor ? view.trackTintColor : (bar ? std::nullopt : std::optional<Color>(kKitTrackColor))) {
+    ctx.fillPath(Path::roundedRect(b, radius), *track);
+  }
+  const Rect filled = view.fillRect();
+  if (filled.width() > 0) {
+    ctx.fillPath(Path::roundedRect(filled, std::min(radius, filled.width() / 2)), view.progressTintColor.value_or(view.tintColor()));
+  }
+}
+
 void drawActivityIndicator(ViewPainter& painter, const ActivityIndicator& spinner) {
   if (!spinner.isAnimating() && spinner.hidesWhenStopped()) return;
   const bool white = spinner.style() == ActivityIndicatorStyle::White || spinner.style() == ActivityIndicatorStyle::WhiteLarge;
@@ -484,6 +557,9 @@ void drawKitContent(ViewPainter& painter, const View& view) {
   if (auto* toggle = dynamic_cast<const Switch*>(&view)) return drawSwitch(painter, *toggle);
   if (auto* slider = dynamic_cast<const Slider*>(&view)) return drawSlider(painter, *slider);
   if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) return drawActivityIndicator(painter, *spinner);
+  if (auto* pages = dynamic_cast<const PageControl*>(&view)) return drawPageControl(painter, *pages);
+  if (auto* segments = dynamic_cast<const SegmentedControl*>(&view)) return drawSegmentedControl(painter, *segments);
+  if (auto* progress = dynamic_cast<const ProgressView*>(&view)) return drawProgressView(painter, *progress);
   if (auto* effect = dynamic_cast<const VisualEffectView*>(&view)) return drawVisualEffect(painter, *effect);
   if (auto* navigationBar = dynamic_cast<const NavigationBar*>(&view)) return drawNavigationBar(painter, *navigationBar);
   if (auto* tabBar = dynamic_cast<const TabBar*>(&view)) return drawTabBar(painter, *tabBar);

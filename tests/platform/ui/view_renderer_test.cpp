@@ -19,6 +19,7 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_controls.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/table_view.h"
@@ -550,6 +551,68 @@ TEST_F(ViewRendererTest, ButtonsSlidersAndEffectViewsDrawTheirState) {
   image = render(root, 2);
   EXPECT_GT(title(blueInk), 20);
   EXPECT_EQ(title(redInk), 0);
+}
+
+TEST_F(ViewRendererTest, PageSegmentedAndProgressControlsDrawTheirState) {
+  auto root = box({0, 0, 200, 100}, kWhite);
+  // Three dots, the second current.
+  auto pages = PageControl::create({0, 0, 200, 26});
+  pages->setNumberOfPages(3);
+  pages->setCurrentPage(1);
+  pages->pageIndicatorTintColor = kBlue;
+  pages->currentPageIndicatorTintColor = kRed;
+  root->addSubview(pages);
+  // Two segments, the second selected: filled with the tint, the first left white.
+  auto segments = SegmentedControl::create({"One", "Two"}, {0, 30, 200, 32});
+  segments->setTintColor(kGreen);
+  segments->setSelectedSegmentIndex(1);
+  root->addSubview(segments);
+  // A quarter of the track filled.
+  auto progress = ProgressView::create({0, 80, 200, 4});
+  progress->setProgress(0.25f);
+  progress->progressTintColor = kRed;
+  progress->trackTintColor = kBlue;
+  root->addSubview(progress);
+
+  auto image = render(root, 2);
+  struct Probe {
+    const char* what;
+    Point at;
+    Color colour;
+  };
+  const Point first = pages->dotCentre(0), second = pages->dotCentre(1), third = pages->dotCentre(2);
+  for (const Probe& p : {Probe{"the first dot", first, kBlue}, Probe{"the current dot", second, kRed},
+                         Probe{"the third dot", third, kBlue},
+                         Probe{"between the dots", {(first.x + second.x) / 2, first.y}, kWhite},
+                         Probe{"the selected segment", {150, 34}, kGreen},
+                         Probe{"the other segment", {50, 34}, kWhite},
+                         Probe{"the divider", {100.2f, 46}, kGreen},
+                         Probe{"the outline", {50, 30.4f}, kGreen},
+                         Probe{"the progress", {25, 82}, kRed},
+                         Probe{"the rest of the track", {150, 82}, kBlue}}) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(near(at(image, p.at.x, p.at.y), p.colour, 0.1f));
+  }
+  // Each segment's title in its own ink: the tint on white, white on the tint.
+  auto inkIn = [&](CGFloat x0, CGFloat x1, const std::function<bool(const Color&)>& test) {
+    int n = 0;
+    for (int y = 2 * 36; y < 2 * 58; ++y) {
+      for (int x = static_cast<int>(2 * x0); x < static_cast<int>(2 * x1); ++x) n += test(image->pixelColor(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  auto greenInk = [](const Color& c) { return c.green() > 0.6f && c.red() < 0.5f && c.blue() < 0.5f; };
+  auto whiteInk = [](const Color& c) { return c.red() > 0.8f && c.green() > 0.8f && c.blue() > 0.8f; };
+  EXPECT_GT(inkIn(10, 90, greenInk), 10) << "the first title";
+  EXPECT_GT(inkIn(110, 190, whiteInk), 10) << "the selected title";
+
+  // A single page hides its dot on request; a full track is all progress.
+  pages->setNumberOfPages(1);
+  pages->hidesForSinglePage = true;
+  progress->setProgress(2);
+  image = render(root, 2);
+  EXPECT_TRUE(near(at(image, pages->dotCentre(0).x, pages->dotCentre(0).y), kWhite));
+  EXPECT_TRUE(near(at(image, 190, 82), kRed, 0.1f));
 }
 
 TEST_F(ViewRendererTest, TextFieldsShowTheirTextOrPlaceholder) {
