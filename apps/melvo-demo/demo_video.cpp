@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "content/media_util.h"
 #include "demo_steps.h"
 #include "platform/av/player_layer.h"
+#include "platform/ui/animation.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/control.h"
 #include "platform/ui/navigation_controller.h"
@@ -57,6 +59,12 @@ const Value* findInHome(const Value& node, const std::string& id) {
     }
   }
   return nullptr;
+}
+
+// Waits until every animation has ended and `settled` holds: the screen stands still.
+bool settles(platform::World& world, const std::function<bool()>& settled) {
+  return world.runUntil([&] { return settled() && platform::AnimationRecorder::current().pendingCount() == 0; },
+                        std::chrono::seconds(5));
 }
 
 // Waits until the layer of the playing video shows a picture at or after `time` seconds.
@@ -143,29 +151,30 @@ bool videoStep(platform::World& world) {
   printVideoState(*player, "video");
   snapshotScreen("player-video");
   player->enterFullscreen();
-  world.runUntil([&] { return player->isFullscreen; }, std::chrono::seconds(2));
-  world.runUntilIdle();
+  // Full screen once the fade has ended and the controls were hidden after it.
+  const bool fullscreen = settles(world, [&] { return player->isFullscreen && player->controls->isHidden(); });
   printVideoState(*player, "full screen");
   snapshotScreen("player-video-fullscreen");
   player->exitFullscreen();
-  world.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  settles(world, [&] { return !player->isFullscreen; });
   printVideoState(*player, "upright");
   // Turned a quarter to the right: the video turns with it and goes full screen.
   player->motionManager->setGravitySource([] { return platform::Acceleration3{-std::sin(1.4), -std::cos(1.4), 0}; });
-  world.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  const bool landscape = settles(world, [&] {
+    return player->controlsSide == 2 && player->isFullscreen && player->controls->isHidden();
+  });
   printVideoState(*player, "landscape");
   snapshotScreen("player-landscape");
-  const bool landscape = player->controlsSide == 2 && player->isFullscreen;
 
   player->motionManager->setGravitySource(nullptr);
-  world.runUntil([] { return false; }, std::chrono::milliseconds(100));
+  settles(world, [&] { return player->controlsSide == 0; });
   printVideoState(*player, "upright again");
   player->closePlayer();
   world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
   // The steps after this one start from an empty queue, as the queue step leaves it.
   queue.clearQueueAndSave(false);
   world.runUntilIdle();
-  return landscape;
+  return fullscreen && landscape;
 }
 
 }  // namespace melvo::demo
