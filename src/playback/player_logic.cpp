@@ -123,7 +123,10 @@ void PlayerLogic::updateOnlyPodcasts(const QueueList& list) {
   });
 }
 
-void PlayerLogic::postQueueChange() { world_.notifications().post(kQueueChange); }
+void PlayerLogic::postQueueChange() {
+  forgetChosenOutsideQueue();
+  world_.notifications().post(kQueueChange);
+}
 
 // ---------------------------------------------------------------- the stored queue
 
@@ -546,6 +549,13 @@ void PlayerLogic::removeFromSelectedItems(std::size_t row) {
   if (row >= playerQueue_.size() || idsToRemove_.empty()) return;
   const std::string id = idOf(playerQueue_[row]);
   idsToRemove_.erase(std::remove(idsToRemove_.begin(), idsToRemove_.end(), id), idsToRemove_.end());
+}
+
+void PlayerLogic::forgetChosenOutsideQueue() {
+  if (idsToRemove_.empty()) return;
+  std::set<std::string> queued;
+  for (const auto& item : playerQueue_) queued.insert(idOf(item));
+  std::erase_if(idsToRemove_, [&](const std::string& id) { return queued.count(id) == 0; });
 }
 
 std::vector<std::size_t> PlayerLogic::getIndexesToSelect() const {

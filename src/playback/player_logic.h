@@ -163,6 +163,8 @@ class PlayerLogic {
   void moveTrack(const platform::IndexPath& from, const platform::IndexPath& to);
   void addToSelectedItems(std::size_t row);
   void removeFromSelectedItems(std::size_t row);
+  // Forgets every song chosen for bulk removal (the edit ended).
+  void clearSelectedItems() { idsToRemove_.clear(); }
   std::vector<std::size_t> getIndexesToSelect() const;
   void addQueueToPlaylist();
   void saveQueueAsNewPlaylist();
@@ -324,6 +326,9 @@ class PlayerLogic {
   Value listValue(const QueueList& list) const;
   void updateOnlyPodcasts(const QueueList& list);
   void postQueueChange();
+  // A song chosen for bulk removal that has left the upcoming songs (it started playing or was
+  // removed) is no longer chosen, so it comes back unchosen when it is queued again.
+  void forgetChosenOutsideQueue();
   // The queue actions' list: the now-playing item, then the upcoming items.
   Value queueActionList() const;
   void renumberOriginalQueue();

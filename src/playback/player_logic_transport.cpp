@@ -97,6 +97,7 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
       playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
     }
   }
+  forgetChosenOutsideQueue();
   if (MediaUtil_n::mediaType(nowPlaying_) == MediaTypes::Episode) {
     playerContentMode_ = 1;
   } else {

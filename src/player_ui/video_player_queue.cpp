@@ -346,10 +346,10 @@ void VideoPlayerVC::startEditingQueue() {
 void VideoPlayerVC::endBulkEditingViaCancel(bool viaCancel) {
   if (!isBulkEditing_ || !mainTable) return;
   isBulkEditing_ = false;
-  // The choice belongs to this edit: forgotten (while its rows are still in the queue) so the
-  // next edit starts with nothing selected, also when the removed songs are queued again.
+  // The choice belongs to this edit: forgotten so the next edit starts with nothing selected,
+  // also when the removed songs are queued again.
   const auto chosen = mainTable->indexPathsForSelectedRows();
-  for (const std::size_t row : queueLogic().getIndexesToSelect()) queueLogic().removeFromSelectedItems(row);
+  queueLogic().clearSelectedItems();
   if (!viaCancel) queueLogic().removeFromQueue(chosen, mainTable.get(), true);
   mainTable->setEditing(false, true);
   mainTable->allowsMultipleSelectionDuringEditing = false;

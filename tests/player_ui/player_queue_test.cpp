@@ -290,6 +290,36 @@ TEST_F(PlayerQueueTest, BulkEditingCountsKeepsItsSelectionAndCancelRemovesNothin
   EXPECT_EQ(upcoming(), (std::vector<std::string>{"Hb4Wn8Ry", "Xn5Fq2Lb", "Ju3Kp7Ve", "Tz1Cv6Ga", "Pm9Ds3Ku"}));
 }
 
+TEST_F(PlayerQueueTest, AChosenSongThatStartsPlayingDuringTheEditIsNotChosenLater) {
+  auto screen = openWith({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"});
+  auto& table = *screen->mainTable;
+  screen->startEditingQueue();
+  finish();
+  table.tapRow(queueRow(0));
+  EXPECT_EQ(removeTitle(*screen), "Remove 1");
+  // The chosen song starts playing while the edit is open: it left the queue, and with it the
+  // choice.
+  logic().playNext();
+  finish();
+  ASSERT_EQ(playing(), "Hb4Wn8Ry");
+  EXPECT_TRUE(logic().getIndexesToSelect().empty());
+  screen->endBulkEditingViaCancel(true);
+  finish();
+  // Played on and queued again (past the question about songs already queued), it is not
+  // chosen in the next edit.
+  logic().playNext();
+  finish();
+  logic().addToQueue(Value::array({song("Hb4Wn8Ry")}), 0, true, QueueThrough::Append);
+  finish();
+  ASSERT_EQ(upcoming(), (std::vector<std::string>{"Hb4Wn8Ry"}));
+  screen->startEditingQueue();
+  finish();
+  EXPECT_TRUE(table.indexPathsForSelectedRows().empty());
+  EXPECT_EQ(removeTitle(*screen), VPlayerEditingControls::kCancelTitle);
+  screen->endBulkEditingViaCancel(true);
+  finish();
+}
+
 TEST_F(PlayerQueueTest, LibraryAndDownloadChangesRedrawOnlyTheRowsTheyConcern) {
   auto screen = openWith({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga", "Pm9Ds3Ku"});
   auto& table = *screen->mainTable;
