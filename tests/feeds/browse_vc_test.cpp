@@ -627,7 +627,6 @@ class SurpriseMeTest : public BrowseTest {
   void SetUp() override {
     BrowseTest::SetUp();
     goOnline();
-    settle();
     ASSERT_FALSE(AppData::getSurpriseMeIDsArray().empty());
   }
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "service/app_data_state.h"
+#include "service/data_manager.h"
 #include "service/settings.h"
 #include "shell/base_view_controller.h"
 #include "shell/melvo_nc.h"
@@ -36,11 +37,15 @@ class FeedsTest : public ShellTest {
     world().runUntilIdle();
   }
 
-  // The device on Wi-Fi with the application state watching it, as the host's start-up leaves it.
+  // The device on Wi-Fi with the application state watching it, as the host's start-up leaves it,
+  // the launch reply in. The reachability report starts the launch fetch on a later turn of the
+  // loop, so a wait for no request in flight can return before the fetch began; its reply is
+  // waited for, however slow, so that it never lands in the middle of a test.
   void goOnline() {
     platform::Reachability::shared().setStatus(platform::ReachabilityStatus::WiFi);
     AppDataState::getSingleton().explicitInit();
     AppDataState::getSingleton().monitorReachability();
+    EXPECT_TRUE(waitFor([] { return DataManager::getSavedLaunchData().has_value(); })) << "no launch reply";
     settle();
   }
 
