@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "detail/artist_lists.h"
 #include "detail/artist_vc.h"
@@ -63,6 +64,27 @@ class ArtistPageTest : public DetailTest {
     DetailTest::SetUp();
     // The queue stays what the page made it: no radio takes over when its songs end.
     Settings::singleton().setIsAutoPlay(false);
+  }
+  // The library variant of Tavi Ormond's page, opened with the saved songs (catalogue id and the
+  // album name each is saved under) in their order.
+  std::shared_ptr<ArtistVC> openLibraryArtist(const std::vector<std::pair<std::string, std::string>>& saved) {
+    Value songs = Value::array();
+    for (const auto& [id, album] : saved) {
+      Value s = catalogueSong(id);
+      s["more_info"]["album"] = album;
+      songs.push_back(std::move(s));
+    }
+    auto page = ArtistVC::create();
+    page->setViewType(ViewType::LibraryArtistPage);
+    page->artistID = kTavi;
+    page->artistName = "Tavi Ormond";
+    page->setMediaDetails(*service.catalogue().find(kTavi));
+    page->setLibrarySongs(songs);
+    nc->push(page, false);
+    page->view();
+    world().runUntilIdle();
+    finishAnimations();
+    return page;
   }
   void tapHeaderPlay(ArtistVC& page) {
     ASSERT_TRUE(page.playAction);
@@ -224,22 +246,7 @@ TEST_F(ArtistPageTest, TheBarIsTintedWhileTheHeaderArtIsBehindIt) {
 }
 
 TEST_F(ArtistPageTest, LibrarySongsAreGroupedByAdjacentAlbums) {
-  auto song = [&](const std::string& id, const std::string& album) {
-    Value s = catalogueSong(id);
-    s["more_info"]["album"] = album;
-    return s;
-  };
-  auto page = ArtistVC::create();
-  page->setViewType(ViewType::LibraryArtistPage);
-  page->artistID = kTavi;
-  page->artistName = "Tavi Ormond";
-  page->setMediaDetails(*service.catalogue().find(kTavi));
-  page->setLibrarySongs(Value::array({song("Qk7Lm2Zx", "A"), song("Hb4Wn8Ry", "A"), song("Tz1Cv6Ga", "B"),
-                                      song("Pm9Ds3Ku", "A")}));
-  nc->push(page, false);
-  page->view();
-  world().runUntilIdle();
-  finishAnimations();
+  auto page = openLibraryArtist({{"Qk7Lm2Zx", "A"}, {"Hb4Wn8Ry", "A"}, {"Tz1Cv6Ga", "B"}, {"Pm9Ds3Ku", "A"}});
   EXPECT_TRUE(page->isLibraryView);
   EXPECT_EQ(page->viewType(), 14003);
   EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"A", "B", "A", ""}));
@@ -270,24 +277,9 @@ TEST_F(ArtistPageTest, LibrarySongsAreGroupedByAdjacentAlbums) {
 }
 
 TEST_F(ArtistPageTest, ASavedSongRowPlaysFromItsPlaceInTheWholeSavedList) {
-  auto song = [&](const std::string& id, const std::string& album) {
-    Value s = catalogueSong(id);
-    s["more_info"]["album"] = album;
-    return s;
-  };
-  auto page = ArtistVC::create();
-  page->setViewType(ViewType::LibraryArtistPage);
-  page->artistID = kTavi;
-  page->artistName = "Tavi Ormond";
-  page->setMediaDetails(*service.catalogue().find(kTavi));
   // Sections "A" (one song), "B" (one), "A" (two): a row's place in the queue counts the rows of
   // the sections above it.
-  page->setLibrarySongs(Value::array({song("Qk7Lm2Zx", "A"), song("Hb4Wn8Ry", "B"), song("Tz1Cv6Ga", "A"),
-                                      song("Pm9Ds3Ku", "A")}));
-  nc->push(page, false);
-  page->view();
-  world().runUntilIdle();
-  finishAnimations();
+  auto page = openLibraryArtist({{"Qk7Lm2Zx", "A"}, {"Hb4Wn8Ry", "B"}, {"Tz1Cv6Ga", "A"}, {"Pm9Ds3Ku", "A"}});
   ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"A", "B", "A", ""}));
   struct Case {
     long section;

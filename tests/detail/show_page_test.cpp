@@ -16,6 +16,7 @@
 #include "detail/show_vc.h"
 #include "dialogs/modal_vc.h"
 #include "feeds/grid_cell.h"
+#include "feeds/media_cell.h"
 #include "feeds/side_scroller.h"
 #include "feeds/side_scroller_views.h"
 #include "foundation/value_guards.h"
@@ -343,6 +344,29 @@ TEST_F(EpisodePageTest, TheAboutRowsOfShowAndEpisodeShowTheirText) {
     EXPECT_EQ(cell->textViewlabel->text(), text);
     nc->popToRoot(false);
     world().runUntilIdle();
+  }
+}
+
+TEST_F(ShowPageTest, EpisodeAndStarringRowsDrawNoArtworkBoxUnderTheirTexts) {
+  auto page = openShow("2");
+  ASSERT_NE(page, nullptr);
+  const auto titles = sectionTitles(*page);
+  for (const char* name : {"Episodes", "Starring"}) {
+    SCOPED_TRACE(name);
+    const long section = std::find(titles.begin(), titles.end(), name) - titles.begin();
+    ASSERT_LT(section, static_cast<long>(titles.size()));
+    auto row = std::dynamic_pointer_cast<MediaCell>(shownRow(*page, section));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->textLabel()->text().empty());
+    // The page's rows carry no artwork: no box (with its bevel) is left where it would be.
+    const auto& art = row->existingImageView();
+    const bool box = art && !art->isHidden() && art->frame().width() > 0 && art->frame().height() > 0;
+    EXPECT_FALSE(box) << art->frame().minX() << "," << art->frame().width();
+    const auto title = row->textLabel()->frame();
+    const auto meta = row->detailTextLabel()->frame();
+    if (box) EXPECT_GE(title.minX(), art->frame().maxX());
+    EXPECT_EQ(title.minX(), meta.minX());
+    EXPECT_GE(title.minX(), 0);
   }
 }
 
