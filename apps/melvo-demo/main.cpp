@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     melvo::platform::World world(options);
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
     // The totals are printed; screens still show faults, so they do not fail the run yet.
-    if (!args->snapshots.empty()) melvo::demo::reportPictureChecks();
+    // A picture with a fault a person would see fails the run, as a failed step does.
+    if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
     if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
     if (args->keepPlaying && !melvo::demo::keepPlaying(world)) status = 1;
   }
