@@ -64,7 +64,7 @@ const Value* findInHome(const Value& node, const std::string& id) {
 // Waits until every animation has ended and `settled` holds: the screen stands still.
 bool settles(platform::World& world, const std::function<bool()>& settled) {
   return world.runUntil([&] { return settled() && platform::AnimationRecorder::current().pendingCount() == 0; },
-                        std::chrono::seconds(5));
+                        std::chrono::seconds(10));
 }
 
 // Waits until the layer of the playing video shows a picture at or after `time` seconds.
@@ -150,6 +150,13 @@ bool videoStep(platform::World& world) {
   if (!shows) return false;
   printVideoState(*player, "video");
   snapshotScreen("player-video");
+  // The clip lasts seconds: left playing, it would end while the pictures below are waited for
+  // and the next item (a song) would take over and leave full screen. Paused, its picture stays.
+  queue.pause();
+  if (!world.runUntil([&] { return !queue.isPlaying() && !queue.isBuffering(); }, std::chrono::seconds(10))) {
+    std::printf("video: the video did not pause\n");
+    return false;
+  }
   player->enterFullscreen();
   // Full screen once the fade has ended and the controls were hidden after it.
   const bool fullscreen = settles(world, [&] { return player->isFullscreen && player->controls->isHidden(); });
