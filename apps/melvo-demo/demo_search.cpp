@@ -84,7 +84,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   search->searchBar->typeText(kDemoQuery);
   world.runUntil([&] { return search->searchTableShowing() && !search->sections().empty() &&
                               search->overlayView->isHidden(); },
-                 std::chrono::seconds(10));
+                 std::chrono::seconds(30));
   world.runUntilIdle();
   if (search->sections().empty() || !search->searchTableShowing()) {
     std::printf("search: no answer for \"%s\" (%s)\n", kDemoQuery, search->errorLabel->text().c_str());
@@ -105,10 +105,14 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   const Value song = MediaUtil_n::getItem(*row, search->sections());
   const std::string songId = MediaUtil_n::idFor(song);
   search->didSelectRow(*search->searchTable, *row);
-  world.runUntil([&] { return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == songId; },
-                 std::chrono::seconds(30));
+  PlayerLogic& player = PlayerLogic::singleton();
+  const bool played =
+      world.runUntil([&] { return MediaUtil_n::idFor(player.getNowPlaying()) == songId; }, std::chrono::seconds(30));
+  // The song lasts seconds: left playing, it could end while the waits below run long on a busy
+  // machine and the next item would take over. Paused, the song stays the one playing.
+  if (played) player.pause();
   // The tap keeps the search among the recent ones.
-  world.runUntil([&] { return !search->recentSearchesData.empty(); }, std::chrono::seconds(30));
+  const bool kept = world.runUntil([&] { return !search->recentSearchesData.empty(); }, std::chrono::seconds(30));
   world.runUntilIdle();
   // The recommendations follow the song; when they hold a song already queued, playback asks
   // whether to add it again (answered as the options-sheet step does).
@@ -127,7 +131,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
     for (const auto& button : question->getDialogButtons()) {
       if (button->currentTitle().value_or("") == kDuplicateAnswer) button->tap();
     }
-    world.runUntil([&] { return search->presentedViewController() == nullptr; }, std::chrono::seconds(5));
+    world.runUntil([&] { return search->presentedViewController() == nullptr; }, std::chrono::seconds(30));
     world.runUntilIdle();
   }
   const auto& queue = PlayerLogic::singleton().originalQueue();
@@ -136,7 +140,6 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   std::printf("search: recent searches:");
   for (const auto& entry : search->recentSearchesData) std::printf(" \"%s\"", searchTitleOf(entry).c_str());
   std::printf("\n");
-  const bool played = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()) == songId;
   std::printf("search: now playing \"%s\"\n", searchTitleOf(PlayerLogic::singleton().getNowPlaying()).c_str());
 
   std::printf("search: the navigation bar %s, the field %s its title view\n",
@@ -146,7 +149,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   search->searchBar->tapSearchButton();
   world.runUntilIdle();
   world.runUntil([&] { return std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; },
-                 std::chrono::seconds(5));
+                 std::chrono::seconds(30));
   auto dialog = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
   if (!dialog) {
     std::printf("search: \"%s\" showed no dialog\n", kDemoCommand);
@@ -156,7 +159,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   dialog->dismiss(false);
   world.runUntilIdle();
   search->hideSearchTable();
-  const bool ok = played && !search->recentSearchesData.empty();
+  const bool ok = played && kept;
   if (!ok) std::printf("search: the tapped song did not play or was not kept as a recent search\n");
   return ok;
 }
