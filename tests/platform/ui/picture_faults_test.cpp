@@ -18,7 +18,7 @@
 namespace melvo::platform {
 namespace {
 
-using Lines = std::vector<std::string>;
+using FaultLines = std::vector<std::string>;
 
 class PictureFaultsTest : public UiTest {};
 
@@ -40,14 +40,14 @@ ViewPtr panelAt(const Rect& frame, const Color& color) {
   return panel;
 }
 
-Lines overlapsOf(const PictureFaults& faults) {
-  Lines out;
+FaultLines overlapsOf(const PictureFaults& faults) {
+  FaultLines out;
   for (const auto& o : faults.overlaps) out.push_back(o.upper.what + " over " + o.lower.what);
   return out;
 }
 
-Lines placeholdersOf(const PictureFaults& faults) {
-  Lines out;
+FaultLines placeholdersOf(const PictureFaults& faults) {
+  FaultLines out;
   for (const auto& p : faults.placeholders) out.push_back(p.what);
   return out;
 }
@@ -56,8 +56,8 @@ TEST_F(PictureFaultsTest, CountsOnlyWhatAPersonSees) {
   struct Case {
     const char* name;
     std::function<void(View&)> build;
-    Lines overlaps;
-    Lines placeholders;
+    FaultLines overlaps;
+    FaultLines placeholders;
   };
   const Color white = Color::whiteColor();
   const Case cases[] = {
