@@ -106,11 +106,16 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   const std::string songId = MediaUtil_n::idFor(song);
   search->didSelectRow(*search->searchTable, *row);
   PlayerLogic& player = PlayerLogic::singleton();
-  const bool played =
-      world.runUntil([&] { return MediaUtil_n::idFor(player.getNowPlaying()) == songId; }, std::chrono::seconds(30));
+  // Playing, not only chosen: a pause while the stream still loads would not hold.
+  const bool played = world.runUntil(
+      [&] { return MediaUtil_n::idFor(player.getNowPlaying()) == songId && player.isPlaying(); },
+      std::chrono::seconds(30));
   // The song lasts seconds: left playing, it could end while the waits below run long on a busy
   // machine and the next item would take over. Paused, the song stays the one playing.
-  if (played) player.pause();
+  if (played) {
+    player.pause();
+    world.runUntil([&] { return !player.isPlaying() && !player.isBuffering(); }, std::chrono::seconds(30));
+  }
   // The tap keeps the search among the recent ones.
   const bool kept = world.runUntil([&] { return !search->recentSearchesData.empty(); }, std::chrono::seconds(30));
   world.runUntilIdle();
