@@ -1,11 +1,14 @@
 #include "playback/stored_queue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "content/media_util.h"
 #include "content/module_sections.h"
@@ -55,35 +58,98 @@ class PendingSnapshot {
   const Snapshot snapshot;
 };
 
-// The archive of a stored list, written from the queue's records where they stand: no copy of
-// the list is made on the way to the disk. A record nested too deep to be kept is left out.
-std::string storedListArchive(const QueueList& list) {
-  constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
-  static const Value kNoItem;
-  const auto itemOf = [](const QueueItem& item) -> const Value& { return item ? *item : kNoItem; };
-  std::string out;
-  out.reserve(64 + list.size() * 512);
-  disk_cache_file::appendArrayHead(list.size(), out);
-  bool whole = true;
-  for (const auto& item : list) {
-    if (!disk_cache_file::appendArchive(itemOf(item), out, kItemDepthLimit)) {
-      whole = false;
-      break;
+// Each stored record's archive, kept from one save to the next, so that an edit archives only
+// the records it brought in and a long queue is not walked again on every edit. A record is
+// written in place only after `awaitArchives` (which forgets every kept archive) or
+// `awaitArchivesOf` (which forgets that record's), so a kept archive always holds the record as
+// it stands. A record is known by its own allocation (a weak pointer keeps it): an address freed
+// and taken by another record never finds the first one's archive. The archivers use it on the
+// disk cache's queue, the gates on the thread that saves.
+class RecordArchives {
+ public:
+  // The archive of each item of `list`, in order (nullptr: left out, nested too deep), marked
+  // as used by the save `save`.
+  std::vector<const std::string*> archivesOf(const QueueList& list, std::uint64_t save) {
+    constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
+    std::vector<const std::string*> out;
+    out.reserve(list.size());
+    std::lock_guard lock(mutex_);
+    for (const QueueItem& item : list) {
+      if (!item) {
+        out.push_back(&nullArchive());
+        continue;
+      }
+      Kept& kept = kept_[item.get()];
+      const bool same = !kept.record.owner_before(item) && !item.owner_before(kept.record) && !kept.record.expired();
+      if (!same) {
+        kept.record = item;
+        kept.archive.clear();
+        kept.tooDeep = !disk_cache_file::appendArchive(*item, kept.archive, kItemDepthLimit);
+      }
+      kept.usedBy = save;
+      out.push_back(kept.tooDeep ? nullptr : &kept.archive);
     }
+    return out;
   }
-  if (whole) return out;
-  std::string body, scratch;
-  std::size_t kept = 0;
-  for (const auto& item : list) {
-    scratch.clear();
-    if (!disk_cache_file::appendArchive(itemOf(item), scratch, kItemDepthLimit)) continue;
-    body += scratch;
+  // Drops the archives of records the save `save` did not store.
+  void keepOnly(std::uint64_t save) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(kept_, [save](const auto& entry) { return entry.second.usedBy != save; });
+  }
+  void forget(const Value* record) {
+    std::lock_guard lock(mutex_);
+    kept_.erase(record);
+  }
+  void forgetAll() {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+  }
+
+ private:
+  struct Kept {
+    std::weak_ptr<Value> record;
+    std::string archive;
+    bool tooDeep = false;
+    std::uint64_t usedBy = 0;
+  };
+  static const std::string& nullArchive() {
+    static const std::string archive = [] {
+      std::string out;
+      disk_cache_file::appendArchive(Value(), out, 1);
+      return out;
+    }();
+    return archive;
+  }
+  std::mutex mutex_;
+  std::unordered_map<const Value*, Kept> kept_;
+};
+
+RecordArchives& recordArchives() {
+  static RecordArchives archives;
+  return archives;
+}
+
+// The archive of a stored list, laid together from its records' archives in a buffer of its
+// exact size. A record nested too deep to be kept is left out.
+std::string storedListArchive(const QueueList& list, std::uint64_t save) {
+  // The archives stay in the map while the list is laid out: only this queue's archivers and
+  // the gates (which wait for them) change it.
+  const std::vector<const std::string*> archives = recordArchives().archivesOf(list, save);
+  std::size_t kept = 0, bytes = 9;  // the longest head of an array
+  for (const std::string* archive : archives) {
+    if (archive == nullptr) continue;
     ++kept;
+    bytes += archive->size();
   }
-  platform::logWarning(kStoredQueueDomain, "a queued record nested too deep is left out of the stored queue");
-  out.clear();
+  if (kept != list.size()) {
+    platform::logWarning(kStoredQueueDomain, "a queued record nested too deep is left out of the stored queue");
+  }
+  std::string out;
+  out.reserve(bytes);
   disk_cache_file::appendArrayHead(kept, out);
-  out += body;
+  for (const std::string* archive : archives) {
+    if (archive != nullptr) out += *archive;
+  }
   return out;
 }
 
@@ -155,9 +221,17 @@ void save(Snapshot snapshot) {
   const Snapshot& taken = pending->snapshot;
   std::vector<Util::DiskCacheEntry> entries;
   entries.reserve(9);
-  const auto list = [&](const char* key, QueueList Snapshot::*member) {
+  // Each save is numbered: the record archives its lists did not use are dropped after its
+  // last list (the four makers of one save run together, or a later save's run instead).
+  static std::atomic<std::uint64_t> saves{0};
+  const std::uint64_t save = ++saves;
+  const auto list = [&](const char* key, QueueList Snapshot::*member, bool last = false) {
     Util::DiskCacheEntry entry{key, std::nullopt, std::nullopt, {}};
-    entry.makeArchive = [pending, member] { return storedListArchive(pending->snapshot.*member); };
+    entry.makeArchive = [pending, member, save, last] {
+      std::string archive = storedListArchive(pending->snapshot.*member, save);
+      if (last) recordArchives().keepOnly(save);
+      return archive;
+    };
     entries.push_back(std::move(entry));
   };
   const auto value = [&](const char* key, Value v) { entries.push_back({key, std::move(v), std::nullopt, {}}); };
@@ -169,26 +243,37 @@ void save(Snapshot snapshot) {
   std::snprintf(text, sizeof text, "%f", taken.trackProgress);
   value(kTrackProgressKey, Value(std::string(text)));
   list(kPoppedShuffleHistoryKey, &Snapshot::poppedShuffleHistory);
-  list(kPlaybackHistoryKey, &Snapshot::playbackHistory);
+  list(kPlaybackHistoryKey, &Snapshot::playbackHistory, true);
   value(kRadioStationKey, taken.radioStation);
   value(kIsAutoplayKey, Value(taken.isAutoplay ? "1" : "0"));
   Util::saveDataToDisk(kFile, std::move(entries));
 }
 
-void awaitArchives() {
+namespace {
+
+void waitForArchivers() {
   ArchiveGate& gate = archiveGate();
   std::unique_lock lock(gate.mutex);
   gate.idle.wait(lock, [&] { return gate.pending == 0; });
 }
 
+}  // namespace
+
+void awaitArchives() {
+  waitForArchivers();
+  // Any record may be written now: none of the kept archives can be trusted afterwards.
+  recordArchives().forgetAll();
+}
+
 void awaitArchivesOf(const QueueItem& item) {
   if (item.use_count() > 1) {
-    awaitArchives();
-    return;
+    waitForArchivers();
+  } else {
+    // Held by no snapshot any more: the count of use is read without ordering, the gate's lock
+    // orders this thread after the archivers that let go of the record.
+    std::lock_guard lock(archiveGate().mutex);
   }
-  // Held by no snapshot any more: the count of use is read without ordering, the gate's lock
-  // orders this thread after the archivers that let go of the record.
-  std::lock_guard lock(archiveGate().mutex);
+  recordArchives().forget(item.get());
 }
 
 Restored restore() {

@@ -4,10 +4,13 @@
 //
 // A write is handed over as a snapshot: the lists are copied as lists of the queue's shared
 // records (no record is copied) and archived on the disk cache's queue, so an edit of a long
-// queue costs its caller microseconds. Until that archive is made the snapshot's records must
-// not change: whoever writes a queued record in place first calls `awaitArchives()`, which
-// returns at once unless a snapshot is still waiting for its archive. A load of the file waits
-// on the same queue, so it reads what the last write held.
+// queue costs its caller microseconds. Each record's archive is kept for the next write, so an
+// edit archives only the records it brought in. Until that archive is made the snapshot's
+// records must not change, and a kept archive must keep matching its record: whoever writes a
+// queued record in place first calls `awaitArchives()` (or `awaitArchivesOf` for that one
+// record), which returns at once unless a snapshot is still waiting for its archive and
+// forgets the kept archives of what may change. A load of the file waits on the same queue, so
+// it reads what the last write held.
 //
 // The read-back trusts nothing in the file: anything but a record with a text id in a stored
 // list is dropped; a now-playing item that is not such a record, or whose index lies outside
@@ -61,11 +64,13 @@ struct Snapshot {
 // queue (see above).
 void save(Snapshot snapshot);
 
-// Returns once no snapshot handed to `save` waits for its archive: call it before writing a
-// queued record in place. On the thread that saves (the main thread).
+// Returns once no snapshot handed to `save` waits for its archive, every kept record archive
+// forgotten: call it before writing queued records in place. On the thread that saves (the main
+// thread).
 void awaitArchives();
-// The same for one record about to be written in place: at once when no one else holds it
-// (yet ordered after the archives that read it), else as `awaitArchives`.
+// The same for one record about to be written in place (only its kept archive is forgotten):
+// at once when no one else holds it (yet ordered after the archives that read it), else once
+// no snapshot waits for its archive.
 void awaitArchivesOf(const QueueItem& item);
 
 // What the read-back restores.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "analytics/media_events.h"
 #include "content/display_context.h"
@@ -278,6 +279,40 @@ TEST_F(PlayerStateTest, EditsInQuickSuccessionStoreTheLastState) {
     if (full[i] == "d") {
       EXPECT_EQ(player().originalQueue()[i]->value("title", ""), "renamed");
     }
+  }
+}
+
+// Each record's archive is kept from one write to the next: every kind of in-place write of a
+// queued record shows in the write that follows it, each edit made after the one before has
+// reached the file.
+TEST_F(PlayerStateTest, RecordsWrittenInPlaceAreStoredAsTheyNowStand) {
+  Value renamed = song("d");
+  renamed["title"] = "renamed";
+  const struct {
+    const char* edit;
+    std::function<void()> run;
+  } cases[] = {
+      {"add", [&] { player().addToQueue(songs({"h"})); }},
+      {"remove and renumber", [&] { player().removeFromQueue({platform::IndexPath::forRow(0, 0)}, nullptr, false); }},
+      {"move", [&] { player().moveTrack(platform::IndexPath::forRow(2, 0), platform::IndexPath::forRow(0, 0)); }},
+      {"refresh", [&] { player().updatePlayerQueueSongs(Value{{"d", renamed}}); }},
+      {"rights", [&] { player().songRightsChanged(1, "g", true, Value::object()); }},
+      {"written through the gate",
+       [&] {
+         writeInPlace(player().originalQueue().back(), "title", Value("written"));
+         player().storeQueueData();
+       }},
+  };
+  player().addToQueue(songs({"a", "b", "c", "d", "e", "f", "g"}));
+  world().runUntilIdle();
+  Util::backgroundQueue().sync([] {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    c.run();
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(stored(PlayerLogic::kOriginalQueueKey), player().getFullQueue());
+    EXPECT_EQ(stored(PlayerLogic::kPlayerQueueKey), player().getCurrentQueue());
   }
 }
 
