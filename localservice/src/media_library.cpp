@@ -259,9 +259,10 @@ class PictureEncoder : public EncoderSession {
   }
 };
 
-// Muxes a clip's pictures and sound into a container in memory, interleaved by time.
+// Muxes a clip's pictures and sound into a container in memory, interleaved by time, or all the
+// sound first and the pictures after it.
 std::string muxClip(const char* formatName, PictureEncoder& pictures, int frames, Encoder& sound,
-                    const std::vector<float>& stereo, int inputRate) {
+                    const std::vector<float>& stereo, int inputRate, bool picturesLast) {
   MemoryMuxer muxer(formatName);
   AVFormatContext* fmt = muxer.format();
   AVStream* videoStream = muxer.addStream(pictures.context());
@@ -272,13 +273,22 @@ std::string muxClip(const char* formatName, PictureEncoder& pictures, int frames
     const auto write = [&](AVPacket* packet, AVCodecContext* from, AVStream* to) {
       av_packet_rescale_ts(packet, from->time_base, to->time_base);
       packet->stream_index = to->index;
-      av_interleaved_write_frame(fmt, packet);
+      if (picturesLast) {
+        ok = av_write_frame(fmt, packet) >= 0 && ok;
+      } else {
+        av_interleaved_write_frame(fmt, packet);
+      }
     };
-    pictures.encode(frames, [&](AVPacket* p) { write(p, pictures.context(), videoStream); });
-    sound.encode(stereo, inputRate, [&](AVPacket* p) { write(p, sound.context(), audioStream); });
+    if (picturesLast) {
+      sound.encode(stereo, inputRate, [&](AVPacket* p) { write(p, sound.context(), audioStream); });
+      pictures.encode(frames, [&](AVPacket* p) { write(p, pictures.context(), videoStream); });
+    } else {
+      pictures.encode(frames, [&](AVPacket* p) { write(p, pictures.context(), videoStream); });
+      sound.encode(stereo, inputRate, [&](AVPacket* p) { write(p, sound.context(), audioStream); });
+    }
     av_write_trailer(fmt);
   }
-  if (!ok) throw std::runtime_error("cannot write the clip's header");
+  if (!ok) throw std::runtime_error("cannot write the clip");
   return muxer.take();
 }
 
@@ -389,11 +399,12 @@ MediaLibrary::Rgb MediaLibrary::clipPixel(int frame, int x, int y, int width, in
 }
 
 std::string MediaLibrary::encodeClip(const std::string& stem, double seconds, int width, int height,
-                                     const char* container) {
+                                     const char* container, bool picturesLast) {
   PictureEncoder pictures(width, height, std::strcmp(container, "mpegts") != 0);
   Encoder sound("aac", AV_CODEC_ID_AAC, kSampleRate, 2, kDefaultAacKbps);
   const int frames = static_cast<int>(std::lround(seconds * kClipFramesPerSecond));
-  return muxClip(container, pictures, frames, sound, synthesize(stem, seconds, kSampleRate), kSampleRate);
+  return muxClip(container, pictures, frames, sound, synthesize(stem, seconds, kSampleRate), kSampleRate,
+                 picturesLast);
 }
 
 std::string MediaLibrary::encodeMp3(const std::vector<float>& stereo, int sampleRate, int kbps) {

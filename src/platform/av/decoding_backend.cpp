@@ -152,7 +152,7 @@ class Decoder {
         if (videoPackets_ && videoStream_ >= 0) videoPackets_(nullptr);
         continue;
       }
-      if (packet_->stream_index == videoStream_ && videoPackets_) videoPackets_(packet_);
+      if (packet_->stream_index == videoStream_) routeVideo(packet_);
       if (packet_->stream_index == stream_) {
         int s = avcodec_send_packet(codec_, packet_);
         if (s < 0 && s != AVERROR(EAGAIN)) {
@@ -176,6 +176,7 @@ class Decoder {
     clearStash();
     avcodec_flush_buffers(codec_);
     draining_ = false;
+    videoReached_ = -1;
     return true;
   }
 
@@ -186,11 +187,12 @@ class Decoder {
   // Receives every packet of the video stream as it is read, and nullptr at the end of the file.
   void routeVideoPackets(std::function<void(const AVPacket*)> to) { videoPackets_ = std::move(to); }
 
-  // While paused after a seek: reads on until the pictures at `target` were handed on, keeping
-  // the sound's packets for its decoder (the sound itself does not move).
+  // While paused: reads on until the pictures at `target` were handed on, keeping the sound's
+  // packets for its decoder (the sound itself does not move). Nothing is read when the pictures
+  // handed on already reach `target`.
   void prerollVideo(double target) {
     const AVStream* video = videoStream();
-    if (!video || !videoPackets_) return;
+    if (!video || !videoPackets_ || videoReached_ >= target) return;
     const double timeBase = av_q2d(video->time_base);
     const std::int64_t start = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
     int past = 0;
@@ -201,7 +203,7 @@ class Decoder {
         return;
       }
       if (p->stream_index == videoStream_) {
-        videoPackets_(p);
+        routeVideo(p);
         if (p->pts != AV_NOPTS_VALUE && double(p->pts - start) * timeBase >= target &&
             ++past >= kPrerollPicturesPastTarget) {
           av_packet_free(&p);
@@ -217,6 +219,16 @@ class Decoder {
   }
 
  private:
+  void routeVideo(const AVPacket* packet) {
+    if (!videoPackets_) return;
+    videoPackets_(packet);
+    const AVStream* video = videoStream();
+    if (packet->pts != AV_NOPTS_VALUE) {
+      const std::int64_t start = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
+      videoReached_ = std::max(videoReached_, double(packet->pts - start) * av_q2d(video->time_base));
+    }
+  }
+
   int readNextPacket() {
     if (stash_.empty()) return av_read_frame(format_, packet_);
     AVPacket* kept = stash_.front();
@@ -385,6 +397,7 @@ class Decoder {
   int stream_ = -1;
   int videoStream_ = -1;
   std::function<void(const AVPacket*)> videoPackets_;
+  double videoReached_ = -1;  // media time of the latest picture handed on since the last seek
   std::deque<AVPacket*> stash_;  // the sound's packets read ahead for the pictures
   std::int64_t startTicks_ = 0;
   int sampleRate_ = 0;
@@ -820,6 +833,8 @@ class DecodingEngine : public MediaEngine {
     std::uint64_t total = 0;     // frames decoded in all
     bool ended = false;
     bool reportedFull = false;
+    bool pictureCaughtUp = false;  // the pictures were read up to the paused time
+    bool catchUpPicture = false;
     const double rate = format_.sampleRate;
 
     while (!stop_.load()) {
@@ -832,10 +847,23 @@ class DecodingEngine : public MediaEngine {
           target = std::clamp(seekTarget_, 0.0, std::isnan(duration_) ? seekTarget_ : duration_);
           seekId_ = 0;
         } else if (rate_.load() <= 0 || ended) {
-          // Paused or at the end: asleep until a rate, a seek or the stop arrives.
-          wake_.wait(lock, [&] { return stop_.load() || seekId_ != 0 || (rate_.load() > 0 && !ended); });
-          continue;
+          if (!ended && !pictureCaughtUp && presenter_ && presenter_->wanted()) {
+            pictureCaughtUp = true;
+            catchUpPicture = true;
+          } else {
+            // Paused or at the end: asleep until a rate, a seek or the stop arrives.
+            wake_.wait(lock, [&] { return stop_.load() || seekId_ != 0 || (rate_.load() > 0 && !ended); });
+            continue;
+          }
         }
+      }
+      if (catchUpPicture) {
+        // Just paused: the pictures may lag the sound (a file that stores them later than the
+        // sound, or a machine too slow to read ahead), so they are read up to the paused time
+        // and the picture held is the sound's.
+        catchUpPicture = false;
+        decoder->prerollVideo(position_.load());
+        continue;
       }
       if (seekId) {
         bool landed = false;
@@ -882,6 +910,7 @@ class DecodingEngine : public MediaEngine {
         continue;
       }
 
+      pictureCaughtUp = false;
       std::size_t frames = 0;
       double pts = NAN;
       Decoder::Step step = decoder->next(planes, frames, pts);

@@ -208,6 +208,37 @@ TEST_F(VideoPlaybackTest, ThePictureFollowsTheSoundPausesWithItAndMovesWithSeeks
   EXPECT_TRUE(showsFrame(*frame()->image, last, &why)) << why;
 }
 
+TEST_F(VideoPlaybackTest, APauseShowsThePictureOfThePausedTimeWhereThePicturesLagTheSound) {
+  // A file that stores all its sound before its pictures: while playing, the sound is read
+  // ahead of the pictures (as on a machine too slow to read ahead, or a badly interleaved
+  // file); once paused, the picture held is the one at the paused time.
+  const std::string clip = MediaLibrary::encodeClip("Vd8Nq3Rt", MediaLibrary::kClipSeconds, MediaLibrary::kClipWidth,
+                                                    MediaLibrary::kClipHeight, "matroska", /*picturesLast=*/true);
+  show();
+  auto item = load(saved("pictures-last.mkv", clip));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= 1.0 || ended(item); })) << describe();
+  player->pause();
+  ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  ASSERT_TRUE(waitFor([&] { return frame() && player->videoOutput()->held(); })) << describe();
+  const double at = player->currentTime().seconds;
+  EXPECT_NEAR(frame()->time, at, 3 * kFrameSeconds) << describe();
+  // The picture itself is one of the clip's frames about the paused time (this container's
+  // times carry the sound's priming, a frame's worth, so the nearest few are accepted).
+  const int near = static_cast<int>(std::lround(at / kFrameSeconds));
+  bool matches = false;
+  std::string why;
+  for (int n = near - 3; n <= near + 3 && !matches; ++n) matches = showsFrame(*frame()->image, n, &why);
+  EXPECT_TRUE(matches) << "the picture is none of the frames about " << at << " s";
+
+  // Played on, the sound goes on from where it was paused (the sound read meanwhile was kept).
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= at + 0.5 || ended(item); }));
+  EXPECT_LT(player->currentTime().seconds, at + 2.0);
+  ASSERT_TRUE(waitFor([&] { return ended(item); }));
+  EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+}
+
 TEST_F(VideoPlaybackTest, AClipStartedAgainAtItsEndShowsItsPicturesAgain) {
   // As a looping clip repeats: at its end, back to its start and on.
   show();

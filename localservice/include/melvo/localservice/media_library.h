@@ -64,9 +64,11 @@ class MediaLibrary {
   };
   static Rgb clipPixel(int frame, int x, int y, int width, int height);
   // A clip of the stem: `seconds` of the pattern at 30 frames a second with the stem's tones,
-  // MPEG-4 video (a key frame every half second) and AAC, in "mp4" or "mpegts".
+  // MPEG-4 video (a key frame every half second) and AAC, in "mp4", "mpegts" or "matroska",
+  // interleaved by time; with `picturesLast` (for a container that keeps the written order,
+  // such as "matroska") all the sound comes first in the file and the pictures after it.
   static std::string encodeClip(const std::string& stem, double seconds, int width, int height,
-                                const char* container);
+                                const char* container, bool picturesLast = false);
 
  private:
   std::optional<MediaFile> make(const std::string& name, const std::string& baseUrl);
