@@ -121,6 +121,52 @@ void BM_RawOneTransactionPerBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The entry and its floor in turns, one burst each per iteration, so both meet the same state
+// of the disk and the machine: their times per burst and the ratio of the entry's to the
+// floor's (the figure to judge; a round of either alone swings with the load).
+void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
+  BenchWorld w;
+  auto& store = MelvoAnalytics::sharedAnalytics();
+  const fs::path root = tempRoot();
+  double entrySeconds = 0, floorSeconds = 0;
+  {
+    auto db = SqliteDatabase::open(root / "raw.sql");
+    db->exec(kBenchStatsTable);
+    SqliteStatement s = db->prepare(
+        "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    std::int64_t n = 0, m = 0;
+    store.flush();
+    for (auto _ : state) {
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kEventsPerIteration; ++i) melvo::Util::trackPageView("iphone:click;", detail(n++));
+      store.flush();
+      auto middle = std::chrono::steady_clock::now();
+      {
+        melvo::platform::SqliteTransaction tx(*db);
+        for (int i = 0; i < kEventsPerIteration; ++i) {
+          s.reset();
+          s.bindAll(std::string("iphone:click;"), detail(m), std::int64_t{1767225600000} + m,
+                    std::string("logged Out"), std::string("free"), std::string("Online"), std::string("foreground"),
+                    std::string("UTC"));
+          s.step();
+          ++m;
+        }
+        tx.commit();
+      }
+      auto end = std::chrono::steady_clock::now();
+      entrySeconds += std::chrono::duration<double>(middle - start).count();
+      floorSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+  }
+  state.counters["entry_ms"] = benchmark::Counter(entrySeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floorSeconds > 0 ? entrySeconds / floorSeconds : 0;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_EntryAgainstFloorInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Not a floor: the floor's burst run as one task on a serial queue while the caller waits, to
 // show what handing the work to another thread costs by itself on this machine.
 void BM_RawBurstOnSerialQueue(benchmark::State& state) {

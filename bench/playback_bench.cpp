@@ -13,6 +13,8 @@
 
 #include "foundation/disk_cache.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/json_reader.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/file_io.h"
 #include "playback/player_logic.h"
 #include "playback/queue_history_manager.h"
@@ -167,5 +169,37 @@ void BM_AtomicWriteOfStoredQueueBytesAt10000(benchmark::State& state) {
   state.counters["file_mb"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the file's form adds to any write of the stored queue, whatever archived it: the same
+// file's archive laid together from its values' archives, encrypted and tagged (no disk).
+// The edit's total can come no closer to the atomic write than this sum.
+void BM_SealOfStoredQueueAt10000(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", 10000));
+  player.addToQueue(songList("c", 1));
+  waitForWrites();
+  const auto dict = melvo::Util::loadAllDataFromDisk(PlayerLogic::kPlayerDataFile);
+  if (!dict || dict->empty()) {
+    state.SkipWithError("the stored queue was not written");
+    return;
+  }
+  melvo::disk_cache_file::Archives archives;
+  for (const auto& [key, value] : dict->items()) {
+    melvo::disk_cache_file::appendArchive(value, archives[key], melvo::platform::kMaxJsonDepth);
+  }
+  const std::string keyString =
+      melvo::platform::Configuration::current().string(melvo::platform::settings::diskCacheKey);
+  std::string bytes;
+  for (auto _ : state) {
+    if (melvo::disk_cache_file::assembleInto(archives, keyString, bytes) != melvo::disk_cache_file::Encoded::Done) {
+      state.SkipWithError("the file could not be sealed");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["file_mb"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SealOfStoredQueueAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
