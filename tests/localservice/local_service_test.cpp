@@ -608,6 +608,8 @@ TEST_F(StaticFiles, MediaOfCatalogueRecordsOnly) {
   ASSERT_GE(mp3->body.size(), 4u);
   EXPECT_EQ(static_cast<unsigned char>(mp3->body[0]), 0xFF);
 
+  // The service makes a clip on its first request, which takes seconds in a slow build.
+  client->set_read_timeout(std::chrono::minutes(2));
   auto video = client->Get("/media/Vd8Nq3Rt.mp4");
   ASSERT_TRUE(video);
   EXPECT_EQ(video->get_header_value("Content-Type"), "video/mp4");
