@@ -5,16 +5,20 @@
 //   threads that woke printed by name;
 // - memory: the demo host run from start to end against that service (start-up, sign-on, a
 //   song played at home), its peak resident size read when it exits, with its unique,
-//   proportional and own peaks sampled while it runs (support/child_process.h).
+//   proportional and own peaks sampled while it runs (support/child_process.h);
+// - the demo host's unique set with a song playing at home, the service apart.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/value_guards.h"
 #include "platform/av/decoding_backend.h"
@@ -185,5 +189,74 @@ void BM_DemoPeakResidentServiceApart(benchmark::State& state) {
   state.counters["peak_own_mb"] = run.peakOwnMb;
 }
 BENCHMARK(BM_DemoPeakResidentServiceApart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The demo host's unique set (USS: its private pages, what ending it would give back) with a
+// song playing at home: started against the service apart, it runs its steps to the song, then
+// keeps a song playing (--keep-playing); the set is read after kPlayingSeconds of that, the
+// median of a few reads a second apart, and the host is stopped.
+constexpr double kPlayingSeconds = 5;
+constexpr int kUniqueReads = 5;
+
+void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
+  bench::ChildService service;
+  if (!service.running()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  const auto demo = bench::buildDir() / "apps" / "melvo-demo" / "melvo-demo";
+  double unique = 0;
+  double proportional = 0;
+  for (auto _ : state) {
+    int out = -1;
+    const pid_t pid = bench::spawnWithPipe({demo.string(), "--api-host", service.baseUrl(), "--resources",
+                                            platform::defaultResourcesDir().string(), "--until", "now-playing",
+                                            "--keep-playing"},
+                                           &out);
+    if (pid < 0) {
+      state.SkipWithError("the demo did not start");
+      break;
+    }
+    // Its line saying the song plays on, then the song's first seconds.
+    std::string text;
+    char c;
+    bool playing = false;
+    while (!playing && ::read(out, &c, 1) == 1) {
+      text += c;
+      playing = text.find("Ctrl-C ends the demo") != std::string::npos;
+    }
+    std::vector<double> uniques;
+    std::vector<double> proportionals;
+    if (playing) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(kPlayingSeconds));
+      for (int i = 0; i < kUniqueReads; ++i) {
+        double u = 0;
+        double p = 0;
+        if (bench::readRollup(pid, &u, &p)) {
+          uniques.push_back(u);
+          proportionals.push_back(p);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    }
+    ::kill(pid, SIGTERM);
+    char buffer[4096];
+    while (::read(out, buffer, sizeof buffer) > 0) {
+    }
+    ::close(out);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (uniques.empty()) {
+      state.SkipWithError("the demo played no song");
+      break;
+    }
+    std::sort(uniques.begin(), uniques.end());
+    std::sort(proportionals.begin(), proportionals.end());
+    unique = uniques[uniques.size() / 2];
+    proportional = proportionals[proportionals.size() / 2];
+  }
+  state.counters["uss_mb"] = unique;
+  state.counters["pss_mb"] = proportional;
+}
+BENCHMARK(BM_DemoUniqueSetPlayingAtHome)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -4,7 +4,8 @@
 // service already running. On a fresh install and on the same install
 // started again (launch data, preferences, cookies and the keychain read back). Beside the time:
 // the fsync and fdatasync calls of one start (this program stands in for the C library's two,
-// counting and passing each call on), and the resident memory's peak.
+// counting and passing each call on), the writes of the launch data's file and of every file
+// replaced whole, and the resident memory's peak.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -33,6 +34,7 @@
 namespace {
 std::atomic<long> syncCalls{0};
 std::atomic<long> defaultConfigWrites{0};
+std::atomic<long> fileReplacements{0};
 }  // namespace
 
 // Every caller in the process (SQLite, the stores) reaches these instead of the C library's.
@@ -52,6 +54,7 @@ extern "C" int rename(const char* from, const char* to) {
   static auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
   const std::string_view target = to != nullptr ? std::string_view(to) : std::string_view();
   constexpr std::string_view kDefaultConfig = "/Melvo.defaultconfig";
+  fileReplacements.fetch_add(1, std::memory_order_relaxed);
   if (target.size() >= kDefaultConfig.size() && target.substr(target.size() - kDefaultConfig.size()) == kDefaultConfig) {
     defaultConfigWrites.fetch_add(1, std::memory_order_relaxed);
   }
@@ -119,11 +122,13 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   }
   long syncs = 0;
   long configWrites = 0;
+  long replacements = 0;
   for (auto _ : state) {
     if (state.error_occurred()) break;
     const fs::path sandbox = again ? root / "same" : root / ("fresh-" + std::to_string(n++));
     const long before = syncCalls.load();
     const long configBefore = defaultConfigWrites.load();
+    const long replacementsBefore = fileReplacements.load();
     auto world = makeWorld(sandbox);
     std::shared_ptr<platform::Window> window;
     const bool ok = startToHome(*world, service.baseUrl(), window);
@@ -133,12 +138,15 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
     world.reset();
     // The World's end finishes its queued writes: those of the start are all in now.
     configWrites += defaultConfigWrites.load() - configBefore;
+    replacements += fileReplacements.load() - replacementsBefore;
     if (!ok) state.SkipWithError("the home page did not arrive");
     state.ResumeTiming();
   }
   // The syncs of the starts themselves (up to the home screen), per start.
   state.counters["fsyncs"] = benchmark::Counter(double(syncs), benchmark::Counter::kAvgIterations);
   state.counters["defaultconfig_writes"] = benchmark::Counter(double(configWrites), benchmark::Counter::kAvgIterations);
+  // Every file replaced whole (renamed into place) by the start, through the World's end.
+  state.counters["files_replaced"] = benchmark::Counter(double(replacements), benchmark::Counter::kAvgIterations);
   state.counters["peak_rss_mb"] = bench::peakResidentMb();
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -546,9 +546,21 @@ DiskCache::DiskCache(platform::World& world)
       queue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel))) {}
 
 DiskCache::~DiskCache() {
-  // Queued saves reach the disk before the World (and its sandbox and settings) goes.
-  if (!queue_->isCurrent()) queue_->sync([] {});
+  // Queued saves, and those waiting to be gathered, reach the disk before the World (and its
+  // sandbox and settings) goes.
+  auto close = [this] {
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    writeAllWaiting();
+    gate_->open = false;
+  };
+  if (queue_->isCurrent()) {
+    close();
+  } else {
+    queue_->sync(close);
+  }
 }
+
+bool DiskCache::gathered(std::string_view file) { return file == Util::kDefaultConfigFile; }
 
 DiskCache& DiskCache::current() { return platform::World::current().service<DiskCache>(); }
 
@@ -735,6 +747,18 @@ void DiskCache::enqueue(const std::string& file, std::vector<Change> changes) {
     }
     if (writeQueued) return;
   }
+  if (gathered(file)) {
+    // The write runs once the delay is over, with every save of the file made meanwhile; the
+    // gate keeps it from a cache that has ended (which wrote them itself).
+    queue_->after(kGatherSeconds, [this, file, gate = gate_] {
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      if (!gate->open) return;
+      releaser_->markBusy();
+      BusyMark busy(*releaser_);
+      writeWaiting(file);
+    });
+    return;
+  }
   releaser_->markBusy();
   queue_->async([this, file] {
     BusyMark busy(*releaser_);
@@ -803,14 +827,32 @@ void DiskCache::writeWaiting(const std::string& file) {
   }
 }
 
+void DiskCache::writeAllWaiting() {
+  std::vector<std::string> files;
+  {
+    std::lock_guard<std::mutex> lock(waitingMutex_);
+    for (const auto& [file, changes] : waiting_) files.push_back(file);
+  }
+  for (const std::string& file : files) writeWaiting(file);
+}
+
+bool DiskCache::keyWaiting(const std::string& file, const std::string& key) {
+  std::lock_guard<std::mutex> lock(waitingMutex_);
+  auto it = waiting_.find(file);
+  return it != waiting_.end() &&
+         std::any_of(it->second.begin(), it->second.end(), [&](const Change& c) { return c.key == key; });
+}
+
 void DiskCache::waitUntilIdle() {
-  onQueue([] {});
+  onQueue([this] { writeAllWaiting(); });
   releaser_->waitUntilWaitingAtMost(0, kIdleWaitLimitSeconds);
 }
 
 std::optional<Value> DiskCache::load(const std::string& file, const std::string& key) {
   std::optional<Value> result;
   onQueue([&] {
+    // A save of the key still waiting to be gathered is written first: the load answers it.
+    if (keyWaiting(file, key)) writeWaiting(file);
     if (auto it = memory_.find({file, key}); it != memory_.end()) {
       if (it->second) {
         result = *it->second;
@@ -856,6 +898,7 @@ const Value* DiskCache::objectForLoad(const std::string& file, const fs::path& p
 std::optional<Value> DiskCache::loadAll(const std::string& file) {
   std::optional<Value> result;
   onQueue([&] {
+    writeWaiting(file);
     Contents c = readForLoad(pathFor(file));
     if (c.unreadable) return;
     result = std::move(c.dict);
@@ -877,6 +920,11 @@ void DiskCache::saveLRU(const std::string& file, const std::string& key, Value& 
 
 void DiskCache::removeFile(const std::string& file) {
   onQueue([&] {
+    {
+      // Saves still waiting for the file are dropped with it.
+      std::lock_guard<std::mutex> lock(waitingMutex_);
+      waiting_.erase(file);
+    }
     std::error_code ec;
     fs::remove(pathFor(file), ec);
     written_.erase(file);

@@ -15,7 +15,11 @@
 //
 // Several keys may be saved together: they reach the file in one write, so after a crash the
 // file holds all of them or none. Saves of one file that arrive while an earlier save of it
-// still waits for the queue join that save's write (one write, in the order requested). A save
+// still waits for the queue join that save's write (one write, in the order requested).
+// The launch-data file ("defaultconfig") holds copies of the service's replies only, which the
+// next start fetches again: its write waits kGatherSeconds for the other replies of a start, so
+// a start writes it once. A load of a key whose save still waits writes the file first;
+// loadAll, waitUntilIdle and the cache's end write whatever waits. A save
 // whose file was not changed by anyone else since this cache wrote it takes the file's object
 // from memory without reading the file back (its identity on disk is compared, not its bytes).
 //
@@ -138,8 +142,12 @@ class DiskCache {
   std::optional<Value> loadAll(const std::string& file);
   void saveLRU(const std::string& file, const std::string& key, Value& data);
   void removeFile(const std::string& file);
-  // Waits until the queued work is done and the values it replaced are freed.
+  // Writes what waits to be gathered, then waits until the queued work is done and the values
+  // it replaced are freed.
   void waitUntilIdle();
+  // How long a save of a gathered file waits for others to join its write.
+  static constexpr double kGatherSeconds = 3;
+  static bool gathered(std::string_view file);
 
  private:
   // A key's change waiting for the queue: archived by the caller. An archive without its value
@@ -155,6 +163,10 @@ class DiskCache {
   void enqueue(const std::string& file, std::vector<Change> changes);
   // On the queue: the waiting changes of the file, applied and written at once.
   void writeWaiting(const std::string& file);
+  // On the queue: the same for every file with changes waiting (those of gathered files).
+  void writeAllWaiting();
+  // On the queue: whether a change of the key waits for the file's write.
+  bool keyWaiting(const std::string& file, const std::string& key);
   struct Contents {
     Value dict = Value::object();
     bool unreadable = false;  // damaged or foreign: delete it
@@ -217,6 +229,12 @@ class DiskCache {
   // Values a save replaced are freed there, giving way while work for the queue waits or runs,
   // so a large reply's teardown neither delays the write nor slows the next save.
   std::unique_ptr<ValueReleaser> releaser_;
+  // Closed at the cache's end: a gathered write whose delay ends later finds nothing to do.
+  struct Gate {
+    std::mutex mutex;
+    bool open = true;
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 

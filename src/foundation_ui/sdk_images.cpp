@@ -393,10 +393,10 @@ pf::ImagePtr draw(const std::string& name) {
 }
 
 void registerAll(pf::ImageRegistry& images) {
+  // Each is drawn when first asked for (a picture of the name in the resources wins): a start
+  // draws only the few its first screen shows.
   for (const Entry& e : kCatalogue) {
-    // A picture of the name in the resources wins.
-    if (images.find(e.name)) continue;
-    if (pf::ImagePtr image = draw(e.name)) images.registerImage(e.name, image);
+    images.registerMaker(e.name, [name = std::string(e.name)] { return draw(name); });
   }
 }
 

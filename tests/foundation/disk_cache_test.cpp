@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/crypto/cipher.h"
@@ -668,7 +670,7 @@ TEST_F(DiskCacheTest, EverySaveWritesTheWholeObject) {
   for (const Step& step : steps) {
     if (step.fileBefore) put("defaultconfig", sealedFile(Value::to_cbor(*step.fileBefore)));
     Util::saveDataToDisk("defaultconfig", step.key, step.value ? &*step.value : nullptr);
-    Util::backgroundQueue().sync([] {});
+    DiskCache::current().waitUntilIdle();
     EXPECT_TRUE(fileBytes(Util::pathForDataFile("defaultconfig")) == disk_cache_file::encode(step.expected, keyString()))
         << step.what;
     EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), step.expected) << step.what;
@@ -729,6 +731,73 @@ TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
   tw.restart();
   EXPECT_EQ(Util::loadAllDataFromDisk("playerData"), (Value{{"mode", "1"}}));
   EXPECT_EQ(Util::loadDataFromDisk("otherFile", "x"), Value(1));
+}
+
+// The launch-data file is written once its delay is over, with every save made meanwhile: a
+// start's copies of the service's replies cost one write. Whatever needs the file before then
+// has it written first; a removal drops what waited.
+TEST_F(DiskCacheTest, LaunchDataSavesAreGatheredIntoOneWrite) {
+  const fs::path path = Util::pathForDataFile("defaultconfig");
+  platform::storage::ensureDirectory(path.parent_path());
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
+  const auto writes = [&] {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && path.filename() == event->name) ++count;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  };
+  const auto saveAll = [] {
+    Util::saveDataToDisk("defaultconfig", "currentDefaultConfig", Value{{"v", 1}});
+    Util::saveDataToDisk("defaultconfig", "home", Value{{"modules", 2}});
+    Util::saveDataToDisk("defaultconfig", "homeSourceApiData", Value{{"charts", 3}});
+  };
+  const Value all = {{"currentDefaultConfig", {{"v", 1}}}, {"home", {{"modules", 2}}}, {"homeSourceApiData", {{"charts", 3}}}};
+  struct Case {
+    const char* what;
+    std::function<void()> then;  // after the saves, before the delay is over
+    int writesBefore;            // writes by then
+    std::optional<Value> file;   // what the file holds at the end
+  };
+  const Case cases[] = {
+      {"the delay ends", [] {}, 0, all},
+      {"a key that waits is loaded",
+       [] { EXPECT_EQ(Util::loadDataFromDisk("defaultconfig", "home"), (Value{{"modules", 2}})); }, 1, all},
+      {"a key that does not wait is loaded", [] { EXPECT_FALSE(Util::loadDataFromDisk("defaultconfig", "browse")); },
+       0, all},
+      {"the whole file is loaded", [&] { EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), all); }, 1, all},
+      {"the file is removed", [] { Util::removeDataFile("defaultconfig"); }, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Util::removeDataFile("defaultconfig");
+    writes();
+    saveAll();
+    c.then();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(writes(), c.writesBefore);
+    world().advance(DiskCache::kGatherSeconds);
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    EXPECT_EQ(writes(), c.file ? 1 - c.writesBefore : 0);
+    EXPECT_EQ(decipherFile("defaultconfig"), c.file);
+  }
+
+  // The cache's end writes what still waits.
+  Util::removeDataFile("defaultconfig");
+  writes();
+  saveAll();
+  tw.restart();
+  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), all);
+  ::close(watch);
 }
 
 // An archive left to the queue is made there just before the write, only by the last save of its

@@ -31,6 +31,12 @@ void ImageRegistry::registerImage(const std::string& name, ImagePtr image) {
   images_[name] = image->withName(name);
 }
 
+void ImageRegistry::registerMaker(const std::string& name, Maker maker) {
+  if (name.empty() || !maker) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  makers_[name] = std::move(maker);
+}
+
 void ImageRegistry::addDirectory(const std::filesystem::path& dir) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return;
@@ -64,6 +70,12 @@ ImagePtr ImageRegistry::find(const std::string& name) {
   auto it = images_.find(name);
   if (it != images_.end()) return it->second;
   ImagePtr loaded = loadFromDirectories(name);
+  if (!loaded) {
+    auto maker = makers_.find(name);
+    if (maker == makers_.end()) return nullptr;
+    if (ImagePtr made = maker->second()) loaded = made->withName(name);
+  }
+  makers_.erase(name);
   if (loaded) images_[name] = loaded;
   return loaded;
 }

@@ -5,6 +5,7 @@
 // nowhere to be found answers a placeholder image that carries the name, so screens never
 // crash on a missing asset and tests can still tell which picture was asked for.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,12 @@ class ImageRegistry {
 
   // Replaces any image of that name. An empty name or a null image is ignored.
   void registerImage(const std::string& name, ImagePtr image);
+  // A picture made only when the name is first asked for (and kept from then on), so that
+  // pictures nobody shows cost neither the time to make them nor their memory. An image
+  // registered under the name, or found in a folder, wins; a maker answering nullptr leaves the
+  // name unknown. Called with the registry's lock held: it must not use the registry.
+  using Maker = std::function<ImagePtr()>;
+  void registerMaker(const std::string& name, Maker maker);
   void addDirectory(const std::filesystem::path& dir);
 
   // The image, or nullptr when unknown (UIImage imageNamed: answering nil).
@@ -42,6 +49,7 @@ class ImageRegistry {
 
   std::mutex mutex_;
   std::map<std::string, ImagePtr> images_;
+  std::map<std::string, Maker> makers_;
   std::vector<std::filesystem::path> directories_;
 };
 

@@ -64,7 +64,19 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
     logWarning(logDomain, path.filename().string() + " can only be read");
     return Opened::FileAtFault;
   }
-  if (schema.prepare && !schema.prepare(*db)) {
+  // A file made just now holds none of the store's rows: making its tables needs no flush to
+  // the device. A power loss before the first flush leaves no file, an empty one or a damaged
+  // one, which is set aside and made again; the store's first write of its own rows flushes
+  // the tables with them.
+  std::int64_t synchronous = -1;
+  if (!present) {
+    SqliteStatement mode = db->prepare("PRAGMA synchronous");
+    if (mode && mode.step() == SqliteStatement::Step::Row) synchronous = mode.columnInt64(0);
+    if (synchronous >= 0) db->exec("PRAGMA synchronous = OFF");
+  }
+  const bool prepared = !schema.prepare || schema.prepare(*db);
+  if (synchronous >= 0) db->exec("PRAGMA synchronous = " + std::to_string(synchronous));
+  if (!prepared) {
     if (db->sawCorruption() || db->isReadOnly()) return Opened::FileAtFault;
     logWarning(logDomain, path.filename().string() + ": the tables were not made: " + db->lastError().message);
   }

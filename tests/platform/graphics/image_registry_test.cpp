@@ -44,6 +44,46 @@ TEST(ImageRegistryTest, RegisteredAndFileImages) {
   std::filesystem::remove_all(dir);
 }
 
+// A maker runs on the first lookup of its name only, and not at all when something else
+// answers the name first: a registered image or a file in a folder.
+TEST(ImageRegistryTest, MadePicturesAreMadeOnFirstLookupOnly) {
+  auto dir = std::filesystem::temp_directory_path() / ("h5-made-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto png = ImageCodec::encodePNG(*Image::filled(2, 2, Color::blueColor()));
+  std::ofstream(dir / "FromFile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                               static_cast<std::streamsize>(png.size()));
+  struct Case {
+    const char* name;
+    bool registered;  // an image registered under the name too
+    bool made;        // nullptr from the maker when false
+    int runs;         // the maker's runs over two lookups
+    bool found;
+  };
+  const Case cases[] = {
+      {"Drawn", false, true, 1, true},    {"Registered", true, true, 0, true},
+      {"FromFile", false, true, 0, true}, {"Nothing", false, false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageRegistry reg;
+    reg.addDirectory(dir);
+    int runs = 0;
+    reg.registerMaker(c.name, [&runs, made = c.made]() -> ImagePtr {
+      ++runs;
+      return made ? Image::filled(1, 1, Color::redColor()) : nullptr;
+    });
+    if (c.registered) reg.registerImage(c.name, Image::filled(3, 3, Color::redColor()));
+    EXPECT_EQ(runs, 0) << "nothing is made before it is asked for";
+    auto first = reg.find(c.name);
+    auto second = reg.find(c.name);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(first != nullptr, c.found);
+    EXPECT_EQ(first, second);
+    if (first) EXPECT_EQ(first->name(), c.name);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 class ImageRegistryWorldTest : public test::WorldTest {};
 
 TEST_F(ImageRegistryWorldTest, EachWorldHasItsOwn) {

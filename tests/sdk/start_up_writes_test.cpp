@@ -1,0 +1,107 @@
+// What a fresh start writes: each store file replaced as few times as its content needs, seen
+// from outside the process's stores (every replacement of a file is a rename onto its name).
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "foundation/disk_cache.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/storage/file_io.h"
+#include "platform/storage/sandbox.h"
+#include "platform/ui/window.h"
+#include "sdk/melvo_sdk_doorway.h"
+#include "service/data_manager.h"
+#include "shell/shell_fixture.h"
+
+namespace melvo {
+namespace {
+
+// Counts the files renamed into a folder, by name, from its creation on.
+class RenamesInto {
+ public:
+  explicit RenamesInto(const std::filesystem::path& folder) {
+    platform::storage::ensureDirectory(folder);
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+  }
+  ~RenamesInto() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RenamesInto(const RenamesInto&) = delete;
+  RenamesInto& operator=(const RenamesInto&) = delete;
+
+  bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+  // The renames seen so far, by the name they gave.
+  const std::map<std::string, int>& counts() {
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) ++counts_[event->name];
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return counts_;
+  }
+
+ private:
+  int fd_ = -1;
+  int watch_ = -1;
+  std::map<std::string, int> counts_;
+};
+
+class StartUpWritesTest : public test::ShellTest {};
+
+TEST_F(StartUpWritesTest, AFreshStartWritesTheLaunchDataFileOnce) {
+  RenamesInto documents(world().service<platform::Sandbox>().documents());
+  ASSERT_TRUE(documents.watching());
+  // The start's replies arrive one after the other, each saved while the cache's queue has
+  // nothing else to do (it is drained between them).
+  const auto drained = [] {
+    Util::backgroundQueue().sync([] {});
+    return true;
+  };
+  MelvoSDKDoorway::doorway().initializeSDK();
+  ASSERT_TRUE(waitFor([] { return DataManager::getSavedLaunchData().has_value(); }) && drained());
+  ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }) && drained());
+  // The home screen shown, as a host shows it: its modules fetch their sources.
+  auto home = MelvoSDKDoorway::doorway().getHomeController();
+  ASSERT_NE(home, nullptr);
+  auto window = platform::Window::createForScreen();
+  window->setRootViewController(home);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  ASSERT_TRUE(settle() && drained());
+  // The launch data, the home page and the lists each saved a copy; the write that gathers
+  // them runs once the delay is over.
+  world().advance(DiskCache::kGatherSeconds);
+  world().runUntilIdle();
+  DiskCache::current().waitUntilIdle();
+
+  struct Case {
+    const char* file;
+    int writes;
+  };
+  const Case cases[] = {{"Melvo.defaultconfig", 1}};
+  const auto& seen = documents.counts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto it = seen.find(c.file);
+    EXPECT_EQ(it == seen.end() ? 0 : it->second, c.writes);
+  }
+
+  // The one write holds every copy: the next start reads them back.
+  restart();
+  EXPECT_TRUE(DataManager::getSavedLaunchData().has_value());
+  EXPECT_TRUE(DataManager::getSavedHomeData().has_value());
+}
+
+}  // namespace
+}  // namespace melvo
