@@ -70,6 +70,20 @@ class DiskCacheTest : public test::WorldTest {
   static std::string olderFormFile(const Bytes& archive) {
     return platform::crypto::toString(*platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive));
   }
+  // The renames onto the file's name that the inotify watch on its folder saw since last asked:
+  // each is one replacement of the file.
+  static int renamesOnto(int watch, const fs::path& path) {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && path.filename() == event->name) ++count;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  }
   static void put(std::string_view name, const std::string& bytes) {
     ASSERT_TRUE(platform::storage::writeFileAtomically(Util::pathForDataFile(name), bytes));
   }
@@ -687,18 +701,7 @@ TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
-  const auto replacements = [&] {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
-      for (char* at = buffer; at < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if (event->len > 0 && path.filename() == event->name) ++count;
-        at += sizeof(inotify_event) + event->len;
-      }
-    }
-    return count;
-  };
+  const auto replacements = [&] { return renamesOnto(watch, path); };
   const Value list = Value::array({Value{{"id", "a"}}, Value{{"id", "b"}}});
   std::string listArchive;
   disk_cache_file::appendArrayHead(list.size(), listArchive);
@@ -742,18 +745,7 @@ TEST_F(DiskCacheTest, LaunchDataSavesAreGatheredIntoOneWrite) {
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
-  const auto writes = [&] {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
-      for (char* at = buffer; at < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if (event->len > 0 && path.filename() == event->name) ++count;
-        at += sizeof(inotify_event) + event->len;
-      }
-    }
-    return count;
-  };
+  const auto writes = [&] { return renamesOnto(watch, path); };
   const auto saveAll = [] {
     Util::saveDataToDisk("defaultconfig", "currentDefaultConfig", Value{{"v", 1}});
     Util::saveDataToDisk("defaultconfig", "home", Value{{"modules", 2}});
