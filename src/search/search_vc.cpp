@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "analytics/event_entry.h"
 #include "analytics/tracking_dict.h"
+#include "content/module_sections.h"
 #include "dialogs/app_alert.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/module_adapter.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
 #include "search/search_eggs.h"
 #include "service/app_data_state.h"
 #include "shell/host_protocols.h"
@@ -282,16 +285,17 @@ void SearchVC::handleResponse(Value& response) {
   // An answer that is not a non-empty dictionary is a failure, whatever the token says.
   const Value* resp = Util::get(response, search_socket::kRespKey);
   if (resp == nullptr || !resp->is_string()) return;
-  const std::optional<Value> answer = platform::readJson(resp->get<std::string>());
+  // The answer is read once, here; the token is read on its own.
+  std::optional<Value> answer = platform::readJson(resp->get<std::string>());
   if (!answer || !Util::isNonEmptyDictionary(*answer)) {
     handleFailure(std::nullopt);
     return;
   }
   // A token that is not "<time>:<query>" drops the reply.
-  const auto reply = search_socket::readAutocompleteReply(response);
+  const auto reply = search_socket::readAutocompleteToken(response);
   if (!reply) return;
   if (!search_socket::isCurrentAutocompleteReply(*reply, loadedSearchTime, getCurrentQuery())) return;
-  parseResults(&reply->answer, reply->query, true);
+  showAnswer(std::move(*answer), reply->query, true);
   loadedSearchTime = reply->clientTime;
 }
 
@@ -313,12 +317,26 @@ void SearchVC::handleFailure(const OptionalError&) {
 }
 
 void SearchVC::parseResults(const Value* answer, const std::string& query, bool save) {
-  groupDetails = answer != nullptr ? *answer : Value::object();
+  if (answer == nullptr) {
+    groupDetails = Value::object();
+    showSearchTable();
+    if (initData()) {
+      hideSpinner();
+      hideError();
+    }
+    return;
+  }
+  showAnswer(Value(*answer), query, save);
+}
+
+void SearchVC::showAnswer(Value answer, const std::string& query, bool save) {
+  groupDetails = std::move(answer);
   showSearchTable();
   if (!initData()) return;
-  if (save && answer != nullptr) {
-    answers_[query] = *answer;
-    Util::saveDataToDisk(kAnswerCacheFile, query, *answer);
+  if (save) {
+    // One copy for the answers kept in memory; the file takes that copy's archive.
+    Value& kept = answers_[query] = groupDetails;
+    Util::saveDataToDisk(kAnswerCacheFile, query, kept);
   }
   hideSpinner();
   hideError();
@@ -365,10 +383,16 @@ bool SearchVC::buildResultSections() {
 
 bool SearchVC::initData() {
   if (searchTableShowing()) {
-    if (!buildResultSections()) return false;
-  } else {
-    buildEmptyStateSections();
+    Value shown = std::move(groupData_);
+    groupData_ = Value::array();
+    if (!buildResultSections()) {
+      groupData_ = std::move(shown);
+      return false;
+    }
+    updateResultRows(shown);
+    return true;
   }
+  buildEmptyStateSections();
   reloadBothTables();
   return true;
 }
@@ -376,8 +400,71 @@ bool SearchVC::initData() {
 void SearchVC::reloadBothTables() {
   Layout::cacheHeights(groupData_, this);
   scrollerOffsets = Value::object();
+  // The main table lies under the results table while that shows, and then shows no rows
+  // (numberOfSections): reloading it is cheap, and its rows are made once it shows again.
   if (mainTable) mainTable->reloadData();
   if (searchTable) searchTable->reloadData();
+}
+
+namespace {
+
+// Whether two sections differ in anything but their rows.
+bool sameApartFromRows(const Value& before, const Value& after) {
+  if (!before.is_object() || !after.is_object() || before.size() != after.size()) return false;
+  for (auto it = before.begin(); it != before.end(); ++it) {
+    if (it.key() == "contents") continue;
+    auto other = after.find(it.key());
+    if (other == after.end() || *other != *it) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SearchVC::updateResultRows(const Value& shown) {
+  // Typing on mostly narrows the same answer: when the new sections have the shown ones'
+  // sections, headers and row counts, only the rows whose item changed are made again, the
+  // others keep their cells. Anything else reloads both tables.
+  const bool sameShape = searchTable && searchTable->hasLoadedData() && shown.is_array() &&
+                         groupData_.is_array() && shown.size() == groupData_.size() &&
+                         searchTable->numberOfSections() == static_cast<long>(shown.size());
+  std::vector<platform::IndexPath> changed;
+  bool reloadAll = !sameShape;
+  for (std::size_t s = 0; !reloadAll && s < shown.size(); ++s) {
+    const Value& before = shown[s];
+    const Value& after = groupData_[s];
+    if (!sameApartFromRows(before, after)) {
+      reloadAll = true;
+      break;
+    }
+    const Value& rowsBefore = MediaUtil_n::contentsIn(before);
+    const Value& rowsAfter = MediaUtil_n::contentsIn(after);
+    const long section = static_cast<long>(s);
+    if (Layout::isScroller(sectionCode(section))) {
+      // One row holds the whole section, and its scroll position goes with a new answer.
+      if (rowsBefore != rowsAfter) reloadAll = true;
+      continue;
+    }
+    if (rowsBefore.size() != rowsAfter.size() ||
+        searchTable->numberOfRows(section) != static_cast<long>(rowsAfter.size())) {
+      reloadAll = true;
+      break;
+    }
+    for (std::size_t r = 0; r < rowsAfter.size(); ++r) {
+      if (rowsBefore[r] != rowsAfter[r]) changed.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
+    }
+  }
+  if (reloadAll) {
+    reloadBothTables();
+    return;
+  }
+  Layout::cacheHeights(groupData_, this);
+  if (!changed.empty()) searchTable->reloadRows(changed, platform::TableViewRowAnimation::None);
+}
+
+long SearchVC::numberOfSections(platform::TableView& table) {
+  if (&table == mainTable.get() && searchTableShowing()) return 0;
+  return GroupVC::numberOfSections(table);
 }
 
 void SearchVC::deleteAutoCompleteFile() {

@@ -134,6 +134,9 @@ class SearchVC : public GroupVC,
   // Opens the list of every result of the show-more item's kind for the typed query.
   void loadMore(const Value& item, long section);
 
+  // The main table shows no rows while the results table lies over it.
+  long numberOfSections(platform::TableView& table) override;
+
   // ---- rows, tiles and taps (search_rows.cpp)
   platform::ViewPtr viewForHeader(platform::TableView& table, long section) override;
   void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
@@ -176,9 +179,14 @@ class SearchVC : public GroupVC,
   bool isRecentSearchesSection(const Value& section) const;
   // Result sections of the answer in groupDetails; false when there are none.
   bool buildResultSections();
+  // parseResults for an answer taken over (read from a reply just now).
+  void showAnswer(Value answer, const std::string& query, bool save);
   void buildEmptyStateSections();
   void storeRecentSearches();
   void reloadBothTables();
+  // After a results build: remakes the rows of the results table whose item changed when the
+  // sections shown before (`shown`) differ from the new ones only there, else reloads both.
+  void updateResultRows(const Value& shown);
 
   std::shared_ptr<platform::Timer> timer_;
   platform::NotificationCenter::Token homeStatusObserver_;

@@ -117,6 +117,15 @@ SocketRequestMessage autocompleteRequest(const std::string& query, double client
 }
 
 std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {
+  auto read = readAutocompleteToken(reply);
+  if (!read) return std::nullopt;
+  auto answer = platform::readJson(Util::get(reply, kRespKey)->get_ref<const std::string&>());
+  if (!answer || !answer->is_object()) return std::nullopt;
+  read->answer = std::move(*answer);
+  return read;
+}
+
+std::optional<AutocompleteReply> readAutocompleteToken(const Value& reply) {
   const Value* action = Util::get(reply, kActionKey);
   const Value* token = Util::get(reply, kTokenKey);
   const Value* resp = Util::get(reply, kRespKey);
@@ -132,10 +141,6 @@ std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {
   const auto [end, errc] = std::from_chars(first, last, read.clientTime);
   if (errc != std::errc() || end != last || !std::isfinite(read.clientTime)) return std::nullopt;
   read.query = text.substr(colon + 1);
-
-  auto answer = platform::readJson(resp->get_ref<const std::string&>());
-  if (!answer || !answer->is_object()) return std::nullopt;
-  read.answer = std::move(*answer);
   return read;
 }
 

@@ -84,6 +84,9 @@ struct AutocompleteReply {
 // text of a dictionary; nothing for anything else (another action, a token of another shape,
 // an unreadable "resp").
 std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply);
+// The same but for "resp", which is checked to be text and left unread (`answer` stays empty):
+// for a caller that has read the answer already.
+std::optional<AutocompleteReply> readAutocompleteToken(const Value& reply);
 // Whether the search screen applies it: not older than the last reply it applied, and asked for
 // a prefix of the text now in the search box. Older or unrelated replies are stale.
 bool isCurrentAutocompleteReply(const AutocompleteReply& reply, double lastAppliedTime, const std::string& searchText);

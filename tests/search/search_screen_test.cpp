@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "dialogs/app_alert.h"
 #include "foundation/disk_cache.h"
@@ -133,6 +135,56 @@ TEST_F(SearchTest, WhichRepliesAreShown) {
                           Util::checkAndReturnString(Util::get(search->sections()[0]["contents"][0], "id")) == "new";
     EXPECT_EQ(showsNew, c.shown);
   }
+}
+
+// Typing on mostly narrows the same answer: only the result rows whose item changed are made
+// again (the others keep their cells), a new shape reloads the table, and the main table under
+// the results shows no rows meanwhile.
+TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
+  using Change = platform::TableRowAnimationRecord::Change;
+  const struct {
+    const char* name;
+    std::vector<std::string> ids;
+    bool wholeReload;
+    std::vector<long> remade;  // the rows made again when not the whole table
+  } steps[] = {
+      {"the first answer", {"s1", "s2", "s3"}, true, {}},
+      {"one row changed", {"s1", "s2", "s4"}, false, {2}},
+      {"nothing changed", {"s1", "s2", "s4"}, false, {}},
+      {"two rows changed", {"s5", "s2", "s6"}, false, {0, 2}},
+      {"a row more", {"s5", "s2", "s6", "s7"}, true, {}},
+  };
+  bar().setText("ab");
+  search->loadedSearchTime = 0;
+  double time = 100;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto& table = *search->searchTable;
+    table.clearRowAnimations();
+    Value reply = socketReply(time++, "ab", songsAnswer(step.ids));
+    search->handleResponse(reply);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(search->searchTableShowing());
+    EXPECT_EQ(search->mainTable->numberOfSections(), 0);
+    ASSERT_EQ(table.numberOfRows(0), static_cast<long>(step.ids.size()));
+    for (std::size_t r = 0; r < step.ids.size(); ++r) {
+      auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(static_cast<long>(r), 0)));
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), step.ids[r]);
+    }
+    std::vector<long> remade;
+    for (const auto& record : table.rowAnimations()) {
+      EXPECT_EQ(record.change, Change::ReloadRows);
+      for (const auto& path : record.rows) remade.push_back(path.row());
+    }
+    if (!step.wholeReload) EXPECT_EQ(remade, step.remade);
+    if (step.wholeReload) EXPECT_TRUE(table.rowAnimations().empty());
+  }
+  // Emptying the field brings the main table's rows back.
+  bar().clear();
+  world().runUntilIdle();
+  EXPECT_FALSE(search->searchTableShowing());
+  EXPECT_EQ(search->mainTable->numberOfSections(), static_cast<long>(search->sections().size()));
 }
 
 TEST_F(SearchTest, ARepliesTokenAndAnswerDecideWhetherItCountsAtAll) {
