@@ -48,6 +48,15 @@ void waitForWrites() {
   melvo::QueueHistoryManager::getSingleton().drain();
 }
 
+// The queue replaced with `first` songs and `more` added, its stored queue written.
+PlayerLogic& queueWritten(int first, const std::string& morePrefix, int more) {
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", first));
+  player.addToQueue(songList(morePrefix, more));
+  waitForWrites();
+  return player;
+}
+
 void BM_QueueReplaceAndAppend(benchmark::State& state) {
   melvo::bench::BenchWorld w;
   const Value first = songList("a", 1000);
@@ -65,10 +74,7 @@ BENCHMARK(BM_QueueReplaceAndAppend)->Unit(benchmark::kMillisecond);
 // The same final queue written once by the disk cache: the nine keys of the stored queue.
 void BM_DiskCacheSaveOfStoredQueue(benchmark::State& state) {
   melvo::bench::BenchWorld w;
-  auto& player = PlayerLogic::singleton();
-  player.replaceQueue(songList("a", 1000));
-  player.addToQueue(songList("b", 1000));
-  waitForWrites();
+  auto& player = queueWritten(1000, "b", 1000);
   const std::pair<const char*, Value> keys[] = {
       {PlayerLogic::kOriginalQueueKey, player.getFullQueue()},
       {PlayerLogic::kPlayerQueueKey, player.getCurrentQueue()},
@@ -112,10 +118,7 @@ BENCHMARK(BM_QueueAddOneAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // handed over in one call.
 void BM_PlainSaveOfStoredQueueAt10000(benchmark::State& state) {
   melvo::bench::BenchWorld w;
-  auto& player = PlayerLogic::singleton();
-  player.replaceQueue(songList("a", 10000));
-  player.addToQueue(songList("c", 1));
-  waitForWrites();
+  auto& player = queueWritten(10000, "c", 1);
   const Value full = player.getFullQueue();
   const Value current = player.getCurrentQueue();
   const Value nowPlaying = player.getNowPlaying();
@@ -175,10 +178,7 @@ BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond
 // The edit's total can come no closer to the atomic write than this sum.
 void BM_SealOfStoredQueueAt10000(benchmark::State& state) {
   melvo::bench::BenchWorld w;
-  auto& player = PlayerLogic::singleton();
-  player.replaceQueue(songList("a", 10000));
-  player.addToQueue(songList("c", 1));
-  waitForWrites();
+  queueWritten(10000, "c", 1);
   const auto dict = melvo::Util::loadAllDataFromDisk(PlayerLogic::kPlayerDataFile);
   if (!dict || dict->empty()) {
     state.SkipWithError("the stored queue was not written");
