@@ -55,10 +55,13 @@ namespace AlbumUtil {
 std::string getIdForAlbum(const Value& album) { return Read::firstText(album, {"id", "album_id", "entity_id"}); }
 std::string getNameForAlbum(const Value& album) { return Read::firstText(album, {"title", "entity_name"}); }
 
-Value getSongsForAlbum(const Value& album) {
+const Value& songsOf(const Value& album) {
+  static const Value kNoSongs = Value::array();
   const Value* list = Read::list(album, "list");
-  return list != nullptr ? *list : Value::array();
+  return list != nullptr ? *list : kNoSongs;
 }
+
+Value getSongsForAlbum(const Value& album) { return songsOf(album); }
 
 std::string getImageForAlbum(const Value& album) { return Read::textOf(album, "image"); }
 std::string getYearForAlbum(const Value& album) { return Read::textOf(album, "year"); }
@@ -142,14 +145,14 @@ std::int64_t getPlayCount(const Value& album) {
     if (n > 99) return n;
   }
   std::int64_t sum = 0;
-  for (const Value& song : getSongsForAlbum(album)) {
+  for (const Value& song : songsOf(album)) {
     if (Read::isDict(song)) sum = Read::addClamped(sum, SongUtil::getPlayCount(song));
   }
   return sum;
 }
 
 bool isAlbumPlayable(const Value& album) {
-  const Value songs = getSongsForAlbum(album);
+  const Value& songs = songsOf(album);
   if (display_context::isInOfflineMode()) {
     for (const Value& song : songs) {
       if (SongUtil::checkLocalCacheState(song) != 0) return true;

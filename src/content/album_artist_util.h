@@ -14,6 +14,8 @@ namespace AlbumUtil {
 std::string getIdForAlbum(const Value& album);
 std::string getNameForAlbum(const Value& album);
 Value getSongsForAlbum(const Value& album);
+// The same read in place (an empty array when the album has no song list).
+const Value& songsOf(const Value& album);
 std::string getImageForAlbum(const Value& album);
 std::string getYearForAlbum(const Value& album);
 std::string getLanguageForAlbum(const Value& album);

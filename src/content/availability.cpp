@@ -117,7 +117,7 @@ bool isDownloaded(const Value& record) {
   if (type == MediaTypes::Playlist || type == MediaTypes::Chart || type == MediaTypes::Mix) {
     return songListDownloaded(PlaylistUtil::getSongsForPlaylist(record));
   }
-  if (type == MediaTypes::Album) return songListDownloaded(AlbumUtil::getSongsForAlbum(record));
+  if (type == MediaTypes::Album) return songListDownloaded(AlbumUtil::songsOf(record));
   return false;
 }
 

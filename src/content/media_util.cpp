@@ -295,10 +295,13 @@ Value getMoreInfo(const Value& record) {
   return info != nullptr ? *info : Value::object();
 }
 
-Value getTrackListFrom(const Value& record) {
+const Value& trackListOf(const Value& record) {
+  static const Value kNoTracks = Value::array();
   const Value* list = Read::list(record, "list");
-  return list != nullptr ? *list : Value::array();
+  return list != nullptr ? *list : kNoTracks;
 }
+
+Value getTrackListFrom(const Value& record) { return trackListOf(record); }
 
 }  // namespace MediaUtil_n
 

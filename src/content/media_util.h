@@ -123,6 +123,8 @@ bool isTextCell(int sectionType);
 Value getMoreInfo(const Value& record);
 // "list" when it is a non-empty array, else [].
 Value getTrackListFrom(const Value& record);
+// The same read in place (an empty array when there is no list).
+const Value& trackListOf(const Value& record);
 
 }  // namespace MediaUtil_n
 

@@ -113,7 +113,7 @@ void AlbumVC::parseAlbumData(const Value& reply) {
   if (!reply.is_null()) mediaDetails_ = reply;
   if (!isViewLoaded()) return;
   if (!Util::isNonEmptyDictionary(mediaDetails_) || AlbumUtil::getNameForAlbum(mediaDetails_).empty() ||
-      !Util::isNonEmptyArray(AlbumUtil::getSongsForAlbum(mediaDetails_))) {
+      !Util::isNonEmptyArray(AlbumUtil::songsOf(mediaDetails_))) {
     showEmptyState();
     return;
   }
@@ -192,7 +192,7 @@ Value AlbumVC::getAlbumWithOutModules() const {
 }
 
 bool AlbumVC::isUnavailable() const {
-  const Value songs = AlbumUtil::getSongsForAlbum(mediaDetails_);
+  const Value& songs = AlbumUtil::songsOf(mediaDetails_);
   if (!songs.is_array()) return true;
   for (const auto& song : songs) {
     if (SongUtil::getRightsCodeForSong(song) == 0) return false;

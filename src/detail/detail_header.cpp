@@ -341,7 +341,6 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   }
   auto page = page_.lock();
   auto bar = page ? page->fauxNav : nullptr;
-  headerData_ = entity;
   const std::string title = MediaUtil_n::titleFor(entity);
   const int type = MediaUtil_n::mediaType(entity);
   const bool video = MediaUtil_n::isVideoAvailable(entity);
@@ -363,8 +362,11 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
       headerPreloadedImage_ = shown;
     }
     std::weak_ptr<DetailHeader_n> weak = std::static_pointer_cast<DetailHeader_n>(shared());
-    Util_n::loadImage(url, imageView, [weak, entity] {
-      if (auto self = weak.lock()) self->afterArtLoaded(entity);
+    // The facts, not the entity: a copy of an album's record would copy its whole track list.
+    const ArtLoadedFacts facts{type == 10 && SongUtil::isVekTuneAvailable(entity),
+                               type == 20 && PlaylistUtil::isHistoryMix(entity)};
+    Util_n::loadImage(url, imageView, [weak, facts] {
+      if (auto self = weak.lock()) self->afterArtLoaded(facts);
     });
   }
   if (imageView && ((isPerson_ && !isArtist_) || type == 60)) {
@@ -471,18 +473,16 @@ bool DetailHeader_n::isLibraryView() const {
   return page && page->isLibraryView;
 }
 
-void DetailHeader_n::afterArtLoaded(const Value& entity) {
+void DetailHeader_n::afterArtLoaded(const ArtLoadedFacts& facts) {
   auto page = page_.lock();
   if (page && page->fauxNav && page->fauxNav->imageView && imageView) {
     page->fauxNav->imageView->setImage(
         Util_n::resizeImage(imageView->image(), page->fauxNav->imageView->bounds().size));
   }
-  const int type = MediaUtil_n::mediaType(entity);
-  if (type == 10 && setVekTune_ && SongUtil::isVekTuneAvailable(entity) &&
-      VekUserManager::sharedManager().isVekUserAvailable()) {
+  if (facts.hasVekTune && setVekTune_ && VekUserManager::sharedManager().isVekUserAvailable()) {
     setVekTune_->setHidden(false);
   }
-  if (type == 20 && metaLabel_ && PlaylistUtil::isHistoryMix(entity)) metaLabel_->setHidden(true);
+  if (facts.isHistoryMix && metaLabel_) metaLabel_->setHidden(true);
   if (!isArtistLayout()) setGradient();
 }
 

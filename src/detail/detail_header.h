@@ -99,7 +99,6 @@ class DetailHeader_n : public platform::View {
   bool navTinted() const { return navTinted_; }
   bool isOffline() const { return isOffline_; }
   bool showingSearch() const { return showingSearch_; }
-  const Value& headerData() const { return headerData_; }
   const platform::ImagePtr& headerPreloadedImage() const { return headerPreloadedImage_; }
   const platform::ViewPtr& bgFill() const { return bgFill_; }
   const platform::ViewPtr& btnContainer() const { return btnContainer_; }
@@ -123,7 +122,13 @@ class DetailHeader_n : public platform::View {
   void setArtistGradient();
   void wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button);
   void makeMetaLabel(double x, double y);
-  void afterArtLoaded(const Value& entity);
+  // What the art's arrival changes, read from the entity when it was given: a song with a
+  // caller tune, a history mix.
+  struct ArtLoadedFacts {
+    bool hasVekTune = false;
+    bool isHistoryMix = false;
+  };
+  void afterArtLoaded(const ArtLoadedFacts& facts);
   void placeVerifiedBadge(const Value& entity);
   void growMetaOnce(const std::string& meta);
   void fillDetailsLine(const Value& entity, int type);
@@ -157,7 +162,6 @@ class DetailHeader_n : public platform::View {
   platform::ViewPtr badge_;
   double titleWidthBeforeBadge_ = -1;
 
-  Value headerData_;
   platform::ImagePtr headerPreloadedImage_;
   bool buttonsReady_ = false;
   bool isEmptyState_ = false;

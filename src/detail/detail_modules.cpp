@@ -91,8 +91,14 @@ void DetailVC::initModules() {
   if (!remoteModules) remoteModules = std::make_shared<RemoteModules>();
   remoteModules->startAssembly();
   const Value modules = DataUtil::getModules(mediaDetails_);
-  mediaDetails_ = ModuleAdapter::getMediaDetailsWithoutModuleInfo(mediaDetails_);
-  Value sections = Util::isNonEmptyArray(mediaData) ? mediaData : Value::array();
+  // The page's record loses its module table in place: a copy of it would copy its whole
+  // item lists.
+  if (!Util::isNonEmptyDictionary(mediaDetails_)) {
+    mediaDetails_ = Value::object();
+  } else if (Util::isNonEmptyDictionary(modules)) {
+    mediaDetails_.erase(DataUtil::kModulesKey);
+  }
+  Value sections = Util::isNonEmptyArray(mediaData) ? std::move(mediaData) : Value::array();
   std::vector<std::pair<std::string, Value>> remote;
   if (modules.is_object()) {
     for (const auto& [key, entry] : modules.items()) {
@@ -101,7 +107,7 @@ void DetailVC::initModules() {
         Value section = getClientModule(key, entry);
         if (Util::isNonEmptyDictionary(section)) {
           section["sec_id"] = key;
-          sections.push_back(section);
+          sections.push_back(std::move(section));
         }
         if (DataUtil::isShowMoreAvailable(entry)) sections.push_back(ModuleAdapter::getDefaultShowMoreModule(entry));
       } else if (DataUtil::isSourceAPI(entry)) {
@@ -109,21 +115,22 @@ void DetailVC::initModules() {
         Value placeholder = ModuleAdapter::getSingleModuleData(entry, Value());
         if (!Util::isNonEmptyDictionary(placeholder)) continue;
         placeholder[kModuleKeyField] = key;
-        sections.push_back(placeholder);
+        sections.push_back(std::move(placeholder));
         remote.emplace_back(key, entry);
       } else {
-        const Value items = DataUtil::getContentForModule(Value(DataUtil::getSourceInfo(entry)), mediaDetails_);
-        if (!Util::isNonEmptyArray(items)) continue;
-        Value section = ModuleAdapter::getSingleModuleData(entry, mediaDetails_);
+        // The items are read where they lie; the section holds the one copy of them.
+        const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(entry)), mediaDetails_);
+        if (items == nullptr) continue;
+        Value section = ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
         if (Util::isNonEmptyDictionary(section)) {
           section["sec_id"] = key;
-          sections.push_back(section);
+          sections.push_back(std::move(section));
         }
         if (DataUtil::isShowMoreAvailable(entry)) sections.push_back(ModuleAdapter::getDefaultShowMoreModule(entry));
       }
     }
   }
-  mediaData = DataUtil::sortModuleDataBasedOnPosition(sections);
+  mediaData = DataUtil::sortModuleDataBasedOnPosition(std::move(sections));
   // Requested once the sections are in order, each at the index its placeholder has: a
   // show-more section or a section a page inserted ahead would shift a computed position.
   for (const auto& [key, entry] : remote) {

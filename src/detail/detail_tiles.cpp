@@ -81,7 +81,7 @@ Value DetailVC::entityPageTopSource(const Value& section, const Value& item) con
 }
 
 Value DetailVC::tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const {
-  const Value sectionCopy = sectionForTracking(section, sectionIndex);
+  const Value& sectionCopy = trackingSectionFor(section, sectionIndex);
   const Value itemCopy = tilePositioned(item, tracking_keys::kEntityPos, index);
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
   if (isArtistOrChannelPage()) {

@@ -428,17 +428,54 @@ std::optional<platform::CGFloat> DetailVC::heightForFooter(platform::TableView& 
   return static_cast<platform::CGFloat>(kTemplateHeaderHidden);
 }
 
+namespace {
+
+// Whether `kept`, a section for tracking made for section index `index`, is what
+// sectionForTracking(section, index) would make now (compared in place: no copy).
+bool isTrackingSectionOf(const Value& kept, const Value& section, long index) {
+  constexpr const char* kPositionKey = "sec_pos";
+  if (!kept.is_object() || !section.is_object()) return false;
+  const auto position = kept.find(kPositionKey);
+  if (position == kept.end() || !position->is_number_integer() || *position != index) return false;
+  std::size_t keys = 1;
+  for (const auto& [key, value] : section.items()) {
+    if (key == "contents" || key == kPositionKey) continue;
+    ++keys;
+    const auto found = kept.find(key);
+    if (found == kept.end() || found->type() != value.type() || *found != value) return false;
+  }
+  return keys == kept.size();
+}
+
+}  // namespace
+
+const Value& DetailVC::trackingSectionFor(const Value& section, long index) const {
+  // Slot 0 holds a section without an index; section i is kept in slot i + 1.
+  const auto slot = index < 0 ? std::size_t{0} : static_cast<std::size_t>(index) + 1;
+  if (slot >= trackingSections_.size()) trackingSections_.resize(slot + 1);
+  Value& kept = trackingSections_[slot];
+  if (!isTrackingSectionOf(kept, section, index)) kept = sectionForTracking(section, index);
+  return kept;
+}
+
 Value DetailVC::rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const {
-  const Value sectionCopy = sectionForTracking(section, sectionIndex);
+  const Value& sectionCopy = trackingSectionFor(section, sectionIndex);
   Value itemCopy = item.is_object() ? item : Value::object();
   itemCopy["entity_pos"] = row;
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
   if (!isArtistOrChannelPage()) {
-    templateMerge(tracking, getTopSourceDict());
+    templateMerge(tracking, MelvoVC_n::topSrcData);
   } else {
     templateMerge(tracking, entityPageTopSource(sectionCopy, itemCopy));
   }
-  return Util_n::appendStreamingInfoToDict(&tracking, &mediaDetails_);
+  // The page's streaming keys written into the row's bottom source in place (as
+  // appendStreamingInfoToDict does on a copy): every row of a scroll builds this.
+  if (Util::isNonEmptyDictionary(mediaDetails_)) {
+    Value& bottom = tracking[tracking_keys::kBotSrc];
+    if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
+    templateMerge(bottom, Util_n::createStreamingInfoForItem(&mediaDetails_));
+  }
+  return tracking;
 }
 
 platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,

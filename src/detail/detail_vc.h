@@ -270,6 +270,9 @@ class DetailVC : public MelvoVC_n,
   platform::TableViewCellPtr mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
                                           const Value& item, const Value& section);
   Value rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const;
+  // sectionForTracking(section, index), kept by index and handed out again while the section's
+  // own keys are the same: every row and tile of a section asks for it on each scroll step.
+  const Value& trackingSectionFor(const Value& section, long index) const;
 
   bool navPinned_ = false;
   bool isEmptyState_ = false;
@@ -282,6 +285,7 @@ class DetailVC : public MelvoVC_n,
   std::map<std::string, std::function<void()>> rowActions_;
   std::uint64_t rowActionSerial_ = 0;
   Value optionsTracking_ = Value::object();
+  mutable std::vector<Value> trackingSections_;
   std::vector<platform::NotificationCenter::Token> pageObservers_;
   std::vector<platform::NotificationCenter::Token> libraryObservers_;
 };

@@ -59,8 +59,10 @@ std::string ViewFooter::footerText(const Value& entity) {
   const int t = MediaUtil_n::mediaType(entity);
   const std::int64_t count = MediaUtil_n::trackCount(entity);
   const std::string word = MediaUtil_n::getTrackType(t);
-  const Value list = footerIsSingleItem(t) ? Value::array({entity}) : MediaUtil_n::getTrackListFrom(entity);
-  const std::string duration = MediaUtil_n::getTotalDuration(list, false);
+  // The durations are read in place: a copy of a long track list would cost more than the sum.
+  const std::string duration = footerIsSingleItem(t)
+                                   ? MediaUtil_n::getTotalDuration(Value::array({entity}), false)
+                                   : MediaUtil_n::getTotalDuration(MediaUtil_n::trackListOf(entity), false);
   const std::string& dot = Characters::middot();
 
   std::string first;
@@ -93,12 +95,8 @@ std::string ViewFooter::footerText(const Value& entity) {
 }
 
 void ViewFooter::setData(const Value& data) {
-  if (!Util::isNonEmptyDictionary(data)) {
-    footerData_ = Value::object();
-    return;
-  }
-  footerData_ = data;
-  populateLabel(footerText(data));
+  hasData_ = Util::isNonEmptyDictionary(data);
+  if (hasData_) populateLabel(footerText(data));
 }
 
 void ViewFooter::populateLabel(const std::string& text) {

@@ -27,18 +27,19 @@ class ViewFooter : public platform::View {
   // The footer text of an entity ("" for a value that is not a non-empty dictionary).
   static std::string footerText(const Value& entity);
 
-  // Not a non-empty dictionary: only the kept data is emptied (the label keeps its text).
+  // Not a non-empty dictionary: hasData() turns false and the label keeps its text.
   void setData(const Value& data);
   void setCustomString(const std::string& text);
   void updateUIMode();
   void layoutSubviews() override;
 
-  const Value& footerData() const { return footerData_; }
+  // Whether the last data given was a non-empty dictionary (the footer keeps only its text).
+  bool hasData() const { return hasData_; }
   const std::shared_ptr<platform::Label>& label() const { return label_; }
 
  private:
   void populateLabel(const std::string& text);
-  Value footerData_ = Value::object();
+  bool hasData_ = false;
   platform::TextAttributes labelStyles_;
   std::shared_ptr<platform::Label> label_;
 };

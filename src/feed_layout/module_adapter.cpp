@@ -47,9 +47,9 @@ Value ModuleAdapter::getSingleModuleData(const Value& module, const Value& reply
   if (!Util::isNonEmptyDictionary(module)) return Value::object();
   Value section = adaptedSection(module);  // keeps the entry's sec_id
   if (!Util::isNonEmptyDictionary(reply)) return section;
-  const Value items = DataUtil::getContentForModule(Value(DataUtil::getSourceInfo(module)), reply);
-  if (items.empty()) return Value::object();
-  fillItems(section, module, items);
+  const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(module)), reply);
+  if (items == nullptr) return Value::object();
+  fillItems(section, module, *items);
   return section;
 }
 

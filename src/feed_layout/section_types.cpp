@@ -250,27 +250,40 @@ bool DataUtil::isShowMoreAvailable(const Value& module) {
   return Util::isNonEmptyDictionary(Util::get(module, "showMore"));
 }
 
-Value DataUtil::getContentForAPIModule(const Value& sourceName, const Value& reply) {
-  if (!Util::isNonEmptyString(sourceName)) return Value::array();
+namespace {
+const Value* apiModuleContent(const Value& sourceName, const Value& reply) {
+  if (!Util::isNonEmptyString(sourceName)) return nullptr;
   const Value* items = Util::get(reply, sourceName.get<std::string>());
-  return Util::isNonEmptyArray(items) ? *items : Value::array();
+  return Util::isNonEmptyArray(items) ? items : nullptr;
+}
+}  // namespace
+
+Value DataUtil::getContentForAPIModule(const Value& sourceName, const Value& reply) {
+  const Value* items = apiModuleContent(sourceName, reply);
+  return items != nullptr ? *items : Value::array();
+}
+
+const Value* DataUtil::contentForModule(const Value& sourceName, const Value& reply) {
+  if (isSourceClient(reply) || isSourceAPI(reply)) return nullptr;
+  return apiModuleContent(sourceName, reply);
 }
 
 Value DataUtil::getContentForModule(const Value& sourceName, const Value& reply) {
-  if (isSourceClient(reply) || isSourceAPI(reply)) return Value::array();
-  return getContentForAPIModule(sourceName, reply);
+  const Value* items = contentForModule(sourceName, reply);
+  return items != nullptr ? *items : Value::array();
 }
 
-Value DataUtil::sortModuleDataBasedOnPosition(const Value& sections) {
+Value DataUtil::sortModuleDataBasedOnPosition(Value sections) {
   if (!Util::isNonEmptyArray(sections)) return Value::array();
-  std::vector<const Value*> order;
+  std::vector<Value*> order;
   order.reserve(sections.size());
-  for (const auto& section : sections) order.push_back(&section);
+  for (auto& section : sections) order.push_back(&section);
   std::stable_sort(order.begin(), order.end(), [](const Value* a, const Value* b) {
     return numberFrom(Util::get(*a, "position")) < numberFrom(Util::get(*b, "position"));
   });
   Value sorted = Value::array();
-  for (const Value* section : order) sorted.push_back(*section);
+  sorted.get_ref<Value::array_t&>().reserve(order.size());
+  for (Value* section : order) sorted.push_back(std::move(*section));
   return sorted;
 }
 

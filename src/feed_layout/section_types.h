@@ -110,10 +110,13 @@ class DataUtil {
   // A copy of the reply's non-empty array under the source name, when the reply itself is
   // neither a client nor an API source; else [].
   static Value getContentForModule(const Value& sourceName, const Value& reply);
+  // The same read in place: the reply's own array, or nullptr where the copy would be [].
+  static const Value* contentForModule(const Value& sourceName, const Value& reply);
   // The same without the two source tests on the reply.
   static Value getContentForAPIModule(const Value& sourceName, const Value& reply);
-  // A copy sorted ascending by `position` (stable); [] when the input is not a non-empty array.
-  static Value sortModuleDataBasedOnPosition(const Value& sections);
+  // The sections sorted ascending by `position` (stable); [] when the input is not a non-empty
+  // array. Sections handed over (std::move) are moved into place rather than copied.
+  static Value sortModuleDataBasedOnPosition(Value sections);
   static bool isAnyClientSourceAvailable(const Value& reply);
   static bool isAnyApiSourceAvailable(const Value& reply);
 

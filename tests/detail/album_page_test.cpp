@@ -9,6 +9,7 @@
 #include "foundation/value_guards.h"
 #include "dialogs/modal_vc.h"
 #include "feed_layout/play_button.h"
+#include "feeds/media_cell.h"
 #include "playback/player_logic.h"
 #include "platform/ui/label.h"
 #include "service/app_data.h"
@@ -332,6 +333,46 @@ TEST_F(AlbumPageTest, RowTapsPlayOpenOrExplain) {
   EXPECT_EQ(more->preloadedImage, page->header->imageView->image());
   nc->pop(false);
   world().runUntilIdle();
+}
+
+TEST_F(AlbumPageTest, EachRowCarriesItsSectionItsPlaceAndThePageInItsTracking) {
+  auto page = openScripted(albumReply());
+  auto& table = *page->mainTable;
+  auto rowTracking = [&](long row, long section) {
+    auto cell = std::dynamic_pointer_cast<MediaCell>(page->cellForRow(table, platform::IndexPath::forRow(row, section)));
+    EXPECT_NE(cell, nullptr);
+    return cell ? cell->trackingDict["bot_src"] : Value();
+  };
+  struct Expected {
+    const char* title;
+    const char* secPos;
+    const char* entityPos;
+    const char* entityId;
+  };
+  auto check = [&](long row, long section, const Expected& e) {
+    SCOPED_TRACE(std::string(e.title) + " row " + std::to_string(row));
+    const Value bottom = rowTracking(row, section);
+    EXPECT_EQ(bottom["sec_title"], e.title);
+    EXPECT_EQ(bottom["sec_pos"], e.secPos);
+    EXPECT_EQ(bottom["entity_pos"], e.entityPos);
+    EXPECT_EQ(bottom["entity_id"], e.entityId);
+    // The page's own entity is what streams.
+    EXPECT_EQ(bottom["stream_entity_id"], "2260001");
+    EXPECT_EQ(bottom["stream_entity_name"], "Harbour of Small Lights");
+    EXPECT_EQ(bottom["stream_entity_type"], "album");
+  };
+  check(0, 0, {"Songs", "1", "1", "Qk7Lm2Zx"});
+  check(1, 0, {"Songs", "1", "2", "Hb4Wn8Ry"});
+  check(0, 2, {"Extras", "3", "1", "Pm9Ds3Ku"});
+  check(1, 0, {"Songs", "1", "2", "Hb4Wn8Ry"});
+
+  // Rows made after their section changed in place, or moved to another place, carry it as it
+  // is now.
+  page->mediaData[0]["title"] = "All Songs";
+  check(1, 0, {"All Songs", "1", "2", "Hb4Wn8Ry"});
+  page->addDownloadRowAtPosition(0);
+  check(1, 1, {"All Songs", "2", "2", "Hb4Wn8Ry"});
+  check(0, 3, {"Extras", "4", "1", "Pm9Ds3Ku"});
 }
 
 TEST_F(AlbumPageTest, OnlyAPageOwnBlockRunsAsARowAction) {

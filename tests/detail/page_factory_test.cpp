@@ -144,7 +144,7 @@ TEST_F(PageFactoryTest, FooterLinesByType) {
   footer->setData(song);
   footer->setData(Value::object());
   EXPECT_EQ(footer->label()->text(), ViewFooter::footerText(song));
-  EXPECT_TRUE(footer->footerData().empty());
+  EXPECT_FALSE(footer->hasData());
 }
 
 TEST_F(PageFactoryTest, ACentredRowKeepsItsHighlightUntilTheModeChanges) {
