@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "platform/storage/configuration.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
+#include "support/renames_into.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -69,20 +69,6 @@ class DiskCacheTest : public test::WorldTest {
   // A file of the older form: the cipher text alone.
   static std::string olderFormFile(const Bytes& archive) {
     return platform::crypto::toString(*platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive));
-  }
-  // The renames onto the file's name that the inotify watch on its folder saw since last asked:
-  // each is one replacement of the file.
-  static int renamesOnto(int watch, const fs::path& path) {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
-      for (char* at = buffer; at < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if (event->len > 0 && path.filename() == event->name) ++count;
-        at += sizeof(inotify_event) + event->len;
-      }
-    }
-    return count;
   }
   static void put(std::string_view name, const std::string& bytes) {
     ASSERT_TRUE(platform::storage::writeFileAtomically(Util::pathForDataFile(name), bytes));
@@ -698,10 +684,9 @@ TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
   Util::saveDataToDisk("playerData", "gone", Value("soon"));
   Util::backgroundQueue().sync([] {});
   const fs::path path = Util::pathForDataFile("playerData");
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
-  const auto replacements = [&] { return renamesOnto(watch, path); };
+  test::RenamesInto renames(path.parent_path());
+  ASSERT_TRUE(renames.watching());
+  const auto replacements = [&] { return renames.onto(path.filename().string()); };
   const Value list = Value::array({Value{{"id", "a"}}, Value{{"id", "b"}}});
   std::string listArchive;
   disk_cache_file::appendArrayHead(list.size(), listArchive);
@@ -729,7 +714,6 @@ TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
   Util::backgroundQueue().sync([] {});
   EXPECT_EQ(replacements(), 1);
   EXPECT_EQ(decipherFile("playerData"), (Value{{"mode", "1"}}));
-  ::close(watch);
 
   tw.restart();
   EXPECT_EQ(Util::loadAllDataFromDisk("playerData"), (Value{{"mode", "1"}}));
@@ -742,10 +726,9 @@ TEST_F(DiskCacheTest, KeysSavedTogetherOrWaitingTogetherAreOneWrite) {
 TEST_F(DiskCacheTest, LaunchDataSavesAreGatheredIntoOneWrite) {
   const fs::path path = Util::pathForDataFile("defaultconfig");
   platform::storage::ensureDirectory(path.parent_path());
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
-  const auto writes = [&] { return renamesOnto(watch, path); };
+  test::RenamesInto renames(path.parent_path());
+  ASSERT_TRUE(renames.watching());
+  const auto writes = [&] { return renames.onto(path.filename().string()); };
   const auto saveAll = [] {
     Util::saveDataToDisk("defaultconfig", "currentDefaultConfig", Value{{"v", 1}});
     Util::saveDataToDisk("defaultconfig", "home", Value{{"modules", 2}});
@@ -789,7 +772,6 @@ TEST_F(DiskCacheTest, LaunchDataSavesAreGatheredIntoOneWrite) {
   tw.restart();
   EXPECT_EQ(writes(), 1);
   EXPECT_EQ(Util::loadAllDataFromDisk("defaultconfig"), all);
-  ::close(watch);
 }
 
 // An archive left to the queue is made there just before the write, only by the last save of its

@@ -1,5 +1,4 @@
 // The play queue's state, its notifications and the stored queue across restarts.
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "playback/stored_queue.h"
 #include "playback_fixture.h"
 #include "platform/storage/user_defaults.h"
+#include "support/renames_into.h"
 
 namespace melvo::test {
 namespace {
@@ -226,21 +226,9 @@ TEST_F(PlayerStateTest, OneEditIsOneWriteOfTheStoredQueue) {
   player().addToQueue(songs({"a", "b"}));
   Util::backgroundQueue().sync([] {});
   const auto path = Util::pathForDataFile(PlayerLogic::kPlayerDataFile);
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVED_TO), 0);
-  const auto replacements = [&] {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
-      for (char* at = buffer; at < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if (event->len > 0 && path.filename() == event->name) ++count;
-        at += sizeof(inotify_event) + event->len;
-      }
-    }
-    return count;
-  };
+  test::RenamesInto renames(path.parent_path());
+  ASSERT_TRUE(renames.watching());
+  const auto replacements = [&] { return renames.onto(path.filename().string()); };
   player().addToQueue(songs({"c"}));
   Util::backgroundQueue().sync([] {});
   EXPECT_EQ(replacements(), 1);
@@ -248,7 +236,6 @@ TEST_F(PlayerStateTest, OneEditIsOneWriteOfTheStoredQueue) {
   world().runUntilIdle();
   Util::backgroundQueue().sync([] {});
   EXPECT_EQ(replacements(), 1);
-  ::close(watch);
   EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), strings({"a", "c"}));
   EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), ids(player().originalQueue()));
   EXPECT_EQ(ids(*stored(PlayerLogic::kPlayerQueueKey)), ids(player().playerQueue()));

@@ -1,9 +1,6 @@
 // What a fresh start writes: each store file replaced as few times as its content needs, seen
 // from outside the process's stores (every replacement of a file is a rename onto its name).
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -17,45 +14,12 @@
 #include "sdk/melvo_sdk_doorway.h"
 #include "service/data_manager.h"
 #include "shell/shell_fixture.h"
+#include "support/renames_into.h"
 
 namespace melvo {
 namespace {
 
-// Counts the files renamed into a folder, by name, from its creation on.
-class RenamesInto {
- public:
-  explicit RenamesInto(const std::filesystem::path& folder) {
-    platform::storage::ensureDirectory(folder);
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
-  }
-  ~RenamesInto() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RenamesInto(const RenamesInto&) = delete;
-  RenamesInto& operator=(const RenamesInto&) = delete;
-
-  bool watching() const { return fd_ >= 0 && watch_ >= 0; }
-  // The renames seen so far, by the name they gave.
-  const std::map<std::string, int>& counts() {
-    alignas(inotify_event) char buffer[8192];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0) ++counts_[event->name];
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return counts_;
-  }
-
- private:
-  int fd_ = -1;
-  int watch_ = -1;
-  std::map<std::string, int> counts_;
-};
+using test::RenamesInto;
 
 class StartUpWritesTest : public test::ShellTest {};
 
