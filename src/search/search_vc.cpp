@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "analytics/event_entry.h"
 #include "analytics/tracking_dict.h"
+#include "content/media_util.h"
 #include "content/module_sections.h"
 #include "dialogs/app_alert.h"
 #include "feed_layout/layout.h"
@@ -22,6 +24,7 @@
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/text_measure.h"
 #include "foundation_ui/text_styles.h"
+#include "playback/player_logic.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/timer.h"
@@ -430,6 +433,15 @@ void SearchVC::updateResultRows(const Value& shown) {
                          searchTable->numberOfSections() == static_cast<long>(shown.size());
   std::vector<platform::IndexPath> changed;
   bool reloadAll = !sameShape;
+  // A row made while another song played is made again when it is the song playing now or was
+  // the one then (its title's colour says which is playing).
+  const std::string playing = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
+  const std::string playingBefore = std::exchange(rowsNowPlaying_, playing);
+  const auto marksChanged = [&](const Value& item) {
+    if (playing == playingBefore) return false;
+    const std::string id = MediaUtil_n::idFor(item);
+    return !id.empty() && (id == playing || id == playingBefore);
+  };
   for (std::size_t s = 0; !reloadAll && s < shown.size(); ++s) {
     const Value& before = shown[s];
     const Value& after = groupData_[s];
@@ -451,7 +463,9 @@ void SearchVC::updateResultRows(const Value& shown) {
       break;
     }
     for (std::size_t r = 0; r < rowsAfter.size(); ++r) {
-      if (rowsBefore[r] != rowsAfter[r]) changed.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
+      if (rowsBefore[r] != rowsAfter[r] || marksChanged(rowsAfter[r])) {
+        changed.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
+      }
     }
   }
   if (reloadAll) {

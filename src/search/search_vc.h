@@ -193,6 +193,9 @@ class SearchVC : public GroupVC,
   // The answers saved to the answer cache since it was last emptied, by text: a keystroke reads
   // them here instead of waiting for the disk queue (and whatever it is writing) to load the file.
   Value answers_ = Value::object();
+  // The song playing when the result rows were last made: a row keeps its cell only while it
+  // would still be marked the same.
+  std::string rowsNowPlaying_;
 };
 
 }  // namespace melvo

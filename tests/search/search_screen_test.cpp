@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "content/module_sections.h"
 #include "dialogs/app_alert.h"
 #include "foundation/disk_cache.h"
 #include "melvo/localservice/websocket_endpoint.h"
+#include "playback/player_logic.h"
 #include "platform/net/http_client.h"
 #include "platform/ui/button.h"
 #include "search_fixture.h"
@@ -185,6 +187,45 @@ TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
   world().runUntilIdle();
   EXPECT_FALSE(search->searchTableShowing());
   EXPECT_EQ(search->mainTable->numberOfSections(), static_cast<long>(search->sections().size()));
+}
+
+// A row kept from an earlier answer still marks the song playing now: when another song plays
+// between two answers, the rows of the song playing then and now are made again.
+TEST_F(SearchTest, RowsOfTheSongPlayingThenAndNowAreMadeAgainBetweenAnswers) {
+  bar().setText("ab");
+  search->loadedSearchTime = 0;
+  double time = 100;
+  auto& table = *search->searchTable;
+  const auto answer = [&](const std::vector<std::string>& ids) {
+    table.clearRowAnimations();
+    Value reply = socketReply(time++, "ab", songsAnswer(ids));
+    search->handleResponse(reply);
+    window->layoutIfNeeded();
+    std::vector<long> remade;
+    for (const auto& record : table.rowAnimations()) {
+      for (const auto& path : record.rows) remade.push_back(path.row());
+    }
+    return remade;
+  };
+  const auto marked = [&](long row) {
+    auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(row, 0)));
+    return cell && cell->getNowPlaying();
+  };
+  const auto play = [&](const std::string& id) {
+    PlayerLogic::singleton().playSongs(Value::array({songRecord(id, "Song " + id)}), 0, nullptr, {});
+    world().runUntilIdle();
+    return MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
+  };
+  const std::vector<std::string> ids = {"s1", "s2", "s3"};
+  answer(ids);
+  ASSERT_EQ(play("s2"), "s2");
+  EXPECT_EQ(answer(ids), std::vector<long>{1});
+  EXPECT_TRUE(marked(1));
+  ASSERT_EQ(play("s3"), "s3");
+  EXPECT_EQ(answer(ids), (std::vector<long>{1, 2}));
+  EXPECT_FALSE(marked(1));
+  EXPECT_TRUE(marked(2));
+  EXPECT_TRUE(answer(ids).empty()) << "nothing changed since";
 }
 
 TEST_F(SearchTest, ARepliesTokenAndAnswerDecideWhetherItCountsAtAll) {
