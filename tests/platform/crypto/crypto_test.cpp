@@ -44,6 +44,18 @@ TEST_P(AesKnownAnswer, MatchesNistVectorAndRoundTrips) {
   auto back = aesCbcDecrypt(key, iv, *out);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, plain);
+  // The same blocks encrypted in place, whole or a piece at a time with the chain carried over
+  // (the last cipher block of a piece is the next piece's IV).
+  for (std::size_t firstPiece : {plain.size(), kAesBlockSize, 3 * kAesBlockSize}) {
+    Bytes blocks = plain;
+    const std::span<std::uint8_t> all(blocks);
+    ASSERT_TRUE(aesCbcEncryptBlocks(key, iv, all.first(firstPiece)));
+    if (firstPiece < plain.size()) {
+      ASSERT_TRUE(aesCbcEncryptBlocks(key, all.subspan(firstPiece - kAesBlockSize, kAesBlockSize),
+                                      all.subspan(firstPiece)));
+    }
+    EXPECT_EQ(hexLower(blocks), v.cipher) << "first piece " << firstPiece;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
