@@ -1,7 +1,7 @@
 // The event store: events recorded through the entry (`Util::trackPageView`, with the store's
-// inserts on its own queue) against a raw loop of prepared SQLite inserts of the same rows (on
-// the caller's thread, and as one task on a serial queue), and one upload step of 500 rows end
-// to end against the local service.
+// inserts on its own queue) against a raw loop of the same rows through the store's own insert
+// statements (on the caller's thread, and as one task on a serial queue), and one upload step
+// of 500 rows end to end against the local service.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,7 +74,8 @@ constexpr int kEventsPerIteration = 200;
 
 // Events through the entry: context, session check, duplicate filter, then the inserts on the
 // store's queue (those logged while it is busy go in together, in one transaction); the
-// iteration ends when the queue has written them all.
+// iteration ends when the flush has them all committed (it finishes the open batch itself when
+// the queue only waits for its rows).
 void BM_TrackPageViewThroughEntry(benchmark::State& state) {
   BenchWorld w;
   auto& store = MelvoAnalytics::sharedAnalytics();
@@ -92,28 +93,55 @@ constexpr const char* kBenchStatsTable =
     "state VARCHAR(255), promode VARCHAR(255), connection_state VARCHAR(255), app_state VARCHAR(255), "
     "tz VARCHAR(255))";
 
-// The floor: the same burst written in one transaction through one statement prepared once and
-// reused for every row, on a connection of the same kind.
+// The floor's connection and the store's own insert statements, prepared once: one of
+// MelvoAnalytics::kRowsPerStatement rows and one of a single row. Same file kind, journal and
+// sync settings as the store's (the library's defaults).
+struct FloorDatabase {
+  explicit FloorDatabase(const fs::path& path) : db(SqliteDatabase::open(path)) {
+    db->exec(kBenchStatsTable);
+    many = std::make_unique<SqliteStatement>(
+        db->prepare(MelvoAnalytics::insertStatement(MelvoAnalytics::kRowsPerStatement)));
+    one = std::make_unique<SqliteStatement>(db->prepare(MelvoAnalytics::insertStatement(1)));
+  }
+  // One burst of rows n, n + 1 ... in one transaction, through the statements as the store
+  // uses them: the multi-row one while a statement's worth is left, then the single one.
+  void writeBurst(std::int64_t& n) {
+    melvo::platform::SqliteTransaction tx(*db);
+    int left = kEventsPerIteration;
+    while (left > 0) {
+      const int rows = left >= static_cast<int>(MelvoAnalytics::kRowsPerStatement)
+                           ? static_cast<int>(MelvoAnalytics::kRowsPerStatement)
+                           : 1;
+      SqliteStatement& s = rows == 1 ? *one : *many;
+      s.reset();
+      for (int r = 0; r < rows; ++r, ++n) {
+        const int at = 8 * r;
+        s.bind(at + 1, std::string("iphone:click;"));
+        s.bind(at + 2, detail(n));
+        s.bind(at + 3, std::int64_t{1767225600000} + n);
+        s.bind(at + 4, std::string("logged Out"));
+        s.bind(at + 5, std::string("free"));
+        s.bind(at + 6, std::string("Online"));
+        s.bind(at + 7, std::string("foreground"));
+        s.bind(at + 8, std::string("UTC"));
+      }
+      s.step();
+      left -= rows;
+    }
+    tx.commit();
+  }
+  std::unique_ptr<SqliteDatabase> db;
+  std::unique_ptr<SqliteStatement> many, one;
+};
+
+// The floor: the same burst written in one transaction through the same statements prepared
+// once, on the calling thread.
 void BM_RawOneTransactionPerBurst(benchmark::State& state) {
   const fs::path root = tempRoot();
   {
-    auto db = SqliteDatabase::open(root / "raw.sql");
-    db->exec(kBenchStatsTable);
-    SqliteStatement s = db->prepare(
-        "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    FloorDatabase floor(root / "raw.sql");
     std::int64_t n = 0;
-    for (auto _ : state) {
-      melvo::platform::SqliteTransaction tx(*db);
-      for (int i = 0; i < kEventsPerIteration; ++i) {
-        s.reset();
-        s.bindAll(std::string("iphone:click;"), detail(n), std::int64_t{1767225600000} + n, std::string("logged Out"),
-                  std::string("free"), std::string("Online"), std::string("foreground"), std::string("UTC"));
-        s.step();
-        ++n;
-      }
-      tx.commit();
-    }
+    for (auto _ : state) floor.writeBurst(n);
   }
   state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
   std::error_code ec;
@@ -122,38 +150,26 @@ void BM_RawOneTransactionPerBurst(benchmark::State& state) {
 BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The entry and its floor in turns, one burst each per iteration, so both meet the same state
-// of the disk and the machine: their times per burst and the ratio of the entry's to the
-// floor's (the figure to judge; a round of either alone swings with the load).
+// of the disk and the machine: their times per burst (log_ms: the entry's part until the last
+// event is logged, before the flush) and the ratio of the entry's to the floor's (the figure to
+// judge; a round of either alone swings with the load).
 void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
   BenchWorld w;
   auto& store = MelvoAnalytics::sharedAnalytics();
   const fs::path root = tempRoot();
-  double entrySeconds = 0, floorSeconds = 0;
+  double entrySeconds = 0, floorSeconds = 0, logSeconds = 0;
   {
-    auto db = SqliteDatabase::open(root / "raw.sql");
-    db->exec(kBenchStatsTable);
-    SqliteStatement s = db->prepare(
-        "INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    FloorDatabase floor(root / "raw.sql");
     std::int64_t n = 0, m = 0;
     store.flush();
     for (auto _ : state) {
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < kEventsPerIteration; ++i) melvo::Util::trackPageView("iphone:click;", detail(n++));
+      auto logged = std::chrono::steady_clock::now();
       store.flush();
       auto middle = std::chrono::steady_clock::now();
-      {
-        melvo::platform::SqliteTransaction tx(*db);
-        for (int i = 0; i < kEventsPerIteration; ++i) {
-          s.reset();
-          s.bindAll(std::string("iphone:click;"), detail(m), std::int64_t{1767225600000} + m,
-                    std::string("logged Out"), std::string("free"), std::string("Online"), std::string("foreground"),
-                    std::string("UTC"));
-          s.step();
-          ++m;
-        }
-        tx.commit();
-      }
+      logSeconds += std::chrono::duration<double>(logged - start).count();
+      floor.writeBurst(m);
       auto end = std::chrono::steady_clock::now();
       entrySeconds += std::chrono::duration<double>(middle - start).count();
       floorSeconds += std::chrono::duration<double>(end - middle).count();
@@ -161,6 +177,7 @@ void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
   }
   state.counters["entry_ms"] = benchmark::Counter(entrySeconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["log_ms"] = benchmark::Counter(logSeconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = floorSeconds > 0 ? entrySeconds / floorSeconds : 0;
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -174,35 +191,14 @@ void BM_RawBurstOnSerialQueue(benchmark::State& state) {
   const fs::path root = tempRoot();
   {
     auto queue = melvo::platform::DispatchQueue::serial("com.melvo.bench.raw");
-    std::unique_ptr<SqliteDatabase> db;
-    std::unique_ptr<SqliteStatement> s;
-    queue->sync([&] {
-      db = SqliteDatabase::open(root / "raw.sql");
-      db->exec(kBenchStatsTable);
-      s = std::make_unique<SqliteStatement>(
-          db->prepare("INSERT INTO stats(event, songid, ts, state, promode, connection_state, app_state, tz) "
-                      "VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
-    });
+    std::unique_ptr<FloorDatabase> floor;
+    queue->sync([&] { floor = std::make_unique<FloorDatabase>(root / "raw.sql"); });
     std::int64_t n = 0;
     for (auto _ : state) {
-      queue->async([&] {
-        melvo::platform::SqliteTransaction tx(*db);
-        for (int i = 0; i < kEventsPerIteration; ++i) {
-          s->reset();
-          s->bindAll(std::string("iphone:click;"), detail(n), std::int64_t{1767225600000} + n,
-                     std::string("logged Out"), std::string("free"), std::string("Online"),
-                     std::string("foreground"), std::string("UTC"));
-          s->step();
-          ++n;
-        }
-        tx.commit();
-      });
+      queue->async([&] { floor->writeBurst(n); });
       queue->sync([] {});
     }
-    queue->sync([&] {
-      s.reset();
-      db.reset();
-    });
+    queue->sync([&] { floor.reset(); });
   }
   state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
   std::error_code ec;

@@ -59,13 +59,23 @@ struct MelvoAnalytics::PendingInsert {
 };
 
 struct MelvoAnalytics::PendingBatch {
-  // Guarded by pendingMutex_, but for `spare`.
-  std::vector<PendingInsert> rows;  // logged, not yet taken by the task
+  // Guarded by pendingMutex_.
+  std::vector<PendingInsert> rows;  // logged, not yet taken by the writer
   bool closed = false;              // no more rows join
   bool closesWhenStarted = false;   // opened off the main thread: closed when its task starts
-  bool waiting = false;             // the task waits for kRowsPerStatement rows or the close
-  // The task's only: the rows it took last, then an empty vector to hand back to `rows`.
-  std::vector<PendingInsert> spare;
+  bool started = false;             // its task has begun
+  bool waiting = false;             // the task waits for rows, the close or a takeover
+  bool takenOver = false;           // a caller writes the batch (the task only waits for it)
+  bool written = false;             // the caller that took it over has written it
+
+  // The writer's only: its task, or the caller that took it over (never both: the task does
+  // not touch these once it is taken over, and the caller only takes it while the task waits
+  // or before it starts).
+  std::vector<PendingInsert> spare;  // the rows taken last, then an empty vector to swap back
+  std::vector<PendingInsert> taken;  // taken in order, from the oldest not yet committed
+  std::size_t stored = 0;            // taken[0, stored) are committed, or were dropped
+  std::size_t inserted = 0;          // taken[stored, inserted) are in the open transaction
+  std::unique_ptr<platform::SqliteTransaction> transaction;
 };
 
 MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
@@ -107,8 +117,14 @@ void MelvoAnalytics::setUploadTimerEnabled(bool enabled) {
 }
 
 void MelvoAnalytics::flush() {
-  closeOpenBatch();
+  // Written here, nothing else is queued before or after the batch: there is nothing to wait for.
+  if (writeOpenBatchHere()) return;
   if (queue_ && !queue_->isCurrent()) queue_->sync([] {});
+}
+
+bool MelvoAnalytics::batchWaitsForRows() {
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  return openBatch_ && openBatch_->started && openBatch_->waiting;
 }
 
 int MelvoAnalytics::recreationCount() const {
@@ -266,10 +282,12 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
     return;
   }
   auto batch = openBatch_ = std::make_shared<PendingBatch>();
+  lendRowsLocked(*batch);
   batch->rows.push_back(std::move(row));
   batch->closesWhenStarted = !world_.mainLoop().isMainThread();
   // Queued at once, so the store starts inserting while the caller goes on logging.
-  queue_->async([this, batch] { insertBatch(*batch); });
+  queueLocked([this, batch] { insertBatch(*batch); });
+  lock.unlock();
   if (batch->closesWhenStarted) return;
   // The rest of this loop turn's events join the batch; it is committed when the turn ends.
   std::weak_ptr<Alive> alive = alive_;
@@ -298,31 +316,84 @@ void MelvoAnalytics::post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(pendingMutex_);
   // The rows logged so far go before this task, those logged from now on after it.
   if (openBatch_) closeLocked(*openBatch_);
-  queue_->async(std::move(task));
+  queueLocked(std::move(task));
 }
 
-bool MelvoAnalytics::takeRows(PendingBatch& batch, std::vector<PendingInsert>& rows, bool wait) {
+void MelvoAnalytics::queueLocked(std::function<void()> task) {
+  ++unfinishedTasks_;
+  queue_->async([this, task = std::move(task)] {
+    task();
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    --unfinishedTasks_;
+  });
+}
+
+void MelvoAnalytics::takeLocked(PendingBatch& batch) {
   // The rows change hands by swapping vectors, so the loggers never wait for the moves; the
-  // batch gets back the last call's emptied vector, with its room.
-  bool open = false;
-  {
-    std::unique_lock<std::mutex> lock(pendingMutex_);
-    if (batch.closesWhenStarted && !batch.closed) {
-      batch.closed = true;
-      if (openBatch_.get() == &batch) openBatch_.reset();
-    }
-    while (wait && batch.rows.size() < kRowsPerStatement && !batch.closed) {
-      batch.waiting = true;
-      rowsLogged_.wait(lock);
-    }
-    batch.waiting = false;
-    batch.spare.swap(batch.rows);
-    open = !batch.closed;
+  // batch gets back the last take's emptied vector, with its room.
+  batch.spare.swap(batch.rows);
+}
+
+void MelvoAnalytics::appendTaken(PendingBatch& batch) {
+  if (batch.taken.empty()) {
+    batch.taken.swap(batch.spare);
+    return;
   }
-  // batch.spare is the task's own until the next swap.
-  rows.insert(rows.end(), std::make_move_iterator(batch.spare.begin()), std::make_move_iterator(batch.spare.end()));
+  batch.taken.insert(batch.taken.end(), std::make_move_iterator(batch.spare.begin()),
+                     std::make_move_iterator(batch.spare.end()));
   batch.spare.clear();
-  return open;
+}
+
+void MelvoAnalytics::lendRowsLocked(PendingBatch& batch) {
+  for (auto* rows : {&batch.rows, &batch.spare, &batch.taken}) {
+    if (emptyRows_.empty()) return;
+    rows->swap(emptyRows_.back());
+    emptyRows_.pop_back();
+  }
+}
+
+void MelvoAnalytics::returnRowsLocked(PendingBatch& batch) {
+  for (auto* rows : {&batch.rows, &batch.spare, &batch.taken}) {
+    if (rows->empty() && rows->capacity() <= kKeptRowCapacity) emptyRows_.push_back(std::move(*rows));
+  }
+}
+
+bool MelvoAnalytics::writeOpenBatchHere() {
+  std::shared_ptr<PendingBatch> batch;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    if (!openBatch_) return false;
+    batch = openBatch_;
+    // The queue would do nothing but this batch: its task waits for rows (everything queued
+    // before it has ended), or it has not started and is the only task not ended. Either way
+    // nothing else touches the connection until the task sees the batch written.
+    const bool onlyThis = batch->started ? batch->waiting : unfinishedTasks_ == 1;
+    if (!onlyThis || (queue_ && queue_->isCurrent())) {
+      closeLocked(*batch);
+      return false;
+    }
+    batch->takenOver = true;
+    batch->closed = true;
+    batch->waiting = false;  // left waiting: woken once, when the batch is written
+    openBatch_.reset();
+    takeLocked(*batch);
+  }
+  appendTaken(*batch);
+  writeTaken(*batch, true);
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    batch->written = true;
+    returnRowsLocked(*batch);
+  }
+  rowsLogged_.notify_all();
+  return true;
+}
+
+std::string MelvoAnalytics::insertStatement(std::size_t rows) {
+  std::string sql = kInsert;
+  sql.pop_back();  // the ';'
+  for (std::size_t i = 1; i < rows; ++i) sql += ", (?, ?, ?, ?, ?, ?, ?, ?)";
+  return sql;
 }
 
 bool MelvoAnalytics::insertOnce(const PendingInsert& row) {
@@ -351,10 +422,7 @@ bool MelvoAnalytics::insertRange(const std::vector<PendingInsert>& rows, std::si
   if (!database_) return false;
   while (to - from >= kRowsPerStatement) {
     if (!insertMany_ || !insertMany_->valid()) {
-      std::string sql = kInsert;
-      sql.pop_back();  // the ';'
-      for (std::size_t i = 1; i < kRowsPerStatement; ++i) sql += ", (?, ?, ?, ?, ?, ?, ?, ?)";
-      insertMany_ = std::make_unique<SqliteStatement>(database_->prepare(sql));
+      insertMany_ = std::make_unique<SqliteStatement>(database_->prepare(insertStatement(kRowsPerStatement)));
     }
     SqliteStatement& insert = *insertMany_;
     bool done = insert.valid();
@@ -374,41 +442,71 @@ bool MelvoAnalytics::insertRange(const std::vector<PendingInsert>& rows, std::si
 }
 
 void MelvoAnalytics::insertBatch(PendingBatch& batch) {
-  std::vector<PendingInsert> rows;
-  std::size_t stored = 0;  // rows before it are in the file, or were dropped
-  bool open = true;
+  std::unique_lock<std::mutex> lock(pendingMutex_);
+  batch.started = true;
+  if (batch.closesWhenStarted && !batch.closed) {
+    batch.closed = true;
+    if (openBatch_.get() == &batch) openBatch_.reset();
+  }
+  // The rows there when the task starts go in at once, in a transaction begun for them; then
+  // the task is woken once for a statement's worth of rows, or the close.
+  std::size_t wanted = 1;
   for (;;) {
-    open = takeRows(batch, rows, open && stored == rows.size());
-    if (stored == rows.size()) {
-      if (!open) return;
-      continue;
+    while (!batch.takenOver && !batch.closed && batch.rows.size() < wanted) {
+      batch.waiting = true;
+      rowsLogged_.wait(lock);
     }
-    if (!database_) {  // no file: the events are dropped
-      stored = rows.size();
-      continue;
+    batch.waiting = false;
+    if (batch.takenOver) break;
+    const bool last = batch.closed;
+    takeLocked(batch);
+    lock.unlock();
+    appendTaken(batch);
+    writeTaken(batch, last);
+    lock.lock();
+    if (last) {
+      returnRowsLocked(batch);
+      return;
     }
-    // One transaction takes the rows as they come, up to kRowsPerCommit, until the batch closes.
-    std::size_t end = stored;
-    bool committed = false;
-    {
-      platform::SqliteTransaction transaction(*database_);
-      bool done = transaction.active();
-      while (done) {
-        const std::size_t to = std::min(rows.size(), stored + kRowsPerCommit);
-        done = insertRange(rows, end, to);
-        end = to;
-        if (!done || end - stored == kRowsPerCommit || !open) break;
-        open = takeRows(batch, rows, end == rows.size());
+    wanted = kRowsPerStatement;
+  }
+  // A caller that waits for the store took the batch over while this task waited (or before
+  // it started): the store's next work waits until that caller has written it.
+  while (!batch.written) rowsLogged_.wait(lock);
+}
+
+void MelvoAnalytics::writeTaken(PendingBatch& batch, bool last) {
+  std::vector<PendingInsert>& rows = batch.taken;
+  for (;;) {
+    if (!batch.transaction) {
+      if (batch.stored == rows.size()) return;
+      if (!database_) {  // no file: the events are dropped
+        rows.clear();
+        batch.stored = batch.inserted = 0;
+        return;
       }
-      committed = done && transaction.commit();
-    }  // rolled back unless committed
-    if (!committed) {
-      if (end == stored) end = rows.size();  // the transaction did not begin
-      // Again on their own path: the file made afresh after damage, or each row alone.
-      insertRows(std::vector<PendingInsert>(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(stored)),
-                                            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end))));
+      // One transaction takes the rows as they come, up to kRowsPerCommit, until the batch closes.
+      batch.transaction = std::make_unique<platform::SqliteTransaction>(*database_);
+      batch.inserted = batch.stored;
     }
-    stored = end;
+    bool done = batch.transaction->active();
+    const std::size_t to = done ? std::min(rows.size(), batch.stored + kRowsPerCommit) : rows.size();
+    if (done) done = insertRange(rows, batch.inserted, to);
+    batch.inserted = to;
+    if (done && !last && batch.inserted - batch.stored < kRowsPerCommit) return;  // open for the rows to come
+    const bool committed = done && batch.transaction->commit();
+    batch.transaction.reset();  // rolled back unless committed
+    if (!committed) {
+      // Again on their own path: the file made afresh after damage, or each row alone.
+      insertRows(std::vector<PendingInsert>(
+          std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(batch.stored)),
+          std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(batch.inserted))));
+    }
+    batch.stored = batch.inserted;
+    if (batch.stored == rows.size()) {
+      rows.clear();
+      batch.stored = batch.inserted = 0;
+    }
   }
 }
 
@@ -458,8 +556,16 @@ std::int64_t MelvoAnalytics::countRows() {
 std::int64_t MelvoAnalytics::getDBCount() {
   std::int64_t n = 0;
   if (queue_->isCurrent()) return countRows();
-  closeOpenBatch();
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    if (openBatch_) closeLocked(*openBatch_);
+    // The count runs on this thread, holding the queue: counted, so that no caller takes a
+    // batch over while it runs.
+    ++unfinishedTasks_;
+  }
   queue_->sync([&] { n = countRows(); });
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  --unfinishedTasks_;
   return n;
 }
 

@@ -9,7 +9,8 @@
 // Threads: all work on the database runs on the store's own serial queue, so inserts from any
 // thread, the upload's read and delete, the count, the overflow rule and the recreation of a
 // damaged file never interleave (and the connection is never used while it is reopened). The
-// public operations only enqueue work, except getDBCount(), which waits for it. The upload
+// public operations only enqueue work, except getDBCount() and flush(), which wait for it (a
+// flush may write the open batch itself while the queue holds off, see flush()). The upload
 // step, its timer and its completions belong to the main thread.
 //
 // Upload (every 30 s of the main loop's clock, and on demand through dispatch()):
@@ -92,13 +93,17 @@ class MelvoAnalytics {
   std::optional<std::int64_t> idToClear() const { return idToClear_; }
   bool uploadInFlight() const { return inFlight_; }
 
-  // Waits for every queued store operation to finish (tests, benchmarks, shutdown).
+  // Waits for every queued store operation to finish (tests, benchmarks, shutdown). When the
+  // store's queue has nothing to do but wait for the open batch's rows, the caller writes and
+  // commits them itself, with no hand-off to the store's thread and back.
   void flush();
   // Starts or stops the 30 s upload timer (on by default). For tests that move the clock by
   // hours and must keep upload steps (and the failure events they record) out of the session;
   // dispatch() still works while it is off.
   void setUploadTimerEnabled(bool enabled);
   const std::filesystem::path& databasePath() const { return databasePath_; }
+  // The open batch's task has begun and waits for more rows (for tests that flush it then).
+  bool batchWaitsForRows();
   // Times the file was dropped and made afresh (damage, overflow) since this instance began.
   int recreationCount() const;
 
@@ -106,14 +111,18 @@ class MelvoAnalytics {
   // else the API host.
   static std::string eventsServerBase();
 
+  // Rows one multi-row insert statement takes (fewer statement runs, one sequence update each).
+  static constexpr std::size_t kRowsPerStatement = 32;
+  // The insert of `rows` rows into `stats` (all its columns but the id, rows of eight values).
+  static std::string insertStatement(std::size_t rows);
+
  private:
   struct Alive {};
   struct PendingInsert;
   struct PendingBatch;
   // Rows logged together are committed in transactions of at most this many.
   static constexpr std::size_t kRowsPerCommit = 500;
-  // Rows one multi-row insert statement takes (fewer statement runs, one sequence update each).
-  static constexpr std::size_t kRowsPerStatement = 32;
+  static constexpr std::size_t kKeptRowCapacity = 256;
 
   // Store queue only.
   void openDatabase();
@@ -139,13 +148,30 @@ class MelvoAnalytics {
   // are enough of them; false on any failure.
   bool insertRange(const std::vector<PendingInsert>& rows, std::size_t from, std::size_t to);
   // The batch's task: inserts its rows as they are logged, in one transaction per
-  // kRowsPerCommit, and commits when the batch is closed.
+  // kRowsPerCommit, and commits when the batch is closed; or, when a caller took the batch
+  // over, waits until that caller has written it.
   void insertBatch(PendingBatch& batch);
-  // Moves the rows logged since the last call to the end of `rows`; with `wait`, first waits
-  // until there are kRowsPerStatement or the batch is closed. True while the batch is open.
-  bool takeRows(PendingBatch& batch, std::vector<PendingInsert>& rows, bool wait);
+  // The batch's writer (its task, or the caller that took it over): inserts the rows taken
+  // and not yet inserted into the open transaction (begun when needed), committing every
+  // kRowsPerCommit rows, and the rest too when `last`.
+  void writeTaken(PendingBatch& batch, bool last);
+  // Moves the rows logged since the last take to the writer's (pendingMutex_ held: the swap;
+  // the moves happen after the lock is let go, in appendTaken).
+  static void takeLocked(PendingBatch& batch);
+  static void appendTaken(PendingBatch& batch);
+  // A new batch gets the emptied row vectors of the last one, with their room, so a burst
+  // neither grows its vectors again nor touches fresh memory (pendingMutex_ held).
+  void lendRowsLocked(PendingBatch& batch);
+  // A written batch gives its emptied vectors back (pendingMutex_ held).
+  void returnRowsLocked(PendingBatch& batch);
+  // Closes the open batch and, when the store's queue would only wait for its rows (its task
+  // waits for rows, or has not started and nothing else is queued), writes it on the calling
+  // thread; false when it was left to the queue.
+  bool writeOpenBatchHere();
   // Queues store work after the rows logged so far (they are inserted before it runs).
   void post(std::function<void()> task);
+  // Queues a task on the store's queue, counted until it ends (pendingMutex_ held).
+  void queueLocked(std::function<void()> task);
   // No more rows join the batch: its task commits what it holds (pendingMutex_ held).
   void closeLocked(PendingBatch& batch);
   // Closes the open batch now instead of at the end of the loop turn.
@@ -185,8 +211,15 @@ class MelvoAnalytics {
   // transaction then, so storing overlaps the logging. One opened on another thread takes
   // the rows logged until its task starts.
   std::mutex pendingMutex_;
-  std::condition_variable rowsLogged_;  // a waiting batch task has rows or was closed
+  // A waiting batch task has rows, was closed or taken over, or the caller that took it over
+  // has written it.
+  std::condition_variable rowsLogged_;
   std::shared_ptr<PendingBatch> openBatch_;
+  // Tasks queued on the store's queue that have not ended (the running one included).
+  std::size_t unfinishedTasks_ = 0;
+  // Emptied row vectors kept for the next batch (at most three; none larger than
+  // kKeptRowCapacity rows, so one huge burst does not hold its memory for good).
+  std::vector<std::vector<PendingInsert>> emptyRows_;
 
   // The duplicate filter (callers on any thread).
   std::mutex filterMutex_;

@@ -1,5 +1,5 @@
 // The event store: rows and their columns, the duplicate filter, the schema and its migration,
-// the overflow rule, damaged files and bad details.
+// the overflow rule, damaged files, bad details, and bursts flushed from one thread or two.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -346,6 +346,66 @@ TEST_F(EventStoreTest, InsertsFromManyThreadsAllLand) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(store().getDBCount(), 100);
+}
+
+// A flush returns with every event logged before it committed, in order, whether the store was
+// still waiting to start, was waiting for more rows with a transaction open, or was writing;
+// the flushing thread may finish the batch itself, and the store's next work must not undo it.
+TEST_F(EventStoreTest, AFlushLeavesEveryEarlierEventCommittedInOrder) {
+  struct Case {
+    int rows;
+    bool storeWaits;  // the rest logged once the store holds the first in its open transaction
+  };
+  const Case cases[] = {{1, false}, {31, false}, {32, false}, {33, false}, {200, false},
+                        {1, true},  {20, true},  {40, true},  {200, true}, {600, true}};
+  quietStore().flush();
+  const fs::path journal = fs::path(dbPath().string() + "-journal");  // exists while a transaction writes
+  int logged = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", " << c.rows << " rows"
+                                      << (c.storeWaits ? ", the store waiting for more" : ""));
+      log(std::string("flushed"), std::to_string(logged++));
+      if (c.storeWaits) {
+        while (!store().batchWaitsForRows()) std::this_thread::yield();
+        EXPECT_TRUE(fs::exists(journal)) << "the first row is in the open transaction";
+      }
+      for (int i = 1; i < c.rows; ++i) log(std::string("flushed"), std::to_string(logged++));
+      store().flush();
+      EXPECT_FALSE(fs::exists(journal)) << "no transaction is left open";
+      auto r = readRows(dbPath());
+      ASSERT_EQ(r.size(), static_cast<std::size_t>(logged));
+      for (int i = 0; i < logged; ++i) ASSERT_EQ(r[i].songid, std::to_string(i));
+    }
+  }
+  world().runUntilIdle();  // the turn's late closes find nothing left to do
+  EXPECT_EQ(store().getDBCount(), logged);
+}
+
+// Two threads log bursts and flush at once: neither loses an event, and each one's events keep
+// their order.
+TEST_F(EventStoreTest, BurstsFlushedFromTwoThreadsKeepEachThreadsOrder) {
+  quietStore().flush();
+  constexpr int kBursts = 40;
+  constexpr int kPerBurst = 45;
+  auto burst = [this](const std::string& event, int b) {
+    for (int i = 0; i < kPerBurst; ++i) {
+      store().logStat(event, std::to_string(b * kPerBurst + i), std::string("s"), std::string("p"),
+                      std::string("c"));
+    }
+    store().flush();
+  };
+  std::thread other([&] {
+    for (int b = 0; b < kBursts; ++b) burst("other", b);
+  });
+  for (int b = 0; b < kBursts; ++b) burst("main", b);
+  other.join();
+  for (const char* event : {"main", "other"}) {
+    SCOPED_TRACE(event);
+    auto r = rowsNamed(event);
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(kBursts * kPerBurst));
+    for (int i = 0; i < kBursts * kPerBurst; ++i) ASSERT_EQ(r[i].songid, std::to_string(i));
+  }
 }
 
 }  // namespace
