@@ -174,8 +174,8 @@ void BM_AtomicWriteOfStoredQueueBytesAt10000(benchmark::State& state) {
 BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the file's form adds to any write of the stored queue, whatever archived it: the same
-// file's archive laid together from its values' archives, encrypted and tagged (no disk).
-// The edit's total can come no closer to the atomic write than this sum.
+// file's archive laid together from its values' archives, encrypted and tagged (no disk), as a
+// write seals it: the tag taken on a thread of its own while the next pieces are encrypted.
 void BM_SealOfStoredQueueAt10000(benchmark::State& state) {
   melvo::bench::BenchWorld w;
   queueWritten(10000, "c", 1);
@@ -190,9 +190,12 @@ void BM_SealOfStoredQueueAt10000(benchmark::State& state) {
   }
   const std::string keyString =
       melvo::platform::Configuration::current().string(melvo::platform::settings::diskCacheKey);
+  const auto tagQueue = melvo::platform::DispatchQueue::serial("bench.seal.tag");
+  const melvo::disk_cache_file::SealHelpers helpers{tagQueue.get(), nullptr, {}};
   std::string bytes;
   for (auto _ : state) {
-    if (melvo::disk_cache_file::assembleInto(archives, keyString, bytes) != melvo::disk_cache_file::Encoded::Done) {
+    if (melvo::disk_cache_file::assembleInto(archives, keyString, bytes, helpers) !=
+        melvo::disk_cache_file::Encoded::Done) {
       state.SkipWithError("the file could not be sealed");
       break;
     }

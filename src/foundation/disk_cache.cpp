@@ -96,11 +96,12 @@ constexpr bool kZeroFirstKeyByte = true;
 constexpr std::string_view kDiskCacheLogDomain = "diskcache";
 // A cache file replaced whole; something other than a file in its place (a folder) is set
 // aside once so that the cache goes on, and a write that cannot be made is logged.
+constexpr std::filesystem::perms kCacheFileMode = std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write |
+                                                  std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 bool writeCacheFile(const std::filesystem::path& path, std::string_view bytes) {
-  return platform::storage::writeStoreFile(path, bytes,
-                                           std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                               std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                                           platform::storage::WriteDurability::Durable, kDiskCacheLogDomain);
+  return platform::storage::writeStoreFile(path, bytes, kCacheFileMode, platform::storage::WriteDurability::Durable,
+                                           kDiskCacheLogDomain);
 }
 // How long waitUntilIdle waits for replaced values to be freed: far longer than any teardown.
 constexpr double kIdleWaitLimitSeconds = 60;
@@ -261,23 +262,33 @@ namespace {
 
 // Encrypts (AES-128-CBC, the chain carried from piece to piece) and authenticates (HMAC-SHA256
 // over the header and the cipher text) a file's bytes in place, piece by piece as the archive is
-// written behind them, while each piece is still near at hand.
+// written behind them, while each piece is still near at hand. With helpers, the tag is computed
+// and the sealed bytes go to their sink on the helpers' queues while the next pieces are
+// encrypted; the file's room must then be reserved whole before the first piece is sealed (the
+// helpers read the sealed bytes where they stand).
 class Sealer {
  public:
-  Sealer(std::string& file, std::string_view keyString)
+  Sealer(std::string& file, std::string_view keyString, const SealHelpers& helpers = {})
       : file_(file),
         key_(*keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte)),
-        mac_(crypto::hmacSha256(key_, crypto::asBytes(kTagKeyLabel))) {
+        mac_(crypto::hmacSha256(key_, crypto::asBytes(kTagKeyLabel))),
+        helpers_(helpers) {
     mac_.update(crypto::asBytes(std::string_view(file_).substr(0, kHeader.size())));
   }
   Sealer(const Sealer&) = delete;
   Sealer& operator=(const Sealer&) = delete;
+  // Nothing handed on outlives the file's bytes.
+  ~Sealer() {
+    if (helpers_.tagQueue != nullptr) helpers_.tagQueue->sync([] {});
+    if (helpers_.sinkQueue != nullptr) helpers_.sinkQueue->sync([] {});
+  }
 
   // Seals the whole pieces written since the last call.
   void sealWritten() {
     while (file_.size() - sealed_ >= kPieceBytes) {
       seal(sealed_, kPieceBytes);
       sealed_ += kPieceBytes;
+      handOn(false);
     }
   }
   // Pads the archive, seals what is left and appends the tag.
@@ -285,12 +296,24 @@ class Sealer {
     padInPlace(file_, kHeader.size());
     seal(sealed_, file_.size() - sealed_);
     sealed_ = file_.size();
-    const auto tag = mac_.finish();
+    handOn(true);
+    crypto::Sha256Digest tag;
+    if (helpers_.tagQueue != nullptr) {
+      helpers_.tagQueue->sync([&] { tag = mac_.finish(); });
+    } else {
+      tag = mac_.finish();
+    }
     file_.append(reinterpret_cast<const char*>(tag.data()), tag.size());
+    sealed_ = file_.size();
+    handOn(true);
+    if (helpers_.sinkQueue != nullptr) helpers_.sinkQueue->sync([] {});
   }
 
   // Whole cipher blocks, small enough to be sealed while still in the processor's cache.
   static constexpr std::size_t kPieceBytes = 64 * 1024;
+  // What the tag and the sink take at a time: few enough hand-overs to cost nothing beside the
+  // cipher, small enough that they finish soon after it.
+  static constexpr std::size_t kHandOnBytes = 256 * 1024;
 
  private:
   void seal(std::size_t from, std::size_t size) {
@@ -298,14 +321,39 @@ class Sealer {
     std::span<std::uint8_t> blocks(at, size);
     crypto::aesCbcEncryptBlocks(key_, chain_, blocks);
     if (size >= chain_.size()) std::memcpy(chain_.data(), at + size - chain_.size(), chain_.size());
-    mac_.update(blocks);
+  }
+  // Hands the sealed bytes on to the tag (the cipher text) and the sink (everything, the header
+  // first): a large enough piece, or all that is sealed when `all`.
+  void handOn(bool all) {
+    const char* base = file_.data();
+    if (macced_ < sealed_ && (all || sealed_ - macced_ >= kHandOnBytes)) {
+      const crypto::ByteView piece(reinterpret_cast<const std::uint8_t*>(base) + macced_, sealed_ - macced_);
+      if (helpers_.tagQueue != nullptr) {
+        helpers_.tagQueue->async([this, piece] { mac_.update(piece); });
+      } else {
+        mac_.update(piece);
+      }
+      macced_ = sealed_;
+    }
+    if (helpers_.sink && handed_ < sealed_ && (all || sealed_ - handed_ >= kHandOnBytes)) {
+      const std::string_view piece(base + handed_, sealed_ - handed_);
+      if (helpers_.sinkQueue != nullptr) {
+        helpers_.sinkQueue->async([this, piece] { helpers_.sink(piece); });
+      } else {
+        helpers_.sink(piece);
+      }
+      handed_ = sealed_;
+    }
   }
 
   std::string& file_;
   std::array<std::uint8_t, kAes128KeyBytes> key_;
   std::array<std::uint8_t, crypto::kAesBlockSize> chain_ = kZeroIv;
-  crypto::HmacSha256 mac_;
+  crypto::HmacSha256 mac_;  // on the tag queue once the first piece went there
+  const SealHelpers helpers_;
   std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed
+  std::size_t macced_ = kHeader.size();  // the bytes before this offset went to the tag
+  std::size_t handed_ = 0;               // the bytes before this offset went to the sink
 };
 
 // Writes the CBOR archive of a value straight into a byte string, in exactly the bytes of
@@ -500,14 +548,17 @@ Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& f
   return Encoded::Done;
 }
 
-Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file) {
+Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file,
+                     const SealHelpers& helpers) {
   file.clear();
   if (!keyUsable(keyString)) return Encoded::Failed;
+  // Room for the longest heads, the padding and the tag: the buffer never moves while it is
+  // sealed, as the helpers read it where it stands.
   std::size_t size = kHeader.size() + 9 + crypto::kAesBlockSize + kTagBytes;
   for (const auto& [key, archive] : archives) size += 9 + key.size() + archive.size();
   file.reserve(size);
   file.append(kHeader.begin(), kHeader.end());
-  Sealer sealer(file, keyString);
+  Sealer sealer(file, keyString, helpers);
   ArchiveWriter out(file, kMaxArchiveDepth, &sealer);
   out.beginObject(archives.size());
   for (const auto& [key, archive] : archives) {
@@ -543,6 +594,8 @@ DiskCache::DiskCache(platform::World& world)
     : sandbox_(world.service<platform::Sandbox>()),
       configuration_(world.service<platform::Configuration>()),
       releaser_(std::make_unique<ValueReleaser>(std::string(Util::kDiskCacheQueueLabel) + ".release")),
+      tagQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".tag")),
+      fileQueue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel) + ".file")),
       queue_(platform::DispatchQueue::serial(std::string(Util::kDiskCacheQueueLabel))) {}
 
 DiskCache::~DiskCache() {
@@ -617,6 +670,18 @@ bool DiskCache::write(const fs::path& path, const Value& dict, const std::string
 bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key) const {
   std::string bytes;
   return write(path, dict, key, bytes);
+}
+
+bool DiskCache::writeAssembled(const fs::path& path, const disk_cache_file::Archives& archives, const std::string& key,
+                               std::string& bytes) {
+  platform::storage::AtomicFileWriter file(path, kCacheFileMode);
+  disk_cache_file::SealHelpers helpers{tagQueue_.get(), fileQueue_.get(), {}};
+  if (file.ok()) helpers.sink = [&file](std::string_view piece) { file.append(piece); };
+  if (disk_cache_file::assembleInto(archives, key, bytes, helpers) != disk_cache_file::Encoded::Done) return false;
+  if (file.commit(platform::storage::WriteDurability::Durable)) return true;
+  // Whatever failed on the way (something else standing in the file's place, say) is met again
+  // by the usual write of the whole bytes, which sets such a thing aside and logs what fails.
+  return writeCacheFile(path, bytes);
 }
 
 std::optional<DiskCache::FileIdentity> DiskCache::identityOf(const fs::path& path) {
@@ -817,8 +882,7 @@ void DiskCache::writeWaiting(const std::string& file) {
       return;
     }
   }
-  const auto encoded = disk_cache_file::assembleInto(next.archives, cipherKey, next.bytes);
-  if (encoded == disk_cache_file::Encoded::Done && writeCacheFile(path, next.bytes)) {
+  if (writeAssembled(path, next.archives, cipherKey, next.bytes)) {
     next.keyString = cipherKey;
     next.identity = identityOf(path);
     written_[file] = std::move(next);

@@ -92,10 +92,20 @@ enum class Encoded {
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file);
 // Each value's archive (as appendArchive writes it at depth limit kMaxJsonDepth), by key.
 using Archives = std::map<std::string, std::string, std::less<>>;
+// What a seal may hand to other threads while it encrypts: the tag is computed on `tagQueue`,
+// and the file's bytes (the header first, the tag last, in order) are given piece by piece as
+// they are sealed to `sink`, on `sinkQueue`. Without a queue that work is done in place.
+struct SealHelpers {
+  platform::DispatchQueue* tagQueue = nullptr;
+  platform::DispatchQueue* sinkQueue = nullptr;
+  std::function<void(std::string_view)> sink = {};
+};
 // The file's bytes for the object whose values have these archives: the same bytes as
 // encodeInto of the object, from the archives alone (no value is walked). Done, or Failed when
-// the key string is unusable.
-Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file);
+// the key string is unusable (nothing is then given to the sink). Returns once the helpers are
+// done.
+Encoded assembleInto(const Archives& archives, std::string_view keyString, std::string& file,
+                     const SealHelpers& helpers = {});
 // Appends the CBOR archive of `value` to `out`, the same bytes as Value::to_cbor; false (and
 // `out` incomplete) when an array or object lies deeper than `depthLimit` (the value itself,
 // when it is one, at depth 1).
@@ -182,6 +192,11 @@ class DiskCache {
   // Writes the file under the key string; `bytes` gets the file's bytes (its room reused).
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes) const;
   bool write(const std::filesystem::path& path, const Value& dict, const std::string& key) const;
+  // Writes the file assembled from the archives under the key string, each piece of it written
+  // as soon as it is sealed (while the rest is still being sealed); `bytes` gets the file's
+  // bytes (its room reused).
+  bool writeAssembled(const std::filesystem::path& path, const disk_cache_file::Archives& archives,
+                      const std::string& key, std::string& bytes);
   // Where a file stands on the disk (device, inode, size, change times): a file replaced or
   // written by anyone else shows another identity.
   struct FileIdentity {
@@ -235,6 +250,10 @@ class DiskCache {
     bool open = true;
   };
   std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  // A write's helpers, beside the cipher on the queue: the tag and the file's bytes. Declared
+  // before the queue, so they outlive the work that queue still finishes at the end.
+  std::shared_ptr<platform::DispatchQueue> tagQueue_;
+  std::shared_ptr<platform::DispatchQueue> fileQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "support/renames_into.h"
+#include "support/sealed_cache_file.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -34,14 +35,8 @@ class DiskCacheTest : public test::WorldTest {
   static std::string fileBytes(const fs::path& p) { return platform::storage::readFile(p).value_or(""); }
 
   static std::string keyString() { return Configuration::current().string(settings::diskCacheKey); }
-  static std::array<std::uint8_t, 16> aesKey() {
-    std::array<std::uint8_t, 16> key{};
-    const std::string ks = keyString();
-    std::memcpy(key.data(), ks.data(), std::min<std::size_t>(ks.size(), 16));
-    key[0] = 0;
-    return key;
-  }
-  static constexpr std::string_view kHeader{"MelvoDC\x02", 8};
+  static std::array<std::uint8_t, 16> aesKey() { return test::cacheFileKey(); }
+  static constexpr std::string_view kHeader = test::kCacheFileHeader;
 
   // The file's object, deciphered here independently of the cache's read path: header, AES-128-
   // CBC (zero IV, key = the setting's bytes with the first one zeroed) of CBOR, HMAC-SHA256 tag.
@@ -50,8 +45,8 @@ class DiskCacheTest : public test::WorldTest {
     if (!text || text->size() < 40 || !text->starts_with(kHeader)) return std::nullopt;
     const std::string_view body = std::string_view(*text).substr(0, text->size() - 32);
     const std::string_view tag = std::string_view(*text).substr(text->size() - 32);
-    const auto tagKey = platform::crypto::hmacSha256(aesKey(), platform::crypto::asBytes("com.melvo.diskcache.tag"));
-    if (platform::crypto::toString(platform::crypto::hmacSha256(tagKey, platform::crypto::asBytes(body))) != tag) {
+    if (platform::crypto::toString(platform::crypto::hmacSha256(test::cacheFileTagKey(), platform::crypto::asBytes(body))) !=
+        tag) {
       return std::nullopt;
     }
     auto plain = platform::crypto::aesCbcDecrypt(aesKey(), Bytes(16, 0), platform::crypto::asBytes(body.substr(8)));
@@ -59,13 +54,7 @@ class DiskCacheTest : public test::WorldTest {
     return Value::from_cbor(*plain);
   }
 
-  // A file of the current form around the given archive bytes (which need not be valid CBOR).
-  static std::string sealedFile(const Bytes& archive) {
-    auto cipher = platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive);
-    std::string file = std::string(kHeader) + platform::crypto::toString(*cipher);
-    const auto tagKey = platform::crypto::hmacSha256(aesKey(), platform::crypto::asBytes("com.melvo.diskcache.tag"));
-    return file + platform::crypto::toString(platform::crypto::hmacSha256(tagKey, platform::crypto::asBytes(file)));
-  }
+  static std::string sealedFile(const Bytes& archive) { return test::sealedCacheFile(archive); }
   // A file of the older form: the cipher text alone.
   static std::string olderFormFile(const Bytes& archive) {
     return platform::crypto::toString(*platform::crypto::aesCbcEncrypt(aesKey(), Bytes(16, 0), archive));
@@ -622,7 +611,9 @@ TEST_F(DiskCacheTest, FileSealedInPiecesIsTheSameFile) {
             disk_cache_file::Encoded::Failed);
 }
 
-// A file assembled from the archives of its values is the file encoded from the object.
+// A file assembled from the archives of its values is the file encoded from the object, whether
+// the tag and the file's pieces are taken on other threads or in place; the pieces handed on
+// are the file's bytes in order.
 TEST_F(DiskCacheTest, FileAssembledFromArchivesIsTheEncodedFile) {
   Value big = Value::array();
   for (int i = 0; i < 5000; ++i) big.push_back({{"title", "A Fairly Typical Song Title " + std::to_string(i)}, {"n", i}});
@@ -630,9 +621,29 @@ TEST_F(DiskCacheTest, FileAssembledFromArchivesIsTheEncodedFile) {
   Value dict = Value::object();
   disk_cache_file::Archives archives;
   std::string file = "old";
+  const auto tagQueue = platform::DispatchQueue::serial("test.tag");
+  const auto sinkQueue = platform::DispatchQueue::serial("test.sink");
+  std::string handed;
+  const auto sink = [&handed](std::string_view piece) { handed += piece; };
+  struct Helpers {
+    const char* what;
+    disk_cache_file::SealHelpers helpers;
+  };
+  const Helpers helpersTable[] = {
+      {"in place", {}},
+      {"tag on its queue", {tagQueue.get(), nullptr, {}}},
+      {"sink in place", {nullptr, nullptr, sink}},
+      {"tag and sink on their queues", {tagQueue.get(), sinkQueue.get(), sink}},
+  };
   const auto check = [&](const char* what) {
-    ASSERT_EQ(disk_cache_file::assembleInto(archives, key, file), disk_cache_file::Encoded::Done) << what;
-    EXPECT_TRUE(file == disk_cache_file::encode(dict, key)) << what;
+    const auto expected = disk_cache_file::encode(dict, key);
+    for (const Helpers& h : helpersTable) {
+      handed.clear();
+      ASSERT_EQ(disk_cache_file::assembleInto(archives, key, file, h.helpers), disk_cache_file::Encoded::Done)
+          << what << ", " << h.what;
+      EXPECT_TRUE(file == expected) << what << ", " << h.what;
+      if (h.helpers.sink) EXPECT_TRUE(handed == expected) << what << ", " << h.what;
+    }
   };
   check("no values");
   for (auto& [k, v] : std::map<std::string, Value>{{"a", big},
@@ -644,8 +655,13 @@ TEST_F(DiskCacheTest, FileAssembledFromArchivesIsTheEncodedFile) {
     ASSERT_TRUE(disk_cache_file::appendArchive(v, archives[k], platform::kMaxJsonDepth));
   }
   check("values around and across pieces");
-  EXPECT_EQ(disk_cache_file::assembleInto(archives, "seventeen-chars!!", file), disk_cache_file::Encoded::Failed);
-  EXPECT_TRUE(file.empty());
+  handed.clear();
+  for (const Helpers& h : helpersTable) {
+    EXPECT_EQ(disk_cache_file::assembleInto(archives, "seventeen-chars!!", file, h.helpers),
+              disk_cache_file::Encoded::Failed);
+    EXPECT_TRUE(file.empty());
+    EXPECT_TRUE(handed.empty());
+  }
 }
 
 // After every save the file is the archive of the object it should hold, whether its other

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/crypto/random.h"
 #include "platform/runtime/log.h"
@@ -114,28 +115,51 @@ bool writeAll(int fd, std::string_view data) {
 }
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability) {
-  const fs::path dir = path.parent_path();
-  if (!dir.empty() && !ensureDirectory(dir)) return false;
+AtomicFileWriter::AtomicFileWriter(fs::path path, fs::perms mode) : path_(std::move(path)) {
+  const fs::path dir = path_.parent_path();
+  if (!dir.empty() && !ensureDirectory(dir)) return;
   // A hidden, unique name next to the target: rename() is atomic only within one file system.
   std::string tempName(".");
-  tempName += path.filename().string();
+  tempName += path_.filename().string();
   tempName += ".tmp-";
   tempName += crypto::randomString(8, crypto::kAlphanumerics);
-  const fs::path temp = dir / tempName;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        static_cast<mode_t>(mode) & 0777);
-  if (fd < 0) return false;
+  temp_ = dir / tempName;
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode) & 0777);
+  if (fd_ < 0) return;
   // The umask may have taken bits away; set exactly what was asked.
-  ::fchmod(fd, static_cast<mode_t>(mode) & 0777);
-  bool ok = writeAll(fd, data) && (durability == WriteDurability::Visible || ::fsync(fd) == 0);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  ::fchmod(fd_, static_cast<mode_t>(mode) & 0777);
+  ok_ = true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::append(std::string_view bytes) {
+  if (ok_) ok_ = writeAll(fd_, bytes);
+}
+
+bool AtomicFileWriter::commit(WriteDurability durability) {
+  if (fd_ < 0) return false;
+  bool ok = ok_ && (durability == WriteDurability::Visible || ::fsync(fd_) == 0);
+  ok = (::close(fd_) == 0) && ok;
+  fd_ = -1;
+  if (ok) ok = ::rename(temp_.c_str(), path_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
+  ok_ = false;
+  return ok;
+}
+
+void AtomicFileWriter::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temp_.c_str());
+  fd_ = -1;
+  ok_ = false;
+}
+
+bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability) {
+  AtomicFileWriter writer(path, mode);
+  writer.append(data);
+  return writer.commit(durability);
 }
 
 bool writeStoreFile(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability,

@@ -56,6 +56,30 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
                                                        std::filesystem::perms::others_read,
                          WriteDurability durability = WriteDurability::Durable);
 
+// writeFileAtomically with the bytes handed over in pieces, so a large file can be written while
+// the rest of it is still being made: the pieces go to the temporary file in order, and commit
+// makes them the file (as writeFileAtomically does) or, should anything have failed, removes
+// the temporary file and keeps the old one. Dropped without commit, the temporary file is
+// removed. One thread at a time.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter(std::filesystem::path path, std::filesystem::perms mode);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  // False once the temporary file could not be made or a piece could not be written.
+  bool ok() const { return ok_; }
+  void append(std::string_view bytes);
+  bool commit(WriteDurability durability);
+  // Removes the temporary file now (nothing is committed).
+  void abandon();
+
+ private:
+  std::filesystem::path path_, temp_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
 // writeFileAtomically for a store's own file: when the write fails because something other
 // than a regular file stands in the file's place (a folder), that thing is set aside once and
 // the write made again. A write that still fails is logged under `logDomain`; false then.
