@@ -186,7 +186,7 @@ void BM_SealOfStoredQueueAt10000(benchmark::State& state) {
   }
   melvo::disk_cache_file::Archives archives;
   for (const auto& [key, value] : dict->items()) {
-    melvo::disk_cache_file::appendArchive(value, archives[key], melvo::platform::kMaxJsonDepth);
+    melvo::disk_cache_file::appendArchive(value, archives[key].bytes, melvo::platform::kMaxJsonDepth);
   }
   const std::string keyString =
       melvo::platform::Configuration::current().string(melvo::platform::settings::diskCacheKey);

@@ -311,9 +311,10 @@ class Sealer {
 
   // Whole cipher blocks, small enough to be sealed while still in the processor's cache.
   static constexpr std::size_t kPieceBytes = 64 * 1024;
-  // What the tag and the sink take at a time: few enough hand-overs to cost nothing beside the
-  // cipher, small enough that they finish soon after it.
-  static constexpr std::size_t kHandOnBytes = 256 * 1024;
+  // What the tag and the sink take at a time: each hand-over wakes a helper, which on a busy
+  // machine may take the sealing thread's core for a while, so few of them (about a dozen for
+  // a queue of 10,000 songs); small enough that the helpers finish soon after the cipher.
+  static constexpr std::size_t kHandOnBytes = 512 * 1024;
 
  private:
   void seal(std::size_t from, std::size_t size) {
@@ -528,6 +529,20 @@ class ArchiveWriter {
 
 }  // namespace
 
+std::size_t Archive::size() const {
+  std::size_t total = bytes.size();
+  for (const auto& piece : pieces) total += piece->size();
+  return total;
+}
+
+std::string Archive::joined() const {
+  std::string out;
+  out.reserve(size());
+  out += bytes;
+  for (const auto& piece : pieces) out += *piece;
+  return out;
+}
+
 bool appendArchive(const Value& value, std::string& out, int depthLimit) {
   return ArchiveWriter(out, depthLimit).write(value, 0);
 }
@@ -563,7 +578,8 @@ Encoded assembleInto(const Archives& archives, std::string_view keyString, std::
   out.beginObject(archives.size());
   for (const auto& [key, archive] : archives) {
     out.key(key);
-    out.archived(archive);
+    out.archived(archive.bytes);
+    for (const auto& piece : archive.pieces) out.archived(*piece);
   }
   sealer.finish();
   return Encoded::Done;
@@ -696,7 +712,10 @@ std::optional<Value> DiskCache::valueIn(const Written& written, const std::strin
   if (auto v = written.dict.find(key); v != written.dict.end()) return *v;
   if (auto a = written.archives.find(key); a != written.archives.end()) {
     try {
-      Value value = Value::from_cbor(a->second.begin(), a->second.end(), /*strict=*/true, /*allow_exceptions=*/false);
+      const disk_cache_file::Archive& archive = a->second;
+      const std::string joined = archive.pieces.empty() ? std::string() : archive.joined();
+      const std::string& bytes = archive.pieces.empty() ? archive.bytes : joined;
+      Value value = Value::from_cbor(bytes.begin(), bytes.end(), /*strict=*/true, /*allow_exceptions=*/false);
       if (!value.is_discarded()) return value;
     } catch (const std::exception& e) {
       platform::logDebug(kDiskCacheLogDomain, std::string("archive not read: ") + e.what());
@@ -787,7 +806,7 @@ void DiskCache::save(std::string file, std::vector<Entry> entries) {
     } else if (entry.makeArchive) {
       change.makeArchive = std::move(entry.makeArchive);
     } else if (entry.value) {
-      if (!disk_cache_file::appendArchive(*entry.value, change.archive, platform::kMaxJsonDepth)) {
+      if (!disk_cache_file::appendArchive(*entry.value, change.archive.bytes, platform::kMaxJsonDepth)) {
         platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + change.key);
         continue;
       }
@@ -876,7 +895,7 @@ void DiskCache::writeWaiting(const std::string& file) {
   // read, so the file is left alone should one be refused.
   for (const auto& [k, v] : dict.get_ref<const Value::object_t&>()) {
     if (next.archives.contains(k)) continue;
-    if (!disk_cache_file::appendArchive(v, next.archives[k], platform::kMaxJsonDepth)) {
+    if (!disk_cache_file::appendArchive(v, next.archives[k].bytes, platform::kMaxJsonDepth)) {
       platform::logDebug(kDiskCacheLogDomain, "a value nested too deep is not saved under " + k);
       keepSavedValues(file, next);
       return;

@@ -90,8 +90,20 @@ enum class Encoded {
 };
 // The same into `file` (its room reused); `file` is left empty unless Done.
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file);
+// The archive of a value: its bytes, followed by pieces kept and shared by whoever made them
+// (each never changed once made): laid end to end they are the archive. A long list whose
+// items' archives are kept is saved from them without being copied into one buffer first.
+struct Archive {
+  Archive() = default;
+  Archive(std::string whole) : bytes(std::move(whole)) {}  // NOLINT: an archive in one buffer
+  std::string bytes;
+  std::vector<std::shared_ptr<const std::string>> pieces;
+  std::size_t size() const;
+  // The archive in one buffer.
+  std::string joined() const;
+};
 // Each value's archive (as appendArchive writes it at depth limit kMaxJsonDepth), by key.
-using Archives = std::map<std::string, std::string, std::less<>>;
+using Archives = std::map<std::string, Archive, std::less<>>;
 // What a seal may hand to other threads while it encrypts: the tag is computed on `tagQueue`,
 // and the file's bytes (the header first, the tag last, in order) are given piece by piece as
 // they are sealed to `sink`, on `sinkQueue`. Without a queue that work is done in place.
@@ -144,7 +156,7 @@ class DiskCache {
     std::string key;
     std::optional<Value> value;
     std::optional<std::string> archive;
-    std::function<std::string()> makeArchive = {};
+    std::function<disk_cache_file::Archive()> makeArchive = {};
   };
   void save(std::string file, std::string key, std::optional<Value> value);
   void save(std::string file, std::vector<Entry> entries);
@@ -165,8 +177,8 @@ class DiskCache {
   struct Change {
     std::string key;
     std::optional<Value> value;
-    std::string archive;
-    std::function<std::string()> makeArchive;  // when set, makes `archive` on the queue
+    disk_cache_file::Archive archive;
+    std::function<disk_cache_file::Archive()> makeArchive;  // when set, makes `archive` on the queue
     bool remove = false;
   };
   // Hands the changes to the queue, in one write with any that still wait there for the file.

@@ -63,31 +63,37 @@ class PendingSnapshot {
 // written in place only after `awaitArchives` (which forgets every kept archive) or
 // `awaitArchivesOf` (which forgets that record's), so a kept archive always holds the record as
 // it stands. A record is known by its own allocation (a weak pointer keeps it): an address freed
-// and taken by another record never finds the first one's archive. The archivers use it on the
+// and taken by another record never finds the first one's archive. The archives are shared
+// with the writes that lay the file out from them, and never changed: a forgotten one lives on
+// in the last write's pieces as long as they stand for the file. The archivers use it on the
 // disk cache's queue, the gates on the thread that saves.
 class RecordArchives {
  public:
+  using Piece = std::shared_ptr<const std::string>;
   // The archive of each item of `list`, in order (nullptr: left out, nested too deep), marked
-  // as used by the save `save`.
-  std::vector<const std::string*> archivesOf(const QueueList& list, std::uint64_t save) {
+  // as used by the save `save`. An archive, once made, is never changed: a record written in
+  // place gets a new one, while a write still holding the old one keeps it.
+  std::vector<Piece> archivesOf(const QueueList& list, std::uint64_t save) {
     constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
-    std::vector<const std::string*> out;
+    std::vector<Piece> out;
     out.reserve(list.size());
     std::lock_guard lock(mutex_);
     for (const QueueItem& item : list) {
       if (!item) {
-        out.push_back(&nullArchive());
+        out.push_back(nullArchive());
         continue;
       }
       Kept& kept = kept_[item.get()];
-      const bool same = !kept.record.owner_before(item) && !item.owner_before(kept.record) && !kept.record.expired();
+      // The same control block as a live record: that very allocation, alive (the weak pointer
+      // keeps the block of a freed record, so no later record can have it).
+      const bool same = !kept.record.owner_before(item) && !item.owner_before(kept.record);
       if (!same) {
+        auto archive = std::make_shared<std::string>();
         kept.record = item;
-        kept.archive.clear();
-        kept.tooDeep = !disk_cache_file::appendArchive(*item, kept.archive, kItemDepthLimit);
+        kept.archive = disk_cache_file::appendArchive(*item, *archive, kItemDepthLimit) ? std::move(archive) : nullptr;
       }
       kept.usedBy = save;
-      out.push_back(kept.tooDeep ? nullptr : &kept.archive);
+      out.push_back(kept.archive);
     }
     return out;
   }
@@ -108,15 +114,14 @@ class RecordArchives {
  private:
   struct Kept {
     std::weak_ptr<Value> record;
-    std::string archive;
-    bool tooDeep = false;
+    Piece archive;  // nullptr: nested too deep
     std::uint64_t usedBy = 0;
   };
-  static const std::string& nullArchive() {
-    static const std::string archive = [] {
-      std::string out;
-      disk_cache_file::appendArchive(Value(), out, 1);
-      return out;
+  static const Piece& nullArchive() {
+    static const Piece archive = [] {
+      auto out = std::make_shared<std::string>();
+      disk_cache_file::appendArchive(Value(), *out, 1);
+      return Piece(std::move(out));
     }();
     return archive;
   }
@@ -129,27 +134,17 @@ RecordArchives& recordArchives() {
   return archives;
 }
 
-// The archive of a stored list, laid together from its records' archives in a buffer of its
-// exact size. A record nested too deep to be kept is left out.
-std::string storedListArchive(const QueueList& list, std::uint64_t save) {
-  // The archives stay in the map while the list is laid out: only this queue's archivers and
-  // the gates (which wait for them) change it.
-  const std::vector<const std::string*> archives = recordArchives().archivesOf(list, save);
-  std::size_t kept = 0, bytes = 9;  // the longest head of an array
-  for (const std::string* archive : archives) {
-    if (archive == nullptr) continue;
-    ++kept;
-    bytes += archive->size();
-  }
-  if (kept != list.size()) {
+// The archive of a stored list: the head of the array, then its records' kept archives as the
+// pieces that follow (shared, not copied: the file is laid out from them). A record nested too
+// deep to be kept is left out.
+disk_cache_file::Archive storedListArchive(const QueueList& list, std::uint64_t save) {
+  disk_cache_file::Archive out;
+  out.pieces = recordArchives().archivesOf(list, save);
+  std::erase(out.pieces, nullptr);
+  if (out.pieces.size() != list.size()) {
     platform::logWarning(kStoredQueueDomain, "a queued record nested too deep is left out of the stored queue");
   }
-  std::string out;
-  out.reserve(bytes);
-  disk_cache_file::appendArrayHead(kept, out);
-  for (const std::string* archive : archives) {
-    if (archive != nullptr) out += *archive;
-  }
+  disk_cache_file::appendArrayHead(out.pieces.size(), out.bytes);
   return out;
 }
 
@@ -228,7 +223,7 @@ void save(Snapshot snapshot) {
   const auto list = [&](const char* key, QueueList Snapshot::*member, bool last = false) {
     Util::DiskCacheEntry entry{key, std::nullopt, std::nullopt, {}};
     entry.makeArchive = [pending, member, save, last] {
-      std::string archive = storedListArchive(pending->snapshot.*member, save);
+      disk_cache_file::Archive archive = storedListArchive(pending->snapshot.*member, save);
       if (last) recordArchives().keepOnly(save);
       return archive;
     };

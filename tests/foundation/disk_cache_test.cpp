@@ -652,9 +652,27 @@ TEST_F(DiskCacheTest, FileAssembledFromArchivesIsTheEncodedFile) {
                                                    {"list", Value::array({"x", 4.5, nullptr})},
                                                    {"m", {{"nested", {{"deeper", true}}}}}}) {
     dict[k] = v;
-    ASSERT_TRUE(disk_cache_file::appendArchive(v, archives[k], platform::kMaxJsonDepth));
+    ASSERT_TRUE(disk_cache_file::appendArchive(v, archives[k].bytes, platform::kMaxJsonDepth));
   }
   check("values around and across pieces");
+  // A list laid out from its items' kept archives: the head, then the pieces (an empty one too).
+  disk_cache_file::Archive pieced;
+  disk_cache_file::appendArrayHead(big.size() + 1, pieced.bytes);
+  for (const Value& item : big) {
+    auto piece = std::make_shared<std::string>();
+    ASSERT_TRUE(disk_cache_file::appendArchive(item, *piece, platform::kMaxJsonDepth - 1));
+    pieced.pieces.push_back(std::move(piece));
+  }
+  pieced.pieces.push_back(std::make_shared<const std::string>());
+  auto last = std::make_shared<std::string>();
+  ASSERT_TRUE(disk_cache_file::appendArchive(Value(std::string(100000, 'p')), *last, platform::kMaxJsonDepth - 1));
+  pieced.pieces.push_back(std::move(last));
+  Value piecedList = big;
+  piecedList.push_back(std::string(100000, 'p'));
+  EXPECT_EQ(pieced.joined(), platform::crypto::toString(Value::to_cbor(piecedList)));
+  archives["pieced"] = std::move(pieced);
+  dict["pieced"] = piecedList;
+  check("a list laid out from pieces");
   handed.clear();
   for (const Helpers& h : helpersTable) {
     EXPECT_EQ(disk_cache_file::assembleInto(archives, "seventeen-chars!!", file, h.helpers),
