@@ -1,7 +1,7 @@
-// The event store: events recorded through the entry (`Util::trackPageView`, with the store's
-// inserts on its own queue) against a raw loop of the same rows through the store's own insert
-// statements (on the caller's thread, and as one task on a serial queue), and one upload step
-// of 500 rows end to end against the local service.
+// The event store: events recorded through the entry (`Util::trackPageView`, the store's inserts
+// in a turn of its serial queue) against a raw loop of the same rows through the store's own
+// insert statements (on the caller's thread, and as one task on a serial queue), and one upload
+// step of 500 rows end to end against the local service.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,10 +72,9 @@ class BenchWorld {
 
 constexpr int kEventsPerIteration = 200;
 
-// Events through the entry: context, session check, duplicate filter, then the inserts on the
-// store's queue (those logged while it is busy go in together, in one transaction); the
-// iteration ends when the flush has them all committed (it finishes the open batch itself when
-// the queue only waits for its rows).
+// Events through the entry: context, session check, duplicate filter, then the burst's inserts
+// in one transaction; the iteration ends when the flush has them all committed (in its turn on
+// the store's queue, on this thread when the queue is idle).
 void BM_TrackPageViewThroughEntry(benchmark::State& state) {
   BenchWorld w;
   auto& store = MelvoAnalytics::sharedAnalytics();

@@ -62,20 +62,7 @@ struct MelvoAnalytics::PendingBatch {
   // Guarded by pendingMutex_.
   std::vector<PendingInsert> rows;  // logged, not yet taken by the writer
   bool closed = false;              // no more rows join
-  bool closesWhenStarted = false;   // opened off the main thread: closed when its task starts
-  bool started = false;             // its task has begun
-  bool waiting = false;             // the task waits for rows, the close or a takeover
-  bool takenOver = false;           // a caller writes the batch (the task only waits for it)
-  bool written = false;             // the caller that took it over has written it
-
-  // The writer's only: its task, or the caller that took it over (never both: the task does
-  // not touch these once it is taken over, and the caller only takes it while the task waits
-  // or before it starts).
-  std::vector<PendingInsert> spare;  // the rows taken last, then an empty vector to swap back
-  std::vector<PendingInsert> taken;  // taken in order, from the oldest not yet committed
-  std::size_t stored = 0;            // taken[0, stored) are committed, or were dropped
-  std::size_t inserted = 0;          // taken[stored, inserted) are in the open transaction
-  std::unique_ptr<platform::SqliteTransaction> transaction;
+  bool queued = false;              // its writing is queued, or a caller writes it in the queue's turn
 };
 
 MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
@@ -117,14 +104,16 @@ void MelvoAnalytics::setUploadTimerEnabled(bool enabled) {
 }
 
 void MelvoAnalytics::flush() {
-  // Written here, nothing else is queued before or after the batch: there is nothing to wait for.
-  if (writeOpenBatchHere()) return;
-  if (queue_ && !queue_->isCurrent()) queue_->sync([] {});
-}
-
-bool MelvoAnalytics::batchWaitsForRows() {
-  std::lock_guard<std::mutex> lock(pendingMutex_);
-  return openBatch_ && openBatch_->started && openBatch_->waiting;
+  if (!queue_ || queue_->isCurrent()) {
+    closeOpenBatch();
+    return;
+  }
+  std::shared_ptr<PendingBatch> batch = closeForCaller();
+  // The queue's turn: at once when it is idle, and then on this thread (no hand-off to the
+  // store's thread and back); otherwise after the work queued before.
+  queue_->sync([&] {
+    if (batch) writeBatch(*batch);
+  });
 }
 
 int MelvoAnalytics::recreationCount() const {
@@ -269,124 +258,70 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   if (tz.empty()) tz = platform::currentLocale();
   row.context[4] = orUnknown(tz);
 
-  std::unique_lock<std::mutex> lock(pendingMutex_);
+  std::lock_guard<std::mutex> lock(pendingMutex_);
   if (openBatch_) {
     openBatch_->rows.push_back(std::move(row));
-    // The task is woken once for a statement's worth of rows, not for each one, and after the
-    // lock is let go, so that it does not wake only to wait for the lock.
-    if (openBatch_->waiting && openBatch_->rows.size() >= kRowsPerStatement) {
-      openBatch_->waiting = false;
-      lock.unlock();
-      rowsLogged_.notify_all();
-    }
     return;
   }
   auto batch = openBatch_ = std::make_shared<PendingBatch>();
   lendRowsLocked(*batch);
   batch->rows.push_back(std::move(row));
-  batch->closesWhenStarted = !world_.mainLoop().isMainThread();
-  // Queued at once, so the store starts inserting while the caller goes on logging.
-  queueLocked([this, batch] { insertBatch(*batch); });
-  lock.unlock();
-  if (batch->closesWhenStarted) return;
-  // The rest of this loop turn's events join the batch; it is committed when the turn ends.
+  if (!world_.mainLoop().isMainThread()) {
+    // Queued at once; it takes the rows logged until it runs.
+    batch->queued = true;
+    queue_->async([this, batch] { writeBatch(*batch); });
+    return;
+  }
+  // The rest of this loop turn's events join the batch; it is queued when the turn ends (or
+  // sooner, by a flush, a count or other store work), so the store's thread is woken once.
   std::weak_ptr<Alive> alive = alive_;
   world_.mainLoop().post([this, alive, batch] {
     if (!alive.lock()) return;
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    closeLocked(*batch);
+    closeLocked(batch);
   });
 }
 
-void MelvoAnalytics::closeLocked(PendingBatch& batch) {
-  batch.closed = true;
-  if (batch.waiting) {
-    batch.waiting = false;
-    rowsLogged_.notify_all();
-  }
-  if (openBatch_.get() == &batch) openBatch_.reset();  // may end the batch: last
+void MelvoAnalytics::closeLocked(std::shared_ptr<PendingBatch> batch) {
+  batch->closed = true;
+  if (openBatch_ == batch) openBatch_.reset();
+  if (batch->queued) return;
+  batch->queued = true;
+  queue_->async([this, batch] { writeBatch(*batch); });
+}
+
+std::shared_ptr<MelvoAnalytics::PendingBatch> MelvoAnalytics::closeForCaller() {
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  std::shared_ptr<PendingBatch> batch = std::move(openBatch_);
+  openBatch_.reset();
+  if (!batch) return nullptr;
+  batch->closed = true;
+  if (batch->queued) return nullptr;  // written by the queue, before the caller's turn
+  batch->queued = true;
+  return batch;
 }
 
 void MelvoAnalytics::closeOpenBatch() {
   std::lock_guard<std::mutex> lock(pendingMutex_);
-  if (openBatch_) closeLocked(*openBatch_);
+  if (openBatch_) closeLocked(openBatch_);
 }
 
 void MelvoAnalytics::post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(pendingMutex_);
   // The rows logged so far go before this task, those logged from now on after it.
-  if (openBatch_) closeLocked(*openBatch_);
-  queueLocked(std::move(task));
-}
-
-void MelvoAnalytics::queueLocked(std::function<void()> task) {
-  ++unfinishedTasks_;
-  queue_->async([this, task = std::move(task)] {
-    task();
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    --unfinishedTasks_;
-  });
-}
-
-void MelvoAnalytics::takeLocked(PendingBatch& batch) {
-  // The rows change hands by swapping vectors, so the loggers never wait for the moves; the
-  // batch gets back the last take's emptied vector, with its room.
-  batch.spare.swap(batch.rows);
-}
-
-void MelvoAnalytics::appendTaken(PendingBatch& batch) {
-  if (batch.taken.empty()) {
-    batch.taken.swap(batch.spare);
-    return;
-  }
-  batch.taken.insert(batch.taken.end(), std::make_move_iterator(batch.spare.begin()),
-                     std::make_move_iterator(batch.spare.end()));
-  batch.spare.clear();
+  if (openBatch_) closeLocked(openBatch_);
+  queue_->async(std::move(task));
 }
 
 void MelvoAnalytics::lendRowsLocked(PendingBatch& batch) {
-  for (auto* rows : {&batch.rows, &batch.spare, &batch.taken}) {
-    if (emptyRows_.empty()) return;
-    rows->swap(emptyRows_.back());
-    emptyRows_.pop_back();
-  }
+  if (emptyRows_.capacity() == 0) return;
+  batch.rows.swap(emptyRows_);
 }
 
-void MelvoAnalytics::returnRowsLocked(PendingBatch& batch) {
-  for (auto* rows : {&batch.rows, &batch.spare, &batch.taken}) {
-    if (rows->empty() && rows->capacity() <= kKeptRowCapacity) emptyRows_.push_back(std::move(*rows));
+void MelvoAnalytics::returnRowsLocked(std::vector<PendingInsert>& rows) {
+  if (rows.empty() && rows.capacity() <= kKeptRowCapacity && rows.capacity() > emptyRows_.capacity()) {
+    emptyRows_.swap(rows);
   }
-}
-
-bool MelvoAnalytics::writeOpenBatchHere() {
-  std::shared_ptr<PendingBatch> batch;
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    if (!openBatch_) return false;
-    batch = openBatch_;
-    // The queue would do nothing but this batch: its task waits for rows (everything queued
-    // before it has ended), or it has not started and is the only task not ended. Either way
-    // nothing else touches the connection until the task sees the batch written.
-    const bool onlyThis = batch->started ? batch->waiting : unfinishedTasks_ == 1;
-    if (!onlyThis || (queue_ && queue_->isCurrent())) {
-      closeLocked(*batch);
-      return false;
-    }
-    batch->takenOver = true;
-    batch->closed = true;
-    batch->waiting = false;  // left waiting: woken once, when the batch is written
-    openBatch_.reset();
-    takeLocked(*batch);
-  }
-  appendTaken(*batch);
-  writeTaken(*batch, true);
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    batch->written = true;
-    returnRowsLocked(*batch);
-  }
-  rowsLogged_.notify_all();
-  return true;
 }
 
 std::string MelvoAnalytics::insertStatement(std::size_t rows) {
@@ -441,73 +376,32 @@ bool MelvoAnalytics::insertRange(const std::vector<PendingInsert>& rows, std::si
   return true;
 }
 
-void MelvoAnalytics::insertBatch(PendingBatch& batch) {
-  std::unique_lock<std::mutex> lock(pendingMutex_);
-  batch.started = true;
-  if (batch.closesWhenStarted && !batch.closed) {
+void MelvoAnalytics::writeBatch(PendingBatch& batch) {
+  std::vector<PendingInsert> rows;
+  {
+    // A batch opened off the main thread takes the rows logged until now; any other is closed.
+    std::lock_guard<std::mutex> lock(pendingMutex_);
     batch.closed = true;
     if (openBatch_.get() == &batch) openBatch_.reset();
+    rows.swap(batch.rows);
   }
-  // The rows there when the task starts go in at once, in a transaction begun for them; then
-  // the task is woken once for a statement's worth of rows, or the close.
-  std::size_t wanted = 1;
-  for (;;) {
-    while (!batch.takenOver && !batch.closed && batch.rows.size() < wanted) {
-      batch.waiting = true;
-      rowsLogged_.wait(lock);
-    }
-    batch.waiting = false;
-    if (batch.takenOver) break;
-    const bool last = batch.closed;
-    takeLocked(batch);
-    lock.unlock();
-    appendTaken(batch);
-    writeTaken(batch, last);
-    lock.lock();
-    if (last) {
-      returnRowsLocked(batch);
-      return;
-    }
-    wanted = kRowsPerStatement;
-  }
-  // A caller that waits for the store took the batch over while this task waited (or before
-  // it started): the store's next work waits until that caller has written it.
-  while (!batch.written) rowsLogged_.wait(lock);
-}
-
-void MelvoAnalytics::writeTaken(PendingBatch& batch, bool last) {
-  std::vector<PendingInsert>& rows = batch.taken;
-  for (;;) {
-    if (!batch.transaction) {
-      if (batch.stored == rows.size()) return;
-      if (!database_) {  // no file: the events are dropped
-        rows.clear();
-        batch.stored = batch.inserted = 0;
-        return;
-      }
-      // One transaction takes the rows as they come, up to kRowsPerCommit, until the batch closes.
-      batch.transaction = std::make_unique<platform::SqliteTransaction>(*database_);
-      batch.inserted = batch.stored;
-    }
-    bool done = batch.transaction->active();
-    const std::size_t to = done ? std::min(rows.size(), batch.stored + kRowsPerCommit) : rows.size();
-    if (done) done = insertRange(rows, batch.inserted, to);
-    batch.inserted = to;
-    if (done && !last && batch.inserted - batch.stored < kRowsPerCommit) return;  // open for the rows to come
-    const bool committed = done && batch.transaction->commit();
-    batch.transaction.reset();  // rolled back unless committed
+  for (std::size_t from = 0; from < rows.size(); from += kRowsPerCommit) {
+    const std::size_t to = std::min(rows.size(), from + kRowsPerCommit);
+    if (!database_) break;  // no file: the events are dropped
+    bool committed = false;
+    {
+      platform::SqliteTransaction transaction(*database_);
+      committed = transaction.active() && insertRange(rows, from, to) && transaction.commit();
+    }  // rolled back unless committed
     if (!committed) {
       // Again on their own path: the file made afresh after damage, or each row alone.
-      insertRows(std::vector<PendingInsert>(
-          std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(batch.stored)),
-          std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(batch.inserted))));
-    }
-    batch.stored = batch.inserted;
-    if (batch.stored == rows.size()) {
-      rows.clear();
-      batch.stored = batch.inserted = 0;
+      insertRows(std::vector<PendingInsert>(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(from)),
+                                            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(to))));
     }
   }
+  rows.clear();
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  returnRowsLocked(rows);
 }
 
 void MelvoAnalytics::insertRow(const PendingInsert& row) {
@@ -556,16 +450,11 @@ std::int64_t MelvoAnalytics::countRows() {
 std::int64_t MelvoAnalytics::getDBCount() {
   std::int64_t n = 0;
   if (queue_->isCurrent()) return countRows();
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    if (openBatch_) closeLocked(*openBatch_);
-    // The count runs on this thread, holding the queue: counted, so that no caller takes a
-    // batch over while it runs.
-    ++unfinishedTasks_;
-  }
-  queue_->sync([&] { n = countRows(); });
-  std::lock_guard<std::mutex> lock(pendingMutex_);
-  --unfinishedTasks_;
+  std::shared_ptr<PendingBatch> batch = closeForCaller();
+  queue_->sync([&] {
+    if (batch) writeBatch(*batch);
+    n = countRows();
+  });
   return n;
 }
 

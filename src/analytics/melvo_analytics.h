@@ -9,8 +9,8 @@
 // Threads: all work on the database runs on the store's own serial queue, so inserts from any
 // thread, the upload's read and delete, the count, the overflow rule and the recreation of a
 // damaged file never interleave (and the connection is never used while it is reopened). The
-// public operations only enqueue work, except getDBCount() and flush(), which wait for it (a
-// flush may write the open batch itself while the queue holds off, see flush()). The upload
+// public operations only enqueue work, except getDBCount() and flush(), which wait for it (and
+// write the open batch in their own turn on the queue, on their thread). The upload
 // step, its timer and its completions belong to the main thread.
 //
 // Upload (every 30 s of the main loop's clock, and on demand through dispatch()):
@@ -22,7 +22,6 @@
 // - a crash between the send and the delete sends those rows again later (at least once).
 // The file is dropped and made afresh only when SQLite reports it damaged (or not a database),
 // and by the overflow rule (3001 rows or more when the launch data is refreshed).
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -93,17 +92,15 @@ class MelvoAnalytics {
   std::optional<std::int64_t> idToClear() const { return idToClear_; }
   bool uploadInFlight() const { return inFlight_; }
 
-  // Waits for every queued store operation to finish (tests, benchmarks, shutdown). When the
-  // store's queue has nothing to do but wait for the open batch's rows, the caller writes and
-  // commits them itself, with no hand-off to the store's thread and back.
+  // Waits for every queued store operation to finish (tests, benchmarks, shutdown). The open
+  // batch is written in the caller's turn on the queue, on the caller's thread: with the queue
+  // idle, there is no hand-off to the store's thread and back.
   void flush();
   // Starts or stops the 30 s upload timer (on by default). For tests that move the clock by
   // hours and must keep upload steps (and the failure events they record) out of the session;
   // dispatch() still works while it is off.
   void setUploadTimerEnabled(bool enabled);
   const std::filesystem::path& databasePath() const { return databasePath_; }
-  // The open batch's task has begun and waits for more rows (for tests that flush it then).
-  bool batchWaitsForRows();
   // Times the file was dropped and made afresh (damage, overflow) since this instance began.
   int recreationCount() const;
 
@@ -147,35 +144,24 @@ class MelvoAnalytics {
   // Inserts rows[from, to) in the open transaction, several rows per statement where there
   // are enough of them; false on any failure.
   bool insertRange(const std::vector<PendingInsert>& rows, std::size_t from, std::size_t to);
-  // The batch's task: inserts its rows as they are logged, in one transaction per
-  // kRowsPerCommit, and commits when the batch is closed; or, when a caller took the batch
-  // over, waits until that caller has written it.
-  void insertBatch(PendingBatch& batch);
-  // The batch's writer (its task, or the caller that took it over): inserts the rows taken
-  // and not yet inserted into the open transaction (begun when needed), committing every
-  // kRowsPerCommit rows, and the rest too when `last`.
-  void writeTaken(PendingBatch& batch, bool last);
-  // Moves the rows logged since the last take to the writer's (pendingMutex_ held: the swap;
-  // the moves happen after the lock is let go, in appendTaken).
-  static void takeLocked(PendingBatch& batch);
-  static void appendTaken(PendingBatch& batch);
-  // A new batch gets the emptied row vectors of the last one, with their room, so a burst
-  // neither grows its vectors again nor touches fresh memory (pendingMutex_ held).
+  // Writes the batch's rows (it is closed first: one opened off the main thread takes the rows
+  // logged until then), in one transaction per kRowsPerCommit, several rows per statement.
+  // Only in the queue's turn: a task of its own, or a caller's sync.
+  void writeBatch(PendingBatch& batch);
+  // A new batch gets the emptied row vector of an earlier one, with its room, so a burst
+  // neither grows its vector again nor touches fresh memory (pendingMutex_ held).
   void lendRowsLocked(PendingBatch& batch);
-  // A written batch gives its emptied vectors back (pendingMutex_ held).
-  void returnRowsLocked(PendingBatch& batch);
-  // Closes the open batch and, when the store's queue would only wait for its rows (its task
-  // waits for rows, or has not started and nothing else is queued), writes it on the calling
-  // thread; false when it was left to the queue.
-  bool writeOpenBatchHere();
+  // A written batch's emptied vector kept for the next (pendingMutex_ held).
+  void returnRowsLocked(std::vector<PendingInsert>& rows);
   // Queues store work after the rows logged so far (they are inserted before it runs).
   void post(std::function<void()> task);
-  // Queues a task on the store's queue, counted until it ends (pendingMutex_ held).
-  void queueLocked(std::function<void()> task);
-  // No more rows join the batch: its task commits what it holds (pendingMutex_ held).
-  void closeLocked(PendingBatch& batch);
+  // No more rows join the batch; its writing is queued unless it already is (pendingMutex_ held).
+  void closeLocked(std::shared_ptr<PendingBatch> batch);
   // Closes the open batch now instead of at the end of the loop turn.
   void closeOpenBatch();
+  // Closes the open batch for a caller that waits for the queue: the batch to write in its
+  // turn, or nothing when there is none or its writing is already queued.
+  std::shared_ptr<PendingBatch> closeForCaller();
   std::int64_t countRows();
   std::vector<Value> readBatch(const StatsDeviceFacts& facts, std::optional<std::int64_t>& lastRowId);
   void deleteUpTo(std::int64_t rowId, std::uint64_t generation);
@@ -205,21 +191,16 @@ class MelvoAnalytics {
   bool inFlight_ = false;
   std::uint64_t batchGeneration_ = 0;
 
-  // Rows logged since the last store work was queued (callers on any thread). A batch's task
-  // is queued with its first row. One opened on the main thread stays open until the loop
-  // turn that opened it ends: its task inserts the rows as they come and commits them in one
-  // transaction then, so storing overlaps the logging. One opened on another thread takes
-  // the rows logged until its task starts.
+  // Rows logged since the last store work was queued (callers on any thread). A batch opened
+  // off the main thread is queued with its first row and takes the rows logged until it runs.
+  // One opened on the main thread takes the rest of the loop turn's rows and is queued when
+  // the turn ends, or written sooner by a flush or a count (in their turn on the queue), or
+  // queued before other store work.
   std::mutex pendingMutex_;
-  // A waiting batch task has rows, was closed or taken over, or the caller that took it over
-  // has written it.
-  std::condition_variable rowsLogged_;
   std::shared_ptr<PendingBatch> openBatch_;
-  // Tasks queued on the store's queue that have not ended (the running one included).
-  std::size_t unfinishedTasks_ = 0;
-  // Emptied row vectors kept for the next batch (at most three; none larger than
-  // kKeptRowCapacity rows, so one huge burst does not hold its memory for good).
-  std::vector<std::vector<PendingInsert>> emptyRows_;
+  // The emptied row vector kept for the next batch (none larger than kKeptRowCapacity rows,
+  // so one huge burst does not hold its memory for good).
+  std::vector<PendingInsert> emptyRows_;
 
   // The duplicate filter (callers on any thread).
   std::mutex filterMutex_;

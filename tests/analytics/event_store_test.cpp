@@ -348,37 +348,32 @@ TEST_F(EventStoreTest, InsertsFromManyThreadsAllLand) {
   EXPECT_EQ(store().getDBCount(), 100);
 }
 
-// A flush returns with every event logged before it committed, in order, whether the store was
-// still waiting to start, was waiting for more rows with a transaction open, or was writing;
-// the flushing thread may finish the batch itself, and the store's next work must not undo it.
+// A flush returns with every event logged before it committed, in order: written on the
+// flushing thread when the queue is idle, or after the store work queued before it (here the
+// overflow rule, queued mid-burst, with the events before it written by the store's thread).
 TEST_F(EventStoreTest, AFlushLeavesEveryEarlierEventCommittedInOrder) {
   struct Case {
     int rows;
-    bool storeWaits;  // the rest logged once the store holds the first in its open transaction
+    bool storeWorkMidway;
   };
-  const Case cases[] = {{1, false}, {31, false}, {32, false}, {33, false}, {200, false},
-                        {1, true},  {20, true},  {40, true},  {200, true}, {600, true}};
+  const Case cases[] = {{1, false},  {31, false}, {32, false}, {33, false}, {200, false},
+                        {501, false}, {2, true},  {40, true},  {200, true}, {1100, true}};
   quietStore().flush();
-  const fs::path journal = fs::path(dbPath().string() + "-journal");  // exists while a transaction writes
-  int logged = 0;
-  for (int round = 0; round < 3; ++round) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "round " << round << ", " << c.rows << " rows"
-                                      << (c.storeWaits ? ", the store waiting for more" : ""));
+  const fs::path journal = fs::path(dbPath().string() + "-journal");  // there while a transaction writes
+  int logged = 0;  // fewer than the overflow rule's 3001 in all
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows" << (c.storeWorkMidway ? ", store work midway" : ""));
+    for (int i = 0; i < c.rows; ++i) {
+      if (c.storeWorkMidway && i == c.rows / 2) store().checkToRemoveDBOnDataOverflow();
       log(std::string("flushed"), std::to_string(logged++));
-      if (c.storeWaits) {
-        while (!store().batchWaitsForRows()) std::this_thread::yield();
-        EXPECT_TRUE(fs::exists(journal)) << "the first row is in the open transaction";
-      }
-      for (int i = 1; i < c.rows; ++i) log(std::string("flushed"), std::to_string(logged++));
-      store().flush();
-      EXPECT_FALSE(fs::exists(journal)) << "no transaction is left open";
-      auto r = readRows(dbPath());
-      ASSERT_EQ(r.size(), static_cast<std::size_t>(logged));
-      for (int i = 0; i < logged; ++i) ASSERT_EQ(r[i].songid, std::to_string(i));
     }
+    store().flush();
+    EXPECT_FALSE(fs::exists(journal)) << "no transaction is left open";
+    auto r = readRows(dbPath());
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(logged));
+    for (int i = 0; i < logged; ++i) ASSERT_EQ(r[i].songid, std::to_string(i));
   }
-  world().runUntilIdle();  // the turn's late closes find nothing left to do
+  world().runUntilIdle();  // the turns' closes find nothing left to write
   EXPECT_EQ(store().getDBCount(), logged);
 }
 
