@@ -4,10 +4,12 @@
 // step of 500 rows end to end against the local service.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -148,36 +150,67 @@ void BM_RawOneTransactionPerBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The entry and its floor in turns, one burst each per iteration, so both meet the same state
-// of the disk and the machine: their times per burst (log_ms: the entry's part until the last
-// event is logged, before the flush) and the ratio of the entry's to the floor's (the figure to
-// judge; a round of either alone swings with the load).
+// The share `q` (0.5: the median) of the times, in milliseconds.
+double quantileMs(std::vector<double> seconds, double q) {
+  if (seconds.empty()) return 0;
+  auto at = seconds.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(seconds.size() - 1) * q);
+  std::nth_element(seconds.begin(), at, seconds.end());
+  return *at * 1000;
+}
+
+// The entry and its floor in turns, one burst each per iteration (which goes first alternates),
+// so both meet the same state of the disk and the machine: their mean and median times per
+// burst (log_ms: the entry's part until the last event is logged, before the flush), their 90th
+// percentiles, the ratio of the means (`ratio`, the figure to judge; a round of either alone
+// swings with the load) and of the medians (`median_ratio`, less moved by a single slow flush
+// of the disk).
 void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
   BenchWorld w;
   auto& store = MelvoAnalytics::sharedAnalytics();
   const fs::path root = tempRoot();
-  double entrySeconds = 0, floorSeconds = 0, logSeconds = 0;
+  std::vector<double> entrySeconds, floorSeconds, logSeconds;
   {
     FloorDatabase floor(root / "raw.sql");
     std::int64_t n = 0, m = 0;
-    store.flush();
-    for (auto _ : state) {
+    auto entryBurst = [&] {
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < kEventsPerIteration; ++i) melvo::Util::trackPageView("iphone:click;", detail(n++));
       auto logged = std::chrono::steady_clock::now();
       store.flush();
-      auto middle = std::chrono::steady_clock::now();
-      logSeconds += std::chrono::duration<double>(logged - start).count();
-      floor.writeBurst(m);
       auto end = std::chrono::steady_clock::now();
-      entrySeconds += std::chrono::duration<double>(middle - start).count();
-      floorSeconds += std::chrono::duration<double>(end - middle).count();
+      logSeconds.push_back(std::chrono::duration<double>(logged - start).count());
+      entrySeconds.push_back(std::chrono::duration<double>(end - start).count());
+    };
+    auto floorBurst = [&] {
+      auto start = std::chrono::steady_clock::now();
+      floor.writeBurst(m);
+      floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    store.flush();
+    bool entryFirst = true;
+    for (auto _ : state) {
+      if (entryFirst) {
+        entryBurst();
+        floorBurst();
+      } else {
+        floorBurst();
+        entryBurst();
+      }
+      entryFirst = !entryFirst;
     }
   }
-  state.counters["entry_ms"] = benchmark::Counter(entrySeconds * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["log_ms"] = benchmark::Counter(logSeconds * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = floorSeconds > 0 ? entrySeconds / floorSeconds : 0;
+  auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+  const double entry = sum(entrySeconds), floorTotal = sum(floorSeconds);
+  state.counters["entry_ms"] = benchmark::Counter(entry * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["log_ms"] = benchmark::Counter(sum(logSeconds) * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floorTotal > 0 ? entry / floorTotal : 0;
+  const double entryMedian = quantileMs(entrySeconds, 0.5), floorMedian = quantileMs(floorSeconds, 0.5);
+  state.counters["entry_median_ms"] = entryMedian;
+  state.counters["floor_median_ms"] = floorMedian;
+  state.counters["median_ratio"] = floorMedian > 0 ? entryMedian / floorMedian : 0;
+  state.counters["entry_p90_ms"] = quantileMs(entrySeconds, 0.9);
+  state.counters["floor_p90_ms"] = quantileMs(floorSeconds, 0.9);
   std::error_code ec;
   fs::remove_all(root, ec);
 }
