@@ -119,6 +119,7 @@ class MelvoAnalytics {
   struct PendingBatch;
   // Rows logged together are committed in transactions of at most this many.
   static constexpr std::size_t kRowsPerCommit = 500;
+  // The largest row vector kept for the next batch (a burst of 200 grows one to 256).
   static constexpr std::size_t kKeptRowCapacity = 256;
 
   // Store queue only.
