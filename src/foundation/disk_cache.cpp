@@ -860,15 +860,20 @@ void DiskCache::writeWaiting(const std::string& file) {
     waiting_.erase(it);
   }
   // Archives made here: a change that a later one of the same key replaces in this write is
-  // never made. The makers (and what they hold) are dropped before the file is written.
+  // never made. The makers (and what they hold) are let go as soon as they are done, before the
+  // file is written, on the tag's queue beside the seal: letting go of a long list's records
+  // takes a millisecond or more of the writing thread's time otherwise.
+  std::vector<std::function<disk_cache_file::Archive()>> done;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     Change& change = changes[i];
     if (!change.makeArchive) continue;
     const bool replaced = std::any_of(changes.begin() + static_cast<std::ptrdiff_t>(i) + 1, changes.end(),
                                       [&](const Change& later) { return later.key == change.key; });
     if (!replaced) change.archive = change.makeArchive();
+    done.push_back(std::move(change.makeArchive));
     change.makeArchive = nullptr;
   }
+  if (!done.empty()) tagQueue_->async([done = std::move(done)]() mutable { done.clear(); });
   const fs::path path = pathFor(file);
   const std::string cipherKey = keyString();
   Written next = takeForSave(file, path, cipherKey);
@@ -928,6 +933,7 @@ bool DiskCache::keyWaiting(const std::string& file, const std::string& key) {
 
 void DiskCache::waitUntilIdle() {
   onQueue([this] { writeAllWaiting(); });
+  tagQueue_->sync([] {});  // the makers of the archives let go of what they held
   releaser_->waitUntilWaitingAtMost(0, kIdleWaitLimitSeconds);
 }
 
