@@ -13,6 +13,7 @@
 #include "foundation/disk_cache.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/file_io.h"
 #include "playback/stored_queue.h"
 #include "support/sealed_cache_file.h"
@@ -152,11 +153,16 @@ TEST_F(StoredQueueFileTest, EveryEditWritesTheFileOfItsPlainValues) {
     edit.apply(state);
     sq::save(state);
     Util::backgroundQueue().sync([] {});
-    const std::string expected = sealedCacheFile(Value::to_cbor(plainObject(state)));
+    const Value object = plainObject(state);
+    const std::string expected = sealedCacheFile(Value::to_cbor(object));
     const auto written = platform::storage::readFile(path);
     ASSERT_TRUE(written) << edit.what;
     EXPECT_TRUE(*written == expected) << edit.what << ": " << written->size() << " bytes, expected "
                                       << expected.size();
+    // The same as the disk cache's whole-object write of the plain values.
+    EXPECT_TRUE(*written == disk_cache_file::encode(object, platform::Configuration::current().string(
+                                                                 platform::settings::diskCacheKey)))
+        << edit.what;
   }
 }
 
