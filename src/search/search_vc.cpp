@@ -197,10 +197,10 @@ void SearchVC::textDidChange(platform::SearchBar& bar, const std::string& text) 
     hideError();
     return;
   }
-  const Value* cached = Util::get(answers_, text);
-  if (cached != nullptr) {
+  const auto cached = answers_.find(text);
+  if (cached != answers_.end()) {
     showSpinner();
-    parseResults(cached, text, false);
+    showAnswer(cached->second, text, false);
     return;
   }
   shouldFireSearchQuery(text);
@@ -288,17 +288,25 @@ void SearchVC::handleResponse(Value& response) {
   // An answer that is not a non-empty dictionary is a failure, whatever the token says.
   const Value* resp = Util::get(response, search_socket::kRespKey);
   if (resp == nullptr || !resp->is_string()) return;
-  // The answer is read once, here; the token is read on its own.
-  std::optional<Value> answer = platform::readJson(resp->get<std::string>());
-  if (!answer || !Util::isNonEmptyDictionary(*answer)) {
-    handleFailure(std::nullopt);
-    return;
+  // The answer is read once, here (the token is read on its own); an answer of the very text
+  // of the one shown is that answer, not read again.
+  const std::string& text = resp->get_ref<const std::string&>();
+  std::shared_ptr<const Value> answer;
+  if (answer_ && !answerText_.empty() && text == answerText_) {
+    answer = answer_;
+  } else {
+    std::optional<Value> read = platform::readJson(text);
+    if (!read || !Util::isNonEmptyDictionary(*read)) {
+      handleFailure(std::nullopt);
+      return;
+    }
+    answer = std::make_shared<const Value>(std::move(*read));
   }
   // A token that is not "<time>:<query>" drops the reply.
   const auto reply = search_socket::readAutocompleteToken(response);
   if (!reply) return;
   if (!search_socket::isCurrentAutocompleteReply(*reply, loadedSearchTime, getCurrentQuery())) return;
-  showAnswer(std::move(*answer), reply->query, true);
+  showAnswer(std::move(answer), reply->query, true, text);
   loadedSearchTime = reply->clientTime;
 }
 
@@ -321,7 +329,8 @@ void SearchVC::handleFailure(const OptionalError&) {
 
 void SearchVC::parseResults(const Value* answer, const std::string& query, bool save) {
   if (answer == nullptr) {
-    groupDetails = Value::object();
+    answer_.reset();
+    answerText_.clear();
     showSearchTable();
     if (initData()) {
       hideSpinner();
@@ -329,17 +338,32 @@ void SearchVC::parseResults(const Value* answer, const std::string& query, bool 
     }
     return;
   }
-  showAnswer(Value(*answer), query, save);
+  showAnswer(std::make_shared<const Value>(*answer), query, save);
 }
 
-void SearchVC::showAnswer(Value answer, const std::string& query, bool save) {
-  groupDetails = std::move(answer);
+void SearchVC::showAnswer(std::shared_ptr<const Value> answer, const std::string& query, bool save,
+                          const std::string& text) {
+  answer_ = std::move(answer);
+  answerText_ = text;
   showSearchTable();
   if (!initData()) return;
   if (save) {
-    // One copy for the answers kept in memory; the file takes that copy's archive.
-    Value& kept = answers_[query] = groupDetails;
-    Util::saveDataToDisk(kAnswerCacheFile, query, kept);
+    answers_[query] = answer_;
+    // The file's archive is made on the disk queue from the same shared answer, off this
+    // thread. An answer read from a reply is never nested too deep to archive; one that
+    // still were is kept in the file as null.
+    Util::DiskCacheEntry entry{query, std::nullopt, std::nullopt, {}};
+    entry.makeArchive = [kept = answer_]() -> disk_cache_file::Archive {
+      std::string archive;
+      if (!disk_cache_file::appendArchive(*kept, archive, platform::kMaxJsonDepth)) {
+        archive.clear();
+        disk_cache_file::appendArchive(Value(), archive, platform::kMaxJsonDepth);
+      }
+      return archive;
+    };
+    std::vector<Util::DiskCacheEntry> entries;
+    entries.push_back(std::move(entry));
+    Util::saveDataToDisk(kAnswerCacheFile, std::move(entries));
   }
   hideSpinner();
   hideError();
@@ -348,7 +372,9 @@ void SearchVC::showAnswer(Value answer, const std::string& query, bool save) {
 bool SearchVC::buildResultSections() {
   Value sections = Value::array();
   long counter = 0;
-  const Value* modules = Util::get(groupDetails, kModulesKey);
+  static const Value kNoAnswer = Value::object();
+  const Value& answer = answer_ ? *answer_ : kNoAnswer;
+  const Value* modules = Util::get(answer, kModulesKey);
   if (modules != nullptr && modules->is_array()) {
     for (const Value& module : *modules) {
       if (!Util::isNonEmptyDictionary(module)) continue;
@@ -356,8 +382,8 @@ bool SearchVC::buildResultSections() {
       const std::string sourceName = Util::isNonEmptyString(source) ? source->get<std::string>() : std::string();
       if (lowerAscii(sourceName) == kClientSource) continue;
       if (!sourceName.empty() && readsTrue(Util::get(module, kSourceApiKey))) continue;
-      if (!Util::isNonEmptyArray(Util::get(groupDetails, sourceName))) continue;
-      Value section = ModuleAdapter::getSingleModuleData(module, groupDetails);
+      if (!Util::isNonEmptyArray(Util::get(answer, sourceName))) continue;
+      Value section = ModuleAdapter::getSingleModuleData(module, answer);
       const std::string position = std::to_string(counter);
       if (Util::isNonEmptyDictionary(section)) {
         section[kSecIdKey] = sourceName;
@@ -379,22 +405,35 @@ bool SearchVC::buildResultSections() {
     showNoResults();
     return false;
   }
-  groupData_ = DataUtil::sortModuleDataBasedOnPosition(sections);
+  groupData_ = DataUtil::sortModuleDataBasedOnPosition(std::move(sections));
   hideError();
   return true;
 }
 
 bool SearchVC::initData() {
   if (searchTableShowing()) {
+    // The sections are made from the answer alone: the same answer as the one whose sections
+    // show (while the table still shows them) keeps them and its rows.
+    const bool sameAnswer = answer_ && sectionsAnswer_ && (answer_ == sectionsAnswer_ || *answer_ == *sectionsAnswer_) &&
+                            groupData_.is_array() && !groupData_.empty() && searchTable->hasLoadedData() &&
+                            searchTable->numberOfSections() == static_cast<long>(groupData_.size());
+    if (sameAnswer) {
+      sectionsAnswer_ = answer_;
+      hideError();
+      updateResultRows(nullptr);
+      return true;
+    }
     Value shown = std::move(groupData_);
     groupData_ = Value::array();
     if (!buildResultSections()) {
       groupData_ = std::move(shown);
       return false;
     }
-    updateResultRows(shown);
+    sectionsAnswer_ = answer_;
+    updateResultRows(&shown);
     return true;
   }
+  sectionsAnswer_.reset();
   buildEmptyStateSections();
   reloadBothTables();
   return true;
@@ -424,10 +463,13 @@ bool sameApartFromRows(const Value& before, const Value& after) {
 
 }  // namespace
 
-void SearchVC::updateResultRows(const Value& shown) {
+void SearchVC::updateResultRows(const Value* shownBefore) {
   // Typing on mostly narrows the same answer: when the new sections have the shown ones'
   // sections, headers and row counts, only the rows whose item changed are made again, the
-  // others keep their cells. Anything else reloads both tables.
+  // others keep their cells. Anything else reloads both tables. Without the sections shown
+  // before, the sections are the same ones.
+  const Value& shown = shownBefore != nullptr ? *shownBefore : groupData_;
+  const bool sameSections = shownBefore == nullptr;
   const bool sameShape = searchTable && searchTable->hasLoadedData() && shown.is_array() &&
                          groupData_.is_array() && shown.size() == groupData_.size() &&
                          searchTable->numberOfSections() == static_cast<long>(shown.size());
@@ -445,7 +487,7 @@ void SearchVC::updateResultRows(const Value& shown) {
   for (std::size_t s = 0; !reloadAll && s < shown.size(); ++s) {
     const Value& before = shown[s];
     const Value& after = groupData_[s];
-    if (!sameApartFromRows(before, after)) {
+    if (!sameSections && !sameApartFromRows(before, after)) {
       reloadAll = true;
       break;
     }
@@ -454,7 +496,7 @@ void SearchVC::updateResultRows(const Value& shown) {
     const long section = static_cast<long>(s);
     if (Layout::isScroller(sectionCode(section))) {
       // One row holds the whole section, and its scroll position goes with a new answer.
-      if (rowsBefore != rowsAfter) reloadAll = true;
+      if (!sameSections && rowsBefore != rowsAfter) reloadAll = true;
       continue;
     }
     if (rowsBefore.size() != rowsAfter.size() ||
@@ -462,8 +504,9 @@ void SearchVC::updateResultRows(const Value& shown) {
       reloadAll = true;
       break;
     }
+    if (sameSections && playing == playingBefore) continue;
     for (std::size_t r = 0; r < rowsAfter.size(); ++r) {
-      if (rowsBefore[r] != rowsAfter[r] || marksChanged(rowsAfter[r])) {
+      if ((!sameSections && rowsBefore[r] != rowsAfter[r]) || marksChanged(rowsAfter[r])) {
         changed.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
       }
     }
@@ -472,7 +515,7 @@ void SearchVC::updateResultRows(const Value& shown) {
     reloadBothTables();
     return;
   }
-  Layout::cacheHeights(groupData_, this);
+  if (!sameSections) Layout::cacheHeights(groupData_, this);
   if (!changed.empty()) searchTable->reloadRows(changed, platform::TableViewRowAnimation::None);
 }
 
@@ -482,7 +525,7 @@ long SearchVC::numberOfSections(platform::TableView& table) {
 }
 
 void SearchVC::deleteAutoCompleteFile() {
-  answers_ = Value::object();
+  answers_.clear();
   Util::removeDataFile(kAnswerCacheFile);
 }
 

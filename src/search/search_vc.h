@@ -12,6 +12,7 @@
 // lists; search_rows.cpp: rows, tiles, taps, now-playing marks and scrolling. Main thread only.
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "feeds/group_vc.h"
 #include "feeds/media_cell.h"
@@ -177,22 +178,32 @@ class SearchVC : public GroupVC,
   // The table that shows (results while shown, else the main table).
   platform::TableView& shownTable();
   bool isRecentSearchesSection(const Value& section) const;
-  // Result sections of the answer in groupDetails; false when there are none.
+  // Result sections of the answer shown (answer_); false when there are none.
   bool buildResultSections();
-  // parseResults for an answer taken over (read from a reply just now).
-  void showAnswer(Value answer, const std::string& query, bool save);
+  // parseResults for an answer shared as it is (read from a reply just now, or kept); `text`
+  // is the reply's text it was read from ("": not known).
+  void showAnswer(std::shared_ptr<const Value> answer, const std::string& query, bool save,
+                  const std::string& text = {});
   void buildEmptyStateSections();
   void storeRecentSearches();
   void reloadBothTables();
   // After a results build: remakes the rows of the results table whose item changed when the
-  // sections shown before (`shown`) differ from the new ones only there, else reloads both.
-  void updateResultRows(const Value& shown);
+  // sections shown before (`shownBefore`; nullptr: the same sections) differ from the new ones
+  // only there, else reloads both. Rows of the song playing then and now are remade too.
+  void updateResultRows(const Value* shownBefore);
 
   std::shared_ptr<platform::Timer> timer_;
   platform::NotificationCenter::Token homeStatusObserver_;
+  // The answer shown (nothing: none). An answer is never changed once read: the one copy is
+  // shared by the screen, the answers kept and the disk queue that archives it for the file.
+  std::shared_ptr<const Value> answer_;
+  // The reply text answer_ was read from ("" when it came otherwise), and the answer the result
+  // sections in groupData_ were made from (nothing: they were not).
+  std::string answerText_;
+  std::shared_ptr<const Value> sectionsAnswer_;
   // The answers saved to the answer cache since it was last emptied, by text: a keystroke reads
   // them here instead of waiting for the disk queue (and whatever it is writing) to load the file.
-  Value answers_ = Value::object();
+  std::unordered_map<std::string, std::shared_ptr<const Value>> answers_;
   // The song playing when the result rows were last made: a row keeps its cell only while it
   // would still be marked the same.
   std::string rowsNowPlaying_;

@@ -228,6 +228,59 @@ TEST_F(SearchTest, RowsOfTheSongPlayingThenAndNowAreMadeAgainBetweenAnswers) {
   EXPECT_TRUE(answer(ids).empty()) << "nothing changed since";
 }
 
+// An answer whose text or value equals the one shown keeps the rows shown; the rows always show
+// the answer to the text in the field, whatever came in between: an answer kept for a shorter
+// text, the empty state while the field was empty, or a reply whose text is that of an answer
+// shown earlier.
+TEST_F(SearchTest, RowsShowTheAnswerForTheFieldWhateverWasShownBefore) {
+  const struct {
+    const char* name;
+    const char* text;                 // the field's text, as if typed
+    std::vector<std::string> reply;   // the reply's rows; none: the field's change shows the rows
+    std::vector<std::string> shown;   // the rows on show; none: the results do not show
+  } steps[] = {
+      {"a first answer", "a", {"s1", "s2"}, {"s1", "s2"}},
+      {"another answer", "ab", {"s3", "s4"}, {"s3", "s4"}},
+      {"the answer kept for the shorter text", "a", {}, {"s1", "s2"}},
+      {"a reply of the text shown before the kept one", "ac", {"s3", "s4"}, {"s3", "s4"}},
+      {"the same reply again", "acd", {"s3", "s4"}, {"s3", "s4"}},
+      {"the field emptied", "", {}, {}},
+      {"the reply shown last, after the empty state", "ad", {"s3", "s4"}, {"s3", "s4"}},
+      {"an answer of the same shape", "ade", {"s1", "s2"}, {"s1", "s2"}},
+  };
+  // Recent searches give the empty state rows of its own.
+  search->addToRecentSearches(songRecord("r1", "Song r1"));
+  search->addToRecentSearches(songRecord("r2", "Song r2"));
+  search->loadedSearchTime = 0;
+  double time = 100;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    bar().setText(step.text);
+    search->textDidChange(bar(), step.text);
+    if (!step.reply.empty()) {
+      Value reply = socketReply(time++, step.text, songsAnswer(step.reply));
+      search->handleResponse(reply);
+    }
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+    if (step.shown.empty()) {
+      EXPECT_FALSE(search->searchTableShowing());
+      EXPECT_FALSE(search->sections().empty()) << "the empty state has rows";
+      continue;
+    }
+    ASSERT_TRUE(search->searchTableShowing());
+    auto& table = *search->searchTable;
+    ASSERT_EQ(table.numberOfSections(), 1);
+    ASSERT_EQ(table.numberOfRows(0), static_cast<long>(step.shown.size()));
+    for (std::size_t r = 0; r < step.shown.size(); ++r) {
+      auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(static_cast<long>(r), 0)));
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), step.shown[r]);
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(search->sections()[0]["contents"][r], "id")), step.shown[r]);
+    }
+  }
+}
+
 TEST_F(SearchTest, ARepliesTokenAndAnswerDecideWhetherItCountsAtAll) {
   bar().setText("abc");
   search->loadedSearchTime = 0;
