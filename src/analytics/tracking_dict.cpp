@@ -20,9 +20,9 @@ namespace k = tracking_keys;
 
 namespace {
 
-enum class Target { Top, Mid, Bottom };
+enum class Target { Top, Mid };
 
-const char* keyOf(Target t) { return t == Target::Top ? k::kTopSrc : t == Target::Mid ? k::kMidSrc : k::kBotSrc; }
+const char* keyOf(Target t) { return t == Target::Top ? k::kTopSrc : k::kMidSrc; }
 
 Value copyOrNew(const Value* dict) { return isNonEmptyDictionary(dict) ? *dict : Value::object(); }
 
@@ -68,24 +68,26 @@ bool isArtistOrChannelPage(const TrackedScreen* parent) {
   return parent && (parent->screenKind() == ScreenKind::Artist || parent->screenKind() == ScreenKind::Channel);
 }
 
+// The source of a section and an item on the screen of that name.
+Value trackedSourceOf(const Value* section, const Value* entity, const std::string& screenName) {
+  Value source = Value::object();
+  Value sectionPart = fillSectionInfo(section);
+  Value itemPart = fillEntityInfo(entity);
+  if (auto pos = entityPosition(entity, section)) itemPart[k::kEntityPos] = *pos;
+  for (auto it = sectionPart.begin(); it != sectionPart.end(); ++it) source[it.key()] = it.value();
+  for (auto it = itemPart.begin(); it != itemPart.end(); ++it) source[it.key()] = it.value();
+  if (!screenName.empty()) source[k::kScreenName] = screenName;
+  return source;
+}
+
+// The top and middle sources.
 Value buildSource(Target target, const Value* dict, const Value* section, const Value* entity,
-                  const TrackedScreen* parent, std::string_view screen) {
+                  const TrackedScreen* parent) {
   Value result = copyOrNew(dict);
   try {
-    Value source = Value::object();
-    const std::string screenName =
-        target == Target::Bottom && !screen.empty() ? std::string(screen) : getScreenName(parent);
-    Value sectionPart = fillSectionInfo(section);
-    Value itemPart = fillEntityInfo(entity);
-    if (auto pos = entityPosition(entity, section)) itemPart[k::kEntityPos] = *pos;
-    for (auto it = sectionPart.begin(); it != sectionPart.end(); ++it) source[it.key()] = it.value();
-    for (auto it = itemPart.begin(); it != itemPart.end(); ++it) source[it.key()] = it.value();
-    if (!screenName.empty()) source[k::kScreenName] = screenName;
-    if (target == Target::Bottom && parent && parent->isDetailPage()) {
-      source[k::kScreenPageId] = content_port::idFor(parent->mediaDetails());
-    }
+    Value source = trackedSourceOf(section, entity, getScreenName(parent));
     if (!source.empty()) result[keyOf(target)] = std::move(source);
-    if (target != Target::Bottom && isArtistOrChannelPage(parent)) {
+    if (isArtistOrChannelPage(parent)) {
       const std::string pageId = content_port::idFor(parent->mediaDetails());
       Value& slot = result[keyOf(target)];
       if (!isNonEmptyDictionary(slot)) slot = Value::object();
@@ -101,16 +103,44 @@ Value buildSource(Target target, const Value* dict, const Value* section, const 
 }  // namespace
 
 Value appendTopSourceToDict(const Value* dict, const Value* section, const Value* entity, const TrackedScreen* parent) {
-  return buildSource(Target::Top, dict, section, entity, parent, {});
+  return buildSource(Target::Top, dict, section, entity, parent);
 }
 
 Value appendMidSourceToDict(const Value* dict, const Value* section, const Value* entity, const TrackedScreen* parent) {
-  return buildSource(Target::Mid, dict, section, entity, parent, {});
+  return buildSource(Target::Mid, dict, section, entity, parent);
 }
 
 Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
                                const TrackedScreen* parent, std::string_view screen) {
-  return buildSource(Target::Bottom, dict, section, entity, parent, screen);
+  return appendBottomSourceToDict(dict, section, entity, bottomSourceScreen(parent, screen));
+}
+
+BottomSourceScreen bottomSourceScreen(const TrackedScreen* parent, std::string_view screen) {
+  BottomSourceScreen taken;
+  try {
+    taken.name = !screen.empty() ? std::string(screen) : getScreenName(parent);
+    if (parent && parent->isDetailPage()) {
+      taken.isDetailPage = true;
+      taken.pageId = content_port::idFor(parent->mediaDetails());
+    }
+  } catch (const std::exception& e) {
+    platform::logDebug("analytics.tracking_dict", std::string("screen of a bottom source cut short: ") + e.what());
+  }
+  return taken;
+}
+
+Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
+                               const BottomSourceScreen& screen) {
+  Value result = copyOrNew(dict);
+  try {
+    Value source = trackedSourceOf(section, entity, screen.name);
+    if (screen.isDetailPage) source[k::kScreenPageId] = screen.pageId;
+    if (!source.empty()) result[k::kBotSrc] = std::move(source);
+  } catch (const std::exception& e) {
+    // The result built so far.
+    platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
+  }
+  return result;
 }
 
 Value fillSectionInfo(const Value* section) {

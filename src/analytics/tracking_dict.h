@@ -51,6 +51,21 @@ Value appendMidSourceToDict(const Value* dict, const Value* section, const Value
 Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
                                const TrackedScreen* parent, std::string_view screen = {});
 
+// What a bottom source reads of its screen, taken once: the screen's name ("" for none) and,
+// on a detail page, the page's id. A list that keeps it can build its rows' sources later, as
+// the screen was when it was taken.
+struct BottomSourceScreen {
+  std::string name;
+  bool isDetailPage = false;
+  std::string pageId;
+  bool operator==(const BottomSourceScreen&) const = default;
+};
+// `screen`, when not empty, stands in place of the parent's screen name.
+BottomSourceScreen bottomSourceScreen(const TrackedScreen* parent, std::string_view screen = {});
+// appendBottomSourceToDict with the screen as taken.
+Value appendBottomSourceToDict(const Value* dict, const Value* section, const Value* entity,
+                               const BottomSourceScreen& screen);
+
 Value fillSectionInfo(const Value* section);
 Value fillEntityInfo(const Value* entity);
 // "song", "album", "playlist", "mix", "artist", "user", "episode", "show", "channel",

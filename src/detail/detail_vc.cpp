@@ -431,51 +431,99 @@ std::optional<platform::CGFloat> DetailVC::heightForFooter(platform::TableView& 
 namespace {
 
 // Whether `kept`, a section for tracking made for section index `index`, is what
-// sectionForTracking(section, index) would make now (compared in place: no copy).
+// sectionForTracking(section, index) would make now (compared in place: no copy). Both are
+// ordered by key, so they are walked side by side: `kept` has the section's keys but
+// "contents", and "sec_pos".
 bool isTrackingSectionOf(const Value& kept, const Value& section, long index) {
   constexpr const char* kPositionKey = "sec_pos";
   if (!kept.is_object() || !section.is_object()) return false;
   const auto position = kept.find(kPositionKey);
   if (position == kept.end() || !position->is_number_integer() || *position != index) return false;
-  std::size_t keys = 1;
-  for (const auto& [key, value] : section.items()) {
-    if (key == "contents" || key == kPositionKey) continue;
-    ++keys;
-    const auto found = kept.find(key);
-    if (found == kept.end() || found->type() != value.type() || *found != value) return false;
+  auto keptAt = kept.begin();
+  for (auto at = section.begin(); at != section.end(); ++at) {
+    if (at.key() == "contents" || at.key() == kPositionKey) continue;
+    if (keptAt != kept.end() && keptAt.key() == kPositionKey) ++keptAt;
+    if (keptAt == kept.end() || keptAt.key() != at.key()) return false;
+    const Value& keptValue = keptAt.value();
+    const Value& value = at.value();
+    if (keptValue.type() != value.type() || keptValue != value) return false;
+    ++keptAt;
   }
-  return keys == kept.size();
+  if (keptAt != kept.end() && keptAt.key() == kPositionKey) ++keptAt;
+  return keptAt == kept.end();
 }
 
 }  // namespace
 
-const Value& DetailVC::trackingSectionFor(const Value& section, long index) const {
+struct DetailVC::RowTrackingPage {
+  Util_n::BottomSourceScreen screen;
+  // What is merged over a row's tracking on pages other than artist and channel pages.
+  Value top;
+  // The page's streamed entity, when the page has a record.
+  bool streams = false;
+  Value streaming;
+};
+
+std::shared_ptr<const Value> DetailVC::keptTrackingSection(const Value& section, long index) const {
   // Slot 0 holds a section without an index; section i is kept in slot i + 1.
   const auto slot = index < 0 ? std::size_t{0} : static_cast<std::size_t>(index) + 1;
   if (slot >= trackingSections_.size()) trackingSections_.resize(slot + 1);
-  Value& kept = trackingSections_[slot];
-  if (!isTrackingSectionOf(kept, section, index)) kept = sectionForTracking(section, index);
+  std::shared_ptr<const Value>& kept = trackingSections_[slot];
+  if (!kept || !isTrackingSectionOf(*kept, section, index)) {
+    kept = std::make_shared<const Value>(sectionForTracking(section, index));
+  }
   return kept;
 }
 
-Value DetailVC::rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const {
-  const Value& sectionCopy = trackingSectionFor(section, sectionIndex);
-  Value itemCopy = item.is_object() ? item : Value::object();
-  itemCopy["entity_pos"] = row;
-  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &sectionCopy, &itemCopy, this);
-  if (!isArtistOrChannelPage()) {
-    templateMerge(tracking, MelvoVC_n::topSrcData);
-  } else {
-    templateMerge(tracking, entityPageTopSource(sectionCopy, itemCopy));
+std::shared_ptr<const DetailVC::RowTrackingPage> DetailVC::keptRowTrackingPage() const {
+  RowTrackingPage now;
+  now.screen = Util_n::bottomSourceScreen(this);
+  now.streams = Util::isNonEmptyDictionary(mediaDetails_);
+  if (now.streams) now.streaming = Util_n::createStreamingInfoForItem(&mediaDetails_);
+  static const Value kNoTop = Value::object();
+  const Value& top = isArtistOrChannelPage() ? kNoTop : MelvoVC_n::topSrcData;
+  const RowTrackingPage* kept = rowTrackingPage_.get();
+  if (kept && kept->screen == now.screen && kept->streams == now.streams && kept->streaming == now.streaming &&
+      kept->top == top) {
+    return rowTrackingPage_;
   }
+  now.top = top;
+  rowTrackingPage_ = std::make_shared<const RowTrackingPage>(std::move(now));
+  return rowTrackingPage_;
+}
+
+Value DetailVC::buildRowTracking(const Value& section, const Value& item, long row, const RowTrackingPage& page,
+                                 const Value* entityTop) {
+  Value itemCopy = item.is_object() ? item : Value::object();
+  itemCopy[tracking_keys::kEntityPos] = row;
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &section, &itemCopy, page.screen);
+  templateMerge(tracking, entityTop != nullptr ? *entityTop : page.top);
   // The page's streaming keys written into the row's bottom source in place (as
-  // appendStreamingInfoToDict does on a copy): every row of a scroll builds this.
-  if (Util::isNonEmptyDictionary(mediaDetails_)) {
+  // appendStreamingInfoToDict does on a copy).
+  if (page.streams) {
     Value& bottom = tracking[tracking_keys::kBotSrc];
     if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
-    templateMerge(bottom, Util_n::createStreamingInfoForItem(&mediaDetails_));
+    templateMerge(bottom, page.streaming);
   }
   return tracking;
+}
+
+std::function<Value(const Value& item)> DetailVC::rowTrackingMaker(const Value& section, long sectionIndex,
+                                                                   const Value& item, long row) const {
+  std::shared_ptr<const Value> kept = keptTrackingSection(section, sectionIndex);
+  std::shared_ptr<const RowTrackingPage> page = keptRowTrackingPage();
+  if (!isArtistOrChannelPage()) {
+    return [kept = std::move(kept), page = std::move(page), row](const Value& shown) {
+      return buildRowTracking(*kept, shown, row, *page, nullptr);
+    };
+  }
+  // The entity page's top source is built from the row's item: taken now, as the rest.
+  Value itemCopy = item.is_object() ? item : Value::object();
+  itemCopy[tracking_keys::kEntityPos] = row;
+  auto entityTop = std::make_shared<const Value>(entityPageTopSource(*kept, itemCopy));
+  return [kept = std::move(kept), page = std::move(page), entityTop = std::move(entityTop), row](const Value& shown) {
+    return buildRowTracking(*kept, shown, row, *page, entityTop.get());
+  };
 }
 
 platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
@@ -498,7 +546,7 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
   cell->inAlbumView = code == 6;
   const std::string nowPlayingId = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
   if (!nowPlayingId.empty() && MediaUtil_n::idFor(item) == nowPlayingId) cell->setNowPlaying();
-  cell->trackingDict = rowTracking(section, indexPath.section(), item, indexPath.row());
+  cell->setTrackingMaker(rowTrackingMaker(section, indexPath.section(), item, indexPath.row()));
   cell->setData(item);
   if (cell->index() && (code == 9 || showCellIndexes)) cell->index()->setText(std::to_string(indexPath.row() + 1));
   cell->accessibilityLabel = Util_n::getAccessLabelForCell(cell.get(), indexPath.section());

@@ -269,10 +269,26 @@ class DetailVC : public MelvoVC_n,
   Value entityPageTopSource(const Value& section, const Value& item) const;
   platform::TableViewCellPtr mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
                                           const Value& item, const Value& section);
-  Value rowTracking(const Value& section, long sectionIndex, const Value& item, long row) const;
+  // What the page reads when it builds a row's tracking, taken as it is now (detail_vc.cpp).
+  struct RowTrackingPage;
+  // The page's part, kept and handed out again while the page's name, id, top source and
+  // streamed entity are the same.
+  std::shared_ptr<const RowTrackingPage> keptRowTrackingPage() const;
+  // What builds the tracking of the list row `row` of section `sectionIndex` from the row's item
+  // when something reads it (its options, its press): the section and the page as they are now,
+  // so the row carries what it would have carried had it been built here.
+  // A list row's tracking: the bottom source of `item` at `row` of `section` (as kept) on the
+  // page as taken, the page's top source (on artist and channel pages `entityTop`, built for
+  // the row) and the page's streamed entity in the bottom source.
+  static Value buildRowTracking(const Value& section, const Value& item, long row, const RowTrackingPage& page,
+                                const Value* entityTop);
+  std::function<Value(const Value& item)> rowTrackingMaker(const Value& section, long sectionIndex, const Value& item,
+                                                           long row) const;
   // sectionForTracking(section, index), kept by index and handed out again while the section's
-  // own keys are the same: every row and tile of a section asks for it on each scroll step.
-  const Value& trackingSectionFor(const Value& section, long index) const;
+  // own keys are the same: every row and tile of a section asks for it on each scroll step. A
+  // changed section is kept anew; rows made before hold on to the one they were made with.
+  std::shared_ptr<const Value> keptTrackingSection(const Value& section, long index) const;
+  const Value& trackingSectionFor(const Value& section, long index) const { return *keptTrackingSection(section, index); }
 
   bool navPinned_ = false;
   bool isEmptyState_ = false;
@@ -285,7 +301,8 @@ class DetailVC : public MelvoVC_n,
   std::map<std::string, std::function<void()>> rowActions_;
   std::uint64_t rowActionSerial_ = 0;
   Value optionsTracking_ = Value::object();
-  mutable std::vector<Value> trackingSections_;
+  mutable std::vector<std::shared_ptr<const Value>> trackingSections_;
+  mutable std::shared_ptr<const RowTrackingPage> rowTrackingPage_;
   std::vector<platform::NotificationCenter::Token> pageObservers_;
   std::vector<platform::NotificationCenter::Token> libraryObservers_;
 };

@@ -226,12 +226,52 @@ void MediaCell::handleCustomImageLayouts() {
 
 // ---------------------------------------------------------------- filling
 
+namespace {
+
+// `into` made equal to `from`, keeping the nodes and string buffers `into` already has where the
+// two have the same shape: the items of one list are records of the same keys, so a reused row
+// takes its next item without allocating.
+void assignRowRecord(Value& into, const Value& from) {
+  if (into.type() != from.type()) {
+    into = from;
+    return;
+  }
+  if (from.is_string()) {
+    into.get_ref<std::string&>() = from.get_ref<const std::string&>();
+  } else if (from.is_object() && into.size() == from.size()) {
+    auto at = into.begin();
+    for (auto it = from.begin(); it != from.end(); ++it, ++at) {
+      if (at.key() != it.key()) {
+        into = from;
+        return;
+      }
+      assignRowRecord(at.value(), it.value());
+    }
+  } else if (from.is_array() && into.size() == from.size()) {
+    for (std::size_t i = 0; i < from.size(); ++i) assignRowRecord(into[i], from[i]);
+  } else {
+    into = from;
+  }
+}
+
+}  // namespace
+
+void MediaCell::setTrackingMaker(TrackingMaker maker) {
+  trackingDict = Value::object();
+  trackingMaker_ = std::move(maker);
+}
+
+Value MediaCell::rowTracking() const {
+  if (trackingMaker_ && trackingDict.empty()) return trackingMaker_(cellData_);
+  return trackingDict;
+}
+
 void MediaCell::setData(const Value& mediaObject) {
   if (!Util::isNonEmptyDictionary(mediaObject)) {
     cellData_ = Value::object();
     return;
   }
-  cellData_ = mediaObject;
+  assignRowRecord(cellData_, mediaObject);
   hasVideo_ = MediaUtil_n::isVideoAvailable(cellData_);
 
   const int preference = Settings::singleton().cellSecondOption();
@@ -492,6 +532,7 @@ void MediaCell::prepareForReuse() {
   if (initialsLabel_) initialsLabel_->setText("");
   if (unavailableLabel_) unavailableLabel_->setText("");
   touchGesturesDisabled_ = false;
+  trackingMaker_ = nullptr;
   // A reused row must not keep the last item's now-playing colour.
   applyTitleColor();
   videoIcon_->setHidden(false);

@@ -11,6 +11,7 @@
 // screen's now-playing and download redraw finds plain list rows through shell's MediaRow.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +147,14 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   double topOffset = 0;
   std::optional<platform::IndexPath> indexPath;
   Value trackingDict = Value::object();
+  // A screen whose rows carry much tracking may give the row what builds it instead of building
+  // it for every row a scroll shows: the maker is handed the row's item when something reads
+  // the tracking (rowTracking). Setting one empties trackingDict; reuse drops it.
+  using TrackingMaker = std::function<Value(const Value& item)>;
+  void setTrackingMaker(TrackingMaker maker);
+  // The row's tracking: trackingDict, or, while that is empty and the screen gave a maker, what
+  // the maker builds from the item the row shows.
+  Value rowTracking() const;
 
   // ---- parts (for the screens and tests)
   const platform::ViewPtr& imgBevel() const { return imgBevel_; }
@@ -189,6 +198,7 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   platform::CGFloat separatorLeft() const;
 
   Value cellData_ = Value::object();
+  TrackingMaker trackingMaker_;
   bool hasTag_ = false;
   bool inLibraryView_ = false;
   bool inDownloadsView_ = false;

@@ -257,7 +257,7 @@ void MediaCell::recordButtonClick(Value entity) {
 void MediaCell::optionsTap() {
   if (tableIsEditing()) return;
   recordButtonClick({{"entity_id", "cell_overflow"}});
-  openRowOptions(cellData_, indexPath, trackingDict, imageView()->image());
+  openRowOptions(cellData_, indexPath, rowTracking(), imageView()->image());
 }
 
 void MediaCell::likeTap() {
@@ -306,12 +306,13 @@ void MediaCell::enableTouchGestures() {
   forceTouch_->action = [weakRow] {
     auto row = weakRow.lock();
     if (!row || row->isUnavailable) return;
+    const Value tracking = row->rowTracking();
     Value botOnly = Value::object();
-    if (const Value* bot = Util::get(row->trackingDict, "bot_src"); Util::isNonEmptyDictionary(bot)) {
+    if (const Value* bot = Util::get(tracking, "bot_src"); Util::isNonEmptyDictionary(bot)) {
       botOnly["bot_src"] = *bot;
     }
     auto art = row->imageView();
-    openRowOptions(row->cellData_, row->indexPath, row->trackingDict, art ? art->image() : nullptr);
+    openRowOptions(row->cellData_, row->indexPath, tracking, art ? art->image() : nullptr);
     Util_n::trackPageView(kRowLongPressEvent, Util_n::removeStreamingInfoFromBottomSrc(&botOnly));
   };
   if (!longPress_) {

@@ -2,12 +2,16 @@
 // ones filled in place), empty state, row taps, header play and leaving the page.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
 #include "foundation/value_guards.h"
 #include "dialogs/modal_vc.h"
+#include "feed_layout/force_touch.h"
 #include "feed_layout/play_button.h"
 #include "feeds/media_cell.h"
 #include "playback/player_logic.h"
@@ -341,7 +345,7 @@ TEST_F(AlbumPageTest, EachRowCarriesItsSectionItsPlaceAndThePageInItsTracking) {
   auto rowTracking = [&](long row, long section) {
     auto cell = std::dynamic_pointer_cast<MediaCell>(page->cellForRow(table, platform::IndexPath::forRow(row, section)));
     EXPECT_NE(cell, nullptr);
-    return cell ? cell->trackingDict["bot_src"] : Value();
+    return cell ? cell->rowTracking()["bot_src"] : Value();
   };
   struct Expected {
     const char* title;
@@ -373,6 +377,76 @@ TEST_F(AlbumPageTest, EachRowCarriesItsSectionItsPlaceAndThePageInItsTracking) {
   page->addDownloadRowAtPosition(0);
   check(1, 1, {"All Songs", "2", "2", "Hb4Wn8Ry"});
   check(0, 3, {"Extras", "4", "1", "Pm9Ds3Ku"});
+}
+
+// A row shown keeps the tracking it was shown with until the page shows it again: its options
+// and its long press carry that, whatever changed on the page since.
+TEST_F(AlbumPageTest, ARowCarriesTheTrackingItWasShownWithUntilItIsShownAgain) {
+  struct Case {
+    const char* change;
+    std::function<void(AlbumVC&)> apply;
+  };
+  const Case cases[] = {
+      {"its section renamed", [](AlbumVC& p) { p.mediaData[0]["title"] = "All Songs"; }},
+      {"its section moved down", [](AlbumVC& p) { p.addDownloadRowAtPosition(0); }},
+      {"its songs reordered",
+       [](AlbumVC& p) { std::swap(p.mediaData[0]["contents"][0], p.mediaData[0]["contents"][1]); }},
+      {"the page's top source replaced",
+       [](AlbumVC& p) { p.setTopSrcData(Value{{"top_src", {{"sec_id", "elsewhere"}, {"entity_id", "x1"}}}}); }},
+      {"the page's record renamed",
+       [](AlbumVC& p) {
+         Value details = p.mediaDetails();
+         details["title"] = "Another Harbour";
+         details["id"] = "2260009";
+         p.setMediaDetails(details);
+       }},
+  };
+  auto closeSheet = [&](const std::shared_ptr<AlbumVC>& page) {
+    finishAnimations();
+    std::shared_ptr<ModalVC> sheet;
+    const platform::ViewControllerPtr hosts[] = {page, page->navigationController(), Util_n::currentVC()};
+    for (const auto& host : hosts) {
+      if (!sheet && host) sheet = std::dynamic_pointer_cast<ModalVC>(host->presentedViewController());
+    }
+    if (sheet) sheet->dismissCancelTapped();
+    finishAnimations();
+    return sheet != nullptr;
+  };
+  auto lastPress = [&] {
+    std::string last;
+    for (const auto& e : events()) {
+      if (e.rfind("iphone:long_press;", 0) == 0) last = e;
+    }
+    return last;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto page = openScripted(albumReply());
+    page->setTopSrcData(Value{{"top_src", {{"sec_id", "home_feed"}, {"screen_name", "home"}}}});
+    auto cell = std::dynamic_pointer_cast<MediaCell>(page->cellForRow(*page->mainTable, platform::IndexPath::forRow(1, 0)));
+    ASSERT_NE(cell, nullptr);
+    const Value shown = cell->rowTracking();
+    EXPECT_EQ(shown["bot_src"]["sec_title"], "Songs");
+    EXPECT_EQ(shown["bot_src"]["entity_id"], "Hb4Wn8Ry");
+    EXPECT_EQ(shown["bot_src"]["entity_pos"], "2");
+    EXPECT_EQ(shown["bot_src"]["screen_page_id"], "2260001");
+    EXPECT_EQ(shown["bot_src"]["stream_entity_name"], "Harbour of Small Lights");
+    EXPECT_EQ(shown["top_src"]["sec_id"], "home_feed");
+    ASSERT_NE(cell->forceTouch(), nullptr);
+    cell->forceTouch()->action();
+    EXPECT_TRUE(closeSheet(page));
+    const std::string pressed = lastPress();
+    EXPECT_NE(pressed.find("Hb4Wn8Ry"), std::string::npos) << pressed;
+
+    c.apply(*page);
+    EXPECT_EQ(cell->rowTracking(), shown);
+    cell->forceTouch()->action();
+    EXPECT_TRUE(closeSheet(page));
+    EXPECT_EQ(lastPress(), pressed);
+
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
 }
 
 TEST_F(AlbumPageTest, OnlyAPageOwnBlockRunsAsARowAction) {
