@@ -454,5 +454,63 @@ TEST_F(MediaCellTest, TheOptionsButtonAndTheLongPressOpenTheSheetOfTheItemShownN
   EXPECT_NE(pressed[0].find("second_module"), std::string::npos) << pressed[0];
 }
 
+// A reused row takes each next record whole, whatever its shape beside the one before.
+TEST_F(MediaCellTest, AReusedRowHoldsExactlyTheRecordItWasLastGiven) {
+  auto cell = row("MC_Song", songRecord("s1"));
+  Value fewer = songRecord("s3");
+  fewer.erase("subtitle");
+  Value more = songRecord("s4");
+  more["more_info"]["album"] = "Tides";
+  Value retyped = songRecord("s5");
+  retyped["more_info"]["rights"]["code"] = 0;
+  Value renamed = songRecord("s6");
+  renamed.erase("image");
+  renamed["artwork"] = "http://127.0.0.1:1/art/s6.jpg";
+  Value listed = songRecord("s7");
+  listed["artists"] = Value::array({"Lina Moor", "Tavi Ormond"});
+  Value shorter = listed;
+  shorter["artists"] = Value::array({"Lina Moor"});
+  struct Case {
+    const char* name;
+    Value record;
+  };
+  const Case cases[] = {{"same keys", songRecord("s2", "Low Tide")},
+                        {"a key fewer", fewer},
+                        {"a nested key more", more},
+                        {"a value of another type", retyped},
+                        {"a key renamed", renamed},
+                        {"a list", listed},
+                        {"a shorter list", shorter},
+                        {"back to the first", songRecord("s1")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cell->prepareForReuse();
+    cell->setData(c.record);
+    EXPECT_EQ(cell->getMediaData(), c.record);
+  }
+}
+
+// A row given a tracking maker builds its tracking from the item it shows when it is read;
+// tracking set on the row takes its place, and reuse drops the maker.
+TEST_F(MediaCellTest, ARowBuildsItsTrackingFromItsMakerWhenRead) {
+  auto cell = row("MC_Song", songRecord("s1"));
+  cell->trackingDict = Value{{"bot_src", {{"sec_id", "before"}}}};
+  int built = 0;
+  cell->setTrackingMaker([&built](const Value& item) {
+    ++built;
+    return Value{{"bot_src", {{"entity_id", item.value("id", "")}}}};
+  });
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(cell->rowTracking(), (Value{{"bot_src", {{"entity_id", "s1"}}}}));
+  EXPECT_EQ(built, 1);
+  cell->trackingDict = Value{{"bot_src", {{"sec_id", "set"}}}};
+  EXPECT_EQ(cell->rowTracking(), cell->trackingDict);
+  cell->trackingDict = Value::object();
+  cell->prepareForReuse();
+  cell->setData(songRecord("s2"));
+  EXPECT_EQ(cell->rowTracking(), Value::object());
+  EXPECT_EQ(built, 1);
+}
+
 }  // namespace
 }  // namespace melvo::test
