@@ -2,6 +2,7 @@
 // overlay and failures.
 #include "search/search_vc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -423,6 +424,8 @@ bool SearchVC::initData() {
       updateResultRows(nullptr);
       return true;
     }
+    // Rows are kept only from result sections: the empty state's (or others) are all replaced.
+    const bool resultsShown = sectionsAnswer_ != nullptr;
     Value shown = std::move(groupData_);
     groupData_ = Value::array();
     if (!buildResultSections()) {
@@ -430,7 +433,8 @@ bool SearchVC::initData() {
       return false;
     }
     sectionsAnswer_ = answer_;
-    updateResultRows(&shown);
+    static const Value kNoResultsShown;
+    updateResultRows(resultsShown ? &shown : &kNoResultsShown);
     return true;
   }
   sectionsAnswer_.reset();
@@ -464,17 +468,17 @@ bool sameApartFromRows(const Value& before, const Value& after) {
 }  // namespace
 
 void SearchVC::updateResultRows(const Value* shownBefore) {
-  // Typing on mostly narrows the same answer: when the new sections have the shown ones'
-  // sections, headers and row counts, only the rows whose item changed are made again, the
-  // others keep their cells. Anything else reloads both tables. Without the sections shown
-  // before, the sections are the same ones.
+  // Typing on mostly narrows the same answer: the sections and rows that did not change keep
+  // their cells (and their measured heights), whatever the new answer's shape. A section at the
+  // same place with the same header has its changed rows made again and rows added or taken
+  // at its end; any other section at the same place is made again, and sections beyond the
+  // shorter list are added or taken. Nothing before a change moves, so a kept cell or header
+  // keeps its index path. A horizontal row that changes (its scroll position goes with a new
+  // answer) reloads both tables. Without the sections shown before, they are the same ones.
   const Value& shown = shownBefore != nullptr ? *shownBefore : groupData_;
   const bool sameSections = shownBefore == nullptr;
-  const bool sameShape = searchTable && searchTable->hasLoadedData() && shown.is_array() &&
-                         groupData_.is_array() && shown.size() == groupData_.size() &&
-                         searchTable->numberOfSections() == static_cast<long>(shown.size());
-  std::vector<platform::IndexPath> changed;
-  bool reloadAll = !sameShape;
+  bool reloadAll = !(searchTable && searchTable->hasLoadedData() && shown.is_array() && groupData_.is_array() &&
+                     searchTable->numberOfSections() == static_cast<long>(shown.size()));
   // A row made while another song played is made again when it is the song playing now or was
   // the one then (its title's colour says which is playing).
   const std::string playing = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
@@ -484,39 +488,72 @@ void SearchVC::updateResultRows(const Value* shownBefore) {
     const std::string id = MediaUtil_n::idFor(item);
     return !id.empty() && (id == playing || id == playingBefore);
   };
-  for (std::size_t s = 0; !reloadAll && s < shown.size(); ++s) {
+  const auto isScroller = [](const Value& section) { return Layout::isScroller(Layout::typeFor(section)); };
+  std::vector<platform::IndexPath> changed;
+  std::vector<platform::IndexPath> added;
+  std::vector<platform::IndexPath> taken;
+  platform::IndexSet remade;
+  platform::IndexSet addedSections;
+  platform::IndexSet takenSections;
+  const std::size_t common = reloadAll ? 0 : std::min(shown.size(), groupData_.size());
+  for (std::size_t s = 0; !reloadAll && s < common; ++s) {
     const Value& before = shown[s];
     const Value& after = groupData_[s];
+    const long section = static_cast<long>(s);
+    const bool scroller = isScroller(before) || isScroller(after);
     if (!sameSections && !sameApartFromRows(before, after)) {
-      reloadAll = true;
-      break;
+      if (scroller) reloadAll = true;
+      remade.insert(section);
+      continue;
     }
     const Value& rowsBefore = MediaUtil_n::contentsIn(before);
     const Value& rowsAfter = MediaUtil_n::contentsIn(after);
-    const long section = static_cast<long>(s);
-    if (Layout::isScroller(sectionCode(section))) {
-      // One row holds the whole section, and its scroll position goes with a new answer.
+    if (scroller) {
       if (!sameSections && rowsBefore != rowsAfter) reloadAll = true;
       continue;
     }
-    if (rowsBefore.size() != rowsAfter.size() ||
-        searchTable->numberOfRows(section) != static_cast<long>(rowsAfter.size())) {
+    if (searchTable->numberOfRows(section) != static_cast<long>(rowsBefore.size())) {
       reloadAll = true;
       break;
     }
     if (sameSections && playing == playingBefore) continue;
-    for (std::size_t r = 0; r < rowsAfter.size(); ++r) {
+    const std::size_t rows = std::min(rowsBefore.size(), rowsAfter.size());
+    for (std::size_t r = 0; r < rows; ++r) {
       if ((!sameSections && rowsBefore[r] != rowsAfter[r]) || marksChanged(rowsAfter[r])) {
         changed.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
       }
     }
+    for (std::size_t r = rows; r < rowsBefore.size(); ++r) taken.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
+    for (std::size_t r = rows; r < rowsAfter.size(); ++r) added.push_back(platform::IndexPath::forRow(static_cast<long>(r), section));
+  }
+  for (std::size_t s = common; !reloadAll && s < shown.size(); ++s) {
+    if (isScroller(shown[s])) reloadAll = true;
+    takenSections.insert(static_cast<long>(s));
+  }
+  for (std::size_t s = common; !reloadAll && s < groupData_.size(); ++s) {
+    if (isScroller(groupData_[s])) reloadAll = true;
+    addedSections.insert(static_cast<long>(s));
   }
   if (reloadAll) {
     reloadBothTables();
     return;
   }
   if (!sameSections) Layout::cacheHeights(groupData_, this);
-  if (!changed.empty()) searchTable->reloadRows(changed, platform::TableViewRowAnimation::None);
+  constexpr auto kNone = platform::TableViewRowAnimation::None;
+  if (added.empty() && taken.empty() && remade.empty() && addedSections.empty() && takenSections.empty()) {
+    if (!changed.empty()) searchTable->reloadRows(changed, kNone);
+    return;
+  }
+  // One update: rows and sections taken and made again are named as they were, those added as
+  // they are now (nothing before them moves, so the two agree).
+  searchTable->beginUpdates();
+  if (!takenSections.empty()) searchTable->deleteSections(takenSections, kNone);
+  if (!addedSections.empty()) searchTable->insertSections(addedSections, kNone);
+  if (!remade.empty()) searchTable->reloadSections(remade, kNone);
+  if (!taken.empty()) searchTable->deleteRows(taken, kNone);
+  if (!added.empty()) searchTable->insertRows(added, kNone);
+  if (!changed.empty()) searchTable->reloadRows(changed, kNone);
+  searchTable->endUpdates();
 }
 
 long SearchVC::numberOfSections(platform::TableView& table) {

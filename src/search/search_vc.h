@@ -187,9 +187,9 @@ class SearchVC : public GroupVC,
   void buildEmptyStateSections();
   void storeRecentSearches();
   void reloadBothTables();
-  // After a results build: remakes the rows of the results table whose item changed when the
-  // sections shown before (`shownBefore`; nullptr: the same sections) differ from the new ones
-  // only there, else reloads both. Rows of the song playing then and now are remade too.
+  // After a results build: keeps the result sections and rows shown before (`shownBefore`;
+  // nullptr: the same sections; anything but a list: none to keep) that did not change and
+  // makes the others (see the .cpp); rows of the song playing then and now are remade too.
   void updateResultRows(const Value* shownBefore);
 
   std::shared_ptr<platform::Timer> timer_;

@@ -140,8 +140,8 @@ TEST_F(SearchTest, WhichRepliesAreShown) {
 }
 
 // Typing on mostly narrows the same answer: only the result rows whose item changed are made
-// again (the others keep their cells), a new shape reloads the table, and the main table under
-// the results shows no rows meanwhile.
+// again, rows are added or taken at a section's end (the others keep their cells), the first
+// answer reloads the table, and the main table under the results shows no rows meanwhile.
 TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
   using Change = platform::TableRowAnimationRecord::Change;
   const struct {
@@ -149,12 +149,15 @@ TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
     std::vector<std::string> ids;
     bool wholeReload;
     std::vector<long> remade;  // the rows made again when not the whole table
+    std::vector<long> added;
+    std::vector<long> taken;
   } steps[] = {
-      {"the first answer", {"s1", "s2", "s3"}, true, {}},
-      {"one row changed", {"s1", "s2", "s4"}, false, {2}},
-      {"nothing changed", {"s1", "s2", "s4"}, false, {}},
-      {"two rows changed", {"s5", "s2", "s6"}, false, {0, 2}},
-      {"a row more", {"s5", "s2", "s6", "s7"}, true, {}},
+      {"the first answer", {"s1", "s2", "s3"}, true, {}, {}, {}},
+      {"one row changed", {"s1", "s2", "s4"}, false, {2}, {}, {}},
+      {"nothing changed", {"s1", "s2", "s4"}, false, {}, {}, {}},
+      {"two rows changed", {"s5", "s2", "s6"}, false, {0, 2}, {}, {}},
+      {"a row more", {"s5", "s2", "s6", "s7"}, false, {}, {3}, {}},
+      {"two rows fewer, one changed", {"s8", "s2"}, false, {0}, {}, {2, 3}},
   };
   bar().setText("ab");
   search->loadedSearchTime = 0;
@@ -163,10 +166,12 @@ TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
     SCOPED_TRACE(step.name);
     auto& table = *search->searchTable;
     table.clearRowAnimations();
+    table.clearErrors();
     Value reply = socketReply(time++, "ab", songsAnswer(step.ids));
     search->handleResponse(reply);
     window->layoutIfNeeded();
     ASSERT_TRUE(search->searchTableShowing());
+    EXPECT_EQ(table.lastError(), "");
     EXPECT_EQ(search->mainTable->numberOfSections(), 0);
     ASSERT_EQ(table.numberOfRows(0), static_cast<long>(step.ids.size()));
     for (std::size_t r = 0; r < step.ids.size(); ++r) {
@@ -174,19 +179,94 @@ TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
       ASSERT_TRUE(cell);
       EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), step.ids[r]);
     }
-    std::vector<long> remade;
+    std::vector<long> remade, added, taken;
     for (const auto& record : table.rowAnimations()) {
-      EXPECT_EQ(record.change, Change::ReloadRows);
-      for (const auto& path : record.rows) remade.push_back(path.row());
+      auto& into = record.change == Change::ReloadRows ? remade : record.change == Change::InsertRows ? added : taken;
+      EXPECT_TRUE(record.change == Change::ReloadRows || record.change == Change::InsertRows ||
+                  record.change == Change::DeleteRows);
+      for (const auto& path : record.rows) into.push_back(path.row());
     }
-    if (!step.wholeReload) EXPECT_EQ(remade, step.remade);
-    if (step.wholeReload) EXPECT_TRUE(table.rowAnimations().empty());
+    if (step.wholeReload) {
+      EXPECT_TRUE(table.rowAnimations().empty());
+    } else {
+      EXPECT_EQ(remade, step.remade);
+      EXPECT_EQ(added, step.added);
+      EXPECT_EQ(taken, step.taken);
+    }
   }
   // Emptying the field brings the main table's rows back.
   bar().clear();
   world().runUntilIdle();
   EXPECT_FALSE(search->searchTableShowing());
   EXPECT_EQ(search->mainTable->numberOfSections(), static_cast<long>(search->sections().size()));
+}
+
+// Sections that come, go or change their header on the way keep no stale row: each cell on show
+// is the new answer's item at its place.
+TEST_F(SearchTest, ResultSectionsThatComeGoOrChangeShowTheNewAnswersRows) {
+  using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  const auto answerOf = [](const Groups& groups) {
+    Value modules = Value::array();
+    Value answer = Value::object();
+    int position = 1;
+    for (const auto& [source, ids] : groups) {
+      modules.push_back(Value{{"source", source},
+                              {"position", position++},
+                              {"scroll_type", "cells_standard"},
+                              {"title", "Title " + source},
+                              {"subtitle", ""}});
+      Value items = Value::array();
+      for (const auto& id : ids) items.push_back(songRecord(id, "Song " + id));
+      answer[source] = std::move(items);
+    }
+    answer["modules"] = std::move(modules);
+    return answer;
+  };
+  using Change = platform::TableRowAnimationRecord::Change;
+  const struct {
+    const char* name;
+    Groups groups;
+    std::vector<Change> changes;  // none: the table was reloaded
+  } steps[] = {
+      {"two sections", {{"songs", {"a1", "a2"}}, {"albums", {"b1"}}}, {}},
+      {"the second taken", {{"songs", {"a1", "a2"}}}, {Change::DeleteSections}},
+      {"a section added, a row changed",
+       {{"songs", {"a1", "a3"}}, {"albums", {"b2", "b3"}}},
+       {Change::InsertSections, Change::ReloadRows}},
+      {"the first section another one", {{"albums", {"b2", "b3"}}}, {Change::DeleteSections, Change::ReloadSections}},
+      {"another one again, a section added",
+       {{"songs", {"a1"}}, {"videos", {"c1", "c2", "c3"}}},
+       {Change::InsertSections, Change::ReloadSections}},
+  };
+  bar().setText("ab");
+  search->loadedSearchTime = 0;
+  double time = 100;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto& table = *search->searchTable;
+    table.clearErrors();
+    table.clearRowAnimations();
+    Value reply = socketReply(time++, "ab", answerOf(step.groups));
+    search->handleResponse(reply);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(search->searchTableShowing());
+    EXPECT_EQ(table.lastError(), "");
+    std::vector<Change> changes;
+    for (const auto& record : table.rowAnimations()) changes.push_back(record.change);
+    EXPECT_EQ(changes, step.changes);
+    ASSERT_EQ(table.numberOfSections(), static_cast<long>(step.groups.size()));
+    for (std::size_t s = 0; s < step.groups.size(); ++s) {
+      const auto& ids = step.groups[s].second;
+      EXPECT_EQ(Util::checkAndReturnString(Util::get(search->sections()[s], "title")), "Title " + step.groups[s].first);
+      ASSERT_EQ(table.numberOfRows(static_cast<long>(s)), static_cast<long>(ids.size()));
+      for (std::size_t r = 0; r < ids.size(); ++r) {
+        const auto path = platform::IndexPath::forRow(static_cast<long>(r), static_cast<long>(s));
+        auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path));
+        ASSERT_TRUE(cell) << path.description();
+        EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), ids[r]) << path.description();
+      }
+    }
+  }
 }
 
 // A row kept from an earlier answer still marks the song playing now: when another song plays
