@@ -3,8 +3,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <utility>
+
+#include "platform/graphics/scratch_memory.h"
 
 namespace melvo::platform {
 
@@ -139,6 +145,64 @@ void blurAlpha(unsigned char* data, int width, int height, int stride, int radiu
   }
 }
 
+// Zeroed pixels of the size (transparent, or black in an opaque context). A bitmap is written
+// whole at once, so a large one is laid out in large pages where the system allows.
+Image::Pixels zeroedPixels(int width, int height) {
+  Image::Pixels p;
+  p.width = width;
+  p.height = height;
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  p.rgba.reserve(bytes);
+  scratch::preferLargePages(p.rgba.data(), bytes);
+  p.rgba.resize(bytes);
+  return p;
+}
+
+// Cairo's pixel word (alpha or padding, red, green, blue; colours premultiplied) as the image's
+// bytes R, G, B, A with straight alpha, read as a native word.
+uint32_t straightRGBAWord(uint32_t px, bool opaque) {
+  const uint32_t a = opaque ? 255 : px >> 24;
+  uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+  if (a == 0) {
+    r = g = b = 0;
+  } else if (a != 255) {
+    r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+    g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+    b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+  }
+  const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                            static_cast<uint8_t>(a)};
+  uint32_t out;
+  std::memcpy(&out, bytes, 4);
+  return out;
+}
+
+// Converts Cairo's pixels where they lie into the image's layout (straightRGBAWord).
+void toStraightRGBA(unsigned char* pixels, size_t count, bool opaque) {
+  const auto convert = [pixels, count](auto word) {
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t px;
+      std::memcpy(&px, pixels + i * 4, 4);
+      px = word(px);
+      std::memcpy(pixels + i * 4, &px, 4);
+    }
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    // Opaque pixels only change their byte order: shifts and masks, which the compiler turns
+    // into vector instructions (a full frame is three million pixels).
+    const auto reordered = [](uint32_t px) {
+      return (px & 0xFF00FF00u) | ((px >> 16) & 0xFFu) | ((px & 0xFFu) << 16);
+    };
+    if (opaque) {
+      convert([&](uint32_t px) { return reordered(px) | 0xFF000000u; });
+    } else {
+      convert([&](uint32_t px) { return px >> 24 == 255 ? reordered(px) : straightRGBAWord(px, false); });
+    }
+  } else {
+    convert([opaque](uint32_t px) { return straightRGBAWord(px, opaque); });
+  }
+}
+
 // Paints the shadow of a popped group (or of the shadow's path) beneath where the group goes.
 void paintShadow(cairo_t* cr, cairo_pattern_t* group, const Shadow& shadow, float scale, float alpha) {
   cairo_surface_t* content = nullptr;
@@ -205,10 +269,20 @@ DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size
   if (pw < 1 || ph < 1 || pw > kMaxPixelSide || ph > kMaxPixelSide) return;
   pixelWidth_ = static_cast<int>(pw);
   pixelHeight_ = static_cast<int>(ph);
-  surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+  // Cairo draws straight into the pixels the image will hold (its 32-bit rows have no padding),
+  // zeroed: transparent, or black in an opaque context.
+  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+  if (cairo_format_stride_for_width(format, pixelWidth_) != pixelWidth_ * 4) {
+    pixelWidth_ = pixelHeight_ = 0;
+    return;
+  }
+  pixels_ = zeroedPixels(pixelWidth_, pixelHeight_);
+  surface_ = cairo_image_surface_create_for_data(pixels_.rgba.data(), format, pixelWidth_, pixelHeight_,
+                                                 pixelWidth_ * 4);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
+    pixels_ = {};
     pixelWidth_ = pixelHeight_ = 0;
     return;
   }
@@ -466,33 +540,22 @@ void DrawingContext::drawText(TextDrawCommand cmd) {
 ImagePtr DrawingContext::image() const {
   if (!cr_) return nullptr;
   cairo_surface_flush(surface_);
-  const unsigned char* data = cairo_image_surface_get_data(surface_);
-  int stride = cairo_image_surface_get_stride(surface_);
-  Image::Pixels p;
-  p.width = pixelWidth_;
-  p.height = pixelHeight_;
-  p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
-  for (int y = 0; y < p.height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    uint8_t* dst = &p.rgba[static_cast<size_t>(y) * p.width * 4];
-    for (int x = 0; x < p.width; ++x) {
-      uint32_t px = row[x];
-      uint32_t a = opaque_ ? 255 : (px >> 24);
-      uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-      if (a != 0 && a != 255) {
-        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-      } else if (a == 0) {
-        r = g = b = 0;
-      }
-      dst[x * 4] = static_cast<uint8_t>(r);
-      dst[x * 4 + 1] = static_cast<uint8_t>(g);
-      dst[x * 4 + 2] = static_cast<uint8_t>(b);
-      dst[x * 4 + 3] = static_cast<uint8_t>(a);
-    }
-  }
+  Image::Pixels p = pixels_;
+  toStraightRGBA(p.rgba.data(), p.rgba.size() / 4, opaque_);
   return Image::make(std::move(p), scale_);
+}
+
+ImagePtr DrawingContext::takeImage() {
+  if (!cr_) return nullptr;
+  cairo_surface_flush(surface_);
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+  cr_ = nullptr;
+  surface_ = nullptr;
+  toStraightRGBA(pixels_.rgba.data(), pixels_.rgba.size() / 4, opaque_);
+  stateStack_.clear();
+  groupStates_.clear();
+  return Image::make(std::exchange(pixels_, {}), scale_);
 }
 
 }  // namespace melvo::platform

@@ -145,6 +145,9 @@ class DrawingContext {
   // The bitmap so far as an image at the context's scale (UIGraphicsGetImageFromCurrent-
   // ImageContext). nullptr for an invalid context.
   ImagePtr image() const;
+  // The same image for the last time: the bitmap's own pixels become the image's (converted in
+  // place, no second buffer); from then on the context draws nothing and answers no image.
+  ImagePtr takeImage();
 
   // The Cairo context, for the text layer's glyph painting. nullptr when invalid.
   cairo_t* cairo() const { return cr_; }
@@ -159,6 +162,8 @@ class DrawingContext {
   bool opaque_ = false;
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
+  // The bitmap's memory, in Cairo's layout until an image takes it.
+  Image::Pixels pixels_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   InterpolationQuality quality_ = InterpolationQuality::Default;

@@ -76,7 +76,7 @@ ImagePtr ImageOperations::resize(const Image& image, Size size, float scale, Int
   if (!ctx.isValid()) return nullptr;
   ctx.setInterpolationQuality(quality);
   ctx.drawImage(*image.withRenderingMode(RenderingMode::AlwaysOriginal), {0, 0, size.width, size.height});
-  return ctx.image();
+  return ctx.takeImage();
 }
 
 // The channels are blurred one at a time, premultiplied as floats (alpha first, as the colours
@@ -153,7 +153,7 @@ ImagePtr ImageOperations::applyBlur(const Image& image, float radius, const std:
     Rect all{0, 0, out->size().width, out->size().height};
     ctx.drawImage(*out, all, BlendMode::Copy);
     ctx.fillRect(all, *tint);
-    out = ctx.image();
+    out = ctx.takeImage();
   }
   return out;
 }

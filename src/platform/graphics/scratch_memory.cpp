@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 
 namespace melvo::platform::scratch {
 
@@ -22,6 +24,17 @@ constexpr std::size_t kHeaderBytes = 16;
 static_assert(sizeof(Header) <= kHeaderBytes && kHeaderBytes % alignof(std::max_align_t) == 0);
 
 Header* headerOf(void* block) { return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeaderBytes); }
+
+// The size of the system's large pages (2 MB where it does not say).
+std::uintptr_t largePageBytes() {
+  static const std::uintptr_t bytes = [] {
+    std::uintptr_t size = 0;
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    in >> size;
+    return size > 0 && (size & (size - 1)) == 0 ? size : std::uintptr_t{2} << 20;
+  }();
+  return bytes;
+}
 
 }  // namespace
 
@@ -50,6 +63,21 @@ void* reallocate(void* block, std::size_t bytes) {
   std::memcpy(moved, block, std::min(headerOf(block)->total - kHeaderBytes, bytes));
   release(block);
   return moved;
+}
+
+void preferLargePages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (block == nullptr) return;
+  const std::uintptr_t large = largePageBytes();
+  if (bytes < large) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t begin = (start + large - 1) & ~(large - 1);
+  const std::uintptr_t end = (start + bytes) & ~(large - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 void release(void* block) {

@@ -17,6 +17,12 @@ void* allocate(std::size_t bytes);
 void* reallocate(void* block, std::size_t bytes);
 void release(void* block);
 
+// Asks the system to back the whole large-page extents inside [block, block + bytes) with large
+// pages, so that writing a fresh buffer of many megabytes (a full-screen frame) costs a few page
+// faults instead of one every 4 KB. Only a hint, given before the memory is first written: where
+// the system declines, nothing changes.
+void preferLargePages(void* block, std::size_t bytes);
+
 // An array of plain values, uninitialised, freed when it goes.
 template <class T>
 class Array {

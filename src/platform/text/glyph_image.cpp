@@ -134,7 +134,7 @@ ImagePtr drawGlyphImage(const FontFace& face, char32_t codePoint, Size canvas, f
   glyph_painting::paintGlyph(cr, face, index, factor == 1.0 ? std::round(x) : x, factor == 1.0 ? std::round(y) : y,
                              factor, color);
   cairo_restore(cr);
-  return ctx.image();
+  return ctx.takeImage();
 }
 
 }  // namespace melvo::platform

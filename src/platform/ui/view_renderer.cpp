@@ -390,7 +390,7 @@ ImagePtr renderView(View& view, const RenderOptions& options) {
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
   ViewPainter painter(ctx);
   painter.paintView(view, false);
-  return ctx.image();
+  return ctx.takeImage();
 }
 
 ImagePtr renderWindow(Window& window, const RenderOptions& options) {
@@ -404,7 +404,7 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   painter.paintView(window, false);
   ctx.restoreState();
   if (options.statusBar) drawStatusBar(painter, window);
-  return ctx.image();
+  return ctx.takeImage();
 }
 
 void drawViewHierarchy(DrawingContext& ctx, View& view) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace melvo::platform {
 namespace {
 
@@ -126,6 +129,49 @@ TEST(DrawingContextTest, TextDrawsAreRecordedWithTheirPosition) {
   EXPECT_EQ(first.deviceOrigin, Point(6, 9));
   EXPECT_EQ(ctx.textDraws()[1].rect, Rect(0, 10, 40, 20));
   EXPECT_EQ(rendered, 1);
+}
+
+// The bitmap handed over whole (its pixels converted where they lie) reads as a copy taken just
+// before it: opaque and transparent, half-transparent colours unpremultiplied, small and larger
+// than a large page of memory (the far corner drawn, the rest still clear or black). The
+// context draws nothing afterwards.
+TEST(DrawingContextTest, TakenImagesHoldWhatWasDrawn) {
+  struct Case {
+    bool opaque;
+    Size size;
+    float scale;
+  };
+  const std::vector<Case> cases = {{false, {7, 5}, 1}, {true, {7, 5}, 2}, {false, {400, 700}, 3}, {true, {400, 700}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.opaque ? "opaque " : "transparent ") << c.size.width << "x" << c.size.height);
+    DrawingContext ctx(c.size, c.opaque, c.scale);
+    ASSERT_TRUE(ctx.isValid());
+    const Rect corner{c.size.width - 2, c.size.height - 2, 2, 2};
+    ctx.fillRect({0, 0, 2, 2}, Color::fromInt(0x336699).withAlpha(0.4f));
+    ctx.fillRect(corner, Color::fromInt(0xFF8000));
+    const ImagePtr copy = ctx.image();
+    const ImagePtr taken = ctx.takeImage();
+    ASSERT_TRUE(copy && taken);
+    EXPECT_TRUE(taken->samePixels(*copy));
+    EXPECT_EQ(taken->scale(), c.scale);
+    const int w = taken->pixelWidth(), h = taken->pixelHeight();
+    EXPECT_EQ(at(taken, w - 1, h - 1).hexString(), "#FF8000");
+    EXPECT_FLOAT_EQ(at(taken, w / 2, h / 2).alpha(), c.opaque ? 1 : 0) << "untouched pixels start clear or black";
+    EXPECT_FLOAT_EQ(at(taken, w / 2, h / 2).red(), 0);
+    const auto nearColor = [](Color a, Color b) {
+      return std::fabs(a.red() - b.red()) < 0.01f && std::fabs(a.green() - b.green()) < 0.01f &&
+             std::fabs(a.blue() - b.blue()) < 0.01f && std::fabs(a.alpha() - b.alpha()) < 0.01f;
+    };
+    // Blended on black, or kept with its alpha (unpremultiplied).
+    const Color first = c.opaque ? Color::fromInt(0x14293D) : Color::fromInt(0x336699).withAlpha(0.4f);
+    EXPECT_TRUE(nearColor(at(taken, 0, 0), first)) << at(taken, 0, 0).hexString() << " " << at(taken, 0, 0).alpha();
+
+    EXPECT_FALSE(ctx.isValid());
+    ctx.fillRect({0, 0, 1, 1}, Color::redColor());
+    EXPECT_EQ(ctx.image(), nullptr);
+    EXPECT_EQ(ctx.takeImage(), nullptr);
+    EXPECT_TRUE(nearColor(at(taken, 0, 0), first)) << "the image is the caller's alone";
+  }
 }
 
 }  // namespace
