@@ -22,6 +22,19 @@
 namespace melvo::test {
 namespace {
 
+// Hands the screen a reply of `answer` for "ab" at `time`, its results table's change records
+// and errors cleared first, and lays the window out; answers the results table.
+platform::TableView& showReplyOnCleanTable(SearchVC& search, platform::Window& window, double time,
+                                           const Value& answer) {
+  auto& table = *search.searchTable;
+  table.clearRowAnimations();
+  table.clearErrors();
+  Value reply = socketReply(time, "ab", answer);
+  search.handleResponse(reply);
+  window.layoutIfNeeded();
+  return table;
+}
+
 TEST_F(SearchTest, TheFieldSitsInTheShownNavigationBar) {
   EXPECT_FALSE(nc->isNavigationBarHidden());
   EXPECT_FALSE(nc->navigationBar().isHidden());
@@ -164,12 +177,7 @@ TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
   double time = 100;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    auto& table = *search->searchTable;
-    table.clearRowAnimations();
-    table.clearErrors();
-    Value reply = socketReply(time++, "ab", songsAnswer(step.ids));
-    search->handleResponse(reply);
-    window->layoutIfNeeded();
+    auto& table = showReplyOnCleanTable(*search, *window, time++, songsAnswer(step.ids));
     ASSERT_TRUE(search->searchTableShowing());
     EXPECT_EQ(table.lastError(), "");
     EXPECT_EQ(search->mainTable->numberOfSections(), 0);
@@ -243,12 +251,7 @@ TEST_F(SearchTest, ResultSectionsThatComeGoOrChangeShowTheNewAnswersRows) {
   double time = 100;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    auto& table = *search->searchTable;
-    table.clearErrors();
-    table.clearRowAnimations();
-    Value reply = socketReply(time++, "ab", answerOf(step.groups));
-    search->handleResponse(reply);
-    window->layoutIfNeeded();
+    auto& table = showReplyOnCleanTable(*search, *window, time++, answerOf(step.groups));
     ASSERT_TRUE(search->searchTableShowing());
     EXPECT_EQ(table.lastError(), "");
     std::vector<Change> changes;
