@@ -5,7 +5,7 @@
 // started again (launch data, preferences, cookies and the keychain read back). Beside the time:
 // the fsync and fdatasync calls of one start (this program stands in for the C library's two,
 // counting and passing each call on), the writes of the launch data's file and of every file
-// replaced whole, and the resident memory's peak.
+// replaced whole, the time the first frame took to draw, and the resident memory's peak.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -77,7 +77,10 @@ std::unique_ptr<platform::World> makeWorld(const fs::path& sandbox) {
 
 // One start in the World: true when the home page arrived and its screen's first frame was
 // drawn. The window lives as long as the World.
-bool startToHome(platform::World& world, const std::string& host, std::shared_ptr<platform::Window>& window) {
+// `drawnIn`: the milliseconds spent drawing that frame (the window's tree into a full-screen
+// picture, first pages of its memory included).
+bool startToHome(platform::World& world, const std::string& host, std::shared_ptr<platform::Window>& window,
+                 double* drawnIn = nullptr) {
   ApiHosts::setApiServerHostName(host);
   platform::Configuration::current().set(platform::settings::carrierIdentityHost, host);
   platform::Configuration::current().set(platform::settings::staticFileHost, host);
@@ -95,7 +98,12 @@ bool startToHome(platform::World& world, const std::string& host, std::shared_pt
   window = platform::Window::createForScreen();
   window->setRootViewController(home);
   window->makeKeyAndVisible();
-  return platform::renderWindow(*window) != nullptr;
+  const auto drawStart = std::chrono::steady_clock::now();
+  const bool drawn = platform::renderWindow(*window) != nullptr;
+  if (drawnIn != nullptr) {
+    *drawnIn = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawStart).count();
+  }
+  return drawn;
 }
 
 fs::path temporaryFolder() {
@@ -123,6 +131,7 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   long syncs = 0;
   long configWrites = 0;
   long replacements = 0;
+  double drawMs = 0;
   for (auto _ : state) {
     if (state.error_occurred()) break;
     const fs::path sandbox = again ? root / "same" : root / ("fresh-" + std::to_string(n++));
@@ -131,8 +140,10 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
     const long replacementsBefore = fileReplacements.load();
     auto world = makeWorld(sandbox);
     std::shared_ptr<platform::Window> window;
-    const bool ok = startToHome(*world, service.baseUrl(), window);
+    double drawn = 0;
+    const bool ok = startToHome(*world, service.baseUrl(), window, &drawn);
     state.PauseTiming();
+    drawMs += drawn;
     syncs += syncCalls.load() - before;
     window.reset();
     world.reset();
@@ -147,6 +158,8 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   state.counters["defaultconfig_writes"] = benchmark::Counter(double(configWrites), benchmark::Counter::kAvgIterations);
   // Every file replaced whole (renamed into place) by the start, through the World's end.
   state.counters["files_replaced"] = benchmark::Counter(double(replacements), benchmark::Counter::kAvgIterations);
+  // The part of a start spent drawing its first frame.
+  state.counters["draw_ms"] = benchmark::Counter(drawMs, benchmark::Counter::kAvgIterations);
   state.counters["peak_rss_mb"] = bench::peakResidentMb();
   std::error_code ec;
   fs::remove_all(root, ec);

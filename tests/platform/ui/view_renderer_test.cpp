@@ -671,6 +671,33 @@ TEST_F(WindowRendererTest, APresentedScreenIsDrawnOverThePresentingOne) {
   EXPECT_TRUE(near(at(image, 195, 800), kGreen));
 }
 
+// Frames follow each other without sharing pixels: what a view no longer covers shows what lies
+// beneath it now (the screen, or the window's black where nothing is drawn), never the earlier
+// frame's content, and a frame already handed out keeps its picture.
+TEST_F(WindowRendererTest, EachFrameIsDrawnWholeAndAFrameHandedOutKeepsItsPicture) {
+  auto screen = screenOf("screen", kRed);
+  auto window = show(screen);
+  auto patch = box({20, 300, 100, 100}, kGreen);
+  screen->view()->addSubview(patch);
+  const ImagePtr first = window->snapshot(1);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(near(at(first, 70, 350), kGreen));
+
+  patch->removeFromSuperview();
+  const ImagePtr second = window->snapshot(1);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(near(at(second, 70, 350), kRed)) << "the removed view's region is drawn again";
+
+  screen->view()->setBackgroundColor(kClear);
+  const ImagePtr third = window->snapshot(1);
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(near(at(third, 70, 350), Color::rgb(0, 0, 0))) << "nothing drawn there: the window's black";
+  EXPECT_TRUE(near(at(third, 300, 700), Color::rgb(0, 0, 0)));
+
+  EXPECT_TRUE(near(at(first, 70, 350), kGreen)) << "the first frame is its holder's";
+  EXPECT_TRUE(near(at(second, 300, 700), kRed));
+}
+
 TEST_F(WindowRendererTest, APushedScreenMidTransitionIsDrawnPartWay) {
   auto first = screenOf("first", kRed);
   auto nav = NavigationController::create(first, nullptr);
