@@ -56,13 +56,19 @@ TEST_F(SearchTapsTest, ASongPlaysAloneAndAnAlbumOpensItsPageBothBecomeRecent) {
                       {"albums", Value::array({albumRecord})}});
   tapRow(0, 0);
   // Played alone: the song's own record is fetched (not its album), and recommendations follow.
-  ASSERT_TRUE(waitFor([&] { return !service.requestsFor("reco.getreco").empty(); }));
+  // The two requests travel on their own connections, so the service may see either first:
+  // each is waited for itself, and the counts are read once every request has been answered.
+  ASSERT_TRUE(waitFor([&] {
+    return !service.requestsFor("song.getDetails").empty() && !service.requestsFor("reco.getreco").empty();
+  }));
+  ASSERT_TRUE(settle());
   const auto details = service.requestsFor("song.getDetails");
   ASSERT_EQ(details.size(), 1u);
   EXPECT_EQ(details[0].query.at("pids"), "Hb4Wn8Ry");
-  EXPECT_EQ(service.requestsFor("reco.getreco")[0].query.at("pid"), "Hb4Wn8Ry");
+  const auto recommendations = service.requestsFor("reco.getreco");
+  ASSERT_EQ(recommendations.size(), 1u);
+  EXPECT_EQ(recommendations[0].query.at("pid"), "Hb4Wn8Ry");
   EXPECT_TRUE(service.requestsFor("content.getAlbumDetails").empty());
-  settle();
   EXPECT_EQ(firstRecentId(), "Hb4Wn8Ry");
   EXPECT_FALSE(search->recentSearchesData[0].contains("entity_pos"));
   EXPECT_FALSE(search->recentSearchesData[0].contains("sec_pos"));
@@ -139,7 +145,7 @@ TEST_F(SearchTapsTest, ShowMoreOpensTheListOfItsKindForTheTypedQuery) {
                         {"albums", Value::array({Value{{"id", "2260001"}, {"type", "album"}, {"title", "Harbour"}}})}});
     ASSERT_EQ(search->sections().size(), 2u);
     tapRow(1, 0);
-    settle();
+    ASSERT_TRUE(settle()) << "the list's first page is answered before it is counted";
     if (std::string(c.screen).empty()) {
       EXPECT_EQ(nc->viewControllers().size(), 1u);
       continue;
