@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "platform/ui/window.h"
 #include "sdk/install_sdk.h"
 #include "sdk/melvo_sdk_doorway.h"
+#include "support/child_process.h"
 #include "support/proc_stats.h"
 #include "service/api_url.h"
 #include <stdlib.h>
@@ -166,5 +169,52 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   service.stop();
 }
 BENCHMARK(BM_StartUpToHomeScreen)->ArgName("again")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The number after `"name": ` in a benchmark's JSON report; -1 when it is not there.
+double reportedNumber(const std::string& report, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  const std::size_t at = report.find(key);
+  return at == std::string::npos ? -1 : std::strtod(report.c_str() + at + key.size(), nullptr);
+}
+
+// A fresh install started by a program just started: nothing of it is warm yet (its memory's
+// pages, fonts, caches), as on a device and unlike the starts above, which follow each other in
+// one process. Each iteration runs this program for one fresh start and takes the time it
+// reports (the program's own start-up and the local service's are left out).
+void BM_FirstStartOfAProgram(benchmark::State& state) {
+  std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+  double drawMs = 0, cpuMs = 0, syncs = 0;
+  for (auto _ : state) {
+    int out = -1;
+    const pid_t pid = bench::spawnWithPipe({self, "--benchmark_filter=^BM_StartUpToHomeScreen/again:0$",
+                                            "--benchmark_min_time=0.000001", "--benchmark_format=json"},
+                                           &out);
+    if (pid < 0) {
+      state.SkipWithError("this program could not be started again");
+      break;
+    }
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out, buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(out);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double ms = reportedNumber(report, "real_time");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(ms > 0) || report.find("\"error_occurred\": true") != std::string::npos) {
+      state.SkipWithError("the start in a new program failed");
+      break;
+    }
+    state.SetIterationTime(ms / 1000.0);
+    drawMs += reportedNumber(report, "draw_ms");
+    cpuMs += reportedNumber(report, "cpu_time");
+    syncs += reportedNumber(report, "fsyncs");
+  }
+  // The started program's figures (this program's CPU column counts only its waiting).
+  state.counters["draw_ms"] = benchmark::Counter(drawMs, benchmark::Counter::kAvgIterations);
+  state.counters["start_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+  state.counters["fsyncs"] = benchmark::Counter(syncs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstStartOfAProgram)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
