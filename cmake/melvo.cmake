@@ -82,15 +82,15 @@ endfunction()
 # melvo_beast_sources(<file> ...)
 #   The files that instantiate a Beast websocket stream (in the calling folder). Their code is
 #   almost all Beast's and Asio's templates: a debug build compiles them unoptimised (each on its
-#   own, having options of its own), and a sanitizer build leaves out the undefined-behaviour
-#   checks that are placed on every member access and pointer step (null, alignment, vptr,
-#   pointer-overflow). In a -O0 build those checks multiplied the files' code twofold and their
-#   static data fortyfold, costing minutes to compile and to link into every program; the
-#   address checks and the other undefined-behaviour checks stay.
+#   own, having options of its own), and a sanitizer build leaves out the dynamic-type check
+#   (vptr) on top of the three the whole sanitizer build leaves out (CMakeLists.txt). In a -O0
+#   build those checks multiplied the files' code twofold and their static data fortyfold,
+#   costing minutes to compile and to link into every program; the address checks and the
+#   other undefined-behaviour checks stay.
 function(melvo_beast_sources)
   set(_options "$<$<CONFIG:Debug>:-O0>")
   if(MELVO_SANITIZE)
-    list(APPEND _options "-fno-sanitize=null,alignment,vptr,pointer-overflow")
+    list(APPEND _options "-fno-sanitize=vptr")
   endif()
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${_options}")
 endfunction()
