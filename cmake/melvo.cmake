@@ -11,8 +11,13 @@ find_package(Threads REQUIRED)
 
 option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
 
-# Unity batches: the sources of a target go into eight groups chosen by a hash of the file
-# name, so a file added later joins one group and never moves the others. Names local to a
+# Unity batches: the sources of a target go into four groups chosen by a hash of the file
+# name (the first byte of its MD5, modulo 4), so a file added later joins one group and never
+# moves the others; a test program's go into two (modulo 2). Parsing the headers every file
+# includes (the JSON library, the SDK's own, in a test the test framework) is most of a batch's
+# time once its code is compiled: four batches compile a library in about half the time eight
+# took, and two a test program (unoptimised) in about a third.
+# Names local to a
 # source file (anonymous namespaces, statics, namespace-scope constants, macros) must
 # therefore differ from those of the other files of its batch; the file_local_names test
 # (scripts/check_file_local_names.py) reports those that do not, batches on or off.
@@ -28,10 +33,14 @@ function(_melvo_unity target)
   if(NOT MELVO_UNITY)
     return()
   endif()
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL _melvo_unity_batches [[${target}]])")
+  set(_count 4)
+  if(ARGC GREATER 1)
+    set(_count ${ARGV1})
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _melvo_unity_batches [[${target}]] ${_count})")
 endfunction()
 
-function(_melvo_unity_batches target)
+function(_melvo_unity_batches target count)
   get_target_property(_srcs ${target} SOURCES)
   set(_kept "")
   set(_groups "")
@@ -56,7 +65,7 @@ function(_melvo_unity_batches target)
     get_filename_component(_name ${_src} NAME)
     string(MD5 _hash ${_name})
     string(SUBSTRING ${_hash} 0 2 _byte)
-    math(EXPR _group "0x${_byte} % 8")
+    math(EXPR _group "0x${_byte} % ${count}")
     list(APPEND _groups ${_group})
     string(APPEND _batch${_group} "#include \"${_rel}\"\n")
   endforeach()
@@ -120,7 +129,7 @@ function(melvo_test name)
   endif()
   add_executable(test_${name} ${_srcs} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} melvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  _melvo_unity(test_${name})
+  _melvo_unity(test_${name} 2)
   # A test program's own sources compile unoptimised in a debug build: their run time goes to
   # the library code they call, while optimising their many assertions cost most of their
   # compile time (the libraries keep the build type's level).

@@ -2,7 +2,7 @@
 """Fails when two source files of one batch give a file-local name the same spelling.
 
 Every library and test program compiles its sources in batches (cmake/melvo.cmake): the files
-of one folder are pasted into eight translation units, a file's batch chosen by a hash of its
+of one folder are pasted into four translation units (a test program's into two), a file's batch chosen by a hash of its
 name. Names private to a file (anonymous namespaces, `static` functions and variables,
 namespace-scope constants, macros left defined) then meet the same names of the other files
 of the batch. A repeated definition stops the build, but a function of the same name with
@@ -171,12 +171,15 @@ def file_local_names(path):
             head.append(tok)
 
 
-BATCHES = 8
+BATCHES = 4
+TEST_BATCHES = 2
 
 
 def batch_of(file_name):
-    """The batch cmake/melvo.cmake puts a source in: the first byte of the name's MD5, modulo 8."""
-    return int(hashlib.md5(file_name.encode()).hexdigest()[:2], 16) % BATCHES
+    """The batch cmake/melvo.cmake puts a source in: the first byte of the name's MD5, modulo 4,
+    or modulo 2 for a test program's *_test.cpp files."""
+    count = TEST_BATCHES if file_name.endswith("_test.cpp") else BATCHES
+    return int(hashlib.md5(file_name.encode()).hexdigest()[:2], 16) % count
 
 
 def scan(folders, skip=()):

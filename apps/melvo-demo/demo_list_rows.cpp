@@ -29,7 +29,7 @@ namespace melvo::demo {
 
 namespace {
 
-constexpr const char* kUnwindTitle = "Songs to Unwind";
+constexpr const char* kListRowsUnwindTitle = "Songs to Unwind";
 
 // The rows of one section, dequeued by the reuse id of each item's type, under its header.
 struct UnwindRows : platform::TableViewDataSource, platform::TableViewDelegate {
@@ -89,7 +89,7 @@ Value unwindSection(platform::World& world, bool* fromHome) {
   if (!sections.is_array()) return Value::object();
   *fromHome = true;
   for (const Value& section : sections) {
-    if (Util::checkAndReturnString(Util::get(section, "title")) == kUnwindTitle &&
+    if (Util::checkAndReturnString(Util::get(section, "title")) == kListRowsUnwindTitle &&
         Util::isNonEmptyArray(Util::get(section, "contents"))) {
       return section;
     }
@@ -121,12 +121,12 @@ bool listRowsStep(platform::World& world) {
   const Value section = unwindSection(world, &fromHome);
   const Value* contents = Util::get(section, "contents");
   if (!Util::isNonEmptyArray(contents)) {
-    std::printf("rows: no \"%s\" rows to show\n", kUnwindTitle);
+    std::printf("rows: no \"%s\" rows to show\n", kListRowsUnwindTitle);
     return false;
   }
   if (!fromHome) {
     std::printf("rows: home's pages carry no \"%s\" items; the catalogue's module with home's first item of each kind\n",
-                kUnwindTitle);
+                kListRowsUnwindTitle);
   }
   const int saved = Settings::singleton().cellSecondOption();
   static const char* const kNames[] = {"no second button", "download", "like", "caller tune"};
@@ -145,7 +145,7 @@ bool listRowsStep(platform::World& world) {
     table->reloadData();
     table->layoutIfNeeded();
     world.runUntilIdle();
-    std::printf("rows: \"%s\" with cellSecondOption %d (%s):\n", kUnwindTitle, option, kNames[option]);
+    std::printf("rows: \"%s\" with cellSecondOption %d (%s):\n", kListRowsUnwindTitle, option, kNames[option]);
     printViewTree(table);
     snapshotScreen("rows option " + std::to_string(option), nc);
   }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kUnsupportedMessage = "This link can't be opened in this version of the app.";
 
-std::string textOf(const Value& object, const char* key) {
+std::string deeplinkTextOf(const Value& object, const char* key) {
   if (!object.is_object()) return {};
   auto it = object.find(key);
   if (it == object.end()) return {};
@@ -37,21 +37,21 @@ std::string tokenOf(std::string url) {
 
 // The in-app link that opens the record; "" for a kind deep links do not open.
 std::string inAppLink(const Value& record, const std::string& token) {
-  const std::string type = textOf(record, "type");
+  const std::string type = deeplinkTextOf(record, "type");
   if (type == "song" || type == "album" || type == "playlist" || type == "mix" || type == "artist" ||
       type == "video") {
     return "melvo://view/" + type + "/" + token;
   }
   if (type == "channel") return "melvo://view/channels/" + token;
   if (type == "show") {
-    std::string season = textOf(record, "latest_season_sequence");
-    return "melvo://view/show/" + textOf(record, "id") + "/" + (season.empty() ? "1" : season) + "/" + token;
+    std::string season = deeplinkTextOf(record, "latest_season_sequence");
+    return "melvo://view/show/" + deeplinkTextOf(record, "id") + "/" + (season.empty() ? "1" : season) + "/" + token;
   }
   if (type == "episode") {
     const Value& info = infoOf(record);
-    std::string season = textOf(info, "season_number");
-    return "melvo://view/show/" + textOf(info, "show_id") + "/" + (season.empty() ? "1" : season) + "/" +
-           textOf(record, "id") + "/" + token;
+    std::string season = deeplinkTextOf(info, "season_number");
+    return "melvo://view/show/" + deeplinkTextOf(info, "show_id") + "/" + (season.empty() ? "1" : season) + "/" +
+           deeplinkTextOf(record, "id") + "/" + token;
   }
   return {};
 }
@@ -62,7 +62,7 @@ ApiResponse match(const ApiCall& call) {
   const std::string link = record != nullptr ? inAppLink(*record, token) : std::string();
   if (link.empty()) return Value{{"results", Value::array({Value{{"no_action", true}}})}};
   return Value{
-      {"results", Value::array({Value{{"deeplink", link}, {"id", textOf(*record, "id")}, {"type", textOf(*record, "type")}}})}};
+      {"results", Value::array({Value{{"deeplink", link}, {"id", deeplinkTextOf(*record, "id")}, {"type", deeplinkTextOf(*record, "type")}}})}};
 }
 
 ApiResponse unsupported(const ApiCall&) { return Value{{"msg", kUnsupportedMessage}}; }

@@ -26,7 +26,7 @@ const char* keyOf(Target t) { return t == Target::Top ? k::kTopSrc : k::kMidSrc;
 
 Value copyOrNew(const Value* dict) { return isNonEmptyDictionary(dict) ? *dict : Value::object(); }
 
-std::string lower(std::string_view text) { return platform::lowercase(text, platform::kPosixLocale); }
+std::string trackingLower(std::string_view text) { return platform::lowercase(text, platform::kPosixLocale); }
 
 std::string replaceSpaces(std::string text) {
   for (char& c : text) {
@@ -260,7 +260,7 @@ Value prepareSongs(const Value* songs, const Value* trackingDict) {
 
 std::string createOptionId(std::string_view label) {
   if (label.empty()) return "";
-  return replaceSpaces(lower(Util_n::trimWhitespace(label, true)));
+  return replaceSpaces(trackingLower(Util_n::trimWhitespace(label, true)));
 }
 
 std::string createOptionId(const Value* label) {
@@ -270,7 +270,7 @@ std::string createOptionId(const Value* label) {
 
 std::string getEntityIDFromEntityName(const Value* name) {
   if (!isNonEmptyString(name)) return "";
-  return replaceSpaces(lower(name->get_ref<const std::string&>()));
+  return replaceSpaces(trackingLower(name->get_ref<const std::string&>()));
 }
 
 void trackPageView(const std::string& event, const Value* trackingDict) {

@@ -38,7 +38,7 @@ namespace {
 
 namespace pf = platform;
 
-constexpr const char* kScreenNameKey = "screen_name";
+constexpr const char* kTunesHomeScreenNameKey = "screen_name";
 
 pf::Point homeRowStartOffset() { return {-LayoutConstants::sideMargin, 0}; }
 
@@ -73,7 +73,7 @@ std::string VekTunesHomeVC::getScreenName() const {
   return isRequestVekTuneVC ? kRequestScreenName : kHomeScreenName;
 }
 
-Value VekTunesHomeVC::bottomSource() const { return Value{{kScreenNameKey, getScreenName()}}; }
+Value VekTunesHomeVC::bottomSource() const { return Value{{kTunesHomeScreenNameKey, getScreenName()}}; }
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -476,7 +476,7 @@ void VekTunesHomeVC::vekTuneQuickActionTapped() {
   Value entity = homeButtonEntity("Quick Action", "quick_action", feed->modules.size());
   Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, nullptr, &entity, this));
   auto settings = SettingsVC::create();
-  entity[kScreenNameKey] = kHomeScreenName;
+  entity[kTunesHomeScreenNameKey] = kHomeScreenName;
   settings->topSrcData = entity;
   settings->showCellSecondaryOptions(navigationController());
 }
@@ -485,7 +485,7 @@ void VekTunesHomeVC::searchMoreVekTuneButtonAction() {
   Value entity = homeButtonEntity("Request VekTune", "request_vektune", feed->modules.size() + 1);
   Util_n::trackPageView(kClickEvent, Util_n::appendBottomSourceToDict(nullptr, nullptr, &entity, this));
   auto request = VekTunesHomeVC::create(true);
-  entity[kScreenNameKey] = kHomeScreenName;
+  entity[kTunesHomeScreenNameKey] = kHomeScreenName;
   request->topSrcData = entity;
   if (auto nc = navigationController()) nc->push(request, true);
 }

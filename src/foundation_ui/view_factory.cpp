@@ -41,7 +41,7 @@ constexpr float kGridGutter = 15;
 
 Color rgb(std::uint32_t v, float alpha = 1.0f) { return Color::fromInt(v, alpha); }
 
-ImagePtr namedImage(const char* name) {
+ImagePtr factoryNamedImage(const char* name) {
   if (!platform::World::exists()) return nullptr;
   return platform::ImageRegistry::shared().image(name);
 }
@@ -253,7 +253,7 @@ std::shared_ptr<Button> Util::modalBackButton(const OptText& title, const std::o
   }
   auto button = Button::create({5, y, width, kModalButtonSide});
   auto image = platform::ImageView::create({0, 0, 19, kModalButtonSide});
-  if (auto picture = namedImage(kModalBackImage)) {
+  if (auto picture = factoryNamedImage(kModalBackImage)) {
     image->setImage(picture->withRenderingMode(platform::RenderingMode::AlwaysTemplate));
   }
   image->setTintColor(tint.value_or(Color::whiteColor()));
@@ -268,14 +268,14 @@ std::shared_ptr<Button> Util::modalBackButton(const OptText& title) { return mod
 
 std::shared_ptr<Button> Util::modalMoreButton() {
   auto button = Button::create({0, 0, kModalButtonSide, kModalButtonSide});
-  button->setBackgroundImage(namedImage(kModalMoreImage), platform::kControlStateNormal);
+  button->setBackgroundImage(factoryNamedImage(kModalMoreImage), platform::kControlStateNormal);
   return button;
 }
 
 std::shared_ptr<Button> Util::settingsNavButton() {
   auto button = Button::create({0, 0, kSettingsButtonSide, kSettingsButtonSide});
-  button->setImage(namedImage(kSettingsImage), platform::kControlStateNormal);
-  button->setImage(namedImage(kSettingsTapImage), platform::kControlStateHighlighted);
+  button->setImage(factoryNamedImage(kSettingsImage), platform::kControlStateNormal);
+  button->setImage(factoryNamedImage(kSettingsTapImage), platform::kControlStateHighlighted);
   button->imageEdgeInsets = platform::EdgeInsets{};
   return button;
 }

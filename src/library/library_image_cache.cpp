@@ -27,7 +27,7 @@ namespace melvo {
 namespace {
 
 constexpr const char* kLibraryImageCacheLogDomain = "library.artwork";
-constexpr const char* kCreateTable =
+constexpr const char* kImageCacheCreateTable =
     "CREATE TABLE myLibraryImage(seqnum INTEGER PRIMARY KEY AUTOINCREMENT, id VARCHAR(255) UNIQUE, type INT, "
     "date_added_ts DOUBLE, last_modified_ts DOUBLE, image_url VARCHAR(255), localimagepath VARCHAR(255), "
     "cachestate INT)";
@@ -97,7 +97,7 @@ void MyLibraryImageCachedDB::open() {
   platform::StoreSchema schema;
   schema.prepare = [](platform::SqliteDatabase& db) {
     if (db.prepare("SELECT * FROM myLibraryImage;").valid()) return true;
-    return !db.sawCorruption() && db.exec(kCreateTable);
+    return !db.sawCorruption() && db.exec(kImageCacheCreateTable);
   };
   schema.salvagedTables = {"myLibraryImage"};
   database_ = std::make_unique<platform::StoreConnection>(databasePath_, std::move(schema),

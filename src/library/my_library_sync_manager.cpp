@@ -30,9 +30,9 @@ namespace {
 constexpr const char* kMyLibrarySyncManagerLogDomain = "library.sync";
 constexpr const char* kMigrationCompleteKey = "migration_complete";
 constexpr const char* kUserKey = "user";
-constexpr const char* kErrorKey = "error";
-constexpr const char* kSongsKey = "songs";
-constexpr const char* kIdKey = "id";
+constexpr const char* kSyncErrorKey = "error";
+constexpr const char* kSyncSongsKey = "songs";
+constexpr const char* kSyncIdKey = "id";
 constexpr const char* kTsKey = "ts";
 constexpr const char* kYes = "yes";
 constexpr int kWiFi = 2;
@@ -71,10 +71,10 @@ Value cleanList(const Value* list, bool playlists) {
   std::unordered_set<std::string> seen;
   for (const Value& entry : *list) {
     if (playlists) {
-      const Value* id = Util::get(entry, kIdKey);
+      const Value* id = Util::get(entry, kSyncIdKey);
       const std::string text = id != nullptr ? idOf(*id) : std::string();
       if (text.empty() || !seen.insert(text).second) continue;
-      out.push_back(Value{{kIdKey, text}, {kTsKey, stampOf(Util::get(entry, kTsKey))}});
+      out.push_back(Value{{kSyncIdKey, text}, {kTsKey, stampOf(Util::get(entry, kTsKey))}});
     } else {
       const std::string text = idOf(entry);
       if (text.empty() || !seen.insert(text).second) continue;
@@ -85,7 +85,7 @@ Value cleanList(const Value* list, bool playlists) {
 }
 
 std::string entryId(const Value& entry) {
-  const Value* id = Util::get(entry, kIdKey);
+  const Value* id = Util::get(entry, kSyncIdKey);
   return id != nullptr ? idOf(*id) : idOf(entry);
 }
 
@@ -261,7 +261,7 @@ void MyLibrarySyncManager::requestGetAll(const Value* params) {
 // ---- the summary
 
 void MyLibrarySyncManager::successfetchSychData(const Value& reply) {
-  if (!Util::isNonEmptyDictionary(reply) || reply.contains(kErrorKey)) {
+  if (!Util::isNonEmptyDictionary(reply) || reply.contains(kSyncErrorKey)) {
     platform::logDebug(kMyLibrarySyncManagerLogDomain, "the library summary was refused or unreadable");
     failedFetchSychData();
     return;
@@ -496,7 +496,7 @@ void MyLibrarySyncManager::fetchData(const Value& entries, const std::string& ki
 void MyLibrarySyncManager::storePage(const std::string& kind, const Value& reply, std::int64_t* fetched) {
   Value records;
   if (kind == kKindSong) {
-    const Value* songs = Util::get(reply, kSongsKey);
+    const Value* songs = Util::get(reply, kSyncSongsKey);
     if (!Util::isNonEmptyDictionary(reply) || !Util::isNonEmptyArray(songs)) return;
     records = library_replies::recordsOf(*songs);
     *fetched = static_cast<std::int64_t>(songs->size());

@@ -33,10 +33,10 @@ namespace melvo {
 namespace {
 
 constexpr const char* kUserPlaylistManagerLogDomain = "library.playlists";
-constexpr const char* kDeleteMethod = "playlist.delete";
+constexpr const char* kPlaylistDeleteMethod = "playlist.delete";
 constexpr const char* kCreateMethod = "playlist.create";
 constexpr const char* kSaveMethod = "playlist.save";
-constexpr const char* kAddMethod = "playlist.add";
+constexpr const char* kPlaylistAddMethod = "playlist.add";
 constexpr const char* kDetailsKey = "details";
 constexpr int kDownloadedState = 3;
 
@@ -292,7 +292,7 @@ void UserPlaylistManager::deletePlaylistCall(const Value& playlistOrId) {
     id = PlaylistUtil::getIdForPlaylist(playlistOrId);
   }
   API::GETURL(
-      Util::constructApiRequest(kDeleteMethod, Value{{"listid", id}}), nullptr, true, false,
+      Util::constructApiRequest(kPlaylistDeleteMethod, Value{{"listid", id}}), nullptr, true, false,
       [this, id](const Value& reply) { playlistDeleteResponse(reply, id); },
       [this](const OptionalError&) { playlistDeleteError(); });
 }
@@ -400,7 +400,7 @@ void UserPlaylistManager::savePlaylistFromVC(const platform::ViewControllerPtr& 
                                  "^" + PlaylistUtil::getPlaylistStringExcludeDolby(pendingPlaylistSongs_);
     const Value form = {{"listid", PlaylistUtil::getIdForPlaylist(target)}, {"contents", contents}};
     API::POSTURL(
-        Util::constructApiRequest(favourite ? kAddMethod : kSaveMethod, nullptr), &form, true,
+        Util::constructApiRequest(favourite ? kPlaylistAddMethod : kSaveMethod, nullptr), &form, true,
         [this, favourite](const Value& reply) { saveResponse(reply, false, favourite); },
         [this](const OptionalError& error) { saveError(error ? error->localizedDescription() : std::string()); });
     post(kBuilderSaveNotification);

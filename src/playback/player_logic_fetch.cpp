@@ -22,7 +22,7 @@
 namespace melvo {
 namespace {
 
-constexpr std::string_view kDomain = "playback.fetch";
+constexpr std::string_view kFetchDomain = "playback.fetch";
 constexpr const char* kRecommendations = "reco.getreco";
 
 // The method and parameters of a type's request; an empty method for a type that is not fetched.
@@ -95,7 +95,7 @@ void PlayerLogic::fetchAndPlay(const std::string& entityId, std::int32_t type, c
         if (!PlayerLogic::exists()) return;
         auto& player = PlayerLogic::singleton();
         if (generation != player.fetchAndPlayGeneration_) {
-          platform::logDebug(kDomain, "a reply overtaken by a newer fetch and play was dropped");
+          platform::logDebug(kFetchDomain, "a reply overtaken by a newer fetch and play was dropped");
           return;
         }
         player.fetchAndPlaySuccess(reply, type, &start, trackingCopy.is_null() ? nullptr : &trackingCopy);
@@ -224,7 +224,7 @@ void PlayerLogic::fetchAndAddRecos(const Value& song) {
         ArrayUtils::shuffle(songs);
         PlayerLogic::singleton().addToQueue(songs);
       },
-      [](const OptionalError&) { platform::logDebug(kDomain, "recommendations failed"); });
+      [](const OptionalError&) { platform::logDebug(kFetchDomain, "recommendations failed"); });
 }
 
 }  // namespace melvo

@@ -150,8 +150,8 @@ disk_cache_file::Archive storedListArchive(const QueueList& list, std::uint64_t 
 
 // ---- the read-back
 
-std::string idOf(const Value& item) { return MediaUtil_n::idFor(item); }
-std::string idOf(const QueueItem& item) { return item ? MediaUtil_n::idFor(*item) : std::string(); }
+std::string storedIdOf(const Value& item) { return MediaUtil_n::idFor(item); }
+std::string storedIdOf(const QueueItem& item) { return item ? MediaUtil_n::idFor(*item) : std::string(); }
 
 std::int64_t originalIndexOf(const Value& item) {
   if (!Util::isNonEmptyDictionary(item)) return -1;
@@ -304,14 +304,14 @@ Restored restore() {
     for (auto& item : r.playerQueue) {
       const std::int64_t index = originalIndexOf(*item);
       if (indexWithin(index, r.originalQueue) &&
-          idOf(r.originalQueue[static_cast<std::size_t>(index)]) == idOf(item)) {
+          storedIdOf(r.originalQueue[static_cast<std::size_t>(index)]) == storedIdOf(item)) {
         item = r.originalQueue[static_cast<std::size_t>(index)];
       }
     }
   } else if (haveNowPlaying) {
-    const std::string playingId = idOf(*np);
+    const std::string playingId = storedIdOf(*np);
     for (const auto& item : r.originalQueue) {
-      if (idOf(item) != playingId) r.playerQueue.push_back(item);
+      if (storedIdOf(item) != playingId) r.playerQueue.push_back(item);
     }
   }
   if (haveNowPlaying) {

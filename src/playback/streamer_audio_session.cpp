@@ -32,7 +32,7 @@
 namespace melvo {
 namespace {
 
-constexpr std::string_view kDomain = "playback.audiosession";
+constexpr std::string_view kSessionDomain = "playback.audiosession";
 using Status = platform::RemoteCommandHandlerStatus;
 
 bool isPlayingOrWaiting(unsigned state) { return state == StreamerStatePlaying || state == StreamerStateWaiting; }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kStatusKey = reply_keys::kStatus;
 constexpr const char* kDataKey = reply_keys::kData;
-constexpr const char* kResultsKey = "results";
+constexpr const char* kStatusResultsKey = "results";
 constexpr const char* kModulesKey = "modules";
 constexpr const char* kMessageKey = "message";
 constexpr const char* kErrorKey = reply_keys::kError;
@@ -21,7 +21,7 @@ constexpr const char* kErrorStatus = reply_keys::kStatusError;
 // True when the payload counts as a list with at least one element.
 bool payloadHasItems(const Value& json) {
   if (const Value* data = Util::get(json, kDataKey)) return data->is_array() && !data->empty();
-  if (const Value* results = Util::get(json, kResultsKey)) return results->is_array() && !results->empty();
+  if (const Value* results = Util::get(json, kStatusResultsKey)) return results->is_array() && !results->empty();
   return true;  // a one-element list holding "modules", present or not
 }
 

@@ -32,7 +32,7 @@ using platform::UserDefaults;
 
 constexpr const char* kErrorKey = reply_keys::kError;
 constexpr const char* kMsgKey = reply_keys::kMsg;
-constexpr const char* kDataKey = reply_keys::kData;
+constexpr const char* kUserDataKey = reply_keys::kData;
 constexpr const char* kRequireOtpKey = "require_otp";
 constexpr const char* kVekUserDataKey = "vek_user_data";
 constexpr const char* kUsernameKey = "username";
@@ -43,7 +43,7 @@ constexpr const char* kIdKey = reply_keys::kId;
 constexpr const char* kFbidKey = "fbid";
 constexpr const char* kEmailKey = "email";
 constexpr const char* kPasswordKey = "password";
-constexpr const char* kGlobalConfigKey = "global_config";
+constexpr const char* kUserGlobalConfigKey = "global_config";
 constexpr const char* kVekTunesStampKey = "vektunes_last_updated_at";
 constexpr const char* kTypeKey = "type";
 constexpr const char* kLoginType = "login";
@@ -58,7 +58,7 @@ constexpr const char* kUnknownContext = "unknown";
 constexpr int kSetCallerTuneRowOption = 3;
 constexpr int kErrorAlertType = 3;
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
+UserDefaults& userDefaults() { return UserDefaults::standard(); }
 
 std::string stringOr(const Value* v, std::string fallback = "") {
   return Util::isNonEmptyString(v) ? v->get<std::string>() : std::move(fallback);
@@ -124,7 +124,7 @@ void UserData::loginResponse(const Value& reply, int loginType, bool skipOtpVeri
     return;
   }
 
-  const Value* data = Util::get(reply, kDataKey);
+  const Value* data = Util::get(reply, kUserDataKey);
   Value user = Util::isNonEmptyDictionary(data) ? *data : reply;
   if (!user.is_object()) user = Value::object();
   userData_ = user;
@@ -143,7 +143,7 @@ void UserData::loginResponse(const Value& reply, int loginType, bool skipOtpVeri
           carrier.updateVekInfo(false);
           AppData::getSingleton().setVekUpdateRequired(false);
         }
-        const Value* stamp = Util::get(Util::get(launch, kGlobalConfigKey), kVekTunesStampKey);
+        const Value* stamp = Util::get(Util::get(launch, kUserGlobalConfigKey), kVekTunesStampKey);
         if (stamp != nullptr && !stamp->is_null() && UserData::singleton().loggedIn() && carrierRecord) {
           launch_ports::checkIfVekTuneChanged(stamp->is_number_unsigned()
                                                   ? stamp->get<std::uint64_t>()
@@ -168,9 +168,9 @@ void UserData::loginResponse(const Value& reply, int loginType, bool skipOtpVeri
   if (loggedInUsername_ != stored && (!stored.empty() || !loggedInUsername_.empty())) {
     secure.setString(kCurrLoginNameKey, loggedInUsername_);
   }
-  defaults().set(kLastNotificationFetchKey, "0");
+  userDefaults().set(kLastNotificationFetchKey, "0");
 
-  const std::string lastUser = defaults().string(kLastLoggedUserKey).value_or("");
+  const std::string lastUser = userDefaults().string(kLastLoggedUserKey).value_or("");
   const std::string userId = foundation_detail::idText(Util::get(user, kIdKey));
   if (!lastUser.empty() && !userId.empty() && lastUser != userId) launch_ports::clearWholeMyLibraryImageCache();
 
@@ -205,7 +205,7 @@ void UserData::applyRowOptionRule() {
 }
 
 void UserData::setLoggedInStateFromLogin(const Value& d) {
-  const Value* data = Util::get(d, kDataKey);
+  const Value* data = Util::get(d, kUserDataKey);
   const Value& user = Util::isNonEmptyDictionary(data) ? *data : d;
   applyUserNames(user);
   loggedIn_ = true;
@@ -263,7 +263,7 @@ void UserData::logOutUser() {
   loggedIn_ = false;
   userReady_ = 1;
   userRegisteredPhone_.reset();
-  defaults().set(kLastNotificationFetchKey, "0");
+  userDefaults().set(kLastNotificationFetchKey, "0");
   AppDataState::getSingleton().fetchInitData();
   launch_ports::clearMyMusic();
   DataManager::savedCurrentData(nullptr, DataManager::kHomeSourceApiDataKey);
@@ -287,7 +287,7 @@ void UserData::logoutResponse(const Value& reply) {
   userReady_ = 1;
   userRegisteredPhone_.reset();
   launch_ports::showHomeFirstTab();
-  defaults().set(kLastNotificationFetchKey, "0");
+  userDefaults().set(kLastNotificationFetchKey, "0");
   AppDataState::getSingleton().fetchInitData();
   launch_ports::clearMyMusic();
   DataManager::savedCurrentData(nullptr, DataManager::kHomeSourceApiDataKey);
@@ -390,10 +390,10 @@ void UserData::deletePlaylist(const Value& playlist) { launch_ports::deletePlayl
 // ---- bitrate
 
 void UserData::clearUserSelectedBitrate() {
-  if (defaults().exists(kUserSelectedBitrateKey)) defaults().remove(kUserSelectedBitrateKey);
+  if (userDefaults().exists(kUserSelectedBitrateKey)) userDefaults().remove(kUserSelectedBitrateKey);
   setAutoBitrate(true);
 }
 
-void UserData::setAutoBitrate(bool on) { defaults().set(kAutoNetworkBitrateKey, on); }
+void UserData::setAutoBitrate(bool on) { userDefaults().set(kAutoNetworkBitrateKey, on); }
 
 }  // namespace melvo

@@ -32,7 +32,7 @@ const std::vector<std::string>& trackingSourceKeys() {
   return keys;
 }
 
-MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
+MelvoSDKDelegate& linkApp() { return MelvoSDKDelegate::doorway(); }
 
 }  // namespace
 
@@ -130,15 +130,15 @@ void DeeplinkManager::sendTokenRequest(const DeepLinkParts& link, ReplyStep step
 // ---- the open step
 
 void DeeplinkManager::miniPlayerWasHidden() {
-  if (auto* bar = dynamic_cast<MiniPlayerBar*>(app().getMiniPlayer().get())) bar->playerWasHidden();
+  if (auto* bar = dynamic_cast<MiniPlayerBar*>(linkApp().getMiniPlayer().get())) bar->playerWasHidden();
 }
 
 bool DeeplinkManager::openPageWith(std::function<bool(bool afterDismissal)> push) {
-  auto& delegate = app();
+  auto& delegate = linkApp();
   if (auto player = delegate.getPlayerVC(); delegate.playerOpen && player) {
     player->dismiss(true, [push = std::move(push)] {
       miniPlayerWasHidden();
-      app().setCurrentTab(RootTabHome);
+      linkApp().setCurrentTab(RootTabHome);
       push(true);
     });
     return true;
@@ -150,7 +150,7 @@ bool DeeplinkManager::openPageWith(std::function<bool(bool afterDismissal)> push
 bool DeeplinkManager::openPage(std::function<platform::ViewControllerPtr()> build) {
   return openPageWith([build = std::move(build)](bool) {
     auto page = build();
-    loadViewVia(app().getRootVC(RootTabHome), page);
+    loadViewVia(linkApp().getRootVC(RootTabHome), page);
     return page != nullptr;
   });
 }
@@ -195,7 +195,7 @@ platform::ViewControllerPtr DeeplinkManager::mediaPage(int mediaType, const Valu
 DeepLinkInbox& DeepLinkInbox::current() { return platform::World::current().service<DeepLinkInbox>(); }
 
 void DeepLinkInbox::receive(std::string url) {
-  if (!app().started()) {
+  if (!linkApp().started()) {
     held_.push_back(std::move(url));
     return;
   }

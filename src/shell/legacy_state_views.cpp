@@ -24,7 +24,7 @@ using platform::CGFloat;
 
 constexpr const char* kLegacyLogDomain = "shell";
 constexpr CGFloat kSideMargin = 15;
-constexpr CGFloat kMessageGap = 12;
+constexpr CGFloat kLegacyMessageGap = 12;
 constexpr CGFloat kCloudWidth = 102;
 constexpr CGFloat kCloudHeight = 74;
 constexpr CGFloat kShadowWidth = 74;
@@ -108,7 +108,7 @@ void MelvoVC::showError(const std::string& titleText, const std::string& message
   messageStyle.foregroundColor = messageColor;
   const platform::AttributedString messageText(message, messageStyle);
   const CGFloat messageHeight = Util::multilineAttributedStringHeight(messageText, width);
-  auto messageLabel = platform::Label::create({kSideMargin, titleHeight + kMessageGap, width - 2 * kSideMargin,
+  auto messageLabel = platform::Label::create({kSideMargin, titleHeight + kLegacyMessageGap, width - 2 * kSideMargin,
                                                messageHeight});
   messageLabel->setAttributedText(messageText);
   messageLabel->setNumberOfLines(0);
@@ -117,7 +117,7 @@ void MelvoVC::showError(const std::string& titleText, const std::string& message
   errorView->addSubview(titleLabel);
   errorView->addSubview(messageLabel);
 
-  const CGFloat height = titleHeight + kMessageGap + messageHeight;
+  const CGFloat height = titleHeight + kLegacyMessageGap + messageHeight;
   errorView->setFrame({0, top + std::floor((available - height) / 2), width, height});
   v->addSubview(errorView);
   errorView->setHidden(false);
@@ -159,7 +159,7 @@ void MelvoVC::showOffline(bool offline) {
     cloud->setImage(images.image(kCloudImage));
     cloud->layer().shouldRasterize = true;
     shadow = platform::ImageView::create({cloudX + std::ceil((kCloudWidth - kShadowWidth) / 2),
-                                          kCloudHeight + kMessageGap, kShadowWidth, kShadowHeight});
+                                          kCloudHeight + kLegacyMessageGap, kShadowWidth, kShadowHeight});
     shadow->setImage(images.image(kCloudShadowImage));
     shadow->layer().shouldRasterize = true;
     content->addSubview(shadow);

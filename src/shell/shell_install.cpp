@@ -18,26 +18,26 @@ namespace melvo {
 
 namespace {
 
-MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
+MelvoSDKDelegate& installApp() { return MelvoSDKDelegate::doorway(); }
 
 // The application object as the current-screen lookups see it.
 class ShellAppDelegate final : public AppDelegatePort {
  public:
-  platform::ViewControllerPtr getCurrentNC() override { return app().getCurrentNC(); }
-  platform::ViewControllerPtr getPlayerVC() override { return app().getPlayerVC(); }
-  bool playerOpen() override { return app().playerOpen; }
-  long getCurrentTab() override { return app().getCurrentTab(); }
-  void setCurrentTab(long index) override { app().setCurrentTab(static_cast<int>(index)); }
-  platform::ViewControllerPtr getRootNC(long index) override { return app().getRootNC(static_cast<int>(index)); }
-  platform::ViewControllerPtr getHomeViewController() override { return app().getHomeViewController(); }
-  platform::ViewControllerPtr getSearchViewController() override { return app().getSearchViewController(); }
-  platform::ViewControllerPtr getLibraryViewController() override { return app().getMyMusicViewController(); }
-  platform::ViewControllerPtr getBrowseViewController() override { return app().getBrowseViewController(); }
+  platform::ViewControllerPtr getCurrentNC() override { return installApp().getCurrentNC(); }
+  platform::ViewControllerPtr getPlayerVC() override { return installApp().getPlayerVC(); }
+  bool playerOpen() override { return installApp().playerOpen; }
+  long getCurrentTab() override { return installApp().getCurrentTab(); }
+  void setCurrentTab(long index) override { installApp().setCurrentTab(static_cast<int>(index)); }
+  platform::ViewControllerPtr getRootNC(long index) override { return installApp().getRootNC(static_cast<int>(index)); }
+  platform::ViewControllerPtr getHomeViewController() override { return installApp().getHomeViewController(); }
+  platform::ViewControllerPtr getSearchViewController() override { return installApp().getSearchViewController(); }
+  platform::ViewControllerPtr getLibraryViewController() override { return installApp().getMyMusicViewController(); }
+  platform::ViewControllerPtr getBrowseViewController() override { return installApp().getBrowseViewController(); }
   // Only the framework's own navigation controllers are looked into.
   bool isSystemNavigationController(const platform::ViewController& vc) override {
     return dynamic_cast<const MelvoNC*>(&vc) != nullptr;
   }
-  bool didAppEnteredForegroundAtleastOnce() override { return app().didAppEnteredForegroundAtleastOnce(); }
+  bool didAppEnteredForegroundAtleastOnce() override { return installApp().didAppEnteredForegroundAtleastOnce(); }
 };
 
 // The screen on top, for the lower layers' questions about it.

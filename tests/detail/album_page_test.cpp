@@ -24,7 +24,7 @@ namespace {
 
 using localservice::ScriptedReply;
 
-const Value kTile = {{"id", "2260001"},
+const Value kAlbumTile = {{"id", "2260001"},
                      {"type", "album"},
                      {"title", "Harbour of Small Lights"},
                      {"image", "http://127.0.0.1:1/art/album.jpg"}};
@@ -34,7 +34,7 @@ class AlbumPageTest : public DetailTest {
   std::shared_ptr<AlbumVC> openScripted(const Value& reply, const Value* reco = nullptr) {
     service.script("content.getAlbumDetails", ScriptedReply::json(reply));
     if (reco != nullptr) service.script("reco.getAlbumReco", ScriptedReply::json(*reco));
-    auto page = openAlbum(kTile);
+    auto page = openAlbum(kAlbumTile);
     EXPECT_TRUE(loaded(page));
     settle();
     return page;
@@ -52,7 +52,7 @@ TEST_F(AlbumPageTest, TheTappedTileShowsInTheHeaderBeforeTheReply) {
   for (const Case c : {Case{40, true}, Case{static_cast<int>(2 * art) + 10, false}}) {
     SCOPED_TRACE(c.width);
     auto image = platform::Image::filled(c.width, c.width, platform::Color::rgb(0.2f, 0.4f, 0.6f));
-    auto page = openAlbum(kTile, image);
+    auto page = openAlbum(kAlbumTile, image);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->header->titleLabel()->text(), "Harbour of Small Lights");
     ASSERT_NE(page->header->imageView->image(), nullptr);
@@ -70,7 +70,7 @@ TEST_F(AlbumPageTest, ThePinWaitsForThePlayButtonsSpring) {
   auto page = openScripted(albumReply());
   // openScripted let the spring end; a new page checks the step before it ends.
   service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
-  auto second = openAlbum(kTile);
+  auto second = openAlbum(kAlbumTile);
   ASSERT_TRUE(waitFor([&] { return !second->mediaData.empty(); }));
   EXPECT_FALSE(second->header->playBtn()->isHidden());
   second->header->setPinPercent(0.5);
@@ -84,7 +84,7 @@ TEST_F(AlbumPageTest, ThePinWaitsForThePlayButtonsSpring) {
 TEST_F(AlbumPageTest, ModulesBecomeSectionsAndTheApiSectionFillsInPlace) {
   service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
   service.script("reco.getAlbumReco", ScriptedReply::json(detailRecoReply()).holdUntil("reco"));
-  auto page = openAlbum(kTile);
+  auto page = openAlbum(kAlbumTile);
   ASSERT_TRUE(loaded(page));
   EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
   // Hidden while its reply is on its way: no header, rows of 0, no rows.
@@ -125,7 +125,7 @@ TEST_F(AlbumPageTest, AFailedOrEmptyApiSectionStaysHidden) {
     service.clearRequests();
     service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
     service.script("reco.getAlbumReco", c.reply);
-    auto page = openAlbum(kTile);
+    auto page = openAlbum(kAlbumTile);
     ASSERT_TRUE(loaded(page));
     ASSERT_TRUE(waitFor([&] { return !service.requestsFor("reco.getAlbumReco").empty(); }));
     settle();
@@ -154,7 +154,7 @@ TEST_F(AlbumPageTest, SectionMethodsFromTheReplyAreCheckedBeforeTheyAreSent) {
     service.clearScripts();
     service.clearRequests();
     service.script("content.getAlbumDetails", ScriptedReply::json(albumReply(c.source)));
-    auto page = openAlbum(kTile);
+    auto page = openAlbum(kAlbumTile);
     ASSERT_TRUE(loaded(page));
     settle();
     if (c.sent.empty()) {
@@ -175,7 +175,7 @@ TEST_F(AlbumPageTest, AReplyForAnEarlierAssemblyIsDroppedAndPlaceholdersAreFound
   // section where the placeholder was.
   service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
   service.script("reco.getAlbumReco", ScriptedReply::json(Value::array({detailSong("x1", "Stale")})).holdUntil("old"));
-  auto page = openAlbum(kTile);
+  auto page = openAlbum(kAlbumTile);
   ASSERT_TRUE(loaded(page));
   ASSERT_TRUE(waitFor([&] { return service.requestsFor("reco.getAlbumReco").size() == 1; }));
 
@@ -228,7 +228,7 @@ TEST_F(AlbumPageTest, BadRepliesGiveTheEmptyStateNamingTheAlbum) {
     SCOPED_TRACE(c.name);
     service.clearScripts();
     service.script("content.getAlbumDetails", c.reply);
-    auto page = openAlbum(kTile);
+    auto page = openAlbum(kAlbumTile);
     ASSERT_TRUE(loaded(page));
     ASSERT_TRUE(page->isEmptyState());
     const std::string tree = platform::describeTree(page->view());
@@ -501,7 +501,7 @@ class RecordingHost final : public VekMelvoDelegate {
 
 TEST_F(AlbumPageTest, BackOnARootPageTellsTheHostItWasNotAClose) {
   service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
-  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kTile, nullptr, root, nullptr));
+  auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, root, nullptr));
   auto hosted = MelvoNC::create(page);
   nc->present(hosted, false);
   world().runUntilIdle();
@@ -517,7 +517,7 @@ TEST_F(AlbumPageTest, BackOnARootPageTellsTheHostItWasNotAClose) {
 
   // A page deeper in a stack pops back.
   service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
-  auto pushed = openAlbum(kTile);
+  auto pushed = openAlbum(kAlbumTile);
   const auto depth = nc->viewControllers().size();
   pushed->dismissView();
   world().runUntilIdle();

@@ -34,7 +34,7 @@ class ModalHeaderTest : public test::WorldTest {
   std::shared_ptr<test::FakeImageLoader> loader;
 };
 
-Value item(const char* type, Value extra = Value::object()) {
+Value headerItem(const char* type, Value extra = Value::object()) {
   Value record = {{"id", "x1"}, {"type", type}, {"title", "Title"}, {"image", "http://img/x.jpg"}};
   record.update(extra);
   return record;
@@ -60,11 +60,11 @@ TEST_F(ModalHeaderTest, ArtByKind) {
   const platform::CGFloat wide = (150 - 30) / 0.5625;
   const platform::CGFloat square = std::ceil((335 - 150) / 2.0);
   const Case cases[] = {
-      {"song", item("song"), {square, -75, 150, 150}, false, "Blur Fade"},
-      {"artist", item("artist"), {square, -75, 150, 150}, true, "Blur Fade Circle"},
-      {"station", item("radio_station"), {square, -75, 150, 150}, true, "Blur Fade Circle"},
-      {"channel", item("channel"), {square - (wide - 150) / 2, -60, wide, 120}, false, "Blur Fade"},
-      {"video", item("video"), {square - (wide - 150) / 2, -60, wide, 120}, false, "Blur Fade"},
+      {"song", headerItem("song"), {square, -75, 150, 150}, false, "Blur Fade"},
+      {"artist", headerItem("artist"), {square, -75, 150, 150}, true, "Blur Fade Circle"},
+      {"station", headerItem("radio_station"), {square, -75, 150, 150}, true, "Blur Fade Circle"},
+      {"channel", headerItem("channel"), {square - (wide - 150) / 2, -60, wide, 120}, false, "Blur Fade"},
+      {"video", headerItem("video"), {square - (wide - 150) / 2, -60, wide, 120}, false, "Blur Fade"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,9 +80,9 @@ TEST_F(ModalHeaderTest, ArtByKind) {
     EXPECT_EQ(h->label()->frame().minY(), c.art.maxY());
     EXPECT_EQ(h->frame().height(), h->label()->frame().maxY() + 17);
   }
-  EXPECT_EQ(header(item("channel"))->imageView()->contentMode(), platform::ContentMode::ScaleAspectFill);
+  EXPECT_EQ(header(headerItem("channel"))->imageView()->contentMode(), platform::ContentMode::ScaleAspectFill);
   // A square picture already on screen keeps a chart's art square.
-  EXPECT_EQ(header(item("chart"), 10, platform::Image::blank(600, 600))->imageView()->frame().width(), 150);
+  EXPECT_EQ(header(headerItem("chart"), 10, platform::Image::blank(600, 600))->imageView()->frame().width(), 150);
 }
 
 TEST_F(ModalHeaderTest, ATitledSheetHasNoArtAndADividerUnderItsText) {
@@ -104,28 +104,28 @@ TEST_F(ModalHeaderTest, ATitledSheetHasNoArtAndADividerUnderItsText) {
 
 TEST_F(ModalHeaderTest, TextBlock) {
   // A meta line equal to the description shows the item's kind instead.
-  auto album = header(item("album", {{"header_desc", "Same words"}, {"description", "Same words"}}));
+  auto album = header(headerItem("album", {{"header_desc", "Same words"}, {"description", "Same words"}}));
   EXPECT_EQ(album->label()->attributedText().string(), "Title\nAlbum\nSame words");
   EXPECT_EQ(album->label()->numberOfLines(), 0);
 
   // 300 characters: the first 220, trimmed, then "...".
   std::string longText = std::string(219, 'd') + " " + std::string(80, 'e');
-  auto cut = header(item("song", {{"description", longText}}));
+  auto cut = header(headerItem("song", {{"description", longText}}));
   EXPECT_EQ(cut->label()->attributedText().string(), "Title\n" + std::string(219, 'd') + "...");
   // A character outside the Basic Multilingual Plane across the 220th unit is left out whole.
   const std::string face = "\xF0\x9F\x98\x80";
-  auto pair = header(item("song", {{"description", std::string(219, 'd') + face + std::string(10, 'e')}}));
+  auto pair = header(headerItem("song", {{"description", std::string(219, 'd') + face + std::string(10, 'e')}}));
   EXPECT_EQ(pair->label()->attributedText().string(), "Title\n" + std::string(219, 'd') + "...");
 
   // The sheet kind without description (11) leaves it out.
-  auto noDescription = header(item("song", {{"description", "Words"}}), 11);
+  auto noDescription = header(headerItem("song", {{"description", "Words"}}), 11);
   EXPECT_EQ(noDescription->label()->attributedText().string(), "Title");
   EXPECT_EQ(noDescription->label()->numberOfLines(), 2);
 }
 
 TEST_F(ModalHeaderTest, APreloadedPictureShowsAtOnceAndIsReplacedByTheLoadedArt) {
   auto small = platform::Image::blank(100, 100);
-  auto h = header(item("song"), 10, small);
+  auto h = header(headerItem("song"), 10, small);
   // Narrower than twice the art view: shown pixellated, its blur behind.
   ASSERT_NE(h->imageView()->image(), nullptr);
   EXPECT_NE(h->imageView()->image(), small);
@@ -142,7 +142,7 @@ TEST_F(ModalHeaderTest, APreloadedPictureShowsAtOnceAndIsReplacedByTheLoadedArt)
   EXPECT_NE(h->blurArt()->image(), glow);
 
   auto large = platform::Image::blank(600, 600);
-  auto big = header(item("song"), 10, large);
+  auto big = header(headerItem("song"), 10, large);
   EXPECT_EQ(big->imageView()->image(), large);
 }
 

@@ -12,7 +12,7 @@
 namespace melvo::test {
 namespace {
 
-class RecordingAlerts final : public AlertPort {
+class ManagerAlerts final : public AlertPort {
  public:
   std::vector<std::pair<std::string, int>> toasts;
   void simpleAlert(const std::string& text, int type) override { toasts.emplace_back(text, type); }
@@ -121,7 +121,7 @@ TEST_F(Manager, ForYouIsTheFirstPlaylistFlaggedSo) {
 }
 
 TEST_F(Manager, AutoDownloadSwitchToastsOnlyOnceTheChoiceWasStored) {
-  auto alerts = std::make_shared<RecordingAlerts>();
+  auto alerts = std::make_shared<ManagerAlerts>();
   world().setService<AlertPort>(alerts);
   int completions = 0;
   bool lastResult = false;

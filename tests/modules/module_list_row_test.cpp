@@ -25,7 +25,7 @@ namespace {
 
 namespace pf = platform;
 using Row = MultipleItemCell;
-using DS = BadgeView::DownloadStatus;
+using RowDownloadStatus = BadgeView::DownloadStatus;
 
 const std::string kRowArt = "http://127.0.0.1:1/art/";
 
@@ -171,7 +171,7 @@ TEST_F(ModuleListRowTest, DownloadTapShowsASpinningPendingBadgeForACacheableSong
   EXPECT_FALSE(shown(cacheable->secondOptionButton));
   EXPECT_TRUE(shown(cacheable->subTitleBadgeView));
   EXPECT_EQ(cacheable->subTitleBadgeView->badgeType().kind, BadgeView::BadgeType::Kind::download);
-  EXPECT_EQ(cacheable->subTitleBadgeView->badgeType().downloadStatus, DS::pending);
+  EXPECT_EQ(cacheable->subTitleBadgeView->badgeType().downloadStatus, RowDownloadStatus::pending);
   EXPECT_EQ(cacheable->subTitleBadgeView->imageView->image()->name(), Row::kDownloadProgressImage);
   EXPECT_TRUE(spinning(*cacheable->subTitleBadgeView));
   cacheable->refreshView();

@@ -18,7 +18,7 @@
 namespace melvo::test {
 namespace {
 
-constexpr const char* kMediaBase = "http://127.0.0.1:1/media/";
+constexpr const char* kTransportMediaBase = "http://127.0.0.1:1/media/";
 
 struct RecordingControls : PlayerControlsPort {
   std::vector<std::string> calls;
@@ -53,7 +53,7 @@ class TransportTest : public PlaybackTest {
 
   // A playable song whose enciphered stream address is described in the simulated registry.
   Value track(const std::string& id, double duration = 30) {
-    const std::string url = std::string(kMediaBase) + id + ".mp3";
+    const std::string url = std::string(kTransportMediaBase) + id + ".mp3";
     platform::SimulatedMedia media;
     media.duration = duration;
     registry().add(url, media);

@@ -15,9 +15,9 @@ struct TileCase {
   const char* item;  // the tile as JSON
   bool dispatched;
   const char* opened;  // the URL handed to the opener, nullptr: none
-};
 
-void PrintTo(const TileCase& c, std::ostream* out) { *out << c.item; }
+  friend void PrintTo(const TileCase& c, std::ostream* out) { *out << c.item; }
+};
 
 class LinkTile : public test::DeepLinkTest, public ::testing::WithParamInterface<TileCase> {};
 

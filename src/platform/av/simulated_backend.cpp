@@ -28,7 +28,7 @@ std::optional<SimulatedMedia> SimulatedMediaRegistry::find(const std::string& ur
 
 namespace {
 
-MediaError notFound() {
+MediaError simulatedNotFound() {
   return MediaError::make(MediaErrorCode::NotFound, "The requested URL was not found on this server.");
 }
 
@@ -95,7 +95,7 @@ class SimulatedEngine : public MediaEngine {
       failed_ = true;
       EngineEvent event;
       event.kind = EngineEvent::Kind::Failed;
-      event.error = !media_ ? notFound()
+      event.error = !media_ ? simulatedNotFound()
                     : media_->openFailure ? *media_->openFailure
                     : media_->keyLoadFailure ? *media_->keyLoadFailure
                                              : MediaError::make(MediaErrorCode::CannotOpen, "Cannot Open");
@@ -254,7 +254,7 @@ void SimulatedMediaBackend::loadAsset(const std::string& url, std::function<void
   AssetInfo info;
   double delay = 0;
   if (!media) {
-    info.loadError = notFound();
+    info.loadError = simulatedNotFound();
   } else {
     delay = media->loadDelay;
     info.loadError = media->keyLoadFailure;

@@ -16,11 +16,11 @@
 namespace melvo::platform {
 namespace {
 
-using CallLog = std::vector<std::string>;
+using ScrollCallLog = std::vector<std::string>;
 
 class Recorder : public ScrollViewDelegate {
  public:
-  CallLog log;
+  ScrollCallLog log;
   std::optional<Point> retarget;
   bool allowTop = true;
   void scrollViewDidScroll(ScrollView& s) override { log.push_back("scroll " + toString(s.contentOffset())); }
@@ -50,7 +50,7 @@ class ScrollTest : public UiTest {
     scroll->setContentSize({320, 2000});
     scroll->setDelegate(recorder);
   }
-  CallLog take() {
+  ScrollCallLog take() {
     auto out = recorder->log;
     recorder->log.clear();
     return out;
@@ -62,7 +62,7 @@ class ScrollTest : public UiTest {
 TEST_F(ScrollTest, SettingTheOffsetCallsDidScrollOnlyWhenItChanges) {
   scroll->setContentOffset({0, 100});
   scroll->setContentOffset({0, 100});
-  EXPECT_EQ(take(), (CallLog{"scroll {0, 100}"}));
+  EXPECT_EQ(take(), (ScrollCallLog{"scroll {0, 100}"}));
   EXPECT_EQ(scroll->bounds(), Rect(0, 100, 320, 480));
   // Code may overscroll; the clamp is available for callers that want it.
   scroll->setContentOffset({0, -50});
@@ -80,7 +80,7 @@ TEST_F(ScrollTest, DragWithVelocityDeceleratesInThePlatformsOrder) {
   EXPECT_TRUE(scroll->isDecelerating());
   EXPECT_FALSE(scroll->isDragging());
   scroll->finishDecelerating();
-  EXPECT_EQ(take(), (CallLog{"willBeginDragging", "scroll {0, 100}", "willEndDragging {0, 1} -> {0, 599}",
+  EXPECT_EQ(take(), (ScrollCallLog{"willBeginDragging", "scroll {0, 100}", "willEndDragging {0, 1} -> {0, 599}",
                          "didEndDragging decelerate dragging", "willBeginDecelerating", "scroll {0, 599}",
                          "didEndDecelerating"}));
   EXPECT_FALSE(scroll->isDecelerating());
@@ -96,7 +96,7 @@ TEST_F(ScrollTest, TargetIsClampedAndTheDelegateHasTheLastWord) {
   recorder->retarget.reset();
   take();
   scroll->drag({0, -30});
-  EXPECT_EQ(take(), (CallLog{"willBeginDragging", "scroll {0, 40}", "willEndDragging {0, 0} -> {0, 40}",
+  EXPECT_EQ(take(), (ScrollCallLog{"willBeginDragging", "scroll {0, 40}", "willEndDragging {0, 0} -> {0, 40}",
                          "didEndDragging stop dragging"}));
 }
 
@@ -140,9 +140,9 @@ TEST_F(ScrollTest, AnimatedOffsetIsRecordedAndEndsWithTheAnimation) {
   EXPECT_EQ(scroll->contentOffset(), Point(0, 300));
   ASSERT_TRUE(AnimationRecorder::current().last());
   EXPECT_DOUBLE_EQ(AnimationRecorder::current().last()->duration, ScrollView::kScrollAnimationDuration);
-  EXPECT_EQ(take(), (CallLog{"scroll {0, 300}"}));
+  EXPECT_EQ(take(), (ScrollCallLog{"scroll {0, 300}"}));
   world().advance(0.31);
-  EXPECT_EQ(take(), (CallLog{"didEndScrollingAnimation"}));
+  EXPECT_EQ(take(), (ScrollCallLog{"didEndScrollingAnimation"}));
   // No change, no animation.
   scroll->setContentOffset({0, 300}, true);
   world().advance(1);
@@ -168,7 +168,7 @@ TEST_F(ScrollTest, ScrollToTopAsksTheDelegate) {
   take();
   EXPECT_TRUE(scroll->scrollToTop());
   EXPECT_EQ(scroll->contentOffset(), Point(0, 0));
-  EXPECT_EQ(take(), (CallLog{"scroll {0, 0}", "didScrollToTop"}));
+  EXPECT_EQ(take(), (ScrollCallLog{"scroll {0, 0}", "didScrollToTop"}));
 }
 
 TEST_F(ScrollTest, AdjustedInsetAddsTheSafeArea) {
@@ -206,7 +206,7 @@ TEST_F(ScrollTest, PullToRefreshSendsValueChangedOnce) {
 
 class SearchRecorder : public SearchBarDelegate {
  public:
-  CallLog log;
+  ScrollCallLog log;
   std::string refuse;
   bool shouldBeginEditing(SearchBar&) override {
     log.push_back("shouldBegin");
@@ -238,7 +238,7 @@ TEST_F(ScrollTest, SearchBarTypingAsksThenChangesWhileCodeChangesSilently) {
   bar->tapSearchButton();
   bar->tapCancelButton();
   EXPECT_TRUE(bar->resignFirstResponder());
-  EXPECT_EQ(d->log, (CallLog{"shouldBegin", "didBegin", "should 0+0 'a'", "changed 'a'", "should 1+0 'x'", "should 1+0 'b'",
+  EXPECT_EQ(d->log, (ScrollCallLog{"shouldBegin", "didBegin", "should 0+0 'a'", "changed 'a'", "should 1+0 'x'", "should 1+0 'b'",
                          "changed 'ab'", "should 1+1 ''", "changed 'a'", "search", "cancel", "didEnd"}));
   EXPECT_FALSE(bar->isEditing());
   EXPECT_FALSE(bar->replace({5, 1}, "z"));  // outside the text
