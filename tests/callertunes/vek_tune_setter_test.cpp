@@ -27,7 +27,7 @@ Value answer(const Value& messageCode, const Value& data) {
 }
 
 // The host: answers the token refresh with what the test sets, counting the calls.
-struct RecordingHost : VekMelvoDelegate {
+struct SetterHost : VekMelvoDelegate {
   Value tokens;
   int refreshes = 0;
   void dismissFromVekMelvo(const std::shared_ptr<platform::ViewController>&, bool) override {}
@@ -56,7 +56,7 @@ class VekTuneSetterTest : public CallerTunesTest {
   }
   std::vector<localservice::RecordedRequest> setRequests() { return service.requestsFor(VekTuneSetter::kMethod); }
 
-  std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+  std::shared_ptr<SetterHost> host = std::make_shared<SetterHost>();
 };
 
 TEST_F(VekTuneSetterTest, TheRequestCarriesTheSessionAndTheCodeAndItsAnswerIsShown) {
