@@ -88,8 +88,14 @@ TEST_F(SearchTapsTest, AVideoFoundByTheServicePlaysFromItsRow) {
   const auto titles = sectionTitles();
   const auto videos = std::find(titles.begin(), titles.end(), "Videos");
   ASSERT_NE(videos, titles.end()) << "the service's answer has a videos group";
+  // Every item that starts playing is noted: once the video has played (it may be over before
+  // the tap's own turn of the main loop ends), the queue moves on to what follows it.
+  std::vector<std::string> played;
+  auto token = world().notifications().addObserver(PlayerLogic::kNowPlayingChange, nullptr, [&](const auto& n) {
+    played.push_back(Util::checkAndReturnString(Util::get(n.userInfo, "id")));
+  });
   tapRow(static_cast<long>(videos - titles.begin()), 0);
-  ASSERT_TRUE(waitFor([&] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == "Vd8Nq3Rt"; }));
+  ASSERT_TRUE(waitFor([&] { return std::find(played.begin(), played.end(), "Vd8Nq3Rt") != played.end(); }));
   EXPECT_EQ(firstRecentId(), "Vd8Nq3Rt");
 }
 
