@@ -274,24 +274,42 @@ struct WordShape {
   std::optional<float> blankKern;
 };
 
+// A word's key holds its text in the map's own node, so a look-up compares the text where the
+// node lies (short words in place) rather than through a second allocation; it looks up by a view.
 struct WordKey {
   const FontFace* face;
   float pointSize;
+  std::u16string text;
+};
+struct WordKeyView {
+  const FontFace* face;
+  float pointSize;
   std::u16string_view text;
-  bool operator==(const WordKey&) const = default;
 };
 
 struct WordKeyHash {
-  std::size_t operator()(const WordKey& k) const {
-    return std::hash<std::u16string_view>()(k.text) ^ (std::hash<const void*>()(k.face) * 31) ^
-           std::hash<float>()(k.pointSize);
+  using is_transparent = void;
+  static std::size_t of(const FontFace* face, float pointSize, std::u16string_view text) {
+    return std::hash<std::u16string_view>()(text) ^ (std::hash<const void*>()(face) * 31) ^
+           std::hash<float>()(pointSize);
+  }
+  std::size_t operator()(const WordKey& k) const { return of(k.face, k.pointSize, k.text); }
+  std::size_t operator()(const WordKeyView& k) const { return of(k.face, k.pointSize, k.text); }
+};
+
+struct WordKeyEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return a.face == b.face && a.pointSize == b.pointSize &&
+           std::u16string_view(a.text) == std::u16string_view(b.text);
   }
 };
 
 // The words measured on this thread, by face, size and text: the texts a screen measures share
-// most of their words, and a word found here is not shaped again. The text of each key lives
-// in its entry; the faces are held so that no other face takes their address. Emptied when it
-// grows past its bound.
+// most of their words, and a word found here is not shaped again. Each key holds its word's
+// text; the faces are held so that no other face takes their address. Emptied when it grows
+// past its bound.
 class WordCache {
  public:
   static WordCache& onThisThread() {
@@ -329,8 +347,8 @@ class WordCache {
     return together - first - width(pair.substr(1));
   }
   WordShape& entryOf(const Font& font, std::u16string_view word) {
-    auto it = shapes_.find(WordKey{font.face().get(), font.pointSize(), word});
-    return it != shapes_.end() ? it->second->shape : add(font, word, shapeWord(word, font));
+    auto it = shapes_.find(WordKeyView{font.face().get(), font.pointSize(), word});
+    return it != shapes_.end() ? it->second : add(font, word, shapeWord(word, font));
   }
   WordShape& add(const Font& font, std::u16string_view word, WordShape shape) {
     if (shapes_.size() >= kMaxWords) {
@@ -340,18 +358,13 @@ class WordCache {
     if (font.face() && (faces_.empty() || faces_.back() != font.face())) {
       if (std::find(faces_.begin(), faces_.end(), font.face()) == faces_.end()) faces_.push_back(font.face());
     }
-    auto entry = std::make_unique<Entry>(Entry{std::u16string(word), std::move(shape)});
-    const WordKey key{font.face().get(), font.pointSize(), entry->text};
-    return shapes_.try_emplace(key, std::move(entry)).first->second->shape;
+    return shapes_.try_emplace(WordKey{font.face().get(), font.pointSize(), std::u16string(word)}, std::move(shape))
+        .first->second;
   }
 
   static WordShape shapeWord(std::u16string_view word, const Font& font);
   static constexpr std::size_t kMaxWords = 20000;
-  struct Entry {
-    std::u16string text;
-    WordShape shape;
-  };
-  std::unordered_map<WordKey, std::unique_ptr<Entry>, WordKeyHash> shapes_;
+  std::unordered_map<WordKey, WordShape, WordKeyHash, WordKeyEqual> shapes_;
   std::vector<FontFacePtr> faces_;
 };
 
