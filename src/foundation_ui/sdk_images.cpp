@@ -39,8 +39,8 @@ enum class Kind {
   FadeDown,  // clear at the top to opaque at the bottom
   FadeUp,    // opaque at the top to clear at the bottom
   FadeEdge,  // clear in the middle, opaque at the left and right edges
-  FadeRound, // opaque in the middle to clear at the rim
   FadeHalo,  // clear in the middle to opaque at the rim and beyond (the corners)
+  FadeRing,  // the same, clear out to a round picture's edge: the glow hugs the circle
   Disc,      // a filled circle
   Ring,      // three quarters of a circle (a spinner)
   Bar,       // a rounded bar
@@ -225,7 +225,7 @@ constexpr Entry kCatalogue[] = {
     // Over a blurred copy of the artwork behind the art: what shows round the art is a soft glow
     // that fades into the background before the copy's edges.
     shape("Blur Fade", Kind::FadeHalo, 60, 60),
-    shape("Blur Fade Circle", Kind::FadeRound, 60, 60),
+    shape("Blur Fade Circle", Kind::FadeRing, 60, 60),
     // The offline and launch screens, logos.
     coloured("Cloud Offline", mi::kCloudOff, 102, 0xB0B0B8),
     {"Cloud Offline Shadow Light", Kind::Oval, 0, nullptr, 74, 4, false, 0xD8D8DC, 0},
@@ -287,17 +287,15 @@ void drawGradient(pf::DrawingContext& ctx, pf::Size size, const pf::Color& ink, 
       cairo_t* cr = ctx.cairo();
       const double cx = size.width / 2, cy = size.height / 2, r = std::min(cx, cy);
       cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-      if (kind == Kind::FadeHalo) {
-        // Clear out to half the radius, then easing in to opaque at the rim; the pattern pads
-        // past it, so the corners are opaque too.
-        cairo_pattern_add_color_stop_rgba(p, 0.5, ink.red(), ink.green(), ink.blue(), 0);
-        cairo_pattern_add_color_stop_rgba(p, 0.75, ink.red(), ink.green(), ink.blue(), ink.alpha() * 0.35);
-        cairo_pattern_add_color_stop_rgba(p, 1, ink.red(), ink.green(), ink.blue(), ink.alpha());
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-      } else {
-        cairo_pattern_add_color_stop_rgba(p, 0, ink.red(), ink.green(), ink.blue(), ink.alpha());
-        cairo_pattern_add_color_stop_rgba(p, 1, ink.red(), ink.green(), ink.blue(), 0);
-      }
+      // Clear in the middle, easing in to opaque at the rim; the pattern pads past it, so the
+      // corners are opaque too and the blur behind shows only as a round glow. The square
+      // picture's fade starts at half the radius; a round picture fills 1 / 1.42 of its blur, so
+      // its fade starts at that circle.
+      const double clearTo = kind == Kind::FadeRing ? 0.7 : 0.5;
+      cairo_pattern_add_color_stop_rgba(p, clearTo, ink.red(), ink.green(), ink.blue(), 0);
+      cairo_pattern_add_color_stop_rgba(p, (clearTo + 1) / 2, ink.red(), ink.green(), ink.blue(), ink.alpha() * 0.35);
+      cairo_pattern_add_color_stop_rgba(p, 1, ink.red(), ink.green(), ink.blue(), ink.alpha());
+      cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
       cairo_save(cr);
       cairo_set_source(cr, p);
       cairo_paint(cr);
@@ -345,8 +343,8 @@ pf::ImagePtr drawEntry(const Entry& e) {
     case Kind::FadeDown:
     case Kind::FadeUp:
     case Kind::FadeEdge:
-    case Kind::FadeRound:
     case Kind::FadeHalo:
+    case Kind::FadeRing:
       drawGradient(ctx, size, ink, e.kind);
       break;
     case Kind::Disc:

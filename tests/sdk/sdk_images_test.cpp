@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation_ui/sdk_images.h"
@@ -110,6 +111,32 @@ TEST_F(SdkImagesTest, IconsAreTemplatesAndArtworkKeepsItsColours) {
   EXPECT_EQ(images.image("Player Play")->size().width, 44);
   EXPECT_EQ(images.image("Song Default Dark")->renderingMode(), platform::RenderingMode::Automatic);
   EXPECT_EQ(images.image("Song Default Dark")->size().width, 120) << "drawn smaller, shown at its size";
+}
+
+// The fades laid over an artwork's blurred glow (the options sheet's header): clear where the
+// picture and its glow show, the background colour from the rim out to the corners, so the blur
+// never shows its square edges. The round picture's fade is the same shape, clear out to the
+// picture's circle.
+TEST_F(SdkImagesTest, GlowFadesAreClearInTheMiddleAndOpaqueAtTheCorners) {
+  auto& images = world().service<platform::ImageRegistry>();
+  struct Case {
+    const char* name;
+    float clearOut;  // fraction of the radius up to which the fade is clear
+  };
+  for (const Case& c : {Case{"Blur Fade", 0.45f}, Case{"Blur Fade Circle", 0.65f}}) {
+    SCOPED_TRACE(c.name);
+    platform::ImagePtr image = images.image(c.name);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+    const int w = image->pixelWidth(), h = image->pixelHeight();
+    const float cx = w / 2.0f, cy = h / 2.0f;
+    EXPECT_LT(image->pixelColor(w / 2, h / 2).alpha(), 0.05f) << "the middle";
+    EXPECT_LT(image->pixelColor(static_cast<int>(cx + c.clearOut * cx), h / 2).alpha(), 0.05f) << "out to the picture";
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}}) {
+      EXPECT_GT(image->pixelColor(x, y).alpha(), 0.95f) << "corner " << x << "," << y;
+    }
+    EXPECT_GT(image->pixelColor(w - 1, static_cast<int>(cy)).alpha(), 0.9f) << "the rim";
+  }
 }
 
 }  // namespace
