@@ -191,6 +191,41 @@ TEST_F(DetailHeaderTest, TheMetaLineGrowsOnceAndTheBadgeIsAddedOnce) {
   EXPECT_EQ(badge->superview(), nullptr);  // the first badge was replaced
 }
 
+// The pages of the sample catalogue, as the service sends them, leave no blank band in their
+// headers: under the lowest text or art only the room of the caller-tune button stays empty
+// (its gap above, its height and the margin below), not an empty meta line as well.
+TEST_F(DetailHeaderTest, SampleCataloguePagesShowTheirMetaLineUnderTheTitle) {
+  struct Case {
+    int type;
+    const char* id;
+    const char* kind;
+  };
+  const Case cases[] = {{11, "2260001", "album"},  {20, "9100001", "playlist"}, {22, "9200001", "mix"},
+                        {10, "Hb4Wn8Ry", "song"},  {40, "Ep1aQw7Z", "episode"}, {50, "5800001", "channel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto p = std::dynamic_pointer_cast<DetailVC>(
+        DetailPageFactory::getViewType(c.type, Value{{"id", c.id}, {"type", c.kind}}, nullptr, root, nullptr));
+    ASSERT_TRUE(p);
+    nc->push(p, false);
+    p->view();
+    ASSERT_TRUE(waitFor([&] { return p->isEmptyState() || !p->mediaData.empty(); }));
+    finishAnimations();
+    ASSERT_FALSE(p->isEmptyState());
+    const auto& h = *p->header;
+    ASSERT_TRUE(h.metaLabel());
+    EXPECT_FALSE(h.metaLabel()->text().empty());
+    double lowest = std::max(h.bgFill()->frame().maxY(), h.btnContainer()->convert(h.playBtn()->frame(), &h).maxY());
+    for (const auto& label : {h.titleLabel(), h.metaLabel()}) {
+      if (!label->text().empty() && !label->isHidden()) lowest = std::max<double>(lowest, label->frame().maxY());
+    }
+    const double room = (h.isArtistLayout() ? 12 : 11) + 28 + 10;
+    EXPECT_LE(h.frame().maxY() - lowest, room);
+    nc->pop(false);
+    world().runUntilIdle();
+  }
+}
+
 TEST_F(DetailHeaderTest, AnEmptyTitleShowsDotsAndTheEmptyStateIsFinal) {
   auto p = page();
   p->header->setData(Value{{"id", "x"}, {"type", "album"}, {"title", ""}}, nullptr);
