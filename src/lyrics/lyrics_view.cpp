@@ -178,6 +178,19 @@ void LyricsView::initPanBounds() {
   finalY = parentHeight - frame().height() - (VPlayerControls::height() - VPlayerControls::progressBarHeight());
 }
 
+void LyricsView::keepClearOfStatusBar() {
+  if (!wrapperView) return;
+  // The open sheet's top in the window: the status bar covers that much of it, if any. The
+  // sheet keeps its frame (its pan bounds stay) and its contents move down and end where they
+  // always end, above the player's controls.
+  auto p = parent.lock();
+  const pf::View* screen = p && p->isViewLoaded() ? p->view().get() : nullptr;
+  const double top = screen ? screen->convert(pf::Point{0, static_cast<pf::CGFloat>(finalY)}, nullptr).y : finalY;
+  const double clearance = std::max(0.0, pf::Application::shared().statusBarHeight() - top);
+  const auto b = bounds();
+  wrapperView->setFrame({0, static_cast<pf::CGFloat>(clearance), b.width(), static_cast<pf::CGFloat>(b.height() - clearance)});
+}
+
 // ---------------------------------------------------------------- opening and closing
 
 void LyricsView::completeTransitionWithStateChange(bool change) {

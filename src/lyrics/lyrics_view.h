@@ -52,7 +52,11 @@ class LyricsView : public PlayerLyricsPanel,
 
   // PlayerLyricsPanel.
   void initPanBounds() override;
-  void updateLayout() override { initPanBounds(); }
+  void updateLayout() override {
+    initPanBounds();
+    keepClearOfStatusBar();
+  }
+  void keepClearOfStatusBar() override;
   void setData(const Value& song) override;
   void setTime(double seconds) override { setTimeWithSeek(seconds, false); }
   void openLyricsView() override { completeTransitionWithStateChange(true); }

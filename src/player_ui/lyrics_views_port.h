@@ -18,6 +18,10 @@ class PlayerLyricsPanel : public platform::View {
   using platform::View::View;
   virtual void initPanBounds() = 0;
   virtual void updateLayout() = 0;
+  // Lays the sheet's contents out below the status bar while it covers the sheet's open place
+  // (the player shows it again once the phone stands upright after a tilt); the player calls it
+  // whenever it changes whether the status bar shows.
+  virtual void keepClearOfStatusBar() = 0;
   // The song the player shows (nothing is fetched).
   virtual void setData(const Value& song) = 0;
   // The playback position, on each progress tick while the sheet is open.

@@ -11,6 +11,7 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/application.h"
 #include "player_ui/landscape_animation.h"
+#include "player_ui/lyrics_views_port.h"
 #include "player_ui/player_tilt.h"
 #include "player_ui/video_player_vc.h"
 #include "playback/player_logic.h"
@@ -119,6 +120,7 @@ void VideoPlayerVC::setControlsSideAndUpdate(double angle) {
     setVideoArtistViewHidden(true);
   }
   setNeedsStatusBarAppearanceUpdate();
+  if (lyricsView) lyricsView->keepClearOfStatusBar();
 }
 
 void VideoPlayerVC::showLandscapeHintIfNeeded() {

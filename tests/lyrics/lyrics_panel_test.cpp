@@ -428,5 +428,58 @@ TEST_F(LyricsPanelTest, TheAnnotationSwitchRefetchesOnlyWhileClosed) {
   EXPECT_FALSE(panel->isAnnotationAvailable);
 }
 
+// The player hides the status bar until a tilt of its video ends upright; from then on the bar
+// lies over the top of the player. The sheet's title stays below it, whether the sheet was open
+// during the tilt or opened after it, and its list still ends where it ended before.
+class LyricsTiltTest : public LyricsPanelTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void tiltTo(VideoPlayerVC& screen, platform::Acceleration3 gravity) {
+    screen.motionManager->setGravitySource([gravity] { return gravity; });
+    world().advance(VideoPlayerVC::kMotionInterval);
+    world().runUntilIdle();
+  }
+  // A quarter turn and back to upright, while the player follows the tilt.
+  void tiltAndBack(VideoPlayerVC& screen) {
+    screen.addGyroTo(platform::Layer::create(), nullptr, screen.view()->bounds());
+    tiltTo(screen, {-1, 0, 0});
+    EXPECT_EQ(platform::Application::shared().statusBarHeight(), 0) << "hidden in landscape";
+    tiltTo(screen, platform::MotionManager::kUprightPortrait);
+    screen.removeGyroTo(screen.gyroLayer, nullptr);
+    finish(1);
+  }
+  static platform::Rect inWindow(const platform::View& view) { return view.convert(view.bounds(), nullptr); }
+};
+
+TEST_P(LyricsTiltTest, TheTitleStaysBelowTheStatusBar) {
+  const bool openDuringTilt = GetParam();
+  std::shared_ptr<VideoPlayerVC> screen;
+  std::shared_ptr<LyricsView> panel;
+  if (openDuringTilt) {
+    panel = openPanel("Hb4Wn8Ry");
+    ASSERT_TRUE(panel);
+    screen = player();
+    tiltAndBack(*screen);
+  } else {
+    playNow("Hb4Wn8Ry");
+    screen = openPlayer();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(platform::Application::shared().statusBarHeight(), 0) << "the player starts without it";
+    tiltAndBack(*screen);
+    screen->showLyricsView();
+    finish(1);
+    panel = std::dynamic_pointer_cast<LyricsView>(screen->lyricsView);
+    ASSERT_TRUE(panel);
+    load(panel);
+  }
+  ASSERT_TRUE(panel->isViewOpen());
+  const double bar = platform::Application::shared().statusBarHeight();
+  ASSERT_GT(bar, 0) << "upright after the tilt, the status bar shows";
+  EXPECT_GE(inWindow(*panel->headerView->snippet).minY(), bar);
+  EXPECT_GE(inWindow(*panel->headerView).minY(), bar);
+  EXPECT_EQ(inWindow(*panel->tableWrap).maxY(), inWindow(*panel).maxY()) << "the list ends where it ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenDuringOrAfter, LyricsTiltTest, ::testing::Bool());
+
 }  // namespace
 }  // namespace melvo
