@@ -137,6 +137,9 @@ void EditorsNoteCell::setData(const Value& record) {
   const std::string note = Util::checkAndReturnString(Util::get(record, "message"));
   hideImage = !hasContent_;
   MediaCell::setData(hasContent_ ? item : record);
+  // The artwork keeps its square (the texts are placed beside it), but a note without an item
+  // shows no picture, so not the empty frame of one either.
+  if (!hasContent_) hideImageBevel();
   // A record without a usable note shows none (also on a reused row).
   message_->setText(note);
   if (Util::isNonEmptyDictionary(record)) {

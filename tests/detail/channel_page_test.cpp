@@ -151,6 +151,10 @@ TEST_F(ChannelPageTest, AnEditorsNoteLeadingThePageShowsItsHeader) {
   auto cell = std::dynamic_pointer_cast<EditorsNoteCell>(shownRow(*page, 0));
   ASSERT_NE(cell, nullptr) << "the note's row has no height";
   EXPECT_FALSE(cell->message()->text().empty());
+  // Without an item the note stands alone: no empty artwork frame is drawn under its texts.
+  EXPECT_FALSE(cell->hasContent());
+  ASSERT_TRUE(cell->imgBevel());
+  EXPECT_TRUE(cell->imgBevel()->isHidden());
 }
 
 TEST_F(ChannelPageTest, HeaderPlay) {
