@@ -41,10 +41,6 @@ std::string idOf(const QueueItem& item) { return item ? MediaUtil_n::idFor(*item
 
 bool isNonEmptyItem(const QueueItem& item) { return item && Util::isNonEmptyDictionary(*item); }
 
-// Before a queued record is written in place: a record that no one else holds is in no stored
-// snapshot waiting for its archive; any other waits until none is.
-void beforeWriting(const QueueItem& item) { stored_queue::awaitArchivesOf(item); }
-
 int contentModeFor(const Value& item) {
   const int type = MediaUtil_n::mediaType(item);
   if (type == MediaTypes::Episode) return 1;
@@ -129,6 +125,15 @@ void PlayerLogic::postQueueChange() {
 }
 
 // ---------------------------------------------------------------- the stored queue
+
+void PlayerLogic::beforeWritingRecords() { stored_queue::awaitArchives(); }
+
+// A record that no one else holds is in no stored snapshot waiting for its archive; any other
+// waits until none is.
+void PlayerLogic::beforeWriting(const QueueItem& item) {
+  stored_queue::awaitArchivesOf(item);
+  queuedIds_.forget(item.get());
+}
 
 void PlayerLogic::storeQueueData() {
   // The nine keys go out in one write: after a kill the file holds this state or the one before,
@@ -364,13 +369,9 @@ std::vector<std::string> PlayerLogic::checkForDuplicates(const Value& list) cons
   std::vector<std::string> dupes;
   const QueueList& reference = isAnyRadioMode() ? playerQueue_ : originalQueue_;
   if (!Util::isNonEmptyArray(list) || reference.empty()) return dupes;
-  // The queue is walked once against the few ids given; no set of the whole queue is built.
-  std::set<std::string> given, queued;
-  for (const Value& item : list) given.insert(idOf(item));
-  for (const auto& item : reference) {
-    std::string id = idOf(item);
-    if (given.count(id) != 0) queued.insert(std::move(id));
-  }
+  // The queue's ids are kept between adds: only the records appended since the last question
+  // have their ids computed.
+  const auto& queued = queuedIds_.idsOf(reference);
   for (const Value& item : list) {
     std::string id = idOf(item);
     if (queued.count(id) != 0) dupes.push_back(std::move(id));
@@ -448,7 +449,7 @@ void PlayerLogic::extendRollingQueue(std::size_t count) {
 // ---------------------------------------------------------------- the queue editor
 
 void PlayerLogic::renumberOriginalQueue() {
-  stored_queue::awaitArchives();
+  beforeWritingRecords();
   for (std::size_t i = 0; i < originalQueue_.size(); ++i) (*originalQueue_[i])[kOriginalIndexKey] = i;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
 #include "playback/history_object.h"
+#include "playback/queue_ids.h"
 #include "playback/stored_queue.h"
 
 namespace melvo::platform {
@@ -332,6 +333,10 @@ class PlayerLogic {
   // The queue actions' list: the now-playing item, then the upcoming items.
   Value queueActionList() const;
   void renumberOriginalQueue();
+  // Before queued records are written in place (every one, or one): the stored queue's archive
+  // gates are passed and what is kept of the records (their archives, their ids) is forgotten.
+  void beforeWritingRecords();
+  void beforeWriting(const QueueItem& item);
   // The audio session's route changes and interruptions and the cast reports.
   void addStatusObservers();
 
@@ -343,6 +348,8 @@ class PlayerLogic {
   QueueList poppedShuffleHistory_;
   QueueList playbackHistory_;
   QueueList autoplayPreviewQueue_;
+  // The ids of the list the duplicate question looks at, kept between adds.
+  mutable QueueIds queuedIds_;
   std::vector<std::string> idsToRemove_;
   Value libraryContext_ = Value::object();
   bool isShuffle_ = false;

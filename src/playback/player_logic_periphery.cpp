@@ -78,7 +78,7 @@ void PlayerLogic::refreshQueuedCopies(const Value& updates, const Build& build) 
   if (!Util::isNonEmptyDictionary(updates)) return;
   {
     std::lock_guard lock(refreshLock_);
-    stored_queue::awaitArchives();  // the records are written in place
+    beforeWritingRecords();  // the records are written in place
     // A record shared by both lists is written once; every list keeps its order and length.
     std::set<const Value*> done;
     for (QueueList* list : {&originalQueue_, &playerQueue_, &poppedShuffleHistory_, &playbackHistory_}) {
@@ -131,7 +131,7 @@ void PlayerLogic::songRightsChanged(int kind, const std::string& songId, bool de
   bool restart = false;
   {
     std::lock_guard lock(refreshLock_);
-    stored_queue::awaitArchives();  // the records are written in place
+    beforeWritingRecords();  // the records are written in place
     const auto walk = [&](QueueList& list) {
       bool any = false;
       QueueList kept;

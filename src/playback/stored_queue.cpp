@@ -254,11 +254,18 @@ void waitForArchivers() {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> recordsWritten{0};
+}  // namespace
+
 void awaitArchives() {
   waitForArchivers();
   // Any record may be written now: none of the kept archives can be trusted afterwards.
   recordArchives().forgetAll();
+  ++recordsWritten;
 }
+
+std::uint64_t recordsWrittenCount() { return recordsWritten.load(); }
 
 void awaitArchivesOf(const QueueItem& item) {
   if (item.use_count() > 1) {

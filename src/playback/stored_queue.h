@@ -68,6 +68,9 @@ void save(Snapshot snapshot);
 // forgotten: call it before writing queued records in place. On the thread that saves (the main
 // thread).
 void awaitArchives();
+// Counts the calls of `awaitArchives`: whoever keeps something computed from queued records
+// (the queue's ids) starts again when it changed, since any record may have been written.
+std::uint64_t recordsWrittenCount();
 // The same for one record about to be written in place (only its kept archive is forgotten):
 // at once when no one else holds it (yet ordered after the archives that read it), else once
 // no snapshot waits for its archive.

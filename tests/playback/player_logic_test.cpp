@@ -1,13 +1,17 @@
 // The play queue's state, its notifications and the stored queue across restarts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
 #include "analytics/media_events.h"
 #include "content/display_context.h"
+#include "foundation/disk_cache.h"
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 #include "platform/ui/index_path.h"
 #include "playback/melvo_streamer.h"
 #include "playback/stored_queue.h"
@@ -300,6 +304,64 @@ TEST_F(PlayerStateTest, RecordsWrittenInPlaceAreStoredAsTheyNowStand) {
     Util::backgroundQueue().sync([] {});
     EXPECT_EQ(stored(PlayerLogic::kOriginalQueueKey), player().getFullQueue());
     EXPECT_EQ(stored(PlayerLogic::kPlayerQueueKey), player().getCurrentQueue());
+  }
+}
+
+// Every kind of edit, made one after the other on the same queue: the stored queue's file holds
+// exactly the bytes of the disk cache's whole-object write of the queue's plain values, and the
+// duplicate question, whose answers are kept from one add to the next, answers by the ids the
+// queue holds after the edit (a record whose id changed in place included).
+TEST_F(PlayerStateTest, EveryEditWritesTheFileOfItsPlainValuesAndAsksByTheQueuedIds) {
+  Value newId = song("d2");
+  const struct {
+    const char* edit;
+    std::function<void()> run;
+  } cases[] = {
+      {"add", [&] { player().addToQueue(songs({"h"})); }},
+      {"a queued song added again",
+       [&] {
+         player().addToQueue(songs({"a", "i"}));
+         dialogs->choose("Add Again");
+       }},
+      {"play next", [&] { player().addToQueue(songs({"j"}), QueueThrough::PlayNext); }},
+      {"remove and renumber", [&] { player().removeFromQueue({platform::IndexPath::forRow(0, 0)}, nullptr, false); }},
+      {"move", [&] { player().moveTrack(platform::IndexPath::forRow(2, 0), platform::IndexPath::forRow(0, 0)); }},
+      {"refreshed under a new id", [&] { player().updatePlayerQueueSongs(Value{{"d", newId}}); }},
+      {"rights", [&] { player().songRightsChanged(1, "g", true, Value::object()); }},
+      {"an id written through the gate",
+       [&] {
+         writeInPlace(player().originalQueue().back(), "id", Value("w"));
+         player().storeQueueData();
+       }},
+      {"add after the writes", [&] { player().addToQueue(songs({"k"})); }},
+      {"replaced", [&] { player().replaceQueue(songs({"p", "q", "a"})); }},
+  };
+  const Value probe = songs({"a", "b", "c", "d", "d2", "e", "f", "g", "h", "i", "j", "k", "w", "p", "q", "never"});
+  const std::string keyString = platform::Configuration::current().string(platform::settings::diskCacheKey);
+  const auto path = Util::pathForDataFile(PlayerLogic::kPlayerDataFile);
+  player().addToQueue(songs({"a", "b", "c", "d", "e", "f", "g"}));
+  player().checkForDuplicates(probe);  // the queue's ids kept from here on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    c.run();
+    world().runUntilIdle();
+    Util::backgroundQueue().sync([] {});
+    // The file's object with the queue's lists as they stand now; the file may hold other keys
+    // (the history's) and the small values beside them.
+    const auto written = platform::storage::readFile(path);
+    ASSERT_TRUE(written);
+    Value object = disk_cache_file::decode(*written, keyString).dict;
+    EXPECT_EQ(object[PlayerLogic::kNowPlayingKey], player().getNowPlaying());
+    object[PlayerLogic::kOriginalQueueKey] = player().getFullQueue();
+    object[PlayerLogic::kPlayerQueueKey] = player().getCurrentQueue();
+    EXPECT_TRUE(*written == disk_cache_file::encode(object, keyString)) << written->size() << " bytes";
+
+    std::vector<std::string> queued;
+    const auto all = ids(player().originalQueue());
+    for (const std::string& id : ids(probe)) {
+      if (std::find(all.begin(), all.end(), id) != all.end()) queued.push_back(id);
+    }
+    EXPECT_EQ(player().checkForDuplicates(probe), queued);
   }
 }
 
