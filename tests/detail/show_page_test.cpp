@@ -14,11 +14,14 @@
 #include "detail/description_cell.h"
 #include "detail/episode_vc.h"
 #include "detail/show_vc.h"
+#include "detail/view_footer.h"
 #include "dialogs/modal_vc.h"
 #include "feeds/grid_cell.h"
 #include "feeds/media_cell.h"
 #include "feeds/side_scroller.h"
 #include "feeds/side_scroller_views.h"
+#include "foundation/date_helpers.h"
+#include "foundation/html_entities.h"
 #include "foundation/value_guards.h"
 #include "library/library_ports.h"
 #include "platform/storage/user_defaults.h"
@@ -299,6 +302,12 @@ TEST_F(EpisodePageTest, WithoutModulesTheFallbackSectionsFollowTheMoreRow) {
   EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"", "About", "Starring"}));
   EXPECT_EQ(page->mediaData[0]["contents"][0].value("title", ""), "More Episodes");
   EXPECT_STREQ(page->cellForRow(*page->mainTable, platform::IndexPath::forRow(0, 1))->className(), "DescriptionCell");
+  // The footer's first line: the duration, a dot and the release date (not a dot left dangling).
+  ASSERT_TRUE(page->footer);
+  const std::string footer = page->footer->label()->attributedText().string();
+  const std::string firstLine = footer.substr(0, footer.find('\n'));
+  EXPECT_EQ(firstLine, "29m 26s " + std::string(Characters::middot()) + " " +
+                           Util::formatReleaseDate(std::string("2024-01-10")).value_or("(no date)"));
 
   // The more row opens the episode's show at its season, named as opened from an episode.
   page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(0, 0));
