@@ -1,5 +1,6 @@
 #include "playback/stored_queue.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -70,45 +71,63 @@ class PendingSnapshot {
 class RecordArchives {
  public:
   using Piece = std::shared_ptr<const std::string>;
-  // The archive of each item of `list`, in order (nullptr: left out, nested too deep), marked
-  // as used by the save `save`. An archive, once made, is never changed: a record written in
-  // place gets a new one, while a write still holding the old one keeps it.
-  std::vector<Piece> archivesOf(const QueueList& list, std::uint64_t save) {
-    constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
-    std::vector<Piece> out;
-    out.reserve(list.size());
+  // The stored lists, by their place in a snapshot.
+  static constexpr std::size_t kLists = 4;
+  // The archive of each item of `list`, the list stored at place `slot`, in order (nullptr: left
+  // out, nested too deep), marked as used by the save `save`. An archive, once made, is never
+  // changed: a record written in place gets a new one, while a write still holding the old one
+  // keeps it. The list last stored at the same place is followed: while the new list only adds
+  // records at its end, the archives of the records before are taken as they stand, without
+  // looking each record up.
+  std::vector<Piece> archivesOf(const QueueList& list, std::size_t slot, std::uint64_t save) {
     std::lock_guard lock(mutex_);
-    for (const QueueItem& item : list) {
-      if (!item) {
-        out.push_back(nullArchive());
-        continue;
+    Followed& followed = followed_[slot];
+    std::size_t same = followed.forgets == forgets_ ? followed.records.size() : 0;
+    if (same > list.size()) same = 0;
+    for (std::size_t i = 0; i < same; ++i) {
+      if (!sameAllocation(followed.records[i], list[i])) {
+        same = 0;
+        break;
       }
-      Kept& kept = kept_[item.get()];
-      // The same control block as a live record: that very allocation, alive (the weak pointer
-      // keeps the block of a freed record, so no later record can have it).
-      const bool same = !kept.record.owner_before(item) && !item.owner_before(kept.record);
-      if (!same) {
-        auto archive = std::make_shared<std::string>();
-        kept.record = item;
-        kept.archive = disk_cache_file::appendArchive(*item, *archive, kItemDepthLimit) ? std::move(archive) : nullptr;
-      }
-      kept.usedBy = save;
-      out.push_back(kept.archive);
     }
-    return out;
+    if (same < followed.records.size()) {
+      // Not only added at the end: every record of this save is looked up, so the archives of
+      // records no longer stored can be dropped after its last list.
+      lookedUpAll_ = save;
+      followed.records.clear();
+      followed.archives.clear();
+      followed.forgets = forgets_;
+    }
+    followed.records.reserve(list.size());
+    followed.archives.reserve(list.size());
+    for (std::size_t i = same; i < list.size(); ++i) {
+      followed.records.emplace_back(list[i]);
+      followed.archives.push_back(lookUp(list[i], save));
+    }
+    return followed.archives;
   }
-  // Drops the archives of records the save `save` did not store.
-  void keepOnly(std::uint64_t save) {
+  // Drops the archives of records the save `save` did not store, whose lists are `lists`: when
+  // a list of that save was not only added to (else every kept record is still stored).
+  void keepOnly(std::uint64_t save, const std::array<const QueueList*, kLists>& lists) {
     std::lock_guard lock(mutex_);
+    if (lookedUpAll_ != save) return;
+    for (const QueueList* list : lists) {
+      for (const QueueItem& item : *list) {
+        if (!item) continue;
+        const auto found = kept_.find(item.get());
+        if (found != kept_.end() && sameAllocation(found->second.record, item)) found->second.usedBy = save;
+      }
+    }
     std::erase_if(kept_, [save](const auto& entry) { return entry.second.usedBy != save; });
   }
   void forget(const Value* record) {
     std::lock_guard lock(mutex_);
-    kept_.erase(record);
+    if (kept_.erase(record) != 0) ++forgets_;
   }
   void forgetAll() {
     std::lock_guard lock(mutex_);
     kept_.clear();
+    ++forgets_;
   }
 
  private:
@@ -117,6 +136,29 @@ class RecordArchives {
     Piece archive;  // nullptr: nested too deep
     std::uint64_t usedBy = 0;
   };
+  // A list as last stored at its place, and its records' archives.
+  struct Followed {
+    std::vector<std::weak_ptr<Value>> records;
+    std::vector<Piece> archives;
+    std::uint64_t forgets = 0;  // forgets_ when it was laid down
+  };
+  // The same control block as a live record: that very allocation, alive (the weak pointer
+  // keeps the block of a freed record, so no later record can have it).
+  static bool sameAllocation(const std::weak_ptr<Value>& kept, const QueueItem& item) {
+    return !kept.owner_before(item) && !item.owner_before(kept);
+  }
+  Piece lookUp(const QueueItem& item, std::uint64_t save) {
+    constexpr int kItemDepthLimit = platform::kMaxJsonDepth - 1;  // one level below the list
+    if (!item) return nullArchive();
+    Kept& kept = kept_[item.get()];
+    if (!sameAllocation(kept.record, item)) {
+      auto archive = std::make_shared<std::string>();
+      kept.record = item;
+      kept.archive = disk_cache_file::appendArchive(*item, *archive, kItemDepthLimit) ? std::move(archive) : nullptr;
+    }
+    kept.usedBy = save;
+    return kept.archive;
+  }
   static const Piece& nullArchive() {
     static const Piece archive = [] {
       auto out = std::make_shared<std::string>();
@@ -127,6 +169,11 @@ class RecordArchives {
   }
   std::mutex mutex_;
   std::unordered_map<const Value*, Kept> kept_;
+  // Counts the kept archives forgotten: a followed list laid down before a record of it was
+  // forgotten is not followed.
+  std::uint64_t forgets_ = 0;
+  std::array<Followed, kLists> followed_;
+  std::uint64_t lookedUpAll_ = 0;  // the last save that looked every record up
 };
 
 RecordArchives& recordArchives() {
@@ -137,9 +184,9 @@ RecordArchives& recordArchives() {
 // The archive of a stored list: the head of the array, then its records' kept archives as the
 // pieces that follow (shared, not copied: the file is laid out from them). A record nested too
 // deep to be kept is left out.
-disk_cache_file::Archive storedListArchive(const QueueList& list, std::uint64_t save) {
+disk_cache_file::Archive storedListArchive(const QueueList& list, std::size_t slot, std::uint64_t save) {
   disk_cache_file::Archive out;
-  out.pieces = recordArchives().archivesOf(list, save);
+  out.pieces = recordArchives().archivesOf(list, slot, save);
   std::erase(out.pieces, nullptr);
   if (out.pieces.size() != list.size()) {
     platform::logWarning(kStoredQueueDomain, "a queued record nested too deep is left out of the stored queue");
@@ -220,25 +267,29 @@ void save(Snapshot snapshot) {
   // last list (the four makers of one save run together, or a later save's run instead).
   static std::atomic<std::uint64_t> saves{0};
   const std::uint64_t save = ++saves;
-  const auto list = [&](const char* key, QueueList Snapshot::*member, bool last = false) {
+  const auto list = [&](const char* key, QueueList Snapshot::*member, std::size_t slot) {
     Util::DiskCacheEntry entry{key, std::nullopt, std::nullopt, {}};
-    entry.makeArchive = [pending, member, save, last] {
-      disk_cache_file::Archive archive = storedListArchive(pending->snapshot.*member, save);
-      if (last) recordArchives().keepOnly(save);
+    entry.makeArchive = [pending, member, slot, save] {
+      const Snapshot& s = pending->snapshot;
+      disk_cache_file::Archive archive = storedListArchive(s.*member, slot, save);
+      if (slot + 1 == RecordArchives::kLists) {
+        recordArchives().keepOnly(
+            save, {&s.originalQueue, &s.playerQueue, &s.poppedShuffleHistory, &s.playbackHistory});
+      }
       return archive;
     };
     entries.push_back(std::move(entry));
   };
   const auto value = [&](const char* key, Value v) { entries.push_back({key, std::move(v), std::nullopt, {}}); };
-  list(kOriginalQueueKey, &Snapshot::originalQueue);
-  list(kPlayerQueueKey, &Snapshot::playerQueue);
+  list(kOriginalQueueKey, &Snapshot::originalQueue, 0);
+  list(kPlayerQueueKey, &Snapshot::playerQueue, 1);
   value(kNowPlayingKey, taken.nowPlaying);
   value(kPlayerModeKey, Value(std::to_string(taken.playerMode)));
   char text[64];
   std::snprintf(text, sizeof text, "%f", taken.trackProgress);
   value(kTrackProgressKey, Value(std::string(text)));
-  list(kPoppedShuffleHistoryKey, &Snapshot::poppedShuffleHistory);
-  list(kPlaybackHistoryKey, &Snapshot::playbackHistory, true);
+  list(kPoppedShuffleHistoryKey, &Snapshot::poppedShuffleHistory, 2);
+  list(kPlaybackHistoryKey, &Snapshot::playbackHistory, 3);
   value(kRadioStationKey, taken.radioStation);
   value(kIsAutoplayKey, Value(taken.isAutoplay ? "1" : "0"));
   Util::saveDataToDisk(kFile, std::move(entries));
