@@ -23,11 +23,13 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sqlite.h"
 #include "service/api_url.h"
+#include "support/quantile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using melvo::MelvoAnalytics;
+using melvo::bench::quantileMs;
 using melvo::Value;
 using melvo::platform::SqliteDatabase;
 using melvo::platform::SqliteStatement;
@@ -149,14 +151,6 @@ void BM_RawOneTransactionPerBurst(benchmark::State& state) {
   fs::remove_all(root, ec);
 }
 BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The share `q` (0.5: the median) of the times, in milliseconds.
-double quantileMs(std::vector<double> seconds, double q) {
-  if (seconds.empty()) return 0;
-  auto at = seconds.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(seconds.size() - 1) * q);
-  std::nth_element(seconds.begin(), at, seconds.end());
-  return *at * 1000;
-}
 
 // The entry and its floor in turns, one burst each per iteration (which goes first alternates),
 // so both meet the same state of the disk and the machine: their mean and median times per

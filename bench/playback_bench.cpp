@@ -1,12 +1,14 @@
 // Replacing the play queue with 1,000 songs and appending 1,000 more, the stored-queue writes
 // included, against the disk cache's own save of the same stored queue (the nine keys once);
-// one song added to a queue of 10,000 against the same file's bytes written atomically.
+// one song added to a queue of 10,000 against the same file's bytes written atomically, apart
+// and in turns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "playback/player_logic.h"
 #include "playback/queue_history_manager.h"
 #include "support/bench_world.h"
+#include "support/quantile.h"
 
 namespace {
 
@@ -172,6 +175,74 @@ void BM_AtomicWriteOfStoredQueueBytesAt10000(benchmark::State& state) {
   state.counters["file_mb"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The edit and its floor in turns, one each per iteration (which goes first alternates), so both
+// meet the same state of the disk and the machine: one song added to a queue of 10,000 until
+// its stored queue is written, and the atomic write of the bytes that file held after the first
+// add. Their mean and median times, the ratio of the means (`ratio`) and of the medians
+// (`median_ratio`), and the caller's part of the edit (`caller_ms`).
+void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  auto& player = PlayerLogic::singleton();
+  player.replaceQueue(songList("a", 10000));
+  waitForWrites();
+  player.addToQueue(songList("c", 1));
+  waitForWrites();
+  const auto file = melvo::DiskCache::current().pathFor(PlayerLogic::kPlayerDataFile);
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (bytes.empty()) {
+    state.SkipWithError("the stored queue was not written");
+    return;
+  }
+  const auto copy = file.parent_path() / "Melvo.benchFloor";
+  std::vector<double> editSeconds, floorSeconds;
+  double callerSeconds = 0;
+  int n = 0;
+  bool written = true;
+  const auto edit = [&] {
+    const Value one = songList("t" + std::to_string(n++) + "-", 1);
+    const auto start = std::chrono::steady_clock::now();
+    player.addToQueue(one);
+    callerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    waitForWrites();
+    editSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  const auto floor = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    written = written && melvo::platform::storage::writeFileAtomically(
+                             copy, bytes, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                             melvo::platform::storage::WriteDurability::Durable);
+    floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  bool editFirst = true;
+  for (auto _ : state) {
+    if (editFirst) {
+      edit();
+      floor();
+    } else {
+      floor();
+      edit();
+    }
+    editFirst = !editFirst;
+  }
+  if (!written) state.SkipWithError("the floor's write failed");
+  const double editTotal = std::accumulate(editSeconds.begin(), editSeconds.end(), 0.0);
+  const double floorTotal = std::accumulate(floorSeconds.begin(), floorSeconds.end(), 0.0);
+  state.counters["edit_ms"] = benchmark::Counter(editTotal * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["caller_ms"] = benchmark::Counter(callerSeconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floorTotal > 0 ? editTotal / floorTotal : 0;
+  const double editMedian = melvo::bench::quantileMs(editSeconds, 0.5);
+  const double floorMedian = melvo::bench::quantileMs(floorSeconds, 0.5);
+  state.counters["edit_median_ms"] = editMedian;
+  state.counters["floor_median_ms"] = floorMedian;
+  state.counters["median_ratio"] = floorMedian > 0 ? editMedian / floorMedian : 0;
+}
+BENCHMARK(BM_QueueAddOneAt10000AgainstFloorInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the file's form adds to any write of the stored queue, whatever archived it: the same
 // file's archive laid together from its values' archives, encrypted and tagged (no disk), as a
