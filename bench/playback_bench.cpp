@@ -143,31 +143,39 @@ void BM_PlainSaveOfStoredQueueAt10000(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSaveOfStoredQueueAt10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The edit's floor: the bytes of the stored queue's file after one song was added to a queue of
-// 10,000 (archived, encrypted and tagged already), written again as a store writes its files
-// (a temporary file beside it, fsync, rename over it).
-void BM_AtomicWriteOfStoredQueueBytesAt10000(benchmark::State& state) {
-  melvo::bench::BenchWorld w;
+// The bytes of the stored queue's file once one song was added to a queue of 10,000 (empty when
+// it was not written); the queue is left so.
+std::string storedQueueBytesAfterOneAddAt10000() {
   auto& player = PlayerLogic::singleton();
   player.replaceQueue(songList("a", 10000));
   waitForWrites();
   player.addToQueue(songList("c", 1));
   waitForWrites();
-  const auto file = melvo::DiskCache::current().pathFor(PlayerLogic::kPlayerDataFile);
-  std::string bytes;
-  {
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::ifstream in(melvo::DiskCache::current().pathFor(PlayerLogic::kPlayerDataFile), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The floor's write: the bytes written as a store writes its files (a temporary file beside the
+// stored queue's, fsync, rename over the copy).
+bool writeFloorCopy(const std::string& bytes) {
+  const auto copy = melvo::DiskCache::current().pathFor("benchFloor");
+  return melvo::platform::storage::writeFileAtomically(
+      copy, bytes, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      melvo::platform::storage::WriteDurability::Durable);
+}
+
+// The edit's floor: the bytes of the stored queue's file after one song was added to a queue of
+// 10,000 (archived, encrypted and tagged already), written again as a store writes its files
+// (a temporary file beside it, fsync, rename over it).
+void BM_AtomicWriteOfStoredQueueBytesAt10000(benchmark::State& state) {
+  melvo::bench::BenchWorld w;
+  const std::string bytes = storedQueueBytesAfterOneAddAt10000();
   if (bytes.empty()) {
     state.SkipWithError("the stored queue was not written");
     return;
   }
-  const auto copy = file.parent_path() / "Melvo.benchFloor";
   for (auto _ : state) {
-    if (!melvo::platform::storage::writeFileAtomically(copy, bytes, std::filesystem::perms::owner_read |
-                                                                         std::filesystem::perms::owner_write,
-                                                        melvo::platform::storage::WriteDurability::Durable)) {
+    if (!writeFloorCopy(bytes)) {
       state.SkipWithError("the write failed");
       break;
     }
@@ -184,21 +192,11 @@ BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond
 void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
   melvo::bench::BenchWorld w;
   auto& player = PlayerLogic::singleton();
-  player.replaceQueue(songList("a", 10000));
-  waitForWrites();
-  player.addToQueue(songList("c", 1));
-  waitForWrites();
-  const auto file = melvo::DiskCache::current().pathFor(PlayerLogic::kPlayerDataFile);
-  std::string bytes;
-  {
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::string bytes = storedQueueBytesAfterOneAddAt10000();
   if (bytes.empty()) {
     state.SkipWithError("the stored queue was not written");
     return;
   }
-  const auto copy = file.parent_path() / "Melvo.benchFloor";
   std::vector<double> editSeconds, floorSeconds;
   double callerSeconds = 0;
   int n = 0;
@@ -213,9 +211,7 @@ void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
   };
   const auto floor = [&] {
     const auto start = std::chrono::steady_clock::now();
-    written = written && melvo::platform::storage::writeFileAtomically(
-                             copy, bytes, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                             melvo::platform::storage::WriteDurability::Durable);
+    written = writeFloorCopy(bytes) && written;
     floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   };
   bool editFirst = true;
