@@ -187,7 +187,7 @@ BENCHMARK(BM_AtomicWriteOfStoredQueueBytesAt10000)->Unit(benchmark::kMillisecond
 // The edit and its floor in turns, one each per iteration (which goes first alternates), so both
 // meet the same state of the disk and the machine: one song added to a queue of 10,000 until
 // its stored queue is written, and the atomic write of the bytes that file held after the first
-// add. Their mean and median times, the ratio of the means (`ratio`) and of the medians
+// add. Their mean, median and least times, the ratio of the means (`ratio`) and of the medians
 // (`median_ratio`), and the caller's part of the edit (`caller_ms`).
 void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
   melvo::bench::BenchWorld w;
@@ -237,6 +237,8 @@ void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
   state.counters["edit_median_ms"] = editMedian;
   state.counters["floor_median_ms"] = floorMedian;
   state.counters["median_ratio"] = floorMedian > 0 ? editMedian / floorMedian : 0;
+  state.counters["edit_min_ms"] = melvo::bench::quantileMs(editSeconds, 0);
+  state.counters["floor_min_ms"] = melvo::bench::quantileMs(floorSeconds, 0);
 }
 BENCHMARK(BM_QueueAddOneAt10000AgainstFloorInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
