@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace melvo::platform {
@@ -172,6 +173,77 @@ TEST(DrawingContextTest, TakenImagesHoldWhatWasDrawn) {
     EXPECT_EQ(ctx.takeImage(), nullptr);
     EXPECT_TRUE(nearColor(at(taken, 0, 0), first)) << "the image is the caller's alone";
   }
+}
+
+// Takes whatever buffer of that pixel size is still waiting, so no case leaves one behind.
+void takePrepared(int pixelWidth, int pixelHeight) {
+  if (DrawingContext::hasPreparedBuffer(pixelWidth, pixelHeight)) DrawingContext take({float(pixelWidth), float(pixelHeight)}, false, 1);
+}
+
+TEST(DrawingContextPreparedBufferTest, GoesToTheNextContextOfItsPixelSizeOnly) {
+  struct Case {
+    const char* what;
+    Size prepared;
+    float preparedScale;
+    Size drawn;
+    float drawnScale;
+    bool opaque;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"same size and scale", {10, 4}, 3, {10, 4}, 3, false, true},
+      {"same pixels, other points and scale, opaque", {10, 4}, 3, {30, 12}, 1, true, true},
+      {"a scale of 0 counts as 1", {10, 4}, 0, {10, 4}, 1, false, true},
+      {"one pixel taller", {10, 4}, 3, {10, 5}, 3, false, false},
+      {"one pixel narrower", {10, 4}, 1, {9, 4}, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawingContext::prepareBuffer(c.prepared, c.preparedScale);
+    const int pw = static_cast<int>(std::ceil(c.prepared.width * (c.preparedScale > 0 ? c.preparedScale : 1)));
+    const int ph = static_cast<int>(std::ceil(c.prepared.height * (c.preparedScale > 0 ? c.preparedScale : 1)));
+    ASSERT_TRUE(DrawingContext::hasPreparedBuffer(pw, ph));
+    {
+      DrawingContext ctx(c.drawn, c.opaque, c.drawnScale);
+      ASSERT_TRUE(ctx.isValid());
+      EXPECT_EQ(DrawingContext::hasPreparedBuffer(pw, ph), !c.taken);
+      // Whichever pixels it got, it starts as a context does: clear, or black when opaque.
+      const ImagePtr start = ctx.image();
+      for (int y = 0; y < start->pixelHeight(); ++y) {
+        for (int x = 0; x < start->pixelWidth(); ++x) {
+          ASSERT_FLOAT_EQ(at(start, x, y).alpha(), c.opaque ? 1 : 0) << x << "," << y;
+          ASSERT_FLOAT_EQ(at(start, x, y).red(), 0) << x << "," << y;
+        }
+      }
+      ctx.fillRect({0, 0, 1, 1}, Color::redColor());
+      DrawingContext plain(c.drawn, c.opaque, c.drawnScale);
+      plain.fillRect({0, 0, 1, 1}, Color::redColor());
+      EXPECT_TRUE(ctx.image()->samePixels(*plain.image()));
+    }
+    takePrepared(pw, ph);
+  }
+}
+
+TEST(DrawingContextPreparedBufferTest, IsHandedOutOnceAndReplacedByAnotherSize) {
+  DrawingContext::prepareBuffer({8, 8}, 1);
+  // Sizes a context refuses prepare nothing and leave the waiting buffer alone.
+  for (Size refused : {Size{0, 4}, Size{-1, 4}, Size{100000, 10}, Size{std::numeric_limits<float>::quiet_NaN(), 1}}) {
+    DrawingContext::prepareBuffer(refused, 1);
+    EXPECT_TRUE(DrawingContext::hasPreparedBuffer(8, 8));
+  }
+  DrawingContext::prepareBuffer({6, 6}, 1);
+  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(8, 8)) << "the later size replaced it";
+  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(6, 6));
+  DrawingContext::prepareBuffer({6, 6}, 1);
+  DrawingContext first({6, 6}, false, 1);
+  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(6, 6)) << "asking twice for one size prepared one buffer";
+  first.fillRect({0, 0, 6, 6}, Color::redColor());
+  // The next context of the size has pixels of its own, not those the first one drew in.
+  DrawingContext second({6, 6}, false, 1);
+  EXPECT_FLOAT_EQ(at(second.image(), 3, 3).alpha(), 0);
+  second.fillRect({0, 0, 6, 6}, Color::fromInt(0x0000FF));
+  EXPECT_EQ(at(first.image(), 3, 3).hexString(), "#FF0000");
+  EXPECT_EQ(at(first.takeImage(), 3, 3).hexString(), "#FF0000");
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include "controller_fixture.h"
 #include "platform/device/device_info.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/url_opener.h"
+#include "platform/ui/view_renderer.h"
 #include "platform/ui/window.h"
 
 namespace melvo::platform {
@@ -56,6 +58,32 @@ TEST_F(WindowTest, RootViewFollowsTheWindowSizeAndHidingMakesItDisappear) {
   window->resignVisible();
   EXPECT_EQ(log->lines, (Lines{"A.willDisappear", "A.didDisappear"}));
   EXPECT_TRUE(window->isHidden());
+}
+
+TEST_F(WindowTest, AScreenSetAsRootHasTheWindowsFramePreparedForItsFirstDrawing) {
+  Screen::main().setScale(2);
+  auto window = Window::create({0, 0, 160, 90});
+  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(320, 180));
+  window->setRootViewController(std::make_shared<RecordingVC>("A", log));
+  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(320, 180)) << "the window's size at the screen's scale";
+  window->makeKeyAndVisible();
+  const ImagePtr frame = renderWindow(*window);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->pixelWidth(), 320);
+  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(320, 180)) << "the frame took it";
+  // Once a frame of the size has been drawn, the next ones are not prepared.
+  window->setRootViewController(std::make_shared<RecordingVC>("B", log));
+  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(320, 180));
+  // A window of another size is, and a frame drawn at another scale leaves its buffer waiting.
+  auto other = Window::create({0, 0, 150, 90});
+  other->setRootViewController(std::make_shared<RecordingVC>("C", log));
+  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(300, 180));
+  RenderOptions options;
+  options.scale = 1;
+  ASSERT_TRUE(renderWindow(*other, options));
+  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(300, 180));
+  ASSERT_TRUE(renderWindow(*other));
+  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(300, 180));
 }
 
 TEST_F(WindowTest, ApplicationStateChangesPostThePlatformNotifications) {
