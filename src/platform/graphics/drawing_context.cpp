@@ -147,15 +147,21 @@ void blurAlpha(unsigned char* data, int width, int height, int stride, int radiu
   }
 }
 
+// Below this no whole large page fits in a bitmap, so there is no mapping to look up.
+constexpr size_t kLargePagesWorthFrom = size_t{4} << 20;
+
 // Zeroed pixels of the size (transparent, or black in an opaque context). A bitmap is written
-// whole at once, so a large one is laid out in large pages where the system allows.
+// whole at once, so a large one is laid out in large pages where the system allows, when its
+// memory is a mapping of its own (memory the allocator reuses is in already).
 Image::Pixels zeroedPixels(int width, int height) {
   Image::Pixels p;
   p.width = width;
   p.height = height;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   p.rgba.reserve(bytes);
-  scratch::preferLargePages(p.rgba.data(), bytes);
+  if (bytes >= kLargePagesWorthFrom && scratch::isMappedOnItsOwn(p.rgba.data(), bytes)) {
+    scratch::preferLargePages(p.rgba.data(), bytes);
+  }
   p.rgba.resize(bytes);
   return p;
 }

@@ -1,6 +1,7 @@
 #include "platform/graphics/scratch_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 namespace melvo::platform::scratch {
 
@@ -78,6 +80,26 @@ void preferLargePages(void* block, std::size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+bool isMappedOnItsOwn(const void* block, std::size_t bytes) {
+  if (block == nullptr || bytes == 0) return false;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  if (start > UINTPTR_MAX - bytes - page) return false;
+  const std::uintptr_t first = start & ~(page - 1);
+  const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    // "begin-end perms ...", in hexadecimal.
+    char* rest = nullptr;
+    const unsigned long long from = std::strtoull(line.c_str(), &rest, 16);
+    if (rest == nullptr || *rest != '-') continue;
+    const unsigned long long to = std::strtoull(rest + 1, nullptr, 16);
+    if (from <= start && start < to) return from == first && to == end;
+  }
+  return false;
 }
 
 void release(void* block) {

@@ -23,6 +23,12 @@ void release(void* block);
 // the system declines, nothing changes.
 void preferLargePages(void* block, std::size_t bytes);
 
+// True when [block, block + bytes) fills a mapping of its own, from its first page to its last
+// (a large block the allocator took straight from the system): only there does the hint above
+// go away with the block. Inside the allocator's heaps it would outlive the block and back what
+// the heap hands out later with large pages, which stay resident however little of them is used.
+bool isMappedOnItsOwn(const void* block, std::size_t bytes);
+
 // An array of plain values, uninitialised, freed when it goes.
 template <class T>
 class Array {

@@ -1,5 +1,8 @@
 #include "platform/graphics/scratch_memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +32,38 @@ TEST(ScratchMemoryTest, BlocksKeepTheirBytesWhenResizedAcrossTheMappedSize) {
     scratch::release(moved);
   }
   scratch::release(nullptr);  // nothing to do
+}
+
+// Only a block that is a whole mapping counts: not the allocator's small blocks, nor a part of a
+// mapping, nor what is not mapped at all.
+TEST(ScratchMemoryTest, AMappingOfItsOwnIsTheWholeBlockOnly) {
+  constexpr std::size_t kMapped = std::size_t{4} << 20;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // A mapping between two inaccessible pages, which the system cannot merge with its neighbours.
+  void* reserved = ::mmap(nullptr, kMapped + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  auto* mapped = static_cast<std::uint8_t*>(reserved) + page;
+  ASSERT_EQ(::mprotect(mapped, kMapped, PROT_READ | PROT_WRITE), 0);
+  std::vector<std::uint8_t> small(1000);
+  static std::uint8_t outside[64];
+  struct Case {
+    const char* what;
+    const void* block;
+    std::size_t bytes;
+    bool own;
+  };
+  const Case cases[] = {
+      {"the whole mapping", mapped, kMapped, true},
+      {"the mapping but its last few bytes", mapped + 16, kMapped - 32, true},
+      {"its first megabyte", mapped, std::size_t{1} << 20, false},
+      {"a part from its second page", mapped + 8192, kMapped - 8192, false},
+      {"a small block of the allocator", small.data(), small.size(), false},
+      {"a program's array", outside, sizeof outside, false},
+      {"nothing", nullptr, 16, false},
+      {"no bytes", mapped, 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scratch::isMappedOnItsOwn(c.block, c.bytes), c.own) << c.what;
+  ::munmap(reserved, kMapped + 2 * page);
 }
 
 TEST(ScratchMemoryTest, ArraysHoldTheirCount) {
