@@ -11,6 +11,7 @@
 #include "playback/playback_ports.h"
 #include "playback/radio_ports.h"
 #include "service/app_data_ports.h"
+#include "service/settings.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -31,6 +32,16 @@ Value queueSong(const std::string& id) {
 
 class PortsTest : public test::DialogsTest {
  protected:
+  void SetUp() override {
+    DialogsTest::SetUp();
+    // The songs queued here cannot be streamed: a queue fails through to its last song in the
+    // turns of the loop that build it. With autoplay on, that end turns into the autoplay
+    // station whenever the station's preview (two requests the local service answers in real
+    // time) comes back before the last song has failed; the station's songs then fail with an
+    // alert over the home screen, and the queue checked is the station's. Off, the queue stays
+    // the one a test built, however soon the preview comes back.
+    Settings::singleton().setIsAutoPlay(false);
+  }
   void signIn() {
     service.setState("signed_in", "u1");
     UserData::singleton().setLoggedIn(true);
