@@ -300,7 +300,8 @@ class PlayerLogic {
   void playAutoplayTrack(std::size_t index);
   void stopAutoplay();
   void fetchAndPlay(const std::string& entityId, std::int32_t type, const Value* startTrack, const Value* tracking);
-  void fetchAndPlaySuccess(const Value& reply, std::int32_t type, const Value* startTrack, const Value* tracking);
+  // True when the reply became the queue (its check passed and something in it plays).
+  bool fetchAndPlaySuccess(const Value& reply, std::int32_t type, const Value* startTrack, const Value* tracking);
   void fetchAndPlayFailure(std::int32_t type);
   void fetchAndAddRecos(const Value& song);
   void thumbsUp();
@@ -369,6 +370,12 @@ class PlayerLogic {
   bool noAvailableTracks_ = false;
   // Only the newest fetch and play may replace the queue: an overtaken reply is dropped.
   std::uint64_t fetchAndPlayGeneration_ = 0;
+  // Recommendations asked for while a fetch and play is in flight follow its reply: they wait
+  // for it (`recosAwaitingFetch_`) and join the queue only when that reply became the queue
+  // (`queuedFetch_`), so neither reply order nor a failed fetch loses or misplaces them.
+  std::uint64_t fetchInFlight_ = 0;
+  std::uint64_t queuedFetch_ = 0;
+  Value recosAwaitingFetch_;
   // Counts station starts, so the reply of a station the user has left is dropped.
   std::uint64_t stationGeneration_ = 0;
   // Counts preview requests, so the preview of an earlier queue never replaces a newer one.

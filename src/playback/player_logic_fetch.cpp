@@ -1,6 +1,9 @@
 // Fetch and play: an entity known only by its id and type is fetched from the service and its
 // items become the queue, starting at the given track; recommendations for a song are appended.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "analytics/screen_names.h"
 #include "content/album_artist_util.h"
@@ -87,6 +90,8 @@ void PlayerLogic::fetchAndPlay(const std::string& entityId, std::int32_t type, c
   }
   // Only the newest fetch may replace the queue: a slower earlier reply is dropped.
   const std::uint64_t generation = ++fetchAndPlayGeneration_;
+  fetchInFlight_ = generation;
+  recosAwaitingFetch_ = Value();
   const Value start = startTrack != nullptr ? *startTrack : Value();
   const Value trackingCopy = tracking != nullptr ? *tracking : Value();
   API::GETURL(
@@ -98,16 +103,25 @@ void PlayerLogic::fetchAndPlay(const std::string& entityId, std::int32_t type, c
           platform::logDebug(kFetchDomain, "a reply overtaken by a newer fetch and play was dropped");
           return;
         }
-        player.fetchAndPlaySuccess(reply, type, &start, trackingCopy.is_null() ? nullptr : &trackingCopy);
+        player.fetchInFlight_ = 0;
+        const Value waiting = std::exchange(player.recosAwaitingFetch_, Value());
+        if (!player.fetchAndPlaySuccess(reply, type, &start, trackingCopy.is_null() ? nullptr : &trackingCopy)) {
+          return;
+        }
+        player.queuedFetch_ = generation;
+        if (Util::isNonEmptyArray(waiting)) player.addToQueue(waiting);
       },
       [generation, type](const OptionalError&) {
         if (!PlayerLogic::exists()) return;
         auto& player = PlayerLogic::singleton();
-        if (generation == player.fetchAndPlayGeneration_) player.fetchAndPlayFailure(type);
+        if (generation != player.fetchAndPlayGeneration_) return;
+        player.fetchInFlight_ = 0;
+        player.recosAwaitingFetch_ = Value();
+        player.fetchAndPlayFailure(type);
       });
 }
 
-void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, const Value* startTrack,
+bool PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, const Value* startTrack,
                                       const Value* tracking) {
   const Value start = startTrack != nullptr ? *startTrack : Value();
   const std::string startId = Util::isNonEmptyDictionary(start) ? MediaUtil_n::idFor(start) : std::string();
@@ -123,7 +137,19 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
     return 0;
   };
   const bool haveTracking = tracking != nullptr && !tracking->is_null();
-  const auto fail = [&] { fetchAndPlayFailure(type); };
+  const auto fail = [&] {
+    fetchAndPlayFailure(type);
+    return false;
+  };
+  // A list in which nothing may play is handed on all the same: the queue keeps what it had and
+  // says why (see replaceQueue), so it did not become the queue.
+  bool queued = true;
+  const auto handOn = [&](const Value& list, std::int64_t position, const std::function<void()>& completion) {
+    queued = std::any_of(list.begin(), list.end(), [](const Value& item) {
+      return Util::isNonEmptyDictionary(item) && SongUtil::isSongAvailableForPlay(item);
+    });
+    playSongs(list, position, tracking, completion);
+  };
   const auto setEntry = [](const Value& content, int entryType) {
     HistoryObject::getPlayerHistoryObject()->setHistoryObject(&content, entryType);
   };
@@ -133,7 +159,7 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
       const Value* songs = Util::get(reply, "songs");
       if (!Util::isNonEmptyDictionary(reply) || !Util::isNonEmptyArray(songs)) return fail();
       const Value list = *songs;
-      playSongs(list, 0, tracking, [list, setEntry] {
+      handOn(list, 0, [list, setEntry] {
         if (list.size() == 1) {
           setEntry(list.front(), HistoryEntryType::Song);
         } else {
@@ -145,7 +171,7 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
     case MediaTypes::Album: {
       const Value songs = Util::isNonEmptyDictionary(reply) ? AlbumUtil::getSongsForAlbum(reply) : Value();
       if (!Util::isNonEmptyArray(songs)) return fail();
-      playSongs(songs, startIn(songs), tracking, [reply, setEntry] { setEntry(reply, HistoryEntryType::Album); });
+      handOn(songs, startIn(songs), [reply, setEntry] { setEntry(reply, HistoryEntryType::Album); });
       break;
     }
     case MediaTypes::Playlist:
@@ -154,7 +180,7 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
       const Value songs = Util::isNonEmptyDictionary(reply) ? PlaylistUtil::getSongsForPlaylist(reply) : Value();
       if (!Util::isNonEmptyArray(songs)) return fail();
       const Value trackingCopy = haveTracking ? *tracking : Value();
-      playSongs(songs, startIn(songs), tracking, [reply, trackingCopy] {
+      handOn(songs, startIn(songs), [reply, trackingCopy] {
         const int kind = PlaylistUtil::getPlaylistType(reply);
         auto entry = HistoryObject::getPlayerHistoryObject();
         entry->setHistoryObject(&reply, HistoryObject::getHistoryEntryForPlaylist(kind));
@@ -173,7 +199,7 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
       }
       const Value list = *episodes;
       setShuffle(false);
-      playSongs(list, 0, tracking, [list, haveTracking, setEntry] {
+      handOn(list, 0, [list, haveTracking, setEntry] {
         if (haveTracking) setEntry(list.front(), HistoryEntryType::Episode);
       });
       break;
@@ -181,7 +207,7 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
     case MediaTypes::Show: {
       if (!Util::isNonEmptyArray(reply)) return fail();
       setShuffle(false);
-      playSongs(reply, startIn(reply), tracking, [reply, start, haveTracking, setEntry] {
+      handOn(reply, startIn(reply), [reply, start, haveTracking, setEntry] {
         if (!haveTracking || !Util::isNonEmptyDictionary(start)) return;
         Value show = start;
         show["episode_count"] = std::to_string(reply.size());
@@ -192,19 +218,21 @@ void PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
     case MediaTypes::Channel: {
       const Value songs = Util::isNonEmptyDictionary(reply) ? ChannelUtil::getTopSongsForChannel(reply) : Value();
       if (!Util::isNonEmptyArray(songs)) return fail();
-      playSongs(songs, 0, tracking, [reply, setEntry] { setEntry(reply, HistoryEntryType::Channel); });
+      handOn(songs, 0, [reply, setEntry] { setEntry(reply, HistoryEntryType::Channel); });
       break;
     }
     case MediaTypes::Video: {
       if (!Util::isNonEmptyDictionary(reply) || !SongUtil::isSongAvailable(reply)) return fail();
       const Value video = reply;
-      playSongs(Value::array({video}), 0, tracking, [video, setEntry] { setEntry(video, HistoryEntryType::Video); });
+      handOn(Value::array({video}), 0, [video, setEntry] { setEntry(video, HistoryEntryType::Video); });
       break;
     }
     default:
+      queued = false;
       break;
   }
   radio_ports::dismissAlert();
+  return queued;
 }
 
 void PlayerLogic::fetchAndPlayFailure(std::int32_t type) {
@@ -216,13 +244,32 @@ void PlayerLogic::fetchAndPlayFailure(std::int32_t type) {
 void PlayerLogic::fetchAndAddRecos(const Value& song) {
   if (!Util::isNonEmptyDictionary(song)) return;
   const Value params{{"pid", SongUtil::getIdForSong(song)}, {"n", "50"}};
+  // Asked for together with a fetch and play (a song tapped to play with its radio after it),
+  // the recommendations belong behind that fetch's queue: arriving first they wait for it, and
+  // they are dropped when it fails or another play has begun since.
+  const std::uint64_t play = fetchAndPlayGeneration_;
+  const bool followsFetch = fetchInFlight_ != 0 && fetchInFlight_ == play;
   API::GETURL(
       API::constructApiRequest(kRecommendations, params), nullptr, true, false,
-      [](const Value& reply) {
+      [play, followsFetch](const Value& reply) {
         if (!PlayerLogic::exists() || !Util::isNonEmptyArray(reply)) return;
+        auto& player = PlayerLogic::singleton();
+        if (play != player.fetchAndPlayGeneration_) {
+          platform::logDebug(kFetchDomain, "recommendations for a play overtaken by another were dropped");
+          return;
+        }
         Value songs = reply;
         ArrayUtils::shuffle(songs);
-        PlayerLogic::singleton().addToQueue(songs);
+        if (followsFetch && player.fetchInFlight_ == play) {
+          if (!player.recosAwaitingFetch_.is_array()) player.recosAwaitingFetch_ = Value::array();
+          for (Value& s : songs) player.recosAwaitingFetch_.push_back(std::move(s));
+          return;
+        }
+        if (followsFetch && player.queuedFetch_ != play) {
+          platform::logDebug(kFetchDomain, "recommendations for an item that did not play were dropped");
+          return;
+        }
+        player.addToQueue(songs);
       },
       [](const OptionalError&) { platform::logDebug(kFetchDomain, "recommendations failed"); });
 }

@@ -5,15 +5,21 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "content/module_sections.h"
+#include "melvo/localservice/catalogue.h"
 #include "feed_layout/section_types.h"
 #include "feeds/grid_pages.h"
 #include "foundation/view_type.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/flow_layout.h"
+#include "platform/av/simulated_backend.h"
 #include "platform/device/pasteboard.h"
+#include "platform/net/http_client.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "service/device_identifier.h"
@@ -80,6 +86,135 @@ TEST_F(SearchTapsTest, ASongPlaysAloneAndAnAlbumOpensItsPageBothBecomeRecent) {
   EXPECT_EQ(firstRecentId(), "2260001");
   EXPECT_EQ(search->recentSearchesData.size(), 2u);
 }
+
+// The reply the service gives to a tapped song's details.
+enum class DetailsReply { Found, ErrorPage, WithoutSongs, Unplayable };
+
+struct ReplyOrderCase {
+  const char* name;
+  DetailsReply details;  // to the first tapped song; a second tapped song is always found
+  bool tapsAgain;        // a second song is tapped before any reply has come
+  // The held replies in the order they are let go: "details" and "recos" of the first tap,
+  // "details2" and "recos2" of the second.
+  std::vector<std::string> releases;
+};
+
+void PrintTo(const ReplyOrderCase& c, std::ostream* os) { *os << c.name; }
+
+const ReplyOrderCase kReplyOrders[] = {
+    {"DetailsFirst", DetailsReply::Found, false, {"details", "recos"}},
+    {"RecommendationsFirst", DetailsReply::Found, false, {"recos", "details"}},
+    {"ErrorPageFirst", DetailsReply::ErrorPage, false, {"details", "recos"}},
+    {"ErrorPageLast", DetailsReply::ErrorPage, false, {"recos", "details"}},
+    {"WithoutSongsFirst", DetailsReply::WithoutSongs, false, {"details", "recos"}},
+    {"WithoutSongsLast", DetailsReply::WithoutSongs, false, {"recos", "details"}},
+    {"UnplayableFirst", DetailsReply::Unplayable, false, {"details", "recos"}},
+    {"UnplayableLast", DetailsReply::Unplayable, false, {"recos", "details"}},
+    {"EarlierTapAnsweredLastDetailsFirst", DetailsReply::Found, true, {"details2", "recos2", "details", "recos"}},
+    {"EarlierTapAnsweredLastRecommendationsFirst", DetailsReply::Found, true,
+     {"recos2", "details2", "recos", "details"}},
+    {"EarlierRecommendationsBetween", DetailsReply::Found, true, {"recos2", "recos", "details2", "details"}},
+};
+
+class SearchTapReplyOrder : public SearchTapsTest, public ::testing::WithParamInterface<ReplyOrderCase> {
+ protected:
+  void SetUp() override {
+    SearchTapsTest::SetUp();
+    // The songs play on the virtual clock, which stands still here: a song that started stays
+    // the one playing while the other replies come, however slowly they do.
+    for (const Value* record : service.catalogue().ofType("song")) {
+      const auto url = service.catalogue().clearStreamUrl(record->value("id", std::string()));
+      if (url) world().service<platform::SimulatedMediaRegistry>().add(*url, platform::SimulatedMedia{});
+    }
+  }
+  Value catalogueSongs(const std::vector<std::string>& ids) {
+    Value list = Value::array();
+    for (const auto& id : ids) {
+      const Value* found = service.catalogue().find(id);
+      EXPECT_NE(found, nullptr) << id;
+      if (found != nullptr) list.push_back(*found);
+    }
+    return list;
+  }
+  localservice::ScriptedReply detailsReply(DetailsReply kind, const std::string& id) {
+    switch (kind) {
+      case DetailsReply::Found: return localservice::ScriptedReply::json(Value{{"songs", catalogueSongs({id})}});
+      case DetailsReply::ErrorPage: return localservice::ScriptedReply::htmlErrorPage();
+      case DetailsReply::WithoutSongs: return localservice::ScriptedReply::json(Value{{"songs", Value::array()}});
+      case DetailsReply::Unplayable:
+        return localservice::ScriptedReply::json(Value{{"songs", catalogueSongs({kUnplayableSong})}});
+    }
+    return {};
+  }
+  static std::vector<std::string> queueIds() {
+    std::vector<std::string> out;
+    for (const Value& item : PlayerLogic::singleton().getFullQueue()) out.push_back(item.value("id", ""));
+    return out;
+  }
+
+  static constexpr const char* kUnplayableSong = "Vk4Ix8Tc";  // not available in the listener's region
+};
+
+// Whichever reply comes first, the tapped song plays with its recommendations after it, once;
+// a song that is not found or cannot play leaves the queue as it was, and the replies of an
+// earlier tap never touch the queue of a later one.
+TEST_P(SearchTapReplyOrder, TheTappedSongPlaysFollowedByItsRecommendations) {
+  const ReplyOrderCase& c = GetParam();
+  const std::string first = "Hb4Wn8Ry";
+  const std::string second = "Xn5Fq2Lb";
+  const std::vector<std::string> firstRecos = {"Qk7Lm2Zx", "Tz1Cv6Ga", "Pm9Ds3Ku"};
+  const std::vector<std::string> secondRecos = {"Rc8Yt1Mw", "Ju3Kp7Ve"};
+  // Each tap's requests reach the service, and take their scripted replies, before the next tap:
+  // a tap's two requests travel on connections of their own and may come in either order.
+  const auto tapAndWait = [&](long row, std::size_t taps) {
+    tapRow(0, row);
+    return waitFor([&] {
+      return service.requestsFor("song.getDetails").size() == taps && service.requestsFor("reco.getreco").size() == taps;
+    });
+  };
+  show("lights", songsAnswer({first, second}));
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(queueIds().empty());
+  service.clearRequests();
+
+  service.script("song.getDetails", detailsReply(c.details, first).holdUntil("details"));
+  service.script("reco.getreco", localservice::ScriptedReply::json(catalogueSongs(firstRecos)).holdUntil("recos"));
+  ASSERT_TRUE(tapAndWait(0, 1));
+  if (c.tapsAgain) {
+    service.script("song.getDetails", detailsReply(DetailsReply::Found, second).holdUntil("details2"));
+    service.script("reco.getreco",
+                   localservice::ScriptedReply::json(catalogueSongs(secondRecos)).holdUntil("recos2"));
+    ASSERT_TRUE(tapAndWait(1, 2));
+  }
+  // Held replies cannot finish, so once the count of requests in flight is down to those still
+  // held, the reply let go has been handled along with everything it started.
+  std::size_t held = c.releases.size();
+  ASSERT_TRUE(waitFor([&] { return platform::HttpClient::shared().activeCount() == held; }));
+  for (const auto& name : c.releases) {
+    SCOPED_TRACE(name);
+    service.release(name);
+    --held;
+    ASSERT_TRUE(waitFor([&] { return platform::HttpClient::shared().activeCount() == held; }));
+  }
+  ASSERT_TRUE(settle());
+
+  std::vector<std::string> expected;
+  if (c.tapsAgain) {
+    expected.push_back(second);
+    expected.insert(expected.end(), secondRecos.begin(), secondRecos.end());
+  } else if (c.details == DetailsReply::Found) {
+    expected.push_back(first);
+    expected.insert(expected.end(), firstRecos.begin(), firstRecos.end());
+  }
+  std::vector<std::string> queue = queueIds();
+  // The recommendations join in a random order behind the tapped song.
+  if (!queue.empty()) std::sort(queue.begin() + 1, queue.end());
+  if (!expected.empty()) std::sort(expected.begin() + 1, expected.end());
+  EXPECT_EQ(queue, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SearchTapReplyOrder, ::testing::ValuesIn(kReplyOrders),
+                         [](const ::testing::TestParamInfo<ReplyOrderCase>& info) { return info.param.name; });
 
 TEST_F(SearchTapsTest, AVideoFoundByTheServicePlaysFromItsRow) {
   type("old mill");
