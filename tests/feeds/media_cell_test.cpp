@@ -227,6 +227,76 @@ TEST_F(MediaCellTest, ARowWithoutArtworkDrawsNoEmptyBoxUnderItsTexts) {
   }
 }
 
+// Pages with the wide margin align their rows to it; a row starts its texts there (after its
+// artwork or track number when it shows one), and rows never aligned keep the side margin.
+TEST_F(MediaCellTest, AnAlignedRowStartsItsTextsAtItsMargin) {
+  setPreference(0);
+  enum class Art { None, Picture, Number };
+  struct Case {
+    const char* name;
+    const char* reuseId;
+    Art art;
+    bool aligned;
+    bool editing;
+  };
+  const Case cases[] = {
+      {"episode without artwork, aligned", "MC_Episode", Art::None, true, false},
+      {"episode without artwork", "MC_Episode", Art::None, false, false},
+      {"song with artwork, aligned", "MC_Song", Art::Picture, true, false},
+      {"song with artwork", "MC_Song", Art::Picture, false, false},
+      {"track number, aligned", "MC_Song", Art::Number, true, false},
+      {"track number", "MC_Song", Art::Number, false, false},
+      {"unavailable, aligned", "MC_SongUnavailable", Art::None, true, false},
+      {"caller-tune row without artwork, aligned", "MC_Song-ReqVekTune", Art::None, true, false},
+      {"caller-tune row with artwork, aligned", "MC_Song-ReqVekTune", Art::Picture, true, false},
+      {"editing with artwork, aligned", "MC_Song", Art::Picture, true, true},
+      {"editing with artwork", "MC_Song", Art::Picture, false, true},
+      {"editing without artwork, aligned", "MC_Episode", Art::None, true, true},
+  };
+  constexpr platform::CGFloat kGap = platform::TableViewCell::kImageTextGap;
+  constexpr platform::CGFloat kEditingGap = 15;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cell = MediaCell::create(c.reuseId);
+    if (c.aligned) Layout::alignCellToStandardMargin(cell.get());
+    cell->hideImage = c.art != Art::Picture;
+    cell->showIndexes = c.art == Art::Number;
+    if (c.art == Art::Number) cell->index()->setText("7");
+    cell->setData(songRecord());
+    cell->setEditing(c.editing, false);
+    placed(cell);
+
+    const platform::CGFloat margin = c.aligned ? 27 : 16;
+    const auto artWidth = c.art == Art::Number  ? cell->index()->frame().width()
+                          : c.art == Art::Picture ? static_cast<platform::CGFloat>(Layout::rowImageSize())
+                                                  : 0;
+    platform::CGFloat textX = margin;
+    if (c.editing) {
+      textX = c.art == Art::None ? kEditingGap : margin + artWidth + kEditingGap;
+    } else if (c.art != Art::None) {
+      textX = margin + artWidth + kGap;
+    }
+
+    auto inWindow = [](const platform::ViewPtr& v) { return v->convertRectTo(v->bounds(), nullptr).minX(); };
+    if (c.art != Art::None) {
+      EXPECT_FLOAT_EQ(inWindow(cell->imageView()), margin) << "artwork";
+    }
+    EXPECT_FLOAT_EQ(inWindow(cell->textLabel()), textX) << "title";
+    EXPECT_FLOAT_EQ(inWindow(cell->detailTextLabel()), textX) << "meta";
+    EXPECT_FLOAT_EQ(cell->separatorInset().left, margin) << "separator";
+  }
+
+  // A separator inset the row sets itself still decides where its texts start.
+  auto own = MediaCell::create("MC_Episode");
+  Layout::alignCellToStandardMargin(own.get());
+  own->setSeparatorInset({0, 40, 0, 0});
+  own->hideImage = true;
+  own->setData(songRecord());
+  placed(own);
+  EXPECT_FLOAT_EQ(own->textLabel()->frame().minX(), 40);
+  EXPECT_FLOAT_EQ(own->separatorInset().left, 40);
+}
+
 TEST_F(MediaCellTest, OfflineLibraryRowShowsItsStoredArtwork) {
   setPreference(0);
   const auto stored = platform::Image::filled(10, 10, platform::Color::redColor());

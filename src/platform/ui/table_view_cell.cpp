@@ -346,6 +346,15 @@ void TableViewCell::updateEditControls() {
   setNeedsLayout();
 }
 
+EdgeInsets TableViewCell::separatorInset() const {
+  if (customSeparatorInset_ || !ownLayoutMargins_) return separatorInset_;
+  EdgeInsets insets = separatorInset_;
+  insets.left = layoutMargins().left;
+  return insets;
+}
+
+void TableViewCell::layoutMarginsDidChange() { ownLayoutMargins_ = true; }
+
 void TableViewCell::setSeparatorInset(const EdgeInsets& insets) {
   separatorInset_ = insets;
   customSeparatorInset_ = true;

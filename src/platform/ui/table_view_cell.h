@@ -122,8 +122,10 @@ class TableViewCell : public View {
   static constexpr const char* kReorderControlImageName = "editing.reorder";
   long indentationLevel = 0;
   CGFloat indentationWidth = 10;
-  // The separator's insets (only left and right are used).
-  EdgeInsets separatorInset() const { return separatorInset_; }
+  // The separator's insets (only left and right are used): the cell's own when it set one,
+  // else the table's, whose left edge moves to the cell's left layout margin once the cell was
+  // given margins of its own (setLayoutMargins), so the separator starts where its texts do.
+  EdgeInsets separatorInset() const;
   void setSeparatorInset(const EdgeInsets& insets);
   bool hasCustomSeparatorInset() const { return customSeparatorInset_; }
   bool userInteractionEnabledWhileDragging = false;
@@ -148,6 +150,8 @@ class TableViewCell : public View {
   virtual Size systemLayoutSizeFitting(const Size& targetSize) const { return sizeThatFits(targetSize); }
 
   void layoutSubviews() override;
+  // Subclasses that override it call this one.
+  void layoutMarginsDidChange() override;
   // Highlight on touch down; touchesEnded un-highlights and selects the row through the table
   // (TableView::cellWasTapped); a cancelled touch only un-highlights.
   void touchesBegan(const TouchSet& touches, const Event* event) override;
@@ -215,6 +219,7 @@ class TableViewCell : public View {
   TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::None;
   EdgeInsets separatorInset_{0, kHorizontalMargin, 0, 0};
   bool customSeparatorInset_ = false;
+  bool ownLayoutMargins_ = false;  // setLayoutMargins was called
   bool selected_ = false;
   bool highlighted_ = false;
   bool editing_ = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -482,6 +483,54 @@ TEST_F(ViewRendererTest, ScrolledTablesDrawTheRowsNowVisible) {
   image = render(table);
   EXPECT_TRUE(near(at(image, 50, 49.5f), kWhite));
   EXPECT_TRUE(near(at(image, 5, 49.5f), kGreen));
+}
+
+// A cell given a left margin of its own starts its separator at that margin, where its texts
+// start; the other cells keep the table's inset, and an inset the cell sets itself wins.
+TEST_F(ViewRendererTest, SeparatorsStartAtTheMarginACellWasGiven) {
+  struct MarginRows : TableViewDataSource {
+    struct Row {
+      std::optional<CGFloat> margin, inset;
+    };
+    std::vector<Row> rows;
+    long numberOfRows(TableView&, long) override { return static_cast<long>(rows.size()); }
+    TableViewCellPtr cellForRow(TableView&, const IndexPath& path) override {
+      const Row& row = rows[static_cast<size_t>(path.row())];
+      auto cell = TableViewCell::create(TableViewCellStyle::Default);
+      cell->setBackgroundColor(kGreen);
+      if (row.margin) {
+        EdgeInsets margins = cell->layoutMargins();
+        margins.left = *row.margin;
+        cell->setLayoutMargins(margins);
+      }
+      if (row.inset) cell->setSeparatorInset({0, *row.inset, 0, 0});
+      return cell;
+    }
+  };
+  struct Case {
+    const char* name;
+    std::optional<CGFloat> margin, inset;
+    CGFloat separatorX;
+  };
+  const Case cases[] = {
+      {"table's inset", std::nullopt, std::nullopt, TableViewCell::kHorizontalMargin},
+      {"own margin", 30, std::nullopt, 30},
+      {"own margin and own inset", 30, 8, 8},
+  };
+  auto source = std::make_shared<MarginRows>();
+  for (const auto& c : cases) source->rows.push_back({c.margin, c.inset});
+  auto table = TableView::create({0, 0, 100, 150});
+  table->setRowHeight(50);
+  table->separatorColor = kWhite;
+  table->setDataSource(source);
+  table->layoutIfNeeded();
+  const auto image = render(table);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const CGFloat y = 50 * static_cast<CGFloat>(i) + 49.5f;
+    EXPECT_TRUE(near(at(image, cases[i].separatorX - 1, y), kGreen)) << "row colour before the separator";
+    EXPECT_TRUE(near(at(image, cases[i].separatorX + 1, y), kWhite)) << "the separator from its start";
+  }
 }
 
 TEST_F(ViewRendererTest, ControlsDrawPlatformLikeShapes) {
