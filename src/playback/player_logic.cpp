@@ -209,10 +209,13 @@ void PlayerLogic::playSongs(const Value& songs, std::int64_t position, const Val
 
 void PlayerLogic::replaceQueue(const Value& list) { replaceQueue(list, 0, nullptr); }
 
+bool PlayerLogic::hasPlayableItem(const Value& list) {
+  return Util::isNonEmptyArray(list) &&
+         std::any_of(list.begin(), list.end(), [](const Value& item) { return SongUtil::isSongAvailableForPlay(item); });
+}
+
 void PlayerLogic::replaceQueue(const Value& list, std::uint64_t startAt, std::function<void(bool)> handler) {
-  const bool playable = Util::isNonEmptyArray(list) &&
-                        std::any_of(list.begin(), list.end(), [](const Value& item) { return SongUtil::isSongAvailableForPlay(item); });
-  if (playable) {
+  if (hasPlayableItem(list)) {
     clearQueueAndSave(true);
     if (handler) {
       handler(true);

@@ -147,6 +147,8 @@ class PlayerLogic {
                  const std::function<void()>& completion);
   void replaceQueue(const Value& list);
   void replaceQueue(const Value& list, std::uint64_t startAt, std::function<void(bool)> handler);
+  // Whether replaceQueue takes the list: it holds an item that may play.
+  static bool hasPlayableItem(const Value& list);
   static std::size_t findIndex(const std::string& songId, const QueueList& list);
   void clearQueueAndSave(bool save);
   void updateRadioHistory(int radioMode, const Value& seed, const std::string& stationId);

@@ -1,6 +1,5 @@
 // Fetch and play: an entity known only by its id and type is fetched from the service and its
 // items become the queue, starting at the given track; recommendations for a song are appended.
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -142,12 +141,10 @@ bool PlayerLogic::fetchAndPlaySuccess(const Value& reply, std::int32_t type, con
     return false;
   };
   // A list in which nothing may play is handed on all the same: the queue keeps what it had and
-  // says why (see replaceQueue), so it did not become the queue.
+  // says why (replaceQueue), so it did not become the queue.
   bool queued = true;
   const auto handOn = [&](const Value& list, std::int64_t position, const std::function<void()>& completion) {
-    queued = std::any_of(list.begin(), list.end(), [](const Value& item) {
-      return Util::isNonEmptyDictionary(item) && SongUtil::isSongAvailableForPlay(item);
-    });
+    queued = hasPlayableItem(list);
     playSongs(list, position, tracking, completion);
   };
   const auto setEntry = [](const Value& content, int entryType) {
