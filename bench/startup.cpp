@@ -99,6 +99,8 @@ bool startToHome(platform::World& world, const std::string& host, std::shared_pt
   auto home = MelvoSDKDoorway::doorway().getHomeController();
   if (!home) return false;
   window = platform::Window::createForScreen();
+  // This host draws the window's frame next: its pixels are made ready while the screen loads.
+  platform::prepareWindowFrame(*window);
   window->setRootViewController(home);
   window->makeKeyAndVisible();
   const auto drawStart = std::chrono::steady_clock::now();

@@ -19,9 +19,6 @@ std::shared_ptr<Window> Window::createForScreen() {
 
 void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
   if (controller == root_) return;
-  // A window given a screen to show is drawn next: its frame's pixels are made ready while the
-  // screen loads and lays out.
-  if (controller) prepareWindowFrame(*this);
   auto old = root_;
   bool shown = isVisible();
   if (old && shown) old->beginAppearanceTransition(false, false);
