@@ -70,14 +70,15 @@ constexpr const char* kForYouBadgeNotification = "com.melvo.foryouBadge.Updated"
 constexpr const char* kAdUpdateNotification = "UI.AdUpdateData";
 constexpr const char* kRotateAdsNotification = "UI.RotateAds";
 
-// The items of a client module ("radio" or "top_shows") read from `data`; null otherwise.
-Value clientItems(const std::string& key, const Value& data) {
+// The items of a client module ("radio" or "top_shows") where they lie in `data`; nullptr
+// when there are none.
+const Value* clientItems(const std::string& key, const Value& data) {
   const char* inner = key == kRadioKey ? kFeaturedStationsKey : key == kTopShowsKey ? kShowsKey : nullptr;
-  if (inner == nullptr) return Value();
+  if (inner == nullptr) return nullptr;
   const Value* outer = Util::get(data, key);
-  if (!Util::isNonEmptyDictionary(outer)) return Value();
+  if (!Util::isNonEmptyDictionary(outer)) return nullptr;
   const Value* items = Util::get(*outer, inner);
-  return Util::isNonEmptyArray(items) ? *items : Value();
+  return Util::isNonEmptyArray(items) ? items : nullptr;
 }
 
 std::weak_ptr<HomeVC> weakOf(HomeVC* screen) { return std::static_pointer_cast<HomeVC>(screen->shared()); }
@@ -98,7 +99,11 @@ void HomeVC::viewDidLoad() {
   GroupVC::viewDidLoad();
   initLanguagePrompt();
   isLanguagePromptOpened_ = false;
-  initData();
+  // This run's launch data in force already (its reply came before the screen was made) is
+  // what the saved copy holds: the screen shows it as the notice of its arrival would have,
+  // once, below, without applying and saving the same data again.
+  const bool launchDataInForce = AppData::getSingleton().dataReady();
+  if (!launchDataInForce) initData();
   initPagination();
   groupData_ = Value::array();
 
@@ -117,8 +122,11 @@ void HomeVC::viewDidLoad() {
     on(idle, [](HomeVC&, const auto&) {});
   }
 
-  const Value launch = DataManager::sharedManager().getLaunchData();
-  if (Util::isNonEmptyDictionary(launch)) {
+  if (launchDataInForce) {
+    placeBanner();
+    initData();
+  } else if (const Value launch = DataManager::sharedManager().getLaunchData(); Util::isNonEmptyDictionary(launch)) {
+    // A copy: applying it replaces the launch data it was read from.
     MelvoDefaultConfig::sharedDefaultConfig().successAsyncDefaultConfigAtAppLaunch(launch, true);
   }
   if (fauxNav) fauxNav->bringExtrasToFront();
@@ -210,9 +218,9 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
   for (const auto& [key, entry] : modules.items()) {
     if (!Util::isNonEmptyDictionary(entry)) continue;
     if (DataUtil::isSourceClient(entry)) {
-      const Value items = clientItems(key, data);
-      if (!Util::isNonEmptyArray(items)) continue;
-      Value section = ModuleAdapter::getSingleModuleDataFromClientData(entry, items);
+      const Value* items = clientItems(key, data);
+      if (items == nullptr) continue;
+      Value section = ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
       if (!Util::isNonEmptyDictionary(section)) continue;
       section[kSecIdKey] = key;
       sections.push_back(std::move(section));
@@ -220,16 +228,16 @@ Value HomeVC::sectionsFrom(const Value& data, const Value& modules, bool withApi
       if (!withApi) continue;
       const Value* source = Util::get(entry, kSourceKey);
       if (!savedApiData) savedApiData = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
-      const Value items = source != nullptr ? DataUtil::getContentForModule(*source, *savedApiData) : Value();
+      const Value* items = source != nullptr ? DataUtil::contentForModule(*source, *savedApiData) : nullptr;
       if (Util::isNonEmptyArray(items)) {
-        Value section = ModuleAdapter::getSingleModuleDataFromAPIData(entry, items);
+        Value section = ModuleAdapter::getSingleModuleDataFromAPIData(entry, *items);
         if (Util::isNonEmptyDictionary(section)) sections.push_back(std::move(section));
       }
       data_manager.fetchDataForSource(Util::checkAndReturnString(source));
     } else {
       const Value* source = Util::get(entry, kSourceKey);
-      const Value items = source != nullptr ? DataUtil::getContentForModule(*source, data) : Value();
-      if (!Util::isNonEmptyArray(items)) continue;
+      // The items are read where they lie; the section takes its own copy of them.
+      if (source == nullptr || !Util::isNonEmptyArray(DataUtil::contentForModule(*source, data))) continue;
       Value section = ModuleAdapter::getSingleModuleData(entry, data);
       if (!Util::isNonEmptyDictionary(section)) continue;
       section[kSecIdKey] = key;
@@ -243,8 +251,7 @@ void HomeVC::initData() {
   loggedIn_ = UserData::singleton().loggedIn();
   // Read in place: the home reply is large, and its sections take copies of what they show.
   const Value& home = DataManager::sharedManager().homepageData();
-  const Value sections = sectionsFrom(home, DataUtil::getModules(home), true);
-  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sections);
+  Value sorted = DataUtil::sortModuleDataBasedOnPosition(sectionsFrom(home, DataUtil::getModules(home), true));
   groupData_ = sorted.is_array() ? std::move(sorted) : Value::array();
   setGreetingMessage();
   cacheAndReload();

@@ -168,6 +168,40 @@ TEST_F(HomeTest, SectionsFollowPositionsUnderTheGreeting) {
   EXPECT_EQ(home->mainTable->numberOfSections(), 10);
 }
 
+// The home screen made once the launch reply is in shows it at once; only when that reply is
+// not in force yet (a fetch on its way) does it apply the saved copy, which tells every screen
+// again that home data arrived (cached). Either way it shows the same sections.
+TEST_F(FeedsTest, TheHomeScreenShowsTheLaunchDataInForceWithoutApplyingItAgain) {
+  struct Case {
+    const char* name;
+    bool replyInForce;
+    std::size_t cachedNotices;
+  };
+  const Case cases[] = {{"reply in force", true, 0}, {"a fetch on its way", false, 1}};
+  goOnline();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppData::getSingleton().setDataReady(c.replyInForce);
+    posted.clear();
+    auto home = std::dynamic_pointer_cast<HomeVC>(RootScreens::current().makeScreen(RootTabHome));
+    ASSERT_TRUE(home);
+    auto nc = MelvoNC::create(home);
+    nc->view()->setFrame({0, 0, 375, 667});
+    window->setRootViewController(nc);
+    settle();
+    std::size_t cached = 0;
+    for (const auto& p : posted) {
+      if (p.find("fetchHomePageStatus") == 0 && p.find("\"YES\"") != std::string::npos) ++cached;
+    }
+    EXPECT_EQ(cached, c.cachedNotices) << ::testing::PrintToString(posted);
+    const std::vector<std::string> titles = titlesOf(home->sections());
+    ASSERT_EQ(titles.size(), 10u);
+    EXPECT_EQ(titles[0], Util_n::getTimeOfDayString());
+    EXPECT_EQ(titles[1], "Top Charts");
+    EXPECT_EQ(home->mainTable->numberOfSections(), 10);
+  }
+}
+
 TEST_F(HomeTest, PagesLoadWhileTheTableScrollsAndStopAtTheLastPage) {
   home->initPagination();  // as the page starts: closed until a fresh reply opens it
   scrollToEnd();

@@ -1,9 +1,9 @@
 #pragma once
-// A loaded font face: where its bytes come from (the font file, read piece by piece as the
-// face needs it, or bytes given in memory), its FreeType face and its HarfBuzz font, plus the
-// design metrics. Shared by every Font of the face; immutable once loaded. FreeType faces are
-// not safe for use from two threads at once, so users lock the face's mutex around shaping
-// and glyph loading.
+// A loaded font face: where its bytes come from (bytes given in memory, a system font file
+// mapped, any other font file read piece by piece as the face needs it), its FreeType face and
+// its HarfBuzz font, plus the design metrics. Shared by every Font of the face; immutable once
+// loaded. FreeType faces are not safe for use from two threads at once, so users lock the
+// face's mutex around shaping and glyph loading.
 #include <array>
 #include <atomic>
 #include <cstdint>

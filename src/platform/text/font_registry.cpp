@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +25,8 @@
 
 namespace melvo::platform {
 
-// A face's bytes: the open font file (fd), or bytes given in memory (fd -1).
+// A face's bytes: in memory (`data`: bytes given, or a system font file mapped), or the open
+// font file (fd), read piece by piece.
 struct FontSource {
   FontSource() = default;
   FontSource(const FontSource&) = delete;
@@ -32,9 +34,12 @@ struct FontSource {
   ~FontSource();
   // All `count` bytes at `offset`, or false.
   bool read(std::size_t offset, std::uint8_t* into, std::size_t count) const;
+  bool inMemory() const { return data != nullptr; }
 
   int fd = -1;
   std::vector<std::uint8_t> bytes;
+  void* mapping = nullptr;  // the file's mapping, of `size` bytes
+  const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   FT_StreamRec stream{};  // FreeType's reader of the file
   std::map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>> tables;  // tag: offset, length
@@ -70,10 +75,13 @@ FontWeight weightFromClass(int w) {
   return FontWeight::Heavy;
 }
 
-// The file is opened once and read piece by piece where FreeType and HarfBuzz ask: a face
-// holds the tables and glyphs in use rather than the whole file (several files of hundreds of
-// kilobytes each), and a file cut short while in use makes those reads fail, never the process
-// (as a mapping of it would).
+// A font file of the system's font folders is mapped and read in place: a first screen's
+// tables and glyphs cost no read and no copy, and only the pages in use are brought in. Those
+// files are changed only by the system's packages, which replace a file rather than cut it
+// short. Any other file (fonts the app keeps in its own folders) is opened once and read piece
+// by piece where FreeType and HarfBuzz ask: a face holds the tables and glyphs in use rather
+// than the whole file, and a file cut short while in use makes those reads fail, never the
+// process (as a mapping of it would).
 std::shared_ptr<FontSource> openFontFile(const std::filesystem::path& path, bool& tooLarge) {
   tooLarge = false;
   std::error_code ec;
@@ -89,6 +97,15 @@ std::shared_ptr<FontSource> openFontFile(const std::filesystem::path& path, bool
     return nullptr;
   }
   source->size = static_cast<std::size_t>(st.st_size);
+  if (source->size > 0 && FontRegistry::isSystemFontFile(path)) {
+    void* mapping = ::mmap(nullptr, source->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      source->mapping = mapping;
+      source->data = static_cast<const std::uint8_t*>(mapping);
+      ::close(source->fd);
+      source->fd = -1;
+    }
+  }
   return source;
 }
 
@@ -192,13 +209,14 @@ FontFacePtr FontRegistry::loadFace(std::span<const uint8_t> data, std::string pa
   auto source = std::make_shared<FontSource>();
   source->bytes.assign(data.begin(), data.end());
   source->size = source->bytes.size();
+  source->data = source->bytes.data();
   return faceOf(std::move(source), std::move(pathForInfo));
 }
 
 bool FontSource::read(std::size_t offset, std::uint8_t* into, std::size_t count) const {
   if (offset > size || count > size - offset) return false;
-  if (fd < 0) {
-    std::memcpy(into, bytes.data() + offset, count);
+  if (inMemory()) {
+    std::memcpy(into, data + offset, count);
     return true;
   }
   while (count > 0) {
@@ -213,14 +231,15 @@ bool FontSource::read(std::size_t offset, std::uint8_t* into, std::size_t count)
 }
 
 FontSource::~FontSource() {
+  if (mapping != nullptr) ::munmap(mapping, size);
   if (fd >= 0) ::close(fd);
 }
 
-// The face over its source, which it keeps (bytes given in memory are used in place; a file
-// is read where the face needs it).
+// The face over its source, which it keeps (bytes in memory are used in place; a file left
+// open is read where the face needs it).
 FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string pathForInfo) {
   if (!source || source->size == 0 || source->size > kMaxFontBytes) return nullptr;
-  const bool inMemory = source->fd < 0;
+  const bool inMemory = source->inMemory();
   if (!inMemory) {
     readTableDirectory(*source);
     source->stream.size = static_cast<unsigned long>(source->size);
@@ -236,7 +255,7 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string
     FT_Face f = nullptr;
     FT_Error error = 0;
     if (inMemory) {
-      error = FT_New_Memory_Face(ft.lib, source->bytes.data(), static_cast<FT_Long>(source->size), 0, &f);
+      error = FT_New_Memory_Face(ft.lib, source->data, static_cast<FT_Long>(source->size), 0, &f);
     } else {
       FT_Open_Args args{};
       args.flags = FT_OPEN_STREAM;
@@ -297,7 +316,7 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string
   }
   hb_face_t* hbFace = nullptr;
   if (inMemory) {
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(source->bytes.data()),
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(source->data),
                                      static_cast<unsigned>(source->size), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hbFace = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
@@ -317,6 +336,16 @@ FontFacePtr FontRegistry::faceOf(std::shared_ptr<FontSource> source, std::string
 
 // ---------------------------------------------------------------------------------------------
 // FontRegistry
+
+bool FontRegistry::isSystemFontFile(const std::filesystem::path& path) {
+  // Where the file really lies: a link, or a ".." in the path, may lead anywhere.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec) return false;
+  const std::filesystem::path root(kSystemFontRoot);
+  auto [rootEnd, at] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  return rootEnd == root.end() && at != real.end();
+}
 
 FontRegistry::FontRegistry() = default;
 FontRegistry::FontRegistry(World&) {}

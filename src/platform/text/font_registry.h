@@ -45,6 +45,8 @@ class FontRegistry {
   static constexpr const char* kSystemLightFile = "DejaVuSans-ExtraLight.ttf";
   static constexpr const char* kSystemItalicFile = "DejaVuSans-Oblique.ttf";
   static constexpr const char* kSystemBoldItalicFile = "DejaVuSans-BoldOblique.ttf";
+  // The system's font folders: files below it are changed only by the system's packages.
+  static constexpr const char* kSystemFontRoot = "/usr/share/fonts";
   // Largest font file we read.
   static constexpr size_t kMaxFontBytes = 64u << 20;
 
@@ -73,6 +75,9 @@ class FontRegistry {
   // installed; if even that is missing, the first registered face, else nullptr.
   FontFacePtr systemFace(FontWeight weight, bool italic) const;
   FontPtr systemFont(float pointSize, FontWeight weight = FontWeight::Regular, bool italic = false) const;
+
+  // True for a file that lies (links followed) inside kSystemFontRoot; its faces map it.
+  static bool isSystemFontFile(const std::filesystem::path& path);
 
   // Loads a face without registering it (used for the system font and by tests).
   static FontFacePtr loadFace(const std::filesystem::path& path);

@@ -186,6 +186,52 @@ TEST(FontTest, AFaceReadFromItsFileMatchesItsBytesAndSurvivesTheFileCutShort) {
   std::filesystem::remove_all(dir);
 }
 
+// Only files that really lie inside the system's font folders are mapped (links and ".."
+// followed); any other file, which the app may cut short while it is in use, is read.
+TEST(FontTest, OnlyFilesInsideTheSystemFontFoldersAreMapped) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("font-where-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path system = kLato / "Lato-Regular.ttf";
+  fs::copy_file(system, dir / "copy.ttf", fs::copy_options::overwrite_existing);
+  fs::create_symlink(system, dir / "link.ttf");
+  fs::create_symlink(dir / "copy.ttf", dir / "link-to-copy.ttf");
+  // From the system folder up to the root and down into the temporary folder.
+  fs::path escape = FontRegistry::kSystemFontRoot;
+  for (const auto& part : fs::path(FontRegistry::kSystemFontRoot)) {
+    if (part != "/") escape /= "..";
+  }
+  escape /= fs::relative(dir / "copy.ttf", "/");
+  const struct {
+    fs::path path;
+    bool system;
+  } cases[] = {
+      {system, true},
+      {FontRegistry::kSystemFontRoot, false},
+      {dir / "copy.ttf", false},
+      {dir / "link.ttf", true},
+      {dir / "link-to-copy.ttf", false},
+      {escape, false},
+      {dir / "missing.ttf", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    EXPECT_EQ(FontRegistry::isSystemFontFile(c.path), c.system);
+  }
+  // A mapped face shapes exactly as the same bytes given in memory.
+  std::ifstream in(system, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto mapped = FontRegistry::loadFace(dir / "link.ttf");
+  auto fromMemory = FontRegistry::loadFace(bytes);
+  ASSERT_NE(mapped, nullptr);
+  ASSERT_NE(fromMemory, nullptr);
+  RealTextMeasurer m;
+  const auto mappedFont = Font::make(mapped, 20), memoryFont = Font::make(fromMemory, 20);
+  EXPECT_GT(m.advance("office ffi AVATAR", *mappedFont), 0.f);
+  EXPECT_FLOAT_EQ(m.advance("office ffi AVATAR", *mappedFont), m.advance("office ffi AVATAR", *memoryFont));
+  fs::remove_all(dir);
+}
+
 TEST(FontTest, WeightCodes) {
   EXPECT_EQ(fontWeightFromCode(0), FontWeight::Light);
   EXPECT_EQ(fontWeightFromCode(4), FontWeight::Heavy);
