@@ -208,6 +208,10 @@ void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
     callerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     waitForWrites();
     editSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // What the cache still does once the file is in place (letting go of the copy it replaced)
+    // is no part of the edit, but is over before the floor's write starts: the floor always
+    // meets a disk as quiet as the edit did.
+    melvo::DiskCache::current().waitUntilIdle();
   };
   const auto floor = [&] {
     const auto start = std::chrono::steady_clock::now();

@@ -23,7 +23,9 @@
 #include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace melvo {
 
@@ -313,8 +315,11 @@ class Sealer {
   static constexpr std::size_t kPieceBytes = 64 * 1024;
   // What the tag and the sink take at a time: each hand-over wakes a helper, which on a busy
   // machine may take the sealing thread's core for a while, so few of them (about a dozen for
-  // a queue of 10,000 songs); small enough that the helpers finish soon after the cipher.
+  // a queue of 10,000 songs). Over the last stretch of the file the tag takes each piece as it
+  // is sealed: about as slow as the cipher, it is then left with one piece when the cipher ends
+  // instead of the last hand-over's eight (the sink writes a hand-over far faster).
   static constexpr std::size_t kHandOnBytes = 512 * 1024;
+  static constexpr std::size_t kTailBytes = 512 * 1024;
 
  private:
   void seal(std::size_t from, std::size_t size) {
@@ -327,7 +332,9 @@ class Sealer {
   // first): a large enough piece, or all that is sealed when `all`.
   void handOn(bool all) {
     const char* base = file_.data();
-    if (macced_ < sealed_ && (all || sealed_ - macced_ >= kHandOnBytes)) {
+    // The room reserved for the file is its whole size but for a few bytes of heads.
+    const std::size_t tagBytes = file_.capacity() - sealed_ <= kTailBytes ? kPieceBytes : kHandOnBytes;
+    if (macced_ < sealed_ && (all || sealed_ - macced_ >= tagBytes)) {
       const crypto::ByteView piece(reinterpret_cast<const std::uint8_t*>(base) + macced_, sealed_ - macced_);
       if (helpers_.tagQueue != nullptr) {
         helpers_.tagQueue->async([this, piece] { mac_.update(piece); });
@@ -688,16 +695,50 @@ bool DiskCache::write(const fs::path& path, const Value& dict, const std::string
   return write(path, dict, key, bytes);
 }
 
+namespace {
+// The copy of a file that a write replaces, held (not opened for reading: nothing of it is
+// touched, whatever stands there) until the write is done. The space a file took is given back
+// when the last hold on it goes; on a disk that discards freed blocks that takes a few
+// milliseconds for a few megabytes, which the rename putting the new copy in place would
+// otherwise wait for.
+class ReplacedCopy {
+ public:
+  explicit ReplacedCopy(const fs::path& path) : fd_(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
+  ReplacedCopy(const ReplacedCopy&) = delete;
+  ReplacedCopy& operator=(const ReplacedCopy&) = delete;
+  ~ReplacedCopy() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  const int fd_;
+};
+}  // namespace
+
 bool DiskCache::writeAssembled(const fs::path& path, const disk_cache_file::Archives& archives, const std::string& key,
                                std::string& bytes) {
-  platform::storage::AtomicFileWriter file(path, kCacheFileMode);
+  // Made on the file's queue with the first piece, while the cipher goes on.
+  std::optional<platform::storage::AtomicFileWriter> file;
+  std::shared_ptr<const ReplacedCopy> replaced;
   disk_cache_file::SealHelpers helpers{tagQueue_.get(), fileQueue_.get(), {}};
-  if (file.ok()) helpers.sink = [&file](std::string_view piece) { file.append(piece); };
+  // Each piece goes on to the device as soon as it is in the file, while the next are sealed:
+  // the commit's flush then waits for little more than the last of them.
+  helpers.sink = [&](std::string_view piece) {
+    if (!file) {
+      replaced = std::make_shared<const ReplacedCopy>(path);
+      file.emplace(path, kCacheFileMode);
+    }
+    file->append(piece);
+    file->startWriteOut();
+  };
   if (disk_cache_file::assembleInto(archives, key, bytes, helpers) != disk_cache_file::Encoded::Done) return false;
-  if (file.commit(platform::storage::WriteDurability::Durable)) return true;
+  bool written = file && file->commit(platform::storage::WriteDurability::Durable);
   // Whatever failed on the way (something else standing in the file's place, say) is met again
   // by the usual write of the whole bytes, which sets such a thing aside and logs what fails.
-  return writeCacheFile(path, bytes);
+  if (!written) written = writeCacheFile(path, bytes);
+  // The replaced copy's space is given back on the file's queue, once the new one is in place.
+  if (replaced) fileQueue_->async([replaced = std::move(replaced)] {});
+  return written;
 }
 
 std::optional<DiskCache::FileIdentity> DiskCache::identityOf(const fs::path& path) {
@@ -861,8 +902,9 @@ void DiskCache::writeWaiting(const std::string& file) {
   }
   // Archives made here: a change that a later one of the same key replaces in this write is
   // never made. The makers (and what they hold) are let go as soon as they are done, before the
-  // file is written, on the tag's queue beside the seal: letting go of a long list's records
-  // takes a millisecond or more of the writing thread's time otherwise.
+  // file is written, on the file's queue beside the seal (the tag's queue has the longer share
+  // of the seal's work): letting go of a long list's records takes a millisecond or more of the
+  // writing thread's time otherwise.
   std::vector<std::function<disk_cache_file::Archive()>> done;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     Change& change = changes[i];
@@ -873,11 +915,18 @@ void DiskCache::writeWaiting(const std::string& file) {
     done.push_back(std::move(change.makeArchive));
     change.makeArchive = nullptr;
   }
-  if (!done.empty()) tagQueue_->async([done = std::move(done)]() mutable { done.clear(); });
+  if (!done.empty()) fileQueue_->async([done = std::move(done)]() mutable { done.clear(); });
   const fs::path path = pathFor(file);
   const std::string cipherKey = keyString();
   Written next = takeForSave(file, path, cipherKey);
   Value& dict = next.dict;
+  // The archives the changes replace: a long list's holds many pieces, let go of beside the
+  // seal too.
+  std::vector<disk_cache_file::Archive> replacedArchives;
+  const auto replaceArchive = [&](disk_cache_file::Archive& archive) {
+    replacedArchives.push_back(std::move(archive));
+    archive = {};
+  };
   for (Change& change : changes) {
     auto at = dict.find(change.key);
     // Freed by the releaser once this save is written, giving way to the saves and loads
@@ -889,12 +938,20 @@ void DiskCache::writeWaiting(const std::string& file) {
     auto slot = std::make_pair(file, change.key);
     memory_.erase(slot);
     if (change.remove) {
-      next.archives.erase(change.key);
+      if (auto a = next.archives.find(change.key); a != next.archives.end()) {
+        replaceArchive(a->second);
+        next.archives.erase(a);
+      }
       continue;
     }
     if (change.value) dict.emplace(change.key, std::move(*change.value));
     memory_[slot] = std::nullopt;  // it lives in the file's object (or its archive)
-    next.archives[std::move(change.key)] = std::move(change.archive);
+    disk_cache_file::Archive& archive = next.archives[std::move(change.key)];
+    replaceArchive(archive);
+    archive = std::move(change.archive);
+  }
+  if (!replacedArchives.empty()) {
+    fileQueue_->async([spent = std::move(replacedArchives)]() mutable { spent.clear(); });
   }
   // Values read back from the file have no archive yet. They were checked for nesting when
   // read, so the file is left alone should one be refused.
@@ -933,7 +990,7 @@ bool DiskCache::keyWaiting(const std::string& file, const std::string& key) {
 
 void DiskCache::waitUntilIdle() {
   onQueue([this] { writeAllWaiting(); });
-  tagQueue_->sync([] {});  // the makers of the archives let go of what they held
+  fileQueue_->sync([] {});  // what the writes let go of beside their seal is let go of
   releaser_->waitUntilWaitingAtMost(0, kIdleWaitLimitSeconds);
 }
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/crypto/cipher.h"
 #include "platform/crypto/digest.h"
@@ -846,6 +848,37 @@ TEST_F(DiskCacheTest, ArchivedValueSurvivesAnOutsideReplacementOfItsFile) {
   Util::saveDataToDisk("playerData", "mode", Value("1"));
   EXPECT_EQ(Util::loadDataFromDisk("playerData", "list"), Value::array({1, 2}));
   EXPECT_EQ(Util::loadAllDataFromDisk("playerData"), (Value{{"outside", true}, {"mode", "1"}}));
+}
+
+// A write lets go of the copy of the file it replaced once the new one is in place: once the
+// cache is idle the process holds no copy of a cache file that is gone from the folder, whether
+// the write went through or something else stood in the file's place.
+TEST_F(DiskCacheTest, WritesLetGoOfTheCopiesTheyReplaced) {
+  const fs::path documents = Util::pathForDataFile("playerData").parent_path();
+  const auto heldCopiesGone = [&documents] {
+    std::vector<std::string> held;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+      const std::string target = fs::read_symlink(entry.path(), ec).string();
+      if (!ec && target.starts_with(documents.string()) && target.ends_with(" (deleted)")) held.push_back(target);
+    }
+    return held;
+  };
+  const Value big = std::string(200000, 'r');
+  Util::saveDataToDisk("playerData", "list", big);
+  Util::saveDataToDisk("playerData", "mode", Value("1"));
+  DiskCache::current().waitUntilIdle();
+  for (int i = 0; i < 3; ++i) Util::saveDataToDisk("playerData", "mode", Value(std::to_string(i)));
+  DiskCache::current().waitUntilIdle();
+  EXPECT_EQ(heldCopiesGone(), std::vector<std::string>());
+  // A folder in the file's place: set aside, and the write made again whole.
+  const fs::path path = Util::pathForDataFile("playerData");
+  fs::remove(path);
+  fs::create_directories(path / "inside");
+  Util::saveDataToDisk("playerData", "mode", Value("folder"));
+  DiskCache::current().waitUntilIdle();
+  EXPECT_EQ(heldCopiesGone(), std::vector<std::string>());
+  EXPECT_EQ(Util::loadDataFromDisk("playerData", "mode"), Value("folder"));
 }
 
 // --- AES on buffers ---------------------------------------------------------------------------

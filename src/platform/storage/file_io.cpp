@@ -135,6 +135,15 @@ AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
 void AtomicFileWriter::append(std::string_view bytes) {
   if (ok_) ok_ = writeAll(fd_, bytes);
+  if (ok_) appended_ += bytes.size();
+}
+
+void AtomicFileWriter::startWriteOut() {
+  if (!ok_ || appended_ == startedOut_) return;
+  // Only a hint: a failure here shows again in the commit's flush.
+  (void)::sync_file_range(fd_, static_cast<off_t>(startedOut_), static_cast<off_t>(appended_ - startedOut_),
+                          SYNC_FILE_RANGE_WRITE);
+  startedOut_ = appended_;
 }
 
 bool AtomicFileWriter::commit(WriteDurability durability) {

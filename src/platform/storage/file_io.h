@@ -70,6 +70,10 @@ class AtomicFileWriter {
   // False once the temporary file could not be made or a piece could not be written.
   bool ok() const { return ok_; }
   void append(std::string_view bytes);
+  // Starts the storage device's write of the pieces appended since the last call, without
+  // waiting for it: a durable commit then waits for less of the file. Nothing on a file system
+  // that does not support it.
+  void startWriteOut();
   bool commit(WriteDurability durability);
   // Removes the temporary file now (nothing is committed).
   void abandon();
@@ -78,6 +82,8 @@ class AtomicFileWriter {
   std::filesystem::path path_, temp_;
   int fd_ = -1;
   bool ok_ = false;
+  std::size_t appended_ = 0;  // bytes appended
+  std::size_t startedOut_ = 0;  // bytes whose write to the device was started
 };
 
 // writeFileAtomically for a store's own file: when the write fails because something other

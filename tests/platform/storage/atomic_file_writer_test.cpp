@@ -38,6 +38,7 @@ TEST_F(AtomicFileWriterTest, PiecesBecomeTheFileOnlyOnCommit) {
     std::vector<std::string> pieces;
     bool commit;
     WriteDurability durability;
+    bool startOut = false;  // the device's write started after each piece
   };
   const Case cases[] = {
       {"no piece", {}, true, WriteDurability::Durable},
@@ -45,6 +46,8 @@ TEST_F(AtomicFileWriterTest, PiecesBecomeTheFileOnlyOnCommit) {
       {"pieces with an empty one", {"a", "", "bc", big, "end"}, true, WriteDurability::Durable},
       {"pieces, visible only", {"v1", "v2"}, true, WriteDurability::Visible},
       {"pieces never committed", {"lost", big}, false, WriteDurability::Durable},
+      {"pieces started out as they come", {big, "", "mid", big, "tail"}, true, WriteDurability::Durable, true},
+      {"pieces started out, never committed", {big, "lost"}, false, WriteDurability::Durable, true},
   };
   const fs::path target = dir() / "file";
   ASSERT_TRUE(storage::writeFileAtomically(target, "old"));
@@ -56,6 +59,7 @@ TEST_F(AtomicFileWriterTest, PiecesBecomeTheFileOnlyOnCommit) {
       std::string whole;
       for (const std::string& piece : c.pieces) {
         writer.append(piece);
+        if (c.startOut) writer.startWriteOut();
         whole += piece;
       }
       EXPECT_TRUE(writer.ok()) << c.what;
