@@ -270,11 +270,14 @@ namespace {
 // helpers read the sealed bytes where they stand).
 class Sealer {
  public:
-  Sealer(std::string& file, std::string_view keyString, const SealHelpers& helpers = {})
+  // `expectedSize`: about how long the file will be (a little more is fine), when known.
+  Sealer(std::string& file, std::string_view keyString, const SealHelpers& helpers = {},
+         std::size_t expectedSize = 0)
       : file_(file),
         key_(*keyBuffer<kAes128KeyBytes>(keyString, kZeroFirstKeyByte)),
         mac_(crypto::hmacSha256(key_, crypto::asBytes(kTagKeyLabel))),
-        helpers_(helpers) {
+        helpers_(helpers),
+        expectedSize_(expectedSize) {
     mac_.update(crypto::asBytes(std::string_view(file_).substr(0, kHeader.size())));
   }
   Sealer(const Sealer&) = delete;
@@ -315,9 +318,9 @@ class Sealer {
   static constexpr std::size_t kPieceBytes = 64 * 1024;
   // What the tag and the sink take at a time: each hand-over wakes a helper, which on a busy
   // machine may take the sealing thread's core for a while, so few of them (about a dozen for
-  // a queue of 10,000 songs). Over the last stretch of the file the tag takes each piece as it
-  // is sealed: about as slow as the cipher, it is then left with one piece when the cipher ends
-  // instead of the last hand-over's eight (the sink writes a hand-over far faster).
+  // a queue of 10,000 songs). Over the last stretch of a file of known size they take each piece
+  // as it is sealed: the tag, about as slow as the cipher, is then left with one piece when the
+  // cipher ends instead of the last hand-over's eight, and the sink likewise.
   static constexpr std::size_t kHandOnBytes = 512 * 1024;
   static constexpr std::size_t kTailBytes = 512 * 1024;
 
@@ -332,9 +335,9 @@ class Sealer {
   // first): a large enough piece, or all that is sealed when `all`.
   void handOn(bool all) {
     const char* base = file_.data();
-    // The room reserved for the file is its whole size but for a few bytes of heads.
-    const std::size_t tagBytes = file_.capacity() - sealed_ <= kTailBytes ? kPieceBytes : kHandOnBytes;
-    if (macced_ < sealed_ && (all || sealed_ - macced_ >= tagBytes)) {
+    const bool tail = expectedSize_ != 0 && sealed_ + kTailBytes >= expectedSize_;
+    const std::size_t handOnBytes = tail ? kPieceBytes : kHandOnBytes;
+    if (macced_ < sealed_ && (all || sealed_ - macced_ >= handOnBytes)) {
       const crypto::ByteView piece(reinterpret_cast<const std::uint8_t*>(base) + macced_, sealed_ - macced_);
       if (helpers_.tagQueue != nullptr) {
         helpers_.tagQueue->async([this, piece] { mac_.update(piece); });
@@ -343,7 +346,7 @@ class Sealer {
       }
       macced_ = sealed_;
     }
-    if (helpers_.sink && handed_ < sealed_ && (all || sealed_ - handed_ >= kHandOnBytes)) {
+    if (helpers_.sink && handed_ < sealed_ && (all || sealed_ - handed_ >= handOnBytes)) {
       const std::string_view piece(base + handed_, sealed_ - handed_);
       if (helpers_.sinkQueue != nullptr) {
         helpers_.sinkQueue->async([this, piece] { helpers_.sink(piece); });
@@ -359,6 +362,7 @@ class Sealer {
   std::array<std::uint8_t, crypto::kAesBlockSize> chain_ = kZeroIv;
   crypto::HmacSha256 mac_;  // on the tag queue once the first piece went there
   const SealHelpers helpers_;
+  const std::size_t expectedSize_;
   std::size_t sealed_ = kHeader.size();  // the bytes before this offset are sealed
   std::size_t macced_ = kHeader.size();  // the bytes before this offset went to the tag
   std::size_t handed_ = 0;               // the bytes before this offset went to the sink
@@ -580,13 +584,25 @@ Encoded assembleInto(const Archives& archives, std::string_view keyString, std::
   for (const auto& [key, archive] : archives) size += 9 + key.size() + archive.size();
   file.reserve(size);
   file.append(kHeader.begin(), kHeader.end());
-  Sealer sealer(file, keyString, helpers);
+  Sealer sealer(file, keyString, helpers, size);
   ArchiveWriter out(file, kMaxArchiveDepth, &sealer);
   out.beginObject(archives.size());
+  // A long list's pieces lie apart in memory, each behind its own pointer, and have seldom been
+  // read since they were made: the ones a few places ahead are fetched while this one is copied,
+  // so that the copy does not wait on each in turn.
+  constexpr std::size_t kFetchAhead = 8;
   for (const auto& [key, archive] : archives) {
     out.key(key);
     out.archived(archive.bytes);
-    for (const auto& piece : archive.pieces) out.archived(*piece);
+    const auto& pieces = archive.pieces;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i + kFetchAhead < pieces.size()) __builtin_prefetch(pieces[i + kFetchAhead].get());
+      if (i + kFetchAhead / 2 < pieces.size()) {
+        const std::string& soon = *pieces[i + kFetchAhead / 2];
+        for (std::size_t at = 0; at < soon.size(); at += 64) __builtin_prefetch(soon.data() + at);
+      }
+      out.archived(*pieces[i]);
+    }
   }
   sealer.finish();
   return Encoded::Done;
