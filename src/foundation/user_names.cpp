@@ -183,10 +183,9 @@ std::string Util_n::getTimeOfDayString() {
   if (!stored.empty()) return stored;
   try {
     const double now = platform::World::current().clock().now();
-    const std::string text = platform::formatDate(now, kGreetingTimePattern);
-    char* end = nullptr;
-    const double t = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str()) return "";
+    const platform::DateComponents time = platform::dateComponents(now);
+    if (time.year == 0) return "";
+    const double t = time.hour + time.minute / 100.0;
     const auto candidates = greetingCandidatesFor(t);
     const std::string pick =
         candidates[platform::crypto::uniform(static_cast<std::uint32_t>(candidates.size()))];

@@ -12,11 +12,7 @@ namespace {
 
 constexpr int kExpiryHourUTC = 8;
 
-int currentYear() {
-  const std::string year =
-      platform::formatDate(platform::World::current().clock().now(), "yyyy", platform::kPosixLocale);
-  return std::atoi(year.c_str());
-}
+int currentYear() { return platform::dateComponents(platform::World::current().clock().now()).year; }
 
 // Days from 1970-01-01 to the first of January of a year (proleptic Gregorian).
 long long daysToNewYear(int year) {
