@@ -23,7 +23,6 @@ constexpr const char* kEditorName = "Melvo Editor";
 constexpr const char* kEditorialAccount = "kelvra_user";
 constexpr const char* kNameKey = "name";
 constexpr const char* kEmailPattern = "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}";
-constexpr const char* kGreetingTimePattern = "HH.mm";
 constexpr std::size_t kMinimumPhoneLength = 10;
 
 // One UTF-8 sequence from `s` at `i` (advances i); malformed bytes read as U+FFFD.

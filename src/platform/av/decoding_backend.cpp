@@ -30,6 +30,7 @@ extern "C" {
 #include "platform/av/audio_sink.h"
 #include "platform/av/audio_tap.h"
 #include "platform/av/local_file_source.h"
+#include "platform/av/media_parsing.h"
 #include "platform/av/player_item.h"
 #include "platform/av/video_presenter.h"
 #include "platform/net/cookie_storage.h"
@@ -44,6 +45,8 @@ namespace {
 
 constexpr const char* kDecodingBackendLogDomain = "av.decoder";
 constexpr int kIoBufferBytes = 64 * 1024;
+// The first bytes looked at to recognise an MP3 (an ID3 tag larger than this leaves it probed).
+constexpr int kSniffBytes = 4096;
 constexpr std::size_t kMaxPlaylistBytes = 1024 * 1024;
 constexpr int kMaxPlaylistDepth = 3;
 constexpr long kTapMaxFrames = 4096;
@@ -288,7 +291,16 @@ class Decoder {
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     format_->interrupt_callback.callback = &Decoder::interrupted;
     format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&stop_);
-    if (avformat_open_input(&format_, "", nullptr, nullptr) < 0) {
+    // A stream that plainly begins as MP3 opens as MP3; anything else is probed by every format.
+    const AVInputFormat* known = nullptr;
+    unsigned char head[kSniffBytes];
+    const int got = avio_read(io_, head, kSniffBytes);
+    if (avio_seek(io_, 0, SEEK_SET) != 0) {  // the bytes read are still in the buffer: never fails
+      *error = cannotOpen("not a media stream");
+      return false;
+    }
+    if (got > 0 && startsWithMp3Frames({head, std::size_t(got)})) known = av_find_input_format("mp3");
+    if (avformat_open_input(&format_, "", known, nullptr) < 0) {
       format_ = nullptr;  // freed by the failed open
       *error = cannotOpen("not a media stream");
       return false;

@@ -40,7 +40,48 @@ bool isHttpUrl(const std::string& url) {
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
+// The length in bytes of the MPEG audio Layer III frame whose header starts `h`, with its
+// version and sample rate index in `kind`; 0 when the four bytes are not such a header.
+std::size_t mp3FrameLength(const std::uint8_t* h, int* kind) {
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+  const int version = (h[1] >> 3) & 3;  // 0: MPEG 2.5, 1: reserved, 2: MPEG 2, 3: MPEG 1
+  const int layer = (h[1] >> 1) & 3;    // 1: Layer III
+  const int bitrateIndex = h[2] >> 4;
+  const int rateIndex = (h[2] >> 2) & 3;
+  if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
+  static constexpr int kMpeg1Kbps[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static constexpr int kMpeg2Kbps[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+  static constexpr int kMpeg1Rates[3] = {44100, 48000, 32000};
+  const bool mpeg1 = version == 3;
+  const int rate = kMpeg1Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+  const int kbps = (mpeg1 ? kMpeg1Kbps : kMpeg2Kbps)[bitrateIndex];
+  *kind = version * 4 + rateIndex;
+  return std::size_t((mpeg1 ? 144000 : 72000) * kbps / rate + ((h[2] >> 1) & 1));
+}
+
 }  // namespace
+
+bool startsWithMp3Frames(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 0;
+  if (bytes.size() >= 10 && std::memcmp(bytes.data(), "ID3", 3) == 0) {
+    std::size_t tag = 0;
+    for (int i = 6; i < 10; ++i) {
+      if (bytes[i] & 0x80) return false;  // a tag size is written 7 bits a byte
+      tag = (tag << 7) | bytes[i];
+    }
+    at = 10 + tag + ((bytes[5] & 0x10) ? 10 : 0);  // header, body and a footer when flagged
+  }
+  int firstKind = -1;
+  for (int frame = 0; frame < 3; ++frame) {
+    if (at > bytes.size() || bytes.size() - at < 4) return false;
+    int kind = -1;
+    const std::size_t length = mp3FrameLength(bytes.data() + at, &kind);
+    if (length < 4 || (firstKind >= 0 && kind != firstKind)) return false;
+    firstKind = kind;
+    at += length;
+  }
+  return true;
+}
 
 bool isSaneDuration(double seconds) { return std::isfinite(seconds) && seconds > 0 && seconds <= kLongestMediaSeconds; }
 

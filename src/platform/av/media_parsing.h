@@ -1,9 +1,10 @@
 #pragma once
 // What media servers send that is read as text, parsed without any I/O (and so fuzzed on its
-// own): Content-Range fields, sane durations and HLS playlists.
+// own): Content-Range fields, sane durations, HLS playlists and the first bytes of an MP3.
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,13 @@ struct HlsPlaylist {
 std::optional<HlsPlaylist> parseHlsPlaylist(const std::string& text, const std::string& url,
                                             const std::set<std::string>& visited, std::string* nestedUrl,
                                             MediaError* error);
+// Whether a stream's first bytes are plainly MP3: an optional ID3v2 tag, then MPEG audio Layer
+// III frames, each header valid and each following the last at its length, three headers in a
+// row within the bytes given. The decoder then opens the stream as MP3 at once instead of asking every
+// format the media library knows (which runs, and keeps resident, the probing code of each,
+// the tracker-module library's among them); anything else is probed as before.
+bool startsWithMp3Frames(std::span<const std::uint8_t> bytes);
+
 // Resolves a reference against a base URL (absolute, scheme-relative, host-relative, relative).
 std::string resolveUrl(const std::string& base, const std::string& reference);
 bool startsWithPlaylistTag(const std::string& text);

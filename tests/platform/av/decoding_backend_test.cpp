@@ -19,6 +19,7 @@
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
 #include "platform/av/local_file_source.h"
+#include "platform/av/media_parsing.h"
 #include "platform/av/player.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
@@ -483,6 +484,57 @@ TEST(ContentRangeTest, ReadsByteRangesAndRefusesMalformedOnes) {
     EXPECT_EQ(range->first, c.first);
     EXPECT_EQ(range->last, c.last);
     EXPECT_EQ(range->total, c.total);
+  }
+}
+
+// Frames whose headers are the four bytes given, each padded to `length` bytes.
+std::string mpegFrames(const char (&header)[5], std::size_t length, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += std::string(header, 4) + std::string(length - 4, '\0');
+  return out;
+}
+
+// An ID3v2 tag of `body` bytes (its size written 7 bits a byte), with a footer when flagged.
+std::string id3Tag(std::size_t body, bool footer = false) {
+  std::string tag = "ID3";
+  tag += {'\x04', '\x00', footer ? '\x10' : '\x00'};
+  for (int shift = 21; shift >= 0; shift -= 7) tag += char((body >> shift) & 0x7F);
+  return tag + std::string(body + (footer ? 10 : 0), '\0');
+}
+
+TEST(Mp3StartTest, OnlyAStreamThatPlainlyBeginsAsMp3IsTakenForOne) {
+  // MPEG 1 Layer III at 128 kbps and 44.1 kHz: 417 bytes a frame; MPEG 2 at 64 kbps and
+  // 22.05 kHz: 208; ADTS (AAC) shares the sync bits but is layer 0.
+  const std::string mpeg1 = mpegFrames("\xFF\xFB\x90\x00", 417, 3);
+  const std::string mpeg2 = mpegFrames("\xFF\xF3\x80\x00", 208, 3);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool mp3;
+  };
+  const std::vector<Case> cases = {
+      {"MPEG 1 frames", mpeg1, true},
+      {"MPEG 2 frames", mpeg2, true},
+      {"an ID3 tag, then frames", id3Tag(300) + mpeg1, true},
+      {"an ID3 tag with a footer, then frames", id3Tag(40, true) + mpeg1, true},
+      {"an ID3 tag running past the bytes", id3Tag(5000).substr(0, 4096), false},
+      {"an ID3 size byte with its high bit set", "ID3\x04\x00\x00\x00\x00\x80\x00" + mpeg1, false},
+      {"an ID3 tag, then no frame", id3Tag(30) + "fLaC" + std::string(2000, '\0'), false},
+      {"only two frames", mpegFrames("\xFF\xFB\x90\x00", 417, 2) + std::string(100, '\0'), false},
+      {"a frame shorter than its header says", mpeg1.substr(0, 400) + mpeg1, false},
+      {"frames of two sample rates", mpegFrames("\xFF\xFB\x90\x00", 417, 1) + mpeg2, false},
+      {"free-format bit rate", mpegFrames("\xFF\xFB\x00\x00", 417, 3), false},
+      {"reserved sample rate", mpegFrames("\xFF\xFB\x9C\x00", 417, 3), false},
+      {"reserved version", mpegFrames("\xFF\xEB\x90\x00", 417, 3), false},
+      {"Layer II frames", mpegFrames("\xFF\xFD\x90\x00", 417, 3), false},
+      {"ADTS frames", mpegFrames("\xFF\xF1\x50\x80", 417, 3), false},
+      {"an MP4 file", std::string("\0\0\0\x18" "ftypM4A ", 12) + std::string(500, '\0'), false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+    EXPECT_EQ(startsWithMp3Frames({data, c.bytes.size()}), c.mp3);
   }
 }
 
