@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include "platform/runtime/loop_core.h"
@@ -191,7 +192,10 @@ thread_local const void* tlsDraining = nullptr;
 // idle, so a queue never waits for another queue's task, just as with a thread of its own. The
 // most recently used workers are reused first, so the work gathers on few threads, and a worker
 // left without work for kIdleSeconds ends: fewer live threads than queues means fewer thread
-// stacks and fewer of the allocator's per-thread arenas touched.
+// stacks and fewer of the allocator's per-thread arenas touched. A worker that ends so hands the
+// allocator's free pages back to the system: what the burst of work before it freed (start-up's
+// parsing, decoding and layout, spread over every worker's arena) otherwise stays resident in
+// the middle of the arenas, where the allocator never returns it by itself.
 //
 // Never destroyed, as queues may outlive every other static object; at exit the idle workers
 // end and are joined (their thread-local objects are released, as with a thread per queue). A
@@ -291,6 +295,8 @@ class SerialWorkers {
         if (!exiting_) {
           idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
           ended_.push_back(pthread_self());
+          lock.unlock();
+          malloc_trim(0);
           return;
         }
         // Once the process exits, a worker no longer ends on its own: a thread ending then
