@@ -66,6 +66,31 @@ cairo_surface_t* surfaceOf(const FT_Bitmap& bm) {
   return s;
 }
 
+// The glyph at the size the face is set to: loaded and rendered the first time, then kept by the
+// face. nullptr when it cannot be loaded.
+const DrawnGlyphs::Glyph* drawnGlyph(const FontFace& face, unsigned glyphIndex) {
+  FT_Face ft = face.ftFace();
+  if (!ft || !ft->size) return nullptr;
+  const FT_Size_Metrics& size = ft->size->metrics;
+  const DrawnGlyphs::Key key{glyphIndex, size.x_scale, size.y_scale, size.x_ppem, size.y_ppem};
+  DrawnGlyphs& kept = face.drawnGlyphs();
+  if (const auto* glyph = kept.find(key)) return glyph;
+  if (FT_Load_Glyph(ft, glyphIndex, kLoadFlags) != 0) return nullptr;
+  const FT_GlyphSlot slot = ft->glyph;
+  DrawnGlyphs::Glyph glyph;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = slot->bitmap.width;
+  glyph.rows = slot->bitmap.rows;
+  glyph.coverage = slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+  std::size_t bytes = 0;
+  if (cairo_surface_t* s = surfaceOf(slot->bitmap)) {
+    bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * slot->bitmap.rows;
+    glyph.surface = std::shared_ptr<void>(s, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+  }
+  return &kept.keep(key, std::move(glyph), bytes);
+}
+
 }  // namespace
 
 double prepareFace(const FontFace& face, double pixelSize) {
@@ -82,19 +107,19 @@ double prepareFace(const FontFace& face, double pixelSize) {
 
 bool paintGlyph(cairo_t* cr, const FontFace& face, unsigned glyphIndex, double x, double y, double factor,
                 const Color& color) {
-  FT_Face ft = face.ftFace();
-  if (!cr || !ft || !(factor > 0) || FT_Load_Glyph(ft, glyphIndex, kLoadFlags) != 0) return false;
-  const FT_GlyphSlot slot = ft->glyph;
-  cairo_surface_t* s = surfaceOf(slot->bitmap);
+  if (!cr || !(factor > 0)) return false;
+  const DrawnGlyphs::Glyph* glyph = drawnGlyph(face, glyphIndex);
+  if (!glyph) return false;
+  auto* s = static_cast<cairo_surface_t*>(glyph->surface.get());
   if (!s) return true;  // a blank glyph
   cairo_save(cr);
-  if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && factor == 1.0) {
+  if (glyph->coverage && factor == 1.0) {
     cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
-    cairo_mask_surface(cr, s, std::round(x) + slot->bitmap_left, std::round(y) - slot->bitmap_top);
+    cairo_mask_surface(cr, s, std::round(x) + glyph->left, std::round(y) - glyph->top);
   } else {
-    cairo_translate(cr, x + slot->bitmap_left * factor, y - slot->bitmap_top * factor);
+    cairo_translate(cr, x + glyph->left * factor, y - glyph->top * factor);
     cairo_scale(cr, factor, factor);
-    if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    if (glyph->coverage) {
       cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
       cairo_mask_surface(cr, s, 0, 0);
     } else {
@@ -104,7 +129,6 @@ bool paintGlyph(cairo_t* cr, const FontFace& face, unsigned glyphIndex, double x
     }
   }
   cairo_restore(cr);
-  cairo_surface_destroy(s);
   return true;
 }
 
@@ -121,14 +145,12 @@ ImagePtr drawGlyphImage(const FontFace& face, char32_t codePoint, Size canvas, f
   const FT_UInt index = ft ? FT_Get_Char_Index(ft, codePoint) : 0;
   if (index == 0) return nullptr;
   const double factor = glyph_painting::prepareFace(face, glyphPoints * scale);
-  if (!(factor > 0) || FT_Load_Glyph(ft, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_COLOR) != 0) {
-    return nullptr;
-  }
+  const DrawnGlyphs::Glyph* glyph = factor > 0 ? glyph_painting::drawnGlyph(face, index) : nullptr;
+  if (!glyph) return nullptr;
   // The ink box, centred in the canvas.
-  const FT_GlyphSlot slot = ft->glyph;
-  const double inkWidth = slot->bitmap.width * factor, inkHeight = slot->bitmap.rows * factor;
-  const double x = (ctx.pixelWidth() - inkWidth) / 2 - slot->bitmap_left * factor;
-  const double y = (ctx.pixelHeight() - inkHeight) / 2 + slot->bitmap_top * factor;
+  const double inkWidth = glyph->width * factor, inkHeight = glyph->rows * factor;
+  const double x = (ctx.pixelWidth() - inkWidth) / 2 - glyph->left * factor;
+  const double y = (ctx.pixelHeight() - inkHeight) / 2 + glyph->top * factor;
   cairo_save(cr);
   cairo_identity_matrix(cr);
   glyph_painting::paintGlyph(cr, face, index, factor == 1.0 ? std::round(x) : x, factor == 1.0 ? std::round(y) : y,

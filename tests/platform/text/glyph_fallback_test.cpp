@@ -111,5 +111,59 @@ TEST_F(GlyphFallbackTest, AGlyphImageIsTheGlyphCentredAndNothingForAMissingOne) 
   EXPECT_GT(inkOf(*face).coloured, 100);
 }
 
+// A face keeps the glyphs it drew: one drawn again, at its size or at another, in a text or as
+// a picture of its own, comes out as a face that never drew it draws it.
+TEST_F(GlyphFallbackTest, GlyphsDrawnAgainAtAnySizeMatchAFreshFace) {
+  auto samePixels = [](const ImagePtr& a, const ImagePtr& b) {
+    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return false;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+      for (int x = 0; x < a->pixelWidth(); ++x) {
+        const Color p = a->pixelColor(x, y), q = b->pixelColor(x, y);
+        if (p.red() != q.red() || p.green() != q.green() || p.blue() != q.blue() || p.alpha() != q.alpha()) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  RealTextMeasurer measurer;
+  auto drawText = [&](const FontFacePtr& face, float points, float scale) {
+    TextAttributes attributes;
+    attributes.font = Font::make(face, points);
+    attributes.foregroundColor = Color::rgb(0.2f, 0.4f, 0.6f);
+    DrawingContext ctx({260, 40}, false, scale);
+    drawAttributedString(ctx, AttributedString("Hamburgefonstiv 0123", attributes), {2, 2, 256, 36},
+                         kStringDrawingUsesLineFragmentOrigin, &measurer);
+    return ctx.takeImage();
+  };
+  const std::string lato = std::string(FontRegistry::kAppFontDir) + "/Lato-Regular.ttf";
+  const struct {
+    const char* file;
+    char32_t picture;  // 0: a line of text
+    float points, scale;
+  } cases[] = {
+      {lato.c_str(), 0, 12, 2},         {lato.c_str(), 0, 24, 2},         {lato.c_str(), 0, 12, 2},
+      {lato.c_str(), 0, 12, 3},         {lato.c_str(), 0, 12.5f, 2},      {lato.c_str(), 0, 12.25f, 2},
+      {lato.c_str(), 0, 12.2f, 2},      {kIconFontFile, 0xe037, 24, 3},   {kIconFontFile, 0xe037, 18, 3},
+      {kIconFontFile, 0xe037, 24, 3},   {kColorEmojiFile, 0x1F634, 20, 3}, {kColorEmojiFile, 0x1F634, 40, 2},
+  };
+  std::map<std::string, FontFacePtr> kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.points) + " x" + std::to_string(c.scale));
+    FontFacePtr& face = kept[c.file];
+    if (!face) face = FontRegistry::loadFace(c.file);
+    const FontFacePtr fresh = FontRegistry::loadFace(c.file);
+    ASSERT_TRUE(face && fresh);
+    const Size canvas{c.points * 1.5f, c.points * 1.5f};
+    const ImagePtr again = c.picture ? drawGlyphImage(*face, c.picture, canvas, c.points, c.scale, Color::blackColor())
+                                     : drawText(face, c.points, c.scale);
+    const ImagePtr first = c.picture ? drawGlyphImage(*fresh, c.picture, canvas, c.points, c.scale, Color::blackColor())
+                                     : drawText(fresh, c.points, c.scale);
+    ASSERT_TRUE(first);
+    EXPECT_GT(inkOf(*first).covered, 20);
+    EXPECT_TRUE(samePixels(again, first));
+  }
+}
+
 }  // namespace
 }  // namespace melvo::platform
