@@ -542,6 +542,9 @@ class ArchiveWriter {
 
 std::size_t Archive::size() const {
   std::size_t total = bytes.size();
+  for (const auto& run : runs) {
+    for (const auto& piece : *run) total += piece->size();
+  }
   for (const auto& piece : pieces) total += piece->size();
   return total;
 }
@@ -550,6 +553,9 @@ std::string Archive::joined() const {
   std::string out;
   out.reserve(size());
   out += bytes;
+  for (const auto& run : runs) {
+    for (const auto& piece : *run) out += *piece;
+  }
   for (const auto& piece : pieces) out += *piece;
   return out;
 }
@@ -591,10 +597,7 @@ Encoded assembleInto(const Archives& archives, std::string_view keyString, std::
   // read since they were made: the ones a few places ahead are fetched while this one is copied,
   // so that the copy does not wait on each in turn.
   constexpr std::size_t kFetchAhead = 8;
-  for (const auto& [key, archive] : archives) {
-    out.key(key);
-    out.archived(archive.bytes);
-    const auto& pieces = archive.pieces;
+  const auto lay = [&out](const std::vector<Archive::Piece>& pieces) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (i + kFetchAhead < pieces.size()) __builtin_prefetch(pieces[i + kFetchAhead].get());
       if (i + kFetchAhead / 2 < pieces.size()) {
@@ -603,6 +606,12 @@ Encoded assembleInto(const Archives& archives, std::string_view keyString, std::
       }
       out.archived(*pieces[i]);
     }
+  };
+  for (const auto& [key, archive] : archives) {
+    out.key(key);
+    out.archived(archive.bytes);
+    for (const auto& run : archive.runs) lay(*run);
+    lay(archive.pieces);
   }
   sealer.finish();
   return Encoded::Done;
@@ -770,8 +779,8 @@ std::optional<Value> DiskCache::valueIn(const Written& written, const std::strin
   if (auto a = written.archives.find(key); a != written.archives.end()) {
     try {
       const disk_cache_file::Archive& archive = a->second;
-      const std::string joined = archive.pieces.empty() ? std::string() : archive.joined();
-      const std::string& bytes = archive.pieces.empty() ? archive.bytes : joined;
+      const std::string joined = archive.inOneBuffer() ? std::string() : archive.joined();
+      const std::string& bytes = archive.inOneBuffer() ? archive.bytes : joined;
       Value value = Value::from_cbor(bytes.begin(), bytes.end(), /*strict=*/true, /*allow_exceptions=*/false);
       if (!value.is_discarded()) return value;
     } catch (const std::exception& e) {

@@ -90,17 +90,23 @@ enum class Encoded {
 };
 // The same into `file` (its room reused); `file` is left empty unless Done.
 Encoded encodeInto(const Value& dict, std::string_view keyString, std::string& file);
-// The archive of a value: its bytes, followed by pieces kept and shared by whoever made them
-// (each never changed once made): laid end to end they are the archive. A long list whose
-// items' archives are kept is saved from them without being copied into one buffer first.
+// The archive of a value: its bytes, followed by the pieces of its runs, then its own pieces,
+// all kept and shared by whoever made them (each never changed once made, never null): laid end
+// to end they are the archive. A long list whose items' archives are kept is saved from them
+// without being copied into one buffer first, and the runs let a list that grows share all but
+// its last items' pieces with the archive saved before, instead of a copy of each piece's handle.
 struct Archive {
+  using Piece = std::shared_ptr<const std::string>;
+  using Run = std::shared_ptr<const std::vector<Piece>>;
   Archive() = default;
   Archive(std::string whole) : bytes(std::move(whole)) {}  // NOLINT: an archive in one buffer
   std::string bytes;
-  std::vector<std::shared_ptr<const std::string>> pieces;
+  std::vector<Run> runs;
+  std::vector<Piece> pieces;
   std::size_t size() const;
   // The archive in one buffer.
   std::string joined() const;
+  bool inOneBuffer() const { return runs.empty() && pieces.empty(); }
 };
 // Each value's archive (as appendArchive writes it at depth limit kMaxJsonDepth), by key.
 using Archives = std::map<std::string, Archive, std::less<>>;

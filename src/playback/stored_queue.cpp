@@ -70,16 +70,24 @@ class PendingSnapshot {
 // disk cache's queue, the gates on the thread that saves.
 class RecordArchives {
  public:
-  using Piece = std::shared_ptr<const std::string>;
+  using Piece = disk_cache_file::Archive::Piece;
+  using Run = disk_cache_file::Archive::Run;
   // The stored lists, by their place in a snapshot.
   static constexpr std::size_t kLists = 4;
-  // The archive of each item of `list`, the list stored at place `slot`, in order (nullptr: left
-  // out, nested too deep), marked as used by the save `save`. An archive, once made, is never
-  // changed: a record written in place gets a new one, while a write still holding the old one
-  // keeps it. The list last stored at the same place is followed: while the new list only adds
-  // records at its end, the archives of the records before are taken as they stand, without
-  // looking each record up.
-  std::vector<Piece> archivesOf(const QueueList& list, std::size_t slot, std::uint64_t save) {
+  // The archives of a list's items in order: the pieces of the runs, then the last pieces; the
+  // records nested too deep have none and are counted apart.
+  struct ListPieces {
+    std::vector<Run> runs;
+    std::vector<Piece> last;
+    std::size_t leftOut = 0;
+  };
+  // The archive of each item of `list`, the list stored at place `slot`, marked as used by the
+  // save `save`. An archive, once made, is never changed: a record written in place gets a new
+  // one, while a write still holding the old one keeps it. The list last stored at the same place
+  // is followed: while the new list only adds records at its end, the archives of the records
+  // before are taken as they stand, without looking each record up, and all but the last few are
+  // handed over in runs shared with the archive saved before (a run, once full, never changes).
+  ListPieces archivesOf(const QueueList& list, std::size_t slot, std::uint64_t save) {
     std::lock_guard lock(mutex_);
     Followed& followed = followed_[slot];
     std::size_t same = followed.forgets == forgets_ ? followed.records.size() : 0;
@@ -94,17 +102,24 @@ class RecordArchives {
       // Not only added at the end: every record of this save is looked up, so the archives of
       // records no longer stored can be dropped after its last list.
       lookedUpAll_ = save;
-      followed.records.clear();
-      followed.archives.clear();
+      followed = Followed{};
       followed.forgets = forgets_;
     }
     followed.records.reserve(list.size());
-    followed.archives.reserve(list.size());
     for (std::size_t i = same; i < list.size(); ++i) {
       followed.records.emplace_back(list[i]);
-      followed.archives.push_back(lookUp(list[i], save));
+      Piece piece = lookUp(list[i], save);
+      if (!piece) {
+        ++followed.leftOut;
+        continue;
+      }
+      followed.last.push_back(std::move(piece));
+      if (followed.last.size() == kRunPieces) {
+        followed.runs.push_back(std::make_shared<const std::vector<Piece>>(std::move(followed.last)));
+        followed.last = {};
+      }
     }
-    return followed.archives;
+    return ListPieces{followed.runs, followed.last, followed.leftOut};
   }
   // Drops the archives of records the save `save` did not store, whose lists are `lists`: when
   // a list of that save was not only added to (else every kept record is still stored).
@@ -136,12 +151,16 @@ class RecordArchives {
     Piece archive;  // nullptr: nested too deep
     std::uint64_t usedBy = 0;
   };
-  // A list as last stored at its place, and its records' archives.
+  // A list as last stored at its place, and its records' archives: full runs, then the rest.
   struct Followed {
     std::vector<std::weak_ptr<Value>> records;
-    std::vector<Piece> archives;
+    std::vector<Run> runs;
+    std::vector<Piece> last;
+    std::size_t leftOut = 0;    // records nested too deep, with no archive
     std::uint64_t forgets = 0;  // forgets_ when it was laid down
   };
+  // The pieces of a full run: a save copies the handles of the last pieces only.
+  static constexpr std::size_t kRunPieces = 256;
   // The same control block as a live record: that very allocation, alive (the weak pointer
   // keeps the block of a freed record, so no later record can have it).
   static bool sameAllocation(const std::weak_ptr<Value>& kept, const QueueItem& item) {
@@ -185,13 +204,14 @@ RecordArchives& recordArchives() {
 // pieces that follow (shared, not copied: the file is laid out from them). A record nested too
 // deep to be kept is left out.
 disk_cache_file::Archive storedListArchive(const QueueList& list, std::size_t slot, std::uint64_t save) {
+  RecordArchives::ListPieces kept = recordArchives().archivesOf(list, slot, save);
   disk_cache_file::Archive out;
-  out.pieces = recordArchives().archivesOf(list, slot, save);
-  std::erase(out.pieces, nullptr);
-  if (out.pieces.size() != list.size()) {
+  out.runs = std::move(kept.runs);
+  out.pieces = std::move(kept.last);
+  if (kept.leftOut != 0) {
     platform::logWarning(kStoredQueueDomain, "a queued record nested too deep is left out of the stored queue");
   }
-  disk_cache_file::appendArrayHead(out.pieces.size(), out.bytes);
+  disk_cache_file::appendArrayHead(list.size() - kept.leftOut, out.bytes);
   return out;
 }
 

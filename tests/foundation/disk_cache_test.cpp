@@ -657,13 +657,24 @@ TEST_F(DiskCacheTest, FileAssembledFromArchivesIsTheEncodedFile) {
     ASSERT_TRUE(disk_cache_file::appendArchive(v, archives[k].bytes, platform::kMaxJsonDepth));
   }
   check("values around and across pieces");
-  // A list laid out from its items' kept archives: the head, then the pieces (an empty one too).
+  // A list laid out from its items' kept archives: the head, then runs of pieces shared as they
+  // stand (an empty one too), then pieces of its own (an empty one too).
   disk_cache_file::Archive pieced;
   disk_cache_file::appendArrayHead(big.size() + 1, pieced.bytes);
-  for (const Value& item : big) {
+  std::vector<disk_cache_file::Archive::Piece> run;
+  for (std::size_t i = 0; i < big.size(); ++i) {
     auto piece = std::make_shared<std::string>();
-    ASSERT_TRUE(disk_cache_file::appendArchive(item, *piece, platform::kMaxJsonDepth - 1));
-    pieced.pieces.push_back(std::move(piece));
+    ASSERT_TRUE(disk_cache_file::appendArchive(big[i], *piece, platform::kMaxJsonDepth - 1));
+    if (i >= 3000) {
+      pieced.pieces.push_back(std::move(piece));
+      continue;
+    }
+    run.push_back(std::move(piece));
+    if (run.size() == 1000) {
+      pieced.runs.push_back(std::make_shared<const std::vector<disk_cache_file::Archive::Piece>>(std::move(run)));
+      run = {};
+      if (pieced.runs.size() == 1) pieced.runs.push_back(std::make_shared<const std::vector<disk_cache_file::Archive::Piece>>());
+    }
   }
   pieced.pieces.push_back(std::make_shared<const std::string>());
   auto last = std::make_shared<std::string>();

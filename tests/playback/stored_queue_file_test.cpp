@@ -146,6 +146,12 @@ TEST_F(StoredQueueFileTest, EveryEditWritesTheFileOfItsPlainValues) {
          s.originalQueue.push_back(record("one more"));
          s.playerQueue.push_back(s.originalQueue.back());
        }},
+      {"a record nested too deep and songs past the end of a run of pieces added to the long queue",
+       [](sq::Snapshot& s) {
+         s.originalQueue.push_back(tooDeep());
+         for (int i = 0; i < 300; ++i) s.originalQueue.push_back(record("past " + std::to_string(i)));
+         s.playerQueue.push_back(s.originalQueue.back());
+       }},
       {"the long queue emptied", [](sq::Snapshot& s) { s = sq::Snapshot{}; }},
   };
   const auto path = Util::pathForDataFile(sq::kFile);
