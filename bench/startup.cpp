@@ -10,11 +10,13 @@
 
 #include <dlfcn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,12 +80,32 @@ std::unique_ptr<platform::World> makeWorld(const fs::path& sandbox) {
   return std::make_unique<platform::World>(options);
 }
 
+// Where one start's time went, in milliseconds of the clock on the wall; `initCpu` is the main
+// thread's own CPU time in initializeSDK.
+struct StartPhases {
+  double init = 0;     // initializeSDK
+  double initCpu = 0;
+  double wait = 0;     // from its return to the home page's status (the launch data's reply applied)
+  double home = 0;     // the home screen set as the window's root and shown (loaded, laid out)
+  double draw = 0;     // its first frame drawn (the window's tree into a full-screen picture)
+};
+
+double millisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double threadCpuMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // One start in the World: true when the home page arrived and its screen's first frame was
 // drawn. The window lives as long as the World.
-// `drawnIn`: the milliseconds spent drawing that frame (the window's tree into a full-screen
-// picture, first pages of its memory included).
 bool startToHome(platform::World& world, const std::string& host, std::shared_ptr<platform::Window>& window,
-                 double* drawnIn = nullptr) {
+                 StartPhases* phases = nullptr) {
+  StartPhases unused;
+  StartPhases& took = phases != nullptr ? *phases : unused;
   ApiHosts::setApiServerHostName(host);
   platform::Configuration::current().set(platform::settings::carrierIdentityHost, host);
   platform::Configuration::current().set(platform::settings::staticFileHost, host);
@@ -93,21 +115,27 @@ bool startToHome(platform::World& world, const std::string& host, std::shared_pt
     const Value* s = n.userInfo.is_object() && n.userInfo.contains("status") ? &n.userInfo["status"] : nullptr;
     if (s != nullptr && s->is_string() && *s != "fetching") status = s->get<std::string>();
   });
+  auto mark = std::chrono::steady_clock::now();
+  const double cpuBefore = threadCpuMillis();
   MelvoSDKDoorway::doorway().initializeSDK();
+  took.initCpu = threadCpuMillis() - cpuBefore;
+  took.init = millisSince(mark);
+  mark = std::chrono::steady_clock::now();
   world.runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+  took.wait = millisSince(mark);
   if (status != "success") return false;
   auto home = MelvoSDKDoorway::doorway().getHomeController();
   if (!home) return false;
   window = platform::Window::createForScreen();
   // This host draws the window's frame next: its pixels are made ready while the screen loads.
+  mark = std::chrono::steady_clock::now();
   platform::prepareWindowFrame(*window);
   window->setRootViewController(home);
   window->makeKeyAndVisible();
-  const auto drawStart = std::chrono::steady_clock::now();
+  took.home = millisSince(mark);
+  mark = std::chrono::steady_clock::now();
   const bool drawn = platform::renderWindow(*window) != nullptr;
-  if (drawnIn != nullptr) {
-    *drawnIn = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawStart).count();
-  }
+  took.draw = millisSince(mark);
   return drawn;
 }
 
@@ -136,7 +164,7 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   long syncs = 0;
   long configWrites = 0;
   long replacements = 0;
-  double drawMs = 0;
+  StartPhases sum;
   for (auto _ : state) {
     if (state.error_occurred()) break;
     const fs::path sandbox = again ? root / "same" : root / ("fresh-" + std::to_string(n++));
@@ -145,10 +173,14 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
     const long replacementsBefore = fileReplacements.load();
     auto world = makeWorld(sandbox);
     std::shared_ptr<platform::Window> window;
-    double drawn = 0;
-    const bool ok = startToHome(*world, service.baseUrl(), window, &drawn);
+    StartPhases took;
+    const bool ok = startToHome(*world, service.baseUrl(), window, &took);
     state.PauseTiming();
-    drawMs += drawn;
+    sum.init += took.init;
+    sum.initCpu += took.initCpu;
+    sum.wait += took.wait;
+    sum.home += took.home;
+    sum.draw += took.draw;
     syncs += syncCalls.load() - before;
     window.reset();
     world.reset();
@@ -163,8 +195,14 @@ void BM_StartUpToHomeScreen(benchmark::State& state) {
   state.counters["defaultconfig_writes"] = benchmark::Counter(double(configWrites), benchmark::Counter::kAvgIterations);
   // Every file replaced whole (renamed into place) by the start, through the World's end.
   state.counters["files_replaced"] = benchmark::Counter(double(replacements), benchmark::Counter::kAvgIterations);
-  // The part of a start spent drawing its first frame.
-  state.counters["draw_ms"] = benchmark::Counter(drawMs, benchmark::Counter::kAvgIterations);
+  // The parts of a start: initializeSDK (and its main-thread CPU), the wait for the home page,
+  // the home screen's load and layout, and the drawing of its first frame.
+  const auto perStart = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+  state.counters["init_ms"] = perStart(sum.init);
+  state.counters["init_cpu_ms"] = perStart(sum.initCpu);
+  state.counters["wait_ms"] = perStart(sum.wait);
+  state.counters["home_ms"] = perStart(sum.home);
+  state.counters["draw_ms"] = perStart(sum.draw);
   state.counters["peak_rss_mb"] = bench::peakResidentMb();
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -186,7 +224,10 @@ double reportedNumber(const std::string& report, const std::string& name) {
 void BM_FirstStartOfAProgram(benchmark::State& state) {
   std::error_code ec;
   const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
-  double drawMs = 0, cpuMs = 0, syncs = 0;
+  // The started program's figures, summed over the iterations.
+  constexpr const char* kForwarded[] = {"init_ms", "init_cpu_ms", "wait_ms", "home_ms", "draw_ms", "fsyncs"};
+  std::map<std::string, double> sums;
+  double cpuMs = 0;
   for (auto _ : state) {
     int out = -1;
     const pid_t pid = bench::spawnWithPipe({self, "--benchmark_filter=^BM_StartUpToHomeScreen/again:0$",
@@ -208,14 +249,13 @@ void BM_FirstStartOfAProgram(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(ms / 1000.0);
-    drawMs += reportedNumber(report, "draw_ms");
+    for (const char* name : kForwarded) sums[name] += reportedNumber(report, name);
     cpuMs += reportedNumber(report, "cpu_time");
-    syncs += reportedNumber(report, "fsyncs");
   }
-  // The started program's figures (this program's CPU column counts only its waiting).
-  state.counters["draw_ms"] = benchmark::Counter(drawMs, benchmark::Counter::kAvgIterations);
+  // The started program's figures (this program's CPU column counts only its waiting); the
+  // start's main-thread CPU as start_cpu_ms.
+  for (const auto& [name, total] : sums) state.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
   state.counters["start_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
-  state.counters["fsyncs"] = benchmark::Counter(syncs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstStartOfAProgram)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -86,14 +86,17 @@ void Styles_n::updateUIMode() {
                          platform::kControlStateDisabled}) {
     registry.set(appearance::kBarButtonItemClass, appearance::kTitleTextAttributes, button, state);
   }
-  auto& images = platform::ImageRegistry::shared();
-  auto templateImage = [&images](const char* name) {
-    return images.image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
+  // The back pictures are drawn in code; only a bar showing a back button needs them, so they
+  // are drawn when first read, not at every start.
+  auto templateImage = [](const char* name) {
+    return [name]() -> platform::AppearanceValue {
+      return platform::ImageRegistry::shared().image(name)->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
+    };
   };
-  registry.set(appearance::kNavigationBarClass, appearance::kBackIndicatorImage,
-               templateImage(appearance::kBackIndicatorImageName));
-  registry.set(appearance::kNavigationBarClass, appearance::kBackIndicatorTransitionMaskImage,
-               templateImage(appearance::kBackIndicatorMaskImageName));
+  registry.setMadeOnFirstRead(appearance::kNavigationBarClass, appearance::kBackIndicatorImage,
+                              templateImage(appearance::kBackIndicatorImageName));
+  registry.setMadeOnFirstRead(appearance::kNavigationBarClass, appearance::kBackIndicatorTransitionMaskImage,
+                              templateImage(appearance::kBackIndicatorMaskImageName));
 }
 
 }  // namespace melvo

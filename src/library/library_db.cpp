@@ -101,7 +101,6 @@ MyLibraryDB::MyLibraryDB(platform::World& world) : world_(world) {
   auto& sandbox = world.service<platform::Sandbox>();
   databasePath_ = sandbox.documents() / kDatabaseFileName;
   seedPath_ = sandbox.resources() / kSeedResource;
-  open();
 }
 
 MyLibraryDB::~MyLibraryDB() = default;
@@ -110,7 +109,12 @@ MyLibraryDB& MyLibraryDB::sharedDB() { return platform::World::current().service
 
 bool MyLibraryDB::isOpen() const { return db() != nullptr && tableReady_; }
 
-platform::SqliteDatabase* MyLibraryDB::db() const { return store_ ? store_->get() : nullptr; }
+platform::SqliteDatabase* MyLibraryDB::db() const {
+  // Every call reaches the connection through here, so the first one opens the file. The
+  // store is never const itself (it is a World service); only this accessor is.
+  std::call_once(opened_, [this] { const_cast<MyLibraryDB*>(this)->open(); });
+  return store_ ? store_->get() : nullptr;
+}
 
 void MyLibraryDB::open() {
   // A file that is damaged, foreign or cannot be written is set aside and a new one made with

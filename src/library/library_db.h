@@ -12,11 +12,15 @@
 // failures give the neutral answer each method names.
 //
 // Not thread-safe by itself: the in-memory copies are plain fields, so calls must not overlap
-// (the facade's queue sees to that).
+// (the facade's queue sees to that). The file is opened by the first call that needs it, not
+// when the store is made: the facade asks for that on its queue as soon as it exists, so the
+// opening (a seed copy, a check, perhaps a migration and its syncs) stays off the caller's
+// thread and every call queued after it finds the store open.
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,12 +69,12 @@ class MyLibraryDB {
   MyLibraryDB(const MyLibraryDB&) = delete;
   MyLibraryDB& operator=(const MyLibraryDB&) = delete;
 
-  // The World's one store, opened on first use.
+  // The World's one store.
   static MyLibraryDB& sharedDB();
 
   // ---- file, schema, migration
   const std::filesystem::path& databasePath() const { return databasePath_; }
-  // Whether the connection is open with a usable table.
+  // Whether the connection is open with a usable table (opening the file if no call has yet).
   bool isOpen() const;
   // Copies the seed file in place when no database file exists (a failed copy is ignored).
   void createMyLibraryDatabase();
@@ -300,6 +304,8 @@ class MyLibraryDB {
   platform::World& world_;
   std::filesystem::path databasePath_;
   std::filesystem::path seedPath_;
+  // Set by open(), run once by the first db() (from any thread: a second caller waits for it).
+  mutable std::once_flag opened_;
   std::unique_ptr<platform::StoreConnection> store_;
   bool tableReady_ = false;
   int operationDepth_ = 0;

@@ -34,6 +34,9 @@ MyLibraryManager::MyLibraryManager(platform::World& world)
   syncObserver_ = std::make_shared<platform::NotificationCenter::Token>(world.notifications().addObserver(
       MyLibrarySyncManager::kSyncNotification, nullptr,
       [this](const platform::Notification& notification) { syncUpdate(notification); }));
+  // The store's file is opened first thing on the queue, while the caller goes on: every call
+  // queued from here on runs after it.
+  libraryQueue_->async([db = &libraryDB_] { db->isOpen(); });
 }
 
 MyLibraryManager::~MyLibraryManager() {
@@ -48,6 +51,8 @@ MyLibraryManager& MyLibraryManager::sharedManager() {
 void MyLibraryManager::flush() {
   if (!libraryQueue_->isCurrent()) libraryQueue_->sync([] {});
 }
+
+bool MyLibraryManager::onQueue() const { return libraryQueue_->isCurrent(); }
 
 template <class R, class F>
 R MyLibraryManager::readSync(F&& read) {
@@ -225,6 +230,14 @@ Value MyLibraryManager::getShowCountGroupedByIndices() {
 
 Value MyLibraryManager::getAllPlaylist() {
   return readSync<Value>([](MyLibraryDB& db) { return db.getPlaylistFromDB(); });
+}
+
+void MyLibraryManager::getAllPlaylistAsync(std::function<void(Value)> handler) {
+  if (libraryQueue_->isCurrent()) {
+    handler(libraryDB_.getPlaylistFromDB());
+    return;
+  }
+  libraryQueue_->async([db = &libraryDB_, handler = std::move(handler)] { handler(db->getPlaylistFromDB()); });
 }
 
 std::optional<Value> MyLibraryManager::getSinglePlaylist(const std::string& playlistId) {

@@ -44,6 +44,8 @@ class MyLibraryManager {
 
   // Waits until every call queued so far has run (tests, shutdown).
   void flush();
+  // Whether the caller is a task running on the facade's queue.
+  bool onQueue() const;
 
   // ---- synchronous reads (MediaType for the Media operations, LibraryEntityType otherwise)
   std::int64_t getMediaCount(int mediaType);
@@ -85,6 +87,9 @@ class MyLibraryManager {
   std::optional<Value> getSingleShow(const std::string& showId);
   Value getShowCountGroupedByIndices();
   Value getAllPlaylist();
+  // The rows getAllPlaylist answers, handed to `handler` on the facade's queue behind every call
+  // queued before; on a task of the queue itself, at once.
+  void getAllPlaylistAsync(std::function<void(Value playlists)> handler);
   std::optional<Value> getSinglePlaylist(const std::string& playlistId);
   Value getIdsforSongs();
   Value getIdsforPlaylists();

@@ -71,8 +71,9 @@ UserPlaylistManager::UserPlaylistManager(platform::World& world)
       backgroundQueue_(platform::DispatchQueue::serial(kQueueLabel)) {
   userMyMusic_ = Util::loadDataFromDisk(kProfileFile, kProfileKey);
   if (userMyMusic_ && !userMyMusic_->is_object()) userMyMusic_.reset();
-  Value rows = libManager_.getAllPlaylist();
-  allPlaylists_ = std::make_shared<const Value>(rows.is_array() ? rows : Value::array());
+  libManager_.getAllPlaylistAsync([copy = playlistCopy_](Value rows) {
+    copy->fillFirst(std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array()));
+  });
   libraryObserver_ = std::make_shared<platform::NotificationCenter::Token>(world.notifications().addObserver(
       MyLibraryDB::kUpdatedNotification, nullptr,
       [this](const platform::Notification& n) { myLibraryUpdate(n.userInfo); }));
@@ -139,15 +140,43 @@ void UserPlaylistManager::clearMyMusic() {
 
 // ---- playlists
 
+void UserPlaylistManager::PlaylistCopy::fillFirst(std::shared_ptr<const Value> fresh) {
+  {
+    std::lock_guard lock(mutex);
+    if (rows) return;
+    rows = std::move(fresh);
+  }
+  filled.notify_all();
+}
+
+void UserPlaylistManager::PlaylistCopy::replace(std::shared_ptr<const Value> fresh) {
+  {
+    std::lock_guard lock(mutex);
+    rows = std::move(fresh);
+  }
+  filled.notify_all();
+}
+
 std::shared_ptr<const Value> UserPlaylistManager::playlists() const {
-  std::lock_guard lock(playlistsMutex_);
-  return allPlaylists_;
+  PlaylistCopy& copy = *playlistCopy_;
+  {
+    std::unique_lock lock(copy.mutex);
+    if (copy.rows) return copy.rows;
+  }
+  // Not read yet. On a task of the library's queue the first read waits behind this one, so it
+  // is made here and now (the queue runs it at once); anywhere else the first read is waited for.
+  if (libManager_.onQueue()) {
+    libManager_.getAllPlaylistAsync([&copy](Value rows) {
+      copy.fillFirst(std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array()));
+    });
+  }
+  std::unique_lock lock(copy.mutex);
+  copy.filled.wait(lock, [&copy] { return copy.rows != nullptr; });
+  return copy.rows;
 }
 
 void UserPlaylistManager::replacePlaylists(Value rows) {
-  auto fresh = std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array());
-  std::lock_guard lock(playlistsMutex_);
-  allPlaylists_ = std::move(fresh);
+  playlistCopy_->replace(std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array()));
 }
 
 Value UserPlaylistManager::allPlaylists() const { return *playlists(); }

@@ -13,7 +13,10 @@
 //
 // The profile is guarded by one lock; the playlist copy is replaced as a whole on the main
 // thread and readers keep the snapshot they took; the builder and the delete flow run on the
-// main thread.
+// main thread. The first copy is read on the library's queue once the manager is made (behind
+// the library file's opening), so making the manager does not wait for the file; a reader
+// that comes before it is in waits for it.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -145,8 +148,19 @@ class UserPlaylistManager {
   mutable std::mutex theLock_;
   std::optional<Value> userMyMusic_;
 
+  // The playlist copy: nothing until the first read is in or the copy was replaced. Shared
+  // with the first read's task, which may run after this manager is gone.
+  struct PlaylistCopy {
+    std::mutex mutex;
+    std::condition_variable filled;
+    std::shared_ptr<const Value> rows;
+    // Keeps `fresh` unless the copy was filled meanwhile (by a later, newer replacement).
+    void fillFirst(std::shared_ptr<const Value> fresh);
+    void replace(std::shared_ptr<const Value> fresh);
+  };
+  std::shared_ptr<PlaylistCopy> playlistCopy_ = std::make_shared<PlaylistCopy>();
+
   mutable std::mutex playlistsMutex_;
-  std::shared_ptr<const Value> allPlaylists_;
   std::optional<std::set<std::string>> starredSongs_;
 
   Value pendingPlaylistSongs_ = Value::array();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kExpiryHourUTC = 8;
 
-int currentYear() { return platform::dateComponents(platform::World::current().clock().now()).year; }
+int currentYear() { return platform::calendarYear(platform::World::current().clock().now()); }
 
 // Days from 1970-01-01 to the first of January of a year (proleptic Gregorian).
 long long daysToNewYear(int year) {

@@ -7,6 +7,7 @@
 #include "foundation/styles_preferences_port.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/ui/appearance_registry.h"
 #include "platform/ui/control.h"
 #include "support/test_world.h"
@@ -120,6 +121,32 @@ TEST_F(PaletteTest, PrimaryColourOfArtwork) {
   const Color primary = Styles_n::getPrimaryColor(platform::Image::make(px));
   EXPECT_TRUE(primary.isClose(Color::fromInt(0x801010), 0.01f)) << hexOf(primary);
   EXPECT_EQ(hexOf(Styles_n::getPrimaryColor(platform::Image::filled(4, 4, Color::whiteColor()))), "#121212");
+}
+
+// The back pictures are drawn in code: the appearance asks for them when they are first read,
+// not when the mode is applied.
+TEST_F(PaletteTest, BackPicturesAreDrawnWhenFirstRead) {
+  auto& images = platform::ImageRegistry::shared();
+  std::vector<std::string> drawn;
+  for (const char* name : {"Icon Back Button", "Back Button Mask"}) {
+    images.registerMaker(name, [&drawn, name] {
+      drawn.push_back(name);
+      return platform::Image::filled(2, 2, Color::whiteColor());
+    });
+  }
+  Styles_n::updateUIMode();
+  EXPECT_TRUE(drawn.empty());
+  const auto& reg = platform::AppearanceRegistry::shared();
+  auto back = reg.getAs<platform::ImagePtr>("NavigationBar", "backIndicatorImage");
+  ASSERT_TRUE(back && *back);
+  EXPECT_EQ((*back)->name(), "Icon Back Button");
+  EXPECT_EQ((*back)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+  EXPECT_EQ(drawn, std::vector<std::string>{"Icon Back Button"});
+  reg.getAs<platform::ImagePtr>("NavigationBar", "backIndicatorImage");
+  auto mask = reg.getAs<platform::ImagePtr>("NavigationBar", "backIndicatorTransitionMaskImage");
+  ASSERT_TRUE(mask && *mask);
+  EXPECT_EQ((*mask)->name(), "Back Button Mask");
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Icon Back Button", "Back Button Mask"}));
 }
 
 TEST_F(PaletteTest, ToggleFlipsStoresAppliesAndPostsOnce) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "library/library_manager.h"
 #include "library/sql_regexp.h"
 #include "library_fixture.h"
 #include "platform/runtime/log.h"
@@ -63,6 +64,19 @@ TEST_F(LibraryOpenTest, FirstLaunchCopiesTheSeedWithTheFullTable) {
   expectUsable(db);
   auto raw = SqliteDatabase::open(libraryFile());
   EXPECT_EQ(columnsOf(*raw), kAllColumns);
+}
+
+// Making the store leaves the file alone; its first call opens it. The facade asks for that on
+// its own queue as soon as it is made, so the file is open without a call from its caller, and
+// every call queued after finds it open.
+TEST_F(LibraryOpenTest, TheFileOpensOnTheFirstCallAndTheFacadeOpensItOnItsQueue) {
+  MyLibraryDB& db = open();
+  EXPECT_FALSE(fs::exists(libraryFile()));
+  auto& facade = world().service<MyLibraryManager>();
+  facade.flush();
+  EXPECT_TRUE(fs::exists(libraryFile()));
+  expectUsable(db);
+  EXPECT_EQ(facade.getSongCount(), 1);
 }
 
 TEST(LibraryOpenWithoutSeed, CreatesTheFullTableInANewFile) {

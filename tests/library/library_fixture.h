@@ -75,9 +75,12 @@ class LibraryTest : public WorldTest {
  protected:
   MyLibraryDB& db() { return world().service<MyLibraryDB>(); }
 
-  // A connection of the test's own to the store's file.
+  // A connection of the test's own to the store's file (which the store makes on its first call).
   platform::SqliteDatabase& raw() {
-    if (!raw_) raw_ = platform::SqliteDatabase::open(db().databasePath());
+    if (!raw_) {
+      db().isOpen();
+      raw_ = platform::SqliteDatabase::open(db().databasePath());
+    }
     return *raw_;
   }
   // One integer or text of the row with the id (nullopt when the row or the value is missing).

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,30 @@ TEST_F(UserPlaylistsTest, OwnFollowedAndFavouritePlaylistsComeFromTheLibrary) {
   EXPECT_FALSE(playlists().isUserPlaylist("own2"));
   world().runUntilIdle();
   EXPECT_TRUE(playlists().isUserPlaylist("own2"));
+}
+
+// The first copy is read on the library's queue, behind the file's opening: a reader that comes
+// first waits for it, on the main thread or on a task of that queue already running ahead of it.
+TEST_F(UserPlaylistsTest, TheFirstCopyIsThereForItsFirstReaderWhereverItReads) {
+  ASSERT_FALSE(world().hasService<UserPlaylistManager>());
+  world().service<MyLibraryDB>().insertOrUpdatePlaylistToDB(playlist("own1", "Own One", Value::object()));
+  world().service<MyLibraryDB>().insertOrUpdatePlaylistToDB(playlist("fol1", "Followed", {{"is_followed", "true"}}));
+
+  // A task on the queue holds it until the manager is made, then reads the copy: the copy's
+  // read is queued behind that task.
+  std::promise<void> made;
+  std::shared_future<void> manager = made.get_future().share();
+  std::size_t seenOnQueue = 0;
+  library().getAllSongIdsAsync([&, manager](const Value&) {
+    manager.wait();
+    seenOnQueue = playlists().getPlaylistCount();
+  });
+  playlists();
+  made.set_value();
+  EXPECT_EQ(playlists().getPlaylistCount(), 2u);
+  EXPECT_TRUE(playlists().isUserPlaylist("own1"));
+  library().flush();
+  EXPECT_EQ(seenOnQueue, 2u);
 }
 
 // The service's answer to a playlist call goes into the library; the manager's list follows the

@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -147,19 +148,23 @@ struct DateFormatter::Impl {
   DateStyle timeStyle = DateStyle::None;
   icu::UnicodeString pattern;
   bool patternFromStyles = false;
+  // The ICU formatter is made when it is first needed after a change, not at each setter: a
+  // formatter set up in four steps would otherwise be built four times.
+  bool stale = true;
   std::unique_ptr<icu::SimpleDateFormat> format;  // null when the pattern cannot be built
 };
 
 DateFormatter::DateFormatter() : impl_(std::make_unique<Impl>()) {
   impl_->locale = currentLocale();
   impl_->timeZone = currentTimeZone();
-  rebuild();
 }
 
 DateFormatter::~DateFormatter() = default;
 
-void DateFormatter::rebuild() {
+void DateFormatter::buildIfStale() const {
   Impl& d = *impl_;
+  if (!d.stale) return;
+  d.stale = false;
   icu::Locale locale(d.locale.c_str());
   if (d.patternFromStyles) d.pattern = stylePattern(d.dateStyle, d.timeStyle, locale);
   UErrorCode status = U_ZERO_ERROR;
@@ -177,34 +182,34 @@ void DateFormatter::rebuild() {
 void DateFormatter::setLocale(const std::string& identifier) {
   std::lock_guard<std::mutex> lock(mutex_);
   impl_->locale = identifier.empty() ? currentLocale() : identifier;
-  rebuild();
+  impl_->stale = true;
 }
 
 void DateFormatter::setDateStyle(DateStyle style) {
   std::lock_guard<std::mutex> lock(mutex_);
   impl_->dateStyle = style;
   impl_->patternFromStyles = true;
-  rebuild();
+  impl_->stale = true;
 }
 
 void DateFormatter::setTimeStyle(DateStyle style) {
   std::lock_guard<std::mutex> lock(mutex_);
   impl_->timeStyle = style;
   impl_->patternFromStyles = true;
-  rebuild();
+  impl_->stale = true;
 }
 
 void DateFormatter::setDateFormat(const std::string& pattern) {
   std::lock_guard<std::mutex> lock(mutex_);
   impl_->pattern = toUnicode(pattern);
   impl_->patternFromStyles = false;
-  rebuild();
+  impl_->stale = true;
 }
 
 void DateFormatter::setTimeZone(const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
   impl_->timeZone = name.empty() ? currentTimeZone() : name;
-  if (impl_->format) impl_->format->adoptTimeZone(newZone(impl_->timeZone));
+  if (impl_->format && !impl_->stale) impl_->format->adoptTimeZone(newZone(impl_->timeZone));
 }
 
 std::string DateFormatter::locale() const {
@@ -221,6 +226,7 @@ DateStyle DateFormatter::timeStyle() const {
 }
 std::string DateFormatter::dateFormat() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  buildIfStale();  // a pattern from styles is the locale's, read when the formatter is made
   return toUtf8(impl_->pattern);
 }
 std::string DateFormatter::timeZone() const {
@@ -231,6 +237,7 @@ std::string DateFormatter::timeZone() const {
 std::string DateFormatter::stringFromDate(double unixSeconds) const {
   if (!std::isfinite(unixSeconds)) return {};
   std::lock_guard<std::mutex> lock(mutex_);
+  buildIfStale();
   if (!impl_->format || impl_->pattern.isEmpty()) return {};
   icu::UnicodeString out;
   impl_->format->format(unixSeconds * kMillis, out);
@@ -241,6 +248,7 @@ std::optional<double> DateFormatter::dateFromString(std::string_view text) const
   if (text.empty()) return std::nullopt;
   icu::UnicodeString input = toUnicode(text);
   std::lock_guard<std::mutex> lock(mutex_);
+  buildIfStale();
   if (!impl_->format || impl_->pattern.isEmpty()) return std::nullopt;
   icu::ParsePosition position(0);
   UDate date = impl_->format->parse(input, position);
@@ -320,6 +328,44 @@ DateComponents dateComponents(double unixSeconds, const std::string& timeZone) {
   out.weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
   if (U_FAILURE(status)) return DateComponents{};
   return out;
+}
+
+namespace {
+
+// The proleptic Gregorian year of a count of days since 1970-01-01, and whether the day is
+// within `margin` days of either end of that year.
+int yearOfDay(std::int64_t days, int margin, bool* nearNewYear) {
+  // Eras of 400 years from 0000-03-01, years starting in March (Howard Hinnant's civil date).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t dayOfEra = z - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from March 1
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // 0 = March
+  const std::int64_t year = yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0);
+  // Days from January 1 of `year`, and to the next January 1.
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const std::int64_t sinceMarch = dayOfYear;
+  const std::int64_t fromJanuary = monthIndex >= 10 ? sinceMarch - 306 : sinceMarch + 59 + (leap ? 1 : 0);
+  const std::int64_t toNextYear = (leap ? 366 : 365) - fromJanuary;
+  *nearNewYear = fromJanuary < margin || toNextYear <= margin;
+  return static_cast<int>(year);
+}
+
+}  // namespace
+
+int calendarYear(double unixSeconds, const std::string& timeZone) {
+  if (!std::isfinite(unixSeconds)) return 0;
+  constexpr double kDay = 86400;
+  // Zones are at most 14 hours from UTC, so a day's margin leaves every zone in the UTC year.
+  // From 1600 (the calendar is Julian before October 1582) to 9999 "yyyy" is the plain year
+  // number.
+  if (std::fabs(unixSeconds) < 2.5e11) {
+    bool nearNewYear = true;
+    const int year = yearOfDay(static_cast<std::int64_t>(std::floor(unixSeconds / kDay)), 1, &nearNewYear);
+    if (!nearNewYear && year >= 1600 && year <= 9999) return year;
+  }
+  return std::atoi(formatDate(unixSeconds, "yyyy", kPosixLocale, timeZone).c_str());
 }
 
 std::int64_t calendarDifference(double from, double to, CalendarUnit unit, const std::string& timeZone) {

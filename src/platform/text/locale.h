@@ -78,7 +78,7 @@ class DateFormatter {
   struct Impl;
   mutable std::mutex mutex_;
   std::unique_ptr<Impl> impl_;
-  void rebuild();  // under mutex_
+  void buildIfStale() const;  // under mutex_
 };
 
 // One-shot helpers (a fresh formatter each call). Empty locale/time zone = current ones.
@@ -101,6 +101,13 @@ struct DateComponents {
   int weekday = 0;  // 1 = Sunday .. 7 = Saturday
 };
 DateComponents dateComponents(double unixSeconds, const std::string& timeZone = {});
+
+// The year a formatter with the pattern "yyyy" in "en_US_POSIX" writes for the moment in the
+// time zone (empty = current), as a number; 0 for a moment that is not finite. More than a day
+// from a new year in UTC every zone is in the same year, which is then read off the UTC date
+// with no ICU formatter or calendar (slow to make the first time in a process); nearer, or outside
+// the years 1600 to 9999, the formatter answers.
+int calendarYear(double unixSeconds, const std::string& timeZone = {});
 
 // Whole calendar units from `from` to `to` in the Gregorian calendar of the time zone, cut
 // toward zero (negative when `to` is earlier).

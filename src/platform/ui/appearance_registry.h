@@ -2,8 +2,11 @@
 // Global appearance values ("every navigation bar's tint is ...", "every bar button's title
 // font is ..."), recorded by class name and property for the views that read them when they
 // are made or restyled. Values are typed; a value set under a state (a control state) is
-// kept apart from the stateless one.
+// kept apart from the stateless one. A value that is costly to make (a picture drawn in code)
+// can be set as its maker, run once when the value is first read.
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +35,7 @@ class AppearanceRegistry {
     std::optional<unsigned> state;
     AppearanceValue value;
   };
+  using Maker = std::function<AppearanceValue()>;
 
   AppearanceRegistry() = default;
   explicit AppearanceRegistry(World&) {}
@@ -39,6 +43,10 @@ class AppearanceRegistry {
 
   void set(const std::string& className, const std::string& property, AppearanceValue value,
            std::optional<unsigned> state = std::nullopt);
+  // As set, with the value made by `maker` when it is first read (get, getAs, entries), once,
+  // outside the registry's lock. A later set replaces it, made or not.
+  void setMadeOnFirstRead(const std::string& className, const std::string& property, Maker maker,
+                          std::optional<unsigned> state = std::nullopt);
   void remove(const std::string& className, const std::string& property, std::optional<unsigned> state = std::nullopt);
   std::optional<AppearanceValue> get(const std::string& className, const std::string& property,
                                      std::optional<unsigned> state = std::nullopt) const;
@@ -57,9 +65,16 @@ class AppearanceRegistry {
 
  private:
   using Key = std::tuple<std::string, std::string, long long>;
+  struct Deferred;
+  struct Stored {
+    Entry entry;
+    std::shared_ptr<Deferred> deferred;  // the maker of a value not read yet, else null
+  };
+  void store(const std::string& className, const std::string& property, std::optional<unsigned> state,
+             AppearanceValue value, std::shared_ptr<Deferred> deferred);
   mutable std::mutex mutex_;
   std::map<Key, size_t> index_;
-  std::vector<Entry> entries_;
+  std::vector<Stored> entries_;
 };
 
 }  // namespace melvo::platform

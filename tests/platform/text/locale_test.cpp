@@ -8,6 +8,7 @@
 #include "support/test_world.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -194,6 +195,25 @@ TEST(LocaleDateFormatter, SharedBetweenThreads) {
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+TEST(LocaleDateFormatter, LaterChangesGovernTheNextUse) {
+  DateFormatter f;
+  f.setLocale("en_US");
+  f.setTimeZone("UTC");
+  f.setDateStyle(DateStyle::Medium);
+  EXPECT_EQ(f.dateFormat(), "MMM d, y");
+  EXPECT_EQ(f.stringFromDate(kFriday), "Mar 5, 2021");
+  // A pattern from styles is the new locale's.
+  f.setLocale("fr_FR");
+  EXPECT_EQ(f.dateFormat(), "d MMM y");
+  EXPECT_EQ(f.stringFromDate(kFriday), "5 mars 2021");
+  // A zone set on a formatter already used moves what it writes and reads.
+  f.setDateFormat("yyyy-MM-dd HH:mm");
+  EXPECT_EQ(f.stringFromDate(kFriday), "2021-03-05 14:04");
+  f.setTimeZone("Asia/Kolkata");
+  EXPECT_EQ(f.stringFromDate(kFriday), "2021-03-05 19:34");
+  EXPECT_EQ(f.dateFromString("2021-03-05 19:34"), kFriday - 5.123);
+}
+
 // ---------------------------------------------------------------------------------------
 // Calendar
 
@@ -210,6 +230,54 @@ TEST(LocaleCalendar, ComponentsInAZone) {
   EXPECT_EQ(kolkata.day, 5);
   EXPECT_EQ(kolkata.hour, 1);
   EXPECT_EQ(kolkata.minute, 30);
+}
+
+TEST(LocaleCalendar, YearIsTheFormattersInEveryZone) {
+  // 2020 is a leap year: its last day is the 366th.
+  constexpr double kNewYear2021 = 1609459200.0;  // 2021-01-01T00:00:00Z
+  constexpr double kDay = 86400;
+  struct Case {
+    const char* what;
+    double moment;
+    int utcYear;
+  };
+  const Case cases[] = {
+      {"mid-year", kFriday, 2021},
+      {"the last second of a leap year", kNewYear2021 - 1, 2020},
+      {"the first second of a year", kNewYear2021, 2021},
+      {"half an hour before the new year", kNewYear2021 - 1800, 2020},
+      {"half an hour after", kNewYear2021 + 1800, 2021},
+      {"the start of the last day", kNewYear2021 - kDay, 2020},
+      {"just before the last day", kNewYear2021 - kDay - 1, 2020},
+      {"the end of the first day", kNewYear2021 + kDay - 1, 2021},
+      {"the start of the second day", kNewYear2021 + kDay, 2021},
+      {"two days before", kNewYear2021 - 2 * kDay, 2020},
+      {"February 29", 1709164800.0, 2024},
+      {"1970", 0, 1970},
+      {"before 1970", -1.0e9, 1938},
+      {"the Julian calendar", -15000000000.0, 1494},
+      {"1600", -11676096000.0 + 200 * kDay, 1600},
+      {"after 9999", 253402300800.0 + 200 * kDay, 10000},
+  };
+  for (const Case& c : cases) {
+    for (const char* zone : {"UTC", "Pacific/Kiritimati", "Etc/GMT+12", "Asia/Kolkata", "America/St_Johns"}) {
+      const int formatted = std::atoi(formatDate(c.moment, "yyyy", kPosixLocale, zone).c_str());
+      EXPECT_EQ(calendarYear(c.moment, zone), formatted) << c.what << " in " << zone;
+    }
+    EXPECT_EQ(calendarYear(c.moment, "UTC"), c.utcYear) << c.what;
+  }
+  EXPECT_EQ(calendarYear(kNewYear2021 - 1800, "Pacific/Kiritimati"), 2021);
+  EXPECT_EQ(calendarYear(kNewYear2021 + 1800, "Etc/GMT+12"), 2020);
+  EXPECT_EQ(calendarYear(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(calendarYear(std::numeric_limits<double>::infinity()), 0);
+}
+
+TEST(LocaleCalendar, YearFollowsTheWorldClocksZone) {
+  WorldOptions options;
+  options.startWallTime = 1609459200.0 - 1800;  // 2020-12-31T23:30:00Z
+  options.timeZone = "Asia/Tokyo";
+  test::TestWorld tw(options);
+  EXPECT_EQ(calendarYear(tw.world().clock().now()), 2021);
 }
 
 TEST(LocaleCalendar, DifferencesCutTowardZero) {

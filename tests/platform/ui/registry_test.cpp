@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <variant>
+
 #include "platform/ui/appearance_registry.h"
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
@@ -66,6 +70,48 @@ TEST_F(RegistryTest, AppearanceValuesByClassPropertyAndState) {
   appearance.remove("NavigationBar", "barTintColor");
   EXPECT_FALSE(appearance.get("NavigationBar", "barTintColor"));
   EXPECT_TRUE(appearance.get("BarButtonItem", "titleTextAttributes", kControlStateNormal));
+}
+
+// A value set as its maker is made once, when first read by any of the readers, outside the
+// registry's lock (the maker can read the registry); a later set replaces it.
+TEST_F(RegistryTest, AppearanceValueMadeOnFirstRead) {
+  auto& appearance = AppearanceRegistry::shared();
+  appearance.set("NavigationBar", "barTintColor", Color::blackColor());
+  struct Case {
+    const char* firstRead;
+    std::function<std::optional<Color>()> read;
+  };
+  const Case cases[] = {
+      {"get", [&] { return std::get<Color>(*appearance.get("NavigationBar", "tintColor")); }},
+      {"getAs", [&] { return appearance.getAs<Color>("NavigationBar", "tintColor"); }},
+      {"entries",
+       [&]() -> std::optional<Color> {
+         for (const auto& e : appearance.entries()) {
+           if (e.property == "tintColor") return std::get<Color>(e.value);
+         }
+         return std::nullopt;
+       }},
+  };
+  for (const Case& c : cases) {
+    int made = 0;
+    appearance.setMadeOnFirstRead("NavigationBar", "tintColor", [&]() -> AppearanceValue {
+      ++made;
+      // Another value read from inside the maker.
+      return appearance.getAs<Color>("NavigationBar", "barTintColor")->withAlpha(0.5f);
+    });
+    EXPECT_EQ(made, 0) << c.firstRead;
+    EXPECT_EQ(c.read(), Color::blackColor().withAlpha(0.5f)) << c.firstRead;
+    for (const Case& again : cases) EXPECT_EQ(again.read(), Color::blackColor().withAlpha(0.5f)) << c.firstRead;
+    EXPECT_EQ(made, 1) << c.firstRead;
+  }
+  // Its place in the order is that of its first setting.
+  ASSERT_EQ(appearance.entries().size(), 2u);
+  EXPECT_EQ(appearance.entries()[1].property, "tintColor");
+  appearance.set("NavigationBar", "tintColor", Color::whiteColor());
+  EXPECT_EQ(appearance.getAs<Color>("NavigationBar", "tintColor"), Color::whiteColor());
+  appearance.setMadeOnFirstRead("NavigationBar", "tintColor", [] { return AppearanceValue{Color::redColor()}; });
+  appearance.remove("NavigationBar", "tintColor");
+  EXPECT_FALSE(appearance.get("NavigationBar", "tintColor"));
 }
 
 }  // namespace
