@@ -150,13 +150,12 @@ void MiniPlayer::addVideoMiniLayer() {
   videoMiniLayer->setUserInteractionEnabled(false);
   videoMiniLayer->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
   const Value& item = PlayerLogic::singleton().getNowPlaying();
-  videoMiniLayer->setHidden(!MediaUtil_n::hasVideo(item));
+  const bool video = MediaUtil_n::hasVideo(item);
   videoThumbnail = pf::ImageView::create({3, 3, static_cast<pf::CGFloat>(thumbWidth), static_cast<pf::CGFloat>(t)});
   const double badgeX = 3 + thumbWidth + 10;
   const double badge = t / 2 - 4;
   videoIcon1 = pf::ImageView::create(
       {static_cast<pf::CGFloat>(badgeX), 7, static_cast<pf::CGFloat>(badge), static_cast<pf::CGFloat>(badge)});
-  videoIcon1->setImage(shell_images::templateImage(kVideoTagImage));
   videoIcon1->setContentMode(pf::ContentMode::ScaleAspectFit);
   videoIcon1->setUserInteractionEnabled(false);
   const double titleX = badgeX + badge + 5;
@@ -175,6 +174,13 @@ void MiniPlayer::addVideoMiniLayer() {
     videoMiniLayer->addSubview(view);
   }
   addSubview(videoMiniLayer);
+  showVideoStrip(video);
+}
+
+void MiniPlayer::showVideoStrip(bool shown) {
+  // The strip's mark is drawn in code: only a bar that ever shows a video needs it.
+  if (shown && !videoIcon1->image()) videoIcon1->setImage(shell_images::templateImage(kVideoTagImage));
+  videoMiniLayer->setHidden(!shown);
 }
 
 void MiniPlayer::setLabelStyles() {
@@ -230,7 +236,7 @@ void MiniPlayer::setNowPlaying(bool force) {
   const std::string title = MediaUtil_n::titleFor(item);
   (video ? videoTitleLabel : titleLabel)->setText(title);
   titleLabel->setTextAlignment(pf::TextAlignment::Left);
-  videoMiniLayer->setHidden(!video);
+  showVideoStrip(video);
   const pf::AttributedString meta(MediaUtil_n::metaFor(item, kMetaStyle), metaStyles_);
   (video ? videoMetaLabel : metaLabel)->setAttributedText(meta);
   accessibilityValue = title;
@@ -256,7 +262,7 @@ void MiniPlayer::clearNowPlaying() {
   videoTitleLabel->setText("");
   videoMetaLabel->setText("");
   videoThumbnail->setImage(nullptr);
-  videoMiniLayer->setHidden(true);
+  showVideoStrip(false);
 }
 
 void MiniPlayer::playerWasHidden() {

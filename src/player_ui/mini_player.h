@@ -78,6 +78,8 @@ class MiniPlayer : public platform::View, public MiniPlayerBar {
  private:
   void initUI();
   void addVideoMiniLayer();
+  // Shows or hides the video strip; its mark gets its picture the first time it shows.
+  void showVideoStrip(bool shown);
   std::weak_ptr<MiniPlayer> weakSelf();
   // The artwork file a record names under Documents/ProImageCache, when the name is one plain
   // component and the file decodes; else nothing.

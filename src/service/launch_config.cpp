@@ -149,11 +149,11 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data)
 void MelvoDefaultConfig::keepCopyForNetwork(const Value& data) {
   switch (AppDataState::getNetworkStatus()) {
     case ReachableViaWWAN:
-      defaultConfigWWAN_ = data;
+      defaultConfigWWAN_ = std::make_shared<const Value>(data);
       defaultConfig_ = defaultConfigWWAN_;
       break;
     case ReachableViaWiFi:
-      defaultConfigWIFI_ = data;
+      defaultConfigWIFI_ = std::make_shared<const Value>(data);
       defaultConfig_ = defaultConfigWIFI_;
       break;
     default:
@@ -244,7 +244,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
   postHomePageStatus(kPageStatusFetching);
 
   const int status = AppDataState::getNetworkStatus();
-  std::optional<Value>* copy = nullptr;
+  SharedConfig* copy = nullptr;
   if (status == ReachableViaWWAN) {
     copy = &defaultConfigWWAN_;
   } else if (status == ReachableViaWiFi) {
@@ -256,7 +256,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
     return;
   }
   defaultConfig_ = *copy;
-  if (copy->has_value() && !force) {
+  if (*copy && !force) {
     // The copy in memory is in force; nothing is fetched, so the home screen stops waiting.
     postHomePageStatus(kPageStatusFailure);
     return;
@@ -297,22 +297,27 @@ void MelvoDefaultConfig::successAsyncDefaultConfig(const Value& data, bool fromL
   }
 }
 
+void MelvoDefaultConfig::takeSaved(std::optional<Value> saved) {
+  defaultConfig_ = saved ? std::make_shared<const Value>(std::move(*saved)) : nullptr;
+}
+
 void MelvoDefaultConfig::loadOfflineConfig() {
-  defaultConfig_ = DataManager::getSavedLaunchData();
+  takeSaved(DataManager::getSavedLaunchData());
   // Without a saved copy there is nothing to apply (and nothing to save again).
   if (!defaultConfig_) return;
-  const Value data = *defaultConfig_;
-  successAsyncDefaultConfig(data, true);
+  // Held here: applying it replaces the copy in force.
+  const SharedConfig data = defaultConfig_;
+  successAsyncDefaultConfig(*data, true);
 }
 
 std::optional<Value> MelvoDefaultConfig::getCurrentDefaultConfig() {
-  defaultConfig_ = DataManager::getSavedLaunchData();
-  return defaultConfig_;
+  takeSaved(DataManager::getSavedLaunchData());
+  return valueOf(defaultConfig_);
 }
 
 bool MelvoDefaultConfig::defaultConfigPresent() {
-  defaultConfig_ = DataManager::getSavedLaunchData();
-  return defaultConfig_.has_value() && !defaultConfig_->is_null();
+  takeSaved(DataManager::getSavedLaunchData());
+  return defaultConfig_ && !defaultConfig_->is_null();
 }
 
 }  // namespace melvo

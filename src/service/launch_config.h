@@ -26,6 +26,7 @@
 // One instance per World: MelvoDefaultConfig::sharedDefaultConfig(). Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/runtime/value.h"
@@ -83,9 +84,9 @@ class MelvoDefaultConfig {
 
   // The launch data in force and the last copies received on Wi-Fi and on cellular; nothing
   // until set.
-  const std::optional<Value>& defaultConfig() const { return defaultConfig_; }
-  const std::optional<Value>& defaultConfigWIFI() const { return defaultConfigWIFI_; }
-  const std::optional<Value>& defaultConfigWWAN() const { return defaultConfigWWAN_; }
+  std::optional<Value> defaultConfig() const { return valueOf(defaultConfig_); }
+  std::optional<Value> defaultConfigWIFI() const { return valueOf(defaultConfigWIFI_); }
+  std::optional<Value> defaultConfigWWAN() const { return valueOf(defaultConfigWWAN_); }
 
   // The completion given to the (empty) carrier update of a signed-in user after an upgrade.
   void onRequiredVekUpdate(bool success, const Value* reply);
@@ -108,9 +109,17 @@ class MelvoDefaultConfig {
   bool takeReply(std::uint64_t request);
 
   platform::World& world_;
-  std::optional<Value> defaultConfig_;
-  std::optional<Value> defaultConfigWIFI_;
-  std::optional<Value> defaultConfigWWAN_;
+  // The copy in force is the copy of its network type itself, not a second copy of it (a
+  // launch reply is a large tree); nullptr: none.
+  using SharedConfig = std::shared_ptr<const Value>;
+  static std::optional<Value> valueOf(const SharedConfig& config) {
+    return config ? std::optional<Value>(*config) : std::nullopt;
+  }
+  // Sets the copy in force from saved launch data.
+  void takeSaved(std::optional<Value> saved);
+  SharedConfig defaultConfig_;
+  SharedConfig defaultConfigWIFI_;
+  SharedConfig defaultConfigWWAN_;
 };
 
 // "fetchHomePageStatus" with {"status": status} (object nil).

@@ -33,6 +33,8 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   EXPECT_EQ(b.image->image()->name(), "small_logo");
   EXPECT_EQ(b.metaLabel->text(), "");
   EXPECT_TRUE(b.videoMiniLayer->isHidden());
+  // The hidden video strip's mark is drawn only once a video shows.
+  EXPECT_EQ(b.videoIcon1->image(), nullptr);
   // A tap on the bar opens the list's page.
   b.tap->sendActions(platform::kControlEventTouchUpInside);
   finish();
@@ -80,6 +82,9 @@ TEST_F(MiniPlayerTest, AVideoItemShowsTheVideoStripAndTheNextSongHidesIt) {
   ASSERT_EQ(playing(), video.value("id", ""));
   auto& b = *bar();
   EXPECT_FALSE(b.videoMiniLayer->isHidden());
+  ASSERT_NE(b.videoIcon1->image(), nullptr);
+  EXPECT_EQ(b.videoIcon1->image()->name(), MiniPlayer::kVideoTagImage);
+  EXPECT_EQ(b.videoIcon1->image()->renderingMode(), platform::RenderingMode::AlwaysTemplate);
   EXPECT_EQ(b.videoTitleLabel->text(), MediaUtil_n::titleFor(video));
   EXPECT_FALSE(b.videoMetaLabel->attributedText().string().empty());
   EXPECT_EQ(images->urlsFor(*b.videoThumbnail).size(), 1u);
@@ -88,6 +93,7 @@ TEST_F(MiniPlayerTest, AVideoItemShowsTheVideoStripAndTheNextSongHidesIt) {
   finish();
   ASSERT_EQ(playing(), "Hb4Wn8Ry");
   EXPECT_TRUE(b.videoMiniLayer->isHidden());
+  EXPECT_EQ(b.videoIcon1->image()->name(), MiniPlayer::kVideoTagImage);
   EXPECT_EQ(b.titleLabel->text(), MediaUtil_n::titleFor(song("Hb4Wn8Ry")));
 }
 
