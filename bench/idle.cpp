@@ -206,6 +206,8 @@ void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
   const auto demo = bench::buildDir() / "apps" / "melvo-demo" / "melvo-demo";
   double unique = 0;
   double proportional = 0;
+  double anonymous = 0;
+  double privateClean = 0;
   for (auto _ : state) {
     int out = -1;
     const pid_t pid = bench::spawnWithPipe({demo.string(), "--api-host", service.baseUrl(), "--resources",
@@ -226,14 +228,20 @@ void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
     }
     std::vector<double> uniques;
     std::vector<double> proportionals;
+    std::vector<double> anonymouses;
+    std::vector<double> cleans;
     if (playing) {
       std::this_thread::sleep_for(std::chrono::duration<double>(kPlayingSeconds));
       for (int i = 0; i < kUniqueReads; ++i) {
         double u = 0;
         double p = 0;
-        if (bench::readRollup(pid, &u, &p)) {
+        double a = 0;
+        double c = 0;
+        if (bench::readRollup(pid, &u, &p, &a, &c)) {
           uniques.push_back(u);
           proportionals.push_back(p);
+          anonymouses.push_back(a);
+          cleans.push_back(c);
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
       }
@@ -249,13 +257,17 @@ void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
       state.SkipWithError("the demo played no song");
       break;
     }
-    std::sort(uniques.begin(), uniques.end());
-    std::sort(proportionals.begin(), proportionals.end());
+    for (auto* reads : {&uniques, &proportionals, &anonymouses, &cleans}) std::sort(reads->begin(), reads->end());
     unique = uniques[uniques.size() / 2];
     proportional = proportionals[proportionals.size() / 2];
+    anonymous = anonymouses[anonymouses.size() / 2];
+    privateClean = cleans[cleans.size() / 2];
   }
   state.counters["uss_mb"] = unique;
   state.counters["pss_mb"] = proportional;
+  // The unique set's parts (medians of their own): anonymous pages and private clean ones.
+  state.counters["anon_mb"] = anonymous;
+  state.counters["private_clean_mb"] = privateClean;
 }
 BENCHMARK(BM_DemoUniqueSetPlayingAtHome)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

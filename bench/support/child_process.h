@@ -134,26 +134,39 @@ inline bool readOwnResident(pid_t pid, double* own) {
 }
 
 // The "Name: value kB" fields of /proc/<pid>/smaps_rollup, in megabytes; false once it is gone.
-inline bool readRollup(pid_t pid, double* unique, double* proportional) {
+// The unique set's two parts may be asked for too: its anonymous pages (heap, stacks, arenas)
+// and its private clean ones (pages of files only this process maps: its code, libraries').
+inline bool readRollup(pid_t pid, double* unique, double* proportional, double* anonymous = nullptr,
+                       double* privateClean = nullptr) {
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
   if (f == nullptr) return false;
   char line[256];
   double privateKb = 0;
   double pssKb = 0;
+  double anonymousKb = 0;
+  double cleanKb = 0;
   bool any = false;
   while (std::fgets(line, sizeof line, f) != nullptr) {
     long long kb = 0;
-    if (std::sscanf(line, "Private_Clean: %lld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1) {
+    if (std::sscanf(line, "Private_Clean: %lld kB", &kb) == 1) {
+      privateKb += double(kb);
+      cleanKb = double(kb);
+      any = true;
+    } else if (std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1) {
       privateKb += double(kb);
       any = true;
     } else if (std::sscanf(line, "Pss: %lld kB", &kb) == 1) {
       pssKb = double(kb);
+    } else if (std::sscanf(line, "Anonymous: %lld kB", &kb) == 1) {
+      anonymousKb = double(kb);
     }
   }
   std::fclose(f);
   if (!any) return false;
   *unique = privateKb / 1024.0;
   *proportional = pssKb / 1024.0;
+  if (anonymous != nullptr) *anonymous = anonymousKb / 1024.0;
+  if (privateClean != nullptr) *privateClean = cleanKb / 1024.0;
   return true;
 }
 
