@@ -1,5 +1,6 @@
 // What media servers send as text: a playlist (with its references resolved against the
-// playlist's URL) and, line by line, Content-Range fields. Whatever is accepted must hold:
+// playlist's URL) and, line by line, Content-Range fields; and the same bytes looked at as the
+// first bytes of a stream that may be an MP3. Whatever is accepted must hold:
 // segments are http(s) with sane durations, ranges are ordered and within their total.
 #include <algorithm>
 #include <cctype>
@@ -24,6 +25,7 @@ bool isHttpOrHttps(std::string url) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace melvo::platform;
   const std::string text(reinterpret_cast<const char*>(data), size);
+  (void)startsWithMp3Frames(std::span<const std::uint8_t>(data, size));
   const std::string base = "https://media.example/a/b/list.m3u8?k=1";
   const std::set<std::string> visited = {"https://media.example/a/master.m3u8"};
   std::string nested;
