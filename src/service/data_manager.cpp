@@ -62,7 +62,7 @@ std::string pageSizeText() {
 
 // Which part of a saved copy holds the user record: the user state of launch and home data,
 // the top level of user data; nothing for the other keys.
-Value* userRecordOf(Value& data, std::string_view key) {
+const Value* userRecordOf(const Value& data, std::string_view key) {
   if (!data.is_object()) return nullptr;
   if (key == Util::kCurrentDefaultConfigKey || key == Util::kHomeKey) {
     auto it = data.find(kUserState);
@@ -70,6 +70,9 @@ Value* userRecordOf(Value& data, std::string_view key) {
   }
   if (key == Util::kUserMyMusicKey) return &data;
   return nullptr;
+}
+Value* userRecordOf(Value& data, std::string_view key) {
+  return const_cast<Value*>(userRecordOf(static_cast<const Value&>(data), key));
 }
 
 // The values this World saved to "defaultconfig" through the manager, by key, as they were
@@ -116,13 +119,29 @@ void saveWhole(std::string_view key, const Value* data) {
   Util::saveDataToDisk(kDefaultConfigFile, key, data);
 }
 
+// Whether the user record of `data` holds a secret member.
+bool holdsSecrets(const Value& data, std::string_view key) {
+  const Value* record = userRecordOf(data, key);
+  if (record == nullptr) return false;
+  for (const char* member : kSecretMembers) {
+    if (record->contains(member)) return true;
+  }
+  return false;
+}
+
 // Saves a copy with its secrets in the secure store and the rest in the disk cache.
 void saveSplit(std::string_view key, const Value& data) {
   savedCopies().remember(key, &data);
+  const std::string secretKey = std::string(kSecretsPrefix) + std::string(key);
+  if (!holdsSecrets(data, key)) {
+    // Nothing to take out: the value is archived as it stands, without a copy of the tree.
+    platform::SecureStore::current().remove(secretKey);
+    Util::saveDataToDisk(kDefaultConfigFile, key, &data);
+    return;
+  }
   Value copy = data;
   Value secrets = Value::object();
   if (Value* record = userRecordOf(copy, key)) secrets = secret_fields::strip(*record);
-  const std::string secretKey = std::string(kSecretsPrefix) + std::string(key);
   auto& store = platform::SecureStore::current();
   if (secrets.empty()) {
     store.remove(secretKey);

@@ -88,6 +88,19 @@ TEST_F(DataManagerTest, UserPhoneNumbersOfSavedCopiesLiveInTheSecureStore) {
   EXPECT_EQ(*Util::get(*Util::get(data().getHomeData(), "user_state"), "registered_phone"), "9123456789");
 }
 
+// A copy without secrets is saved as it stands and leaves nothing of an earlier copy's secrets
+// to be added back when it is read.
+TEST_F(DataManagerTest, ACopyWithoutSecretsReadsBackAsSaved) {
+  Value withPhone = home(Value::object());
+  withPhone["user_state"] = {{"username", "ada"}, {"registered_phone", "9123456789"}};
+  Value plain = home(Value::object());
+  plain["user_state"] = {{"username", "ada"}};
+  DataManager::savedCurrentLaunchData(withPhone);
+  DataManager::savedCurrentLaunchData(plain);
+  restart();
+  EXPECT_EQ(DataManager::getSavedLaunchData(), std::optional<Value>(plain));
+}
+
 // A copy saved in this World reads back at once, also while the cache's queue is still busy
 // with earlier writes; a removed one reads as absent; a restart reads what reached the file.
 TEST_F(DataManagerTest, SavedCopiesReadBackWithoutWaitingForTheCacheWrites) {
