@@ -17,6 +17,19 @@
 #include "platform/runtime/world.h"
 #include "platform/runtime/world_impl.h"
 
+// Whether the C library's allocator serves this process's memory: a sanitizer build replaces it,
+// and the C library's trim then walks arenas that were never set up.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MELVO_LIBC_ALLOCATOR 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define MELVO_LIBC_ALLOCATOR 0
+#endif
+#endif
+#ifndef MELVO_LIBC_ALLOCATOR
+#define MELVO_LIBC_ALLOCATOR 1
+#endif
+
 namespace melvo::platform {
 namespace detail {
 namespace {
@@ -296,7 +309,9 @@ class SerialWorkers {
           idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
           ended_.push_back(pthread_self());
           lock.unlock();
+#if MELVO_LIBC_ALLOCATOR
           malloc_trim(0);
+#endif
           return;
         }
         // Once the process exits, a worker no longer ends on its own: a thread ending then
