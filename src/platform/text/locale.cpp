@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <unordered_map>
 
@@ -330,40 +331,20 @@ DateComponents dateComponents(double unixSeconds, const std::string& timeZone) {
   return out;
 }
 
-namespace {
-
-// The proleptic Gregorian year of a count of days since 1970-01-01, and whether the day is
-// within `margin` days of either end of that year.
-int yearOfDay(std::int64_t days, int margin, bool* nearNewYear) {
-  // Eras of 400 years from 0000-03-01, years starting in March (Howard Hinnant's civil date).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t dayOfEra = z - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from March 1
-  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // 0 = March
-  const std::int64_t year = yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0);
-  // Days from January 1 of `year`, and to the next January 1.
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const std::int64_t sinceMarch = dayOfYear;
-  const std::int64_t fromJanuary = monthIndex >= 10 ? sinceMarch - 306 : sinceMarch + 59 + (leap ? 1 : 0);
-  const std::int64_t toNextYear = (leap ? 366 : 365) - fromJanuary;
-  *nearNewYear = fromJanuary < margin || toNextYear <= margin;
-  return static_cast<int>(year);
-}
-
-}  // namespace
-
 int calendarYear(double unixSeconds, const std::string& timeZone) {
   if (!std::isfinite(unixSeconds)) return 0;
-  constexpr double kDay = 86400;
   // Zones are at most 14 hours from UTC, so a day's margin leaves every zone in the UTC year.
   // From 1600 (the calendar is Julian before October 1582) to 9999 "yyyy" is the plain year
   // number.
   if (std::fabs(unixSeconds) < 2.5e11) {
-    bool nearNewYear = true;
-    const int year = yearOfDay(static_cast<std::int64_t>(std::floor(unixSeconds / kDay)), 1, &nearNewYear);
-    if (!nearNewYear && year >= 1600 && year <= 9999) return year;
+    const auto moment = static_cast<std::time_t>(std::floor(unixSeconds));
+    std::tm utc{};
+    if (::gmtime_r(&moment, &utc) != nullptr) {
+      const int year = utc.tm_year + 1900;
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      const bool nearNewYear = utc.tm_yday < 1 || utc.tm_yday >= (leap ? 366 : 365) - 1;
+      if (!nearNewYear && year >= 1600 && year <= 9999) return year;
+    }
   }
   return std::atoi(formatDate(unixSeconds, "yyyy", kPosixLocale, timeZone).c_str());
 }
