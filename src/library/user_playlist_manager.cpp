@@ -71,9 +71,7 @@ UserPlaylistManager::UserPlaylistManager(platform::World& world)
       backgroundQueue_(platform::DispatchQueue::serial(kQueueLabel)) {
   userMyMusic_ = Util::loadDataFromDisk(kProfileFile, kProfileKey);
   if (userMyMusic_ && !userMyMusic_->is_object()) userMyMusic_.reset();
-  libManager_.getAllPlaylistAsync([copy = playlistCopy_](Value rows) {
-    copy->fillFirst(std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array()));
-  });
+  libManager_.getAllPlaylistAsync([copy = playlistCopy_](Value rows) { copy->put(std::move(rows), true); });
   libraryObserver_ = std::make_shared<platform::NotificationCenter::Token>(world.notifications().addObserver(
       MyLibraryDB::kUpdatedNotification, nullptr,
       [this](const platform::Notification& n) { myLibraryUpdate(n.userInfo); }));
@@ -140,18 +138,11 @@ void UserPlaylistManager::clearMyMusic() {
 
 // ---- playlists
 
-void UserPlaylistManager::PlaylistCopy::fillFirst(std::shared_ptr<const Value> fresh) {
+void UserPlaylistManager::PlaylistCopy::put(Value read, bool firstOnly) {
+  auto fresh = std::make_shared<const Value>(read.is_array() ? std::move(read) : Value::array());
   {
     std::lock_guard lock(mutex);
-    if (rows) return;
-    rows = std::move(fresh);
-  }
-  filled.notify_all();
-}
-
-void UserPlaylistManager::PlaylistCopy::replace(std::shared_ptr<const Value> fresh) {
-  {
-    std::lock_guard lock(mutex);
+    if (firstOnly && rows) return;
     rows = std::move(fresh);
   }
   filled.notify_all();
@@ -166,9 +157,7 @@ std::shared_ptr<const Value> UserPlaylistManager::playlists() const {
   // Not read yet. On a task of the library's queue the first read waits behind this one, so it
   // is made here and now (the queue runs it at once); anywhere else the first read is waited for.
   if (libManager_.onQueue()) {
-    libManager_.getAllPlaylistAsync([&copy](Value rows) {
-      copy.fillFirst(std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array()));
-    });
+    libManager_.getAllPlaylistAsync([&copy](Value rows) { copy.put(std::move(rows), true); });
   }
   std::unique_lock lock(copy.mutex);
   copy.filled.wait(lock, [&copy] { return copy.rows != nullptr; });
@@ -176,7 +165,7 @@ std::shared_ptr<const Value> UserPlaylistManager::playlists() const {
 }
 
 void UserPlaylistManager::replacePlaylists(Value rows) {
-  playlistCopy_->replace(std::make_shared<const Value>(rows.is_array() ? std::move(rows) : Value::array()));
+  playlistCopy_->put(std::move(rows), false);
 }
 
 Value UserPlaylistManager::allPlaylists() const { return *playlists(); }

@@ -154,9 +154,9 @@ class UserPlaylistManager {
     std::mutex mutex;
     std::condition_variable filled;
     std::shared_ptr<const Value> rows;
-    // Keeps `fresh` unless the copy was filled meanwhile (by a later, newer replacement).
-    void fillFirst(std::shared_ptr<const Value> fresh);
-    void replace(std::shared_ptr<const Value> fresh);
+    // Keeps the rows read (an empty list for anything but a list), unless `firstOnly` and the
+    // copy was filled meanwhile (by a later, newer replacement).
+    void put(Value read, bool firstOnly);
   };
   std::shared_ptr<PlaylistCopy> playlistCopy_ = std::make_shared<PlaylistCopy>();
 
