@@ -5,7 +5,9 @@
 #   headers they include.
 # - install(): the static libraries, include/melvo/ (public) and include/melvo/internal/ (the
 #   src/ tree's headers), the resources in <datadir>/melvo, a CMake package
-#   (find_package(melvo) -> melvo::melvo) and a pkg-config file (melvo.pc).
+#   (find_package(melvo) -> melvo::melvo, and melvo_RESOURCES_DIR) and a pkg-config file
+#   (melvo.pc, with the variable resourcesdir). Both find their prefix from where they are, so
+#   the package may be installed into any prefix or moved after.
 #
 # The third-party packages the libraries link are found again by the installed package
 # (cmake/melvoDependencies.cmake): a library that links a new package adds it there too.
@@ -32,8 +34,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_D
 
 set(_melvo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/melvo)
 install(EXPORT melvoTargets NAMESPACE melvo:: DESTINATION ${_melvo_cmake_dir})
+set(MELVO_CONFIG_RESOURCES_DIR ${CMAKE_INSTALL_DATADIR}/melvo)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/melvoConfig.cmake.in
-                              ${PROJECT_BINARY_DIR}/melvoConfig.cmake INSTALL_DESTINATION ${_melvo_cmake_dir})
+                              ${PROJECT_BINARY_DIR}/melvoConfig.cmake INSTALL_DESTINATION ${_melvo_cmake_dir}
+                              PATH_VARS MELVO_CONFIG_RESOURCES_DIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/melvoConfigVersion.cmake VERSION 1.2.0
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/melvoConfig.cmake ${PROJECT_BINARY_DIR}/melvoConfigVersion.cmake
@@ -48,6 +52,15 @@ endforeach()
 set(MELVO_PC_LIBS "${_melvo_pc_libs}")
 if(MELVO_SANITIZE)
   string(APPEND MELVO_PC_LIBS " -fsanitize=address,undefined")
+endif()
+# The prefix is found from where melvo.pc is (${pcfiledir}), so the package works wherever it is
+# installed (cmake --install --prefix P) or moved, not only at the configure-time prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(MELVO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH _melvo_pc_up "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" _melvo_pc_up "${_melvo_pc_up}")
+  set(MELVO_PC_PREFIX "\${pcfiledir}/${_melvo_pc_up}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/melvo.pc.in ${PROJECT_BINARY_DIR}/melvo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/melvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,63 +1,42 @@
 // melvo-local-service: runs the local content service until SIGINT or SIGTERM.
 //
-//   melvo-local-service [--port N] [--resources DIR] [--cert PEM --key PEM]
+//   melvo-local-service [--port N] [--socket-port N] [--resources DIR] [--cert PEM --key PEM]
 //
-// The stream URL key comes from the environment variable MELVO_STREAM_URL_KEY (default: the
-// service's own key); it is never printed. The first line on stdout is the base URL.
+// Options and environment variables: --help, and localservice/README.md. The first line on stdout
+// is the HTTP base URL (a client's API host), the second the search websocket's URL; the keys of
+// the environment are never printed.
 #include <pthread.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "melvo/localservice/command_line.h"
 #include "melvo/localservice/local_service.h"
 
 namespace {
 
 constexpr const char* kStreamKeyVariable = "MELVO_STREAM_URL_KEY";
-
-void usage() {
-  std::cerr << "usage: melvo-local-service [--port N] [--resources DIR] [--cert PEM --key PEM]\n";
-}
+// The same variable as the client's lyricsSignatureSalt setting.
+constexpr const char* kLyricsSaltVariable = "MELVO_LYRICS_SIGNATURE_SALT";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  melvo::localservice::LocalServiceOptions options;
-  std::string cert;
-  std::string key;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* value = nullptr;
-    if (arg == "--help" || arg == "-h") {
-      usage();
-      return 0;
-    } else if (arg == "--port" && (value = next())) {
-      char* end = nullptr;
-      long port = std::strtol(value, &end, 10);
-      if (*end != '\0' || port < 0 || port > 65535) {
-        std::cerr << "invalid port: " << value << "\n";
-        return 2;
-      }
-      options.port = static_cast<int>(port);
-    } else if (arg == "--resources" && (value = next())) {
-      options.resourcesDir = value;
-    } else if (arg == "--cert" && (value = next())) {
-      cert = value;
-    } else if (arg == "--key" && (value = next())) {
-      key = value;
-    } else {
-      usage();
-      return 2;
-    }
-  }
-  if (cert.empty() != key.empty()) {
-    std::cerr << "--cert and --key go together\n";
+  const auto read = melvo::localservice::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* problem = std::get_if<std::string>(&read)) {
+    std::cerr << "melvo-local-service: " << *problem << "\n" << melvo::localservice::commandLineUsage();
     return 2;
   }
-  if (!cert.empty()) options.tls = melvo::localservice::TlsFiles{cert, key};
+  const auto& line = std::get<melvo::localservice::CommandLine>(read);
+  if (line.help) {
+    std::cout << melvo::localservice::commandLineUsage();
+    return 0;
+  }
+  melvo::localservice::LocalServiceOptions options = line.options;
   if (const char* streamKey = std::getenv(kStreamKeyVariable); streamKey && *streamKey) {
     options.streamUrlKey = streamKey;
   }
@@ -74,11 +53,10 @@ int main(int argc, char** argv) {
     std::cerr << "melvo-local-service: " << service.lastError() << "\n";
     return 1;
   }
-  // The lyrics signature salt of the application's configuration (the same variable), when set.
-  if (const char* salt = std::getenv("MELVO_LYRICS_SIGNATURE_SALT"); salt && *salt) {
+  if (const char* salt = std::getenv(kLyricsSaltVariable); salt && *salt) {
     service.setState("lyrics_signature_salt", salt);
   }
-  std::cout << service.baseUrl() << std::endl;
+  std::cout << service.baseUrl() << "\n" << service.socketUrl() << std::endl;
 
   int received = 0;
   sigwait(&signals, &received);

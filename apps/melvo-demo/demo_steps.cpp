@@ -265,12 +265,8 @@ void printScreens() {
 
 // The host's start-up: launch data applied in order, home and browse data held, then a carrier
 // sign-on with demo credentials and the signed-in user the refreshed launch data shows.
+// The service's hosts are the settings main() gave.
 bool startUpStep(World& world, const std::string& apiHost) {
-  ApiHosts::setApiServerHostName(apiHost);
-  // The carrier identity service of the demo is the same local service.
-  platform::Configuration::current().set(platform::settings::carrierIdentityHost, apiHost);
-  // The fonts come from the same service's static files.
-  platform::Configuration::current().set(platform::settings::staticFileHost, apiHost);
   MelvoSDKDoorway::doorway().initializeSDK();
   const std::string home = waitForStatus(world, "fetchHomePageStatus");
   std::printf("start-up: home page %s\n", home.empty() ? "did not arrive" : home.c_str());

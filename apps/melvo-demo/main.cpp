@@ -11,14 +11,14 @@
 
 #include "demo_steps.h"
 #include "melvo/localservice/local_service.h"
-#include "platform/runtime/world.h"
+#include "melvo/melvo.h"
 
 namespace {
 
 struct Arguments {
   std::string apiHost;                  // empty: the in-process local service
   std::string socketHost;               // the search socket's host ("ws://..." or a wss host)
-  std::filesystem::path resources;      // sample catalogue, fonts
+  std::filesystem::path resources;      // sample catalogue and seed databases
   std::filesystem::path sandbox;        // empty: a fresh temporary install
   std::filesystem::path audioOut;       // non-empty: a song is played into this WAV file
   std::filesystem::path snapshots;      // non-empty: pictures of the screens go here
@@ -32,7 +32,7 @@ void usage() {
       "                  [--audio-out FILE] [--snapshot DIR] [--until now-playing] [--keep-playing]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
       "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
-      "  --resources DIR  the resources folder (sample catalogue, fonts)\n"
+      "  --resources DIR  the resources folder (catalogue/ and seed/; default: the installed one)\n"
       "  --sandbox DIR    the install's folder (default: a new temporary folder)\n"
       "  --audio-out FILE plays the first song of the sample album into a WAV file\n"
       "  --snapshot DIR   writes a PNG of the window after each step that shows a screen\n"
@@ -136,6 +136,13 @@ int main(int argc, char** argv) {
     options.sandboxRoot = args->sandbox;
     options.resourcesDir = args->resources;
     melvo::platform::World world(options);
+    // Where the service is, as any host says it: the settings of the public headers. The
+    // carrier identity service and the static files (fonts) are the same service's here.
+    auto& settings = melvo::platform::Configuration::current();
+    settings.set(melvo::platform::settings::apiServerHost, apiHost);
+    settings.set(melvo::platform::settings::carrierIdentityHost, apiHost);
+    settings.set(melvo::platform::settings::staticFileHost, apiHost);
+    if (!socketHost.empty()) settings.set(melvo::platform::settings::socketServerHost, socketHost);
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
     // The totals are printed; screens still show faults, so they do not fail the run yet.
     // A picture with a fault a person would see fails the run, as a failed step does.

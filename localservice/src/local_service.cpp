@@ -661,6 +661,7 @@ bool LocalService::start() {
 
   if (options_.webSocketEndpoint) {
     WebSocketEndpointOptions socketOptions;
+    socketOptions.port = options_.webSocketPort;
     if (options_.tls) {
       socketOptions.certificate = options_.tls->certificate;
       socketOptions.privateKey = options_.tls->privateKey;

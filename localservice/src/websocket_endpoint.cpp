@@ -183,12 +183,16 @@ bool WebSocketEndpoint::start(const Catalogue& catalogue, WebSocketEndpointOptio
     if (ec) return fail("the TLS certificate or key cannot be used");
   }
   impl->acceptor.emplace(impl->ioc);
-  const tcp::endpoint where(asio::ip::make_address(kLoopbackHost), 0);
+  const tcp::endpoint where(asio::ip::make_address(kLoopbackHost), static_cast<unsigned short>(impl->options.port));
   impl->acceptor->open(where.protocol(), ec);
   if (!ec) impl->acceptor->set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) impl->acceptor->bind(where, ec);
   if (!ec) impl->acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return fail("cannot bind an ephemeral loopback port for the websocket endpoint");
+  if (ec) {
+    return fail(impl->options.port == 0 ? std::string("cannot bind an ephemeral loopback port for the websocket endpoint")
+                                        : "cannot bind loopback port " + std::to_string(impl->options.port) +
+                                              " for the websocket endpoint: " + ec.message());
+  }
   impl->port = impl->acceptor->local_endpoint().port();
   impl->running = true;
   impl->accept();

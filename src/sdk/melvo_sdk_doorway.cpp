@@ -26,6 +26,17 @@ MelvoSDKDelegate& app() { return MelvoSDKDelegate::doorway(); }
 
 MelvoSDKDoorway& MelvoSDKDoorway::doorway() { return platform::World::current().service<MelvoSDKDoorway>(); }
 
+bool MelvoSDKDoorway::started() {
+  if (isSdkInstalled(platform::World::current())) return true;
+  if (!reportedNotStarted_) {
+    reportedNotStarted_ = true;
+    platform::logWarning("sdk.doorway",
+                         "the doorway was called before MelvoSDKDoorway::doorway().initializeSDK(): the SDK is not "
+                         "started, so its screens, player and caller-tune answers are nothing until then");
+  }
+  return false;
+}
+
 void MelvoSDKDoorway::initializeSDK() { initializeSDKWithTheme(false); }
 
 void MelvoSDKDoorway::initializeSDKWithTheme(bool dark) {
@@ -34,11 +45,15 @@ void MelvoSDKDoorway::initializeSDKWithTheme(bool dark) {
   DeepLinkInbox::current().startupFinished();
 }
 
-void MelvoSDKDoorway::logOutFromVekMelvo() { app().logOutFromVekMelvo(); }
+void MelvoSDKDoorway::logOutFromVekMelvo() {
+  if (started()) app().logOutFromVekMelvo();
+}
 
-platform::ViewControllerPtr MelvoSDKDoorway::getHomeController() { return app().getHomeViewController(); }
+platform::ViewControllerPtr MelvoSDKDoorway::getHomeController() {
+  return started() ? app().getHomeViewController() : nullptr;
+}
 
-platform::ViewPtr MelvoSDKDoorway::getPlayerView() { return app().getMiniPlayer(); }
+platform::ViewPtr MelvoSDKDoorway::getPlayerView() { return started() ? app().getMiniPlayer() : nullptr; }
 
 void MelvoSDKDoorway::setCurrentNC(const platform::ViewControllerPtr& nc) { app().setParentAppNC(nc); }
 
@@ -55,11 +70,13 @@ int rootTabFor(HostScreenCode code) {
 }  // namespace
 
 platform::ViewControllerPtr MelvoSDKDoorway::getVekMelvoViewController(HostScreenCode code) {
+  if (!started()) return nullptr;
   app().trackEventFor(code);
   return app().getRootVC(rootTabFor(code));
 }
 
 platform::NavigationControllerPtr MelvoSDKDoorway::getVekMelvoNavigationViewController(HostScreenCode code) {
+  if (!started()) return nullptr;
   app().trackEventFor(code);
   switch (code) {
     case 1:
@@ -69,10 +86,12 @@ platform::NavigationControllerPtr MelvoSDKDoorway::getVekMelvoNavigationViewCont
   }
 }
 
-void MelvoSDKDoorway::handleCurrentVekTuneData(const Value& info) { app().handleCurrentVekTuneData(info); }
+void MelvoSDKDoorway::handleCurrentVekTuneData(const Value& info) {
+  if (started()) app().handleCurrentVekTuneData(info);
+}
 
 void MelvoSDKDoorway::deactiveVekTuneResponse(bool success, const std::string& errorMsg) {
-  app().deactiveVekTuneResponse(success, errorMsg);
+  if (started()) app().deactiveVekTuneResponse(success, errorMsg);
 }
 
 void MelvoSDKDoorway::performDAZ(const Value& credentials, int source) {
@@ -84,7 +103,7 @@ void MelvoSDKDoorway::refreshSSOTokenBody(const Value& body) { VekUserManager::s
 bool MelvoSDKDoorway::isSDKLoggedIn() { return UserData::singleton().loggedIn(); }
 
 void MelvoSDKDoorway::changePlayerPlaybackState(bool play) {
-  if (!app().getPlayerVC()) return;
+  if (!started() || !app().getPlayerVC()) return;
   if (play) {
     PlayerLogic::singleton().play();
   } else {
@@ -92,13 +111,15 @@ void MelvoSDKDoorway::changePlayerPlaybackState(bool play) {
   }
 }
 
-bool MelvoSDKDoorway::isMelvoPlaying() { return PlayerLogic::singleton().isPlaying(); }
+bool MelvoSDKDoorway::isMelvoPlaying() { return started() && PlayerLogic::singleton().isPlaying(); }
 
 void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) { DeepLinkInbox::current().receive(url); }
 
 void MelvoSDKDoorway::setDarkMode(bool dark) {
   if (dark == Settings::singleton().isDarkMode()) return;
   Styles_n::toggleUIMode();
+  // Before start-up there is no home screen to restyle; the theme is read when it is made.
+  if (!isSdkInstalled(platform::World::current())) return;
   if (auto* home = dynamic_cast<DarkModeProtocol*>(app().getHomeViewController().get())) home->updateUIMode();
 }
 

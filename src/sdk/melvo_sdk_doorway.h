@@ -5,8 +5,10 @@
 // and querying or toggling playback and the dark theme.
 //
 // The doorway keeps no state of its own beyond the host's two delegates (held weakly, in the
-// shell's HostDelegates so every screen can reach them): each operation forwards at once to
-// the application object (MelvoSDKDelegate) or another subsystem. One doorway per World:
+// shell's HostDelegates so every screen can reach them) and whether it warned of a call before
+// start-up: each operation forwards at once to the application object (MelvoSDKDelegate) or
+// another subsystem. A call that needs the started SDK, made before initializeSDK, answers
+// nothing and logs one warning that names the missing initializeSDK. One doorway per World:
 // doorway() always answers the shared instance, made once even when several callers ask at
 // the same moment. Everything is called on the main thread.
 #include <functional>
@@ -82,6 +84,12 @@ class MelvoSDKDoorway {
   void setDelegate(const std::shared_ptr<VekMelvoDelegate>& delegate);
   std::shared_ptr<VekMelvoScrollDelegate> scrolldelegate() const;
   void setScrolldelegate(const std::shared_ptr<VekMelvoScrollDelegate>& delegate);
+
+ private:
+  // False, after one warning per World, while initializeSDK has not composed the SDK: the calls
+  // that need it then answer nothing instead of reaching layers that are not there.
+  bool started();
+  bool reportedNotStarted_ = false;
 };
 
 }  // namespace melvo

@@ -6,7 +6,9 @@
 #include "foundation/device_model.h"
 #include "foundation/string_encode.h"
 #include "platform/device/device_info.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/text/locale.h"
 #include "service/api.h"
@@ -20,10 +22,29 @@ namespace melvo {
 
 ApiHosts& ApiHosts::current() { return platform::World::current().service<ApiHosts>(); }
 
+namespace {
+
+constexpr std::string_view kApiHostsLogDomain = "service.api_hosts";
+
+// The host a setting names, or `fallback` (with one error in the log) when the checks refuse it.
+std::string hostOfSetting(std::string_view key, bool (*acceptable)(std::string_view), const char* fallback) {
+  std::string host = platform::Configuration::current().string(key);
+  if (acceptable(host)) return host;
+  platform::logOnce(platform::LogLevel::Error, kApiHostsLogDomain,
+                    "the setting " + std::string(key) + " (" + platform::Configuration::environmentName(key) +
+                        ") is not a host this client may use; " + fallback + " is used instead");
+  return fallback;
+}
+
+}  // namespace
+
 std::string ApiHosts::apiServerHostName() {
   auto& h = current();
-  std::lock_guard<std::mutex> lock(h.mutex_);
-  return h.api_;
+  {
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    if (h.api_) return *h.api_;
+  }
+  return hostOfSetting(platform::settings::apiServerHost, &ApiHosts::isAcceptableApiHost, kDefaultApiServerHostName);
 }
 
 void ApiHosts::setApiServerHostName(std::string host) {
@@ -34,8 +55,12 @@ void ApiHosts::setApiServerHostName(std::string host) {
 
 std::string ApiHosts::socketServerHostName() {
   auto& h = current();
-  std::lock_guard<std::mutex> lock(h.mutex_);
-  return h.socket_;
+  {
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    if (h.socket_) return *h.socket_;
+  }
+  return hostOfSetting(platform::settings::socketServerHost, &ApiHosts::isAcceptableSocketHost,
+                       kDefaultSocketServerHostName);
 }
 
 void ApiHosts::setSocketServerHostName(std::string host) {

@@ -15,6 +15,7 @@
 // The builders read the network state, versions and the Dolby flag afresh at every call and
 // never touch the network. The two host values are per World and thread-safe.
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +30,11 @@ class World;
 }
 
 // The process-wide hosts: the API host (scheme and host, no trailing slash) and the websocket
-// host (host only; the socket clients put "wss://" in front). Overridable by the developer
-// console, whose values are kept in the user defaults.
+// host (host only; the socket clients put "wss://" in front). A host application names them with
+// the settings apiServerHost and socketServerHost (MELVO_API_SERVER_HOST, MELVO_SOCKET_SERVER_HOST
+// or the settings file; the defaults are the public service); a value the checks below refuse is
+// reported once and the default is used. The developer console (and tests) override them with the
+// setters, whose values the console keeps in the user defaults.
 class ApiHosts {
  public:
   static constexpr const char* kDefaultApiServerHostName = "https://www.melvo.com";
@@ -41,7 +45,8 @@ class ApiHosts {
   ApiHosts() = default;
   explicit ApiHosts(platform::World&) {}
 
-  // `sApiServerHostName` and `sSocketServerHostName` of the current World.
+  // `sApiServerHostName` and `sSocketServerHostName` of the current World: the value set here,
+  // else the setting's.
   static std::string apiServerHostName();
   static void setApiServerHostName(std::string host);
   static std::string socketServerHostName();
@@ -56,8 +61,8 @@ class ApiHosts {
  private:
   static ApiHosts& current();
   mutable std::mutex mutex_;
-  std::string api_ = kDefaultApiServerHostName;
-  std::string socket_ = kDefaultSocketServerHostName;
+  std::optional<std::string> api_;
+  std::optional<std::string> socket_;
 };
 
 namespace api_url {

@@ -8,6 +8,7 @@
 #include "foundation/page_sizes.h"
 #include "foundation/value_guards.h"
 #include "platform/net/cookie_storage.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/user_defaults.h"
 #include "service/api.h"
@@ -48,6 +49,23 @@ std::string pageSizeText() {
 }
 
 bool usableEstimate(double v) { return v != 0 && v != -1; }
+
+// A launch that failed leaves the home screen empty; the log says why, so that a host pointed at
+// the wrong service (or at one that is down) is told so. The host is named, not the URL.
+void reportLaunchFailure(const std::string& why) {
+  platform::logWarning("service.launch", std::string("the launch request ") + MelvoDefaultConfig::kLaunchMethod + " to " +
+                                             ApiHosts::apiServerHostName() + " failed: " + why);
+}
+
+std::string launchErrorText(const OptionalError& error) {
+  if (!error) return "no answer";
+  return error->localizedDescription() + " (" + error->domain + " " + std::to_string(error->code) + ")";
+}
+
+std::string launchReplyText(const Value& reply) {
+  if (!Util::isNonEmptyDictionary(reply)) return "the reply is not a launch object";
+  return "the service answered with an error";
+}
 
 // A stamp is present when the key holds anything but null; it is read as an unsigned 64-bit
 // number (text and fractions as integers, negative values wrap as the platform's reading does).
@@ -115,6 +133,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
         if (request < lastApplied_) return;
         // Nothing the apply step could use: the home screen stops waiting, the saved data stays.
         if (!isUsableReply(reply)) {
+          reportLaunchFailure(launchReplyText(reply));
           postHomePageStatus(kPageStatusFailure);
           return;
         }
@@ -135,6 +154,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
         successAsyncDefaultConfigAtAppLaunch(reply);
       },
       [this](const OptionalError& error) {
+        reportLaunchFailure(launchErrorText(error));
         errorAsyncDefaultConfigAtAppLaunch(error);
         event_tracking::trackPageView(kFailedEvent);
         postHomePageStatus(kPageStatusFailure);
@@ -266,6 +286,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
       url, nullptr, true, false,
       [this, handler, request](const Value& reply) {
         if (!isUsableReply(reply)) {
+          reportLaunchFailure(launchReplyText(reply));
           postHomePageStatus(kPageStatusFailure);
           if (handler) handler(false, nullptr);
           return;
@@ -278,6 +299,7 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
         if (handler) handler(true, &reply);
       },
       [this, handler](const OptionalError& error) {
+        reportLaunchFailure(launchErrorText(error));
         errorAsyncDefaultConfig(error);
         postHomePageStatus(kPageStatusFailure);
         if (handler) handler(false, nullptr);

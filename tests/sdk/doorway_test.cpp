@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/value.h"
 #include "sdk/melvo_sdk_doorway.h"
 #include "service/data_manager.h"
@@ -15,6 +16,7 @@
 #include "service/vek_user_manager.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
+#include "support/test_world.h"
 
 namespace melvo {
 namespace {
@@ -171,6 +173,34 @@ TEST_F(DoorwayTest, StartUpWithTheHostsThemeAndDeepLinksDispatched) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].param("token"), "sOxZ2mL7kQ");
   EXPECT_TRUE(app().openUrl.empty());
+}
+
+// A host that asks the doorway before initializeSDK (nothing composed yet) gets nothing back and
+// one warning that names what is missing, not one "not registered" warning per layer reached.
+TEST(DoorwayBeforeStartUpTest, OneWarningNamesTheMissingStartUp) {
+  test::TestWorld tw;
+  platform::LogCapture log;
+  MelvoSDKDoorway& door = MelvoSDKDoorway::doorway();
+  EXPECT_EQ(door.getHomeController(), nullptr);
+  EXPECT_EQ(door.getPlayerView(), nullptr);
+  EXPECT_EQ(door.getVekMelvoViewController(1), nullptr);
+  EXPECT_EQ(door.getVekMelvoNavigationViewController(2), nullptr);
+  door.setCurrentNC(nullptr);
+  door.changePlayerPlaybackState(true);
+  EXPECT_FALSE(door.isMelvoPlaying());
+  door.handleCurrentVekTuneData(Value{{"vcode", "1"}});
+  door.deactiveVekTuneResponse(true, "");
+  door.logOutFromVekMelvo();
+  door.setDarkMode(true);
+  EXPECT_TRUE(door.isDarkMode());
+  tw.world().runUntilIdle();
+
+  std::vector<std::string> warnings;
+  for (const auto& entry : log.entries()) {
+    if (entry.level >= platform::LogLevel::Warning) warnings.push_back(entry.domain + ": " + entry.message);
+  }
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+  EXPECT_NE(warnings.front().find("initializeSDK()"), std::string::npos) << warnings.front();
 }
 
 }  // namespace

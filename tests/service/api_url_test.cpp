@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "foundation/string_encode.h"
 #include "platform/device/device_info.h"
 #include "platform/net/reachability.h"
 #include "platform/net/telephony.h"
+#include "platform/runtime/log.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
 #include "service/api.h"
 #include "service/settings.h"
@@ -242,6 +245,37 @@ TEST_F(ApiUrlTest, PersistentHostOverrides) {
   Util::checkForPersistentSocketServer();
   EXPECT_EQ(ApiHosts::apiServerHostName(), "https://dev.example.test");
   EXPECT_EQ(ApiHosts::socketServerHostName(), "ws.dev.example.test");
+}
+
+// A host application names the service through the settings (code, environment or settings
+// file); a host the checks refuse falls back to the public one and says so; the developer
+// console's override still wins.
+TEST(ApiHostsSettingsTest, HostsComeFromTheSettings) {
+  test::TestWorld world;
+  auto& configuration = platform::Configuration::current();
+  EXPECT_EQ(ApiHosts::apiServerHostName(), ApiHosts::kDefaultApiServerHostName);
+  EXPECT_EQ(ApiHosts::socketServerHostName(), ApiHosts::kDefaultSocketServerHostName);
+
+  configuration.set(platform::settings::apiServerHost, "http://127.0.0.1:8080");
+  configuration.set(platform::settings::socketServerHost, "ws://127.0.0.1:8081");
+  EXPECT_EQ(ApiHosts::apiServerHostName(), "http://127.0.0.1:8080");
+  EXPECT_EQ(ApiHosts::socketServerHostName(), "ws://127.0.0.1:8081");
+  EXPECT_EQ(Util::constructApiRequest("a.b", nullptr).rfind("http://127.0.0.1:8080/api.php?__call=a.b&", 0), 0u);
+
+  configuration.reset(platform::settings::apiServerHost);
+  ::setenv("MELVO_API_SERVER_HOST", "https://api.example.test", 1);
+  EXPECT_EQ(ApiHosts::apiServerHostName(), "https://api.example.test");
+  ::unsetenv("MELVO_API_SERVER_HOST");
+
+  {
+    platform::LogCapture log;
+    configuration.set(platform::settings::apiServerHost, "http://api.example.test");  // plain http, not loopback
+    EXPECT_EQ(ApiHosts::apiServerHostName(), ApiHosts::kDefaultApiServerHostName);
+    EXPECT_TRUE(log.contains("service.api_hosts", "MELVO_API_SERVER_HOST"));
+  }
+
+  ApiHosts::setApiServerHostName("https://dev.example.test");
+  EXPECT_EQ(ApiHosts::apiServerHostName(), "https://dev.example.test");
 }
 
 TEST(ApiHostsTest, OverridesAcceptOnlySecureOrLoopbackHosts) {

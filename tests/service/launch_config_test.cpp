@@ -8,6 +8,7 @@
 #include "foundation/disk_cache.h"
 #include "launch_test_support.h"
 #include "platform/net/cookie_storage.h"
+#include "platform/runtime/log.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -255,11 +256,15 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
       {"empty object", ScriptedReply::json(Value::object())},
       {"error envelope", errorEnvelope},
       {"truncated", ScriptedReply::malformedJson()},
+      {"http 500", ScriptedReply::json({{"status", "failure"}}, 500)},
   };
   for (const auto& [name, reply] : cases) {
     service.script(kLaunch, reply);
     log->clear();
+    platform::LogCapture capture;
     ASSERT_TRUE(launchAndWait()) << name;
+    // The log says which request failed and where it went.
+    EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to " + service.baseUrl() + " failed")) << name;
     EXPECT_LT(log->indexOf(kHomeFetching), log->indexOf(kHomeFailure)) << name << "\n" << log->dump();
     EXPECT_FALSE(log->has(kHomeSuccessFresh)) << name;
     EXPECT_EQ(savedLaunch(), good) << name;
@@ -270,12 +275,22 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
     service.script(kLaunch, reply);
     log->clear();
     std::optional<bool> outcome;
+    platform::LogCapture capture;
     config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); })) << name;
     EXPECT_FALSE(*outcome) << name;
+    EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to " + service.baseUrl() + " failed")) << name;
     EXPECT_TRUE(log->has(kHomeFailure)) << name;
     EXPECT_EQ(savedLaunch(), good) << name;
   }
+}
+
+TEST_F(LaunchConfigTest, ALaunchToNoServiceSaysSo) {
+  ApiHosts::setApiServerHostName("http://127.0.0.1:9");  // nothing listens there
+  platform::LogCapture capture;
+  ASSERT_TRUE(launchAndWait());
+  EXPECT_TRUE(log->has(kHomeFailure));
+  EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to http://127.0.0.1:9 failed")) << log->dump();
 }
 
 TEST_F(LaunchConfigTest, AReplyOvertakenByANewerOneIsNotApplied) {

@@ -203,13 +203,6 @@ bool HttpClient::isLoopbackHost(const std::string& hostIn) {
 
 namespace {
 
-struct ProgressState {
-  std::atomic<int64_t> latest{0};
-  std::atomic<int64_t> expected{-1};
-  std::atomic<bool> posted{false};
-  int64_t delivered = 0;  // touched only where reports are delivered
-};
-
 HttpError makeError(HttpErrorCode code, std::string message) {
   HttpError e;
   e.code = code;
@@ -223,6 +216,13 @@ constexpr const char* kSystemCaDirectory = "/etc/ssl/certs";
 }  // namespace
 
 struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
+  struct ProgressState {
+    std::atomic<int64_t> latest{0};
+    std::atomic<int64_t> expected{-1};
+    std::atomic<bool> posted{false};
+    int64_t delivered = 0;  // touched only where reports are delivered
+  };
+
   struct Transfer {
     HttpRequestId id = 0;
     HttpRequest request;

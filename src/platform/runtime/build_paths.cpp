@@ -6,6 +6,9 @@
 #ifndef MELVO_INSTALLED_RESOURCES
 #define MELVO_INSTALLED_RESOURCES ""
 #endif
+#ifndef MELVO_BUILD_ROOT
+#define MELVO_BUILD_ROOT ""
+#endif
 #ifndef MELVO_SOURCE_ROOT
 #define MELVO_SOURCE_ROOT ""
 #endif
@@ -15,5 +18,7 @@ namespace melvo::platform::detail {
 const char* installedResourcesOfBuild() { return MELVO_INSTALLED_RESOURCES; }
 
 const char* sourceRootOfBuild() { return MELVO_SOURCE_ROOT; }
+
+const char* buildRootOfBuild() { return MELVO_BUILD_ROOT; }
 
 }  // namespace melvo::platform::detail

@@ -8,24 +8,21 @@
 
 namespace melvo::platform {
 
-namespace {
-
-struct Observer {
-  std::uint64_t id = 0;
-  std::string name;
-  const void* object = nullptr;
-  NotificationCenter::Handler handler;
-
-  // Deliveries in progress, by thread, so that removal can wait for the ones on other threads.
-  std::mutex m;
-  std::condition_variable cv;
-  bool removed = false;
-  std::vector<std::thread::id> running;
-};
-
-}  // namespace
-
 struct NotificationCenter::State {
+  // A registration (a member type, not a file-local one: State's members hold it).
+  struct Observer {
+    std::uint64_t id = 0;
+    std::string name;
+    const void* object = nullptr;
+    NotificationCenter::Handler handler;
+
+    // Deliveries in progress, by thread, so that removal can wait for the ones on other threads.
+    std::mutex m;
+    std::condition_variable cv;
+    bool removed = false;
+    std::vector<std::thread::id> running;
+  };
+
   mutable std::mutex m;
   std::uint64_t nextId = 1;
   std::vector<std::shared_ptr<Observer>> observers;  // registration order
@@ -82,7 +79,7 @@ NotificationCenter::NotificationCenter() : s_(std::make_shared<State>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter::Token NotificationCenter::addObserver(std::string name, const void* object, Handler handler) {
-  auto observer = std::make_shared<Observer>();
+  auto observer = std::make_shared<State::Observer>();
   observer->name = std::move(name);
   observer->object = object;
   observer->handler = std::move(handler);
@@ -101,7 +98,7 @@ NotificationCenter::Token NotificationCenter::addObserver(std::string name, cons
 
 void NotificationCenter::post(const std::string& name, const void* object, const Value& userInfo) {
   Notification note{name, object, userInfo};
-  std::vector<std::shared_ptr<Observer>> targets;
+  std::vector<std::shared_ptr<State::Observer>> targets;
   {
     std::lock_guard<std::mutex> lock(s_->m);
     if (s_->recording) s_->recorded.push_back(note);
@@ -117,7 +114,7 @@ void NotificationCenter::post(const std::string& name, const void* object, const
       o->running.push_back(self);
     }
     struct Done {
-      Observer& o;
+      State::Observer& o;
       std::thread::id self;
       ~Done() {
         {

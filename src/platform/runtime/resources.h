@@ -1,20 +1,38 @@
 #pragma once
-// Where the read-only resources (seed databases, sample catalogue, fonts) are when the World's
-// options name no folder: <$MELVO_SOURCE_DIR>/resources when that is set (tests, the scripts),
-// else the installed package's resources when they exist (<prefix>/share/melvo beside the
-// running program's <prefix>/bin, else the data directory this build installs to), else the
-// source tree's resources/ folder. The World fills its options with it; every reader of
-// resources goes through those options.
+// Where the read-only resources (seed databases, sample catalogue) are when the World's options
+// name no folder: <$MELVO_SOURCE_DIR>/resources when that is set (tests, the scripts), else the
+// installed package's resources: <prefix>/share/melvo beside the running program's <prefix>/bin,
+// else the data directory this build installs to when it exists. A program of this build's own
+// tree (the demo, the local service, the benchmarks) then uses the source tree's resources/; any
+// other program gets the missing <prefix>/share/melvo beside it, and the World says once in the
+// log that no resources folder was found (a host run from its own build folder names the
+// package's folder in WorldOptions::resourcesDir). The World fills its options with it; every
+// reader of resources goes through those options.
+//
+// Where the data goes when the World's options name no sandbox: $XDG_DATA_HOME/melvo, else
+// ~/.local/share/melvo (the account's home when HOME is unset).
 #include <filesystem>
 
 namespace melvo::platform {
 
 std::filesystem::path defaultResourcesDir();
+std::filesystem::path defaultSandboxRoot();
 
 namespace detail {
 // The folders this build was configured with ("" when unknown).
 const char* installedResourcesOfBuild();
 const char* sourceRootOfBuild();
+const char* buildRootOfBuild();
+
+// What defaultResourcesDir() looks at, and its choice (kept apart so the choice is testable).
+struct ResourcesSearch {
+  std::filesystem::path sourceDirVariable;  // $MELVO_SOURCE_DIR
+  std::filesystem::path program;            // the running program's file
+  std::filesystem::path installed;          // the data directory this build installs to
+  std::filesystem::path buildRoot;          // this build's folder
+  std::filesystem::path sourceRoot;         // this build's source tree
+};
+std::filesystem::path resourcesDirFor(const ResourcesSearch& where);
 }  // namespace detail
 
 }  // namespace melvo::platform

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/runtime/log.h"
 #include "platform/runtime/loop_core.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world_impl.h"
 #include "platform/runtime/resources.h"
-
 
 namespace melvo::platform {
 
@@ -59,36 +62,75 @@ class RealClock final : public Clock {
 
 }  // namespace
 
-std::filesystem::path defaultResourcesDir() {
+namespace detail {
+
+std::filesystem::path resourcesDirFor(const ResourcesSearch& where) {
+  std::error_code ec;
   // Tests and the scripts point at a source tree.
-  if (const char* env = std::getenv("MELVO_SOURCE_DIR"); env && *env) {
-    return std::filesystem::path(env) / "resources";
-  }
+  if (!where.sourceDirVariable.empty()) return where.sourceDirVariable / "resources";
   // An installed library uses its installed resources: beside a host installed in the same
   // prefix (<prefix>/bin/host -> <prefix>/share/melvo), else where this build installs them.
+  const std::filesystem::path beside =
+      where.program.empty() ? std::filesystem::path() : where.program.parent_path().parent_path() / "share" / "melvo";
+  if (!beside.empty() && std::filesystem::is_directory(beside, ec)) return beside;
+  if (!where.installed.empty() && std::filesystem::is_directory(where.installed, ec)) return where.installed;
+  // The programs of this build (the demo, the local service, the benchmarks) use the source
+  // tree's; a host built elsewhere does not, or it would silently run on files it never ships.
+  const auto inside = [](const std::filesystem::path& path, const std::filesystem::path& folder) {
+    if (folder.empty()) return false;
+    const auto rel = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !rel.empty() && *rel.begin() != "..";
+  };
+  if (inside(where.program, where.buildRoot)) return where.sourceRoot / "resources";
+  // None: the installed location the program would have (the World says it is missing).
+  return beside.empty() ? where.installed : beside;
+}
+
+}  // namespace detail
+
+std::filesystem::path defaultResourcesDir() {
+  detail::ResourcesSearch where;
+  if (const char* env = std::getenv("MELVO_SOURCE_DIR"); env && *env) where.sourceDirVariable = env;
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path beside = exe.parent_path().parent_path() / "share" / "melvo";
-    if (std::filesystem::is_directory(beside, ec)) return beside;
+  where.program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  where.installed = detail::installedResourcesOfBuild();
+  where.buildRoot = detail::buildRootOfBuild();
+  where.sourceRoot = detail::sourceRootOfBuild();
+  return detail::resourcesDirFor(where);
+}
+
+std::filesystem::path defaultSandboxRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+    return std::filesystem::path(xdg) / "melvo";
   }
-  if (const std::filesystem::path installed = detail::installedResourcesOfBuild(); !installed.empty() &&
-      std::filesystem::is_directory(installed, ec)) {
-    return installed;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/melvo";
+  // No HOME (a service account, a bare environment): the account's home directory.
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
+    return std::filesystem::path(account->pw_dir) / ".local/share/melvo";
   }
-  return std::filesystem::path(detail::sourceRootOfBuild()) / "resources";
+  std::error_code ec;
+  return std::filesystem::temp_directory_path(ec) / ("melvo-" + std::to_string(::getuid()));
 }
 
 World::World(WorldOptions options) : options_(std::move(options)) {
   if (gCurrent.load() != nullptr) {
     detail::fatal("a World already exists: destroy it before building another (one World at a time)");
   }
-  if (options_.secureStoreDir.empty() && !options_.sandboxRoot.empty()) {
-    options_.secureStoreDir = options_.sandboxRoot / "Keychain";
-  }
+  std::error_code ec;
+  // No folder named: the user's data folder (its folders are made when first used). The secure
+  // store and the settings file live below it like the rest of the data, never in the folder the
+  // host was started from.
+  const bool sandboxNamed = !options_.sandboxRoot.empty();
+  if (!sandboxNamed) options_.sandboxRoot = defaultSandboxRoot();
+  if (options_.secureStoreDir.empty()) options_.secureStoreDir = options_.sandboxRoot / "Keychain";
   if (options_.resourcesDir.empty()) options_.resourcesDir = defaultResourcesDir();
-  if (!options_.sandboxRoot.empty()) {
-    std::error_code ec;
+  if (!std::filesystem::is_directory(options_.resourcesDir, ec)) {
+    logOnce(LogLevel::Warning, "runtime.world",
+            "no resources folder at " + options_.resourcesDir.string() +
+                ": the seed databases and the sample catalogue are missing; name the package's share/melvo "
+                "folder in WorldOptions::resourcesDir");
+  }
+  if (sandboxNamed) {
     for (const char* dir : {"Documents", "Library", "Caches"}) {
       std::filesystem::create_directories(options_.sandboxRoot / dir, ec);
     }

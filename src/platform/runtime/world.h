@@ -34,11 +34,13 @@ enum class WorldMode {
 struct WorldOptions {
   WorldMode mode = WorldMode::Deterministic;
   // The install's directory: Documents/, Library/ and Caches/ are created below it.
+  // Empty: the user's data folder, $XDG_DATA_HOME/melvo or ~/.local/share/melvo.
   std::filesystem::path sandboxRoot;
-  // Read-only resources (seed databases, catalogue, fonts). Empty: <source>/resources.
+  // Read-only resources (seed databases, sample catalogue): the package's share/melvo folder.
+  // Empty: found beside the program (see platform/runtime/resources.h).
   std::filesystem::path resourcesDir;
-  // Where the secure store lives (outside Documents; survives a "reinstall").
-  // Empty: <sandboxRoot>/Keychain.
+  // Where the secure store lives (outside Documents; survives a "reinstall"; folder 0700, file
+  // 0600). Empty: <sandboxRoot>/Keychain.
   std::filesystem::path secureStoreDir;
   // Deterministic mode: the virtual wall clock's start (UNIX seconds) and time zone.
   double startWallTime = 1767225600.0;  // 2026-01-01T00:00:00Z

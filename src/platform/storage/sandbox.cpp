@@ -19,17 +19,11 @@ constexpr std::string_view kCachesDir = "Caches";
 constexpr std::string_view kSharedContainerDir = "SharedContainer";
 constexpr std::size_t kMaxNameBytes = 255;
 
-fs::path defaultRoot() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "melvo";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/melvo";
-  std::error_code ec;
-  return fs::temp_directory_path(ec) / "melvo";
-}
 
 }  // namespace
 
 Sandbox::Sandbox(World& world)
-    : Sandbox(world.options().sandboxRoot.empty() ? defaultRoot() : world.options().sandboxRoot,
+    : Sandbox(world.options().sandboxRoot.empty() ? defaultSandboxRoot() : world.options().sandboxRoot,
               world.options().resourcesDir.empty() ? defaultResourcesDir() : world.options().resourcesDir) {}
 
 Sandbox::Sandbox(fs::path root, fs::path resources) : root_(std::move(root)), resources_(std::move(resources)) {}

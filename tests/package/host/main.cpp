@@ -1,37 +1,153 @@
-// A tiny host built against the installed package: it makes a World, finds the installed
-// resources, drives the main loop from its own poll loop and asks the doorway for a screen.
+// A tiny host built against the installed package with only its public headers (<melvo/...>):
+// it starts the installed local service, points the SDK at it through the settings, starts the
+// SDK through the doorway, drives the main loop from its own poll loop until the home page has
+// arrived, and asks the doorway for the home screen.
+//
+//   melvo-tiny-host LOCAL_SERVICE_PROGRAM EXPECTED_RESOURCES_DIR
+//   melvo-tiny-host --no-resources
+//
+// The first: the World must find its resources in that folder by itself (the host is installed
+// beside the package). The second: it must find none (the host runs from its own build folder)
+// rather than fall back to the library's source tree; the library says so in the log.
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <melvo/melvo.h>
 
+extern char** environ;
+
+namespace {
+
+// The local service as a child process; its first two lines are the HTTP and websocket URLs.
+struct ServiceProcess {
+  pid_t pid = -1;
+  std::string httpUrl;
+  std::string socketUrl;
+
+  bool start(const char* program) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* const argv[] = {const_cast<char*>(program), nullptr};
+    const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+      ::close(out[0]);
+      pid = -1;
+      return false;
+    }
+    std::string text;
+    char buffer[256];
+    for (;;) {
+      const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+      if (lines >= 2) break;
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 30000) != 1) break;
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    const auto firstEnd = text.find('\n');
+    if (firstEnd == std::string::npos) return false;
+    httpUrl = text.substr(0, firstEnd);
+    socketUrl = text.substr(firstEnd + 1, text.find('\n', firstEnd + 1) - firstEnd - 1);
+    return !httpUrl.empty() && !socketUrl.empty();
+  }
+  ~ServiceProcess() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  const std::filesystem::path expectedResources = argv[1];
+  namespace platform = melvo::platform;
+  if (argc == 2 && std::string(argv[1]) == "--no-resources") {
+    platform::WorldOptions options;
+    options.mode = platform::WorldMode::Real;
+    options.sandboxRoot = std::filesystem::temp_directory_path() / ("melvo-tiny-host-" + std::to_string(::getpid()));
+    const std::filesystem::path found = platform::World(options).options().resourcesDir;
+    std::filesystem::remove_all(options.sandboxRoot);
+    if (std::filesystem::exists(found / "catalogue")) {
+      std::printf("resources found at %s\n", found.c_str());
+      return 1;
+    }
+    std::printf("tiny host ok\n");
+    return 0;
+  }
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: melvo-tiny-host LOCAL_SERVICE_PROGRAM EXPECTED_RESOURCES_DIR | --no-resources\n");
+    return 2;
+  }
+  const std::filesystem::path expected = argv[2];
+
+  ServiceProcess service;
+  if (!service.start(argv[1])) {
+    std::printf("the local service %s did not start\n", argv[1]);
+    return 1;
+  }
+
   std::error_code ec;
   const auto sandbox = std::filesystem::temp_directory_path(ec) / ("melvo-tiny-host-" + std::to_string(::getpid()));
-
   int status = 0;
   {
-    melvo::platform::WorldOptions options;
-    options.mode = melvo::platform::WorldMode::Real;
+    platform::WorldOptions options;
+    options.mode = platform::WorldMode::Real;
     options.sandboxRoot = sandbox;
-    melvo::platform::World world(options);
-    if (std::filesystem::weakly_canonical(world.options().resourcesDir) !=
-        std::filesystem::weakly_canonical(expectedResources)) {
-      std::printf("resources found at %s\n", world.options().resourcesDir.c_str());
+    platform::World world(options);
+    const std::filesystem::path found = world.options().resourcesDir;
+    if (std::filesystem::weakly_canonical(found) != std::filesystem::weakly_canonical(expected)) {
+      std::printf("resources found at %s\n", found.c_str());
       status = 1;
     }
     // Before start-up the doorway hands out no screens.
     if (melvo::MelvoSDKDoorway::doorway().getHomeController() != nullptr) status = 1;
 
-    bool ran = false;
-    world.mainLoop().post([&ran] { ran = true; });
-    pollfd p{melvo::platform::host_loop::wakeupFd(world), POLLIN, 0};
-    if (::poll(&p, 1, 1000) != 1 || melvo::platform::host_loop::runPending(world) != 1 || !ran) status = 1;
+    auto& settings = platform::Configuration::current();
+    settings.set(platform::settings::apiServerHost, service.httpUrl);
+    settings.set(platform::settings::socketServerHost, service.socketUrl);
+    settings.set(platform::settings::staticFileHost, service.httpUrl);
+    settings.set(platform::settings::carrierIdentityHost, service.httpUrl);
+
+    std::string home;
+    auto token = world.notifications().addObserver("fetchHomePageStatus", nullptr, [&home](const platform::Notification& n) {
+      if (n.userInfo.is_object() && n.userInfo.value("status", "") != "fetching") home = n.userInfo.value("status", "");
+    });
+    melvo::MelvoSDKDoorway::doorway().initializeSDK();
+
+    namespace loop = platform::host_loop;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (home.empty() && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{loop::wakeupFd(world), POLLIN, 0};
+      const double wait = loop::secondsUntilNextTimer(world);
+      ::poll(&p, 1, wait < 0 ? 1000 : static_cast<int>(wait * 1000) + 1);
+      loop::runPending(world);
+    }
+    if (home != "success") {
+      std::printf("the home page: %s\n", home.empty() ? "no answer" : home.c_str());
+      status = 1;
+    }
+    if (melvo::MelvoSDKDoorway::doorway().getHomeController() == nullptr) {
+      std::printf("no home screen\n");
+      status = 1;
+    }
   }
   std::filesystem::remove_all(sandbox, ec);
   if (status == 0) std::printf("tiny host ok\n");

@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/resources.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
@@ -214,6 +218,62 @@ TEST(WorldServiceTest, AServiceEndingAfterAPortNoLongerFindsIt) {
     ASSERT_NE(w.find<Interface>(), nullptr);
   }
   EXPECT_EQ(teardownLog(), (std::vector<std::string>{"port gone"}));
+}
+
+// Where a World finds its resources when the host names none: the installed package's, found
+// from where the program is; the source tree's only for a program of this build folder; a host
+// built elsewhere that finds none is told once, and never gets the source tree.
+TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBuild) {
+  namespace fs = std::filesystem;
+  const fs::path scratch = fs::temp_directory_path() / ("melvo-resources-search-" + std::to_string(::getpid()));
+  const fs::path prefix = scratch / "moved-prefix";
+  const fs::path configured = scratch / "configured-prefix" / "share" / "melvo";  // not there
+  fs::create_directories(prefix / "share" / "melvo");
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(scratch / "src" / "resources");
+
+  struct Case {
+    const char* name;
+    fs::path sourceDirVariable;
+    fs::path program;
+    fs::path installed;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"the scripts' source tree", scratch / "checkout", prefix / "bin" / "host", configured,
+       scratch / "checkout" / "resources"},
+      {"installed beside the program", "", prefix / "bin" / "host", configured, prefix / "share" / "melvo"},
+      {"installed where configured", "", scratch / "elsewhere" / "host", prefix / "share" / "melvo",
+       prefix / "share" / "melvo"},
+      {"a program of this build", "", scratch / "build" / "apps" / "demo", configured, scratch / "src" / "resources"},
+      {"a host of its own build folder", "", scratch / "host-build" / "host", configured,
+       scratch / "share" / "melvo"},
+      {"a host beside this build folder", "", scratch / "build-other" / "host", configured,
+       scratch / "share" / "melvo"},
+  };
+  for (const Case& c : cases) {
+    detail::ResourcesSearch where;
+    where.sourceDirVariable = c.sourceDirVariable;
+    where.program = c.program;
+    where.installed = c.installed;
+    where.buildRoot = scratch / "build";
+    where.sourceRoot = scratch / "src";
+    EXPECT_EQ(detail::resourcesDirFor(where), c.expected) << c.name;
+  }
+
+  // A World whose resources folder is missing says so once.
+  {
+    LogCapture log;
+    WorldOptions options;
+    options.sandboxRoot = scratch / "sandbox";
+    options.resourcesDir = scratch / "missing";
+    { World world(options); }
+    { World world(options); }
+    std::size_t said = 0;
+    for (const auto& entry : log.entries()) said += entry.message.find("no resources folder at") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+  }
+  fs::remove_all(scratch);
 }
 
 TEST(TestWorldTest, SandboxLayoutDefaultsAndCleanup) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/storage/file_io.h"
 #include "support/refused_json.h"
@@ -18,6 +21,35 @@ mode_t modeOf(const fs::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return 0;
   return st.st_mode & 0777;
+}
+
+// A host that names no sandbox keeps its secrets with the rest of its data, in the user's data
+// folder and private to the user, never in the folder it was started from.
+TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFolder) {
+  const fs::path scratch = fs::temp_directory_path() / ("melvo-secure-default-" + std::to_string(::getpid()));
+  fs::create_directories(scratch / "data");
+  fs::create_directories(scratch / "started-here");
+  const fs::path previousFolder = fs::current_path();
+  const char* previousData = std::getenv("XDG_DATA_HOME");
+  const std::string keptData = previousData ? previousData : "";
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+  fs::current_path(scratch / "started-here");
+  {
+    WorldOptions options;  // no sandboxRoot, no secureStoreDir
+    World world(options);
+    EXPECT_TRUE(SecureStore::current().setString("token", "secret"));
+    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / "melvo");
+  }
+  fs::current_path(previousFolder);
+  if (previousData) ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+
+  const fs::path keychain = scratch / "data" / "melvo" / "Keychain";
+  EXPECT_TRUE(fs::exists(keychain / SecureStore::kFileName));
+  EXPECT_EQ(modeOf(keychain), 0700u);
+  EXPECT_EQ(modeOf(keychain / SecureStore::kFileName), 0600u);
+  EXPECT_FALSE(fs::exists(scratch / "started-here" / "Keychain"));
+  fs::remove_all(scratch);
 }
 
 TEST_F(SecureStoreTest, StringItemsSurviveRestartAndReinstall) {

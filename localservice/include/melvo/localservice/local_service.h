@@ -120,8 +120,9 @@ struct LocalServiceOptions {
   std::optional<TlsFiles> tls;
   // Largest request body accepted.
   std::size_t maxRequestBody = 32 * 1024 * 1024;
-  // Also serve the websocket endpoint (on a port of its own).
+  // Also serve the websocket endpoint (on a port of its own; 0 picks an ephemeral one).
   bool webSocketEndpoint = true;
+  int webSocketPort = 0;
 };
 
 class LocalService {

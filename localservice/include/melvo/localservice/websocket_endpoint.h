@@ -168,6 +168,8 @@ struct WebSocketEndpointOptions {
   // Serve wss with these PEM files (certificate chain and private key); empty: plain ws.
   std::filesystem::path certificate;
   std::filesystem::path privateKey;
+  // The loopback port to listen on; 0 picks an ephemeral one.
+  int port = 0;
   // Largest request message accepted.
   std::size_t maxMessageBytes = 1024 * 1024;
   // Recorded handshakes and messages kept (each), the most recent ones.
