@@ -126,13 +126,13 @@ void GroupVC::showEmptyState() {
 void GroupVC::hideEmptyState() { page_states::hideEmptyState(*this); }
 
 void GroupVC::initPaginationSpinner() {
-  const double width = view()->bounds().size.width;
+  const platform::CGFloat width = view()->bounds().size.width;
   paginationSpinnerContainer_ = platform::View::create({0, 0, width, Layout::rowHeight()});
   paginationSpinnerContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   paginationSpinner_ = page_states::makeIndicator();
   paginationSpinner_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   const auto box = paginationSpinnerContainer_->bounds().size;
-  paginationSpinner_->setFrame({0, -Layout::bottomClearance(), box.width, box.height});
+  paginationSpinner_->setFrame({0, static_cast<platform::CGFloat>(-Layout::bottomClearance()), box.width, box.height});
   paginationSpinnerContainer_->addSubview(paginationSpinner_);
 }
 

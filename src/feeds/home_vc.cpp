@@ -367,9 +367,10 @@ bool HomeVC::needsLanguageSelector() {
 void HomeVC::initLanguagePrompt() {
   if (languageSelect_ || !mainTable) return;
   const double width = mainTable->bounds().size.width;
-  const double height = kBannerAspect * width;
-  languageSelect_ = platform::View::create({0, 0, width, height});
-  bannerImage_ = platform::ImageView::create({kBannerInset, 0, width - 2 * kBannerInset, height});
+  const auto height = static_cast<platform::CGFloat>(kBannerAspect * width);
+  languageSelect_ = platform::View::create({0, 0, static_cast<platform::CGFloat>(width), height});
+  bannerImage_ = platform::ImageView::create(
+      {kBannerInset, 0, static_cast<platform::CGFloat>(width - 2 * kBannerInset), height});
   bannerImage_->setContentMode(platform::ContentMode::ScaleAspectFit);
   languageSelect_->addSubview(bannerImage_);
   const std::string host = platform::Configuration::current().string(platform::settings::staticFileHost);
@@ -394,7 +395,7 @@ void HomeVC::removeBanner() {
 
 void HomeVC::placeBanner() {
   if (!languageSelect_ || !mainTable) return;
-  const double width = mainTable->bounds().size.width;
+  const platform::CGFloat width = mainTable->bounds().size.width;
   auto spacer = [&] { return platform::View::create({0, 0, width, std::numeric_limits<double>::min()}); };
   mainTable->setTableHeaderView(nullptr);
   mainTable->setTableFooterView(nullptr);

@@ -95,7 +95,7 @@ void RadioHomeVC::initData() {
 
 void RadioHomeVC::initDisabledHeader() {
   if (disabledHeader_) return;
-  const double width = view()->bounds().size.width;
+  const platform::CGFloat width = view()->bounds().size.width;
   disabledHeader_ = platform::View::create({0, 0, width, 0});
   auto label = platform::Label::create();
   label->setNumberOfLines(0);
@@ -105,8 +105,8 @@ void RadioHomeVC::initDisabledHeader() {
   label->setText(std::string(kDisabledHeaderTitle) + "\n\n" + message);
   label->setFont(Font_n::size(16));
   label->setTextColor(Styles_n::highlightColor());
-  const double labelWidth = width - 2 * kHeaderSideInset;
-  const auto fitted = label->sizeThatFits({static_cast<platform::CGFloat>(labelWidth), 0});
+  const auto labelWidth = static_cast<platform::CGFloat>(width - 2 * kHeaderSideInset);
+  const auto fitted = label->sizeThatFits({labelWidth, 0});
   label->setFrame({kHeaderSideInset, kHeaderTop, labelWidth, fitted.height});
   disabledHeader_->addSubview(label);
 
@@ -117,10 +117,10 @@ void RadioHomeVC::initDisabledHeader() {
   button->titleLabel()->setFont(Font_n::size(14));
   button->titleEdgeInsets = {0, 0, 2, 0};
   const auto text = button->titleLabel()->sizeThatFits({0, 0});
-  const double w = std::ceil(text.width + kButtonWidthPadding);
-  const double h = std::ceil(text.height + kButtonHeightPadding);
-  const double y = kHeaderTop + fitted.height + kHeaderGap;
-  button->setFrame({std::ceil((width - w) / 2), y, w, h});
+  const auto w = static_cast<platform::CGFloat>(std::ceil(text.width + kButtonWidthPadding));
+  const auto h = static_cast<platform::CGFloat>(std::ceil(text.height + kButtonHeightPadding));
+  const auto y = static_cast<platform::CGFloat>(kHeaderTop + fitted.height + kHeaderGap);
+  button->setFrame({static_cast<platform::CGFloat>(std::ceil((width - w) / 2.0)), y, w, h});
   button->layer().borderWidth = 1;
   button->layer().borderColor = Styles_n::highlightColor();
   button->layer().cornerRadius = static_cast<platform::CGFloat>(h / 2);
