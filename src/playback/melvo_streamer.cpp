@@ -10,6 +10,7 @@
 #include "foundation/ciphers.h"
 #include "foundation/value_guards.h"
 #include "platform/av/local_file_source.h"
+#include "platform/av/now_playing_info_center.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
@@ -173,6 +174,9 @@ void MelvoStreamer::initializeAudioPlayer() {
   mainPlayer_ = MelvoPlayer::create();
   mainPlayer_->delegate = weak_from_this();
   mainPlayer_->needEqualiserSupport = true;
+  // The now-playing info describes this player's item: the desktop's controls count its time
+  // only while it really plays (the info says rate 1 from the start of a load).
+  pf::NowPlayingInfoCenter::defaultCenter().setPlayer(mainPlayer_);
 }
 
 void MelvoStreamer::prepareForPlayback() {

@@ -274,6 +274,8 @@ void PlayerLogic::clearQueueAndSave(bool save) {
   radioQueueObj_ = HistoryObject::make();
   queueobj_->resetPlayerQueueObject();
   radioQueueObj_->resetPlayerRadioObject();
+  // Nothing plays any more: the lock screen and the desktop's controls show nothing.
+  streamer_->clearNowPlayingInfo();
   auto& center = world_.notifications();
   center.post(kTrackChange);
   center.post(kClearPlayer, this);

@@ -177,6 +177,9 @@ void MelvoStreamer::stopStreamer() {
 void MelvoStreamer::seekToTime(float target) {
   if (SongUtil::isLongFormContent(songData) && target < getStreamerProgress()) updateAdBreaksSeekingBackward(target);
   if (audioAdPlaying || videoAdPlaying || !mainPlayer_) return;
+  // With no item and none on its way (stopped, the queue cleared) there is nothing to seek in:
+  // the streamer would wait for an item that never comes.
+  if (!mainPlayer_->currentItem() && !mainPlayer_->assetFetchPending) return;
   seekTimeRequested = true;
   requestedSeekTime = static_cast<double>(target);
   pausePlayer();

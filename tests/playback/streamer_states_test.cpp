@@ -94,6 +94,30 @@ TEST_F(StreamerTest, SeekWaitsAtTheAskedPositionAndLandsOnWholeSeconds) {
   EXPECT_EQ(delegate->count("play"), 2);  // the seek started and finished
 }
 
+// Stopped (the queue cleared, say), the player has no item: a seek from the lock screen or the
+// desktop must not leave the streamer waiting for one. A seek while the next item is still
+// loading waits for it and lands.
+TEST_F(StreamerTest, SeekWithNoItemDoesNothingButOneWhileAnItemLoadsLands) {
+  play(song("a"));
+  streamer().stopPlayback();
+  delegate->clear();
+  streamer().seekToTime(2);
+  EXPECT_FALSE(streamer().isWaiting());
+  EXPECT_TRUE(streamer().isStopping());
+  EXPECT_TRUE(delegate->calls.empty());
+  EXPECT_TRUE(delegate->eventsNamed(MelvoStreamer::kMediaSeek).empty());
+
+  pf::SimulatedMedia slow;
+  slow.loadDelay = 2;
+  load(song("b", slow));
+  streamer().seekToTime(30);
+  EXPECT_TRUE(streamer().isWaiting());
+  world().advance(4);
+  EXPECT_TRUE(streamer().isPlaying());
+  EXPECT_GE(streamer().getStreamingProgress(), 30);
+  EXPECT_LT(streamer().getStreamingProgress(), 33);
+}
+
 TEST_F(StreamerTest, SeekInterruptedByAnotherWaitsForTheNewerOne) {
   pf::SimulatedMedia media;
   media.bufferingSpeed = 1;  // targets far ahead are outside the loaded range

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@
 #include "platform/av/decoding_backend.h"
 #include "platform/av/media_controls_bus.h"
 #include "platform/av/now_playing_info_center.h"
+#include "platform/av/remote_command_center.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "playback/melvo_streamer.h"
@@ -31,6 +34,7 @@
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
 #include "service/settings.h"
+#include "service/user_data.h"
 #include "sample_album.h"
 #include "support/test_world.h"
 
@@ -66,11 +70,14 @@ class PrivateBus {
     while (::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
     ::close(out[0]);
   }
-  ~PrivateBus() {
+  ~PrivateBus() { stop(); }
+  // Ends the daemon: every connection to it is lost.
+  void stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
   const std::string& address() const { return address_; }
 
@@ -88,17 +95,21 @@ class MediaControlsBusTest : public ::testing::Test {
     tw = std::make_unique<test::TestWorld>();
     ASSERT_TRUE(service.start()) << service.lastError();
     ApiHosts::setApiServerHostName(service.baseUrl());
+    ASSERT_EQ(sd_bus_open_user(&client), 0);
+    // Another player on the bus holding the name asked for.
+    if (nameTakenFirst) ASSERT_GE(sd_bus_request_name(client, kBusName, 0), 0);
     installSdk(world());
     pf::DecodingBackendOptions options;
     options.output = pf::AudioOutput::Null;
     world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
-    ASSERT_EQ(sd_bus_open_user(&client), 0);
     ASSERT_GE(sd_bus_match_signal(client, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties",
                                   "PropertiesChanged", &MediaControlsBusTest::onChanged, this),
               0);
+    ASSERT_GE(sd_bus_match_signal(client, nullptr, nullptr, kPath, kPlayer, "Seeked", &MediaControlsBusTest::onSeeked, this), 0);
     auto* controls = world().find<pf::MediaControlsBus>();
     ASSERT_NE(controls, nullptr);
     ASSERT_TRUE(waitFor([&] { return controls->ownsName(); }));
+    name = controls->busName();
   }
   void TearDown() override {
     if (tw) PlayerLogic::singleton().stopPlayback();
@@ -131,7 +142,7 @@ class MediaControlsBusTest : public ::testing::Test {
       char* text = nullptr;
       sd_bus_error error = SD_BUS_ERROR_NULL;
       std::string value;
-      if (sd_bus_get_property_string(client, kBusName, kPath, kPlayer, "PlaybackStatus", &error, &text) >= 0) value = text;
+      if (sd_bus_get_property_string(client, name.c_str(), kPath, kPlayer, "PlaybackStatus", &error, &text) >= 0) value = text;
       std::free(text);
       sd_bus_error_free(&error);
       return value;
@@ -143,7 +154,7 @@ class MediaControlsBusTest : public ::testing::Test {
       sd_bus_error error = SD_BUS_ERROR_NULL;
       sd_bus_message* reply = nullptr;
       std::int64_t value = -1;
-      if (sd_bus_get_property(client, kBusName, kPath, kPlayer, "Position", &error, &reply, "x") >= 0) {
+      if (sd_bus_get_property(client, name.c_str(), kPath, kPlayer, "Position", &error, &reply, "x") >= 0) {
         sd_bus_message_read(reply, "x", &value);  // the reply stands inside the variant
       }
       sd_bus_message_unref(reply);
@@ -158,7 +169,7 @@ class MediaControlsBusTest : public ::testing::Test {
       std::map<std::string, std::string> out;
       sd_bus_error error = SD_BUS_ERROR_NULL;
       sd_bus_message* reply = nullptr;
-      if (sd_bus_get_property(client, kBusName, kPath, kPlayer, "Metadata", &error, &reply, "a{sv}") >= 0) {
+      if (sd_bus_get_property(client, name.c_str(), kPath, kPlayer, "Metadata", &error, &reply, "a{sv}") >= 0) {
         sd_bus_message_enter_container(reply, 'a', "{sv}");
         while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
           const char* key = nullptr;
@@ -202,15 +213,35 @@ class MediaControlsBusTest : public ::testing::Test {
       sd_bus_error error = SD_BUS_ERROR_NULL;
       int r;
       if (std::string_view(types) == "ox") {
-        r = sd_bus_call_method(client, kBusName, kPath, kPlayer, method, &error, nullptr, "ox", track, number);
+        r = sd_bus_call_method(client, name.c_str(), kPath, kPlayer, method, &error, nullptr, "ox", track, number);
       } else if (std::string_view(types) == "x") {
-        r = sd_bus_call_method(client, kBusName, kPath, kPlayer, method, &error, nullptr, "x", number);
+        r = sd_bus_call_method(client, name.c_str(), kPath, kPlayer, method, &error, nullptr, "x", number);
       } else {
-        r = sd_bus_call_method(client, kBusName, kPath, kPlayer, method, &error, nullptr, "");
+        r = sd_bus_call_method(client, name.c_str(), kPath, kPlayer, method, &error, nullptr, "");
       }
       sd_bus_error_free(&error);
       return r >= 0;
     });
+  }
+
+  double numberProperty(const char* property) {
+    return onClient([&] {
+      sd_bus_error error = SD_BUS_ERROR_NULL;
+      sd_bus_message* reply = nullptr;
+      double value = -1;
+      if (sd_bus_get_property(client, name.c_str(), kPath, kPlayer, property, &error, &reply, "d") >= 0) {
+        sd_bus_message_read(reply, "d", &value);
+      }
+      sd_bus_message_unref(reply);
+      sd_bus_error_free(&error);
+      return value;
+    });
+  }
+
+  static int onSeeked(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    std::int64_t position = 0;
+    if (sd_bus_message_read(m, "x", &position) >= 0) static_cast<MediaControlsBusTest*>(userdata)->seeked.push_back(position);
+    return 0;
   }
 
   // Each PropertiesChanged signal's changed property names.
@@ -252,11 +283,15 @@ class MediaControlsBusTest : public ::testing::Test {
   Value albumSongs() { return test::sampleAlbumSongs(world(), service); }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
 
+  pf::LogCapture logs;
+  bool nameTakenFirst = false;
   PrivateBus bus;
   std::unique_ptr<test::TestWorld> tw;
   localservice::LocalService service;
   sd_bus* client = nullptr;
+  std::string name;  // the SDK's bus name
   std::vector<std::vector<std::string>> signals;
+  std::vector<std::int64_t> seeked;  // the positions of the Seeked signals
 };
 
 TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer) {
@@ -267,6 +302,9 @@ TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer
   PlayerLogic& queue = PlayerLogic::singleton();
   EXPECT_EQ(status(), "Stopped");
   EXPECT_TRUE(metadata().empty());
+  // Rate cannot be set here: the only rate a client may ask for is 1.
+  EXPECT_EQ(numberProperty("MinimumRate"), 1.0);
+  EXPECT_EQ(numberProperty("MaximumRate"), 1.0);
 
   queue.playSongs(songs, 0, nullptr, {});
   ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
@@ -331,6 +369,135 @@ TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer
   EXPECT_NE(second["mpris:trackid"], first["mpris:trackid"]);
   EXPECT_GE(signalled("Metadata", mark), 1);
   EXPECT_EQ(status(), "Paused");
+}
+
+// Clearing the queue clears what the desktop shows; a Seek then reaches nothing.
+TEST_F(MediaControlsBusTest, AClearedQueueShowsStoppedAndASeekThenDoesNothing) {
+  Value songs = albumSongs();
+  ASSERT_GE(songs.size(), 2u);
+  Settings::singleton().setIsAutoPlay(false);
+  PlayerLogic& queue = PlayerLogic::singleton();
+  queue.playSongs(songs, 0, nullptr, {});
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  ASSERT_EQ(status(), "Playing");
+
+  queue.clearQueueAndSave(true);
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Stopped");
+  EXPECT_TRUE(metadata().empty());
+  EXPECT_EQ(position(), 0);
+  ASSERT_TRUE(call("Seek", "x", 2'000'000));
+  world().runUntilIdle();
+  MelvoStreamer& streamer = MelvoStreamer::getInstance();
+  EXPECT_FALSE(streamer.isWaiting());
+  EXPECT_FALSE(streamer.isPlaying());
+  EXPECT_EQ(status(), "Stopped");
+}
+
+// A Seek past the end of the song goes to the next one, however far past (an offset at the
+// int64 limit included): the position asked for is never sent to the player.
+TEST_F(MediaControlsBusTest, ASeekPastTheEndGoesToTheNextSong) {
+  Value songs = albumSongs();
+  ASSERT_GE(songs.size(), 3u);
+  songs.erase(songs.begin() + 3, songs.end());
+  Settings::singleton().setIsAutoPlay(false);
+  PlayerLogic& queue = PlayerLogic::singleton();
+  auto& center = world().service<pf::NowPlayingInfoCenter>();
+  std::vector<double> positionsAsked;
+  auto& command = world().service<pf::RemoteCommandCenter>().changePlaybackPositionCommand();
+  const auto target = command.addTarget([&](const pf::RemoteCommandEvent& event) {
+    positionsAsked.push_back(event.positionTime);
+    return pf::RemoteCommandHandlerStatusSuccess;
+  });
+  queue.playSongs(songs, 0, nullptr, {});
+  // The records give the full length (214 s), past the sample clip's own few seconds.
+  const std::int64_t offsets[] = {300'000'000, std::numeric_limits<std::int64_t>::max()};
+  for (std::size_t i = 0; i < std::size(offsets); ++i) {
+    const std::string song = songs[i]["id"].get<std::string>();
+    const Value title = songs[i]["title"];
+    ASSERT_TRUE(waitFor([&] {
+      const auto info = center.nowPlayingInfo();
+      return playing() == song && queue.isPlaying() && info && info->properties.value(pf::kMediaItemPropertyTitle, Value()) == title;
+    })) << i;
+    world().runUntilIdle();
+    ASSERT_EQ(metadata()["xesam:title"], title.get<std::string>());
+    ASSERT_TRUE(call("Seek", "x", offsets[i]));
+    ASSERT_TRUE(waitFor([&] { return playing() == songs[i + 1]["id"].get<std::string>(); })) << "offset " << offsets[i];
+  }
+  EXPECT_TRUE(positionsAsked.empty()) << positionsAsked.front();
+  EXPECT_LT(MelvoStreamer::getInstance().getStreamingProgress(), 60);
+  command.removeTarget(target);
+}
+
+// A song whose stream is slow to come: the desktop sees it playing, but its position does not
+// run while it loads, and no Seeked signal follows when it starts.
+TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
+  Value songs = albumSongs();
+  ASSERT_GE(songs.size(), 1u);
+  songs.erase(songs.begin() + 1, songs.end());
+  Settings::singleton().setIsAutoPlay(false);
+  PlayerLogic& queue = PlayerLogic::singleton();
+  // The first request of the song's stream (its asset loading) waits until released.
+  const std::string url = MelvoStreamer::getInstance().getBitrateUrlFromSong(UserData::getUserSelectedBitrate(), songs[0]);
+  ASSERT_EQ(url.rfind(service.baseUrl(), 0), 0u) << url;
+  service.script(url.substr(service.baseUrl().size()), localservice::ScriptedReply{}.holdUntil("media"));
+  queue.playSongs(songs, 0, nullptr, {});
+  ASSERT_TRUE(waitFor([&] { return world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo().has_value(); }));
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Playing");
+  world().advance(3);  // three seconds of loading
+  EXPECT_LT(position(), 500'000);
+  service.release("media");
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  world().advance(0.5);
+  EXPECT_EQ(status(), "Playing");
+  EXPECT_GT(position(), 0);
+  EXPECT_LT(position(), 1'500'000);
+  EXPECT_TRUE(seeked.empty()) << seeked.front();
+}
+
+// The bus going away while a song plays: the SDK says so once and plays on.
+TEST_F(MediaControlsBusTest, TheBusLostWhilePlayingLeavesThePlayerPlaying) {
+  Value songs = albumSongs();
+  ASSERT_GE(songs.size(), 2u);
+  Settings::singleton().setIsAutoPlay(false);
+  PlayerLogic& queue = PlayerLogic::singleton();
+  queue.playSongs(songs, 0, nullptr, {});
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  ASSERT_EQ(status(), "Playing");
+
+  bus.stop();
+  auto* controls = world().find<pf::MediaControlsBus>();
+  ASSERT_TRUE(waitFor([&] { return !controls->ownsName(); }));
+  EXPECT_TRUE(logs.contains("av.media-controls", "session bus connection lost"));
+  // The info is still written, and read by nobody.
+  queue.pause();
+  ASSERT_TRUE(waitFor([&] { return queue.isPaused(); }));
+  queue.resume();
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  EXPECT_TRUE(queue.isPlaying());
+}
+
+// Another player holds the name asked for: the SDK does not count it as its own, says so once
+// and takes its per-process name.
+class MediaControlsBusNameTakenTest : public MediaControlsBusTest {
+ protected:
+  MediaControlsBusNameTakenTest() { nameTakenFirst = true; }
+};
+
+TEST_F(MediaControlsBusNameTakenTest, ANameHeldByAnotherPlayerGivesThePerProcessName) {
+  const std::string perProcess = "org.mpris.MediaPlayer2.melvo.instance" + std::to_string(::getpid());
+  EXPECT_EQ(name, perProcess);
+  EXPECT_EQ(status(), "Stopped");
+  int told = 0;
+  for (const auto& entry : logs.entries()) {
+    told += entry.domain == "av.media-controls" && entry.message.find("held by another player") != std::string::npos;
+  }
+  EXPECT_EQ(told, 1);
 }
 
 // With no session bus, or with the setting off, the SDK runs as before and publishes nothing.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "platform/av/now_playing_info_center.h"
@@ -34,6 +35,9 @@ constexpr const char* kTrackPathPrefix = "/org/melvo/MediaPlayer2/Track/";
 constexpr const char* kDefaultBusNamePrefix = "org.mpris.MediaPlayer2.melvo.instance";
 constexpr const char* kIdentity = "Melvo";
 constexpr const char* kArtworkFolder = "MediaControls";
+// RequestName's answers that make the name ours (the bus's own numbering).
+constexpr std::uint32_t kNamePrimaryOwner = 1;
+constexpr std::uint32_t kNameAlreadyOwner = 4;
 // A position that differs from the one the last write implies by more than this is a seek.
 constexpr double kSeekTolerance = 1.0;
 
@@ -57,10 +61,16 @@ std::string textOf(const Value& properties, const char* key) {
   return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Saturates: a client's offset near the int64 limit added to the position must not wrap around.
 std::int64_t microseconds(double seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) return 0;
-  return static_cast<std::int64_t>(std::llround(seconds * 1e6));
+  if (std::isnan(seconds) || seconds <= 0) return 0;
+  const double us = seconds * 1e6;
+  // 2^63, the first double past the int64 range.
+  if (us >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(std::llround(us));
 }
+
+std::string perProcessBusName() { return kDefaultBusNamePrefix + std::to_string(::getpid()); }
 
 // A file URL of an absolute path: every byte outside the unreserved set and "/" is escaped.
 std::string fileUrl(const std::filesystem::path& path) {
@@ -91,6 +101,9 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     double rate = 0;
     double elapsed = 0;
     double at = 0;  // loop time of the write
+    // Time runs from `at` at `rate`: the info says it plays and its player really plays (not
+    // while the item loads, seeks or stalls).
+    bool moving = false;
     std::string trackId = kNoTrack;
     std::string artUrl;
     const MediaItemArtwork* artwork = nullptr;
@@ -102,6 +115,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
   sd_bus_slot* rootSlot = nullptr;
   sd_bus_slot* playerSlot = nullptr;
   sd_bus_slot* nameSlot = nullptr;
+  sd_bus_slot* fallbackNameSlot = nullptr;
   std::unique_ptr<DescriptorWatch> watch;
   std::string name;
   bool owns = false;
@@ -116,6 +130,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
 
   ~Impl() {
     watch.reset();
+    sd_bus_slot_unref(fallbackNameSlot);
     sd_bus_slot_unref(nameSlot);
     sd_bus_slot_unref(playerSlot);
     sd_bus_slot_unref(rootSlot);
@@ -126,9 +141,12 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
 
   double now() const { return world.clock().now(); }
 
+  // Where the shown item's time stands at `t` by what the bus last showed.
+  static double elapsedAt(const Shown& s, double t) { return s.elapsed + (s.moving ? (t - s.at) * s.rate : 0); }
+
   double position() const {
     if (!shown.present) return 0;
-    double seconds = shown.elapsed + (now() - shown.at) * shown.rate;
+    double seconds = elapsedAt(shown, now());
     if (seconds < 0) seconds = 0;
     const double length = static_cast<double>(shown.lengthUs) / 1e6;
     if (shown.lengthUs > 0 && seconds > length) seconds = length;
@@ -164,6 +182,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
 
   void disconnect() {
     watch.reset();
+    fallbackNameSlot = sd_bus_slot_unref(fallbackNameSlot);
     nameSlot = sd_bus_slot_unref(nameSlot);
     playerSlot = sd_bus_slot_unref(playerSlot);
     rootSlot = sd_bus_slot_unref(rootSlot);
@@ -177,7 +196,8 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
   void refresh() {
     refreshQueued.store(false);
     if (!bus) return;
-    const auto info = world.service<NowPlayingInfoCenter>().nowPlayingInfo();
+    auto& center = world.service<NowPlayingInfoCenter>();
+    const auto info = center.nowPlayingInfo();
     Shown next = shown;
     next.present = info.has_value();
     if (info) {
@@ -189,6 +209,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       next.rate = numberOf(p, kNowPlayingInfoPropertyPlaybackRate);
       next.elapsed = numberOf(p, kNowPlayingInfoPropertyElapsedPlaybackTime);
       next.at = lastWriteAt.load();
+      next.moving = next.rate > 0 && center.playerMoves().value_or(true);
     } else {
       next = Shown{};
     }
@@ -213,7 +234,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       artworkHeld = info->artwork;
       next.artUrl = writeArtwork(*info->artwork);
     }
-    const bool seeked = sameItem && std::fabs(next.elapsed - (shown.elapsed + (next.at - shown.at) * shown.rate)) > kSeekTolerance;
+    const bool seeked = sameItem && std::fabs(next.elapsed - elapsedAt(shown, next.at)) > kSeekTolerance;
 
     std::vector<const char*> changed;
     if (next.trackId != shown.trackId || next.title != shown.title || next.artist != shown.artist ||
@@ -309,11 +330,10 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
                          sd_bus_error*) {
     return sd_bus_message_append(reply, "x", microseconds(self(userdata).position()));
   }
-  static int getConstDouble(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
-                            sd_bus_error*) {
-    // MinimumRate, MaximumRate and Volume: the rate is the player's own, the volume the system's.
-    const double value = std::string_view(property) == "MaximumRate" ? 2.0 : 1.0;
-    return sd_bus_message_append(reply, "d", value);
+  static int getOne(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    // MinimumRate, MaximumRate and Volume: Rate and Volume are read-only here (the rate is the
+    // player's own, the volume the system's), so the only rate a client may ask for is 1.
+    return sd_bus_message_append(reply, "d", 1.0);
   }
   static int getFlag(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
                      sd_bus_error*) {
@@ -412,6 +432,34 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
   static int openUri(sd_bus_message* m, void*, sd_bus_error* error) {
     return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "Opening URIs is not supported");
   }
+
+  // ------------------------------------------------------------------ the bus name
+
+  // The reply to RequestName: a name is ours only as its primary owner (1) or when it already
+  // was (4). Asked without queueing, a name another player holds comes back as "exists" (3);
+  // the per-process name, which no other process asks for, is taken instead.
+  static int nameReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    Impl& self = *static_cast<Impl*>(userdata);
+    std::uint32_t answer = 0;
+    if (!sd_bus_message_is_method_error(m, nullptr) && sd_bus_message_read(m, "u", &answer) >= 0 &&
+        (answer == kNamePrimaryOwner || answer == kNameAlreadyOwner)) {
+      self.owns = true;
+      return 0;
+    }
+    const std::string fallback = perProcessBusName();
+    if (self.name == fallback || !self.bus) {
+      logOnce(LogLevel::Warning, kMediaControlsLogDomain,
+              "the session bus refused the media player name " + self.name + "; desktop media controls are off");
+      return 0;
+    }
+    logOnce(LogLevel::Warning, kMediaControlsLogDomain,
+            "the media player name " + self.name + " is held by another player; taking " + fallback);
+    self.name = fallback;
+    if (sd_bus_request_name_async(self.bus, &self.fallbackNameSlot, fallback.c_str(), 0, nameReply, &self) < 0) {
+      logOnce(LogLevel::Warning, kMediaControlsLogDomain, "cannot ask for the media player name " + fallback);
+    }
+    return 0;
+  }
 };
 
 namespace {
@@ -448,10 +496,10 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("PlaybackStatus", "s", Impl::getStatus, 0, kChange),
     SD_BUS_PROPERTY("Rate", "d", Impl::getRate, 0, kChange),
     SD_BUS_PROPERTY("Metadata", "a{sv}", Impl::getMetadata, 0, kChange),
-    SD_BUS_PROPERTY("Volume", "d", Impl::getConstDouble, 0, kConst),
+    SD_BUS_PROPERTY("Volume", "d", Impl::getOne, 0, kConst),
     SD_BUS_PROPERTY("Position", "x", Impl::getPosition, 0, 0),
-    SD_BUS_PROPERTY("MinimumRate", "d", Impl::getConstDouble, 0, kConst),
-    SD_BUS_PROPERTY("MaximumRate", "d", Impl::getConstDouble, 0, kConst),
+    SD_BUS_PROPERTY("MinimumRate", "d", Impl::getOne, 0, kConst),
+    SD_BUS_PROPERTY("MaximumRate", "d", Impl::getOne, 0, kConst),
     SD_BUS_PROPERTY("CanGoNext", "b", Impl::getFlag, 0, kChange),
     SD_BUS_PROPERTY("CanGoPrevious", "b", Impl::getFlag, 0, kChange),
     SD_BUS_PROPERTY("CanPlay", "b", Impl::getFlag, 0, kChange),
@@ -472,7 +520,7 @@ void MediaControlsBus::start(World& world) {
     return;
   }
   std::string name = settings.string(settings::mprisBusName);
-  if (name.empty()) name = kDefaultBusNamePrefix + std::to_string(::getpid());
+  if (name.empty()) name = perProcessBusName();
 
   auto impl = std::make_shared<Impl>(world);
   sd_bus* bus = nullptr;
@@ -488,16 +536,7 @@ void MediaControlsBus::start(World& world) {
     return;
   }
   // The name is asked for without waiting: the reply arrives through the loop like any message.
-  const auto granted = [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
-    Impl& self = *static_cast<Impl*>(userdata);
-    if (sd_bus_message_is_method_error(m, nullptr)) {
-      logOnce(LogLevel::Warning, kMediaControlsLogDomain, "the session bus refused the media player name " + self.name);
-    } else {
-      self.owns = true;
-    }
-    return 0;
-  };
-  if (sd_bus_request_name_async(bus, &impl->nameSlot, name.c_str(), 0, granted, impl.get()) < 0) {
+  if (sd_bus_request_name_async(bus, &impl->nameSlot, name.c_str(), 0, Impl::nameReply, impl.get()) < 0) {
     logOnce(LogLevel::Warning, kMediaControlsLogDomain, "invalid media player bus name " + name);
     return;
   }

@@ -1,5 +1,6 @@
 #include "platform/av/now_playing_info_center.h"
 
+#include "platform/av/player.h"
 #include "platform/runtime/world.h"
 
 namespace melvo::platform {
@@ -27,6 +28,22 @@ void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
 void NowPlayingInfoCenter::setWriteListener(std::function<void()> listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(listener);
+}
+
+void NowPlayingInfoCenter::setPlayer(std::weak_ptr<const Player> player) {
+  std::lock_guard lock(mutex_);
+  player_ = std::move(player);
+}
+
+std::optional<bool> NowPlayingInfoCenter::playerMoves() const {
+  std::shared_ptr<const Player> player;
+  {
+    std::lock_guard lock(mutex_);
+    player = player_.lock();
+  }
+  if (!player) return std::nullopt;
+  const auto& item = player->currentItem();
+  return player->rate() != 0 && item && item->status() == PlayerItemStatus::ReadyToPlay;
 }
 
 void NowPlayingInfoCenter::startRecording() {

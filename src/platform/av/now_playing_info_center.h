@@ -17,6 +17,7 @@
 namespace melvo::platform {
 
 class World;
+class Player;
 
 // Keys of the info dictionary.
 inline constexpr const char* kMediaItemPropertyTitle = "title";
@@ -59,6 +60,15 @@ class NowPlayingInfoCenter {
   // controls listen here). One listener; an empty function removes it.
   void setWriteListener(std::function<void()> listener);
 
+  // The player that plays the item the info describes, named by the app (held weakly). The info
+  // says rate 1 from the moment an item starts loading; the desktop's controls let the position
+  // run on only while this player really plays (see playerMoves). None set: the info's rate
+  // stands as written.
+  void setPlayer(std::weak_ptr<const Player> player);
+  // Whether time runs for the item: the player named has a rate other than 0 and an item ready
+  // to play; nothing when no player was named or it is gone. Main thread (it reads the player).
+  std::optional<bool> playerMoves() const;
+
   // Test recorder: every write while recording, in order.
   void startRecording();
   std::vector<std::optional<NowPlayingInfo>> writes() const;
@@ -70,6 +80,7 @@ class NowPlayingInfoCenter {
   bool recording_ = false;
   std::vector<std::optional<NowPlayingInfo>> writes_;
   std::function<void()> listener_;
+  std::weak_ptr<const Player> player_;
 };
 
 }  // namespace melvo::platform
