@@ -800,16 +800,30 @@ DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::pat
     return out;
   }
   const bool present = platform::storage::readFileInto(path, readBuffer_);
-  if (it != written_.end()) {
-    Written last = std::move(it->second);
-    written_.erase(it);
-    // The same bytes under the same key setting decode to the same object.
-    if (present && readBuffer_ == last.bytes && last.keyString == key) return last;
-    out.bytes = std::move(last.bytes);
-    keepSavedValues(file, last);
+  if (it == written_.end()) {
+    Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
+    if (!c.unreadable) out.dict = std::move(c.dict);
+    return out;
   }
-  Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
-  if (!c.unreadable) out.dict = std::move(c.dict);
+  Written last = std::move(it->second);
+  written_.erase(it);
+  // The same bytes under the same key setting decode to the same object.
+  if (present && readBuffer_ == last.bytes && last.keyString == key) return last;
+  // Damaged since (changed bytes, cut, foreign) or something other than a file in its place:
+  // the object written last is what this run holds and shows, so the write starts from it, not
+  // from the nothing the damage reads as. A file read back whole (another writer's) is taken,
+  // and so is a file deleted behind the cache's back: nothing of it comes back.
+  Contents c;
+  if (present) {
+    c = decodeFile(readBuffer_, path);
+  } else {
+    std::error_code ec;
+    c.unreadable = fs::exists(fs::symlink_status(path, ec));
+  }
+  if (c.unreadable) return last;
+  out.bytes = std::move(last.bytes);
+  keepSavedValues(file, last);
+  out.dict = std::move(c.dict);
   return out;
 }
 

@@ -21,7 +21,9 @@
 // a start writes it once. A load of a key whose save still waits writes the file first;
 // loadAll, waitUntilIdle and the cache's end write whatever waits. A save
 // whose file was not changed by anyone else since this cache wrote it takes the file's object
-// from memory without reading the file back (its identity on disk is compared, not its bytes).
+// from memory without reading the file back (its identity on disk is compared, not its bytes);
+// so does a save whose file was damaged since (or had a folder put in its place): what this run
+// wrote and still answers is written again, not the nothing the damage reads as.
 //
 // Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
 // not an archive of an object, nested too deep) reads as absent and is deleted; a value nested

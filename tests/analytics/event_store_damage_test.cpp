@@ -61,6 +61,14 @@ TEST(EventStoreDamage, EventsGoOnAfterEveryDamage) {
   }
 }
 
+// Damaged while the app runs (a file cut to nothing or a directory put in its place among the
+// kinds): the write that meets it sets the file aside, and the events logged afterwards are kept.
+TEST(EventStoreDamage, EventsGoOnAfterDamageDuringARun) {
+  StoreUnderDamage store = eventsTable();
+  store.name += " during a run";
+  expectStoreSurvives(store, tryEveryStoreDamageDuringARun(store, 300), storeDamagesDuringARun().size());
+}
+
 class EventStoreKillTest : public ChildSandboxTest {};
 
 TEST_F(EventStoreKillTest, EveryWrittenEventIsReadBackAfterAKill) { expectNoKillLoses(eventsTable()); }

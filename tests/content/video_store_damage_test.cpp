@@ -51,6 +51,14 @@ TEST(VideoStoreDamage, CachedVideosGoOnAfterEveryDamage) {
   expectStoreSurvives(store, tryEveryStoreDamage(store, 300));
 }
 
+// Damaged while the app runs (a file cut to nothing or a directory put in its place among the
+// kinds): the save that meets it sets the file aside, and the videos saved afterwards are kept.
+TEST(VideoStoreDamage, CachedVideosGoOnAfterDamageDuringARun) {
+  StoreUnderDamage store = cachedVideosTable();
+  store.name += " during a run";
+  expectStoreSurvives(store, tryEveryStoreDamageDuringARun(store, 300), storeDamagesDuringARun().size());
+}
+
 class VideoStoreKillTest : public ChildSandboxTest {};
 
 TEST_F(VideoStoreKillTest, EverySavedVideoIsReadBackAfterAKill) { expectNoKillLoses(cachedVideosTable()); }

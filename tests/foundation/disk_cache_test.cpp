@@ -265,6 +265,83 @@ TEST_F(DiskCacheTest, AnyChangedByteMakesTheFileAbsentAndRemoved) {
   }
 }
 
+// Damaged while the app runs, in each way the tests above damage a file: this run still answers
+// what it saved, and the next save writes that with its own keys, so a restart finds them all
+// (not only the keys of the save that met the damage).
+TEST_F(DiskCacheTest, DamageDuringARunLosesNothingTheRunHolds) {
+  const fs::path path = Util::pathForDataFile("searchData");
+  const auto fill = [](int first, int count) {
+    for (int i = first; i < first + count; ++i) Util::saveDataToDisk("searchData", "k" + std::to_string(i), Value{{"n", i}});
+  };
+  const auto deep = [] {
+    Bytes archive = {0xa1, 0x61, 'k'};
+    archive.insert(archive.end(), 2000, 0x81);
+    archive.push_back(0x00);
+    return archive;
+  };
+  std::mt19937 gen(54321);
+  std::string noise(600, '\0');
+  for (auto& ch : noise) ch = static_cast<char>(gen() & 0xff);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& good)> damage;
+  };
+  const auto flipped = [&](std::size_t at) {
+    return [&, at](const std::string& good) {
+      std::string bytes = good;
+      const std::size_t i = std::min(at, good.size() - 1);
+      bytes[i] = static_cast<char>(bytes[i] ^ 0x01);
+      put("searchData", bytes);
+    };
+  };
+  const auto cut = [&](std::size_t size) {
+    return [&, size](const std::string& good) { put("searchData", good.substr(0, std::min(size, good.size() - 1))); };
+  };
+  const Case cases[] = {
+      {"header byte changed", flipped(3)},
+      {"cipher byte changed", flipped(8)},
+      {"tag byte changed", flipped(std::numeric_limits<std::size_t>::max())},
+      {"cut to 0 bytes", cut(0)},
+      {"cut to 32 bytes", cut(32)},
+      {"cut by one byte", cut(std::numeric_limits<std::size_t>::max())},
+      {"random bytes", [&](const std::string&) { put("searchData", noise); }},
+      {"not an archive of an object", [&](const std::string&) { put("searchData", sealedFile({0xff, 0xff, 0x00, 0x13})); }},
+      {"archive declaring a huge map",
+       [&](const std::string&) { put("searchData", sealedFile({0xbb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff})); }},
+      {"archive nested too deep", [&](const std::string&) { put("searchData", sealedFile(deep())); }},
+      {"sealed under another key",
+       [&](const std::string&) {
+         Configuration::current().set(settings::diskCacheKey, "ZZZZZZZZZZZZZZZZ");
+         const std::string foreign = sealedFile(Value::to_cbor(Value{{"k0", "foreign"}}));
+         Configuration::current().reset(settings::diskCacheKey);
+         put("searchData", foreign);
+       }},
+      {"a folder in its place",
+       [&](const std::string&) {
+         fs::remove(path);
+         fs::create_directories(path / "inside");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Util::removeDataFile("searchData");
+    fs::remove_all(path.string() + platform::storage::kDamagedFileSuffix);
+    tw.restart();
+    fill(0, 60);
+    DiskCache::current().waitUntilIdle();
+    c.damage(fileBytes(path));
+    EXPECT_EQ(Util::loadDataFromDisk("searchData", "k59"), (Value{{"n", 59}})) << "this run still holds it";
+    fill(60, 10);
+    DiskCache::current().waitUntilIdle();
+    tw.restart();
+    const auto all = Util::loadAllDataFromDisk("searchData");
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 70u);
+    EXPECT_EQ(Util::loadDataFromDisk("searchData", "k0"), (Value{{"n", 0}}));
+    EXPECT_EQ(Util::loadDataFromDisk("searchData", "k69"), (Value{{"n", 69}}));
+  }
+}
+
 TEST_F(DiskCacheTest, ArchivesDeclaringHugeSizesReadAsAbsentInEveryPath) {
   // Authentic files whose archive declares a map or an array of 2^64 - 1 entries, or a string
   // longer than the file: the decoder must never be asked to make room for them.

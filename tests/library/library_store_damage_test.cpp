@@ -40,7 +40,8 @@ TEST(LibraryStoreDamage, TheLibraryGoesOnAfterEveryDamageWithItsReadableRows) {
 }
 
 // Damaged while the app runs: a write that meets the damage fails, the file is set aside once
-// with its readable rows, and the writes acknowledged after it are kept.
+// with its readable rows, and the writes acknowledged after it are kept. A file cut to nothing
+// holds no row to read; a directory put in the file's place is met as the others are.
 TEST(LibraryStoreDamage, DamageMetDuringARunIsSetAsideAndLaterWritesAreKept) {
   StoreUnderDamage store = libraryTable();
   store.name += " during a run";
@@ -48,7 +49,14 @@ TEST(LibraryStoreDamage, DamageMetDuringARunIsSetAsideAndLaterWritesAreKept) {
   expectStoreSurvives(store, outcomes, storeDamagesDuringARun().size());
   for (const DamageOutcome& o : outcomes) {
     SCOPED_TRACE(nameOf(o.damage));
-    EXPECT_GT(o.kept, 0);
+    if (o.damage != StoreDamage::Emptied) EXPECT_GT(o.kept, 0);
+  }
+}
+
+TEST(LibraryStoreDamage, DownloadedSongsAndArtworkGoOnAfterDamageDuringARun) {
+  for (StoreUnderDamage store : {downloadedSongsTable(), libraryArtworkTable()}) {
+    store.name += " during a run";
+    expectStoreSurvives(store, tryEveryStoreDamageDuringARun(store, 300), storeDamagesDuringARun().size());
   }
 }
 

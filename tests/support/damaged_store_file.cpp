@@ -71,6 +71,7 @@ std::string nameOf(StoreDamage damage) {
     case StoreDamage::TextFile: return "text file";
     case StoreDamage::DirectoryInPlace: return "directory in its place";
     case StoreDamage::ReadOnly: return "read-only";
+    case StoreDamage::Emptied: return "cut to nothing";
   }
   return "?";
 }
@@ -109,6 +110,9 @@ void damageStoreFile(const fs::path& path, StoreDamage damage) {
       // mode bits say the same to users other than root.
       overwrite(path, 18, std::string("\x03", 1));
       fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, ec);
+      break;
+    case StoreDamage::Emptied:
+      fs::resize_file(path, 0);
       break;
   }
   for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix, ec);
@@ -160,7 +164,8 @@ std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries
       outcome.filled = store.count();
       if (duringARun) {
         damageStoreFile(file, damage);
-        markChangedUnderTheApp(file);
+        // A file cut to nothing or a directory in its place is seen as it is.
+        if (damage != StoreDamage::Emptied && damage != StoreDamage::DirectoryInPlace) markChangedUnderTheApp(file);
         store.count();  // a read that may be the one to meet the damage
         outcome.kept = store.count();
         // The first write may be the one that meets the damage (and must then fail).
@@ -199,7 +204,8 @@ std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, in
 const std::vector<StoreDamage>& storeDamagesDuringARun() {
   static const std::vector<StoreDamage> during = {
       StoreDamage::Truncated,         StoreDamage::BadHeader,       StoreDamage::BadPageSize,
-      StoreDamage::DamagedMiddlePage, StoreDamage::DamagedLastPage,
+      StoreDamage::DamagedMiddlePage, StoreDamage::DamagedLastPage, StoreDamage::Emptied,
+      StoreDamage::DirectoryInPlace,
   };
   return during;
 }

@@ -22,6 +22,7 @@ enum class StoreDamage {
   TextFile,         // a text file in its place
   DirectoryInPlace, // a directory in its place
   ReadOnly,         // a file the library may only read (and, for other users than root, mode 0444)
+  Emptied,          // cut to nothing (met during a run: at a start an empty file holds no store)
 };
 
 const std::vector<StoreDamage>& allStoreDamages();
@@ -62,7 +63,8 @@ struct DamageOutcome {
 // the app, damages the file, starts the app (the store must go on) and stores one entry more,
 // then starts the app again and reads it back.
 std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries);
-// The kinds of damage a file can take while a store has it open (the file stays where it is).
+// The kinds of damage a file can take while a store has it open: those of allStoreDamages that
+// leave the file where it is, the file cut to nothing, and a directory put in its place.
 const std::vector<StoreDamage>& storeDamagesDuringARun();
 
 // For each kind of damage met during a run, in a sandbox of its own: fills the store, damages

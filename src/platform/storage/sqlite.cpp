@@ -1,6 +1,7 @@
 #include "platform/storage/sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <string>
@@ -279,6 +280,19 @@ void SqliteDatabase::record(int rc) {
   setError(errorOf(db_, rc));
   if (SqliteError::isCorruptionCode(rc)) sawCorruption_ = true;
   if (SqliteError::isCorruptionCode(rc) || (rc & 0xff) == SQLITE_IOERR) sawFileFailure_ = true;
+  // A file moved away or replaced (a write then fails as read-only) and a file cut to nothing
+  // (its tables then read as missing) fail in different words; the path says which it was.
+  if (watchingFilePlace_ && !fileLeftItsPlace_ && fileGoneFromPath()) {
+    fileLeftItsPlace_ = true;
+    sawFileFailure_ = true;
+  }
+}
+
+bool SqliteDatabase::fileGoneFromPath() const {
+  int moved = 0;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0) return true;
+  struct stat st {};
+  return ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
 }
 
 void SqliteDatabase::setError(SqliteError error) {

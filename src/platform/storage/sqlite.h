@@ -149,8 +149,14 @@ class SqliteDatabase {
   // opened: the file should be dropped and made again.
   bool sawCorruption() const { return sawCorruption_.load(); }
   // True when any operation on this connection has met damage or an I/O error of its file
-  // since it was opened.
+  // since it was opened, or failed once its watched file had left its place (below).
   bool sawFileFailure() const { return sawFileFailure_.load(); }
+  // From now on the file is expected to stay at its path with the database in it: a failure
+  // met once it has left its place (moved or deleted, something else such as a folder put in
+  // its place, or cut to nothing under the connection) is recorded as a failure of the file,
+  // and fileLeftItsPlace() answers true. A store calls it once its tables are made.
+  void watchFilePlace() { watchingFilePlace_ = true; }
+  bool fileLeftItsPlace() const { return fileLeftItsPlace_.load(); }
   // PRAGMA quick_check: true when the file is sound.
   bool quickCheck();
   // The connection can only read its file (the file or its folder is read-only, or the file
@@ -173,6 +179,8 @@ class SqliteDatabase {
   friend class SqliteTransaction;
   SqliteDatabase(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
   void record(int rc);
+  // Whether the path no longer holds the file this connection has open, or holds it empty.
+  bool fileGoneFromPath() const;
   void setError(SqliteError error);
 
   sqlite3* db_ = nullptr;
@@ -181,6 +189,8 @@ class SqliteDatabase {
   SqliteError error_;
   std::atomic<bool> sawCorruption_{false};
   std::atomic<bool> sawFileFailure_{false};
+  std::atomic<bool> watchingFilePlace_{false};
+  std::atomic<bool> fileLeftItsPlace_{false};
   std::vector<std::unique_ptr<ScalarFunction>> functions_;
 };
 

@@ -80,6 +80,9 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
     if (db->sawCorruption() || db->isReadOnly()) return Opened::FileAtFault;
     logWarning(logDomain, path.filename().string() + ": the tables were not made: " + db->lastError().message);
   }
+  // From here on the file holds the store's tables: one that leaves its place while the store
+  // runs (a folder put there, the file cut to nothing) is met as damage by the next failure.
+  db->watchFilePlace();
   out = std::move(db);
   return Opened::Sound;
 }
@@ -153,7 +156,7 @@ std::unique_ptr<SqliteDatabase> openStoreDatabase(const fs::path& path, const St
 }
 
 bool storeFileUnusable(const SqliteDatabase& db) {
-  return db.sawCorruption() || db.isReadOnly() || db.lastError().code == SQLITE_READONLY;
+  return db.sawCorruption() || db.fileLeftItsPlace() || db.isReadOnly() || db.lastError().code == SQLITE_READONLY;
 }
 
 std::unique_ptr<SqliteDatabase> replaceDamagedStoreDatabase(std::unique_ptr<SqliteDatabase> db,

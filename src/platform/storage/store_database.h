@@ -3,7 +3,8 @@
 // a database, fails the quick check, cannot be opened, can only be read, or is something other
 // than a file (a directory in its place) is set aside (setAsideDamagedDatabase: "<file>.damaged",
 // never over an earlier one) and a new file is made in its place, holding the rows that could
-// still be read from the old one. A store whose statement reports damage while it runs does the
+// still be read from the old one. A store whose statement reports damage while it runs, or fails
+// once its file has left its place (moved, replaced by a directory, cut to nothing), does the
 // same (replaceDamagedStoreDatabase) and goes on with the new file.
 #include <cstddef>
 #include <filesystem>
@@ -32,8 +33,8 @@ struct StoreSchema {
 std::unique_ptr<SqliteDatabase> openStoreDatabase(const std::filesystem::path& path, const StoreSchema& schema,
                                                   std::string_view logDomain, bool* setAside = nullptr);
 
-// Whether a failed statement of `db` calls for a new file: the connection met damage, or its
-// file can only be read.
+// Whether a failed statement of `db` calls for a new file: the connection met damage, its file
+// left its place (a folder put there, the file cut to nothing), or its file can only be read.
 bool storeFileUnusable(const SqliteDatabase& db);
 
 // Closes `db`, sets its file aside and makes a new one as openStoreDatabase does, with the rows
