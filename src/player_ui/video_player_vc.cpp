@@ -100,6 +100,7 @@ void VideoPlayerVC::addObservers() {
     }));
   };
   on(PlayerLogic::kTrackChange, &VideoPlayerVC::updateNowPlaying);
+  on(PlayerLogic::kNowPlayingChange, &VideoPlayerVC::nowPlayingLoaded);
   on(PlayerLogic::kQueueChange, &VideoPlayerVC::updateQueue);
   on(kPlayerModeNotification, &VideoPlayerVC::updateUIMode);
   on(kAppDataOfflineNotification, &VideoPlayerVC::updateOfflineMode);

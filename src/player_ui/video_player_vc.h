@@ -319,6 +319,9 @@ class VideoPlayerVC : public MelvoVC_n,
   void trackVideoView(const char* screenName);
   void fadeFullscreenParts(double alpha);
   void moveVideoLayerToMiniPlayer();
+  // The main player's layer of its latest load goes where the last one was shown.
+  void handOverNewVideoLayer();
+  void nowPlayingLoaded();
   // The streamer's video layer slides to the mini player's video frame.
   void moveVideoLayerFrameToMiniPlayer();
 

@@ -257,19 +257,30 @@ void VideoPlayerVC::moveVideoLayerToMiniPlayer() {
 
 // ---------------------------------------------------------------- the now-playing update
 
+void VideoPlayerVC::handOverNewVideoLayer() {
+  auto layer = mainVideoLayer();
+  if (!layer || wrapHolds(videoWrap, layer)) return;
+  auto bar = videoMiniPlayer();
+  if (bar && bar->isPlayerShowing) {
+    addVideoLayer(layer);
+  } else if (bar) {
+    bar->addVideoLayer(layer);
+  }
+}
+
+void VideoPlayerVC::nowPlayingLoaded() {
+  // Playing the same item again (from stopped) loads it anew, with a new layer, and no track
+  // change follows: the layer of the last load would stay on show without pictures.
+  if (videoLogic().playerContentMode() != 2 || !videoStreamer().hasVideo) return;
+  auto layer = mainVideoLayer();
+  if (layer && !layer->superlayer()) handOverNewVideoLayer();
+}
+
 void VideoPlayerVC::showVideoMode() {
   MelvoStreamer& streamer = videoStreamer();
-  auto bar = videoMiniPlayer();
   // A new item brings a new layer: a wrap still holding the last one takes the new one.
   if (streamer.hasVideo) {
-    auto layer = mainVideoLayer();
-    if (layer && !wrapHolds(videoWrap, layer)) {
-      if (bar && bar->isPlayerShowing) {
-        addVideoLayer(layer);
-      } else if (bar) {
-        bar->addVideoLayer(layer);
-      }
-    }
+    handOverNewVideoLayer();
   } else if (streamer.hasLoopingVideo) {
     auto layer = loopingVideoLayer();
     if (layer && !wrapHolds(videoWrap, layer)) addVideoLayer(layer);
@@ -299,7 +310,7 @@ void VideoPlayerVC::showVideoMode() {
   setNeedsStatusBarAppearanceUpdate();
   updateVideoArtist();
   artPager->jumpToVideoUI();
-  if (!MelvoSDKDelegate::doorway().playerOpen && bar) bar->bouncePreview();
+  if (auto bar = videoMiniPlayer(); bar && !MelvoSDKDelegate::doorway().playerOpen) bar->bouncePreview();
   trackVideoView(kVideoScreenName);
 }
 

@@ -202,6 +202,42 @@ TEST_F(PlayerVideoTest, OneVideoLayerMovesBetweenThePlayerAndTheMiniPlayer) {
   EXPECT_EQ(screen->videoWrap, nullptr);
 }
 
+TEST_F(PlayerVideoTest, PlayingTheStoppedVideoAgainShowsTheLayerOfItsNewLoad) {
+  // A reload makes a new layer for the player, and no track change follows it: the open
+  // player must still take that layer instead of keeping the one of the last load.
+  playQueue({"Qk7Lm2Zx"});
+  const Value tracking = Value::object();
+  MediaUtil_n::play(song(kMappedVideo), MediaTypes::Video, &tracking,
+                    std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC()));
+  settle();
+  finish();
+  ASSERT_EQ(playing(), kMappedVideo);
+  auto screen = openPlayer();
+  ASSERT_NE(screen, nullptr);
+  struct Way {
+    const char* name;
+    void (*again)();
+  };
+  for (const Way way : {Way{"play", [] { logic().play(); }}, Way{"toggle", [] { logic().togglePlayPause(); }}}) {
+    SCOPED_TRACE(way.name);
+    logic().stopPlayback();
+    finish();
+    ASSERT_FALSE(logic().isPlaying());
+    auto before = streamer().mainPlayer() ? streamer().mainPlayer()->videoLayer : nullptr;
+    way.again();
+    settle();
+    finish();
+    const auto& main = streamer().mainPlayer();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->videoLayer, nullptr);
+    EXPECT_NE(main->videoLayer, before) << "a load makes its own layer";
+    ASSERT_NE(screen->videoWrap, nullptr);
+    EXPECT_TRUE(holds(*screen->videoWrap, main->videoLayer)) << "the open player shows the new layer";
+    EXPECT_EQ(main->videoLayer->player(), main);
+    EXPECT_TRUE(main->videoOutput()->isShown()) << "the player's pictures are wanted again";
+  }
+}
+
 TEST_F(PlayerVideoTest, APullDownDismissalHandsTheLayerBackOnceItEnded) {
   auto screen = openOnVideo();
   screen->scrollViewWillBeginDragging(*screen->mainTable);

@@ -55,6 +55,14 @@ constexpr int kMaxBadPackets = 64;
 constexpr int kMostPrerollPackets = 900;
 // Pictures read past the target, so that a decoder holding one back gives the target's.
 constexpr int kPrerollPicturesPastTarget = 3;
+// While playing, the pictures are read this far ahead of the sound's position: a decoder gives
+// a picture only some packets after its own (its threads, reordering), and a stream whose
+// pictures lie right beside their sound (a transport stream) would hand each on only as its
+// sound is heard, too late to show.
+constexpr double kPicturesReadAheadSeconds = 0.5;
+// The sound's packets kept aside for that at most (a file that stores its pictures far from
+// their sound is not read whole into memory).
+constexpr std::size_t kMostSoundPacketsKeptAhead = 256;
 // Rates beyond these play at these (a chain of eight atempo stages reaches further).
 constexpr double kSlowestTempo = 1.0 / 16;
 constexpr double kFastestTempo = 16;
@@ -129,10 +137,12 @@ class Decoder {
       int r = avcodec_receive_frame(codec_, frame_);
       if (r == 0) {
         if (!convert(planes, frames)) return Step::Failed;
-        // Media time counts from the stream's start (an MP3's encoder delay is skipped).
+        // Media time counts from the sound's start (an MP3's encoder delay is skipped), plus
+        // the time of the segment it was opened at.
         pts = frame_->best_effort_timestamp == AV_NOPTS_VALUE
                   ? NAN
-                  : double(frame_->best_effort_timestamp - startTicks_) * av_q2d(format_->streams[stream_]->time_base);
+                  : double(frame_->best_effort_timestamp - startTicks_) * av_q2d(format_->streams[stream_]->time_base) +
+                        timeOffset_;
         av_frame_unref(frame_);
         if (frames == 0) continue;
         return Step::Frames;
@@ -187,19 +197,29 @@ class Decoder {
 
   // The video stream beside the sound (nullptr when there is none).
   const AVStream* videoStream() const { return videoStream_ >= 0 ? format_->streams[videoStream_] : nullptr; }
+  // The media time of the first segment read (a playlist opened at a later segment).
+  void setTimeOffset(double seconds) { timeOffset_ = seconds; }
+  // Media time 0 in the video stream's ticks. Both streams count on the one origin, the
+  // sound's start: a transport stream's streams start at large and unequal times, and the
+  // pictures are shown by the sound's clock.
+  std::int64_t videoOriginTicks() const {
+    const AVStream* video = videoStream();
+    if (!video) return 0;
+    const AVRational audioBase = format_->streams[stream_]->time_base;
+    return av_rescale_q(startTicks_, audioBase, video->time_base) -
+           std::llround(timeOffset_ / av_q2d(video->time_base));
+  }
   // Receives every packet of the video stream as it is read, and nullptr at the end of the file.
   void routeVideoPackets(std::function<void(const AVPacket*)> to) { videoPackets_ = std::move(to); }
 
-  // While paused: reads on until the pictures at `target` were handed on, keeping the sound's
-  // packets for its decoder (the sound itself does not move). Nothing is read when the pictures
-  // handed on already reach `target`.
-  void prerollVideo(double target) {
+  // Reads on until the pictures at `target` were handed on, keeping the sound's packets for its
+  // decoder (the sound itself does not move), no more of them than `mostKept`. Nothing is read
+  // when the pictures handed on already reach `target`.
+  void prerollVideo(double target, std::size_t mostKept = SIZE_MAX) {
     const AVStream* video = videoStream();
     if (!video || !videoPackets_ || videoReached_ >= target) return;
-    const double timeBase = av_q2d(video->time_base);
-    const std::int64_t start = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
     int past = 0;
-    for (int i = 0; i < kMostPrerollPackets && !stop_.load(); ++i) {
+    for (int i = 0; i < kMostPrerollPackets && !stop_.load() && stash_.size() < mostKept; ++i) {
       AVPacket* p = av_packet_alloc();
       if (!p || av_read_frame(format_, p) < 0) {
         av_packet_free(&p);
@@ -207,7 +227,7 @@ class Decoder {
       }
       if (p->stream_index == videoStream_) {
         routeVideo(p);
-        if (p->pts != AV_NOPTS_VALUE && double(p->pts - start) * timeBase >= target &&
+        if (p->pts != AV_NOPTS_VALUE && videoSeconds(p->pts) >= target &&
             ++past >= kPrerollPicturesPastTarget) {
           av_packet_free(&p);
           return;
@@ -225,11 +245,11 @@ class Decoder {
   void routeVideo(const AVPacket* packet) {
     if (!videoPackets_) return;
     videoPackets_(packet);
-    const AVStream* video = videoStream();
-    if (packet->pts != AV_NOPTS_VALUE) {
-      const std::int64_t start = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
-      videoReached_ = std::max(videoReached_, double(packet->pts - start) * av_q2d(video->time_base));
-    }
+    if (packet->pts != AV_NOPTS_VALUE) videoReached_ = std::max(videoReached_, videoSeconds(packet->pts));
+  }
+
+  double videoSeconds(std::int64_t pts) const {
+    return double(pts - videoOriginTicks()) * av_q2d(videoStream()->time_base);
   }
 
   int readNextPacket() {
@@ -412,6 +432,7 @@ class Decoder {
   double videoReached_ = -1;  // media time of the latest picture handed on since the last seek
   std::deque<AVPacket*> stash_;  // the sound's packets read ahead for the pictures
   std::int64_t startTicks_ = 0;
+  double timeOffset_ = 0;
   int sampleRate_ = 0;
   int channels_ = 0;
   double duration_ = NAN;
@@ -809,14 +830,20 @@ class DecodingEngine : public MediaEngine {
   // thread of their own, shown by the sound's clock.
   void startPictures(Decoder& decoder) {
     const AVStream* stream = decoder.videoStream();
-    if (!video_ || !stream) return;
+    if (!video_) return;
+    if (!stream) {
+      // Sound alone (an audio file served as a video): no picture is to come, and a layer
+      // showing the player says so rather than wait for one.
+      video_->fail();
+      if (video_->isShown()) logInfo(kDecodingBackendLogDomain, "the item has no video stream; its sound plays alone");
+      return;
+    }
     video_->clear();
     const double frameRate = stream->avg_frame_rate.den ? av_q2d(stream->avg_frame_rate) : 0;
     VideoPresenter::Clock clock{[this] { return position_.load(); },
                                 [this] { return rate_.load() > 0 && !ended_.load() && !stop_.load(); }};
-    setPresenter(VideoPresenter::create(stream->codecpar, av_q2d(stream->time_base),
-                                        stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time, frameRate,
-                                        video_, std::move(clock)));
+    setPresenter(VideoPresenter::create(stream->codecpar, av_q2d(stream->time_base), decoder.videoOriginTicks(),
+                                        frameRate, video_, std::move(clock)));
     routePictures(decoder);
   }
 
@@ -839,7 +866,6 @@ class DecodingEngine : public MediaEngine {
     std::vector<std::vector<float>> planes;
     double base = 0;             // media time of the first frame written since the last seek
     double dropUntil = -1;       // frames before this time are skipped (after a seek)
-    double timeOffset = 0;       // start time of the first segment the decoder reads
     std::uint64_t written = 0;   // frames passed on to the output since the last seek
     std::uint64_t heard = 0;     // media frames played since the last seek (before any tempo)
     std::uint64_t total = 0;     // frames decoded in all
@@ -886,8 +912,8 @@ class DecodingEngine : public MediaEngine {
           auto fresh = openDecoder(fetcher, location, segment, stop_, &error, &sourceFailed);
           if (fresh) {
             decoder = std::move(fresh);
+            decoder->setTimeOffset(start);
             routePictures(*decoder);
-            timeOffset = start;
             loadedStart_ = start;
             landed = true;
           } else if (!stop_.load()) {
@@ -902,7 +928,7 @@ class DecodingEngine : public MediaEngine {
         ended_ = false;
         if (presenter_ && landed) {
           const bool paused = rate_.load() <= 0;
-          presenter_->restartAt(target, paused);
+          presenter_->restartAt(target, paused, decoder->videoOriginTicks());
           if (paused && presenter_->wanted()) decoder->prerollVideo(target);
         }
         sink_->flush();
@@ -923,6 +949,9 @@ class DecodingEngine : public MediaEngine {
       }
 
       pictureCaughtUp = false;
+      if (presenter_ && presenter_->wanted()) {
+        decoder->prerollVideo(position_.load() + kPicturesReadAheadSeconds, kMostSoundPacketsKeptAhead);
+      }
       std::size_t frames = 0;
       double pts = NAN;
       Decoder::Step step = decoder->next(planes, frames, pts);
@@ -967,7 +996,7 @@ class DecodingEngine : public MediaEngine {
       total += frames;
       std::size_t skip = 0;
       if (dropUntil >= 0 && !std::isnan(pts)) {
-        double start = pts + timeOffset;
+        double start = pts;
         double end = start + double(frames) / rate;
         if (end <= dropUntil) continue;
         if (start < dropUntil) skip = std::min(frames, static_cast<std::size_t>(std::llround((dropUntil - start) * rate)));

@@ -56,9 +56,21 @@ void PlayerLayer::updateShown() {
   if (shows) {
     // Until it is first drawn, the pictures are made for its bounds on the main screen.
     const double scale = World::exists() ? Screen::main().scale() : Screen::kDefaultScale;
-    out->setBox(static_cast<int>(std::lround(bounds().width() * scale)),
-                static_cast<int>(std::lround(bounds().height() * scale)), videoGravity);
+    tellBox(*out, bounds().width() * scale, bounds().height() * scale);
   }
+}
+
+void PlayerLayer::tellBox(VideoOutput& out, double pixelWidth, double pixelHeight) const {
+  // No picture is made larger than the screen, however large the layer is drawn.
+  int mostWidth = 0;
+  int mostHeight = 0;
+  if (World::exists()) {
+    const Screen& screen = Screen::main();
+    mostWidth = static_cast<int>(std::lround(screen.bounds().width() * screen.scale()));
+    mostHeight = static_cast<int>(std::lround(screen.bounds().height() * screen.scale()));
+  }
+  out.setBox(static_cast<int>(std::lround(pixelWidth)), static_cast<int>(std::lround(pixelHeight)), videoGravity,
+             mostWidth, mostHeight);
 }
 
 }  // namespace melvo::platform

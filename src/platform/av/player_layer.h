@@ -40,6 +40,9 @@ class PlayerLayer : public Layer {
   std::shared_ptr<VideoOutput> output() const;
   // Tells the player's output whether this layer shows it, and at what size.
   void updateShown();
+  // The box the pictures are made for: the size the layer is drawn at, in pixels, its gravity
+  // and the screen's pixels.
+  void tellBox(VideoOutput& out, double pixelWidth, double pixelHeight) const;
 
   std::weak_ptr<Player> player_;
   std::weak_ptr<VideoOutput> shownOn_;

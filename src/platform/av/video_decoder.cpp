@@ -81,16 +81,51 @@ std::optional<double> VideoDecoder::receive() {
   return double(ts - startTicks_) * timeBase_;
 }
 
-std::pair<int, int> VideoDecoder::convertedSize(const VideoOutput::Box& box, double aspect, int videoWidth,
-                                                int videoHeight) {
-  if (box.width <= 0 || box.height <= 0) return {evenAtLeastTwo(videoWidth), evenAtLeastTwo(videoHeight)};
-  const Rect r = videoRectIn(Rect{0, 0, CGFloat(box.width), CGFloat(box.height)}, aspect, box.gravity);
-  return {evenAtLeastTwo(r.width()), evenAtLeastTwo(r.height())};
+VideoDecoder::Conversion VideoDecoder::conversionFor(const VideoOutput::Box& box, double aspect, int videoWidth,
+                                                     int videoHeight) {
+  if (box.width <= 0 || box.height <= 0) return {kWholeVideo, evenAtLeastTwo(videoWidth), evenAtLeastTwo(videoHeight)};
+  const Rect area{0, 0, CGFloat(box.width), CGFloat(box.height)};
+  const Rect placed = videoRectIn(area, aspect, box.gravity);
+  // Filling the box, the picture reaches past it: only the part inside is ever seen.
+  const Rect seen = placed.intersection(area);
+  if (seen.isEmpty() || placed.isEmpty()) return {kWholeVideo, evenAtLeastTwo(videoWidth), evenAtLeastTwo(videoHeight)};
+  const Rect shows{(seen.minX() - placed.minX()) / placed.width(), (seen.minY() - placed.minY()) / placed.height(),
+                   seen.width() / placed.width(), seen.height() / placed.height()};
+  // A layer drawn larger than the screen (zoomed) gets no more pixels than the screen has,
+  // either way up (a layer turned for landscape).
+  double scale = 1;
+  if (box.mostWidth > 0 && box.mostHeight > 0) {
+    const double longest = std::max(box.mostWidth, box.mostHeight);
+    scale = std::min({scale, longest / seen.width(), longest / seen.height(),
+                      std::sqrt(double(box.mostWidth) * box.mostHeight / (double(seen.width()) * seen.height()))});
+  }
+  if (scale >= 1) return {shows, evenAtLeastTwo(seen.width()), evenAtLeastTwo(seen.height())};
+  // Rounded down, so that the limit holds.
+  const auto evenBelow = [](double v) { return std::clamp(static_cast<int>(v / 2) * 2, 2, kLargestConvertedSide); };
+  return {shows, evenBelow(seen.width() * scale), evenBelow(seen.height() * scale)};
 }
 
-ImagePtr VideoDecoder::convert(const VideoOutput::Box& box) {
+ImagePtr VideoDecoder::convert(const VideoOutput::Box& box, Rect* shows) {
   if (frame_->width <= 0 || frame_->height <= 0 || frame_->format < 0) return nullptr;
-  const auto [w, h] = convertedSize(box, aspect_, frame_->width, frame_->height);
+  const int fullWidth = frame_->width;
+  const int fullHeight = frame_->height;
+  const Conversion c = conversionFor(box, aspect_, fullWidth, fullHeight);
+  // The part shown, in the picture's pixels: its edges on even pixels, so that subsampled
+  // colour planes are cut at the same place.
+  const auto even = [](double v) { return static_cast<int>(std::floor(v / 2)) * 2; };
+  const int left = std::clamp(even(c.shows.minX() * fullWidth), 0, fullWidth - 2);
+  const int top = std::clamp(even(c.shows.minY() * fullHeight), 0, fullHeight - 2);
+  const int right = std::clamp(fullWidth - even(std::ceil(c.shows.maxX() * fullWidth) + 1), 0, fullWidth - left - 2);
+  const int bottom = std::clamp(fullHeight - even(std::ceil(c.shows.maxY() * fullHeight) + 1), 0, fullHeight - top - 2);
+  if (left || top || right || bottom) {
+    frame_->crop_left = static_cast<std::size_t>(left);
+    frame_->crop_top = static_cast<std::size_t>(top);
+    frame_->crop_right = static_cast<std::size_t>(right);
+    frame_->crop_bottom = static_cast<std::size_t>(bottom);
+    if (av_frame_apply_cropping(frame_, AV_FRAME_CROP_UNALIGNED) < 0) return nullptr;
+  }
+  const int w = c.width;
+  const int h = c.height;
   sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w, h,
                               AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) return nullptr;
@@ -98,6 +133,10 @@ ImagePtr VideoDecoder::convert(const VideoOutput::Box& box) {
   std::uint8_t* dst[4] = {pixels->rgba.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
   if (sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride) != h) return nullptr;
+  if (shows) {
+    *shows = Rect{CGFloat(double(left) / fullWidth), CGFloat(double(top) / fullHeight),
+                  CGFloat(double(frame_->width) / fullWidth), CGFloat(double(frame_->height) / fullHeight)};
+  }
   return Image::makeSharing(std::move(pixels));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One video stream's decoder and the conversion of its pictures to RGBA at the size they are
-// drawn at (libavcodec, libswscale). The decoding backend's picture thread uses it; the
-// benchmark of video decoding measures it. Not thread-safe: one thread at a time.
+// drawn at (libavcodec, libswscale): only the part of a picture the layer shows is converted,
+// at most at the screen's pixels. The decoding backend's picture thread uses it; the benchmark
+// of video decoding measures it. Not thread-safe: one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,19 +33,28 @@ class VideoDecoder {
   bool send(const AVPacket* packet);
   // Decodes the next picture; its media time in seconds, nothing when more input is needed.
   std::optional<double> receive();
-  // The picture last received as RGBA, fitted into the box (pixels) under its gravity; the
-  // video's own size when the box is empty. nullptr when the conversion fails.
-  ImagePtr convert(const VideoOutput::Box& box);
+  // The part of the picture last received that shows in the box (pixels) under its gravity,
+  // as RGBA at the size it shows at (the whole picture at the video's own size when the box is
+  // empty); `shows` receives which part it is. nullptr when the conversion fails.
+  ImagePtr convert(const VideoOutput::Box& box, Rect* shows = nullptr);
   // Display width / height (the sample aspect counted).
   double aspect() const { return aspect_; }
   int width() const;
   int height() const;
   // Drops what the decoder holds (after a seek).
   void flush();
+  // The tick at which media time 0 is, for the pictures decoded from now on.
+  void setStartTicks(std::int64_t ticks) { startTicks_ = ticks; }
 
-  // The pixel size a picture of `aspect` is converted to for the box (even sizes, at least 2).
-  static std::pair<int, int> convertedSize(const VideoOutput::Box& box, double aspect, int videoWidth,
-                                           int videoHeight);
+  // What a picture of `aspect` becomes for the box: the part of the video that shows in it
+  // (fractions of the video's width and height) and the pixel size it is converted to (even
+  // sizes, at least 2, no larger than the box's screen limit).
+  struct Conversion {
+    Rect shows = kWholeVideo;
+    int width = 0;
+    int height = 0;
+  };
+  static Conversion conversionFor(const VideoOutput::Box& box, double aspect, int videoWidth, int videoHeight);
 
  private:
   VideoDecoder() = default;

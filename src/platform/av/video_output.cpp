@@ -28,9 +28,9 @@ void VideoOutput::setShown(const void* layer, bool shown) {
   }
 }
 
-void VideoOutput::setBox(int pixelWidth, int pixelHeight, VideoGravity gravity) {
+void VideoOutput::setBox(int pixelWidth, int pixelHeight, VideoGravity gravity, int mostWidth, int mostHeight) {
   std::lock_guard lock(mutex_);
-  box_ = {std::max(0, pixelWidth), std::max(0, pixelHeight), gravity};
+  box_ = {std::max(0, pixelWidth), std::max(0, pixelHeight), gravity, std::max(0, mostWidth), std::max(0, mostHeight)};
 }
 
 bool VideoOutput::isShown() const {
@@ -48,11 +48,11 @@ std::optional<VideoFrame> VideoOutput::current() const {
   return frame_;
 }
 
-void VideoOutput::present(ImagePtr image, double time, double aspect) {
+void VideoOutput::present(ImagePtr image, double time, double aspect, const Rect& shows) {
   std::lock_guard lock(mutex_);
   if (failed_ || !image) return;
   ++counts_.converted;
-  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_};
+  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_, shows};
 }
 
 void VideoOutput::clear() {

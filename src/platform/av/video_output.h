@@ -19,19 +19,26 @@ enum class VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
 // fitted whole and centred, filling the box and centred (reaching past it), or the box itself.
 Rect videoRectIn(const Rect& box, double aspect, VideoGravity gravity);
 
+// The whole of a video, as the part of it a picture holds (fractions of its width and height).
+inline constexpr Rect kWholeVideo{0, 0, 1, 1};
+
 struct VideoFrame {
   ImagePtr image;          // RGBA, already at the size it is drawn at
   double time = 0;         // media time of the frame, seconds
   double aspect = 1;       // display width / height of the video
   std::uint64_t serial = 0;  // counts the frames shown by this output
+  // The part of the video the picture holds: only what the layer shows of it is converted
+  // (the middle of a video filling a narrower layer).
+  Rect shows = kWholeVideo;
 };
 
 class VideoOutput {
  public:
   // --- the layers (main thread) ---
   void setShown(const void* layer, bool shown);
-  // The box a layer draws the pictures in, in pixels, and its gravity.
-  void setBox(int pixelWidth, int pixelHeight, VideoGravity gravity);
+  // The box a layer draws the pictures in, in pixels, and its gravity; no picture is made
+  // larger than the screen's pixels (`mostWidth` x `mostHeight` either way up, 0: no limit).
+  void setBox(int pixelWidth, int pixelHeight, VideoGravity gravity, int mostWidth = 0, int mostHeight = 0);
 
   // --- any thread ---
   bool isShown() const;
@@ -39,11 +46,13 @@ class VideoOutput {
     int width = 0;
     int height = 0;
     VideoGravity gravity = VideoGravity::ResizeAspect;
+    int mostWidth = 0;
+    int mostHeight = 0;
   };
   Box box() const;
   // The frame on show (nothing before the first one, after clear or a failure).
   std::optional<VideoFrame> current() const;
-  void present(ImagePtr image, double time, double aspect);
+  void present(ImagePtr image, double time, double aspect, const Rect& shows = kWholeVideo);
   // A new item: its pictures start afresh.
   void clear();
   // The pictures of the item cannot be shown (the sound plays on): no frame stays on show.

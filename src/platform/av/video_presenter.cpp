@@ -94,10 +94,11 @@ void VideoPresenter::push(const AVPacket* packet) {
   wake_.notify_all();
 }
 
-void VideoPresenter::restartAt(double target, bool showNext) {
+void VideoPresenter::restartAt(double target, bool showNext, std::int64_t originTicks) {
   {
     std::lock_guard lock(mutex_);
     freePackets(queue_);
+    originTicks_ = originTicks;
     needKey_ = true;
     ++generation_;
     flushPending_ = true;
@@ -161,6 +162,7 @@ void VideoPresenter::run() {
       if (flushPending_) {
         flushPending_ = false;
         decoder_->flush();
+        decoder_->setStartTicks(originTicks_);
         continue;
       }
       packet = queue_.front();
@@ -201,7 +203,8 @@ void VideoPresenter::run() {
         continue;
       }
       if (!output_->isShown()) continue;
-      ImagePtr image = decoder_->convert(output_->box());
+      Rect shows = kWholeVideo;
+      ImagePtr image = decoder_->convert(output_->box(), &shows);
       if (!image) {
         markBroken("a picture could not be converted");
         break;
@@ -211,7 +214,7 @@ void VideoPresenter::run() {
         if (generation != generation_) break;
         showNext_ = false;
       }
-      output_->present(std::move(image), t, decoder_->aspect());
+      output_->present(std::move(image), t, decoder_->aspect(), shows);
       shownSinceRestart_ = true;
     }
   }

@@ -44,7 +44,9 @@ class VideoPresenter {
   bool wanted() const { return output_->isShown() && !broken_.load(); }
   // After a seek: what waits is dropped, pictures before `target` are skipped; with `showNext`
   // (a seek while paused) the first picture at the target shows without waiting for the clock.
-  void restartAt(double target, bool showNext);
+  // The packets that follow count media time 0 at `originTicks` (a playlist reopened at another
+  // segment counts from there).
+  void restartAt(double target, bool showNext, std::int64_t originTicks);
   // The clock's state changed (rate, end): wakes the thread. Its waits for a paused clock rely on
   // this call; they do not look at the clock again on their own.
   void wake();
@@ -70,6 +72,7 @@ class VideoPresenter {
   bool needKey_ = true;
   std::uint64_t generation_ = 0;  // counts restarts
   bool flushPending_ = false;
+  std::int64_t originTicks_ = 0;  // applied to the decoder with the flush
   double dropUntil_ = -1;
   bool showNext_ = false;
   std::atomic<bool> shownSinceRestart_{false};

@@ -1,9 +1,11 @@
 // The renderer draws a player layer's picture on show by the layer's gravity, clipped to its
-// bounds, and the size it is drawn at becomes the size the pictures are converted to.
+// bounds, and the size it is drawn at becomes the size the pictures are converted to; only the
+// part of a video that shows is converted, at most at the screen's pixels.
 #include <gtest/gtest.h>
 
 #include "platform/av/player.h"
 #include "platform/av/player_layer.h"
+#include "platform/av/video_decoder.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_renderer.h"
 #include "support/test_world.h"
@@ -11,17 +13,18 @@
 namespace melvo::platform {
 namespace {
 
-// A 200 x 100 picture of four upright stripes: red, green, blue, white.
-ImagePtr stripes() {
+// A picture `width` x 100 of upright stripes `stripe` wide, red, green, blue, white in turn,
+// starting `from` pixels into that pattern.
+ImagePtr stripesOf(int width, int stripe, int from) {
   Image::Pixels p;
-  p.width = 200;
+  p.width = width;
   p.height = 100;
-  p.rgba.resize(200 * 100 * 4);
+  p.rgba.resize(std::size_t(width) * 100 * 4);
   const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   for (int y = 0; y < 100; ++y) {
-    for (int x = 0; x < 200; ++x) {
-      std::uint8_t* px = &p.rgba[(std::size_t(y) * 200 + std::size_t(x)) * 4];
-      const auto& c = colours[x / 50];
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* px = &p.rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+      const auto& c = colours[((x + from) / stripe) % 4];
       px[0] = c[0];
       px[1] = c[1];
       px[2] = c[2];
@@ -30,6 +33,9 @@ ImagePtr stripes() {
   }
   return Image::make(std::move(p));
 }
+
+// A 200 x 100 picture of four upright stripes: red, green, blue, white.
+ImagePtr stripes() { return stripesOf(200, 50, 0); }
 
 enum class Seen { Nothing, Red, Green, Blue, White };
 
@@ -87,6 +93,30 @@ TEST_F(PlayerLayerDrawingTest, ThePictureIsPlacedByTheGravity) {
   }
 }
 
+TEST_F(PlayerLayerDrawingTest, APictureOfThePartThatShowsIsDrawnAsTheWholeWouldBe) {
+  // Filling a square layer, a 2:1 video shows its middle half: a picture of that half alone is
+  // drawn where the half lies, the same pixels as the whole picture.
+  auto view = View::create({0, 0, 100, 100});
+  auto player = Player::create();
+  auto layer = PlayerLayer::create(player);
+  layer->videoGravity = VideoGravity::ResizeAspectFill;
+  layer->setFrame({0, 0, 100, 100});
+  view->layer().addSublayer(layer);
+  const auto rendered = [&] {
+    RenderOptions options;
+    options.scale = 2;
+    return renderView(*view, options);
+  };
+  player->videoOutput()->present(stripesOf(200, 25, 0), 0, 2.0);
+  const auto whole = rendered();
+  player->videoOutput()->present(stripesOf(100, 25, 50), 0, 2.0, Rect{0.25, 0, 0.5, 1});
+  const auto part = rendered();
+  ASSERT_TRUE(whole && part);
+  for (int x = 5; x < 100; x += 10) {
+    EXPECT_EQ(seenAt(*part, x * 2, 100), seenAt(*whole, x * 2, 100)) << "at " << x;
+  }
+}
+
 TEST_F(PlayerLayerDrawingTest, ALayerShowsItsPlayerOnlyWhileInALayerTree) {
   auto player = Player::create();
   auto layer = PlayerLayer::create(player);
@@ -109,6 +139,38 @@ TEST_F(PlayerLayerDrawingTest, ALayerShowsItsPlayerOnlyWhileInALayerTree) {
   layer.reset();
   parent.reset();
   EXPECT_FALSE(other->videoOutput()->isShown()) << "a layer that goes stops showing";
+}
+
+TEST(VideoConversionTest, OnlyWhatShowsIsConvertedAtMostAtTheScreensPixels) {
+  struct Case {
+    const char* name;
+    VideoOutput::Box box;
+    Rect shows;  // the part of a 640 x 360 video converted
+    int width, height;
+  };
+  const double fillWidth = 2532.0 * 16 / 9;  // the video filling a portrait screen's height
+  const Case cases[] = {
+      // A portrait screen filled: only its middle, at the screen's size (not 4502 x 2532).
+      {"fill", {1170, 2532, VideoGravity::ResizeAspectFill, 1170, 2532},
+       {CGFloat((1 - 1170 / fillWidth) / 2), 0, CGFloat(1170 / fillWidth), 1}, 1170, 2532},
+      {"fit", {1170, 657, VideoGravity::ResizeAspect, 1170, 2532}, kWholeVideo, 1168, 658},
+      {"resize", {300, 300, VideoGravity::Resize, 1170, 2532}, kWholeVideo, 300, 300},
+      // Zoomed past the screen: the same part, no more pixels than the screen has.
+      {"zoomed", {4000, 8000, VideoGravity::ResizeAspectFill, 1170, 2532},
+       {CGFloat((1 - 4000 / (8000.0 * 16 / 9)) / 2), 0, CGFloat(4000 / (8000.0 * 16 / 9)), 1}, 1216, 2434},
+      {"no box yet", {0, 0, VideoGravity::ResizeAspectFill, 1170, 2532}, kWholeVideo, 640, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto conversion = VideoDecoder::conversionFor(c.box, 16.0 / 9, 640, 360);
+    EXPECT_NEAR(conversion.shows.minX(), c.shows.minX(), 1e-3);
+    EXPECT_NEAR(conversion.shows.width(), c.shows.width(), 1e-3);
+    EXPECT_NEAR(conversion.shows.minY(), c.shows.minY(), 1e-3);
+    EXPECT_NEAR(conversion.shows.height(), c.shows.height(), 1e-3);
+    EXPECT_NEAR(conversion.width, c.width, 2);
+    EXPECT_NEAR(conversion.height, c.height, 2);
+    EXPECT_LE(double(conversion.width) * conversion.height, 1170.0 * 2532);
+  }
 }
 
 }  // namespace

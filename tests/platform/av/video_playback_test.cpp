@@ -74,6 +74,17 @@ bool showsFrame(const Image& picture, int frame, std::string* why) {
   return true;
 }
 
+// Whether the picture shows one of the clip's frames within `slack` frames of `seconds` (media
+// time may carry the sound's priming, which shifts the pictures' times by a frame or so).
+bool showsAFrameNear(const Image& picture, double seconds, int slack, std::string* why) {
+  const int near = static_cast<int>(std::lround(seconds / kFrameSeconds));
+  for (int n = near - slack; n <= near + slack; ++n) {
+    if (showsFrame(picture, n, why)) return true;
+  }
+  *why = "the picture is none of the frames about " + std::to_string(seconds) + " s (" + *why + ")";
+  return false;
+}
+
 class VideoPlaybackTest : public test::WorldTest {
  protected:
   // The service makes its clips on their first request, which takes seconds in a slow build:
@@ -225,11 +236,8 @@ TEST_F(VideoPlaybackTest, APauseShowsThePictureOfThePausedTimeWhereThePicturesLa
   EXPECT_NEAR(frame()->time, at, 3 * kFrameSeconds) << describe();
   // The picture itself is one of the clip's frames about the paused time (this container's
   // times carry the sound's priming, a frame's worth, so the nearest few are accepted).
-  const int near = static_cast<int>(std::lround(at / kFrameSeconds));
-  bool matches = false;
   std::string why;
-  for (int n = near - 3; n <= near + 3 && !matches; ++n) matches = showsFrame(*frame()->image, n, &why);
-  EXPECT_TRUE(matches) << "the picture is none of the frames about " << at << " s";
+  EXPECT_TRUE(showsAFrameNear(*frame()->image, at, 3, &why)) << why;
 
   // Played on, the sound goes on from where it was paused (the sound read meanwhile was kept).
   player->play();
@@ -284,9 +292,101 @@ TEST_F(VideoPlaybackTest, TheHlsVariantShowsTheSamePictures) {
   ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->fullDescription() : "");
   ASSERT_TRUE(seekTo(1.0));
   ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= 1.0 - kFrameSeconds / 2; })) << describe();
+  // Times count from the sound's start, which carries the sound's priming in a transport
+  // stream (some 20 ms): the picture is the clip's frame at its time or the one before.
   std::string why;
-  const int shown = static_cast<int>(std::lround(frame()->time / kFrameSeconds));
-  EXPECT_TRUE(showsFrame(*frame()->image, shown, &why)) << why;
+  EXPECT_TRUE(showsAFrameNear(*frame()->image, frame()->time, 1, &why)) << why;
+}
+
+TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying) {
+  // A transport stream's sound and pictures start at large and unequal times; played, each
+  // picture shows when the sound reaches it, as one file and as the playlist of its segments.
+  MediaLibrary library;
+  library.setStems({"Vd8Nq3Rt"}, {"Vd8Nq3Rt"});
+  std::string joined;
+  for (int i = 0; auto segment = library.file("Vd8Nq3Rt-ts-seg" + std::to_string(i) + ".ts", service.baseUrl()); ++i) {
+    joined += segment->body;
+  }
+  ASSERT_FALSE(joined.empty());
+  struct Case {
+    const char* name;
+    std::string address;
+  };
+  const Case cases[] = {{"one file", saved("clip.ts", joined)}, {"playlist", url("Vd8Nq3Rt-ts.m3u8")}};
+  show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = load(c.address);
+    player->play();
+    const auto showsItsTime = [&](double from) {
+      SCOPED_TRACE(from);
+      ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= from + 0.3; })) << describe();
+      const auto shown = frame();
+      const double at = player->currentTime().seconds;
+      EXPECT_NEAR(shown->time, at, 0.25) << "the picture keeps up with the sound; " << describe();
+      std::string why;
+      EXPECT_TRUE(showsAFrameNear(*shown->image, shown->time, 1, &why)) << why;
+    };
+    showsItsTime(0);
+    ASSERT_TRUE(seekTo(3.5));
+    showsItsTime(3.5);
+    EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_LT(player->videoOutput()->counts().late, player->videoOutput()->counts().converted) << describe();
+  }
+}
+
+TEST_F(VideoPlaybackTest, SoundWithoutPicturesPlaysAsSoundAndSaysNoPictureComes) {
+  // An audio file served where a video was expected: its sound plays to its end, and the output
+  // says no picture comes (a screen shows what it shows without video); the next item with
+  // pictures shows them.
+  install(false);
+  show();
+  auto item = load(url("Lg6Hs4Ni.m4a"));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return ended(item); })) << describe();
+  EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  EXPECT_TRUE(player->videoOutput()->failed());
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(player->videoOutput()->counts().decoded, 0u);
+
+  load(url(kClip));
+  player->pause();
+  ASSERT_TRUE(seekTo(1.0));
+  ASSERT_TRUE(waitFor([&] { return frame().has_value(); })) << describe();
+  EXPECT_FALSE(player->videoOutput()->failed());
+  std::string why;
+  EXPECT_TRUE(showsFrame(*frame()->image, 30, &why)) << why;
+}
+
+TEST_F(VideoPlaybackTest, AFillingLayerGetsOnlyThePartItShows) {
+  // A narrow layer filled by the clip: the picture made is the middle of the clip at the
+  // layer's own pixels, not the whole clip at the height of the layer.
+  layer->videoGravity = VideoGravity::ResizeAspectFill;
+  layer->setBounds({0, 0, 120, 219});
+  show();
+  load(url(kClip));
+  ASSERT_TRUE(seekTo(1.0));
+  ASSERT_TRUE(waitFor([&] { return frame().has_value(); })) << describe();
+  const auto shown = frame();
+  const Image& picture = *shown->image;
+  EXPECT_NEAR(picture.pixelWidth(), 360, 2);
+  EXPECT_NEAR(picture.pixelHeight(), 657, 2);
+  EXPECT_LT(shown->shows.width(), 0.5);
+  EXPECT_NEAR(shown->shows.midX(), 0.5, 0.01);
+  // The colours of the lower half are those of the clip where each pixel lies in it.
+  const int cw = MediaLibrary::kClipWidth;
+  const int ch = MediaLibrary::kClipHeight;
+  const int sy = ch * 3 / 4;
+  const int barStart = (30 * cw / 60) % cw;
+  for (int px = 10; px < picture.pixelWidth(); px += 20) {
+    const int sx = static_cast<int>((shown->shows.minX() + shown->shows.width() * (px + 0.5) / picture.pixelWidth()) * cw);
+    if (std::min(std::abs(sx - barStart), std::abs(sx - barStart - cw / 10)) < 12) continue;
+    const auto want = MediaLibrary::clipPixel(30, sx, sy, cw, ch);
+    const Color got = picture.pixelColor(px, sy * picture.pixelHeight() / ch);
+    EXPECT_NEAR(got.red() * 255, want.r, 48) << "at " << px;
+    EXPECT_NEAR(got.green() * 255, want.g, 48) << "at " << px;
+    EXPECT_NEAR(got.blue() * 255, want.b, 48) << "at " << px;
+  }
 }
 
 TEST_F(VideoPlaybackTest, BadVideoEndsInAnErrorOrInSoundAlone) {
