@@ -5,6 +5,7 @@
 #include "analytics/tracking_dict.h"
 #include "analytics/tracking_sanity.h"
 #include "content/availability.h"
+#include "content/lyrics_parser.h"
 #include "content/lyrics_signature.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
@@ -43,14 +44,19 @@ bool songIsRecoMethod(const std::string& method) {
   return method == "reco.getreco" || method == "reco.getMelvoSuggest";
 }
 
-// The first lines of a text, without a trailing line break.
+// The first lines of a lyrics file as the lyrics panel reads them: time tags and header tags
+// taken off, in time order, blank lines left out; empty when the file has no line.
 std::string songFirstLines(const std::string& text, std::size_t lines) {
-  std::size_t end = 0;
-  for (std::size_t n = 0; n < lines && end != std::string::npos; ++n) {
-    end = text.find('\n', end == 0 && n == 0 ? 0 : end + 1);
+  LyricsParser parser({});
+  parser.parseLRCData(text);
+  std::string out;
+  std::size_t taken = 0;
+  for (const auto& item : parser.lyricsItems) {
+    if (taken == lines) break;
+    if (item->content.empty()) continue;
+    if (taken++ > 0) out += '\n';
+    out += item->content;
   }
-  std::string out = end == std::string::npos ? text : text.substr(0, end);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
 
@@ -326,8 +332,13 @@ void SongVC2::showFetchedLyrics(const std::string& url) {
       self->reloadLyricsCellIfFailed();
       return;
     }
+    const std::string lines = songFirstLines(response.body, kSongLyricsLines);
+    if (lines.empty()) {
+      self->reloadLyricsCellIfFailed();
+      return;
+    }
     self->isFetchingLyrics_ = false;
-    self->setLyricsRow(kMoreText, songFirstLines(response.body, kSongLyricsLines));
+    self->setLyricsRow(kMoreText, lines);
   });
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation_ui/mode_aware.h"
-#include "lyrics/lyrics_parser.h"
+#include "content/lyrics_parser.h"
 #include "platform/text/attributed_string.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"

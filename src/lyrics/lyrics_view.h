@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "lyrics/lyrics_parser.h"
+#include "content/lyrics_parser.h"
 #include "lyrics/lyrics_rows.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/activity_indicator.h"

@@ -231,6 +231,7 @@ void MiniPlayer::setNowPlaying(bool force) {
   if (!id.empty() && id == currentPlayingSongId_ && !force) return;
   clearNowPlaying();
   currentPlayingSongId_ = id;
+  image->setContentMode(pf::ContentMode::ScaleToFill);
   playPause->setEnabled(true);
   const bool video = MediaUtil_n::hasVideo(item);
   const std::string title = MediaUtil_n::titleFor(item);
@@ -255,6 +256,8 @@ void MiniPlayer::clearNowPlaying() {
   titleLabel->setText(kOfferTitle);
   titleLabel->setTextAlignment(pf::TextAlignment::Left);
   titleLabel->setTextColor(Styles_n::itemTitleColor());
+  // The offer's logo is wider than the artwork's square: fitted whole, never stretched.
+  image->setContentMode(pf::ContentMode::ScaleAspectFit);
   image->setImage(pf::ImageRegistry::shared().image(kOfferImage));
   metaLabel->setText("");
   accessibilityValue = "";

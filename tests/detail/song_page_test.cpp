@@ -198,7 +198,9 @@ TEST_F(SongPageTest, TheLyricsRowAsksOnceAndShowsTheLyricsOrItsFailure) {
   EXPECT_TRUE(Util::isNonEmptyString(Util::get(page->lyricsReply(), "lyrics_cdn_uri")));
   EXPECT_EQ(lyricsLink(*page, lyrics), SongVC2::kMoreText);
   const std::string shown = page->mediaData[static_cast<std::size_t>(lyrics)]["contents"][0].value("lyrics", "");
-  EXPECT_NE(shown.find('\n'), std::string::npos) << shown;
+  // The file is time-coded: the row shows its lines as the lyrics panel does, without the tags.
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), "We leave a little light on by the water") << shown;
+  EXPECT_EQ(shown.find('['), std::string::npos) << shown;
   auto row = shownRow(*page, lyrics);
   ASSERT_NE(row, nullptr) << "the fetched lyrics have no height";
   EXPECT_EQ(row->textLabel()->text(), shown);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lyrics/lyrics_parser.h"
+#include "content/lyrics_parser.h"
 #include "platform/storage/sandbox.h"
 #include "shell/shell_fixture.h"
 

@@ -31,6 +31,11 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   ASSERT_TRUE(logic().isEmpty());
   EXPECT_EQ(b.titleLabel->text(), "Play Weekly Top Songs");
   EXPECT_EQ(b.image->image()->name(), "small_logo");
+  // The logo, wider than the square, shows whole at its own proportions.
+  const auto logo = b.image->image()->size();
+  const auto shown = b.image->imageRect();
+  EXPECT_NEAR(shown.width() / shown.height(), logo.width / logo.height, 0.01);
+  EXPECT_LE(shown.width(), b.image->bounds().width());
   EXPECT_EQ(b.metaLabel->text(), "");
   EXPECT_TRUE(b.videoMiniLayer->isHidden());
   // The hidden video strip's mark is drawn only once a video shows.

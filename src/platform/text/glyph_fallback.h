@@ -1,7 +1,9 @@
 #pragma once
-// Which face draws each character. A character the chosen face has no glyph for is drawn by
-// the first face of the fallback list that has one: the app font (Lato), the system font
-// (DejaVu Sans), the icon font, then the colour emoji face. A character found in none is left
+// Which face draws each character. A character shown as an emoji (emoji presentation, or the
+// emoji variation selector after it) is drawn by the colour emoji face when it has it. Any other
+// character the chosen face has no glyph for is drawn by the first face of the fallback list
+// that has one: the app font (Lato), the system font (DejaVu Sans), the icon font, then the
+// colour emoji face. A character found in none is left
 // to the chosen face (its missing-glyph box); drawing one counts it and logs it once.
 #include <cstddef>
 #include <functional>
@@ -25,6 +27,9 @@ inline constexpr const char* kAppRegularFontFile = "/usr/share/fonts/truetype/la
 const std::vector<FontFacePtr>& fallbackFaces();
 // The icon font's face (one of the fallbacks); nullptr when it is not installed.
 FontFacePtr iconFontFace();
+// The colour emoji face (the last fallback, and the first face tried for a character shown as
+// an emoji); nullptr when it is not installed.
+const FontFacePtr& colourEmojiFace();
 
 // Shapes UTF-8 text in runs of the face that draws them and hands each run's face and glyphs
 // to `use`, as measuring does; characters found in no face are counted as drawn missing.

@@ -79,9 +79,46 @@ bool drawsNothing(char32_t c) {
   return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
-// The face that draws the character: the chosen face, else the first fallback that has it;
-// nullptr when none has.
-const FontFace* faceFor(const FontFace& primary, char32_t c) {
+// Characters shown as emoji by default (their emoji presentation), and any character asked to
+// show as one by the emoji variation selector after it. Faces besides the colour emoji face
+// carry some of them as plain outlines (the system font has the first smileys): drawn from
+// there, one face would sit in a row beside colour ones.
+bool prefersColourEmoji(char32_t c, char32_t next) {
+  if (next == 0xFE0F) return true;
+  if (next == 0xFE0E) return false;
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kEmojiPresentation[] = {
+      {0x231A, 0x231B},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},
+      {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
+      {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},   {0x26D4, 0x26D4},
+      {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},   {0x26FA, 0x26FA},   {0x26FD, 0x26FD},
+      {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},
+      {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
+      {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF},
+      {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F1E6, 0x1F1FF}, {0x1F201, 0x1F201}, {0x1F21A, 0x1F21A},
+      {0x1F22F, 0x1F22F}, {0x1F232, 0x1F236}, {0x1F238, 0x1F23A}, {0x1F250, 0x1F251}, {0x1F300, 0x1F320},
+      {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3},
+      {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC},
+      {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
+      {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC}, {0x1F6D0, 0x1F6D2},
+      {0x1F6D5, 0x1F6D7}, {0x1F6DC, 0x1F6DF}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB},
+      {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F93A}, {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF},
+  };
+  for (const Range& r : kEmojiPresentation) {
+    if (c < r.first) return false;
+    if (c <= r.last) return true;
+  }
+  return false;
+}
+
+// The face that draws the character: the colour emoji face first for an emoji, then the chosen
+// face, then the first fallback that has it; nullptr when none has.
+const FontFace* faceFor(const FontFace& primary, char32_t c, char32_t next) {
+  if (prefersColourEmoji(c, next)) {
+    if (const FontFacePtr& emoji = colourEmojiFace(); emoji && hasGlyph(*emoji, c)) return emoji.get();
+  }
   if (hasGlyph(primary, c)) return &primary;
   for (const FontFacePtr& f : fallbackFaces()) {
     if (f.get() != &primary && hasGlyph(*f, c)) return f.get();
@@ -116,7 +153,7 @@ void shapeByFace(const std::vector<Character>& text, const Font& font, Use&& use
     const char32_t c = text[i].c;
     const FontFace* f = nullptr;
     if (runFace && joinsPrevious(c) && hasGlyph(*runFace, c)) f = runFace;
-    if (!f) f = faceFor(*primary, c);
+    if (!f) f = faceFor(*primary, c, i + 1 < text.size() ? text[i + 1].c : 0);
     if (!f) {
       f = primary.get();
       if (missing && !drawsNothing(c)) missing->push_back(c);
@@ -154,6 +191,7 @@ namespace {
 
 struct FallbackSet {
   FontFacePtr icons;
+  FontFacePtr colourEmoji;
   std::vector<FontFacePtr> ordered;
 };
 
@@ -169,7 +207,7 @@ const FallbackSet& fallbackSet() {
     add(kAppRegularFontFile);
     add(systemDir / FontRegistry::kSystemRegularFile);
     s.icons = add(kIconFontFile);
-    add(kColorEmojiFile);
+    s.colourEmoji = add(kColorEmojiFile);
     return s;
   }();
   return set;
@@ -180,6 +218,8 @@ const FallbackSet& fallbackSet() {
 const std::vector<FontFacePtr>& fallbackFaces() { return fallbackSet().ordered; }
 
 FontFacePtr iconFontFace() { return fallbackSet().icons; }
+
+const FontFacePtr& colourEmojiFace() { return fallbackSet().colourEmoji; }
 
 namespace {
 

@@ -239,27 +239,33 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
   const unsigned state = slider.state();
   const Point thumb = slider.locationForValue(slider.value());
   constexpr CGFloat kTrackHeight = 4;
-  const Rect minTrack{b.minX(), b.midY() - kTrackHeight / 2, std::max<CGFloat>(0, thumb.x - b.minX()), kTrackHeight};
-  const Rect maxTrack{thumb.x, minTrack.minY(), std::max<CGFloat>(0, b.maxX() - thumb.x), kTrackHeight};
-  if (ImagePtr image = slider.minimumTrackImageForState(state)) {
-    ctx.drawImage(*image, minTrack);
-  } else {
-    ctx.fillPath(Path::roundedRect(minTrack, kTrackHeight / 2), slider.minimumTrackTintColor.value_or(slider.tintColor()));
-  }
-  if (ImagePtr image = slider.maximumTrackImageForState(state)) {
-    ctx.drawImage(*image, maxTrack);
-  } else {
-    ctx.fillPath(Path::roundedRect(maxTrack, kTrackHeight / 2), slider.maximumTrackTintColor.value_or(kKitTrackColor));
-  }
+  // One capsule from end to end, the part before the thumb in the minimum colour and the rest
+  // in the maximum colour: the two meet square, so no notch shows where a clear thumb sits.
+  const Rect track{b.minX(), b.midY() - kTrackHeight / 2, b.width(), kTrackHeight};
+  const Rect minTrack{b.minX(), track.minY(), std::max<CGFloat>(0, thumb.x - b.minX()), kTrackHeight};
+  const Rect maxTrack{thumb.x, track.minY(), std::max<CGFloat>(0, b.maxX() - thumb.x), kTrackHeight};
+  const Path capsule = Path::roundedRect(track, kTrackHeight / 2);
+  const auto drawPart = [&](const Rect& part, const ImagePtr& image, const Color& tint) {
+    if (image) return ctx.drawImage(*image, part);
+    ctx.saveState();
+    ctx.clip(part);
+    ctx.fillPath(capsule, tint);
+    ctx.restoreState();
+  };
+  drawPart(minTrack, slider.minimumTrackImageForState(state), slider.minimumTrackTintColor.value_or(slider.tintColor()));
+  drawPart(maxTrack, slider.maximumTrackImageForState(state), slider.maximumTrackTintColor.value_or(kKitTrackColor));
   if (ImagePtr image = slider.thumbImageForState(state)) {
     const Size s = image->size();
     ctx.drawImage(*image, {thumb.x - s.width / 2, thumb.y - s.height / 2, s.width, s.height});
     return;
   }
+  // A thumb tinted clear is hidden, its shade with it.
+  const Color thumbColor = slider.thumbTintColor.value_or(Color::whiteColor());
+  if (thumbColor.alpha() <= 0) return;
   constexpr CGFloat kThumbDiameter = 28;
   const Rect circle{thumb.x - kThumbDiameter / 2, thumb.y - kThumbDiameter / 2, kThumbDiameter, kThumbDiameter};
   ctx.fillPath(Path::ellipse(circle.offsetBy(0, 1.5f)), kKitThumbShade);
-  ctx.fillPath(Path::ellipse(circle), slider.thumbTintColor.value_or(Color::whiteColor()));
+  ctx.fillPath(Path::ellipse(circle), thumbColor);
 }
 
 void drawPageControl(ViewPainter& painter, const PageControl& control) {

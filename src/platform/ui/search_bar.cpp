@@ -3,9 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/drawing_context.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/text_editing.h"
 
 namespace melvo::platform {
+
+namespace {
+
+// The magnifier glyph, drawn once per scale as a template image: a ring and its handle towards
+// the lower right, the way the platform's field shows it.
+ImagePtr searchMagnifierImage() {
+  constexpr CGFloat kSide = 15;
+  constexpr CGFloat kRing = 1.6f;
+  DrawingContext ctx({kSide, kSide}, false, static_cast<float>(Screen::main().scale()));
+  const Rect ring{kRing / 2, kRing / 2, 10.5f, 10.5f};
+  ctx.strokePath(Path::ellipse(ring), Color::blackColor(), kRing);
+  Path handle;
+  const CGFloat reach = ring.midX() + ring.width() / 2 * 0.7071f;
+  handle.moveTo({reach - 0.6f, reach + 0.6f});
+  handle.lineTo({reach + 0.6f, reach - 0.6f});
+  handle.lineTo({kSide, kSide - 1.2f});
+  handle.lineTo({kSide - 1.2f, kSide});
+  handle.close();
+  ctx.fillPath(handle, Color::blackColor());
+  ImagePtr image = ctx.takeImage();
+  if (!image) image = Image::blank(static_cast<int>(kSide), static_cast<int>(kSide));
+  return image->withName(SearchBar::kMagnifierImageName)->withRenderingMode(RenderingMode::AlwaysTemplate);
+}
+
+}  // namespace
 
 SearchBar::SearchBar(const Rect& frame) : View(frame) {}
 
@@ -14,7 +41,7 @@ void SearchBar::didCreate() {
   field_->borderStyle = TextBorderStyle::RoundedRect;
   field_->setUserInteractionEnabled(false);  // typing goes through the bar's helpers
   magnifier_ = ImageView::create();
-  magnifier_->setImage(Image::blank(15, 15)->withName(kMagnifierImageName)->withRenderingMode(RenderingMode::AlwaysTemplate));
+  magnifier_->setImage(searchMagnifierImage());
   field_->leftView = magnifier_;
   field_->leftViewMode = TextFieldViewMode::Always;
   field_->addSubview(magnifier_);
@@ -101,6 +128,9 @@ void SearchBar::layoutSubviews() {
     right -= s.width + kCancelGap;
   }
   if (field_) {
+    // The bar's placeholder is a plain value a screen sets at any time: the field that draws it
+    // takes it at each layout, which comes before every drawing.
+    if (field_->placeholder() != placeholder) field_->setPlaceholder(placeholder);
     Point adjust = searchFieldBackgroundPositionAdjustment;
     CGFloat top = std::floor((std::min(b.height(), kHeight) - kFieldHeight) / 2);
     field_->setFrame({kFieldInset + adjust.x, top + adjust.y, std::max(0.0f, right - kFieldInset), kFieldHeight});

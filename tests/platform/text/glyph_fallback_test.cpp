@@ -65,6 +65,10 @@ TEST_F(GlyphFallbackTest, CharactersTheFaceLacksAreDrawnByTheFallbackFaces) {
       {"\u05D0", "the system font", false},                        // alef
       {"\ue037", "the icon font", false},                          // play
       {"\U0001F634\U0001F44B", "the colour emoji face", true},     // sleeping face, waving hand
+      // Emoji the system font also has as outlines still come from the colour face, so a row of
+      // them keeps one style: an emoji by default, and a heart asked to show as one.
+      {"\U0001F600", "the colour emoji face before the system font", true},  // grinning face
+      {"\u2764\uFE0F", "the colour emoji face for the emoji variation", true},  // heart
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);

@@ -76,6 +76,29 @@ TEST_F(SearchBarTest, TheMagnifierIsTheFieldsLeftViewAndItsSlotTakesASpinner) {
   EXPECT_EQ(spinner->superview(), field);
 }
 
+TEST_F(SearchBarTest, TheMagnifierHasInkAndTheFieldDrawsTheBarsPlaceholder) {
+  // The magnifier is a drawn ring and handle, not an empty square: ink near its middle row
+  // (the ring's sides) and in its lower right corner (the handle), none at the centre.
+  auto icon = bar->magnifierView()->image();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->size(), Size(15, 15));
+  EXPECT_EQ(icon->renderingMode(), RenderingMode::AlwaysTemplate);
+  const auto alphaAt = [&](CGFloat x, CGFloat y) {
+    return icon->pixelColor(static_cast<int>(x * icon->scale()), static_cast<int>(y * icon->scale())).alpha();
+  };
+  EXPECT_GT(alphaAt(1, 6), 0.5f);
+  EXPECT_GT(alphaAt(13.5f, 13.5f), 0.5f);
+  EXPECT_LT(alphaAt(6, 6), 0.1f);
+
+  // The placeholder a screen gives the bar is what its field shows while there is no text.
+  bar->placeholder = "Search VekTunes";
+  bar->setNeedsLayout();
+  bar->layoutIfNeeded();
+  EXPECT_EQ(bar->searchTextField()->placeholder(), "Search VekTunes");
+  bar->typeText("light");
+  EXPECT_EQ(bar->searchTextField()->text(), "light");
+}
+
 TEST_F(SearchBarTest, TheCancelButtonExistsWhileShownAndIsDisabledByResigning) {
   EXPECT_EQ(bar->cancelButton(), nullptr);
   EXPECT_FALSE(bar->tapCancelButton());  // hidden: refused

@@ -558,6 +558,27 @@ TEST_F(ViewRendererTest, ControlsDrawPlatformLikeShapes) {
   EXPECT_TRUE(rowsWith(image, [](const Color& c) { return c.blue() > 0.6f && c.red() < 0.4f; }).empty());
 }
 
+TEST_F(ViewRendererTest, ASliderWithAClearThumbShowsOneUnbrokenTrackAndNoShade) {
+  // A track-only slider (a buffer gauge under a position slider): its thumb is tinted clear.
+  auto root = box({0, 0, 200, 40}, kWhite);
+  auto slider = Slider::create({0, 0, 200, 31});
+  slider->setValue(0.5f);
+  slider->minimumTrackTintColor = kGreen;
+  slider->maximumTrackTintColor = kBlue;
+  slider->thumbTintColor = kClear;
+  root->addSubview(slider);
+  auto image = render(root, 2);
+  const CGFloat thumbX = slider->locationForValue(0.5f).x;
+  // The two colours meet square at the thumb: no background shows between them.
+  EXPECT_TRUE(near(at(image, thumbX - 0.5f, 14.25f), kGreen));
+  EXPECT_TRUE(near(at(image, thumbX + 0.5f, 14.25f), kBlue));
+  // Above and below the track, where the thumb's shade would fall, the background stays.
+  EXPECT_TRUE(near(at(image, thumbX, 6), kWhite));
+  EXPECT_TRUE(near(at(image, thumbX, 26), kWhite));
+  // The track's outer ends stay round.
+  EXPECT_TRUE(near(at(image, 0.25f, 13.75f), kWhite, 0.3f));
+}
+
 TEST_F(ViewRendererTest, ButtonsSlidersAndEffectViewsDrawTheirState) {
   auto root = box({0, 0, 200, 120}, kWhite);
   // A button's title in its state's colour.

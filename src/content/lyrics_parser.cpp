@@ -1,4 +1,4 @@
-#include "lyrics/lyrics_parser.h"
+#include "content/lyrics_parser.h"
 
 #include <algorithm>
 #include <atomic>
