@@ -1,9 +1,9 @@
 // Decoding a three-minute MP3 with FFmpeg alone, against the same decoding followed by the
 // player's equaliser tap (five peaking bands, all at a non-zero gain so that every filter runs).
-// The floor of the equaliser: the same decoding followed by a plain float biquad cascade (five
-// bands, two channels, one band over the block at a time), and both filters alone on the decoded
-// samples; the fair floor of the unit alone runs the same biquads with the channels paired per
-// sample, as the unit does.
+// The floor of the equaliser, with the decoding and alone on the decoded samples: the same five
+// float biquads with the two channels paired per sample, as the unit runs them. That is the
+// work the unit cannot do without; a cascade run band by band over each channel in turn does
+// other (slower) work and would flatter the unit, so it is not measured.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -113,15 +113,14 @@ BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
 const float kBenchCentres[5] = {60, 230, 910, 3600, 14000};
 float benchGain(std::uint32_t band) { return band % 2 ? -4.0f : 5.0f; }
 
-// The plain filter: five peaking biquads (direct form I) in float, run band by band over each
-// channel's block.
-struct PlainBiquads {
+// Five peaking biquads (direct form I) in float: their coefficients and each channel's memory.
+struct BiquadBands {
   struct Band {
     float b0, b1, b2, a1, a2;
     float m[2][4] = {};
   };
   Band bands[5];
-  PlainBiquads() {
+  BiquadBands() {
     for (int b = 0; b < 5; ++b) {
       const double a = std::pow(10.0, benchGain(std::uint32_t(b)) / 40.0);
       const double w0 = 2 * std::numbers::pi * kBenchCentres[b] / 44100;
@@ -131,29 +130,13 @@ struct PlainBiquads {
                       float(-2 * std::cos(w0) / a0), float((1 - alpha / a) / a0)};
     }
   }
-  void run(float** planes, int n) {
-    for (int c = 0; c < 2; ++c) {
-      float* x = planes[c];
-      for (Band& f : bands) {
-        float* m = f.m[c];
-        for (int i = 0; i < n; ++i) {
-          const float y = f.b0 * x[i] + f.b1 * m[0] + f.b2 * m[1] - f.a1 * m[2] - f.a2 * m[3];
-          m[1] = m[0];
-          m[0] = x[i];
-          m[3] = m[2];
-          m[2] = y;
-          x[i] = y;
-        }
-      }
-    }
-  }
 };
 
 // The equaliser's fair floor: the same five bands in direct form I, with the two channels in
 // one pass over the frames (each sample of both through the cascade before the next), as the
 // unit runs them; the two cascades are independent, so the processor overlaps them.
 struct PairedBiquads {
-  PlainBiquads coefficients;
+  BiquadBands coefficients;
   void run(float** planes, int n) {
     float* left = planes[0];
     float* right = planes[1];
@@ -183,9 +166,10 @@ struct PairedBiquads {
   }
 };
 
-void BM_DecodePlusPlainFloatBiquads(benchmark::State& state) {
+// The equaliser tap's floor: the same decoding and the fair filter on each decoded block.
+void BM_DecodePlusPairedFloatBiquads(benchmark::State& state) {
   const std::string& mp3 = threeMinuteMp3();
-  PlainBiquads filter;
+  PairedBiquads filter;
   std::size_t frames = 0;
   for (auto _ : state) {
     frames = decodeAll(mp3, [&](float** planes, int n) {
@@ -195,7 +179,7 @@ void BM_DecodePlusPlainFloatBiquads(benchmark::State& state) {
   }
   state.counters["audio_seconds"] = double(frames) / 44100;
 }
-BENCHMARK(BM_DecodePlusPlainFloatBiquads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePlusPairedFloatBiquads)->Unit(benchmark::kMillisecond);
 
 // The decoded song as blocks of the decoder's size, for the filters alone.
 struct DecodedBlocks {
@@ -229,9 +213,6 @@ void filterAlone(benchmark::State& state) {
     }
   }
 }
-
-void BM_PlainFloatBiquadsAlone(benchmark::State& state) { filterAlone<PlainBiquads>(state); }
-BENCHMARK(BM_PlainFloatBiquadsAlone)->Unit(benchmark::kMillisecond);
 
 // The fair floor alone: what the unit alone is measured against.
 void BM_PairedFloatBiquadsAlone(benchmark::State& state) { filterAlone<PairedBiquads>(state); }

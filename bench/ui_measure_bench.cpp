@@ -6,11 +6,13 @@
 #include <hb.h>
 
 #include "support/bench_world.h"
+#include "support/quantile.h"
 
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -281,29 +283,53 @@ void BM_FloorWordCacheGreedyBreak(benchmark::State& state) {
 BENCHMARK(BM_FloorWordCacheGreedyBreak)->Unit(benchmark::kMillisecond);
 
 // The measurer and its floor in turns, each iteration a pass of each over the descriptions, so
-// that both meet the same load on a shared machine: the ratio of their summed times.
+// that both meet the same load on a shared machine; which goes first alternates, so neither is
+// always the one that meets the caches as the other left them. The floor is the same word cache
+// and greedy breaking done plainly (WordCacheFloor): the work the measurer cannot do without.
+// Reported: the ratio of their summed times (`ratio`) and of their medians (`median_ratio`).
 void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
   FloorScene scene;
   if (!scene.sameHeights(state)) return;
   using Clock = std::chrono::steady_clock;
-  double floorSeconds = 0, measurerSeconds = 0;
+  std::vector<double> floorSeconds, measurerSeconds;
+  auto floorPass = [&] {
+    float total = 0;
+    const auto start = Clock::now();
+    for (const auto& t : scene.texts) total += scene.floor.height(t, kDescriptionWidth);
+    floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    return total;
+  };
+  auto measurerPass = [&] {
+    float total = 0;
+    const auto start = Clock::now();
+    for (const auto& t : scene.texts) total += scene.measurer->heightWrapped(t, scene.font, kDescriptionWidth);
+    measurerSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    return total;
+  };
+  bool floorFirst = true;
   for (auto _ : state) {
     float floorTotal = 0, measuredTotal = 0;
-    const auto start = Clock::now();
-    for (const auto& t : scene.texts) floorTotal += scene.floor.height(t, kDescriptionWidth);
-    const auto middle = Clock::now();
-    for (const auto& t : scene.texts) measuredTotal += scene.measurer->heightWrapped(t, scene.font, kDescriptionWidth);
-    const auto end = Clock::now();
+    if (floorFirst) {
+      floorTotal = floorPass();
+      measuredTotal = measurerPass();
+    } else {
+      measuredTotal = measurerPass();
+      floorTotal = floorPass();
+    }
+    floorFirst = !floorFirst;
     if (floorTotal != measuredTotal) {
       state.SkipWithError("the floor's heights are not the measurer's");
       break;
     }
-    floorSeconds += std::chrono::duration<double>(middle - start).count();
-    measurerSeconds += std::chrono::duration<double>(end - middle).count();
   }
-  state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["measurer_ms"] = benchmark::Counter(measurerSeconds * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = floorSeconds > 0 ? measurerSeconds / floorSeconds : 0;
+  auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+  const double floorTotal = sum(floorSeconds), measurerTotal = sum(measurerSeconds);
+  state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["measurer_ms"] = benchmark::Counter(measurerTotal * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floorTotal > 0 ? measurerTotal / floorTotal : 0;
+  const double floorMedian = melvo::bench::quantileMs(floorSeconds, 0.5);
+  const double measurerMedian = melvo::bench::quantileMs(measurerSeconds, 0.5);
+  state.counters["median_ratio"] = floorMedian > 0 ? measurerMedian / floorMedian : 0;
 }
 BENCHMARK(BM_MeasurerOverFloorInTurns)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,10 @@
 // Drawing a screen: the window holding the home screen, 390 x 844 points at scale 3, rendered
 // to an image, against a floor that fills the same rectangles, draws the same images and
 // paints the same text runs straight on a Cairo context (no tree walk, no layout, no groups).
+// The floor is what the renderer cannot do without: a context of the same size and scale, the
+// same primitives painted, and the picture taken out of the context without a copy, as the
+// renderer hands out its own (`takeImage`); copying the 1170 x 2532 picture would double the
+// floor's time and flatter the renderer.
 //
 // Two home screens: the one the doorway answers (through the production composition against
 // the local service; it shows whatever the home screen draws today), and a home-like feed
@@ -302,7 +306,7 @@ void BM_RenderHomeScreenFloor(benchmark::State& state) {
     DrawingContext ctx(size, true, kRenderScale);
     ctx.setTextRenderer(renderGlyphs);
     drawPrimitives(ctx, p);
-    ImagePtr image = ctx.image();
+    ImagePtr image = ctx.takeImage();
     benchmark::DoNotOptimize(image);
   }
   state.counters["fills"] = static_cast<double>(p.fills.size());
