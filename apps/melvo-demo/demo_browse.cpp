@@ -94,7 +94,8 @@ bool browseStep(platform::World& world) {
   world.runUntilIdle();
 
   browse->loadPlaylists();
-  world.runUntilIdle();
+  // The grid slides in: the picture below is taken once it stands.
+  waitUntilSettled(world);
   auto grid = std::dynamic_pointer_cast<PlaylistGridVC>(nc->topViewController());
   if (!grid) {
     std::printf("browse: \"Top Playlists\" did not open\n");

@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,8 +56,14 @@ namespace pf = platform;
 struct CheckTotals {
   std::size_t overlaps = 0;
   std::size_t placeholders = 0;
+  std::size_t underBars = 0;
   std::size_t missingGlyphs = 0;
+  std::size_t restless = 0;  // pictures taken while something still moved or loaded
 };
+
+// How long a picture waits for its screen to come to rest (real time: the demo's World runs
+// on the wall clock).
+constexpr std::chrono::milliseconds kSettleCap = std::chrono::seconds(10);
 
 CheckTotals& totals() {
   static CheckTotals t;
@@ -83,15 +90,20 @@ void checkPicture(const std::string& name, const pf::Window& window, std::size_t
   const pf::PictureFaults faults = pf::findPictureFaults(window);
   const pf::MissingGlyphs missing = pf::missingGlyphs();
   const std::size_t missingHere = missing.count - missingBefore;
-  std::printf("check: %s overlaps %zu, placeholders %zu, missing glyphs %zu\n", name.c_str(), faults.overlaps.size(),
-              faults.placeholders.size(), missingHere);
+  std::printf("check: %s overlaps %zu, placeholders %zu, under bars %zu, missing glyphs %zu\n", name.c_str(),
+              faults.overlaps.size(), faults.placeholders.size(), faults.underBars.size(), missingHere);
   for (const auto& o : faults.overlaps) {
     std::printf("  overlap: %s\n     over %s\n", shownText(o.upper).c_str(), shownText(o.lower).c_str());
   }
   for (const auto& p : faults.placeholders) std::printf("  placeholder: %s\n", shownText(p).c_str());
+  for (const auto& u : faults.underBars) {
+    std::printf("  under the %s: %s, covered %s\n", u.bar.c_str(), shownText(u.item).c_str(),
+                pf::toString(u.covered).c_str());
+  }
   auto& t = totals();
   t.overlaps += faults.overlaps.size();
   t.placeholders += faults.placeholders.size();
+  t.underBars += faults.underBars.size();
   t.missingGlyphs += missingHere;
 }
 
@@ -99,10 +111,10 @@ void checkPicture(const std::string& name, const pf::Window& window, std::size_t
 
 bool reportPictureChecks() {
   const auto& t = totals();
-  std::printf("picture check: overlaps %zu, placeholders %zu, missing glyphs %zu\n", t.overlaps, t.placeholders,
-              t.missingGlyphs);
+  std::printf("picture check: overlaps %zu, placeholders %zu, under bars %zu, missing glyphs %zu, not at rest %zu\n",
+              t.overlaps, t.placeholders, t.underBars, t.missingGlyphs, t.restless);
   for (char32_t c : pf::missingGlyphs().codePoints) std::printf("  missing glyph: U+%04X\n", static_cast<unsigned>(c));
-  return t.overlaps == 0 && t.placeholders == 0 && t.missingGlyphs == 0;
+  return t.overlaps == 0 && t.placeholders == 0 && t.underBars == 0 && t.missingGlyphs == 0 && t.restless == 0;
 }
 
 bool setSnapshotDir(const std::filesystem::path& dir) {
@@ -148,7 +160,12 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   if (folder.dir.empty()) return true;
   showInWindow(screen);
   auto& window = MelvoSDKDelegate::doorway().window;
-  platform::World::current().runUntilIdle();
+  // A picture shows the screen at rest: transitions, animations and image loads ended.
+  auto& world = platform::World::current();
+  const bool atRest = waitUntilSettled(world, kSettleCap);
+  window->layoutIfNeeded();
+  // Laying out may start what it must wait for (cells asking for their artwork).
+  const bool stillAtRest = waitUntilSettled(world, kSettleCap);
   window->layoutIfNeeded();
   char number[8];
   std::snprintf(number, sizeof number, "%02d-", ++folder.written);
@@ -160,6 +177,11 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
     return false;
   }
   std::printf("snapshot: %s\n", file.c_str());
+  if (!atRest || !stillAtRest) {
+    std::printf("  not at rest: animations or image loads still running after %lld s\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSettleCap).count()));
+    ++totals().restless;
+  }
   checkPicture(snapshotFileStem(name), *window, missingBefore);
   return true;
 }

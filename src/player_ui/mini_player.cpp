@@ -63,7 +63,7 @@ std::optional<Value> weeklyTopSongs() {
 
 }  // namespace
 
-MiniPlayer::MiniPlayer(const pf::Rect& frame) : View(frame) {}
+MiniPlayer::MiniPlayer(const pf::Rect& frame) : View(frame) { coversContentAsBar = true; }
 
 std::shared_ptr<MiniPlayer> MiniPlayer::create() {
   return create(pf::Rect(0, 0, pf::Screen::main().bounds().width(), static_cast<pf::CGFloat>(kHeight)), false);

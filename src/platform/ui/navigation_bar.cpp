@@ -34,6 +34,7 @@ void NavigationBarAppearance::configureWithTransparentBackground() {
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
   standardAppearance.configureWithDefaultBackground();
   setAutoresizingMask(kAutoresizingFlexibleWidth);
+  coversContentAsBar = true;
 }
 
 const NavigationBarAppearance& NavigationBar::currentAppearance() const {

@@ -158,6 +158,19 @@ void NavigationController::placeTopView() {
     topView->setAutoresizingMask(kAutoresizingFlexibleSize);
     v->insertSubview(topView, 0);
   }
+  updateChildBarInsets();
+}
+
+void NavigationController::updateChildBarInsets() {
+  auto v = viewIfLoaded();
+  if (!v) return;
+  EdgeInsets cover;
+  if (bar_ && !barHidden_) {
+    // The bar sits at the top of the safe area: what it covers below that is its height.
+    cover.top = std::max<CGFloat>(0, bar_->frame().maxY() - v->bounds().minY() - v->safeAreaInsets().top);
+  }
+  auto stack = stack_;
+  for (auto& vc : stack) setBarInsets(*vc, cover);
 }
 
 void NavigationController::layoutContent() {
@@ -169,6 +182,7 @@ void NavigationController::layoutContent() {
     bar_->setHidden(barHidden_);
     if (bar_->superviewPtr() == v.get()) v->bringSubviewToFront(bar_);
   }
+  updateChildBarInsets();
   if (!isTransitioning()) {
     if (auto topVC = topViewController()) {
       if (auto topView = topVC->viewIfLoaded(); topView && topView->superviewPtr() == v.get()) {

@@ -117,6 +117,9 @@ class NavigationController : public ViewController {
   void syncBarItems();
   Rect contentFrame();
   void placeTopView();
+  // Gives every controller of the stack the navigation bar's cover as its top bar inset (none
+  // while the bar is hidden), so their scroll views start below it.
+  void updateChildBarInsets();
   void handlePopPan(GestureRecognizer& recognizer);
 
   NavigationBarFactory barFactory_;

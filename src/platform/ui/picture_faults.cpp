@@ -6,14 +6,19 @@
 #include <vector>
 
 #include "platform/graphics/image.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace melvo::platform {
 
@@ -41,11 +46,18 @@ struct Item {
   Rect rect;  // the text or picture it shows, in the root, cut by the clipping ancestors
 };
 
+// A bar over the content: what it covers of a text or picture drawn before it is cut off.
+struct BarOver {
+  std::size_t drawn;  // index into the drawn views
+  std::string name;
+};
+
 struct PictureWalk {
   const View& root;
   std::vector<Drawn> drawn;
   std::vector<Item> items;
   std::vector<std::pair<std::size_t, std::string>> placeholders;  // drawn index, image name
+  std::vector<BarOver> bars;
 };
 
 bool usable(const Rect& r) { return !r.isNull() && r.width() > 0 && r.height() > 0; }
@@ -65,6 +77,24 @@ bool fillsItsRect(const View& view) {
   }
   if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor || opaque(tabs->barTintColor);
   return false;
+}
+
+// A search field counts as a bar when it stands over the screen, not when it scrolls with a
+// list as one of its rows or headers.
+bool insideScrollView(const View& view) {
+  for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
+    if (dynamic_cast<const ScrollView*>(v)) return true;
+  }
+  return false;
+}
+
+// The name a report gives the bar (nothing: the view is no bar).
+std::string barName(const View& view) {
+  if (dynamic_cast<const NavigationBar*>(&view)) return "navigation bar";
+  if (dynamic_cast<const TabBar*>(&view)) return "tab bar";
+  if (dynamic_cast<const SearchBar*>(&view)) return insideScrollView(view) ? "" : "search field";
+  if (view.coversContentAsBar) return view.className();
+  return {};
 }
 
 std::string textOf(const Label& label) {
@@ -104,6 +134,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
     const bool covers = alpha >= kCoveringAlpha && fillsItsRect(view) && usable(cover);
     walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible, covers ? cover : Rect::null()});
     const std::size_t index = walk.drawn.size() - 1;
+    if (std::string bar = barName(view); !bar.empty()) walk.bars.push_back({index, std::move(bar)});
     // What a label or image shows is its text or picture, not the rest of its frame.
     const auto shownPart = [&](const Rect& inBounds) {
       return view.convertRectTo(inBounds, &walk.root).intersection(clip);
@@ -189,6 +220,40 @@ ShownView shown(const PictureWalk& walk, const Item& item) {
   return out;
 }
 
+bool meets(const Rect& a, const Rect& b) {
+  const Rect common = a.intersection(b);
+  return usable(common) && common.width() > kFaultTolerance && common.height() > kFaultTolerance;
+}
+
+// Texts and pictures drawn before a bar that the bar covers in part, and those the status
+// bar's band runs through (it draws no background, so a text there is crossed by the clock).
+void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
+  for (const Item& item : walk.items) {
+    const Drawn& d = walk.drawn[item.drawn];
+    for (const BarOver& bar : walk.bars) {
+      if (bar.drawn <= item.drawn) continue;  // drawn over the bar (or part of it)
+      const Drawn& b = walk.drawn[bar.drawn];
+      if (isAncestor(b.view, d.view) || !meets(item.rect, b.rect)) continue;
+      if (b.rect.contains(item.rect)) continue;  // scrolled out of sight under it
+      if (seenParts(walk, item.rect, item.drawn, item.drawn, item.drawn).empty()) continue;
+      faults.underBars.push_back({shown(walk, item), bar.name, item.rect.intersection(b.rect)});
+    }
+  }
+  const auto* window = dynamic_cast<const Window*>(&walk.root);
+  if (!window || !World::exists() || Application::shared().isStatusBarHidden()) return;
+  const CGFloat top = window->windowSafeAreaInsets().top;
+  if (top <= 0) return;
+  const Rect band{0, 0, window->bounds().width(), top};
+  for (const Item& item : walk.items) {
+    if (!meets(item.rect, band)) continue;
+    // A picture from the top edge down is a backdrop the bar is drawn over by design.
+    if (!item.label && item.rect.minY() <= band.minY() + kFaultTolerance) continue;
+    const Rect seen = item.rect.intersection(band);
+    if (seenParts(walk, seen, item.drawn, item.drawn, item.drawn).empty()) continue;
+    faults.underBars.push_back({shown(walk, item), "status bar", seen});
+  }
+}
+
 }  // namespace
 
 PictureFaults findPictureFaults(const View& root) {
@@ -217,6 +282,7 @@ PictureFaults findPictureFaults(const View& root) {
     if (seenParts(walk, d.rect, index, index, index).empty()) continue;
     faults.placeholders.push_back({d.view, d.rect, "image \"" + name + "\""});
   }
+  findUnderBars(walk, faults);
   return faults;
 }
 

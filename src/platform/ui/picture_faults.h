@@ -28,9 +28,20 @@ struct PictureOverlap {
   Rect common;      // where both lie (in the root's space); some of it is seen
 };
 
+struct PictureUnderBar {
+  ShownView item;   // the text or picture, cut only by its clipping ancestors
+  std::string bar;  // "status bar", "navigation bar", "tab bar", "search field" or the bar's class
+  Rect covered;     // the part of it the bar hides (in the root's space)
+};
+
 struct PictureFaults {
   std::vector<PictureOverlap> overlaps;
   std::vector<ShownView> placeholders;  // `what` names the image asked for
+  // Texts and pictures partly under a bar: the status bar, a navigation, tab or mini-player
+  // bar, or a search field standing over a list. One the bar hides entirely is scrolled out
+  // of sight, not cut; a picture reaching the top of the screen under the status bar (which
+  // draws no background) is a backdrop by design.
+  std::vector<PictureUnderBar> underBars;
 };
 
 // Looks at the root's tree as it would be drawn now (the model values, not animations in flight).

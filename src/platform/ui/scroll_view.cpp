@@ -13,6 +13,9 @@ namespace {
 
 // How far the content travels after the finger lifts: the velocity (points per millisecond)
 // decays by `rate` every millisecond, so the distance is v * rate / (1 - rate), in whole points.
+// An offset this close to the top counts as resting there.
+constexpr CGFloat kRestingTolerance = 0.5f;
+
 CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
   rate = std::clamp(rate, 0.0f, 0.9999f);
   return std::round(velocity * rate / (1 - rate));
@@ -42,6 +45,7 @@ void ScrollView::setContentOffset(const Point& offset) {
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
   Rect b = bounds();
   if (b.origin == offset) return;
+  restsAtTop_ = std::fabs(offset.y + adjustedContentInset().top) < kRestingTolerance;
   setBounds({offset, b.size});
   contentOffsetDidChange();
   if (auto d = scrollDelegate()) d->scrollViewDidScroll(*this);
@@ -80,8 +84,9 @@ void ScrollView::setContentInset(const EdgeInsets& insets) {
 }
 
 void ScrollView::setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior behavior) {
+  if (behavior == adjustment_) return;
   adjustment_ = behavior;
-  safeAreaInsetsDidChange();
+  safeAreaDidChangeInTree();  // its content gets the safe area, or no longer does
 }
 
 EdgeInsets ScrollView::adjustedContentInset() const {
@@ -118,11 +123,22 @@ EdgeInsets ScrollView::adjustedContentInset() const {
   return in;
 }
 
-void ScrollView::safeAreaInsetsDidChange() {
-  EdgeInsets adjusted = adjustedContentInset();
+void ScrollView::safeAreaInsetsDidChange() { followAdjustedInset(); }
+
+void ScrollView::followAdjustedInset() {
+  const EdgeInsets adjusted = adjustedContentInset();
   if (adjusted == lastAdjustedInset_) return;
+  const EdgeInsets old = lastAdjustedInset_;
   lastAdjustedInset_ = adjusted;
+  // Content resting at its top (or left edge) stays there when the bars over it change, so its
+  // first row starts below them; content scrolled elsewhere keeps its offset.
+  const Point offset = contentOffset();
+  Point moved = offset;
+  if (restsAtTop_) moved.y = -adjusted.top;
+  if (old.left != adjusted.left && std::fabs(offset.x + old.left) < kRestingTolerance) moved.x = -adjusted.left;
   setNeedsLayout();
+  setContentOffset(moved);
+  restsAtTop_ = restsAtTop_ || std::fabs(contentOffset().y + adjusted.top) < kRestingTolerance;
   if (auto d = scrollDelegate()) d->scrollViewDidChangeAdjustedContentInset(*this);
 }
 
@@ -155,6 +171,8 @@ void ScrollView::setRefreshControl(std::shared_ptr<RefreshControl> control) {
 }
 
 void ScrollView::layoutSubviews() {
+  // A new frame may put the view under other parts of the bars.
+  followAdjustedInset();
   if (refreshControl_) {
     EdgeInsets in = adjustedContentInset();
     refreshControl_->setFrame({0, -in.top - RefreshControl::kHeight, bounds().width(), RefreshControl::kHeight});
@@ -306,6 +324,10 @@ const std::shared_ptr<PanGestureRecognizer>& ScrollView::panGestureRecognizer() 
 
 void ScrollView::didMoveToWindow() {
   if (windowPtr()) panGestureRecognizer();
+}
+
+bool ScrollView::passesSafeAreaToContent() const {
+  return adjustment_ == ScrollViewContentInsetAdjustmentBehavior::Never;
 }
 
 void ScrollView::handlePan() {

@@ -66,7 +66,12 @@ class ScrollView : public View {
   void setContentSize(const Size& size);
   EdgeInsets contentInset() const { return contentInset_; }
   void setContentInset(const EdgeInsets& insets);
-  // contentInset plus the safe-area insets the adjustment behaviour adds.
+  // contentInset plus the safe-area insets the adjustment behaviour adds (the platform's
+  // default, Automatic: the bars over the view, the status bar and the home indicator, so the
+  // content starts below them; Never opts out). When the safe area changes (bars shown or
+  // hidden, the view joining a window, a new frame) content resting at its top (never scrolled,
+  // or scrolled back there) moves to the new top, -adjustedContentInset().top; a new
+  // contentInset keeps the offset, as on the platform.
   EdgeInsets adjustedContentInset() const;
   ScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustment_; }
   void setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior behavior);
@@ -182,9 +187,15 @@ class ScrollView : public View {
   void setScrollDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
   void safeAreaInsetsDidChange() override;
   void didMoveToWindow() override;
+  // A view that adjusts its insets to the safe area keeps it from its content (rows and their
+  // views get none), as on the platform.
+  bool passesSafeAreaToContent() const override;
 
  private:
   Point pagedTarget(Point start, Point projected, Point velocity) const;
+  // Takes a new adjusted inset into account: the delegate hears of it and content resting at
+  // its top moves to the new top (-adjustedContentInset.top).
+  void followAdjustedInset();
   void handlePan();
   friend class ScrollViewPanGestureRecognizer;
   bool panMayBegin(Point translation) const;
@@ -194,6 +205,9 @@ class ScrollView : public View {
   Size contentSize_;
   EdgeInsets contentInset_;
   EdgeInsets lastAdjustedInset_;
+  // The content rests at its top (-adjustedContentInset().top): true until something scrolls
+  // it elsewhere, so a new safe area moves it to the new top.
+  bool restsAtTop_ = true;
   ScrollViewContentInsetAdjustmentBehavior adjustment_ = ScrollViewContentInsetAdjustmentBehavior::Automatic;
   bool pagingEnabled_ = false;
   bool scrollEnabled_ = true;

@@ -33,6 +33,10 @@ void TabBarController::layoutChildViews() {
   CGFloat bottom = root->safeAreaInsets().bottom;
   CGFloat height = TabBar::kDefaultHeight + bottom;
   tabBar().setFrame({0, b.height() - height, b.width(), height});
+  // The tabs' views fill the controller's: the bar's height is added to their safe area.
+  const EdgeInsets cover{0, 0, tabBar().isHidden() ? 0 : TabBar::kDefaultHeight, 0};
+  auto tabs = tabs_;
+  for (auto& vc : tabs) setBarInsets(*vc, cover);
   if (auto selected = selectedViewController()) {
     if (auto v = selected->viewIfLoaded(); v && v->superviewPtr() == root.get()) v->setFrame(b);
   }

@@ -15,7 +15,7 @@ class TabBarController;
 class TabBar : public View {
  public:
   static constexpr CGFloat kDefaultHeight = 49;
-  explicit TabBar(const Rect& frame = Rect::zero()) : View(frame) {}
+  explicit TabBar(const Rect& frame = Rect::zero()) : View(frame) { coversContentAsBar = true; }
   const char* className() const override { return "TabBar"; }
   std::optional<Color> barTintColor;
   std::optional<Color> unselectedItemTintColor;

@@ -182,6 +182,8 @@ void View::windowDidChange(Window* oldWindow, Window* newWindow, bool willPhase)
       if (isFirstResponder()) clearFirstResponder();
     }
     didMoveToWindow();
+    // Outside a window the safe area is zero: a view that joins one learns its insets.
+    if (newWindow) safeAreaInsetsDidChange();
     if (newWindow && needsLayout_) scheduleLayoutPass();
   }
   auto subs = subviews_;
@@ -388,15 +390,55 @@ void View::setLayoutMargins(const EdgeInsets& margins) {
   setNeedsLayout();
 }
 
+namespace {
+
+// The insets that the safe rectangle (window space) cuts from a view's rectangle there.
+EdgeInsets safeAreaInsetsWithin(const Rect& safe, const Rect& r) {
+  auto clampTo = [](float v, float hi) { return std::clamp(v, 0.0f, std::max(0.0f, hi)); };
+  return {clampTo(safe.minY() - r.minY(), r.height()), clampTo(safe.minX() - r.minX(), r.width()),
+          clampTo(r.maxY() - safe.maxY(), r.height()), clampTo(r.maxX() - safe.maxX(), r.width())};
+}
+
+}  // namespace
+
 EdgeInsets View::safeAreaInsets() const {
   Window* w = windowPtr();
   if (!w) return {};
   if (w == this) return w->windowSafeAreaInsets();
+  // Top-down from the window: each ancestor whose controller adds insets grows the safe
+  // rectangle's margins inside it (a navigation bar under the status bar adds its height to
+  // the status bar's, as on the platform).
   Rect safe = w->bounds().inset(w->windowSafeAreaInsets());
-  Rect r = convertRectTo(bounds(), nullptr);
-  auto clampTo = [](float v, float hi) { return std::clamp(v, 0.0f, std::max(0.0f, hi)); };
-  return {clampTo(safe.minY() - r.minY(), r.height()), clampTo(safe.minX() - r.minX(), r.width()),
-          clampTo(r.maxY() - safe.maxY(), r.height()), clampTo(r.maxX() - safe.maxX(), r.width())};
+  std::vector<const View*> growing;
+  for (const View* v = this; v && v != w; v = v->superview_) {
+    if (v != this && !v->passesSafeAreaToContent()) return {};
+    if (!(v->addedSafeArea_ == EdgeInsets{})) growing.push_back(v);
+  }
+  for (auto it = growing.rbegin(); it != growing.rend(); ++it) {
+    const View* v = *it;
+    const Rect r = v->convertRectTo(v->bounds(), nullptr);
+    EdgeInsets in = safeAreaInsetsWithin(safe, r);
+    const EdgeInsets& add = v->addedSafeArea_;
+    in = {in.top + add.top, in.left + add.left, in.bottom + add.bottom, in.right + add.right};
+    safe = {r.minX() + in.left, r.minY() + in.top, std::max(0.0f, r.width() - in.horizontal()),
+            std::max(0.0f, r.height() - in.vertical())};
+  }
+  return safeAreaInsetsWithin(safe, convertRectTo(bounds(), nullptr));
+}
+
+void View::setAddedSafeAreaInsets(const EdgeInsets& insets) {
+  if (insets == addedSafeArea_) return;
+  addedSafeArea_ = insets;
+  if (windowPtr()) safeAreaDidChangeInTree();
+}
+
+void View::safeAreaDidChangeInTree() {
+  safeAreaInsetsDidChange();
+  setNeedsLayout();
+  auto subs = subviews_;
+  for (auto& sub : subs) {
+    if (sub->superview_ == this) sub->safeAreaDidChangeInTree();
+  }
 }
 
 Size View::sizeThatFits(const Size&) const { return bounds().size; }
@@ -544,12 +586,7 @@ Window::Window(const Rect& frame) : View(frame) {}
 void Window::setWindowSafeAreaInsets(const EdgeInsets& insets) {
   if (insets == safeInsets_) return;
   safeInsets_ = insets;
-  std::function<void(View&)> notify = [&](View& v) {
-    v.safeAreaInsetsDidChange();
-    v.setNeedsLayout();
-    for (auto& sub : v.subviews()) notify(*sub);
-  };
-  notify(*this);
+  safeAreaDidChangeInTree();
 }
 
 // --- description ---

@@ -255,10 +255,24 @@ class View : public Responder {
   bool preservesSuperviewLayoutMargins = false;
   bool insetsLayoutMarginsFromSafeArea = true;
   virtual void layoutMarginsDidChange() {}
-  // The part of the window's unsafe edges that overlaps this view (zero outside a window).
+  // The part of the unsafe edges that overlaps this view (zero outside a window): the window's
+  // (status bar, home indicator), grown on each ancestor (and this view) by the insets its
+  // controller adds to its root view (the bars of its containers, additionalSafeAreaInsets).
   EdgeInsets safeAreaInsets() const;
   Rect safeAreaLayoutFrame() const { return bounds().inset(safeAreaInsets()); }
+  // Called on every view of the tree when the safe area may have changed: the window's insets,
+  // a controller's added insets, or the view joining a window.
   virtual void safeAreaInsetsDidChange() {}
+  // Whether the views under this one get a safe area (scroll views that adjust their insets
+  // to it keep it).
+  virtual bool passesSafeAreaToContent() const { return true; }
+  // A bar that stands over a screen's content (navigation and tab bars, a mini player): what
+  // it covers of a text or picture at rest is cut off (see picture_faults.h).
+  bool coversContentAsBar = false;
+  // The insets a view controller adds to its root view's safe area (ViewController keeps it:
+  // its containers' bars plus its additionalSafeAreaInsets). A change tells the tree.
+  EdgeInsets addedSafeAreaInsets() const { return addedSafeArea_; }
+  void setAddedSafeAreaInsets(const EdgeInsets& insets);
 
   // The size that fits in the given space; the default answers the current bounds size.
   virtual Size sizeThatFits(const Size& size) const;
@@ -362,6 +376,10 @@ class View : public Responder {
   // the renderer draw the property part way while the animation runs.
   void noteAnimatedChange(const char* keyPath, const AnimationValue& from = {});
 
+ protected:
+  // safeAreaInsetsDidChange on the view and every view under it, each laid out again.
+  void safeAreaDidChangeInTree();
+
  private:
   friend class Layer;
   void boundsSizeDidChange(Size oldSize, Size newSize);
@@ -391,6 +409,7 @@ class View : public Responder {
   int layoutCount_ = 0;
   int displayRequests_ = 0;
   std::optional<EdgeInsets> layoutMargins_;
+  EdgeInsets addedSafeArea_;
   float hugging_[2] = {kLayoutPriorityDefaultLow, kLayoutPriorityDefaultLow};
   float compression_[2] = {kLayoutPriorityDefaultHigh, kLayoutPriorityDefaultHigh};
   std::vector<std::shared_ptr<Constraint>> constraints_;

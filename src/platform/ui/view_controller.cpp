@@ -81,9 +81,32 @@ ViewPtr ViewController::view() {
 
 void ViewController::setView(ViewPtr view) {
   if (view_ == view) return;
-  if (view_) view_->setViewDelegate({});
+  if (view_) {
+    view_->setViewDelegate({});
+    view_->setAddedSafeAreaInsets({});
+  }
   view_ = std::move(view);
   if (view_) view_->setViewDelegate(weak_from_this());
+  applySafeAreaInsets();
+}
+
+void ViewController::setAdditionalSafeAreaInsets(const EdgeInsets& insets) {
+  if (insets == additionalSafeArea_) return;
+  additionalSafeArea_ = insets;
+  applySafeAreaInsets();
+}
+
+void ViewController::setBarInsets(ViewController& child, const EdgeInsets& insets) {
+  if (insets == child.barInsets_) return;
+  child.barInsets_ = insets;
+  child.applySafeAreaInsets();
+}
+
+void ViewController::applySafeAreaInsets() {
+  if (!view_) return;
+  const EdgeInsets& a = additionalSafeArea_;
+  const EdgeInsets& b = barInsets_;
+  view_->setAddedSafeAreaInsets({a.top + b.top, a.left + b.left, a.bottom + b.bottom, a.right + b.right});
 }
 
 void ViewController::runViewLayout() {
@@ -191,6 +214,7 @@ void ViewController::removeFromParent() {
   list.erase(std::remove_if(list.begin(), list.end(), [this](const ViewControllerPtr& c) { return c.get() == this; }),
              list.end());
   parent_.reset();
+  setBarInsets(*this, {});  // the bars of the container it left cover it no more
   didMoveToParent(nullptr);
 }
 

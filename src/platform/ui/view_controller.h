@@ -152,6 +152,9 @@ class ViewController : public Responder {
   unsigned edgesForExtendedLayout = kRectEdgeAll;
   bool extendedLayoutIncludesOpaqueBars = false;
   bool automaticallyAdjustsScrollViewInsets = true;
+  // Insets added to the safe area of the controller's view, on top of its containers' bars.
+  EdgeInsets additionalSafeAreaInsets() const { return additionalSafeArea_; }
+  void setAdditionalSafeAreaInsets(const EdgeInsets& insets);
   bool definesPresentationContext = false;
   bool providesPresentationContextTransitionStyle = false;
   bool modalInPresentation = false;
@@ -232,6 +235,9 @@ class ViewController : public Responder {
   virtual void rootViewDidMoveToWindow() {}
   // Makes the root view the default loadView makes (it calls the layout hooks).
   ViewPtr makeRootView(const Rect& frame);
+  // Containers: the part of a child's view their bars cover (a navigation bar's height at the
+  // top, a tab bar's at the bottom), added to the child's safe area.
+  static void setBarInsets(ViewController& child, const EdgeInsets& insets);
 
  private:
   friend struct PresentationRunner;
@@ -239,8 +245,12 @@ class ViewController : public Responder {
   friend class ControllerRootView;
   void runViewLayout();
 
+  void applySafeAreaInsets();
+
   ViewPtr view_;
   bool loadingView_ = false;
+  EdgeInsets additionalSafeArea_;
+  EdgeInsets barInsets_;
   std::string title_;
   NavigationItem navigationItem_;
   std::weak_ptr<ViewController> parent_;

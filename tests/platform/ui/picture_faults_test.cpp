@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "platform/graphics/image.h"
+#include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
 #include "ui_fixture.h"
 
 namespace melvo::platform {
@@ -221,6 +225,90 @@ TEST_F(PictureFaultsTest, ReportsRectsInTheRootAndCutsLongTextsAtCharacters) {
   EXPECT_EQ(faults.overlaps[0].lower.rect, Rect(10, 20, 100, 20));
   EXPECT_EQ(faults.overlaps[0].common, Rect(60, 30, 34, 10));
   EXPECT_EQ(faults.overlaps[0].lower.what, "label \"" + std::string(39, 'a') + "...\"");
+}
+
+FaultLines underBarsOf(const PictureFaults& faults) {
+  FaultLines out;
+  for (const auto& u : faults.underBars) out.push_back(u.item.what + " under the " + u.bar);
+  return out;
+}
+
+TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
+  struct Case {
+    const char* name;
+    std::function<void(View&)> build;
+    FaultLines underBars;
+  };
+  const auto list = [](View& root, std::vector<ViewPtr> rows) {
+    auto scroller = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+    scroller->setContentSize({320, 1000});
+    for (auto& row : rows) scroller->addSubview(row);
+    root.addSubview(scroller);
+    return scroller;
+  };
+  const Case cases[] = {
+      {"a row cut by the navigation bar",
+       [&](View& root) {
+         list(root, {labelAt({0, 34, 320, 20}, "Songs"), labelAt({0, 60, 320, 20}, "Below")});
+         root.addSubview(std::make_shared<NavigationBar>(Rect{0, 0, 320, 44}));
+       },
+       {"label \"Songs\" under the navigation bar"}},
+      {"a row the bar hides entirely is scrolled away",
+       [&](View& root) {
+         list(root, {labelAt({0, 10, 320, 20}, "Gone")});
+         root.addSubview(std::make_shared<NavigationBar>(Rect{0, 0, 320, 44}));
+       },
+       {}},
+      {"the bar's own title and a view drawn over the bar",
+       [&](View& root) {
+         auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, 44});
+         bar->addSubview(labelAt({100, 30, 120, 20}, "Title"));
+         root.addSubview(bar);
+         root.addSubview(labelAt({0, 30, 320, 20}, "Over the bar"));
+       },
+       {}},
+      {"a picture cut by the tab bar and one by a mini player",
+       [&](View& root) {
+         list(root, {imageAt({0, 400, 60, 60}, "Tile Art"), labelAt({0, 330, 200, 20}, "Caption")});
+         auto player = View::create({0, 340, 320, 48});
+         player->coversContentAsBar = true;
+         player->setBackgroundColor(Color::whiteColor());
+         root.addSubview(player);
+         root.addSubview(std::make_shared<TabBar>(Rect{0, 431, 320, 49}));
+       },
+       {"image \"Tile Art\" under the tab bar", "label \"Caption\" under the View"}},
+      {"a search field standing over a list, not one that scrolls with it",
+       [&](View& root) {
+         auto scroller = list(root, {labelAt({0, 50, 320, 20}, "Header under the field")});
+         scroller->addSubview(std::make_shared<SearchBar>(Rect{0, 100, 320, 56}));
+         scroller->addSubview(labelAt({0, 150, 320, 20}, "Row under the header field"));
+         root.addSubview(std::make_shared<SearchBar>(Rect{0, 0, 320, 56}));
+       },
+       {"label \"Header under the field\" under the search field"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = View::create({0, 0, 320, 480});
+    c.build(*root);
+    root->layoutIfNeeded();
+    EXPECT_EQ(underBarsOf(findPictureFaults(*root)), c.underBars);
+  }
+}
+
+TEST_F(PictureFaultsTest, TheStatusBarCrossesTextsButNotABackdropFromTheTop) {
+  auto window = Window::create({0, 0, 320, 480});
+  window->setWindowSafeAreaInsets({44, 0, 34, 0});
+  window->addSubview(imageAt({0, 0, 320, 200}, "Header Backdrop"));
+  window->addSubview(imageAt({10, 30, 40, 40}, "Avatar"));
+  window->addSubview(labelAt({60, 34, 200, 20}, "Name in the band"));
+  window->addSubview(labelAt({60, 100, 200, 20}, "Name below"));
+  const PictureFaults faults = findPictureFaults(*window);
+  EXPECT_EQ(underBarsOf(faults),
+            (FaultLines{"image \"Avatar\" under the status bar", "label \"Name in the band\" under the status bar"}));
+  ASSERT_FALSE(faults.underBars.empty());
+  EXPECT_EQ(faults.underBars[0].covered, Rect(10, 30, 40, 14));
+  Application::shared().setStatusBarHidden(true);
+  EXPECT_EQ(underBarsOf(findPictureFaults(*window)), FaultLines{});
 }
 
 }  // namespace
