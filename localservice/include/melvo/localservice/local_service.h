@@ -122,6 +122,9 @@ struct LocalServiceOptions {
   std::size_t maxRequestBody = 32 * 1024 * 1024;
   // Also serve the websocket endpoint (on a port of its own).
   bool webSocketEndpoint = true;
+  // The service's own data folder: the sign-in sessions are kept there, so a login outlives a
+  // restart of the service on the same folder. Empty: they live in memory only.
+  std::filesystem::path dataDir;
 };
 
 class LocalService {
