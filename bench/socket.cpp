@@ -45,9 +45,10 @@ std::filesystem::path freshSandbox() {
 }
 
 struct Delegate : WebSocketMelvoDelegate {
-  void handleResponse(Value& reply) override {
+  bool handleResponse(Value& reply) override {
     ++replies;
     last = reply;
+    return true;
   }
   void handleFailure(const OptionalError&) override { ++failures; }
   int replies = 0;

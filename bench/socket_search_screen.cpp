@@ -38,7 +38,10 @@ constexpr const char* kTyped = "harbour of small lights";
 
 // Takes the floor's replies (the screen gets the socket back with its next request).
 struct FloorDelegate : WebSocketMelvoDelegate {
-  void handleResponse(Value&) override { ++replies; }
+  bool handleResponse(Value&) override {
+    ++replies;
+    return true;
+  }
   void handleFailure(const OptionalError&) override { ++failures; }
   int replies = 0;
   int failures = 0;

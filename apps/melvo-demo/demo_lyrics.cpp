@@ -55,13 +55,19 @@ bool lyricsStep(platform::World& world) {
     std::printf("lyrics: the home screen does not show %s\n", kLyricsDemoSong);
     return false;
   }
-  PlayerLogic::singleton().playSongs(Value::array({*song}), 0, nullptr, {});
-  world.runUntil([] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == kLyricsDemoSong; },
-                 std::chrono::seconds(10));
-  if (!bar || PlayerLogic::singleton().getNowPlaying().value("id", "") != kLyricsDemoSong) {
+  PlayerLogic& queue = PlayerLogic::singleton();
+  queue.playSongs(Value::array({*song}), 0, nullptr, {});
+  // Playing, not only chosen: a pause while the stream still loads would not hold.
+  world.runUntil([&] { return queue.getNowPlaying().value("id", "") == kLyricsDemoSong && queue.isPlaying(); },
+                 std::chrono::seconds(30));
+  if (!bar || queue.getNowPlaying().value("id", "") != kLyricsDemoSong) {
     std::printf("lyrics: %s did not start\n", kLyricsDemoSong);
     return false;
   }
+  // The clip lasts seconds: left playing, it could end while the waits below run long on a busy
+  // machine, and the next song's sheet would be the one read. Paused, the song stays.
+  queue.pause();
+  world.runUntil([&] { return !queue.isPlaying() && !queue.isBuffering(); }, std::chrono::seconds(30));
   if (!app.getCurrentNC()) app.setCurrentNC(app.getHomeNavigationController());
   showInWindow(app.getHomeViewController());
   bar->tap->sendActions(platform::kControlEventTouchUpInside);
@@ -94,7 +100,7 @@ bool lyricsStep(platform::World& world) {
   waitUntilSettled(world);
   player->closePlayer();
   world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
-  PlayerLogic::singleton().pause();
+  queue.pause();
   return panel->tableIndex == 3;
 }
 

@@ -89,8 +89,9 @@ bool streamUrlStep(World& world, const std::string& apiHost) {
 struct AutocompletePrinter : WebSocketMelvoDelegate {
   std::optional<search_socket::AutocompleteReply> reply;
   bool failed = false;
-  void handleResponse(Value& response) override {
+  bool handleResponse(Value& response) override {
     if (auto read = search_socket::readAutocompleteReply(response)) reply = std::move(read);
+    return true;
   }
   void handleFailure(const OptionalError&) override { failed = true; }
 };

@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
   if (apiHost.empty()) {
     melvo::localservice::LocalServiceOptions options;
     options.resourcesDir = args->resources;
+    // The service keeps its sign-in sessions beside the install, so a second run on the same
+    // sandbox finds the login of the first.
+    options.dataDir = args->sandbox / "local-service";
     service.emplace(options);
     if (!service->start()) {
       std::fprintf(stderr, "melvo-demo: the local service did not start: %s\n", service->lastError().c_str());

@@ -26,6 +26,7 @@
 #include "melvo/localservice/connection_registry.h"
 #include "melvo/localservice/media_library.h"
 #include "platform/runtime/json_reader.h"
+#include "session_store.h"
 #include "static_files.h"
 #include "tracking_server.h"
 
@@ -298,8 +299,13 @@ struct LocalService::Impl {
     if (!handler) return jsonReply(unknownMethodReply(method));
     try {
       std::lock_guard lock(stateMutex);
+      const std::filesystem::path& dataDir = owner.options_.dataDir;
+      const Value sessionsBefore = dataDir.empty() ? Value() : detail::sessionsOf(state);
       ApiCall call{method, request, *catalogue, state, baseUrl};
       ApiResponse response = handler(call);
+      if (!detail::saveSessionsIfChanged(dataDir, sessionsBefore, state)) {
+        setError("the sessions could not be saved in " + dataDir.string());
+      }
       Reply reply = jsonReply(response.body, response.status);
       reply.setCookies = std::move(response.setCookies);
       reply.headers = std::move(response.headers);
@@ -658,6 +664,10 @@ bool LocalService::start() {
     if (videoPaths.count(path)) videoStems.insert(name.substr(0, name.rfind('.')));
   }
   s.media.setStems(std::move(stems), std::move(videoStems));
+  {
+    std::lock_guard lock(s.stateMutex);
+    detail::loadSavedSessions(options_.dataDir, s.state);
+  }
 
   if (options_.webSocketEndpoint) {
     WebSocketEndpointOptions socketOptions;

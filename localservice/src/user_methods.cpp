@@ -6,15 +6,16 @@
 //
 // A successful login answers the user record, the carrier block ("vek_user_data": uid,
 // unique, the phone number enciphered under the phone key, the masked number) and the login
-// cookies "I" and "P"; it also records the signed-in user in the state ("user_state"), so the
-// next launch data shows it. Login rules of the sample service:
+// cookies "I" and "P" (lasting a year, not the client's session only); it also records the
+// signed-in user in the state ("user_state"), so the next launch data shows it. Login rules of the sample service:
 //   - every carrier parameter (ssotoken, jtoken, subscriberId) must be non-empty, else code 5;
 //   - an ssotoken starting with "expired" answers code 1 (the client then asks the carrier
 //     identity service for a fresh token);
 //   - the phone login needs phoneNumber and token.
 // State keys read: "phoneDesKey" (the phone cipher key; default the service's key
 // "60872315"). State keys written: "user_state", "signed_in" (the login cookies' user),
-// "login_cookie" (the value of the "I" cookie that identifies that user).
+// "login_cookie" (the value of the "I" cookie that identifies that user); with a data folder
+// these three outlive a restart of the service (session_store.h).
 #include <string>
 
 #include "melvo/localservice/catalogue.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr const char* kDefaultPhoneKey = "60872315";
 constexpr const char* kExpiredPrefix = "expired";
 constexpr const char* kCarrierPhone = "9876543210";
+// The login outlives the client's process as a real service's does: its cookies last a year.
+constexpr long kLoginCookieSeconds = 365L * 24 * 60 * 60;
 
 std::string phoneKey(const ApiCall& call) {
   auto it = call.state.find("phoneDesKey");
@@ -78,8 +81,9 @@ ApiResponse signedIn(const ApiCall& call, const std::string& userId, const std::
   Value body = {{"status", "success"}, {"msg", "Logged in"}, {"data", user}};
   if (block != nullptr) body["vek_user_data"] = *block;
   ApiResponse response(body);
-  response.setCookies.push_back("I=" + loginCookie + "; Path=/; HttpOnly");
-  response.setCookies.push_back("P=p-" + idFrom("p:" + userId) + "; Path=/; HttpOnly");
+  const std::string lifetime = "; Max-Age=" + std::to_string(kLoginCookieSeconds);
+  response.setCookies.push_back("I=" + loginCookie + "; Path=/" + lifetime + "; HttpOnly");
+  response.setCookies.push_back("P=p-" + idFrom("p:" + userId) + "; Path=/" + lifetime + "; HttpOnly");
   return response;
 }
 

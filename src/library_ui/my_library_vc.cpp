@@ -122,6 +122,7 @@ void MyLibraryVC::viewWillAppear(bool animated) {
     showLoggedOut();
   }
   page_states::showNavigationBars(*this);
+  placeUserPicture();
   // Showing the bars lays out no view of the screen: the table moves below them here.
   placeContent();
   setupBackButton();
@@ -140,6 +141,7 @@ void MyLibraryVC::viewDidAppear(bool animated) {
 
 void MyLibraryVC::viewWillDisappear(bool animated) {
   MelvoVC_n::viewWillDisappear(animated);
+  if (userImageView) userImageView->removeFromSuperview();
   auto parentScreen = parent();
   for (const auto& nc : {navigationController(), parentScreen ? parentScreen->navigationController() : nullptr}) {
     if (!nc) continue;
@@ -190,7 +192,19 @@ void MyLibraryVC::initNavBar() {
     userImageView->addSubview(pictureContainer_);
   }
   navigationItem().titleView = pf::View::create(pf::Rect::zero());
-  if (navBar) navBar->addSubview(userImageView);
+  placeUserPicture();
+}
+
+// The picture sits at the left edge of the bar that is shown, the navigation controller's, as
+// high as it: the screen's own `navBar` only measures and is never on screen. It leaves that bar
+// with the screen, so the screens pushed over this one do not carry it.
+void MyLibraryVC::placeUserPicture() {
+  auto nc = navigationController();
+  if (!userImageView || !nc) return;
+  pf::NavigationBar& bar = nc->navigationBar();
+  userImageView->setFrame({0, 0, static_cast<pf::CGFloat>(kPictureSize), bar.bounds().height()});
+  if (userImageView->superview().get() != &bar) bar.addSubview(userImageView);
+  bar.bringSubviewToFront(userImageView);
 }
 
 void MyLibraryVC::setupBackButton() {

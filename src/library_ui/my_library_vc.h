@@ -81,6 +81,8 @@ class MyLibraryVC : public MelvoVC_n {
 
   // ---- navigation bar and picture
   void initNavBar();
+  // Puts the picture at the left of the navigation controller's bar (the one on screen).
+  void placeUserPicture();
   void setupBackButton();
   void updateUserDisplay();
   void dismissView();

@@ -31,6 +31,17 @@ constexpr const char* kRecentLabelKey = "label";
 constexpr const char* kRecentTypeKey = "type";
 constexpr const char* kRecentContentsKey = "contents";
 constexpr const char* kLoadMoreParamsKey = "params";
+constexpr const char* kRecentItemTypeKey = "type";
+
+// Whether two recent-search entries are one item: records of the same type and id. A record
+// without an id is one item only with an equal record.
+bool isSameRecentItem(const Value& a, const Value& b) {
+  const std::string id = Util::isNonEmptyDictionary(a) ? MediaUtil_n::idFor(a) : std::string();
+  if (id.empty() || !Util::isNonEmptyDictionary(b)) return a == b;
+  return id == MediaUtil_n::idFor(b) &&
+         Util::checkAndReturnString(Util::get(a, kRecentItemTypeKey)) ==
+             Util::checkAndReturnString(Util::get(b, kRecentItemTypeKey));
+}
 
 // "RecentSearchesData" holds the archive (CBOR) of the list, as base64 text: the defaults are a
 // JSON file, which keeps text but not bytes.
@@ -117,19 +128,15 @@ void SearchVC::storeRecentSearches() {
 
 void SearchVC::addToRecentSearches(const Value& item) {
   if (!recentSearchesData.is_array()) recentSearchesData = Value::array();
-  std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < recentSearchesData.size(); ++i) {
-    if (recentSearchesData[i] == item) {
-      found = i;
-      break;
-    }
+  // One item is one entry, the newest record kept: the earlier entries of it go, whatever else
+  // of their record changed since (a song's stream address carries the service's port).
+  Value kept = Value::array();
+  for (const Value& entry : recentSearchesData) {
+    if (!isSameRecentItem(entry, item)) kept.push_back(entry);
   }
-  if (found) {
-    recentSearchesData.erase(recentSearchesData.begin() + static_cast<long>(*found));
-  } else if (recentSearchesData.size() >= kRecentSearchesKept) {
-    recentSearchesData.erase(recentSearchesData.end() - 1);
-  }
-  recentSearchesData.insert(recentSearchesData.begin(), item);
+  while (kept.size() >= kRecentSearchesKept) kept.erase(kept.end() - 1);
+  kept.insert(kept.begin(), item);
+  recentSearchesData = std::move(kept);
   storeRecentSearches();
   initData();
 }

@@ -283,14 +283,20 @@ void SearchVC::searchFromDeepLink(const std::string& query) {
 
 // ---------------------------------------------------------------- socket replies
 
-void SearchVC::handleResponse(Value& response) {
+bool SearchVC::handleResponse(Value& response) {
+  // A frame that is no answer to a search (another action, the service's error, an answer that
+  // is not text, a token that cannot be read) fails the waiting request: nothing else would end
+  // it, and the spinner would stay.
   const Value* action = Util::get(response, search_socket::kActionKey);
-  if (action == nullptr || !action->is_string() || action->get<std::string>() != search_socket::kSearchAction) return;
-  // An answer that is not a non-empty dictionary is a failure, whatever the token says.
   const Value* resp = Util::get(response, search_socket::kRespKey);
-  if (resp == nullptr || !resp->is_string()) return;
+  if (action == nullptr || !action->is_string() || action->get<std::string>() != search_socket::kSearchAction ||
+      resp == nullptr || !resp->is_string()) {
+    handleFailure(std::nullopt);
+    return true;
+  }
   // The answer is read once, here (the token is read on its own); an answer of the very text
-  // of the one shown is that answer, not read again.
+  // of the one shown is that answer, not read again. One that is not a non-empty dictionary is
+  // a failure, whatever the token says.
   const std::string& text = resp->get_ref<const std::string&>();
   std::shared_ptr<const Value> answer;
   if (answer_ && !answerText_.empty() && text == answerText_) {
@@ -299,16 +305,20 @@ void SearchVC::handleResponse(Value& response) {
     std::optional<Value> read = platform::readJson(text);
     if (!read || !Util::isNonEmptyDictionary(*read)) {
       handleFailure(std::nullopt);
-      return;
+      return true;
     }
     answer = std::make_shared<const Value>(std::move(*read));
   }
-  // A token that is not "<time>:<query>" drops the reply.
   const auto reply = search_socket::readAutocompleteToken(response);
-  if (!reply) return;
-  if (!search_socket::isCurrentAutocompleteReply(*reply, loadedSearchTime, getCurrentQuery())) return;
+  if (!reply) {
+    handleFailure(std::nullopt);
+    return true;
+  }
+  // The answer to an earlier query: the one asked since still waits, with its timer.
+  if (!search_socket::isCurrentAutocompleteReply(*reply, loadedSearchTime, getCurrentQuery())) return false;
   showAnswer(std::move(answer), reply->query, true, text);
   loadedSearchTime = reply->clientTime;
+  return true;
 }
 
 void SearchVC::handleFailure(const OptionalError&) {

@@ -96,7 +96,7 @@ class SearchVC : public GroupVC,
   void searchFromDeepLink(const std::string& query);
 
   // ---- socket replies
-  void handleResponse(Value& response) override;
+  bool handleResponse(Value& response) override;
   void handleFailure(const OptionalError& error) override;
   // Shows an answer (nothing: no answer) for the query; with `save`, a shown answer is cached.
   void parseResults(const Value* answer, const std::string& query, bool save);

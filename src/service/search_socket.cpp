@@ -315,11 +315,18 @@ void WebSocketMelvo::handleResponse(std::optional<Value> reply) {
     failUnusableReply();
     return;
   }
-  if (auto target = delegate_.lock()) target->handleResponse(*reply);
+  // The request ends when the screen says the frame ended it (or when no screen waits for it):
+  // a frame it could not use must not leave it waiting with no timer. A new request the screen
+  // sends meanwhile keeps its own timer.
+  const auto waiting = socketTimeOutTimer_;
+  auto target = delegate_.lock();
+  const bool ended = !target || target->handleResponse(*reply);
+  if (ended && socketTimeOutTimer_ == waiting) requestTimerStop();
 }
 
 void WebSocketMelvo::failUnusableReply() {
   // The request it answered ends here (its timer is stopped): the screen must not wait for it.
+  requestTimerStop();
   if (auto target = delegate_.lock()) target->handleFailure(std::nullopt);
 }
 
@@ -340,8 +347,6 @@ void WebSocketMelvo::webSocketDidOpen(platform::WebSocket& socket) {
 
 void WebSocketMelvo::webSocketTakeMessage(platform::WebSocket& socket, platform::WebSocketMessage& message) {
   if (&socket != melvoSocket_.get()) return;
-  // The request is answered, usable or not; a new one the delegate sends keeps its own timer.
-  requestTimerStop();
   handleResponse(std::move(message.json));
 }
 

@@ -97,7 +97,9 @@ class WebSocketMelvoDelegate {
  public:
   virtual ~WebSocketMelvoDelegate() = default;
   // One reply: a non-empty dictionary, a copy the delegate may change ("resp" still as text).
-  virtual void handleResponse(Value& response) {}
+  // True when it ended the waiting request (its answer, or a failure the delegate reported);
+  // false leaves the request waiting with its timer running (a reply to an earlier request).
+  virtual bool handleResponse(Value& response) { return true; }
   // The request failed or the connection broke: the socket's error, or nothing (no reply in
   // time, a send that could not be made).
   virtual void handleFailure(const OptionalError& error) {}

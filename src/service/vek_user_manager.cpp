@@ -164,12 +164,16 @@ void VekUserManager::requestVekLogin(const Value* credentials, int source) {
                secure().string(SSOZLAUtil::kJTokenKey) == SSOZLAUtil::getJToken(credentials);
       }
     }
-    if (same) {
+    // The same credentials are signed in only while the content user is too: a carrier session
+    // kept over a restart whose content service no longer knows the login (the launch data says
+    // signed out) signs on again, rather than telling the host it is signed in while every screen
+    // shows the user signed out. No logout first: there is no other user to leave.
+    if (same && UserData::singleton().loggedIn()) {
       postLoginStatus({{kStatusKey, kStatusSuccess}});
       return;
     }
     resetUserInfo();
-    UserData::singleton().logOut();
+    if (!same) UserData::singleton().logOut();
   }
 
   if (!Util::isNonEmptyDictionary(credentials)) {

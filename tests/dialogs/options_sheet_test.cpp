@@ -637,7 +637,20 @@ TEST_F(OptionsSheetTest, OnThePlayerAQueueRowLeavesTheQueueAndAnAutoplayRowJoins
   EXPECT_NE(std::find(ids.begin(), ids.end(), "Ap9Zz"), ids.end());
 }
 
-TEST_F(OptionsSheetTest, OnlyThePlayersAutoplayListRefreshesThePreviewAfterAddToQueue) {
+// With a preview held, queueing a song asks for no new one by itself; the sheet asks for it only
+// for a row of the player's autoplay list (its section 2), not for the third section of any
+// other list.
+struct PreviewRefreshCase {
+  const char* where;
+  const char* songId;
+  bool onPlayer;
+  std::size_t stations;
+};
+
+class PreviewRefreshTest : public OptionsSheetTest, public ::testing::WithParamInterface<PreviewRefreshCase> {};
+
+TEST_P(PreviewRefreshTest, OnlyThePlayersAutoplayListRefreshesThePreviewAfterAddToQueue) {
+  const PreviewRefreshCase& c = GetParam();
   auto& queue = PlayerLogic::singleton();
   ASSERT_NO_FATAL_FAILURE(queueCatalogueSongs({"Qk7Lm2Zx", "Hb4Wn8Ry"}));
   // A preview reply of two songs (one of them may be the song playing, which it leaves out).
@@ -647,33 +660,23 @@ TEST_F(OptionsSheetTest, OnlyThePlayersAutoplayListRefreshesThePreviewAfterAddTo
     ASSERT_NE(found, nullptr) << id;
     preview[std::to_string(preview.size())] = Value{{"song", *found}};
   }
-  // With a preview held, queueing a song asks for no new one by itself; the sheet asks for it
-  // only for a row of the player's autoplay list (its section 2), not for the third section of
-  // any other list.
-  struct Case {
-    const char* where;
-    const char* songId;
-    bool onPlayer;
-    std::size_t stations;
-  };
-  const Case cases[] = {{"a list's third section", "Ls3Sec", false, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.where);
-    pf::ViewControllerPtr view = c.onPlayer ? openPlayer() : pushPage(ViewType::AlbumPage);
-    open([&] { ModalUtil::showOptionsForView(view, pf::IndexPath::forRow(0, 2), song(c.songId), Value::object(), nullptr); });
-    ASSERT_TRUE(settle());
-    queue.radioSongFetchSuccess(preview, true);
-    ASSERT_GT(queue.autoplayQueueLength(), 0u);
-    service.clearRequests();
-    ASSERT_TRUE(choose("Add to Queue"));
-    ASSERT_TRUE(settle());
-    const auto ids = queuedIds();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), c.songId), ids.end());
-    EXPECT_EQ(service.requestsFor("webradio.createEntityStation").size(), c.stations);
-    closePlayer();
-    popToHome();
-  }
+  pf::ViewControllerPtr view = c.onPlayer ? openPlayer() : pushPage(ViewType::AlbumPage);
+  open([&] { ModalUtil::showOptionsForView(view, pf::IndexPath::forRow(0, 2), song(c.songId), Value::object(), nullptr); });
+  ASSERT_TRUE(settle());
+  queue.radioSongFetchSuccess(preview, true);
+  ASSERT_GT(queue.autoplayQueueLength(), 0u);
+  service.clearRequests();
+  ASSERT_TRUE(choose("Add to Queue"));
+  ASSERT_TRUE(settle());
+  const auto ids = queuedIds();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), c.songId), ids.end());
+  EXPECT_EQ(service.requestsFor("webradio.createEntityStation").size(), c.stations);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, PreviewRefreshTest,
+                         ::testing::Values(PreviewRefreshCase{"ListsThirdSection", "Ls3Sec", false, 0},
+                                           PreviewRefreshCase{"PlayersAutoplayList", "Ap9Zz", true, 1}),
+                         [](const auto& info) { return std::string(info.param.where); });
 
 }  // namespace
 }  // namespace melvo

@@ -218,6 +218,34 @@ TEST_F(LibraryTabTest, APictureTapOnlineCountsAndALogoutHidesThePicture) {
   EXPECT_TRUE(library->userImageView->isHidden());
 }
 
+TEST_F(LibraryTabTest, ThePictureIsOnTheShownBarAndATapOnItOpensTheProfile) {
+  UserData::singleton().setLoggedIn(true);
+  openLibrary();
+  window->layoutIfNeeded();
+  ASSERT_TRUE(library->userImageView);
+  ASSERT_FALSE(library->userImageView->isHidden());
+  // At the left of the bar a person sees, inside it; a touch at its centre lands on it.
+  const platform::Rect picture = inWindow(*library->userImageView);
+  const platform::Rect bar = inWindow(nc->navigationBar());
+  shownBarBottom(*nc);
+  EXPECT_FLOAT_EQ(picture.minX(), bar.minX());
+  EXPECT_FLOAT_EQ(picture.minY(), bar.minY());
+  EXPECT_FLOAT_EQ(picture.height(), bar.height());
+  const platform::Point centre{picture.midX(), picture.midY()};
+  EXPECT_EQ(window->hitTest(centre), library->userImageView);
+  platform::TouchDelivery::tap(*window, centre);
+  settle();
+  ASSERT_EQ(nc->viewControllers().size(), 2u);
+  EXPECT_EQ(std::string(nc->viewControllers().back()->className()), "UserProfileVC");
+  EXPECT_EQ(countEvents("iphone:my_music:profile::click;"), 1);
+  // The screen pushed over the tab does not carry the picture; back on the tab, it is there again.
+  EXPECT_EQ(library->userImageView->superview(), nullptr);
+  nc->pop(false);
+  settle();
+  window->layoutIfNeeded();
+  EXPECT_EQ(window->hitTest(centre), library->userImageView);
+}
+
 TEST_F(LibraryTabTest, TheNameHeaderLiesBelowTheBarsOnlineAndOffline) {
   // The bars lie over the top of the screen's view: the name header (and its "Offline Mode"
   // subtitle) must start below them, also after the tab was left and shown again.

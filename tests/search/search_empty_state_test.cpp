@@ -70,13 +70,25 @@ TEST_F(SearchEmptyStateTest, RecentSearchesCollapseExpandAndKeepTheNewestSeven) 
   search->addToRecentSearches(album("a4"));
   EXPECT_EQ(recentIds(), (std::vector<std::string>{"a4", "a8", "a7", "a6", "a5", "a3", "a2"})) << "moved, none dropped";
 
-  // Two entries of one id but different records are both kept; the cross removes both.
+  // One item is one entry: a changed record of it (a song's stream address carries the
+  // service's port, which differs between runs) takes the old entry's place at the front, the
+  // newest record kept. A record of another type with the same id is another item.
   Value changed = album("a6");
   changed["title"] = "Renamed";
   search->addToRecentSearches(changed);
-  EXPECT_EQ(recentIds().size(), 7u);
+  EXPECT_EQ(recentIds(), (std::vector<std::string>{"a6", "a4", "a8", "a7", "a5", "a3", "a2"}));
+  EXPECT_EQ(search->recentSearchesData[0], changed);
+  Value song = songRecord("a5");
+  search->addToRecentSearches(song);
+  EXPECT_EQ(recentIds(), (std::vector<std::string>{"a5", "a6", "a4", "a8", "a7", "a5", "a3"}));
+  Value moved = song;
+  moved["perma_url"] = "http://127.0.0.1:2/song/a5";
+  search->addToRecentSearches(moved);
+  EXPECT_EQ(recentIds(), (std::vector<std::string>{"a5", "a6", "a4", "a8", "a7", "a5", "a3"}));
+  EXPECT_EQ(search->recentSearchesData[0], moved);
+  // The cross removes every entry of the id.
   search->deleteRecentSearches(changed);
-  EXPECT_EQ(recentIds(), (std::vector<std::string>{"a4", "a8", "a7", "a5", "a3"}));
+  EXPECT_EQ(recentIds(), (std::vector<std::string>{"a5", "a4", "a8", "a7", "a5", "a3"}));
 }
 
 TEST_F(SearchEmptyStateTest, RecentSearchesSurviveARestartButTheAnswerCacheDoesNot) {

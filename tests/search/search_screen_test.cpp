@@ -364,23 +364,66 @@ TEST_F(SearchTest, RowsShowTheAnswerForTheFieldWhateverWasShownBefore) {
   }
 }
 
-TEST_F(SearchTest, ARepliesTokenAndAnswerDecideWhetherItCountsAtAll) {
+// Every frame that answers a waiting search ends it, with the answer or with "no results": a
+// frame that is a JSON object but no usable answer must not leave the spinner turning.
+TEST_F(SearchTest, EveryFrameShapeEndsTheWaitingSearch) {
+  struct Case {
+    const char* name;
+    std::optional<localservice::SocketScript> script;  // none: the service's own answer
+    bool answer;
+  };
+  const std::string answerText = songsAnswer({"x"}).dump();
+  const Case cases[] = {
+      {"an object without an action", localservice::SocketScript::raw(R"({"a":1})"), false},
+      {"the service's error for an unknown method",
+       localservice::SocketScript::raw(R"({"action":"error","resp":"Unknown method"})"), false},
+      {"another action", localservice::SocketScript::raw(Value{{"action", "other"}, {"resp", answerText},
+                                                               {"token", "1.0:harbour"}}.dump()), false},
+      {"an answer that is a number", localservice::SocketScript::withResp(5), false},
+      {"an answer that is not a dictionary", localservice::SocketScript::withResp("[1,2]"), false},
+      {"a token without a colon", localservice::SocketScript::raw(Value{{"action", "search"}, {"resp", answerText},
+                                                                        {"token", "12.5harbour"}}.dump()), false},
+      {"a token whose time is no number", localservice::SocketScript::raw(Value{{"action", "search"},
+                                                                                {"resp", answerText},
+                                                                                {"token", "soon:harbour"}}.dump()),
+       false},
+      {"the service's answer", std::nullopt, true},  // last: an answer is kept for its text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.script) service.webSocket().script(*c.script);
+    bar().setText("");
+    search->loadedSearchTime = 0;
+    type("harbour");
+    advance(0.3);
+    ASSERT_TRUE(waitForAnswer()) << "the spinner still turns";
+    EXPECT_FALSE(search->acSpinner->isAnimating());
+    EXPECT_EQ(WebSocketMelvo::sharedManager().socketTimeOutTimer(), nullptr);
+    if (c.answer) {
+      EXPECT_EQ(overlayText(), "");
+      EXPECT_FALSE(search->sections().empty());
+    } else {
+      EXPECT_EQ(overlayText(),
+                "We searched near and far for\n\"harbour\"\n\nCan't find any results.\nTry another spelling or different "
+                "terms.");
+    }
+  }
+}
+
+TEST_F(SearchTest, TheAnswerToAnEarlierQueryLeavesTheNewerOneWaiting) {
   bar().setText("abc");
   search->loadedSearchTime = 0;
-  // Another action, or a token without a colon: dropped silently.
-  Value other{{"action", "other"}, {"resp", songsAnswer({"x"}).dump()}, {"token", "1.0:abc"}};
-  search->handleResponse(other);
-  Value noColon{{"action", "search"}, {"resp", songsAnswer({"x"}).dump()}, {"token", "12.5abc"}};
-  search->handleResponse(noColon);
-  EXPECT_TRUE(search->sections().empty() || !search->searchTableShowing());
+  // Asked for another text: it does not end the search of "abc", which still waits for its own.
+  Value earlier = socketReply(1.0, "xyz", songsAnswer({"x"}));
+  EXPECT_FALSE(search->handleResponse(earlier));
   EXPECT_EQ(overlayText(), "");
-  // An answer that is not a dictionary is a failure: no results for the text, and replies of
-  // requests sent before it are dropped.
+  // An answer that is not a dictionary is a failure, and replies of requests sent before it
+  // are dropped.
   Value broken{{"action", "search"}, {"resp", "[1,2]"}, {"token", "1.0:abc"}};
-  search->handleResponse(broken);
+  EXPECT_TRUE(search->handleResponse(broken));
   EXPECT_EQ(overlayText(), "We searched near and far for\n\"abc\"\n\nCan't find any results.\nTry another spelling or different terms.");
   Value late = socketReply(world().clock().now() - 1, "abc", songsAnswer({"late"}));
-  search->handleResponse(late);
+  EXPECT_FALSE(search->handleResponse(late));
   EXPECT_FALSE(overlayText().empty()) << "a reply to a request sent before the failure is dropped";
 }
 

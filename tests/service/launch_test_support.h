@@ -130,8 +130,8 @@ class SessionTest : public ::testing::Test {
   // (Re)builds everything that lives in a World: settings, ports, fakes, observers.
   void startWorld() {
     auto& w = world();
-    ApiHosts::setApiServerHostName(service.baseUrl());
-    platform::Configuration::current().set(platform::settings::carrierIdentityHost, service.baseUrl());
+    ApiHosts::setApiServerHostName(serving->baseUrl());
+    platform::Configuration::current().set(platform::settings::carrierIdentityHost, serving->baseUrl());
     platform::Configuration::current().set(platform::settings::carrierGatewayKey, kGatewayKey);
     platform::Configuration::current().set(platform::settings::carrierAppName, "MelvoSDK");
     neighbours = std::make_shared<RecordingNeighbours>(log);
@@ -188,6 +188,9 @@ class SessionTest : public ::testing::Test {
   static constexpr const char* kHomeFailure = R"(post:fetchHomePageStatus {"status":"failure"})";
 
   localservice::LocalService service;
+  // The service the World's requests go to (set before restart()): `service` unless a test
+  // starts another.
+  localservice::LocalService* serving = &service;
   std::shared_ptr<SessionLog> log = std::make_shared<SessionLog>();
   std::shared_ptr<RecordingNeighbours> neighbours;
   // Destroyed before the service: the World's HTTP client lets go of its connections first.

@@ -36,7 +36,11 @@ using namespace std::chrono_literals;
 
 class RecordingSearchScreen : public WebSocketMelvoDelegate {
  public:
-  void handleResponse(Value& response) override { responses.push_back(response); }
+  bool handleResponse(Value& response) override {
+    responses.push_back(response);
+    return endsRequests;
+  }
+  bool endsRequests = true;  // what the screen says of every reply: it ended the request
   void handleFailure(const OptionalError& error) override { failures.push_back(error); }
   std::vector<Value> responses;
   std::vector<OptionalError> failures;
@@ -153,6 +157,19 @@ TEST_F(SearchSocketTest, ARequestOnAnOpenSocketGoesOutAtOnceAndStartsTheRequestT
   socket().startRequest(request("harbour", 6.0), screen);
   ASSERT_TRUE(until([&] { return screen->responses.size() == 2; }));
   EXPECT_EQ(tokenOf(screen->responses[1]), "1.0:other");
+  EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);
+
+  // A reply the screen says did not end its request (an earlier request's) leaves the timer
+  // running: the request still ends, with a failure when nothing else comes.
+  screen->endsRequests = false;
+  endpoint().script(SocketScript::raw(R"({"action":"search","resp":"{}","token":"1.0:other"})"));
+  socket().startRequest(request("harbour", 7.0), screen);
+  ASSERT_TRUE(until([&] { return screen->responses.size() == 3; }));
+  ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
+  EXPECT_TRUE(socket().socketTimeOutTimer()->isValid());
+  world().advance(30.0);
+  ASSERT_EQ(screen->failures.size(), 1u);
+  EXPECT_FALSE(screen->failures[0].has_value());
 }
 
 TEST_F(SearchSocketTest, WithoutAReplyIn30SecondsTheRequestFailsAndTheSocketReconnects) {

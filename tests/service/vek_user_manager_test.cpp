@@ -177,6 +177,65 @@ TEST_F(VekUserManagerTest, SameCredentialsTwiceShortcutWithoutARequest) {
   EXPECT_EQ(vek().getSubscriberID(), "sub-43");
 }
 
+// The app and the service both restart after a login. A service that kept its sessions still
+// knows the login cookie, so the launch data signs the user in and the host's login of the same
+// credentials takes the shortcut. A service that lost them shows the user signed out: the same
+// login then signs on again instead of telling the host it is signed in while every screen says
+// it is not.
+struct SavedLoginCase {
+  const char* name;
+  bool keptSessions;
+  bool signedInAtStart;
+  std::size_t loginRequests;
+};
+
+class SavedLoginTest : public VekUserManagerTest, public ::testing::WithParamInterface<SavedLoginCase> {};
+
+TEST_P(SavedLoginTest, ASavedLoginOutlivesARestartOfTheAppAndOfTheService) {
+  const SavedLoginCase& c = GetParam();
+  localservice::LocalServiceOptions options;
+  options.dataDir = tw->root() / "service-data";
+  auto first = std::make_unique<localservice::LocalService>(options);
+  ASSERT_TRUE(first->start()) << first->lastError();
+  serving = first.get();
+  restart();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(loginAndWait(credentials())) << log->dump();
+  ASSERT_TRUE(UserData::singleton().loggedIn());
+  ASSERT_TRUE(settle());
+
+  first->stop();
+  first.reset();
+  if (!c.keptSessions) std::filesystem::remove_all(options.dataDir);
+  auto second = std::make_unique<localservice::LocalService>(options);
+  ASSERT_TRUE(second->start()) << second->lastError();
+  serving = second.get();
+  log->clear();
+  restart();
+  // The app starts: the launch data comes with the user of a login the service still knows.
+  AppDataState::getSingleton().explicitInit();
+  AppDataState::getSingleton().monitorReachability();
+  ASSERT_TRUE(waitForLog(kHomeSuccessFresh)) << log->dump();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(UserData::singleton().loggedIn(), c.signedInAtStart);
+  EXPECT_TRUE(vek().isVekLoggedIn()) << "the carrier session is kept either way";
+
+  ASSERT_TRUE(loginAndWait(credentials())) << log->dump();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(second->requestsFor(kVekLogin).size(), c.loginRequests);
+  EXPECT_EQ(log->has(loginPost({{"status", "success"}})), c.signedInAtStart) << log->dump();
+  EXPECT_TRUE(UserData::singleton().loggedIn());
+  EXPECT_TRUE(vek().isVekLoggedIn());
+  // The World lets go of its connections before the service ends.
+  serving = &service;
+  restart();
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, SavedLoginTest,
+                         ::testing::Values(SavedLoginCase{"ServiceKeptItsSessions", true, true, 0},
+                                           SavedLoginCase{"ServiceLostItsSessions", false, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VekUserManagerTest, EmptyCredentialsAreRefused) {
   for (const Value& creds : {Value(), Value::object(), Value::array({1}), Value("x")}) {
     log->clear();
