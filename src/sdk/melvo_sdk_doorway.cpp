@@ -117,9 +117,9 @@ void MelvoSDKDoorway::handleDeepLinkUrl(const std::string& url) { DeepLinkInbox:
 
 void MelvoSDKDoorway::setDarkMode(bool dark) {
   if (dark == Settings::singleton().isDarkMode()) return;
+  // Before start-up the theme is the one initializeSDKWithTheme is given.
+  if (!started()) return;
   Styles_n::toggleUIMode();
-  // Before start-up there is no home screen to restyle; the theme is read when it is made.
-  if (!isSdkInstalled(platform::World::current())) return;
   if (auto* home = dynamic_cast<DarkModeProtocol*>(app().getHomeViewController().get())) home->updateUIMode();
 }
 

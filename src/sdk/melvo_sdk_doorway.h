@@ -77,6 +77,7 @@ class MelvoSDKDoorway {
   // Dispatches the deep link with a new DeeplinkManager; a link that arrives before
   // initializeSDK is held and runs once start-up has finished.
   void handleDeepLinkUrl(const std::string& url);
+  // Before initializeSDK nothing (the start-up's theme is initializeSDKWithTheme's).
   void setDarkMode(bool dark);
   bool isDarkMode();
 

@@ -12,7 +12,14 @@ endfunction()
 # on the prefix it was configured with or installed into.
 set(staging ${WORK_DIR}/staging)
 set(prefix ${WORK_DIR}/moved)
-set(host_build ${WORK_DIR}/host-build)
+# The host is built outside this build folder, as another project's would be: the library
+# gives the source tree's resources to the programs of its own build folder only.
+set(temp_dir /tmp)
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temp_dir "$ENV{TMPDIR}")
+endif()
+string(RANDOM LENGTH 8 suffix)
+set(host_build ${temp_dir}/melvo-package-host-${suffix})
 file(REMOVE_RECURSE ${WORK_DIR})
 
 run(${CMAKE_COMMAND} --install ${MELVO_BUILD_DIR} --prefix ${staging})
@@ -73,3 +80,5 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "pkg-config melvo's resourcesdir: ${resources}")
   endif()
 endif()
+
+file(REMOVE_RECURSE ${host_build})

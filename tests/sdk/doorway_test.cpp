@@ -191,8 +191,8 @@ TEST(DoorwayBeforeStartUpTest, OneWarningNamesTheMissingStartUp) {
   door.handleCurrentVekTuneData(Value{{"vcode", "1"}});
   door.deactiveVekTuneResponse(true, "");
   door.logOutFromVekMelvo();
-  door.setDarkMode(true);
-  EXPECT_TRUE(door.isDarkMode());
+  door.setDarkMode(true);  // the theme before start-up is initializeSDKWithTheme's
+  EXPECT_FALSE(door.isDarkMode());
   tw.world().runUntilIdle();
 
   std::vector<std::string> warnings;
