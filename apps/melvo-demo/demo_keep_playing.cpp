@@ -1,11 +1,14 @@
-// --keep-playing: after the steps, the home screen's first song plays on (autoplay continues it as
-// a station) until Ctrl-C, so the desktop's media controls can be tried on it.
+// --keep-playing: after the steps, the home screen's first song plays and autoplay follows it with
+// one song after another until Ctrl-C, so the desktop's media controls can be tried on them. The
+// sample catalogue's songs are clips of about four seconds (their records give the full length),
+// so a new song starts every few seconds.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "demo_steps.h"
 #include "platform/av/decoding_backend.h"
@@ -37,9 +40,13 @@ bool keepPlaying(platform::World& world) {
     return false;
   }
   if (auto* controls = world.find<platform::MediaControlsBus>()) {
-    std::printf("keep playing: desktop media controls on the session bus as %s\n", controls->busName().c_str());
-    std::printf("              try: playerctl -p %s metadata   (or play-pause, next, position 30)\n",
-                controls->busName().c_str());
+    // playerctl names a player without the interface's prefix.
+    const std::string& name = controls->busName();
+    const std::string prefix = "org.mpris.MediaPlayer2.";
+    const std::string player = name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
+    std::printf("keep playing: desktop media controls on the session bus as %s\n", name.c_str());
+    std::printf("              try: playerctl -p %s metadata   (or play-pause, next, position 2)\n", player.c_str());
+    std::printf("              the songs are clips of about 4 s: autoplay starts a new one every few seconds\n");
   } else {
     std::printf("keep playing: no desktop media controls (no session bus, or MELVO_MPRIS=0)\n");
   }

@@ -281,6 +281,22 @@ class MediaControlsBusTest : public ::testing::Test {
   }
 
   Value albumSongs() { return test::sampleAlbumSongs(world(), service); }
+  // The first `count` songs of the sample album, with autoplay off: the queue ends with them.
+  Value albumQueue(std::size_t count) {
+    Value songs = albumSongs();
+    EXPECT_GE(songs.size(), count);
+    if (songs.size() > count) songs.erase(songs.begin() + static_cast<std::ptrdiff_t>(count), songs.end());
+    Settings::singleton().setIsAutoPlay(false);
+    return songs;
+  }
+  // Plays the songs; true once the first plays and the desktop is told so.
+  bool playUntilShownPlaying(const Value& songs) {
+    PlayerLogic& queue = PlayerLogic::singleton();
+    queue.playSongs(songs, 0, nullptr, {});
+    if (!waitFor([&] { return queue.isPlaying(); })) return false;
+    world().runUntilIdle();
+    return status() == "Playing";
+  }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
 
   pf::LogCapture logs;
@@ -295,10 +311,8 @@ class MediaControlsBusTest : public ::testing::Test {
 };
 
 TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer) {
-  Value songs = albumSongs();
-  ASSERT_GE(songs.size(), 2u);
-  songs.erase(songs.begin() + 2, songs.end());
-  Settings::singleton().setIsAutoPlay(false);
+  const Value songs = albumQueue(2);
+  ASSERT_EQ(songs.size(), 2u);
   PlayerLogic& queue = PlayerLogic::singleton();
   EXPECT_EQ(status(), "Stopped");
   EXPECT_TRUE(metadata().empty());
@@ -306,10 +320,7 @@ TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer
   EXPECT_EQ(numberProperty("MinimumRate"), 1.0);
   EXPECT_EQ(numberProperty("MaximumRate"), 1.0);
 
-  queue.playSongs(songs, 0, nullptr, {});
-  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
-  world().runUntilIdle();
-  EXPECT_EQ(status(), "Playing");
+  ASSERT_TRUE(playUntilShownPlaying(songs));
   auto first = metadata();
   const auto info = world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo();
   ASSERT_TRUE(info);
@@ -373,16 +384,8 @@ TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer
 
 // Clearing the queue clears what the desktop shows; a Seek then reaches nothing.
 TEST_F(MediaControlsBusTest, AClearedQueueShowsStoppedAndASeekThenDoesNothing) {
-  Value songs = albumSongs();
-  ASSERT_GE(songs.size(), 2u);
-  Settings::singleton().setIsAutoPlay(false);
-  PlayerLogic& queue = PlayerLogic::singleton();
-  queue.playSongs(songs, 0, nullptr, {});
-  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
-  world().runUntilIdle();
-  ASSERT_EQ(status(), "Playing");
-
-  queue.clearQueueAndSave(true);
+  ASSERT_TRUE(playUntilShownPlaying(albumQueue(2)));
+  PlayerLogic::singleton().clearQueueAndSave(true);
   world().runUntilIdle();
   EXPECT_EQ(status(), "Stopped");
   EXPECT_TRUE(metadata().empty());
@@ -398,10 +401,8 @@ TEST_F(MediaControlsBusTest, AClearedQueueShowsStoppedAndASeekThenDoesNothing) {
 // A Seek past the end of the song goes to the next one, however far past (an offset at the
 // int64 limit included): the position asked for is never sent to the player.
 TEST_F(MediaControlsBusTest, ASeekPastTheEndGoesToTheNextSong) {
-  Value songs = albumSongs();
-  ASSERT_GE(songs.size(), 3u);
-  songs.erase(songs.begin() + 3, songs.end());
-  Settings::singleton().setIsAutoPlay(false);
+  const Value songs = albumQueue(3);
+  ASSERT_EQ(songs.size(), 3u);
   PlayerLogic& queue = PlayerLogic::singleton();
   auto& center = world().service<pf::NowPlayingInfoCenter>();
   std::vector<double> positionsAsked;
@@ -433,10 +434,8 @@ TEST_F(MediaControlsBusTest, ASeekPastTheEndGoesToTheNextSong) {
 // A song whose stream is slow to come: the desktop sees it playing, but its position does not
 // run while it loads, and no Seeked signal follows when it starts.
 TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
-  Value songs = albumSongs();
-  ASSERT_GE(songs.size(), 1u);
-  songs.erase(songs.begin() + 1, songs.end());
-  Settings::singleton().setIsAutoPlay(false);
+  const Value songs = albumQueue(1);
+  ASSERT_EQ(songs.size(), 1u);
   PlayerLogic& queue = PlayerLogic::singleton();
   // The first request of the song's stream (its asset loading) waits until released.
   const std::string url = MelvoStreamer::getInstance().getBitrateUrlFromSong(UserData::getUserSelectedBitrate(), songs[0]);
@@ -460,15 +459,8 @@ TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
 
 // The bus going away while a song plays: the SDK says so once and plays on.
 TEST_F(MediaControlsBusTest, TheBusLostWhilePlayingLeavesThePlayerPlaying) {
-  Value songs = albumSongs();
-  ASSERT_GE(songs.size(), 2u);
-  Settings::singleton().setIsAutoPlay(false);
+  ASSERT_TRUE(playUntilShownPlaying(albumQueue(2)));
   PlayerLogic& queue = PlayerLogic::singleton();
-  queue.playSongs(songs, 0, nullptr, {});
-  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
-  world().runUntilIdle();
-  ASSERT_EQ(status(), "Playing");
-
   bus.stop();
   auto* controls = world().find<pf::MediaControlsBus>();
   ASSERT_TRUE(waitFor([&] { return !controls->ownsName(); }));

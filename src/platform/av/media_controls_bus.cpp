@@ -447,7 +447,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       return 0;
     }
     const std::string fallback = perProcessBusName();
-    if (self.name == fallback || !self.bus) {
+    if (self.name == fallback) {
       logOnce(LogLevel::Warning, kMediaControlsLogDomain,
               "the session bus refused the media player name " + self.name + "; desktop media controls are off");
       return 0;

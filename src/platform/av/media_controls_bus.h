@@ -6,12 +6,14 @@
 //
 // - Published at /org/mpris/MediaPlayer2 under the bus name of the `mprisBusName` setting, by
 //   default "org.mpris.MediaPlayer2.melvo.instance<pid>" (an element of a bus name may not start
-//   with a digit, hence "instance").
+//   with a digit, hence "instance"). A name another player holds is not taken: the log says so
+//   and the per-process name is asked for instead.
 // - Metadata, PlaybackStatus, Rate and the Can* flags come from NowPlayingInfoCenter and the
 //   commands' enabled flags, and are signalled (PropertiesChanged) once per change when the info
 //   is written; Position is worked out from the elapsed time, the rate and the loop's clock when
-//   asked, never sent on a timer. The artwork is written once per item to a PNG file under the
-//   caches folder and named by a file URL.
+//   asked (time runs only while the info's player really plays), never sent on a timer. The
+//   artwork is written once per item to a PNG file under the caches folder and named by a file
+//   URL.
 // - The interface's methods (Play, Pause, PlayPause, Stop, Next, Previous, Seek, SetPosition) fire
 //   the RemoteCommandCenter's commands on the main loop, exactly as the system's would.
 // - The bus connection is a descriptor watched by the main loop: no thread, no polling.
@@ -31,9 +33,10 @@ class MediaControlsBus {
   static void start(World& world);
 
   ~MediaControlsBus();
-  // The bus name requested (empty when not connected).
+  // The bus name asked for: the setting's, or the per-process name when another player holds
+  // that one.
   const std::string& busName() const;
-  // True once the bus has granted the name.
+  // True once the bus has made us the name's owner (false again when the bus is lost).
   bool ownsName() const;
 
   struct Impl;
