@@ -78,6 +78,9 @@ void PlayerCallout::registerNib() {
     auto topStack = pf::StackView::create({10, 10, static_cast<pf::CGFloat>(artW - 20), 52});
     topStack->setAxis(pf::LayoutAxis::Vertical);
     topStack->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
+    // The button keeps its own width: stretched across the stack it would be a white band over
+    // the art.
+    topStack->setAlignment(pf::StackViewAlignment::Leading);
     auto topLabel = pf::Label::create({0, 0, topStack->bounds().width(), 20});
     auto button = pf::Button::create({0, 0, 140, static_cast<pf::CGFloat>(kCalloutButtonHeight)});
     topStack->addArrangedSubview(topLabel);
@@ -92,15 +95,19 @@ void PlayerCallout::registerNib() {
     wrap->addSubview(badge);
     outer->addSubview(wrap);
     content->addSubview(outer);
-    auto bottomStack = pf::StackView::create({artFrame.origin.x, static_cast<pf::CGFloat>(kCalloutMargin + artH + 4),
-                                              artFrame.width(), 40});
+    // The white title and meta lines sit on the art's dark lower edge, beside the artist's
+    // picture: below the art they would be white on the card's background.
+    const double textX = 10 + kCalloutArtistSize + 10;
+    const double textWidth = artW - textX - 10;
+    auto bottomStack = pf::StackView::create({static_cast<pf::CGFloat>(textX), static_cast<pf::CGFloat>(artH - 10 - 38),
+                                              static_cast<pf::CGFloat>(textWidth), 38});
     bottomStack->setAxis(pf::LayoutAxis::Vertical);
     bottomStack->setAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleTopMargin);
-    auto title = pf::Label::create({0, 0, artFrame.width(), 20});
-    auto subtitle = pf::Label::create({0, 0, artFrame.width(), 18});
+    auto title = pf::Label::create({0, 0, static_cast<pf::CGFloat>(textWidth), 20});
+    auto subtitle = pf::Label::create({0, 0, static_cast<pf::CGFloat>(textWidth), 18});
     bottomStack->addArrangedSubview(title);
     bottomStack->addArrangedSubview(subtitle);
-    content->addSubview(bottomStack);
+    outer->addSubview(bottomStack);
     if (auto view = std::static_pointer_cast<pf::View>(owner)) {
       if (auto* self = dynamic_cast<PlayerCallout*>(view.get())) {
         self->outerImageContainerView = outer;
@@ -166,6 +173,8 @@ void PlayerCallout::setupView() {
   art->layer().cornerRadius = 12;
   art->setBackgroundColor(Styles_n::subtleColor());
   art->setContentMode(pf::ContentMode::ScaleAspectFill);
+  // Filled art is cut to its rounded frame instead of spilling round the card.
+  art->setClipsToBounds(true);
   wrap->setBackgroundColor(pf::Color::clearColor());
   wrap->layer().cornerRadius = wrap->bounds().height() / 2;
   artist->layer().cornerRadius = artist->bounds().height() / 2;

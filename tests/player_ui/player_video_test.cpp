@@ -602,6 +602,32 @@ TEST_F(PlayerCalloutTest, TheArtistFrameShowsOnlyWithAPicture) {
   }
 }
 
+TEST_F(PlayerCalloutTest, TheCardsWhiteTextsLieOnTheArtAndNothingSpillsOrStretches) {
+  const double width = 390;
+  auto card = PlayerCallout::create({0, 0, static_cast<platform::CGFloat>(width),
+                                     static_cast<platform::CGFloat>(PlayerCallout::getHeightForWidth(width))},
+                                    PlayerCallout::PlayerCalloutType::videoAvailable, song(kMappedSong), nullptr);
+  card->layoutIfNeeded();
+  auto outer = card->outerImageContainerView.lock();
+  auto title = card->titleLabel.lock();
+  auto subtitle = card->subtitleLabel.lock();
+  auto button = card->topButton.lock();
+  auto stack = card->topStackView.lock();
+  ASSERT_TRUE(outer && title && subtitle && button && stack);
+  const auto art = outer->convertRectTo(outer->bounds(), card.get());
+  // The white title and meta line lie whole on the art (its dark lower edge), never on the
+  // card's own background.
+  for (const auto& label : {title, subtitle}) {
+    const auto shown = label->convertRectTo(label->bounds(), card.get());
+    EXPECT_TRUE(art.contains(shown)) << shown.description() << " outside the art " << art.description();
+    EXPECT_TRUE(card->bounds().contains(shown));
+  }
+  // The button keeps its own width instead of a white band across the art.
+  EXPECT_LT(button->frame().width(), stack->bounds().width() * 0.75);
+  // The filled art is cut to its frame.
+  EXPECT_TRUE(card->albumArtImageView.lock()->clipsToBounds());
+}
+
 TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   playQueue({"Qk7Lm2Zx", kMappedSong});
   auto screen = openPlayer();
