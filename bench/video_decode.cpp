@@ -1,11 +1,12 @@
-// Video pictures for a 390 x 219 point layer at scale 3 (a 1170 x 657 pixel box, the picture
-// fitted whole): a 10 s, 30 frames a second 1280 x 720 clip decoded and converted by the
-// player's path (the picture thread's presenter, its decoder and the output a layer draws),
-// against the floor of a plain libavcodec decode with a libswscale conversion to the same size
-// over the same packets, in the same process and with the same decoder threads; the player's
-// path should stay within 1.3 times the floor. The player's decoder alone shows what the
-// presenter adds. Then the CPU time the process spends while the decoding backend plays the
-// clip in real time with a layer showing it, printed beside them as a share of one core.
+// Video playing on the player screen of a phone: a 390 x 844 point screen at scale 3, the video
+// filling it (a 1170 x 2532 pixel box, aspect fill, as the player screen shows a video). A 10 s,
+// 30 frames a second clip at 1280 x 720 and at 1920 x 1080 (made here by the local service's
+// encoder) plays in the player in real time with a layer showing it; the CPU time of the
+// process per second of video and the memory it adds while playing are set against the floor:
+// a plain libavcodec decode of the same clip with a libswscale conversion of the visible part
+// straight to the visible size, with the same decoder threads and scaling. The player should
+// stay within 1.3 times the floor's CPU and add no more than three screen-sized pictures. The
+// sound alone is measured too, so that the pictures' own share can be set against the floor.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -14,15 +15,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "melvo/localservice/media_library.h"
@@ -31,8 +34,8 @@ extern "C" {
 #include "platform/av/player.h"
 #include "platform/av/player_layer.h"
 #include "platform/av/video_decoder.h"
-#include "platform/av/video_presenter.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/screen.h"
 #include "support/bench_world.h"
 
 namespace {
@@ -40,19 +43,26 @@ namespace {
 using namespace melvo::platform;
 using melvo::localservice::MediaLibrary;
 
-constexpr int kBoxWidth = 1170;
-constexpr int kBoxHeight = 657;
-constexpr int kClipWidth = 1280;
-constexpr int kClipHeight = 720;
+constexpr double kScreenWidthPoints = 390;
+constexpr double kScreenHeightPoints = 844;
+constexpr int kScreenScale = 3;
+constexpr int kBoxWidth = int(kScreenWidthPoints) * kScreenScale;
+constexpr int kBoxHeight = int(kScreenHeightPoints) * kScreenScale;
 constexpr double kClipSeconds = 10;
 // The decoder threads of the player's decoder, given to the floor's too.
 constexpr int kDecoderThreads = 2;
+constexpr double kScreenPictureBytes = double(kBoxWidth) * kBoxHeight * 4;
 
-const VideoOutput::Box kBox{kBoxWidth, kBoxHeight, VideoGravity::ResizeAspect};
+const VideoOutput::Box kBox{kBoxWidth, kBoxHeight, VideoGravity::ResizeAspectFill, kBoxWidth, kBoxHeight};
 
-const std::string& tenSecondClip() {
-  static const std::string clip = MediaLibrary::encodeClip("benchmark", kClipSeconds, kClipWidth, kClipHeight, "mp4");
-  return clip;
+// The clip of that height (16:9), made once.
+const std::string& clipOf(int height) {
+  static std::map<int, std::string> clips;
+  auto it = clips.find(height);
+  if (it == clips.end()) {
+    it = clips.emplace(height, MediaLibrary::encodeClip("benchmark", kClipSeconds, height * 16 / 9, height, "mp4")).first;
+  }
+  return it->second;
 }
 
 struct MemoryInput {
@@ -75,44 +85,37 @@ struct MemoryInput {
   }
 };
 
-// The video packets of the clip, demuxed once (every path decodes the same packets).
+// The video packets of a clip, demuxed once.
 struct Demuxed {
   AVCodecParameters* parameters = avcodec_parameters_alloc();
-  double timeBase = 0;
-  std::int64_t startTicks = 0;
-  double frameRate = 0;
   std::vector<AVPacket*> packets;
 };
 
-const Demuxed& demuxedClip() {
-  static const Demuxed demuxed = [] {
-    Demuxed d;
-    MemoryInput input{&tenSecondClip()};
-    AVFormatContext* fmt = avformat_alloc_context();
-    AVIOContext* io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(65536)), 65536, 0, &input,
-                                         &MemoryInput::read, nullptr, &MemoryInput::seek);
-    fmt->pb = io;
-    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    avformat_open_input(&fmt, "", nullptr, nullptr);
-    avformat_find_stream_info(fmt, nullptr);
-    const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVStream* video = fmt->streams[stream];
-    avcodec_parameters_copy(d.parameters, video->codecpar);
-    d.timeBase = av_q2d(video->time_base);
-    d.startTicks = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
-    d.frameRate = video->avg_frame_rate.den ? av_q2d(video->avg_frame_rate) : 0;
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(fmt, packet) >= 0) {
-      if (packet->stream_index == stream) d.packets.push_back(av_packet_clone(packet));
-      av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&fmt);
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-    return d;
-  }();
-  return demuxed;
+const Demuxed& demuxedClip(int height) {
+  static std::map<int, Demuxed> all;
+  auto it = all.find(height);
+  if (it != all.end()) return it->second;
+  Demuxed d;
+  MemoryInput input{&clipOf(height)};
+  AVFormatContext* fmt = avformat_alloc_context();
+  AVIOContext* io = avio_alloc_context(static_cast<unsigned char*>(av_malloc(65536)), 65536, 0, &input,
+                                       &MemoryInput::read, nullptr, &MemoryInput::seek);
+  fmt->pb = io;
+  fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  avformat_open_input(&fmt, "", nullptr, nullptr);
+  avformat_find_stream_info(fmt, nullptr);
+  const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  avcodec_parameters_copy(d.parameters, fmt->streams[stream]->codecpar);
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(fmt, packet) >= 0) {
+    if (packet->stream_index == stream) d.packets.push_back(av_packet_clone(packet));
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&fmt);
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  return all.emplace(height, d).first->second;
 }
 
 double cpuSeconds() {
@@ -122,29 +125,45 @@ double cpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The counters every decoding benchmark prints: pictures made per pass, their size, and the CPU
-// time of the process per pass (all threads).
-void report(benchmark::State& state, std::size_t pictures, std::pair<int, int> size, double cpu) {
-  state.counters["pictures"] = benchmark::Counter(double(pictures), benchmark::Counter::kAvgIterations);
-  state.counters["width"] = size.first;
-  state.counters["height"] = size.second;
-  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+double residentBytes() {
+  long pages = 0;
+  long resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-// The size both paths convert to: the clip fitted whole into the box.
-std::pair<int, int> fittedSize() {
-  const Demuxed& clip = demuxedClip();
-  return VideoDecoder::convertedSize(kBox, double(clip.parameters->width) / clip.parameters->height,
-                                     clip.parameters->width, clip.parameters->height);
+// Large blocks come from and go back to the system at once (glibc otherwise raises its mmap
+// threshold after the first large free and keeps later blocks), so resident memory shows
+// what a pass holds.
+void fixAllocatorThreshold() {
+  static const bool fixed = [] { return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1; }();
+  (void)fixed;
 }
 
-void PlainDecodeAndScale(benchmark::State& state) {
-  const Demuxed& clip = demuxedClip();
-  const auto [width, height] = fittedSize();
+// The floor's CPU per second of video, by clip height, for the ratio the player's pass prints.
+std::map<int, double>& floorCpuPerSecond() {
+  static std::map<int, double> floors;
+  return floors;
+}
+
+// Decode and scale straight to the visible size: the part of each picture the box shows,
+// converted to its size in the box.
+void Floor(benchmark::State& state) {
+  fixAllocatorThreshold();
+  const int height = static_cast<int>(state.range(0));
+  const Demuxed& clip = demuxedClip(height);
+  const auto conversion = VideoDecoder::conversionFor(
+      kBox, double(clip.parameters->width) / clip.parameters->height, clip.parameters->width, clip.parameters->height);
+  const int w = conversion.width;
+  const int h = conversion.height;
   std::size_t pictures = 0;
-  const double cpuBefore = cpuSeconds();
-  std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+  double cpu = 0;
+  double added = 0;
   for (auto _ : state) {
+    const double before = residentBytes();
+    double peak = before;
+    const double cpuBefore = cpuSeconds();
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
     const AVCodec* codec = avcodec_find_decoder(clip.parameters->codec_id);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(ctx, clip.parameters);
@@ -154,13 +173,22 @@ void PlainDecodeAndScale(benchmark::State& state) {
     SwsContext* sws = nullptr;
     auto drain = [&] {
       while (avcodec_receive_frame(ctx, frame) == 0) {
-        sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                   height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        const int fw = frame->width;
+        const int fh = frame->height;
+        frame->crop_left = static_cast<std::size_t>(std::floor(conversion.shows.minX() * fw / 2) * 2);
+        frame->crop_right = static_cast<std::size_t>(std::floor((1 - conversion.shows.maxX()) * fw / 2) * 2);
+        frame->crop_top = static_cast<std::size_t>(std::floor(conversion.shows.minY() * fh / 2) * 2);
+        frame->crop_bottom = static_cast<std::size_t>(std::floor((1 - conversion.shows.maxY()) * fh / 2) * 2);
+        av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED);
+        sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h,
+                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
-        int stride[4] = {width * 4, 0, 0, 0};
+        int stride[4] = {w * 4, 0, 0, 0};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
         benchmark::DoNotOptimize(rgba.data());
+        av_frame_unref(frame);
         ++pictures;
+        peak = std::max(peak, residentBytes());
       }
     };
     for (AVPacket* p : clip.packets) {
@@ -172,119 +200,101 @@ void PlainDecodeAndScale(benchmark::State& state) {
     sws_freeContext(sws);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
+    cpu += cpuSeconds() - cpuBefore;
+    added = std::max(added, peak - before);
   }
-  report(state, pictures, {width, height}, cpuSeconds() - cpuBefore);
+  const double perSecond = cpu / double(state.iterations()) / kClipSeconds;
+  floorCpuPerSecond()[height] = perSecond;
+  state.counters["pictures"] = benchmark::Counter(double(pictures), benchmark::Counter::kAvgIterations);
+  state.counters["width"] = w;
+  state.counters["height"] = h;
+  state.counters["cpu_ms_per_video_s"] = perSecond * 1000;
+  state.counters["added_MB"] = added / 1e6;
 }
-BENCHMARK(PlainDecodeAndScale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Floor)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The player's decoder alone, on the calling thread.
-void PlayerVideoDecoder(benchmark::State& state) {
-  const Demuxed& clip = demuxedClip();
-  std::size_t pictures = 0;
-  const double cpuBefore = cpuSeconds();
-  for (auto _ : state) {
-    std::string why;
-    auto decoder = VideoDecoder::open(clip.parameters, clip.timeBase, clip.startTicks, &why);
-    if (!decoder) {
-      state.SkipWithError(why.c_str());
-      return;
-    }
-    auto drain = [&] {
-      while (decoder->receive()) {
-        benchmark::DoNotOptimize(decoder->convert(kBox));
-        ++pictures;
-      }
-    };
-    for (AVPacket* p : clip.packets) {
-      decoder->send(p);
-      drain();
-    }
-    decoder->send(nullptr);
-    drain();
-  }
-  report(state, pictures, fittedSize(), cpuSeconds() - cpuBefore);
+// The CPU per second of the sound alone, by clip height: what playing costs besides the pictures.
+std::map<int, double>& soundCpuPerSecond() {
+  static std::map<int, double> sounds;
+  return sounds;
 }
-BENCHMARK(PlayerVideoDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The player's path: the demuxer's packets handed to the presenter, which decodes, converts and
-// shows each picture on the output a layer draws. Its clock follows the pictures (each is due
-// as it is decoded, none late), so the pass runs as fast as the pictures are made.
-void PlayerVideoPresenter(benchmark::State& state) {
-  const Demuxed& clip = demuxedClip();
-  const double frameSeconds = clip.frameRate > 0 ? 1.0 / clip.frameRate : 1.0 / 30;
-  // The packets handed on ahead of the pictures: below the presenter's queue, which drops
-  // beyond it (as it should when the demuxer runs ahead of a slow decoder).
-  constexpr std::uint64_t kAhead = 180;
-  std::size_t pictures = 0;
-  std::uint64_t late = 0;
-  const double cpuBefore = cpuSeconds();
-  for (auto _ : state) {
-    auto output = std::make_shared<VideoOutput>();
-    const int layer = 0;
-    output->setShown(&layer, true);
-    output->setBox(kBox.width, kBox.height, kBox.gravity);
-    VideoPresenter::Clock clock{[&output, frameSeconds] { return double(output->counts().decoded) * frameSeconds; },
-                                [] { return true; }};
-    auto presenter = VideoPresenter::create(clip.parameters, clip.timeBase, clip.startTicks, clip.frameRate, output,
-                                            std::move(clock));
-    if (!presenter) {
-      state.SkipWithError("the presenter cannot decode the clip");
-      return;
-    }
-    std::uint64_t handed = 0;
-    for (AVPacket* p : clip.packets) {
-      while (handed >= output->counts().decoded + kAhead) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      presenter->push(p);
-      ++handed;
-    }
-    presenter->push(nullptr);
-    for (;;) {
-      const auto counts = output->counts();
-      if (counts.converted + counts.late >= clip.packets.size()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const auto counts = output->counts();
-    pictures += counts.converted;
-    late += counts.late;
-    presenter.reset();
-  }
-  report(state, pictures, fittedSize(), cpuSeconds() - cpuBefore);
-  state.counters["late"] = benchmark::Counter(double(late), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(PlayerVideoPresenter)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Three seconds of the clip played in real time to the null sink, a layer in a layer tree
-// showing it at the box's size.
-void CpuWhileAVideoPlays(benchmark::State& state) {
+// The clip played in real time to the null sink, a layer filling the screen showing it (with
+// argument 1; with 0 the layer is in no layer tree, so only the sound plays: nothing of the
+// pictures is decoded).
+void PlayerPlaying(benchmark::State& state) {
+  fixAllocatorThreshold();
+  const int height = static_cast<int>(state.range(0));
+  const bool shown = state.range(1) != 0;
   for (auto _ : state) {
     melvo::bench::BenchWorld w;
     const auto path = w.root() / "clip.mp4";
-    std::ofstream(path, std::ios::binary) << tenSecondClip();
+    std::ofstream(path, std::ios::binary) << clipOf(height);
     DecodingBackendOptions options;
     options.output = AudioOutput::Null;
     options.nullSinkRealTime = true;
     w.world().setService<MediaBackend>(std::make_shared<DecodingMediaBackend>(w.world(), options));
+    Screen::main().setBounds(CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints));
+    Screen::main().setScale(kScreenScale);
     auto player = Player::create();
     auto parent = Layer::create();
     auto layer = PlayerLayer::create(player);
-    layer->setBounds({0, 0, 390, 219});
-    parent->addSublayer(layer);
-    player->videoOutput()->setBox(kBox.width, kBox.height, kBox.gravity);
+    layer->videoGravity = VideoGravity::ResizeAspectFill;
+    layer->setBounds({0, 0, CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints)});
+    if (shown) parent->addSublayer(layer);
+    const double before = residentBytes();
+    double peak = before;
     player->replaceCurrentItem(PlayerItem::create(UrlAsset::create(fileUrlOfPath(path.string()))));
     player->play();
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    w.world().runUntil([&] { return player->currentTime().seconds >= 3.0; }, std::chrono::seconds(20));
+    auto sampled = wallBefore;
+    w.world().runUntil(
+        [&] {
+          // Sampled every 50 ms: reading the process's figures is not free.
+          const auto now = std::chrono::steady_clock::now();
+          if (now - sampled >= std::chrono::milliseconds(50)) {
+            sampled = now;
+            peak = std::max(peak, residentBytes());
+          }
+          return player->currentTime().seconds >= kClipSeconds - 0.05;
+        },
+        std::chrono::seconds(int(kClipSeconds) * 3));
+    peak = std::max(peak, residentBytes());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double cpu = cpuSeconds() - cpuBefore;
+    const double played = player->currentTime().seconds;
     const auto counts = player->videoOutput()->counts();
+    const auto frame = player->videoOutput()->current();
+    const double perSecond = cpu / std::max(played, 1e-3);
+    state.counters["cpu_ms_per_video_s"] = perSecond * 1000;
     state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
-    state.counters["played_s"] = player->currentTime().seconds;
+    if (!shown) soundCpuPerSecond()[height] = perSecond;
+    const auto floor = floorCpuPerSecond().find(height);
+    if (shown && floor != floorCpuPerSecond().end() && floor->second > 0) {
+      // All of playing against the floor, and the pictures' share (playing less the sound).
+      state.counters["cpu_vs_floor"] = perSecond / floor->second;
+      if (auto sound = soundCpuPerSecond().find(height); sound != soundCpuPerSecond().end()) {
+        state.counters["pictures_vs_floor"] = (perSecond - sound->second) / floor->second;
+      }
+    }
+    state.counters["added_MB"] = (peak - before) / 1e6;
+    state.counters["added_screen_pictures"] = (peak - before) / kScreenPictureBytes;
+    state.counters["played_s"] = played;
     state.counters["shown"] = double(counts.converted);
     state.counters["late"] = double(counts.late);
+    state.counters["width"] = frame && frame->image ? frame->image->pixelWidth() : 0;
+    state.counters["height"] = frame && frame->image ? frame->image->pixelHeight() : 0;
     player->replaceCurrentItem(nullptr);
   }
 }
-BENCHMARK(CpuWhileAVideoPlays)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PlayerPlaying)
+    ->Args({720, 0})
+    ->Args({720, 1})
+    ->Args({1080, 0})
+    ->Args({1080, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

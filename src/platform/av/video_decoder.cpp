@@ -16,8 +16,10 @@ namespace {
 
 // Pictures larger than this on either side are not made (a damaged header's size).
 constexpr int kLargestConvertedSide = 8192;
-// Buffers kept for reuse: the picture on show, one a layer may still be drawing, the next.
-constexpr std::size_t kPooledBuffers = 3;
+// Buffers kept for reuse: the picture on show and the next. A layer still drawing a picture
+// that was replaced meanwhile holds its buffer, and the next picture then takes a fresh one:
+// rare, and cheaper than keeping a third screen-sized picture for it all the time.
+constexpr std::size_t kPooledBuffers = 2;
 
 int evenAtLeastTwo(double v) {
   const int n = static_cast<int>(std::lround(v / 2)) * 2;

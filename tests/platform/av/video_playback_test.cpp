@@ -85,6 +85,35 @@ bool showsAFrameNear(const Image& picture, double seconds, int slack, std::strin
   return false;
 }
 
+// A transport stream with the times of its sound and of its pictures moved on by these many
+// seconds (the 33-bit PES times of 90 kHz, kept with their markers).
+std::string shiftedTransportStream(std::string ts, double soundBy, double picturesBy) {
+  constexpr std::size_t kPacket = 188;
+  const auto shiftAt = [](unsigned char* b, double seconds) {
+    std::int64_t t = (std::int64_t(b[0] >> 1) & 7) << 30 | std::int64_t(b[1]) << 22 | std::int64_t(b[2] >> 1) << 15 |
+                     std::int64_t(b[3]) << 7 | std::int64_t(b[4] >> 1);
+    t = (t + std::llround(seconds * 90000)) & ((std::int64_t(1) << 33) - 1);
+    b[0] = static_cast<unsigned char>((b[0] & 0xF0) | ((t >> 30) & 7) << 1 | 1);
+    b[1] = static_cast<unsigned char>(t >> 22);
+    b[2] = static_cast<unsigned char>(((t >> 15) & 0x7F) << 1 | 1);
+    b[3] = static_cast<unsigned char>(t >> 7);
+    b[4] = static_cast<unsigned char>((t & 0x7F) << 1 | 1);
+  };
+  for (std::size_t at = 0; at + kPacket <= ts.size(); at += kPacket) {
+    auto* p = reinterpret_cast<unsigned char*>(&ts[at]);
+    if (p[0] != 0x47 || !(p[1] & 0x40)) continue;  // not the start of a PES packet
+    const int adaptation = (p[3] >> 4) & 3;
+    const std::size_t pes = 4 + ((adaptation & 2) ? 1 + p[4] : 0);
+    if (!(adaptation & 1) || pes + 19 > kPacket || p[pes] || p[pes + 1] || p[pes + 2] != 1) continue;
+    const unsigned id = p[pes + 3];
+    const double by = (id & 0xF0) == 0xE0 ? picturesBy : (id & 0xE0) == 0xC0 ? soundBy : 0;
+    const int times = p[pes + 7] >> 6;
+    if (times & 2) shiftAt(p + pes + 9, by);
+    if (times == 3) shiftAt(p + pes + 14, by);
+  }
+  return ts;
+}
+
 class VideoPlaybackTest : public test::WorldTest {
  protected:
   // The service makes its clips on their first request, which takes seconds in a slow build:
@@ -311,8 +340,14 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
   struct Case {
     const char* name;
     std::string address;
+    double picturesFrom;  // media time of the clip's first picture
   };
-  const Case cases[] = {{"one file", saved("clip.ts", joined)}, {"playlist", url("Vd8Nq3Rt-ts.m3u8")}};
+  const Case cases[] = {
+      {"one file", saved("clip.ts", joined), 0},
+      // Both streams start at large times, the pictures half a second after the sound.
+      {"pictures starting later", saved("later.ts", shiftedTransportStream(joined, 10, 10.5)), 0.5},
+      {"playlist", url("Vd8Nq3Rt-ts.m3u8"), 0},
+  };
   show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,7 +360,7 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
       const double at = player->currentTime().seconds;
       EXPECT_NEAR(shown->time, at, 0.25) << "the picture keeps up with the sound; " << describe();
       std::string why;
-      EXPECT_TRUE(showsAFrameNear(*shown->image, shown->time, 1, &why)) << why;
+      EXPECT_TRUE(showsAFrameNear(*shown->image, shown->time - c.picturesFrom, 1, &why)) << why;
     };
     showsItsTime(0);
     ASSERT_TRUE(seekTo(3.5));
