@@ -44,9 +44,26 @@ install(FILES ${PROJECT_BINARY_DIR}/melvoConfig.cmake ${PROJECT_BINARY_DIR}/melv
               ${PROJECT_SOURCE_DIR}/cmake/melvoDependencies.cmake
         DESTINATION ${_melvo_cmake_dir})
 
-# pkg-config: static libraries, so the dependents come before what they depend on.
-set(_melvo_pc_libs "")
+# pkg-config: static libraries, so the dependents come before what they depend on. The order is
+# worked out from the libraries' links (the sdk links layers added after it, so the order of
+# adding is not enough): each library after everything it links, then the whole list reversed.
+set(_melvo_pc_order "")
+function(_melvo_pc_visit lib)
+  if(lib IN_LIST _melvo_pc_order OR NOT lib IN_LIST _melvo_libraries)
+    return()
+  endif()
+  get_target_property(_deps ${lib} LINK_LIBRARIES)
+  foreach(_dep IN LISTS _deps)
+    _melvo_pc_visit("${_dep}")
+  endforeach()
+  list(APPEND _melvo_pc_order ${lib})
+  set(_melvo_pc_order "${_melvo_pc_order}" PARENT_SCOPE)
+endfunction()
 foreach(_lib IN LISTS _melvo_libraries)
+  _melvo_pc_visit(${_lib})
+endforeach()
+set(_melvo_pc_libs "")
+foreach(_lib IN LISTS _melvo_pc_order)
   set(_melvo_pc_libs "-l${_lib} ${_melvo_pc_libs}")
 endforeach()
 set(MELVO_PC_LIBS "${_melvo_pc_libs}")

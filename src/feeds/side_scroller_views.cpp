@@ -393,7 +393,7 @@ void SideScrollerVideoFeature::setData(const Value& section) {
     imageGroup_->addSubview(avatar);
   }
   image_->addSubview(imageGroup_);
-  plusLabel_->setText(count > kMaxAvatars ? "+" + std::to_string(count - kMaxAvatars) : "");
+  plusLabel_->setText(count > kMaxAvatars ? std::string(1, '+').append(std::to_string(count - kMaxAvatars)) : "");
 }
 
 void SideScrollerVideoFeature::setTitleAndSubtitle(const std::string& title, const std::string& subtitle) {

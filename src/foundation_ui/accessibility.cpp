@@ -13,7 +13,7 @@ constexpr const char* kAccessibilityLogDomain = "foundation_ui.accessibility";
 
 std::string Util_n::getAccessLabelForCell(const platform::View* cell, long index) {
   if (cell == nullptr || index < 0) return "";
-  const std::string suffix = "_" + std::to_string(index);
+  const std::string suffix = std::string(1, '_').append(std::to_string(index));
   const auto* accessible = dynamic_cast<const AccessibleCell*>(cell);
   if (accessible == nullptr) return kUnknownCellAccessLabel + suffix;
   try {

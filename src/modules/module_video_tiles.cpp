@@ -305,7 +305,9 @@ void VideoCarousalCell::refreshView() {
         auto label = weakCount.lock();
         if (!label) return;
         label->setHidden(count < 2);
-        label->setText("+" + std::to_string(count - 1));
+        std::string more = "+";  // appended, not inserted before: GCC 12's -Wrestrict misreads that
+        more += std::to_string(count - 1);
+        label->setText(more);
       });
     }
   }

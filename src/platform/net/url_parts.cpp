@@ -70,7 +70,7 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
     parts.host = parts.host.substr(1, parts.host.size() - 2);
   }
   parts.path = part(u.get(), CURLUPART_PATH).value_or("/");
-  if (parts.path.empty()) parts.path = "/";
+  if (parts.path.empty()) parts.path.push_back('/');  // not `= "/"`: GCC 12's -Wrestrict misreads it
   parts.query = part(u.get(), CURLUPART_QUERY).value_or("");
   return parts;
 }

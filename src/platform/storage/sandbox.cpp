@@ -19,7 +19,6 @@ constexpr std::string_view kCachesDir = "Caches";
 constexpr std::string_view kSharedContainerDir = "SharedContainer";
 constexpr std::size_t kMaxNameBytes = 255;
 
-
 }  // namespace
 
 Sandbox::Sandbox(World& world)
