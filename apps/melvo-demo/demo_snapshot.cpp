@@ -178,8 +178,18 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   }
   std::printf("snapshot: %s\n", file.c_str());
   if (!atRest || !stillAtRest) {
-    std::printf("  not at rest: animations or image loads still running after %lld s\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSettleCap).count()));
+    std::printf("  not at rest after %lld s: %zu image load(s)\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSettleCap).count()),
+                platform::ImageLoader::shared().activeFetchCount());
+    for (const auto& record : platform::AnimationRecorder::current().records()) {
+      if (record.finished.has_value() || (record.options & platform::kAnimationRepeat) != 0) continue;
+      std::string what;
+      for (const auto& change : record.changes) {
+        if (auto view = change.view.lock()) what += " " + ownerOf(view.get()) + "." + change.keyPath;
+      }
+      std::printf("    animation of %.2f s (started %.1f s ago):%s\n", record.duration,
+                  world.clock().monotonic() - record.startTime, what.c_str());
+    }
     ++totals().restless;
   }
   checkPicture(snapshotFileStem(name), *window, missingBefore);

@@ -19,7 +19,6 @@
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
 #include "foundation/view_type.h"
-#include "library_ui/below_bars.h"
 #include "modules/search_empty_views.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/json_reader.h"
@@ -226,11 +225,6 @@ void VekTunesViewController::viewDidAppear(bool animated) {
     defaultSocket.requestType = MelvoSocket::SocketRequest::VekTuneHomePage();
     sendRequest();
   }
-}
-
-void VekTunesViewController::viewWillLayoutSubviews() {
-  GroupVC::viewWillLayoutSubviews();
-  if (!fauxNav) below_bars::placeTableAndStrip(*this, mainTable.get(), nullptr);
 }
 
 void VekTunesViewController::updateUIMode() {

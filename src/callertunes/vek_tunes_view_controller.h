@@ -76,9 +76,6 @@ class VekTunesViewController : public GroupVC,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  // Without a faux bar the host's navigation bar shows over the top of the view: the table
-  // starts below it, so the first section's title shows.
-  void viewWillLayoutSubviews() override;
   void updateUIMode() override;
 
   // ---- the shared socket

@@ -542,7 +542,7 @@ void LibraryEmptyState::setAsOnline() {
 
 void LibraryEmptyState::scrollToTop(bool animated) {
   if (!table) return;
-  table->setContentOffset({0, -table->contentInset().top}, animated);
+  table->setContentOffset({0, -table->adjustedContentInset().top}, animated);
 }
 
 // ---------------------------------------------------------------- rows

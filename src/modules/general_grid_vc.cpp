@@ -1,6 +1,5 @@
 #include "modules/general_grid_vc.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "analytics/tracking_dict.h"
@@ -195,14 +194,8 @@ void GeneralGridVC::viewWillDisappear(bool animated) {
 
 void GeneralGridVC::viewWillLayoutSubviews() {
   MelvoVC_n::viewWillLayoutSubviews();
-  // Below the status bar and, while it shows, the navigation bar.
-  float top = static_cast<float>(view()->safeAreaInsets().top);
-  if (auto nc = navigationController(); nc && !nc->isNavigationBarHidden()) {
-    auto& bar = nc->navigationBar();
-    if (bar.windowPtr() != nullptr && view()->windowPtr() != nullptr) {
-      top = std::max(top, static_cast<float>(bar.convertRectTo(bar.bounds(), view().get()).maxY()));
-    }
-  }
+  // Below the bars: the status bar and, while it shows, the navigation bar.
+  const auto top = static_cast<float>(view()->safeAreaInsets().top);
   if (stackTop_ && stackTop_->constant() != top) stackTop_->setConstant(top);
 }
 

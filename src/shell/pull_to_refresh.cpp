@@ -89,7 +89,9 @@ void MelvoRefresh::enableRefresh(bool enabled) {
 
 void MelvoRefresh::scrollViewDidScroll(platform::ScrollView& s) {
   if (!isEnabled || !icon_) return;
-  const double pull = s.contentOffset().y + navBarH_ - s.contentInset().top;
+  // The content's top edge rests below the bars: the kit's adjusted inset (the screen's own
+  // inset plus the bars over the scroll view) is where a pull starts.
+  const double pull = s.contentOffset().y + navBarH_ + s.adjustedContentInset().top;
   if (pull < 0) {
     setHidden(false);
     auto b = bounds();

@@ -225,8 +225,25 @@ bool meets(const Rect& a, const Rect& b) {
   return usable(common) && common.width() > kFaultTolerance && common.height() > kFaultTolerance;
 }
 
+// True when a list holding the view is scrolled so far that the view passes under a bar on that
+// side: content scrolled away from its top (a bar above), or a list that goes on below (a bar
+// below). A list at rest at its top, or at its end, shows what it starts or ends with whole.
+bool scrollsUnder(const View& view, const Rect& rect, const Rect& bar) {
+  const bool barAbove = bar.midY() < rect.midY();
+  for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
+    const auto* scroll = dynamic_cast<const ScrollView*>(v);
+    if (!scroll) continue;
+    const CGFloat y = scroll->contentOffset().y;
+    if (barAbove && y > scroll->minimumContentOffset().y + kFaultTolerance) return true;
+    if (!barAbove && y < scroll->maximumContentOffset().y - kFaultTolerance) return true;
+  }
+  return false;
+}
+
 // Texts and pictures drawn before a bar that the bar covers in part, and those the status
 // bar's band runs through (it draws no background, so a text there is crossed by the clock).
+// Content a list scrolls under a bar (away from the list's top, or on to more rows below) is
+// how lists look; what a list at its top or end leaves under a bar is cut off.
 void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
   for (const Item& item : walk.items) {
     const Drawn& d = walk.drawn[item.drawn];
@@ -235,6 +252,7 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
       const Drawn& b = walk.drawn[bar.drawn];
       if (isAncestor(b.view, d.view) || !meets(item.rect, b.rect)) continue;
       if (b.rect.contains(item.rect)) continue;  // scrolled out of sight under it
+      if (scrollsUnder(*d.view, item.rect, b.rect)) continue;
       if (seenParts(walk, item.rect, item.drawn, item.drawn, item.drawn).empty()) continue;
       faults.underBars.push_back({shown(walk, item), bar.name, item.rect.intersection(b.rect)});
     }
@@ -248,6 +266,7 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
     if (!meets(item.rect, band)) continue;
     // A picture from the top edge down is a backdrop the bar is drawn over by design.
     if (!item.label && item.rect.minY() <= band.minY() + kFaultTolerance) continue;
+    if (scrollsUnder(*walk.drawn[item.drawn].view, item.rect, band)) continue;
     const Rect seen = item.rect.intersection(band);
     if (seenParts(walk, seen, item.drawn, item.drawn, item.drawn).empty()) continue;
     faults.underBars.push_back({shown(walk, item), "status bar", seen});

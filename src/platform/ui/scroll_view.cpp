@@ -11,11 +11,11 @@ namespace melvo::platform {
 
 namespace {
 
-// How far the content travels after the finger lifts: the velocity (points per millisecond)
-// decays by `rate` every millisecond, so the distance is v * rate / (1 - rate), in whole points.
 // An offset this close to the top counts as resting there.
 constexpr CGFloat kRestingTolerance = 0.5f;
 
+// How far the content travels after the finger lifts: the velocity (points per millisecond)
+// decays by `rate` every millisecond, so the distance is v * rate / (1 - rate), in whole points.
 CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
   rate = std::clamp(rate, 0.0f, 0.9999f);
   return std::round(velocity * rate / (1 - rate));

@@ -239,9 +239,10 @@ TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
     std::function<void(View&)> build;
     FaultLines underBars;
   };
-  const auto list = [](View& root, std::vector<ViewPtr> rows) {
+  // A list at rest at its top, its content `height` high.
+  const auto list = [](View& root, std::vector<ViewPtr> rows, CGFloat height = 1000) {
     auto scroller = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
-    scroller->setContentSize({320, 1000});
+    scroller->setContentSize({320, height});
     for (auto& row : rows) scroller->addSubview(row);
     root.addSubview(scroller);
     return scroller;
@@ -267,9 +268,9 @@ TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
          root.addSubview(labelAt({0, 30, 320, 20}, "Over the bar"));
        },
        {}},
-      {"a picture cut by the tab bar and one by a mini player",
+      {"a list at its end leaves a picture under the tab bar and a text under a mini player",
        [&](View& root) {
-         list(root, {imageAt({0, 400, 60, 60}, "Tile Art"), labelAt({0, 330, 200, 20}, "Caption")});
+         list(root, {imageAt({0, 400, 60, 60}, "Tile Art"), labelAt({0, 330, 200, 20}, "Caption")}, 480);
          auto player = View::create({0, 340, 320, 48});
          player->coversContentAsBar = true;
          player->setBackgroundColor(Color::whiteColor());
@@ -277,6 +278,14 @@ TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
          root.addSubview(std::make_shared<TabBar>(Rect{0, 431, 320, 49}));
        },
        {"image \"Tile Art\" under the tab bar", "label \"Caption\" under the View"}},
+      {"rows a list scrolls under the bars: away from its top, on to more rows below",
+       [&](View& root) {
+         auto scroller = list(root, {labelAt({0, 134, 320, 20}, "Scrolled under"), imageAt({0, 520, 60, 60}, "More")});
+         scroller->setContentOffset({0, 100});
+         root.addSubview(std::make_shared<NavigationBar>(Rect{0, 0, 320, 44}));
+         root.addSubview(std::make_shared<TabBar>(Rect{0, 431, 320, 49}));
+       },
+       {}},
       {"a search field standing over a list, not one that scrolls with it",
        [&](View& root) {
          auto scroller = list(root, {labelAt({0, 50, 320, 20}, "Header under the field")});
