@@ -7,7 +7,8 @@
 // A successful login answers the user record, the carrier block ("vek_user_data": uid,
 // unique, the phone number enciphered under the phone key, the masked number) and the login
 // cookies "I" and "P" (lasting a year, not the client's session only); it also records the
-// signed-in user in the state ("user_state"), so the next launch data shows it. Login rules of the sample service:
+// signed-in user in the state ("user_state"), so the next launch data shows it. Login rules of
+// the sample service:
 //   - every carrier parameter (ssotoken, jtoken, subscriberId) must be non-empty, else code 5;
 //   - an ssotoken starting with "expired" answers code 1 (the client then asks the carrier
 //     identity service for a fresh token);

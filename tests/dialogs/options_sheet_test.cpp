@@ -661,7 +661,9 @@ TEST_P(PreviewRefreshTest, OnlyThePlayersAutoplayListRefreshesThePreviewAfterAdd
     preview[std::to_string(preview.size())] = Value{{"song", *found}};
   }
   pf::ViewControllerPtr view = c.onPlayer ? openPlayer() : pushPage(ViewType::AlbumPage);
-  open([&] { ModalUtil::showOptionsForView(view, pf::IndexPath::forRow(0, 2), song(c.songId), Value::object(), nullptr); });
+  open([&] {
+    ModalUtil::showOptionsForView(view, pf::IndexPath::forRow(0, 2), song(c.songId), Value::object(), nullptr);
+  });
   ASSERT_TRUE(settle());
   queue.radioSongFetchSuccess(preview, true);
   ASSERT_GT(queue.autoplayQueueLength(), 0u);
