@@ -13,7 +13,10 @@
 // page already closed). The fixed-metric text measurer keeps the figures about the screens.
 //
 // Both are handed the reply as the request road hands a page its reply: a fresh copy, made
-// before the timing, that becomes theirs (the page moves it into place, the floor keeps it).
+// before the timing, that becomes theirs (the page moves it into place, the floor keeps it). The
+// kit table is the floor because it is what showing these rows cannot do without: the same
+// window, rows, heights and strips, read straight from the reply; the page's own part is its
+// record, sections, header, tracking and cells.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

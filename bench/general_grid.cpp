@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -129,7 +128,7 @@ std::size_t fetchEveryPage(bench::ScreenScene& scene) {
 }
 
 // The grid and its floor in turns, one of each per iteration (which goes first alternates):
-// their medians and the ratio of the medians (`median_ratio`), and of the sums (`ratio`).
+// their times and ratios (bench::reportTurns).
 void BM_GeneralGridFiftyPagesAgainstFloorInTurns(benchmark::State& state) {
   GridScene grid;
   bench::ScreenScene& scene = grid.scene;
@@ -163,17 +162,9 @@ void BM_GeneralGridFiftyPagesAgainstFloorInTurns(benchmark::State& state) {
       return;
     }
   }
-  auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
-  const double gridTotal = sum(gridSeconds), floorTotal = sum(floorSeconds);
-  state.counters["grid_ms"] = benchmark::Counter(gridTotal * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1000, benchmark::Counter::kAvgIterations);
+  bench::reportTurns(state, "grid", gridSeconds, floorSeconds);
   // The grid's part spent waiting for its replies (the request road's, as the floor's).
   state.counters["grid_wait_ms"] = benchmark::Counter(gridWaiting * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = floorTotal > 0 ? gridTotal / floorTotal : 0;
-  const double gridMedian = bench::quantileMs(gridSeconds, 0.5), floorMedian = bench::quantileMs(floorSeconds, 0.5);
-  state.counters["grid_median_ms"] = gridMedian;
-  state.counters["floor_median_ms"] = floorMedian;
-  state.counters["median_ratio"] = floorMedian > 0 ? gridMedian / floorMedian : 0;
 }
 BENCHMARK(BM_GeneralGridFiftyPagesAgainstFloorInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
