@@ -11,6 +11,12 @@
 // The production composition runs in a real-mode World against the local service (the page's
 // own fetch and the recommendation request go to it and are answered after the timing, onto a
 // page already closed). The fixed-metric text measurer keeps the figures about the screens.
+//
+// Both are handed the reply as the request road hands a page its reply: a fresh copy, made
+// before the timing, that becomes theirs (the page moves it into place, the floor keeps it). The
+// kit table is the floor because it is what showing these rows cannot do without: the same
+// window, rows, heights and strips, read straight from the reply; the page's own part is its
+// record, sections, header, tracking and cells.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -102,11 +108,11 @@ struct PageFigures {
   CGFloat stripHeight = 0;
 };
 
-std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, const Value& reply) {
+std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, Value reply) {
   auto page = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kAlbumTile, nullptr, scene.root, nullptr));
   scene.nc->push(page, false);
   page->view();
-  page->parseAlbumData(reply);
+  page->parseAlbumData(std::move(reply));
   scene.window->layoutIfNeeded();
   return page;
 }
@@ -138,7 +144,10 @@ void BM_DetailPageBuild(benchmark::State& state) {
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   long sections = 0;
   for (auto _ : state) {
-    auto page = openAlbumPage(scene, reply);
+    state.PauseTiming();
+    Value handed = reply;
+    state.ResumeTiming();
+    auto page = openAlbumPage(scene, std::move(handed));
     sections = page->mainTable->numberOfSections();
     state.PauseTiming();
     if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
@@ -246,8 +255,8 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   return figures;
 }
 
-std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, const Value& reply, const PageFigures& figures) {
-  auto floor = std::make_shared<FloorPage>(reply, figures.headerHeight, figures.rowHeight, figures.stripHeight);
+std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, Value reply, const PageFigures& figures) {
+  auto floor = std::make_shared<FloorPage>(std::move(reply), figures.headerHeight, figures.rowHeight, figures.stripHeight);
   scene.nc->push(floor, false);
   floor->view();
   scene.window->layoutIfNeeded();
@@ -263,7 +272,10 @@ void BM_KitTableBuild(benchmark::State& state) {
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   const PageFigures figures = albumPageFigures(scene, reply);
   for (auto _ : state) {
-    auto floor = openFloorPage(scene, reply, figures);
+    state.PauseTiming();
+    Value handed = reply;
+    state.ResumeTiming();
+    auto floor = openFloorPage(scene, std::move(handed), figures);
     state.PauseTiming();
     scene.closeTop();
     floor.reset();

@@ -38,9 +38,13 @@ constexpr const char* kInsert =
     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 constexpr const char* kLookup = "SELECT " BENCH_COLUMNS " FROM myLibrary WHERE id = ?";
 constexpr const char* kFull = "SELECT " BENCH_COLUMNS " FROM myLibrary WHERE type = ?";
-constexpr const char* kPage = "SELECT " BENCH_COLUMNS
-                              " FROM myLibrary WHERE type = ? and (LOWER(name) > LOWER(?) or (LOWER(name) = LOWER(?) "
-                              "and seqnum > ?)) ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?";
+// The store's page by name: the same statement (the columns a page is made of) on the same index
+// (below).
+constexpr const char* kPage = "SELECT seqnum, id, date_added_ts, songblob, name"
+                              " FROM myLibrary WHERE type = ?1 and LOWER(name) >= LOWER(?2) and (LOWER(name), seqnum) > "
+                              "(LOWER(?2), ?3) ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?4";
+constexpr const char* kNameIndex =
+    "CREATE INDEX IF NOT EXISTS myLibrary_type_lower_name ON myLibrary(type, LOWER(name), seqnum)";
 constexpr const char* kLetterPage = "SELECT " BENCH_COLUMNS
                                     " FROM myLibrary where type = ? order by case when "
                                     "(regexp(substr(name,1,1),'[A-Za-z]') = 0) then 0 when "
@@ -103,6 +107,7 @@ struct Library {
     rawPath = bench.root() / "raw.sql";
     raw = SqliteDatabase::open(rawPath);
     raw->exec(kCreate);
+    raw->exec(kNameIndex);
     melvo::sql_regexp::registerOn(*raw);
     raw->exec("BEGIN");
     rawInsertAll(*raw, songs);
@@ -233,14 +238,24 @@ void BM_PageByName_Store(benchmark::State& state) {
 }
 BENCHMARK(BM_PageByName_Store)->Unit(benchmark::kMicrosecond);
 
+// The page by name's floor: the store's statement on the store's index (`myLibrary_type_lower_name`,
+// made on the raw file too), each row's record parsed and given the row's added time as the
+// store's page carries it, the records gathered into the page. What the store adds is its own.
 void BM_PageByName_RawSqlite(benchmark::State& state) {
   SqliteDatabase& raw = *library().raw;
   for (auto _ : state) {
     SqliteStatement s = raw.prepare(kPage);
-    s.bindAll(0, std::string("love"), std::string("love"), INT64_MAX, 100);
-    std::size_t n = 0;
-    while (s.step() == SqliteStatement::Step::Row) n += s.columnBlob(15).size();
-    benchmark::DoNotOptimize(n);
+    s.bindAll(0, std::string("love"), INT64_MAX, 100);
+    Value page = Value::array();
+    while (s.step() == SqliteStatement::Step::Row) {
+      auto blob = s.columnBlob(3);
+      const char* bytes = reinterpret_cast<const char*>(blob.data());
+      Value record = Value::parse(bytes, bytes + blob.size(), nullptr, false);
+      record["added_ts"] = s.columnDouble(2);
+      page.push_back(std::move(record));
+    }
+    benchmark::DoNotOptimize(page.size());
+    if (page.size() != 100) state.SkipWithError("not a whole page");
   }
 }
 BENCHMARK(BM_PageByName_RawSqlite)->Unit(benchmark::kMicrosecond);

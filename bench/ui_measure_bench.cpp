@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -322,14 +321,7 @@ void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
       break;
     }
   }
-  auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
-  const double floorTotal = sum(floorSeconds), measurerTotal = sum(measurerSeconds);
-  state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["measurer_ms"] = benchmark::Counter(measurerTotal * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = floorTotal > 0 ? measurerTotal / floorTotal : 0;
-  const double floorMedian = melvo::bench::quantileMs(floorSeconds, 0.5);
-  const double measurerMedian = melvo::bench::quantileMs(measurerSeconds, 0.5);
-  state.counters["median_ratio"] = floorMedian > 0 ? measurerMedian / floorMedian : 0;
+  melvo::bench::reportTurns(state, "measurer", measurerSeconds, floorSeconds);
 }
 BENCHMARK(BM_MeasurerOverFloorInTurns)->Unit(benchmark::kMillisecond);
 

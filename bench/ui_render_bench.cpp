@@ -16,6 +16,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <numeric>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@
 #include "service/api_url.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "support/bench_world.h"
+#include "support/quantile.h"
 
 namespace {
 
@@ -314,5 +316,59 @@ void BM_RenderHomeScreenFloor(benchmark::State& state) {
   state.counters["texts"] = static_cast<double>(p.texts.size());
 }
 BENCHMARK(BM_RenderHomeScreenFloor)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The renderer and its floor in turns on one scene, one frame each per iteration (which goes
+// first alternates): the home screen's content arrives when it arrives, so two scenes may not
+// hold the same screen; here both draw the same one. Their times and ratios
+// (bench::reportTurns).
+void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
+  auto scene = makeScene(state.range(0) == 0);
+  if (!scene->window) {
+    state.SkipWithError(scene->error.c_str());
+    return;
+  }
+  RenderOptions options;
+  options.scale = kRenderScale;
+  benchmark::DoNotOptimize(renderWindow(*scene->window, options));
+  const Primitives p = primitivesOf(*scene->window);
+  const Size size = scene->window->bounds().size;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> renderSeconds, floorSeconds;
+  auto renderFrame = [&] {
+    const auto start = Clock::now();
+    ImagePtr image = renderWindow(*scene->window, options);
+    benchmark::DoNotOptimize(image);
+    image.reset();
+    renderSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  };
+  auto floorFrame = [&] {
+    const auto start = Clock::now();
+    DrawingContext ctx(size, true, kRenderScale);
+    ctx.setTextRenderer(renderGlyphs);
+    drawPrimitives(ctx, p);
+    ImagePtr image = ctx.takeImage();
+    benchmark::DoNotOptimize(image);
+    image.reset();
+    floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  };
+  bool renderFirst = true;
+  for (auto _ : state) {
+    if (renderFirst) {
+      renderFrame();
+      floorFrame();
+    } else {
+      floorFrame();
+      renderFrame();
+    }
+    renderFirst = !renderFirst;
+  }
+  bench::reportTurns(state, "render", renderSeconds, floorSeconds);
+  const Primitives after = primitivesOf(*scene->window);
+  if (after.texts.size() != p.texts.size() || after.fills.size() != p.fills.size()) {
+    state.SkipWithError("the screen changed while it was drawn");
+  }
+  state.counters["texts"] = static_cast<double>(p.texts.size());
+}
+BENCHMARK(BM_RenderHomeScreenAgainstFloorInTurns)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -77,6 +77,7 @@ class ScreenScene {
   ScreenScene& operator=(const ScreenScene&) = delete;
 
   platform::World& world() { return *world_; }
+  localservice::LocalService& service() { return *service_; }
   // Lets the requests still out come back (onto screens already closed) and the loop drain.
   void settle() {
     world_->runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(5));

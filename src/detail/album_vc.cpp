@@ -54,9 +54,9 @@ std::shared_ptr<AlbumVC> AlbumVC::libraryPage(Value album, const Value* songs) {
   album["type"] = "album";
   AlbumUtil::setSongs(songs != nullptr && Util::isNonEmptyArray(*songs) ? *songs : Value::array(), album);
   if (!album.contains("modules")) album["modules"] = albumDefaultModules();
-  page->mediaDetails_ = album;
   page->albumId = AlbumUtil::getIdForAlbum(album);
   page->albumName = AlbumUtil::getNameForAlbum(album);
+  page->mediaDetails_ = std::move(album);
   return page;
 }
 
@@ -101,16 +101,27 @@ void AlbumVC::fetchAlbumData() {
     return;
   }
   showLoading();
-  const PageFetch fetch =
-      beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<AlbumVC&>(page).parseAlbumData(reply); });
+  const PageFetch fetch = beginPageFetch(
+      [](DetailVC& page, Value reply) { static_cast<AlbumVC&>(page).parseAlbumData(std::move(reply)); });
   const Value params = {{"albumid", albumId}};
-  API::GET(
-      kDetailsMethod, &params, true, true, [fetch](const Value& reply) { fetch.reply(reply); },
+  API::GETTaking(
+      kDetailsMethod, &params, true, true, [fetch](Value reply) { fetch.reply(std::move(reply)); },
       [fetch](const OptionalError&) { fetch.failure(); });
 }
 
 void AlbumVC::parseAlbumData(const Value& reply) {
-  if (!reply.is_null()) mediaDetails_ = reply;
+  // The page's own record given back (a library page showing what it was made with) is kept as
+  // it is, not copied over itself.
+  if (!reply.is_null() && &reply != &mediaDetails_) mediaDetails_ = reply;
+  showAlbumRecord();
+}
+
+void AlbumVC::parseAlbumData(Value&& reply) {
+  if (!reply.is_null() && &reply != &mediaDetails_) mediaDetails_ = std::move(reply);
+  showAlbumRecord();
+}
+
+void AlbumVC::showAlbumRecord() {
   if (!isViewLoaded()) return;
   if (!Util::isNonEmptyDictionary(mediaDetails_) || AlbumUtil::getNameForAlbum(mediaDetails_).empty() ||
       !Util::isNonEmptyArray(AlbumUtil::songsOf(mediaDetails_))) {

@@ -39,6 +39,8 @@ class AlbumVC : public DetailVC {
   // Takes a reply (or a ready record): the page's content, or its empty state. Before the page
   // has loaded it only keeps the record, which the header then shows at once.
   void parseAlbumData(const Value& reply);
+  // The same for a reply handed over: it is moved into place, not copied.
+  void parseAlbumData(Value&& reply);
   void initModules() override;
   void initData();
   void initHeaderActions();
@@ -75,6 +77,8 @@ class AlbumVC : public DetailVC {
 
  private:
   static std::shared_ptr<AlbumVC> libraryPage(Value album, const Value* songs);
+  // The record in `mediaDetails_` shown: the page's content, or its empty state.
+  void showAlbumRecord();
   bool shouldFetchData_ = true;
   bool isOffline_ = false;
   bool updatingLibraryAlbum_ = false;

@@ -110,8 +110,8 @@ void ArtistVC::fetchData() {
   const PageFetch fetch =
       beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ArtistVC&>(page).parseProfileData(reply); });
   const Value params = {{"artistId", artistID}};
-  API::GET(
-      kDetailsMethod, &params, true, [fetch](const Value& reply) { fetch.reply(reply); },
+  API::GETTaking(
+      kDetailsMethod, &params, true, false, [fetch](Value reply) { fetch.reply(std::move(reply)); },
       [fetch](const OptionalError&) { fetch.failure(); });
 }
 

@@ -105,8 +105,8 @@ void ChannelVC::fetchChannelData() {
   const PageFetch fetch =
       beginPageFetch([](DetailVC& page, const Value& reply) { static_cast<ChannelVC&>(page).parseChannelData(reply); });
   const Value params = {{"channel_id", channelId}};
-  API::GET(
-      kDetailsMethod, &params, true, false, [fetch](const Value& reply) { fetch.reply(reply); },
+  API::GETTaking(
+      kDetailsMethod, &params, true, false, [fetch](Value reply) { fetch.reply(std::move(reply)); },
       [fetch](const OptionalError&) { fetch.failure(); });
 }
 

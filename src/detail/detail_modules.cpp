@@ -74,8 +74,8 @@ Value DetailVC::paramsForRemoteModule(const Value& module) {
 
 void DetailVC::fetchEntity(const std::string& method, const Value& params, std::function<void(const Value&)> parse) {
   PageFetch fetch = beginPageFetch([parse = std::move(parse)](DetailVC&, const Value& reply) { parse(reply); });
-  API::GET(method, &params, true, std::move(fetch.reply),
-           [failure = std::move(fetch.failure)](const OptionalError&) { failure(); });
+  API::GETTaking(method, &params, true, false, std::move(fetch.reply),
+                 [failure = std::move(fetch.failure)](const OptionalError&) { failure(); });
 }
 
 long DetailVC::sectionIndexForModule(const std::string& key) const {

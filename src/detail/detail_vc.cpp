@@ -618,15 +618,15 @@ bool DetailVC::isFailedReply(const Value& reply) {
   return status == "error" || status == "failure";
 }
 
-DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, const Value&)> parse) {
+DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value)> parse) {
   const std::uint64_t generation = ++pageFetchGeneration_;
   std::weak_ptr<DetailVC> weak = weakSelf();
   auto current = [weak, generation]() -> std::shared_ptr<DetailVC> {
     auto self = weak.lock();
     return self && self->pageFetchGeneration_ == generation ? self : nullptr;
   };
-  return PageFetch{[current, parse](const Value& reply) {
-                     if (auto self = current()) parse(*self, reply);
+  return PageFetch{[current, parse](Value reply) {
+                     if (auto self = current()) parse(*self, std::move(reply));
                    },
                    [current] {
                      if (auto self = current()) self->showEmptyState();

@@ -226,11 +226,13 @@ class DetailVC : public MelvoVC_n,
   static bool isFailedReply(const Value& reply);
   // The completions of the page's own fetch of its entity. Each fetch is numbered: the reply of
   // an earlier one, or one that finds the page gone, is dropped; a failure shows the empty state.
+  // The reply is handed over (API::GETTaking), so a page that keeps it moves it into place: a
+  // long album's list is not copied on its way in.
   struct PageFetch {
-    std::function<void(const Value&)> reply;
+    std::function<void(Value)> reply;
     std::function<void()> failure;
   };
-  PageFetch beginPageFetch(std::function<void(DetailVC&, const Value&)> parse);
+  PageFetch beginPageFetch(std::function<void(DetailVC&, Value)> parse);
   // The sections' heights cached, the header (no preloaded image) and footer given the page's
   // record, the table reloaded.
   void showPageData();

@@ -23,6 +23,8 @@ namespace library_sql {
 // Only the columns a song or video record is made of (mediaEntry), for reads of many records
 // that need nothing else of the row (Row::readMedia).
 #define MELVO_LIBRARY_MEDIA_SELECT "SELECT seqnum, id, date_added_ts, songblob FROM myLibrary "
+// The same and the name, for the pages by name (Row::readNamedMedia): the name carries a page on.
+#define MELVO_LIBRARY_NAMED_MEDIA_SELECT "SELECT seqnum, id, date_added_ts, songblob, name FROM myLibrary "
 
 inline constexpr const char* kLookupById = MELVO_LIBRARY_SELECT "WHERE id = ?";
 inline constexpr const char* kInsert =
@@ -81,6 +83,12 @@ struct MyLibraryDB::Row {
     r.id = s.columnText(1);
     r.dateAdded = s.columnDouble(2);
     r.blob = s.columnBlob(3);
+    return r;
+  }
+  // A row of MELVO_LIBRARY_NAMED_MEDIA_SELECT.
+  static Row readNamedMedia(const platform::SqliteStatement& s) {
+    Row r = readMedia(s);
+    r.name = s.columnText(4);
     return r;
   }
 };

@@ -40,10 +40,11 @@ constexpr const char* kCountOfType = "select count(*) FROM myLibrary where type 
 // of the index), after the looser "LOWER(name) >= LOWER(?2)" that the row values imply: SQLite
 // takes only that single-column bound as a range of the name index, so without it a page
 // walked the index from the type's first name (milliseconds at 40,000 songs).
-constexpr const char* kPageByName = MELVO_LIBRARY_SELECT
+// Only the columns a page's records and its end are made of (Row::readNamedMedia).
+constexpr const char* kPageByName = MELVO_LIBRARY_NAMED_MEDIA_SELECT
     "WHERE type = ?1 and LOWER(name) >= LOWER(?2) and (LOWER(name), seqnum) > (LOWER(?2), ?3) "
     "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?4";
-constexpr const char* kRangeByName = MELVO_LIBRARY_SELECT
+constexpr const char* kRangeByName = MELVO_LIBRARY_NAMED_MEDIA_SELECT
     "WHERE type = ?1 and LOWER(name) >= LOWER(?2) and (LOWER(name), seqnum) > (LOWER(?2), ?3) and name <= ?4 "
     "ORDER BY LOWER(name) ASC, seqnum ASC LIMIT ?5";
 // The index of that order. Only the schema gains it: rows and columns stay as they are, and a
@@ -332,7 +333,10 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
     seqnumBound = it->second.seqnum;
   }
   MemoryCopy* copy = copyForType(entityType);
-  std::vector<MemoryEntry> rows;
+  // The page's records, owned: copies of the shared ones of the memory copy, the table's read
+  // records moved in as they are made. The last one's row number ends the page.
+  Value page = Value::array();
+  std::int64_t lastSeqnum = 0;
 
   if (copy && copy->loaded && copy->list) {
     const std::string lowerAfter = asciiLower(lowerBound);
@@ -344,9 +348,11 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
                                     return bound.first != k.name ? bound.first < k.name : bound.second < k.seqnum;
                                   });
     for (auto it = first; it != order.end(); ++it) {
-      if (!range && rows.size() >= kNamePageSize) break;
+      if (!range && page.size() >= kNamePageSize) break;
       if (bounded && it->name >= lowerTill) break;
-      rows.push_back((*copy->list)[it->at]);
+      const MemoryEntry& entry = (*copy->list)[it->at];
+      page.push_back(*entry.item);
+      lastSeqnum = entry.seqnum;
     }
   } else {
     ensureNameIndex();
@@ -356,8 +362,8 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
     std::string boundName = lowerBound;
     std::int64_t boundSeqnum = seqnumBound;
     bool complete = true;
-    for (bool ended = false; !ended && rows.size() < want;) {
-      const int ask = static_cast<int>(want - rows.size());
+    for (bool ended = false; !ended && page.size() < want;) {
+      const int ask = static_cast<int>(want - page.size());
       SqliteStatement s = prepare(bounded ? kRangeByName : kPageByName);
       bool bindOk = s && s.bindAll(entityType, boundName, boundSeqnum) &&
                     (bounded ? s.bind(4, *till) && s.bind(5, ask) : s.bind(4, ask));
@@ -368,19 +374,18 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
                    boundSeqnum = row.seqnum;
                    if (!row.id) return;
                    if (std::optional<Value> entry = mediaEntry(row, true)) {
-                     rows.push_back(MemoryEntry{std::make_shared<const Value>(std::move(*entry)), row.seqnum});
+                     page.push_back(std::move(*entry));
+                     lastSeqnum = row.seqnum;
                    }
-                 });
+                 }, &Row::readNamedMedia);
       ended = !complete || seen < ask;
     }
     // The listing has reached its end: the copy is completed from the whole table (not from
     // the pages seen, which leave out names below "0" and any row written meanwhile). A failed
     // read completes nothing.
-    if (copy && complete && rows.empty()) fullLoad(entityType);
+    if (copy && complete && page.empty()) fullLoad(entityType);
   }
-  Value page = Value::array();
-  for (const MemoryEntry& e : rows) page.push_back(*e.item);
-  if (!rows.empty()) pageCursors_[entityType] = PageCursor{listedName(*rows.back().item), rows.back().seqnum};
+  if (!page.empty()) pageCursors_[entityType] = PageCursor{listedName(page.back()), lastSeqnum};
   return page;
 }
 

@@ -21,7 +21,8 @@ double timeoutFor(double timeOutInterval) { return timeOutInterval > 0 ? timeOut
 
 // The GET road: any HTTP status whose body is a JSON object or array succeeds; a transport error
 // is passed on; an empty body or one that is not a JSON object or array fails with no error.
-platform::HttpRequestId runGet(const std::string& url, GetOptions options, API::Success success, API::Failure failure) {
+platform::HttpRequestId runGet(const std::string& url, GetOptions options, API::TakingSuccess success,
+                               API::Failure failure) {
   ServiceRequest request;
   request.http.method = platform::HttpMethod::Get;
   request.http.url = url;
@@ -38,13 +39,20 @@ platform::HttpRequestId runGet(const std::string& url, GetOptions options, API::
       },
       [success = std::move(success), failure = std::move(failure)](ServiceReply& reply, bool accepted) {
         if (accepted) {
-          if (success) success(*reply.json);
+          // The reply is the caller's from here: nothing reads it after the success block.
+          if (success) success(std::move(*reply.json));
           return;
         }
         OptionalError error;
         if (reply.response.error) error = Error::fromHttp(*reply.response.error);
         if (failure) failure(error);
       });
+}
+
+// A reading success block on the taking road: the reply is handed over, read, and let go.
+API::TakingSuccess reading(API::Success success) {
+  if (!success) return nullptr;
+  return [success = std::move(success)](Value json) { success(json); };
 }
 
 void runPost(const std::string& url, const Value* params, bool melvoCookie, bool progressIsSent, API::Success success,
@@ -68,7 +76,7 @@ void runPost(const std::string& url, const Value* params, bool melvoCookie, bool
 
 platform::HttpRequestId API::GETURL(const std::string& url, const Value*, bool melvoCookie, bool dataSampling,
                                     ResponseContentType, double timeOutInterval, Success success, Failure failure) {
-  return runGet(url, {melvoCookie, dataSampling, dataSampling, timeoutFor(timeOutInterval)}, std::move(success),
+  return runGet(url, {melvoCookie, dataSampling, dataSampling, timeoutFor(timeOutInterval)}, reading(std::move(success)),
                 std::move(failure));
 }
 
@@ -86,7 +94,7 @@ platform::HttpRequestId API::GETURL(const std::string& url, const Value* params,
 
 platform::HttpRequestId API::requestURL(const std::string& url, const Value*, bool melvoCookie, bool dataSampling,
                                         Success success, Failure failure) {
-  return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout}, std::move(success),
+  return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout}, reading(std::move(success)),
                 std::move(failure));
 }
 
@@ -97,6 +105,11 @@ platform::HttpRequestId API::GET(const std::string& method, const Value* params,
 
 platform::HttpRequestId API::GET(const std::string& method, const Value* params, bool melvoCookie, bool dataSampling,
                                  Success success, Failure failure) {
+  return GETTaking(method, params, melvoCookie, dataSampling, reading(std::move(success)), std::move(failure));
+}
+
+platform::HttpRequestId API::GETTaking(const std::string& method, const Value* params, bool melvoCookie,
+                                       bool dataSampling, TakingSuccess success, Failure failure) {
   return runGet(constructApiRequest(method, params), {melvoCookie, false, dataSampling, kDefaultTimeout},
                 std::move(success), std::move(failure));
 }

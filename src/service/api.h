@@ -26,6 +26,9 @@ namespace melvo {
 class API {
  public:
   using Success = std::function<void(const Value& json)>;
+  // A success block that takes the reply over (GETTaking): a caller that keeps the reply moves
+  // it into place instead of copying it.
+  using TakingSuccess = std::function<void(Value json)>;
   using Failure = std::function<void(const OptionalError& error)>;
 
   static constexpr double kDefaultTimeout = 60.0;
@@ -51,6 +54,9 @@ class API {
                                      Success success, Failure failure);
   static platform::HttpRequestId GET(const std::string& method, const Value* params, bool melvoCookie,
                                      bool dataSampling, Success success, Failure failure);
+  // The same road, the reply handed to the success block as its own.
+  static platform::HttpRequestId GETTaking(const std::string& method, const Value* params, bool melvoCookie,
+                                           bool dataSampling, TakingSuccess success, Failure failure);
 
   // ---- POST through the transport; params are the form body.
   // Of a method name: the URL holds only the common parameters.

@@ -310,6 +310,44 @@ TEST_F(ApiServiceTest, ServiceErrorRepliesReachSuccessUnchanged) {
   EXPECT_TRUE(album->succeeded);
 }
 
+// The road that hands its reply over gives the same outcomes as the reading one: the reply as
+// read, a refused body as a failure with no error, once each.
+TEST_F(ApiServiceTest, TheTakingRoadGivesWhatTheReadingRoadGives) {
+  const Value reply = Value::parse(R"({"status":"success","list":[{"id":"s1"},{"id":"s2"}]})");
+  struct Case {
+    const char* name;
+    ScriptedReply scripted;
+    Expect expect;
+  };
+  const std::vector<Case> cases = {
+      {"a record", ScriptedReply::json(reply), Expect::ok(reply)},
+      {"a body that is no JSON", ScriptedReply::malformedJson(), Expect::failNil()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    ScriptedReply twice = c.scripted;
+    service.script(kProbe, twice.repeat(2));
+    auto reading = std::make_shared<Outcome>();
+    API::GET(kProbe, nullptr, true, onSuccess(reading), onFailure(reading));
+    ASSERT_TRUE(finish(reading));
+    auto taking = std::make_shared<Outcome>();
+    API::GETTaking(
+        kProbe, nullptr, true, false,
+        [this, taking](Value json) {
+          ++taking->calls;
+          taking->done = taking->succeeded = true;
+          taking->json = std::move(json);
+          taking->onMainLoop = world().mainLoop().isMainThread();
+        },
+        onFailure(taking));
+    ASSERT_TRUE(finish(taking));
+    world().runUntilIdle();
+    check(*reading, c.expect);
+    check(*taking, c.expect);
+  }
+}
+
 TEST_F(ApiServiceTest, TimeOutsAsConfigured) {
   struct Case {
     const char* name;

@@ -346,6 +346,45 @@ struct WordKeyEqual {
   }
 };
 
+// What a line measure needs of a word's shape (see WordShape), kept by itself for plain ASCII
+// words so that a look-up reads one small entry.
+struct WordFigures {
+  double coreWidth = 0;
+  double blanksWidth = 0;
+  double coreAloneWidth = 0;
+  float lastAdvance = 0;
+  std::optional<float> blankKern;
+  bool joinedAtStart = false;
+  bool joinedAtBlanks = false;
+};
+
+// The same keys for plain ASCII words by their bytes as given (each byte is its own unit).
+struct AsciiWordKey {
+  const FontFace* face;
+  float pointSize;
+  std::string text;
+};
+struct AsciiWordKeyView {
+  const FontFace* face;
+  float pointSize;
+  std::string_view text;
+};
+struct AsciiWordKeyHash {
+  using is_transparent = void;
+  static std::size_t of(const FontFace* face, float pointSize, std::string_view text) {
+    return std::hash<std::string_view>()(text) ^ (std::hash<const void*>()(face) * 31) ^ std::hash<float>()(pointSize);
+  }
+  std::size_t operator()(const AsciiWordKey& k) const { return of(k.face, k.pointSize, k.text); }
+  std::size_t operator()(const AsciiWordKeyView& k) const { return of(k.face, k.pointSize, k.text); }
+};
+struct AsciiWordKeyEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return a.face == b.face && a.pointSize == b.pointSize && std::string_view(a.text) == std::string_view(b.text);
+  }
+};
+
 // The words measured on this thread, by face, size and text: the texts a screen measures share
 // most of their words, and a word found here is not shaped again. Each key holds its word's
 // text; the faces are held so that no other face takes their address. Emptied when it grows
@@ -372,6 +411,20 @@ class WordCache {
     shape.blankKern = kern;
     return shape;
   }
+  // The figures of shapeOf (`afterBlank` false) or shapeAfterBlank of a plain ASCII word, looked
+  // up by its bytes as given: a word met before is found without widening it, in one small
+  // entry. Valid until the next look-up.
+  const WordFigures& asciiFigures(const Font& font, std::string_view word, bool afterBlank) {
+    const FontFace* face = font.face().get();
+    auto it = ascii_.find(AsciiWordKeyView{face, font.pointSize(), word});
+    if (it != ascii_.end() && (!afterBlank || it->second.blankKern)) return it->second;
+    const std::u16string wide(word.begin(), word.end());
+    const WordShape& shape = afterBlank ? shapeAfterBlank(font, wide) : shapeOf(font, wide);
+    const WordFigures figures{shape.coreWidth,    shape.blanksWidth,   shape.coreAloneWidth, shape.lastAdvance,
+                              shape.blankKern,    shape.joinedAtStart, shape.joinedAtBlanks};
+    // Put in after the look-ups above, which may have emptied both maps.
+    return ascii_.insert_or_assign(AsciiWordKey{face, font.pointSize(), std::string(word)}, figures).first->second;
+  }
 
  private:
   // What the pair shaped together measures beyond its first character and the rest apart.
@@ -392,6 +445,7 @@ class WordCache {
   }
   WordShape& add(const Font& font, std::u16string_view word, WordShape shape) {
     if (shapes_.size() >= kMaxWords) {
+      ascii_.clear();
       shapes_.clear();
       faces_.clear();
     }
@@ -405,6 +459,8 @@ class WordCache {
   static WordShape shapeWord(std::u16string_view word, const Font& font);
   static constexpr std::size_t kMaxWords = 20000;
   std::unordered_map<WordKey, WordShape, WordKeyHash, WordKeyEqual> shapes_;
+  // The figures of the ASCII words of shapes_ by their bytes; emptied with it.
+  std::unordered_map<AsciiWordKey, WordFigures, AsciiWordKeyHash, AsciiWordKeyEqual> ascii_;
   std::vector<FontFacePtr> faces_;
 };
 
@@ -489,21 +545,7 @@ std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8,
   // The layout measures a line ending where a word kerns with its blank as shaped whole: the
   // sum of its words here is that width but for rounding, too near the room to tell.
   constexpr double kNearRoom = 0.01;
-  thread_local std::u16string text;
-  // ASCII (each byte its own unit, as toUTF16 gives it) is widened and looked at in one pass.
-  text.resize(utf8.size());
-  bool ascii = true;
-  for (std::size_t i = 0; i < utf8.size() && ascii; ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x80 || breaksOtherwise(c)) ascii = false;
-    text[i] = c;
-  }
-  if (!ascii) {
-    text = AttributedString::toUTF16(utf8);
-    if (std::any_of(text.begin(), text.end(), breaksOtherwise)) return std::nullopt;
-  }
-  if (text.empty()) return 0.0f;
-  if (text[0] == u' ') return std::nullopt;
+  if (utf8.empty()) return 0.0f;
   // The line ends after the last word whose text (the blanks after it left out) still fits: the
   // same width as the layout's, which sums the same advances exactly.
   WordCache& cache = WordCache::onThisThread();
@@ -511,9 +553,7 @@ std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8,
   double line = 0;         // the words on the line so far, their blanks included
   float lastBlank = 0;     // the advance of the last blank before this word, as shaped alone
   bool usable = true;
-  forEachWord(text, [&](std::size_t start, std::u16string_view word) {
-    if (!usable) return;
-    const WordShape& shape = start > 0 ? cache.shapeAfterBlank(font, word) : cache.shapeOf(font, word);
+  const auto fit = [&](std::size_t start, const auto& shape) {
     const bool joinedAtEnd = shape.joinedAtBlanks;
     if (shape.joinedAtStart || std::max(shape.coreWidth, shape.coreAloneWidth) > static_cast<double>(width) - kWordMargin ||
         shape.coreWidth + shape.blanksWidth <= 0) {
@@ -541,7 +581,36 @@ std::optional<float> RealTextMeasurer::plainWrappedHeight(std::string_view utf8,
     }
     line += shape.coreWidth + shape.blanksWidth;
     lastBlank = shape.lastAdvance;
-  });
+  };
+  // Plain ASCII (each byte its own unit, as toUTF16 gives it) is measured from its bytes, word by
+  // word as it is read; a byte that is not (or a character the layout breaks at otherwise) sends
+  // the text the widened way from its start.
+  bool ascii = utf8[0] != ' ';
+  for (std::size_t start = 0; ascii && usable && start < utf8.size();) {
+    std::size_t end = start;
+    for (; end < utf8.size() && utf8[end] != ' '; ++end) {
+      const auto c = static_cast<unsigned char>(utf8[end]);
+      if (c >= 0x80 || (c <= '-' && breaksOtherwise(c))) ascii = false;
+    }
+    if (!ascii) break;
+    while (end < utf8.size() && utf8[end] == ' ') ++end;
+    fit(start, cache.asciiFigures(font, utf8.substr(start, end - start), start > 0));
+    start = end;
+  }
+  if (!ascii) {
+    thread_local std::u16string text;
+    text = AttributedString::toUTF16(utf8);
+    if (std::any_of(text.begin(), text.end(), breaksOtherwise)) return std::nullopt;
+    if (text.empty()) return 0.0f;
+    if (text[0] == u' ') return std::nullopt;
+    lines = 0;
+    line = 0;
+    lastBlank = 0;
+    usable = true;
+    forEachWord(std::u16string_view(text), [&](std::size_t start, std::u16string_view word) {
+      if (usable) fit(start, start > 0 ? cache.shapeAfterBlank(font, word) : cache.shapeOf(font, word));
+    });
+  }
   if (!usable) return std::nullopt;
   const LineMetrics m = lineMetrics(font);
   const float lineHeight = std::max(m.ascent, 0.0f) + std::max(m.descent, 0.0f) + std::max(m.leading, 0.0f);
