@@ -57,6 +57,18 @@ pf::CGFloat vek_tune_module_table::footerHeight(const VekTuneModule* module) {
   return module != nullptr && module->footer ? LayoutConstants::standardGutter : LayoutConstants::sectionBottomMargin;
 }
 
+void vek_tune_module_table::showVisibleParts(pf::TableView& table) {
+  for (const auto& cell : table.visibleCells()) showVisiblePart(table, *cell);
+}
+
+void vek_tune_module_table::showVisiblePart(const pf::TableView& table, pf::TableViewCell& cell) {
+  auto* row = dynamic_cast<VekTunesTableViewCell*>(&cell);
+  if (row == nullptr) return;
+  const pf::Rect shown = table.bounds();
+  const pf::Rect frame = row->frame();
+  row->showPart({0, shown.minY() - frame.minY(), frame.width(), shown.height()});
+}
+
 pf::ViewPtr vek_tune_module_table::headerView(pf::TableView& table, const VekTuneModule* module) {
   if (module == nullptr || !module->header) return nullptr;
   auto header = std::dynamic_pointer_cast<VTModuleHeaderView>(table.dequeueReusableHeaderFooterView(kHeaderReuseId));

@@ -63,6 +63,11 @@ platform::CGFloat rowHeight(const VekTuneModule& module, platform::CGFloat table
 platform::CGFloat headerHeight(const VekTuneModule* module);
 // 8 with a module footer, else 15.
 platform::CGFloat footerHeight(const VekTuneModule* module);
+// Tells each row the table shows which part of it is on screen (VekTunesTableViewCell::showPart):
+// called as the table scrolls and as it puts a row on screen, so a vertical row of thousands of
+// items holds the cells of a screen, not one per item.
+void showVisibleParts(platform::TableView& table);
+void showVisiblePart(const platform::TableView& table, platform::TableViewCell& cell);
 // The header view of the module's section; nothing without a header.
 platform::ViewPtr headerView(platform::TableView& table, const VekTuneModule* module);
 

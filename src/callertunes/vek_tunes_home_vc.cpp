@@ -401,7 +401,8 @@ pf::ViewPtr VekTunesHomeVC::viewForHeader(pf::TableView& table, long section) {
   return vek_tune_module_table::headerView(table, moduleAt(section));
 }
 
-void VekTunesHomeVC::willDisplayCell(pf::TableView&, pf::TableViewCell&, const pf::IndexPath&) {
+void VekTunesHomeVC::willDisplayCell(pf::TableView& table, pf::TableViewCell& cell, const pf::IndexPath&) {
+  vek_tune_module_table::showVisiblePart(table, cell);
   view()->layoutIfNeeded();
 }
 
@@ -419,7 +420,9 @@ void VekTunesHomeVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cel
 }
 
 void VekTunesHomeVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
-  if (&scrollView == tableView.get()) updateNavigationDivider();
+  if (&scrollView != tableView.get()) return;
+  updateNavigationDivider();
+  vek_tune_module_table::showVisibleParts(*tableView);
 }
 
 void VekTunesHomeVC::scrollViewWillBeginDragging(pf::ScrollView& scrollView) {

@@ -406,7 +406,10 @@ std::optional<pf::CGFloat> VekTunesMenuVC::heightForFooter(pf::TableView&, long 
   return vek_tune_module_table::footerHeight(module ? module->get() : nullptr);
 }
 
-void VekTunesMenuVC::willDisplayCell(pf::TableView&, pf::TableViewCell&, const pf::IndexPath&) { view()->layoutIfNeeded(); }
+void VekTunesMenuVC::willDisplayCell(pf::TableView& table, pf::TableViewCell& cell, const pf::IndexPath&) {
+  vek_tune_module_table::showVisiblePart(table, cell);
+  view()->layoutIfNeeded();
+}
 
 void VekTunesMenuVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cell, const pf::IndexPath& indexPath) {
   auto* row = dynamic_cast<VekTunesTableViewCell*>(&cell);
@@ -418,6 +421,7 @@ void VekTunesMenuVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cel
 
 void VekTunesMenuVC::scrollViewDidScroll(pf::ScrollView& scrollView) {
   if (&scrollView != tableView.get()) return;
+  vek_tune_module_table::showVisibleParts(*tableView);
   if (fauxNav) {
     const auto header = tableView->tableHeaderView();
     const double span = header ? header->frame().origin.y + header->frame().height() : 0;

@@ -179,6 +179,21 @@ void VekTunesTableViewCell::updateUI() {
                            module->scrollType.kind == HKind::myVekTune;
     longPressGesture->setEnabled(!noOptions);
   }
+  // The whole row again (laid out with the next pass, not tiled now), until the owner shows a
+  // part of a vertical one.
+  collectionView->setFrame(contentView()->bounds());
+}
+
+void VekTunesTableViewCell::showPart(pf::Rect shown) {
+  if (!collectionView || !module || !isVerticalLayout(module->scrollType)) return;
+  const pf::Rect whole = contentView()->bounds();
+  const pf::CGFloat top = std::clamp(shown.origin.y, pf::CGFloat{0}, whole.height());
+  const pf::CGFloat bottom = std::clamp(shown.origin.y + shown.height(), top, whole.height());
+  pf::Rect frame = collectionView->frame();
+  frame.origin.y = top;
+  frame.size.height = bottom - top;
+  collectionView->setFrame(frame);
+  collectionView->setContentOffset({collectionView->contentOffset().x, top}, false);
 }
 
 void VekTunesTableViewCell::setupCollectionView() {

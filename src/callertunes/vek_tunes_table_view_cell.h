@@ -96,6 +96,11 @@ class VekTunesTableViewCell : public BaseTableViewCell,
 
   // Draws `module`: layout, registrations, sizes, reload, the kept offset, the long press.
   void updateUI();
+  // A vertical layout lays every item out at once, so the owner's table says which part of the
+  // row it shows (in the row's coordinates): the collection view then covers that part alone,
+  // its offset keeping each item where it stands in the row, and holds the cells of the items
+  // shown there instead of one per item of the module. Nothing for a strip.
+  void showPart(platform::Rect shown);
   void setupUI();
   void updateConstants();
   void setupCollectionView();

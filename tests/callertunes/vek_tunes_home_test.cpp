@@ -346,6 +346,61 @@ TEST_F(VekTunesHomeTest, RowsAreConfiguredForTheScreenAndTheirTapsReachIt) {
   EXPECT_EQ(row->query, "lan");
 }
 
+// A list-layout module lays every item out in its row, however many: wherever the tab is
+// scrolled, the row holds the cells of the items on screen (not one per item), each where the
+// whole row's layout puts it, and a tap lands on the item drawn under it.
+TEST_F(VekTunesHomeTest, ALongListModuleHoldsTheCellsOfAScreenWhereverTheTabIsScrolled) {
+  open();
+  auto module = std::make_shared<VekTuneModule>(
+      "long", Value{{"title", "Trending"}, {"subtitle", ""}, {"scroll_type", "CELLS_STANDARD"}, {"position", 1}});
+  Value items = Value::array();
+  for (int i = 0; i < 3000; ++i) {
+    items.push_back(Value{{"id", "long" + std::to_string(i)}, {"type", "song"}, {"title", "Song " + std::to_string(i)}});
+  }
+  module->setCellsData(items);
+  screen->feed->modules = {module};
+  screen->contentOffsets.assign(1, platform::Point{0, 0});
+  platform::TableView& table = *screen->tableView;
+  table.reloadData();
+  nc->view()->layoutIfNeeded();
+  const platform::CGFloat screenful = table.bounds().height();
+  const platform::CGFloat end = table.contentSize().height - screenful;
+  ASSERT_GT(end, 100 * screenful);
+  for (const platform::CGFloat at : {platform::CGFloat{0}, 3 * screenful, 40.5f * screenful, end}) {
+    SCOPED_TRACE(at);
+    table.setContentOffset({0, at});
+    nc->view()->layoutIfNeeded();
+    auto row = std::dynamic_pointer_cast<VekTunesTableViewCell>(table.cellForRow(platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row);
+    const auto shown = row->collectionView->indexPathsForVisibleItems();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 40u) << "cells of items off screen are held";
+    for (const auto& path : shown) {
+      const auto cell = row->collectionView->cellForItem(path);
+      const auto placed = row->collectionView->layoutAttributesForItem(path);
+      ASSERT_TRUE(cell && placed);
+      EXPECT_EQ(cell->convertRectTo(cell->bounds(), row.get()), placed->frame) << path.item();
+      EXPECT_TRUE(cell->convertRectTo(cell->bounds(), &table).intersects(table.bounds())) << path.item();
+    }
+  }
+  // Scrolled back into the middle, a tap on the middle item shown reaches that item.
+  table.setContentOffset({0, 40.5f * screenful});
+  nc->view()->layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<VekTunesTableViewCell>(table.cellForRow(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row);
+  const auto shown = row->collectionView->indexPathsForVisibleItems();
+  ASSERT_FALSE(shown.empty());
+  const platform::IndexPath middle = shown[shown.size() / 2];
+  const auto cell = row->collectionView->cellForItem(middle);
+  ASSERT_TRUE(cell);
+  platform::TouchDelivery::tap(*window, cell->convertPointTo({cell->bounds().midX(), cell->bounds().midY()}, nullptr));
+  world().runUntilIdle();
+  const auto clicks = storedEvents("iphone:click;");
+  ASSERT_FALSE(clicks.empty());
+  EXPECT_NE(clicks.back()["bot_src"].dump().find("\"long" + std::to_string(middle.item()) + "\""), std::string::npos)
+      << middle.item() << ": " << clicks.back().dump();
+}
+
 TEST_F(VekTunesHomeTest, FooterActionsRecordTheirPositionsAndOpenTheirScreens) {
   open();
   screen->vekTuneQuickActionView->quickActionStackViewTapped();
