@@ -43,7 +43,9 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const AVCodecParameters* parame
   auto d = std::unique_ptr<VideoDecoder>(new VideoDecoder());
   d->codec_ = avcodec_alloc_context3(codec);
   d->frame_ = av_frame_alloc();
-  if (!d->codec_ || !d->frame_ || avcodec_parameters_to_context(d->codec_, parameters) < 0) {
+  d->view_ = av_frame_alloc();
+  d->shown_ = av_frame_alloc();
+  if (!d->codec_ || !d->frame_ || !d->view_ || !d->shown_ || avcodec_parameters_to_context(d->codec_, parameters) < 0) {
     *why = "out of memory";
     return nullptr;
   }
@@ -64,6 +66,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const AVCodecParameters* parame
 VideoDecoder::~VideoDecoder() {
   if (sws_) sws_freeContext(sws_);
   if (frame_) av_frame_free(&frame_);
+  if (view_) av_frame_free(&view_);
+  if (shown_) av_frame_free(&shown_);
   if (codec_) avcodec_free_context(&codec_);
 }
 
@@ -108,37 +112,51 @@ VideoDecoder::Conversion VideoDecoder::conversionFor(const VideoOutput::Box& box
 }
 
 ImagePtr VideoDecoder::convert(const VideoOutput::Box& box, Rect* shows) {
-  if (frame_->width <= 0 || frame_->height <= 0 || frame_->format < 0) return nullptr;
-  const int fullWidth = frame_->width;
-  const int fullHeight = frame_->height;
+  ImagePtr image = convertFrom(frame_, box, shows);
+  // Kept (a reference, no copy), so that a held picture can be made again for another box.
+  av_frame_unref(shown_);
+  if (image && av_frame_ref(shown_, frame_) < 0) av_frame_unref(shown_);
+  return image;
+}
+
+ImagePtr VideoDecoder::convertShownAgain(const VideoOutput::Box& box, Rect* shows) {
+  if (!shown_->buf[0]) return nullptr;
+  return convertFrom(shown_, box, shows);
+}
+
+ImagePtr VideoDecoder::convertFrom(const AVFrame* source, const VideoOutput::Box& box, Rect* shows) {
+  if (source->width <= 0 || source->height <= 0 || source->format < 0) return nullptr;
+  const int fullWidth = source->width;
+  const int fullHeight = source->height;
   const Conversion c = conversionFor(box, aspect_, fullWidth, fullHeight);
   // The part shown, in the picture's pixels: its edges on even pixels, so that subsampled
-  // colour planes are cut at the same place.
+  // colour planes are cut at the same place. Cut on a reference, the picture stays whole.
   const auto even = [](double v) { return static_cast<int>(std::floor(v / 2)) * 2; };
   const int left = std::clamp(even(c.shows.minX() * fullWidth), 0, fullWidth - 2);
   const int top = std::clamp(even(c.shows.minY() * fullHeight), 0, fullHeight - 2);
   const int right = std::clamp(fullWidth - even(std::ceil(c.shows.maxX() * fullWidth) + 1), 0, fullWidth - left - 2);
   const int bottom = std::clamp(fullHeight - even(std::ceil(c.shows.maxY() * fullHeight) + 1), 0, fullHeight - top - 2);
-  if (left || top || right || bottom) {
-    frame_->crop_left = static_cast<std::size_t>(left);
-    frame_->crop_top = static_cast<std::size_t>(top);
-    frame_->crop_right = static_cast<std::size_t>(right);
-    frame_->crop_bottom = static_cast<std::size_t>(bottom);
-    if (av_frame_apply_cropping(frame_, AV_FRAME_CROP_UNALIGNED) < 0) return nullptr;
-  }
+  av_frame_unref(view_);
+  if (av_frame_ref(view_, source) < 0) return nullptr;
+  view_->crop_left = static_cast<std::size_t>(left);
+  view_->crop_top = static_cast<std::size_t>(top);
+  view_->crop_right = static_cast<std::size_t>(right);
+  view_->crop_bottom = static_cast<std::size_t>(bottom);
+  if (av_frame_apply_cropping(view_, AV_FRAME_CROP_UNALIGNED) < 0) return nullptr;
   const int w = c.width;
   const int h = c.height;
-  sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w, h,
+  sws_ = sws_getCachedContext(sws_, view_->width, view_->height, static_cast<AVPixelFormat>(view_->format), w, h,
                               AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) return nullptr;
   std::shared_ptr<Image::Pixels> pixels = freeBuffer(w, h);
   std::uint8_t* dst[4] = {pixels->rgba.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {w * 4, 0, 0, 0};
-  if (sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride) != h) return nullptr;
-  if (shows) {
-    *shows = Rect{CGFloat(double(left) / fullWidth), CGFloat(double(top) / fullHeight),
-                  CGFloat(double(frame_->width) / fullWidth), CGFloat(double(frame_->height) / fullHeight)};
-  }
+  const int made = sws_scale(sws_, view_->data, view_->linesize, 0, view_->height, dst, dstStride);
+  const Rect part{CGFloat(double(left) / fullWidth), CGFloat(double(top) / fullHeight),
+                  CGFloat(double(view_->width) / fullWidth), CGFloat(double(view_->height) / fullHeight)};
+  av_frame_unref(view_);
+  if (made != h) return nullptr;
+  if (shows) *shows = part;
   return Image::makeSharing(std::move(pixels));
 }
 
@@ -171,6 +189,7 @@ std::shared_ptr<Image::Pixels> VideoDecoder::freeBuffer(int width, int height) {
 void VideoDecoder::flush() {
   avcodec_flush_buffers(codec_);
   av_frame_unref(frame_);
+  av_frame_unref(shown_);
 }
 
 }  // namespace melvo::platform

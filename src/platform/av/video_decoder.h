@@ -37,6 +37,9 @@ class VideoDecoder {
   // as RGBA at the size it shows at (the whole picture at the video's own size when the box is
   // empty); `shows` receives which part it is. nullptr when the conversion fails.
   ImagePtr convert(const VideoOutput::Box& box, Rect* shows = nullptr);
+  // The picture last converted, converted again for another box (the layer changed size while
+  // the picture is held); nullptr when there is none.
+  ImagePtr convertShownAgain(const VideoOutput::Box& box, Rect* shows);
   // Display width / height (the sample aspect counted).
   double aspect() const { return aspect_; }
   int width() const;
@@ -62,7 +65,11 @@ class VideoDecoder {
   std::shared_ptr<Image::Pixels> freeBuffer(int width, int height);
 
   AVCodecContext* codec_ = nullptr;
+  ImagePtr convertFrom(const AVFrame* source, const VideoOutput::Box& box, Rect* shows);
+
   AVFrame* frame_ = nullptr;
+  AVFrame* view_ = nullptr;   // the part of a picture converted (a cut reference)
+  AVFrame* shown_ = nullptr;  // the picture last converted (a reference)
   SwsContext* sws_ = nullptr;
   double timeBase_ = 0;
   std::int64_t startTicks_ = 0;

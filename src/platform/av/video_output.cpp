@@ -30,7 +30,14 @@ void VideoOutput::setShown(const void* layer, bool shown) {
 
 void VideoOutput::setBox(int pixelWidth, int pixelHeight, VideoGravity gravity, int mostWidth, int mostHeight) {
   std::lock_guard lock(mutex_);
-  box_ = {std::max(0, pixelWidth), std::max(0, pixelHeight), gravity, std::max(0, mostWidth), std::max(0, mostHeight)};
+  const Box next{std::max(0, pixelWidth), std::max(0, pixelHeight), gravity, std::max(0, mostWidth),
+                 std::max(0, mostHeight), box_.serial};
+  if (next.width == box_.width && next.height == box_.height && next.gravity == box_.gravity &&
+      next.mostWidth == box_.mostWidth && next.mostHeight == box_.mostHeight) {
+    return;
+  }
+  box_ = next;
+  ++box_.serial;
 }
 
 bool VideoOutput::isShown() const {

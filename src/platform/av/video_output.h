@@ -48,6 +48,7 @@ class VideoOutput {
     VideoGravity gravity = VideoGravity::ResizeAspect;
     int mostWidth = 0;
     int mostHeight = 0;
+    std::uint64_t serial = 0;  // counts the changes of the box
   };
   Box box() const;
   // The frame on show (nothing before the first one, after clear or a failure).

@@ -27,6 +27,9 @@ constexpr double kLateAfterFrames = 2.0;
 constexpr double kLongestClockWait = 0.02;
 // Packets refused in a row before the pictures are given up.
 constexpr int kMostRefusedPackets = 48;
+// While a picture is held, the box it was made for is looked at this often: a layer that
+// changed its size or turned gets the held picture made again for what it now shows.
+constexpr auto kHeldBoxLook = std::chrono::milliseconds(250);
 
 void freePackets(std::deque<AVPacket*>& packets) {
   for (AVPacket* p : packets) av_packet_free(&p);
@@ -114,6 +117,17 @@ void VideoPresenter::wake() {
   wake_.notify_all();
 }
 
+void VideoPresenter::remakeHeldPicture() {
+  if (broken_.load() || !output_->isShown()) return;
+  const VideoOutput::Box box = output_->box();
+  if (box.serial == convertedFor_) return;
+  convertedFor_ = box.serial;
+  Rect shows = kWholeVideo;
+  if (ImagePtr image = decoder_->convertShownAgain(box, &shows)) {
+    output_->present(std::move(image), shownTime_, decoder_->aspect(), shows);
+  }
+}
+
 void VideoPresenter::markBroken(const char* why) {
   broken_ = true;
   output_->fail();
@@ -135,7 +149,10 @@ bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
       // Paused: the picture waits for the sound; the engine wakes this thread when the rate
       // changes or the sound ends, a restart or the stop end the wait.
       output_->setHeld(true);
-      wake_.wait(lock);
+      wake_.wait_for(lock, kHeldBoxLook);
+      lock.unlock();
+      remakeHeldPicture();
+      lock.lock();
       continue;
     }
     output_->setHeld(false);
@@ -155,8 +172,16 @@ void VideoPresenter::run() {
       std::unique_lock lock(mutex_);
       // Out of packets: while the sound is paused, what shows stays (the demuxer reads no more).
       while (!stop_.load() && !flushPending_ && queue_.empty()) {
-        output_->setHeld(!clock_.running());
-        wake_.wait(lock);
+        const bool held = !clock_.running();
+        output_->setHeld(held);
+        if (!held) {
+          wake_.wait(lock);
+          continue;
+        }
+        wake_.wait_for(lock, kHeldBoxLook);
+        lock.unlock();
+        remakeHeldPicture();
+        lock.lock();
       }
       if (stop_.load()) return;
       if (flushPending_) {
@@ -204,7 +229,8 @@ void VideoPresenter::run() {
       }
       if (!output_->isShown()) continue;
       Rect shows = kWholeVideo;
-      ImagePtr image = decoder_->convert(output_->box(), &shows);
+      const VideoOutput::Box box = output_->box();
+      ImagePtr image = decoder_->convert(box, &shows);
       if (!image) {
         markBroken("a picture could not be converted");
         break;
@@ -216,6 +242,8 @@ void VideoPresenter::run() {
       }
       output_->present(std::move(image), t, decoder_->aspect(), shows);
       shownSinceRestart_ = true;
+      convertedFor_ = box.serial;
+      shownTime_ = t;
     }
   }
 }

@@ -3,8 +3,10 @@
 // stream (never waiting: when it falls behind, packets are dropped up to the next key frame), it
 // decodes them and shows each picture on the player's output when the sound's clock reaches
 // its time. A picture already late is dropped without being converted; while paused it waits
-// with its next picture; while no layer shows the player it decodes nothing. A stream whose
-// pictures cannot be decoded leaves the sound to play alone, with a note in the log.
+// with its next picture (and makes the one on show again when the layer's box changes, since
+// only the part the layer showed was converted); while no layer shows the player it decodes
+// nothing. A stream whose pictures cannot be decoded leaves the sound to play alone, with a
+// note in the log.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -60,6 +62,8 @@ class VideoPresenter {
   // Waits until the clock reaches `time`; false when the wait was cut short (restart, stop).
   bool waitForClock(double time, std::uint64_t generation);
   void markBroken(const char* why);
+  // While held: the picture on show made again when the layer's box changed since.
+  void remakeHeldPicture();
 
   std::unique_ptr<VideoDecoder> decoder_;
   double frameSeconds_;
@@ -78,6 +82,9 @@ class VideoPresenter {
   std::atomic<bool> shownSinceRestart_{false};
   std::atomic<bool> broken_{false};
   std::atomic<bool> stop_{false};
+  // The picture thread's own: the box the picture on show was made for, and its time.
+  std::uint64_t convertedFor_ = 0;
+  double shownTime_ = 0;
   std::thread thread_;
 };
 

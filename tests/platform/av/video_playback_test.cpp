@@ -422,6 +422,16 @@ TEST_F(VideoPlaybackTest, AFillingLayerGetsOnlyThePartItShows) {
     EXPECT_NEAR(got.green() * 255, want.g, 48) << "at " << px;
     EXPECT_NEAR(got.blue() * 255, want.b, 48) << "at " << px;
   }
+
+  // Paused, the layer drawn at another size (turned, widened): the held picture is made again
+  // for what it now shows, still the paused time's.
+  ASSERT_TRUE(waitFor([&] { return player->videoOutput()->held(); }));
+  player->videoOutput()->setBox(1170, 657, VideoGravity::ResizeAspectFill, 1170, 2532);
+  ASSERT_TRUE(waitFor([&] { return frame() && frame()->shows.width() > 0.99; })) << describe();
+  EXPECT_NEAR(frame()->time, shown->time, 1e-9);
+  EXPECT_NEAR(frame()->image->pixelWidth(), 1170, 2);
+  std::string why;
+  EXPECT_TRUE(showsFrame(*frame()->image, 30, &why)) << why;
 }
 
 TEST_F(VideoPlaybackTest, BadVideoEndsInAnErrorOrInSoundAlone) {
