@@ -31,7 +31,7 @@ std::variant<CommandLine, std::string> readCommandLine(const std::vector<std::st
       continue;
     }
     const bool takesValue = option == "--port" || option == "--socket-port" || option == "--resources" ||
-                            option == "--cert" || option == "--key";
+                            option == "--data" || option == "--cert" || option == "--key";
     if (!takesValue) return "unknown option " + option;
     if (i + 1 >= arguments.size()) return option + " needs a value";
     const std::string& value = arguments[++i];
@@ -43,6 +43,8 @@ std::variant<CommandLine, std::string> readCommandLine(const std::vector<std::st
       return option + " needs a non-empty value";
     } else if (option == "--resources") {
       line.options.resourcesDir = value;
+    } else if (option == "--data") {
+      line.options.dataDir = value;
     } else if (option == "--cert") {
       certificate = value;
     } else {
@@ -55,13 +57,16 @@ std::variant<CommandLine, std::string> readCommandLine(const std::vector<std::st
 }
 
 std::string commandLineUsage() {
-  return "usage: melvo-local-service [--port N] [--socket-port N] [--resources DIR] [--cert PEM --key PEM]\n"
+  return "usage: melvo-local-service [--port N] [--socket-port N] [--resources DIR] [--data DIR]\n"
+         "                           [--cert PEM --key PEM]\n"
          "Serves the sample catalogue on the loopback interface until SIGINT or SIGTERM (Ctrl-C).\n"
          "Prints the HTTP address (a client's API host) and then the search websocket's address.\n"
          "  --port N          the HTTP port (default 0: any free port)\n"
          "  --socket-port N   the search websocket's port (default 0: any free port)\n"
          "  --resources DIR   the folder holding catalogue/ (default: the installed share/melvo,\n"
          "                    or the source tree's resources/ for a program of the build folder)\n"
+         "  --data DIR        keeps the sign-in sessions in DIR, so a login outlives a restart\n"
+         "                    on the same folder (default: none; sessions live in memory)\n"
          "  --cert PEM        serve https and wss with this certificate chain (needs --key)\n"
          "  --key PEM         the private key of --cert\n"
          "  -h, --help        this text\n"

@@ -44,11 +44,12 @@ std::string masked(const std::string& phone) {
   return std::string(phone.size() - 4, 'X') + phone.substr(phone.size() - 4);
 }
 
-// A short stable id from a text.
-std::string idFrom(const std::string& text) {
+// A short stable id from a text, after `prefix` (appended, not joined with +: GCC 12 warns
+// falsely of overlapping copies in "literal" + temporary at -O2).
+std::string idFrom(const std::string& text, const char* prefix = "") {
   unsigned long hash = 5381;
   for (unsigned char c : text) hash = hash * 33 + c;
-  return std::to_string(hash % 100000000UL);
+  return std::string(prefix).append(std::to_string(hash % 100000000UL));
 }
 
 Value errorReply(int code, const std::string& message) {
@@ -56,8 +57,8 @@ Value errorReply(int code, const std::string& message) {
 }
 
 Value carrierBlock(const ApiCall& call, const std::string& subscriber, const std::string& phone) {
-  return {{"uid", "vek" + idFrom(subscriber)},
-          {"unique", "u-" + idFrom("unique:" + subscriber)},
+  return {{"uid", idFrom(subscriber, "vek")},
+          {"unique", idFrom("unique:" + subscriber, "u-")},
           {"phone_number", encipherStreamUrl(phone, phoneKey(call))},
           {"masked_phone_number", masked(phone)}};
 }
@@ -74,7 +75,7 @@ ApiResponse signedIn(const ApiCall& call, const std::string& userId, const std::
   Value state = user;
   state["user_logged_in"] = 1;
   if (block != nullptr) state["vek_user_data"] = *block;
-  const std::string loginCookie = "i-" + idFrom(userId);
+  const std::string loginCookie = idFrom(userId, "i-");
   call.state["user_state"] = state;
   call.state["signed_in"] = userId;
   call.state["login_cookie"] = loginCookie;
@@ -102,13 +103,13 @@ ApiResponse vekLogin(const ApiCall& call) {
   if (sso.rfind(kExpiredPrefix, 0) == 0) return errorReply(1, "Carrier token expired");
   const std::string subscriber = call.paramOr("subscriberId", "");
   const Value block = carrierBlock(call, subscriber, kCarrierPhone);
-  return signedIn(call, "u" + idFrom(subscriber), "vek_" + idFrom(subscriber), kCarrierPhone, &block);
+  return signedIn(call, idFrom(subscriber, "u"), idFrom(subscriber, "vek_"), kCarrierPhone, &block);
 }
 
 ApiResponse nonVekLogin(const ApiCall& call) {
   if (anyEmpty(call, {"phoneNumber", "token"})) return errorReply(5, "Invalid phone login");
   const std::string phone = call.paramOr("phoneNumber", "");
-  return signedIn(call, "u" + idFrom(phone), phone, phone, nullptr);
+  return signedIn(call, idFrom(phone, "u"), phone, phone, nullptr);
 }
 
 ApiResponse vekUpdate(const ApiCall& call) {
@@ -121,7 +122,7 @@ ApiResponse vekUpdate(const ApiCall& call) {
 ApiResponse createUser(const ApiCall& call) {
   if (anyEmpty(call, {"username", "password", "email"})) return errorReply(5, "Invalid sign-up details");
   const std::string name = call.paramOr("username", "");
-  return signedIn(call, "u" + idFrom("account:" + name), name, "", nullptr);
+  return signedIn(call, idFrom("account:" + name, "u"), name, "", nullptr);
 }
 
 // Ends the session of the user whose login cookie the request carries; a request without it

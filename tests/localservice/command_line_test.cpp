@@ -16,14 +16,15 @@ namespace melvo::localservice {
 namespace {
 
 TEST(CommandLineTest, ReadsEveryOption) {
-  const auto read = readCommandLine({"--port", "8080", "--socket-port", "8081", "--resources", "/r", "--cert", "c.pem",
-                                     "--key", "k.pem"});
+  const auto read = readCommandLine({"--port", "8080", "--socket-port", "8081", "--resources", "/r", "--data", "/d",
+                                     "--cert", "c.pem", "--key", "k.pem"});
   ASSERT_TRUE(std::holds_alternative<CommandLine>(read)) << std::get<std::string>(read);
   const auto& line = std::get<CommandLine>(read);
   EXPECT_FALSE(line.help);
   EXPECT_EQ(line.options.port, 8080);
   EXPECT_EQ(line.options.webSocketPort, 8081);
   EXPECT_EQ(line.options.resourcesDir, "/r");
+  EXPECT_EQ(line.options.dataDir, "/d");
   ASSERT_TRUE(line.options.tls.has_value());
   EXPECT_EQ(line.options.tls->certificate, "c.pem");
   EXPECT_EQ(line.options.tls->privateKey, "k.pem");
@@ -63,7 +64,8 @@ TEST(CommandLineTest, RefusalsNameTheProblem) {
 
 TEST(CommandLineTest, UsageDescribesEveryOptionAndVariable) {
   const std::string usage = commandLineUsage();
-  for (const char* word : {"--port", "--socket-port", "--resources", "--cert", "--key", "--help", "MELVO_STREAM_URL_KEY",
+  for (const char* word : {"--port", "--socket-port", "--resources", "--data", "--cert", "--key", "--help",
+                           "MELVO_STREAM_URL_KEY",
                            "MELVO_LYRICS_SIGNATURE_SALT"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
