@@ -21,7 +21,6 @@
 #include "foundation_ui/image_processing.h"
 #include "library/library_manager.h"
 #include "library/user_playlist_manager.h"
-#include "library_ui/below_bars.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_registry.h"
 #include "platform/runtime/world.h"
@@ -123,8 +122,6 @@ void MyLibraryVC::viewWillAppear(bool animated) {
   }
   page_states::showNavigationBars(*this);
   placeUserPicture();
-  // Showing the bars lays out no view of the screen: the table moves below them here.
-  placeContent();
   setupBackButton();
   auto parentScreen = parent();
   if (parentScreen) parentScreen->navigationItem().titleView = nullptr;
@@ -150,13 +147,6 @@ void MyLibraryVC::viewWillDisappear(bool animated) {
   }
   postScreenViewTimeEvents();
 }
-
-void MyLibraryVC::viewWillLayoutSubviews() {
-  MelvoVC_n::viewWillLayoutSubviews();
-  placeContent();
-}
-
-void MyLibraryVC::placeContent() { below_bars::placeTableAndStrip(*this, mainTable.get(), nullptr); }
 
 // ---------------------------------------------------------------- navigation bar
 

@@ -70,7 +70,6 @@ class MyLibraryVC : public MelvoVC_n {
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
-  void viewWillLayoutSubviews() override;
 
   // ---- base hooks
   void updateUIMode() override;
@@ -157,8 +156,6 @@ class MyLibraryVC : public MelvoVC_n {
 
  private:
   std::weak_ptr<MyLibraryVC> weakSelf();
-  // The table from below the status and navigation bars to the bottom of the view.
-  void placeContent();
   long sectionType(long section) const;
   void applySections(Value sections);
 

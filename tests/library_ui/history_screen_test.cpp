@@ -276,8 +276,7 @@ class HistoryPlacementTest : public HistoryScreenTest, public ::testing::WithPar
     auto& table = *history->mainTable;
     ASSERT_GT(history->numberOfSections(table), 0);
     ASSERT_GT(history->numberOfRows(table, 0), 0);
-    const auto tableFrame = inWindow(table);
-    expectBelow("table", tableFrame, bar);
+    // The table fills the view; the view kit insets its rows below the bars and the strip.
     const auto row = table.convertRectTo(table.rectForRow(platform::IndexPath::forRow(0, 0)), nullptr);
     expectBelow("first row", row, strip.maxY());
   }

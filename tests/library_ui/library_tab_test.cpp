@@ -13,6 +13,7 @@
 #include "platform/ui/touch_delivery.h"
 #include "service/app_data_state.h"
 #include "service/user_data.h"
+#include "support/under_bars.h"
 
 namespace melvo::test {
 namespace {
@@ -276,6 +277,28 @@ TEST_F(LibraryTabTest, TheNameHeaderLiesBelowTheBarsOnlineAndOffline) {
     ASSERT_TRUE(header);
     expectBelow("name header", inWindow(*header), bar, 667);
     expectBelow("first category row", inWindow(*table.cellForRow(platform::IndexPath::forRow(0, 0))), bar, 667);
+  }
+}
+
+TEST_F(LibraryTabTest, ASecondVisitAfterATabSwitchStartsBelowTheBars) {
+  // Another tab takes the window and the library's comes back: the screen lays its table out
+  // in viewWillAppear while its view is in no window, and it must still start below the bars.
+  openLibrary();
+  for (int visit = 2; visit <= 3; ++visit) {
+    SCOPED_TRACE("visit " + std::to_string(visit));
+    auto other = MelvoNC::create(platform::ViewController::create());
+    window->setRootViewController(other);
+    world().runUntilIdle();
+    window->setRootViewController(nc);
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+    auto& table = *library->mainTable;
+    const platform::CGFloat bar = shownBarBottom(*nc);
+    auto header = table.headerView(0);
+    ASSERT_TRUE(header);
+    expectBelow("name header", inWindow(*header), bar, 844);
+    expectBelow("\"Songs\" row", inWindow(*table.cellForRow(platform::IndexPath::forRow(0, 0))), bar, 844);
+    EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
   }
 }
 

@@ -18,6 +18,7 @@
 #include "search_fixture.h"
 #include "service/data_manager.h"
 #include "shell/melvo_sdk_delegate.h"
+#include "support/under_bars.h"
 
 namespace melvo::test {
 namespace {
@@ -150,6 +151,21 @@ TEST_F(SearchTest, WhichRepliesAreShown) {
                           Util::checkAndReturnString(Util::get(search->sections()[0]["contents"][0], "id")) == "new";
     EXPECT_EQ(showsNew, c.shown);
   }
+}
+
+TEST_F(SearchTest, TheResultsStartBelowTheSearchField) {
+  // The results table lies from the wrapper's height down, under the navigation bar holding
+  // the field: its "Songs" header and first row start below the bar.
+  bar().setText("ab");
+  search->loadedSearchTime = 0;
+  auto& table = showReplyOnCleanTable(*search, *window, 100, songsAnswer({"s1", "s2"}));
+  ASSERT_TRUE(search->searchTableShowing());
+  auto& navBar = nc->navigationBar();
+  const platform::CGFloat barBottom = navBar.convertRectTo(navBar.bounds(), nullptr).maxY();
+  auto header = table.headerView(0);
+  ASSERT_TRUE(header);
+  EXPECT_GE(header->convertRectTo(header->bounds(), nullptr).minY() + 0.5f, barBottom);
+  EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
 }
 
 // Typing on mostly narrows the same answer: only the result rows whose item changed are made

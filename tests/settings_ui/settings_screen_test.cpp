@@ -20,6 +20,7 @@
 #include "foundation_ui/text_styles.h"
 #include "settings_ui/section_footer_view.h"
 #include "settings_fixture.h"
+#include "support/under_bars.h"
 
 namespace melvo::test {
 namespace {
@@ -84,6 +85,22 @@ TEST_F(SettingsRootTest, LoggedOutListsTheSignInRowAndEndsWithTheFooterUnderTheA
   ASSERT_EQ(screen->settingsData.size(), 6u);
   EXPECT_EQ(screen->settingsData[4].title, "For Debug Builds Only");
   EXPECT_EQ(screen->settingsData[4].footer, SettingsVC::footerText());
+}
+
+TEST_F(SettingsRootTest, SignedOutTheFirstRowsStartBelowTheBars) {
+  // "Log In" and "Go Offline" show whole below the navigation bar the screen is pushed under.
+  auto screen = openSettings();
+  window->layoutIfNeeded();
+  auto& table = *screen->mainTable;
+  platform::CGFloat barsBottom = window->windowSafeAreaInsets().top;
+  if (!nc()->isNavigationBarHidden()) {
+    auto& bar = nc()->navigationBar();
+    barsBottom = std::max(barsBottom, bar.convertRectTo(bar.bounds(), nullptr).maxY());
+  }
+  auto first = table.cellForRow(platform::IndexPath::forRow(0, 0));
+  ASSERT_TRUE(first);
+  EXPECT_GE(first->convertRectTo(first->bounds(), nullptr).minY() + 0.5f, barsBottom);
+  EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
 }
 
 TEST_F(SettingsRootTest, LoggedInRowsDependOnTheUserNameAndTheLogOutSectionCarriesTheFooter) {
