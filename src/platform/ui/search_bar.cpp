@@ -11,7 +11,7 @@ namespace melvo::platform {
 
 namespace {
 
-// The magnifier glyph, drawn once per scale as a template image: a ring and its handle towards
+// The magnifier glyph, drawn at the screen's scale as a template image: a ring and its handle towards
 // the lower right, the way the platform's field shows it.
 ImagePtr searchMagnifierImage() {
   constexpr CGFloat kSide = 15;
