@@ -103,8 +103,9 @@ bool generalGridStep(platform::World& world) {
   }
 
   if (grid->searchView && grid->searchView->searchBar) {
-    grid->searchView->textDidChange(*grid->searchView->searchBar, "light");
-    world.runUntil([&] { return grid->feed->searchApi && !grid->feed->searchApi->query().empty(); },
+    // Typed into the field, as a person types: the field shows the text the grid searches.
+    grid->searchView->searchBar->typeText("light");
+    world.runUntil([&] { return grid->feed->searchApi && grid->feed->searchApi->query() == "light"; },
                    std::chrono::seconds(2));
     ok = gridAnswered(world, *grid) && ok;
     printGrid(*grid, "searched \"light\"");

@@ -11,7 +11,7 @@ namespace melvo::platform {
 
 namespace {
 
-// The magnifier glyph, drawn once per scale as a template image: a ring and its handle towards
+// The magnifier glyph, drawn at the screen's scale as a template image: a ring and its handle towards
 // the lower right, the way the platform's field shows it.
 ImagePtr searchMagnifierImage() {
   constexpr CGFloat kSide = 15;
@@ -42,6 +42,7 @@ void SearchBar::didCreate() {
   field_->setUserInteractionEnabled(false);  // typing goes through the bar's helpers
   magnifier_ = ImageView::create();
   magnifier_->setImage(searchMagnifierImage());
+  magnifier_->setContentMode(ContentMode::Left);
   field_->leftView = magnifier_;
   field_->leftViewMode = TextFieldViewMode::Always;
   field_->addSubview(magnifier_);
@@ -129,8 +130,12 @@ void SearchBar::layoutSubviews() {
   }
   if (field_) {
     // The bar's placeholder is a plain value a screen sets at any time: the field that draws it
-    // takes it at each layout, which comes before every drawing.
-    if (field_->placeholder() != placeholder) field_->setPlaceholder(placeholder);
+    // takes it at the next layout, which comes before every drawing. A placeholder a screen gave
+    // the field itself stays until the bar's own changes.
+    if (placeholder != passedPlaceholder_) {
+      passedPlaceholder_ = placeholder;
+      field_->setPlaceholder(placeholder);
+    }
     Point adjust = searchFieldBackgroundPositionAdjustment;
     CGFloat top = std::floor((std::min(b.height(), kHeight) - kFieldHeight) / 2);
     field_->setFrame({kFieldInset + adjust.x, top + adjust.y, std::max(0.0f, right - kFieldInset), kFieldHeight});
@@ -142,7 +147,13 @@ void SearchBar::layoutSubviews() {
     }
     if (s.width < 0 || s.height < 0) s = left->frame().size;
     Point adjust = positionAdjustment(SearchBarIcon::Search);
-    left->setFrame({kFieldInset + adjust.x, std::floor((kFieldHeight - s.height) / 2) + adjust.y, s.width, s.height});
+    CGFloat slot = s.width;
+    if (left == magnifier_) {
+      // The field's text begins where its left view ends: the magnifier's slot holds the gap to
+      // the text, moved by the text's position adjustment, with the glyph at its left.
+      slot += std::max<CGFloat>(0, kMagnifierGap + searchTextPositionAdjustment.x);
+    }
+    left->setFrame({kFieldInset + adjust.x, std::floor((kFieldHeight - s.height) / 2) + adjust.y, slot, s.height});
     if (left->superviewPtr() != field_.get()) field_->addSubview(left);
   }
 }

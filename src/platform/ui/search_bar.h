@@ -86,6 +86,8 @@ class SearchBar : public View {
   static constexpr CGFloat kFieldHeight = 36;
   static constexpr CGFloat kFieldInset = 8;
   static constexpr CGFloat kCancelGap = 8;
+  // Between the magnifier and the text (before the text's position adjustment).
+  static constexpr CGFloat kMagnifierGap = 6;
   void layoutSubviews() override;
   void didCreate() override;
   std::string prompt;
@@ -143,6 +145,7 @@ class SearchBar : public View {
   bool applyChange(TextRange range, const std::string& replacement);
   std::weak_ptr<SearchBarDelegate> delegate_;
   std::string text_;
+  std::string passedPlaceholder_;  // the bar's placeholder as last given to the field
   bool showsCancelButton_ = false;
   bool editing_ = false;
   std::shared_ptr<TextField> field_;

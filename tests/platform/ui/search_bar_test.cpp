@@ -65,7 +65,14 @@ TEST_F(SearchBarTest, TheMagnifierIsTheFieldsLeftViewAndItsSlotTakesASpinner) {
   bar->setPositionAdjustment({4, -2}, SearchBarIcon::Search);
   bar->layoutIfNeeded();
   EXPECT_EQ(bar->magnifierView()->image(), icon);
-  EXPECT_EQ(bar->magnifierView()->frame(), Rect(12, 6, 20, 20));
+  // The slot holds the icon at its left and the gap to the text beside it.
+  EXPECT_EQ(bar->magnifierView()->frame(), Rect(12, 6, 20 + SearchBar::kMagnifierGap, 20));
+  EXPECT_EQ(bar->magnifierView()->imageRect(), Rect(0, 0, 20, 20));
+  bar->searchTextPositionAdjustment = {5, 0};
+  bar->setNeedsLayout();
+  bar->layoutIfNeeded();
+  EXPECT_EQ(bar->magnifierView()->frame().maxX(), 12 + 20 + SearchBar::kMagnifierGap + 5)
+      << "the text moves by its adjustment";
   EXPECT_EQ(bar->positionAdjustment(SearchBarIcon::Clear), Point(0, 0));
 
   auto spinner = ActivityIndicator::create();
