@@ -413,7 +413,7 @@ void VekTunesHomeVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cel
   // row leaves names another section (whose row would take this strip's place).
   for (std::size_t i = 0; i < feed->modules.size() && i < contentOffsets.size(); ++i) {
     if (feed->modules[i] == row->module) {
-      contentOffsets[i] = row->collectionView->contentOffset();
+      contentOffsets[i] = row->offsetToKeep();
       return;
     }
   }

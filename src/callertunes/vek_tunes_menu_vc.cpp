@@ -416,7 +416,7 @@ void VekTunesMenuVC::didEndDisplayingCell(pf::TableView&, pf::TableViewCell& cel
   if (row == nullptr || !row->collectionView) return;
   const long section = indexPath.section();
   if (section < 0 || section >= static_cast<long>(contentOffsets.size())) return;
-  contentOffsets[static_cast<std::size_t>(section)] = row->collectionView->contentOffset();
+  contentOffsets[static_cast<std::size_t>(section)] = row->offsetToKeep();
 }
 
 void VekTunesMenuVC::scrollViewDidScroll(pf::ScrollView& scrollView) {

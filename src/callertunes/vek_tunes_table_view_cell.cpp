@@ -196,6 +196,13 @@ void VekTunesTableViewCell::showPart(pf::Rect shown) {
   collectionView->setContentOffset({collectionView->contentOffset().x, top}, false);
 }
 
+pf::Point VekTunesTableViewCell::offsetToKeep() const {
+  if (!collectionView) return contentOffset;
+  pf::Point kept = collectionView->contentOffset();
+  if (module && isVerticalLayout(module->scrollType)) kept.y = 0;
+  return kept;
+}
+
 void VekTunesTableViewCell::setupCollectionView() {
   if (!module || !collectionView) return;
   const HorizontalScrollTypes& layout = module->scrollType;

@@ -101,6 +101,9 @@ class VekTunesTableViewCell : public BaseTableViewCell,
   // its offset keeping each item where it stands in the row, and holds the cells of the items
   // shown there instead of one per item of the module. Nothing for a strip.
   void showPart(platform::Rect shown);
+  // The offset the owner keeps for the module when the row leaves the screen: a strip's scroll;
+  // the part of a vertical row shown is the table's, not the row's.
+  platform::Point offsetToKeep() const;
   void setupUI();
   void updateConstants();
   void setupCollectionView();

@@ -91,14 +91,20 @@ std::unique_ptr<SqliteDatabase> openAfterSettingAside(const fs::path& path, cons
                                                       std::string_view logDomain, bool fileAtFault,
                                                       bool* setAside = nullptr) {
   std::optional<fs::path> aside;
+  bool dealtWith = false;
   std::unique_ptr<SqliteDatabase> db;
   // Twice at most: the file at fault is set aside once; a new file that fails too is not.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (fileAtFault) {
-      if (aside) return nullptr;
-      aside = setAsideDamagedDatabase(path, logDomain);
-      if (!aside) return nullptr;
-      if (setAside != nullptr) *setAside = true;
+      if (dealtWith) return nullptr;
+      dealtWith = true;
+      // A file deleted under a running store leaves nothing to set aside: a new one is made.
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(path, ec))) {
+        aside = setAsideDamagedDatabase(path, logDomain);
+        if (!aside) return nullptr;
+        if (setAside != nullptr) *setAside = true;
+      }
     }
     switch (openSound(path, schema, logDomain, db)) {
       case Opened::Sound:

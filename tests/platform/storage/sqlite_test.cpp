@@ -7,10 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "platform/storage/store_database.h"
 
 namespace melvo::platform {
 namespace {
@@ -273,6 +276,51 @@ TEST_F(SqliteTest, DamagedOrForeignFilesAreReportedAsCorruption) {
   }
   EXPECT_TRUE(sawIt || d->sawCorruption());
   EXPECT_TRUE(d->sawCorruption());
+}
+
+// A store's file that leaves its place while the store runs: the write that meets it fails over
+// to a new file at the path (the file met set aside where there is one), and the store goes on.
+TEST_F(SqliteTest, AStoreWhoseFileLeavesItsPlaceGoesOnWithANewFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> leave;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, false},
+      {"cut to nothing", [](const fs::path& p) { fs::resize_file(p, 0); }, true},
+      {"a directory in its place",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directories(p / "inside");
+       },
+       true},
+  };
+  StoreSchema schema;
+  schema.prepare = [](SqliteDatabase& d) { return d.exec("CREATE TABLE IF NOT EXISTS s(v TEXT)"); };
+  const auto insert = [](const std::string& value) {
+    return [value](SqliteDatabase& d) {
+      auto st = d.prepare("INSERT INTO s(v) VALUES (?)");
+      return st && st.bind(1, value) && st.run();
+    };
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / (std::string("store-") + std::to_string(&c - cases) + ".sqlite");
+    StoreConnection store(path, schema, "sqlitetest");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store.run(insert("before")));
+    c.leave(path);
+    EXPECT_TRUE(store.run(insert("after")));
+    EXPECT_EQ(store.replacements(), 1);
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(fs::exists(path.string() + kDamagedDatabaseSuffix), c.setAside);
+    store.close();
+    auto reopened = SqliteDatabase::open(path);
+    auto st = reopened->prepare("SELECT v FROM s");
+    ASSERT_EQ(st.step(), Step::Row);
+    EXPECT_EQ(st.columnText(0), "after");
+  }
 }
 
 TEST_F(SqliteTest, OneConnectionServesSeveralThreads) {
