@@ -63,7 +63,7 @@ struct CheckTotals {
 
 // How long a picture waits for its screen to come to rest (real time: the demo's World runs
 // on the wall clock).
-constexpr std::chrono::milliseconds kSettleCap = std::chrono::seconds(10);
+constexpr std::chrono::milliseconds kSettleCap = std::chrono::milliseconds(1500);
 
 CheckTotals& totals() {
   static CheckTotals t;
@@ -143,9 +143,21 @@ void showInWindow(const platform::ViewControllerPtr& screen) {
 bool waitUntilSettled(platform::World& world, std::chrono::milliseconds cap) {
   // An animation that repeats (a pulse, a spinner) runs until it is removed: it is no change
   // the screen is waiting for.
-  const auto animating = [] {
+  // Nor is one whose views are all gone: nothing left on screen moves with it, and its record
+  // may never be marked ended.
+  const auto onScreen = [](const platform::AnimationRecord& record) {
+    if (record.kind == platform::AnimationRecord::Kind::Transition) return !record.transitionView.expired();
+    if (record.changes.empty()) return true;  // a completion on a timer: it may still change the screen
+    for (const auto& change : record.changes) {
+      if (!change.view.expired()) return true;
+    }
+    return false;
+  };
+  const auto animating = [&onScreen] {
     for (const auto& record : platform::AnimationRecorder::current().records()) {
-      if (!record.finished.has_value() && (record.options & platform::kAnimationRepeat) == 0) return true;
+      if (!record.finished.has_value() && (record.options & platform::kAnimationRepeat) == 0 && onScreen(record)) {
+        return true;
+      }
     }
     return false;
   };
@@ -167,7 +179,7 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   // Laying out may start what it must wait for (cells asking for their artwork).
   const bool stillAtRest = waitUntilSettled(world, kSettleCap);
   window->layoutIfNeeded();
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02d-", ++folder.written);
   const std::filesystem::path file = folder.dir / (number + snapshotFileStem(name) + ".png");
   std::string error;

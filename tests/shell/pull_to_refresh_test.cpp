@@ -23,10 +23,12 @@ class PullToRefreshTest : public BaseScreenTest {
     screen->enableRefreshAction([this] { ++actions; });
     refresh = screen->refresh;
     table = screen->mainTable;
+    rest = -table->adjustedContentInset().top;
   }
-  // The user's finger: the offset moves and the screen forwards the scroll.
+  // The user's finger: the offset moves, from where the content rests below the bars, and the
+  // screen forwards the scroll.
   void pullTo(float y) {
-    table->setContentOffset({0, y});
+    table->setContentOffset({0, rest + y});
     screen->handleScroll(table.get());
   }
   void press() { screen->scrollViewWillBeginDragging(*table); }
@@ -36,6 +38,7 @@ class PullToRefreshTest : public BaseScreenTest {
   std::shared_ptr<ListScreen> screen;
   std::shared_ptr<MelvoRefresh> refresh;
   std::shared_ptr<platform::TableView> table;
+  float rest = 0;
   int actions = 0;
 };
 

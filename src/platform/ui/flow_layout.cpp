@@ -125,6 +125,7 @@ void CollectionViewFlowLayout::prepare() {
       std::vector<Size> sizes(static_cast<size_t>(items));
       for (long i = 0; i < items; ++i) sizes[static_cast<size_t>(i)] = sizeForItem(IndexPath::forItem(i, s));
       sec.items.resize(static_cast<size_t>(items));
+      sec.itemLines.resize(static_cast<size_t>(items));
       size_t i = 0;
       bool firstLine = true;
       while (i < sizes.size()) {
@@ -154,6 +155,7 @@ void CollectionViewFlowLayout::prepare() {
           CGFloat mainSize = vertical ? sizes[k].height : sizes[k].width;
           // Items thinner than the line are centred in it.
           sec.items[k] = frame(side, pos + (thickness - mainSize) / 2, sideSize, mainSize);
+          sec.itemLines[k] = {pos, pos + thickness};
           side += sideSize + spacing;
         }
         pos += thickness;
@@ -182,6 +184,9 @@ std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttr
   auto meets = [&r](const Rect& f) {
     return f.minX() < r.maxX() && f.maxX() > r.minX() && f.minY() < r.maxY() && f.maxY() > r.minY();
   };
+  const bool vertical = direction_ == CollectionViewScrollDirection::Vertical;
+  const CGFloat mainMin = vertical ? r.minY() : r.minX();
+  const CGFloat mainMax = vertical ? r.maxY() : r.maxX();
   for (size_t s = 0; s < sections_.size(); ++s) {
     const SectionLayout& sec = sections_[s];
     if (!meets(sec.bounds)) continue;
@@ -190,7 +195,12 @@ std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttr
       out.push_back(CollectionViewLayoutAttributes::forSupplementaryView(
           kCollectionElementKindSectionHeader, IndexPath::forItem(0, section), *sec.header));
     }
-    for (size_t i = 0; i < sec.items.size(); ++i) {
+    // Items whose line ends before the rectangle cannot meet it, nor can those from the first
+    // line that starts after it.
+    const auto first = std::partition_point(sec.itemLines.begin(), sec.itemLines.end(),
+                                            [mainMin](const auto& line) { return line.second <= mainMin; });
+    for (size_t i = static_cast<size_t>(first - sec.itemLines.begin());
+         i < sec.items.size() && sec.itemLines[i].first < mainMax; ++i) {
       if (meets(sec.items[i])) {
         out.push_back(CollectionViewLayoutAttributes::forCell(IndexPath::forItem(static_cast<long>(i), section), sec.items[i]));
       }

@@ -89,6 +89,10 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
   std::shared_ptr<CollectionViewDelegateFlowLayout> flowDelegate() const;
   struct SectionLayout {
     std::vector<Rect> items;
+    // The extent along the scroll direction of each item's line. Lines follow one another, so
+    // both ends grow with the item's index, where an item's own frame (centred in its line)
+    // does not: a rectangle's items are found by a search instead of a walk over every item.
+    std::vector<std::pair<CGFloat, CGFloat>> itemLines;
     std::optional<Rect> header;
     std::optional<Rect> footer;
     Rect bounds;  // the section's extent along the scroll direction (header to footer)

@@ -276,7 +276,7 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
 }  // namespace
 
 PictureFaults findPictureFaults(const View& root) {
-  PictureWalk walk{root, {}, {}, {}};
+  PictureWalk walk{root, {}, {}, {}, {}};
   walkTree(walk, root, root.bounds(), 1);
   PictureFaults faults;
   for (std::size_t i = 0; i < walk.items.size(); ++i) {

@@ -165,6 +165,47 @@ TEST_F(CollectionTest, DelegateSizesAndMixedHeightsCentreItemsInTheirLine) {
   EXPECT_EQ(itemFrames(*cv), (std::vector<Rect>{{0, 15, 100, 50}, {200, 0, 100, 80}, {0, 80, 200, 30}}));
 }
 
+// The layout finds a rectangle's items by searching its lines, not by walking every item: it must
+// still answer exactly the items whose frames meet the rectangle, items centred in a taller line
+// and both scroll directions included.
+TEST_F(CollectionTest, ARectanglesItemsAreExactlyThoseThatMeetIt) {
+  for (auto direction : {CollectionViewScrollDirection::Vertical, CollectionViewScrollDirection::Horizontal}) {
+    SCOPED_TRACE(direction == CollectionViewScrollDirection::Vertical ? "vertical" : "horizontal");
+    layout->setScrollDirection(direction);
+    layout->setItemSize({40, 40});
+    layout->setMinimumInteritemSpacing(5);
+    layout->setMinimumLineSpacing(7);
+    grid->items = {50, 0, 30};
+    grid->sizes.clear();
+    for (long i = 0; i < 50; i += 3) grid->sizes[IndexPath::forItem(i, 0)] = {40 + i % 4 * 9, 40 + i % 5 * 11};
+    grid->sizes[IndexPath::forItem(7, 2)] = {20, 90};
+    auto cv = make({0, 0, 200, 200});
+    cv->layoutIfNeeded();
+    const Size content = cv->contentSize();
+    const CGFloat length = direction == CollectionViewScrollDirection::Vertical ? content.height : content.width;
+    for (const CGFloat from : {-10.0f, 0.0f, 3.0f, 44.5f, 47.0f, 120.0f, length / 2, length - 20, length + 5}) {
+      for (const CGFloat span : {0.5f, 12.0f, 60.0f, 400.0f}) {
+        const Rect rect = direction == CollectionViewScrollDirection::Vertical ? Rect(30, from, 100, span)
+                                                                               : Rect(from, 30, span, 100);
+        std::vector<IndexPath> expected;
+        for (long s = 0; s < cv->numberOfSections(); ++s) {
+          for (long i = 0; i < cv->numberOfItems(s); ++i) {
+            const Rect f = cv->layoutAttributesForItem(IndexPath::forItem(i, s))->frame;
+            const bool meets = f.minX() < rect.maxX() && f.maxX() > rect.minX() && f.minY() < rect.maxY() &&
+                               f.maxY() > rect.minY();
+            if (meets) expected.push_back(IndexPath::forItem(i, s));
+          }
+        }
+        std::vector<IndexPath> found;
+        for (const auto& a : layout->layoutAttributesForElements(rect)) {
+          if (a.isCell()) found.push_back(a.indexPath);
+        }
+        EXPECT_EQ(found, expected) << "from " << from << " span " << span;
+      }
+    }
+  }
+}
+
 TEST_F(CollectionTest, CellsHaveTheirLayoutFrameBeforeTheDataSourceConfiguresThem) {
   layout->setItemSize({90, 90});
   layout->setSectionInset({10, 10, 10, 10});
