@@ -277,12 +277,18 @@ std::unique_ptr<RenderScene> makeScene(bool doorway) {
   return scene;
 }
 
-void BM_RenderHomeScreen(benchmark::State& state) {
+// The scene the benchmark's argument names (0: through the doorway), or none after marking the
+// run skipped with the reason.
+std::unique_ptr<RenderScene> sceneOrSkip(benchmark::State& state) {
   auto scene = makeScene(state.range(0) == 0);
-  if (!scene->window) {
-    state.SkipWithError(scene->error.c_str());
-    return;
-  }
+  if (scene->window) return scene;
+  state.SkipWithError(scene->error.c_str());
+  return nullptr;
+}
+
+void BM_RenderHomeScreen(benchmark::State& state) {
+  auto scene = sceneOrSkip(state);
+  if (!scene) return;
   RenderOptions options;
   options.scale = kRenderScale;
   for (auto _ : state) {
@@ -297,11 +303,8 @@ void BM_RenderHomeScreen(benchmark::State& state) {
 BENCHMARK(BM_RenderHomeScreen)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RenderHomeScreenFloor(benchmark::State& state) {
-  auto scene = makeScene(state.range(0) == 0);
-  if (!scene->window) {
-    state.SkipWithError(scene->error.c_str());
-    return;
-  }
+  auto scene = sceneOrSkip(state);
+  if (!scene) return;
   const Primitives p = primitivesOf(*scene->window);
   const Size size = scene->window->bounds().size;
   for (auto _ : state) {
@@ -322,11 +325,8 @@ BENCHMARK(BM_RenderHomeScreenFloor)->ArgName("feed")->Arg(0)->Arg(1)->Unit(bench
 // hold the same screen; here both draw the same one. Their times and ratios
 // (bench::reportTurns).
 void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
-  auto scene = makeScene(state.range(0) == 0);
-  if (!scene->window) {
-    state.SkipWithError(scene->error.c_str());
-    return;
-  }
+  auto scene = sceneOrSkip(state);
+  if (!scene) return;
   RenderOptions options;
   options.scale = kRenderScale;
   benchmark::DoNotOptimize(renderWindow(*scene->window, options));
