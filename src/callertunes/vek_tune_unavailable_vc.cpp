@@ -3,6 +3,7 @@
 #include "analytics/event_entry.h"
 #include "content/song_util.h"
 #include "foundation/colors.h"
+#include "foundation_ui/image_loading.h"
 #include "platform/ui/layer.h"
 
 namespace melvo {
@@ -34,6 +35,13 @@ std::pair<pf::CGFloat, pf::CGFloat> VekTuneUnavailableVC::layoutBody(pf::CGFloat
   moreVekTuneButton->setFrame({0, top + kRowTop, width, kRowHeight});
   placeDisclosure();
   return {top + kBelowHeaderHeight, 0};
+}
+
+void VekTuneUnavailableVC::viewDidLoad() {
+  VekTuneSheet::viewDidLoad();
+  // The header shows the song's art, as the set-tune sheet's does; without it the top of the
+  // card is an empty band fading into the card. A picture handed in by the opener stays.
+  if (!vekTuneSetModal.image) Util_n::loadImage(vekTuneSetModal.imageLink, headerImageView);
 }
 
 void VekTuneUnavailableVC::updateUIMode() {

@@ -28,6 +28,7 @@ class VekTuneUnavailableVC : public VekTuneSheet {
   const char* className() const override { return "VekTuneUnavailableVC"; }
   std::string getScreenName() const override { return kScreenName; }
 
+  void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewWillLayoutSubviews() override;
   void updateUIMode() override;

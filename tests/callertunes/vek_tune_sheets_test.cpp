@@ -223,6 +223,18 @@ TEST_F(VekTuneSheetsTest, HintAnimationsPlayOnTheFirstFourOpeningsOnly) {
   }
 }
 
+TEST_F(VekTuneSheetsTest, BothSheetsShowTheSongsArtInTheirHeader) {
+  for (const bool available : {true, false}) {
+    SCOPED_TRACE(available ? "set sheet" : "unavailable sheet");
+    auto sheet = prompt(available ? kSongWithTunes : kSongWithoutTunes);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(waitFor([&] { return sheet->headerImageView->image() != nullptr; }))
+        << "the header stays an empty band";
+    sheet->cancelButton->tap();
+    advance(1);
+  }
+}
+
 TEST_F(VekTuneSheetsTest, TheUnavailableSheetRecordsTheRequestOnEveryAppearance) {
   for (int i = 0; i < 2; ++i) {
     auto sheet = prompt(kSongWithoutTunes);

@@ -123,6 +123,17 @@ TEST(SampleCatalogue, EveryRecordHasTheServiceShape) {
   EXPECT_EQ(seen, catalogue.size());
 }
 
+TEST(SampleCatalogue, VideosCarryTheThumbnailTheirTilesShow) {
+  // A video tile of a module strip shows the more_info "video_thumbnail" of its record: a video
+  // without it is a grey fade on the home screen.
+  Catalogue catalogue = loadSample();
+  ASSERT_FALSE(catalogue.ofType("video").empty());
+  for (const Value* video : catalogue.ofType("video")) {
+    SCOPED_TRACE(textField(*video, "id"));
+    EXPECT_THAT(textField((*video)["more_info"], "video_thumbnail"), StartsWith(std::string(kBase) + "/artwork/"));
+  }
+}
+
 TEST(SampleCatalogue, PlayableRecordsCarryEncipheredStreamUrlsOfThisService) {
   Catalogue catalogue = loadSample();
   for (const char* kind : {"song", "episode", "video"}) {
