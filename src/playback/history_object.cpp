@@ -693,11 +693,15 @@ KeepListeningCard HistoryObject::getKeepListenData() {
   const std::string meta = createSubtitleFor(*this);
   const Value songList = songs.is_array() ? songs : Value::array();
   switch (type) {
-    case HistoryEntryType::Queue:
+    case HistoryEntryType::Queue: {
+      // A queue played as it came has no picture of its own: its card shows the art of its
+      // first track, as a history mix does wherever it is read, rather than a blank box.
+      const std::string art = image.empty() && !songList.empty() ? str(songList[0], "image") : image;
       c = {{"type", "playlist"}, {"username", artist}, {"listname", name}, {"meta", meta},
-           {"displayname", displayName}, {"image", image}, {"id", entryId}, {"isMixed", true}, {"isHistory", true}};
+           {"displayname", displayName}, {"image", art}, {"id", entryId}, {"isMixed", true}, {"isHistory", true}};
       card.mixedQ = shared_from_this();
       break;
+    }
     case HistoryEntryType::Album:
       c = {{"type", "album"}, {"primary_artists", artist}, {"title", name}, {"meta", meta}, {"image", image},
            {"id", entryId}, {"isHistory", true}, {"more_info", artistMap(artist)}};

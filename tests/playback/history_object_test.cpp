@@ -94,6 +94,25 @@ TEST_F(HistoryObjectTest, MixedQueueTakesTheQueueAndNamesItAMix) {
   }
 }
 
+TEST_F(HistoryObjectTest, AQueueCardShowsItsOwnImageElseItsFirstTracksArt) {
+  struct Case {
+    const char* image;    // the entry's own image
+    bool emptyQueue;
+    const char* shown;    // the card's "image"
+  };
+  for (const Case& c : {Case{"", false, "http://127.0.0.1:1/art/q0.jpg"}, Case{"http://x/own.jpg", false, "http://x/own.jpg"},
+                        Case{"", true, ""}}) {
+    SCOPED_TRACE(std::string(c.image) + (c.emptyQueue ? " empty queue" : ""));
+    player().clearQueueAndSave(false);
+    if (!c.emptyQueue) player().addToQueue(Value::array({song("q0"), song("q1")}));
+    auto entry = HistoryObject::make();
+    entry->type = HistoryEntryType::Queue;
+    entry->image = c.image;
+    entry->setMixedQueue("entry-q");
+    EXPECT_EQ(entry->getKeepListenData().data.value("image", "?"), c.shown);
+  }
+}
+
 TEST_F(HistoryObjectTest, MixedQueueOfThreeArtistsHasNoMore) {
   player().addToQueue(Value::array({song("a", "One"), song("b", "Two"), song("c", "Three"), song("d", "One")}));
   EXPECT_EQ(HistoryObject::make()->getMixedQueueArtists(), "One, Two, Three");
