@@ -103,7 +103,9 @@ void VekTuneMenuHeaderView::updateUIMode() {
 }
 
 void VekTuneMenuHeaderView::paint() {
-  ViewExtension::addGradiant(*this, {pf::Color::fromInt(kMenuGradientRgb), Styles_n::bgColor()}, {0, 0.5}, {1, 0.5}, 0, false);
+  // Blue at the left edge running into the page colour at the right edge.
+  ViewExtension::addGradiant(*this, {pf::Color::fromInt(kMenuGradientRgb), Styles_n::bgColor()},
+                             ViewExtension::Point::left(), ViewExtension::Point::right(), 0, false);
   if (titleLabel) titleLabel->setTextColor(pf::Color::whiteColor());
   if (subtitleLabel) subtitleLabel->setTextColor(pf::Color::whiteColor());
 }

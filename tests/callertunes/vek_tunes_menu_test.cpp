@@ -18,6 +18,7 @@
 #include "modules/module_header_views.h"
 #include "modules/search_empty_views.h"
 #include "platform/ui/label.h"
+#include "platform/ui/view_renderer.h"
 #include "shell/faux_nav.h"
 #include "vek_tunes_home_fixture.h"
 
@@ -131,6 +132,23 @@ TEST_F(VekTunesMenuTest, TheHeaderStacksTitleSubtitleAndSearchOverTheFauxBar) {
       ASSERT_TRUE(field && field->attributedPlaceholder());
       EXPECT_EQ(field->attributedPlaceholder()->string(), c.placeholder);
     }
+  }
+}
+
+TEST_F(VekTunesMenuTest, TheHeaderRunsFromBlueAtTheLeftToThePageColourAtTheRight) {
+  openMenu(artistFeed("4510002", "Selka Rhee"));
+  platform::RenderOptions options;
+  options.scale = 1;
+  const auto picture = platform::renderView(*menu->headerView, options);
+  const int right = picture->pixelWidth() - 2;
+  const platform::Color blue = platform::Color::fromInt(0x3474CC);
+  // Down the left edge the colour stays blue (the white title and tagline start there); across
+  // a row it turns into the page colour.
+  for (const int y : {4, picture->pixelHeight() / 2, picture->pixelHeight() - 4}) {
+    SCOPED_TRACE(y);
+    EXPECT_TRUE(picture->pixelColor(1, y).isClose(blue, 0.03f)) << picture->pixelColor(1, y).description();
+    EXPECT_TRUE(picture->pixelColor(right, y).isClose(Styles_n::bgColor(), 0.05f))
+        << picture->pixelColor(right, y).description();
   }
 }
 
@@ -269,3 +287,4 @@ TEST_F(VekTunesMenuTest, APreviewStopsWhenThePageIsCoveredOrLeft) {
 
 }  // namespace
 }  // namespace melvo::test
+
