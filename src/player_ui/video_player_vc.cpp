@@ -386,6 +386,11 @@ void VideoPlayerVC::updateUIMode() {
   setNeedsStatusBarAppearanceUpdate();
 }
 
+platform::StatusBarStyle VideoPlayerVC::preferredStatusBarStyle() const {
+  if (playerLogic().playerContentMode() == 2 && isNavTinted) return pf::StatusBarStyle::LightContent;
+  return MelvoVC_n::preferredStatusBarStyle();
+}
+
 void VideoPlayerVC::updateOfflineMode() {
   MelvoVC_n::updateOfflineMode();
   isOffline = display_context::isInOfflineMode();

@@ -100,6 +100,8 @@ class VideoPlayerVC : public MelvoVC_n,
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
   void updateUIMode() override;
+  // Light over a playing video whose header is tinted white, else the base screen's answer.
+  platform::StatusBarStyle preferredStatusBarStyle() const override;
   void updateOfflineMode() override;
   void downloadUpdate(const platform::Notification& notification) override;
 

@@ -1,8 +1,9 @@
 #pragma once
 // `MelvoNC`, the framework's navigation controller: the root navigation controllers, the
 // player's and the language chooser's are all made from it. It chooses the status-bar style
-// for the light and dark modes and decides after every change of its stack whether the back
-// swipe is allowed. It is its own navigation delegate.
+// for the light and dark modes while its bar shows (with the bar hidden, as under every screen
+// drawing its own bar, the top screen chooses, as the platform asks it) and decides after every
+// change of its stack whether the back swipe is allowed. It is its own navigation delegate.
 #include <memory>
 
 #include "platform/ui/navigation_controller.h"
@@ -27,8 +28,6 @@ class MelvoNC : public platform::NavigationController, public platform::Navigati
   platform::StatusBarStyle preferredRootStatusBarStyle() const;
   // The application's status-bar style as the platform reports it.
   static platform::StatusBarStyle currentStatusBarStyle();
-  // The controller answers the status-bar question itself rather than its top screen.
-  platform::ViewControllerPtr childViewControllerForStatusBarStyle() const override { return nullptr; }
 
   void showLightStatusBar() { forceLightStatusBar = true; }
   void showDarkStatusBar() { forceDarkStatusBar = true; }

@@ -12,8 +12,10 @@
 #include "platform/av/player_layer.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/touch_delivery.h"
+#include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/landscape_animation.h"
 #include "player_ui/player_animator.h"
@@ -274,6 +276,45 @@ TEST_F(PlayerVideoTest, VideoModeTintsTheHeaderAndLeavingItResetsAll) {
   EXPECT_EQ(screen->mainTable->alpha(), 1);
   EXPECT_TRUE(screen->mainTable->isUserInteractionEnabled());
   EXPECT_FALSE(screen->controls->isHidden());
+}
+
+TEST_F(PlayerVideoTest, TheStatusBarIsLightOverTheVideoAndDarkAgainOverASong) {
+  const auto brightness = [](const pf::Color& c) { return (c.red() + c.green() + c.blue()) / 3; };
+  // The time's pixels: where the picture with the status bar differs from the one without it,
+  // in the time's box at the top left; their mean brightness and that of what lies beneath.
+  const auto timeOverBackground = [&] {
+    pf::RenderOptions with, without;
+    with.scale = without.scale = 1;
+    without.statusBar = false;
+    const auto bar = pf::renderWindow(*window, with);
+    const auto bare = pf::renderWindow(*window, without);
+    double text = 0, under = 0;
+    int n = 0;
+    for (int y = 8; y < 36; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const pf::Color a = bar->pixelColor(x, y), b = bare->pixelColor(x, y);
+        if (a.isClose(b, 0.1f)) continue;
+        text += brightness(a);
+        under += brightness(b);
+        ++n;
+      }
+    }
+    EXPECT_GT(n, 0) << "no time drawn";
+    return std::pair{n ? text / n : 0.0, n ? under / n : 0.0};
+  };
+  auto screen = openOnVideo();
+  ASSERT_TRUE(screen->isNavTinted);
+  screen->hideStatusBar = false;  // held upright
+  screen->setNeedsStatusBarAppearanceUpdate();
+  const auto [text, under] = timeOverBackground();
+  EXPECT_LT(under, 0.3) << "the video's top lies under the time";
+  EXPECT_GT(text, under + 0.4) << "the time is drawn light over it";
+
+  logic().playNext();  // a song: the header takes the page colour again
+  settle();
+  finish();
+  ASSERT_FALSE(screen->isNavTinted);
+  EXPECT_NE(pf::Application::shared().statusBarStyle(), pf::StatusBarStyle::LightContent);
 }
 
 TEST_F(PlayerVideoTest, AHeaderTapGoesFullScreenAndATouchOnTheVideoComesBack) {

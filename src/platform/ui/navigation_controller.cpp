@@ -196,9 +196,15 @@ void NavigationController::rootViewDidMoveToWindow() {
   if (auto v = viewIfLoaded()) v->setNeedsLayout();
 }
 
+StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+  return bar_ && bar_->barStyle == BarStyle::Black ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+}
+
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
   if (hidden == barHidden_) return;
   barHidden_ = hidden;
+  // Who decides the status bar's style changes with the bar.
+  if (World::exists()) Application::shared().updateStatusBarFromControllers();
   if (!bar_) return;
   if (animated) {
     auto bar = bar_;

@@ -92,7 +92,13 @@ class NavigationController : public ViewController {
   void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  ViewControllerPtr childViewControllerForStatusBarStyle() const override { return topViewController(); }
+  // As on the platform: while the bar shows, the style follows the bar (a black bar gives light
+  // content) and the controller answers itself; with the bar hidden the top controller decides.
+  // Visibility always follows the top controller.
+  StatusBarStyle preferredStatusBarStyle() const override;
+  ViewControllerPtr childViewControllerForStatusBarStyle() const override {
+    return barHidden_ ? topViewController() : nullptr;
+  }
   ViewControllerPtr childViewControllerForStatusBarHidden() const override { return topViewController(); }
   unsigned supportedInterfaceOrientations() const override;
 

@@ -2,6 +2,7 @@
 // and without custom transitions, interactive dismissal, refused presentations, status bar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/presentation.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "controller_fixture.h"
@@ -525,10 +527,88 @@ class StyledVC : public RecordingVC {
   bool prefersStatusBarHidden() const override { return hidden; }
 };
 
-TEST_F(ControllerTest, StatusBarFollowsTheDecidingController) {
+// The controller arrangements a status bar meets, and the style each gives: the chain goes down
+// the topmost full-screen presentation (or a sheet that captures it), then each container's
+// child; a navigation controller passes the question on only while its bar is hidden.
+TEST_F(ControllerTest, TheStatusBarStyleComesFromTheDecidingControllerOfEachArrangement) {
+  const auto styled = [this](const char* name, StatusBarStyle style) {
+    auto vc = std::make_shared<StyledVC>(name, log);
+    vc->style = style;
+    return vc;
+  };
+  const auto nav = [](const ViewControllerPtr& top, bool barHidden, BarStyle bar = BarStyle::Default) {
+    auto nc = NavigationController::create(top);
+    nc->navigationBar().barStyle = bar;
+    nc->setNavigationBarHidden(barHidden);
+    return nc;
+  };
+  const auto tabs = [](const ViewControllerPtr& selected) {
+    auto tc = std::make_shared<TabBarController>();
+    tc->setViewControllers({selected});
+    return tc;
+  };
+  struct Case {
+    const char* arrangement;
+    std::function<ViewControllerPtr()> root;
+    std::function<ViewControllerPtr()> presented;  // shown over the root, or nothing
+    StatusBarStyle expected;
+  };
+  const auto L = StatusBarStyle::LightContent, D = StatusBarStyle::DarkContent;
+  const std::vector<Case> cases = {
+      {"a lone controller", [&] { return styled("A", L); }, nullptr, L},
+      {"navigation, bar shown: the bar's style", [&] { return nav(styled("A", L), false); }, nullptr,
+       StatusBarStyle::Default},
+      {"navigation, black bar shown", [&] { return nav(styled("A", D), false, BarStyle::Black); }, nullptr, L},
+      {"navigation, bar hidden: its top controller", [&] { return nav(styled("A", L), true); }, nullptr, L},
+      {"tab of a navigation with its bar hidden", [&] { return tabs(nav(styled("A", L), true)); }, nullptr, L},
+      {"tab of a navigation with its bar shown", [&] { return tabs(nav(styled("A", L), false)); }, nullptr,
+       StatusBarStyle::Default},
+      {"full screen over the tabs", [&] { return tabs(nav(styled("A", D), true)); },
+       [&] {
+         auto full = styled("F", L);
+         full->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+         return full;
+       },
+       L},
+      {"full-screen navigation with its bar hidden over the tabs", [&] { return tabs(nav(styled("A", D), true)); },
+       [&] {
+         auto player = nav(styled("P", L), true);
+         player->modalPresentationStyle = ModalPresentationStyle::FullScreen;
+         return player;
+       },
+       L},
+      {"sheet over the tabs", [&] { return tabs(nav(styled("A", D), true)); },
+       [&] {
+         auto sheet = styled("S", L);
+         sheet->modalPresentationStyle = ModalPresentationStyle::PageSheet;
+         return sheet;
+       },
+       D},
+      {"sheet that captures the status bar", [&] { return tabs(nav(styled("A", D), true)); },
+       [&] {
+         auto sheet = styled("S", L);
+         sheet->modalPresentationStyle = ModalPresentationStyle::PageSheet;
+         sheet->modalPresentationCapturesStatusBarAppearance = true;
+         return sheet;
+       },
+       L},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arrangement);
+    Application::shared().setStatusBarStyle(StatusBarStyle::Default);
+    auto root = c.root();
+    show(root);
+    if (c.presented) root->present(c.presented(), false);
+    EXPECT_EQ(Application::shared().statusBarStyle(), c.expected);
+    if (c.presented) root->dismiss(false);
+  }
+}
+
+TEST_F(ControllerTest, TheStatusBarFollowsChangesOfTheDecidingControllerAndOfTheBar) {
   auto top = std::make_shared<StyledVC>("T", log);
   top->style = StatusBarStyle::LightContent;
   auto nav = NavigationController::create(top);
+  nav->setNavigationBarHidden(true);
   show(nav);
   EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::LightContent);
 
@@ -539,7 +619,14 @@ TEST_F(ControllerTest, StatusBarFollowsTheDecidingController) {
   EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
   EXPECT_TRUE(Application::shared().isStatusBarHidden());
 
-  // A full-screen presentation decides while it is shown; a sheet does not.
+  // Showing the bar hands the style to the navigation controller; visibility stays the top's.
+  nav->setNavigationBarHidden(false);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::Default);
+  EXPECT_TRUE(Application::shared().isStatusBarHidden());
+  nav->setNavigationBarHidden(true);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
+
+  // A full-screen presentation decides while it is shown.
   auto full = std::make_shared<StyledVC>("F", log);
   full->modalPresentationStyle = ModalPresentationStyle::FullScreen;
   full->style = StatusBarStyle::LightContent;
@@ -547,10 +634,6 @@ TEST_F(ControllerTest, StatusBarFollowsTheDecidingController) {
   EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::LightContent);
   EXPECT_FALSE(Application::shared().isStatusBarHidden());
   nav->dismiss(false);
-  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
-  auto sheet = std::make_shared<StyledVC>("S", log);
-  sheet->style = StatusBarStyle::LightContent;
-  nav->present(sheet, false);
   EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::DarkContent);
 }
 
