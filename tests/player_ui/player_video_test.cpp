@@ -470,6 +470,13 @@ TEST_F(PlayerVideoTest, TiltingToAQuarterTurnGoesFullScreenLandscape) {
   EXPECT_TRUE(screen->isFullscreen);
   EXPECT_TRUE(screen->videoArtist->isHidden());
   EXPECT_TRUE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey));
+  // The pictures are made at once for the turned layer, a landscape screen filled, not for the
+  // upright one (whose middle would show as a band across it) until the layer is next drawn.
+  ASSERT_GT(layer->bounds().width(), layer->bounds().height());
+  const auto box = layer->player()->videoOutput()->box();
+  const double scale = pf::Screen::main().scale();
+  EXPECT_EQ(box.width, std::lround(layer->bounds().width() * scale));
+  EXPECT_EQ(box.height, std::lround(layer->bounds().height() * scale));
   // Laying the phone flat keeps the snap.
   tiltTo(*screen, {0, 0, -1});
   EXPECT_EQ(screen->controlsSide, 2);

@@ -55,16 +55,17 @@ std::optional<VideoFrame> VideoOutput::current() const {
   return frame_;
 }
 
-void VideoOutput::present(ImagePtr image, double time, double aspect, const Rect& shows) {
+void VideoOutput::present(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial) {
   std::lock_guard picture(pictureMutex_);
-  presentLocked(std::move(image), time, aspect, shows);
+  presentLocked(std::move(image), time, aspect, shows, boxSerial);
 }
 
-void VideoOutput::presentLocked(ImagePtr image, double time, double aspect, const Rect& shows) {
+void VideoOutput::presentLocked(ImagePtr image, double time, double aspect, const Rect& shows,
+                                std::uint64_t boxSerial) {
   std::lock_guard lock(mutex_);
   if (failed_ || !image) return;
   ++counts_.converted;
-  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_, shows};
+  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_, shows, boxSerial};
 }
 
 VideoOutput::Rewrite VideoOutput::beginRewrite() {
@@ -74,11 +75,12 @@ VideoOutput::Rewrite VideoOutput::beginRewrite() {
   return Rewrite(*this, std::move(picture));
 }
 
-void VideoOutput::Rewrite::present(ImagePtr image, double time, double aspect, const Rect& shows) {
+void VideoOutput::Rewrite::present(ImagePtr image, double time, double aspect, const Rect& shows,
+                                   std::uint64_t boxSerial) {
   if (lock_.owns_lock()) {
-    output_->presentLocked(std::move(image), time, aspect, shows);
+    output_->presentLocked(std::move(image), time, aspect, shows, boxSerial);
   } else {
-    output_->present(std::move(image), time, aspect, shows);
+    output_->present(std::move(image), time, aspect, shows, boxSerial);
   }
 }
 

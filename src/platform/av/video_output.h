@@ -30,6 +30,7 @@ struct VideoFrame {
   // The part of the video the picture holds: only what the layer shows of it is converted
   // (the middle of a video filling a narrower layer).
   Rect shows = kWholeVideo;
+  std::uint64_t boxSerial = 0;  // the box it was made for (`Box::serial`)
 };
 
 class VideoOutput {
@@ -53,7 +54,9 @@ class VideoOutput {
   Box box() const;
   // The frame on show (nothing before the first one, after clear or a failure).
   std::optional<VideoFrame> current() const;
-  void present(ImagePtr image, double time, double aspect, const Rect& shows = kWholeVideo);
+  // `boxSerial`: the serial of the box the picture was made for.
+  void present(ImagePtr image, double time, double aspect, const Rect& shows = kWholeVideo,
+               std::uint64_t boxSerial = 0);
 
   // The next picture made in the pixels of the one on show, so that playing holds one
   // screen-sized picture, not two. The picture on show is handed back (its image let go, so its
@@ -64,7 +67,7 @@ class VideoOutput {
   class Rewrite {
    public:
     Rewrite(Rewrite&&) = default;
-    void present(ImagePtr image, double time, double aspect, const Rect& shows = kWholeVideo);
+    void present(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial);
     // Ends the wait of current() (the same happens when the rewrite goes).
     void end();
 
@@ -97,7 +100,7 @@ class VideoOutput {
 
  private:
   // Called with pictureMutex_ held.
-  void presentLocked(ImagePtr image, double time, double aspect, const Rect& shows);
+  void presentLocked(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial);
 
   // The picture on show has a lock of its own, taken before mutex_ when both are: a rewrite
   // holds it while the picture is made, and the layers' state stays free meanwhile.

@@ -126,7 +126,7 @@ void VideoPresenter::remakeHeldPicture() {
   Rect shows = kWholeVideo;
   auto rewrite = output_->beginRewrite();
   if (ImagePtr image = decoder_->convertShownAgain(box, &shows)) {
-    rewrite.present(std::move(image), shownTime_, decoder_->aspect(), shows);
+    rewrite.present(std::move(image), shownTime_, decoder_->aspect(), shows, box.serial);
   }
 }
 
@@ -247,7 +247,7 @@ void VideoPresenter::run() {
         if (generation != generation_) break;
         showNext_ = false;
       }
-      rewrite.present(std::move(image), t, decoder_->aspect(), shows);
+      rewrite.present(std::move(image), t, decoder_->aspect(), shows, box.serial);
       rewrite.end();
       shownSinceRestart_ = true;
       convertedFor_ = box.serial;

@@ -431,6 +431,7 @@ TEST_F(VideoPlaybackTest, AFillingLayerGetsOnlyThePartItShows) {
   player->videoOutput()->setBox(1170, 657, VideoGravity::ResizeAspectFill, 1170, 2532);
   ASSERT_TRUE(waitFor([&] { return frame() && frame()->shows.width() > 0.99; })) << describe();
   EXPECT_NEAR(frame()->time, shown->time, 1e-9);
+  EXPECT_TRUE(layer->pictureFitsBox());
   EXPECT_NEAR(frame()->image->pixelWidth(), 1170, 2);
   std::string why;
   EXPECT_TRUE(showsFrame(*frame()->image, 30, &why)) << why;
