@@ -167,8 +167,13 @@ bool videoStep(platform::World& world) {
   printVideoState(*player, "upright");
   // Turned a quarter to the right: the video turns with it and goes full screen.
   player->motionManager->setGravitySource([] { return platform::Acceleration3{-std::sin(1.4), -std::cos(1.4), 0}; });
+  // The held picture is made again for the turned layer, what a person sees a moment later.
+  const auto pictureFits = [&] {
+    const auto& main = streamer.mainPlayer();
+    return main && main->videoLayer && main->videoLayer->pictureFitsBox();
+  };
   const bool landscape = settles(world, [&] {
-    return player->controlsSide == 2 && player->isFullscreen && player->controls->isHidden();
+    return player->controlsSide == 2 && player->isFullscreen && player->controls->isHidden() && pictureFits();
   });
   printVideoState(*player, "landscape");
   snapshotScreen("player-landscape");

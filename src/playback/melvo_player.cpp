@@ -1,5 +1,6 @@
 #include "playback/melvo_player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -376,6 +377,12 @@ double MelvoPlayer::getFrameRate() const {
     }
   }
   return found ? rate : 0;
+}
+
+bool MelvoPlayer::assetHasVideo() const {
+  if (!assets || assets->statusOfValue(pf::kAssetKeyTracks, nullptr) != pf::KeyValueStatus::Loaded) return false;
+  const auto tracks = assets->tracks();
+  return std::any_of(tracks.begin(), tracks.end(), [](const pf::AssetTrack& t) { return t.kind == pf::MediaKind::Video; });
 }
 
 void MelvoPlayer::updateConsumptionClock() {

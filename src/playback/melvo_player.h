@@ -102,6 +102,9 @@ class MelvoPlayer : public platform::Player {
   platform::MediaTime playerItemCurrentTime() const;
   double playerItemBufferDuration() const;
   double getFrameRate() const;
+  // Whether the loaded asset holds a video stream (an attached cover picture is none); false
+  // before its tracks loaded.
+  bool assetHasVideo() const;
   void updateConsumptionClock();
   void attachVideoLayer();
   void deAttachVideoLayer();

@@ -104,6 +104,7 @@ void MelvoStreamer::loadSong(const Value& song) {
   setupAudioSession();
   enabledRemoteControlEvents();
   hasVideo = false;
+  videoWithoutPicture = false;
   audioAdPlaying = false;
   videoAdPlaying = false;
   hasLoopingVideo = false;
@@ -268,6 +269,7 @@ void MelvoStreamer::loadCachedSong(const Value& song) {
   hasLoopingVideo = false;
   hasThirdPartyVideos = false;
   hasVideo = false;
+  videoWithoutPicture = false;
   audioAdPlaying = false;
   videoAdPlaying = false;
   playerSeeked = false;

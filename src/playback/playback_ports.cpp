@@ -125,6 +125,12 @@ void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& layer) {
   }
 }
 
+void showNowPlayingAsAudio() {
+  if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
+    guarded("showNowPlayingAsAudio", 0, [&] { port->showNowPlayingAsAudio(); return 0; });
+  }
+}
+
 void updateWatermark() {
   if (auto* port = platform::findPort<PlayerScreenPort>(kDomain)) {
     guarded("updateWatermark", 0, [&] { port->updateWatermark(); return 0; });

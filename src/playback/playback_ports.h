@@ -118,6 +118,9 @@ class PlayerScreenPort {
   virtual void updateWatermark() {}
   // The looping clip's video layer, handed over when the clip is put into its player.
   virtual void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& /*layer*/) {}
+  // The playing video item turned out to hold no video stream and plays as audio (the content
+  // mode is 0 again): the screen shows the artwork and the audio controls instead of its video.
+  virtual void showNowPlayingAsAudio() {}
 };
 
 // The player screen's controls and art pager, when a player screen exists.
@@ -164,6 +167,7 @@ void endBulkEditingViaCancel(bool viaCancel);
 void updateHeader(const Value& extraData);
 void updateWatermark();
 void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& layer);
+void showNowPlayingAsAudio();
 Value currentMediaDetails();
 void showBuffering(bool buffering);
 void resetProgressBar();

@@ -204,6 +204,8 @@ class PlayerLogic {
   std::string loopState() const;
   bool noAvailableTracks() const { return noAvailableTracks_; }
   bool playDownloadsOnly() const { return playDownloadsOnly_; }
+  // Whether the player shows the item's video layer: also NO for the playing item once its
+  // stream turned out to hold no video.
   bool isVideo(const Value& item) const;
 
   // ---- track accessors (nullptr: no such track)
@@ -229,6 +231,8 @@ class PlayerLogic {
   void handleStreamerPause();
   void handleStreamerStopped();
   void handleStreamerFinished();
+  // The playing video item's stream holds no video: the player shows it as audio.
+  void handleStreamerVideoWithoutPicture();
   // Progress tick (every 0.2 s while the streamer neither pauses nor waits).
   void updateProgress();
 

@@ -47,6 +47,9 @@ class QueueStreamerDelegate final : public MelvoStreamerDelegate {
   void handleStreamerFinished() override { with([](PlayerLogic& p) { p.handleStreamerFinished(); }); }
   void updateProgress() override { with([](PlayerLogic& p) { p.updateProgress(); }); }
   void next() override { with([](PlayerLogic& p) { p.playNext(); }); }
+  void handleStreamerVideoWithoutPicture() override {
+    with([](PlayerLogic& p) { p.handleStreamerVideoWithoutPicture(); });
+  }
   // A looping clip (a shortie or partner clip behind audio) shows on the player screen.
   void handleStreamerVideoUIHandling(const std::shared_ptr<platform::PlayerLayer>& layer) override {
     with([&](PlayerLogic& p) {
@@ -381,6 +384,10 @@ bool PlayerLogic::isVideo(const Value& item) const {
   if (!Util::isNonEmptyDictionary(item)) return false;
   const bool allowed = display_context::isVideoEnabled() || MediaUtil_n::mediaType(item) == MediaTypes::Video;
   if (!allowed || display_context::isInOfflineMode() || Util::isiPad()) return false;
+  // A video whose stream holds no video shows as the audio it is.
+  if (streamer_ && streamer_->videoWithoutPicture && SongUtil::getIdForSong(item) == streamer_->currentPlayingSongPid) {
+    return false;
+  }
   return MediaUtil_n::hasLoopingVideo(item) || MediaUtil_n::hasVideo(item);
 }
 
@@ -502,6 +509,12 @@ void PlayerLogic::handleStreamerFinished() {
     return;
   }
   playNextAnimated();
+}
+
+void PlayerLogic::handleStreamerVideoWithoutPicture() {
+  if (playerContentMode_ != 2 || isVideo(nowPlaying_)) return;
+  playerContentMode_ = 0;
+  playback_ports::showNowPlayingAsAudio();
 }
 
 void PlayerLogic::updateProgress() {

@@ -22,6 +22,9 @@ class MelvoStreamerDelegate {
   virtual void handleStreamerFinished() {}
   // The looping clip's video layer, when the looping player is handed its item.
   virtual void handleStreamerVideoUIHandling(const std::shared_ptr<platform::PlayerLayer>& layer) {}
+  // The video item's stream turned out to hold no video (an audio file served as a video): it
+  // plays as the sound it is.
+  virtual void handleStreamerVideoWithoutPicture() {}
   // The connection came back soon after an ad was cut off.
   virtual void next() {}
   // The progress tick (every 0.2 s while neither paused nor waiting).

@@ -433,6 +433,11 @@ void MelvoStreamer::playerReadyToPlayHandling(MelvoPlayer& player) {
       }
     }
     writeNowPlayingInfo(songData);
+    // Its tracks are known now: a video item without a video stream shows as audio.
+    if (hasVideo && !player.assetHasVideo()) {
+      videoWithoutPicture = true;
+      if (delegate_) delegate_->handleStreamerVideoWithoutPicture();
+    }
   } else if (isLooping(player)) {
     if (delegate_) delegate_->handleStreamerVideoUIHandling(player.videoLayer);
     player.play();

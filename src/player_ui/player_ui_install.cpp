@@ -41,6 +41,10 @@ class PlayerScreens final : public PlayerScreenPort,
   void addVideoLayer(const std::shared_ptr<platform::PlayerLayer>& layer) override {
     if (auto screen = builtPlayer()) screen->addVideoLayer(layer);
   }
+  // A screen not built yet takes the look when it is first shown.
+  void showNowPlayingAsAudio() override {
+    if (auto screen = builtPlayer()) screen->updateNowPlaying();
+  }
 
   // PlayerControlsPort.
   void showBuffering(bool buffering) override {

@@ -8,6 +8,7 @@
 #include "analytics/tracking_dict.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
+#include "platform/av/player_layer.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/application.h"
 #include "player_ui/landscape_animation.h"
@@ -82,6 +83,10 @@ void VideoPlayerVC::addGyroTo(const std::shared_ptr<pf::Layer>& layer, const pf:
     const pf::Rect bounds = target->bounds();
     target->setBounds({bounds.origin, geometry.size});
     target->setTransform(geometry.rotation);
+    // The pictures are made for the part the turned layer shows, not the upright one's.
+    if (auto* video = dynamic_cast<pf::PlayerLayer*>(target.get()); video && !(bounds.size == geometry.size)) {
+      video->boundsChanged();
+    }
   });
 }
 

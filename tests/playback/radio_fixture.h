@@ -20,6 +20,7 @@
 #include "playback/radio_ports.h"
 #include "service/api_url.h"
 #include "service/app_data_ports.h"
+#include "support/catalogue_media.h"
 
 namespace melvo::test {
 
@@ -85,12 +86,7 @@ class RadioTest : public PlaybackTest {
     world().setService<CallerTunePromptPort>(alerts);
     world().setService<PlayerArtPort>(alerts);
     world().notifications().startRecording();
-    for (const char* kind : {"song", "episode", "video"}) {
-      for (const Value* record : service.catalogue().ofType(kind)) {
-        const auto url = service.catalogue().clearStreamUrl(record->value("id", std::string()));
-        if (url) world().service<platform::SimulatedMediaRegistry>().add(*url, platform::SimulatedMedia{});
-      }
-    }
+    registerCatalogueMedia(world(), service.catalogue());
   }
   ~RadioTest() override { service.stop(); }
 

@@ -30,6 +30,7 @@
 #include "shell/faux_nav.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
+#include "support/catalogue_media.h"
 #include "support/fake_image_loader.h"
 
 namespace melvo::test {
@@ -41,12 +42,7 @@ class PlayerUiTest : public ShellTest {
     ShellTest::SetUp();
     images = FakeImageLoader::install(world());
     // The catalogue's streams play as simulated media on the virtual clock.
-    for (const char* kind : {"song", "episode", "video"}) {
-      for (const Value* record : service.catalogue().ofType(kind)) {
-        const auto url = service.catalogue().clearStreamUrl(record->value("id", std::string()));
-        if (url) world().service<platform::SimulatedMediaRegistry>().add(*url, platform::SimulatedMedia{});
-      }
-    }
+    registerCatalogueMedia(world(), service.catalogue());
     app().initializeDelegate(false);
     ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
     ASSERT_TRUE(settle());

@@ -117,6 +117,60 @@ TEST_F(PlayerVideoTest, AVideoPlayedFromAScreenShowsInTheLayerOfItsPlayer) {
   EXPECT_TRUE(main->videoOutput()->isShown()) << "the player's pictures are wanted";
 }
 
+// An audio file served as a video item: its sound plays, and once its stream says it holds no
+// video the player shows the item's artwork and the audio controls, not an empty video layer,
+// whether the player was open while it loaded or opens afterwards.
+TEST_F(PlayerVideoTest, AVideoWithoutAVideoStreamShowsItsArtwork) {
+  const auto url = service.catalogue().clearStreamUrl(kMappedVideo);
+  ASSERT_TRUE(url.has_value());
+  pf::SimulatedMedia sound;
+  sound.loadDelay = 1;  // its tracks are known a second after the load starts
+  world().service<pf::SimulatedMediaRegistry>().add(*url, sound);
+  playQueue({"Qk7Lm2Zx"});
+  struct Case {
+    const char* name;
+    bool openWhileLoading;
+  };
+  for (const Case c : {Case{"opened afterwards", false}, Case{"open while it loads", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.openWhileLoading) openPlayer();
+    const Value tracking = Value::object();
+    MediaUtil_n::play(song(kMappedVideo), MediaTypes::Video, &tracking,
+                      std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC()));
+    settle();
+    ASSERT_EQ(playing(), kMappedVideo);
+    EXPECT_EQ(logic().playerContentMode(), 2) << "a video until its stream says otherwise";
+    finish();
+    EXPECT_TRUE(logic().isPlaying()) << "its sound plays";
+    EXPECT_TRUE(streamer().videoWithoutPicture);
+    auto screen = c.openWhileLoading ? player() : openPlayer();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(logic().playerContentMode(), 0);
+    EXPECT_EQ(screen->videoWrap, nullptr) << "no video layer on the screen";
+    EXPECT_FALSE(screen->isNavTinted);
+    EXPECT_TRUE(pf::gestureRecognizers(screen->header.get()).empty()) << "no full-screen tap";
+
+    // The artwork shows where the art lies.
+    auto tile = screen->artPager->getArtView(ArtPager::kNowPlayingTile);
+    ASSERT_TRUE(images->complete(*tile, pf::Image::filled(40, 40, pf::Color::redColor())));
+    finish(1);
+    const auto picture = pf::renderView(*window, {.scale = 1});
+    ASSERT_TRUE(picture);
+    const pf::Point centre = tile->convertPointTo({tile->bounds().width() / 2, tile->bounds().height() / 2}, nullptr);
+    const pf::Color seen = picture->pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    EXPECT_GT(seen.red(), 0.9) << "the artwork, not an empty video layer";
+    EXPECT_LT(seen.green(), 0.1);
+
+    playQueue({"Hb4Wn8Ry"});  // a song between the two cases, so the next load starts afresh
+    logic().playNext();
+    settle();
+    finish();
+    ASSERT_FALSE(streamer().videoWithoutPicture);
+    screen->closePlayer();
+    finish();
+  }
+}
+
 // ---------------------------------------------------------------- the video-availability request
 
 TEST_F(PlayerVideoTest, RapidTrackChangesSendOneDetailsRequestForTheLastSong) {
@@ -456,6 +510,13 @@ TEST_F(PlayerVideoTest, TiltingToAQuarterTurnGoesFullScreenLandscape) {
   EXPECT_TRUE(screen->isFullscreen);
   EXPECT_TRUE(screen->videoArtist->isHidden());
   EXPECT_TRUE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey));
+  // The pictures are made at once for the turned layer, a landscape screen filled, not for the
+  // upright one (whose middle would show as a band across it) until the layer is next drawn.
+  ASSERT_GT(layer->bounds().width(), layer->bounds().height());
+  const auto box = layer->player()->videoOutput()->box();
+  const double scale = pf::Screen::main().scale();
+  EXPECT_EQ(box.width, std::lround(layer->bounds().width() * scale));
+  EXPECT_EQ(box.height, std::lround(layer->bounds().height() * scale));
   // Laying the phone flat keeps the snap.
   tiltTo(*screen, {0, 0, -1});
   EXPECT_EQ(screen->controlsSide, 2);

@@ -26,6 +26,7 @@
 #include "search/search_eggs.h"
 #include "search_fixture.h"
 #include "service/app_data.h"
+#include "support/catalogue_media.h"
 
 namespace melvo::test {
 namespace {
@@ -122,10 +123,7 @@ class SearchTapReplyOrder : public SearchTapsTest, public ::testing::WithParamIn
     SearchTapsTest::SetUp();
     // The songs play on the virtual clock, which stands still here: a song that started stays
     // the one playing while the other replies come, however slowly they do.
-    for (const Value* record : service.catalogue().ofType("song")) {
-      const auto url = service.catalogue().clearStreamUrl(record->value("id", std::string()));
-      if (url) world().service<platform::SimulatedMediaRegistry>().add(*url, platform::SimulatedMedia{});
-    }
+    registerCatalogueMedia(world(), service.catalogue(), {"song"});
   }
   Value catalogueSongs(const std::vector<std::string>& ids) {
     Value list = Value::array();

@@ -42,6 +42,14 @@ std::optional<VideoFrame> PlayerLayer::currentFrame() const {
 
 void PlayerLayer::superlayerChanged() { updateShown(); }
 
+void PlayerLayer::boundsChanged() { updateShown(); }
+
+bool PlayerLayer::pictureFitsBox() const {
+  auto out = output();
+  const auto frame = out ? out->current() : std::nullopt;
+  return frame && frame->image && frame->boxSerial == out->box().serial;
+}
+
 void PlayerLayer::updateShown() {
   auto out = output();
   const bool shows = out && superlayer() != nullptr;

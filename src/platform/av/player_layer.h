@@ -29,6 +29,12 @@ class PlayerLayer : public Layer {
 
   // The picture on show (nothing without a player or before its first picture).
   std::optional<VideoFrame> currentFrame() const;
+  // Its bounds changed in place (a layer turned for landscape): the pictures are made for the
+  // new size from now on, the held one again, without waiting for the layer's next drawing.
+  void boundsChanged();
+  // The picture on show was made for the box the layer last told (not one of a size or turn it
+  // has left); false without a picture.
+  bool pictureFitsBox() const;
 
   bool drawsOwnContent() const override { return output() != nullptr; }
   void drawOwnContent(DrawingContext& ctx, const Rect& bounds) const override;

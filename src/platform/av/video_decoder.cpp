@@ -16,10 +16,6 @@ namespace {
 
 // Pictures larger than this on either side are not made (a damaged header's size).
 constexpr int kLargestConvertedSide = 8192;
-// Buffers kept for reuse: the picture on show and the next. A layer still drawing a picture
-// that was replaced meanwhile holds its buffer, and the next picture then takes a fresh one:
-// rare, and cheaper than keeping a third screen-sized picture for it all the time.
-constexpr std::size_t kPooledBuffers = 2;
 
 int evenAtLeastTwo(double v) {
   const int n = static_cast<int>(std::lround(v / 2)) * 2;
@@ -124,6 +120,8 @@ ImagePtr VideoDecoder::convertShownAgain(const VideoOutput::Box& box, Rect* show
   return convertFrom(shown_, box, shows);
 }
 
+bool VideoDecoder::hasShown() const { return shown_->buf[0] != nullptr; }
+
 ImagePtr VideoDecoder::convertFrom(const AVFrame* source, const VideoOutput::Box& box, Rect* shows) {
   if (source->width <= 0 || source->height <= 0 || source->format < 0) return nullptr;
   const int fullWidth = source->width;
@@ -162,28 +160,19 @@ ImagePtr VideoDecoder::convertFrom(const AVFrame* source, const VideoOutput::Box
 
 std::shared_ptr<Image::Pixels> VideoDecoder::freeBuffer(int width, int height) {
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-  for (auto& buffer : buffers_) {
-    // Only this list holds it: no image shows it, and none can come to (images are made here).
-    if (buffer.use_count() != 1) continue;
+  // Only this decoder holds it: no image shows it, and none can come to (images are made here).
+  if (!buffer_ || buffer_.use_count() != 1) {
+    // Still held (a layer drawing the picture, a reader of the output): it stays with its
+    // holders, and the pictures go on in a buffer of their own.
+    buffer_ = std::make_shared<Image::Pixels>();
+  } else {
     // The last holder's reads of the pixels end before they are written again.
     std::atomic_thread_fence(std::memory_order_acquire);
-    buffer->width = width;
-    buffer->height = height;
-    buffer->rgba.resize(bytes);
-    return buffer;
   }
-  auto fresh = std::make_shared<Image::Pixels>();
-  fresh->width = width;
-  fresh->height = height;
-  fresh->rgba.resize(bytes);
-  if (buffers_.size() < kPooledBuffers) {
-    buffers_.push_back(fresh);
-  } else {
-    // All still held (a slow drawer): one leaves the pool in turn, its holders keep it alive.
-    buffers_[replacedNext_] = fresh;
-    replacedNext_ = (replacedNext_ + 1) % kPooledBuffers;
-  }
-  return fresh;
+  buffer_->width = width;
+  buffer_->height = height;
+  buffer_->rgba.resize(bytes);
+  return buffer_;
 }
 
 void VideoDecoder::flush() {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/av/video_output.h"
 
@@ -40,6 +39,7 @@ class VideoDecoder {
   // The picture last converted, converted again for another box (the layer changed size while
   // the picture is held); nullptr when there is none.
   ImagePtr convertShownAgain(const VideoOutput::Box& box, Rect* shows);
+  bool hasShown() const;
   // Display width / height (the sample aspect counted).
   double aspect() const { return aspect_; }
   int width() const;
@@ -74,10 +74,10 @@ class VideoDecoder {
   double timeBase_ = 0;
   std::int64_t startTicks_ = 0;
   double aspect_ = 1;
-  // The buffers of the last pictures made: reused once their images are let go, so that a
-  // picture costs neither a fresh allocation nor the pages it touches for the first time.
-  std::vector<std::shared_ptr<Image::Pixels>> buffers_;
-  std::size_t replacedNext_ = 0;
+  // The buffer of the last picture made: reused once its image is let go (the output hands
+  // the picture on show back for its successor), so that a picture costs neither a fresh
+  // allocation nor the pages it touches for the first time.
+  std::shared_ptr<Image::Pixels> buffer_;
 };
 
 }  // namespace melvo::platform

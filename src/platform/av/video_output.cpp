@@ -51,24 +51,52 @@ VideoOutput::Box VideoOutput::box() const {
 }
 
 std::optional<VideoFrame> VideoOutput::current() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard picture(pictureMutex_);
   return frame_;
 }
 
-void VideoOutput::present(ImagePtr image, double time, double aspect, const Rect& shows) {
+void VideoOutput::present(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial) {
+  std::lock_guard picture(pictureMutex_);
+  presentLocked(std::move(image), time, aspect, shows, boxSerial);
+}
+
+void VideoOutput::presentLocked(ImagePtr image, double time, double aspect, const Rect& shows,
+                                std::uint64_t boxSerial) {
   std::lock_guard lock(mutex_);
   if (failed_ || !image) return;
   ++counts_.converted;
-  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_, shows};
+  frame_ = VideoFrame{std::move(image), time, aspect, ++serial_, shows, boxSerial};
+}
+
+VideoOutput::Rewrite VideoOutput::beginRewrite() {
+  std::unique_lock picture(pictureMutex_);
+  // No copy can be made while the lock is held, so a count of one stays one.
+  if (frame_ && frame_->image && frame_->image.use_count() == 1) frame_->image.reset();
+  return Rewrite(*this, std::move(picture));
+}
+
+void VideoOutput::Rewrite::present(ImagePtr image, double time, double aspect, const Rect& shows,
+                                   std::uint64_t boxSerial) {
+  if (lock_.owns_lock()) {
+    output_->presentLocked(std::move(image), time, aspect, shows, boxSerial);
+  } else {
+    output_->present(std::move(image), time, aspect, shows, boxSerial);
+  }
+}
+
+void VideoOutput::Rewrite::end() {
+  if (lock_.owns_lock()) lock_.unlock();
 }
 
 void VideoOutput::clear() {
+  std::lock_guard picture(pictureMutex_);
   std::lock_guard lock(mutex_);
   frame_.reset();
   failed_ = false;
 }
 
 void VideoOutput::fail() {
+  std::lock_guard picture(pictureMutex_);
   std::lock_guard lock(mutex_);
   frame_.reset();
   failed_ = true;

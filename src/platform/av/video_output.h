@@ -30,6 +30,7 @@ struct VideoFrame {
   // The part of the video the picture holds: only what the layer shows of it is converted
   // (the middle of a video filling a narrower layer).
   Rect shows = kWholeVideo;
+  std::uint64_t boxSerial = 0;  // the box it was made for (`Box::serial`)
 };
 
 class VideoOutput {
@@ -53,7 +54,30 @@ class VideoOutput {
   Box box() const;
   // The frame on show (nothing before the first one, after clear or a failure).
   std::optional<VideoFrame> current() const;
-  void present(ImagePtr image, double time, double aspect, const Rect& shows = kWholeVideo);
+  // `boxSerial`: the serial of the box the picture was made for.
+  void present(ImagePtr image, double time, double aspect, const Rect& shows = kWholeVideo,
+               std::uint64_t boxSerial = 0);
+
+  // The next picture made in the pixels of the one on show, so that playing holds one
+  // screen-sized picture, not two. The picture on show is handed back (its image let go, so its
+  // maker may write its pixels again) only while nothing but the output holds it: a drawer
+  // holding it keeps it, and the next picture gets pixels of its own. Until the rewrite
+  // presents or ends, current() waits (one conversion's time) rather than see the pixels
+  // half made; a rewrite that ends without presenting leaves no picture on show.
+  class Rewrite {
+   public:
+    Rewrite(Rewrite&&) = default;
+    void present(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial);
+    // Ends the wait of current() (the same happens when the rewrite goes).
+    void end();
+
+   private:
+    friend class VideoOutput;
+    Rewrite(VideoOutput& output, std::unique_lock<std::mutex> lock) : output_(&output), lock_(std::move(lock)) {}
+    VideoOutput* output_;
+    std::unique_lock<std::mutex> lock_;
+  };
+  Rewrite beginRewrite();
   // A new item: its pictures start afresh.
   void clear();
   // The pictures of the item cannot be shown (the sound plays on): no frame stays on show.
@@ -75,11 +99,17 @@ class VideoOutput {
   void countLate();
 
  private:
+  // Called with pictureMutex_ held.
+  void presentLocked(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial);
+
+  // The picture on show has a lock of its own, taken before mutex_ when both are: a rewrite
+  // holds it while the picture is made, and the layers' state stays free meanwhile.
+  mutable std::mutex pictureMutex_;
+  std::optional<VideoFrame> frame_;
+  std::uint64_t serial_ = 0;
   mutable std::mutex mutex_;
   std::set<const void*> shownBy_;
   Box box_;
-  std::optional<VideoFrame> frame_;
-  std::uint64_t serial_ = 0;
   bool failed_ = false;
   bool held_ = false;
   Counts counts_;

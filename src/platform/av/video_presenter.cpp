@@ -122,9 +122,11 @@ void VideoPresenter::remakeHeldPicture() {
   const VideoOutput::Box box = output_->box();
   if (box.serial == convertedFor_) return;
   convertedFor_ = box.serial;
+  if (!decoder_->hasShown()) return;
   Rect shows = kWholeVideo;
+  auto rewrite = output_->beginRewrite();
   if (ImagePtr image = decoder_->convertShownAgain(box, &shows)) {
-    output_->present(std::move(image), shownTime_, decoder_->aspect(), shows);
+    rewrite.present(std::move(image), shownTime_, decoder_->aspect(), shows, box.serial);
   }
 }
 
@@ -230,17 +232,23 @@ void VideoPresenter::run() {
       if (!output_->isShown()) continue;
       Rect shows = kWholeVideo;
       const VideoOutput::Box box = output_->box();
+      // Made in the pixels of the picture on show when nothing else holds it.
+      auto rewrite = output_->beginRewrite();
       ImagePtr image = decoder_->convert(box, &shows);
       if (!image) {
+        rewrite.end();
         markBroken("a picture could not be converted");
         break;
       }
       {
+        // A restart meanwhile: the picture is of the time before it, and the one of the
+        // restart's target follows.
         std::lock_guard lock(mutex_);
         if (generation != generation_) break;
         showNext_ = false;
       }
-      output_->present(std::move(image), t, decoder_->aspect(), shows);
+      rewrite.present(std::move(image), t, decoder_->aspect(), shows, box.serial);
+      rewrite.end();
       shownSinceRestart_ = true;
       convertedFor_ = box.serial;
       shownTime_ = t;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
@@ -429,9 +431,44 @@ TEST_F(VideoPlaybackTest, AFillingLayerGetsOnlyThePartItShows) {
   player->videoOutput()->setBox(1170, 657, VideoGravity::ResizeAspectFill, 1170, 2532);
   ASSERT_TRUE(waitFor([&] { return frame() && frame()->shows.width() > 0.99; })) << describe();
   EXPECT_NEAR(frame()->time, shown->time, 1e-9);
+  EXPECT_TRUE(layer->pictureFitsBox());
   EXPECT_NEAR(frame()->image->pixelWidth(), 1170, 2);
   std::string why;
   EXPECT_TRUE(showsFrame(*frame()->image, 30, &why)) << why;
+}
+
+// Playing holds one screen-sized picture, not two: each picture is made in the pixels of the
+// one before it once nothing but the output holds that one. A picture someone still holds (a
+// layer drawing it, a reader) is never written over: the next one gets pixels of its own.
+TEST_F(VideoPlaybackTest, EachPictureIsMadeInThePixelsOfTheLastUnlessSomeoneHoldsIt) {
+  show();
+  load(url(kClip));
+  player->play();
+  const auto converted = [&] { return player->videoOutput()->counts().converted; };
+  ASSERT_TRUE(waitFor([&] { return converted() >= 2; })) << describe();
+  // The pixels of the picture on show, looked at without keeping the picture.
+  const auto pixelsOnShow = [&] {
+    const auto f = frame();
+    return f && f->image ? &f->image->pixels() : nullptr;
+  };
+  const Image::Pixels* first = pixelsOnShow();
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 6; ++i) {
+    const auto before = converted();
+    ASSERT_TRUE(waitFor([&] { return converted() > before; })) << describe();
+    EXPECT_EQ(pixelsOnShow(), first) << "picture " << converted() << " was made in pixels of its own";
+  }
+
+  // A held picture keeps its pixels while the next ones are made.
+  const auto held = frame();
+  ASSERT_TRUE(held && held->image);
+  const std::vector<std::uint8_t> bytes = held->image->pixels().rgba;
+  const auto before = converted();
+  ASSERT_TRUE(waitFor([&] { return converted() >= before + 3; })) << describe();
+  EXPECT_NE(pixelsOnShow(), &held->image->pixels());
+  EXPECT_TRUE(held->image->pixels().rgba == bytes) << "a held picture was written over";
+  std::string why;
+  EXPECT_TRUE(showsFrame(*held->image, static_cast<int>(std::lround(held->time / kFrameSeconds)), &why)) << why;
 }
 
 TEST_F(VideoPlaybackTest, BadVideoEndsInAnErrorOrInSoundAlone) {
