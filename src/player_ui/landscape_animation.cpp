@@ -64,7 +64,7 @@ void LandscapeAnimation::registerNib() {
 void LandscapeAnimation::awakeFromNib() {
   View::awakeFromNib();
   ViewExtension::addGradiant(*this, {pf::Color::blackColor().withAlpha(0.8f), pf::Color::blackColor().withAlpha(0)},
-                             {0.5, 0}, {0.5, 1}, 0, false);
+                             ViewExtension::Point::top(), ViewExtension::Point::bottom(), 0, false);
   resetAndHideAll();
 }
 

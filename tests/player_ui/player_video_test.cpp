@@ -535,6 +535,21 @@ TEST_F(PlayerVideoTest, TiltingToAQuarterTurnGoesFullScreenLandscape) {
   EXPECT_TRUE(pf::UserDefaults::standard().boolean(VideoPlayerVC::kViewedInLandscapeKey)) << "never cleared";
 }
 
+// The hint's shade darkens the top of the picture and clears towards the bottom; end points are
+// given vertical first, so a pair written as (x, y) would turn it into a left-to-right shade.
+TEST_F(PlayerVideoTest, TheHintsShadeRunsFromTheTopDownward) {
+  pf::UserDefaults::standard().remove(VideoPlayerVC::kViewedInLandscapeKey);
+  auto screen = openOnVideo();
+  auto hint = screen->getLandscapeAnimationView();
+  ASSERT_NE(hint, nullptr);
+  auto shade = std::dynamic_pointer_cast<pf::GradientLayer>(hint->layer().sublayerNamed("gradientLayer"));
+  ASSERT_TRUE(shade);
+  EXPECT_EQ(shade->startPoint, (pf::Point{0.5f, 0.0f}));
+  EXPECT_EQ(shade->endPoint, (pf::Point{0.5f, 1.0f}));
+  ASSERT_EQ(shade->colors.size(), 2u);
+  EXPECT_GT(shade->colors.front().alpha(), shade->colors.back().alpha()) << "dark at the top";
+}
+
 TEST_F(PlayerVideoTest, TheHintPlaysOnTheFirstVideoAndALandscapeEntryWorksWithoutIt) {
   pf::UserDefaults::standard().remove(VideoPlayerVC::kViewedInLandscapeKey);
   auto screen = openOnVideo();
