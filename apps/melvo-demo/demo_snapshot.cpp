@@ -182,10 +182,12 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   auto& window = MelvoSDKDelegate::doorway().window;
   // A picture shows the screen at rest: transitions, animations and image loads ended.
   auto& world = platform::World::current();
-  const bool atRest = waitUntilSettled(world, kSettleCap);
+  waitUntilSettled(world, kSettleCap);
   window->layoutIfNeeded();
-  // Laying out may start what it must wait for (cells asking for their artwork).
-  const bool stillAtRest = waitUntilSettled(world, kSettleCap);
+  // Laying out may start what it must wait for (cells asking for their artwork). What the picture
+  // shows is at rest when this second wait ends before its cap (a long spring may outlast the
+  // first one and still be over by the picture).
+  const bool atRest = waitUntilSettled(world, kSettleCap);
   window->layoutIfNeeded();
   char number[16];
   std::snprintf(number, sizeof number, "%02d-", ++folder.written);
@@ -197,10 +199,9 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
     return false;
   }
   std::printf("snapshot: %s\n", file.c_str());
-  if (!atRest || !stillAtRest) {
-    std::printf("  not at rest after %lld s: %zu image load(s)\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSettleCap).count()),
-                platform::ImageLoader::shared().activeFetchCount());
+  if (!atRest) {
+    std::printf("  not at rest after %.1f s: %zu image load(s)\n",
+                std::chrono::duration<double>(kSettleCap).count(), platform::ImageLoader::shared().activeFetchCount());
     for (const auto& record : platform::AnimationRecorder::current().records()) {
       if (!stillMoving(record)) continue;
       std::string what;
