@@ -311,6 +311,12 @@ void FauxNav::initPinnedExtras() {
   addSubview(extrasWrap_);
 }
 
+bool FauxNav::pointInside(const platform::Point& point, const platform::Event* event) const {
+  if (View::pointInside(point, event)) return true;
+  return extrasWrap_ && !extrasWrap_->isHidden() && extrasWrap_->alpha() >= 0.01f &&
+         extrasWrap_->frame().contains(point);
+}
+
 platform::AffineTransform FauxNav::extrasSlide(double fraction) const {
   return platform::AffineTransform::translation(0, static_cast<platform::CGFloat>((1 - fraction) * navBarH_ / 2));
 }

@@ -295,6 +295,13 @@ TEST_F(DetailHeaderTest, TheHeaderIsTheBarsBackdropAtTheTopAndPinned) {
     const platform::Rect row = extras.convertRectTo(extras.bounds(), nullptr);
     EXPECT_GE(row.minY(), barBottom - 0.5f);
     EXPECT_LE(row.maxY(), bandBottom + 0.5f);
+    // Below the faux bar's own bounds, its play button still takes a finger.
+    const auto& play = *p->fauxNav->playBtn;
+    const platform::Rect button = play.convertRectTo(play.bounds(), nullptr);
+    auto hit = window->hitTest({button.midX(), button.midY()});
+    bool onButton = false;
+    for (const platform::View* v = hit.get(); v; v = v->superviewPtr()) onButton = onButton || v == &play;
+    EXPECT_TRUE(onButton);
 
     nc->pop(false);
     world().runUntilIdle();
