@@ -56,18 +56,24 @@ bool lyricsStep(platform::World& world) {
     return false;
   }
   PlayerLogic& queue = PlayerLogic::singleton();
-  queue.playSongs(Value::array({*song}), 0, nullptr, {});
-  // Playing, not only chosen: a pause while the stream still loads would not hold.
-  world.runUntil([&] { return queue.getNowPlaying().value("id", "") == kLyricsDemoSong && queue.isPlaying(); },
-                 std::chrono::seconds(30));
-  if (!bar || queue.getNowPlaying().value("id", "") != kLyricsDemoSong) {
-    std::printf("lyrics: %s did not start\n", kLyricsDemoSong);
+  const auto onSong = [&] { return queue.getNowPlaying().value("id", "") == kLyricsDemoSong; };
+  // The clip lasts seconds: left playing, it could end while the waits below run, and the next
+  // song's sheet would be the one read. Paused, the song stays. Playing, not only chosen: the
+  // song an earlier step left playing still reports playing for a moment, and a pause while the
+  // new stream loads does not hold (the stream starts once it is ready). So the pause is
+  // checked to hold for a while, and the song played again when it did not.
+  bool held = false;
+  for (int attempt = 0; attempt < 3 && !held; ++attempt) {
+    queue.playSongs(Value::array({*song}), 0, nullptr, {});
+    world.runUntil([&] { return onSong() && queue.isPlaying(); }, std::chrono::seconds(30));
+    queue.pause();
+    world.runUntil([&] { return !queue.isPlaying() && !queue.isBuffering(); }, std::chrono::seconds(30));
+    held = !world.runUntil([&] { return !onSong() || queue.isPlaying(); }, std::chrono::milliseconds(500));
+  }
+  if (!bar || !held) {
+    std::printf("lyrics: %s did not start and pause\n", kLyricsDemoSong);
     return false;
   }
-  // The clip lasts seconds: left playing, it could end while the waits below run long on a busy
-  // machine, and the next song's sheet would be the one read. Paused, the song stays.
-  queue.pause();
-  world.runUntil([&] { return !queue.isPlaying() && !queue.isBuffering(); }, std::chrono::seconds(30));
   if (!app.getCurrentNC()) app.setCurrentNC(app.getHomeNavigationController());
   showInWindow(app.getHomeViewController());
   bar->tap->sendActions(platform::kControlEventTouchUpInside);

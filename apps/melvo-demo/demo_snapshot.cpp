@@ -107,6 +107,28 @@ void checkPicture(const std::string& name, const pf::Window& window, std::size_t
   t.missingGlyphs += missingHere;
 }
 
+// True for an animation the picture waits for: not ended, not repeating (a pulse or a spinner
+// runs until it is removed: no change the screen is waiting for), and moving something in the
+// window.
+bool stillMoving(const pf::AnimationRecord& record) {
+  if (record.finished.has_value() || (record.options & pf::kAnimationRepeat) != 0) return false;
+  // A view gone or out of the window (the app's mini player bouncing while a page with its own
+  // mini player shows) is not in the picture; its record may never be marked ended.
+  const auto inWindow = [](const std::weak_ptr<pf::View>& weak) {
+    const auto view = weak.lock();
+    return view && view->windowPtr() != nullptr;
+  };
+  if (record.kind == pf::AnimationRecord::Kind::Transition) return inWindow(record.transitionView);
+  // Nothing animated: only a completion on a timer may still change the screen. A block that
+  // changed nothing and has no completion (the player's controls set the play button to the
+  // scale it already has on every progress tick) moves nothing and ends nothing.
+  if (record.changes.empty()) return record.hasCompletion;
+  for (const auto& change : record.changes) {
+    if (inWindow(change.view)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool reportPictureChecks() {
@@ -141,23 +163,9 @@ void showInWindow(const platform::ViewControllerPtr& screen) {
 }
 
 bool waitUntilSettled(platform::World& world, std::chrono::milliseconds cap) {
-  // An animation that repeats (a pulse, a spinner) runs until it is removed: it is no change
-  // the screen is waiting for.
-  // Nor is one whose views are all gone: nothing left on screen moves with it, and its record
-  // may never be marked ended.
-  const auto onScreen = [](const platform::AnimationRecord& record) {
-    if (record.kind == platform::AnimationRecord::Kind::Transition) return !record.transitionView.expired();
-    if (record.changes.empty()) return true;  // a completion on a timer: it may still change the screen
-    for (const auto& change : record.changes) {
-      if (!change.view.expired()) return true;
-    }
-    return false;
-  };
-  const auto animating = [&onScreen] {
+  const auto animating = [] {
     for (const auto& record : platform::AnimationRecorder::current().records()) {
-      if (!record.finished.has_value() && (record.options & platform::kAnimationRepeat) == 0 && onScreen(record)) {
-        return true;
-      }
+      if (stillMoving(record)) return true;
     }
     return false;
   };
@@ -174,10 +182,12 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   auto& window = MelvoSDKDelegate::doorway().window;
   // A picture shows the screen at rest: transitions, animations and image loads ended.
   auto& world = platform::World::current();
-  const bool atRest = waitUntilSettled(world, kSettleCap);
+  waitUntilSettled(world, kSettleCap);
   window->layoutIfNeeded();
-  // Laying out may start what it must wait for (cells asking for their artwork).
-  const bool stillAtRest = waitUntilSettled(world, kSettleCap);
+  // Laying out may start what it must wait for (cells asking for their artwork). What the picture
+  // shows is at rest when this second wait ends before its cap (a long spring may outlast the
+  // first one and still be over by the picture).
+  const bool atRest = waitUntilSettled(world, kSettleCap);
   window->layoutIfNeeded();
   char number[16];
   std::snprintf(number, sizeof number, "%02d-", ++folder.written);
@@ -189,17 +199,16 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
     return false;
   }
   std::printf("snapshot: %s\n", file.c_str());
-  if (!atRest || !stillAtRest) {
-    std::printf("  not at rest after %lld s: %zu image load(s)\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSettleCap).count()),
-                platform::ImageLoader::shared().activeFetchCount());
+  if (!atRest) {
+    std::printf("  not at rest after %.1f s: %zu image load(s)\n",
+                std::chrono::duration<double>(kSettleCap).count(), platform::ImageLoader::shared().activeFetchCount());
     for (const auto& record : platform::AnimationRecorder::current().records()) {
-      if (record.finished.has_value() || (record.options & platform::kAnimationRepeat) != 0) continue;
+      if (!stillMoving(record)) continue;
       std::string what;
       for (const auto& change : record.changes) {
         if (auto view = change.view.lock()) what += " " + ownerOf(view.get()) + "." + change.keyPath;
       }
-      std::printf("    animation of %.2f s (started %.1f s ago):%s\n", record.duration,
+      std::printf("    animation of %.2f s after %.2f s (started %.1f s ago):%s\n", record.duration, record.delay,
                   world.clock().monotonic() - record.startTime, what.c_str());
     }
     ++totals().restless;

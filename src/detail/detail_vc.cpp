@@ -161,6 +161,14 @@ void DetailVC::initFauxNav() {
         if (auto self = weak.lock()) self->dismissView();
       });
   navigationItem().setLeftBarButtonItems({back});
+  // The header runs up under the status bar and the bar: its art is the backdrop of the back
+  // button and the logo at the top, its fill their band once it pins. So while this page is on
+  // top the bar draws no background of its own.
+  platform::NavigationBarAppearance seeThrough =
+      navBar ? navBar->standardAppearance : platform::NavigationBarAppearance{};
+  seeThrough.configureWithTransparentBackground();
+  navigationItem().standardAppearance = seeThrough;
+  navigationItem().scrollEdgeAppearance = seeThrough;
   if (logo_) return;
   logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
                                        static_cast<platform::CGFloat>(kLogoHeight)});

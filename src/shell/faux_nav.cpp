@@ -288,7 +288,11 @@ void FauxNav::initPinnedExtras() {
   const auto sbH = static_cast<platform::CGFloat>(statusBarH_);
   const auto nbH = static_cast<platform::CGFloat>(navBarH_);
   const platform::CGFloat width = bounds().width();
-  extrasWrap_ = platform::View::create({0, sbH, width, nbH});
+  // The pinned row lies under the navigation bar's row, not in it: the page's header pins one
+  // bar height lower than the bar (the pin distance takes the bar's height off once more), and
+  // that band of its fill is where the art and the play button show; in the bar's row they
+  // would stand over its title.
+  extrasWrap_ = platform::View::create({0, sbH + nbH, width, nbH});
   extrasWrap_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   extrasWrap_->setAlpha(0);
   extrasWrap_->setUserInteractionEnabled(false);
@@ -305,6 +309,12 @@ void FauxNav::initPinnedExtras() {
   imageViewWrap_->addSubview(imageView);
   extrasWrap_->addSubview(imageViewWrap_);
   addSubview(extrasWrap_);
+}
+
+bool FauxNav::pointInside(const platform::Point& point, const platform::Event* event) const {
+  if (View::pointInside(point, event)) return true;
+  return extrasWrap_ && !extrasWrap_->isHidden() && extrasWrap_->alpha() >= 0.01f &&
+         extrasWrap_->frame().contains(point);
 }
 
 platform::AffineTransform FauxNav::extrasSlide(double fraction) const {

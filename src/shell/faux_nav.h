@@ -41,6 +41,8 @@ class FauxNav : public platform::View {
 
   FauxNav();
   const char* className() const override { return "FauxNav"; }
+  // The pinned row hangs below the bar's bounds: its buttons take touches there too.
+  bool pointInside(const platform::Point& point, const platform::Event* event = nullptr) const override;
 
   // The bar for the screen (nothing without one); the caller adds it to its view.
   static std::shared_ptr<FauxNav> initInView(const std::shared_ptr<MelvoVC_n>& screen);

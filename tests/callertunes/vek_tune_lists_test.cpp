@@ -11,6 +11,7 @@
 #include "detail/list_table_vc.h"
 #include "foundation_ui/inline_tags.h"
 #include "platform/ui/label.h"
+#include "support/under_bars.h"
 #include "vek_tunes_home_fixture.h"
 
 namespace melvo::test {
@@ -193,6 +194,24 @@ TEST_F(VekTuneListsTest, TheSearchListSendsItsQueryAndALostConnectionLetsTheSame
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[1].query["p"], "2");
   EXPECT_EQ(asked[2].query["p"], "2");
+}
+
+// The trending list pushed on the tab's stack starts its first rows below the navigation bar.
+TEST_F(VekTuneListsTest, TheTrendingListsFirstRowsStartBelowTheBar) {
+  open();
+  tapViewAll(Value{{"type", "TrendingVekTune"}});
+  auto page = top<VekTuneTrendingViewController>();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(showAndWait(page, [&] { return !page->requestOut() && rows(page->dataArray) > 1; }));
+  window->layoutIfNeeded();
+  const platform::CGFloat top = contentTop(*window, nc.get());
+  ASSERT_GT(top, window->windowSafeAreaInsets().top) << "the list shows the navigation bar";
+  auto& table = *page->mainTable;
+  for (long row : {0L, 1L}) {
+    const auto rect = table.convertRectTo(table.rectForRow(platform::IndexPath::forRow(row, 0)), nullptr);
+    EXPECT_GE(rect.minY() + 0.5f, top) << "row " << row;
+  }
+  EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
 }
 
 TEST_F(VekTuneListsTest, UnreadableTrendingRepliesAddNothingAndPagingGoesOn) {

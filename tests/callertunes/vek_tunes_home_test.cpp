@@ -16,6 +16,7 @@
 #include "platform/ui/touch_delivery.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
+#include "support/under_bars.h"
 #include "vek_tunes_home_fixture.h"
 
 namespace melvo::test {
@@ -44,6 +45,18 @@ TEST_F(VekTunesHomeTest, TheHomeListShowsOneSectionPerModuleUnderTheSearchHeader
   EXPECT_FALSE(screen->loader->isAnimating());
   EXPECT_EQ(screen->getScreenName(), "home_screen_vektunes");
   EXPECT_EQ(screen->viewType(), 120);
+}
+
+// The tab draws its own top (no navigation bar): its search field stands below the status
+// bar's band, not inside it.
+TEST_F(VekTunesHomeTest, TheSearchFieldStandsBelowTheStatusBarsBand) {
+  window->setWindowSafeAreaInsets({44, 0, 34, 0});  // a phone with a status bar band
+  open();
+  window->layoutIfNeeded();
+  const platform::CGFloat band = window->windowSafeAreaInsets().top;
+  ASSERT_GT(band, 0);
+  EXPECT_GE(topInWindow(*screen->headerView->searchView) + 0.5f, std::max(band, contentTop(*window, nc.get())));
+  EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
 }
 
 TEST_F(VekTunesHomeTest, AnEmptyHomeListKeepsTheHeaderAndTheActionsWithoutTheNoResultsView) {

@@ -7,6 +7,8 @@
 #include "detail/detail_fixture.h"
 #include "feed_layout/play_button.h"
 #include "foundation_ui/fonts.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/picture_faults.h"
 #include "service/app_data.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
@@ -263,6 +265,48 @@ TEST_F(DetailHeaderTest, ThePageMovesTheHeaderOutOfTheTableToPinAndBack) {
   table.setContentOffset({0, 0});
   p->scrollViewDidScroll(table);
   EXPECT_EQ(table.tableHeaderView(), p->header);
+}
+
+// The header runs up under the status bar and the navigation bar, which draws no background
+// of its own over a detail page: at the top its art is the backdrop of the back button and the
+// logo; pinned, its fill is their band, and the bar's art and play button show in that band
+// under the bar's row (not over its logo, not an empty band).
+TEST_F(DetailHeaderTest, TheHeaderIsTheBarsBackdropAtTheTopAndPinned) {
+  for (const int kind : {0, 1400}) {
+    SCOPED_TRACE(kind == 0 ? "standard layout" : "artist layout");
+    auto p = page(kind);
+    auto& bar = nc->navigationBar();
+    window->layoutIfNeeded();
+    EXPECT_FALSE(bar.currentBackgroundColor().has_value());
+    EXPECT_FALSE(bar.currentAppearance().backgroundBlurred);
+    EXPECT_TRUE(platform::findPictureFaults(*window).underBars.empty());
+
+    auto& table = *p->mainTable;
+    p->updateHeaderPinPosition();
+    table.setContentOffset({0, static_cast<platform::CGFloat>(p->topPin() + 5)});
+    p->scrollViewDidScroll(table);
+    finishAnimations();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(p->navPinned());
+    const platform::CGFloat barBottom = bar.convertRectTo(bar.bounds(), nullptr).maxY();
+    const auto& fill = *p->header->bgFill();
+    const platform::CGFloat bandBottom = fill.convertRectTo(fill.bounds(), nullptr).maxY();
+    const auto& extras = *p->fauxNav->extrasWrap();
+    const platform::Rect row = extras.convertRectTo(extras.bounds(), nullptr);
+    EXPECT_GE(row.minY(), barBottom - 0.5f);
+    EXPECT_LE(row.maxY(), bandBottom + 0.5f);
+    // Below the faux bar's own bounds, its play button still takes a finger.
+    const auto& play = *p->fauxNav->playBtn;
+    const platform::Rect button = play.convertRectTo(play.bounds(), nullptr);
+    auto hit = window->hitTest({button.midX(), button.midY()});
+    bool onButton = false;
+    for (const platform::View* v = hit.get(); v; v = v->superviewPtr()) onButton = onButton || v == &play;
+    EXPECT_TRUE(onButton);
+
+    nc->pop(false);
+    world().runUntilIdle();
+    EXPECT_TRUE(bar.currentBackgroundColor().has_value()) << "the bar's own look comes back";
+  }
 }
 
 TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {

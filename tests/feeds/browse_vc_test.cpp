@@ -40,6 +40,7 @@
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/pull_to_refresh.h"
 #include "shell/root_screens.h"
+#include "support/under_bars.h"
 
 namespace melvo::test {
 namespace {
@@ -159,6 +160,22 @@ TEST_F(BrowseTest, CatalogueSplitsIntoGridRowsAndMoreChannels) {
       EXPECT_EQ(browse->mainTable->numberOfRows(0), static_cast<long>(c.rows.size()));
     }
   }
+}
+
+// The browse page (the channels tab too) under its navigation bar: the featured tiles and the
+// first section's header start below the bar, nothing cut by it.
+TEST_F(BrowseTest, TheFeaturedTilesAndTheFirstHeaderStartBelowTheBars) {
+  deliver(Value::array({channel("1", true), channel("2", true), channel("3", false), channel("4", false)}));
+  auto row = gridRow(0);
+  ASSERT_TRUE(row);
+  window->layoutIfNeeded();
+  const platform::CGFloat top = contentTop(*window, browseNC.get());
+  ASSERT_GT(top, window->windowSafeAreaInsets().top) << "the page shows its navigation bar";
+  auto header = browse->mainTable->headerView(0);
+  ASSERT_TRUE(header);
+  EXPECT_GE(topInWindow(*header) + 0.5f, top);
+  EXPECT_GE(topInWindow(*row) + 0.5f, top);
+  EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
 }
 
 TEST_F(BrowseTest, OnlyASuccessfulBrowseFetchRebuildsAndEndsTheRefresh) {

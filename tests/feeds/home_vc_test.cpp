@@ -33,6 +33,7 @@
 #include "shell/host_protocols.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
+#include "support/under_bars.h"
 
 namespace melvo::test {
 namespace {
@@ -420,6 +421,24 @@ TEST_F(HomeTest, BannerSitsInTheHeaderUntilTheChooserWasSeen) {
   freshHome();
   EXPECT_EQ(home->mainTable->tableFooterView(), home->languageBanner()) << "seen: the banner moves to the footer";
   EXPECT_NE(home->mainTable->tableHeaderView(), home->languageBanner());
+}
+
+// The home screen hides its navigation bar; its table still starts below the status bar's
+// band, so the banner picture at its head (inside the margins: no backdrop) is not crossed by the
+// clock, and neither is the first section.
+TEST_F(HomeTest, TheBannerAndTheFirstSectionStartBelowTheStatusBar) {
+  freshHome();
+  auto banner = home->languageBanner();
+  ASSERT_TRUE(banner);
+  ASSERT_EQ(home->mainTable->tableHeaderView(), banner);
+  window->layoutIfNeeded();
+  const platform::CGFloat top = contentTop(*window, homeNC.get());
+  ASSERT_GT(top, 0);
+  EXPECT_GE(topInWindow(*banner) + 0.5f, top);
+  auto& table = *home->mainTable;
+  const auto first = table.convertRectTo(table.rectForRow(platform::IndexPath::forRow(0, 0)), nullptr);
+  EXPECT_GE(first.minY() + 0.5f, top);
+  EXPECT_EQ(underBarFaults(*window), std::vector<std::string>{});
 }
 
 TEST_F(HomeTest, TheSelectionCheckRefusesNoLanguageAndAppliesAChange) {

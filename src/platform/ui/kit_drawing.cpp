@@ -451,7 +451,7 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   }
   if (look.backgroundImage && !look.backgroundImage->isEmpty()) {
     ctx.drawImage(*look.backgroundImage, fill);
-  } else if (auto color = look.backgroundColor ? look.backgroundColor : bar.barTintColor) {
+  } else if (auto color = bar.currentBackgroundColor()) {
     ctx.fillRect(fill, *color);
   } else if (look.backgroundBlurred) {
     ctx.fillRect(fill, kKitBarColor);

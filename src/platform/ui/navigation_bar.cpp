@@ -38,8 +38,21 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
 }
 
 const NavigationBarAppearance& NavigationBar::currentAppearance() const {
-  if (atScrollEdge_ && scrollEdgeAppearance) return *scrollEdgeAppearance;
+  const NavigationItem* item = topItem();
+  if (atScrollEdge_) {
+    if (item && item->scrollEdgeAppearance) return *item->scrollEdgeAppearance;
+    if (scrollEdgeAppearance) return *scrollEdgeAppearance;
+  }
+  if (item && item->standardAppearance) return *item->standardAppearance;
   return standardAppearance;
+}
+
+std::optional<Color> NavigationBar::currentBackgroundColor() const {
+  const NavigationBarAppearance& look = currentAppearance();
+  if (look.backgroundColor) return look.backgroundColor;
+  // The older tint colours the default (blurred) background; a transparent look draws none.
+  if (look.backgroundBlurred) return barTintColor;
+  return std::nullopt;
 }
 
 void NavigationBar::setItems(std::vector<NavigationItem*> items) { items_ = std::move(items); }

@@ -16,24 +16,6 @@ namespace melvo::platform {
 
 enum class BarStyle { Default, Black };
 
-// The look of a bar in one state (standard, compact, scrolled to the edge).
-struct NavigationBarAppearance {
-  std::optional<Color> backgroundColor;
-  ImagePtr backgroundImage;
-  // The hairline under the bar; no colour means none is drawn.
-  std::optional<Color> shadowColor;
-  ImagePtr shadowImage;
-  bool backgroundBlurred = true;
-  TextAttributes titleTextAttributes;
-  TextAttributes largeTitleTextAttributes;
-  TextAttributes buttonTitleTextAttributes;
-
-  // The platform's presets.
-  void configureWithDefaultBackground();      // blurred, a light grey hairline
-  void configureWithOpaqueBackground();       // system background colour, a hairline
-  void configureWithTransparentBackground();  // nothing drawn, no hairline
-};
-
 class NavigationBar : public View {
  public:
   static constexpr CGFloat kDefaultHeight = 44;
@@ -52,9 +34,13 @@ class NavigationBar : public View {
   NavigationBarAppearance standardAppearance;
   std::optional<NavigationBarAppearance> compactAppearance;
   std::optional<NavigationBarAppearance> scrollEdgeAppearance;
-  // The appearance in force: the scroll-edge one while the content is at its top edge (when
-  // set), else the standard one.
+  // The appearance in force, the top item's (NavigationItem::standardAppearance and
+  // scrollEdgeAppearance) before the bar's own: the scroll-edge one while the content is at its
+  // top edge (when set), else the standard one.
   const NavigationBarAppearance& currentAppearance() const;
+  // The colour the bar fills itself with: the current appearance's, else (a default, blurred
+  // background only) barTintColor; nothing for a bar that draws no background of a colour.
+  std::optional<Color> currentBackgroundColor() const;
   bool atScrollEdge() const { return atScrollEdge_; }
   void setAtScrollEdge(bool atEdge) { atScrollEdge_ = atEdge; }
 

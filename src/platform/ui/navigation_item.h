@@ -7,12 +7,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/color.h"
+#include "platform/graphics/image.h"
+#include "platform/text/attributed_string.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
 
 enum class LargeTitleDisplayMode { Automatic, Always, Never };
+
+// The look of a bar in one state (standard, compact, scrolled to the edge).
+struct NavigationBarAppearance {
+  std::optional<Color> backgroundColor;
+  ImagePtr backgroundImage;
+  // The hairline under the bar; no colour means none is drawn.
+  std::optional<Color> shadowColor;
+  ImagePtr shadowImage;
+  bool backgroundBlurred = true;
+  TextAttributes titleTextAttributes;
+  TextAttributes largeTitleTextAttributes;
+  TextAttributes buttonTitleTextAttributes;
+
+  // The platform's presets.
+  void configureWithDefaultBackground();      // blurred, a light grey hairline
+  void configureWithOpaqueBackground();       // system background colour, a hairline
+  void configureWithTransparentBackground();  // nothing drawn, no hairline
+};
 
 class NavigationItem {
  public:
@@ -28,6 +49,10 @@ class NavigationItem {
   std::optional<std::string> backButtonTitle;
   bool leftItemsSupplementBackButton = false;
   LargeTitleDisplayMode largeTitleDisplayMode = LargeTitleDisplayMode::Automatic;
+  // The bar's look while this item is on top, in place of the bar's own (nothing: the bar's).
+  // At the scroll edge: the item's scroll-edge look, else the bar's, else the item's standard.
+  std::optional<NavigationBarAppearance> standardAppearance;
+  std::optional<NavigationBarAppearance> scrollEdgeAppearance;
 
   bool hidesBackButton() const { return hidesBackButton_; }
   void setHidesBackButton(bool hides, bool animated = false);

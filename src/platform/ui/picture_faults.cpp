@@ -72,7 +72,7 @@ bool fillsItsRect(const View& view) {
   if (const auto* bar = dynamic_cast<const NavigationBar*>(&view)) {
     const NavigationBarAppearance& look = bar->currentAppearance();
     if (look.backgroundImage && !look.backgroundImage->isEmpty()) return true;
-    if (look.backgroundColor || bar->barTintColor) return opaque(look.backgroundColor ? look.backgroundColor : bar->barTintColor);
+    if (const auto color = bar->currentBackgroundColor()) return opaque(color);
     return look.backgroundBlurred;
   }
   if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor || opaque(tabs->barTintColor);
@@ -228,8 +228,11 @@ bool meets(const Rect& a, const Rect& b) {
 // True when a list holding the view is scrolled so far that the view passes under a bar on that
 // side: content scrolled away from its top (a bar above), or a list that goes on below (a bar
 // below). A list at rest at its top, or at its end, shows what it starts or ends with whole.
-bool scrollsUnder(const View& view, const Rect& rect, const Rect& bar) {
-  const bool barAbove = bar.midY() < rect.midY();
+bool scrollsUnder(const View& view, const Rect& bar, const View& root) {
+  // A bar in the upper half of the screen stands above the list (status, navigation, a search
+  // field), one in the lower half below it (tab bar, mini player), wherever the item lies: a
+  // picture reaching above a top bar is still under it.
+  const bool barAbove = bar.midY() < root.bounds().midY();
   for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
     const auto* scroll = dynamic_cast<const ScrollView*>(v);
     if (!scroll) continue;
@@ -251,8 +254,12 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
       if (bar.drawn <= item.drawn) continue;  // drawn over the bar (or part of it)
       const Drawn& b = walk.drawn[bar.drawn];
       if (isAncestor(b.view, d.view) || !meets(item.rect, b.rect)) continue;
+      // A navigation bar that draws no background (a page's header art under a transparent bar)
+      // hides no picture: it is the backdrop the bar's buttons stand on. A text there still
+      // runs into them.
+      if (!item.label && b.cover.isNull() && dynamic_cast<const NavigationBar*>(b.view)) continue;
       if (b.rect.contains(item.rect)) continue;  // scrolled out of sight under it
-      if (scrollsUnder(*d.view, item.rect, b.rect)) continue;
+      if (scrollsUnder(*d.view, b.rect, walk.root)) continue;
       if (seenParts(walk, item.rect, item.drawn, item.drawn, item.drawn).empty()) continue;
       faults.underBars.push_back({shown(walk, item), bar.name, item.rect.intersection(b.rect)});
     }
@@ -264,9 +271,13 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
   const Rect band{0, 0, window->bounds().width(), top};
   for (const Item& item : walk.items) {
     if (!meets(item.rect, band)) continue;
-    // A picture from the top edge down is a backdrop the bar is drawn over by design.
-    if (!item.label && item.rect.minY() <= band.minY() + kFaultTolerance) continue;
-    if (scrollsUnder(*walk.drawn[item.drawn].view, item.rect, band)) continue;
+    // A picture from the top edge down across the screen is a backdrop the bar is drawn over by
+    // design; a narrower one (a banner inside the margins) is content the band cuts.
+    if (!item.label && item.rect.minY() <= band.minY() + kFaultTolerance &&
+        item.rect.width() >= band.width() - kFaultTolerance) {
+      continue;
+    }
+    if (scrollsUnder(*walk.drawn[item.drawn].view, band, walk.root)) continue;
     const Rect seen = item.rect.intersection(band);
     if (seenParts(walk, seen, item.drawn, item.drawn, item.drawn).empty()) continue;
     faults.underBars.push_back({shown(walk, item), "status bar", seen});

@@ -39,8 +39,9 @@ struct PictureFaults {
   std::vector<ShownView> placeholders;  // `what` names the image asked for
   // Texts and pictures partly under a bar: the status bar, a navigation, tab or mini-player
   // bar, or a search field standing over a list. One the bar hides entirely is scrolled out
-  // of sight, not cut; a picture reaching the top of the screen under the status bar (which
-  // draws no background) is a backdrop by design.
+  // of sight, not cut; a picture across the screen from its top edge under the status bar
+  // (which draws no background), or one under a navigation bar that draws none, is a backdrop
+  // by design.
   std::vector<PictureUnderBar> underBars;
 };
 

@@ -225,6 +225,30 @@ TEST_F(NavigationTest, BarAppearanceFollowsTheScrollEdge) {
   EXPECT_FALSE(bar.currentAppearance().backgroundColor.has_value());
 }
 
+// A page whose header runs under the bar gives its own item a see-through look: the bar wears
+// it while that page is on top (the older bar tint colouring nothing) and its own look again
+// once the page is popped.
+TEST_F(NavigationTest, TheTopItemsLookWinsWhileItIsOnTop) {
+  auto& bar = nav->navigationBar();
+  bar.barTintColor = Color::whiteColor();
+  bar.standardAppearance.configureWithOpaqueBackground();
+  bar.standardAppearance.backgroundColor = Color::fromInt(0x101010);
+  auto page = make("P");
+  NavigationBarAppearance seeThrough;
+  seeThrough.configureWithTransparentBackground();
+  page->navigationItem().standardAppearance = seeThrough;
+  nav->push(page, false);
+  world().runUntilIdle();
+  EXPECT_FALSE(bar.currentBackgroundColor().has_value());
+  bar.setAtScrollEdge(true);  // no scroll-edge look anywhere: the item's standard one still
+  EXPECT_FALSE(bar.currentBackgroundColor().has_value());
+  nav->pop(false);
+  world().runUntilIdle();
+  EXPECT_EQ(bar.currentBackgroundColor(), Color::fromInt(0x101010));
+  bar.standardAppearance = NavigationBarAppearance{};  // the default, blurred look takes the older tint
+  EXPECT_EQ(bar.currentBackgroundColor(), Color::whiteColor());
+}
+
 TEST_F(NavigationTest, BarClassComesFromTheFactory) {
   class BrandBar : public NavigationBar {
    public:

@@ -286,6 +286,31 @@ TEST_F(PictureFaultsTest, FindsTextsAndPicturesCutByABar) {
          root.addSubview(std::make_shared<TabBar>(Rect{0, 431, 320, 49}));
        },
        {}},
+      {"a header picture under a bar that draws no background is its backdrop; a text there is cut",
+       [&](View& root) {
+         root.addSubview(imageAt({0, 0, 320, 200}, "Header Art"));
+         root.addSubview(labelAt({20, 30, 200, 30}, "Title under the bar"));
+         auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, 44});
+         bar->barTintColor = Color::whiteColor();  // the older tint colours only a default background
+         bar->standardAppearance.configureWithTransparentBackground();
+         root.addSubview(bar);
+       },
+       {"label \"Title under the bar\" under the navigation bar"}},
+      {"the same under an opaque bar",
+       [&](View& root) {
+         root.addSubview(imageAt({0, 0, 320, 200}, "Header Art"));
+         auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, 44});
+         bar->standardAppearance.configureWithOpaqueBackground();
+         root.addSubview(bar);
+       },
+       {"image \"Header Art\" under the navigation bar"}},
+      {"a picture a list scrolled to its end carries up past a top bar",
+       [&](View& root) {
+         auto scroller = list(root, {imageAt({0, 520, 150, 120}, "Tile")});
+         scroller->setContentOffset({0, 520});
+         root.addSubview(std::make_shared<NavigationBar>(Rect{0, 44, 320, 44}));
+       },
+       {}},
       {"a search field standing over a list, not one that scrolls with it",
        [&](View& root) {
          auto scroller = list(root, {labelAt({0, 50, 320, 20}, "Header under the field")});
@@ -308,14 +333,16 @@ TEST_F(PictureFaultsTest, TheStatusBarCrossesTextsButNotABackdropFromTheTop) {
   auto window = Window::create({0, 0, 320, 480});
   window->setWindowSafeAreaInsets({44, 0, 34, 0});
   window->addSubview(imageAt({0, 0, 320, 200}, "Header Backdrop"));
+  window->addSubview(imageAt({20, 0, 280, 100}, "Banner in the margins"));
   window->addSubview(imageAt({10, 30, 40, 40}, "Avatar"));
   window->addSubview(labelAt({60, 34, 200, 20}, "Name in the band"));
   window->addSubview(labelAt({60, 100, 200, 20}, "Name below"));
   const PictureFaults faults = findPictureFaults(*window);
   EXPECT_EQ(underBarsOf(faults),
-            (FaultLines{"image \"Avatar\" under the status bar", "label \"Name in the band\" under the status bar"}));
-  ASSERT_FALSE(faults.underBars.empty());
-  EXPECT_EQ(faults.underBars[0].covered, Rect(10, 30, 40, 14));
+            (FaultLines{"image \"Banner in the margins\" under the status bar", "image \"Avatar\" under the status bar",
+                        "label \"Name in the band\" under the status bar"}));
+  ASSERT_EQ(faults.underBars.size(), 3u);
+  EXPECT_EQ(faults.underBars[1].covered, Rect(10, 30, 40, 14));
   Application::shared().setStatusBarHidden(true);
   EXPECT_EQ(underBarsOf(findPictureFaults(*window)), FaultLines{});
 }

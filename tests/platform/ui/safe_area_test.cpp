@@ -226,6 +226,40 @@ TEST_F(SafeAreaTest, BarsAddUpFromTheWindowDown) {
   EXPECT_EQ(nav->viewIfLoaded()->addedSafeAreaInsets(), (EdgeInsets{0, 0, 48, 0}));
 }
 
+// A host lays the mini player over the tabs, right above the tab bar, and adds its height to
+// the safe area of every tab's controller (the tab bar controller's own would lift and grow its
+// tab bar): on every tab a list scrolled to its end shows its last row whole above the mini
+// player, and its first row below the bars at its top.
+TEST_F(SafeAreaTest, EveryTabsLastRowRestsAboveAHostsMiniPlayer) {
+  constexpr CGFloat kMiniPlayer = 48;
+  std::vector<std::shared_ptr<TableScreen>> screens = {std::make_shared<TableScreen>(), std::make_shared<TableScreen>()};
+  tabs = std::make_shared<TabBarController>();
+  const std::vector<ViewControllerPtr> tabControllers = {NavigationController::create(screens[0]),
+                                                         NavigationController::create(screens[1])};
+  tabs->setViewControllers(tabControllers);
+  window = show(tabs);
+  world().runUntilIdle();
+  window->layoutIfNeeded();
+  const Rect tabBar = tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), nullptr);
+  auto miniPlayer = View::create({0, tabBar.minY() - kMiniPlayer, tabBar.width(), kMiniPlayer});
+  miniPlayer->coversContentAsBar = true;
+  tabs->view()->addSubview(miniPlayer);
+  for (const auto& tab : tabControllers) tab->setAdditionalSafeAreaInsets({0, 0, kMiniPlayer, 0});
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    SCOPED_TRACE("tab " + std::to_string(i));
+    tabs->tapTab(static_cast<long>(i));
+    world().runUntilIdle();
+    window->layoutIfNeeded();
+    EXPECT_EQ(tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), nullptr), tabBar) << "the tab bar stays";
+    auto& table = *screens[i]->table;
+    EXPECT_NEAR(look(screens[i], *window).firstRowTop, look(screens[i], *window).barsBottom, kTolerance);
+    table.setContentOffset(table.maximumContentOffset());
+    window->layoutIfNeeded();
+    const Rect last = table.convertRectTo(table.rectForRow(IndexPath::forRow(39, 0)), nullptr);
+    EXPECT_NEAR(last.maxY(), miniPlayer->frame().minY(), kTolerance) << "the last row ends at the mini player";
+  }
+}
+
 TEST_F(SafeAreaTest, NeverKeepsTheContentWhereTheScreenPutIt) {
   screen = std::make_shared<TableScreen>();
   screen->loadViewIfNeeded();
