@@ -42,7 +42,9 @@ const Color kKitTrackColor = Color::rgb(120 / 255.0f, 120 / 255.0f, 128 / 255.0f
 const Color kKitThumbShade = Color::grey(0, 0.12f);
 const char* const kKitEllipsis = "\xE2\x80\xA6";
 const char* const kKitBullet = "\xE2\x80\xA2";
-constexpr CGFloat kKitBarSideMargin = 8;
+// The back button's chevron sits close to the bar's edge; bar button items keep the side
+// margin of the screen's width from it, as the platform's bars do.
+constexpr CGFloat kKitBarBackMargin = 8;
 constexpr CGFloat kKitBarItemGap = 8;
 
 bool isTruncatingMode(LineBreakMode mode) {
@@ -468,8 +470,8 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
       barTextAttributes(look.buttonTitleTextAttributes, {}, Font::systemFont(17), tint);
   const CGFloat h = b.height();
   // Left: the back button (unless items replace it), then the left items.
-  CGFloat left = b.minX() + kKitBarSideMargin;
   const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
+  CGFloat left = b.minX() + (backShown ? kKitBarBackMargin : View::systemSideMargin());
   if (backShown) {
     if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
       const Size s = bar.backIndicatorImage->size();
@@ -489,7 +491,7 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   for (const auto& barItem : item->leftBarButtonItems()) {
     if (barItem) left += drawBarItem(painter, *barItem, left, false, h, tint, buttonText) + kKitBarItemGap;
   }
-  CGFloat right = b.maxX() - kKitBarSideMargin;
+  CGFloat right = b.maxX() - View::systemSideMargin();
   for (const auto& barItem : item->rightBarButtonItems()) {
     if (barItem) right -= drawBarItem(painter, *barItem, right, true, h, tint, buttonText) + kKitBarItemGap;
   }

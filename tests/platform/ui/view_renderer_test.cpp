@@ -857,5 +857,39 @@ TEST_F(WindowRendererTest, ACustomBarItemIsLaidOutBeforeItIsDrawn) {
   EXPECT_GT(redColumns.front(), 390 / 2) << "on the right of the bar";
 }
 
+// Bar button items keep the screen's side margin (16 points on a 390-point screen) from the
+// bar's edges; only the back button's chevron sits closer.
+TEST_F(WindowRendererTest, BarButtonItemsSitAtTheSideMarginFromTheBarsEdges) {
+  auto screen = screenOf("Home", kWhite);
+  auto sort = BarButtonItem::withTitle("Sort");
+  auto clear = BarButtonItem::withTitle("Clear");
+  for (const auto& item : {sort, clear}) item->tintColor = kRed;
+  screen->navigationItem().setLeftBarButtonItems({sort});
+  screen->navigationItem().setRightBarButtonItems({clear});
+  auto nav = NavigationController::create(screen, nullptr);
+  nav->navigationBar().standardAppearance.backgroundColor = kWhite;
+  auto window = show(nav);
+  auto image = window->snapshot(1);
+  ASSERT_TRUE(image);
+  const Rect bar = nav->navigationBar().convertRectTo(nav->navigationBar().bounds(), nullptr);
+  std::vector<int> redColumns;
+  for (int x = 0; x < image->pixelWidth(); ++x) {
+    for (int y = static_cast<int>(bar.minY()); y < static_cast<int>(bar.maxY()); ++y) {
+      const Color c = image->pixelColor(x, y);
+      if (c.red() > 0.6f && c.green() < 0.5f) {
+        redColumns.push_back(x);
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(redColumns.empty());
+  const CGFloat margin = View::systemSideMargin();
+  EXPECT_EQ(margin, 16);
+  EXPECT_GE(redColumns.front(), margin - 1) << "the left item";
+  EXPECT_LE(redColumns.front(), margin + 2) << "the left item";
+  EXPECT_LE(redColumns.back(), 390 - margin + 1) << "the right item";  // a glyph's edge may shade the next pixel
+  EXPECT_GE(redColumns.back(), 390 - margin - 3) << "the right item";
+}
+
 }  // namespace
 }  // namespace melvo::platform
