@@ -4,6 +4,7 @@
 // geometry tests) and rounded up to whole points.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/attributed_string.h"
 #include "platform/text/font.h"
@@ -97,6 +98,10 @@ class Label : public View {
   TextAlignment alignment_ = TextAlignment::Natural;
   int numberOfLines_ = 1;
   LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
+  // The ranges of the attributed text that came with a paragraph style of their own: their
+  // line-break mode holds (a truncating paragraph stays on one line), where the label's own
+  // mode only truncates the last line shown.
+  std::vector<TextRange> ownParagraphRanges_;
 };
 
 }  // namespace melvo::platform
