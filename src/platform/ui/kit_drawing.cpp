@@ -146,13 +146,29 @@ void drawTextView(ViewPainter& painter, const TextView& view) {
   }
 }
 
+// The rectangle with its edges moved to the nearest device pixels, when the drawing is not
+// rotated or skewed: the platform composites a layer's contents without antialiasing its edges,
+// so two images laid over each other in one frame (a picture under its fade) share their edge
+// pixels instead of blending a faint frame where the half-covered pixels of each meet.
+Rect onPixelGrid(const DrawingContext& ctx, const Rect& r) {
+  const AffineTransform m = ctx.currentTransform();
+  if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0)) return r;
+  const CGFloat s = ctx.scale();
+  auto snap = [s](CGFloat v, CGFloat k, CGFloat t) { return (std::round((v * k + t) * s) / s - t) / k; };
+  const CGFloat x0 = snap(r.minX(), m.a, m.tx), x1 = snap(r.maxX(), m.a, m.tx);
+  const CGFloat y0 = snap(r.minY(), m.d, m.ty), y1 = snap(r.maxY(), m.d, m.ty);
+  if (!(x1 > x0) || !(y1 > y0)) return r;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void drawImageView(ViewPainter& painter, const ImageView& view) {
   ImagePtr image = view.displayedImage();
   if (!image || image->isEmpty()) return;
   if (view.rendersAsTemplate() && image->renderingMode() != RenderingMode::AlwaysTemplate) {
     image = image->withRenderingMode(RenderingMode::AlwaysTemplate);
   }
-  painter.ctx.drawImage(*image, view.imageRect(), BlendMode::Normal, 1, view.templateColor());
+  painter.ctx.drawImage(*image, onPixelGrid(painter.ctx, view.imageRect()), BlendMode::Normal, 1,
+                        view.templateColor());
 }
 
 void drawButton(ViewPainter& painter, const Button& button) {

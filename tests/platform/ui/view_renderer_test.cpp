@@ -353,6 +353,28 @@ TEST_F(ViewRendererTest, ImagesFollowTheContentModes) {
   }
 }
 
+// A picture under an opaque image of the same frame (a glow under its fade) stays hidden to
+// its very edge, also when the frame falls between pixels: image views are drawn on whole
+// device pixels, as the platform composites layer contents, so no faint frame shows.
+TEST_F(ViewRendererTest, AnImageCoveringAnotherInTheSameFrameLeavesNoFaintEdge) {
+  for (const Rect frame : {Rect{10.5f, 10.5f, 40, 40}, Rect{10.25f, 9.75f, 40.5f, 39.5f}}) {
+    auto root = box({0, 0, 60, 60}, kWhite);
+    for (const Color& fill : {kRed, kWhite}) {
+      auto view = ImageView::create(frame);
+      view->setImage(Image::filled(4, 4, fill));
+      root->addSubview(view);
+    }
+    for (float scale : {1.0f, 3.0f}) {
+      auto image = render(root, scale);
+      for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) {
+          ASSERT_TRUE(near(image->pixelColor(x, y), kWhite, 0.01f)) << "pixel " << x << ", " << y << " at scale " << scale;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ViewRendererTest, TemplateImagesArePaintedInTheTint) {
   auto root = box({0, 0, 20, 20}, std::nullopt);
   auto view = ImageView::create({0, 0, 20, 20});
