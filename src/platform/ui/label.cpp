@@ -9,8 +9,8 @@ namespace melvo::platform {
 
 namespace {
 
-// Labels wrap their lines whatever their truncation mode: truncation only applies to the last
-// line they show.
+// Labels wrap their lines whatever their own truncation mode: it only applies to the last line
+// they show (a paragraph style of the text's own keeps its mode).
 LineBreakMode wrappingMode(LineBreakMode mode) {
   return mode == LineBreakMode::ByCharWrapping ? LineBreakMode::ByCharWrapping : LineBreakMode::ByWordWrapping;
 }

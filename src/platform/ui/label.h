@@ -16,8 +16,8 @@ namespace melvo::platform {
 struct TextLayout;
 
 // The text with every paragraph's truncating or clipping line-break mode turned into word
-// wrapping (character wrapping stays): labels and text views wrap their lines whatever the
-// mode, which applies only to the last line they show.
+// wrapping (character wrapping stays): text views wrap their lines whatever the mode, which
+// applies only to the last line they show. Labels do so for their own mode only.
 AttributedString wrappingEveryLine(AttributedString text);
 
 class Label : public View {
