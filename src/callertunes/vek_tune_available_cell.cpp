@@ -53,6 +53,9 @@ void VekTuneAvailableTVCell::registerNib(pf::NibRegistry& registry) {
   registry.registerView(kNibName, [] {
     auto cell = std::make_shared<VekTuneAvailableTVCell>();
     cell->setFrame({0, 0, kNibWidth, kNibHeight});
+    // The tick and the container's border show which row is chosen; the table's grey selection
+    // would show as bands above and below the container.
+    cell->selectionStyle = pf::TableViewCellSelectionStyle::None;
     const auto& content = cell->contentView();
     content->setFrame(cell->bounds());
     cell->containerView = pf::View::create({0, kContainerInset, kNibWidth, kNibHeight - 2 * kContainerInset});

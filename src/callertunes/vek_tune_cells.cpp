@@ -1,5 +1,7 @@
 #include "callertunes/vek_tune_cells.h"
 
+#include <algorithm>
+
 #include "analytics/tracking_dict.h"
 #include "callertunes/vek_tune_setter.h"
 #include "dialogs/modal_util.h"
@@ -231,6 +233,33 @@ void VekTuneCellStandard::refreshView() {
 
 void VekTuneCellStandard::setupOptions() {
   if (!buttonContainerView) return;
+  chooseOptions();
+  placeTexts();
+}
+
+void VekTuneCellStandard::layoutSubviews() {
+  BaseModuleCell::layoutSubviews();
+  placeTexts();
+}
+
+void VekTuneCellStandard::placeTexts() {
+  if (!titleLabel || !subtitleLabel) return;
+  const pf::Rect content = contentView()->bounds();
+  const pf::CGFloat left = imageView && !imageView->isHidden() ? imageView->frame().maxX() + kLineTextGap : content.minX();
+  pf::CGFloat right = content.maxX();
+  for (const pf::ViewPtr& controls : {buttonContainerView, vtIconContainerView}) {
+    if (controls && !controls->isHidden()) right = std::min(right, controls->frame().minX() - kLineButtonGap);
+  }
+  const pf::CGFloat width = std::max<pf::CGFloat>(0, right - left);
+  for (const auto& label : {titleLabel, subtitleLabel}) {
+    pf::Rect frame = label->frame();
+    frame.origin.x = left;
+    frame.size.width = width;
+    label->setFrame(frame);
+  }
+}
+
+void VekTuneCellStandard::chooseOptions() {
   const VekTuneModuleCell* item = tune();
   if (item == nullptr) {
     buttonContainerView->setHidden(true);

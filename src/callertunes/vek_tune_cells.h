@@ -75,8 +75,10 @@ class VekTuneCellStandard : public BaseModuleCell, public VTPlayerEventRespondab
   void refreshView() override;
   platform::ImagePtr imageForCTA() const override;
 
-  // Which controls show for the item and the preview player's state.
+  // Which controls show for the item and the preview player's state; the texts then take the
+  // room that hidden artwork and controls give back.
   void setupOptions();
+  void layoutSubviews() override;
   // The availability icon by the item's tunes.
   void setupVekTuneIcon();
 
@@ -108,6 +110,11 @@ class VekTuneCellStandard : public BaseModuleCell, public VTPlayerEventRespondab
   std::string vlink() const;
   void showPlayButton();
   void showPauseButton();
+  // Title and subtitle from the artwork's right (the content's left when it is hidden) to the
+  // first control shown (the content's right when none is).
+  void placeTexts();
+  // The hidden flags of setupOptions.
+  void chooseOptions();
 
   VekTunePreviewObserver observer_;
 };

@@ -128,6 +128,8 @@ void ActionSheetContents::adjustActionSheetSize(platform::View& card) {
     frame.origin.y += difference;
     frame.size.height -= difference;
     card.setFrame(frame);
+    // A shadow shaped before the card shrank would reach below it as a grey strip.
+    if (card.layer().shadowPath) card.layer().shadowPath = platform::Path::roundedRect(card.bounds(), card.layer().cornerRadius);
     card.layoutIfNeeded();
   }
   modalHeight_ = card.superview() ? card.superview()->bounds().height() : frame.height();

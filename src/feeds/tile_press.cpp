@@ -93,11 +93,16 @@ platform::AttributedString tile_text::compose(const std::string& title, const st
     AttributedString tagged(withMeta ? meta : title, style);
     const size_t before = tagged.length();
     Tags::showTag(tagged, tag, style.font);
-    // The badge takes the colour of the text it joins.
-    if (style.foregroundColor && tagged.length() > before) {
+    // The badge takes the colour of the text it joins, and the kerned blank after it that
+    // text's font: left to the label's title font, the blank would stand a meta line as tall as
+    // a title line and push it out of the tile's label.
+    if (tagged.length() > before) {
       platform::TextAttributes colour;
       colour.foregroundColor = style.foregroundColor;
-      tagged.addAttributes(colour, {0, tagged.length() - before});
+      if (style.foregroundColor) tagged.addAttributes(colour, {0, tagged.length() - before});
+      platform::TextAttributes blank;
+      blank.font = style.font;
+      if (style.font) tagged.addAttributes(blank, {tagged.length() - before - 1, 1});
     }
     if (!withMeta) return tagged;
     AttributedString text(title + "\n", titleStyle);

@@ -196,6 +196,9 @@ void TagsView::setupCollectionView() {
   showsVerticalScrollIndicator = false;
   pf::Constraint::make(self, pf::LayoutAttribute::Height, scrollerHeight)->setActive(true);
   setContentInset({topMargin, LayoutConstants::sideMargin, topMargin, LayoutConstants::sideMargin});
+  // A new inset keeps the offset: the strip starts at rest at its insets, so the first pill
+  // stands the side margin in from the screen's edge rather than flush with it.
+  setContentOffset({-LayoutConstants::sideMargin, -topMargin});
 }
 
 void TagsView::registerCells() { registerNib(cellId, cellId); }

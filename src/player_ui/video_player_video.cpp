@@ -2,6 +2,7 @@
 // the one video layer between this screen and the mini player, the video branch of the
 // now-playing update, full screen, the video thumbnails, the video-availability request and
 // the video setting.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -537,7 +538,10 @@ void VideoPlayerVC::updatePlayerCallout() {
   }
   if (!wanted || playerCallout || !header || !artPager) return;
   const auto width = header->bounds().width();
-  const pf::Rect frame{0, artPager->frame().origin.y, width, static_cast<pf::CGFloat>(PlayerCallout::getHeightForWidth(width))};
+  // The card's white ground covers the whole of the art it stands for: a card shorter than the
+  // art pager would leave a strip of the art showing below it.
+  const auto height = std::max(static_cast<pf::CGFloat>(PlayerCallout::getHeightForWidth(width)), artPager->frame().height());
+  const pf::Rect frame{0, artPager->frame().origin.y, width, height};
   playerCallout = PlayerCallout::create(frame, PlayerCallout::PlayerCalloutType::videoAvailable, video,
                                         std::make_shared<CalloutCloser>(selfPtr()));
   calloutSongId = id;

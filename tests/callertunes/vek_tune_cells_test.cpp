@@ -75,6 +75,16 @@ TEST_F(VekTuneCellsTest, ALineShowsTheControlsOfItsItem) {
     EXPECT_EQ(!cell->vtIconContainerView->isHidden(), c.icon) << what;
     EXPECT_EQ(!cell->buttonContainerView->isHidden(), c.buttons) << what;
     EXPECT_EQ(cell->imageView->isHidden(), c.buttons) << what << ": a tune line shows no artwork";
+    // Hidden artwork and controls give their room back to the texts, as a stack would: the
+    // texts start at the content's left without artwork (12 points after it with it) and end
+    // 10 points before the first control shown, or at the content's right without one.
+    const pf::CGFloat left = c.buttons ? 0 : cell->imageView->frame().maxX() + 12;
+    const pf::ViewPtr control = c.buttons ? cell->buttonContainerView : c.icon ? cell->vtIconContainerView : nullptr;
+    const pf::CGFloat right = control ? control->frame().minX() - 10 : cell->contentView()->bounds().width();
+    for (const auto& label : {cell->titleLabel, cell->subtitleLabel}) {
+      EXPECT_EQ(label->frame().minX(), left) << what;
+      EXPECT_EQ(label->frame().maxX(), right) << what;
+    }
     if (c.buttons) {
       EXPECT_TRUE(showsPlay(*cell)) << what;
       EXPECT_FALSE(cell->setButton->isHidden()) << what;

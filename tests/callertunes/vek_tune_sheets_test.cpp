@@ -6,6 +6,7 @@
 #include "foundation/value_guards.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/touch_delivery.h"
+#include "platform/ui/view_renderer.h"
 #include "service/vek_user_manager.h"
 #include "shell/page_factory.h"
 
@@ -55,6 +56,19 @@ TEST_F(VekTuneSheetsTest, TheSetSheetShowsOneRowPerTuneWithRowZeroTicked) {
   EXPECT_FALSE(second->isMarked);
   EXPECT_TRUE(first->playButton->isUserInteractionEnabled());
   EXPECT_FALSE(second->playButton->isUserInteractionEnabled()) << "only the ticked row previews";
+  // The tick and the container's border show the selection: the selected row draws no grey
+  // band round its container, so above and below the container it looks as the other row does.
+  pf::RenderOptions options;
+  options.scale = 1;
+  const auto drawnFirst = pf::renderView(*first, options), drawnSecond = pf::renderView(*second, options);
+  ASSERT_TRUE(drawnFirst && drawnSecond);
+  const int x = static_cast<int>(first->bounds().midX());
+  for (int y : {1, static_cast<int>(first->bounds().height()) - 2}) {
+    const pf::Color a = drawnFirst->pixelColor(x, y), b = drawnSecond->pixelColor(x, y);
+    EXPECT_NEAR(a.red(), b.red(), 0.02) << "y " << y;
+    EXPECT_NEAR(a.green(), b.green(), 0.02) << "y " << y;
+    EXPECT_NEAR(a.blue(), b.blue(), 0.02) << "y " << y;
+  }
   EXPECT_EQ(sheet->customActionButton->currentTitle().value_or(""), VekTuneAvailableVC::kSetTitle);
   EXPECT_EQ(sheet->moreVekTuneButton->currentTitle().value_or(""), VekTuneSheet::kMoreVekTunesTitle);
 }

@@ -15,6 +15,7 @@
 #include "feed_layout/force_touch.h"
 #include "feed_layout/play_button.h"
 #include "platform/ui/image_view.h"
+#include "platform/text/text_measurer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
@@ -263,6 +264,54 @@ TEST_F(TileTest, TitleMetaAndTagTexts) {
   EXPECT_EQ(text.attributesAt(text.find("Lina").location).foregroundColor, metaStyle.foregroundColor);
   plainTile->setTitle("Night Drive", "", 0);
   EXPECT_EQ(plainTile->label()->attributedText().string(), "Night Drive");
+}
+
+// Metrics like the demo's fonts: the semibold titles have no leading, the regular meta text a
+// large one (a fifth of its size) on short ascents and descents.
+class LeadingMetaMeasurer : public platform::FakeTextMeasurer {
+ public:
+  platform::LineMetrics lineMetrics(const platform::Font& font) override {
+    const float size = font.pointSize();
+    if (font.weight() == platform::FontWeight::Regular) return {0.805f * size, 0.195f * size, 0.2f * size};
+    return {0.928f * size, 0.236f * size, 0};
+  }
+};
+
+// The title and the meta line a tile's label shows in its own frame: a title that fits shows
+// whole without an ellipsis over its meta line, tagged or not; a title too wide for the tile is
+// cut on its own line and the meta line still shows, so neighbouring tiles look alike.
+TEST_F(TileTest, TitleAndMetaEachKeepTheirLineInTheLabel) {
+  platform::TextMeasurer::setCurrent(std::make_shared<LeadingMetaMeasurer>());
+  Layout::singleton().setLayoutSizes();
+  struct Case {
+    GridCellType code;
+    platform::Size size;
+    const char* title;
+    int tag;
+    bool titleCut;
+  };
+  const Case cases[] = {
+      {GT::WidescreenMeta, {158, 131}, "Glass Meridian", InlineTagExplicit, false},
+      {GT::WidescreenMeta, {158, 131}, "Glass Meridian", 0, false},
+      {GT::CondensedMeta, {110, 150}, "Rainy Evenings", 0, false},
+      {GT::CondensedMeta, {110, 150}, "Harborlight Sessions at the Pier", 0, true},
+      {GT::BasicMeta, {158, 182}, "Weekly Top Songs - English Edition", InlineTagExplicit, true},
+  };
+  for (const Case& c : cases) {
+    auto tile = builtTile(c.code, c.size);
+    tile->setTitle(c.title, "2,104 Followers", c.tag);
+    const auto label = tile->label();
+    platform::AttributedString shown;
+    platform::Point origin;
+    const platform::TextLayout layout = label->shownLayout(shown, origin);
+    const std::string what = std::string(c.title) + (c.tag ? " tagged" : "");
+    ASSERT_EQ(layout.lines.size(), 2u) << what;
+    const std::string first = shown.substring(layout.lines[0].range).string();
+    EXPECT_EQ(first.rfind(std::string(c.title).substr(0, 5), 0), 0u) << what << ": " << first;
+    EXPECT_EQ(layout.lines[0].truncated, c.titleCut) << what;
+    EXPECT_NE(shown.substring(layout.lines[1].range).string().find("2,104 Followers"), std::string::npos) << what;
+    EXPECT_FALSE(layout.lines[1].truncated) << what;
+  }
 }
 
 TEST_F(TileTest, CarouselAppendsTheDescriptionAndDescriptionTilesPutADividerUnderTitleAndMeta) {

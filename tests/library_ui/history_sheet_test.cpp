@@ -2,6 +2,8 @@
 // queues, and what a tap does once the sheet has gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/media_util.h"
 #include "library_ui/history_modal.h"
 #include "library_ui_fixture.h"
@@ -52,6 +54,19 @@ TEST_F(HistorySheetTest, ShowsTheNewestTwentyQueuesAndTheFullHistoryRow) {
     ASSERT_EQ(sheet->table->numberOfRows(1), 1);
     EXPECT_EQ(sheet->historyData[1]["contents"][0].value("title", ""), "View Full History");
     if (c.rows > 0) EXPECT_EQ(sheet->historyData[0]["contents"][0].value("id", ""), "al0");
+    // The card's shadow keeps to the card as it shrinks to its rows: no grey strip below it.
+    std::vector<platform::View*> shaded, open{sheet->view().get()};
+    while (!open.empty()) {
+      platform::View* view = open.back();
+      open.pop_back();
+      if (view->layer().shadowPath) shaded.push_back(view);
+      for (const auto& sub : view->subviews()) open.push_back(sub.get());
+    }
+    ASSERT_FALSE(shaded.empty());
+    const platform::View* card = *std::max_element(shaded.begin(), shaded.end(), [](auto* a, auto* b) {
+      return a->bounds().height() < b->bounds().height();
+    });
+    EXPECT_EQ(card->layer().shadowPath->bounds(), card->bounds());
     sheet->dismissCancelTapped();
     world().advance(1.0);
     settle();

@@ -166,6 +166,12 @@ TEST_F(TagsViewTest, StripAndPillGeometry) {
     if (i > 0) EXPECT_GE(attributes->frame.minX() - previousEnd, 8);
     previousEnd = attributes->frame.maxX();
   }
+  // At rest the first pill stands the side margin in from the strip's left edge and the top
+  // margin down from its top.
+  const auto first = strip->layoutAttributesForItem(pf::IndexPath::forItem(0, 0));
+  ASSERT_TRUE(first);
+  EXPECT_FLOAT_EQ(first->frame.minX() - strip->bounds().minX(), 27);
+  EXPECT_FLOAT_EQ(first->frame.minY() - strip->bounds().minY(), 5);
 }
 
 TEST_F(TagsViewTest, FirstPillFocusedAndDrawnSelected) {

@@ -755,7 +755,18 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   ASSERT_NE(screen->playerCallout, nullptr);
   EXPECT_TRUE(screen->playerCallout->isDescendantOf(screen->header.get()));
   EXPECT_EQ(MediaUtil_n::idFor(*screen->playerCallout->songData), kMappedVideo);
-  EXPECT_EQ(screen->playerCallout->frame().height(), PlayerCallout::getHeightForWidth(screen->header->bounds().width()));
+  // The card needs its height at the width and covers the art pager whole, so no strip of the
+  // art shows below it.
+  const pf::Rect card = screen->playerCallout->frame();
+  EXPECT_GE(card.height(), PlayerCallout::getHeightForWidth(screen->header->bounds().width()));
+  const pf::Rect art = screen->artPager->frame();
+  EXPECT_LE(card.minY(), art.minY());
+  EXPECT_GE(card.maxY(), art.maxY());
+  auto topButton = screen->playerCallout->topButton.lock();
+  ASSERT_NE(topButton, nullptr);
+  EXPECT_LE(topButton->convertRectTo(topButton->bounds(), screen->playerCallout.get()).maxY(),
+            PlayerCallout::getHeightForWidth(screen->header->bounds().width()))
+      << "the card's contents keep their places";
   screen->hidePlayerCallout();
   EXPECT_EQ(screen->playerCallout, nullptr);
   screen->updateNowPlaying();

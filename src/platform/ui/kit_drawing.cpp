@@ -42,7 +42,9 @@ const Color kKitTrackColor = Color::rgb(120 / 255.0f, 120 / 255.0f, 128 / 255.0f
 const Color kKitThumbShade = Color::grey(0, 0.12f);
 const char* const kKitEllipsis = "\xE2\x80\xA6";
 const char* const kKitBullet = "\xE2\x80\xA2";
-constexpr CGFloat kKitBarSideMargin = 8;
+// The back button's chevron sits close to the bar's edge; bar button items keep the side
+// margin of the screen's width from it, as the platform's bars do.
+constexpr CGFloat kKitBarBackMargin = 8;
 constexpr CGFloat kKitBarItemGap = 8;
 
 bool isTruncatingMode(LineBreakMode mode) {
@@ -144,13 +146,29 @@ void drawTextView(ViewPainter& painter, const TextView& view) {
   }
 }
 
+// The rectangle with its edges moved to the nearest device pixels, when the drawing is not
+// rotated or skewed: the platform composites a layer's contents without antialiasing its edges,
+// so two images laid over each other in one frame (a picture under its fade) share their edge
+// pixels instead of blending a faint frame where the half-covered pixels of each meet.
+Rect onPixelGrid(const DrawingContext& ctx, const Rect& r) {
+  const AffineTransform m = ctx.currentTransform();
+  if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0)) return r;
+  const CGFloat s = ctx.scale();
+  auto snap = [s](CGFloat v, CGFloat k, CGFloat t) { return (std::round((v * k + t) * s) / s - t) / k; };
+  const CGFloat x0 = snap(r.minX(), m.a, m.tx), x1 = snap(r.maxX(), m.a, m.tx);
+  const CGFloat y0 = snap(r.minY(), m.d, m.ty), y1 = snap(r.maxY(), m.d, m.ty);
+  if (!(x1 > x0) || !(y1 > y0)) return r;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void drawImageView(ViewPainter& painter, const ImageView& view) {
   ImagePtr image = view.displayedImage();
   if (!image || image->isEmpty()) return;
   if (view.rendersAsTemplate() && image->renderingMode() != RenderingMode::AlwaysTemplate) {
     image = image->withRenderingMode(RenderingMode::AlwaysTemplate);
   }
-  painter.ctx.drawImage(*image, view.imageRect(), BlendMode::Normal, 1, view.templateColor());
+  painter.ctx.drawImage(*image, onPixelGrid(painter.ctx, view.imageRect()), BlendMode::Normal, 1,
+                        view.templateColor());
 }
 
 void drawButton(ViewPainter& painter, const Button& button) {
@@ -468,8 +486,8 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
       barTextAttributes(look.buttonTitleTextAttributes, {}, Font::systemFont(17), tint);
   const CGFloat h = b.height();
   // Left: the back button (unless items replace it), then the left items.
-  CGFloat left = b.minX() + kKitBarSideMargin;
   const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
+  CGFloat left = b.minX() + (backShown ? kKitBarBackMargin : View::systemSideMargin());
   if (backShown) {
     if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
       const Size s = bar.backIndicatorImage->size();
@@ -489,7 +507,7 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   for (const auto& barItem : item->leftBarButtonItems()) {
     if (barItem) left += drawBarItem(painter, *barItem, left, false, h, tint, buttonText) + kKitBarItemGap;
   }
-  CGFloat right = b.maxX() - kKitBarSideMargin;
+  CGFloat right = b.maxX() - View::systemSideMargin();
   for (const auto& barItem : item->rightBarButtonItems()) {
     if (barItem) right -= drawBarItem(painter, *barItem, right, true, h, tint, buttonText) + kKitBarItemGap;
   }

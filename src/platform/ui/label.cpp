@@ -9,17 +9,27 @@ namespace melvo::platform {
 
 namespace {
 
-// Labels wrap their lines whatever their truncation mode: truncation only applies to the last
-// line they show.
+// Labels wrap their lines whatever their own truncation mode: it only applies to the last line
+// they show (a paragraph style of the text's own keeps its mode).
 LineBreakMode wrappingMode(LineBreakMode mode) {
   return mode == LineBreakMode::ByCharWrapping ? LineBreakMode::ByCharWrapping : LineBreakMode::ByWordWrapping;
 }
 
 }  // namespace
 
-AttributedString wrappingEveryLine(AttributedString text) {
+namespace {
+
+bool overlapsAny(const TextRange& range, const std::vector<TextRange>& ranges) {
+  for (const TextRange& r : ranges) {
+    if (range.location < r.end() && r.location < range.end()) return true;
+  }
+  return false;
+}
+
+// The text with the paragraph styles of the runs outside `kept` wrapping every line.
+AttributedString wrappingLinesOutside(AttributedString text, const std::vector<TextRange>& kept) {
   for (const auto& run : text.runs()) {
-    if (!run.attributes.paragraphStyle) continue;
+    if (!run.attributes.paragraphStyle || overlapsAny(run.range, kept)) continue;
     const ParagraphStyle& style = *run.attributes.paragraphStyle;
     LineBreakMode wrap = wrappingMode(style.lineBreakMode);
     if (style.lineBreakMode == wrap) continue;
@@ -31,6 +41,10 @@ AttributedString wrappingEveryLine(AttributedString text) {
   }
   return text;
 }
+
+}  // namespace
+
+AttributedString wrappingEveryLine(AttributedString text) { return wrappingLinesOutside(std::move(text), {}); }
 
 namespace {
 
@@ -64,6 +78,7 @@ void Label::contentChanged() {
 void Label::setText(const std::string& text) {
   text_ = text;
   attributed_.reset();
+  ownParagraphRanges_.clear();
   contentChanged();
 }
 
@@ -88,7 +103,9 @@ AttributedString Label::attributedText() const {
 void Label::setAttributedText(const AttributedString& text) {
   // Parts without attributes of their own take the label's.
   AttributedString filled = text;
+  ownParagraphRanges_.clear();
   for (const auto& run : text.runs()) {
+    if (run.attributes.paragraphStyle) ownParagraphRanges_.push_back(run.range);
     TextAttributes merged = baseAttributes();
     merged.merge(run.attributes);
     filled.setAttributes(merged, run.range);
@@ -145,7 +162,7 @@ TextLayout Label::layoutText(Size constraint, const FontPtr& font, AttributedStr
   bool oneLine = numberOfLines_ == 1;
   float width = (oneLine || !(constraint.width > 0) || std::isinf(constraint.width)) ? 0 : constraint.width;
   auto measurer = TextMeasurer::current();
-  if (!oneLine) text = wrappingEveryLine(std::move(text));
+  if (!oneLine) text = wrappingLinesOutside(std::move(text), ownParagraphRanges_);
   TextLayout layout = measurer->layout(text, {width, 0}, kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading,
                                        numberOfLines_);
   if (laidOut) *laidOut = std::move(text);

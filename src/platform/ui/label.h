@@ -4,6 +4,7 @@
 // geometry tests) and rounded up to whole points.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/attributed_string.h"
 #include "platform/text/font.h"
@@ -15,8 +16,8 @@ namespace melvo::platform {
 struct TextLayout;
 
 // The text with every paragraph's truncating or clipping line-break mode turned into word
-// wrapping (character wrapping stays): labels and text views wrap their lines whatever the
-// mode, which applies only to the last line they show.
+// wrapping (character wrapping stays): text views wrap their lines whatever the mode, which
+// applies only to the last line they show. Labels do so for their own mode only.
 AttributedString wrappingEveryLine(AttributedString text);
 
 class Label : public View {
@@ -97,6 +98,10 @@ class Label : public View {
   TextAlignment alignment_ = TextAlignment::Natural;
   int numberOfLines_ = 1;
   LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
+  // The ranges of the attributed text that came with a paragraph style of their own: their
+  // line-break mode holds (a truncating paragraph stays on one line), where the label's own
+  // mode only truncates the last line shown.
+  std::vector<TextRange> ownParagraphRanges_;
 };
 
 }  // namespace melvo::platform

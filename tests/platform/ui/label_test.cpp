@@ -68,6 +68,29 @@ TEST_F(LabelTest, TruncatingModesStillWrapMultiLineLabels) {
   label->setNumberOfLines(0);
   label->setText("hello world");
   EXPECT_EQ(label->sizeThatFits({50, 0}), (Size{43, 41}));
+
+  // A paragraph whose own style truncates stays on one line, cut with an ellipsis, and the
+  // next paragraph keeps its line; the label's own mode still wraps a paragraph without one.
+  auto cut = std::make_shared<ParagraphStyle>();
+  cut->lineBreakMode = LineBreakMode::ByTruncatingTail;
+  TextAttributes title;
+  title.paragraphStyle = cut;
+  AttributedString text("hello world\nsmall", title);
+  label->setNumberOfLines(2);
+  label->setFrame({0, 0, 50, 41});
+  label->setAttributedText(text);
+  AttributedString shown;
+  Point origin;
+  TextLayout layout = label->shownLayout(shown, origin);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_TRUE(layout.lines[0].truncated);
+  EXPECT_EQ(shown.substring(layout.lines[1].range).string(), "small");
+  EXPECT_EQ(label->sizeThatFits({50, 0}), (Size{50, 41}));
+
+  label->setAttributedText(AttributedString("hello world\nsmall"));
+  layout = label->shownLayout(shown, origin);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_EQ(shown.substring(layout.lines[1].range).string(), "world\n") << "the label's own mode wraps";
 }
 
 TEST_F(LabelTest, ShrinksFontToFitWidthNoFurtherThanTheMinimumScale) {

@@ -353,6 +353,28 @@ TEST_F(ViewRendererTest, ImagesFollowTheContentModes) {
   }
 }
 
+// A picture under an opaque image of the same frame (a glow under its fade) stays hidden to
+// its very edge, also when the frame falls between pixels: image views are drawn on whole
+// device pixels, as the platform composites layer contents, so no faint frame shows.
+TEST_F(ViewRendererTest, AnImageCoveringAnotherInTheSameFrameLeavesNoFaintEdge) {
+  for (const Rect frame : {Rect{10.5f, 10.5f, 40, 40}, Rect{10.25f, 9.75f, 40.5f, 39.5f}}) {
+    auto root = box({0, 0, 60, 60}, kWhite);
+    for (const Color& fill : {kRed, kWhite}) {
+      auto view = ImageView::create(frame);
+      view->setImage(Image::filled(4, 4, fill));
+      root->addSubview(view);
+    }
+    for (float scale : {1.0f, 3.0f}) {
+      auto image = render(root, scale);
+      for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) {
+          ASSERT_TRUE(near(image->pixelColor(x, y), kWhite, 0.01f)) << "pixel " << x << ", " << y << " at scale " << scale;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ViewRendererTest, TemplateImagesArePaintedInTheTint) {
   auto root = box({0, 0, 20, 20}, std::nullopt);
   auto view = ImageView::create({0, 0, 20, 20});
@@ -855,6 +877,40 @@ TEST_F(WindowRendererTest, ACustomBarItemIsLaidOutBeforeItIsDrawn) {
   ASSERT_FALSE(redColumns.empty());
   EXPECT_GT(redColumns.back() - redColumns.front(), 30) << "the whole word, not an ellipsis";
   EXPECT_GT(redColumns.front(), 390 / 2) << "on the right of the bar";
+}
+
+// Bar button items keep the screen's side margin (16 points on a 390-point screen) from the
+// bar's edges; only the back button's chevron sits closer.
+TEST_F(WindowRendererTest, BarButtonItemsSitAtTheSideMarginFromTheBarsEdges) {
+  auto screen = screenOf("Home", kWhite);
+  auto sort = BarButtonItem::withTitle("Sort");
+  auto clear = BarButtonItem::withTitle("Clear");
+  for (const auto& item : {sort, clear}) item->tintColor = kRed;
+  screen->navigationItem().setLeftBarButtonItems({sort});
+  screen->navigationItem().setRightBarButtonItems({clear});
+  auto nav = NavigationController::create(screen, nullptr);
+  nav->navigationBar().standardAppearance.backgroundColor = kWhite;
+  auto window = show(nav);
+  auto image = window->snapshot(1);
+  ASSERT_TRUE(image);
+  const Rect bar = nav->navigationBar().convertRectTo(nav->navigationBar().bounds(), nullptr);
+  std::vector<int> redColumns;
+  for (int x = 0; x < image->pixelWidth(); ++x) {
+    for (int y = static_cast<int>(bar.minY()); y < static_cast<int>(bar.maxY()); ++y) {
+      const Color c = image->pixelColor(x, y);
+      if (c.red() > 0.6f && c.green() < 0.5f) {
+        redColumns.push_back(x);
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(redColumns.empty());
+  const CGFloat margin = View::systemSideMargin();
+  EXPECT_EQ(margin, 16);
+  EXPECT_GE(redColumns.front(), margin - 1) << "the left item";
+  EXPECT_LE(redColumns.front(), margin + 2) << "the left item";
+  EXPECT_LE(redColumns.back(), 390 - margin + 1) << "the right item";  // a glyph's edge may shade the next pixel
+  EXPECT_GE(redColumns.back(), 390 - margin - 3) << "the right item";
 }
 
 }  // namespace
