@@ -78,8 +78,9 @@ void askLoader(const std::string& url, const ImageViewPtr& view, Util_n::LoadCom
 // The latest hop of each view still under way: a hop that lands after a later one for the same
 // view started is dropped, as the loader would drop its request at once (a scrolled list
 // refills a reused cell's artwork before the first hop is back; asking for the old picture
-// would only start a fetch to cancel it). Entries live while a hop is under way.
-class LatestHops {
+// would only start a fetch to cancel it). Entries live while a hop is under way; one set per
+// World.
+class LatestArtworkHops {
  public:
   std::uint64_t begin(const ImageView* view) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -102,10 +103,7 @@ class LatestHops {
   std::unordered_map<const ImageView*, std::uint64_t> latest_;
 };
 
-LatestHops& latestHops() {
-  static LatestHops hops;
-  return hops;
-}
+LatestArtworkHops& latestHops() { return platform::World::current().service<LatestArtworkHops>(); }
 
 // The background hop: the URL is made on a global queue, the loader asked on the main loop.
 void hop(std::string url, const ImageViewPtr& view, Util_n::LoadCompletion completion,
