@@ -4,7 +4,9 @@
 // turns: the same 50 pages asked for one after another on the same request road (the API
 // manager with a model naming the same method and the same page parameters, the reply read as
 // JSON), with nothing done with them. That is the work the grid cannot do without: the grid's
-// own part is reading the tiles, laying the grid out and making its cells.
+// own part is reading the tiles, laying the grid out and making its cells, which includes
+// asking for each shown tile's artwork (an address that refuses: every ask costs the loader's
+// and the transport's work but no download; about a fifth of the floor's time at 50 pages).
 //
 // The production composition runs in a real-mode World against the local service (see
 // support/screen_scene.h).

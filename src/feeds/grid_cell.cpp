@@ -507,9 +507,25 @@ void GridCell_n::setTitle(const std::string& title, const std::string& meta, int
 
 // ---------------------------------------------------------------- press gestures
 
+// The action reads the item and tracking the tile holds when pressed (every fill sets both), so a
+// fill copies neither into it.
 void GridCell_n::enableTouchGestures() {
   if (touchGesturesDisabled_ || !cellSetUp_) return;
-  enablePress(imageWrap_, tile_options::optionsAction(cellData_, trackingDict, imageView_));
+  std::weak_ptr<pf::View> weak = shared();
+  enablePress(imageWrap_, [weak] {
+    auto tile = std::dynamic_pointer_cast<GridCell_n>(weak.lock());
+    if (tile) tile_options::optionsAction(tile->cellData_, tile->tileTracking(), tile->imageView_)();
+  });
+}
+
+void GridCell_n::setTrackingMaker(TrackingMaker maker) {
+  trackingDict = Value::object();
+  trackingMaker_ = std::move(maker);
+}
+
+Value GridCell_n::tileTracking() const {
+  if (trackingMaker_ && trackingDict.empty()) return trackingMaker_(cellData_);
+  return trackingDict;
 }
 
 // ---------------------------------------------------------------- selection and callout
@@ -579,6 +595,7 @@ void GridCell_n::prepareForReuse() {
   if (videoIcon_) videoIcon_->setHidden(true);
   isAdCell = false;
   touchGesturesDisabled_ = false;
+  trackingMaker_ = nullptr;
 }
 
 }  // namespace melvo

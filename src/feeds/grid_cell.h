@@ -7,6 +7,7 @@
 // plain tap goes to the collection view, whose owner opens or plays the item.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,14 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   const std::shared_ptr<platform::Label>& label() const { return label_; }
   const std::shared_ptr<platform::TextView>& textViewlabel() const { return textViewlabel_; }
   Value trackingDict = Value::object();
+  // A screen that shows many tiles may give the tile what builds its tracking instead of
+  // building it for every tile a scroll shows: the maker is handed the tile's item when a press
+  // reads the tracking (tileTracking). Setting one empties trackingDict; reuse drops it.
+  using TrackingMaker = std::function<Value(const Value& item)>;
+  void setTrackingMaker(TrackingMaker maker);
+  // The tile's tracking: trackingDict, or, while that is empty and the screen gave a maker,
+  // what the maker builds from the item the tile shows.
+  Value tileTracking() const;
   bool isAdCell = false;
 
   // ---- state (tests and data sources read it)
@@ -158,6 +167,7 @@ class GridCell_n : public PressableTile<platform::CollectionViewCell>, public Da
   bool isDescription_ = false;
   bool isVideo_ = false;
   Value cellData_ = Value::object();
+  TrackingMaker trackingMaker_;
   platform::TextAttributes titleAttributes_, metaAttributes_;
   platform::ViewPtr bevel_, radioBevel_;
   std::shared_ptr<platform::Label> initialsLabel_;

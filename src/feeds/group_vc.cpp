@@ -273,18 +273,7 @@ platform::TableViewCellPtr GroupVC::listRow(platform::TableView& table, const pl
 
   Value item = shown;
   setPosition(item, tracking_keys::kEntityPos, indexPath.row());
-  const Value tracked = MediaUtil_n::sectionForTracking(section, indexPath.section());
-  Value tracking = Util_n::appendBottomSourceToDict(&cell->trackingDict, &tracked, &item, this);
-  tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
-  const Value deepLinkTop = getDeeplinkTopSourceDict();
-  if (Util::isNonEmptyDictionary(deepLinkTop)) {
-    tracking = merged(std::move(tracking), deepLinkTop);
-  } else if (isListScreen()) {
-    tracking = merged(std::move(tracking), getTopSourceDict());
-  } else {
-    tracking = Util_n::appendTopSourceToDict(&tracking, &tracked, &item, this);
-  }
-  cell->trackingDict = std::move(tracking);
+  cell->setTrackingMaker(trackingMakerFor(section, indexPath.section(), indexPath.row(), TrackedAs::Row));
   cell->indexPath = indexPath;
 
   const std::string itemId = MediaUtil_n::idFor(item);
@@ -402,6 +391,34 @@ Value GroupVC::topSourceFor(const Value& section, const Value& item) const {
   return Util_n::appendTopSourceToDict(nullptr, &section, &item, this);
 }
 
+Value GroupVC::trackingOf(const Value& tracked, const Value& shown, long position, TrackedAs as) const {
+  Value item = shown;
+  setPosition(item, tracking_keys::kEntityPos, position);
+  if (as == TrackedAs::Tile) {
+    Value tracking = topSourceFor(tracked, item);
+    tracking = Util_n::appendBottomSourceToDict(&tracking, &tracked, &item, this);
+    return Util_n::appendStreamingInfoToDict(&tracking, &item);
+  }
+  Value tracking = Util_n::appendBottomSourceToDict(nullptr, &tracked, &item, this);
+  tracking = Util_n::appendStreamingInfoToDict(&tracking, &item);
+  const Value deepLinkTop = getDeeplinkTopSourceDict();
+  if (Util::isNonEmptyDictionary(deepLinkTop)) return merged(std::move(tracking), deepLinkTop);
+  if (isListScreen()) return merged(std::move(tracking), getTopSourceDict());
+  return Util_n::appendTopSourceToDict(&tracking, &tracked, &item, this);
+}
+
+// The section is taken as it is now (a later page or refresh may replace it before a press);
+// the screen's own sources are read when the tracking is.
+std::function<Value(const Value&)> GroupVC::trackingMakerFor(const Value& section, long sectionIndex, long position,
+                                                            TrackedAs as) const {
+  auto tracked = std::make_shared<const Value>(MediaUtil_n::sectionForTracking(section, sectionIndex));
+  std::weak_ptr<const platform::ViewController> weak = shared();
+  return [weak, tracked = std::move(tracked), position, as](const Value& shown) {
+    auto screen = std::dynamic_pointer_cast<const GroupVC>(weak.lock());
+    return screen ? screen->trackingOf(*tracked, shown, position, as) : Value::object();
+  };
+}
+
 void GroupVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   table.deselectRow(indexPath, true);
   Value item = MediaUtil_n::getItem(indexPath, groupData_);
@@ -515,12 +532,7 @@ platform::CollectionViewCellPtr GroupVC::cellForItem(platform::CollectionView& c
   if (!tile) return std::make_shared<platform::CollectionViewCell>();
   tile->setUpCell();
   if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
-  Value itemCopy = item;
-  setPosition(itemCopy, tracking_keys::kEntityPos, indexPath.item());
-  const Value sectionCopy = MediaUtil_n::sectionForTracking(section, tag);
-  Value tracking = topSourceFor(sectionCopy, itemCopy);
-  tracking = Util_n::appendBottomSourceToDict(&tracking, &sectionCopy, &itemCopy, this);
-  tile->trackingDict = Util_n::appendStreamingInfoToDict(&tracking, &itemCopy);
+  tile->setTrackingMaker(trackingMakerFor(section, tag, indexPath.item(), TrackedAs::Tile));
   tile->setData(item);
   tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
   tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());

@@ -141,6 +141,14 @@ class GroupVC : public MelvoVC_n,
   long sectionCode(long index) const;
   // Tracking of a row or tile: the top source as the screen keeps it, then the bottom source.
   Value topSourceFor(const Value& section, const Value& item) const;
+  // The tracking of a list row or a tile showing `shown` at `position` of the section (as
+  // sectionForTracking gives it); a row's and a tile's put their sources together in their own
+  // orders. Rows and tiles are given what builds it (trackingMakerFor), built when a press
+  // reads it, not for every row and tile a scroll shows.
+  enum class TrackedAs { Row, Tile };
+  Value trackingOf(const Value& tracked, const Value& shown, long position, TrackedAs as) const;
+  std::function<Value(const Value&)> trackingMakerFor(const Value& section, long sectionIndex, long position,
+                                                      TrackedAs as) const;
   // The block a menu item's "action" names; nothing when it names none.
   std::function<void()> menuActionFor(const Value& item) const;
   // ListVC's rule: rows and tiles take the screen's own top source into their tracking.

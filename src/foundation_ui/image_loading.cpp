@@ -1,5 +1,9 @@
 #include "foundation_ui/image_loading.h"
 
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
 #include "foundation_ui/image_urls.h"
 #include "foundation/value_guards.h"
 #include "platform/device/device_info.h"
@@ -71,17 +75,51 @@ void askLoader(const std::string& url, const ImageViewPtr& view, Util_n::LoadCom
       /*autoSet=*/false);
 }
 
+// The latest hop of each view still under way: a hop that lands after a later one for the same
+// view started is dropped, as the loader would drop its request at once (a scrolled list
+// refills a reused cell's artwork before the first hop is back; asking for the old picture
+// would only start a fetch to cancel it). Entries live while a hop is under way; one set per
+// World.
+class LatestArtworkHops {
+ public:
+  std::uint64_t begin(const ImageView* view) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t hop = ++next_;
+    latest_[view] = hop;
+    return hop;
+  }
+  // True when `hop` is still the view's latest (its entry is then removed).
+  bool end(const ImageView* view, std::uint64_t hop) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = latest_.find(view);
+    if (it == latest_.end() || it->second != hop) return false;
+    latest_.erase(it);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t next_ = 0;
+  std::unordered_map<const ImageView*, std::uint64_t> latest_;
+};
+
+LatestArtworkHops& latestHops() { return platform::World::current().service<LatestArtworkHops>(); }
+
 // The background hop: the URL is made on a global queue, the loader asked on the main loop.
 void hop(std::string url, const ImageViewPtr& view, Util_n::LoadCompletion completion,
          Util_n::LoadCompletion failure) {
   if (!platform::World::exists()) return;
   std::weak_ptr<ImageView> weakView = view;
+  const ImageView* key = view.get();
+  const std::uint64_t number = latestHops().begin(key);
   platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default)
-      .async([url = std::move(url), weakView, completion = std::move(completion),
+      .async([url = std::move(url), weakView, key, number, completion = std::move(completion),
               failure = std::move(failure)]() mutable {
         if (!platform::World::exists()) return;
-        platform::DispatchQueue::main().async([url = std::move(url), weakView, completion = std::move(completion),
+        platform::DispatchQueue::main().async([url = std::move(url), weakView, key, number,
+                                               completion = std::move(completion),
                                                failure = std::move(failure)]() mutable {
+          if (!latestHops().end(key, number)) return;  // a later hop for the view is under way
           if (ImageViewPtr view = weakView.lock()) askLoader(url, view, std::move(completion), std::move(failure));
         });
       });

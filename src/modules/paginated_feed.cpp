@@ -19,6 +19,9 @@ class PaginatedFeed::PageRequest : public BaseApiModelProtocol {
   void parse(const Value& json, const Value& params) override {
     if (current()) feed_->parse(json, params);
   }
+  void parseTaking(Value&& json, const Value& params) override {
+    if (current()) feed_->parseTaking(std::move(json), params);
+  }
   std::optional<ThrownError> parseData(const std::string& data, const Value& params) override {
     return current() ? feed_->parseData(data, params) : std::nullopt;
   }

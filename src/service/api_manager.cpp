@@ -39,13 +39,17 @@ ApiManager::ApiManager(platform::World& world) : world_(world) {}
 
 ApiManager& ApiManager::shared() { return platform::World::current().service<ApiManager>(); }
 
-std::optional<Value> ApiManager::correctedJSON(const Value& value) {
-  if (value.is_object()) return value;
-  if (!value.is_array()) return std::nullopt;
+bool ApiManager::isCorrectable(const Value& value) {
+  if (value.is_object()) return true;
+  if (!value.is_array()) return false;
   for (const auto& element : value) {
-    if (!element.is_object()) return std::nullopt;
+    if (!element.is_object()) return false;
   }
-  return Value{{kStatusKey, kSuccess}, {kDataKey, value}};
+  return true;
+}
+
+void ApiManager::correct(Value& value) {
+  if (value.is_array()) value = Value{{kStatusKey, kSuccess}, {kDataKey, std::move(value)}};
 }
 
 void ApiManager::getRequest(std::shared_ptr<BaseApiModelProtocol> model) {
@@ -76,7 +80,7 @@ void ApiManager::getRequest(std::shared_ptr<BaseApiModelProtocol> model) {
   request.replyCookies = ServiceRequest::ReplyCookies::Store;
   request.keepCookiesWhen = ServiceRequest::KeepCookiesWhen::EveryReply;
   request.start(
-      [](const ServiceReply& reply) { return reply.json && correctedJSON(*reply.json).has_value(); },
+      [](const ServiceReply& reply) { return reply.json && isCorrectable(*reply.json); },
       [model = std::move(model), params = std::move(params)](ServiceReply& reply, bool accepted) {
         if (!accepted) {
           if (reply.response.error) {
@@ -86,7 +90,9 @@ void ApiManager::getRequest(std::shared_ptr<BaseApiModelProtocol> model) {
           }
           return;
         }
-        model->parse(*correctedJSON(*reply.json), params);
+        // The reply is read once and handed over: corrected in place, then moved into the model.
+        correct(*reply.json);
+        model->parseTaking(std::move(*reply.json), params);
         if (auto thrown = model->parseData(reply.response.body, params)) {
           model->didFail(ApiError::custom(thrown->error), params);
           return;

@@ -40,8 +40,10 @@ class ApiManager {
   void getRequest(std::shared_ptr<BaseApiModelProtocol> model);
 
  private:
-  // A dictionary as it is; an array of dictionaries wrapped as a success reply; else nothing.
-  static std::optional<Value> correctedJSON(const Value& value);
+  // A dictionary is taken as it is and an array of dictionaries wrapped as a success reply
+  // (correct, in place); anything else is refused.
+  static bool isCorrectable(const Value& value);
+  static void correct(Value& value);
 
   platform::World& world_;
 };

@@ -61,8 +61,13 @@ void BaseApiModel::makeGetRequest(std::shared_ptr<BaseApiModelProtocol> request)
 }
 
 void BaseApiModel::parse(const Value& json, const Value& params) {
-  originalJSON = json;
+  if (!originalJSON || &*originalJSON != &json) originalJSON = json;
   status = ResponseStatus(json);
+}
+
+void BaseApiModel::parseTaking(Value&& json, const Value& params) {
+  originalJSON = std::move(json);
+  parse(*originalJSON, params);
 }
 
 std::optional<ThrownError> BaseApiModel::parseData(const std::string& data, const Value& params) {

@@ -69,6 +69,9 @@ class BaseApiModelProtocol : public ApiProtocol {
   virtual ParamsResult getParams() = 0;
   // Takes in the reply dictionary.
   virtual void parse(const Value& json, const Value& params) = 0;
+  // The same with the reply handed over (the request road no longer needs it): a model that
+  // keeps the reply moves it in instead of copying it.
+  virtual void parseTaking(Value&& json, const Value& params) { parse(json, params); }
   // Takes in the raw reply bytes; an error fails the request.
   virtual std::optional<ThrownError> parseData(const std::string& data, const Value& params) = 0;
 };
@@ -111,6 +114,9 @@ class BaseApiModel : public BaseApiModelProtocol, public std::enable_shared_from
   ParamsResult getParams() override { return Value::object(); }
   // Stores `json` in originalJSON and classifies it into `status`.
   void parse(const Value& json, const Value& params) override;
+  // Moves `json` into originalJSON, then parses the stored reply (which parse does not copy
+  // over itself).
+  void parseTaking(Value&& json, const Value& params) override;
   // Stores `data` in originalData; never fails.
   std::optional<ThrownError> parseData(const std::string& data, const Value& params) override;
   // Adds "ApiType", clears apiInProgress, then tells the delegate by `status`: success and

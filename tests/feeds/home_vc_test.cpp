@@ -12,6 +12,7 @@
 #include "feeds/home_vc.h"
 #include "feeds/side_scroller.h"
 #include "feeds/language_selector_port.h"
+#include "feeds/media_cell.h"
 #include "dialogs/modal_vc.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/collection_view.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/label.h"
+#include "platform/ui/touch_delivery.h"
 #include "playback/player_logic.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
@@ -576,6 +578,78 @@ TEST_F(HomeTest, ADeepLinkTileTakesNoPressWhateverTileItReuses) {
       EXPECT_EQ(tile->press().longPress() != nullptr, c.pressable[i]) << c.what << " tile " << i;
       EXPECT_EQ(tile->touchGesturesDisabled(), !c.pressable[i]) << c.what << " tile " << i;
     }
+  }
+}
+
+// Tiles and rows build their tracking when a press reads it: from the item they show then, at
+// its position, in the section they were filled from.
+TEST_F(HomeTest, APressedTileOrRowCarriesTheTrackingOfTheItemItShowsNow) {
+  freshHome();
+  auto albumRecord = [](const std::string& id) {
+    return Value{{"id", id}, {"type", "album"}, {"title", "Album " + id}, {"image", ""}, {"more_info", Value::object()}};
+  };
+  auto sections = [&](const std::vector<std::string>& albums, const std::vector<std::string>& songs) {
+    Value strip = Value{{"type", SectionCode::SSBasic}, {"title", "Picks"}, {"sec_id", "picks"}, {"contents", Value::array()}};
+    for (const auto& id : albums) strip["contents"].push_back(albumRecord(id));
+    Value list = Value{{"type", 100}, {"title", "Songs"}, {"sec_id", "songs"}, {"contents", Value::array()}};
+    for (const auto& id : songs) list["contents"].push_back(songRecord(id, "Song " + id));
+    return Value::array({strip, list});
+  };
+  auto& table = *home->mainTable;
+  auto stripTile = [&](long item) -> std::shared_ptr<GridCell_n> {
+    auto row = std::dynamic_pointer_cast<SideScroller_n>(table.cellForRow(platform::IndexPath::forRow(0, 0)));
+    if (!row) return nullptr;
+    auto strip = row->scrollerCollectionView();
+    strip->layoutIfNeeded();
+    return std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(item, 0)));
+  };
+  struct Fill {
+    std::vector<std::string> albums, songs;
+  };
+  const Fill fills[] = {{{"al0", "al1", "al2"}, {"sg0", "sg1"}}, {{"al9", "al8", "al7"}, {"sg5", "sg4"}}};
+  std::shared_ptr<GridCell_n> firstTile;
+  for (const auto& fill : fills) {
+    SCOPED_TRACE(fill.albums[1]);
+    home->setGroupData(sections(fill.albums, fill.songs));
+    home->cacheAndReload();
+    table.layoutIfNeeded();
+
+    auto tile = stripTile(1);  // in the window
+    ASSERT_TRUE(tile);
+    if (!firstTile) firstTile = tile;
+    EXPECT_EQ(tile, firstTile) << "the refilled strip reuses its tiles";
+    const Value tracking = tile->tileTracking();
+    const Value& bottom = tracking["bot_src"];
+    EXPECT_EQ(bottom.value("entity_id", ""), fill.albums[1]) << tracking.dump();
+    EXPECT_EQ(bottom.value("entity_pos", ""), "2") << tracking.dump();
+    EXPECT_EQ(bottom.value("sec_id", ""), "picks") << tracking.dump();
+    EXPECT_EQ(bottom.value("sec_pos", ""), "1") << tracking.dump();
+    EXPECT_EQ(tracking["top_src"].value("entity_id", ""), fill.albums[1]) << tracking.dump();
+
+    const std::size_t pressesBefore = eventsNamed("iphone:long_press;").size();
+    const auto b = tile->imageWrap()->bounds();
+    platform::TouchDelivery::longPress(*window, tile->imageWrap()->convertPointTo({b.width() / 2, b.height() / 2}, nullptr),
+                                       0.6);
+    world().runUntilIdle();
+    const auto presses = eventsNamed("iphone:long_press;");
+    ASSERT_EQ(presses.size(), pressesBefore + 1);
+    EXPECT_NE(presses.back().find("\"entity_id\":\"" + fill.albums[1] + "\""), std::string::npos) << presses.back();
+    EXPECT_NE(presses.back().find("\"entity_pos\":\"2\""), std::string::npos) << presses.back();
+    advance(1);
+    if (auto sheet = std::dynamic_pointer_cast<ModalVC>(Util_n::currentVC()->presentedViewController())) {
+      EXPECT_EQ(sheet->getTargetMedia().value("id", ""), fill.albums[1]);
+      sheet->dismissCancelTapped();
+      advance(1);
+    }
+
+    auto row = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(1, 1)));
+    ASSERT_TRUE(row);
+    const Value rowTracking = row->rowTracking();
+    EXPECT_EQ(rowTracking["bot_src"].value("entity_id", ""), fill.songs[1]) << rowTracking.dump();
+    EXPECT_EQ(rowTracking["bot_src"].value("entity_pos", ""), "2") << rowTracking.dump();
+    EXPECT_EQ(rowTracking["bot_src"].value("sec_id", ""), "songs") << rowTracking.dump();
+    EXPECT_EQ(rowTracking["bot_src"].value("sec_pos", ""), "2") << rowTracking.dump();
+    EXPECT_EQ(rowTracking["top_src"].value("entity_id", ""), fill.songs[1]) << rowTracking.dump();
   }
 }
 

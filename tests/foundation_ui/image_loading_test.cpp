@@ -188,6 +188,26 @@ TEST_F(ImageLoadingTest, ViewGoneDuringTheHopIsNotLoaded) {
   EXPECT_TRUE(loader->urls().empty());
 }
 
+TEST_F(ImageLoadingTest, AHopOvertakenByALaterOneForTheSameViewAsksNothing) {
+  // A reused cell refilled before its first hop is back asks only for its latest picture; other
+  // views keep theirs.
+  auto reused = viewOf(40, 40);
+  auto other = viewOf(40, 40);
+  const Value first = art("500x500");
+  const Value second = "http://127.0.0.1:9/artwork/album-y-500x500.jpg";
+  Util_n::loadImage(&first, reused);
+  Util_n::loadImage(&first, other);
+  Util_n::loadImage(&second, reused);
+  world().runUntilIdle();
+  EXPECT_EQ(loader->urlsFor(*reused), std::vector<std::string>{"http://127.0.0.1:9/artwork/album-y-80x80.jpg"});
+  EXPECT_EQ(loader->urlsFor(*other), std::vector<std::string>{art("80x80")});
+  // Once a hop is back, the next one for the view asks again.
+  Util_n::loadImage(&first, reused);
+  world().runUntilIdle();
+  EXPECT_EQ(loader->urlsFor(*reused).size(), 2u);
+  EXPECT_EQ(loader->urlsFor(*reused).back(), art("80x80"));
+}
+
 TEST_F(ImageLoadingTest, SwiftEntryClearsTheViewForNoUrl) {
   auto view = viewOf(40, 40);
   int done = 0;

@@ -122,8 +122,14 @@ void CollectionViewFlowLayout::prepare() {
       CGFloat sideEnd = vertical ? inset.right : inset.bottom;
       CGFloat lineLength = std::max(0.0f, cross - sideStart - sideEnd);
       pos += vertical ? inset.top : inset.left;
-      std::vector<Size> sizes(static_cast<size_t>(items));
-      for (long i = 0; i < items; ++i) sizes[static_cast<size_t>(i)] = sizeForItem(IndexPath::forItem(i, s));
+      // The delegate found once for the section, not once per item: a long grid asks for
+      // thousands of sizes at every update.
+      std::vector<Size> sizes(static_cast<size_t>(items), itemSize_);
+      if (auto d = flowDelegate()) {
+        for (long i = 0; i < items; ++i) {
+          if (auto size = d->sizeForItem(*cv, *this, IndexPath::forItem(i, s))) sizes[static_cast<size_t>(i)] = *size;
+        }
+      }
       sec.items.resize(static_cast<size_t>(items));
       sec.itemLines.resize(static_cast<size_t>(items));
       size_t i = 0;
