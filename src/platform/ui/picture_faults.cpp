@@ -1,6 +1,7 @@
 #include "platform/ui/picture_faults.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,7 +38,10 @@ struct Drawn {
   const View* view;
   int order;  // drawing order: later ones are drawn over earlier ones
   Rect rect;   // in the root, cut by the clipping ancestors
-  Rect cover;  // the part its own fill hides what lies under it (null: none)
+  // The parts its own fill hides what lies under it (null: none). A rounded view hides its
+  // straight edges to the full length and only misses its corners: two bands across it (each
+  // leaving the radius at its ends) and a rectangle through the corners' curves.
+  std::array<Rect, 3> covers{Rect::null(), Rect::null(), Rect::null()};
 };
 
 struct Item {
@@ -129,10 +133,18 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
   const Rect visible = view.convertRectTo(view.bounds(), &walk.root).intersection(clip);
   if (view.clipsToBounds()) clip = visible;
   if (usable(visible)) {
-    Rect cover = visible;
-    if (view.layer().cornerRadius > 0) cover = cover.insetBy(view.layer().cornerRadius * 0.3f, view.layer().cornerRadius * 0.3f);
-    const bool covers = alpha >= kCoveringAlpha && fillsItsRect(view) && usable(cover);
-    walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible, covers ? cover : Rect::null()});
+    Drawn drawn{&view, static_cast<int>(walk.drawn.size()), visible};
+    if (alpha >= kCoveringAlpha && fillsItsRect(view)) {
+      const CGFloat radius = view.layer().cornerRadius;
+      const auto keep = [](const Rect& r) { return usable(r) ? r : Rect::null(); };
+      if (radius > 0) {
+        drawn.covers = {keep(visible.insetBy(radius * 0.3f, radius * 0.3f)), keep(visible.insetBy(radius, 0)),
+                        keep(visible.insetBy(0, radius))};
+      } else {
+        drawn.covers[0] = visible;
+      }
+    }
+    walk.drawn.push_back(drawn);
     const std::size_t index = walk.drawn.size() - 1;
     if (std::string bar = barName(view); !bar.empty()) walk.bars.push_back({index, std::move(bar)});
     // What a label or image shows is its text or picture, not the rest of its frame.
@@ -165,10 +177,33 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
       }
     }
   } else {
-    walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible, Rect::null()});
+    walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible});
   }
   if (!usable(clip)) return;
   for (const View* child : drawingOrder(view)) walkTree(walk, *child, clip, alpha);
+}
+
+// What is left of `parts` around the rectangle `cover`.
+std::vector<Rect> uncovered(const std::vector<Rect>& parts, const Rect& cover) {
+  std::vector<Rect> next;
+  for (const Rect& part : parts) {
+    const Rect hidden = part.intersection(cover);
+    if (!usable(hidden)) {
+      next.push_back(part);
+      continue;
+    }
+    // What is left of the part around the hidden rectangle: above, below, left and right.
+    const Rect pieces[] = {
+        {part.minX(), part.minY(), part.width(), hidden.minY() - part.minY()},
+        {part.minX(), hidden.maxY(), part.width(), part.maxY() - hidden.maxY()},
+        {part.minX(), hidden.minY(), hidden.minX() - part.minX(), hidden.height()},
+        {hidden.maxX(), hidden.minY(), part.maxX() - hidden.maxX(), hidden.height()},
+    };
+    for (const Rect& piece : pieces) {
+      if (piece.width() > kFaultTolerance && piece.height() > kFaultTolerance) next.push_back(piece);
+    }
+  }
+  return next;
 }
 
 // The parts of `area` no covering view drawn after `after` hides (the views in `skip` aside).
@@ -177,26 +212,10 @@ std::vector<Rect> seenParts(const PictureWalk& walk, Rect area, std::size_t afte
   std::vector<Rect> parts{area};
   for (std::size_t i = after + 1; i < walk.drawn.size() && !parts.empty(); ++i) {
     const Drawn& d = walk.drawn[i];
-    if (d.cover.isNull() || i == skipA || i == skipB) continue;
-    std::vector<Rect> next;
-    for (const Rect& part : parts) {
-      const Rect hidden = part.intersection(d.cover);
-      if (!usable(hidden)) {
-        next.push_back(part);
-        continue;
-      }
-      // What is left of the part around the hidden rectangle: above, below, left and right.
-      const Rect pieces[] = {
-          {part.minX(), part.minY(), part.width(), hidden.minY() - part.minY()},
-          {part.minX(), hidden.maxY(), part.width(), part.maxY() - hidden.maxY()},
-          {part.minX(), hidden.minY(), hidden.minX() - part.minX(), hidden.height()},
-          {hidden.maxX(), hidden.minY(), part.maxX() - hidden.maxX(), hidden.height()},
-      };
-      for (const Rect& piece : pieces) {
-        if (piece.width() > kFaultTolerance && piece.height() > kFaultTolerance) next.push_back(piece);
-      }
+    if (i == skipA || i == skipB) continue;
+    for (const Rect& cover : d.covers) {
+      if (!cover.isNull()) parts = uncovered(parts, cover);
     }
-    parts = std::move(next);
   }
   return parts;
 }
@@ -257,7 +276,7 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
       // A navigation bar that draws no background (a page's header art under a transparent bar)
       // hides no picture: it is the backdrop the bar's buttons stand on. A text there still
       // runs into them.
-      if (!item.label && b.cover.isNull() && dynamic_cast<const NavigationBar*>(b.view)) continue;
+      if (!item.label && b.covers[0].isNull() && dynamic_cast<const NavigationBar*>(b.view)) continue;
       if (b.rect.contains(item.rect)) continue;  // scrolled out of sight under it
       if (scrollsUnder(*d.view, b.rect, walk.root)) continue;
       if (seenParts(walk, item.rect, item.drawn, item.drawn, item.drawn).empty()) continue;

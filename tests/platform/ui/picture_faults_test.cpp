@@ -191,6 +191,23 @@ TEST_F(PictureFaultsTest, CountsOnlyWhatAPersonSees) {
          root.addSubview(rounded);
        },
        {}, {"image \"Icon In A Rounded Corner\"", "image \"Icon Shown\""}},
+      {"a rounded card hides the whole length of its straight edges, not only inside its curves",
+       [white](View& root) {
+         // A sheet's card, its header art at its top edge, over a title of the screen behind it
+         // that the card's top edge crosses away from its corners.
+         root.addSubview(labelAt({27, 290, 137, 22}, "Section behind the sheet"));
+         auto card = panelAt({12, 300, 296, 150}, white);
+         card->layer().cornerRadius = 8;
+         card->addSubview(imageAt({0, 0, 296, 100}, "Header Art"));
+         root.addSubview(card);
+         // Near a corner the card's curve leaves the text behind it seen.
+         root.addSubview(labelAt({0, 440, 14, 20}, "Corner"));
+         auto cornered = panelAt({10, 450, 100, 25}, white);
+         cornered->layer().cornerRadius = 8;
+         cornered->addSubview(imageAt({0, 0, 100, 25}, "Corner Art"));
+         root.addSubview(cornered);
+       },
+       {"image \"Corner Art\" over label \"Corner\""}, {}},
       {"a label inside an image view is its own",
        [](View& root) {
          auto art = imageAt({0, 0, 100, 100}, "Art");
