@@ -218,8 +218,8 @@ void PlayerCallout::layoutSubviews() {
     if (!self) return;
     calloutShadow(self->imageContainerView.lock());
     if (auto gradient = self->topGradientView.lock()) {
-      ViewExtension::addGradiant(*gradient, {pf::Color::blackColor().withAlpha(0), pf::Color::blackColor()}, {0.5, 0},
-                                 {0.5, 1}, 0, false);
+      ViewExtension::addGradiant(*gradient, {pf::Color::blackColor().withAlpha(0), pf::Color::blackColor()},
+                                 ViewExtension::Point::top(), ViewExtension::Point::bottom(), 0, false);
     }
   });
 }

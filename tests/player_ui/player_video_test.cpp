@@ -767,6 +767,13 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   EXPECT_LE(topButton->convertRectTo(topButton->bounds(), screen->playerCallout.get()).maxY(),
             PlayerCallout::getHeightForWidth(screen->header->bounds().width()))
       << "the card's contents keep their places";
+  // The shade over the card's top darkens from clear at its top edge to black at its bottom.
+  auto shadeView = screen->playerCallout->topGradientView.lock();
+  ASSERT_NE(shadeView, nullptr);
+  auto shade = std::dynamic_pointer_cast<pf::GradientLayer>(shadeView->layer().sublayerNamed("gradientLayer"));
+  ASSERT_TRUE(shade);
+  EXPECT_EQ(shade->startPoint, (pf::Point{0.5f, 0.0f}));
+  EXPECT_EQ(shade->endPoint, (pf::Point{0.5f, 1.0f}));
   screen->hidePlayerCallout();
   EXPECT_EQ(screen->playerCallout, nullptr);
   screen->updateNowPlaying();
