@@ -196,6 +196,43 @@ TEST_F(AlbumPageTest, AReplyForAnEarlierAssemblyIsDroppedAndPlaceholdersAreFound
   EXPECT_FALSE(page->shouldHideSection(2));
 }
 
+// The album's lists are held once: each list section reads its songs where they lie in the
+// page's record, so the rows counted and drawn are the record's songs as they are now.
+TEST_F(AlbumPageTest, ListSectionsReadTheirSongsWhereTheyLieInTheRecord) {
+  auto page = openScripted(albumReply());
+  ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
+  struct Case {
+    long section;
+    const char* key;
+  };
+  for (const Case c : {Case{0, "list"}, Case{2, "extras"}, Case{3, "notes"}}) {
+    SCOPED_TRACE(c.key);
+    const Value& songs = page->mediaDetails().at(c.key);
+    EXPECT_EQ(&page->sectionItems(page->mediaData[c.section]), &songs) << "a copy of the songs";
+    EXPECT_EQ(rows(*page, c.section), static_cast<long>(songs.size()));
+  }
+  // A row drawn after its song changed shows the song as it is now.
+  Value details = page->mediaDetails();
+  details["list"][1]["title"] = "Renamed in Place";
+  page->setMediaDetails(details);
+  auto cell = std::dynamic_pointer_cast<MediaCell>(page->cellForRow(*page->mainTable, platform::IndexPath::forRow(1, 0)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->textLabel()->text(), "Renamed in Place");
+  nc->popToRoot(false);
+  world().runUntilIdle();
+
+  // A featured list gives its first song to the feature: its section keeps the rest as rows.
+  Value reply = albumReply();
+  reply["modules"]["notes"]["featured"] = true;
+  auto featured = openScripted(reply);
+  ASSERT_EQ(featured->mediaData.size(), 4u);
+  const Value& notes = featured->sectionItems(featured->mediaData[3]);
+  EXPECT_NE(&notes, &featured->mediaDetails().at("notes"));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(MediaUtil_n::idFor(notes[0]), "Rc8Yt1Mw");
+  EXPECT_EQ(MediaUtil_n::idFor(featured->mediaData[3]["feature"]), "Xn5Fq2Lb");
+}
+
 TEST_F(AlbumPageTest, AShowMoreModuleIsFollowedByItsMoreRow) {
   Value reply = albumReply();
   reply["modules"]["extras"]["showMore"] = {{"type", "artist"}, {"source", "album"}};
@@ -377,6 +414,21 @@ TEST_F(AlbumPageTest, EachRowCarriesItsSectionItsPlaceAndThePageInItsTracking) {
   page->addDownloadRowAtPosition(0);
   check(1, 1, {"All Songs", "2", "2", "Hb4Wn8Ry"});
   check(0, 3, {"Extras", "4", "1", "Pm9Ds3Ku"});
+
+  // Rows made after the page's record changed stream, and name the page by, the record as it is
+  // now: its title alone, then its id.
+  Value details = page->mediaDetails();
+  details["title"] = "Another Harbour";
+  page->setMediaDetails(details);
+  Value renamed = rowTracking(0, 1);
+  EXPECT_EQ(renamed["stream_entity_name"], "Another Harbour");
+  EXPECT_EQ(renamed["stream_entity_id"], "2260001");
+  EXPECT_EQ(renamed["entity_id"], "Qk7Lm2Zx");
+  details["id"] = "2260009";
+  page->setMediaDetails(details);
+  renamed = rowTracking(0, 1);
+  EXPECT_EQ(renamed["stream_entity_id"], "2260009");
+  EXPECT_EQ(renamed["screen_page_id"], "2260009");
 }
 
 // A row shown keeps the tracking it was shown with until the page shows it again: its options
