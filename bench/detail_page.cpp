@@ -17,6 +17,18 @@
 // kit table is the floor because it is what showing these rows cannot do without: the same
 // window, rows, heights and strips, read straight from the reply; the page's own part is its
 // record, sections, header, tracking and cells.
+//
+// Why each floor is the floor:
+// - BM_KitTableBuild: the table is built over the reply it was handed, reading each row's song
+//   where it lies (no copy, as the page's list sections read theirs), with the same header height
+//   and one strip row per strip; it asks every row's height as the page's table does, and makes
+//   the cells of the first screen. What it leaves out is what only the page has: its bar, header
+//   and footer (whose lines sum the whole list: the play count and the total time), its module
+//   assembly and its own fetch and recommendation requests. Its own closing is not timed, as the
+//   page's is not.
+// - BM_KitTableScrollStep: the same table scrolled by the same screen-sized steps: the kit's
+//   recycling, placing and drawing of the rows that come, each given its title and subtitle. The
+//   page's cells do more per row (its tracking snapshot, artwork, accessories, availability).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -56,14 +56,20 @@ Value appendStreaminginfoToDict(const Value* dict, const Value* station) {
   return result;
 }
 
-Value createStreamingInfoForItem(const Value* item) {
+StreamingTexts streamingTextsForItem(const Value* item) {
+  if (!isNonEmptyDictionary(item)) return {};
+  return {getmediaTypeForTracking(item), content_port::titleFor(item), content_port::idFor(item)};
+}
+
+Value streamingInfoFrom(const StreamingTexts& texts) {
   Value out = Value::object();
-  if (!isNonEmptyDictionary(item)) return out;
-  setIfText(out, k::kStreamEntityType, getmediaTypeForTracking(item));
-  setIfText(out, k::kStreamEntityName, content_port::titleFor(item));
-  setIfText(out, k::kStreamEntityId, content_port::idFor(item));
+  setIfText(out, k::kStreamEntityType, texts.type);
+  setIfText(out, k::kStreamEntityName, texts.name);
+  setIfText(out, k::kStreamEntityId, texts.id);
   return out;
 }
+
+Value createStreamingInfoForItem(const Value* item) { return streamingInfoFrom(streamingTextsForItem(item)); }
 
 Value extractStreamingDictFromBottomSrc(const Value* dict) {
   Value out = Value::object();

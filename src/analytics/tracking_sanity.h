@@ -37,6 +37,16 @@ Value appendStreamingInfoToDict(const Value* dict, const Value* item);
 // The same from a radio station (stationType, stationName, stationId).
 Value appendStreaminginfoToDict(const Value* dict, const Value* station);
 Value createStreamingInfoForItem(const Value* item);
+// What createStreamingInfoForItem reads of an item (type word, title, id; "" for none), so a
+// caller that keeps the info can ask cheaply whether it still holds, and make it from these.
+struct StreamingTexts {
+  std::string type;
+  std::string name;
+  std::string id;
+  bool operator==(const StreamingTexts&) const = default;
+};
+StreamingTexts streamingTextsForItem(const Value* item);
+Value streamingInfoFrom(const StreamingTexts& texts);
 Value extractStreamingDictFromBottomSrc(const Value* dict);
 Value removeStreamingInfoFromBottomSrc(const Value* dict);
 // Keeps only the allowed keys inside top_src, mid_src and bot_src; top-level keys pass.

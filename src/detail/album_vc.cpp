@@ -41,7 +41,11 @@ Value albumDefaultModules() {
 
 }  // namespace
 
-AlbumVC::AlbumVC() { setViewType(0); }
+AlbumVC::AlbumVC() {
+  setViewType(0);
+  // The track list is read where it lies in the record: a long album's songs are held once.
+  readsListsInRecord_ = true;
+}
 
 std::shared_ptr<AlbumVC> AlbumVC::create() { return std::make_shared<AlbumVC>(); }
 

@@ -78,6 +78,26 @@ void DetailVC::fetchEntity(const std::string& method, const Value& params, std::
                  [failure = std::move(fetch.failure)](const OptionalError&) { failure(); });
 }
 
+bool DetailVC::readsItemsInRecord(const Value& module, const Value& items) {
+  // A featured module's first item moves out of its list, and a scroller's strip reads the
+  // section's own "contents": both keep a copy.
+  return Util::isNonEmptyArray(items) && !DataUtil::getFeaturedOfModule(module) &&
+         DataUtil::getSectionType(module) <= 999;
+}
+
+const Value& DetailVC::sectionItems(const Value& section) const {
+  if (const Value* source = Util::get(section, kRecordItemsKey); source != nullptr && source->is_string()) {
+    static const Value kNoItems = Value::array();
+    const Value* items = DataUtil::contentForModule(*source, mediaDetails_);
+    return items != nullptr && items->is_array() ? *items : kNoItems;
+  }
+  return MediaUtil_n::contentsIn(section);
+}
+
+const Value& DetailVC::itemAt(const platform::IndexPath& indexPath) const {
+  return MediaUtil_n::itemIn(indexPath.row(), sectionItems(sectionAt(indexPath.section())));
+}
+
 long DetailVC::sectionIndexForModule(const std::string& key) const {
   if (!mediaData.is_array()) return -1;
   for (std::size_t i = 0; i < mediaData.size(); ++i) {
@@ -118,10 +138,14 @@ void DetailVC::initModules() {
         sections.push_back(std::move(placeholder));
         remote.emplace_back(key, entry);
       } else {
-        // The items are read where they lie; the section holds the one copy of them.
-        const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(entry)), mediaDetails_);
+        const Value source(DataUtil::getSourceInfo(entry));
+        const Value* items = DataUtil::contentForModule(source, mediaDetails_);
         if (items == nullptr) continue;
-        Value section = ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
+        Value section = readsListsInRecord_ && readsItemsInRecord(entry, *items)
+                            ? ModuleAdapter::getSingleModuleData(entry, Value())
+                            : ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
+        // A list read where it lies names its place in the record instead of holding a copy.
+        if (Util::isNonEmptyDictionary(section) && !section.contains("contents")) section[kRecordItemsKey] = source;
         if (Util::isNonEmptyDictionary(section)) {
           section["sec_id"] = key;
           sections.push_back(std::move(section));

@@ -1,6 +1,7 @@
 #include "detail/detail_vc.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "analytics/navigation_events.h"
 #include "analytics/tracking_dict.h"
@@ -326,7 +327,9 @@ void DetailVC::clearPlayer() {
 const Value& DetailVC::sectionAt(long index) const { return MediaUtil_n::sectionIn(index, mediaData); }
 
 Value DetailVC::sectionForTracking(const Value& section, long index) {
-  return MediaUtil_n::sectionForTracking(section, index);
+  Value kept = MediaUtil_n::sectionForTracking(section, index);
+  kept.erase(kRecordItemsKey);
+  return kept;
 }
 
 long DetailVC::itemCount(const Value& section) {
@@ -345,7 +348,7 @@ long DetailVC::numberOfSections(platform::TableView&) {
 long DetailVC::numberOfRows(platform::TableView&, long section) {
   const Value& data = sectionAt(section);
   if (Layout::typeFor(data) > 999) return 1;  // one scroller row
-  return itemCount(data);
+  return static_cast<long>(sectionItems(data).size());
 }
 
 std::optional<platform::CGFloat> DetailVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
@@ -441,24 +444,34 @@ namespace {
 // Whether `kept`, a section for tracking made for section index `index`, is what
 // sectionForTracking(section, index) would make now (compared in place: no copy). Both are
 // ordered by key, so they are walked side by side: `kept` has the section's keys but
-// "contents", and "sec_pos".
+// "contents" and the record's list it reads, and "sec_pos". Every row shown asks, so the
+// maps are walked directly and keys compared as views (length first), not through
+// C-string compares.
 bool isTrackingSectionOf(const Value& kept, const Value& section, long index) {
-  constexpr const char* kPositionKey = "sec_pos";
+  constexpr std::string_view kPositionKey = "sec_pos";
+  constexpr std::string_view kContentsKey = "contents";
+  constexpr std::string_view kRecordItems = DetailVC::kRecordItemsKey;
   if (!kept.is_object() || !section.is_object()) return false;
-  const auto position = kept.find(kPositionKey);
-  if (position == kept.end() || !position->is_number_integer() || *position != index) return false;
-  auto keptAt = kept.begin();
-  for (auto at = section.begin(); at != section.end(); ++at) {
-    if (at.key() == "contents" || at.key() == kPositionKey) continue;
-    if (keptAt != kept.end() && keptAt.key() == kPositionKey) ++keptAt;
-    if (keptAt == kept.end() || keptAt.key() != at.key()) return false;
-    const Value& keptValue = keptAt.value();
-    const Value& value = at.value();
-    if (keptValue.type() != value.type() || keptValue != value) return false;
+  const auto& keptMembers = kept.get_ref<const Value::object_t&>();
+  const auto& members = section.get_ref<const Value::object_t&>();
+  const auto position = keptMembers.find(kPositionKey);
+  if (position == keptMembers.end() || !position->second.is_number_integer() || position->second != index) {
+    return false;
+  }
+  auto keptAt = keptMembers.begin();
+  const auto skipPosition = [&] {
+    if (keptAt != keptMembers.end() && std::string_view(keptAt->first) == kPositionKey) ++keptAt;
+  };
+  for (const auto& [key, value] : members) {
+    const std::string_view name = key;
+    if (name == kContentsKey || name == kPositionKey || name == kRecordItems) continue;
+    skipPosition();
+    if (keptAt == keptMembers.end() || std::string_view(keptAt->first) != name) return false;
+    if (keptAt->second.type() != value.type() || keptAt->second != value) return false;
     ++keptAt;
   }
-  if (keptAt != kept.end() && keptAt.key() == kPositionKey) ++keptAt;
-  return keptAt == kept.end();
+  skipPosition();
+  return keptAt == keptMembers.end();
 }
 
 }  // namespace
@@ -467,8 +480,10 @@ struct DetailVC::RowTrackingPage {
   Util_n::BottomSourceScreen screen;
   // What is merged over a row's tracking on pages other than artist and channel pages.
   Value top;
-  // The page's streamed entity, when the page has a record.
+  // The page's streamed entity, when the page has a record: the texts read of the record (each
+  // row compares these, no dictionary built) and the keys made of them.
   bool streams = false;
+  Util_n::StreamingTexts streamingTexts;
   Value streaming;
 };
 
@@ -487,14 +502,15 @@ std::shared_ptr<const DetailVC::RowTrackingPage> DetailVC::keptRowTrackingPage()
   RowTrackingPage now;
   now.screen = Util_n::bottomSourceScreen(this);
   now.streams = Util::isNonEmptyDictionary(mediaDetails_);
-  if (now.streams) now.streaming = Util_n::createStreamingInfoForItem(&mediaDetails_);
+  if (now.streams) now.streamingTexts = Util_n::streamingTextsForItem(&mediaDetails_);
   static const Value kNoTop = Value::object();
   const Value& top = isArtistOrChannelPage() ? kNoTop : MelvoVC_n::topSrcData;
   const RowTrackingPage* kept = rowTrackingPage_.get();
-  if (kept && kept->screen == now.screen && kept->streams == now.streams && kept->streaming == now.streaming &&
-      kept->top == top) {
+  if (kept && kept->screen == now.screen && kept->streams == now.streams &&
+      kept->streamingTexts == now.streamingTexts && kept->top == top) {
     return rowTrackingPage_;
   }
+  if (now.streams) now.streaming = Util_n::streamingInfoFrom(now.streamingTexts);
   now.top = top;
   rowTrackingPage_ = std::make_shared<const RowTrackingPage>(std::move(now));
   return rowTrackingPage_;
@@ -565,7 +581,7 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
 platform::TableViewCellPtr DetailVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
   const Value& section = sectionAt(indexPath.section());
   const long type = Layout::typeFor(section);
-  const Value& item = MediaUtil_n::itemIn(indexPath, mediaData);
+  const Value& item = itemAt(indexPath);
   const auto s = static_cast<std::size_t>(indexPath.section());
   if (type == 200) {
     auto cell = std::dynamic_pointer_cast<TextCell>(table.dequeueReusableCell(TextCell::reuseId()));
@@ -613,7 +629,7 @@ platform::TableViewCellPtr DetailVC::buttonRowCell(platform::TableView& table, c
     cell->textLabel()->setFont(Font_n::size(14, 3));
     cell->textLabel()->setTextColor(Styles_n::highlightColor());
   }
-  cell->textLabel()->setText(MediaUtil_n::titleFor(MediaUtil_n::getItem(indexPath, mediaData)));
+  cell->textLabel()->setText(MediaUtil_n::titleFor(itemAt(indexPath)));
   cell->showAsButton(false);
   return cell;
 }
@@ -656,11 +672,12 @@ void DetailVC::didSelectRow(platform::TableView& table, const platform::IndexPat
   table.deselectRow(indexPath, true);
   const Value sectionData = MediaUtil_n::getSectionData(indexPath.section(), mediaData);
   const long type = Layout::typeFor(sectionData);
-  Value item = MediaUtil_n::getItem(indexPath, mediaData);
+  Value item = itemAt(indexPath);
   if (type == 102 && MediaUtil_n::hasEditorsPickContent(item)) item = MediaUtil_n::getEditorsPick(item);
   if (!item.is_object()) item = Value::object();
   item["entity_pos"] = indexPath.row();
   Value section = sectionData.is_object() ? sectionData : Value::object();
+  section.erase(kRecordItemsKey);
   section["sec_pos"] = indexPath.section();
   Value click = Util_n::appendBottomSourceToDict(nullptr, &section, &item, this);
   if (type == 110 && click.contains("bot_src") && click["bot_src"].is_object()) {
@@ -705,7 +722,7 @@ void DetailVC::openRowItem(const Value& item, const Value& section, long section
     if (viewType() == 10) tracking["absolute_index"] = "1";
     if (viewType() == 14003) {
       for (long s = 0; s < sectionIndex; ++s) {
-        position += itemCount(sectionAt(s));
+        position += static_cast<long>(sectionItems(sectionAt(s)).size());
       }
     }
     auto parent = std::dynamic_pointer_cast<PlayParentScreen>(Util_n::currentVC());

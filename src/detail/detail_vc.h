@@ -182,6 +182,14 @@ class DetailVC : public MelvoVC_n,
 
   // ---- properties
   Value mediaData = Value::array();
+  // The key under which a section that reads its items where they lie in the record names the
+  // record's list (the module's "source"), in place of "contents".
+  static constexpr const char* kRecordItemsKey = "record_items";
+  // The items of a section of `mediaData`: its own "contents", or, for a list the page reads
+  // where it lies in its record, that list (an empty list when there is none).
+  const Value& sectionItems(const Value& section) const;
+  // The item at (section, row) of `mediaData`, in place; an empty dictionary when none.
+  const Value& itemAt(const platform::IndexPath& indexPath) const;
   std::shared_ptr<RemoteModules> remoteModules;
   std::shared_ptr<DetailHeader_n> header;
   std::shared_ptr<ViewFooter> footer;
@@ -254,6 +262,10 @@ class DetailVC : public MelvoVC_n,
   // for it once per row, and a copy of a long list for every row of it makes a long list slow.
   // An empty dictionary when out of range or not a non-empty dictionary.
   const Value& sectionAt(long index) const;
+  // Whether the module assembly lets a list section of the record read the record's list where
+  // it lies instead of copying it into the section (the album page: a long album's songs are
+  // kept once). Pages that change a section's items apart from their record keep copies.
+  bool readsListsInRecord_ = false;
   // What the tracking of a row or tile reads of its section: the section without its items,
   // with "sec_pos" = `index`.
   static Value sectionForTracking(const Value& section, long index);
@@ -264,6 +276,8 @@ class DetailVC : public MelvoVC_n,
                    const Value& playTracking, platform::TableView& table, const platform::IndexPath& indexPath);
 
  private:
+  // Whether a module's items from the record can be read in place (a plain list, not featured).
+  static bool readsItemsInRecord(const Value& module, const Value& items);
   platform::TableViewCellPtr scrollerCellFor(platform::TableView& table, const Value& section, long type);
   Value tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const;
   // The top source a played or opened item carries on artist and channel pages: the deep-link

@@ -103,7 +103,7 @@ TEST_F(AlbumPageTest, ModulesBecomeSectionsAndTheApiSectionFillsInPlace) {
   EXPECT_GT(page->rowHeights.at(1), 0);
   EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
   // The items carry the section's click tracking; the recommendation view is recorded once.
-  EXPECT_TRUE(page->mediaData[1]["contents"][0].contains("bot_src"));
+  EXPECT_TRUE(page->sectionItems(page->mediaData[1])[0].contains("bot_src"));
   EXPECT_EQ(countEvents(AlbumVC::kRecoViewEvent), 1);
 }
 
@@ -191,9 +191,46 @@ TEST_F(AlbumPageTest, AReplyForAnEarlierAssemblyIsDroppedAndPlaceholdersAreFound
   service.release("old");
   settle();
   EXPECT_EQ(rows(*page, 1), 1);
-  EXPECT_EQ(page->mediaData[1]["contents"][0]["title"], "The Long Way Round the Quay");
-  EXPECT_EQ(page->mediaData[2]["contents"][0]["title"], "Glass Meridian");
+  EXPECT_EQ(page->sectionItems(page->mediaData[1])[0]["title"], "The Long Way Round the Quay");
+  EXPECT_EQ(page->sectionItems(page->mediaData[2])[0]["title"], "Glass Meridian");
   EXPECT_FALSE(page->shouldHideSection(2));
+}
+
+// The album's lists are held once: each list section reads its songs where they lie in the
+// page's record, so the rows counted and drawn are the record's songs as they are now.
+TEST_F(AlbumPageTest, ListSectionsReadTheirSongsWhereTheyLieInTheRecord) {
+  auto page = openScripted(albumReply());
+  ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
+  struct Case {
+    long section;
+    const char* key;
+  };
+  for (const Case c : {Case{0, "list"}, Case{2, "extras"}, Case{3, "notes"}}) {
+    SCOPED_TRACE(c.key);
+    const Value& songs = page->mediaDetails().at(c.key);
+    EXPECT_EQ(&page->sectionItems(page->mediaData[c.section]), &songs) << "a copy of the songs";
+    EXPECT_EQ(rows(*page, c.section), static_cast<long>(songs.size()));
+  }
+  // A row drawn after its song changed shows the song as it is now.
+  Value details = page->mediaDetails();
+  details["list"][1]["title"] = "Renamed in Place";
+  page->setMediaDetails(details);
+  auto cell = std::dynamic_pointer_cast<MediaCell>(page->cellForRow(*page->mainTable, platform::IndexPath::forRow(1, 0)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->textLabel()->text(), "Renamed in Place");
+  nc->popToRoot(false);
+  world().runUntilIdle();
+
+  // A featured list gives its first song to the feature: its section keeps the rest as rows.
+  Value reply = albumReply();
+  reply["modules"]["notes"]["featured"] = true;
+  auto featured = openScripted(reply);
+  ASSERT_EQ(featured->mediaData.size(), 4u);
+  const Value& notes = featured->sectionItems(featured->mediaData[3]);
+  EXPECT_NE(&notes, &featured->mediaDetails().at("notes"));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(MediaUtil_n::idFor(notes[0]), "Rc8Yt1Mw");
+  EXPECT_EQ(MediaUtil_n::idFor(featured->mediaData[3]["feature"]), "Xn5Fq2Lb");
 }
 
 TEST_F(AlbumPageTest, AShowMoreModuleIsFollowedByItsMoreRow) {
@@ -203,7 +240,7 @@ TEST_F(AlbumPageTest, AShowMoreModuleIsFollowedByItsMoreRow) {
   auto page = openScripted(reply, &reco);
   EXPECT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "", "Notes"}));
   EXPECT_EQ(page->mediaData[3]["sec_id"], "showMore");
-  EXPECT_EQ(page->mediaData[3]["contents"][0]["title"], "More Extras");
+  EXPECT_EQ(page->sectionItems(page->mediaData[3])[0]["title"], "More Extras");
   // The API section is still filled where its placeholder is, not at position + offset.
   ASSERT_TRUE(waitFor([&] { return rows(*page, 1) == 2; }));
 }
@@ -262,7 +299,7 @@ TEST_F(AlbumPageTest, ModulesThatGiveNoSectionStillListTheSongs) {
     ASSERT_FALSE(page->isEmptyState());
     ASSERT_EQ(page->mediaData.size(), 1u);
     EXPECT_EQ(rows(*page, 0), 3);
-    EXPECT_EQ(MediaUtil_n::idFor(page->mediaData[0]["contents"][0]), "Qk7Lm2Zx");
+    EXPECT_EQ(MediaUtil_n::idFor(page->itemAt(platform::IndexPath::forRow(0, 0))), "Qk7Lm2Zx");
     nc->popToRoot(false);
     world().runUntilIdle();
   }
@@ -377,6 +414,21 @@ TEST_F(AlbumPageTest, EachRowCarriesItsSectionItsPlaceAndThePageInItsTracking) {
   page->addDownloadRowAtPosition(0);
   check(1, 1, {"All Songs", "2", "2", "Hb4Wn8Ry"});
   check(0, 3, {"Extras", "4", "1", "Pm9Ds3Ku"});
+
+  // Rows made after the page's record changed stream, and name the page by, the record as it is
+  // now: its title alone, then its id.
+  Value details = page->mediaDetails();
+  details["title"] = "Another Harbour";
+  page->setMediaDetails(details);
+  Value renamed = rowTracking(0, 1);
+  EXPECT_EQ(renamed["stream_entity_name"], "Another Harbour");
+  EXPECT_EQ(renamed["stream_entity_id"], "2260001");
+  EXPECT_EQ(renamed["entity_id"], "Qk7Lm2Zx");
+  details["id"] = "2260009";
+  page->setMediaDetails(details);
+  renamed = rowTracking(0, 1);
+  EXPECT_EQ(renamed["stream_entity_id"], "2260009");
+  EXPECT_EQ(renamed["screen_page_id"], "2260009");
 }
 
 // A row shown keeps the tracking it was shown with until the page shows it again: its options
@@ -390,7 +442,11 @@ TEST_F(AlbumPageTest, ARowCarriesTheTrackingItWasShownWithUntilItIsShownAgain) {
       {"its section renamed", [](AlbumVC& p) { p.mediaData[0]["title"] = "All Songs"; }},
       {"its section moved down", [](AlbumVC& p) { p.addDownloadRowAtPosition(0); }},
       {"its songs reordered",
-       [](AlbumVC& p) { std::swap(p.mediaData[0]["contents"][0], p.mediaData[0]["contents"][1]); }},
+       [](AlbumVC& p) {
+         Value details = p.mediaDetails();
+         std::swap(details["list"][0], details["list"][1]);
+         p.setMediaDetails(details);
+       }},
       {"the page's top source replaced",
        [](AlbumVC& p) { p.setTopSrcData(Value{{"top_src", {{"sec_id", "elsewhere"}, {"entity_id", "x1"}}}}); }},
       {"the page's record renamed",
@@ -453,8 +509,10 @@ TEST_F(AlbumPageTest, OnlyAPageOwnBlockRunsAsARowAction) {
   auto page = openScripted(albumReply());
   int ran = 0;
   const std::string key = page->registerRowAction([&] { ++ran; });
-  page->mediaData[0]["contents"][0]["action"] = key;
-  page->mediaData[0]["contents"][1]["action"] = "row-action-999";  // names no block of the page
+  Value details = page->mediaDetails();
+  details["list"][0]["action"] = key;
+  details["list"][1]["action"] = "row-action-999";  // names no block of the page
+  page->setMediaDetails(details);
   page->didSelectRow(*page->mainTable, platform::IndexPath::forRow(0, 0));
   EXPECT_EQ(ran, 1);
   EXPECT_TRUE(PlayerLogic::singleton().getNowPlaying().empty() ||
@@ -548,8 +606,8 @@ TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {
     std::vector<std::string> out;
     // A placeholder whose reply has not come yet has no items: "".
     for (const auto& section : page.mediaData) {
-      const Value* contents = Util::get(section, "contents");
-      out.push_back(Util::isNonEmptyArray(contents) ? MediaUtil_n::titleFor((*contents)[0]) : std::string());
+      const Value& items = page.sectionItems(section);
+      out.push_back(!items.empty() ? MediaUtil_n::titleFor(items[0]) : std::string());
     }
     return out;
   };
