@@ -93,7 +93,7 @@ class HomeTest : public FeedsTest {
     auto& table = *home->mainTable;
     table.layoutIfNeeded();
     const double end = table.contentSize().height - table.bounds().size.height;
-    table.setContentOffset({0, end > 0 ? end : 0});
+    table.setContentOffset({0, static_cast<platform::CGFloat>(end > 0 ? end : 0)});
   }
 
   std::size_t pageRequests() {

@@ -348,18 +348,18 @@ TEST(AutocompleteIndex, AnswersFromTitlesAlbumAndArtistNamesInAnyCase) {
                                "The Long Way Round the Quay"};
   const std::vector<Case> cases = {
       // Songs by their album's name; the album's title starts with the query.
-      {"harbour", "Harbour of Small Lights", harbourSongs, {"Harbour of Small Lights"}, {}},
+      {"harbour", "Harbour of Small Lights", harbourSongs, {"Harbour of Small Lights"}, {}, {}},
       // Case and surrounding blanks do not matter; artists come first for the top result, and
       // songs and albums match by the artist's name.
-      {"  TAVI ", "Tavi Ormond", harbourSongs, {"Harbour of Small Lights"}, {"Tavi Ormond"}},
+      {"  TAVI ", "Tavi Ormond", harbourSongs, {"Harbour of Small Lights"}, {"Tavi Ormond"}, {}},
       // A title that only contains the query is no top result.
       {"weather", "",
        {"Prism Weather", "Copper Weather", "Marching Band at Midnight", "Rust and Rosin", "Last Tram to Fenwick"},
-       {"Copper Weather"}, {}},
+       {"Copper Weather"}, {}, {}},
       {"lantern", "Lanterns on the Water",
        {"Lanterns on the Water", "Copper Weather", "Marching Band at Midnight", "Rust and Rosin",
         "Last Tram to Fenwick"},
-       {"Copper Weather"}, {"Brassfield Lanterns"}},
+       {"Copper Weather"}, {"Brassfield Lanterns"}, {}},
       // Videos by their title, album and artists' names, after the other groups.
       {"old mill", "", {}, {}, {}, {"Glass Meridian (Live at the Old Mill)"}},
   };

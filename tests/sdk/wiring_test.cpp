@@ -452,7 +452,7 @@ TEST_F(WiringTest, TheDetailPagesAnswerThePageFactoryPorts) {
   auto artist = world().find<PageFactoryPort>()->makeArtistPage({"4510001", "Tavi Ormond", false});
   ASSERT_NE(artist, nullptr);
   EXPECT_STREQ(artist->className(), "ArtistVC");
-  auto channelFromLink = world().find<PageFactoryPort>()->makeChannelPage({"5800001", "Rainy Evenings"});
+  auto channelFromLink = world().find<PageFactoryPort>()->makeChannelPage({"5800001", "Rainy Evenings", Value::object(), ""});
   ASSERT_NE(channelFromLink, nullptr);
   EXPECT_STREQ(channelFromLink->className(), "ChannelVC");
   request.type = 12;
