@@ -106,9 +106,7 @@ bool lyricsStep(platform::World& world) {
   waitUntilSettled(world);
   player->closePlayer();
   world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
-  // The steps after this one start from an empty queue, as the video step leaves it. The paused
-  // song would otherwise be the queue a second run on this sandbox starts with, its stream
-  // address naming the port of this run's local service.
+  // The steps after this one start from an empty queue, as the video step leaves it.
   queue.clearQueueAndSave(false);
   world.runUntilIdle();
   return panel->tableIndex == 3;

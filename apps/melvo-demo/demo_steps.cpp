@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "content/media_util.h"
+#include "content/song_util.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/module_adapter.h"
 #include "foundation/ciphers.h"
@@ -33,6 +35,7 @@
 #include "service/vek_user_manager.h"
 #include "service/search_socket.h"
 #include "playback/melvo_player.h"
+#include "playback/player_logic.h"
 
 namespace melvo::demo {
 
@@ -267,6 +270,22 @@ void printScreens() {
 // The host's start-up: launch data applied in order, home and browse data held, then a carrier
 // sign-on with demo credentials and the signed-in user the refreshed launch data shows.
 // The service's hosts are the settings main() gave.
+// A second run on a sandbox starts with the queue the last run left: it is printed with where
+// its now-playing song streams from (the local service keeps its port on the sandbox, so the
+// address is this run's), then emptied, so the steps start from the state the first run had.
+void reportRestoredQueue(World& world, const std::string& apiHost) {
+  PlayerLogic& queue = PlayerLogic::singleton();
+  const Value playing = queue.getNowPlaying();
+  if (MediaUtil_n::idFor(playing).empty()) return;
+  const std::string url = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(playing)).value_or("");
+  const bool here = !apiHost.empty() && url.rfind(apiHost, 0) == 0;
+  std::printf("start-up: the last run's queue is back (%zu), now playing \"%s\", streamed from %s\n",
+              queue.originalQueue().size(), MediaUtil_n::titleFor(playing).c_str(),
+              here ? "this service" : url.empty() ? "nowhere (a video or a download)" : "another address");
+  queue.clearQueueAndSave(false);
+  world.runUntilIdle();
+}
+
 bool startUpStep(World& world, const std::string& apiHost) {
   MelvoSDKDoorway::doorway().initializeSDK();
   const std::string home = waitForStatus(world, "fetchHomePageStatus");
@@ -320,6 +339,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   if (firstSignOn) waitForStatus(world, "fetchHomePageStatus");
   world.runUntilIdle();
   const bool carrierUser = VekUserManager::sharedManager().isVekLoggedIn();
+  reportRestoredQueue(world, apiHost);
   if (!firstSignOn) {
     // The carrier session of an earlier run on this sandbox is kept; the content service's
     // user comes back with the launch data only while its login cookie lives.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -94,6 +95,20 @@ std::optional<Arguments> parse(int argc, char** argv) {
   return args;
 }
 
+// The port a local service on this sandbox had last time; 0 when none is known.
+int savedPort(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  int port = 0;
+  if (!(in >> port) || port < 1024 || port > 65535) return 0;
+  return port;
+}
+
+void savePort(const std::filesystem::path& file, int port) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream(file, std::ios::trunc) << port << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,11 +138,21 @@ int main(int argc, char** argv) {
     // The service keeps its sign-in sessions beside the install, so a second run on the same
     // sandbox finds the login of the first.
     options.dataDir = args->sandbox / "local-service";
+    // Stream addresses name the service's port, and the install keeps them (the queue, the
+    // now-playing song): a second run takes the port of the first when it is free.
+    const std::filesystem::path portFile = options.dataDir / "port";
+    options.port = savedPort(portFile);
     service.emplace(options);
-    if (!service->start()) {
+    if (!service->start() && options.port != 0) {
+      options.port = 0;
+      service.emplace(options);
+      service->start();
+    }
+    if (!service->lastError().empty()) {
       std::fprintf(stderr, "melvo-demo: the local service did not start: %s\n", service->lastError().c_str());
       return 1;
     }
+    savePort(portFile, service->port());
     apiHost = service->baseUrl();
     if (socketHost.empty()) socketHost = service->socketUrl();
     std::printf("local service: %s\n", apiHost.c_str());
