@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation_ui/image_extensions.h"
 #include "platform/device/device_info.h"
@@ -206,6 +209,21 @@ TEST_F(ImageLoadingTest, AHopOvertakenByALaterOneForTheSameViewAsksNothing) {
   world().runUntilIdle();
   EXPECT_EQ(loader->urlsFor(*reused).size(), 2u);
   EXPECT_EQ(loader->urlsFor(*reused).back(), art("80x80"));
+}
+
+TEST_F(ImageLoadingTest, AsksFromAnotherThreadReachTheLoaderOnTheMainLoopInOrder) {
+  auto first = viewOf(40, 40);
+  auto second = viewOf(40, 40);
+  const Value other = "http://127.0.0.1:9/artwork/album-y-500x500.jpg";
+  std::thread worker([&] {
+    Util_n::loadImage(&artUrl, first);
+    Util_n::loadImage(&other, second);
+  });
+  worker.join();
+  EXPECT_TRUE(loader->urls().empty());
+  world().runUntilIdle();
+  EXPECT_EQ(loader->urls(),
+            (std::vector<std::string>{art("80x80"), "http://127.0.0.1:9/artwork/album-y-80x80.jpg"}));
 }
 
 TEST_F(ImageLoadingTest, SwiftEntryClearsTheViewForNoUrl) {
