@@ -12,8 +12,10 @@
 // as every grid must. The tile's address refuses: every ask costs the loader's and the
 // transport's work but no download, in both. What the floor leaves out is the app's own part:
 // the feed's reading of the tiles into items, the module cells and their nib, the size bucket
-// of the artwork address, the app's image layer above the kit loader (the hop to a worker and
-// back, the fade), the paging rules, the loading footer and the screen's analytics.
+// of the artwork address, the app's image layer above the kit loader (the ask's hop to a later
+// turn, the fade), the paging rules, the loading footer's spinner (its room is kept, so the same
+// tiles show) and the screen's analytics. Tiles shown and scrolled away within one turn are not
+// asked for, in either (see askShownArtwork).
 //
 // The production composition runs in a real-mode World against the local service (see
 // support/screen_scene.h).
