@@ -102,6 +102,14 @@ class PendingArtworkAsks {
     queued_ = true;
     return first;
   }
+  // Drops the view's ask, if one is queued.
+  void drop(const ImageView* key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = latest_.find(key);
+    if (it == latest_.end()) return;
+    asks_[it->second].reset();
+    latest_.erase(it);
+  }
   // Every ask still standing, in order; the next ask queues a task again.
   std::vector<std::optional<Ask>> take() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -194,6 +202,12 @@ void Util_n::loadImageFromSize(const Value* url, const ImageViewPtr& view, const
                                LoadCompletion completion) {
   if (!usable(url, view)) return;
   hop(videoURL(text(url), fromSize), view, std::move(completion), nullptr);
+}
+
+void Util_n::cancelImageLoad(const ImageViewPtr& view) {
+  if (!view || !platform::World::exists()) return;
+  pendingAsks().drop(view.get());
+  platform::ImageLoader::shared().cancel(*view);
 }
 
 void Util_n::loadImageWithoutThreading(const Value* url, const ImageViewPtr& view, LoadCompletion completion) {
