@@ -153,10 +153,27 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
   // scrolled back, a failed fetch asked for anew) does not look on disk again; an address leaves
   // it when this loader writes its file. Another writer's file is not seen until the address
   // leaves or the set is emptied at its bound: a miss costs a fetch, never a wrong picture.
-  // Any thread.
-  static constexpr std::size_t kNotOnDiskBound = 4096;
-  mutable std::mutex notOnDiskMutex;
-  std::unordered_set<std::string> notOnDisk;
+  // Any thread (the decode worker holds it, not the state).
+  struct NotOnDisk {
+    static constexpr std::size_t kBound = 4096;
+    std::mutex mutex;
+    std::unordered_set<std::string> urls;
+
+    bool contains(const std::string& url) {
+      std::lock_guard lock(mutex);
+      return urls.count(url) != 0;
+    }
+    void add(const std::string& url) {
+      std::lock_guard lock(mutex);
+      if (urls.size() >= kBound) urls.clear();
+      urls.insert(url);
+    }
+    void remove(const std::string& url) {
+      std::lock_guard lock(mutex);
+      urls.erase(url);
+    }
+  };
+  const std::shared_ptr<NotOnDisk> notOnDisk = std::make_shared<NotOnDisk>();
 
   // Requests: main loop only. A view has a slot only while it waits for a picture.
   std::unordered_map<std::string, std::shared_ptr<Operation>> operations;
@@ -204,22 +221,13 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
 
   // The cache file of the URL when it may be on disk (looked for at most once while absent).
   std::optional<fs::path> diskFileToRead(const std::string& url) {
-    {
-      std::lock_guard lock(notOnDiskMutex);
-      if (notOnDisk.count(url) != 0) return std::nullopt;
-    }
+    if (notOnDisk->contains(url)) return std::nullopt;
     std::optional<fs::path> path = diskPath(url);
     if (!path) return std::nullopt;
     std::error_code ec;
     if (fs::is_regular_file(*path, ec)) return path;
-    std::lock_guard lock(notOnDiskMutex);
-    if (notOnDisk.size() >= kNotOnDiskBound) notOnDisk.clear();
-    notOnDisk.insert(url);
+    notOnDisk->add(url);
     return std::nullopt;
-  }
-  void notePutOnDisk(const std::string& url) {
-    std::lock_guard lock(notOnDiskMutex);
-    notOnDisk.erase(url);
   }
 
   // --- requests ---
@@ -311,7 +319,8 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
     const std::optional<fs::path> path = diskPath(url);
-    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue](ImageFetchReply reply) {
+    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue,
+                                          absent = notOnDisk](ImageFetchReply reply) {
       // A failed fetch has nothing to decode: its end goes to the loop in one step.
       if (std::optional<ImageLoadError> error = replyError(reply)) {
         toMain([weak, id, url, error = std::move(*error)]() mutable {
@@ -330,7 +339,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         if (self && op) self->releaseFetchSlot(*op);
       });
       // Decoding (and the disk write) happen on a worker, never on the loop.
-      toBackground(decode, [weak, id, url, limits, path, reply = std::move(reply)]() mutable {
+      toBackground(decode, [weak, id, url, limits, path, absent, reply = std::move(reply)]() mutable {
         if (weak.expired()) return;
         ImageLoadResult result;
         auto [image, error] = decodeBytes(reply.body, limits);
@@ -338,7 +347,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         result.error = std::move(error);
         if (result.image && path) {
           writeWholeFile(*path, reply.body);
-          if (auto self = weak.lock()) self->notePutOnDisk(url);
+          absent->remove(url);
         }
         toMain([weak, id, url, result = std::move(result)]() mutable {
           if (auto self = weak.lock()) self->finish(id, url, std::move(result));
