@@ -222,7 +222,7 @@ class FloorTile : public CollectionViewCell {
 };
 
 // The floor's grid: the tiles fetched so far.
-class FloorGrid : public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {
+class FloorGrid : public CollectionViewDataSource {
  public:
   long numberOfItems(CollectionView&, long) override { return static_cast<long>(tiles.size()); }
   CollectionViewCellPtr cellForItem(CollectionView& view, const IndexPath& indexPath) override {
@@ -235,8 +235,8 @@ class FloorGrid : public CollectionViewDataSource, public CollectionViewDelegate
 };
 
 // The artwork of every tile on show at the end of a turn. A tile shown and scrolled away within
-// one turn is never seen, and the grid's image layer drops its ask too (its hop to the main loop
-// lands after the cell was given another tile).
+// one turn is never seen, and the grid's image layer drops its ask too (the ask is handed to the
+// loader on a later turn, after the cell was given another tile).
 void askShownArtwork(CollectionView& view) {
   for (const CollectionViewCellPtr& cell : view.visibleCells()) {
     if (auto tile = std::dynamic_pointer_cast<FloorTile>(cell)) tile->askArtwork();
@@ -257,7 +257,6 @@ std::size_t showEveryPage(bench::ScreenScene& scene, const GridGeometry& geometr
   view->registerClass<FloorTile>("tile");
   auto floor = std::make_shared<FloorGrid>();
   view->setDataSource(floor);
-  view->setDelegate(floor);
   view->setContentInset(geometry.insets);
   view->setContentOffset({-geometry.insets.left, -geometry.insets.top});
   screen->view()->addSubview(view);
