@@ -8,6 +8,8 @@ void Util_n::loadImageSwift(const std::optional<std::string>& from, const std::s
                             std::function<void()> withCompletion) {
   if (!in) return;
   if (!from || from->empty()) {
+    // A load of an earlier URL still under way must not land after the view was cleared.
+    cancelImageLoad(in);
     in->setImage(nullptr);
     return;
   }

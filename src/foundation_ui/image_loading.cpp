@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <unordered_map>
 
 #include "foundation_ui/image_urls.h"
@@ -75,54 +77,74 @@ void askLoader(const std::string& url, const ImageViewPtr& view, Util_n::LoadCom
       /*autoSet=*/false);
 }
 
-// The latest hop of each view still under way: a hop that lands after a later one for the same
-// view started is dropped, as the loader would drop its request at once (a scrolled list
-// refills a reused cell's artwork before the first hop is back; asking for the old picture
-// would only start a fetch to cancel it). Entries live while a hop is under way; one set per
-// World.
-class LatestArtworkHops {
+// The asks of the background-hop loaders not yet handed to the image loader. They go to the
+// main loop together: the first ask of a turn queues one main-loop task, which hands over every
+// ask made until it runs, in the order made. An ask overtaken by a later one for the same view
+// is dropped there, as the loader would drop its request at once (a scrolled list refills a
+// reused cell's artwork before the first ask is handed over; asking for the old picture would
+// only start a fetch to cancel it). One set per World; asks may come from any thread.
+class PendingArtworkAsks {
  public:
-  std::uint64_t begin(const ImageView* view) {
+  struct Ask {
+    std::string url;
+    std::weak_ptr<ImageView> view;
+    Util_n::LoadCompletion completion;
+    Util_n::LoadCompletion failure;
+  };
+
+  // Queues the ask in place of an earlier one for the view; true when no task is queued yet.
+  bool add(const ImageView* key, Ask ask) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::uint64_t hop = ++next_;
-    latest_[view] = hop;
-    return hop;
+    if (auto it = latest_.find(key); it != latest_.end()) asks_[it->second].reset();
+    latest_[key] = asks_.size();
+    asks_.emplace_back(std::move(ask));
+    const bool first = !queued_;
+    queued_ = true;
+    return first;
   }
-  // True when `hop` is still the view's latest (its entry is then removed).
-  bool end(const ImageView* view, std::uint64_t hop) {
+  // Drops the view's ask, if one is queued.
+  void drop(const ImageView* key) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = latest_.find(view);
-    if (it == latest_.end() || it->second != hop) return false;
+    auto it = latest_.find(key);
+    if (it == latest_.end()) return;
+    asks_[it->second].reset();
     latest_.erase(it);
-    return true;
+  }
+  // Every ask still standing, in order; the next ask queues a task again.
+  std::vector<std::optional<Ask>> take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::optional<Ask>> asks;
+    asks.swap(asks_);
+    latest_.clear();
+    queued_ = false;
+    return asks;
   }
 
  private:
   std::mutex mutex_;
-  std::uint64_t next_ = 0;
-  std::unordered_map<const ImageView*, std::uint64_t> latest_;
+  std::vector<std::optional<Ask>> asks_;  // an overtaken ask is emptied
+  std::unordered_map<const ImageView*, std::size_t> latest_;
+  bool queued_ = false;
 };
 
-LatestArtworkHops& latestHops() { return platform::World::current().service<LatestArtworkHops>(); }
+PendingArtworkAsks& pendingAsks() { return platform::World::current().service<PendingArtworkAsks>(); }
 
-// The background hop: the URL is made on a global queue, the loader asked on the main loop.
+// The background hop: the ask reaches the image loader on the main loop, on a later turn.
 void hop(std::string url, const ImageViewPtr& view, Util_n::LoadCompletion completion,
          Util_n::LoadCompletion failure) {
   if (!platform::World::exists()) return;
-  std::weak_ptr<ImageView> weakView = view;
-  const ImageView* key = view.get();
-  const std::uint64_t number = latestHops().begin(key);
-  platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default)
-      .async([url = std::move(url), weakView, key, number, completion = std::move(completion),
-              failure = std::move(failure)]() mutable {
-        if (!platform::World::exists()) return;
-        platform::DispatchQueue::main().async([url = std::move(url), weakView, key, number,
-                                               completion = std::move(completion),
-                                               failure = std::move(failure)]() mutable {
-          if (!latestHops().end(key, number)) return;  // a later hop for the view is under way
-          if (ImageViewPtr view = weakView.lock()) askLoader(url, view, std::move(completion), std::move(failure));
-        });
-      });
+  const bool queueTask =
+      pendingAsks().add(view.get(), {std::move(url), view, std::move(completion), std::move(failure)});
+  if (!queueTask) return;
+  platform::DispatchQueue::main().async([] {
+    if (!platform::World::exists()) return;
+    for (std::optional<PendingArtworkAsks::Ask>& ask : pendingAsks().take()) {
+      if (!ask) continue;  // a later ask for the view was made
+      if (ImageViewPtr view = ask->view.lock()) {
+        askLoader(ask->url, view, std::move(ask->completion), std::move(ask->failure));
+      }
+    }
+  });
 }
 
 bool usable(const Value* url, const ImageViewPtr& view) { return view && Util::isNonEmptyString(url); }
@@ -180,6 +202,12 @@ void Util_n::loadImageFromSize(const Value* url, const ImageViewPtr& view, const
                                LoadCompletion completion) {
   if (!usable(url, view)) return;
   hop(videoURL(text(url), fromSize), view, std::move(completion), nullptr);
+}
+
+void Util_n::cancelImageLoad(const ImageViewPtr& view) {
+  if (!view || !platform::World::exists()) return;
+  pendingAsks().drop(view.get());
+  platform::ImageLoader::shared().cancel(*view);
 }
 
 void Util_n::loadImageWithoutThreading(const Value* url, const ImageViewPtr& view, LoadCompletion completion) {

@@ -54,6 +54,10 @@ void loadImage(const Value* url, const platform::Size& withSize, const ImageView
 // The given size, video rule (loadImage:in:fromSize:withCompletion:).
 void loadImageFromSize(const Value* url, const ImageViewPtr& view, const platform::Size& fromSize,
                        LoadCompletion completion);
+// Drops the view's load still under way, an ask not yet handed to the image loader or the
+// loader's request: a view given something without artwork (a reused cell) never gets the
+// earlier picture. Main loop.
+void cancelImageLoad(const ImageViewPtr& view);
 // On the caller's thread (the main loop): twice the view's width, artwork rule.
 void loadImageWithoutThreading(const Value* url, const ImageViewPtr& view, LoadCompletion completion);
 // On the caller's thread: the given size, artwork rule.

@@ -191,8 +191,12 @@ void BasicCell::refreshView() {
     const std::optional<std::string>& second =
         item.cellType.kind == CellType::Kind::wideScreen ? square : item.imageLink;
     const std::optional<std::string>& link = first ? first : second;
-    const Value url = link ? Value(*link) : Value();
-    Util_n::loadImage(&url, imageView);
+    if (link && !link->empty()) {
+      Util_n::loadImage(*link, imageView);
+    } else {
+      // No artwork: a load of the item this cell showed before must not land on it.
+      Util_n::cancelImageLoad(imageView);
+    }
   }
   if (tagImageView) {
     const bool video = item.moreInfo && item.moreInfo->videoAvailable.value_or(false);

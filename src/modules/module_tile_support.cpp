@@ -7,7 +7,6 @@
 #include "modules/module_cell.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/world.h"
-#include "platform/ui/image_loader.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
@@ -40,7 +39,7 @@ void loadOrClear(const std::optional<std::string>& link, const std::shared_ptr<p
     Util_n::loadImage(*link, view);
   } else {
     // An earlier item's load still on its way must not land on this one.
-    platform::ImageLoader::shared().cancel(*view);
+    Util_n::cancelImageLoad(view);
     view->setImage(nullptr);
   }
 }

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation_ui/image_extensions.h"
 #include "platform/device/device_info.h"
@@ -206,6 +209,52 @@ TEST_F(ImageLoadingTest, AHopOvertakenByALaterOneForTheSameViewAsksNothing) {
   world().runUntilIdle();
   EXPECT_EQ(loader->urlsFor(*reused).size(), 2u);
   EXPECT_EQ(loader->urlsFor(*reused).back(), art("80x80"));
+}
+
+TEST_F(ImageLoadingTest, AsksFromAnotherThreadReachTheLoaderOnTheMainLoopInOrder) {
+  auto first = viewOf(40, 40);
+  auto second = viewOf(40, 40);
+  const Value other = "http://127.0.0.1:9/artwork/album-y-500x500.jpg";
+  std::thread worker([&] {
+    Util_n::loadImage(&artUrl, first);
+    Util_n::loadImage(&other, second);
+  });
+  worker.join();
+  EXPECT_TRUE(loader->urls().empty());
+  world().runUntilIdle();
+  EXPECT_EQ(loader->urls(),
+            (std::vector<std::string>{art("80x80"), "http://127.0.0.1:9/artwork/album-y-80x80.jpg"}));
+}
+
+// A view cleared for something without artwork never gets the picture of a load still under way,
+// whether its ask was on its way to the loader or already there.
+TEST_F(ImageLoadingTest, ClearingAViewDropsItsLoadUnderWay) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<ImageView>&)> clear;
+  };
+  const Case cases[] = {
+      {"cancelled", [](const std::shared_ptr<ImageView>& v) { Util_n::cancelImageLoad(v); }},
+      {"swift entry without a URL", [](const std::shared_ptr<ImageView>& v) { Util_n::loadImageSwift({}, v, {}); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool handedOver : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (handedOver ? ", request at the loader" : ", ask on its way"));
+      auto view = viewOf(40, 40);
+      auto other = viewOf(40, 40);
+      int done = 0;
+      Util_n::loadImage(&artUrl, view, [&] { ++done; });
+      Util_n::loadImage(&artUrl, other);
+      if (handedOver) world().runUntilIdle();
+      c.clear(view);
+      world().runUntilIdle();
+      EXPECT_FALSE(loader->complete(*view, Image::filled(80, 80, Color::redColor())));
+      EXPECT_TRUE(loader->complete(*other, Image::filled(80, 80, Color::redColor())));
+      world().advance(1.0);
+      EXPECT_EQ(view->image(), nullptr);
+      EXPECT_EQ(done, 0);
+    }
+  }
 }
 
 TEST_F(ImageLoadingTest, SwiftEntryClearsTheViewForNoUrl) {

@@ -201,6 +201,30 @@ TEST_F(BasicCellTest, ReuseEmptiesTheItemButKeepsPositionAndHandler) {
   EXPECT_EQ(cell->titleLabel->text(), "");
 }
 
+// A tile reused for an item without artwork never gets the earlier item's picture, whether its
+// ask was still on its way to the loader or already there.
+TEST_F(BasicCellTest, ReuseForAnItemWithoutArtworkDropsTheEarlierPicture) {
+  Value bare = record("Bare");
+  bare.erase("image");
+  bare.erase("square_image_url");
+  const CellType type = CellType::basic(BC::all);
+  for (const bool handedOver : {false, true}) {
+    SCOPED_TRACE(handedOver ? "request at the loader" : "ask on its way");
+    auto cell = load<BasicCell>(BasicCell::kNibName);
+    cell->setFrame({0, 0, 123, BasicCell::height(type, 123)});
+    cell->data = item(record(), type);
+    cell->refreshView();
+    if (handedOver) world().runUntilIdle();
+    cell->prepareForReuse();
+    cell->data = item(bare, type);
+    cell->refreshView();
+    world().runUntilIdle();
+    EXPECT_FALSE(loader->complete(*cell->imageView, platform::Image::blank(2, 2, 1)));
+    world().advance(1.0);
+    EXPECT_EQ(cell->imageView->image(), nullptr);
+  }
+}
+
 // A cell reused for an item of another kind takes that kind's lines and shape (it kept the
 // first kind's before: a subtitle hidden for ever).
 TEST_F(BasicCellTest, ReuseForAnotherKindAppliesItsRules) {

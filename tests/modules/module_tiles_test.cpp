@@ -102,7 +102,8 @@ class TilesTest : public CellsTest {
 };
 
 // Every tile, bound to one item, reused and bound to another: no text and no picture of the
-// first item stays, and a load of the first that was still on its way no longer lands.
+// first item stays, and a load of the first that was still on its way (its ask not yet at the
+// loader, or at the loader unanswered) no longer lands.
 TEST_F(TilesTest, ReuseLeavesNothingOfTheFirstItem) {
   struct Tile {
     const char* nib;
@@ -118,46 +119,50 @@ TEST_F(TilesTest, ReuseLeavesNothingOfTheFirstItem) {
       {VideoStationCell::kNibName, CellType::of(TK::videoStation)},
   };
   for (const auto& t : tiles) {
-    SCOPED_TRACE(t.nib);
-    EXPECT_STREQ(t.type.nibName(), t.nib);
-    auto tile = load<BaseModuleCell>(t.nib);
-    ASSERT_TRUE(tile);
-    tile->data = item(fullRecord("first"), t.type);
-    tile->refreshView();
-    world().runUntilIdle();
-    // Some loads of the first item are answered, some are still on their way.
-    bool answer = true;
-    for (const auto& url : loader->urls()) {
-      if (answer && !url.empty()) loader->completeURL(url, pf::Image::blank(2, 2, 1));
-      answer = !answer;
-    }
-    settle();
-    tile->prepareForReuse();
-    EXPECT_EQ(tile->data, nullptr);
-    Value second = fullRecord("second");
-    second.erase("image");
-    second["more_info"].erase("square_image");
-    second["more_info"].erase("thumbnail_url");
-    second["more_info"]["third_party_videos"][0].erase("image");
-    second["more_info"]["third_party_videos"][0].erase("user_image");
-    second["more_info"]["artistMap"]["primary_artists"] = Value::array();
-    tile->data = item(second, t.type);
-    tile->refreshView();
-    world().runUntilIdle();
-    completeLoads();
+    for (const bool handedOver : {true, false}) {
+      SCOPED_TRACE(std::string(t.nib) + (handedOver ? ", loads at the loader" : ", asks on their way"));
+      EXPECT_STREQ(t.type.nibName(), t.nib);
+      auto tile = load<BaseModuleCell>(t.nib);
+      ASSERT_TRUE(tile);
+      tile->data = item(fullRecord("first"), t.type);
+      tile->refreshView();
+      if (handedOver) {
+        world().runUntilIdle();
+        // Some loads of the first item are answered, some are still on their way.
+        bool answer = true;
+        for (const auto& url : loader->urls()) {
+          if (answer && !url.empty()) loader->completeURL(url, pf::Image::blank(2, 2, 1));
+          answer = !answer;
+        }
+        settle();
+      }
+      tile->prepareForReuse();
+      EXPECT_EQ(tile->data, nullptr);
+      Value second = fullRecord("second");
+      second.erase("image");
+      second["more_info"].erase("square_image");
+      second["more_info"].erase("thumbnail_url");
+      second["more_info"]["third_party_videos"][0].erase("image");
+      second["more_info"]["third_party_videos"][0].erase("user_image");
+      second["more_info"]["artistMap"]["primary_artists"] = Value::array();
+      tile->data = item(second, t.type);
+      tile->refreshView();
+      world().runUntilIdle();
+      completeLoads();
 
-    std::function<void(const pf::View&)> check = [&](const pf::View& view) {
-      if (auto label = dynamic_cast<const pf::Label*>(&view)) {
-        EXPECT_EQ(label->text().find("first"), std::string::npos) << label->text();
-      }
-      if (auto image = dynamic_cast<const pf::ImageView*>(&view)) {
-        const bool artwork = image->image() && image->image()->name().empty();
-        EXPECT_FALSE(artwork) << "a picture of the first item stays in a " << view.superview()->className();
-      }
-      for (const auto& sub : view.subviews()) check(*sub);
-    };
-    check(*tile);
-    loader = FakeImageLoader::install(world());
+      std::function<void(const pf::View&)> check = [&](const pf::View& view) {
+        if (auto label = dynamic_cast<const pf::Label*>(&view)) {
+          EXPECT_EQ(label->text().find("first"), std::string::npos) << label->text();
+        }
+        if (auto image = dynamic_cast<const pf::ImageView*>(&view)) {
+          const bool artwork = image->image() && image->image()->name().empty();
+          EXPECT_FALSE(artwork) << "a picture of the first item stays in a " << view.superview()->className();
+        }
+        for (const auto& sub : view.subviews()) check(*sub);
+      };
+      check(*tile);
+      loader = FakeImageLoader::install(world());
+    }
   }
 }
 

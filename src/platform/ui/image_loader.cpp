@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace melvo::platform {
 
@@ -82,6 +83,21 @@ std::pair<ImagePtr, std::optional<ImageLoadError>> decodeBytes(const std::string
   return {decoded.image, std::nullopt};
 }
 
+// What a reply that brought no bytes to decode failed with (nothing for one that did).
+std::optional<ImageLoadError> replyError(const ImageFetchReply& reply) {
+  if (reply.errorCode) {
+    ImageLoadError error = makeError(ImageLoadErrorCode::Transport, reply.errorMessage);
+    error.transportCode = *reply.errorCode;
+    return error;
+  }
+  if (reply.status < 200 || reply.status > 299) {
+    ImageLoadError error = makeError(ImageLoadErrorCode::BadStatus, kMessageBadStatus);
+    error.status = reply.status;
+    return error;
+  }
+  return std::nullopt;
+}
+
 // Hands work to the main loop when the World is still there.
 void toMain(std::function<void()> task) {
   if (!World::exists()) return;
@@ -114,11 +130,11 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     std::function<void()> cancelFetch;
     bool holdsFetchSlot = false;  // counted in runningFetches
   };
+  // A view's pending request (removed when it is delivered, dropped or superseded).
   struct ViewSlot {
-    std::weak_ptr<ImageView> view;
     std::uint64_t token = 0;
     std::string url;
-    std::uint64_t waiterId = 0;  // 0: nothing pending
+    std::uint64_t waiterId = 0;
   };
 
   explicit State(Options o) : options(std::move(o)), decodeQueue(DispatchQueue::serial("melvo.imageloader.decode")) {}
@@ -133,7 +149,33 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
   std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index;
   std::size_t cachedBytes = 0;
 
-  // Requests: main loop only.
+  // Addresses whose cache file was looked for and not found, so that asking again (a tile
+  // scrolled back, a failed fetch asked for anew) does not look on disk again; an address leaves
+  // it when this loader writes its file. Another writer's file is not seen until the address
+  // leaves or the set is emptied at its bound: a miss costs a fetch, never a wrong picture.
+  // Any thread (the decode worker holds it, not the state).
+  struct NotOnDisk {
+    static constexpr std::size_t kBound = 4096;
+    std::mutex mutex;
+    std::unordered_set<std::string> urls;
+
+    bool contains(const std::string& url) {
+      std::lock_guard lock(mutex);
+      return urls.count(url) != 0;
+    }
+    void add(const std::string& url) {
+      std::lock_guard lock(mutex);
+      if (urls.size() >= kBound) urls.clear();
+      urls.insert(url);
+    }
+    void remove(const std::string& url) {
+      std::lock_guard lock(mutex);
+      urls.erase(url);
+    }
+  };
+  const std::shared_ptr<NotOnDisk> notOnDisk = std::make_shared<NotOnDisk>();
+
+  // Requests: main loop only. A view has a slot only while it waits for a picture.
   std::unordered_map<std::string, std::shared_ptr<Operation>> operations;
   std::unordered_map<const ImageView*, ViewSlot> views;
   std::uint64_t nextId = 1;
@@ -177,6 +219,17 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     return options.diskCacheDirectory / name;
   }
 
+  // The cache file of the URL when it may be on disk (looked for at most once while absent).
+  std::optional<fs::path> diskFileToRead(const std::string& url) {
+    if (notOnDisk->contains(url)) return std::nullopt;
+    std::optional<fs::path> path = diskPath(url);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    if (fs::is_regular_file(*path, ec)) return path;
+    notOnDisk->add(url);
+    return std::nullopt;
+  }
+
   // --- requests ---
   void detachView(const ImageView* key) {
     auto slot = views.find(key);
@@ -216,16 +269,6 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     }
   }
 
-  void pruneDeadViews() {
-    for (auto it = views.begin(); it != views.end();) {
-      if (it->second.view.expired() && it->second.waiterId == 0) {
-        it = views.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
   // Delivers the outcome of an operation to its current waiters (main loop).
   void finish(std::uint64_t opId, const std::string& url, ImageLoadResult result) {
     auto it = operations.find(url);
@@ -239,11 +282,8 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
       auto slot = views.find(waiter.viewKey);
       if (slot == views.end() || slot->second.token != waiter.viewToken) continue;  // reused for another URL
       std::shared_ptr<ImageView> view = waiter.view.lock();
-      slot->second.waiterId = 0;
-      if (!view) {
-        views.erase(slot);
-        continue;
-      }
+      views.erase(slot);  // nothing pending for the view any more
+      if (!view) continue;
       if (result.image && waiter.autoSet) view->setImage(result.image);
       if (waiter.completion) waiter.completion(result);
     }
@@ -279,7 +319,19 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
     const std::optional<fs::path> path = diskPath(url);
-    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue](ImageFetchReply reply) {
+    op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue,
+                                          absent = notOnDisk](ImageFetchReply reply) {
+      // A failed fetch has nothing to decode: its end goes to the loop in one step.
+      if (std::optional<ImageLoadError> error = replyError(reply)) {
+        toMain([weak, id, url, error = std::move(*error)]() mutable {
+          auto self = weak.lock();
+          if (!self) return;
+          ImageLoadResult result;
+          result.error = std::move(error);
+          self->finish(id, url, std::move(result));  // releases the fetch slot
+        });
+        return;
+      }
       // The transport is done with it: the slot goes to the next fetch while this one decodes.
       toMain([weak, weakOp] {
         auto self = weak.lock();
@@ -287,22 +339,15 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         if (self && op) self->releaseFetchSlot(*op);
       });
       // Decoding (and the disk write) happen on a worker, never on the loop.
-      toBackground(decode, [weak, id, url, limits, path, reply = std::move(reply)]() mutable {
+      toBackground(decode, [weak, id, url, limits, path, absent, reply = std::move(reply)]() mutable {
         if (weak.expired()) return;
         ImageLoadResult result;
-        if (reply.errorCode) {
-          ImageLoadError error = makeError(ImageLoadErrorCode::Transport, reply.errorMessage);
-          error.transportCode = *reply.errorCode;
-          result.error = std::move(error);
-        } else if (reply.status < 200 || reply.status > 299) {
-          ImageLoadError error = makeError(ImageLoadErrorCode::BadStatus, kMessageBadStatus);
-          error.status = reply.status;
-          result.error = std::move(error);
-        } else {
-          auto [image, error] = decodeBytes(reply.body, limits);
-          result.image = std::move(image);
-          result.error = std::move(error);
-          if (result.image && path) writeWholeFile(*path, reply.body);
+        auto [image, error] = decodeBytes(reply.body, limits);
+        result.image = std::move(image);
+        result.error = std::move(error);
+        if (result.image && path) {
+          writeWholeFile(*path, reply.body);
+          absent->remove(url);
         }
         toMain([weak, id, url, result = std::move(result)]() mutable {
           if (auto self = weak.lock()) self->finish(id, url, std::move(result));
@@ -312,9 +357,8 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
   }
 
   void start(const std::shared_ptr<Operation>& op) {
-    std::optional<fs::path> path = diskPath(op->url);
-    std::error_code ec;
-    if (!path || !fs::is_regular_file(*path, ec)) {
+    std::optional<fs::path> path = diskFileToRead(op->url);
+    if (!path) {
       startFetch(op);
       return;
     }
@@ -375,14 +419,8 @@ bool ImageLoader::isLoadableURL(const std::string& url) {
 void ImageLoader::setImage(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder,
                            ImageLoadCompletion completion, bool autoSet) {
   State& s = *state_;
-  s.pruneDeadViews();
   if (!view) return;
   s.detachView(view.get());
-  State::ViewSlot& slot = s.views[view.get()];
-  slot.view = view;
-  slot.token = s.nextId++;
-  slot.url = url;
-  slot.waiterId = 0;
 
   view->setImage(std::move(placeholder));
 
@@ -401,6 +439,9 @@ void ImageLoader::setImage(const std::shared_ptr<ImageView>& view, const std::st
     return;
   }
 
+  State::ViewSlot& slot = s.views[view.get()];
+  slot.token = s.nextId++;
+  slot.url = url;
   State::Waiter waiter;
   waiter.id = s.nextId++;
   waiter.view = view;

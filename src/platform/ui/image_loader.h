@@ -5,10 +5,15 @@
 // time, on the loader's own serial queue, with the codec's dimension cap) and handed to the
 // completion on the main loop together with where it came from.
 //
+// The disk cache is looked for once per address while the address is not on disk: asking again
+// for an address found absent (a failed fetch asked anew, a tile scrolled back) goes straight to
+// the fetch until this loader stores its file. A failed fetch ends on the main loop in one step
+// (nothing to decode).
+//
 // Reuse: a view has one current request. Asking again for the same view supersedes the earlier
 // request (its completion never runs, its fetch is cancelled when nobody else waits for the same
 // URL), so a late picture can never land in a cell that was reused for another URL. Requests of
-// several views for one URL share one fetch.
+// several views for one URL share one fetch. Only views with a request pending are tracked.
 //
 // Threads: setImage() and cancel() are called on the main loop; completions run there.
 // loadImageSynchronously() blocks the calling thread and uses no cache.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <filesystem>
@@ -261,6 +262,86 @@ TEST_F(ImageLoaderTest, SharedFetchKeepsServingTheOtherViewWhenOneIsReused) {
   EXPECT_EQ(o2.calls, 1);
   EXPECT_EQ(v1->image(), placeholder);  // still waiting for B
   EXPECT_EQ(v2->image(), o2.last.image);
+}
+
+// However a view is given another picture while its first one is on the way (and another view
+// keeps that fetch going), the first picture never lands on it.
+TEST_F(ImageLoaderTest, ViewGivenAnotherPictureNeverGetsTheFirstOne) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<ImageView>&, Outcome&)> reuse;
+    std::string pendingAfter;  // the view's pending address once given the other picture
+    bool showsPlaceholder;     // else the picture cached for kUrlB
+  };
+  ImagePtr cachedB;
+  const Case cases[] = {
+      {"another address, fetched",
+       [&](const std::shared_ptr<ImageView>& v, Outcome& o) { loader->setImage(v, kUrlB, placeholder, record(o)); },
+       kUrlB, true},
+      {"a picture in the memory cache",
+       [&](const std::shared_ptr<ImageView>& v, Outcome& o) { loader->setImage(v, kUrlB, placeholder, record(o)); },
+       "", false},
+      {"an address that cannot load",
+       [&](const std::shared_ptr<ImageView>& v, Outcome& o) { loader->setImage(v, "", placeholder, record(o)); },
+       "", true},
+      {"cancelled", [&](const std::shared_ptr<ImageView>& v, Outcome&) { loader->cancel(*v); }, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeLoader();
+    if (!c.showsPlaceholder) {
+      auto warm = ImageView::create();
+      Outcome o;
+      loader->setImage(warm, kUrlB, placeholder, record(o));
+      transport.answerBytes(kUrlB, pngOf(4, 4, Color::blueColor()));
+      settle();
+      ASSERT_TRUE(o.last.image);
+      cachedB = o.last.image;
+    }
+    auto reused = ImageView::create();
+    auto other = ImageView::create();
+    Outcome first, second, kept;
+    loader->setImage(reused, kUrlA, placeholder, record(first));
+    loader->setImage(other, kUrlA, placeholder, record(kept));
+    c.reuse(reused, second);
+    EXPECT_EQ(loader->pendingURL(*reused), c.pendingAfter);
+    ASSERT_TRUE(transport.answerBytes(kUrlA, pngOf(4, 4, Color::redColor())));
+    settle();
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(kept.calls, 1);
+    ASSERT_TRUE(other->image());
+    EXPECT_TRUE(other->image()->pixelColor(0, 0).isClose(Color::redColor()));
+    EXPECT_EQ(reused->image(), c.showsPlaceholder ? placeholder : cachedB);
+    transport.answerBytes(kUrlB, pngOf(4, 4, Color::blueColor()));
+    settle();
+    loader->clearDiskCache();
+  }
+}
+
+// An address looked for on disk in vain is fetched again each time it is asked for while it is
+// not stored, and read from disk once this loader has stored it.
+TEST_F(ImageLoaderTest, AddressNotOnDiskIsFetchedAgainAndReadFromDiskOnceStored) {
+  auto view = ImageView::create();
+  Outcome failed, fetched, fromDisk;
+  loader->setImage(view, kUrlA, placeholder, record(failed));
+  ASSERT_TRUE(transport.answerBytes(kUrlA, "", 503));
+  settle();
+  ASSERT_EQ(failed.calls, 1);
+  EXPECT_TRUE(failed.last.error);
+
+  loader->setImage(view, kUrlA, placeholder, record(fetched));
+  ASSERT_EQ(transport.urls().size(), 2u);
+  ASSERT_TRUE(transport.answerBytes(kUrlA, pngOf(4, 4, Color::redColor())));
+  settle();
+  ASSERT_EQ(fetched.calls, 1);
+  EXPECT_EQ(fetched.last.cacheType, ImageCacheType::None);
+
+  loader->clearMemoryCache();
+  loader->setImage(view, kUrlA, placeholder, record(fromDisk));
+  settle();
+  ASSERT_EQ(fromDisk.calls, 1);
+  EXPECT_EQ(fromDisk.last.cacheType, ImageCacheType::Disk);
+  EXPECT_EQ(transport.urls().size(), 2u);
 }
 
 TEST_F(ImageLoaderTest, CancelDropsTheCompletionAndTheFetch) {
