@@ -296,6 +296,9 @@ void MediaCell::removeTap() {
 
 void MediaCell::enableTouchGestures() {
   if (touchGesturesDisabled_) return;
+  // Every fill of a row asks for its press: what the row already holds is kept (the press and
+  // its action, which reads the row only when it happens).
+  if (forceTouch_ && forceTouch_->action && longPress_ && longPress_->view().get() == this) return;
   auto self = std::static_pointer_cast<MediaCell>(shared());
   auto artwork = imageView();
   if (!forceTouch_) forceTouch_ = std::make_shared<ForceTouch>(self, artwork);

@@ -493,6 +493,35 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
   EXPECT_EQ(cell->longPress(), nullptr);
 }
 
+// A row keeps the press it holds from fill to fill; a press taken from it comes back with its
+// next fill.
+TEST_F(MediaCellTest, ARowsNextFillGivesBackAPressTakenFromIt) {
+  setPreference(0);
+  struct Case {
+    const char* taken;
+    std::function<void(MediaCell&)> take;
+  };
+  const Case cases[] = {
+      {"nothing", [](MediaCell&) {}},
+      {"its long press off the row",
+       [](MediaCell& c) { platform::removeGestureRecognizer(c.shared(), c.longPress()); }},
+      {"its press's action", [](MediaCell& c) { c.forceTouch()->action = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    auto cell = row("MC_Song", songRecord("s1"));
+    ASSERT_TRUE(cell->longPress() && cell->forceTouch());
+    c.take(*cell);
+    cell->prepareForReuse();
+    cell->setData(songRecord("s2", "Low Tide"));
+    EXPECT_EQ(platform::gestureRecognizers(cell.get()).size(), 1u);
+    platform::TouchDelivery::longPress(*window, cell->convertPointTo({150, 28}, nullptr), 0.6);
+    world().runUntilIdle();
+    EXPECT_TRUE(closeOptionsSheet("s2"));
+    cell->removeFromSuperview();
+  }
+}
+
 TEST_F(MediaCellTest, TheOptionsButtonAndTheLongPressOpenTheSheetOfTheItemShownNow) {
   setPreference(0);
   auto cell = row("MC_Song", songRecord("s1"));
