@@ -174,10 +174,14 @@ void MediaCell::setAccessories() {
 }
 
 void MediaCell::updateCacheButton() {
-  const bool wasHidden = cacheStatusDisplay_->isHidden();
+  const bool wasHidden = !cacheStatusDisplay_ || cacheStatusDisplay_->isHidden();
   const bool shows = UserData::singleton().loggedIn() && isCacheable_ && localCacheStatus_ != 0 &&
                      localCacheStatus_ != 5;
-  cacheStatusDisplay_->setHidden(!shows);
+  if (shows) {
+    cacheStatusDisplay()->setHidden(false);
+  } else if (cacheStatusDisplay_) {
+    cacheStatusDisplay_->setHidden(true);
+  }
   if (shows) {
     switch (localCacheStatus_) {
       case 1:
@@ -205,7 +209,7 @@ void MediaCell::updateCacheButton() {
     }
   }
   if (secondOption_ == 1) setAccessories();
-  if (wasHidden != cacheStatusDisplay_->isHidden()) {
+  if (wasHidden == shows) {
     setNeedsLayout();
     layoutIfNeeded();
   }

@@ -197,6 +197,39 @@ TEST_F(MediaCellTest, ArtworkShapes) {
   EXPECT_EQ(unavailable->longPress(), nullptr) << "an unavailable row has no press gestures";
 }
 
+// A reused row shows the video badge of the item it shows now: a video after a song, a song
+// after a video.
+TEST_F(MediaCellTest, AReusedRowShowsTheVideoBadgeOfTheItemItShowsNow) {
+  setPreference(0);
+  Value video = songRecord("v1", "Harbour Lights");
+  video["type"] = "video";
+  struct Case {
+    const char* shown;
+    Value record;
+    bool badge;
+  };
+  const Case cases[] = {{"a song", songRecord("s1"), false},
+                        {"a video", video, true},
+                        {"a song after a video", songRecord("s2", "Low Tide"), false},
+                        {"a video again", video, true}};
+  auto cell = MediaCell::create("MC_Song");
+  placed(cell);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    cell->prepareForReuse();
+    cell->setData(c.record);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->hasVideo(), c.badge);
+    EXPECT_EQ(!cell->videoIcon()->isHidden(), c.badge);
+    if (c.badge) {
+      EXPECT_GT(cell->textLabel()->frame().origin.x, cell->videoIcon()->frame().maxX());
+    } else {
+      EXPECT_FLOAT_EQ(cell->textLabel()->frame().origin.x, cell->detailTextLabel()->frame().origin.x);
+    }
+  }
+}
+
 TEST_F(MediaCellTest, ARowWithoutArtworkDrawsNoEmptyBoxUnderItsTexts) {
   setPreference(0);
   Value channel{{"id", "c1"},        {"type", "channel"}, {"title", "Harborlight Sessions"},
