@@ -272,7 +272,8 @@ void assignRowRecord(Value& into, const Value& from) {
 }  // namespace
 
 void MediaCell::setTrackingMaker(TrackingMaker maker) {
-  trackingDict = Value::object();
+  // Every fill of a row sets its maker: an empty dictionary is not made again.
+  if (!trackingDict.is_object() || !trackingDict.empty()) trackingDict = Value::object();
   trackingMaker_ = std::move(maker);
 }
 
