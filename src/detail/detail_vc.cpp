@@ -487,18 +487,28 @@ struct DetailVC::RowTrackingPage {
   Value streaming;
 };
 
+uint64_t DetailVC::trackingPass() const { return mainTable ? mainTable->tilePass() : 0; }
+
 std::shared_ptr<const Value> DetailVC::keptTrackingSection(const Value& section, long index) const {
   // Slot 0 holds a section without an index; section i is kept in slot i + 1.
   const auto slot = index < 0 ? std::size_t{0} : static_cast<std::size_t>(index) + 1;
   if (slot >= trackingSections_.size()) trackingSections_.resize(slot + 1);
-  std::shared_ptr<const Value>& kept = trackingSections_[slot];
-  if (!kept || !isTrackingSectionOf(*kept, section, index)) {
-    kept = std::make_shared<const Value>(sectionForTracking(section, index));
+  TrackingSectionSlot& kept = trackingSections_[slot];
+  // Within one pass of the table the section cannot change: checked by its first row.
+  const uint64_t pass = trackingPass();
+  if (kept.section && pass != 0 && kept.checkedInPass == pass) return kept.section;
+  if (!kept.section || !isTrackingSectionOf(*kept.section, section, index)) {
+    kept.section = std::make_shared<const Value>(sectionForTracking(section, index));
   }
-  return kept;
+  kept.checkedInPass = pass;
+  return kept.section;
 }
 
 std::shared_ptr<const DetailVC::RowTrackingPage> DetailVC::keptRowTrackingPage() const {
+  // Within one pass of the table the page cannot change: taken for its first row.
+  const uint64_t pass = trackingPass();
+  if (rowTrackingPage_ && pass != 0 && rowTrackingPageCheckedInPass_ == pass) return rowTrackingPage_;
+  rowTrackingPageCheckedInPass_ = pass;
   RowTrackingPage now;
   now.screen = Util_n::bottomSourceScreen(this);
   now.streams = Util::isNonEmptyDictionary(mediaDetails_);

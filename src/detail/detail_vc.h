@@ -304,6 +304,9 @@ class DetailVC : public MelvoVC_n,
   // own keys are the same: every row and tile of a section asks for it on each scroll step. A
   // changed section is kept anew; rows made before hold on to the one they were made with.
   std::shared_ptr<const Value> keptTrackingSection(const Value& section, long index) const;
+  // The main table's pass (platform::TableView::tilePass): what the rows of one pass share is
+  // checked once in it.
+  uint64_t trackingPass() const;
   const Value& trackingSectionFor(const Value& section, long index) const { return *keptTrackingSection(section, index); }
 
   bool navPinned_ = false;
@@ -317,8 +320,13 @@ class DetailVC : public MelvoVC_n,
   std::map<std::string, std::function<void()>> rowActions_;
   std::uint64_t rowActionSerial_ = 0;
   Value optionsTracking_ = Value::object();
-  mutable std::vector<std::shared_ptr<const Value>> trackingSections_;
+  struct TrackingSectionSlot {
+    std::shared_ptr<const Value> section;
+    uint64_t checkedInPass = 0;
+  };
+  mutable std::vector<TrackingSectionSlot> trackingSections_;
   mutable std::shared_ptr<const RowTrackingPage> rowTrackingPage_;
+  mutable uint64_t rowTrackingPageCheckedInPass_ = 0;
   std::vector<platform::NotificationCenter::Token> pageObservers_;
   std::vector<platform::NotificationCenter::Token> libraryObservers_;
 };

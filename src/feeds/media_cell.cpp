@@ -163,36 +163,7 @@ void MediaCell::initCell() {
   textLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemTitleColor());
   detailTextLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
 
-  const auto numberWidth = std::ceil(Util_n::stringWidth("99", Font_n::condensedItemMeta()) + 5);
-  index_ = platform::Label::create({0, 1, static_cast<platform::CGFloat>(numberWidth),
-                                    static_cast<platform::CGFloat>(art - 1)});
-  index_->setAutoresizingMask(platform::kAutoresizingFlexibleHeight);
-  index_->setUserInteractionEnabled(false);
-  index_->setFont(Font_n::condensedItemMeta());
-  index_->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
-  index_->setTextAlignment(platform::TextAlignment::Center);
-  index_->setNumberOfLines(1);
-  index_->adjustsFontSizeToFitWidth = true;
-  index_->setHidden(true);
-  artwork->addSubview(index_);
-
   setAccessories();
-
-  const auto metaHeight = detailTextLabel()->frame().height();
-  cacheStatusDisplay_ = std::make_shared<platform::ImageView>(platform::Rect(0, 0, metaHeight, metaHeight));
-  cacheStatusDisplay_->setUserInteractionEnabled(false);
-  cacheStatusDisplay_->setHidden(true);
-  contentView()->addSubview(cacheStatusDisplay_);
-
-  const auto title = textLabel()->frame();
-  videoIcon_ = std::make_shared<platform::ImageView>(
-      platform::Rect(title.origin.x, title.origin.y, title.height(), title.height()));
-  videoIcon_->setImage(shell_images::templateImage(kVideoTagImage));
-  videoIcon_->setContentMode(platform::ContentMode::ScaleAspectFit);
-  videoIcon_->setTintColor(Styles_n::itemTitleColor());
-  videoIcon_->setUserInteractionEnabled(false);
-  videoIcon_->setHidden(true);
-  contentView()->addSubview(videoIcon_);
 
   selectedBG_ = platform::View::create(bounds());
   selectedBG_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
@@ -205,6 +176,50 @@ void MediaCell::initCell() {
   selectedBGForContentView_->setAlpha(0);
 
   registerForDarkMode();
+}
+
+// The track number, the download state and the video badge are made when a row first needs
+// them: most rows never show them, and every view of a row is visited each time a scroll
+// takes the row out of the window or brings it back.
+const std::shared_ptr<platform::Label>& MediaCell::index() {
+  if (index_) return index_;
+  const auto art = static_cast<platform::CGFloat>(Layout::rowImageSize());
+  const auto numberWidth = std::ceil(Util_n::stringWidth("99", Font_n::condensedItemMeta()) + 5);
+  index_ = platform::Label::create({0, 1, static_cast<platform::CGFloat>(numberWidth), art - 1});
+  index_->setAutoresizingMask(platform::kAutoresizingFlexibleHeight);
+  index_->setUserInteractionEnabled(false);
+  index_->setFont(Font_n::condensedItemMeta());
+  index_->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
+  index_->setTextAlignment(platform::TextAlignment::Center);
+  index_->setNumberOfLines(1);
+  index_->adjustsFontSizeToFitWidth = true;
+  index_->setHidden(true);
+  imageView()->addSubview(index_);
+  return index_;
+}
+
+const std::shared_ptr<platform::ImageView>& MediaCell::cacheStatusDisplay() {
+  if (cacheStatusDisplay_) return cacheStatusDisplay_;
+  const auto metaHeight = detailTextLabel()->frame().height();
+  cacheStatusDisplay_ = std::make_shared<platform::ImageView>(platform::Rect(0, 0, metaHeight, metaHeight));
+  cacheStatusDisplay_->setUserInteractionEnabled(false);
+  cacheStatusDisplay_->setHidden(true);
+  contentView()->addSubview(cacheStatusDisplay_);
+  return cacheStatusDisplay_;
+}
+
+const std::shared_ptr<platform::ImageView>& MediaCell::videoIcon() {
+  if (videoIcon_) return videoIcon_;
+  const auto title = textLabel()->frame();
+  videoIcon_ = std::make_shared<platform::ImageView>(
+      platform::Rect(title.origin.x, title.origin.y, title.height(), title.height()));
+  videoIcon_->setImage(shell_images::templateImage(kVideoTagImage));
+  videoIcon_->setContentMode(platform::ContentMode::ScaleAspectFit);
+  videoIcon_->setTintColor(videoIconTint_ ? *videoIconTint_ : Styles_n::itemTitleColor());
+  videoIcon_->setUserInteractionEnabled(false);
+  videoIcon_->setHidden(true);
+  contentView()->addSubview(videoIcon_);
+  return videoIcon_;
 }
 
 void MediaCell::handleCustomImageLayouts() {
@@ -257,7 +272,8 @@ void assignRowRecord(Value& into, const Value& from) {
 }  // namespace
 
 void MediaCell::setTrackingMaker(TrackingMaker maker) {
-  trackingDict = Value::object();
+  // Every fill of a row sets its maker: an empty dictionary is not made again.
+  if (!trackingDict.is_object() || !trackingDict.empty()) trackingDict = Value::object();
   trackingMaker_ = std::move(maker);
 }
 
@@ -300,7 +316,7 @@ void MediaCell::setData(const Value& mediaObject) {
   if (hideImage && !showIndexes) {
     // no artwork
   } else if (showIndexes) {
-    artwork->setImage(platform::Image::blank(static_cast<int>(index_->frame().width()), static_cast<int>(artSize)));
+    artwork->setImage(platform::Image::blank(static_cast<int>(index()->frame().width()), static_cast<int>(artSize)));
     index_->setHidden(false);
     imgBevel_->setHidden(true);
   } else if (!isUnavailable) {
@@ -349,7 +365,11 @@ void MediaCell::setData(const Value& mediaObject) {
     }
   }
 
-  videoIcon_->setHidden(!hasVideo_);
+  if (hasVideo_) {
+    videoIcon()->setHidden(false);
+  } else if (videoIcon_) {
+    videoIcon_->setHidden(true);
+  }
   if (inPlayerQueue && !playerEditControlsSet_) {
     playerEditControlsSet_ = true;
     setEditingTextColors(true);
@@ -393,6 +413,7 @@ void MediaCell::applyTitleColor() {
                                 : isNowPlaying_ ? Styles_n::highlightColor()
                                                 : Styles_n::itemTitleColor();
   textLabel()->setTextColor(color);
+  videoIconTint_ = color;
   if (videoIcon_) videoIcon_->setTintColor(color);
 }
 
@@ -461,14 +482,14 @@ void MediaCell::layoutSubviews() {
   // left the view without size, and the texts start at the row's left edge.
   if (hasArt) {
     auto f = artwork->frame();
-    const auto width = static_cast<platform::CGFloat>(showIndexes ? index_->frame().width() : Layout::rowImageSize());
+    const auto width = static_cast<platform::CGFloat>(showIndexes ? index()->frame().width() : Layout::rowImageSize());
     f.size.width = width;
     f.size.height = isVideoCell_ ? static_cast<platform::CGFloat>(width * kVideoAspect) : static_cast<platform::CGFloat>(Layout::rowImageSize());
     f.origin.y = (content.height() - f.height()) / 2;
     artwork->setFrame(f);
     // The track number and the initials fill the artwork (one point short of its height).
     const auto inner = std::max<platform::CGFloat>(f.height() - 1, 0);
-    index_->setFrame({0, 1, index_->frame().width(), inner});
+    if (index_) index_->setFrame({0, 1, index_->frame().width(), inner});
     if (initialsLabel_) initialsLabel_->setFrame({0, 0, f.width(), inner});
     if (shouldRoundImage) {
       shouldRoundImage = false;
@@ -488,7 +509,7 @@ void MediaCell::layoutSubviews() {
   auto title = textLabel()->frame();
   platform::CGFloat titleStart = x;
   if (hasVideo_) {
-    videoIcon_->setFrame({x, title.origin.y, title.height(), title.height()});
+    videoIcon()->setFrame({x, title.origin.y, title.height(), title.height()});
     titleStart = x + title.height() + kVideoIconGap;
   }
   title = {titleStart, title.origin.y, contentWidth - titleStart - editingInset, title.height()};
@@ -496,11 +517,11 @@ void MediaCell::layoutSubviews() {
   auto meta = detailTextLabel()->frame();
   const auto s = meta.height() - kCacheIconShrink;
   platform::CGFloat metaStart = x;
-  if (!cacheStatusDisplay_->isHidden()) metaStart = x + s + kCacheIconGap;
+  if (cacheStatusDisplay_ && !cacheStatusDisplay_->isHidden()) metaStart = x + s + kCacheIconGap;
   meta = {metaStart, meta.origin.y, contentWidth - metaStart - editingInset, meta.height()};
   const platform::CGFloat p = static_cast<platform::CGFloat>(std::ceil(topOffset / 2) + 1);
   const platform::CGFloat drop = (inArtistView && isPadded_) ? p + kCacheIconDrop : kCacheIconDrop;
-  cacheStatusDisplay_->setFrame({metaStart - s - kCacheIconGap, meta.origin.y + drop, s, s});
+  if (cacheStatusDisplay_) cacheStatusDisplay_->setFrame({metaStart - s - kCacheIconGap, meta.origin.y + drop, s, s});
   if (isPadded_) {
     title.origin.y += p;
     meta.origin.y += p;
@@ -535,7 +556,7 @@ void MediaCell::prepareForReuse() {
   trackingMaker_ = nullptr;
   // A reused row must not keep the last item's now-playing colour.
   applyTitleColor();
-  videoIcon_->setHidden(false);
+  if (videoIcon_) videoIcon_->setHidden(false);
   hasVideo_ = false;
 }
 

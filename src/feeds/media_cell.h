@@ -158,11 +158,12 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
 
   // ---- parts (for the screens and tests)
   const platform::ViewPtr& imgBevel() const { return imgBevel_; }
-  const std::shared_ptr<platform::Label>& index() const { return index_; }
+  // The track number, the download state and the video badge: made (hidden) when first asked for.
+  const std::shared_ptr<platform::Label>& index();
   const std::shared_ptr<platform::Label>& initialsLabel() const { return initialsLabel_; }
   const std::shared_ptr<platform::Label>& unavailableLabel() const { return unavailableLabel_; }
-  const std::shared_ptr<platform::ImageView>& cacheStatusDisplay() const { return cacheStatusDisplay_; }
-  const std::shared_ptr<platform::ImageView>& videoIcon() const { return videoIcon_; }
+  const std::shared_ptr<platform::ImageView>& cacheStatusDisplay();
+  const std::shared_ptr<platform::ImageView>& videoIcon();
   const std::shared_ptr<platform::ImageView>& selectedMarker() const { return selectedMarker_; }
   const std::shared_ptr<platform::Button>& optionsButton() const { return options_; }
   const std::shared_ptr<platform::Button>& downloadButton() const { return download_; }
@@ -226,6 +227,7 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   std::int32_t localCacheStatus_ = 0;
   std::shared_ptr<platform::ImageView> cacheStatusDisplay_;
   std::shared_ptr<platform::ImageView> videoIcon_;
+  std::optional<platform::Color> videoIconTint_;  // the title's colour once a fill chose it
   platform::ViewPtr imgBevel_;
   std::shared_ptr<platform::Label> index_;
 };

@@ -174,10 +174,14 @@ void MediaCell::setAccessories() {
 }
 
 void MediaCell::updateCacheButton() {
-  const bool wasHidden = cacheStatusDisplay_->isHidden();
+  const bool wasHidden = !cacheStatusDisplay_ || cacheStatusDisplay_->isHidden();
   const bool shows = UserData::singleton().loggedIn() && isCacheable_ && localCacheStatus_ != 0 &&
                      localCacheStatus_ != 5;
-  cacheStatusDisplay_->setHidden(!shows);
+  if (shows) {
+    cacheStatusDisplay()->setHidden(false);
+  } else if (cacheStatusDisplay_) {
+    cacheStatusDisplay_->setHidden(true);
+  }
   if (shows) {
     switch (localCacheStatus_) {
       case 1:
@@ -205,7 +209,7 @@ void MediaCell::updateCacheButton() {
     }
   }
   if (secondOption_ == 1) setAccessories();
-  if (wasHidden != cacheStatusDisplay_->isHidden()) {
+  if (wasHidden == shows) {
     setNeedsLayout();
     layoutIfNeeded();
   }
@@ -296,6 +300,9 @@ void MediaCell::removeTap() {
 
 void MediaCell::enableTouchGestures() {
   if (touchGesturesDisabled_) return;
+  // Every fill of a row asks for its press: what the row already holds is kept (the press and
+  // its action, which reads the row only when it happens).
+  if (forceTouch_ && forceTouch_->action && longPress_ && longPress_->view().get() == this) return;
   auto self = std::static_pointer_cast<MediaCell>(shared());
   auto artwork = imageView();
   if (!forceTouch_) forceTouch_ = std::make_shared<ForceTouch>(self, artwork);

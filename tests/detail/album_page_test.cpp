@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -429,6 +430,78 @@ TEST_F(AlbumPageTest, EachRowCarriesItsSectionItsPlaceAndThePageInItsTracking) {
   renamed = rowTracking(0, 1);
   EXPECT_EQ(renamed["stream_entity_id"], "2260009");
   EXPECT_EQ(renamed["screen_page_id"], "2260009");
+}
+
+// The rows a scroll brings on show carry their section and the page as they are at that scroll:
+// the table's pass reads them once for all its rows, the next pass reads them again.
+TEST_F(AlbumPageTest, RowsAScrollShowsCarryTheSectionAndThePageAsTheyAreAtThatScroll) {
+  struct Case {
+    const char* change;
+    std::function<void(AlbumVC&)> apply;
+    const char* part;  // "bot_src" or "top_src"
+    const char* key;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"its section renamed", [](AlbumVC& p) { p.mediaData[0]["title"] = "All Songs"; }, "bot_src", "sec_title",
+       "Songs", "All Songs"},
+      {"the page's record renamed",
+       [](AlbumVC& p) {
+         Value details = p.mediaDetails();
+         details["title"] = "Another Harbour";
+         p.setMediaDetails(details);
+       },
+       "bot_src", "stream_entity_name", "Harbour of Small Lights", "Another Harbour"},
+      {"the page's top source replaced",
+       [](AlbumVC& p) { p.setTopSrcData(Value{{"top_src", {{"sec_id", "elsewhere"}}}}); }, "top_src", "sec_id",
+       "home_feed", "elsewhere"},
+  };
+  Value reply = albumReply();
+  Value songs = Value::array();
+  for (int i = 0; i < 100; ++i) {
+    Value song = catalogueSong("Qk7Lm2Zx");
+    song["id"] = "long" + std::to_string(i);
+    songs.push_back(song);
+  }
+  reply["list"] = songs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto page = openScripted(reply);
+    page->setTopSrcData(Value{{"top_src", {{"sec_id", "home_feed"}}}});
+    auto& table = *page->mainTable;
+    // The song rows on show, with what their tracking carries under the case's key.
+    auto shownSongs = [&] {
+      std::map<long, Value> shown;
+      for (const auto& path : table.indexPathsForVisibleRows()) {
+        if (path.section() != 0) continue;
+        auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path));
+        if (cell) shown[path.row()] = cell->rowTracking()[c.part][c.key];
+      }
+      return shown;
+    };
+    // A scroll of a screen: a pass for the rows it shows.
+    auto scrollTo = [&](platform::CGFloat y) {
+      table.setContentOffset({0, y});
+      world().runUntilIdle();
+    };
+    // Far from the rows shown when the page opened.
+    scrollTo(2 * table.bounds().height());
+    const auto before = shownSongs();
+    ASSERT_FALSE(before.empty());
+    for (const auto& [row, carried] : before) EXPECT_EQ(carried, c.before) << "row " << row;
+
+    c.apply(*page);
+    scrollTo(4 * table.bounds().height());
+    const auto after = shownSongs();
+    ASSERT_FALSE(after.empty());
+    for (const auto& [row, carried] : after) {
+      EXPECT_FALSE(before.count(row)) << "row " << row << " stayed on show";
+      EXPECT_EQ(carried, c.after) << "row " << row;
+    }
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
 }
 
 // A row shown keeps the tracking it was shown with until the page shows it again: its options

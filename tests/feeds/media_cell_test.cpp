@@ -197,6 +197,39 @@ TEST_F(MediaCellTest, ArtworkShapes) {
   EXPECT_EQ(unavailable->longPress(), nullptr) << "an unavailable row has no press gestures";
 }
 
+// A reused row shows the video badge of the item it shows now: a video after a song, a song
+// after a video.
+TEST_F(MediaCellTest, AReusedRowShowsTheVideoBadgeOfTheItemItShowsNow) {
+  setPreference(0);
+  Value video = songRecord("v1", "Harbour Lights");
+  video["type"] = "video";
+  struct Case {
+    const char* shown;
+    Value record;
+    bool badge;
+  };
+  const Case cases[] = {{"a song", songRecord("s1"), false},
+                        {"a video", video, true},
+                        {"a song after a video", songRecord("s2", "Low Tide"), false},
+                        {"a video again", video, true}};
+  auto cell = MediaCell::create("MC_Song");
+  placed(cell);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    cell->prepareForReuse();
+    cell->setData(c.record);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->hasVideo(), c.badge);
+    EXPECT_EQ(!cell->videoIcon()->isHidden(), c.badge);
+    if (c.badge) {
+      EXPECT_GT(cell->textLabel()->frame().origin.x, cell->videoIcon()->frame().maxX());
+    } else {
+      EXPECT_FLOAT_EQ(cell->textLabel()->frame().origin.x, cell->detailTextLabel()->frame().origin.x);
+    }
+  }
+}
+
 TEST_F(MediaCellTest, ARowWithoutArtworkDrawsNoEmptyBoxUnderItsTexts) {
   setPreference(0);
   Value channel{{"id", "c1"},        {"type", "channel"}, {"title", "Harborlight Sessions"},
@@ -491,6 +524,35 @@ TEST_F(MediaCellTest, LongPressOpensTheSheetEveryTimeAndEditingRemovesIt) {
   cell->setEditing(true, false);
   cell->setEditing(false, false);
   EXPECT_EQ(cell->longPress(), nullptr);
+}
+
+// A row keeps the press it holds from fill to fill; a press taken from it comes back with its
+// next fill.
+TEST_F(MediaCellTest, ARowsNextFillGivesBackAPressTakenFromIt) {
+  setPreference(0);
+  struct Case {
+    const char* taken;
+    std::function<void(MediaCell&)> take;
+  };
+  const Case cases[] = {
+      {"nothing", [](MediaCell&) {}},
+      {"its long press off the row",
+       [](MediaCell& c) { platform::removeGestureRecognizer(c.shared(), c.longPress()); }},
+      {"its press's action", [](MediaCell& c) { c.forceTouch()->action = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    auto cell = row("MC_Song", songRecord("s1"));
+    ASSERT_TRUE(cell->longPress() && cell->forceTouch());
+    c.take(*cell);
+    cell->prepareForReuse();
+    cell->setData(songRecord("s2", "Low Tide"));
+    EXPECT_EQ(platform::gestureRecognizers(cell.get()).size(), 1u);
+    platform::TouchDelivery::longPress(*window, cell->convertPointTo({150, 28}, nullptr), 0.6);
+    world().runUntilIdle();
+    EXPECT_TRUE(closeOptionsSheet("s2"));
+    cell->removeFromSuperview();
+  }
 }
 
 TEST_F(MediaCellTest, TheOptionsButtonAndTheLongPressOpenTheSheetOfTheItemShownNow) {

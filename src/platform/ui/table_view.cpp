@@ -499,6 +499,12 @@ void TableView::tile() {
   for (int pass = 0; pass < 8; ++pass) {
     retile_ = false;
     bool changed = false;
+    tilePass_ = ++tilePassSerial_;
+    passGeneration_ = generation_;
+    struct PassEnd {
+      uint64_t& pass;
+      ~PassEnd() { pass = 0; }
+    } passEnd{tilePass_};
     tileOnce(&changed);
     if (!changed && !retile_) break;
   }

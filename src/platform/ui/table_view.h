@@ -326,6 +326,12 @@ class TableView : public ScrollView {
   size_t reusePoolCount(const std::string& reuseIdentifier) const;
   // How many cells the table has had made by registrations (for tests of reuse).
   size_t createdCellCount() const { return createdCells_; }
+  // While the table places the rows that come on show (a scroll, a layout), a number that is
+  // the same for every row it asks its data source for in that pass and differs from every
+  // other pass's; 0 outside a pass, and from the moment the rows are read again or updated in
+  // one. Nothing but the table's own callbacks runs within a pass, so a data source may read
+  // once per pass what its rows share (and would otherwise check for every row).
+  uint64_t tilePass() const { return passGeneration_ == generation_ ? tilePass_ : 0; }
 
   // --- updates ---
   // Updates inside beginUpdates/endUpdates (or performBatchUpdates) are checked together
@@ -501,6 +507,9 @@ class TableView : public ScrollView {
   bool tiling_ = false;
   bool retile_ = false;
   uint64_t generation_ = 0;  // bumped whenever the rows are read again or updated
+  uint64_t tilePass_ = 0;        // tilePass(): the pass under way, 0 between passes
+  uint64_t tilePassSerial_ = 0;  // the last pass's number
+  uint64_t passGeneration_ = 0;  // generation_ when the pass began
   CGFloat layoutWidth_ = -1;
   CGFloat footerViewHeight_ = 0;
   std::vector<SectionLayout> sections_;

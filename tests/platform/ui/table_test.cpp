@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,63 @@ TEST_F(TableTest, ScrollingRecyclesCellsThroughPrepareForReuseInDisplayOrder) {
   EXPECT_LE(table->createdCellCount(), 11u);
   EXPECT_EQ(table->indexPathsForVisibleRows().back(), IndexPath::forRow(99, 0));
   EXPECT_EQ(table->reusePoolCount("cell") + table->visibleCells().size(), table->createdCellCount());
+}
+
+// The pass a data source is asked in: one number for every row a scroll brings, another for
+// the next scroll; none outside a pass, nor once the rows were read again within one.
+TEST_F(TableTest, EachScrollAsksForItsRowsInAPassOfItsOwn) {
+  struct Ask {
+    long row;
+    uint64_t pass;
+  };
+  std::vector<Ask> asks;
+  std::optional<uint64_t> afterReload;
+  bool reloadOnce = false;
+  source->make = [&](TableView& t, const IndexPath& p) -> TableViewCellPtr {
+    asks.push_back({p.row(), t.tilePass()});
+    if (reloadOnce && p.row() == 25) {
+      reloadOnce = false;
+      t.reloadData();
+      afterReload = t.tilePass();
+    }
+    return t.dequeueReusableCell("cell", p);
+  };
+  // The passes of the asks since `from`, in order, each once.
+  auto passesSince = [&](size_t from) {
+    std::vector<uint64_t> passes;
+    for (size_t i = from; i < asks.size(); ++i) {
+      if (passes.empty() || passes.back() != asks[i].pass) passes.push_back(asks[i].pass);
+    }
+    return passes;
+  };
+  EXPECT_EQ(table->tilePass(), 0u);
+  table->layoutIfNeeded();
+  ASSERT_EQ(asks.size(), 10u);
+  const auto first = passesSince(0);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first[0], 0u);
+  EXPECT_EQ(table->tilePass(), 0u);
+
+  table->setContentOffset({0, 440});
+  ASSERT_EQ(asks.size(), 20u);
+  const auto second = passesSince(10);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second[0], 0u);
+  EXPECT_NE(second[0], first[0]);
+  EXPECT_EQ(table->tilePass(), 0u);
+
+  // Rows read again from a callback end the pass: the rows come again in the next one.
+  reloadOnce = true;
+  table->setContentOffset({0, 880});
+  ASSERT_TRUE(afterReload.has_value());
+  EXPECT_EQ(*afterReload, 0u);
+  const auto third = passesSince(20);
+  ASSERT_EQ(third.size(), 2u);
+  EXPECT_EQ(asks[20].row, 20);
+  EXPECT_EQ(asks.back().row, 29);
+  for (uint64_t pass : third) EXPECT_NE(pass, 0u);
+  EXPECT_NE(third[0], second[0]);
+  EXPECT_EQ(table->tilePass(), 0u);
 }
 
 TEST_F(TableTest, OldDequeueAnswersNothingWithoutPoolOrRegistration) {
