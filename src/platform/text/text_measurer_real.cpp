@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <functional>
@@ -358,31 +359,79 @@ struct WordFigures {
   bool joinedAtBlanks = false;
 };
 
-// The same keys for plain ASCII words by their bytes as given (each byte is its own unit).
-struct AsciiWordKey {
-  const FontFace* face;
-  float pointSize;
-  std::string text;
-};
-struct AsciiWordKeyView {
-  const FontFace* face;
-  float pointSize;
-  std::string_view text;
-};
-struct AsciiWordKeyHash {
-  using is_transparent = void;
-  static std::size_t of(const FontFace* face, float pointSize, std::string_view text) {
-    return std::hash<std::string_view>()(text) ^ (std::hash<const void*>()(face) * 31) ^ std::hash<float>()(pointSize);
+// The figures of plain ASCII words by face, size and bytes as given (each byte is its own unit),
+// in one flat table: a word is hashed once, its slot found by a mask rather than a division and
+// checked by a tag of its hash, so a look-up that finds its word reads the slot and the entry
+// (its text kept short in place) and nothing else. A measure looks up every word of its text, so
+// this is most of what measuring a known text costs.
+class AsciiFigureTable {
+ public:
+  static std::size_t hashOf(const FontFace* face, float pointSize, std::string_view text) {
+    std::uint32_t sizeBits = 0;
+    static_assert(sizeof(sizeBits) == sizeof(pointSize));
+    std::memcpy(&sizeBits, &pointSize, sizeof(sizeBits));
+    std::uint64_t h = std::hash<std::string_view>()(text);
+    h ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(face)) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(sizeBits) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(h ^ (h >> 31));
   }
-  std::size_t operator()(const AsciiWordKey& k) const { return of(k.face, k.pointSize, k.text); }
-  std::size_t operator()(const AsciiWordKeyView& k) const { return of(k.face, k.pointSize, k.text); }
-};
-struct AsciiWordKeyEqual {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
-    return a.face == b.face && a.pointSize == b.pointSize && std::string_view(a.text) == std::string_view(b.text);
+  // The figures kept for the word, or none.
+  WordFigures* find(const FontFace* face, float pointSize, std::string_view text, std::size_t hash) {
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t tag = tagOf(hash);
+    for (std::size_t at = slotOf(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == 0) return nullptr;
+      if (slot.tag != tag) continue;
+      Entry& e = entries_[slot.entry - 1];
+      if (e.face == face && e.pointSize == pointSize && std::string_view(e.text) == text) return &e.figures;
+    }
   }
+  // Keeps the word's figures (the word not kept yet); valid until the next put or clear.
+  WordFigures& put(const FontFace* face, float pointSize, std::string_view text, std::size_t hash,
+                   const WordFigures& figures) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    entries_.push_back(Entry{figures, face, pointSize, std::string(text)});
+    place(hash, static_cast<std::uint32_t>(entries_.size()));
+    return entries_.back().figures;
+  }
+  std::size_t size() const { return entries_.size(); }
+  void clear() {
+    entries_.clear();
+    slots_.assign(slots_.size(), Slot{});
+  }
+
+ private:
+  struct Entry {
+    WordFigures figures;
+    const FontFace* face;
+    float pointSize;
+    std::string text;
+  };
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;  // the entry's index + 1; 0: free
+  };
+  static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
+  std::size_t slotOf(std::size_t hash) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  void place(std::size_t hash, std::uint32_t entry) {
+    std::size_t at = slotOf(hash);
+    while (slots_[at].entry != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = Slot{tagOf(hash), entry};
+  }
+  void grow() {
+    bits_ = slots_.empty() ? 10 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, Slot{});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      place(hashOf(e.face, e.pointSize, e.text), static_cast<std::uint32_t>(i + 1));
+    }
+  }
+  std::vector<Slot> slots_;  // a power of two of them, at most half taken
+  unsigned bits_ = 0;
+  std::vector<Entry> entries_;
 };
 
 // The words measured on this thread, by face, size and text: the texts a screen measures share
@@ -416,14 +465,18 @@ class WordCache {
   // entry. Valid until the next look-up.
   const WordFigures& asciiFigures(const Font& font, std::string_view word, bool afterBlank) {
     const FontFace* face = font.face().get();
-    auto it = ascii_.find(AsciiWordKeyView{face, font.pointSize(), word});
-    if (it != ascii_.end() && (!afterBlank || it->second.blankKern)) return it->second;
+    const float pointSize = font.pointSize();
+    const std::size_t hash = AsciiFigureTable::hashOf(face, pointSize, word);
+    WordFigures* found = ascii_.find(face, pointSize, word, hash);
+    if (found && (!afterBlank || found->blankKern)) return *found;
     const std::u16string wide(word.begin(), word.end());
     const WordShape& shape = afterBlank ? shapeAfterBlank(font, wide) : shapeOf(font, wide);
     const WordFigures figures{shape.coreWidth,    shape.blanksWidth,   shape.coreAloneWidth, shape.lastAdvance,
                               shape.blankKern,    shape.joinedAtStart, shape.joinedAtBlanks};
-    // Put in after the look-ups above, which may have emptied both maps.
-    return ascii_.insert_or_assign(AsciiWordKey{face, font.pointSize(), std::string(word)}, figures).first->second;
+    // Put in after the look-ups above, which may have emptied both tables.
+    if (WordFigures* kept = ascii_.find(face, pointSize, word, hash)) return *kept = figures;
+    if (ascii_.size() >= kMaxWords) ascii_.clear();
+    return ascii_.put(face, pointSize, word, hash, figures);
   }
 
  private:
@@ -460,7 +513,7 @@ class WordCache {
   static constexpr std::size_t kMaxWords = 20000;
   std::unordered_map<WordKey, WordShape, WordKeyHash, WordKeyEqual> shapes_;
   // The figures of the ASCII words of shapes_ by their bytes; emptied with it.
-  std::unordered_map<AsciiWordKey, WordFigures, AsciiWordKeyHash, AsciiWordKeyEqual> ascii_;
+  AsciiFigureTable ascii_;
   std::vector<FontFacePtr> faces_;
 };
 
