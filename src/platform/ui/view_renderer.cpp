@@ -128,7 +128,7 @@ TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
 
 // The status bar of a notched phone: the time on the left, a battery on the right, in the
 // style's colour, centred in the top unsafe area.
-void drawStatusBar(ViewPainter& painter, const Window& window) {
+void paintStatusBar(ViewPainter& painter, const Window& window) {
   if (!World::exists()) return;
   const Application& app = Application::shared();
   if (app.isStatusBarHidden()) return;
@@ -425,7 +425,7 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
   painter.paintView(window, false);
   ctx.restoreState();
-  if (options.statusBar) drawStatusBar(painter, window);
+  if (options.statusBar) paintStatusBar(painter, window);
   return ctx.takeImage();
 }
 
@@ -449,6 +449,11 @@ void drawViewHierarchy(DrawingContext& ctx, View& view) {
   ctx.translate(-view.bounds().origin.x, -view.bounds().origin.y);
   painter.paintView(view, false);
   ctx.restoreState();
+}
+
+void drawStatusBar(DrawingContext& ctx, const Window& window) {
+  ViewPainter painter(ctx);
+  paintStatusBar(painter, window);
 }
 
 bool writePNG(const ImagePtr& image, const std::string& path, std::string* error) {
