@@ -68,12 +68,10 @@ AffineTransform layerToSuperlayer(const LayerLook& look) {
       AffineTransform::translation(look.position.x, look.position.y));
 }
 
-Path boundsShape(const Layer& layer, const Rect& bounds) {
-  if (layer.cornerRadius > 0) {
-    const CGFloat r = std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
-    return Path::roundedRect(bounds, layer.maskedCorners, {r, r});
-  }
-  return Path::rect(bounds);
+// The shape of a rounded layer's bounds.
+Path roundedBoundsShape(const Layer& layer, const Rect& bounds) {
+  const CGFloat r = std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
+  return Path::roundedRect(bounds, layer.maskedCorners, {r, r});
 }
 
 std::optional<Shadow> shadowOf(const Layer& layer, float opacity) {
@@ -316,9 +314,12 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     ctx.setAlpha(look.opacity);
   }
 
-  const Path shape = boundsShape(layer, bounds);
-  if (look.backgroundColor && look.backgroundColor->alpha() > 0 && bounds.intersects(visible)) {
-    if (layer.cornerRadius > 0) {
+  // The rounded shape, made only for a rounded layer that fills or clips with it.
+  const bool rounded = layer.cornerRadius > 0;
+  const bool fills = look.backgroundColor && look.backgroundColor->alpha() > 0 && bounds.intersects(visible);
+  const Path shape = rounded && (fills || clips) ? roundedBoundsShape(layer, bounds) : Path();
+  if (fills) {
+    if (rounded) {
       ctx.fillPath(shape, *look.backgroundColor);
     } else {
       ctx.fillRect(bounds, *look.backgroundColor);
@@ -326,7 +327,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   }
   ctx.saveState();
   if (clips) {
-    if (layer.cornerRadius > 0) {
+    if (rounded) {
       ctx.clip(shape);
     } else {
       ctx.clip(bounds);
