@@ -1,16 +1,17 @@
 // Drawing a screen: the window holding the home screen, 390 x 844 points at scale 3, rendered
 // to an image, against a floor that paints the same picture's primitives straight on a Cairo
 // context (no tree walk, no layout, no groups): the same fills (rounded where the layers round
-// them, the bars' backgrounds included), the same images inside the rounded shapes that cut
-// their corners, the same borders, the same text runs and the status bar. The floor is what
-// the renderer cannot do without: a context of the same size and scale, the same primitives
-// painted, and the picture taken out of the context without a copy, as the renderer hands out
-// its own (`takeImage`); copying the 1170 x 2532 picture would double the floor's time and
-// flatter the renderer, and leaving out what the picture shows (square images where the
-// screen cuts their corners, no borders, no status bar) would flatter the floor. How much of
-// the floor's picture is not the renderer's is reported (`floor_pixels_off`): what is left
-// is the order of overlaps (the floor paints all fills first, so text under a translucent bar
-// shows darker) and the hairline separators, which it does not draw.
+// them, the bars' backgrounds included), the same images on the same device pixels inside the
+// rounded shapes that cut their corners, the same borders, the same text runs and the status
+// bar. The floor is what the renderer cannot do without: a context of the same size and
+// scale, the same primitives painted, and the picture taken out of the context without a
+// copy, as the renderer hands out its own (`takeImage`); copying the 1170 x 2532 picture would
+// double the floor's time and flatter the renderer, and leaving out what the picture shows
+// (square images where the screen cuts their corners, no borders, no status bar) would
+// flatter the floor. How much of the floor's picture is not the renderer's is reported
+// (`floor_pixels_off`): what is left is the order of overlaps (the floor paints all fills
+// first, so text under a translucent bar shows darker) and the hairline separators, which it
+// does not draw.
 //
 // Two home screens: the one the doorway answers (through the production composition against
 // the local service; it shows whatever the home screen draws today), and a home-like feed
@@ -22,6 +23,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <filesystem>
@@ -196,8 +198,8 @@ bool startDoorwayHome(World& world, const std::string& host) {
 // --- the floor ---
 
 // What the renderer drew, as plain primitives in the window's coordinates: the views' fills
-// (rounded where their layers round them), the images (inside the rounded shapes of the views
-// that clip them, so their corners are cut as on screen), the borders, the bars' backgrounds,
+// (rounded where their layers round them), the images (on whole device pixels, inside the
+// rounded shapes of the views that clip them, so their corners are cut as on screen), the borders, the bars' backgrounds,
 // the text runs, and the status bar.
 struct Primitives {
   struct Fill {
@@ -228,6 +230,14 @@ std::optional<Path> roundedShape(const Layer& layer, const Rect& frame, CGFloat 
   return Path::roundedRect(frame.insetBy(inset, inset), layer.maskedCorners, {r, r});
 }
 
+// A rectangle of the window with its edges on whole device pixels, where the renderer puts an
+// image view's picture.
+Rect onDevicePixels(const Rect& r) {
+  const auto snap = [](CGFloat v) { return std::round(v * kRenderScale) / kRenderScale; };
+  const CGFloat x0 = snap(r.minX()), x1 = snap(r.maxX()), y0 = snap(r.minY()), y1 = snap(r.maxY());
+  return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : r;
+}
+
 void collectPrimitives(const View& view, Primitives& out, std::vector<Path>& clips) {
   if (view.isHidden() || !(view.alpha() > 0)) return;
   const Rect frame = view.convertRectTo(view.bounds(), nullptr);
@@ -256,7 +266,7 @@ void collectPrimitives(const View& view, Primitives& out, std::vector<Path>& cli
     if (auto shape = roundedShape(layer, frame)) clips.push_back(std::move(*shape));
   }
   if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->displayedImage()) {
-    out.images.push_back({image->displayedImage(), view.convertRectTo(image->imageRect(), nullptr), clips});
+    out.images.push_back({image->displayedImage(), onDevicePixels(view.convertRectTo(image->imageRect(), nullptr)), clips});
   }
   for (const auto& sub : view.subviews()) collectPrimitives(*sub, out, clips);
   clips.resize(outerClips);
