@@ -198,9 +198,9 @@ bool startDoorwayHome(World& world, const std::string& host) {
 // --- the floor ---
 
 // What the renderer drew, as plain primitives in the window's coordinates: the views' fills
-// (rounded where their layers round them), the images (on whole device pixels, inside the
-// rounded shapes of the views that clip them, so their corners are cut as on screen), the borders, the bars' backgrounds,
-// the text runs, and the status bar.
+// (rounded where their layers round them) and the bars' backgrounds, the images (on whole
+// device pixels, inside the rounded shapes of the views that clip them, so their corners are
+// cut as on screen), the borders and the text runs; the status bar is drawn after them.
 struct Primitives {
   struct Fill {
     Rect rect;
