@@ -244,7 +244,8 @@ void collectPrimitives(const View& view, Primitives& out, std::vector<Path>& cli
   const Rect screen = Screen::main().bounds();
   if (!frame.intersects(screen) && view.clipsToBounds()) return;
   const Layer& layer = view.layer();
-  if (view.backgroundColor() && frame.intersects(screen)) {
+  // A clear background is not drawn (the renderer leaves it out too).
+  if (view.backgroundColor() && view.backgroundColor()->alpha() > 0 && frame.intersects(screen)) {
     out.fills.push_back({frame, *view.backgroundColor(), roundedShape(layer, frame)});
   }
   // The bars fill their own backgrounds (the navigation bar's reaching up under the status bar;
