@@ -440,7 +440,8 @@ BENCHMARK(BM_RenderHomeScreenFloor)->ArgName("feed")->Arg(0)->Arg(1)->Unit(bench
 // The renderer and its floor in turns on one scene, one frame each per iteration (which goes
 // first alternates): the home screen's content arrives when it arrives, so two scenes may not
 // hold the same screen; here both draw the same one. Their times and ratios
-// (bench::reportTurns).
+// (bench::reportTurns). A round runs two seconds at least, some hundreds of frames, so that a
+// burst of load on a shared machine moves its ratio little.
 void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
@@ -487,6 +488,11 @@ void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
   }
   state.counters["texts"] = static_cast<double>(p.texts.size());
 }
-BENCHMARK(BM_RenderHomeScreenAgainstFloorInTurns)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderHomeScreenAgainstFloorInTurns)
+    ->ArgName("feed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
