@@ -157,7 +157,9 @@ BENCHMARK(BM_RawOneTransactionPerBurst)->Unit(benchmark::kMillisecond)->UseRealT
 // burst (log_ms: the entry's part until the last event is logged, before the flush), their 90th
 // percentiles, the ratio of the means (`ratio`, the figure to judge; a round of either alone
 // swings with the load) and of the medians (`median_ratio`, less moved by a single slow flush
-// of the disk).
+// of the disk). A round runs for two seconds at least (some hundreds of bursts each): a burst
+// is a millisecond or two, and in a round of a hundred one slow flush of a shared disk moves
+// the ratio by several percent either way.
 void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
   BenchWorld w;
   auto& store = MelvoAnalytics::sharedAnalytics();
@@ -208,7 +210,7 @@ void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(root, ec);
 }
-BENCHMARK(BM_EntryAgainstFloorInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EntryAgainstFloorInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Not a floor: the floor's burst run as one task on a serial queue while the caller waits, to
 // show what handing the work to another thread costs by itself on this machine.

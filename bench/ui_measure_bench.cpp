@@ -286,6 +286,8 @@ BENCHMARK(BM_FloorWordCacheGreedyBreak)->Unit(benchmark::kMillisecond);
 // always the one that meets the caches as the other left them. The floor is the same word cache
 // and greedy breaking done plainly (WordCacheFloor): the work the measurer cannot do without.
 // Reported: the ratio of their summed times (`ratio`) and of their medians (`median_ratio`).
+// A round runs two seconds at least, so that a burst of load on a shared machine moves its
+// ratio little.
 void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
   FloorScene scene;
   if (!scene.sameHeights(state)) return;
@@ -323,6 +325,6 @@ void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
   }
   melvo::bench::reportTurns(state, "measurer", measurerSeconds, floorSeconds);
 }
-BENCHMARK(BM_MeasurerOverFloorInTurns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasurerOverFloorInTurns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,10 +1,17 @@
 // Drawing a screen: the window holding the home screen, 390 x 844 points at scale 3, rendered
-// to an image, against a floor that fills the same rectangles, draws the same images and
-// paints the same text runs straight on a Cairo context (no tree walk, no layout, no groups).
-// The floor is what the renderer cannot do without: a context of the same size and scale, the
-// same primitives painted, and the picture taken out of the context without a copy, as the
-// renderer hands out its own (`takeImage`); copying the 1170 x 2532 picture would double the
-// floor's time and flatter the renderer.
+// to an image, against a floor that paints the same picture's primitives straight on a Cairo
+// context (no tree walk, no layout, no groups): the same fills (rounded where the layers round
+// them, the bars' backgrounds included), the same images on the same device pixels inside the
+// rounded shapes that cut their corners, the same borders, the same text runs and the status
+// bar. The floor is what the renderer cannot do without: a context of the same size and
+// scale, the same primitives painted, and the picture taken out of the context without a
+// copy, as the renderer hands out its own (`takeImage`); copying the 1170 x 2532 picture would
+// double the floor's time and flatter the renderer, and leaving out what the picture shows
+// (square images where the screen cuts their corners, no borders, no status bar) would
+// flatter the floor. How much of the floor's picture is not the renderer's is reported
+// (`floor_pixels_off`): what is left is the order of overlaps (the floor paints all fills
+// first, so text under a translucent bar shows darker) and the hairline separators, which it
+// does not draw.
 //
 // Two home screens: the one the doorway answers (through the production composition against
 // the local service; it shows whatever the home screen draws today), and a home-like feed
@@ -16,7 +23,9 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <numeric>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +40,7 @@
 #include "platform/text/font.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -187,29 +197,94 @@ bool startDoorwayHome(World& world, const std::string& host) {
 
 // --- the floor ---
 
-// What the renderer drew, as plain primitives in the window's coordinates.
+// What the renderer drew, as plain primitives in the window's coordinates: the views' fills
+// (rounded where their layers round them) and the bars' backgrounds, the images (on whole
+// device pixels, inside the rounded shapes of the views that clip them, so their corners are
+// cut as on screen), the borders and the text runs; the status bar is drawn after them.
 struct Primitives {
-  std::vector<std::pair<Rect, Color>> fills;
-  std::vector<std::pair<ImagePtr, Rect>> images;
+  struct Fill {
+    Rect rect;
+    Color color;
+    std::optional<Path> shape;  // a rounded layer's shape; else the rectangle
+  };
+  struct Picture {
+    ImagePtr image;
+    Rect rect;
+    std::vector<Path> clips;  // the rounded shapes it is drawn inside
+  };
+  struct Border {
+    Path path;
+    Color color;
+    CGFloat width;
+  };
+  std::vector<Fill> fills;
+  std::vector<Picture> images;
+  std::vector<Border> borders;
   std::vector<TextDrawCommand> texts;
 };
 
-void collectPrimitives(const View& view, Primitives& out) {
+// A layer's rounded shape at a rectangle of the window (none for square corners).
+std::optional<Path> roundedShape(const Layer& layer, const Rect& frame, CGFloat inset = 0) {
+  const CGFloat r = std::min({layer.cornerRadius, frame.width() / 2, frame.height() / 2}) - inset;
+  if (!(r > 0)) return std::nullopt;
+  return Path::roundedRect(frame.insetBy(inset, inset), layer.maskedCorners, {r, r});
+}
+
+// A rectangle of the window with its edges on whole device pixels, where the renderer puts an
+// image view's picture.
+Rect onDevicePixels(const Rect& r) {
+  const auto snap = [](CGFloat v) { return std::round(v * kRenderScale) / kRenderScale; };
+  const CGFloat x0 = snap(r.minX()), x1 = snap(r.maxX()), y0 = snap(r.minY()), y1 = snap(r.maxY());
+  return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : r;
+}
+
+void collectPrimitives(const View& view, Primitives& out, std::vector<Path>& clips) {
   if (view.isHidden() || !(view.alpha() > 0)) return;
   const Rect frame = view.convertRectTo(view.bounds(), nullptr);
   const Rect screen = Screen::main().bounds();
-  if (frame.intersects(screen) || !view.clipsToBounds()) {
-    if (view.backgroundColor() && frame.intersects(screen)) out.fills.push_back({frame, *view.backgroundColor()});
-    if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->displayedImage()) {
-      out.images.push_back({image->displayedImage(), view.convertRectTo(image->imageRect(), nullptr)});
+  if (!frame.intersects(screen) && view.clipsToBounds()) return;
+  const Layer& layer = view.layer();
+  // A clear background is not drawn (the renderer leaves it out too).
+  if (view.backgroundColor() && view.backgroundColor()->alpha() > 0 && frame.intersects(screen)) {
+    out.fills.push_back({frame, *view.backgroundColor(), roundedShape(layer, frame)});
+  }
+  // The bars fill their own backgrounds (the navigation bar's reaching up under the status bar;
+  // a translucent bar in the kit's light grey).
+  const Color barGrey = Color::grey(0.97f, 0.94f);
+  if (auto* bar = dynamic_cast<const NavigationBar*>(&view)) {
+    const CGFloat top = frame.minY();
+    const Rect fill = top > 0 ? Rect{frame.minX(), 0, frame.width(), frame.height() + top} : frame;
+    if (auto color = bar->currentBackgroundColor()) {
+      out.fills.push_back({fill, *color, std::nullopt});
+    } else if (bar->currentAppearance().backgroundBlurred) {
+      out.fills.push_back({fill, barGrey, std::nullopt});
     }
-    for (const auto& sub : view.subviews()) collectPrimitives(*sub, out);
+  } else if (auto* tabs = dynamic_cast<const TabBar*>(&view)) {
+    out.fills.push_back({frame, tabs->barTintColor.value_or(tabs->translucent ? barGrey : Color::whiteColor()), std::nullopt});
+  }
+  const std::size_t outerClips = clips.size();
+  if (view.clipsToBounds()) {
+    if (auto shape = roundedShape(layer, frame)) clips.push_back(std::move(*shape));
+  }
+  if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->displayedImage()) {
+    out.images.push_back({image->displayedImage(), onDevicePixels(view.convertRectTo(image->imageRect(), nullptr)), clips});
+  }
+  for (const auto& sub : view.subviews()) collectPrimitives(*sub, out, clips);
+  clips.resize(outerClips);
+  if (layer.borderWidth > 0 && layer.borderColor.value_or(Color::blackColor()).alpha() > 0) {
+    const CGFloat w = std::min({layer.borderWidth, frame.width() / 2, frame.height() / 2});
+    if (w > 0) {
+      auto rounded = roundedShape(layer, frame, w / 2);
+      out.borders.push_back({rounded ? std::move(*rounded) : Path::rect(frame.insetBy(w / 2, w / 2)),
+                             layer.borderColor.value_or(Color::blackColor()), w});
+    }
   }
 }
 
 Primitives primitivesOf(Window& window) {
   Primitives out;
-  collectPrimitives(window, out);
+  std::vector<Path> clips;
+  collectPrimitives(window, out, clips);
   // The text runs exactly as the renderer laid them out, moved to where they landed.
   DrawingContext recorder(window.bounds().size, true, 1);
   recorder.setTextRenderer(nullptr);
@@ -224,10 +299,50 @@ Primitives primitivesOf(Window& window) {
   return out;
 }
 
-void drawPrimitives(DrawingContext& ctx, const Primitives& p) {
-  for (const auto& [rect, color] : p.fills) ctx.fillRect(rect, color);
-  for (const auto& [image, rect] : p.images) ctx.drawImage(*image, rect);
+void drawPrimitives(DrawingContext& ctx, const Primitives& p, const Window& window) {
+  for (const auto& fill : p.fills) {
+    if (fill.shape) {
+      ctx.fillPath(*fill.shape, fill.color);
+    } else {
+      ctx.fillRect(fill.rect, fill.color);
+    }
+  }
+  for (const auto& picture : p.images) {
+    if (picture.clips.empty()) {
+      ctx.drawImage(*picture.image, picture.rect);
+      continue;
+    }
+    ctx.saveState();
+    for (const Path& clip : picture.clips) ctx.clip(clip);
+    ctx.drawImage(*picture.image, picture.rect);
+    ctx.restoreState();
+  }
+  for (const auto& border : p.borders) ctx.strokePath(border.path, border.color, border.width);
   for (const TextDrawCommand& text : p.texts) ctx.drawText(text);
+  drawStatusBar(ctx, window);
+}
+
+// The share of the floor's picture whose pixels are not the renderer's (a channel off by more
+// than a few steps): the floor is only fair if it draws the same picture.
+double floorPixelsOff(Window& window, const RenderOptions& options, const Primitives& p) {
+  ImagePtr rendered = renderWindow(window, options);
+  DrawingContext ctx(window.bounds().size, true, options.scale);
+  ctx.setTextRenderer(renderGlyphs);
+  drawPrimitives(ctx, p, window);
+  ImagePtr floor = ctx.takeImage();
+  if (!rendered || !floor || rendered->pixels().rgba.size() != floor->pixels().rgba.size()) return 1;
+  const auto& a = rendered->pixels().rgba;
+  const auto& b = floor->pixels().rgba;
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < a.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(int{a[i + c]} - int{b[i + c]}) > 4) {
+        ++off;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(off) / static_cast<double>(a.size() / 4);
 }
 
 // --- the benchmarks ---
@@ -298,6 +413,7 @@ void BM_RenderHomeScreen(benchmark::State& state) {
   const Primitives p = primitivesOf(*scene->window);
   state.counters["fills"] = static_cast<double>(p.fills.size());
   state.counters["images"] = static_cast<double>(p.images.size());
+  state.counters["borders"] = static_cast<double>(p.borders.size());
   state.counters["texts"] = static_cast<double>(p.texts.size());
 }
 BENCHMARK(BM_RenderHomeScreen)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -310,12 +426,13 @@ void BM_RenderHomeScreenFloor(benchmark::State& state) {
   for (auto _ : state) {
     DrawingContext ctx(size, true, kRenderScale);
     ctx.setTextRenderer(renderGlyphs);
-    drawPrimitives(ctx, p);
+    drawPrimitives(ctx, p, *scene->window);
     ImagePtr image = ctx.takeImage();
     benchmark::DoNotOptimize(image);
   }
   state.counters["fills"] = static_cast<double>(p.fills.size());
   state.counters["images"] = static_cast<double>(p.images.size());
+  state.counters["borders"] = static_cast<double>(p.borders.size());
   state.counters["texts"] = static_cast<double>(p.texts.size());
 }
 BENCHMARK(BM_RenderHomeScreenFloor)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -323,7 +440,8 @@ BENCHMARK(BM_RenderHomeScreenFloor)->ArgName("feed")->Arg(0)->Arg(1)->Unit(bench
 // The renderer and its floor in turns on one scene, one frame each per iteration (which goes
 // first alternates): the home screen's content arrives when it arrives, so two scenes may not
 // hold the same screen; here both draw the same one. Their times and ratios
-// (bench::reportTurns).
+// (bench::reportTurns). A round runs two seconds at least, some hundreds of frames, so that a
+// burst of load on a shared machine moves its ratio little.
 void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
@@ -345,7 +463,7 @@ void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
     const auto start = Clock::now();
     DrawingContext ctx(size, true, kRenderScale);
     ctx.setTextRenderer(renderGlyphs);
-    drawPrimitives(ctx, p);
+    drawPrimitives(ctx, p, *scene->window);
     ImagePtr image = ctx.takeImage();
     benchmark::DoNotOptimize(image);
     image.reset();
@@ -363,12 +481,18 @@ void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
     renderFirst = !renderFirst;
   }
   bench::reportTurns(state, "render", renderSeconds, floorSeconds);
+  state.counters["floor_pixels_off"] = floorPixelsOff(*scene->window, options, p);
   const Primitives after = primitivesOf(*scene->window);
   if (after.texts.size() != p.texts.size() || after.fills.size() != p.fills.size()) {
     state.SkipWithError("the screen changed while it was drawn");
   }
   state.counters["texts"] = static_cast<double>(p.texts.size());
 }
-BENCHMARK(BM_RenderHomeScreenAgainstFloorInTurns)->ArgName("feed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderHomeScreenAgainstFloorInTurns)
+    ->ArgName("feed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace

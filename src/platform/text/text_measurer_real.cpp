@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <functional>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/font_face.h"
@@ -314,38 +314,6 @@ struct WordShape {
   std::optional<float> blankKern;
 };
 
-// A word's key holds its text in the map's own node, so a look-up compares the text where the
-// node lies (short words in place) rather than through a second allocation; it looks up by a view.
-struct WordKey {
-  const FontFace* face;
-  float pointSize;
-  std::u16string text;
-};
-struct WordKeyView {
-  const FontFace* face;
-  float pointSize;
-  std::u16string_view text;
-};
-
-struct WordKeyHash {
-  using is_transparent = void;
-  static std::size_t of(const FontFace* face, float pointSize, std::u16string_view text) {
-    return std::hash<std::u16string_view>()(text) ^ (std::hash<const void*>()(face) * 31) ^
-           std::hash<float>()(pointSize);
-  }
-  std::size_t operator()(const WordKey& k) const { return of(k.face, k.pointSize, k.text); }
-  std::size_t operator()(const WordKeyView& k) const { return of(k.face, k.pointSize, k.text); }
-};
-
-struct WordKeyEqual {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
-    return a.face == b.face && a.pointSize == b.pointSize &&
-           std::u16string_view(a.text) == std::u16string_view(b.text);
-  }
-};
-
 // What a line measure needs of a word's shape (see WordShape), kept by itself for plain ASCII
 // words so that a look-up reads one small entry.
 struct WordFigures {
@@ -358,31 +326,80 @@ struct WordFigures {
   bool joinedAtBlanks = false;
 };
 
-// The same keys for plain ASCII words by their bytes as given (each byte is its own unit).
-struct AsciiWordKey {
-  const FontFace* face;
-  float pointSize;
-  std::string text;
-};
-struct AsciiWordKeyView {
-  const FontFace* face;
-  float pointSize;
-  std::string_view text;
-};
-struct AsciiWordKeyHash {
-  using is_transparent = void;
-  static std::size_t of(const FontFace* face, float pointSize, std::string_view text) {
-    return std::hash<std::string_view>()(text) ^ (std::hash<const void*>()(face) * 31) ^ std::hash<float>()(pointSize);
+// Words kept by face, size and text (UTF-16 units, or the bytes of plain ASCII), each with what
+// is kept of it, in one flat table: a word is hashed once, its slot found by a mask rather than
+// a division and checked by a tag of its hash, so a look-up that finds its word reads the slot
+// and the entry (its text kept short in place) and nothing else. A measure looks up every word
+// of its text, so this is most of what measuring a text of known words costs.
+template <class Text, class Kept>
+class WordTable {
+ public:
+  using View = std::basic_string_view<typename Text::value_type>;
+  static std::size_t hashOf(const FontFace* face, float pointSize, View text) {
+    std::uint32_t sizeBits = 0;
+    static_assert(sizeof(sizeBits) == sizeof(pointSize));
+    std::memcpy(&sizeBits, &pointSize, sizeof(sizeBits));
+    std::uint64_t h = std::hash<View>()(text);
+    h ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(face)) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(sizeBits) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(h ^ (h >> 31));
   }
-  std::size_t operator()(const AsciiWordKey& k) const { return of(k.face, k.pointSize, k.text); }
-  std::size_t operator()(const AsciiWordKeyView& k) const { return of(k.face, k.pointSize, k.text); }
-};
-struct AsciiWordKeyEqual {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
-    return a.face == b.face && a.pointSize == b.pointSize && std::string_view(a.text) == std::string_view(b.text);
+  // What is kept for the word, or none.
+  Kept* find(const FontFace* face, float pointSize, View text, std::size_t hash) {
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t tag = tagOf(hash);
+    for (std::size_t at = slotOf(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == 0) return nullptr;
+      if (slot.tag != tag) continue;
+      Entry& e = entries_[slot.entry - 1];
+      if (e.face == face && e.pointSize == pointSize && View(e.text) == text) return &e.kept;
+    }
   }
+  // Keeps the word (not kept yet); valid until the next put or clear.
+  Kept& put(const FontFace* face, float pointSize, View text, std::size_t hash, Kept kept) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    entries_.push_back(Entry{std::move(kept), face, pointSize, Text(text)});
+    place(hash, static_cast<std::uint32_t>(entries_.size()));
+    return entries_.back().kept;
+  }
+  std::size_t size() const { return entries_.size(); }
+  void clear() {
+    entries_.clear();
+    slots_.assign(slots_.size(), Slot{});
+  }
+
+ private:
+  struct Entry {
+    Kept kept;
+    const FontFace* face;
+    float pointSize;
+    Text text;
+  };
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;  // the entry's index + 1; 0: free
+  };
+  static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
+  std::size_t slotOf(std::size_t hash) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  void place(std::size_t hash, std::uint32_t entry) {
+    std::size_t at = slotOf(hash);
+    while (slots_[at].entry != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = Slot{tagOf(hash), entry};
+  }
+  void grow() {
+    bits_ = slots_.empty() ? 10 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, Slot{});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      place(hashOf(e.face, e.pointSize, e.text), static_cast<std::uint32_t>(i + 1));
+    }
+  }
+  std::vector<Slot> slots_;  // a power of two of them, at most half taken
+  unsigned bits_ = 0;
+  std::vector<Entry> entries_;
 };
 
 // The words measured on this thread, by face, size and text: the texts a screen measures share
@@ -416,14 +433,18 @@ class WordCache {
   // entry. Valid until the next look-up.
   const WordFigures& asciiFigures(const Font& font, std::string_view word, bool afterBlank) {
     const FontFace* face = font.face().get();
-    auto it = ascii_.find(AsciiWordKeyView{face, font.pointSize(), word});
-    if (it != ascii_.end() && (!afterBlank || it->second.blankKern)) return it->second;
+    const float pointSize = font.pointSize();
+    const std::size_t hash = AsciiTable::hashOf(face, pointSize, word);
+    WordFigures* found = ascii_.find(face, pointSize, word, hash);
+    if (found && (!afterBlank || found->blankKern)) return *found;
     const std::u16string wide(word.begin(), word.end());
     const WordShape& shape = afterBlank ? shapeAfterBlank(font, wide) : shapeOf(font, wide);
     const WordFigures figures{shape.coreWidth,    shape.blanksWidth,   shape.coreAloneWidth, shape.lastAdvance,
                               shape.blankKern,    shape.joinedAtStart, shape.joinedAtBlanks};
-    // Put in after the look-ups above, which may have emptied both maps.
-    return ascii_.insert_or_assign(AsciiWordKey{face, font.pointSize(), std::string(word)}, figures).first->second;
+    // Put in after the look-ups above, which may have emptied both tables.
+    if (WordFigures* kept = ascii_.find(face, pointSize, word, hash)) return *kept = figures;
+    if (ascii_.size() >= kMaxWords) ascii_.clear();
+    return ascii_.put(face, pointSize, word, hash, figures);
   }
 
  private:
@@ -440,10 +461,12 @@ class WordCache {
     return together - first - width(pair.substr(1));
   }
   WordShape& entryOf(const Font& font, std::u16string_view word) {
-    auto it = shapes_.find(WordKeyView{font.face().get(), font.pointSize(), word});
-    return it != shapes_.end() ? it->second : add(font, word, shapeWord(word, font));
+    const FontFace* face = font.face().get();
+    const std::size_t hash = ShapeTable::hashOf(face, font.pointSize(), word);
+    if (WordShape* found = shapes_.find(face, font.pointSize(), word, hash)) return *found;
+    return add(font, word, hash, shapeWord(word, font));
   }
-  WordShape& add(const Font& font, std::u16string_view word, WordShape shape) {
+  WordShape& add(const Font& font, std::u16string_view word, std::size_t hash, WordShape shape) {
     if (shapes_.size() >= kMaxWords) {
       ascii_.clear();
       shapes_.clear();
@@ -452,15 +475,16 @@ class WordCache {
     if (font.face() && (faces_.empty() || faces_.back() != font.face())) {
       if (std::find(faces_.begin(), faces_.end(), font.face()) == faces_.end()) faces_.push_back(font.face());
     }
-    return shapes_.try_emplace(WordKey{font.face().get(), font.pointSize(), std::u16string(word)}, std::move(shape))
-        .first->second;
+    return shapes_.put(font.face().get(), font.pointSize(), word, hash, std::move(shape));
   }
 
   static WordShape shapeWord(std::u16string_view word, const Font& font);
   static constexpr std::size_t kMaxWords = 20000;
-  std::unordered_map<WordKey, WordShape, WordKeyHash, WordKeyEqual> shapes_;
+  using ShapeTable = WordTable<std::u16string, WordShape>;
+  using AsciiTable = WordTable<std::string, WordFigures>;
+  ShapeTable shapes_;
   // The figures of the ASCII words of shapes_ by their bytes; emptied with it.
-  std::unordered_map<AsciiWordKey, WordFigures, AsciiWordKeyHash, AsciiWordKeyEqual> ascii_;
+  AsciiTable ascii_;
   std::vector<FontFacePtr> faces_;
 };
 

@@ -68,12 +68,10 @@ AffineTransform layerToSuperlayer(const LayerLook& look) {
       AffineTransform::translation(look.position.x, look.position.y));
 }
 
-Path boundsShape(const Layer& layer, const Rect& bounds) {
-  if (layer.cornerRadius > 0) {
-    const CGFloat r = std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
-    return Path::roundedRect(bounds, layer.maskedCorners, {r, r});
-  }
-  return Path::rect(bounds);
+// The shape of a rounded layer's bounds.
+Path roundedBoundsShape(const Layer& layer, const Rect& bounds) {
+  const CGFloat r = std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
+  return Path::roundedRect(bounds, layer.maskedCorners, {r, r});
 }
 
 std::optional<Shadow> shadowOf(const Layer& layer, float opacity) {
@@ -128,7 +126,7 @@ TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
 
 // The status bar of a notched phone: the time on the left, a battery on the right, in the
 // style's colour, centred in the top unsafe area.
-void drawStatusBar(ViewPainter& painter, const Window& window) {
+void paintStatusBar(ViewPainter& painter, const Window& window) {
   if (!World::exists()) return;
   const Application& app = Application::shared();
   if (app.isStatusBarHidden()) return;
@@ -316,9 +314,12 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     ctx.setAlpha(look.opacity);
   }
 
-  const Path shape = boundsShape(layer, bounds);
-  if (look.backgroundColor && look.backgroundColor->alpha() > 0 && bounds.intersects(visible)) {
-    if (layer.cornerRadius > 0) {
+  // The rounded shape, made only for a rounded layer that fills or clips with it.
+  const bool rounded = layer.cornerRadius > 0;
+  const bool fills = look.backgroundColor && look.backgroundColor->alpha() > 0 && bounds.intersects(visible);
+  const Path shape = rounded && (fills || clips) ? roundedBoundsShape(layer, bounds) : Path();
+  if (fills) {
+    if (rounded) {
       ctx.fillPath(shape, *look.backgroundColor);
     } else {
       ctx.fillRect(bounds, *look.backgroundColor);
@@ -326,7 +327,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   }
   ctx.saveState();
   if (clips) {
-    if (layer.cornerRadius > 0) {
+    if (rounded) {
       ctx.clip(shape);
     } else {
       ctx.clip(bounds);
@@ -425,7 +426,7 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
   painter.paintView(window, false);
   ctx.restoreState();
-  if (options.statusBar) drawStatusBar(painter, window);
+  if (options.statusBar) paintStatusBar(painter, window);
   return ctx.takeImage();
 }
 
@@ -449,6 +450,11 @@ void drawViewHierarchy(DrawingContext& ctx, View& view) {
   ctx.translate(-view.bounds().origin.x, -view.bounds().origin.y);
   painter.paintView(view, false);
   ctx.restoreState();
+}
+
+void drawStatusBar(DrawingContext& ctx, const Window& window) {
+  ViewPainter painter(ctx);
+  paintStatusBar(painter, window);
 }
 
 bool writePNG(const ImagePtr& image, const std::string& path, std::string* error) {

@@ -58,6 +58,9 @@ void prepareWindowFrame(const Window& window);
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
 void drawViewHierarchy(DrawingContext& ctx, View& view);
+// Draws the window's status bar (as renderWindow does after the tree) into a context in the
+// window's coordinates; nothing when the application hides it.
+void drawStatusBar(DrawingContext& ctx, const Window& window);
 
 // Writes the picture as a PNG file (created or replaced); false with the reason otherwise.
 bool writePNG(const ImagePtr& image, const std::string& path, std::string* error = nullptr);

@@ -315,6 +315,46 @@ TEST_F(RealMeasurerTest, WrappedHeightsAreThoseOfTheLaidOutLines) {
   }
 }
 
+// The words a wrapped height is made of are kept between measures by face, size and text: a
+// text of the same length with other words, the same text in another size or face, and texts
+// measured again after many other words have come and gone each measure as their own lines do.
+TEST_F(RealMeasurerTest, KeptWordsNeverStandInForOthers) {
+  struct Case {
+    const char* text;
+    FontPtr font;
+    float width;
+  };
+  const Case cases[] = {
+      {"mmmm mmmm mmmm mmmm", lato, 120},
+      {"iiii iiii iiii iiii", lato, 120},  // the same length, far narrower words
+      {"mmmm mmmm mmmm mmmm", lato->withSize(40), 120},
+      {"mmmm mmmm mmmm mmmm", lato->withSize(10), 120},
+      {"mmmm mmmm mmmm mmmm", dejavu, 120},
+      {"Wavy AVA Tavern", lato, 90},
+      {"Wavy AVA Tavern", dejavu, 90},
+  };
+  const auto laidOut = [&](const Case& c) {
+    TextAttributes a;
+    a.font = c.font;
+    return m.layout(AttributedString(c.text, a), {c.width, 0}, kWrap).size.height;
+  };
+  std::vector<float> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font->faceName() + " " + std::to_string(c.font->pointSize()) + ": " + c.text);
+    first.push_back(m.heightWrapped(c.text, c.font, c.width));
+    EXPECT_EQ(first.back(), laidOut(c));
+  }
+  EXPECT_LT(first[1], first[0]) << "the narrow words share lines the wide ones do not";
+  EXPECT_GT(first[2], first[0]);
+  EXPECT_LT(first[3], first[0]);
+  // Many other words (more than are ever kept at once), then the same texts again.
+  for (int i = 0; i < 25000; ++i) m.heightWrapped("w" + std::to_string(i) + " x" + std::to_string(i % 7), lato, 120);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_EQ(m.heightWrapped(cases[i].text, cases[i].font, cases[i].width), first[i]);
+  }
+}
+
 class MeasurerWorldTest : public test::WorldTest {};
 
 TEST_F(MeasurerWorldTest, TheWorldHoldsTheMeasurerInForce) {
