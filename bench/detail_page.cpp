@@ -374,6 +374,20 @@ void BM_KitTableScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// One opening, timed from the reply handed over to the screen laid out; then the screen is
+// closed and its requests come back, untimed.
+template <class Open>
+double timedOpening(DetailScene& scene, const Value& reply, const Open& open) {
+  Value handed = reply;
+  const auto start = std::chrono::steady_clock::now();
+  auto screen = open(std::move(handed));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  scene.closeTop();
+  screen.reset();
+  scene.settle();
+  return seconds;
+}
+
 // The page and its floor in turns, one of each per iteration (which goes first alternates), so
 // both meet the same load: their times and ratios (bench::reportTurns).
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
@@ -384,27 +398,19 @@ void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   }
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   const PageFigures figures = albumPageFigures(scene, reply);
-  using Clock = std::chrono::steady_clock;
   std::vector<double> pageSeconds, floorSeconds;
+  bool shown = true;
   auto pageRun = [&] {
-    Value handed = reply;
-    const auto start = Clock::now();
-    auto page = openAlbumPage(scene, std::move(handed));
-    pageSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    const bool shown = !page->isEmptyState();
-    scene.closeTop();
-    page.reset();
-    scene.settle();
+    pageSeconds.push_back(timedOpening(scene, reply, [&](Value handed) {
+      auto page = openAlbumPage(scene, std::move(handed));
+      shown = !page->isEmptyState();
+      return page;
+    }));
     return shown;
   };
   auto floorRun = [&] {
-    Value handed = reply;
-    const auto start = Clock::now();
-    auto floor = openFloorPage(scene, std::move(handed), figures);
-    floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    scene.closeTop();
-    floor.reset();
-    scene.settle();
+    floorSeconds.push_back(
+        timedOpening(scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); }));
     return true;
   };
   bool pageFirst = true;
