@@ -28,16 +28,17 @@
 //   the same readers (playCountStr, and the footer text of ViewFooter::footerText) into a
 //   footer view of the page's footer height; the navigation bar's title is the album's. It
 //   asks every row's height as the page's table does (one strip row per strip, the same
-//   heights) and makes the cells of the first screen: a song's row shows its art (the same
-//   loader call at the same size as the page's rows), title, meta line (metaFor, list-row
-//   style) and an accessory button. Nothing is copied or laid out twice. What it leaves out is
+//   heights) and makes the cells of the first screen: a song's row shows its title, meta line
+//   (metaFor, list-row style) and an accessory button, and no art, as the album page's rows
+//   hide theirs (asking for it would be work the page does not do). Nothing is copied or laid
+//   out twice. What it leaves out is
 //   only the page's: the module assembly into sections, the page's bar (back button, logo,
 //   pinned play button), the header's play button, art overlay and tag, the page's mini player
 //   strip, loading and empty states, tracking, and its rows' availability, tags and gestures;
 //   its strips' tiles are plain cells. Its own closing is not timed, as the page's is not.
 // - BM_KitTableScrollStep: the same table scrolled by the same screen-sized steps: the kit's
-//   recycling, placing and drawing of the rows that come, each given its art, title, meta line
-//   and accessory as above. The page's cells do more per row (its tracking snapshot,
+//   recycling, placing and drawing of the rows that come, each given its title, meta line and
+//   accessory as above. The page's cells do more per row (its tracking snapshot,
 //   availability, tags, gestures).
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,6 @@
 #include "detail/detail_header.h"
 #include "detail/page_factory.h"
 #include "detail/view_footer.h"
-#include "feed_layout/layout.h"
 #include "foundation_ui/image_loading.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/net/http_client.h"
@@ -288,8 +288,8 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
       }
       return cell;
     }
-    // A song's row as the page shows it: its art (asked for on the same road, at the same
-    // size), title, meta line by the same rule and an accessory button.
+    // A song's row as the album page shows it: title, meta line by the same rule and an
+    // accessory button. No art: the album page's rows hide theirs (every song has the album's).
     auto cell = table.dequeueReusableCell("row");
     if (!cell) {
       cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
@@ -298,9 +298,6 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     const Value& song = p.section() == 0 ? reply_["list"][static_cast<std::size_t>(p.row())] : reply_;
     cell->textLabel()->setText(MediaUtil_n::titleFor(song));
     cell->detailTextLabel()->setText(MediaUtil_n::metaFor(song, MetaStyle::ListRow));
-    const auto side = static_cast<CGFloat>(Layout::rowImageSize());
-    const Value address(MediaUtil_n::imageURLFor(song));
-    Util_n::loadImage(&address, cell->imageView(), Size(side, side), false, nullptr);
     return cell;
   }
   long numberOfItems(CollectionView&, long) override { return kStripTiles; }
