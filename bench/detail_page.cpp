@@ -2,33 +2,44 @@
 // given the album reply (its track list, an API-sourced recommendation strip and a strip of
 // more albums with its "more" row), and laid out in a device-sized window, with the header,
 // list rows and tile strips the user sees first; then the same page scrolled a screen at a
-// time. Against a floor measured in the same run: the same window laying out a bare kit table
-// with a header view of the same height, the same rows (subtitle cells with the same texts)
-// and, for each strip, a kit collection view with the same tiles (plain cells) in one row of
-// the same height, scrolled by the same steps. Both run at 100, 1,000 and 10,000 rows: a page
-// whose rows cost more the longer its list shows it as growth against the floor.
+// time. Against a floor measured in the same run: the same window showing the same first screen
+// in bare kit views (below), scrolled by the same steps. Both run at 100, 1,000 and 10,000
+// rows: a page whose rows cost more the longer its list shows it as growth against the floor.
+// BM_DetailPageAgainstFloorInTurns times the two in turns, alternating which goes first, so
+// both meet the same load on a shared machine; its ratios are the ones to quote.
 //
 // The production composition runs in a real-mode World against the local service (the page's
 // own fetch and the recommendation request go to it and are answered after the timing, onto a
-// page already closed). The fixed-metric text measurer keeps the figures about the screens.
+// page already closed; so are the floor's). The fixed-metric text measurer keeps the figures
+// about the screens.
 //
 // Both are handed the reply as the request road hands a page its reply: a fresh copy, made
-// before the timing, that becomes theirs (the page moves it into place, the floor keeps it). The
-// kit table is the floor because it is what showing these rows cannot do without: the same
-// window, rows, heights and strips, read straight from the reply; the page's own part is its
-// record, sections, header, tracking and cells.
+// before the timing, that becomes theirs (the page moves it into place, the floor keeps it).
 //
 // Why each floor is the floor:
-// - BM_KitTableBuild: the table is built over the reply it was handed, reading each row's song
-//   where it lies (no copy, as the page's list sections read theirs), with the same header height
-//   and one strip row per strip; it asks every row's height as the page's table does, and makes
-//   the cells of the first screen. What it leaves out is what only the page has: its bar, header
-//   and footer (whose lines sum the whole list: the play count and the total time), its module
-//   assembly and its own fetch and recommendation requests. Its own closing is not timed, as the
-//   page's is not.
+// - BM_KitTableBuild: what showing the page's first screen cannot do without, in bare kit views
+//   fed straight from the reply it was handed. At its opening it sends the page's two requests
+//   on the same road (API::GETTaking of the album, API::GET of the recommendations, with the
+//   album's id). Its table has a header view of the page's header height holding an image view
+//   at the frame of the page's art, whose picture is asked for through the same image loader
+//   call the page's header makes, and three labels: the title, the header meta line
+//   (metaFor, header style) and the play count, which with the footer's total time comes from
+//   the same one walk over the reply's song list (listTotals) that the page makes, formatted by
+//   the same readers (playCountStr, and the footer text of ViewFooter::footerText) into a
+//   footer view of the page's footer height; the navigation bar's title is the album's. It
+//   asks every row's height as the page's table does (one strip row per strip, the same
+//   heights) and makes the cells of the first screen: a song's row shows its title, meta line
+//   (metaFor, list-row style) and an accessory button, and no art, as the album page's rows
+//   hide theirs (asking for it would be work the page does not do). Nothing is copied or laid
+//   out twice. What it leaves out is
+//   only the page's: the module assembly into sections, the page's bar (back button, logo,
+//   pinned play button), the header's play button, art overlay and tag, the page's mini player
+//   strip, loading and empty states, tracking, and its rows' availability, tags and gestures;
+//   its strips' tiles are plain cells. Its own closing is not timed, as the page's is not.
 // - BM_KitTableScrollStep: the same table scrolled by the same screen-sized steps: the kit's
-//   recycling, placing and drawing of the rows that come, each given its title and subtitle. The
-//   page's cells do more per row (its tracking snapshot, artwork, accessories, availability).
+//   recycling, placing and drawing of the rows that come, each given its title, meta line and
+//   accessory as above. The page's cells do more per row (its tracking snapshot,
+//   availability, tags, gestures).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -39,20 +50,30 @@
 #include <string>
 #include <vector>
 
+#include "content/display_texts.h"
+#include "content/media_util.h"
+#include "content/module_sections.h"
 #include "detail/album_vc.h"
 #include "detail/detail_header.h"
 #include "detail/page_factory.h"
+#include "detail/view_footer.h"
+#include "foundation_ui/image_loading.h"
 #include "melvo/localservice/local_service.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/button.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/flow_layout.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "service/api.h"
+#include "support/quantile.h"
 #include "support/screen_scene.h"
 
 namespace {
@@ -113,11 +134,14 @@ const Value kAlbumTile = {{"id", "b-album"}, {"type", "album"}, {"title", "Harbo
 
 using DetailScene = melvo::bench::ScreenScene;
 
-// The page's figures the floor copies: header height, list row height, strip row height.
+// The page's figures the floor copies: header height and the frame of its art, list row
+// height, strip row height, footer height.
 struct PageFigures {
   CGFloat headerHeight = 0;
+  Rect artFrame;
   CGFloat rowHeight = 0;
   CGFloat stripHeight = 0;
+  CGFloat footerHeight = 0;
 };
 
 std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, Value reply) {
@@ -196,17 +220,47 @@ BENCHMARK(BM_DetailPageScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10
 class FloorPage : public ViewController, public TableViewDataSource, public TableViewDelegate,
                   public CollectionViewDataSource {
  public:
-  FloorPage(Value reply, CGFloat headerHeight, CGFloat rowHeight, CGFloat stripHeight)
-      : reply_(std::move(reply)), headerHeight_(headerHeight), rowHeight_(rowHeight), stripHeight_(stripHeight) {}
+  FloorPage(Value reply, const PageFigures& figures) : reply_(std::move(reply)), figures_(figures) {}
 
   void viewDidLoad() override {
     ViewController::viewDidLoad();
+    // The page's own requests at its opening, on the same road: its fetch (the reply taken
+    // over) and the recommendations' section.
+    const Value params = {{"albumid", MediaUtil_n::idFor(reply_)}};
+    API::GETTaking(AlbumVC::kDetailsMethod, &params, true, true, [](Value) {}, [](const OptionalError&) {});
+    API::GET(AlbumVC::kRecoMethod, &params, true, false, [](const Value&) {}, [](const OptionalError&) {});
+
+    const CGFloat width = view()->bounds().width();
     table_ = TableView::create(view()->bounds(), TableViewStyle::Grouped);
     table_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
     auto self = std::dynamic_pointer_cast<FloorPage>(shared());
     table_->setDataSource(self);
     table_->setDelegate(self);
-    table_->setTableHeaderView(View::create({0, 0, view()->bounds().width(), headerHeight_}));
+
+    // The header's texts by the page's rules: the play count and the total time summed in the
+    // one walk over the reply's songs.
+    const MediaUtil_n::ListTotals totals = MediaUtil_n::listTotals(MediaUtil_n::trackListOf(reply_));
+    const std::string title = MediaUtil_n::titleFor(reply_);
+    auto header = View::create({0, 0, width, figures_.headerHeight});
+    auto art = ImageView::create(figures_.artFrame);
+    header->addSubview(art);
+    Util_n::loadImage(MediaUtil_n::imageURLFor(reply_), art, [] {});
+    CGFloat y = figures_.artFrame.maxY() + 8;
+    for (const std::string& line : {title, MediaUtil_n::metaFor(reply_, MetaStyle::Header),
+                                    MediaUtil_n::playCountStr(reply_, false, totals)}) {
+      auto label = Label::create({20, y, width - 40, 20});
+      label->setText(line);
+      header->addSubview(label);
+      y += 22;
+    }
+    table_->setTableHeaderView(header);
+    auto footer = View::create({0, 0, width, figures_.footerHeight});
+    auto total = Label::create({27, 15, width - 54, figures_.footerHeight - 15});
+    total->setNumberOfLines(2);
+    total->setText(ViewFooter::footerText(reply_, &totals));
+    footer->addSubview(total);
+    table_->setTableFooterView(footer);
+    navigationItem().title = title;
     view()->addSubview(table_);
   }
 
@@ -216,7 +270,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     return section == 0 ? static_cast<long>(reply_["list"].size()) : 1;
   }
   std::optional<CGFloat> heightForRow(TableView&, const IndexPath& p) override {
-    return p.section() == 1 || p.section() == 2 ? stripHeight_ : rowHeight_;
+    return p.section() == 1 || p.section() == 2 ? figures_.stripHeight : figures_.rowHeight;
   }
   TableViewCellPtr cellForRow(TableView& table, const IndexPath& p) override {
     if (p.section() == 1 || p.section() == 2) {
@@ -225,7 +279,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
         cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "strip");
         auto layout = std::make_shared<CollectionViewFlowLayout>();
         layout->setScrollDirection(CollectionViewScrollDirection::Horizontal);
-        layout->setItemSize({140, stripHeight_ - 20});
+        layout->setItemSize({140, figures_.stripHeight - 20});
         auto strip = CollectionView::create(cell->contentView()->bounds(), layout);
         strip->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
         strip->registerClass<CollectionViewCell>("tile");
@@ -234,11 +288,16 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
       }
       return cell;
     }
+    // A song's row as the album page shows it: title, meta line by the same rule and an
+    // accessory button. No art: the album page's rows hide theirs (every song has the album's).
     auto cell = table.dequeueReusableCell("row");
-    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
+    if (!cell) {
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
+      cell->setAccessoryView(Button::create({0, 0, 40, 40}));
+    }
     const Value& song = p.section() == 0 ? reply_["list"][static_cast<std::size_t>(p.row())] : reply_;
-    cell->textLabel()->setText(song["title"].get<std::string>());
-    cell->detailTextLabel()->setText(song["subtitle"].get<std::string>());
+    cell->textLabel()->setText(MediaUtil_n::titleFor(song));
+    cell->detailTextLabel()->setText(MediaUtil_n::metaFor(song, MetaStyle::ListRow));
     return cell;
   }
   long numberOfItems(CollectionView&, long) override { return kStripTiles; }
@@ -249,9 +308,7 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
 
  private:
   Value reply_;
-  CGFloat headerHeight_;
-  CGFloat rowHeight_;
-  CGFloat stripHeight_;
+  PageFigures figures_;
   std::shared_ptr<TableView> table_;
 };
 
@@ -259,8 +316,10 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   auto page = openAlbumPage(scene, reply);
   PageFigures figures;
   figures.headerHeight = page->header->bounds().height();
+  figures.artFrame = page->header->imageView->frame();
   figures.rowHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 0));
   figures.stripHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 2));
+  figures.footerHeight = page->footer->bounds().height();
   scene.closeTop();
   page.reset();
   scene.settle();
@@ -268,7 +327,7 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
 }
 
 std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, Value reply, const PageFigures& figures) {
-  auto floor = std::make_shared<FloorPage>(std::move(reply), figures.headerHeight, figures.rowHeight, figures.stripHeight);
+  auto floor = std::make_shared<FloorPage>(std::move(reply), figures);
   scene.nc->push(floor, false);
   floor->view();
   scene.window->layoutIfNeeded();
@@ -291,6 +350,7 @@ void BM_KitTableBuild(benchmark::State& state) {
     state.PauseTiming();
     scene.closeTop();
     floor.reset();
+    scene.settle();
     state.ResumeTiming();
   }
 }
@@ -307,7 +367,66 @@ void BM_KitTableScrollStep(benchmark::State& state) {
   ScrollSteps steps(floor->table());
   for (auto _ : state) steps.step();
   scene.closeTop();
+  scene.settle();
 }
 BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One opening, timed from the reply handed over to the screen laid out; then the screen is
+// closed and its requests come back, untimed.
+template <class Open>
+double timedOpening(DetailScene& scene, const Value& reply, const Open& open) {
+  Value handed = reply;
+  const auto start = std::chrono::steady_clock::now();
+  auto screen = open(std::move(handed));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  scene.closeTop();
+  screen.reset();
+  scene.settle();
+  return seconds;
+}
+
+// The page and its floor in turns, one of each per iteration (which goes first alternates), so
+// both meet the same load: their times and ratios (bench::reportTurns).
+void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
+  DetailScene scene;
+  if (!scene.error.empty()) {
+    state.SkipWithError(scene.error.c_str());
+    return;
+  }
+  const Value reply = albumReply(static_cast<int>(state.range(0)));
+  const PageFigures figures = albumPageFigures(scene, reply);
+  std::vector<double> pageSeconds, floorSeconds;
+  bool shown = true;
+  auto pageRun = [&] {
+    pageSeconds.push_back(timedOpening(scene, reply, [&](Value handed) {
+      auto page = openAlbumPage(scene, std::move(handed));
+      shown = !page->isEmptyState();
+      return page;
+    }));
+    return shown;
+  };
+  auto floorRun = [&] {
+    floorSeconds.push_back(
+        timedOpening(scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); }));
+    return true;
+  };
+  bool pageFirst = true;
+  for (auto _ : state) {
+    const bool ok = pageFirst ? pageRun() && floorRun() : floorRun() && pageRun();
+    pageFirst = !pageFirst;
+    if (!ok) {
+      state.SkipWithError("the album page showed its empty state");
+      return;
+    }
+  }
+  melvo::bench::reportTurns(state, "page", pageSeconds, floorSeconds);
+}
+BENCHMARK(BM_DetailPageAgainstFloorInTurns)
+    ->ArgName("rows")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 
 // How far an album's first track is followed when it is itself an album.
 constexpr int kMaxAlbumDepth = 4;
+// How many records ahead a walk over a list asks for the memory of the record it will read.
+constexpr std::size_t kTotalsLookahead = 6;
 
 const Value* infoOf(const Value& record) { return content_detail::mediaMoreInfo(record); }
 const Value* infoOf(const Value& record, int type) { return content_detail::mediaMoreInfo(record, type); }
@@ -196,16 +198,32 @@ Value getEditorsPick(const Value& record) {
   return Value::object();
 }
 
+ListTotals listTotals(const Value& tracks) {
+  ListTotals totals;
+  if (!Read::isList(&tracks)) return totals;
+  totals.isList = true;
+  const auto& records = tracks.get_ref<const Value::array_t&>();
+  const std::size_t n = records.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // A long list lies far beyond the caches: each record is asked for a few steps ahead.
+    if (i + kTotalsLookahead < n) content_detail::prefetchRecord(records[i + kTotalsLookahead]);
+    const Value& track = records[i];
+    totals.playCount = Read::addClamped(totals.playCount, Read::count(Read::member(track, "play_count")));
+    totals.seconds = Read::addClamped(totals.seconds, getTrackTime(track));
+  }
+  return totals;
+}
+
 std::string playCountStr(const Value& record, bool alwaysShow) {
   if (!showsPlayCount(record)) return {};
-  std::int64_t count = 0;
-  if (mediaType(record) == MediaTypes::Album) {
-    if (const Value* tracks = Read::list(record, "list")) {
-      for (const Value& track : *tracks) count = Read::addClamped(count, Read::count(Read::member(track, "play_count")));
-    }
-  } else {
-    count = Read::count(Read::member(record, "play_count"));
-  }
+  const bool album = mediaType(record) == MediaTypes::Album;
+  return playCountStr(record, alwaysShow, album ? listTotals(trackListOf(record)) : ListTotals{});
+}
+
+std::string playCountStr(const Value& record, bool alwaysShow, const ListTotals& albumTotals) {
+  if (!showsPlayCount(record)) return {};
+  const std::int64_t count = mediaType(record) == MediaTypes::Album ? albumTotals.playCount
+                                                                    : Read::count(Read::member(record, "play_count"));
   if (count <= 4999 && !alwaysShow) return {};
   return plural("Play", count);
 }
@@ -235,10 +253,12 @@ std::string getTrackDuration(std::uint64_t seconds) {
 std::string getTotalDuration(const Value& tracks, bool longForm) { return getTotalDuration(tracks, longForm, false); }
 
 std::string getTotalDuration(const Value& tracks, bool longForm, bool rounding) {
-  if (!Read::isList(&tracks)) return longForm ? "0 Hours 0 Minutes" : "0h 0m";
-  std::int64_t sum = 0;
-  for (const Value& track : tracks) sum = Read::addClamped(sum, getTrackTime(track));
-  const long total = Read::clamp32(sum);
+  return totalDurationText(listTotals(tracks), longForm, rounding);
+}
+
+std::string totalDurationText(const ListTotals& totals, bool longForm, bool rounding) {
+  if (!totals.isList) return longForm ? "0 Hours 0 Minutes" : "0h 0m";
+  const long total = Read::clamp32(totals.seconds);
   long days = total / 86400;
   long hours = (total - 86400 * days) / 3600;
   long rest = total - 86400 * days - 3600 * hours;

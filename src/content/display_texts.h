@@ -42,8 +42,18 @@ bool hasEditorsPickContent(const Value& record);
 Value getEditorsPick(const Value& record);
 
 // ---- formatted counts and durations
-// "<n> Plays" from 5000 plays on (always with the flag).
+// The sums over a track list, added in one walk: its records' "play_count" and more_info
+// "duration" (each sum clamped as the single readers clamp). `isList`: the list had entries.
+struct ListTotals {
+  std::int64_t playCount = 0;
+  std::int64_t seconds = 0;
+  bool isList = false;
+};
+ListTotals listTotals(const Value& tracks);
+// "<n> Plays" from 5000 plays on (always with the flag); an album's plays are its tracks'.
 std::string playCountStr(const Value& record, bool alwaysShow);
+// The same with the album's track list summed already (`albumTotals`, the totals of its "list").
+std::string playCountStr(const Value& record, bool alwaysShow, const ListTotals& albumTotals);
 // Fans ("Listener" for artists) from the type's threshold on, else the follower text.
 std::string fanCountStr(const Value& record, bool condensed, bool alwaysShow);
 std::string followerCountStr(const Value& record, bool condensed, bool alwaysShow);
@@ -51,6 +61,8 @@ std::string followerCountStr(const Value& record, bool condensed, bool alwaysSho
 std::string getTrackDuration(std::uint64_t seconds);
 std::string getTotalDuration(const Value& tracks, bool longForm);
 std::string getTotalDuration(const Value& tracks, bool longForm, bool rounding);
+// The same of a list summed already.
+std::string totalDurationText(const ListTotals& totals, bool longForm, bool rounding);
 
 // ---- artist lists and lines
 Value getPrimaryArtists(const Value& record);

@@ -154,6 +154,10 @@ const Value* mediaMoreInfo(const Value& record, int mediaType) {
 
 const Value* mediaMoreInfo(const Value& record) { return mediaMoreInfo(record, MediaUtil_n::mediaType(record)); }
 
+void prefetchRecord(const Value& record) noexcept {
+  if (record.is_object()) prefetchMembers(record);
+}
+
 }  // namespace content_detail
 
 namespace MediaUtil_n {

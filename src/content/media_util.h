@@ -133,6 +133,10 @@ namespace content_detail {
 // there is none.
 const Value* mediaMoreInfo(const Value& record, int mediaType);
 const Value* mediaMoreInfo(const Value& record);
+// Asks for the memory a record's members lie in (nothing for anything but an object): a walk
+// over a long list asks for a record a few steps before it reads it, so the lines of several
+// records arrive together instead of one after the other.
+void prefetchRecord(const Value& record) noexcept;
 }  // namespace content_detail
 
 }  // namespace melvo

@@ -334,7 +334,8 @@ void DetailHeader_n::setArtistGradient() {
   if (imageView) bgFill_->addSubview(imageView);
 }
 
-void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage) {
+void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage,
+                             const MediaUtil_n::ListTotals* listTotals) {
   if (!Util::isNonEmptyDictionary(entity)) {
     if (titleLabel_) titleLabel_->setText(kEmptyTitle);
     return;
@@ -391,7 +392,7 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
     }
     growMetaOnce(meta);
   }
-  fillDetailsLine(entity, type);
+  fillDetailsLine(entity, type, listTotals);
 }
 
 void DetailHeader_n::placeVerifiedBadge(const Value& entity) {
@@ -452,13 +453,14 @@ void DetailHeader_n::growMetaOnce(const std::string& meta) {
   resizedheadermeta_ = true;
 }
 
-void DetailHeader_n::fillDetailsLine(const Value& entity, int type) {
+void DetailHeader_n::fillDetailsLine(const Value& entity, int type, const MediaUtil_n::ListTotals* listTotals) {
   if (!detailsLabel_) return;
   std::string count;
   if (MediaUtil_n::showsFanCount(type)) {
     count = MediaUtil_n::fanCountStr(entity, false, false);
   } else if (MediaUtil_n::showsPlayCount(entity)) {
-    count = MediaUtil_n::playCountStr(entity, false);
+    count = listTotals != nullptr ? MediaUtil_n::playCountStr(entity, false, *listTotals)
+                                  : MediaUtil_n::playCountStr(entity, false);
   }
   std::string line;
   if (!count.empty() && !MediaUtil_n::getMediaTypeDisplayString(type).empty()) line = count;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "content/display_texts.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/value.h"
@@ -58,7 +59,10 @@ class DetailHeader_n : public platform::View {
                                                      const std::shared_ptr<DetailVC>& page);
 
   // ---- filling (detail_header.cpp)
-  void setData(const Value& entity, const platform::ImagePtr& preloadedImage);
+  // `listTotals`: the sums of the entity's track list when the page has them already (an
+  // album's play count is its tracks'); without them the header walks the list itself.
+  void setData(const Value& entity, const platform::ImagePtr& preloadedImage,
+               const MediaUtil_n::ListTotals* listTotals = nullptr);
   void showLoading();
   void hideLoading();
   void showEmptyState();
@@ -131,7 +135,7 @@ class DetailHeader_n : public platform::View {
   void afterArtLoaded(const ArtLoadedFacts& facts);
   void placeVerifiedBadge(const Value& entity);
   void growMetaOnce(const std::string& meta);
-  void fillDetailsLine(const Value& entity, int type);
+  void fillDetailsLine(const Value& entity, int type, const MediaUtil_n::ListTotals* listTotals);
   // Where the meta line begins: the meta label's y, or (a header made offline has none) where
   // it would have been, under the title.
   double metaTop() const;

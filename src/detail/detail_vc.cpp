@@ -669,8 +669,11 @@ DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value
 
 void DetailVC::showPageData() {
   Layout::cacheHeights(mediaData, this);
-  if (header) header->setData(mediaDetails_, nullptr);
-  if (footer) footer->setData(mediaDetails_);
+  // The header's play count and the footer's total time sum the same list: one walk, over the
+  // record shown now.
+  const MediaUtil_n::ListTotals totals = MediaUtil_n::listTotals(MediaUtil_n::trackListOf(mediaDetails_));
+  if (header) header->setData(mediaDetails_, nullptr, &totals);
+  if (footer) footer->setData(mediaDetails_, &totals);
   if (mainTable) mainTable->reloadData();
 }
 

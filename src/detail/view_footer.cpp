@@ -54,15 +54,20 @@ platform::TextAttributes ViewFooter::getLabelStyles() {
   return styles;
 }
 
-std::string ViewFooter::footerText(const Value& entity) {
+std::string ViewFooter::footerText(const Value& entity, const MediaUtil_n::ListTotals* listTotals) {
   if (!Util::isNonEmptyDictionary(entity)) return {};
   const int t = MediaUtil_n::mediaType(entity);
   const std::int64_t count = MediaUtil_n::trackCount(entity);
   const std::string word = MediaUtil_n::getTrackType(t);
   // The durations are read in place: a copy of a long track list would cost more than the sum.
-  const std::string duration = footerIsSingleItem(t)
-                                   ? MediaUtil_n::getTotalDuration(Value::array({entity}), false)
-                                   : MediaUtil_n::getTotalDuration(MediaUtil_n::trackListOf(entity), false);
+  std::string duration;
+  if (footerIsSingleItem(t)) {
+    duration = MediaUtil_n::getTotalDuration(Value::array({entity}), false);
+  } else if (listTotals != nullptr) {
+    duration = MediaUtil_n::totalDurationText(*listTotals, false, false);
+  } else {
+    duration = MediaUtil_n::getTotalDuration(MediaUtil_n::trackListOf(entity), false);
+  }
   const std::string& dot = Characters::middot();
 
   std::string first;
@@ -94,9 +99,9 @@ std::string ViewFooter::footerText(const Value& entity) {
   return first + second;
 }
 
-void ViewFooter::setData(const Value& data) {
+void ViewFooter::setData(const Value& data, const MediaUtil_n::ListTotals* listTotals) {
   hasData_ = Util::isNonEmptyDictionary(data);
-  if (hasData_) populateLabel(footerText(data));
+  if (hasData_) populateLabel(footerText(data, listTotals));
 }
 
 void ViewFooter::populateLabel(const std::string& text) {

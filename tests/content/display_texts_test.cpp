@@ -135,6 +135,48 @@ TEST(Durations, TrackAndTotalDurations) {
   EXPECT_EQ(MediaUtil_n::getTotalDuration(endless, true), "24,855 Days, 3 Hours, 14 Minutes");
 }
 
+// The one walk behind an album's play count and total time: its sums are those of the single
+// readers over every entry, whatever the entries are (lists longer than the records the walk
+// asks for ahead, entries that are no records, records without the keys) and however the sum
+// is then shown.
+TEST(ListTotals, TheWalkSumsWhatTheSingleReadersRead) {
+  auto song = [](int plays, int seconds) {
+    return Value{{"type", "song"}, {"play_count", plays}, {"more_info", {{"duration", std::to_string(seconds)}}}};
+  };
+  auto mixed = [&](int n) {
+    Value list = Value::array();
+    for (int i = 0; i < n; ++i) {
+      switch (i % 4) {
+        case 0: list.push_back(song(100 + i, 10 + i)); break;
+        case 1: list.push_back(i);  break;  // no record
+        case 2: list.push_back(Value{{"title", "no sums"}}); break;
+        default: list.push_back(Value::array({song(5000, 5000)})); break;  // a list, not a record
+      }
+    }
+    return list;
+  };
+  for (const Value& list : {Value::array(), Value::array({song(7, 9)}), mixed(3), mixed(7), mixed(40),
+                            Value::array({1, "two", nullptr, Value::object(), song(1, 2)})}) {
+    SCOPED_TRACE(list.size());
+    std::int64_t plays = 0;
+    std::int64_t seconds = 0;
+    for (const Value& entry : list) {
+      if (entry.is_object() && entry.contains("play_count")) plays += entry["play_count"].get<std::int64_t>();
+      seconds += MediaUtil_n::getTrackTime(entry);
+    }
+    const MediaUtil_n::ListTotals totals = MediaUtil_n::listTotals(list);
+    EXPECT_EQ(totals.playCount, plays);
+    EXPECT_EQ(totals.seconds, seconds);
+    EXPECT_EQ(totals.isList, !list.empty());
+    const Value album = {{"type", "album"}, {"list", list}};
+    EXPECT_EQ(MediaUtil_n::playCountStr(album, true, totals), MediaUtil_n::playCountStr(album, true));
+    EXPECT_EQ(MediaUtil_n::totalDurationText(totals, false, false), MediaUtil_n::getTotalDuration(list, false));
+  }
+  // A record that is no album keeps its own count, whatever list totals it is given.
+  const Value song7000 = {{"type", "song"}, {"play_count", 7000}};
+  EXPECT_EQ(MediaUtil_n::playCountStr(song7000, false, MediaUtil_n::listTotals(mixed(8))), "7,000 Plays");
+}
+
 TEST(TrackCounts, CountsAndSongCountText) {
   EXPECT_EQ(MediaUtil_n::trackCount(Value{{"type", "playlist"}, {"list_count", "7"}, {"list", {1, 2}}}), 7);
   EXPECT_EQ(MediaUtil_n::trackCount(Value{{"type", "album"}, {"list_count", "7"}, {"list", {1, 2}}}), 2);

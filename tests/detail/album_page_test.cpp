@@ -666,6 +666,39 @@ TEST_F(AlbumPageTest, TheFooterSumsTheAlbumUp) {
             static_cast<float>(Layout::bottomClearance() + Layout::heightFor(LayoutSize::DetailFooter)));
 }
 
+// The header's play count and the footer's total time are both sums over the songs, made in one
+// walk: each record the page shows, the reply that came after the tile or a later one replacing
+// it, shows its own sums in both places.
+TEST_F(AlbumPageTest, HeaderAndFooterSumTheSongsOfTheRecordShown) {
+  auto album = [this](std::initializer_list<std::pair<int, int>> songs) {
+    Value reply = albumReply();
+    Value list = Value::array();
+    int n = 0;
+    for (const auto& [plays, seconds] : songs) {
+      Value song = detailSong("t" + std::to_string(++n), "Track " + std::to_string(n));
+      song["play_count"] = plays;
+      song["more_info"]["duration"] = std::to_string(seconds);
+      list.push_back(std::move(song));
+    }
+    reply["list"] = std::move(list);
+    reply["more_info"]["song_count"] = std::to_string(n);
+    return reply;
+  };
+  auto expectSums = [](AlbumVC& page, const std::string& plays, const std::string& footerFirstLine) {
+    EXPECT_EQ(page.header->detailsLabel()->text(), plays);
+    const std::string footer = page.footer->label()->text();
+    EXPECT_EQ(footer.substr(0, footer.find('\n')), footerFirstLine);
+  };
+  auto page = openScripted(album({{4000, 61}, {3000, 3600}}));
+  ASSERT_NE(page->footer, nullptr);
+  expectSums(*page, "7,000 Plays", "2 Songs \xC2\xB7 1h 01m 01s");
+  page->parseAlbumData(album({{2000, 10}, {1000, 20}, {1500, 30}}));
+  expectSums(*page, "", "3 Songs \xC2\xB7 1m 00s");
+  page->parseAlbumData(album({{9000, 120}}));
+  expectSums(*page, "9,000 Plays", "1 Song \xC2\xB7 2m 00s");
+
+}
+
 TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {
   const Value album = {{"id", "2260001"}, {"title", "Harbour of Small Lights"}, {"type", "album"}};
   const Value songs = Value::array({catalogueSong("Qk7Lm2Zx")});
