@@ -1,5 +1,7 @@
 #include "modules/multiple_item_cell.h"
 
+#include <algorithm>
+
 #include "content/song_util.h"
 #include "dialogs/modal_util.h"
 #include "foundation/colors.h"
@@ -129,6 +131,19 @@ void MultipleItemCell::hideAll() {
   if (secondOptionButton) secondOptionButton->setHidden(true);
   if (moreOptionsButton) moreOptionsButton->setHidden(true);
   if (rightsTagLabel) rightsTagLabel->setHidden(true);
+  placeSubtitle();
+}
+
+// The subtitle starts under the title, and after the download badge only while the badge shows:
+// a hidden badge leaves no blank in front of the text.
+void MultipleItemCell::placeSubtitle() {
+  if (!descriptionLabel) return;
+  const bool badge = subTitleBadgeView && !subTitleBadgeView->isHidden();
+  pf::Rect frame = descriptionLabel->frame();
+  const pf::CGFloat right = frame.maxX();
+  frame.origin.x = badge ? kRowBadgeSide + 4 : 0;
+  frame.size.width = std::max<pf::CGFloat>(0, right - frame.origin.x);
+  descriptionLabel->setFrame(frame);
 }
 
 void MultipleItemCell::updateUIMode() {
@@ -198,6 +213,7 @@ void MultipleItemCell::setupOptions() {
   const auto status = BadgeView::downloadStatus(SongUtil::checkLocalCacheState(data->originalJSON))
                           .value_or(BadgeView::DownloadStatus::none);
   if (subTitleBadgeView) subTitleBadgeView->setBadgeType(BadgeView::BadgeType::download(status));
+  placeSubtitle();
   if (!secondOptionButton) return;
   if (settings.cellSecondOption() == kDownloadOption) {
     secondOptionButton->setImage(rowTemplateImage(kDownloadImage));
@@ -245,6 +261,7 @@ void MultipleItemCell::SecondMoreOptionsTapped() {
   if (subTitleBadgeView) {
     subTitleBadgeView->setBadgeType(BadgeView::BadgeType::download(BadgeView::DownloadStatus::pending));
     subTitleBadgeView->setHidden(false);
+    placeSubtitle();
   }
   if (secondOptionButton) secondOptionButton->setHidden(true);
 }

@@ -86,6 +86,7 @@ class MultipleItemCell : public BaseModuleCell {
  private:
   bool isAdvancedWithItem() const { return contentType == ContentType::advanced && data != nullptr; }
   void hideAll();
+  void placeSubtitle();
   void setupOptions();
   void setupPlayingState();
   void setupAvailability();

@@ -197,6 +197,25 @@ TEST_F(ModuleListRowTest, DownloadTapShowsASpinningPendingBadgeForACacheableSong
   EXPECT_FALSE(shown(noAction->subTitleBadgeView));
 }
 
+// The subtitle lines up with the title while no download badge stands in front of it, and
+// moves after the badge only while the badge shows.
+TEST_F(ModuleListRowTest, TheSubtitleMakesRoomOnlyForADownloadBadgeOnShow) {
+  setPreference(Row::kDownloadOption);
+  UserData::singleton().setLoggedIn(true);
+  for (const auto mode : {Row::ContentType::advanced, Row::ContentType::basic}) {
+    auto cell = row(rowSong("c"), mode);
+    EXPECT_EQ(cell->descriptionLabel->frame().minX(), cell->titleLabel->frame().minX());
+    EXPECT_EQ(cell->descriptionLabel->frame().maxX(), cell->titleLabel->frame().maxX());
+  }
+  auto cell = row(rowSong("c"));
+  ASSERT_TRUE(cell->secondOptionButton->tap());
+  ASSERT_TRUE(shown(cell->subTitleBadgeView));
+  EXPECT_GT(cell->descriptionLabel->frame().minX(), cell->subTitleBadgeView->frame().maxX());
+  EXPECT_EQ(cell->descriptionLabel->frame().maxX(), cell->titleLabel->frame().maxX());
+  cell->refreshView();  // the download state reads none again: the badge goes, the text comes back
+  EXPECT_EQ(cell->descriptionLabel->frame().minX(), cell->titleLabel->frame().minX());
+}
+
 TEST_F(ModuleListRowTest, BasicRowShowsArtworkTitleAndSubtitleOnly) {
   setPreference(Row::kDownloadOption);
   Settings::singleton().setDisableExplicit(true);
