@@ -216,12 +216,12 @@ bool AlbumVC::isUnavailable() const {
 }
 
 platform::TableViewCellPtr AlbumVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (isButtonRowSection(indexPath.section())) return buttonRowCell(table, indexPath);
+  if (isButtonRowSection(table, indexPath.section())) return buttonRowCell(table, indexPath);
   return DetailVC::cellForRow(table, indexPath);
 }
 
 std::optional<platform::CGFloat> AlbumVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (isButtonRowSection(indexPath.section())) return buttonRowHeight();
+  if (isButtonRowSection(table, indexPath.section())) return buttonRowHeight();
   return DetailVC::heightForRow(table, indexPath);
 }
 

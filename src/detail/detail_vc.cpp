@@ -489,6 +489,16 @@ struct DetailVC::RowTrackingPage {
 
 uint64_t DetailVC::trackingPass() const { return mainTable ? mainTable->tilePass() : 0; }
 
+bool DetailVC::isButtonRowSection(const platform::TableView& table, long section) {
+  const uint64_t pass = table.tilePass();
+  if (pass != 0 && pass == buttonRowPass_ && section == buttonRowSection_) return buttonRowAnswer_;
+  const bool answer = isButtonRowSection(section);
+  buttonRowPass_ = pass;
+  buttonRowSection_ = section;
+  buttonRowAnswer_ = answer;
+  return answer;
+}
+
 std::shared_ptr<const Value> DetailVC::keptTrackingSection(const Value& section, long index) const {
   // Slot 0 holds a section without an index; section i is kept in slot i + 1.
   const auto slot = index < 0 ? std::size_t{0} : static_cast<std::size_t>(index) + 1;

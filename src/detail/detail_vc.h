@@ -255,6 +255,9 @@ class DetailVC : public MelvoVC_n,
   static constexpr long kButtonRowSectionType = 1;
   static constexpr const char* kButtonRowReuseId = "AddMoreCell";
   bool isButtonRowSection(long section) const { return Layout::typeFor(sectionAt(section)) == kButtonRowSectionType; }
+  // The same, read once per pass of `table` (platform::TableView::tilePass) for the section the
+  // pass asks about: a long list's heights ask it for every row.
+  bool isButtonRowSection(const platform::TableView& table, long section);
   platform::TableViewCellPtr buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath,
                                            const char* reuseId = kButtonRowReuseId);
   static platform::CGFloat buttonRowHeight() { return static_cast<platform::CGFloat>(Layout::rowHeight() + 20); }
@@ -307,6 +310,10 @@ class DetailVC : public MelvoVC_n,
   // The main table's pass (platform::TableView::tilePass): what the rows of one pass share is
   // checked once in it.
   uint64_t trackingPass() const;
+  // isButtonRowSection(table, section): the pass, section and answer last read.
+  uint64_t buttonRowPass_ = 0;
+  long buttonRowSection_ = -1;
+  bool buttonRowAnswer_ = false;
   const Value& trackingSectionFor(const Value& section, long index) const { return *keptTrackingSection(section, index); }
 
   bool navPinned_ = false;

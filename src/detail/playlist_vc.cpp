@@ -353,12 +353,12 @@ void PlaylistVC::likeTapped() {
 // ---------------------------------------------------------------- table
 
 platform::TableViewCellPtr PlaylistVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (isButtonRowSection(indexPath.section())) return buttonRowCell(table, indexPath);
+  if (isButtonRowSection(table, indexPath.section())) return buttonRowCell(table, indexPath);
   return DetailVC::cellForRow(table, indexPath);
 }
 
 std::optional<platform::CGFloat> PlaylistVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (isButtonRowSection(indexPath.section())) return buttonRowHeight();
+  if (isButtonRowSection(table, indexPath.section())) return buttonRowHeight();
   return DetailVC::heightForRow(table, indexPath);
 }
 

@@ -769,6 +769,33 @@ TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {
   EXPECT_GE(countEvents(AlbumVC::kAddFullAlbumEvent), 2);
 }
 
+// Whether a section is a button row is read once per pass of the table: a section whose type
+// changes in place is sized by its new type at the next reload, and each section by its own.
+TEST_F(AlbumPageTest, AButtonRowSectionIsSizedByItsTypeAtEachReload) {
+  const Value album = {{"id", "2260001"}, {"title", "Harbour of Small Lights"}, {"type", "album"}};
+  auto page = AlbumVC::initWithLibraryAlbum(album, Value::array({catalogueSong("Qk7Lm2Zx")}));
+  nc->push(page, false);
+  page->view();
+  world().runUntilIdle();
+  finishAnimations();
+  auto& table = *page->mainTable;
+  ASSERT_EQ(page->mediaData.size(), 3u);
+  const platform::CGFloat listHeight = table.rectForRow(platform::IndexPath::forRow(0, 0)).height();
+  EXPECT_NE(listHeight, 77);
+  EXPECT_EQ(table.rectForRow(platform::IndexPath::forRow(0, 1)).height(), 77);
+  EXPECT_EQ(table.rectForRow(platform::IndexPath::forRow(0, 2)).height(), listHeight);
+
+  // The last section becomes a button row in place; the next reload sizes it so.
+  page->mediaData[2]["type"] = 1;  // the pages' button row type
+  EXPECT_EQ(*page->heightForRow(table, platform::IndexPath::forRow(0, 2)), 77) << "asked outside a pass: read afresh";
+  table.reloadData();
+  table.layoutIfNeeded();
+  EXPECT_EQ(table.rectForRow(platform::IndexPath::forRow(0, 0)).height(), listHeight);
+  EXPECT_EQ(table.rectForRow(platform::IndexPath::forRow(0, 1)).height(), 77);
+  EXPECT_EQ(table.rectForRow(platform::IndexPath::forRow(0, 2)).height(), 77);
+  EXPECT_EQ(*page->heightForRow(table, platform::IndexPath::forRow(0, 2)), 77);
+}
+
 TEST_F(AlbumPageTest, TheHeaderOverflowOpensTheAlbumsOptionsSheet) {
   auto page = openScripted(albumReply());
   ASSERT_NE(page, nullptr);

@@ -224,6 +224,22 @@ void TableView::computeSection(long section) {
   sec.rowHeights.assign(rows, 0);
   sec.estimated.assign(rows, false);
   auto d = delegate();
+  // The heights of a section's rows are asked in a pass of their own (see tilePass); a pass
+  // under way around it (a layout that reads the rows again) ends with it, as the generation
+  // it began with is gone.
+  const uint64_t outerPass = tilePass_;
+  const uint64_t outerGeneration = passGeneration_;
+  tilePass_ = ++tilePassSerial_;
+  passGeneration_ = generation_;
+  struct HeightPassEnd {
+    TableView& table;
+    uint64_t pass;
+    uint64_t generation;
+    ~HeightPassEnd() {
+      table.tilePass_ = pass;
+      table.passGeneration_ = generation;
+    }
+  } heightPassEnd{*this, outerPass, outerGeneration};
   for (size_t r = 0; r < rows; ++r) {
     IndexPath p = IndexPath::forRow(static_cast<long>(r), section);
     std::optional<CGFloat> asked;

@@ -326,10 +326,10 @@ class TableView : public ScrollView {
   size_t reusePoolCount(const std::string& reuseIdentifier) const;
   // How many cells the table has had made by registrations (for tests of reuse).
   size_t createdCellCount() const { return createdCells_; }
-  // While the table places the rows that come on show (a scroll, a layout), a number that is
-  // the same for every row it asks its data source for in that pass and differs from every
-  // other pass's; 0 outside a pass, and from the moment the rows are read again or updated in
-  // one. Nothing but the table's own callbacks runs within a pass, so a data source may read
+  // While the table places the rows that come on show (a scroll, a layout), or asks the heights
+  // of one section's rows, a number that is the same for every row it asks its data source or
+  // delegate for in that pass and differs from every other pass's; 0 outside a pass, and from
+  // the moment the rows are read again or updated in one. Nothing but the table's own callbacks runs within a pass, so a data source may read
   // once per pass what its rows share (and would otherwise check for every row).
   uint64_t tilePass() const { return passGeneration_ == generation_ ? tilePass_ : 0; }
 

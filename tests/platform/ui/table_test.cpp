@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,42 @@ TEST_F(TableTest, EachScrollAsksForItsRowsInAPassOfItsOwn) {
   for (uint64_t pass : third) EXPECT_NE(pass, 0u);
   EXPECT_NE(third[0], second[0]);
   EXPECT_EQ(table->tilePass(), 0u);
+}
+
+// The heights of one section's rows are asked in a pass of their own, so a delegate may read
+// once per pass what a section's rows share.
+TEST_F(TableTest, EachSectionsHeightsAreAskedInAPassOfTheirOwn) {
+  struct Heights : Source {
+    std::vector<std::pair<long, uint64_t>> asks;  // section, pass
+    std::optional<CGFloat> heightForRow(TableView& t, const IndexPath& p) override {
+      asks.emplace_back(p.section(), t.tilePass());
+      return 44;
+    }
+  };
+  auto heights = std::make_shared<Heights>();
+  heights->rows = {3, 4};
+  table->setDataSource(heights);
+  table->setDelegate(heights);
+  auto passesOf = [&](long section) {
+    std::set<uint64_t> passes;
+    for (const auto& [s, pass] : heights->asks) {
+      if (s == section) passes.insert(pass);
+    }
+    return passes;
+  };
+  for (int reload = 0; reload < 2; ++reload) {
+    heights->asks.clear();
+    table->reloadData();
+    table->layoutIfNeeded();
+    const auto first = passesOf(0);
+    const auto second = passesOf(1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(*first.begin(), 0u);
+    EXPECT_NE(*second.begin(), 0u);
+    EXPECT_NE(*first.begin(), *second.begin());
+    EXPECT_EQ(table->tilePass(), 0u);
+  }
 }
 
 TEST_F(TableTest, OldDequeueAnswersNothingWithoutPoolOrRegistration) {
