@@ -170,28 +170,59 @@ class ScrollSteps {
   CGFloat y_ = 0;
 };
 
-// state.range(0): songs on the album.
-void BM_DetailPageBuild(benchmark::State& state) {
-  DetailScene scene;
-  if (!scene.error.empty()) {
-    state.SkipWithError(scene.error.c_str());
-    return;
-  }
-  const Value reply = albumReply(static_cast<int>(state.range(0)));
-  long sections = 0;
+// The scene's start-up failure marks the run skipped with its reason.
+bool sceneReady(benchmark::State& state, const DetailScene& scene) {
+  if (scene.error.empty()) return true;
+  state.SkipWithError(scene.error.c_str());
+  return false;
+}
+
+// Closes the screen on top and lets its requests come back.
+template <class Screen>
+void closeScreen(DetailScene& scene, std::shared_ptr<Screen>& screen) {
+  scene.closeTop();
+  screen.reset();
+  scene.settle();
+}
+
+// One opening per iteration, timed from the reply handed over to the screen laid out; the copy
+// handed over and the closing are not timed.
+template <class Open>
+void timeOpenings(benchmark::State& state, DetailScene& scene, const Value& reply, const Open& open) {
   for (auto _ : state) {
     state.PauseTiming();
     Value handed = reply;
     state.ResumeTiming();
-    auto page = openAlbumPage(scene, std::move(handed));
-    sections = page->mainTable->numberOfSections();
+    auto screen = open(std::move(handed));
     state.PauseTiming();
-    if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
-    scene.closeTop();
-    page.reset();
-    scene.settle();
+    closeScreen(scene, screen);
     state.ResumeTiming();
   }
+}
+
+// One screen-sized step of `view` per iteration, then the screen closed.
+template <class Screen>
+void timeSteps(benchmark::State& state, DetailScene& scene, std::shared_ptr<Screen> screen,
+               const std::shared_ptr<ScrollView>& view) {
+  ScrollSteps steps(view);
+  for (auto _ : state) steps.step();
+  closeScreen(scene, screen);
+}
+
+// state.range(0): songs on the album.
+void BM_DetailPageBuild(benchmark::State& state) {
+  DetailScene scene;
+  if (!sceneReady(state, scene)) return;
+  const Value reply = albumReply(static_cast<int>(state.range(0)));
+  long sections = 0;
+  bool empty = false;
+  timeOpenings(state, scene, reply, [&](Value handed) {
+    auto page = openAlbumPage(scene, std::move(handed));
+    sections = page->mainTable->numberOfSections();
+    empty = empty || page->isEmptyState();
+    return page;
+  });
+  if (empty) state.SkipWithError("the album page showed its empty state");
   state.counters["sections"] = static_cast<double>(sections);
 }
 BENCHMARK(BM_DetailPageBuild)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -200,18 +231,12 @@ BENCHMARK(BM_DetailPageBuild)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)-
 // the rows that come are dequeued and given their song and tracking.
 void BM_DetailPageScrollStep(benchmark::State& state) {
   DetailScene scene;
-  if (!scene.error.empty()) {
-    state.SkipWithError(scene.error.c_str());
-    return;
-  }
+  if (!sceneReady(state, scene)) return;
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   auto page = openAlbumPage(scene, reply);
   if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
-  ScrollSteps steps(page->mainTable);
-  for (auto _ : state) steps.step();
-  scene.closeTop();
-  page.reset();
-  scene.settle();
+  const std::shared_ptr<ScrollView> table = page->mainTable;
+  timeSteps(state, scene, std::move(page), table);
 }
 BENCHMARK(BM_DetailPageScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -320,9 +345,7 @@ PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   figures.rowHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 0));
   figures.stripHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 2));
   figures.footerHeight = page->footer->bounds().height();
-  scene.closeTop();
-  page.reset();
-  scene.settle();
+  closeScreen(scene, page);
   return figures;
 }
 
@@ -336,38 +359,20 @@ std::shared_ptr<FloorPage> openFloorPage(DetailScene& scene, Value reply, const 
 
 void BM_KitTableBuild(benchmark::State& state) {
   DetailScene scene;
-  if (!scene.error.empty()) {
-    state.SkipWithError(scene.error.c_str());
-    return;
-  }
+  if (!sceneReady(state, scene)) return;
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   const PageFigures figures = albumPageFigures(scene, reply);
-  for (auto _ : state) {
-    state.PauseTiming();
-    Value handed = reply;
-    state.ResumeTiming();
-    auto floor = openFloorPage(scene, std::move(handed), figures);
-    state.PauseTiming();
-    scene.closeTop();
-    floor.reset();
-    scene.settle();
-    state.ResumeTiming();
-  }
+  timeOpenings(state, scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); });
 }
 BENCHMARK(BM_KitTableBuild)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_KitTableScrollStep(benchmark::State& state) {
   DetailScene scene;
-  if (!scene.error.empty()) {
-    state.SkipWithError(scene.error.c_str());
-    return;
-  }
+  if (!sceneReady(state, scene)) return;
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   auto floor = openFloorPage(scene, reply, albumPageFigures(scene, reply));
-  ScrollSteps steps(floor->table());
-  for (auto _ : state) steps.step();
-  scene.closeTop();
-  scene.settle();
+  const std::shared_ptr<ScrollView> table = floor->table();
+  timeSteps(state, scene, std::move(floor), table);
 }
 BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -379,9 +384,7 @@ double timedOpening(DetailScene& scene, const Value& reply, const Open& open) {
   const auto start = std::chrono::steady_clock::now();
   auto screen = open(std::move(handed));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  scene.closeTop();
-  screen.reset();
-  scene.settle();
+  closeScreen(scene, screen);
   return seconds;
 }
 
@@ -389,10 +392,7 @@ double timedOpening(DetailScene& scene, const Value& reply, const Open& open) {
 // both meet the same load: their times and ratios (bench::reportTurns).
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   DetailScene scene;
-  if (!scene.error.empty()) {
-    state.SkipWithError(scene.error.c_str());
-    return;
-  }
+  if (!sceneReady(state, scene)) return;
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   const PageFigures figures = albumPageFigures(scene, reply);
   std::vector<double> pageSeconds, floorSeconds;
