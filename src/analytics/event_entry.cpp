@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "analytics/data_usage.h"
 #include "analytics/melvo_analytics.h"
@@ -55,22 +56,20 @@ void Util::trackPageView(const std::string& event, const std::optional<std::stri
     return;
   }
   try {
-    const std::string login = analytics::getUsersLoggedInState();
-    const std::string connection = analytics::getUsersConnectionState();
-    const std::string detail = songId ? *songId : std::string();
-    const std::string name = Util::isiPad() ? replaceAll(event, kPhonePrefix, kTabletPrefix) : event;
-    logStat(name, detail, login, kPlanFree, connection);
+    logStat(Util::isiPad() ? replaceAll(event, kPhonePrefix, kTabletPrefix) : event, songId ? *songId : std::string(),
+            analytics::getUsersLoggedInState(), kPlanFree, analytics::getUsersConnectionState());
   } catch (const std::exception&) {
     // The event is dropped without a report.
   }
 }
 
-void Util::logStat(const std::string& event, const std::string& songId, const std::string& loginmode,
-                   const std::string& promode, const std::string& connectionState) {
+void Util::logStat(std::string event, std::string songId, std::string loginmode, std::string promode,
+                   std::string connectionState) {
   platform::World& world = platform::World::current();
   const double now = world.clock().now();
   SSID::getSingleton().checkSession(now);
-  MelvoAnalytics::sharedAnalytics().logStat(event, songId, loginmode, promode, connectionState);
+  MelvoAnalytics::sharedAnalytics().logStat(std::move(event), std::move(songId), std::move(loginmode), std::move(promode),
+                                            std::move(connectionState));
 
   DataCounters& counters = DataCounters::sharedManager();
   if (now - counters.last_event_post_time() > kDataUsageInterval) {

@@ -25,8 +25,8 @@ inline constexpr double kDataUsageInterval = 7200.0;
 
 void trackPageView(const std::string& event, const std::optional<std::string>& songId);
 // The second half of trackPageView: session check, store, data-usage check (main thread).
-void logStat(const std::string& event, const std::string& songId, const std::string& loginmode,
-             const std::string& promode, const std::string& connectionState);
+void logStat(std::string event, std::string songId, std::string loginmode, std::string promode,
+             std::string connectionState);
 }  // namespace Util
 
 namespace analytics {

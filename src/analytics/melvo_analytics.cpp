@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "analytics/event_entry.h"
 #include "foundation/device_model.h"
@@ -45,8 +46,8 @@ constexpr const char* kCount = "SELECT COUNT (*) FROM stats";
 constexpr const char* kSelectBatch = "SELECT ROWID,* FROM stats ORDER BY id LIMIT ?";
 constexpr const char* kDeleteUpTo = "DELETE FROM stats WHERE ROWID <= ?;";
 
-std::string orUnknown(const std::optional<std::string>& text) {
-  return text && !text->empty() ? *text : std::string(kDataUnknown);
+std::string orUnknown(std::optional<std::string>&& text) {
+  return text && !text->empty() ? std::move(*text) : std::string(kDataUnknown);
 }
 
 }  // namespace
@@ -226,9 +227,9 @@ bool MelvoAnalytics::recoverIfDamaged() {
 
 // ---- insert
 
-void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std::optional<std::string>& songId,
-                             const std::optional<std::string>& loginmode, const std::optional<std::string>& promode,
-                             const std::optional<std::string>& connectionState) {
+void MelvoAnalytics::logStat(std::optional<std::string> event, std::optional<std::string> songId,
+                             std::optional<std::string> loginmode, std::optional<std::string> promode,
+                             std::optional<std::string> connectionState) {
   const double now = world_.clock().now();
   const auto second = static_cast<std::int64_t>(std::trunc(now));
   {
@@ -247,16 +248,16 @@ void MelvoAnalytics::logStat(const std::optional<std::string>& event, const std:
   }
 
   PendingInsert row;
-  row.event = orUnknown(event);
-  row.detail = songId && songId->size() > kMaxDetailBytes ? std::string(kDataUnknown) : orUnknown(songId);
+  row.event = orUnknown(std::move(event));
+  row.detail = songId && songId->size() > kMaxDetailBytes ? std::string(kDataUnknown) : orUnknown(std::move(songId));
   row.ts = static_cast<std::int64_t>(now * 1000.0);
-  row.context[0] = orUnknown(loginmode);
-  row.context[1] = orUnknown(promode);
-  row.context[2] = orUnknown(connectionState);
+  row.context[0] = orUnknown(std::move(loginmode));
+  row.context[1] = orUnknown(std::move(promode));
+  row.context[2] = orUnknown(std::move(connectionState));
   row.context[3] = AppData::getSingleton().melvoAppState() == kAppStateBackground ? kBackground : kForeground;
   std::string tz = world_.clock().timeZone();
   if (tz.empty()) tz = platform::currentLocale();
-  row.context[4] = orUnknown(tz);
+  row.context[4] = orUnknown(std::move(tz));
 
   std::lock_guard<std::mutex> lock(pendingMutex_);
   if (openBatch_) {

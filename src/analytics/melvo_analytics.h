@@ -77,9 +77,9 @@ class MelvoAnalytics {
 
   // Stores one event (any text may be missing or empty: stored as "data_unknown"), unless it
   // repeats the previous event and detail within the same whole second. Returns at once.
-  void logStat(const std::optional<std::string>& event, const std::optional<std::string>& songId,
-               const std::optional<std::string>& loginmode, const std::optional<std::string>& promode,
-               const std::optional<std::string>& connectionState);
+  void logStat(std::optional<std::string> event, std::optional<std::string> songId,
+               std::optional<std::string> loginmode, std::optional<std::string> promode,
+               std::optional<std::string> connectionState);
   // Number of rows (waits for the work queued before it). Not from the store's own queue.
   std::int64_t getDBCount();
   // Drops every stored event when 3001 or more are stored (called after each successful

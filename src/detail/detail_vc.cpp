@@ -592,7 +592,8 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
   if (!nowPlayingId.empty() && MediaUtil_n::idFor(item) == nowPlayingId) cell->setNowPlaying();
   cell->setTrackingMaker(rowTrackingMaker(section, indexPath.section(), item, indexPath.row()));
   cell->setData(item);
-  if (cell->index() && (code == 9 || showCellIndexes)) cell->index()->setText(std::to_string(indexPath.row() + 1));
+  // Asked only where numbers show: the row makes its number label when first needed.
+  if ((code == 9 || showCellIndexes) && cell->index()) cell->index()->setText(std::to_string(indexPath.row() + 1));
   cell->accessibilityLabel = Util_n::getAccessLabelForCell(cell.get(), indexPath.section());
   cell->accessibilityValue = Util_n::getAccessValueForCell(cell.get());
   return cell;

@@ -1,6 +1,7 @@
 #include "foundation_ui/image_processing.h"
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/value_guards.h"
 #include "platform/device/device_info.h"
@@ -87,7 +88,24 @@ ImagePtr Util_n::imageFromColor(const platform::Color& color, const platform::Re
   return context.image();
 }
 
-ImagePtr Util_n::imageFromColor(const platform::Color& color) { return imageFromColor(color, {0, 0, 1, 1}); }
+ImagePtr Util_n::imageFromColor(const platform::Color& color) {
+  // Every play button and tinted control asks for one of a handful of colours, each time it is
+  // made: the drawn pixel is kept per colour (images are immutable, so sharing one is safe).
+  struct Kept {
+    platform::Color color;
+    ImagePtr image;
+  };
+  constexpr std::size_t kKeptColours = 16;
+  thread_local std::vector<Kept> kept;
+  for (const Kept& k : kept) {
+    if (k.color == color) return k.image;
+  }
+  ImagePtr image = imageFromColor(color, {0, 0, 1, 1});
+  if (!image) return image;
+  if (kept.size() == kKeptColours) kept.erase(kept.begin());
+  kept.push_back({color, image});
+  return image;
+}
 
 // ---- resizing ----
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/device/device_info.h"
 #include "platform/graphics/image_operations.h"
 #include "platform/storage/configuration.h"
@@ -62,6 +64,24 @@ TEST_F(ImageProcessingTest, SolidColourImages) {
 
   EXPECT_EQ(Util_n::imageFromColor(Color::redColor())->size(), Size(1, 1));
   EXPECT_FALSE(Util_n::imageFromColor(Color::redColor(), {0, 0, 0, 4}));
+}
+
+// The one-pixel images are kept per colour: each colour still gets its own pixel, also when
+// more colours are asked than are kept, and a colour asked again after being pushed out.
+TEST_F(ImageProcessingTest, KeptSolidColourPixelsBelongToTheirColour) {
+  std::vector<Color> colours;
+  for (int i = 0; i < 40; ++i) colours.push_back(Color::rgb(i / 40.0f, 1.0f - i / 40.0f, 0.5f, i % 2 ? 1.0f : 0.5f));
+  colours.push_back(Color::grey(0.5f));
+  colours.push_back(Color::rgb(0.5f, 0.5f, 0.5f));  // the same look in another space
+  for (int round = 0; round < 2; ++round) {
+    for (const Color& colour : colours) {
+      ImagePtr dot = Util_n::imageFromColor(colour);
+      ASSERT_TRUE(dot);
+      EXPECT_EQ(dot->size(), Size(1, 1));
+      EXPECT_TRUE(dot->pixelColor(0, 0).isClose(colour, 1.0f / 100)) << colour.description() << " round " << round;
+    }
+  }
+  EXPECT_EQ(Util_n::imageFromColor(colours.back()), Util_n::imageFromColor(colours.back()));
 }
 
 TEST_F(ImageProcessingTest, ResizeMakesWideTargetsSquareAndAnswersAtScaleOne) {
