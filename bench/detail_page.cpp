@@ -389,7 +389,9 @@ double timedOpening(DetailScene& scene, const Value& reply, const Open& open) {
 }
 
 // The page and its floor in turns, one of each per iteration (which goes first alternates), so
-// both meet the same load: their times and ratios (bench::reportTurns).
+// both meet the same load: their times and ratios (bench::reportTurns). A round runs for three
+// seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the replies coming back after
+// the timing), and a round of ten turns lets one slow opening move the ratio by a tenth.
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
@@ -427,6 +429,7 @@ BENCHMARK(BM_DetailPageAgainstFloorInTurns)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
     ->UseRealTime();
 
 }  // namespace
