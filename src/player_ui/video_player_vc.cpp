@@ -710,6 +710,11 @@ void VideoPlayerVC::viewDidDisappear(bool animated) {
   fauxNav->setAlpha(0);
   fauxNav->fadeTitle(0);
   scrollToArtwork();
+  if (playerLogic().playerContentMode() == 2) {
+    // The next presentation opens over the video.
+    queueBtn->imageView()->setTintColor(pf::Color::whiteColor());
+    optionsBtn->imageView()->setTintColor(Styles_n::fillColor());
+  }
   if (!closePlayerCalled && MediaUtil_n::hasVideo(playerLogic().getNowPlaying())) removeVideoLayer();
   if (!display_context::isInOfflineMode()) {
     if (const auto& looping = playerLogic().streamer().loopingPlayer()) looping->pause();

@@ -337,6 +337,9 @@ void VideoPlayerVC::tintNavForVideo(bool tint) {
   } else {
     fauxNav->resetCustomTint();
   }
+  // The bar tints its left items only; the queue button is the screen's own and would stay
+  // dark over the video's dark top.
+  if (queueBtn) queueBtn->imageView()->setTintColor(tint ? pf::Color::whiteColor() : Styles_n::fillColor());
   setNeedsStatusBarAppearanceUpdate();
 }
 

@@ -312,6 +312,7 @@ TEST_F(PlayerVideoTest, VideoModeTintsTheHeaderAndLeavingItResetsAll) {
   EXPECT_EQ(screen->videoTopGrad->alpha(), 1);
   EXPECT_EQ(screen->viewTopFill->alpha(), 0);
   EXPECT_TRUE(screen->isNavTinted);
+  EXPECT_EQ(screen->queueBtn->imageView()->tintColor(), pf::Color::whiteColor()) << "the queue button over the video";
   EXPECT_EQ(pf::gestureRecognizers(screen->header.get()).size(), 1u) << "the header tap";
   screen->enterFullscreen();
   finish();
@@ -323,6 +324,7 @@ TEST_F(PlayerVideoTest, VideoModeTintsTheHeaderAndLeavingItResetsAll) {
   ASSERT_NE(logic().playerContentMode(), 2);
   EXPECT_FALSE(screen->isFullscreen);
   EXPECT_FALSE(screen->isNavTinted);
+  EXPECT_EQ(screen->queueBtn->imageView()->tintColor(), Styles_n::fillColor());
   EXPECT_EQ(screen->videoTopGrad->alpha(), 0);
   EXPECT_EQ(screen->viewTopFill->alpha(), 1);
   EXPECT_EQ(screen->header->backgroundColor(), screen->view()->backgroundColor());
