@@ -94,14 +94,24 @@ cairo_surface_t* surfaceOf(const Image& image) {
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
+  // Each channel times alpha over 255, rounded: (c * a + 127) / 255. The division is done as
+  // (t + 1 + (t >> 8)) >> 8, which gives the same quotient for every t this can be; an opaque
+  // pixel (most artwork) keeps its channels as they are.
+  const auto premultiply = [](uint32_t c, uint32_t a) {
+    const uint32_t t = c * a + 127;
+    return (t + 1 + (t >> 8)) >> 8;
+  };
   for (int y = 0; y < p.height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     const uint8_t* src = &p.rgba[static_cast<size_t>(y) * p.width * 4];
     for (int x = 0; x < p.width; ++x) {
-      uint32_t a = src[x * 4 + 3];
-      uint32_t r = (src[x * 4] * a + 127) / 255;
-      uint32_t g = (src[x * 4 + 1] * a + 127) / 255;
-      uint32_t b = (src[x * 4 + 2] * a + 127) / 255;
+      const uint32_t a = src[x * 4 + 3];
+      uint32_t r = src[x * 4], g = src[x * 4 + 1], b = src[x * 4 + 2];
+      if (a != 255) {
+        r = premultiply(r, a);
+        g = premultiply(g, a);
+        b = premultiply(b, a);
+      }
       row[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   }
