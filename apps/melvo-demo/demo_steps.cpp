@@ -57,6 +57,12 @@ std::optional<Value> fetchJson(platform::World& world, const std::string& url) {
 
 namespace {
 
+// The theme the SDK starts in (--dark).
+bool& darkThemeChosen() {
+  static bool dark = false;
+  return dark;
+}
+
 using platform::World;
 
 bool diskCacheStep(World& world) {
@@ -287,7 +293,7 @@ void reportRestoredQueue(World& world, const std::string& apiHost) {
 }
 
 bool startUpStep(World& world, const std::string& apiHost) {
-  MelvoSDKDoorway::doorway().initializeSDK();
+  MelvoSDKDoorway::doorway().initializeSDKWithTheme(darkThemeChosen());
   const std::string home = waitForStatus(world, "fetchHomePageStatus");
   std::printf("start-up: home page %s\n", home.empty() ? "did not arrive" : home.c_str());
   if (home != "success") return false;
@@ -378,6 +384,8 @@ bool reported(const char* step, bool passed) {
   return passed;
 }
 }  // namespace
+
+void setDarkTheme(bool dark) { darkThemeChosen() = dark; }
 
 bool setLastStep(const std::string& name) {
   if (name != "now-playing") return false;

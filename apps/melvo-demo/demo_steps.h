@@ -23,6 +23,9 @@ bool runAll(platform::World& world, const std::string& apiHost, const std::strin
 // the memory benchmark measures); empty runs them all. False for a name it does not know.
 bool setLastStep(const std::string& name);
 
+// Starts the SDK in the dark theme (initializeSDKWithTheme) instead of the light one.
+void setDarkTheme(bool dark);
+
 // Plays the home screen's first song (autoplay continuing it) through the sound server, or the
 // null sink, until SIGINT or SIGTERM; says how to reach it on the desktop's media controls.
 bool keepPlaying(platform::World& world);

@@ -25,12 +25,13 @@ struct Arguments {
   std::filesystem::path snapshots;      // non-empty: pictures of the screens go here
   std::string until;                    // non-empty: the last step run
   bool keepPlaying = false;             // a song plays on after the steps, until Ctrl-C
+  bool dark = false;                    // the SDK starts in the dark theme
 };
 
 void usage() {
   std::puts(
       "usage: melvo-demo [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
-      "                  [--audio-out FILE] [--snapshot DIR] [--until now-playing] [--keep-playing]\n"
+      "                  [--audio-out FILE] [--snapshot DIR] [--until now-playing] [--keep-playing] [--dark]\n"
       "  --api-host URL   the content service to use (default: a local service started here)\n"
       "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
       "  --resources DIR  the resources folder, catalogue/ and seed/ (default: the installed\n"
@@ -39,7 +40,8 @@ void usage() {
       "  --audio-out FILE plays the first song of the sample album into a WAV file\n"
       "  --snapshot DIR   writes a PNG of the window after each step that shows a screen\n"
       "  --until STEP     stops after that step (now-playing: start-up, home, a song played)\n"
-      "  --keep-playing   after the steps, plays on until Ctrl-C (try the desktop's media controls)");
+      "  --keep-playing   after the steps, plays on until Ctrl-C (try the desktop's media controls)\n"
+      "  --dark           starts the SDK in the dark theme");
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -82,6 +84,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
       args.until = *v;
     } else if (a == "--keep-playing") {
       args.keepPlaying = true;
+    } else if (a == "--dark") {
+      args.dark = true;
     } else if (a == "--sandbox") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -116,6 +120,7 @@ int main(int argc, char** argv) {
   if (!args) return 2;
 
   if (!args->snapshots.empty() && !melvo::demo::setSnapshotDir(args->snapshots)) return 2;
+  melvo::demo::setDarkTheme(args->dark);
   if (!args->until.empty() && !melvo::demo::setLastStep(args->until)) {
     std::fprintf(stderr, "melvo-demo: no step \"%s\" to stop after (now-playing)\n", args->until.c_str());
     return 2;

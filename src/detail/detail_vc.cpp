@@ -174,7 +174,9 @@ void DetailVC::initFauxNav() {
   logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
                                        static_cast<platform::CGFloat>(kLogoHeight)});
   auto image = platform::ImageRegistry::shared().find(kLogoImage);
-  logo_->setImage(image ? image->withRenderingMode(platform::RenderingMode::Automatic) : nullptr);
+  // The one-colour logo is a template picture: it is painted in the tint, so it follows the mode
+  // (a black mark on the dark page would all but vanish).
+  logo_->setImage(image);
   logo_->setTintColor(Styles_n::fillColor());
   auto container = platform::View::create(
       {0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoContainerHeight)});

@@ -9,6 +9,8 @@
 #include "foundation_ui/fonts.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
+#include "platform/ui/view_renderer.h"
+#include "foundation/colors.h"
 #include "service/app_data.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
@@ -116,6 +118,32 @@ TEST_F(DetailHeaderTest, TheBarIsTintedBlackOnlyInTheLightMode) {
       }
     }
   }
+}
+
+// The bar's logo is painted in the mode's fill colour: light on the dark page, dark on the light.
+TEST_F(DetailHeaderTest, TheLogoFollowsTheMode) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    Settings::singleton().setIsDarkMode(dark);
+    auto p = page();
+    ASSERT_TRUE(p->logo());
+    platform::RenderOptions options;
+    options.scale = 1;
+    const auto picture = platform::renderView(*p->logo(), options);
+    ASSERT_TRUE(picture);
+    const platform::Color fill = Styles_n::fillColor();
+    int inked = 0;
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+      for (int x = 0; x < picture->pixelWidth(); ++x) {
+        const platform::Color px = picture->pixelColor(x, y);
+        if (px.alpha() < 0.9f) continue;
+        ++inked;
+        EXPECT_TRUE(px.withAlpha(1).isClose(fill.withAlpha(1), 0.05f)) << px.description() << " at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(inked, 20) << "the logo's letters";
+  }
+  Settings::singleton().setIsDarkMode(false);
 }
 
 TEST_F(DetailHeaderTest, ArtistLayoutAtHalfWay) {

@@ -71,8 +71,11 @@ void drawTextLine(DrawingContext& ctx, const AttributedString& text, TextRange r
       ctx.drawText(std::move(cmd));
     } else if (a.attachment->image) {
       const Rect& ab = a.attachment->bounds;
-      ctx.drawImage(*a.attachment->image, {x + ab.origin.x, baseline - ab.origin.y - ab.size.height, ab.size.width,
-                                           ab.size.height});
+      // A template image without a tint of its own is painted in the text colour of its place,
+      // so a mark drawn into a line follows the line's colour (light text on a dark page).
+      ctx.drawImage(*a.attachment->image,
+                    {x + ab.origin.x, baseline - ab.origin.y - ab.size.height, ab.size.width, ab.size.height},
+                    BlendMode::Normal, 1.0f, a.foregroundColor.value_or(Color::blackColor()));
     }
     if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::None) {
       float thickness = std::max(1.0f, font->pointSize() / 14.0f) * (*a.underlineStyle == UnderlineStyle::Thick ? 2 : 1);

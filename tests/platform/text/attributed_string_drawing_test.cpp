@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/text/font_registry.h"
 
 namespace melvo::platform {
@@ -74,6 +76,54 @@ TEST(AttributedStringDrawingTest, GlyphsArePaintedInsideTheTextBox) {
   }
   EXPECT_GT(inside, 200);
   EXPECT_EQ(outside, 0);
+}
+
+// A template image drawn into a line takes the colour of its place, as the line's text does
+// (the explicit mark in a light meta line on a dark page); an image with colours of its own or a
+// tint of its own keeps them.
+TEST(AttributedStringDrawingTest, TemplateAttachmentsTakeTheColourOfTheirPlace) {
+  FakeTextMeasurer m;
+  const auto square = Image::filled(4, 4, Color::fromInt(0x000000));
+  struct Case {
+    const char* what;
+    ImagePtr image;
+    std::optional<Color> textColour;
+    Color expected;
+  };
+  const Case cases[] = {
+      {"template in white text", square->withRenderingMode(RenderingMode::AlwaysTemplate), Color::whiteColor(),
+       Color::whiteColor()},
+      {"template in red text", square->withRenderingMode(RenderingMode::AlwaysTemplate), Color::fromInt(0xFF0000),
+       Color::fromInt(0xFF0000)},
+      {"template without a text colour", square->withRenderingMode(RenderingMode::AlwaysTemplate), std::nullopt,
+       Color::blackColor()},
+      {"template with its own tint", square->withTintColor(Color::fromInt(0x00FF00)), Color::whiteColor(),
+       Color::fromInt(0x00FF00)},
+      {"original colours", square, Color::whiteColor(), Color::blackColor()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextAttributes a;
+    a.font = Font::synthetic("Fake", 10);
+    a.foregroundColor = c.textColour;
+    a.attachment = TextAttachment{c.image, {0, 0, 4, 4}};
+    DrawingContext ctx({20, 20}, false, 1);
+    ctx.fillRect({0, 0, 20, 20}, Color::fromInt(0x0000FF));
+    drawAttributedString(ctx, AttributedString(std::string(kAttachmentCharacter), a), {0, 0, 20, 20},
+                         kStringDrawingUsesLineFragmentOrigin, &m);
+    const auto img = ctx.image();
+    ASSERT_TRUE(img);
+    int painted = 0;
+    for (int y = 0; y < img->pixelHeight(); ++y) {
+      for (int x = 0; x < img->pixelWidth(); ++x) {
+        const Color px = img->pixelColor(x, y);
+        if (px.isClose(Color::fromInt(0x0000FF), 0.01f)) continue;
+        ++painted;
+        EXPECT_TRUE(px.isClose(c.expected, 0.01f)) << px.description() << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(painted, 16) << "the attachment's 4 x 4 points";
+  }
 }
 
 }  // namespace
