@@ -183,17 +183,8 @@ void BM_EntryAgainstFloorInTurns(benchmark::State& state) {
       floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
     store.flush();
-    bool entryFirst = true;
-    for (auto _ : state) {
-      if (entryFirst) {
-        entryBurst();
-        floorBurst();
-      } else {
-        floorBurst();
-        entryBurst();
-      }
-      entryFirst = !entryFirst;
-    }
+    melvo::bench::runInTurns(
+        state, [&] { return entryBurst(), true; }, [&] { return floorBurst(), true; }, "");
   }
   auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
   const double entry = sum(entrySeconds), floorTotal = sum(floorSeconds);

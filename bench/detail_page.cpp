@@ -412,15 +412,7 @@ void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
         timedOpening(scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); }));
     return true;
   };
-  bool pageFirst = true;
-  for (auto _ : state) {
-    const bool ok = pageFirst ? pageRun() && floorRun() : floorRun() && pageRun();
-    pageFirst = !pageFirst;
-    if (!ok) {
-      state.SkipWithError("the album page showed its empty state");
-      return;
-    }
-  }
+  if (!melvo::bench::runInTurns(state, pageRun, floorRun, "the album page showed its empty state")) return;
   melvo::bench::reportTurns(state, "page", pageSeconds, floorSeconds);
 }
 BENCHMARK(BM_DetailPageAgainstFloorInTurns)

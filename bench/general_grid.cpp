@@ -317,15 +317,7 @@ void BM_GeneralGridFiftyPagesAgainstFloorInTurns(benchmark::State& state) {
     scene.settle();
     return items == static_cast<std::size_t>(kGridPages * kGridPageSize);
   };
-  bool gridFirst = true;
-  for (auto _ : state) {
-    const bool ok = gridFirst ? gridRun() && floorRun() : floorRun() && gridRun();
-    gridFirst = !gridFirst;
-    if (!ok) {
-      state.SkipWithError("the grid or its floor did not get its 50 pages");
-      return;
-    }
-  }
+  if (!bench::runInTurns(state, gridRun, floorRun, "the grid or its floor did not get its 50 pages")) return;
   bench::reportTurns(state, "grid", gridSeconds, floorSeconds);
   // The grid's part spent waiting for its replies (the request road's, as the floor's).
   state.counters["grid_wait_ms"] = benchmark::Counter(gridWaiting * 1000, benchmark::Counter::kAvgIterations);

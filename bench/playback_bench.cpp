@@ -218,17 +218,7 @@ void BM_QueueAddOneAt10000AgainstFloorInTurns(benchmark::State& state) {
     written = writeFloorCopy(bytes) && written;
     floorSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   };
-  bool editFirst = true;
-  for (auto _ : state) {
-    if (editFirst) {
-      edit();
-      floor();
-    } else {
-      floor();
-      edit();
-    }
-    editFirst = !editFirst;
-  }
+  melvo::bench::runInTurns(state, [&] { return edit(), true; }, [&] { return floor(), true; }, "");
   if (!written) state.SkipWithError("the floor's write failed");
   const double editTotal = std::accumulate(editSeconds.begin(), editSeconds.end(), 0.0);
   const double floorTotal = std::accumulate(floorSeconds.begin(), floorSeconds.end(), 0.0);

@@ -469,17 +469,8 @@ void BM_RenderHomeScreenAgainstFloorInTurns(benchmark::State& state) {
     image.reset();
     floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   };
-  bool renderFirst = true;
-  for (auto _ : state) {
-    if (renderFirst) {
-      renderFrame();
-      floorFrame();
-    } else {
-      floorFrame();
-      renderFrame();
-    }
-    renderFirst = !renderFirst;
-  }
+  bench::runInTurns(
+      state, [&] { return renderFrame(), true; }, [&] { return floorFrame(), true; }, "");
   bench::reportTurns(state, "render", renderSeconds, floorSeconds);
   state.counters["floor_pixels_off"] = floorPixelsOff(*scene->window, options, p);
   const Primitives after = primitivesOf(*scene->window);

@@ -1,5 +1,5 @@
 #pragma once
-// Figures of a list of measured times.
+// Figures of a list of measured times, and an entry and its floor timed in turns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +32,23 @@ inline void reportTurns(benchmark::State& state, const std::string& entry, const
   state.counters[entry + "_median_ms"] = entryMedian;
   state.counters["floor_median_ms"] = floorMedian;
   state.counters["median_ratio"] = floorMedian > 0 ? entryMedian / floorMedian : 0;
+}
+
+// Runs the entry and its floor once each per iteration, which of them goes first alternating,
+// so both meet the same load and the same state of the machine. Each returns false when its run
+// failed: the round then stops, skipped with `failure`, and the answer is false.
+template <class Entry, class Floor>
+bool runInTurns(benchmark::State& state, Entry&& entry, Floor&& floor, const char* failure) {
+  bool entryFirst = true;
+  for (auto _ : state) {
+    const bool ok = entryFirst ? entry() && floor() : floor() && entry();
+    entryFirst = !entryFirst;
+    if (!ok) {
+      state.SkipWithError(failure);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace melvo::bench
