@@ -98,12 +98,12 @@ constexpr bool kZeroFirstKeyByte = true;
 constexpr std::string_view kDiskCacheLogDomain = "diskcache";
 // A cache file replaced whole; something other than a file in its place (a folder) is set
 // aside once so that the cache goes on, and a write that cannot be made is logged.
-constexpr std::filesystem::perms kCacheFileMode = std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_write |
-                                                  std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-bool writeCacheFile(const std::filesystem::path& path, std::string_view bytes) {
+// Readable by the user only.
+constexpr std::filesystem::perms kCacheFileMode = platform::storage::kPrivateFileMode;
+bool writeCacheFile(const std::filesystem::path& path, std::string_view bytes,
+                    platform::storage::ReplacedFile replaced = platform::storage::ReplacedFile::Dropped) {
   return platform::storage::writeStoreFile(path, bytes, kCacheFileMode, platform::storage::WriteDurability::Durable,
-                                           kDiskCacheLogDomain);
+                                           kDiskCacheLogDomain, replaced);
 }
 // How long waitUntilIdle waits for replaced values to be freed: far longer than any teardown.
 constexpr double kIdleWaitLimitSeconds = 60;
@@ -663,6 +663,8 @@ DiskCache::~DiskCache() {
 
 bool DiskCache::gathered(std::string_view file) { return file == Util::kDefaultConfigFile; }
 
+bool DiskCache::keptWithLastGoodCopy(std::string_view file) { return file == Util::kPlayerDataFile; }
+
 DiskCache& DiskCache::current() { return platform::World::current().service<DiskCache>(); }
 
 fs::path DiskCache::pathFor(std::string_view name) const {
@@ -699,25 +701,51 @@ DiskCache::Contents DiskCache::decodeFile(const std::optional<std::string>& text
   return c;
 }
 
-DiskCache::Contents DiskCache::readForLoad(const fs::path& path) const {
-  Contents c = read(path);
-  if (c.unreadable) {
-    std::error_code ec;
+std::optional<std::string> DiskCache::recoverFromLastGoodCopy(const fs::path& path) const {
+  const std::string key = keyString();
+  return platform::storage::recoverFromLastGoodCopy(
+      path,
+      [&key](std::string_view bytes) {
+        const auto status = disk_cache_file::decode(bytes, key).status;
+        return status == disk_cache_file::Status::Read || status == disk_cache_file::Status::ReadOlderForm;
+      },
+      kDiskCacheLogDomain);
+}
+
+DiskCache::Contents DiskCache::readForLoad(const std::string& file, const fs::path& path) const {
+  auto bytes = platform::storage::readFile(path);
+  Contents c = decodeFile(bytes, path);
+  const bool kept = keptWithLastGoodCopy(file);
+  std::error_code ec;
+  if (kept && (c.unreadable || (!bytes && fs::exists(fs::symlink_status(path, ec))))) {
+    // Set aside, not deleted, and the last good copy read in its place.
+    const auto copy = recoverFromLastGoodCopy(path);
+    if (!copy) {
+      c = Contents{};
+      c.unreadable = true;
+      return c;
+    }
+    c = decodeFile(copy, path);
+  } else if (c.unreadable) {
     fs::remove(path, ec);
-  } else if (c.olderForm) {
-    write(path, c.dict, keyString());
+  }
+  if (c.olderForm) {
+    write(path, c.dict, keyString(),
+          kept ? platform::storage::ReplacedFile::KeptAsLastGood : platform::storage::ReplacedFile::Dropped);
   }
   return c;
 }
 
-bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key, std::string& bytes) const {
+bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key, std::string& bytes,
+                      platform::storage::ReplacedFile replaced) const {
   return disk_cache_file::encodeInto(dict, key, bytes) == disk_cache_file::Encoded::Done &&
-         writeCacheFile(path, bytes);
+         writeCacheFile(path, bytes, replaced);
 }
 
-bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key) const {
+bool DiskCache::write(const fs::path& path, const Value& dict, const std::string& key,
+                      platform::storage::ReplacedFile replaced) const {
   std::string bytes;
-  return write(path, dict, key, bytes);
+  return write(path, dict, key, bytes, replaced);
 }
 
 namespace {
@@ -741,28 +769,35 @@ class ReplacedCopy {
 }  // namespace
 
 bool DiskCache::writeAssembled(const fs::path& path, const disk_cache_file::Archives& archives, const std::string& key,
-                               std::string& bytes) {
+                               std::string& bytes, platform::storage::ReplacedFile inPlace) {
   // Made on the file's queue with the first piece, while the cipher goes on.
   std::optional<platform::storage::AtomicFileWriter> file;
   std::shared_ptr<const ReplacedCopy> replaced;
+  // The last good copy the write replaces, when the file in place takes its name.
+  std::shared_ptr<const ReplacedCopy> replacedLastGood;
   disk_cache_file::SealHelpers helpers{tagQueue_.get(), fileQueue_.get(), {}};
   // Each piece goes on to the device as soon as it is in the file, while the next are sealed:
   // the commit's flush then waits for little more than the last of them.
   helpers.sink = [&](std::string_view piece) {
     if (!file) {
       replaced = std::make_shared<const ReplacedCopy>(path);
+      if (inPlace == platform::storage::ReplacedFile::KeptAsLastGood) {
+        replacedLastGood = std::make_shared<const ReplacedCopy>(platform::storage::lastGoodCopyOf(path));
+      }
       file.emplace(path, kCacheFileMode);
     }
     file->append(piece);
     file->startWriteOut();
   };
   if (disk_cache_file::assembleInto(archives, key, bytes, helpers) != disk_cache_file::Encoded::Done) return false;
-  bool written = file && file->commit(platform::storage::WriteDurability::Durable);
+  bool written = file && file->commit(platform::storage::WriteDurability::Durable, inPlace);
   // Whatever failed on the way (something else standing in the file's place, say) is met again
   // by the usual write of the whole bytes, which sets such a thing aside and logs what fails.
-  if (!written) written = writeCacheFile(path, bytes);
-  // The replaced copy's space is given back on the file's queue, once the new one is in place.
-  if (replaced) fileQueue_->async([replaced = std::move(replaced)] {});
+  if (!written) written = writeCacheFile(path, bytes, inPlace);
+  // The replaced copies' space is given back on the file's queue, once the new one is in place.
+  if (replaced || replacedLastGood) {
+    fileQueue_->async([replaced = std::move(replaced), replacedLastGood = std::move(replacedLastGood)] {});
+  }
   return written;
 }
 
@@ -790,25 +825,51 @@ std::optional<Value> DiskCache::valueIn(const Written& written, const std::strin
   return std::nullopt;
 }
 
-DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key) {
+DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::path& path, const std::string& key,
+                                          platform::storage::ReplacedFile& replaced) {
+  using platform::storage::ReplacedFile;
+  // A file kept with its last good copy: what read back becomes that copy, what did not is set
+  // aside; any other file is written over.
+  const bool kept = keptWithLastGoodCopy(file);
+  const auto readBack = [&](bool good) {
+    replaced = !kept ? ReplacedFile::Dropped : good ? ReplacedFile::KeptAsLastGood : ReplacedFile::SetAside;
+  };
+  replaced = ReplacedFile::Dropped;
   Written out;
   auto it = written_.find(file);
   // Nobody else touched the file since it was written here: its object is the one in memory.
   if (it != written_.end() && it->second.identity && it->second.keyString == key && identityOf(path) == it->second.identity) {
+    readBack(true);
     out = std::move(it->second);
     written_.erase(it);
     return out;
   }
   const bool present = platform::storage::readFileInto(path, readBuffer_);
+  std::error_code ec;
+  // Something other than a file in the file's place (a folder) reads as nothing.
+  const bool standsInPlace = !present && fs::exists(fs::symlink_status(path, ec));
   if (it == written_.end()) {
     Contents c = decodeFile(present ? std::optional<std::string>(readBuffer_) : std::nullopt, path);
-    if (!c.unreadable) out.dict = std::move(c.dict);
+    if (!c.unreadable && !(kept && standsInPlace)) {
+      if (present) readBack(true);
+      out.dict = std::move(c.dict);
+      return out;
+    }
+    readBack(false);
+    // The run has written nothing of the file yet: it starts from the last good copy.
+    if (kept) {
+      Contents copy = decodeFile(platform::storage::readFile(platform::storage::lastGoodCopyOf(path)), path);
+      if (!copy.unreadable) out.dict = std::move(copy.dict);
+    }
     return out;
   }
   Written last = std::move(it->second);
   written_.erase(it);
   // The same bytes under the same key setting decode to the same object.
-  if (present && readBuffer_ == last.bytes && last.keyString == key) return last;
+  if (present && readBuffer_ == last.bytes && last.keyString == key) {
+    readBack(true);
+    return last;
+  }
   // Damaged since (changed bytes, cut, foreign) or something other than a file in its place:
   // the object written last is what this run holds and shows, so the write starts from it, not
   // from the nothing the damage reads as. A file read back whole (another writer's) is taken,
@@ -817,10 +878,13 @@ DiskCache::Written DiskCache::takeForSave(const std::string& file, const fs::pat
   if (present) {
     c = decodeFile(readBuffer_, path);
   } else {
-    std::error_code ec;
-    c.unreadable = fs::exists(fs::symlink_status(path, ec));
+    c.unreadable = standsInPlace;
   }
-  if (c.unreadable) return last;
+  if (c.unreadable) {
+    readBack(false);
+    return last;
+  }
+  if (present) readBack(true);
   out.bytes = std::move(last.bytes);
   keepSavedValues(file, last);
   out.dict = std::move(c.dict);
@@ -957,7 +1021,8 @@ void DiskCache::writeWaiting(const std::string& file) {
   if (!done.empty()) fileQueue_->async([done = std::move(done)]() mutable { done.clear(); });
   const fs::path path = pathFor(file);
   const std::string cipherKey = keyString();
-  Written next = takeForSave(file, path, cipherKey);
+  platform::storage::ReplacedFile inPlace = platform::storage::ReplacedFile::Dropped;
+  Written next = takeForSave(file, path, cipherKey, inPlace);
   Value& dict = next.dict;
   // The archives the changes replace: a long list's holds many pieces, let go of beside the
   // seal too.
@@ -1002,7 +1067,7 @@ void DiskCache::writeWaiting(const std::string& file) {
       return;
     }
   }
-  if (writeAssembled(path, next.archives, cipherKey, next.bytes)) {
+  if (writeAssembled(path, next.archives, cipherKey, next.bytes, inPlace)) {
     next.keyString = cipherKey;
     next.identity = identityOf(path);
     written_[file] = std::move(next);
@@ -1056,9 +1121,15 @@ std::optional<Value> DiskCache::load(const std::string& file, const std::string&
 }
 
 const Value* DiskCache::objectForLoad(const std::string& file, const fs::path& path) {
+  const bool kept = keptWithLastGoodCopy(file);
   if (!platform::storage::readFileInto(path, loadBuffer_)) {
     readBack_.erase(file);
-    return nullptr;
+    // Something other than a file in place of a file kept with its last good copy: the copy.
+    std::error_code ec;
+    if (!kept || !fs::exists(fs::symlink_status(path, ec))) return nullptr;
+    auto copy = recoverFromLastGoodCopy(path);
+    if (!copy) return nullptr;
+    loadBuffer_ = std::move(*copy);
   }
   const std::string cipherKey = keyString();
   if (auto it = readBack_.find(file);
@@ -1067,24 +1138,35 @@ const Value* DiskCache::objectForLoad(const std::string& file, const fs::path& p
   }
   readBack_.erase(file);
   Contents c = decodeFile(loadBuffer_, path);
+  if (c.unreadable && kept) {
+    // Set aside, not deleted, and the last good copy read in its place.
+    auto copy = recoverFromLastGoodCopy(path);
+    if (!copy) return nullptr;
+    loadBuffer_ = std::move(*copy);
+    c = decodeFile(loadBuffer_, path);
+  }
   if (c.unreadable) {
     std::error_code ec;
     fs::remove(path, ec);
     return nullptr;
   }
-  Written& kept = readBack_[file];
-  kept.keyString = cipherKey;
-  kept.dict = std::move(c.dict);
+  Written& read = readBack_[file];
+  read.keyString = cipherKey;
+  read.dict = std::move(c.dict);
   // A file of the older form is rewritten now; the new bytes are the ones to match next time.
-  if (!c.olderForm || !write(path, kept.dict, cipherKey, kept.bytes)) kept.bytes = loadBuffer_;
-  return &kept.dict;
+  if (!c.olderForm ||
+      !write(path, read.dict, cipherKey, read.bytes,
+             kept ? platform::storage::ReplacedFile::KeptAsLastGood : platform::storage::ReplacedFile::Dropped)) {
+    read.bytes = loadBuffer_;
+  }
+  return &read.dict;
 }
 
 std::optional<Value> DiskCache::loadAll(const std::string& file) {
   std::optional<Value> result;
   onQueue([&] {
     writeWaiting(file);
-    Contents c = readForLoad(pathFor(file));
+    Contents c = readForLoad(file, pathFor(file));
     if (c.unreadable) return;
     result = std::move(c.dict);
   });
@@ -1112,6 +1194,8 @@ void DiskCache::removeFile(const std::string& file) {
     }
     std::error_code ec;
     fs::remove(pathFor(file), ec);
+    // Its last good copy goes with it: nothing of it comes back from there.
+    if (keptWithLastGoodCopy(file)) fs::remove(platform::storage::lastGoodCopyOf(pathFor(file)), ec);
     written_.erase(file);
     for (auto it = memory_.begin(); it != memory_.end();) {
       it = it->first.first == file ? memory_.erase(it) : std::next(it);

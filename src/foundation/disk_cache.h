@@ -28,6 +28,13 @@
 // Nothing here reports an error or throws: a damaged or foreign file (wrong tag, wrong key,
 // not an archive of an object, nested too deep) reads as absent and is deleted; a value nested
 // deeper than platform::kMaxJsonDepth is not saved; a failed write keeps the previous file.
+//
+// The player's file ("playerData": the stored queue, the queue histories, the playing song) is
+// kept with its last good copy instead ("<file>.last-good", platform::storage): each write keeps
+// the file it replaces as that copy once it read back (its identity on disk unchanged since this
+// cache wrote it, or its bytes decoded), and sets aside one that did not ("<file>.damaged"),
+// never writing over it unseen. A load that finds the file damaged (or something other than a
+// file in its place) sets it aside and reads the copy, put back in the file's place.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,6 +49,7 @@
 
 #include "platform/crypto/bytes.h"
 #include "platform/runtime/value.h"
+#include "platform/storage/file_io.h"
 
 namespace melvo::platform {
 class World;
@@ -178,6 +186,8 @@ class DiskCache {
   // How long a save of a gathered file waits for others to join its write.
   static constexpr double kGatherSeconds = 3;
   static bool gathered(std::string_view file);
+  // Whether the file is kept with its last good copy (see above).
+  static bool keptWithLastGoodCopy(std::string_view file);
 
  private:
   // A key's change waiting for the queue: archived by the caller. An archive without its value
@@ -205,18 +215,23 @@ class DiskCache {
   Contents read(const std::filesystem::path& path) const;
   Contents decodeFile(const std::optional<std::string>& bytes, const std::filesystem::path& path) const;
   // Reads for a load: deletes an unreadable file, rewrites one of the older form.
-  Contents readForLoad(const std::filesystem::path& path) const;
+  Contents readForLoad(const std::string& file, const std::filesystem::path& path) const;
+  // A file kept with its last good copy that did not read back: set aside, and the copy's bytes
+  // (put back in its place) when they decode.
+  std::optional<std::string> recoverFromLastGoodCopy(const std::filesystem::path& path) const;
   // The file's object for a load of one key (as readForLoad), decoded once for as long as the
   // file holds the same bytes; nullptr when the file is missing or unreadable. On the queue.
   const Value* objectForLoad(const std::string& file, const std::filesystem::path& path);
   // Writes the file under the key string; `bytes` gets the file's bytes (its room reused).
-  bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes) const;
-  bool write(const std::filesystem::path& path, const Value& dict, const std::string& key) const;
+  bool write(const std::filesystem::path& path, const Value& dict, const std::string& key, std::string& bytes,
+             platform::storage::ReplacedFile replaced = platform::storage::ReplacedFile::Dropped) const;
+  bool write(const std::filesystem::path& path, const Value& dict, const std::string& key,
+             platform::storage::ReplacedFile replaced = platform::storage::ReplacedFile::Dropped) const;
   // Writes the file assembled from the archives under the key string, each piece of it written
   // as soon as it is sealed (while the rest is still being sealed); `bytes` gets the file's
   // bytes (its room reused).
   bool writeAssembled(const std::filesystem::path& path, const disk_cache_file::Archives& archives,
-                      const std::string& key, std::string& bytes);
+                      const std::string& key, std::string& bytes, platform::storage::ReplacedFile replaced);
   // Where a file stands on the disk (device, inode, size, change times): a file replaced or
   // written by anyone else shows another identity.
   struct FileIdentity {
@@ -238,7 +253,11 @@ class DiskCache {
   // The file's object for a save: the one last written (with its values' archives) when the
   // file still holds its bytes, else read from the file (empty when absent or unreadable, no
   // archives); `bytes` is the buffer of the bytes last written, for reuse. On the queue.
-  Written takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key);
+  // `replaced` gets what the write does with the file in place (a file kept with its last good
+  // copy: keep it as that copy when it read back, set it aside when it did not; if so, a first
+  // save of the run starts from the copy's object).
+  Written takeForSave(const std::string& file, const std::filesystem::path& path, const std::string& key,
+                      platform::storage::ReplacedFile& replaced);
   // Moves the values saved in this run that live in `written` (the file's object, about to be
   // dropped) into the in-memory map.
   void keepSavedValues(const std::string& file, Written& written);
@@ -288,6 +307,8 @@ inline constexpr std::string_view kDefaultConfigFile = "defaultconfig";
 inline constexpr std::string_view kCurrentDefaultConfigKey = "currentDefaultConfig";
 inline constexpr std::string_view kHomeKey = "home";
 inline constexpr std::string_view kUserMyMusicKey = "usermymusic";
+// The player's file (the stored queue and its neighbours), kept with its last good copy.
+inline constexpr std::string_view kPlayerDataFile = "playerData";
 
 // The background queue of the cache (serial, "com.melvo.archiveDate.backgroundQueue").
 platform::DispatchQueue& backgroundQueue();

@@ -24,6 +24,8 @@ namespace melvo::stored_queue {
 namespace {
 
 constexpr std::string_view kStoredQueueDomain = "playback.queue";
+// The disk cache keeps this file with its last good copy: a damaged file never costs the queue.
+static_assert(std::string_view(kFile) == Util::kPlayerDataFile);
 
 // ---- the write
 

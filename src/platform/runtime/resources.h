@@ -18,6 +18,13 @@ namespace melvo::platform {
 std::filesystem::path defaultResourcesDir();
 std::filesystem::path defaultSandboxRoot();
 
+// Makes the folder and each of its missing parents with exactly `mode` (the umask takes nothing
+// away; folders already there are left as they are): the data folder and the missing folders of
+// the user's data path above it are private to the user, 0700, as the XDG base directory rules
+// ask. False when `dir` is not a folder afterwards.
+bool makeFolders(const std::filesystem::path& dir,
+                 std::filesystem::perms mode = std::filesystem::perms::owner_all);
+
 namespace detail {
 // The folders this build was configured with ("" when unknown).
 const char* installedResourcesOfBuild();

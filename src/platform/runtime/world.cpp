@@ -6,7 +6,11 @@
 #include <system_error>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/loop_core.h"
@@ -112,6 +116,28 @@ std::filesystem::path defaultSandboxRoot() {
   return std::filesystem::temp_directory_path(ec) / ("melvo-" + std::to_string(::getuid()));
 }
 
+bool makeFolders(const std::filesystem::path& dir, std::filesystem::perms mode) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return true;
+  // The missing folders from the topmost down: each made, then given its mode, so the umask
+  // takes nothing away from it and nothing is ever wider than asked.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = dir; !at.empty() && !std::filesystem::exists(at, ec); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  const auto bits = static_cast<mode_t>(mode) & 07777;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    // Made no wider than its owner's part until it has its mode.
+    if (::mkdir(it->c_str(), bits & 0700) == 0) {
+      ::chmod(it->c_str(), bits);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return std::filesystem::is_directory(dir, ec);
+}
+
 World::World(WorldOptions options) : options_(std::move(options)) {
   if (gCurrent.load() != nullptr) {
     detail::fatal("a World already exists: destroy it before building another (one World at a time)");
@@ -131,9 +157,7 @@ World::World(WorldOptions options) : options_(std::move(options)) {
                 "folder in WorldOptions::resourcesDir");
   }
   if (sandboxNamed) {
-    for (const char* dir : {"Documents", "Library", "Caches"}) {
-      std::filesystem::create_directories(options_.sandboxRoot / dir, ec);
-    }
+    for (const char* dir : {"Documents", "Library", "Caches"}) makeFolders(options_.sandboxRoot / dir);
   }
 
   impl_ = std::make_unique<Impl>();

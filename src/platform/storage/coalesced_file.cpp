@@ -25,6 +25,7 @@ struct CoalescedFile::Core {
   fs::perms folderMode;
   std::mutex writeMutex;  // one write at a time; held while the snapshot runs
   Snapshot snapshot;      // guarded by writeMutex; empty once closed
+  storage::ReadsBack readsBack;  // guarded by writeMutex: set when the last good copy is kept
   bool unsynced = false;  // guarded by writeMutex: the file was written visibly, not yet synced
   std::mutex stateMutex;  // the counters below
   std::uint64_t changes = 0;
@@ -49,8 +50,10 @@ struct CoalescedFile::Core {
     if (bytes) {
       // A write that cannot be made stays pending (logged); something other than a file in
       // the file's place is set aside so that the next write is made.
+      const auto replaced =
+          readsBack ? storage::replacedFileFor(file, readsBack) : storage::ReplacedFile::Dropped;
       if (!storage::ensureDirectory(file.parent_path(), folderMode) ||
-          !storage::writeStoreFile(file, *bytes, mode, durability, kCoalescedFileLogDomain)) {
+          !storage::writeStoreFile(file, *bytes, mode, durability, kCoalescedFileLogDomain, replaced)) {
         return false;
       }
       unsynced = durability == storage::WriteDurability::Visible;
@@ -135,6 +138,11 @@ CoalescedFile::~CoalescedFile() {
 }
 
 const fs::path& CoalescedFile::file() const { return core_->file; }
+
+void CoalescedFile::keepLastGoodCopy(std::function<bool(std::string_view)> readsBack) {
+  std::lock_guard write(core_->writeMutex);
+  core_->readsBack = std::move(readsBack);
+}
 
 void CoalescedFile::changed() {
   {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace melvo::platform {
 
@@ -32,21 +33,21 @@ class CoalescedFile {
   // The file's bytes for the current state; nothing when nothing should be written.
   using Snapshot = std::function<std::optional<std::string>()>;
 
-  // `mode`: the file's permissions; `folderMode`: its folder's, when the folder is made.
+  // `mode`: the file's permissions; `folderMode`: its folder's, when the folder is made (both
+  // the user's only unless said otherwise).
   CoalescedFile(std::filesystem::path file, Snapshot snapshot,
-                std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                              std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                std::filesystem::perms folderMode = std::filesystem::perms::owner_all |
-                                                    std::filesystem::perms::group_read |
-                                                    std::filesystem::perms::group_exec |
-                                                    std::filesystem::perms::others_read |
-                                                    std::filesystem::perms::others_exec);
+                std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perms folderMode = std::filesystem::perms::owner_all);
   ~CoalescedFile();
   CoalescedFile(const CoalescedFile&) = delete;
   CoalescedFile& operator=(const CoalescedFile&) = delete;
 
   // The owner's state changed: the file is rewritten at the end of this turn of the main loop.
   void changed();
+  // From now on every write keeps the file's last good copy (storage::writeStoreFileKeepingLastGood:
+  // the file it replaces, when its bytes read back as `readsBack` says; one that does not is set
+  // aside). Call it before the first change.
+  void keepLastGoodCopy(std::function<bool(std::string_view)> readsBack);
   // Writes now when anything changed since the last write that finished; true when the file
   // holds the current state (a failed write stays pending and is tried again at the next change).
   // The write is in place on return; its flush to the device follows on the writer thread.

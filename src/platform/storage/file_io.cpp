@@ -11,6 +11,7 @@
 
 #include "platform/crypto/random.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/resources.h"
 
 namespace melvo::platform::storage {
 
@@ -54,19 +55,97 @@ std::optional<Value> readJsonFile(const fs::path& path, std::string_view logDoma
   return value;
 }
 
-std::optional<fs::path> setAsideDamagedFile(const fs::path& path, std::string_view logDomain) {
+namespace {
+
+constexpr std::string_view kFileIoLogDomain = "storage.file";
+
+// The first name "<file>.damaged", "<file>.damaged-1", ... that nothing stands at.
+std::string damagedNameFor(const fs::path& path) {
   std::error_code ec;
   const std::string base = path.string() + kDamagedFileSuffix;
   std::string target = base;
   for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n);
+  return target;
+}
+
+void logSetAside(const fs::path& path, const std::string& target, std::string_view logDomain) {
+  logWarning(logDomain, path.filename().string() + " was damaged and was set aside as " +
+                            fs::path(target).filename().string());
+}
+
+// Sets the file aside under a second name, leaving it in place until the write that follows
+// replaces it, so the file's name never stands empty; a folder (or a file system without hard
+// links) is moved away instead.
+bool setAsideInPlace(const fs::path& path, std::string_view logDomain) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string target = damagedNameFor(path);
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      logSetAside(path, target, logDomain);
+      return true;
+    }
+    if (errno == ENOENT) return true;  // nothing there any more: nothing is written over
+    if (errno != EEXIST) break;        // taken meanwhile: the next name
+  }
+  return setAsideDamagedFile(path, logDomain).has_value();
+}
+
+// Makes the file in place the last good copy: a second name of its bytes, put over the copy
+// before in one rename. A failure is logged and keeps the copy before.
+void keepAsLastGoodCopy(const fs::path& path) {
+  const fs::path kept = lastGoodCopyOf(path);
+  const fs::path link = path.parent_path() / ("." + kept.filename().string() + ".tmp");
+  ::unlink(link.c_str());
+  if (::link(path.c_str(), link.c_str()) == 0) {
+    if (::rename(link.c_str(), kept.c_str()) == 0) return;
+    ::unlink(link.c_str());
+  } else if (errno == ENOENT) {
+    return;  // nothing in place to keep
+  } else if (auto bytes = readFile(path)) {
+    // A file system without hard links: a copy of its own.
+    if (writeFileAtomically(kept, *bytes, kPrivateFileMode, WriteDurability::Durable)) return;
+  }
+  logWarning(kFileIoLogDomain, "the last good copy of " + path.filename().string() + " was not renewed");
+}
+
+}  // namespace
+
+std::optional<fs::path> setAsideDamagedFile(const fs::path& path, std::string_view logDomain) {
+  std::error_code ec;
+  const std::string target = damagedNameFor(path);
   fs::rename(path, target, ec);
   if (ec) {
     logError(logDomain, "the damaged file " + path.filename().string() + " could not be set aside: " + ec.message());
     return std::nullopt;
   }
-  logWarning(logDomain, path.filename().string() + " was damaged and was set aside as " +
-                            fs::path(target).filename().string());
+  logSetAside(path, target, logDomain);
   return fs::path(target);
+}
+
+bool readsAsJsonObject(std::string_view bytes) {
+  const auto value = readJson(bytes);
+  return value && value->is_object();
+}
+
+fs::path lastGoodCopyOf(const fs::path& path) { return path.string() + kLastGoodCopySuffix; }
+
+std::optional<std::string> recoverFromLastGoodCopy(const fs::path& path, const ReadsBack& readsBack,
+                                                   std::string_view logDomain) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec)) && !setAsideDamagedFile(path, logDomain)) return std::nullopt;
+  const fs::path kept = lastGoodCopyOf(path);
+  if (!fs::exists(fs::symlink_status(kept, ec))) return std::nullopt;
+  auto bytes = readFile(kept);
+  if (!bytes || !readsBack(*bytes)) {
+    logWarning(logDomain, "the last good copy of " + path.filename().string() + " does not read either");
+    return std::nullopt;
+  }
+  // The file is made again from the copy, as a file of its own: damage to one never reaches the
+  // other.
+  if (!writeFileAtomically(path, *bytes, kPrivateFileMode, WriteDurability::Durable)) {
+    logWarning(logDomain, path.filename().string() + " could not be made again from its last good copy");
+  }
+  logWarning(logDomain, path.filename().string() + " was read back from its last good copy");
+  return bytes;
 }
 
 std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view logDomain) {
@@ -88,17 +167,20 @@ std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view lo
   }
   if (value) return value;
   logWarning(logDomain, "file " + path.filename().string() + " is unreadable (" + reason + ")");
-  setAsideDamagedFile(path, logDomain);
+  if (auto kept = recoverFromLastGoodCopy(path, readsAsJsonObject, logDomain)) return readJson(*kept);
   return std::nullopt;
 }
 
-bool ensureDirectory(const fs::path& dir, fs::perms mode) {
+ReplacedFile replacedFileFor(const fs::path& path, const ReadsBack& readsBack) {
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return true;
-  if (!fs::create_directories(dir, ec) && !fs::is_directory(dir, ec)) return false;
-  fs::permissions(dir, mode, fs::perm_options::replace, ec);
-  return true;
+  const auto status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return ReplacedFile::Dropped;
+  if (!fs::is_regular_file(status)) return ReplacedFile::SetAside;
+  const auto bytes = readFile(path);
+  return bytes && readsBack(*bytes) ? ReplacedFile::KeptAsLastGood : ReplacedFile::SetAside;
 }
+
+bool ensureDirectory(const fs::path& dir, fs::perms mode) { return makeFolders(dir, mode); }
 
 namespace {
 bool writeAll(int fd, std::string_view data) {
@@ -146,11 +228,15 @@ void AtomicFileWriter::startWriteOut() {
   startedOut_ = appended_;
 }
 
-bool AtomicFileWriter::commit(WriteDurability durability) {
+bool AtomicFileWriter::commit(WriteDurability durability, ReplacedFile replaced) {
   if (fd_ < 0) return false;
   bool ok = ok_ && (durability == WriteDurability::Visible || ::fsync(fd_) == 0);
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;
+  // The file in place is dealt with only once the new one is whole (and, for a durable write, on
+  // the device): a kill before the rename leaves the file as it was, with its copies.
+  if (ok && replaced == ReplacedFile::KeptAsLastGood) keepAsLastGoodCopy(path_);
+  if (ok && replaced == ReplacedFile::SetAside) ok = setAsideInPlace(path_, kFileIoLogDomain);
   if (ok) ok = ::rename(temp_.c_str(), path_.c_str()) == 0;
   if (!ok) ::unlink(temp_.c_str());
   ok_ = false;
@@ -165,15 +251,16 @@ void AtomicFileWriter::abandon() {
   ok_ = false;
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability) {
+bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability,
+                         ReplacedFile replaced) {
   AtomicFileWriter writer(path, mode);
   writer.append(data);
-  return writer.commit(durability);
+  return writer.commit(durability, replaced);
 }
 
 bool writeStoreFile(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability,
-                    std::string_view logDomain) {
-  if (writeFileAtomically(path, data, mode, durability)) return true;
+                    std::string_view logDomain, ReplacedFile replaced) {
+  if (writeFileAtomically(path, data, mode, durability, replaced)) return true;
   std::error_code ec;
   const auto status = fs::status(path, ec);
   if (fs::exists(status) && !fs::is_regular_file(status) && setAsideDamagedFile(path, logDomain) &&
@@ -182,6 +269,12 @@ bool writeStoreFile(const fs::path& path, std::string_view data, fs::perms mode,
   }
   logError(logDomain, "file " + path.filename().string() + " could not be written");
   return false;
+}
+
+bool writeStoreFileKeepingLastGood(const fs::path& path, std::string_view data, fs::perms mode,
+                                   WriteDurability durability, std::string_view logDomain,
+                                   const ReadsBack& readsBack) {
+  return writeStoreFile(path, data, mode, durability, logDomain, replacedFileFor(path, readsBack));
 }
 
 bool syncFile(const fs::path& path) {

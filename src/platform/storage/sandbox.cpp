@@ -1,5 +1,7 @@
 #include "platform/storage/sandbox.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/crypto/digest.h"
@@ -30,7 +32,14 @@ Sandbox::Sandbox(fs::path root, fs::path resources) : root_(std::move(root)), re
 Sandbox& Sandbox::current() { return World::current().service<Sandbox>(); }
 
 fs::path Sandbox::ensure(fs::path dir) const {
-  storage::ensureDirectory(dir);
+  // The data folders are the user's only: made so (their missing parents too), and a folder an
+  // earlier version made readable by others loses those rights.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if ((st.st_mode & 077) != 0) ::chmod(dir.c_str(), st.st_mode & 0700);
+  } else {
+    storage::ensureDirectory(dir, storage::kPrivateFolderMode);
+  }
   return dir;
 }
 

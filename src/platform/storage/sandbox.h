@@ -1,6 +1,8 @@
 #pragma once
 // The install's sandbox: Documents/, Library/, Caches/ and a shared container below the
-// World's sandbox root, and the read-only resources folder. Folders are created on first use.
+// World's sandbox root, and the read-only resources folder. Folders are created on first use,
+// private to the user (0700, whatever the umask, the root and any missing parent too); one
+// found readable by others is made private.
 //
 // File names that come from outside data (server records, deep links, user text) must pass
 // confineName() before they are joined to a folder: only one plain path component is accepted,

@@ -53,7 +53,7 @@ SecureStore& SecureStore::current() { return World::current().service<SecureStor
 
 void SecureStore::load() {
   // A damaged file is set aside (kept, with its mode) before anything is written: the store
-  // never writes an empty file over secrets it could not read.
+  // never writes an empty file over secrets it could not read, and reads its last good copy.
   auto read = storage::readJsonStoreFile(file_, kSecureStoreLogDomain);
   if (!read) {
     // A damaged file that could not be moved away is not written over either.
@@ -101,10 +101,14 @@ bool SecureStore::writeLocked() {
   }
   doc[kPasswords] = std::move(list);
   const std::string text = doc.dump(-1, ' ', false, Value::error_handler_t::replace);
-  if (!syncer_) return storage::writeStoreFile(file_, text, kFileMode, storage::WriteDurability::Durable, kSecureStoreLogDomain);
-  if (!storage::writeStoreFile(file_, text, kFileMode, storage::WriteDurability::Visible, kSecureStoreLogDomain)) {
-    return false;
-  }
+  // The file replaced becomes the last good copy once it reads back; one that does not is set
+  // aside first.
+  const auto write = [&](storage::WriteDurability durability) {
+    return storage::writeStoreFileKeepingLastGood(file_, text, kFileMode, durability, kSecureStoreLogDomain,
+                                                  storage::readsAsJsonObject);
+  };
+  if (!syncer_) return write(storage::WriteDurability::Durable);
+  if (!write(storage::WriteDurability::Visible)) return false;
   // One flush covers every write before it starts.
   if (!syncQueued_->exchange(true)) {
     syncer_->async([file = file_, queued = syncQueued_] {

@@ -1,7 +1,9 @@
 #include "platform/storage/sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -264,8 +266,19 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
   if (flags & Create) sqlFlags |= SQLITE_OPEN_CREATE;
   if (flags & FullMutex) sqlFlags |= SQLITE_OPEN_FULLMUTEX;
   if (!(sqlFlags & (SQLITE_OPEN_READONLY | SQLITE_OPEN_READWRITE))) sqlFlags |= SQLITE_OPEN_READWRITE;
+  // The library would make a new file readable by every user (0644 less the umask): it is made
+  // here, empty and private, and the library opens it as a new database. Its journal copies
+  // its mode.
+  const std::string name = path.string();
+  if ((sqlFlags & SQLITE_OPEN_CREATE) != 0 && !name.empty() && name != ":memory:" && !name.starts_with("file:")) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      ::close(fd);
+    }
+  }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.string().c_str(), &db, sqlFlags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, sqlFlags, nullptr);
   if (rc != SQLITE_OK) {
     if (error) *error = errorOf(db, rc);
     if (db) sqlite3_close_v2(db);
@@ -366,6 +379,26 @@ bool SqliteDatabase::columnExists(std::string_view table, std::string_view colum
   std::string sql = "SELECT ";
   sql.append(column).append(" FROM ").append(table).append(" LIMIT 0");
   return prepare(sql).valid();
+}
+
+bool SqliteDatabase::copyInto(SqliteDatabase& destination) {
+  if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
+  sqlite3_backup* backup = sqlite3_backup_init(destination.db_, "main", db_, "main");
+  if (backup == nullptr) {
+    destination.record(sqlite3_errcode(destination.db_));
+    return false;
+  }
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE) {
+    record(stepped);
+    return false;
+  }
+  if (finished != SQLITE_OK) {
+    destination.record(finished);
+    return false;
+  }
+  return true;
 }
 
 bool SqliteDatabase::createFunction(const std::string& name, int argCount, ScalarFunction function) {

@@ -131,7 +131,9 @@ class SqliteDatabase {
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
   // Configures the library for serialised threading (once per process, before its first
-  // use) and opens the file. nullptr on failure, with the cause in *error when given.
+  // use) and opens the file. A file made here is readable by its user only (0600, whatever the
+  // umask; its journal takes the same mode). nullptr on failure, with the cause in *error when
+  // given.
   static std::unique_ptr<SqliteDatabase> open(const std::filesystem::path& path, int flags = ReadWriteCreate,
                                               SqliteError* error = nullptr);
 
@@ -166,6 +168,13 @@ class SqliteDatabase {
   // plain identifiers ([A-Za-z_][A-Za-z0-9_]*); anything else answers false.
   bool columnExists(std::string_view table, std::string_view column);
   static bool isPlainIdentifier(std::string_view name);
+
+  // Copies everything this connection reads of its database (SQLite's online backup, in one
+  // step) into `destination`'s, replacing what that held: a file that left its place while this
+  // connection still reads it is carried into a new file so. A write transaction left open on
+  // this connection is rolled back first. False when the copy did not finish (`destination` is
+  // then left as it was, its own transaction rolled back).
+  bool copyInto(SqliteDatabase& destination);
 
   // A deterministic scalar function of `argCount` arguments (-1: any). The callback's result
   // becomes the SQL value; an exception from it becomes an SQL error of the statement.

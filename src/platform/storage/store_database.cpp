@@ -49,6 +49,11 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
     return Opened::FileAtFault;
   }
   if (present && holdsSomethingElse(path)) return Opened::FileAtFault;
+  // A store's file is readable by its user only: one made by an earlier version (or copied from
+  // a seed) readable by others loses those rights. Made here, it is made so.
+  if (present && (static_cast<unsigned>(status.permissions()) & 077) != 0) {
+    fs::permissions(path, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
+  }
   SqliteError error;
   auto db = SqliteDatabase::open(path, SqliteDatabase::ReadWriteCreate, &error);
   if (!db) {
@@ -165,11 +170,45 @@ bool storeFileUnusable(const SqliteDatabase& db) {
   return db.sawCorruption() || db.fileLeftItsPlace() || db.isReadOnly() || db.lastError().code == SQLITE_READONLY;
 }
 
+namespace {
+
+// A file that left its place while its connection still reads it (deleted, moved away, a folder
+// put in its place): whatever stands at the path is set aside, and everything the connection
+// reads is carried into a new file there. False when that could not be done (nothing is then
+// made at the path by this).
+bool carryIntoNewFile(SqliteDatabase& db, std::string_view logDomain) {
+  const fs::path path = db.path();
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec)) && !setAsideDamagedDatabase(path, logDomain)) return false;
+  SqliteError error;
+  auto fresh = SqliteDatabase::open(path, SqliteDatabase::ReadWriteCreate, &error);
+  if (!fresh) {
+    logWarning(logDomain, path.filename().string() + " could not be made again: " + error.message);
+    return false;
+  }
+  if (!db.copyInto(*fresh)) {
+    logWarning(logDomain, "the rows of " + path.filename().string() + " could not be carried into a new file: " +
+                              db.lastError().message);
+    return false;
+  }
+  logInfo(logDomain, path.filename().string() + " left its place: what the store read is carried into a new file");
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<SqliteDatabase> replaceDamagedStoreDatabase(std::unique_ptr<SqliteDatabase> db,
                                                             const StoreSchema& schema, std::string_view logDomain) {
   if (!db) return nullptr;
   const fs::path path = db->path();
+  // The rows of a file that left its place are still there for the open connection, damage
+  // aside: they go into the new file before the connection closes. A file cut to nothing
+  // carries nothing; a damaged one is read back row by row from where it was set aside.
+  const bool carried = db->fileLeftItsPlace() && !db->sawCorruption() && carryIntoNewFile(*db, logDomain);
   db.reset();
+  if (carried) {
+    if (auto opened = openStoreDatabase(path, schema, logDomain)) return opened;
+  }
   return openAfterSettingAside(path, schema, logDomain, true);
 }
 

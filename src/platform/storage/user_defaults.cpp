@@ -24,7 +24,9 @@ std::string lower(std::string s) {
 }  // namespace
 
 UserDefaults::UserDefaults(fs::path file) : file_(file), writer_(std::move(file), [this] { return snapshot(); }) {
-  // A damaged file is set aside, never written over: the suite starts empty.
+  // Each write keeps the file it replaces as the last good copy once it reads back. A damaged
+  // file is set aside, never written over: the suite starts from that copy, else empty.
+  writer_.keepLastGoodCopy(storage::readsAsJsonObject);
   if (auto parsed = storage::readJsonStoreFile(file_, kUserDefaultsLogDomain)) values_ = std::move(*parsed);
 }
 

@@ -279,47 +279,66 @@ TEST_F(SqliteTest, DamagedOrForeignFilesAreReportedAsCorruption) {
 }
 
 // A store's file that leaves its place while the store runs: the write that meets it fails over
-// to a new file at the path (the file met set aside where there is one), and the store goes on.
+// to a new file at the path (what stands there set aside), the store goes on, and every row the
+// connection still read is carried into the new file. A file cut to nothing holds no row to carry.
+// Every case is tried and reported, whichever fails.
 TEST_F(SqliteTest, AStoreWhoseFileLeavesItsPlaceGoesOnWithANewFile) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> leave;
     bool setAside;
+    std::vector<std::string> rowsAfter;  // read back after the store closed, in order
   };
+  const std::vector<std::string> carried = {"before 1", "before 2", "after"};
   const Case cases[] = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }, false},
-      {"cut to nothing", [](const fs::path& p) { fs::resize_file(p, 0); }, true},
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, false, carried},
+      {"moved away", [](const fs::path& p) { fs::rename(p, p.string() + ".moved"); }, false, carried},
+      {"cut to nothing", [](const fs::path& p) { fs::resize_file(p, 0); }, true, {"after"}},
       {"a directory in its place",
        [](const fs::path& p) {
          fs::remove(p);
          fs::create_directories(p / "inside");
        },
-       true},
+       true, carried},
   };
   StoreSchema schema;
   schema.prepare = [](SqliteDatabase& d) { return d.exec("CREATE TABLE IF NOT EXISTS s(v TEXT)"); };
+  schema.salvagedTables = {"s"};
   const auto insert = [](const std::string& value) {
     return [value](SqliteDatabase& d) {
       auto st = d.prepare("INSERT INTO s(v) VALUES (?)");
       return st && st.bind(1, value) && st.run();
     };
   };
+  const auto rowsOf = [](SqliteDatabase& d) {
+    std::vector<std::string> rows;
+    auto st = d.prepare("SELECT v FROM s ORDER BY rowid");
+    while (st.step() == Step::Row) rows.push_back(st.columnText(0).value_or(""));
+    return rows;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path path = dir / (std::string("store-") + std::to_string(&c - cases) + ".sqlite");
     StoreConnection store(path, schema, "sqlitetest");
-    ASSERT_TRUE(store);
-    ASSERT_TRUE(store.run(insert("before")));
+    if (!store) {
+      ADD_FAILURE() << "the store did not open";
+      continue;
+    }
+    EXPECT_TRUE(store.run(insert("before 1")));
+    EXPECT_TRUE(store.run(insert("before 2")));
     c.leave(path);
     EXPECT_TRUE(store.run(insert("after")));
     EXPECT_EQ(store.replacements(), 1);
     EXPECT_TRUE(fs::is_regular_file(path));
     EXPECT_EQ(fs::exists(path.string() + kDamagedDatabaseSuffix), c.setAside);
     store.close();
-    auto reopened = SqliteDatabase::open(path);
-    auto st = reopened->prepare("SELECT v FROM s");
-    ASSERT_EQ(st.step(), Step::Row);
-    EXPECT_EQ(st.columnText(0), "after");
+    auto reopened = SqliteDatabase::open(path, SqliteDatabase::ReadWrite);
+    if (!reopened) {
+      ADD_FAILURE() << "the new file does not open";
+      continue;
+    }
+    EXPECT_TRUE(reopened->quickCheck());
+    EXPECT_EQ(rowsOf(*reopened), c.rowsAfter);
   }
 }
 

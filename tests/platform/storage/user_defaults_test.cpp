@@ -126,8 +126,10 @@ TEST_F(UserDefaultsTest, AtomicWriteLeavesNoTemporaryFile) {
     d.set("k" + std::to_string(i), i);
     world().runUntilIdle();
   }
+  // The file and its last good copy, nothing else.
+  const fs::path lastGood = storage::lastGoodCopyOf(d.file());
   for (const auto& e : fs::directory_iterator(d.file().parent_path())) {
-    EXPECT_EQ(e.path().filename(), d.file().filename()) << "stray file " << e.path();
+    EXPECT_TRUE(e.path() == d.file() || e.path() == lastGood) << "stray file " << e.path();
   }
 }
 
