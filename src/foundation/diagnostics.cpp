@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -59,7 +60,7 @@ constexpr SecretName kSecretNames[] = {
     {"apikey", false, false}, {"api_key", false, false}, {"bearer", false, false},  {"sig", true, false},
     {"key", true, false},     {"otp", true, false},      {"pin", true, false},
     {"pwd", true, false, true}, {"pass", true, false, true}, {"session", true, false}, {"sid", true, false, true},
-    {"auth", true, false, true}, {"credentials", true, false}, {"refresh", true, false, true},
+    {"auth", true, false, true}, {"credential", true, false}, {"refresh", true, false, true},
     {"mobile", true, false},
 };
 
@@ -218,6 +219,47 @@ std::size_t headerValueEnd(std::string_view text, std::size_t from) {
   }
 }
 
+// Where the text of an XML element whose name runs from `nameStart` to `nameEnd` lies
+// ("<password>S3cr3t</password>", attributes and a CDATA section too); nullopt when the name
+// does not open an element with text.
+std::optional<std::pair<std::size_t, std::size_t>> xmlElementTextAt(std::string_view text, std::size_t nameStart,
+                                                                    std::size_t nameEnd) {
+  const auto inTagName = [](char c) { return isNameCharacter(c) || c == ':' || c == '-' || c == '.'; };
+  std::size_t open = nameStart;
+  while (open > 0 && inTagName(text[open - 1])) --open;
+  if (open == 0 || text[open - 1] != '<') return std::nullopt;
+  const std::size_t close = text.find('>', nameEnd);
+  if (close == std::string_view::npos || text[close - 1] == '/') return std::nullopt;
+  // Attributes only, after a blank: nothing that opens another tag.
+  if (close != nameEnd &&
+      (std::isspace(static_cast<unsigned char>(text[nameEnd])) == 0 ||
+       text.substr(nameEnd, close - nameEnd).find('<') != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  const std::size_t start = close + 1;
+  constexpr std::string_view kCdataOpen = "<![CDATA[";
+  std::size_t end = 0;
+  if (text.compare(start, kCdataOpen.size(), kCdataOpen) == 0) {
+    end = text.find("]]>", start + kCdataOpen.size());
+    end = end == std::string_view::npos ? text.size() : end + 3;
+  } else {
+    end = std::min(text.find('<', start), text.size());
+  }
+  return std::make_pair(start, end);
+}
+
+// At `from`, the length of an authorization scheme word followed by blanks and credentials
+// ("Digest username=...", "Negotiate YII..."): letters, digits and "-"; 0 when there is none.
+std::size_t schemeWordBeforeCredentials(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) ++end;
+  if (end == from || end >= text.size() || !isBlank(text[end])) return 0;
+  std::size_t next = end;
+  while (next < text.size() && isBlank(text[next])) ++next;
+  if (next >= text.size() || text[next] == '\n' || text[next] == '\r') return 0;
+  return end - from;
+}
+
 }  // namespace
 
 std::string Util_n::redactSecrets(std::string_view message) {
@@ -265,6 +307,12 @@ std::string Util_n::redactSecrets(std::string_view message) {
     if (!bearer) {
       if (const std::size_t separator = spelling.separatorAt(j)) {
         j += separator;
+      } else if (const auto element = xmlElementTextAt(message, i, nameEnd)) {
+        // The text of an element named like a secret.
+        out.append(message.substr(i, element->first - i));
+        if (element->second > element->first) out += kRedactedValue;
+        i = element->second;
+        continue;
       } else {
         out.append(message.substr(i, nameEnd - i));
         i = nameEnd;
@@ -278,12 +326,23 @@ std::string Util_n::redactSecrets(std::string_view message) {
       j = spelling.skipWrapping(j, &quote);
       if (j == before) quote = {};
     }
-    // An authorization scheme word is kept; the credential after it is the secret.
+    // An authorization scheme word is kept; the credential after it is the secret: one token after
+    // "Bearer" and "Basic", the whole rest of the header after any other scheme (Digest's
+    // parameters, its response among them).
+    bool parameters = false;
+    bool tokenScheme = false;
     for (std::string_view scheme : {"bearer", "basic"}) {
       if (!bearer && at(j, scheme) && j + scheme.size() < size && isBlank(message[j + scheme.size()])) {
         j += scheme.size();
         while (j < size && isBlank(message[j])) ++j;
+        tokenScheme = true;
       }
+    }
+    if (const std::size_t scheme =
+            !tokenScheme && found->name == "authorization" ? schemeWordBeforeCredentials(message, j) : 0) {
+      parameters = true;
+      j += scheme;
+      while (j < size && isBlank(message[j])) ++j;
     }
     std::size_t valueEnd = j;
     if (!quote.empty()) {
@@ -292,7 +351,7 @@ std::string Util_n::redactSecrets(std::string_view message) {
     } else if (j < size && (message[j] == '[' || message[j] == '{')) {
       // A list or an object is redacted whole, not only its bracket.
       valueEnd = bracketedValueEnd(message, j);
-    } else if (found->restOfLine) {
+    } else if (found->restOfLine || parameters) {
       valueEnd = headerValueEnd(message, j);
     } else {
       const auto ends = [&](std::size_t pos) {

@@ -117,6 +117,29 @@ TEST(FileLogRedaction, SecretValuesNeverReachTheFile) {
       {"{\"password\":\"ab\\\"S3cr3t\",\"id\":1}", "{\"password\":\"<redacted>\",\"id\":1}"},
       {"body={\\\"token\\\":\\\"ab\\\\\\\"S3cr3t\\\",\\\"id\\\":1}", "body={\\\"token\\\":\\\"<redacted>\\\",\\\"id\\\":1}"},
       {"{\"password\":\"ends with \\\\\",\"id\":1}", "{\"password\":\"<redacted>\",\"id\":1}"},
+      // Digest credentials: every parameter after the scheme word (the response among them), to
+      // the end of the header or the closing quote; any other scheme with parameters the same.
+      {"Authorization: Digest username=\"u\", realm=\"r\", nonce=\"n1\", uri=\"/x\", response=\"6629fae4\"\r\nHost: h",
+       "Authorization: Digest <redacted>\r\nHost: h"},
+      {"Proxy-Authorization: Digest username=\"u\", response=\"6629fae4\"", "Proxy-Authorization: Digest <redacted>"},
+      {"{\"Authorization\":\"Digest username=\\\"u\\\", response=\\\"6629fae4\\\"\",\"id\":1}",
+       "{\"Authorization\":\"Digest <redacted>\",\"id\":1}"},
+      {"Authorization: Negotiate YIIBhgYGKwYBBQUCoIIB S3cr3t", "Authorization: Negotiate <redacted>"},
+      {"Authorization: AWS4-HMAC-SHA256 Credential=AKIA/x, SignedHeaders=host, Signature=fe5f",
+       "Authorization: AWS4-HMAC-SHA256 <redacted>"},
+      // A presigned address's credential, beside its signature and token.
+      {"GET /b/k?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20130524%2Fus-east-1%2Fs3"
+       "%2Faws4_request&X-Amz-Signature=fe5f80f7&X-Amz-Security-Token=IQoJ",
+       "GET /b/k?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=<redacted>&X-Amz-Signature=<redacted>"
+       "&X-Amz-Security-Token=<redacted>"},
+      {"x-amz-credential: AKIA/20130524", "x-amz-credential: <redacted>"},
+      // XML elements named like secrets: their text, with attributes, a prefix or a CDATA section.
+      {"<login><user>u</user><password>S3cr3t</password></login>",
+       "<login><user>u</user><password><redacted></password></login>"},
+      {"<ns:Password type=\"text\">S3 cr3t</ns:Password>", "<ns:Password type=\"text\"><redacted></ns:Password>"},
+      {"<userPassword><![CDATA[S3<cr3t]]></userPassword>", "<userPassword><redacted></userPassword>"},
+      {"<token>abc</token><id>7</id>", "<token><redacted></token><id>7</id>"},
+      {"<password/><id>7</id>", "<password/><id>7</id>"},
       // Nothing secret: left as it is.
       {"author: Someone, side=left, passenger=3", "author: Someone, side=left, passenger=3"},
       {"GET https://host.example:8080/path?a=b@c", "GET https://host.example:8080/path?a=b@c"},
