@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ namespace melvo::test {
 namespace {
 
 namespace sq = stored_queue;
+namespace fs = std::filesystem;
 
 QueueItem record(const std::string& id, int n = 0) {
   return std::make_shared<Value>(Value{{"id", id},
@@ -169,6 +172,60 @@ TEST_F(StoredQueueFileTest, EveryEditWritesTheFileOfItsPlainValues) {
     EXPECT_TRUE(*written == disk_cache_file::encode(object, platform::Configuration::current().string(
                                                                  platform::settings::diskCacheKey)))
         << edit.what;
+  }
+}
+
+// The file is kept with its last good copy (the file each save replaced): damaged between two
+// runs, it is set aside as it was and the queue comes back from the copy, as it stood before the
+// last save. Every damage is tried and reported.
+TEST_F(StoredQueueFileTest, ADamagedFileFallsBackToItsLastGoodCopy) {
+  struct Damage {
+    const char* name;
+    std::function<void(const fs::path&)> apply;
+  };
+  const Damage damages[] = {
+      {"a flipped byte",
+       [](const fs::path& f) {
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekg(40);
+         const char c = static_cast<char>(io.get());
+         io.seekp(40);
+         io.put(static_cast<char>(c ^ 0x5A));
+       }},
+      {"cut in half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
+      {"a folder in its place",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directories(f / "inside");
+       }},
+  };
+  const auto path = Util::pathForDataFile(sq::kFile);
+  const fs::path aside = path.string() + platform::storage::kDamagedFileSuffix;
+  const fs::path copy = platform::storage::lastGoodCopyOf(path);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    for (const fs::path& p : {path, aside, copy}) fs::remove_all(p);
+    tw.restart();
+    sq::Snapshot state;
+    state.originalQueue = records("q", 60);
+    state.playerQueue = QueueList(state.originalQueue.begin() + 1, state.originalQueue.end());
+    state.nowPlaying = *state.originalQueue[0];
+    sq::save(state);
+    Util::backgroundQueue().sync([] {});
+    state.originalQueue.push_back(record("last"));
+    state.playerQueue.push_back(state.originalQueue.back());
+    sq::save(state);
+    Util::backgroundQueue().sync([] {});
+    tw.restart();
+    damage.apply(path);
+    tw.restart();
+    const sq::Restored restored = sq::restore();
+    EXPECT_EQ(restored.originalQueue.size(), 60u) << "the queue before the last save";
+    EXPECT_EQ(restored.playerQueue.size(), 59u);
+    EXPECT_EQ(restored.nowPlaying.value("id", ""), "q0");
+    EXPECT_TRUE(fs::exists(aside)) << "the damaged file is set aside";
+    EXPECT_TRUE(fs::is_regular_file(path)) << "the file is made again from the copy";
+    EXPECT_TRUE(fs::is_regular_file(copy));
   }
 }
 

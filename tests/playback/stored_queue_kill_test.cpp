@@ -1,16 +1,21 @@
 // The stored queue against a process killed at any moment: a child process edits the queue in a
 // loop and is killed by the parent after a varying number of edits; the next start must restore
 // one of the states the child went through, whole (the full queue, the upcoming songs and the
-// now-playing item agreeing).
+// now-playing item agreeing), and so must a start that finds the file damaged after the kill and
+// falls back to its last good copy.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "content/content_install.h"
+#include "foundation/disk_cache.h"
+#include "platform/storage/file_io.h"
 #include "platform/runtime/world.h"
 #include "playback/player_logic.h"
 #include "playback/playback_install.h"
@@ -85,6 +90,59 @@ TEST_F(StoredQueueKillTest, EveryRestartRestoresAStateTheKilledProcessWentThroug
     EXPECT_EQ(upcomingIds, std::vector<std::string>(fullIds.begin() + 1, fullIds.end()));
   }
   EXPECT_GT(restored, 0u) << "no edit was ever stored";
+}
+
+// The same kills, each followed by a flipped byte in the file: the start after it comes back
+// from the last good copy, whole, to a state the killed process went through, never later than
+// the file's; a kill never left a damaged file to set aside.
+TEST_F(StoredQueueKillTest, AfterAnyKillTheLastGoodCopyRestoresAStateTheProcessWentThrough) {
+  std::mt19937 random(41);
+  std::uniform_int_distribution<int> edits(1, 12);
+  std::size_t fromCopies = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int status = editThenKill(edits(random));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    const std::filesystem::path file = root_ / "Documents" / (std::string(Util::kDataFilePrefix) + stored_queue::kFile);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + platform::storage::kDamagedFileSuffix));
+    std::size_t inFile = 0;
+    {
+      TestWorld again(options());
+      wireStoredQueueWorld(again.world());
+      inFile = PlayerLogic::singleton().originalQueue().size();
+    }
+    if (!std::filesystem::exists(platform::storage::lastGoodCopyOf(file))) continue;
+    // A copy of the install whose file took a flipped byte.
+    const std::filesystem::path damaged = root_.string() + "-damaged";
+    std::filesystem::remove_all(damaged);
+    std::filesystem::copy(root_, damaged, std::filesystem::copy_options::recursive);
+    {
+      const std::filesystem::path copyFile = damaged / "Documents" / file.filename();
+      std::fstream io(copyFile, std::ios::in | std::ios::out | std::ios::binary);
+      io.seekg(40);
+      const char c = static_cast<char>(io.get());
+      io.seekp(40);
+      io.put(static_cast<char>(c ^ 0x5A));
+    }
+    {
+      platform::WorldOptions o = options();
+      o.sandboxRoot = damaged;
+      TestWorld fromCopy(o);
+      wireStoredQueueWorld(fromCopy.world());
+      auto& player = PlayerLogic::singleton();
+      const auto& full = player.originalQueue();
+      EXPECT_GT(full.size(), 0u) << "the last good copy held no queue";
+      EXPECT_LE(full.size(), inFile);
+      for (std::size_t i = 0; i < full.size(); ++i) EXPECT_EQ(full[i]->value("id", ""), killTestSongId(i));
+      if (!full.empty()) {
+        EXPECT_EQ(player.getNowPlaying().value("id", ""), killTestSongId(0));
+        EXPECT_EQ(player.playerQueue().size(), full.size() - 1);
+      }
+      fromCopies += full.empty() ? 0 : 1;
+    }
+    std::filesystem::remove_all(damaged);
+  }
+  EXPECT_GT(fromCopies, 0u) << "no start came back from a last good copy";
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ KillOutcome ChildSandboxTest::killWhileAdding(const StoreUnderDamage& store, int
     TestWorld again(options());
     store.wire(again.world());
     for (int n = 0; n < next + told; ++n) outcome.lost += store.has(n) ? 0 : 1;
+    if (store.afterKill) store.afterKill();
     // The entry the child was storing when killed may or may not be there; the next round goes
     // on after it.
     next = static_cast<int>(store.count());

@@ -46,8 +46,9 @@ class ChildSandboxTest : public ::testing::Test {
   // The kill table of one store: `rounds` times, a child wires the store (`wire`) and stores
   // entries one by one (`add`), telling the parent of each one acknowledged, and is killed after
   // a varying number of them; a new World then reads back (`has`) every entry acknowledged so
-  // far, and the next child goes on after the entries the store holds (`count`). Prints the
-  // table's line. Several stores may be tried in one test: a child works on its own store only.
+  // far (then `afterKill`, when given), and the next child goes on after the entries the store
+  // holds (`count`). Prints the table's line. Several stores may be tried in one test: a child
+  // works on its own store only.
   KillOutcome killWhileAdding(const StoreUnderDamage& store, int rounds);
   // killWhileAdding, expecting that some entries were acknowledged and none of them was lost.
   void expectNoKillLoses(const StoreUnderDamage& store, int rounds = 20);

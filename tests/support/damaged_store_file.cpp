@@ -72,6 +72,7 @@ std::string nameOf(StoreDamage damage) {
     case StoreDamage::DirectoryInPlace: return "directory in its place";
     case StoreDamage::ReadOnly: return "read-only";
     case StoreDamage::Emptied: return "cut to nothing";
+    case StoreDamage::Deleted: return "deleted";
   }
   return "?";
 }
@@ -113,6 +114,9 @@ void damageStoreFile(const fs::path& path, StoreDamage damage) {
       break;
     case StoreDamage::Emptied:
       fs::resize_file(path, 0);
+      break;
+    case StoreDamage::Deleted:
+      fs::remove(path);
       break;
   }
   for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix, ec);
@@ -164,8 +168,10 @@ std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries
       outcome.filled = store.count();
       if (duringARun) {
         damageStoreFile(file, damage);
-        // A file cut to nothing or a directory in its place is seen as it is.
-        if (damage != StoreDamage::Emptied && damage != StoreDamage::DirectoryInPlace) markChangedUnderTheApp(file);
+        // A file cut to nothing, deleted or with a directory in its place is seen as it is.
+        if (damage != StoreDamage::Emptied && damage != StoreDamage::DirectoryInPlace && damage != StoreDamage::Deleted) {
+          markChangedUnderTheApp(file);
+        }
         store.count();  // a read that may be the one to meet the damage
         outcome.kept = store.count();
         // The first write may be the one that meets the damage (and must then fail).
@@ -184,6 +190,7 @@ std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries
       TestWorld app(options);
       store.wire(app.world());
       outcome.newEntryKept = store.has(entries);
+      outcome.keptAfterRestart = store.count();
     }
     // Damage the run never met is found when the app starts again.
     outcome.setAside = setAsideBeside(file);
@@ -205,9 +212,13 @@ const std::vector<StoreDamage>& storeDamagesDuringARun() {
   static const std::vector<StoreDamage> during = {
       StoreDamage::Truncated,         StoreDamage::BadHeader,       StoreDamage::BadPageSize,
       StoreDamage::DamagedMiddlePage, StoreDamage::DamagedLastPage, StoreDamage::Emptied,
-      StoreDamage::DirectoryInPlace,
+      StoreDamage::DirectoryInPlace,  StoreDamage::Deleted,
   };
   return during;
+}
+
+bool leavesRowsToTheConnection(StoreDamage damage) {
+  return damage == StoreDamage::Deleted || damage == StoreDamage::DirectoryInPlace;
 }
 
 std::vector<DamageOutcome> tryEveryStoreDamageDuringARun(const StoreUnderDamage& store, int entries) {
@@ -219,12 +230,17 @@ void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<Damage
   EXPECT_EQ(outcomes.size(), damagesTried);
   for (const auto& o : outcomes) {
     SCOPED_TRACE(store.name + ": " + nameOf(o.damage));
-    EXPECT_TRUE(o.setAside) << "the damaged file is not beside the store";
+    // A deleted file leaves nothing to set aside.
+    if (o.damage != StoreDamage::Deleted) EXPECT_TRUE(o.setAside) << "the damaged file is not beside the store";
     EXPECT_TRUE(o.acknowledged) << "the store refused an entry after the damage was met";
     EXPECT_TRUE(o.newEntryKept) << "an entry stored after the damage is lost";
     EXPECT_LE(o.kept, o.filled);
-    std::printf("[damage table] %s | %s | %lld of %lld entries kept | new entry %s\n", store.name.c_str(),
-                nameOf(o.damage).c_str(), static_cast<long long>(o.kept), static_cast<long long>(o.filled),
+    if (leavesRowsToTheConnection(o.damage)) {
+      EXPECT_EQ(o.keptAfterRestart, o.filled + 1) << "rows the run still read are not in the new file";
+    }
+    std::printf("[damage table] %s | %s | %lld of %lld entries kept | %lld after a restart | new entry %s\n",
+                store.name.c_str(), nameOf(o.damage).c_str(), static_cast<long long>(o.kept),
+                static_cast<long long>(o.filled), static_cast<long long>(o.keptAfterRestart),
                 o.newEntryKept ? "kept" : "LOST");
   }
 }

@@ -23,6 +23,7 @@ enum class StoreDamage {
   DirectoryInPlace, // a directory in its place
   ReadOnly,         // a file the library may only read (and, for other users than root, mode 0444)
   Emptied,          // cut to nothing (met during a run: at a start an empty file holds no store)
+  Deleted,          // deleted (met during a run: at a start there is no store file to damage)
 };
 
 const std::vector<StoreDamage>& allStoreDamages();
@@ -47,6 +48,9 @@ struct StoreUnderDamage {
   // Stores one entry and answers whether the store acknowledged it (the table of damage met
   // during a run only).
   std::function<bool(int entry)> add;
+  // The kill table only, when given: checks what a kill left beside the entries (the store's
+  // files), in the World that read them back.
+  std::function<void()> afterKill = {};
 };
 
 // What one damage did to one store.
@@ -57,6 +61,7 @@ struct DamageOutcome {
   bool setAside = false;     // the damaged file lies beside the store's new one
   bool newEntryKept = false; // an entry stored after the damage reads back after a restart
   bool acknowledged = true;  // the store acknowledged the entry stored after the damage
+  std::int64_t keptAfterRestart = 0;  // entries read back at the last start, the new one included
 };
 
 // For each kind of damage, in a sandbox of its own: fills the store with `entries` entries, ends
@@ -64,8 +69,13 @@ struct DamageOutcome {
 // then starts the app again and reads it back.
 std::vector<DamageOutcome> tryEveryStoreDamage(const StoreUnderDamage& store, int entries);
 // The kinds of damage a file can take while a store has it open: those of allStoreDamages that
-// leave the file where it is, the file cut to nothing, and a directory put in its place.
+// leave the file where it is, the file cut to nothing, a directory put in its place, and the file
+// deleted.
 const std::vector<StoreDamage>& storeDamagesDuringARun();
+// The damage met during a run that leaves every row readable to the store's open connection
+// (the file deleted, or a directory put in its place): each row read before it must be in the
+// new file after a restart.
+bool leavesRowsToTheConnection(StoreDamage damage);
 
 // For each kind of damage met during a run, in a sandbox of its own: fills the store, damages
 // its file while the app runs (so that its connection reads the file again), then stores one
@@ -75,8 +85,10 @@ const std::vector<StoreDamage>& storeDamagesDuringARun();
 // acknowledged and not read back.
 std::vector<DamageOutcome> tryEveryStoreDamageDuringARun(const StoreUnderDamage& store, int entries);
 
-// Checks the outcomes: the file set aside and the new entry kept for every damage; prints one
-// line per damage with the entries kept.
+// Checks the outcomes: the file set aside (when one was there) and the new entry kept for every
+// damage, and every entry kept after a restart where the open connection could still read them
+// all (leavesRowsToTheConnection); every outcome is checked and printed, one line per damage with
+// the entries kept.
 void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes,
                          std::size_t damagesTried = allStoreDamages().size());
 
