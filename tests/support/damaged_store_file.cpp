@@ -161,6 +161,7 @@ std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries
     options.sandboxRoot = pattern;
     const fs::path file = options.sandboxRoot / store.file;
     DamageOutcome outcome{damage};
+    outcome.duringARun = duringARun;
     {
       TestWorld app(options);
       store.wire(app.world());
@@ -235,7 +236,7 @@ void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<Damage
     EXPECT_TRUE(o.acknowledged) << "the store refused an entry after the damage was met";
     EXPECT_TRUE(o.newEntryKept) << "an entry stored after the damage is lost";
     EXPECT_LE(o.kept, o.filled);
-    if (leavesRowsToTheConnection(o.damage)) {
+    if (o.duringARun && leavesRowsToTheConnection(o.damage)) {
       EXPECT_EQ(o.keptAfterRestart, o.filled + 1) << "rows the run still read are not in the new file";
     }
     std::printf("[damage table] %s | %s | %lld of %lld entries kept | %lld after a restart | new entry %s\n",

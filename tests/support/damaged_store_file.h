@@ -62,6 +62,7 @@ struct DamageOutcome {
   bool newEntryKept = false; // an entry stored after the damage reads back after a restart
   bool acknowledged = true;  // the store acknowledged the entry stored after the damage
   std::int64_t keptAfterRestart = 0;  // entries read back at the last start, the new one included
+  bool duringARun = false;            // the damage was done under the running app
 };
 
 // For each kind of damage, in a sandbox of its own: fills the store with `entries` entries, ends
@@ -87,7 +88,7 @@ std::vector<DamageOutcome> tryEveryStoreDamageDuringARun(const StoreUnderDamage&
 
 // Checks the outcomes: the file set aside (when one was there) and the new entry kept for every
 // damage, and every entry kept after a restart where the open connection could still read them
-// all (leavesRowsToTheConnection); every outcome is checked and printed, one line per damage with
+// all (leavesRowsToTheConnection, during a run); every outcome is checked and printed, one line per damage with
 // the entries kept.
 void expectStoreSurvives(const StoreUnderDamage& store, const std::vector<DamageOutcome>& outcomes,
                          std::size_t damagesTried = allStoreDamages().size());

@@ -4,7 +4,9 @@
 // 0700), outside Documents, so it survives a reinstall. Thread-safe; every change is written
 // through atomically: in place when the call returns (a process killed right after keeps it),
 // flushed to the storage device by a thread of the store's own in a World (at once without
-// one), so the caller never waits for the device.
+// one), so the caller never waits for the device. Each write keeps the file it replaces as the
+// last good copy once it reads back; a damaged file is set aside and the store starts from that
+// copy (platform/storage's README).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>

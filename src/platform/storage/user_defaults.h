@@ -23,7 +23,9 @@ class World;
 
 class UserDefaults {
  public:
-  // A suite persisted in `file` (read now if present; an unreadable file starts empty).
+  // A suite persisted in `file` (read now if present). Each write keeps the file it replaces as
+  // its last good copy once it reads back; an unreadable file is set aside and the suite starts
+  // from that copy, else empty.
   explicit UserDefaults(std::filesystem::path file);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
