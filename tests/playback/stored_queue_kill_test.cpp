@@ -102,7 +102,10 @@ TEST_F(StoredQueueKillTest, AfterAnyKillTheLastGoodCopyRestoresAStateTheProcessW
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int status = editThenKill(edits(random));
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!WIFSIGNALED(status)) {
+      ADD_FAILURE() << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      continue;
+    }
     const std::filesystem::path file = root_ / "Documents" / (std::string(Util::kDataFilePrefix) + stored_queue::kFile);
     EXPECT_FALSE(std::filesystem::exists(file.string() + platform::storage::kDamagedFileSuffix));
     std::size_t inFile = 0;

@@ -61,9 +61,14 @@ class EnvironmentVariable {
   std::optional<std::string> previous_;
 };
 
+// A song the player may queue.
 Value freshInstallSong(int n) {
   const std::string id = "fresh-install-song-" + std::to_string(n);
-  return Value{{"id", id}, {"type", "song"}, {"title", "Song " + id}, {"image", ""}};
+  return Value{{"id", id},
+               {"type", "song"},
+               {"title", "Song " + id},
+               {"image", ""},
+               {"more_info", {{"rights", {{"code", "0"}, {"cacheable", "true"}}}, {"encrypted_media_url", "enc-" + id}}}};
 }
 
 // Every store of the install written once: the library, the downloaded songs, the play queue and
@@ -74,6 +79,7 @@ void writeEveryStore(platform::World& world) {
   EXPECT_TRUE(MyLibraryDB::sharedDB().addSongsToDB(songs, true));
   EXPECT_TRUE(CachedSongDB::cachedSongDBSingleton().storeToDB(freshInstallSong(0), ""));
   PlayerLogic::singleton().replaceQueue(songs);
+  EXPECT_EQ(PlayerLogic::singleton().originalQueue().size(), 3u);
   auto entry = HistoryObject::make();
   entry->type = HistoryEntryType::Album;
   entry->entryId = "fresh-install-album";
