@@ -1,6 +1,8 @@
 #include "platform/storage/sandbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/crypto/digest.h"
 #include "support/test_world.h"
@@ -23,6 +25,40 @@ TEST_F(SandboxTest, FoldersLiveUnderTheRootAndExistWhenAskedFor) {
   EXPECT_EQ(sb.resources(), tw.options().resourcesDir);
   // The same World answers with the same instance.
   EXPECT_EQ(&sb, &world().service<Sandbox>());
+}
+
+mode_t sandboxModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The sandbox's folders are the user's only whatever the umask: made so with their missing
+// parents, and an earlier version's folders readable by others made private; a folder above the
+// sandbox that was already there keeps its mode.
+TEST(SandboxModes, FoldersAreTheUsersOnlyWhateverTheUmask) {
+  const fs::path scratch = fs::temp_directory_path() / ("melvo-sandbox-modes-" + std::to_string(::getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  fs::permissions(scratch, fs::perms(0755));
+  const fs::path root = scratch / "missing" / "parents" / "sandbox";
+  const mode_t umask = ::umask(0);
+  {
+    WorldOptions options;
+    options.sandboxRoot = root;
+    test::TestWorld tw(options);
+    fs::permissions(root / "Library", fs::perms(0755));  // as an earlier version left it
+    auto& sb = Sandbox::current();
+    for (const fs::path& dir : {sb.documents(), sb.library(), sb.caches(), sb.sharedContainer()}) {
+      SCOPED_TRACE(dir.string());
+      EXPECT_EQ(sandboxModeOf(dir), 0700u);
+    }
+    for (const fs::path& dir : {scratch / "missing", scratch / "missing" / "parents", root}) {
+      EXPECT_EQ(sandboxModeOf(dir), 0700u) << dir;
+    }
+  }
+  ::umask(umask);
+  EXPECT_EQ(sandboxModeOf(scratch), 0755u);
+  fs::remove_all(scratch);
 }
 
 TEST(SandboxConfinement, AcceptsOnlyOnePlainComponent) {
