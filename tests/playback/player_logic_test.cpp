@@ -237,9 +237,13 @@ TEST_F(PlayerStateTest, OneEditIsOneWriteOfTheStoredQueue) {
   Util::backgroundQueue().sync([] {});
   EXPECT_EQ(replacements(), 1);
   player().removeFromQueue({platform::IndexPath::forRow(0, 0)}, nullptr, false);
-  world().runUntilIdle();
   Util::backgroundQueue().sync([] {});
   EXPECT_EQ(replacements(), 1);
+  // What the player does next on its own (the streamer moving past an item it cannot play, in
+  // a task of the main loop that may come before or after the edit's write) is an edit of its
+  // own: the file agrees with the queue after it all the same.
+  world().runUntilIdle();
+  Util::backgroundQueue().sync([] {});
   EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), strings({"a", "c"}));
   EXPECT_EQ(ids(*stored(PlayerLogic::kOriginalQueueKey)), ids(player().originalQueue()));
   EXPECT_EQ(ids(*stored(PlayerLogic::kPlayerQueueKey)), ids(player().playerQueue()));
@@ -420,6 +424,8 @@ TEST_F(PlayerStateTest, DamagedOrHalfWrittenFileStartsEmptyAndLosesNothingElse) 
     restart();
     const auto path = Util::pathForDataFile(PlayerLogic::kPlayerDataFile);
     ASSERT_TRUE(std::filesystem::exists(path));
+    // Without a last good copy to fall back to (stored_queue_file_test has the fallback).
+    std::filesystem::remove(platform::storage::lastGoodCopyOf(path));
     if (truncate) {
       std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
     } else {
