@@ -195,6 +195,7 @@ TEST_F(LaunchConfigTest, AFirstStartWritesItsLaunchDataAtOnce) {
     EXPECT_EQ(documents.onto(file), 1);
   }
   restart();
+  log->clear();
   test::RenamesInto documents(Util::pathForDataFile(Util::kDefaultConfigFile).parent_path());
   ASSERT_TRUE(launchAndWait());
   onDisk();
