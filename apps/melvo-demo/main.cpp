@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
   if (apiHost.empty()) {
     melvo::localservice::LocalServiceOptions options;
     options.resourcesDir = args->resources;
-    // The service keeps its sign-in sessions beside the install, so a second run on the same
-    // sandbox finds the login of the first.
+    // The service keeps its sign-in sessions and its libraries beside the install, so a second
+    // run on the same sandbox finds the login and the library of the first.
     options.dataDir = args->sandbox / "local-service";
     // Stream addresses name the service's port, and the install keeps them (the queue, the
     // now-playing song): a second run takes the port of the first when it is free.

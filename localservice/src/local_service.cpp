@@ -26,7 +26,7 @@
 #include "melvo/localservice/connection_registry.h"
 #include "melvo/localservice/media_library.h"
 #include "platform/runtime/json_reader.h"
-#include "session_store.h"
+#include "saved_state.h"
 #include "static_files.h"
 #include "tracking_server.h"
 
@@ -300,11 +300,11 @@ struct LocalService::Impl {
     try {
       std::lock_guard lock(stateMutex);
       const std::filesystem::path& dataDir = owner.options_.dataDir;
-      const Value sessionsBefore = dataDir.empty() ? Value() : detail::sessionsOf(state);
+      const Value keptBefore = dataDir.empty() ? Value() : detail::keptStateOf(state);
       ApiCall call{method, request, *catalogue, state, baseUrl};
       ApiResponse response = handler(call);
-      if (!detail::saveSessionsIfChanged(dataDir, sessionsBefore, state)) {
-        setError("the sessions could not be saved in " + dataDir.string());
+      if (!detail::saveKeptStateIfChanged(dataDir, keptBefore, state)) {
+        setError("the sessions or the libraries could not be saved in " + dataDir.string());
       }
       Reply reply = jsonReply(response.body, response.status);
       reply.setCookies = std::move(response.setCookies);
@@ -666,7 +666,7 @@ bool LocalService::start() {
   s.media.setStems(std::move(stems), std::move(videoStems));
   {
     std::lock_guard lock(s.stateMutex);
-    detail::loadSavedSessions(options_.dataDir, s.state);
+    detail::loadKeptState(options_.dataDir, s.state);
   }
 
   if (options_.webSocketEndpoint) {

@@ -16,7 +16,7 @@
 // State keys read: "phoneDesKey" (the phone cipher key; default the service's key
 // "60872315"). State keys written: "user_state", "signed_in" (the login cookies' user),
 // "login_cookie" (the value of the "I" cookie that identifies that user); with a data folder
-// these three outlive a restart of the service (session_store.h).
+// these three outlive a restart of the service (saved_state.h).
 #include <string>
 
 #include "melvo/localservice/catalogue.h"

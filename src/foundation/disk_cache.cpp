@@ -1092,6 +1092,14 @@ bool DiskCache::keyWaiting(const std::string& file, const std::string& key) {
          std::any_of(it->second.begin(), it->second.end(), [&](const Change& c) { return c.key == key; });
 }
 
+void DiskCache::writeNow(const std::string& file) {
+  releaser_->markBusy();
+  queue_->async([this, file] {
+    BusyMark busy(*releaser_);
+    writeWaiting(file);
+  });
+}
+
 void DiskCache::waitUntilIdle() {
   onQueue([this] { writeAllWaiting(); });
   fileQueue_->sync([] {});  // what the writes let go of beside their seal is let go of

@@ -183,6 +183,9 @@ class DiskCache {
   // Writes what waits to be gathered, then waits until the queued work is done and the values
   // it replaced are freed.
   void waitUntilIdle();
+  // Queues the write of the file's saves that wait to be gathered, without waiting for the
+  // delay (a first copy the next start must find). Returns at once.
+  void writeNow(const std::string& file);
   // How long a save of a gathered file waits for others to join its write.
   static constexpr double kGatherSeconds = 3;
   static bool gathered(std::string_view file);

@@ -13,6 +13,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
+#include "playback/streamer_audio_session.h"
 
 namespace melvo {
 namespace {
@@ -28,16 +29,6 @@ bool routeHas(const std::initializer_list<const char*>& portTypes) {
     }
   }
   return false;
-}
-
-// Changes two entries of the current now-playing info and writes the copy back (nothing is set
-// when there is no info).
-void writeRateAndElapsed(const Value& rate, double elapsed) {
-  auto& center = platform::NowPlayingInfoCenter::defaultCenter();
-  platform::NowPlayingInfo info = center.nowPlayingInfo().value_or(platform::NowPlayingInfo{});
-  info.properties[platform::kNowPlayingInfoPropertyPlaybackRate] = rate;
-  info.properties[platform::kNowPlayingInfoPropertyElapsedPlaybackTime] = elapsed;
-  center.setNowPlayingInfo(std::move(info));
 }
 
 }  // namespace
@@ -56,12 +47,12 @@ void PlayerLogic::addStatusObservers() {
 
 void PlayerLogic::updateControlCenter() {
   const bool moving = isPlaying() || isBuffering();
-  writeRateAndElapsed(moving ? 1 : 0, streamer_->getStreamingProgress());
+  StreamerAudioSession::writeRateAndElapsed(moving ? 1 : 0, streamer_->getStreamingProgress());
 }
 
 void PlayerLogic::updateControlCenterDetails(bool update, double position) {
   if (!update) return;
-  writeRateAndElapsed(1.0, position);
+  StreamerAudioSession::writeRateAndElapsed(1.0, position);
 }
 
 // ---------------------------------------------------------------- speakers

@@ -16,6 +16,7 @@
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/image_urls.h"
 #include "platform/av/audio_session.h"
+#include "platform/av/media_controls_bus.h"
 #include "platform/av/now_playing_info_center.h"
 #include "platform/device/device_info.h"
 #include "platform/graphics/image_codec.h"
@@ -61,9 +62,12 @@ platform::ImagePtr localArtworkOf(const Value& song) {
 
 platform::ImagePtr defaultArtwork() { return platform::ImageRegistry::shared().image(StreamerAudioSession::kDefaultArtworkImage); }
 
-// The dictionary both writers put on a new item (the artwork is set apart).
+// The dictionary both writers put on a new item (the artwork is set apart). It names the load it
+// belongs to, so the desktop's controls show a song played again as a new track.
 platform::NowPlayingInfo infoFor(const Value& song) {
   platform::NowPlayingInfo info;
+  info.properties[platform::kNowPlayingInfoPropertyPlayIdentifier] =
+      std::to_string(MelvoStreamer::getInstance().loadCount());
   info.properties[platform::kMediaItemPropertyArtist] = Util::convertHTMLEntities(Value(MediaUtil::getSingersForMedia(song)));
   info.properties[platform::kMediaItemPropertyTitle] = Util::convertHTMLEntities(Value(MediaUtil::getNameForMedia(song)));
   info.properties[platform::kMediaItemPropertyAlbumTitle] = Util::convertHTMLEntities(Value(MediaUtil::getAlbumForMedia(song)));
@@ -286,12 +290,19 @@ bool StreamerAudioSession::logLockScreenEvent(const std::string& name, const std
 
 // ---------------------------------------------------------------- now-playing info
 
-void StreamerAudioSession::handleRemoteCommandCenterState(bool playing) {
+void StreamerAudioSession::writeRateAndElapsed(const Value& rate, double elapsed) {
   auto& center = platform::NowPlayingInfoCenter::defaultCenter();
-  platform::NowPlayingInfo info = center.nowPlayingInfo().value_or(platform::NowPlayingInfo{});
-  info.properties[platform::kNowPlayingInfoPropertyPlaybackRate] = playing ? 1 : 0;
-  info.properties[platform::kNowPlayingInfoPropertyElapsedPlaybackTime] = MelvoStreamer::getInstance().getStreamingProgress();
+  auto info = center.nowPlayingInfo();
+  // No info (nothing loaded, the queue cleared): there is nothing to show as playing or paused,
+  // and a command that plays nothing must not make up an item without a title.
+  if (!info) return;
+  info->properties[platform::kNowPlayingInfoPropertyPlaybackRate] = rate;
+  info->properties[platform::kNowPlayingInfoPropertyElapsedPlaybackTime] = elapsed;
   center.setNowPlayingInfo(std::move(info));
+}
+
+void StreamerAudioSession::handleRemoteCommandCenterState(bool playing) {
+  writeRateAndElapsed(playing ? 1 : 0, MelvoStreamer::getInstance().getStreamingProgress());
 }
 
 void StreamerAudioSession::setMPDetails(const Value& song) {

@@ -69,6 +69,10 @@ class StreamerAudioSession {
 
   // The playing state on the lock screen: rate 1 or 0 and the position.
   void handleRemoteCommandCenterState(bool playing);
+  // Changes the rate and the elapsed time of the current now-playing info and writes the copy
+  // back; with no info (nothing loaded, the queue cleared) nothing is written. The queue's
+  // control-centre updates write through here too.
+  static void writeRateAndElapsed(const Value& rate, double elapsed);
   // The streamer's writer of the now-playing info (on a ready report).
   void setMPDetails(const Value& song);
   // The application object's writer (called first by a load): the large artwork is downloaded

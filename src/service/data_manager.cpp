@@ -90,6 +90,14 @@ class DefaultConfigSavedCopies {
     }
     copies_[std::string(key)] = value != nullptr ? std::optional<Value>(*value) : std::nullopt;
   }
+  // Whether the key holds a value by this World's last save of it; nothing when this World has
+  // not saved it (nor could: a value nested too deep).
+  std::optional<bool> holds(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = copies_.find(key);
+    if (it == copies_.end()) return std::nullopt;
+    return it->second.has_value();
+  }
   // Whether the key was saved in this World; `out` then holds the value (nothing: removed).
   bool recall(std::string_view key, std::optional<Value>& out) const {
     std::lock_guard lock(mutex_);
@@ -201,6 +209,7 @@ void secret_fields::restore(Value& record, const Value& secrets) {
 
 DataManager::DataManager(platform::World& world) : world_(world) {
   appLaunchData_ = optionalOrNull(getSavedLaunchData());
+  launchDataSavedAtStart_ = !appLaunchData_.is_null();
   homepageData_ = optionalOrNull(getSavedHomeData());
   loggedUserData_ = optionalOrNull(getSavedUserData());
   browseData_ = optionalOrNull(getSavedBrowseData());
@@ -222,6 +231,13 @@ std::optional<Value> DataManager::getSavedDazUserData() {
 }
 
 void DataManager::savedCurrentLaunchData(const Value& data) { saveSplit(Util::kCurrentDefaultConfigKey, data); }
+
+bool DataManager::hasSavedLaunchData() {
+  if (auto saved = savedCopies().holds(Util::kCurrentDefaultConfigKey)) return *saved;
+  return sharedManager().launchDataSavedAtStart_;
+}
+
+void DataManager::writeSavedCopiesNow() { DiskCache::current().writeNow(std::string(kDefaultConfigFile)); }
 void DataManager::savedCurrentHomeData(const Value& data) { saveSplit(Util::kHomeKey, data); }
 void DataManager::savedCurrentUserData(const Value& data) { saveSplit(Util::kUserMyMusicKey, data); }
 void DataManager::savedBrowseData(const Value& data) { saveWhole(kBrowseDataKey, &data); }

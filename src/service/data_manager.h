@@ -99,6 +99,12 @@ class DataManager {
   // Any key of the file; nothing removes it.
   static void savedCurrentData(const Value* data, std::string_view key);
   static void flushCachedData();
+  // Whether a copy of the launch data is saved: by this World's last save or removal of it, else
+  // as the start found the file.
+  static bool hasSavedLaunchData();
+  // The saves of the file that wait to be written together (a start's copies, gathered for a few
+  // seconds) are written now, on the disk cache's queue: the caller does not wait for the disk.
+  static void writeSavedCopiesNow();
 
   // ---- home
   void fetchHomepageData();
@@ -205,6 +211,7 @@ class DataManager {
   Value filteredChannels_ = Value::array();
   Value filteredMoreChannels_ = Value::array();
   Value appLaunchData_;
+  bool launchDataSavedAtStart_ = false;  // the file held a launch copy when this World started
   Value globalConfig_;
   Value homepageData_;
   Value loggedUserData_;

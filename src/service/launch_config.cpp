@@ -211,7 +211,10 @@ void MelvoDefaultConfig::onRequiredVekUpdate(bool success, const Value* reply) {
 }
 
 void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data, bool fromLocalData) {
-  // 1-2. Saved copy, copy of the network type.
+  // 1-2. Saved copy, copy of the network type. The copies of a start are written together a few
+  // seconds later; a first copy (none saved yet) is written with the home data at once (6), so a
+  // first start ended sooner still leaves the next offline start its home.
+  const bool firstCopy = !DataManager::hasSavedLaunchData();
   DataManager::savedCurrentLaunchData(data);
   keepCopyForNetwork(data);
   // 3-5. Events server and feature flags.
@@ -222,6 +225,7 @@ void MelvoDefaultConfig::successAsyncDefaultConfigAtAppLaunch(const Value& data,
   appData.parseSDKFlagInfo(globalCopy);
   // 6-7. Home data, user state, the success notice; experiments.
   DataManager::sharedManager().parseHomepageData(data, fromLocalData);
+  if (firstCopy) DataManager::writeSavedCopiesNow();
   appData.setupABTestingBuckets(data);
   // 8. Carrier update after an app upgrade.
   UserData& user = UserData::singleton();
@@ -308,10 +312,13 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
 }
 
 void MelvoDefaultConfig::successAsyncDefaultConfig(const Value& data, bool fromLocalData) {
+  // A first copy is written at once, as at launch.
+  const bool firstCopy = !DataManager::hasSavedLaunchData();
   DataManager::savedCurrentLaunchData(data);
   keepCopyForNetwork(data);
   DataManager& manager = DataManager::sharedManager();
   manager.parseHomepageData(data, fromLocalData);
+  if (firstCopy) DataManager::writeSavedCopiesNow();
   UserData& user = UserData::singleton();
   if (user.loggedIn()) syncLibrary(false);
   if (!Util::isNonEmptyString(user.song_version())) {

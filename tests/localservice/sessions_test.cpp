@@ -1,13 +1,15 @@
-// The sign-in sessions of the local service over its own restarts: a login's cookies last beyond
-// the client's session, and a service started again on the same data folder still knows them
-// until a logout; without a data folder a restart forgets them.
+// What the local service keeps over its own restarts: a login's cookies last beyond the client's
+// session, and a service started again on the same data folder still knows them until a logout,
+// and the users' libraries and playlists; without a data folder a restart forgets them.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "melvo/localservice/local_service.h"
 #include "support/test_world.h"
@@ -53,6 +55,11 @@ class SessionsRun {
     return reply.is_object() && !reply.contains("error") && reply.value("type", "") == "user";
   }
   void logout(const std::string& cookie) { client_->Get("/api.php?__call=user.logout", {{"Cookie", "I=" + cookie}}); }
+  // The reply to a method called as the user of `cookie` (`query`: "method&param=value...").
+  Value call(const std::string& cookie, const std::string& query) {
+    auto result = client_->Get("/api.php?__call=" + query + "&_format=json", {{"Cookie", "I=" + cookie}});
+    return result ? Value::parse(result->body, nullptr, false) : Value();
+  }
 
  private:
   std::unique_ptr<LocalService> service_;
@@ -91,6 +98,63 @@ TEST(LocalServiceSessions, ALoginOutlivesARestartOnItsDataFolderUntilALogout) {
     EXPECT_FALSE(third.knows(cookie)) << "the logout is kept too";
     if (c.withFolder) {
       EXPECT_EQ(std::filesystem::status(folder / "sessions.json").permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+  }
+}
+
+// The users' libraries and playlists are kept in the data folder too: a song added and a playlist
+// made before a restart are there after it (a second demo run on one sandbox syncs with what the
+// first left); without a folder a restart forgets them.
+TEST(LocalServiceSessions, ALibraryAndItsPlaylistsOutliveARestartOnTheDataFolder) {
+  test::TestWorld tw;
+  constexpr const char* kSong = "Qk7Lm2Zx";
+  const auto songs = [](const Value& library) {
+    std::vector<std::string> ids;
+    for (const Value& id : library.value("song", Value::array())) ids.push_back(id.is_string() ? id.get<std::string>() : "");
+    return ids;
+  };
+  const auto playlists = [](const Value& library) {
+    std::vector<std::string> ids;
+    for (const Value& entry : library.value("playlist", Value::array())) ids.push_back(entry.value("id", ""));
+    return ids;
+  };
+  for (const bool withFolder : {true, false}) {
+    SCOPED_TRACE(withFolder ? "with a data folder" : "without one");
+    const std::filesystem::path folder = withFolder ? tw.root() / "service-data" : std::filesystem::path();
+    std::string cookie;
+    std::string playlist;
+    {
+      SessionsRun first(folder);
+      ASSERT_TRUE(first.started());
+      auto signedIn = first.login();
+      ASSERT_TRUE(signedIn);
+      cookie = *signedIn;
+      ASSERT_EQ(first.call(cookie, std::string("library.add&entity_type=song&entity_ids=") + kSong).value("status", ""),
+                "success");
+      const Value made = first.call(cookie, std::string("playlist.create&listname=Road%20trip&contents=~~") + kSong + "~");
+      ASSERT_EQ(made.value("status", ""), "success") << made.dump();
+      playlist = made["details"].value("id", "");
+      ASSERT_FALSE(playlist.empty());
+      const Value library = first.call(cookie, "library.getAll");
+      ASSERT_EQ(songs(library), std::vector<std::string>{kSong});
+      ASSERT_NE(std::find(playlists(library).begin(), playlists(library).end(), playlist), playlists(library).end());
+    }
+    SessionsRun second(folder);
+    ASSERT_TRUE(second.started());
+    if (!withFolder) {
+      // Nobody is signed in after a restart without a folder: a new login finds an empty library.
+      auto signedIn = second.login();
+      ASSERT_TRUE(signedIn);
+      cookie = *signedIn;
+    }
+    const Value library = second.call(cookie, "library.getAll");
+    const auto ids = playlists(library);
+    EXPECT_EQ(songs(library), withFolder ? std::vector<std::string>{kSong} : std::vector<std::string>{});
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), playlist) != ids.end(), withFolder);
+    if (withFolder) {
+      EXPECT_EQ(second.call(cookie, "playlist.getDetails&listid=" + playlist).value("title", ""), "Road trip");
+      EXPECT_EQ(std::filesystem::status(folder / "library.json").permissions() & std::filesystem::perms::all,
                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
   }

@@ -29,8 +29,12 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "content/module_sections.h"
+#include "foundation_ui/image_urls.h"
+#include "platform/av/simulated_backend.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
+#include "playback/streamer_audio_session.h"
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
 #include "service/settings.h"
@@ -99,9 +103,13 @@ class MediaControlsBusTest : public ::testing::Test {
     // Another player on the bus holding the name asked for.
     if (nameTakenFirst) ASSERT_GE(sd_bus_request_name(client, kBusName, 0), 0);
     installSdk(world());
-    pf::DecodingBackendOptions options;
-    options.output = pf::AudioOutput::Null;
-    world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
+    // Songs play for real, unless the test describes them to the simulated backend (on the
+    // World's clock, the one the desktop's position runs on).
+    if (!simulatedMedia) {
+      pf::DecodingBackendOptions options;
+      options.output = pf::AudioOutput::Null;
+      world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
+    }
     ASSERT_GE(sd_bus_match_signal(client, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties",
                                   "PropertiesChanged", &MediaControlsBusTest::onChanged, this),
               0);
@@ -301,6 +309,7 @@ class MediaControlsBusTest : public ::testing::Test {
 
   pf::LogCapture logs;
   bool nameTakenFirst = false;
+  bool simulatedMedia = false;
   PrivateBus bus;
   std::unique_ptr<test::TestWorld> tw;
   localservice::LocalService service;
@@ -382,20 +391,68 @@ TEST_F(MediaControlsBusTest, ADesktopClientReadsThePlayingSongAndDrivesThePlayer
   EXPECT_EQ(status(), "Paused");
 }
 
-// Clearing the queue clears what the desktop shows; a Seek then reaches nothing.
-TEST_F(MediaControlsBusTest, AClearedQueueShowsStoppedAndASeekThenDoesNothing) {
+// With nothing to play (before anything played, after the queue was cleared) no command of the
+// desktop plays anything or makes up an item to show: it stays Stopped (a Seek reaches nothing).
+TEST_F(MediaControlsBusTest, WithNothingToPlayNoCommandPlaysOrShowsAnything) {
+  struct Command {
+    const char* method;
+    const char* types;
+    std::int64_t number;
+  };
+  const Command commands[] = {{"PlayPause", "", 0}, {"Play", "", 0},     {"Next", "", 0},
+                              {"Pause", "", 0},     {"Previous", "", 0}, {"Stop", "", 0},
+                              {"Seek", "x", 2'000'000}};
+  MelvoStreamer& streamer = MelvoStreamer::getInstance();
+  const auto expectEveryCommandLeavesItStopped = [&](const char* when) {
+    for (const Command& command : commands) {
+      SCOPED_TRACE(std::string(command.method) + " " + when);
+      const std::size_t mark = signals.size();
+      ASSERT_TRUE(call(command.method, command.types, command.number));
+      world().runUntilIdle();
+      world().advance(1);
+      EXPECT_FALSE(streamer.isWaiting());
+      EXPECT_FALSE(streamer.isPlaying());
+      EXPECT_FALSE(world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo().has_value());
+      EXPECT_EQ(status(), "Stopped");
+      EXPECT_TRUE(metadata().empty());
+      EXPECT_EQ(signalled("PlaybackStatus", mark), 0);
+    }
+  };
+  expectEveryCommandLeavesItStopped("before anything played");
+
   ASSERT_TRUE(playUntilShownPlaying(albumQueue(2)));
   PlayerLogic::singleton().clearQueueAndSave(true);
   world().runUntilIdle();
   EXPECT_EQ(status(), "Stopped");
   EXPECT_TRUE(metadata().empty());
   EXPECT_EQ(position(), 0);
-  ASSERT_TRUE(call("Seek", "x", 2'000'000));
+  expectEveryCommandLeavesItStopped("after the queue was cleared");
+}
+
+// A song played again is a new track for the desktop; the writes of one play (its load, its
+// start, a pause) keep its track.
+TEST_F(MediaControlsBusTest, ASongPlayedAgainIsANewTrack) {
+  const Value songs = albumQueue(1);
+  ASSERT_TRUE(playUntilShownPlaying(songs));
+  const std::string first = metadata()["mpris:trackid"];
+  ASSERT_FALSE(first.empty());
+  PlayerLogic& queue = PlayerLogic::singleton();
+  queue.pause();
+  ASSERT_TRUE(waitFor([&] { return queue.isPaused(); }));
   world().runUntilIdle();
-  MelvoStreamer& streamer = MelvoStreamer::getInstance();
-  EXPECT_FALSE(streamer.isWaiting());
-  EXPECT_FALSE(streamer.isPlaying());
-  EXPECT_EQ(status(), "Stopped");
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_EQ(metadata()["mpris:trackid"], first);
+
+  const std::size_t mark = signals.size();
+  const std::uint64_t loads = MelvoStreamer::getInstance().loadCount();
+  queue.playSongs(songs, 0, nullptr, {});
+  ASSERT_TRUE(waitFor([&] { return MelvoStreamer::getInstance().loadCount() > loads && queue.isPlaying(); }));
+  world().runUntilIdle();
+  auto again = metadata();
+  EXPECT_EQ(again["xesam:title"], songs[0]["title"].get<std::string>());
+  EXPECT_NE(again["mpris:trackid"], first);
+  EXPECT_GE(signalled("Metadata", mark), 1);
+  EXPECT_EQ(status(), "Playing");
 }
 
 // A Seek past the end of the song goes to the next one, however far past (an offset at the
@@ -452,9 +509,59 @@ TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
   world().runUntilIdle();
   world().advance(0.5);
   EXPECT_EQ(status(), "Playing");
-  EXPECT_GT(position(), 0);
-  EXPECT_LT(position(), 1'500'000);
+  // The desktop's position is where the player says the song is (on the machine's time, as
+  // fast or slow as it runs) plus at most the half second the clock moved since; had the three
+  // seconds of loading run on, it would be that far ahead.
+  const std::int64_t shown = position();
+  const double played = MelvoStreamer::getInstance().getStreamingProgress();
+  EXPECT_GT(shown, 0);
+  EXPECT_LE(static_cast<double>(shown) / 1e6, played + 0.5 + 0.05) << "the player is at " << played << " s";
   EXPECT_TRUE(seeked.empty()) << seeked.front();
+}
+
+// Songs described to the simulated backend: the player's time and the desktop's position run
+// on the one clock the test moves.
+class MediaControlsBusSimulatedTest : public MediaControlsBusTest {
+ protected:
+  MediaControlsBusSimulatedTest() { simulatedMedia = true; }
+};
+
+// A song whose large artwork comes seconds after it started: the copy of the info written back
+// with the picture says nothing new of the time, so the desktop's position goes on where the
+// song is and no Seeked is signalled (taken as said anew, the copy's time would set it back to
+// the start).
+TEST_F(MediaControlsBusSimulatedTest, ALateArtworkLeavesThePositionWhereTheSongIs) {
+  const Value songs = albumQueue(1);
+  ASSERT_EQ(songs.size(), 1u);
+  MelvoStreamer& streamer = MelvoStreamer::getInstance();
+  pf::SimulatedMedia media;
+  media.duration = 214;
+  media.startDelay = 0.2;
+  world().service<pf::SimulatedMediaRegistry>().add(
+      streamer.getBitrateUrlFromSong(UserData::getUserSelectedBitrate(), songs[0]), media);
+  const std::string art = Util::getImageSize(StreamerAudioSession::kLargeArtworkPixels,
+                                             std::string_view(MediaUtil_n::imageURLFor(songs[0])));
+  ASSERT_EQ(art.rfind(service.baseUrl(), 0), 0u) << art;
+  service.script(art.substr(service.baseUrl().size()), localservice::ScriptedReply{}.holdUntil("art"));
+  PlayerLogic& queue = PlayerLogic::singleton();
+  queue.playSongs(songs, 0, nullptr, {});
+  world().advance(0.5);
+  ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
+  world().runUntilIdle();
+  auto& center = world().service<pf::NowPlayingInfoCenter>();
+  const auto before = center.nowPlayingInfo();
+  ASSERT_TRUE(before);
+  world().advance(2.6);
+  service.release("art");
+  ASSERT_TRUE(waitFor([&] {
+    const auto now = center.nowPlayingInfo();
+    return now && now->artwork != before->artwork;
+  }));
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Playing");
+  EXPECT_TRUE(seeked.empty()) << seeked.front();
+  EXPECT_NEAR(static_cast<double>(position()) / 1e6, streamer.getStreamingProgress(), 0.05);
+  EXPECT_GT(position(), 2'500'000);
 }
 
 // The bus going away while a song plays: the SDK says so once and plays on.

@@ -43,8 +43,8 @@ TEST_F(StartUpWritesTest, AFreshStartWritesTheLaunchDataFileOnce) {
   window->makeKeyAndVisible();
   window->layoutIfNeeded();
   ASSERT_TRUE(settle() && drained());
-  // The launch data, the home page and the lists each saved a copy; the write that gathers
-  // them runs once the delay is over.
+  // The launch data and the home page were written at once, nothing having been saved before
+  // them; copies saved after them would wait for the delay and go in one write.
   world().advance(DiskCache::kGatherSeconds);
   world().runUntilIdle();
   DiskCache::current().waitUntilIdle();

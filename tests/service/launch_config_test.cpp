@@ -9,11 +9,14 @@
 #include "launch_test_support.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/log.h"
+#include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
 #include "service/data_manager.h"
 #include "service/user_data.h"
+#include "support/renames_into.h"
 
 namespace melvo {
 namespace {
@@ -168,6 +171,39 @@ TEST_F(LaunchConfigTest, SavedCopiesRenderAfterARestartWithoutNetwork) {
   world().runUntilIdle();
   EXPECT_TRUE(log->has(kHomeSuccessCached));
   EXPECT_EQ(service.requestCount(), 0u);
+}
+
+// The copies of a start wait a few seconds to be written together, but a first start writes its
+// launch data (with the home data) at once: a first start ended sooner still leaves the next
+// offline start its home. A start that had a copy waits as before.
+TEST_F(LaunchConfigTest, AFirstStartWritesItsLaunchDataAtOnce) {
+  const std::string file = "Melvo." + std::string(Util::kDefaultConfigFile);
+  // What the file holds as the clock stands: the cache's queue has done what it was given.
+  const auto onDisk = [&]() -> Value {
+    Util::backgroundQueue().sync([] {});
+    const auto bytes = platform::storage::readFile(Util::pathForDataFile(Util::kDefaultConfigFile));
+    if (!bytes) return Value();
+    return disk_cache_file::decode(*bytes, platform::Configuration::current().string(platform::settings::diskCacheKey)).dict;
+  };
+  {
+    test::RenamesInto documents(Util::pathForDataFile(Util::kDefaultConfigFile).parent_path());
+    ASSERT_TRUE(documents.watching());
+    ASSERT_TRUE(launchAndWait());
+    const Value written = onDisk();
+    EXPECT_TRUE(Util::isNonEmptyDictionary(Util::get(written, std::string(Util::kCurrentDefaultConfigKey))));
+    EXPECT_TRUE(Util::isNonEmptyDictionary(Util::get(written, std::string(Util::kHomeKey))));
+    EXPECT_EQ(documents.onto(file), 1);
+  }
+  restart();
+  log->clear();
+  test::RenamesInto documents(Util::pathForDataFile(Util::kDefaultConfigFile).parent_path());
+  ASSERT_TRUE(launchAndWait());
+  onDisk();
+  EXPECT_EQ(documents.onto(file), 0);
+  world().advance(DiskCache::kGatherSeconds);
+  world().runUntilIdle();
+  onDisk();
+  EXPECT_EQ(documents.onto(file), 1);
 }
 
 TEST_F(LaunchConfigTest, RefreshKeepsOneCopyPerNetworkType) {

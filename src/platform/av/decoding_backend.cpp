@@ -701,18 +701,29 @@ class DecodingEngine : public MediaEngine {
         mix_(config.audioMix),
         video_(config.video) {
     gain_ = config.muted ? 0.0f : config.volume;
-    thread_ = std::thread([this] { run(); });
+    // The thread fetches through the World's HTTP client and cookie store: the World stops it
+    // before it frees them, whoever holds this engine. A World already past that point gets
+    // no thread: the item never reports.
+    registration_ = world.addWorker([this] { stopThread(); });
+    if (registration_.accepted()) thread_ = std::thread([this] { run(); });
   }
 
   ~DecodingEngine() override {
-    stop_ = true;
-    wakeEngine();
-    if (thread_.joinable()) thread_.join();
+    registration_.release();
+    stopThread();
   }
 
   void setRate(double rate) override {
     rate_ = rate;
     wakeEngine();
+  }
+
+  // Ends the thread: every wait it may be in (a read, a paused clock, the output) looks at the
+  // stop flag.
+  void stopThread() {
+    stop_ = true;
+    wakeEngine();
+    if (thread_.joinable()) thread_.join();
   }
 
   // Wakes the engine's thread from its wait for a rate, a seek or the stop. The mutex is taken
@@ -1140,6 +1151,7 @@ class DecodingEngine : public MediaEngine {
   double outputMedia_ = 0;              // frames of media passed to the output since the last seek
   std::vector<float> interleaved_;
   std::thread thread_;
+  WorkerRegistration registration_;
 };
 
 }  // namespace
@@ -1149,13 +1161,21 @@ DecodingMediaBackend::DecodingMediaBackend(World& world, DecodingBackendOptions 
   // Made first, so that they outlive this backend in the World.
   world.service<HttpClient>();
   CookieStorage::shared();
+  // The probes fetch through them too: stopped before any service goes.
+  registration_ = world.addWorker([this] { stopProbes(); });
+  if (!registration_.accepted()) stopping_ = true;
 }
 
 DecodingMediaBackend::~DecodingMediaBackend() {
-  stopping_ = true;
+  registration_.release();
+  stopProbes();
+}
+
+void DecodingMediaBackend::stopProbes() {
   std::vector<Probe> probes;
   {
     std::lock_guard lock(probesMutex_);
+    stopping_ = true;
     probes.swap(probes_);
   }
   for (auto& p : probes) {
@@ -1178,6 +1198,8 @@ std::unique_ptr<AudioSink> DecodingMediaBackend::makeSink() const {
 
 void DecodingMediaBackend::loadAsset(const std::string& url, std::function<void(AssetInfo)> done) {
   std::lock_guard lock(probesMutex_);
+  // The World is ending: nobody waits for the answer.
+  if (stopping_.load()) return;
   // Threads of earlier probes that have finished are joined here.
   for (auto it = probes_.begin(); it != probes_.end();) {
     if (it->done->load()) {

@@ -13,6 +13,7 @@
 
 #include "platform/av/media_backend.h"
 #include "platform/av/media_fetch.h"
+#include "platform/runtime/world.h"
 
 namespace melvo::platform {
 
@@ -42,6 +43,9 @@ class DecodingMediaBackend : public MediaBackend {
   std::unique_ptr<AudioSink> makeSink() const;
 
  private:
+  // Ends every probe and joins it; later loads start none.
+  void stopProbes();
+
   World& world_;
   DecodingBackendOptions options_;
   std::atomic<bool> stopping_{false};
@@ -51,6 +55,7 @@ class DecodingMediaBackend : public MediaBackend {
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::vector<Probe> probes_;
+  WorkerRegistration registration_;
 };
 
 }  // namespace melvo::platform

@@ -96,6 +96,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
   // What the bus shows; kept on the main loop.
   struct Shown {
     bool present = false;
+    std::string play;  // the info's play identifier, when it has one
     std::string title, artist, album;
     std::int64_t lengthUs = 0;
     double rate = 0;
@@ -202,6 +203,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     next.present = info.has_value();
     if (info) {
       const Value& p = info->properties;
+      next.play = textOf(p, kNowPlayingInfoPropertyPlayIdentifier);
       next.title = textOf(p, kMediaItemPropertyTitle);
       next.artist = textOf(p, kMediaItemPropertyArtist);
       next.album = textOf(p, kMediaItemPropertyAlbumTitle);
@@ -220,8 +222,11 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     next.canPrevious = usable(c.previousTrackCommand());
     next.canSeek = usable(c.changePlaybackPositionCommand());
 
-    const bool sameItem = shown.present && next.present && next.title == shown.title &&
-                          next.artist == shown.artist && next.album == shown.album && next.lengthUs == shown.lengthUs;
+    const bool samePlay = next.play.empty() && shown.play.empty()
+                              ? next.title == shown.title && next.artist == shown.artist &&
+                                    next.album == shown.album && next.lengthUs == shown.lengthUs
+                              : next.play == shown.play;
+    const bool sameItem = shown.present && next.present && samePlay;
     if (next.present && !sameItem) {
       next.trackId = kTrackPathPrefix + std::to_string(++items);
       next.artUrl.clear();
@@ -233,6 +238,13 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       next.artwork = info->artwork.get();
       artworkHeld = info->artwork;
       next.artUrl = writeArtwork(*info->artwork);
+    }
+    // A write that says nothing new of the time (the elapsed time and the rate as the last write
+    // gave them, the item moving or standing as it was: a copy of the info written back with a new
+    // artwork) leaves the time running from where that write put it. Taken as said anew, a copy
+    // written seconds into the song would set its position back to the copy's time.
+    if (sameItem && next.elapsed == shown.elapsed && next.rate == shown.rate && next.moving == shown.moving) {
+      next.at = shown.at;
     }
     const bool seeked = sameItem && std::fabs(next.elapsed - elapsedAt(shown, next.at)) > kSeekTolerance;
 

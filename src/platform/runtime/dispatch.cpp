@@ -509,19 +509,47 @@ class GlobalPool {
     {
       std::lock_guard<std::mutex> lock(m_);
       queues_[priority].push_back(Item{std::move(task), identity, label});
-      // Every queued task should find a free thread (tasks may wait for one another), up to
-      // the pool's size.
-      size_t queued = 0;
-      for (const auto& q : queues_) queued += q.size();
-      if (queued > idle_ && threads_.size() < maxThreads_ && !stopping_) {
-        threads_.emplace_back([this] { work(); });
-        ++idle_;
-      }
+      startThreadsLocked();
     }
     cv_.notify_one();
   }
 
-  void shutdown() {
+  void shutdown() { joinThreads(); }
+
+  // Finishes the work queued, and what that work queues meanwhile, then lets later work start
+  // threads again.
+  void drain() {
+    for (;;) {
+      joinThreads();
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = false;
+      if (!hasWorkLocked()) return;
+      // Queued after the last thread had left: done by threads of their own, joined again.
+      startThreadsLocked();
+    }
+  }
+
+ private:
+  struct Item {
+    DispatchQueue::Task task;
+    const void* identity;
+    const std::string* label;
+  };
+
+  // Every queued task should find a free thread (tasks may wait for one another), up to the
+  // pool's size.
+  void startThreadsLocked() {
+    size_t queued = 0;
+    for (const auto& q : queues_) queued += q.size();
+    while (queued > idle_ && threads_.size() < maxThreads_ && !stopping_) {
+      threads_.emplace_back([this] { work(); });
+      ++idle_;
+    }
+  }
+
+  // The threads end once no work is left (each drains the queues before it leaves) and are
+  // joined; none starts meanwhile.
+  void joinThreads() {
     std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -536,14 +564,9 @@ class GlobalPool {
         t.join();
       }
     }
+    std::lock_guard<std::mutex> lock(m_);
+    idle_ = 0;
   }
-
- private:
-  struct Item {
-    DispatchQueue::Task task;
-    const void* identity;
-    const std::string* label;
-  };
 
   bool hasWorkLocked() const {
     for (const auto& q : queues_) {
@@ -642,6 +665,7 @@ std::shared_ptr<GlobalPool> makeGlobalPool(std::shared_ptr<LoopCore> core) {
 }
 
 void shutdownGlobalPool(GlobalPool& pool) { pool.shutdown(); }
+void drainGlobalPool(GlobalPool& pool) { pool.drain(); }
 
 void beginMainQueueTeardown(QueueBase& mainQueue) {
   if (auto* main = dynamic_cast<MainQueue*>(&mainQueue)) main->abandonWaiters();

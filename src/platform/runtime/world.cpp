@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <condition_variable>
 #include <system_error>
+#include <thread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -65,6 +67,46 @@ class RealClock final : public Clock {
 };
 
 }  // namespace
+
+// One worker's stop, shared by its registration and the World's list. The stop runs under no
+// lock of the World; a release meanwhile waits for it on `stopped`.
+struct WorkerRegistration::Entry {
+  std::mutex mutex;
+  std::condition_variable stopped;
+  std::function<void()> stop;
+  bool stopping = false;
+  std::thread::id stopper;
+
+  void runStop() {
+    std::function<void()> once;
+    {
+      std::lock_guard lock(mutex);
+      if (!stop) return;
+      once = std::move(stop);
+      stop = nullptr;
+      stopping = true;
+      stopper = std::this_thread::get_id();
+    }
+    once();
+    {
+      std::lock_guard lock(mutex);
+      stopping = false;
+    }
+    stopped.notify_all();
+  }
+};
+
+void WorkerRegistration::release() {
+  if (!entry_) return;
+  std::shared_ptr<Entry> entry = std::move(entry_);
+  std::unique_lock lock(entry->mutex);
+  entry->stop = nullptr;
+  // A worker whose stop is under way on another thread is let go only once it has stopped; the
+  // stop itself may drop the registration (its own thread then goes on).
+  if (entry->stopping && entry->stopper != std::this_thread::get_id()) {
+    entry->stopped.wait(lock, [&] { return !entry->stopping; });
+  }
+}
 
 namespace detail {
 
@@ -177,12 +219,48 @@ World::World(WorldOptions options) : options_(std::move(options)) {
   }
 }
 
+WorkerRegistration World::addWorker(std::function<void()> stopAndJoin) {
+  auto entry = std::make_shared<WorkerRegistration::Entry>();
+  entry->stop = std::move(stopAndJoin);
+  std::lock_guard lock(impl_->workersMutex);
+  if (impl_->workersStopped) return {};
+  std::erase_if(impl_->workers, [](const auto& w) { return w.expired(); });
+  impl_->workers.push_back(entry);
+  return WorkerRegistration(std::move(entry));
+}
+
+void World::stopWorkers() {
+  std::vector<std::shared_ptr<WorkerRegistration::Entry>> live;
+  {
+    std::lock_guard lock(impl_->workersMutex);
+    impl_->workersStopped = true;
+    for (auto it = impl_->workers.rbegin(); it != impl_->workers.rend(); ++it) {
+      if (auto entry = it->lock()) live.push_back(std::move(entry));
+    }
+    impl_->workers.clear();
+  }
+  for (auto& entry : live) entry->runStop();
+  // The global queues' tasks reach services too (stores, ports, the object that queued them):
+  // what they hold is done now. A service's destructor may queue more; step 3 finishes that.
+  std::shared_ptr<detail::GlobalPool> pool;
+  {
+    std::lock_guard<std::mutex> lock(impl_->globalMutex);
+    pool = impl_->pool;
+  }
+  if (pool) detail::drainGlobalPool(*pool);
+}
+
 World::~World() {
   // 0. Nobody runs the main loop from here on: a worker blocked in main().sync would otherwise
   //    hang the service destructor or the queue drain that waits for it.
   detail::beginMainQueueTeardown(*impl_->mainQueue);
 
-  // 1. Services, newest first, while the loop, the queues and World::current() still work:
+  // 1. Every worker that can reach a service stops and is joined while all of them are there:
+  //    services are freed newest first, and a thread decoding a song (made after the HTTP
+  //    client and the cookie store, or before them) must never find one of them gone.
+  stopWorkers();
+
+  // 2. Services, newest first, while the loop, the queues and World::current() still work:
   //    a service may stop its timers, finish its serial queue or post a last notification.
   for (;;) {
     std::shared_ptr<void> victim;
@@ -208,7 +286,7 @@ World::~World() {
     servicesChanged();
   }
 
-  // 2. Global queues finish their queued work.
+  // 3. Global queues finish their queued work.
   std::shared_ptr<detail::GlobalPool> pool;
   {
     std::lock_guard<std::mutex> lock(impl_->globalMutex);
@@ -216,7 +294,7 @@ World::~World() {
   }
   if (pool) detail::shutdownGlobalPool(*pool);
 
-  // 3. The main loop drops what is still pending; later posts (from queues that outlive the
+  // 4. The main loop drops what is still pending; later posts (from queues that outlive the
   //    World) are dropped too.
   impl_->core->close();
 

@@ -47,6 +47,33 @@ struct WorldOptions {
   std::string timeZone = "UTC";
 };
 
+// A worker's place on its World's list of workers (see World::addWorker). Move-only. Dropping
+// it, or release(), takes the worker off the list; when the World is stopping that worker at
+// the moment, it waits for the stop to end first (unless called from within the stop).
+class WorkerRegistration {
+ public:
+  WorkerRegistration() = default;
+  ~WorkerRegistration() { release(); }
+  WorkerRegistration(WorkerRegistration&& other) noexcept = default;
+  WorkerRegistration& operator=(WorkerRegistration&& other) noexcept {
+    if (this != &other) {
+      release();
+      entry_ = std::move(other.entry_);
+    }
+    return *this;
+  }
+  // False when the World had already stopped its workers: the worker must not start.
+  bool accepted() const { return entry_ != nullptr; }
+  void release();
+
+  struct Entry;
+
+ private:
+  friend class World;
+  explicit WorkerRegistration(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
+  std::shared_ptr<Entry> entry_;
+};
+
 class World {
  public:
   explicit World(WorldOptions options);
@@ -143,6 +170,14 @@ class World {
     return services_.count(std::type_index(typeid(T))) != 0;
   }
 
+  // Workers: threads of the World's objects that can reach its services (an item's decoding
+  // thread, a probe of a stream, the decoding of pictures). Each says how it is stopped and
+  // joined; ~World runs those stops, newest first, before any service is freed, so no worker
+  // ever finds a service gone (a request cancelled on a freed HTTP client, a cookie looked up in
+  // a freed store). A stop runs at most once, on the thread ending the World. Once they have
+  // run, no worker is accepted (the registration answers accepted() false). Any thread.
+  [[nodiscard]] WorkerRegistration addWorker(std::function<void()> stopAndJoin);
+
   // Shorthands for the main loop's drivers (see RunLoop).
   size_t runUntilIdle();
   void advance(double seconds);
@@ -159,6 +194,8 @@ class World {
   WorldOptions options_;
   std::unique_ptr<Impl> impl_;
   [[noreturn]] static void constructionCycle(const char* typeName);
+  // ~World's first phase: every worker stopped and joined, the global queues' work finished.
+  void stopWorkers();
 
   // Look-ups of services and ports are asked for on hot paths (a port per list row), so each
   // thread notes its last answer per type together with the version of the table it came from.

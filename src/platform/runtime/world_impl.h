@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dispatch.h"
@@ -23,6 +24,9 @@ std::shared_ptr<QueueBase> makeMainQueue(std::shared_ptr<LoopCore> core);
 std::shared_ptr<GlobalPool> makeGlobalPool(std::shared_ptr<LoopCore> core);
 // Finishes the queued work and joins the threads.
 void shutdownGlobalPool(GlobalPool& pool);
+// Finishes the queued work (and what it queues meanwhile) and joins the threads; the pool
+// starts threads again for later work.
+void drainGlobalPool(GlobalPool& pool);
 // Lets go of callers blocked in main().sync whose task has not started (see ~World).
 void beginMainQueueTeardown(QueueBase& mainQueue);
 
@@ -34,6 +38,12 @@ struct World::Impl {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<NotificationCenter> notifications;
   std::shared_ptr<detail::QueueBase> mainQueue;
+
+  // The workers registered (see World::addWorker), oldest first; expired ones are dropped as
+  // new ones come.
+  std::mutex workersMutex;
+  std::vector<std::weak_ptr<WorkerRegistration::Entry>> workers;
+  bool workersStopped = false;
 
   std::mutex globalMutex;
   std::shared_ptr<detail::GlobalPool> pool;

@@ -106,10 +106,14 @@ void toMain(std::function<void()> task) {
 
 // Pictures are decoded one at a time on the loader's own queue: a burst of artwork then needs
 // one decoder's scratch memory at a time, on one worker thread, instead of a thread (and an
-// allocator arena) per picture.
-void toBackground(const std::shared_ptr<DispatchQueue>& decodeQueue, std::function<void()> task) {
-  if (!World::exists()) return;
-  decodeQueue->async(std::move(task));
+// allocator arena) per picture. Once the World has stopped its workers (`closed`), a picture
+// waiting its turn is dropped.
+void toBackground(const std::shared_ptr<DispatchQueue>& decodeQueue, const std::shared_ptr<std::atomic<bool>>& closed,
+                  std::function<void()> task) {
+  if (!World::exists() || closed->load()) return;
+  decodeQueue->async([closed, task = std::move(task)] {
+    if (!closed->load()) task();
+  });
 }
 
 }  // namespace
@@ -137,11 +141,22 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     std::uint64_t waiterId = 0;
   };
 
-  explicit State(Options o) : options(std::move(o)), decodeQueue(DispatchQueue::serial("melvo.imageloader.decode")) {}
+  explicit State(Options o) : options(std::move(o)), decodeQueue(DispatchQueue::serial("melvo.imageloader.decode")) {
+    // The decoding worker is stopped with the World's other workers, before its services go:
+    // the picture on the way finishes, the waiting ones are dropped.
+    if (World::exists()) {
+      decodeWorker = World::current().addWorker([queue = decodeQueue, closed = decodeClosed] {
+        closed->store(true);
+        queue->sync([] {});
+      });
+    }
+  }
 
   Options options;
   // Reading cached files, decoding and writing them; any thread.
   const std::shared_ptr<DispatchQueue> decodeQueue;
+  const std::shared_ptr<std::atomic<bool>> decodeClosed = std::make_shared<std::atomic<bool>>(false);
+  WorkerRegistration decodeWorker;
 
   // Memory cache (least recently used first); any thread.
   mutable std::mutex cacheMutex;
@@ -320,7 +335,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const DecodeLimits limits = options.decodeLimits;
     const std::optional<fs::path> path = diskPath(url);
     op->cancelFetch = options.fetch(url, [weak, weakOp, id, url, limits, path, decode = decodeQueue,
-                                          absent = notOnDisk](ImageFetchReply reply) {
+                                          closed = decodeClosed, absent = notOnDisk](ImageFetchReply reply) {
       // A failed fetch has nothing to decode: its end goes to the loop in one step.
       if (std::optional<ImageLoadError> error = replyError(reply)) {
         toMain([weak, id, url, error = std::move(*error)]() mutable {
@@ -339,7 +354,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         if (self && op) self->releaseFetchSlot(*op);
       });
       // Decoding (and the disk write) happen on a worker, never on the loop.
-      toBackground(decode, [weak, id, url, limits, path, absent, reply = std::move(reply)]() mutable {
+      toBackground(decode, closed, [weak, id, url, limits, path, absent, reply = std::move(reply)]() mutable {
         if (weak.expired()) return;
         ImageLoadResult result;
         auto [image, error] = decodeBytes(reply.body, limits);
@@ -367,7 +382,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     const std::uint64_t id = op->id;
     const std::string url = op->url;
     const DecodeLimits limits = options.decodeLimits;
-    toBackground(decodeQueue, [weak, id, url, limits, file = *path] {
+    toBackground(decodeQueue, decodeClosed, [weak, id, url, limits, file = *path] {
       if (weak.expired()) return;
       ImagePtr image;
       if (auto bytes = readWholeFile(file)) image = decodeBytes(*bytes, limits).first;

@@ -344,6 +344,55 @@ TEST(WorldTeardownTest, WorkersBlockedOnTheMainLoopDoNotHangTheWorldsEnd) {
   EXPECT_TRUE(globalReturned);
 }
 
+// A service made early whose thread reaches a service made later (as an item's decoding thread
+// reaches the HTTP client a host made after the streamer). Services go newest first, so the
+// World stops and joins the thread before it frees any; a worker asked for afterwards (by the
+// older service's end) is refused.
+struct ReachedLater {
+  ~ReachedLater() { teardownLog().push_back("reached service freed"); }
+  std::atomic<long> uses{0};
+};
+struct OlderWithWorker {
+  explicit OlderWithWorker(World& w) : world(w) {}
+  void start() {
+    ReachedLater& reached = world.service<ReachedLater>();
+    registration = world.addWorker([this] {
+      stop = true;
+      thread.join();
+      teardownLog().push_back("worker stopped");
+    });
+    thread = std::thread([this, &reached] {
+      while (!stop) {
+        reached.uses.fetch_add(1);
+        std::this_thread::yield();
+      }
+    });
+  }
+  ~OlderWithWorker() {
+    registration.release();
+    stop = true;
+    if (thread.joinable()) thread.join();
+    teardownLog().push_back(world.addWorker([] {}).accepted() ? "a worker accepted at the end"
+                                                               : "a worker refused at the end");
+  }
+  World& world;
+  WorkerRegistration registration;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+TEST(WorldTeardownTest, WorkersStopBeforeAnyServiceIsFreed) {
+  teardownLog().clear();
+  {
+    TestWorld tw;
+    OlderWithWorker& older = tw.world().service<OlderWithWorker>();
+    older.start();
+    ASSERT_TRUE(tw.world().runUntil([&] { return tw.world().service<ReachedLater>().uses.load() > 0; }));
+  }
+  EXPECT_EQ(teardownLog(), (std::vector<std::string>{"worker stopped", "reached service freed",
+                                                     "a worker refused at the end"}));
+}
+
 class WorldLifetimeTest : public WorldTest {};
 
 TEST_F(WorldLifetimeTest, CurrentIsTheLiveWorld) {

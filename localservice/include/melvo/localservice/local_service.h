@@ -123,8 +123,9 @@ struct LocalServiceOptions {
   // Also serve the websocket endpoint (on a port of its own; 0 picks an ephemeral one).
   bool webSocketEndpoint = true;
   int webSocketPort = 0;
-  // The service's own data folder: the sign-in sessions are kept there, so a login outlives a
-  // restart of the service on the same folder. Empty: they live in memory only.
+  // The service's own data folder: the sign-in sessions and the users' libraries and playlists
+  // are kept there, so a login, a song added to a library and a playlist made outlive a restart
+  // of the service on the same folder. Empty: they live in memory only.
   std::filesystem::path dataDir;
 };
 
