@@ -240,6 +240,36 @@ void BM_DetailPageScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DetailPageScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The album page opened with a title of state.range(0) bytes (words of a title over and over) on
+// the album and on its first song, 100 songs: a long title costs what its shown part costs, so
+// the page opens in about the time it takes with a title of a hundred bytes (what remains is the
+// title's bytes copied where the page keeps them).
+void BM_DetailPageLongTitle(benchmark::State& state) {
+  DetailScene scene;
+  if (!sceneReady(state, scene)) return;
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  std::string title;
+  title.reserve(bytes + 32);
+  while (title.size() < bytes) title += "Harbour of Small Lights (Live) ";
+  title.resize(bytes);
+  Value reply = albumReply(100);
+  reply["title"] = title;
+  reply["list"][0]["title"] = title;
+  bool empty = false;
+  timeOpenings(state, scene, reply, [&](Value handed) {
+    auto page = openAlbumPage(scene, std::move(handed));
+    empty = empty || page->isEmptyState();
+    return page;
+  });
+  if (empty) state.SkipWithError("the album page showed its empty state");
+}
+BENCHMARK(BM_DetailPageLongTitle)
+    ->ArgName("bytes")
+    ->Arg(100)
+    ->Arg(1000 * 1000)
+    ->Arg(16 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond);
+
 // --- the floor: the same table in bare kit views ---
 
 class FloorPage : public ViewController, public TableViewDataSource, public TableViewDelegate,

@@ -2,6 +2,8 @@
 // wrapped descriptions through labels, with the real FreeType + HarfBuzz measurer on the app
 // fonts and with the fixed-metric fake, against the measurer called directly, and the
 // measurer against the floor of wrapped text (the same word cache and breaking, done plainly).
+// Then one title of 100 B to 16 MB in a one-line label, sized and drawn: flat once the title
+// fills the label's width.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -17,12 +19,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/graphics/drawing_context.h"
 #include "platform/runtime/world.h"
+#include "platform/text/attributed_string_drawing.h"
 #include "platform/text/font.h"
 #include "platform/text/font_face.h"
 #include "platform/text/font_registry.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/label.h"
+#include "platform/ui/view_renderer.h"
 
 namespace {
 
@@ -326,5 +331,40 @@ void BM_MeasurerOverFloorInTurns(benchmark::State& state) {
   melvo::bench::reportTurns(state, "measurer", measurerSeconds, floorSeconds);
 }
 BENCHMARK(BM_MeasurerOverFloorInTurns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One title in a one-line label of a feed row's width (real measurer, Lato, glyphs painted), set
+// once: each iteration sizes the label for its width (sizeThatFits, as a row's layout asks) and
+// draws it (the title cut with an ellipsis where it leaves the width). state.range(0): the
+// title's bytes, words of a song title over and over. A label shapes only what its width can
+// show, so from a few hundred bytes on (the width filled) the time stays where it is.
+void BM_LongTitleLabelSizedAndDrawn(benchmark::State& state) {
+  MeasureBenchWorld w;
+  useFake(false);
+  installGlyphRenderer();
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  std::string title;
+  title.reserve(bytes + 32);
+  while (title.size() < bytes) title += "Harbour of Small Lights (Live) ";
+  title.resize(bytes);
+  auto label = Label::create({0, 0, kDescriptionWidth, 21});
+  label->setFont(fontNamed("Lato-Bold", 14));
+  label->setText(title);
+  float total = 0;
+  for (auto _ : state) {
+    total += label->sizeThatFits({kDescriptionWidth, 21}).width;
+    DrawingContext ctx(label->bounds().size, false, 2);
+    drawViewHierarchy(ctx, *label);
+    benchmark::DoNotOptimize(ctx.textDraws().data());
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LongTitleLabelSizedAndDrawn)
+    ->ArgName("bytes")
+    ->Arg(100)
+    ->Arg(10 * 1000)
+    ->Arg(1000 * 1000)
+    ->Arg(16 * 1000 * 1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -207,7 +207,12 @@ struct LocalService::Impl {
 
   mutable std::mutex mutex;  // records, scripts, stats
   mutable std::condition_variable recorded;
-  std::vector<RecordedRequest> records;
+  // The most recent requests (options.recordsKept, and kRecordBytesKept of their bodies and
+  // targets), oldest first, and how many were recorded since the start or the last clear: a
+  // service that runs for days keeps a window, not every request.
+  std::deque<RecordedRequest> records;
+  std::size_t recordBytes = 0;
+  std::size_t recordCount = 0;
   std::size_t sequence = 0;
   std::map<std::string, std::deque<ScriptedReply>> scripts;
   std::vector<Value> statsBatches;
@@ -262,11 +267,25 @@ struct LocalService::Impl {
     {
       std::lock_guard lock(mutex);
       r.sequence = ++sequence;
-      records.push_back(r);
+      keepRecordLocked(r);
       script = takeScriptLocked(r.path == kApiPath ? r.apiMethod : r.path);
     }
     recorded.notify_all();
     return r;
+  }
+
+  static std::size_t recordBytesOf(const RecordedRequest& r) { return r.body.size() + r.target.size(); }
+
+  void keepRecordLocked(const RecordedRequest& r) {
+    ++recordCount;
+    if (owner.options_.recordsKept == 0) return;
+    records.push_back(r);
+    recordBytes += recordBytesOf(r);
+    while (records.size() > 1 &&
+           (records.size() > owner.options_.recordsKept || recordBytes > kRecordBytesKept)) {
+      recordBytes -= recordBytesOf(records.front());
+      records.pop_front();
+    }
   }
 
   std::optional<ScriptedReply> takeScriptLocked(const std::string& key) {
@@ -781,7 +800,7 @@ void LocalService::release(const std::string& name) {
 
 std::vector<RecordedRequest> LocalService::requests() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->records;
+  return {impl_->records.begin(), impl_->records.end()};
 }
 
 std::vector<RecordedRequest> LocalService::requestsFor(const std::string& key) const {
@@ -796,17 +815,19 @@ std::vector<RecordedRequest> LocalService::requestsFor(const std::string& key) c
 
 std::size_t LocalService::requestCount() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->records.size();
+  return impl_->recordCount;
 }
 
 void LocalService::clearRequests() {
   std::lock_guard lock(impl_->mutex);
   impl_->records.clear();
+  impl_->recordBytes = 0;
+  impl_->recordCount = 0;
 }
 
 bool LocalService::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(impl_->mutex);
-  return impl_->recorded.wait_for(lock, timeout, [&] { return impl_->records.size() >= count; });
+  return impl_->recorded.wait_for(lock, timeout, [&] { return impl_->recordCount >= count; });
 }
 
 std::vector<Value> LocalService::statsBatches() const {

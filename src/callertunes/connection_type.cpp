@@ -6,14 +6,13 @@
 #include "content/typed_json.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/timer.h"
+#include "service/search_socket.h"
 
 namespace melvo {
 
 namespace {
 
 constexpr const char* kFeedModulesKey = "modules";
-constexpr const char* kFeedRespKey = "resp";
-constexpr const char* kFeedTokenKey = "token";
 
 }  // namespace
 
@@ -137,14 +136,21 @@ void VekTuneSocketFeed::failSocketLoad(const MelvoError& error) {
 void VekTuneSocketFeed::webSocketDidReceiveMessage(CallerTuneConnection& socket, const std::string& text) {
   if (!isCurrentConnection(socket) || !pendingToken_) return;
   const std::optional<Value> message = platform::readJson(text);
-  const bool readable = message && message->is_object();
-  // Another request's answer (an earlier one, or a repeat): not the one out.
-  if (readable && TypedJson::string(*message, kFeedTokenKey) != pendingToken_) return;
+  // The reply frame of the service's sockets, as the search screen reads it: any other frame
+  // (the service's error, an object without a reply or a token) answers no request and fails the
+  // one out at once. So does a reply with a token this client never gave; the answer of an
+  // earlier request (its token older than the one out) leaves the request out waiting.
+  const std::optional<SocketReply> reply = message && message->is_object() ? readSocketReply(*message) : std::nullopt;
+  if (reply && reply->token != *pendingToken_) {
+    const std::optional<double> sent = tokenClientTime(reply->token);
+    const std::optional<double> out = tokenClientTime(*pendingToken_);
+    if (sent && out && *sent < *out) return;
+  }
+  const bool answered = reply && reply->token == *pendingToken_;
   abandonSocketRequest();
   if (connectionType != ConnectionType::webSocket) return;
 
-  const std::optional<std::string> resp = readable ? TypedJson::string(*message, kFeedRespKey) : std::nullopt;
-  std::optional<Value> answer = resp ? platform::readJson(*resp) : std::nullopt;
+  std::optional<Value> answer = answered ? platform::readJson(reply->resp) : std::nullopt;
   if (!answer || !answer->is_object()) {
     failSocketLoad(ApiError::invalidData());
     return;

@@ -11,10 +11,12 @@
 // - an HTTP reply is read only while `connectionType` is still `standard` and no load of either
 //   road started after its request (a dropped reply still clears `apiInProgress` when no load
 //   started since, so the next standard load is not refused);
-// - a websocket message is the answer only when its echoed "token" is the token of the request
-//   out; an answer is read only while `connectionType` is `webSocket` (a standard load abandons
-//   the request out). A message that is not a JSON object carries no token and counts as the
-//   answer to the request out;
+// - a websocket message is the answer only when it is a reply of the service's sockets
+//   (readSocketReply: the "search" action, "resp" and "token" texts) whose echoed token is the
+//   token of the request out; a reply whose token is older (an earlier request's answer) is
+//   dropped and leaves the request out waiting; any other message (not JSON, the service's
+//   error, no reply, a token this client never gave) fails the request out at once. An answer
+//   is read only while `connectionType` is `webSocket` (a standard load abandons the request out);
 // - an answer whose status is an error ("error" or "failure") ends in didFail, like an HTTP one;
 // - when the feed's connection closes or fails while a request is out, `webSocketApiInProgress`
 //   is cleared and the screen gets didFail (else every later search would be refused); the same

@@ -1,4 +1,5 @@
 // The search screen's empty state (recent and trending searches) and its load-more lists.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "service/data_manager.h"
 #include "search/search_vc.h"
+
+#include <algorithm>
 
 namespace melvo {
 
@@ -41,6 +44,18 @@ bool isSameRecentItem(const Value& a, const Value& b) {
   return id == MediaUtil_n::idFor(b) &&
          Util::checkAndReturnString(Util::get(a, kRecentItemTypeKey)) ==
              Util::checkAndReturnString(Util::get(b, kRecentItemTypeKey));
+}
+
+// The list with one entry per item, the first (newest) of each: an earlier version saved one
+// item again whenever its record changed (a song's stream address carries the service's port).
+Value foldedRecentSearches(const Value& list) {
+  Value folded = Value::array();
+  for (const Value& entry : list) {
+    const bool seen =
+        std::any_of(folded.begin(), folded.end(), [&](const Value& kept) { return isSameRecentItem(kept, entry); });
+    if (!seen) folded.push_back(entry);
+  }
+  return folded;
 }
 
 // "RecentSearchesData" holds the archive (CBOR) of the list, as base64 text: the defaults are a
@@ -84,7 +99,7 @@ void SearchVC::populateEmptyState() {
     defaults.synchronize();
   }
   const auto stored = unarchivedRecentSearches();
-  recentSearchesData = stored && Util::isNonEmptyArray(*stored) ? *stored : Value::array();
+  recentSearchesData = stored && Util::isNonEmptyArray(*stored) ? foldedRecentSearches(*stored) : Value::array();
   initData();
 }
 

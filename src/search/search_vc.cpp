@@ -284,20 +284,18 @@ void SearchVC::searchFromDeepLink(const std::string& query) {
 // ---------------------------------------------------------------- socket replies
 
 bool SearchVC::handleResponse(Value& response) {
-  // A frame that is no answer to a search (another action, the service's error, an answer that
-  // is not text, a token that cannot be read) fails the waiting request: nothing else would end
+  // A frame that is no reply (another action, the service's error, an answer that is not text,
+  // no token) or a token that cannot be read fails the waiting request: nothing else would end
   // it, and the spinner would stay.
-  const Value* action = Util::get(response, search_socket::kActionKey);
-  const Value* resp = Util::get(response, search_socket::kRespKey);
-  if (action == nullptr || !action->is_string() || action->get<std::string>() != search_socket::kSearchAction ||
-      resp == nullptr || !resp->is_string()) {
+  const auto frame = readSocketReply(response);
+  if (!frame) {
     handleFailure(std::nullopt);
     return true;
   }
   // The answer is read once, here (the token is read on its own); an answer of the very text
   // of the one shown is that answer, not read again. One that is not a non-empty dictionary is
   // a failure, whatever the token says.
-  const std::string& text = resp->get_ref<const std::string&>();
+  const std::string& text = frame->resp;
   std::shared_ptr<const Value> answer;
   if (answer_ && !answerText_.empty() && text == answerText_) {
     answer = answer_;

@@ -95,6 +95,28 @@ std::string SocketRequestMessage::toBytes() const {
   return toValue().dump(2, ' ', false, Value::error_handler_t::replace);
 }
 
+std::optional<SocketReply> readSocketReply(const Value& frame) {
+  using search_socket::kActionKey;
+  using search_socket::kRespKey;
+  using search_socket::kTokenKey;
+  const Value* action = Util::get(frame, kActionKey);
+  const Value* resp = Util::get(frame, kRespKey);
+  const Value* token = Util::get(frame, kTokenKey);
+  if (action == nullptr || !action->is_string() || action->get_ref<const std::string&>() != search_socket::kSearchAction) {
+    return std::nullopt;
+  }
+  if (resp == nullptr || !resp->is_string() || token == nullptr || !token->is_string()) return std::nullopt;
+  return SocketReply{resp->get_ref<const std::string&>(), token->get_ref<const std::string&>()};
+}
+
+std::optional<double> tokenClientTime(std::string_view token) {
+  double time = 0;
+  const char* first = token.data();
+  const auto [end, errc] = std::from_chars(first, first + token.size(), time, std::chars_format::fixed);
+  if (errc != std::errc() || end == first || !std::isfinite(time)) return std::nullopt;
+  return time;
+}
+
 namespace search_socket {
 
 std::string autocompleteToken(double clientTime, const std::string& query) {
@@ -126,13 +148,10 @@ std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {
 }
 
 std::optional<AutocompleteReply> readAutocompleteToken(const Value& reply) {
-  const Value* action = Util::get(reply, kActionKey);
-  const Value* token = Util::get(reply, kTokenKey);
-  const Value* resp = Util::get(reply, kRespKey);
-  if (action == nullptr || !action->is_string() || action->get<std::string>() != kSearchAction) return std::nullopt;
-  if (token == nullptr || !token->is_string() || resp == nullptr || !resp->is_string()) return std::nullopt;
-
-  const std::string& text = token->get_ref<const std::string&>();
+  const auto frame = readSocketReply(reply);
+  if (!frame) return std::nullopt;
+  // "<time>:<query>": the time is all of the text before the first colon.
+  const std::string& text = frame->token;
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos || colon == 0) return std::nullopt;
   AutocompleteReply read;
@@ -217,6 +236,7 @@ void WebSocketMelvo::openConnection() {
   auto& device = world_.service<platform::DeviceInfo>();
   request.headers.set(kUserAgentHeader, userAgent(host_, device.model(), device.systemVersion(), device.screenScale()));
   melvoSocket_ = platform::WebSocket::create(std::move(request));
+  closeAsked_ = false;
   melvoSocket_->setDelegate(this);
   // Cookies matched for the socket's own URL.
   melvoSocket_->setRequestCookies(platform::CookieStorage::shared().cookiesFor(melvoSocket_->url()));
@@ -226,7 +246,10 @@ void WebSocketMelvo::openConnection() {
 void WebSocketMelvo::closeConnection() { startTimer(); }
 
 void WebSocketMelvo::closeSocket() {
-  if (melvoSocket_) melvoSocket_->close();
+  if (melvoSocket_) {
+    closeAsked_ = true;
+    melvoSocket_->close();
+  }
   closeTimer();
 }
 
@@ -361,8 +384,15 @@ void WebSocketMelvo::webSocketDidFail(platform::WebSocket& socket, const platfor
 
 void WebSocketMelvo::webSocketDidClose(platform::WebSocket& socket, int, const std::string&, bool) {
   if (&socket != melvoSocket_.get()) return;
+  // The service closed the connection with a request out: its answer cannot come any more, and
+  // the screen must not wait for it (its timer stops here). The idle close is the client's own.
+  const bool waiting = socketTimeOutTimer_ != nullptr || requestedData_.has_value();
   closeTimer();
   requestTimerStop();
+  if (waiting && !closeAsked_) {
+    requestedData_.reset();
+    if (auto target = delegate_.lock()) target->handleFailure(std::nullopt);
+  }
 }
 
 std::string WebSocketMelvo::failureDetail(const Error& error) const {

@@ -16,6 +16,8 @@
 // The client does not match replies to requests: consumers use the echoed token.
 //
 // Decisions:
+// - A request out when the service closes the connection fails at once (the delegate's
+//   handleFailure), where the plain design only stopped its timer and left the screen waiting.
 // - The socket URL is "wss://" + the socket host; a socket host written with its scheme
 //   ("ws://127.0.0.1:8081", "wss://...") is used as it is, and plain ws only ever reaches
 //   loopback hosts (the local service, tests).
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/net/websocket.h"
 #include "platform/runtime/value.h"
@@ -52,6 +55,22 @@ struct SocketRequestMessage {
   // UTF-8 JSON text, pretty-printed: the bytes handed to startRequest().
   std::string toBytes() const;
 };
+
+// A reply on the service's sockets (the search socket's and the caller tunes'), as the screen that
+// waits for one reads it: the "search" action, the answer as JSON text ("resp") and the client's
+// token echoed as text. Any other frame (another action, the service's {"action":"error"}, no
+// answer text, no token text) answers no request: the screen fails the request it waits for at
+// once, rather than at its time-out. (The members refer into the frame.)
+struct SocketReply {
+  const std::string& resp;
+  const std::string& token;
+};
+std::optional<SocketReply> readSocketReply(const Value& frame);
+// The client time a token starts with: the decimal number before its tag ("<time>:<query>" of the
+// search screen, "<time>-VekTunePageFragment:<query>" of the caller tunes); nothing when it does
+// not start with a finite one. A reply whose token is older than the request waiting answers an
+// earlier request.
+std::optional<double> tokenClientTime(std::string_view token);
 
 namespace search_socket {
 inline constexpr const char* kAutocompleteMethod = "autocomplete.get";
@@ -205,6 +224,8 @@ class WebSocketMelvo : public platform::WebSocketDelegate {
   std::shared_ptr<platform::Timer> socketCloserTimer_;
   std::shared_ptr<platform::Timer> socketTimeOutTimer_;
   std::weak_ptr<WebSocketMelvoDelegate> delegate_;
+  // closeSocket() closed the current connection (its close report fails no request).
+  bool closeAsked_ = false;
   HostApplication host_;
 };
 

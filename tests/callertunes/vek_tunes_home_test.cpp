@@ -263,14 +263,16 @@ TEST_F(VekTunesHomeTest, SearchFailuresShowTheErrorStateAndAnEmptyTextLeavesIt) 
     const std::size_t sent = endpoint().messageCount();
     type("lan");
     if (c.timesOut) {
-      ASSERT_TRUE(endpoint().waitForMessages(sent + 1, std::chrono::seconds(10)));
+      EXPECT_TRUE(endpoint().waitForMessages(sent + 1, std::chrono::seconds(10)));
       world().runUntilIdle();
       EXPECT_TRUE(screen->loader->isAnimating());
       world().advance(VekTuneSocketFeed::kSocketRequestTimeoutSeconds);
       world().runUntilIdle();
     }
-    ASSERT_TRUE(waitLoaded());
-    ASSERT_TRUE(screen->errorState);
+    if (!waitLoaded() || !screen->errorState) {
+      ADD_FAILURE() << "no error state";
+      continue;
+    }
     EXPECT_FALSE(screen->errorState->isHidden());
     EXPECT_EQ(screen->tableView->tableHeaderView(), nullptr);
     EXPECT_FALSE(screen->feed->webSocketApiInProgress) << "a later search is not refused";
@@ -280,7 +282,7 @@ TEST_F(VekTunesHomeTest, SearchFailuresShowTheErrorStateAndAnEmptyTextLeavesIt) 
     world().advance(SearchView::kDebounceSeconds);
     world().runUntilIdle();
     EXPECT_TRUE(screen->errorState->isHidden());
-    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(waitLoaded());
     EXPECT_EQ(screen->feed->modules.size(), 8u);
   }
 }
@@ -384,14 +386,20 @@ TEST_F(VekTunesHomeTest, ALongListModuleHoldsTheCellsOfAScreenWhereverTheTabIsSc
     table.setContentOffset({0, at});
     nc->view()->layoutIfNeeded();
     auto row = std::dynamic_pointer_cast<VekTunesTableViewCell>(table.cellForRow(platform::IndexPath::forRow(0, 0)));
-    ASSERT_TRUE(row);
+    if (!row) {
+      ADD_FAILURE() << "no row";
+      continue;
+    }
     const auto shown = row->collectionView->indexPathsForVisibleItems();
-    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(shown.empty());
     EXPECT_LE(shown.size(), 40u) << "cells of items off screen are held";
     for (const auto& path : shown) {
       const auto cell = row->collectionView->cellForItem(path);
       const auto placed = row->collectionView->layoutAttributesForItem(path);
-      ASSERT_TRUE(cell && placed);
+      if (!cell || !placed) {
+        ADD_FAILURE() << "item " << path.item() << " not placed";
+        continue;
+      }
       EXPECT_EQ(cell->convertRectTo(cell->bounds(), row.get()), placed->frame) << path.item();
       EXPECT_TRUE(cell->convertRectTo(cell->bounds(), &table).intersects(table.bounds())) << path.item();
     }

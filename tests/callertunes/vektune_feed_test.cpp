@@ -199,11 +199,14 @@ TEST_F(VekTuneFeedParseTest, ListParametersFollowThePageDictionaryWithSafeNames)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto feed = VekTuneFeed::with(&c.data);
-    ASSERT_TRUE(feed);
+    if (!feed) {
+      ADD_FAILURE() << "no feed";
+      continue;
+    }
     feed->currentPage = 2;
     const ParamsResult params = feed->getParams();
-    ASSERT_TRUE(params.ok());
-    EXPECT_EQ(params.params(), Value(c.params));
+    EXPECT_TRUE(params.ok());
+    if (params.ok()) EXPECT_EQ(params.params(), Value(c.params));
   }
   auto artist = std::make_shared<VekTuneModuleCell>(Value{{"id", "4510002"}, {"title", "Selka Rhee"}},
                                                     HorizontalScrollTypes::of(Kind::vekTuneArtist).cellType());
@@ -368,7 +371,10 @@ TEST_F(VekTuneFeedLoadTest, UnreadableAndErrorAnswersFail) {
     screen->outcomes.clear();
     endpoint().script(c.script);
     auto feed = searchingHomeFeed("lan");
-    ASSERT_TRUE(outcomes(1));
+    if (!outcomes(1)) {
+      ADD_FAILURE() << "no outcome";
+      continue;
+    }
     EXPECT_FALSE(screen->outcomes[0].success);
     EXPECT_EQ(screen->outcomes[0].message, c.message);
     EXPECT_EQ(screen->outcomes[0].params, Value::object());
@@ -377,7 +383,51 @@ TEST_F(VekTuneFeedLoadTest, UnreadableAndErrorAnswersFail) {
   }
 }
 
-TEST_F(VekTuneFeedLoadTest, AnswersOfAnotherRequestOrRoadAreIgnored) {
+// Every frame that answers no request fails the search out at once, as the search tab fails the
+// same frames, not at its time-out (no time passes here): the service's error, an object without
+// a reply, a reply of another action or without a token, a token this client never gave, and a
+// text frame that is not UTF-8 (the socket fails).
+TEST_F(VekTuneFeedLoadTest, FramesThatAnswerNoRequestFailTheSearchAtOnce) {
+  const std::string answerText = Value{{"modules", Value::array()}}.dump();
+  struct Case {
+    const char* what;
+    std::string frame;  // {token}: the token of the request out
+  };
+  const Case cases[] = {
+      {"the service's error", R"({"action":"error","resp":"Unknown method"})"},
+      {"an object without a reply", R"({"a":1})"},
+      {"a reply without an action", Value{{"resp", answerText}, {"token", "{token}"}}.dump()},
+      {"another action", Value{{"action", "other"}, {"resp", answerText}, {"token", "{token}"}}.dump()},
+      {"no token", Value{{"action", "search"}, {"resp", answerText}}.dump()},
+      {"a token that is no text", Value{{"action", "search"}, {"resp", answerText}, {"token", 5}}.dump()},
+      {"a token never given", Value{{"action", "search"}, {"resp", answerText}, {"token", "{token}x"}}.dump()},
+      {"a token without a time", Value{{"action", "search"}, {"resp", answerText}, {"token", "soon:lan"}}.dump()},
+      {"not UTF-8", std::string("{\"action\":\"search\",\"resp\":\"\xC3\x28\"}")},
+  };
+  // The token of a search for "lan" now (the clock stands still: every search's token).
+  endpoint().script(SocketScript::withhold());
+  auto probe = searchingHomeFeed("lan");
+  ASSERT_TRUE(untilMessages(1));
+  const std::string token = probe->defaultSocket->lastToken().value();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen->outcomes.clear();
+    std::string frame = c.frame;
+    if (const auto at = frame.find("{token}"); at != std::string::npos) frame.replace(at, 7, token);
+    endpoint().script(SocketScript::raw(frame));
+    auto feed = searchingHomeFeed("lan");
+    EXPECT_EQ(feed->defaultSocket->lastToken(), token);
+    if (!outcomes(1)) {
+      ADD_FAILURE() << "the search still waits";
+      continue;
+    }
+    EXPECT_FALSE(screen->outcomes[0].success);
+    EXPECT_FALSE(feed->webSocketApiInProgress) << "a later search is not refused";
+    EXPECT_TRUE(feed->modules.empty());
+  }
+}
+
+TEST_F(VekTuneFeedLoadTest, AnswersOfAnEarlierRequestOrAnotherRoadAreIgnored) {
   endpoint().script(SocketScript::withhold().always());
   auto feed = searchingHomeFeed("lan");
   ASSERT_TRUE(untilMessages(1));
@@ -388,12 +438,12 @@ TEST_F(VekTuneFeedLoadTest, AnswersOfAnotherRequestOrRoadAreIgnored) {
     return Value{{"action", "search"}, {"resp", resp.dump()}, {"token", token}}.dump();
   };
 
-  // Another token, no token, another connection: not the answer of the request out.
-  feed->webSocketDidReceiveMessage(socket, answer(token + "x"));
-  feed->webSocketDidReceiveMessage(socket, Value{{"resp", "{}"}}.dump());
+  // Another connection's answer, and the answer of a request sent earlier (its token's time is
+  // older): not the answer of the request out, which still waits.
   auto other = CallerTuneConnection::toSocketHost();
   feed->webSocketDidReceiveMessage(*other, answer(token));
   feed->webSocketDidDisconnect(*other, std::nullopt);
+  feed->webSocketDidReceiveMessage(socket, answer("1.0:lan"));
   EXPECT_TRUE(feed->webSocketApiInProgress);
   EXPECT_TRUE(screen->outcomes.empty());
 
@@ -427,18 +477,24 @@ TEST_F(VekTuneFeedLoadTest, AClosedConnectionEndsTheSearchAndTheNextOneReconnect
     endpoint().clearRecords();
     endpoint().script(SocketScript::withhold());
     auto feed = searchingHomeFeed("lan");
-    ASSERT_TRUE(untilMessages(1));
+    EXPECT_TRUE(untilMessages(1));
     if (drop) {
       endpoint().dropAll();
     } else {
       endpoint().closeAll(1001, "going away");
     }
-    ASSERT_TRUE(outcomes(1));
+    if (!outcomes(1)) {
+      ADD_FAILURE() << "the search still waits";
+      continue;
+    }
     EXPECT_FALSE(screen->outcomes[0].success);
     EXPECT_FALSE(feed->webSocketApiInProgress);
 
     feed->fetchData(PaginatedFeed::PageType::first);
-    ASSERT_TRUE(outcomes(2));
+    if (!outcomes(2)) {
+      ADD_FAILURE() << "the next search is not answered";
+      continue;
+    }
     EXPECT_TRUE(screen->outcomes[1].success) << screen->outcomes[1].message;
     EXPECT_EQ(endpoint().handshakeCount(), 2u);
   }

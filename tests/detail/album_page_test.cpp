@@ -16,7 +16,9 @@
 #include "feed_layout/play_button.h"
 #include "feeds/media_cell.h"
 #include "playback/player_logic.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/ui/label.h"
+#include "platform/ui/view_renderer.h"
 #include "service/app_data.h"
 #include "shell/host_protocols.h"
 
@@ -811,6 +813,39 @@ TEST_F(AlbumPageTest, TheHeaderOverflowOpensTheAlbumsOptionsSheet) {
   EXPECT_TRUE(ModalVC::isSheet(sheet->type));
   EXPECT_FALSE(sheet->getActions().empty());
   EXPECT_EQ(countEvents(DetailVC::kClickEvent), clicksBefore + 1);
+}
+
+// An album whose title runs to a megabyte opens as any other: the header shows the title's
+// beginning cut with an ellipsis at a character boundary, and its first row too (a long title
+// costs what its shown part costs: bench/detail_page.cpp times it).
+TEST_F(AlbumPageTest, AnAlbumWithATitleOfAMegabyteOpensShowingItCut) {
+  std::string title;
+  while (title.size() < 1000 * 1000) title += "Harbour of Small Lights \xE2\x80\x94 Live ";
+  Value reply = albumReply();
+  reply["title"] = title;
+  reply["list"][0]["title"] = title;
+  auto page = openScripted(reply);
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->isEmptyState());
+  EXPECT_EQ(page->header->titleLabel()->text(), title);
+  const auto drawnText = [](platform::View& view) {
+    platform::DrawingContext ctx(view.bounds().size, false, 1);
+    platform::drawViewHierarchy(ctx, view);
+    std::string drawn;
+    for (const auto& draw : ctx.textDraws()) drawn += draw.text + "|";
+    return drawn;
+  };
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string shown = drawnText(*page->header->titleLabel());
+  ASSERT_GT(shown.size(), ellipsis.size() + 1);
+  const std::string kept = shown.substr(0, shown.size() - ellipsis.size() - 1);
+  EXPECT_EQ(shown.substr(kept.size()), ellipsis + "|") << shown;
+  EXPECT_EQ(title.compare(0, kept.size(), kept), 0) << shown;
+  EXPECT_NE(static_cast<unsigned char>(title[kept.size()]) & 0xC0, 0x80u) << "cut between characters";
+  EXPECT_LT(kept.size(), 200u);
+  auto row = shownRow(*page, 0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_NE(drawnText(*row).find(ellipsis), std::string::npos);
 }
 
 }  // namespace

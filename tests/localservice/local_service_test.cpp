@@ -210,6 +210,41 @@ TEST_F(Recording, FiltersByMethodOrPathAndClears) {
   EXPECT_TRUE(service.waitForRequests(1, std::chrono::seconds(1)));
 }
 
+// A service that runs for a long time keeps its most recent requests, not all of them (each takes
+// a kilobyte or two), and still counts them all; one that keeps none only counts.
+TEST(RecordingWindow, KeepsOnlyTheMostRecentRequestsAndCountsThemAll) {
+  for (const std::size_t kept : {std::size_t{3}, std::size_t{0}}) {
+    SCOPED_TRACE(kept);
+    LocalServiceOptions options;
+    options.webSocketEndpoint = false;
+    options.recordsKept = kept;
+    LocalService service(options);
+    if (!service.start()) {
+      ADD_FAILURE() << service.lastError();
+      continue;
+    }
+    httplib::Client client(service.baseUrl());
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_TRUE(client.Get(("/api.php?__call=content.getAlbumDetails&albumid=" + std::to_string(i)).c_str()));
+    }
+    EXPECT_TRUE(service.waitForRequests(5, std::chrono::seconds(1)));
+    EXPECT_EQ(service.requestCount(), 5u);
+    const auto requests = service.requests();
+    EXPECT_EQ(requests.size(), kept);
+    for (std::size_t i = 0; i < kept && i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].param("albumid").value_or(""), std::to_string(5 - kept + 1 + i)) << "oldest first";
+    }
+    EXPECT_EQ(service.requestsFor("content.getAlbumDetails").size(), kept);
+    service.clearRequests();
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(client.Get("/api.php?__call=content.getBrowseModules"));
+    EXPECT_TRUE(service.waitForRequests(1, std::chrono::seconds(1)));
+    EXPECT_EQ(service.requestCount(), 1u);
+    service.stop();
+  }
+}
+
 // ---- scripting --------------------------------------------------------------------------------
 
 using Scripting = ServiceTest;

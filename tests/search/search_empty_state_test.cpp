@@ -10,6 +10,8 @@
 #include "feeds/table_section_header.h"
 #include "foundation/disk_cache.h"
 #include "foundation/view_type.h"
+#include "platform/crypto/base64.h"
+#include "platform/runtime/json_reader.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/collection_view.h"
 #include "playback/player_logic.h"
@@ -113,6 +115,27 @@ TEST_F(SearchEmptyStateTest, RecentSearchesSurviveARestartButTheAnswerCacheDoesN
   EXPECT_EQ(recentIds(), (std::vector<std::string>{"s1", "a1"}));
   EXPECT_FALSE(platform::UserDefaults::standard().exists(ModalUtil::kRecentSearchesKey));
   EXPECT_FALSE(Util::loadDataFromDisk(SearchVC::kAnswerCacheFile, "abc"));
+}
+
+// A list an earlier version saved with one item twice (a song's record again whenever its stream
+// address changed) shows each item once when it is read, the newest record kept; a record
+// without an id stays unless an equal one came before it.
+TEST_F(SearchEmptyStateTest, ItemsSavedTwiceByAnEarlierVersionShowOnce) {
+  Value song = songRecord("s1");
+  Value moved = song;
+  moved["perma_url"] = "http://127.0.0.1:2/song/s1";
+  Value other = song;
+  other["perma_url"] = "http://127.0.0.1:3/song/s1";
+  const Value noId = {{"title", "no id"}};
+  const Value saved = Value::array({moved, album("a1"), song, noId, other, album("a1"), noId, songRecord("s2")});
+  std::string archive;
+  ASSERT_TRUE(disk_cache_file::appendArchive(saved, archive, platform::kMaxJsonDepth));
+  platform::UserDefaults::standard().set(ModalUtil::kRecentSearchesDataKey,
+                                          platform::crypto::base64Encode(platform::crypto::asBytes(archive)));
+  search->populateEmptyState();
+  EXPECT_EQ(recentIds(), (std::vector<std::string>{"s1", "a1", "", "s2"}));
+  EXPECT_EQ(search->recentSearchesData[0], moved) << "the newest record";
+  EXPECT_EQ(recentSection()["contents"].size(), 3u) << "collapsed to three, each item once";
 }
 
 TEST_F(SearchEmptyStateTest, ClearAllAsksFirstThenEmptiesTheSection) {

@@ -194,13 +194,17 @@ TEST_F(SearchTest, TypingOnRemakesOnlyTheResultRowsThatChanged) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     auto& table = showReplyOnCleanTable(*search, *window, time++, songsAnswer(step.ids));
-    ASSERT_TRUE(search->searchTableShowing());
+    EXPECT_TRUE(search->searchTableShowing());
     EXPECT_EQ(table.lastError(), "");
     EXPECT_EQ(search->mainTable->numberOfSections(), 0);
-    ASSERT_EQ(table.numberOfRows(0), static_cast<long>(step.ids.size()));
-    for (std::size_t r = 0; r < step.ids.size(); ++r) {
+    const long rows = table.numberOfRows(0);
+    EXPECT_EQ(rows, static_cast<long>(step.ids.size()));
+    for (std::size_t r = 0; r < step.ids.size() && static_cast<long>(r) < rows; ++r) {
       auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(static_cast<long>(r), 0)));
-      ASSERT_TRUE(cell);
+      if (!cell) {
+        ADD_FAILURE() << "no cell in row " << r;
+        continue;
+      }
       EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), step.ids[r]);
     }
     std::vector<long> remade, added, taken;
@@ -268,20 +272,25 @@ TEST_F(SearchTest, ResultSectionsThatComeGoOrChangeShowTheNewAnswersRows) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     auto& table = showReplyOnCleanTable(*search, *window, time++, answerOf(step.groups));
-    ASSERT_TRUE(search->searchTableShowing());
+    EXPECT_TRUE(search->searchTableShowing());
     EXPECT_EQ(table.lastError(), "");
     std::vector<Change> changes;
     for (const auto& record : table.rowAnimations()) changes.push_back(record.change);
     EXPECT_EQ(changes, step.changes);
-    ASSERT_EQ(table.numberOfSections(), static_cast<long>(step.groups.size()));
-    for (std::size_t s = 0; s < step.groups.size(); ++s) {
+    const long sections = table.numberOfSections();
+    EXPECT_EQ(sections, static_cast<long>(step.groups.size()));
+    for (std::size_t s = 0; s < step.groups.size() && static_cast<long>(s) < sections; ++s) {
       const auto& ids = step.groups[s].second;
       EXPECT_EQ(Util::checkAndReturnString(Util::get(search->sections()[s], "title")), "Title " + step.groups[s].first);
-      ASSERT_EQ(table.numberOfRows(static_cast<long>(s)), static_cast<long>(ids.size()));
-      for (std::size_t r = 0; r < ids.size(); ++r) {
+      const long rows = table.numberOfRows(static_cast<long>(s));
+      EXPECT_EQ(rows, static_cast<long>(ids.size()));
+      for (std::size_t r = 0; r < ids.size() && static_cast<long>(r) < rows; ++r) {
         const auto path = platform::IndexPath::forRow(static_cast<long>(r), static_cast<long>(s));
         auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path));
-        ASSERT_TRUE(cell) << path.description();
+        if (!cell) {
+          ADD_FAILURE() << "no cell at " << path.description();
+          continue;
+        }
         EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), ids[r]) << path.description();
       }
     }
@@ -367,13 +376,18 @@ TEST_F(SearchTest, RowsShowTheAnswerForTheFieldWhateverWasShownBefore) {
       EXPECT_FALSE(search->sections().empty()) << "the empty state has rows";
       continue;
     }
-    ASSERT_TRUE(search->searchTableShowing());
+    EXPECT_TRUE(search->searchTableShowing());
     auto& table = *search->searchTable;
-    ASSERT_EQ(table.numberOfSections(), 1);
-    ASSERT_EQ(table.numberOfRows(0), static_cast<long>(step.shown.size()));
+    if (table.numberOfSections() != 1 || table.numberOfRows(0) != static_cast<long>(step.shown.size())) {
+      ADD_FAILURE() << table.numberOfSections() << " sections, not one of " << step.shown.size() << " rows";
+      continue;
+    }
     for (std::size_t r = 0; r < step.shown.size(); ++r) {
       auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(platform::IndexPath::forRow(static_cast<long>(r), 0)));
-      ASSERT_TRUE(cell);
+      if (!cell) {
+        ADD_FAILURE() << "no cell in row " << r;
+        continue;
+      }
       EXPECT_EQ(Util::checkAndReturnString(Util::get(cell->getMediaData(), "id")), step.shown[r]);
       EXPECT_EQ(Util::checkAndReturnString(Util::get(search->sections()[0]["contents"][r], "id")), step.shown[r]);
     }
@@ -381,7 +395,8 @@ TEST_F(SearchTest, RowsShowTheAnswerForTheFieldWhateverWasShownBefore) {
 }
 
 // Every frame that answers a waiting search ends it, with the answer or with "no results": a
-// frame that is a JSON object but no usable answer must not leave the spinner turning.
+// frame that is a JSON object but no usable answer, or a connection the service closes, must not
+// leave the spinner turning.
 TEST_F(SearchTest, EveryFrameShapeEndsTheWaitingSearch) {
   struct Case {
     const char* name;
@@ -403,6 +418,12 @@ TEST_F(SearchTest, EveryFrameShapeEndsTheWaitingSearch) {
                                                                                 {"resp", answerText},
                                                                                 {"token", "soon:harbour"}}.dump()),
        false},
+      {"an answer without a token", localservice::SocketScript::raw(Value{{"action", "search"},
+                                                                           {"resp", answerText}}.dump()),
+       false},
+      {"a text frame that is not UTF-8",
+       localservice::SocketScript::raw(std::string("{\"action\":\"search\",\"resp\":\"\xC3\x28\"}")), false},
+      {"the service closing the connection", localservice::SocketScript::closeConnection(1011, "gone"), false},
       {"the service's answer", std::nullopt, true},  // last: an answer is kept for its text
   };
   for (const Case& c : cases) {
@@ -412,7 +433,10 @@ TEST_F(SearchTest, EveryFrameShapeEndsTheWaitingSearch) {
     search->loadedSearchTime = 0;
     type("harbour");
     advance(0.3);
-    ASSERT_TRUE(waitForAnswer()) << "the spinner still turns";
+    if (!waitForAnswer()) {
+      ADD_FAILURE() << "the spinner still turns";
+      continue;
+    }
     EXPECT_FALSE(search->acSpinner->isAnimating());
     EXPECT_EQ(WebSocketMelvo::sharedManager().socketTimeOutTimer(), nullptr);
     if (c.answer) {

@@ -192,7 +192,7 @@ TEST_P(SearchTapReplyOrder, TheTappedSongPlaysFollowedByItsRecommendations) {
     SCOPED_TRACE(name);
     service.release(name);
     --held;
-    ASSERT_TRUE(waitFor([&] { return platform::HttpClient::shared().activeCount() == held; }));
+    EXPECT_TRUE(waitFor([&] { return platform::HttpClient::shared().activeCount() == held; }));
   }
   ASSERT_TRUE(settle());
 
@@ -282,20 +282,29 @@ TEST_F(SearchTapsTest, ShowMoreOpensTheListOfItsKindForTheTypedQuery) {
     module["showMore"] = Value{{"type", c.type}, {"params", {{"type", "albums"}}}};
     show(c.typed, Value{{"modules", Value::array({module})},
                         {"albums", Value::array({Value{{"id", "2260001"}, {"type", "album"}, {"title", "Harbour"}}})}});
-    ASSERT_EQ(search->sections().size(), 2u);
+    if (search->sections().size() != 2) {
+      ADD_FAILURE() << search->sections().size() << " sections, not the module and its more row";
+      continue;
+    }
     tapRow(1, 0);
-    ASSERT_TRUE(settle()) << "the list's first page is answered before it is counted";
+    EXPECT_TRUE(settle()) << "the list's first page is answered before it is counted";
     if (std::string(c.screen).empty()) {
       EXPECT_EQ(nc->viewControllers().size(), 1u);
       continue;
     }
     auto grid = std::dynamic_pointer_cast<MelvoVC_n>(nc->topViewController());
-    ASSERT_TRUE(grid);
+    if (!grid) {
+      ADD_FAILURE() << "no list opened";
+      continue;
+    }
     EXPECT_STREQ(grid->className(), c.screen);
     EXPECT_EQ(grid->viewType(), c.viewType);
     EXPECT_EQ(grid->title(), c.title);
     const auto requests = service.requestsFor("search.getMoreResults");
-    ASSERT_EQ(requests.size(), before + 1) << "the list asks for its first page";
+    if (requests.size() != before + 1) {
+      ADD_FAILURE() << "the list asks for its first page";
+      continue;
+    }
     EXPECT_EQ(requests.back().query.at("query"), c.typed);
     EXPECT_EQ(requests.back().query.at("params"), R"({"type":"albums"})");
   }

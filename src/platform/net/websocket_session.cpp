@@ -6,6 +6,7 @@
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/query.hpp>
 #include <boost/asio/require.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -110,13 +111,20 @@ class LockingExecutor {
   std::shared_ptr<std::recursive_mutex> lock_;
 };
 
+// An open connection that the stream has begun to close without our close (a frame broke the
+// protocol, or the server sent its close) waits for the server to close its end of the
+// connection; it is looked at this often, and ended this long after: the failure (or the close)
+// is reported at once, however the server behaves afterwards.
+constexpr std::chrono::milliseconds kPeerEndCheck{250};
+constexpr std::chrono::milliseconds kPeerEndWait{1000};
+
 class Session final : public SessionBase {
   using Executor = LockingExecutor<asio::io_context::executor_type>;
 
  public:
   Session(asio::io_context& ioc, asio::ssl::context* ssl, SessionSettings settings, Poster post)
-      : ioc_(ioc), resolver_(Executor(ioc.get_executor(), lock_)), settings_(std::move(settings)),
-        post_(std::move(post)) {
+      : ioc_(ioc), resolver_(Executor(ioc.get_executor(), lock_)), peerEndTimer_(Executor(ioc.get_executor(), lock_)),
+        settings_(std::move(settings)), post_(std::move(post)) {
     const asio::any_io_executor executor = Executor(ioc.get_executor(), lock_);
     ws_ = ssl != nullptr ? WebSocketStream::tlsClient(executor, *ssl) : WebSocketStream::plainClient(executor);
   }
@@ -156,6 +164,7 @@ class Session final : public SessionBase {
 
   void shutTransport() {
     resolver_.cancel();
+    peerEndTimer_.cancel();
     ws_->closeSocket();
   }
 
@@ -237,6 +246,7 @@ class Session final : public SessionBase {
       }
     }
     opened_ = true;
+    watchForPeerEnd();
     Event e;
     e.kind = Event::Kind::Opened;
     e.headers = std::move(headers);
@@ -250,6 +260,23 @@ class Session final : public SessionBase {
       report(std::move(pong));
     });
     readNext();
+  }
+
+  // Beast fails a connection from within its read (a text frame that is not UTF-8, say) by
+  // sending its close and then waiting, with no time limit, for the server to close its end, and
+  // only then ends the read; a server that does neither would leave the connection (and the
+  // request waiting for its answer) hanging. The stream no longer open without our close means
+  // that wait has begun: past kPeerEndWait the socket is closed, which ends the read.
+  void watchForPeerEnd() {
+    peerEndTimer_.expires_after(kPeerEndCheck);
+    peerEndTimer_.async_wait([self = self()](ErrorCode ec) {
+      if (ec || self->finished_ || self->closeRequested_) return;
+      if (!self->ws_->isOpen()) {
+        self->peerEndWaited_ += kPeerEndCheck;
+        if (self->peerEndWaited_ >= kPeerEndWait) return self->ws_->closeSocket();
+      }
+      self->watchForPeerEnd();
+    });
   }
 
   void readNext() {
@@ -317,6 +344,8 @@ class Session final : public SessionBase {
 
   asio::io_context& ioc_;
   tcp::resolver resolver_;
+  asio::steady_timer peerEndTimer_;
+  std::chrono::milliseconds peerEndWaited_{0};
   std::unique_ptr<WebSocketStream> ws_;
   SessionSettings settings_;
   Poster post_;

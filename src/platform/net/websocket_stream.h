@@ -112,6 +112,8 @@ class WebSocketStream {
   virtual void asyncClose(int code, std::string reason, Done done) = 0;
   // The peer's close frame, once a read or a close has met it.
   virtual CloseReason closeReason() const = 0;
+  // Open: not closing (a close sent or received, a frame that failed the connection), not closed.
+  virtual bool isOpen() const = 0;
 };
 
 }  // namespace melvo::platform

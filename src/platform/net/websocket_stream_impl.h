@@ -43,6 +43,8 @@ class StreamOf final : public WebSocketStream {
     lowest().async_connect(endpoints, std::move(done));
   }
 
+  bool isOpen() const override { return ws_->is_open(); }
+
   void setNoDelay() override {
     ErrorCode ignored;
     lowest().socket().set_option(tcp::no_delay(true), ignored);

@@ -16,6 +16,14 @@ namespace {
 constexpr float kUnboundedLimit = 1.0e7f;
 // Rounding slack when comparing a line's width with the space available.
 constexpr float kFitEpsilon = 1.0e-3f;
+// Laying out a text's beginning (layoutBeginning): the last characters before the cut are shaped
+// without what follows them (a joining form, a kerning pair or a ligature across the cut), so
+// what the layout decides from the beginning is measured only up to this many characters before
+// the cut...
+constexpr size_t kCutGuardCharacters = 8;
+// ...and the text there must overrun the room by this much, more than kerning across the cut can
+// take back, for the line to end before it.
+constexpr float kCutSlack = 20.0f;
 
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -179,6 +187,18 @@ struct Layouter {
     return lm;
   }
 
+  // Beginning layouts: how wide a line without room may be before it is cut (0: no limit).
+  float reach = 0;
+
+  // The end of [s, e) less the last characters before a cut (kCutGuardCharacters), not before s.
+  size_t guardedEnd(size_t s, size_t e) const {
+    for (size_t k = 0; k < kCutGuardCharacters && e > s; ++k) {
+      --e;
+      if (e > s && isLow(t[e]) && isHigh(t[e - 1])) --e;
+    }
+    return e;
+  }
+
   // End of [s, e) without the blanks at its end.
   size_t trimEnd(size_t s, size_t e) const {
     while (e > s && isBlank(t[e - 1])) --e;
@@ -200,10 +220,29 @@ struct Layouter {
   // break. The sum can differ from the shaped line by kerning across a piece boundary, so the
   // candidate is then checked against the exact width of the line, and moved back or forward
   // by whole opportunities until it is the one the exact widths give.
-  std::vector<Piece> breakLines(size_t s, size_t e, float availFirst, float avail, LineBreakMode mode,
-                                bool wrap) const {
+  //
+  // `cut` (beginning layouts only): the paragraph goes on past e, which is no break opportunity
+  // then. The lines are broken as long as the text before e tells them as the whole text would;
+  // the first line it cannot tell sets `reachedCut` and ends the pieces there. (A line that
+  // takes the rest of the paragraph is told when it overruns its room, or the reach.)
+  std::vector<Piece> breakLines(size_t s, size_t e, float availFirst, float avail, LineBreakMode mode, bool wrap,
+                                bool cut = false, bool* reachedCut = nullptr) const {
     std::vector<Piece> out;
     if (!wrap || isSingleLineMode(mode) || s == e) {
+      if (cut) {
+        // The line holds the rest of the paragraph: known only when it overruns its room (or the
+        // reach, for a line without room) before the cut.
+        const float known = measure(s, guardedEnd(s, e));
+        if (wrap && !unbounded(availFirst)) {
+          if (known > availFirst + kFitEpsilon + kCutSlack) {
+            out.push_back({s, e, availFirst, mode != LineBreakMode::ByClipping});
+          }
+        } else if (reach > 0 && known > reach) {
+          out.push_back({s, e, measure(s, e), true});
+        }
+        *reachedCut = out.empty();
+        return out;
+      }
       float w = measure(s, e);
       bool truncated = false;
       if (wrap && !unbounded(availFirst) && w > availFirst + kFitEpsilon) {
@@ -246,7 +285,8 @@ struct Layouter {
       float sum = 0;
       for (size_t i = s; i < e; i = nextIndex(t, i)) {
         size_t n = nextIndex(t, i);
-        bool opportunity = mode == LineBreakMode::ByCharWrapping || n >= e || (breaksAfter(t[i]) && !isBlank(t[n]));
+        bool opportunity = n >= e ? !cut
+                                  : mode == LineBreakMode::ByCharWrapping || (breaksAfter(t[i]) && !isBlank(t[n]));
         if (!opportunity) continue;
         size_t core = trimEnd(s, n);
         float sumCore, ownCore = 0;
@@ -270,7 +310,22 @@ struct Layouter {
     while (pos < e) {
       float room = out.empty() ? availFirst : avail;
       while (k0 < opps.size() && opps[k0].at <= pos) ++k0;
-      if (k0 == opps.size()) break;  // cannot happen: the segment end is an opportunity
+      // Before a cut the opportunities past it are not known: where the whole text would look at
+      // them, the line is told only when its text up to the cut overruns the room (none of them
+      // fits then), and otherwise not at all.
+      const auto pastCutFails = [&] {
+        return measure(pos, trimEnd(pos, guardedEnd(pos, e))) > room + kCutSlack;
+      };
+      if (k0 == opps.size()) {
+        // Without a cut, cannot happen: the segment end is an opportunity. With one, the rest of
+        // the text is one word, broken between characters below.
+        if (!cut) break;
+        if (!pastCutFails()) {
+          *reachedCut = true;
+          break;
+        }
+      }
+      const size_t nextAt = k0 < opps.size() ? opps[k0].at : e;
 
       // Exact width of the line [pos, opps[k]) without the blanks at its end.
       auto exactWidth = [&](size_t k) { return measure(pos, std::max(opps[k].core, pos)); };
@@ -282,6 +337,10 @@ struct Layouter {
       // Candidate: one past the last opportunity whose estimate fits (k0: none fits).
       size_t cand = k0;
       while (cand < opps.size() && estimate(cand) <= room + kFitEpsilon) ++cand;
+      if (cut && cand == opps.size() && cand > k0 && !pastCutFails()) {
+        *reachedCut = true;
+        break;
+      }
       // Check it against the shaped line: step back while it does not fit, forward while the
       // next one does. Pieces join without the kerning between them in the estimate (a few
       // points a pair at most); the estimate of a whole first piece is exact, and a line
@@ -303,6 +362,10 @@ struct Layouter {
         candWidth = w;
         ++cand;
       }
+      if (cut && cand == opps.size() && cand > k0 && !pastCutFails()) {
+        *reachedCut = true;
+        break;
+      }
 
       size_t best;
       float bestWidth;
@@ -317,7 +380,7 @@ struct Layouter {
       } else {
         // Not even the first word fits: break it between characters (one at least), at the
         // last character boundary that fits, found by doubling then halving the count.
-        size_t limit = opps[k0].at;
+        size_t limit = nextAt;
         std::vector<size_t> bounds{nextIndex(t, pos)};  // bounds[j]: after j + 1 characters
         auto boundAt = [&](size_t j) -> bool {
           while (bounds.size() <= j && bounds.back() < limit) bounds.push_back(nextIndex(t, bounds.back()));
@@ -359,7 +422,7 @@ struct Layouter {
       }
       out.push_back({pos, best, bestWidth, false});
       // A character break uses part of the piece; the estimates of the next line leave it out.
-      consumed = best < opps[k0].at ? consumed + bestWidth : 0.0f;
+      consumed = best < nextAt ? consumed + bestWidth : 0.0f;
       pos = best;
     }
     return out;
@@ -368,11 +431,23 @@ struct Layouter {
 
 }  // namespace
 
-TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, unsigned options, int maxLines) {
+namespace {
+
+// The layout of the text (see TextMeasurer::layout), or of a text's beginning when `cuts` says
+// where text was left out (see TextMeasurer::layoutBeginning): nothing then when the beginning
+// cannot tell the lines asked for.
+std::optional<TextLayout> layOut(TextMeasurer& measurer, const AttributedString& text, Size constraint,
+                                 unsigned options, int maxLines, const std::vector<size_t>& cuts, float reach) {
   TextLayout result;
   const std::u16string& t = text.utf16();
-  if (t.empty()) return result;
-  Layouter L{*this, t, text.runs(), options, {}, {}};
+  const bool moreAfter = !cuts.empty() && cuts.back() >= t.size();
+  if (t.empty()) {
+    if (moreAfter) return std::nullopt;
+    return result;
+  }
+  const auto cutAt = [&](size_t at) { return std::binary_search(cuts.begin(), cuts.end(), at); };
+  Layouter L{measurer, t, text.runs(), options, {}, {}};
+  L.reach = reach;
   L.shapeRuns();
   const bool fragments = (options & kStringDrawingUsesLineFragmentOrigin) != 0;
   const bool useLeading = (options & kStringDrawingUsesFontLeading) != 0;
@@ -392,6 +467,13 @@ TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, u
     TextLine line;
     line.range = {0, t.size()};
     float w = L.measure(0, t.size());
+    if (!cuts.empty()) {
+      // One line of everything: told only by what comes before the first cut.
+      line.range = {0, cuts.front()};
+      w = L.measure(0, cuts.front());
+      if (!(reach > 0 && L.measure(0, L.guardedEnd(0, cuts.front())) > reach)) return std::nullopt;
+      line.truncated = true;
+    }
     float h = lineHeight(lm, L.styleAt(0));
     line.rect = {0, 0, w, h};
     line.baseline = lm.ascent;
@@ -426,7 +508,11 @@ TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, u
     while (true) {
       size_t se = ss;
       while (se < pe && !isLineSeparator(t[se])) ++se;
-      auto pieces = L.breakLines(ss, se, firstLineOfParagraph ? availFirst : avail, avail, st.lineBreakMode, wrap);
+      // The paragraph goes on past its last segment's end.
+      const bool segmentCut = se == pe && cutAt(pe);
+      bool reachedCut = false;
+      auto pieces = L.breakLines(ss, se, firstLineOfParagraph ? availFirst : avail, avail, st.lineBreakMode, wrap,
+                                 segmentCut, &reachedCut);
       for (size_t k = 0; k < pieces.size(); ++k) {
         const auto& pc = pieces[k];
         if (maxLines > 0 && static_cast<int>(result.lines.size()) == maxLines) {
@@ -434,7 +520,8 @@ TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, u
           stop = true;
           break;
         }
-        bool lastOfSegment = k + 1 == pieces.size();
+        // (The pieces of a segment the cut stopped are not all of it.)
+        bool lastOfSegment = k + 1 == pieces.size() && !reachedCut;
         size_t rangeEnd = pc.end;
         if (lastOfSegment) rangeEnd = se < pe ? se + 1 : pe + sepLen;
         LineMetrics lm = L.metrics(pc.start, pc.end);
@@ -458,6 +545,12 @@ TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, u
         prevStyle = &st;
         firstLineOfParagraph = false;
       }
+      if (reachedCut && !stop) {
+        // The lines the beginning cannot tell come after the ones asked for, or it is not enough.
+        if (maxLines <= 0 || static_cast<int>(result.lines.size()) < maxLines) return std::nullopt;
+        result.lines.back().truncated = true;
+        stop = true;
+      }
       if (stop || se >= pe) break;
       ss = se + 1;
     }
@@ -465,8 +558,25 @@ TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, u
     if (stop || pe >= t.size()) break;
     ps = pe + sepLen;  // a text ending in a line end gets an empty last line, as on the platform
   }
+  if (moreAfter && !stop) {
+    // Every line of the beginning is told, and more text follows.
+    if (maxLines <= 0 || static_cast<int>(result.lines.size()) < maxLines) return std::nullopt;
+    result.lines.back().truncated = true;
+  }
   result.size = {maxWidth, y};
   return result;
+}
+
+}  // namespace
+
+TextLayout TextMeasurer::layout(const AttributedString& text, Size constraint, unsigned options, int maxLines) {
+  return *layOut(*this, text, constraint, options, maxLines, {}, 0);
+}
+
+std::optional<TextLayout> TextMeasurer::layoutBeginning(const AttributedString& beginning,
+                                                        const std::vector<size_t>& cuts, Size constraint,
+                                                        unsigned options, int maxLines, float reach) {
+  return layOut(*this, beginning, constraint, options, maxLines, cuts, reach);
 }
 
 Rect TextMeasurer::boundingRect(const AttributedString& text, Size constraint, unsigned options) {

@@ -102,6 +102,20 @@ class TextMeasurer {
   // The lines themselves. maxLines > 0 keeps that many lines and marks the last one truncated
   // when text was left over; the height limit of the constraint is not applied.
   TextLayout layout(const AttributedString& text, Size constraint, unsigned options, int maxLines = 0);
+  // The first maxLines lines of a long text from its beginning alone, for a caller that shows no
+  // more of it (a one-line title of megabytes costs what its shown part costs). `beginning` is
+  // the text with pieces left out at `cuts` (UTF-16 positions in it, in order): at a cut its
+  // paragraph goes on, and the beginning goes on with that paragraph's end (or ends: more text
+  // follows). The lines are those layout() gives the whole text, the last marked truncated when
+  // more follows, with one exception: a line that takes the rest of its paragraph without a
+  // width to wrap at is measured only until it is wider than `reach`; it is then marked
+  // truncated, its range stops at the cut and its width is that of its part before it (more
+  // than the reach). Nothing when the beginning cannot tell those lines (a piece too short
+  // before a cut, maxLines of 0, no reach for such a line): the caller gives a longer one. Lines
+  // broken between the characters of one word cut short can differ from the whole text's where
+  // kerning makes a longer piece of it narrower than a shorter one.
+  std::optional<TextLayout> layoutBeginning(const AttributedString& beginning, const std::vector<size_t>& cuts,
+                                            Size constraint, unsigned options, int maxLines, float reach);
 
   // The World's measurer (the real one unless a test set another).
   static std::shared_ptr<TextMeasurer> current();

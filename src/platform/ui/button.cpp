@@ -130,10 +130,14 @@ ImagePtr Button::currentImage() const { return imageForState(state()); }
 ImagePtr Button::currentBackgroundImage() const { return backgroundImageForState(state()); }
 
 void Button::refresh() {
-  if (auto attributed = currentAttributedTitle()) {
+  if (const AttributedString* attributed = lookup(attributedTitles_, state())) {
     titleLabel_->setAttributedText(*attributed);
   } else {
-    titleLabel_->setText(titleForState(state()).value_or(""));
+    // The title given again (a change of state) is not copied again.
+    static const std::string kNoTitle;
+    const std::string* title = lookup(titles_, state());
+    const std::string& text = title ? *title : kNoTitle;
+    if (titleLabel_->hasAttributedText() || titleLabel_->text() != text) titleLabel_->setText(text);
   }
   titleLabel_->setTextColor(currentTitleColor());
   titleLabel_->shadowColor = titleShadowColorForState(state());
@@ -159,9 +163,11 @@ void Button::setHighlighted(bool highlighted) {
   refresh();
 }
 
-Size Button::titleSize() const {
+Size Button::titleSize(CGFloat room) const {
   if (titleLabel_->text().empty()) return {0, 0};
-  return titleLabel_->sizeThatFits({0, 0});
+  // A one-line title is measured as far as the room it has (a title of many lines keeps its
+  // paragraphs' lines whatever the room, as before).
+  return titleLabel_->sizeThatFits({titleLabel_->numberOfLines() == 1 ? room : 0, 0});
 }
 
 Size Button::imageSize() const {
@@ -175,12 +181,12 @@ Rect Button::backgroundRect() const { return bounds(); }
 
 namespace {
 // Image and title side by side, the pair placed in the content rectangle by the alignments.
-struct Placement {
+struct PlacedContent {
   Rect image;
   Rect title;
 };
 
-Placement contentPlacement(const Rect& content, Size image, Size title, const EdgeInsets& imageInsets,
+PlacedContent contentPlacement(const Rect& content, Size image, Size title, const EdgeInsets& imageInsets,
                 const EdgeInsets& titleInsets, ControlContentHorizontalAlignment h,
                 ControlContentVerticalAlignment v) {
   float total = image.width + title.width;
@@ -215,25 +221,25 @@ Placement contentPlacement(const Rect& content, Size image, Size title, const Ed
 }
 }  // namespace
 
-Rect Button::imageRect() const {
-  return contentPlacement(contentRect(), imageSize(), titleSize(), imageEdgeInsets, titleEdgeInsets,
-               contentHorizontalAlignment, contentVerticalAlignment)
-      .image;
-}
+Rect Button::imageRect() const { return placement().image; }
 
-Rect Button::titleRect() const {
-  Rect content = contentRect();
-  Size image = imageSize();
-  Size title = titleSize();
-  // A title wider than the room left beside the image is narrowed (and truncated when drawn).
-  title.width = std::max(0.0f, std::min(title.width, content.size.width - image.width));
-  return contentPlacement(content, image, title, imageEdgeInsets, titleEdgeInsets, contentHorizontalAlignment,
-               contentVerticalAlignment)
-      .title;
+Rect Button::titleRect() const { return placement().title; }
+
+Button::Placement Button::placement() const {
+  const Rect content = contentRect();
+  const Size image = imageSize();
+  // A title wider than the room left beside the image is narrowed (and truncated when drawn);
+  // the image keeps its place beside it, in the content rectangle.
+  const CGFloat room = std::max(0.0f, content.size.width - image.width);
+  Size title = titleSize(std::max<CGFloat>(room, 1));
+  title.width = std::min(title.width, room);
+  const auto placed = contentPlacement(content, image, title, imageEdgeInsets, titleEdgeInsets,
+                                       contentHorizontalAlignment, contentVerticalAlignment);
+  return {placed.image, placed.title};
 }
 
 Size Button::sizeThatFits(const Size&) const {
-  Size image = imageSize(), title = titleSize();
+  Size image = imageSize(), title = titleSize(0);
   float w = image.width + title.width + contentEdgeInsets.horizontal();
   float h = std::max(image.height, title.height) + contentEdgeInsets.vertical();
   return {std::ceil(w), std::ceil(h)};

@@ -80,7 +80,13 @@ class Button : public Control {
   template <class V>
   static const V* lookup(const std::map<unsigned, V>& values, unsigned state);
   void refresh();
-  Size titleSize() const;
+  // The title's size, measured within `room` (0 or less: its whole size).
+  Size titleSize(CGFloat room) const;
+  struct Placement {
+    Rect image;
+    Rect title;
+  };
+  Placement placement() const;
   Size imageSize() const;
   Rect contentRect() const;
 

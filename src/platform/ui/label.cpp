@@ -75,11 +75,17 @@ void Label::contentChanged() {
   invalidateIntrinsicContentSize();
 }
 
+void Label::textChanged() {
+  paragraphEnds_.clear();
+  paragraphScan_ = 0;
+  contentChanged();
+}
+
 void Label::setText(const std::string& text) {
   text_ = text;
   attributed_.reset();
   ownParagraphRanges_.clear();
-  contentChanged();
+  textChanged();
 }
 
 void Label::clearText() { setText(""); }
@@ -112,7 +118,7 @@ void Label::setAttributedText(const AttributedString& text) {
   }
   attributed_ = std::move(filled);
   text_ = text.string();
-  contentChanged();
+  textChanged();
 }
 
 void Label::setFont(FontPtr font) {
@@ -150,21 +156,179 @@ void Label::setLineBreakMode(LineBreakMode mode) {
   contentChanged();
 }
 
+size_t Label::textLength() const { return attributed_ ? attributed_->length() : text_.size(); }
+
+namespace {
+
+// The paragraph end (as the layout reads one: "\n", "\r", "\r\n", U+2029, U+0085) of the text
+// starting at `at`, the number of units it takes, else 0.
+size_t paragraphEndLength(std::string_view bytes, size_t at) {
+  const auto c = static_cast<unsigned char>(bytes[at]);
+  if (c == '\n') return 1;
+  if (c == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+  if (c == 0xE2 && bytes.substr(at, 3) == "\xE2\x80\xA9") return 3;
+  if (c == 0xC2 && bytes.substr(at, 2) == "\xC2\x85") return 2;
+  return 0;
+}
+size_t paragraphEndLength(std::u16string_view units, size_t at) {
+  const char16_t c = units[at];
+  if (c == u'\r') return at + 1 < units.size() && units[at + 1] == u'\n' ? 2 : 1;
+  return c == u'\n' || c == 0x2029 || c == 0x0085 ? 1 : 0;
+}
+
+// The first paragraph end in [from, to), else `to`.
+template <class Text>
+size_t findParagraphEnd(Text text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (paragraphEndLength(text, i) != 0) return i;
+  }
+  return to;
+}
+
+// A cut of the text at `at` moved back to a character boundary (not inside a character's
+// bytes, a surrogate pair or "\r\n").
+size_t characterBoundary(std::string_view bytes, size_t at) {
+  while (at > 0 && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) --at;
+  if (at > 0 && at < bytes.size() && bytes[at] == '\n' && bytes[at - 1] == '\r') --at;
+  return at;
+}
+size_t characterBoundary(std::u16string_view units, size_t at) {
+  if (at > 0 && at < units.size() &&
+      ((units[at] >= 0xDC00 && units[at] <= 0xDFFF) || (units[at] == u'\n' && units[at - 1] == u'\r'))) {
+    --at;
+  }
+  return at;
+}
+
+}  // namespace
+
+size_t Label::paragraphEnd(size_t index) const {
+  const size_t length = textLength();
+  while (paragraphEnds_.size() <= index && paragraphScan_ < length) {
+    const size_t end = attributed_ ? findParagraphEnd(std::u16string_view(attributed_->utf16()), paragraphScan_, length)
+                                   : findParagraphEnd(std::string_view(text_), paragraphScan_, length);
+    if (end == length) {
+      paragraphScan_ = length;
+      break;
+    }
+    paragraphEnds_.push_back(end);
+    paragraphScan_ = end + (attributed_ ? paragraphEndLength(std::u16string_view(attributed_->utf16()), end)
+                                        : paragraphEndLength(std::string_view(text_), end));
+  }
+  return index < paragraphEnds_.size() ? paragraphEnds_[index] : length;
+}
+
+Label::Beginning Label::textBeginning(size_t length) const {
+  Beginning out;
+  const size_t total = textLength();
+  // Appends a piece of the text, its own attributes kept (the label's for plain text), and the
+  // parts of it that came with a paragraph style of their own.
+  auto append = [&](size_t from, size_t to) {
+    if (!attributed_) return out.text.append(std::string_view(text_).substr(from, to - from), baseAttributes());
+    const size_t offset = out.text.length();
+    for (const TextRange& own : ownParagraphRanges_) {
+      const size_t first = std::max(own.location, from), end = std::min(own.end(), to);
+      if (first < end) out.ownParagraphs.push_back({first - from + offset, end - first});
+    }
+    out.text.append(attributed_->substring({from, to - from}));
+  };
+  auto boundary = [&](size_t at) {
+    return attributed_ ? characterBoundary(std::u16string_view(attributed_->utf16()), at)
+                       : characterBoundary(std::string_view(text_), at);
+  };
+  auto endLength = [&](size_t at) {
+    return attributed_ ? paragraphEndLength(std::u16string_view(attributed_->utf16()), at)
+                       : paragraphEndLength(std::string_view(text_), at);
+  };
+  // One paragraph a line at most: the lines show no more paragraphs than that.
+  size_t at = 0;
+  for (int paragraph = 0; paragraph < numberOfLines_ && at < total; ++paragraph) {
+    const bool last = paragraph + 1 == numberOfLines_;
+    // The last paragraph shown needs no end past its beginning: nothing after it shows.
+    const size_t end = last ? (attributed_ ? findParagraphEnd(std::u16string_view(attributed_->utf16()), at,
+                                                              std::min(total, at + length + 1))
+                                           : findParagraphEnd(std::string_view(text_), at, std::min(total, at + length + 1)))
+                            : paragraphEnd(static_cast<size_t>(paragraph));
+    const bool whole = end - at <= length;
+    const size_t kept = whole ? end : std::max(boundary(at + length), at);
+    append(at, kept);
+    if (!whole) out.cuts.push_back(out.text.length());
+    if (end >= total || (!whole && last)) {
+      at = whole ? total : kept;
+      break;
+    }
+    const size_t next = end + endLength(end);
+    append(end, next);
+    at = next;
+  }
+  if (at < total && (out.cuts.empty() || out.cuts.back() != out.text.length())) out.cuts.push_back(out.text.length());
+  return out;
+}
+
 TextLayout Label::layoutText(Size constraint, const FontPtr& font, AttributedString* laidOut) const {
   if (text_.empty() && (!attributed_ || attributed_->empty())) return {};
   if (!World::exists()) return {};
-  AttributedString text = attributedText();
-  if (!sameFont(font, font_)) {
-    TextAttributes change;
-    change.font = font;
-    text.addAttributes(change, text.fullRange());
-  }
-  bool oneLine = numberOfLines_ == 1;
-  float width = (oneLine || !(constraint.width > 0) || std::isinf(constraint.width)) ? 0 : constraint.width;
+  const bool oneLine = numberOfLines_ == 1;
+  const bool bounded = constraint.width > 0 && constraint.width < kUnboundedWidth;
+  float width = (oneLine || !bounded) ? 0 : constraint.width;
   auto measurer = TextMeasurer::current();
-  if (!oneLine) text = wrappingLinesOutside(std::move(text), ownParagraphRanges_);
-  TextLayout layout = measurer->layout(text, {width, 0}, kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading,
-                                       numberOfLines_);
+  constexpr unsigned kOptions = kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading;
+  // The text as laid out: the label's own mode truncates only its last line shown.
+  auto prepared = [&](AttributedString text, const std::vector<TextRange>& ownParagraphs) {
+    if (!sameFont(font, font_)) {
+      TextAttributes change;
+      change.font = font;
+      text.addAttributes(change, text.fullRange());
+    }
+    if (!oneLine) text = wrappingLinesOutside(std::move(text), ownParagraphs);
+    return text;
+  };
+  // A label given a width shows what fits there on its lines: only the beginning of a long text
+  // is laid out, longer as long as it is not enough, so a title of megabytes costs what its
+  // shown part costs. Not so for a label of unlimited lines: all of them are asked for.
+  if (bounded && numberOfLines_ > 0) {
+    // Lines without a width to wrap at (a one-line label's, a paragraph's own truncating mode
+    // in a label of more lines: its line takes the room) are measured to twice the width.
+    const float reach = 2 * constraint.width;
+    const float room = oneLine ? reach : constraint.width * static_cast<float>(numberOfLines_);
+    const float narrowest = kNarrowestAdvance * (font ? font->pointSize() : kDefaultFontSize);
+    // A one-line label that truncates at its head or middle shows its line's end as well.
+    const bool showsEnd = oneLine && (lineBreakMode_ == LineBreakMode::ByTruncatingHead ||
+                                      lineBreakMode_ == LineBreakMode::ByTruncatingMiddle);
+    size_t length = static_cast<size_t>(room / std::max(narrowest, 0.1f)) + kBeginningSlack;
+    while (length < textLength()) {
+      Beginning beginning = textBeginning(length);
+      if (beginning.cuts.empty()) break;  // the whole text
+      AttributedString text = prepared(std::move(beginning.text), beginning.ownParagraphs);
+      auto layout = measurer->layoutBeginning(text, beginning.cuts, {width, 0}, kOptions, numberOfLines_, reach);
+      if (layout && showsEnd && layout->lines.front().range.end() >= beginning.cuts.front()) {
+        // Its line was cut: the end of its paragraph goes after its beginning, when as wide.
+        const size_t end = paragraphEnd(0);
+        size_t from = end - length;
+        while (from < end && (attributed_ ? attributed_->utf16()[from] >= 0xDC00 && attributed_->utf16()[from] <= 0xDFFF
+                                          : (static_cast<unsigned char>(text_[from]) & 0xC0) == 0x80)) {
+          ++from;
+        }
+        AttributedString lineEnd = prepared(
+            attributed_ ? attributed_->substring({from, end - from})
+                        : AttributedString(std::string_view(text_).substr(from, end - from), baseAttributes()),
+            {});
+        if (!(measurer->layout(lineEnd, {0, 0}, kOptions, 1).size.width > reach)) layout.reset();
+        if (layout) {
+          text = text.substring({0, beginning.cuts.front()});
+          text.append(lineEnd);
+          layout->lines.front().range = text.fullRange();
+        }
+      }
+      if (layout) {
+        if (laidOut) *laidOut = std::move(text);
+        return std::move(*layout);
+      }
+      length *= 4;
+    }
+  }
+  AttributedString text = prepared(attributedText(), ownParagraphRanges_);
+  TextLayout layout = measurer->layout(text, {width, 0}, kOptions, numberOfLines_);
   if (laidOut) *laidOut = std::move(text);
   return layout;
 }
@@ -211,6 +375,13 @@ CGFloat Label::lastBaselineFromTop(const Size& size) const { return baselineFrom
 
 Size Label::sizeThatFits(const Size& size) const { return measure(size, font_); }
 
+void Label::sizeToFit() {
+  // A one-line label fits its whole line, whatever width it has now.
+  if (numberOfLines_ != 1) return View::sizeToFit();
+  const Rect f = frame();
+  setFrame({f.origin, measure({0, 0}, font_)});
+}
+
 Size Label::intrinsicContentSize() const {
   float width = numberOfLines_ != 1 && preferredMaxLayoutWidth > 0 ? preferredMaxLayoutWidth : 0;
   return measure({width, 0}, font_);
@@ -220,7 +391,9 @@ FontPtr Label::fittedFont() const {
   if (!adjustsFontSizeToFitWidth || numberOfLines_ != 1) return font_;
   float available = bounds().size.width;
   if (!(available > 0)) return font_;
-  Size natural = measure({0, 0}, font_);
+  // A text wider than the smallest font can fit needs that font whatever its whole width.
+  const float widest = minimumScaleFactor > 0 ? available / minimumScaleFactor : 0;
+  Size natural = measure({widest, 0}, font_);
   if (natural.width <= available || natural.width <= 0) return font_;
   float scale = available / natural.width;
   if (minimumScaleFactor > 0 && scale < minimumScaleFactor) scale = minimumScaleFactor;

@@ -60,8 +60,12 @@ class Label : public View {
 
   // The label's size for the space: the text laid out within size.width (unbounded when 0 or
   // less, and for one-line labels) on at most numberOfLines lines; width and height rounded up.
-  // An empty label measures (0, 0).
+  // An empty label measures (0, 0). Given a width, a label of limited lines lays out only the
+  // beginning of its text that those lines take (see layoutText); a one-line label measures its
+  // line up to twice the width, and a longer one measures more than that, not its whole width.
   Size sizeThatFits(const Size& size) const override;
+  // A one-line label takes its whole line's size, whatever its width (as intrinsicContentSize).
+  void sizeToFit() override;
   Size intrinsicContentSize() const override;
   // With adjustsFontSizeToFitWidth on a one-line label: the font scaled down (no further than
   // minimumScaleFactor) so the text fits the bounds width; otherwise the font itself.
@@ -85,11 +89,35 @@ class Label : public View {
   static constexpr float kDefaultFontSize = 17.0f;
 
  private:
+  // Widths at or above this are no limit.
+  static constexpr float kUnboundedWidth = 1.0e7f;
+  // The first guess at the beginning of a long text that fills a label: its lines' room over
+  // the narrowest advance a character takes, as a share of the font size (blanks and "i" take
+  // about a quarter of it), plus some characters; four times as long again until enough.
+  static constexpr float kNarrowestAdvance = 0.2f;
+  static constexpr size_t kBeginningSlack = 32;
+
   TextAttributes baseAttributes() const;
+  // The length of the text: UTF-16 units of the attributed text, else bytes of the plain text.
+  size_t textLength() const;
+  // Where the paragraph of that index ends in the text (textLength() past the last one); the
+  // ends are found once for the text.
+  size_t paragraphEnd(size_t index) const;
+  // What the label's lines can show of a long text (see TextMeasurer::layoutBeginning): the
+  // beginnings of its first paragraphs (one a line), each `length` long at most and cut at a
+  // character boundary, with its attributes, and where text was left out (no cuts: the whole
+  // text).
+  struct Beginning {
+    AttributedString text;
+    std::vector<size_t> cuts;
+    std::vector<TextRange> ownParagraphs;  // ownParagraphRanges_ in `text`
+  };
+  Beginning textBeginning(size_t length) const;
   Size measure(Size constraint, const FontPtr& font) const;
   TextLayout layoutText(Size constraint, const FontPtr& font, AttributedString* laidOut = nullptr) const;
   CGFloat baselineFromTop(const Size& size, bool first) const;
   void contentChanged();
+  void textChanged();
 
   std::string text_;
   std::optional<AttributedString> attributed_;
@@ -102,6 +130,9 @@ class Label : public View {
   // line-break mode holds (a truncating paragraph stays on one line), where the label's own
   // mode only truncates the last line shown.
   std::vector<TextRange> ownParagraphRanges_;
+  // The paragraph ends found so far (see paragraphEnd) and where the search goes on.
+  mutable std::vector<size_t> paragraphEnds_;
+  mutable size_t paragraphScan_ = 0;
 };
 
 }  // namespace melvo::platform

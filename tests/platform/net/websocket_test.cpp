@@ -12,7 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include "melvo/localservice/local_service.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/bytes.h"
+#include "platform/crypto/digest.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
@@ -319,6 +329,82 @@ TEST_F(WebSocketTest, EndingsAreReportedOnceWithTheirKind) {
     EXPECT_EQ(socket->readyState(), WebSocketReadyState::Closed);
     EXPECT_TRUE(socket->sendText("late").has_value());
   }
+}
+
+// A server that upgrades the connection, answers the first message with these bytes as a text
+// frame and then neither reads nor closes its end (as a broken server may).
+class SilentPeer {
+ public:
+  explicit SilentPeer(std::string payload) : payload_(std::move(payload)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SilentPeer() {
+    done_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    if (connection_ >= 0) ::shutdown(connection_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (connection_ >= 0) ::close(connection_);
+    ::close(listener_);
+  }
+  std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  void serve() {
+    connection_ = ::accept(listener_, nullptr, nullptr);
+    if (connection_ < 0) return;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(connection_, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::string keyField = "Sec-WebSocket-Key: ";
+    const std::size_t at = request.find(keyField);
+    if (at == std::string::npos) return;
+    const std::string key = request.substr(at + keyField.size(), request.find("\r\n", at) - at - keyField.size());
+    const auto digest = crypto::sha1(crypto::asBytes(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"));
+    const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Accept: " +
+                               crypto::base64Encode(crypto::ByteView(digest.data(), digest.size())) + "\r\n\r\n";
+    ::send(connection_, answer.data(), answer.size(), MSG_NOSIGNAL);
+    if (::recv(connection_, buffer, sizeof buffer, 0) <= 0) return;  // the client's message
+    std::string frame = {'\x81', static_cast<char>(payload_.size())};
+    frame += payload_;
+    ::send(connection_, frame.data(), frame.size(), MSG_NOSIGNAL);
+    while (!done_) std::this_thread::sleep_for(10ms);
+  }
+
+  std::string payload_;
+  int listener_ = -1;
+  int connection_ = -1;
+  int port_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// A text frame that is not UTF-8 fails the connection at once, even when the server then neither
+// answers the close nor closes its end: the client does not wait for it (its request's time-out
+// is a minute here).
+TEST_F(WebSocketTest, ABrokenFrameFailsAtOnceWhateverTheServerDoesAfter) {
+  SilentPeer peer("\xff\xfe bad");
+  auto socket = make(peer.url());
+  socket->open();
+  ASSERT_TRUE(waitFor([&] { return recorder.count("open") + recorder.ended() > 0; }));
+  ASSERT_FALSE(socket->sendText(autocompleteRequest("x", "1:x")).has_value());
+  ASSERT_TRUE(waitFor([&] { return recorder.ended(); })) << "still waiting for the server";
+  EXPECT_EQ(recorder.count("fail"), 1u);
+  EXPECT_EQ(socket->readyState(), WebSocketReadyState::Closed);
 }
 
 TEST_F(WebSocketTest, ClosingFromTheClient) {

@@ -86,7 +86,10 @@ TEST_F(FakeMeasurerTest, TruncatingAndClippingModesStayOnOneLinePerParagraph) {
                     LineBreakMode::ByTruncatingMiddle, LineBreakMode::ByClipping}) {
     auto st = style([&](ParagraphStyle& s) { s.lineBreakMode = mode; });
     auto lay = m.layout(text("aaaa bbbb cccc", st), {50, 0}, kWrap);
-    ASSERT_EQ(lay.lines.size(), 1u);
+    if (lay.lines.size() != 1) {
+      ADD_FAILURE() << lay.lines.size() << " lines in mode " << static_cast<int>(mode);
+      continue;
+    }
     EXPECT_EQ(lay.size, Size(50, 12)) << "capped at the width";
     EXPECT_EQ(lay.lines[0].truncated, mode != LineBreakMode::ByClipping);
     EXPECT_EQ(m.boundingRect(text("aaaa\nbbbb", st), {10, 0}, kWrap).size.height, 24);
@@ -353,6 +356,137 @@ TEST_F(RealMeasurerTest, KeptWordsNeverStandInForOthers) {
     SCOPED_TRACE(cases[i].text);
     EXPECT_EQ(m.heightWrapped(cases[i].text, cases[i].font, cases[i].width), first[i]);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layout of a text's beginning.
+
+// A text's beginning, cut at every character boundary, lays out the first lines as the whole text
+// does whenever it answers (and it answers once it holds a few lines more than asked for): the
+// same ranges, rectangles, baselines and truncation, wrapped at widths, in a truncating paragraph
+// style, and without a width (a line of its own measured to the reach, then cut).
+void expectBeginningsLayOutAsTheWhole(TextMeasurer& m, const FontPtr& font) {
+  const std::string texts[] = {
+      "The quick brown fox jumps over the lazy dog, and the dog sleeps on while the fox runs off into the "
+      "woods beyond the river where nobody ever finds it again.",
+      "well-known hyphen-joined words \xE2\x80\x94 and dashes, tabs\tbetween words, runs    of blanks   and "
+      "Supercalifragilisticexpialidocious-and-beyond before office affluent waffle fi fl ffi.",
+      "AVATAR WAVES \xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5 To Tavi, Yours Truly.\nA second paragraph here\r\nand a third "
+      "one\xE2\x80\xA8with a line separator, then words to the end of it all.",
+      "Averyveryveryverylongwordthatnolinecanholdandmustbebrokenbetweenitscharacterswhereverthelinefills "
+      "then short words.",
+  };
+  const auto truncating = std::make_shared<ParagraphStyle>();
+  truncating->lineBreakMode = LineBreakMode::ByTruncatingTail;
+  for (const std::string& whole : texts) {
+    for (const ParagraphStylePtr& style : {ParagraphStylePtr(), ParagraphStylePtr(truncating)}) {
+      TextAttributes a;
+      a.font = font;
+      a.paragraphStyle = style;
+      const AttributedString text(whole, a);
+      const std::u16string& units = text.utf16();
+      for (const float width : {0.0f, 47.0f, 90.0f, 160.0f}) {
+        const float reach = width > 0 ? 2 * width : 120.0f;
+        for (const int maxLines : {1, 2, 3}) {
+          SCOPED_TRACE(std::to_string(width) + " wide, " + std::to_string(maxLines) + " lines" +
+                       (style ? ", truncating" : "") + ": " + whole);
+          const TextLayout expected = m.layout(text, {width, 0}, kWrap, maxLines);
+          const TextLayout all = m.layout(text, {width, 0}, kWrap);
+          size_t answered = 0, lastAnswered = 0;
+          for (size_t cut = 1; cut < units.size(); ++cut) {
+            if ((units[cut] >= 0xDC00 && units[cut] <= 0xDFFF) || (units[cut] == u'\n' && units[cut - 1] == u'\r')) {
+              continue;
+            }
+            const auto got = m.layoutBeginning(text.substring({0, cut}), {cut}, {width, 0}, kWrap, maxLines, reach);
+            if (!got) continue;
+            ++answered;
+            lastAnswered = cut;
+            if (got->lines.size() != expected.lines.size()) {
+              ADD_FAILURE() << got->lines.size() << " lines, not " << expected.lines.size() << ", cut at " << cut;
+              continue;
+            }
+            for (size_t i = 0; i < expected.lines.size(); ++i) {
+              const TextLine& line = got->lines[i];
+              const TextLine& want = expected.lines[i];
+              SCOPED_TRACE("line " + std::to_string(i) + ", cut at " + std::to_string(cut));
+              EXPECT_EQ(line.range.location, want.range.location);
+              EXPECT_EQ(line.baseline, want.baseline);
+              if (line.range.end() == cut && want.range.end() > cut) {
+                // A line without a width to wrap at, cut past the reach.
+                EXPECT_TRUE(width == 0 || style);
+                EXPECT_TRUE(line.truncated);
+                if (width == 0) {
+                  EXPECT_GT(line.rect.width(), reach);
+                  EXPECT_GT(want.rect.width(), reach);
+                } else {
+                  EXPECT_EQ(line.rect, want.rect);
+                }
+                continue;
+              }
+              EXPECT_EQ(line.range, want.range);
+              EXPECT_EQ(line.rect, want.rect);
+              EXPECT_EQ(line.truncated, want.truncated);
+            }
+            EXPECT_EQ(got->size.height, expected.size.height);
+          }
+          // Answered once the beginning holds the lines asked for and two more.
+          const bool enough = all.lines.size() > static_cast<size_t>(maxLines) + 2 ||
+                              (maxLines == 1 && (width == 0 || style) && all.lines[0].rect.width() > reach + 60);
+          if (enough) {
+            EXPECT_GT(answered, 0u);
+            EXPECT_EQ(lastAnswered, units.size() - 1);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FakeMeasurerTest, ATextsBeginningLaysOutItsFirstLinesAsTheWholeText) {
+  expectBeginningsLayOutAsTheWhole(m, f10);
+}
+
+TEST_F(RealMeasurerTest, ATextsBeginningLaysOutItsFirstLinesAsTheWholeText) {
+  expectBeginningsLayOutAsTheWhole(m, lato->withSize(12));
+  expectBeginningsLayOutAsTheWhole(m, dejavu->withSize(12));
+}
+
+// Text left out in the middle of paragraphs: each paragraph shown from its beginning, a line of
+// its own (no width, or a truncating paragraph) told by what comes before its cut.
+TEST_F(FakeMeasurerTest, ParagraphsCutInTheMiddleKeepTheirOwnLines) {
+  auto truncating = style([](ParagraphStyle& s) { s.lineBreakMode = LineBreakMode::ByTruncatingTail; });
+  // "aaaa…" (40 characters kept of a longer paragraph), then "bb", then "cccc…" cut at the end.
+  const std::string first(40, 'a'), third(40, 'c');
+  const AttributedString beginning(first + "\nbb\n" + third, [&] {
+    TextAttributes a;
+    a.font = f10;
+    a.paragraphStyle = truncating;
+    return a;
+  }());
+  const std::vector<size_t> cuts = {40, 84};
+  for (const float width : {0.0f, 100.0f}) {
+    SCOPED_TRACE(width);
+    const auto laid = m.layoutBeginning(beginning, cuts, {width, 0}, kWrap, 3, 120);
+    if (!laid || laid->lines.size() != 3) {
+      ADD_FAILURE() << (laid ? laid->lines.size() : 0) << " lines, not 3";
+      continue;
+    }
+    EXPECT_EQ(laid->lines[0].range, (TextRange{0, 41}));
+    EXPECT_EQ(laid->lines[1].range, (TextRange{41, 3}));
+    EXPECT_EQ(laid->lines[2].range, (TextRange{44, 40}));
+    EXPECT_TRUE(laid->lines[0].truncated);
+    EXPECT_FALSE(laid->lines[1].truncated);
+    EXPECT_TRUE(laid->lines[2].truncated);
+    EXPECT_EQ(laid->lines[1].rect.width(), 10);
+    EXPECT_EQ(laid->lines[0].rect.width(), width > 0 ? 100 : 200) << "its room, else its part before the cut";
+    EXPECT_EQ(laid->size.height, 36);
+    // Two lines are told as well; four are not (what follows the last cut is not known).
+    EXPECT_EQ(m.layoutBeginning(beginning, cuts, {width, 0}, kWrap, 2, 120)->lines.size(), 2u);
+    EXPECT_FALSE(m.layoutBeginning(beginning, cuts, {width, 0}, kWrap, 4, 120));
+    EXPECT_FALSE(m.layoutBeginning(beginning, cuts, {width, 0}, kWrap, 0, 120)) << "all lines need the whole text";
+  }
+  // A paragraph that does not overrun the reach before its cut is not told.
+  EXPECT_FALSE(m.layoutBeginning(beginning, cuts, {0, 0}, kWrap, 1, 200));
 }
 
 class MeasurerWorldTest : public test::WorldTest {};

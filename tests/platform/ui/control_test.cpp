@@ -187,6 +187,55 @@ TEST_F(ControlTest, ButtonLayoutAndSizeUseInsets) {
   EXPECT_EQ(describeTree(button), "Button (0, 0, 200, 50) \"abcd\" image=(unnamed)\n");
 }
 
+// A title wider than the room beside the image is narrowed to that room, and the image keeps its
+// place beside it in the content rectangle whatever the alignment; the button's own size still
+// takes the whole title. A title of a megabyte is measured as far as its room, not whole.
+TEST_F(ControlTest, ALongTitleIsNarrowedBesideTheImageWhereverItIsAligned) {
+  struct Case {
+    ControlContentHorizontalAlignment alignment;
+    Rect image;
+    Rect title;
+  };
+  // Content 3..195 (192 wide): the image 16, the title the 176 left.
+  const Case cases[] = {
+      {ControlContentHorizontalAlignment::Center, {3, 16, 16, 16}, {19, 18, 176, 12}},
+      {ControlContentHorizontalAlignment::Left, {3, 16, 16, 16}, {19, 18, 176, 12}},
+      {ControlContentHorizontalAlignment::Right, {3, 16, 16, 16}, {19, 18, 176, 12}},
+  };
+  struct Counting : FakeTextMeasurer {
+    float advance(std::string_view utf8, const Font& font) override {
+      measured += utf8.size();
+      return FakeTextMeasurer::advance(utf8, font);
+    }
+    std::size_t measured = 0;
+  };
+  auto measurer = std::make_shared<Counting>();
+  TextMeasurer::setCurrent(measurer);
+  std::string title;
+  while (title.size() < 1000000) title += "Harbour of small lights ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.alignment));
+    auto button = Button::create({0, 0, 200, 50});
+    button->titleLabel()->setFont(Font::systemFont(10));
+    button->setTitle(title.substr(0, 48));  // 240 wide
+    button->setImage(Image::blank(16, 16));
+    button->contentEdgeInsets = {2, 3, 4, 5};
+    button->contentHorizontalAlignment = c.alignment;
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), c.image);
+    EXPECT_EQ(button->titleLabel()->frame(), c.title);
+    EXPECT_EQ(button->sizeThatFits({0, 0}), (Size{264, 22}));
+
+    button->setTitle(title);
+    measurer->measured = 0;
+    button->setNeedsLayout();
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), c.image);
+    EXPECT_EQ(button->titleLabel()->frame(), c.title);
+    EXPECT_LT(measurer->measured, 5000u);
+  }
+}
+
 TEST_F(ControlTest, SwitchFlipsOnTapOnly) {
   auto sw = Switch::create();
   EXPECT_EQ(sw->frame().size, Switch::kSize);

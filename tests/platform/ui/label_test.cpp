@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+
+#include "platform/graphics/drawing_context.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/view_renderer.h"
 #include "ui_fixture.h"
 
 namespace melvo::platform {
@@ -115,6 +120,144 @@ TEST_F(LabelTest, TextRectIsCentredVerticallyAndAligned) {
   EXPECT_EQ(label->textRect(), (Rect{40, 14, 20, 12}));
   label->setTextAlignment(TextAlignment::Right);
   EXPECT_EQ(label->textRect(), (Rect{80, 14, 20, 12}));
+}
+
+// The fixed metrics, counting the characters measured.
+class CountingMeasurer : public FakeTextMeasurer {
+ public:
+  float advance(std::string_view utf8, const Font& font) override {
+    measured += utf8.size();
+    return FakeTextMeasurer::advance(utf8, font);
+  }
+  std::size_t measured = 0;
+};
+
+// A title of `bytes` bytes (words, or one word, or multi-byte characters), cut at a character.
+std::string longTitle(std::size_t bytes, const std::string& piece) {
+  std::string out;
+  out.reserve(bytes + piece.size());
+  while (out.size() < bytes) out += piece;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+  out.resize(end);
+  return out;
+}
+
+// A one-line label given its width measures and draws only what of its title can show: what is
+// measured does not grow with the title, the title shows cut with an ellipsis at a character
+// boundary (its beginning, or its end too when the label truncates at the head or middle), and
+// the label's whole size (unbounded: intrinsic size, sizeToFit) stays exact.
+TEST_F(LabelTest, ALongTitleIsMeasuredAndDrawnFromWhatShowsOnly) {
+  auto measurer = std::make_shared<CountingMeasurer>();
+  TextMeasurer::setCurrent(measurer);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const auto isBoundary = [](const std::string& text, std::size_t at) {
+    return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+  };
+  const std::string pieces[] = {"Harbour of small lights ", "Harbour", "\xD0\x9F\xD1\x80\xD0\xB8 \xF0\x9F\x8E\xB5 "};
+  const LineBreakMode modes[] = {LineBreakMode::ByTruncatingTail, LineBreakMode::ByTruncatingMiddle,
+                                 LineBreakMode::ByTruncatingHead};
+  for (const LineBreakMode mode : modes) {
+    for (const std::string& piece : pieces) {
+      std::size_t measuredBefore = 0;
+      for (const std::size_t bytes : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes of \"" + piece + "\", mode " + std::to_string(static_cast<int>(mode)));
+        const std::string title = longTitle(bytes, piece) + "The End";
+        auto label = Label::create({0, 0, 200, 21});
+        label->setLineBreakMode(mode);
+        label->setText(title);
+        measurer->measured = 0;
+        const Size fitted = label->sizeThatFits({200, 21});
+        EXPECT_GT(fitted.width, 400) << "more than twice the width";
+        EXPECT_EQ(fitted.height, 21);
+        EXPECT_EQ(label->textRect(), (Rect{0, 0, 200, 21}));
+        DrawingContext ctx(label->bounds().size, false, 1);
+        drawViewHierarchy(ctx, *label);
+        const std::string drawn = ctx.textDraws().size() == 1 ? ctx.textDraws()[0].text : std::string();
+        const std::size_t at = drawn.find(ellipsis);
+        if (at == std::string::npos) {
+          ADD_FAILURE() << ctx.textDraws().size() << " texts drawn, the first without an ellipsis: " << drawn;
+          continue;
+        }
+        const std::string front = drawn.substr(0, at), back = drawn.substr(at + ellipsis.size());
+        EXPECT_EQ(title.compare(0, front.size(), front), 0) << "the title's beginning: " << drawn;
+        EXPECT_TRUE(isBoundary(title, front.size())) << "cut between characters: " << drawn;
+        EXPECT_EQ(title.compare(title.size() - back.size(), back.size(), back), 0) << "the title's end: " << drawn;
+        EXPECT_TRUE(isBoundary(title, title.size() - back.size())) << "cut between characters: " << drawn;
+        EXPECT_EQ(front.empty(), mode == LineBreakMode::ByTruncatingHead) << drawn;
+        EXPECT_EQ(back.empty(), mode == LineBreakMode::ByTruncatingTail) << drawn;
+        EXPECT_GE(front.size() + back.size(), 20u) << "the width filled: " << drawn;
+        EXPECT_LT(measurer->measured, 6000u);
+        if (measuredBefore != 0) EXPECT_EQ(measurer->measured, measuredBefore) << "no more for a longer title";
+        measuredBefore = measurer->measured;
+      }
+    }
+  }
+  // The whole size, when asked for without a width.
+  auto label = Label::create({0, 0, 200, 21});
+  label->setText(longTitle(20000, "Harbour of small lights "));
+  EXPECT_EQ(label->intrinsicContentSize(), (Size{170000, 21}));
+  label->sizeToFit();
+  EXPECT_EQ(label->frame(), (Rect{0, 0, 170000, 21}));
+}
+
+// Labels of more lines given a width lay out the same lines from the beginnings of their
+// paragraphs as from the whole text (a paragraph with a truncating style of its own keeps its one
+// line, the next paragraph still shows); a one-line label measures its line exactly up to twice the
+// width.
+TEST_F(LabelTest, LabelsOfLimitedLinesMeasureAsTheirWholeText) {
+  const auto truncating = std::make_shared<ParagraphStyle>();
+  truncating->lineBreakMode = LineBreakMode::ByTruncatingTail;
+  const std::string words = longTitle(3000, "Harbour of small lights and ");
+  const std::string texts[] = {words, words + "\n" + "meta line", "short\n" + words + "\n" + words,
+                               longTitle(3000, "Harbour")};
+  for (const std::string& text : texts) {
+    for (const bool ownStyle : {false, true}) {
+      for (const int lines : {1, 2, 3}) {
+        for (const float width : {60.0f, 150.0f, 330.0f}) {
+          SCOPED_TRACE(std::to_string(lines) + " lines at " + std::to_string(width) + (ownStyle ? ", own style: " : ": ") +
+                       text.substr(0, 40));
+          auto label = Label::create({0, 0, width, 100});
+          label->setNumberOfLines(lines);
+          if (ownStyle) {
+            TextAttributes attributes;
+            attributes.paragraphStyle = truncating;
+            label->setAttributedText(AttributedString(text, attributes));
+          } else {
+            label->setText(text);
+          }
+          // The whole text as the label lays it out.
+          const AttributedString whole = lines == 1 || ownStyle ? label->attributedText()
+                                                                 : wrappingEveryLine(label->attributedText());
+          const TextLayout all = TextMeasurer::current()->layout(
+              whole, {lines == 1 ? 0 : width, 0}, kStringDrawingUsesLineFragmentOrigin | kStringDrawingUsesFontLeading,
+              lines);
+          const Size fitted = label->sizeThatFits({width, 0});
+          EXPECT_EQ(fitted.height, std::ceil(all.size.height));
+          if (lines > 1 || all.size.width <= 2 * width) {
+            EXPECT_EQ(fitted.width, std::ceil(all.size.width));
+          } else {
+            EXPECT_GT(fitted.width, 2 * width);
+          }
+          AttributedString shown;
+          Point origin;
+          const TextLayout layout = label->shownLayout(shown, origin);
+          if (layout.lines.size() != all.lines.size()) {
+            ADD_FAILURE() << layout.lines.size() << " lines shown, not " << all.lines.size();
+            continue;
+          }
+          for (std::size_t i = 0; i < all.lines.size(); ++i) {
+            std::string got = shown.substring(layout.lines[i].range).string();
+            const std::string want = whole.substring(all.lines[i].range).string();
+            // A line cut short ends with its paragraph's end, where the whole line goes on.
+            if (got.size() < want.size() && !got.empty() && got.back() == '\n') got.pop_back();
+            EXPECT_EQ(want.compare(0, got.size(), got), 0) << "line " << i << ": " << got;
+            if (lines > 1) EXPECT_EQ(layout.lines[i].rect, all.lines[i].rect) << "line " << i;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(LabelTest, TextViewFitsWrappedTextPlusInsets) {

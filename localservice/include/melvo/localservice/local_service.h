@@ -14,8 +14,9 @@
 // and, on a second loopback port, the websocket endpoint of the socket calls (ws, or wss with
 // TLS; see websocket_endpoint.h).
 //
-// Every request is recorded; any route can be scripted (status, content type, body, Set-Cookie,
-// delay, held until released, dropped connection), once or always.
+// Every request is recorded (the most recent ones kept, see LocalServiceOptions::recordsKept);
+// any route can be scripted (status, content type, body, Set-Cookie, delay, held until released,
+// dropped connection), once or always.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -127,7 +128,12 @@ struct LocalServiceOptions {
   // are kept there, so a login, a song added to a library and a playlist made outlive a restart
   // of the service on the same folder. Empty: they live in memory only.
   std::filesystem::path dataDir;
+  // Recorded requests kept, the most recent ones (also no more than kRecordBytesKept of their
+  // bodies and targets, the newest always); 0 keeps none. They are all counted.
+  std::size_t recordsKept = 4096;
 };
+
+inline constexpr std::size_t kRecordBytesKept = 64 * 1024 * 1024;
 
 class LocalService {
  public:
@@ -173,7 +179,8 @@ class LocalService {
   // Lets every reply held under `name` go, now and from now on (see ScriptedReply::heldUntil).
   void release(const std::string& name);
 
-  // Recording.
+  // Recording: the requests kept (LocalServiceOptions::recordsKept), oldest first, and how many
+  // were recorded since the start or the last clearRequests(); the wait counts them the same way.
   std::vector<RecordedRequest> requests() const;
   // Requests of one API method (or of one path, for keys starting with "/").
   std::vector<RecordedRequest> requestsFor(const std::string& key) const;
