@@ -90,6 +90,10 @@ if(MELVO_SHARED_LIBRARY AND CMAKE_OBJCOPY)
     if(NOT _kept EQUAL 0 OR NOT _stripped EQUAL 0)
       message(FATAL_ERROR \"the debug information of ${_melvo_so} could not be set apart\")
     endif()
+    # The tool writes new files: the library's mode is the installed one again, its debug file data.
+    file(CHMOD \"\${_dir}/${_melvo_so}\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(CHMOD \"\${_dir}/.debug/${_melvo_so}.debug\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     message(STATUS \"Debug information of ${_melvo_so}: \${_dir}/.debug/${_melvo_so}.debug\")
   ")
 endif()
