@@ -2,12 +2,16 @@
 #
 # melvo_library(<name> [DEPS ...] [SOURCES ...])
 #   A static library `melvo_<name>` from every .cpp file in the calling folder (and the
-#   SOURCES given). Headers are included as "platform/runtime/world.h" etc. from src/.
+#   SOURCES given). Headers are included as "platform/runtime/world.h" etc. from src/. With
+#   MELVO_SHARED_LIBRARY its objects are position-independent, so that the same objects make
+#   the static library and libmelvo.so (cmake/melvo_package.cmake): nothing compiles twice.
 #
 # melvo_test(<name> [DEPS ...])
 #   A GoogleTest binary `test_<name>` from every *_test.cpp in the calling folder, linked
 #   with gtest_main and tests/support, registered with CTest as one test.
 find_package(Threads REQUIRED)
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fno-semantic-interposition MELVO_HAVE_NO_SEMANTIC_INTERPOSITION)
 
 option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
 
@@ -116,6 +120,16 @@ function(melvo_library name)
   target_include_directories(melvo_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
                                                    $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>)
   target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
+  if(MELVO_SHARED_LIBRARY)
+    set_target_properties(melvo_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # A position-independent function of default visibility may be replaced by another
+    # object's at load time, so the compiler would neither inline it nor call it directly within
+    # its own file; the library's functions are never replaced, so its code stays as a
+    # program's (and the shared library binds its calls to itself).
+    if(MELVO_HAVE_NO_SEMANTIC_INTERPOSITION)
+      target_compile_options(melvo_${name} PRIVATE -fno-semantic-interposition)
+    endif()
+  endif()
   _melvo_unity(melvo_${name})
   # Every library is part of the installed package (cmake/melvo_package.cmake), lowest first.
   set_property(GLOBAL APPEND PROPERTY MELVO_LIBRARIES melvo_${name})

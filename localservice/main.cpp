@@ -1,10 +1,12 @@
 // melvo-local-service: runs the local content service until SIGINT or SIGTERM.
 //
-//   melvo-local-service [--port N] [--socket-port N] [--resources DIR] [--cert PEM --key PEM]
+//   melvo-local-service [--port N] [--socket-port N] [--resources DIR] [--data DIR] [--cert PEM --key PEM]
 //
 // Options and environment variables: --help, and localservice/README.md. The first line on stdout
 // is the HTTP base URL (a client's API host), the second the search websocket's URL; the keys of
-// the environment are never printed.
+// the environment are never printed. An option that does not read exits with status 2 and the
+// usage; a start that fails (a port that cannot be bound, a --data that is no folder, TLS files
+// that cannot serve) exits with status 1, naming what and why.
 #include <pthread.h>
 
 #include <csignal>

@@ -27,6 +27,7 @@
 #include "melvo/localservice/media_library.h"
 #include "platform/runtime/json_reader.h"
 #include "saved_state.h"
+#include "start_up_checks.h"
 #include "static_files.h"
 #include "tracking_server.h"
 
@@ -560,14 +561,26 @@ bool LocalService::start() {
   std::signal(SIGPIPE, SIG_IGN);
 
   s.resources = options_.resourcesDir.empty() ? defaultResourcesDir() : options_.resourcesDir;
+  // What cannot work is found before anything is bound, and named with its reason.
+  if (!options_.dataDir.empty()) {
+    if (auto problem = detail::dataFolderProblem(options_.dataDir)) {
+      s.setError(*problem);
+      return false;
+    }
+  }
   if (options_.tls) {
+    if (auto problem = detail::tlsFilesProblem(*options_.tls)) {
+      s.setError(*problem);
+      return false;
+    }
     s.server = std::make_unique<httplib::SSLServer>(options_.tls->certificate.c_str(),
                                                     options_.tls->privateKey.c_str());
   } else {
     s.server = std::make_unique<detail::TrackingServer>(s.connections);
   }
   if (!s.server->is_valid()) {
-    s.setError("the TLS certificate or key cannot be used");
+    s.setError("the TLS certificate " + options_.tls->certificate.string() + " or key " +
+               options_.tls->privateKey.string() + " cannot be used");
     s.server.reset();
     return false;
   }
@@ -611,12 +624,14 @@ bool LocalService::start() {
   if (port == 0) {
     port = s.server->bind_to_any_port(kLoopbackHost);
     if (port <= 0) {
-      s.setError("cannot bind an ephemeral loopback port");
+      const std::string why = detail::loopbackBindProblem(0);
+      s.setError("cannot bind an ephemeral loopback port" + (why.empty() ? "" : ": " + why));
       s.server.reset();
       return false;
     }
   } else if (!s.server->bind_to_port(kLoopbackHost, port)) {
-    s.setError("cannot bind 127.0.0.1:" + std::to_string(port));
+    const std::string why = detail::loopbackBindProblem(port);
+    s.setError("cannot bind 127.0.0.1:" + std::to_string(port) + (why.empty() ? "" : ": " + why));
     s.server.reset();
     return false;
   }

@@ -189,9 +189,10 @@ bool WebSocketEndpoint::start(const Catalogue& catalogue, WebSocketEndpointOptio
   if (!ec) impl->acceptor->bind(where, ec);
   if (!ec) impl->acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    return fail(impl->options.port == 0 ? std::string("cannot bind an ephemeral loopback port for the websocket endpoint")
-                                        : "cannot bind loopback port " + std::to_string(impl->options.port) +
-                                              " for the websocket endpoint: " + ec.message());
+    return fail(impl->options.port == 0
+                    ? "cannot bind an ephemeral loopback port for the websocket endpoint: " + ec.message()
+                    : "cannot bind loopback port " + std::to_string(impl->options.port) +
+                          " for the websocket endpoint: " + ec.message());
   }
   impl->port = impl->acceptor->local_endpoint().port();
   impl->running = true;

@@ -19,10 +19,21 @@ struct GetOptions {
 
 double timeoutFor(double timeOutInterval) { return timeOutInterval > 0 ? timeOutInterval : API::kDefaultTimeout; }
 
+using GetSuccess = std::function<void(Value json, const API::ReplyFacts& facts)>;
+
+API::ReplyFacts factsOf(const ServiceReply& reply) {
+  API::ReplyFacts facts;
+  facts.status = reply.response.status;
+  facts.mediaType = reply.response.mediaType();
+  facts.bodyBytes = reply.response.body.size();
+  facts.jsonError = reply.json ? std::string() : reply.jsonError;
+  return facts;
+}
+
 // The GET road: any HTTP status whose body is a JSON object or array succeeds; a transport error
 // is passed on; an empty body or one that is not a JSON object or array fails with no error.
-platform::HttpRequestId runGet(const std::string& url, GetOptions options, API::TakingSuccess success,
-                               API::Failure failure) {
+platform::HttpRequestId runGet(const std::string& url, GetOptions options, GetSuccess success,
+                               API::FailureWithFacts failure) {
   ServiceRequest request;
   request.http.method = platform::HttpMethod::Get;
   request.http.url = url;
@@ -38,21 +49,32 @@ platform::HttpRequestId runGet(const std::string& url, GetOptions options, API::
         return reply.response.ok() && reply.json && (reply.json->is_object() || reply.json->is_array());
       },
       [success = std::move(success), failure = std::move(failure)](ServiceReply& reply, bool accepted) {
+        const API::ReplyFacts facts = factsOf(reply);
         if (accepted) {
           // The reply is the caller's from here: nothing reads it after the success block.
-          if (success) success(std::move(*reply.json));
+          if (success) success(std::move(*reply.json), facts);
           return;
         }
         OptionalError error;
         if (reply.response.error) error = Error::fromHttp(*reply.response.error);
-        if (failure) failure(error);
+        if (failure) failure(error, facts);
       });
 }
 
 // A reading success block on the taking road: the reply is handed over, read, and let go.
-API::TakingSuccess reading(API::Success success) {
+GetSuccess reading(API::Success success) {
   if (!success) return nullptr;
-  return [success = std::move(success)](Value json) { success(json); };
+  return [success = std::move(success)](Value json, const API::ReplyFacts&) { success(json); };
+}
+
+GetSuccess taking(API::TakingSuccess success) {
+  if (!success) return nullptr;
+  return [success = std::move(success)](Value json, const API::ReplyFacts&) { success(std::move(json)); };
+}
+
+API::FailureWithFacts failingWith(API::Failure failure) {
+  if (!failure) return nullptr;
+  return [failure = std::move(failure)](const OptionalError& error, const API::ReplyFacts&) { failure(error); };
 }
 
 void runPost(const std::string& url, const Value* params, bool melvoCookie, bool progressIsSent, API::Success success,
@@ -74,10 +96,19 @@ void runPost(const std::string& url, const Value* params, bool melvoCookie, bool
 
 }  // namespace
 
+std::string API::ReplyFacts::describe() const {
+  if (status == 0) return "no reply";
+  std::string text = "HTTP " + std::to_string(status);
+  if (bodyBytes == 0) return text + " with an empty body";
+  if (jsonError.empty()) return text;
+  return text + ", " + std::to_string(bodyBytes) + " bytes" + (mediaType.empty() ? "" : " of " + mediaType) +
+         " that do not read as JSON (" + jsonError + ")";
+}
+
 platform::HttpRequestId API::GETURL(const std::string& url, const Value*, bool melvoCookie, bool dataSampling,
                                     ResponseContentType, double timeOutInterval, Success success, Failure failure) {
   return runGet(url, {melvoCookie, dataSampling, dataSampling, timeoutFor(timeOutInterval)}, reading(std::move(success)),
-                std::move(failure));
+                failingWith(std::move(failure)));
 }
 
 platform::HttpRequestId API::GETURL(const std::string& url, const Value* params, bool melvoCookie, bool dataSampling,
@@ -95,7 +126,14 @@ platform::HttpRequestId API::GETURL(const std::string& url, const Value* params,
 platform::HttpRequestId API::requestURL(const std::string& url, const Value*, bool melvoCookie, bool dataSampling,
                                         Success success, Failure failure) {
   return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout}, reading(std::move(success)),
-                std::move(failure));
+                failingWith(std::move(failure)));
+}
+
+platform::HttpRequestId API::GETURLWithFacts(const std::string& url, bool melvoCookie, bool dataSampling,
+                                             SuccessWithFacts success, FailureWithFacts failure) {
+  GetSuccess reader;
+  if (success) reader = [success = std::move(success)](Value json, const ReplyFacts& facts) { success(json, facts); };
+  return runGet(url, {melvoCookie, dataSampling, dataSampling, kDefaultTimeout}, std::move(reader), std::move(failure));
 }
 
 platform::HttpRequestId API::GET(const std::string& method, const Value* params, bool melvoCookie, Success success,
@@ -105,13 +143,14 @@ platform::HttpRequestId API::GET(const std::string& method, const Value* params,
 
 platform::HttpRequestId API::GET(const std::string& method, const Value* params, bool melvoCookie, bool dataSampling,
                                  Success success, Failure failure) {
-  return GETTaking(method, params, melvoCookie, dataSampling, reading(std::move(success)), std::move(failure));
+  return runGet(constructApiRequest(method, params), {melvoCookie, false, dataSampling, kDefaultTimeout},
+                reading(std::move(success)), failingWith(std::move(failure)));
 }
 
 platform::HttpRequestId API::GETTaking(const std::string& method, const Value* params, bool melvoCookie,
                                        bool dataSampling, TakingSuccess success, Failure failure) {
   return runGet(constructApiRequest(method, params), {melvoCookie, false, dataSampling, kDefaultTimeout},
-                std::move(success), std::move(failure));
+                taking(std::move(success)), failingWith(std::move(failure)));
 }
 
 void API::POST(const std::string& method, const Value* params, bool melvoCookie, Success success, Failure failure) {

@@ -33,6 +33,20 @@ class API {
 
   static constexpr double kDefaultTimeout = 60.0;
 
+  // What came back for a GET, for a caller that says it in its log: the status (0: no reply),
+  // the body's media type and length, and why the body did not read as JSON ("" when it did).
+  struct ReplyFacts {
+    int status = 0;
+    std::string mediaType;
+    std::size_t bodyBytes = 0;
+    std::string jsonError;
+    // "HTTP 503, 128 bytes of text/html that do not read as JSON (not JSON)", "HTTP 200 with an
+    // empty body", "HTTP 200"; "no reply" when none came.
+    std::string describe() const;
+  };
+  using SuccessWithFacts = std::function<void(const Value& json, const ReplyFacts& facts)>;
+  using FailureWithFacts = std::function<void(const OptionalError& error, const ReplyFacts& facts)>;
+
   // ---- GET of a ready URL (params are ignored: the URL holds them)
   // The caller's time-out in seconds; -1 (or any value not above 0) means 60 s.
   // acceptableContentType is ignored on this road.
@@ -44,6 +58,9 @@ class API {
                                         Failure failure);
   static platform::HttpRequestId GETURL(const std::string& url, const Value* params, bool melvoCookie,
                                         bool dataSampling, Success success, Failure failure);
+  // The same road (60 s), its blocks told what came back as well.
+  static platform::HttpRequestId GETURLWithFacts(const std::string& url, bool melvoCookie, bool dataSampling,
+                                                 SuccessWithFacts success, FailureWithFacts failure);
   // Fixed 60 s time-out.
   static platform::HttpRequestId requestURL(const std::string& url, const Value* params, bool melvoCookie,
                                             bool dataSampling, Success success, Failure failure);

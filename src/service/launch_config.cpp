@@ -57,14 +57,18 @@ void reportLaunchFailure(const std::string& why) {
                                              ApiHosts::apiServerHostName() + " failed: " + why);
 }
 
-std::string launchErrorText(const OptionalError& error) {
-  if (!error) return "no answer";
-  return error->localizedDescription() + " (" + error->domain + " " + std::to_string(error->code) + ")";
+// What came back, when nothing usable did: the transport's error (after the status, when a reply
+// came), or what the reply was (its status, a body that does not read).
+std::string launchErrorText(const OptionalError& error, const API::ReplyFacts& reply) {
+  if (!error) return reply.describe();
+  const std::string text = error->localizedDescription() + " (" + error->domain + " " + std::to_string(error->code) + ")";
+  return reply.status > 0 ? "HTTP " + std::to_string(reply.status) + ", then " + text : text;
 }
 
-std::string launchReplyText(const Value& reply) {
-  if (!Util::isNonEmptyDictionary(reply)) return "the reply is not a launch object";
-  return "the service answered with an error";
+std::string launchReplyText(const Value& reply, const API::ReplyFacts& facts) {
+  const std::string status = "HTTP " + std::to_string(facts.status) + ": ";
+  if (!Util::isNonEmptyDictionary(reply)) return status + "the reply is not a launch object";
+  return status + "the service answered with an error";
 }
 
 // A stamp is present when the key holds anything but null; it is read as an unsigned 64-bit
@@ -125,15 +129,15 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
   event_tracking::trackPageView(kRequestedEvent);
 
   const std::uint64_t request = ++lastRequest_;
-  API::GETURL(
-      url, nullptr, true, true,
-      [this, request](const Value& reply) {
+  API::GETURLWithFacts(
+      url, true, true,
+      [this, request](const Value& reply, const API::ReplyFacts& facts) {
         event_tracking::trackPageView(kReceivedEvent);
         // A newer launch reply is already in force: the home screen has been told by it.
         if (request < lastApplied_) return;
         // Nothing the apply step could use: the home screen stops waiting, the saved data stays.
         if (!isUsableReply(reply)) {
-          reportLaunchFailure(launchReplyText(reply));
+          reportLaunchFailure(launchReplyText(reply, facts));
           postHomePageStatus(kPageStatusFailure);
           return;
         }
@@ -153,8 +157,8 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfigAtAppLaunch() {
         takeReply(request);
         successAsyncDefaultConfigAtAppLaunch(reply);
       },
-      [this](const OptionalError& error) {
-        reportLaunchFailure(launchErrorText(error));
+      [this](const OptionalError& error, const API::ReplyFacts& facts) {
+        reportLaunchFailure(launchErrorText(error, facts));
         errorAsyncDefaultConfigAtAppLaunch(error);
         event_tracking::trackPageView(kFailedEvent);
         postHomePageStatus(kPageStatusFailure);
@@ -286,11 +290,11 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
     return;
   }
   const std::uint64_t request = ++lastRequest_;
-  API::GETURL(
-      url, nullptr, true, false,
-      [this, handler, request](const Value& reply) {
+  API::GETURLWithFacts(
+      url, true, false,
+      [this, handler, request](const Value& reply, const API::ReplyFacts& facts) {
         if (!isUsableReply(reply)) {
-          reportLaunchFailure(launchReplyText(reply));
+          reportLaunchFailure(launchReplyText(reply, facts));
           postHomePageStatus(kPageStatusFailure);
           if (handler) handler(false, nullptr);
           return;
@@ -302,8 +306,8 @@ void MelvoDefaultConfig::refreshAsyncDefaultConfig(bool force, Handler handler) 
         successAsyncDefaultConfig(reply, false);
         if (handler) handler(true, &reply);
       },
-      [this, handler](const OptionalError& error) {
-        reportLaunchFailure(launchErrorText(error));
+      [this, handler](const OptionalError& error, const API::ReplyFacts& facts) {
+        reportLaunchFailure(launchErrorText(error, facts));
         errorAsyncDefaultConfig(error);
         postHomePageStatus(kPageStatusFailure);
         if (handler) handler(false, nullptr);

@@ -102,5 +102,20 @@ TEST(CommandLineTest, TheWebSocketListensOnTheNamedPort) {
   service.stop();
 }
 
+// An HTTP port another program holds: the start fails with the port and the system's reason.
+TEST(CommandLineTest, AnHttpPortInUseIsNamedWithTheReason) {
+  const int port = freeLoopbackPort();
+  ASSERT_GT(port, 0);
+  const auto read = readCommandLine({"--port", std::to_string(port)});
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(read));
+  LocalService first(std::get<CommandLine>(read).options);
+  ASSERT_TRUE(first.start()) << first.lastError();
+  LocalService second(std::get<CommandLine>(read).options);
+  EXPECT_FALSE(second.start());
+  EXPECT_EQ(second.lastError(), "cannot bind 127.0.0.1:" + std::to_string(port) + ": Address already in use");
+  EXPECT_TRUE(first.running());
+  first.stop();
+}
+
 }  // namespace
 }  // namespace melvo::localservice

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -158,6 +159,37 @@ TEST(LocalServiceSessions, ALibraryAndItsPlaylistsOutliveARestartOnTheDataFolder
                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
   }
+}
+
+// A data folder that cannot hold the sessions stops the start, named with its reason, before
+// anything is served (a login would otherwise be lost at the first save, said only in the log).
+TEST(LocalServiceSessions, ADataFolderThatCannotBeOneIsRefusedAtStart) {
+  test::TestWorld tw;
+  const auto file = tw.root() / "sessions-file";
+  std::FILE* made = std::fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  struct Case {
+    std::filesystem::path folder;
+    std::string said;
+  };
+  const Case cases[] = {
+      {file, "the data folder " + file.string() + " is a file, not a folder"},
+      {file / "inside", "the data folder " + (file / "inside").string() + " cannot be made: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    LocalServiceOptions options;
+    options.dataDir = c.folder;
+    LocalService service(options);
+    EXPECT_FALSE(service.start());
+    EXPECT_FALSE(service.running());
+    EXPECT_EQ(service.lastError(), c.said);
+  }
+  // A folder that is missing is made.
+  SessionsRun fresh(tw.root() / "new" / "service-data");
+  EXPECT_TRUE(fresh.started());
+  EXPECT_TRUE(std::filesystem::is_directory(tw.root() / "new" / "service-data"));
 }
 
 }  // namespace

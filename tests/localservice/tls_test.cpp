@@ -80,13 +80,36 @@ TEST_F(TlsTest, DroppedTlsConnectionsFailTheClientAndNotTheService) {
   EXPECT_EQ(reply->status, 200);
 }
 
-TEST(TlsFiles, UnusableCertificateFilesAreReported) {
-  LocalServiceOptions options;
-  options.tls = TlsFiles{"/nonexistent/server.pem", "/nonexistent/server.key"};
-  LocalService service(options);
-  EXPECT_FALSE(service.start());
-  EXPECT_FALSE(service.lastError().empty());
-  EXPECT_FALSE(service.running());
+// Files that cannot serve stop the start with the file and the reason.
+TEST_F(TlsTest, UnusableCertificateFilesAreNamedWithTheReason) {
+  const std::filesystem::path certificate = certificates->serverCertificate;
+  const std::filesystem::path key = certificates->serverKey;
+  const std::filesystem::path otherKey = certificates->dir / "ca.key";
+  const std::string missing = "/nonexistent/server.pem";
+  struct Case {
+    TlsFiles files;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{missing, key}, "the TLS certificate " + missing + " cannot be read: No such file or directory"},
+      {{certificate, "/nonexistent/server.key"},
+       "the TLS private key /nonexistent/server.key cannot be read: No such file or directory"},
+      {{certificates->dir, key}, "the TLS certificate " + certificates->dir.string() + " cannot be read: it is a folder"},
+      {{key, key}, "the TLS certificate " + key.string() + " holds no PEM certificate"},
+      {{certificate, certificate},
+       "the TLS private key " + certificate.string() + " holds no PEM private key (or one locked with a pass phrase)"},
+      {{certificate, otherKey},
+       "the TLS private key " + otherKey.string() + " does not belong to the TLS certificate " + certificate.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    LocalServiceOptions options;
+    options.tls = c.files;
+    LocalService refused(options);
+    EXPECT_FALSE(refused.start());
+    EXPECT_EQ(refused.lastError(), c.said);
+    EXPECT_FALSE(refused.running());
+  }
 }
 
 }  // namespace

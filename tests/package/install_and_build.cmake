@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Run by the "package" test (see CMakeLists.txt). Fails on the first step that fails.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -12,7 +13,7 @@ endfunction()
 # on the prefix it was configured with or installed into.
 set(staging ${WORK_DIR}/staging)
 set(prefix ${WORK_DIR}/moved)
-# The host is built outside this build folder, as another project's would be: the library
+# The hosts are built outside this build folder, as another project's would be: the library
 # gives the source tree's resources to the programs of its own build folder only.
 set(temp_dir /tmp)
 if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
@@ -24,9 +25,12 @@ file(REMOVE_RECURSE ${WORK_DIR})
 
 run(${CMAKE_COMMAND} --install ${MELVO_BUILD_DIR} --prefix ${staging})
 file(RENAME ${staging} ${prefix})
-foreach(file include/melvo/melvo.h include/melvo/settings.h include/melvo/internal/sdk/melvo_sdk_doorway.h
-             lib/cmake/melvo/melvoConfig.cmake lib/pkgconfig/melvo.pc share/melvo/catalogue share/melvo/seed
-             bin/melvo-local-service)
+set(so_name libmelvo.so.${MELVO_VERSION})
+string(REGEX MATCH "^[0-9]+" so_major "${MELVO_VERSION}")
+foreach(file include/melvo/melvo.h include/melvo/settings.h include/melvo/now_playing.h
+             include/melvo/internal/sdk/melvo_sdk_doorway.h lib/cmake/melvo/melvoConfig.cmake lib/pkgconfig/melvo.pc
+             lib/pkgconfig/melvo-static.pc lib/libmelvo_sdk.a lib/libmelvo.so lib/libmelvo.so.${so_major} lib/${so_name}
+             lib/.debug/${so_name}.debug share/melvo/catalogue share/melvo/seed bin/melvo-local-service)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -36,49 +40,169 @@ if(NOT LAST_OUTPUT MATCHES "--socket-port")
   message(FATAL_ERROR "melvo-local-service --help said: ${LAST_OUTPUT}")
 endif()
 
-run(${CMAKE_COMMAND} -S ${HOST_SOURCE_DIR} -B ${host_build} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Debug
+# The shared library: its name for the loader, its debug information apart (found through the
+# link it keeps), and only the SDK's own symbols exported.
+find_program(READELF readelf)
+find_program(NM nm)
+if(READELF)
+  run(${READELF} --dynamic --section-headers ${prefix}/lib/${so_name})
+  if(NOT LAST_OUTPUT MATCHES "\\(SONAME\\)[^\n]*\\[libmelvo\\.so\\.${so_major}\\]" OR NOT LAST_OUTPUT MATCHES "\\.gnu_debuglink"
+     OR LAST_OUTPUT MATCHES "\\.debug_info")
+    message(FATAL_ERROR "${so_name}: no soname libmelvo.so.${so_major}, no debug link or debug information kept:\n${LAST_OUTPUT}")
+  endif()
+endif()
+if(NM)
+  run(${NM} --dynamic --defined-only --format=just-symbols ${prefix}/lib/${so_name})
+  string(REPLACE "\n" ";" exported "${LAST_OUTPUT}")
+  set(foreign ${exported})
+  # Namespace melvo's functions and variables, their statics and guards, its types' information,
+  # names, virtual tables and VTTs, the thunks of its virtual functions (cmake/melvo.map).
+  list(FILTER foreign EXCLUDE REGEX "^_Z(Z|GV|GVZ)?N[KVRO]?[KVRO]?5melvo|^_ZT[ISVT]N5melvo|^_ZT[hvc].*5melvo|^$")
+  if(foreign)
+    list(SUBLIST foreign 0 10 some)
+    message(FATAL_ERROR "${so_name} exports symbols that are not the SDK's: ${some}")
+  endif()
+  foreach(symbol _ZN5melvo15MelvoSDKDoorway7doorwayEv _ZTIN5melvo8platform6WindowE
+                 _ZNK5melvo8platform14ViewController20navigationControllerEv)
+    if(NOT symbol IN_LIST exported)
+      message(FATAL_ERROR "${so_name} does not export ${symbol}")
+    endif()
+  endforeach()
+endif()
+
+# A tiny host that checks where the World finds its resources, built with find_package(melvo)
+# (the shared library) and installed beside the package.
+run(${CMAKE_COMMAND} -S ${HOST_SOURCE_DIR} -B ${host_build}/tiny -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_INSTALL_PREFIX=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_CXX_COMPILER_LAUNCHER=${CXX_LAUNCHER} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
-run(${CMAKE_COMMAND} --build ${host_build})
-run(${CMAKE_COMMAND} --install ${host_build})
-# The installed host finds the installed resources and runs against the installed local service;
-# the source tree is not named.
+run(${CMAKE_COMMAND} --build ${host_build}/tiny)
+run(${CMAKE_COMMAND} --install ${host_build}/tiny)
+# The installed host finds the installed resources (and the shared library, by its run path) and
+# runs against the installed local service; the source tree is not named.
 run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${prefix}/bin/melvo-tiny-host ${prefix}/bin/melvo-local-service
     ${prefix}/share/melvo)
 if(NOT LAST_OUTPUT MATCHES "tiny host ok")
   message(FATAL_ERROR "the tiny host said: ${LAST_OUTPUT}\n${LAST_ERROR}")
 endif()
 # Run from its own build folder it finds no resources, says so once, and never uses the source tree.
-run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/melvo-tiny-host --no-resources)
+run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/tiny/melvo-tiny-host --no-resources)
 string(REGEX MATCHALL "no resources folder at" said "${LAST_ERROR}")
 list(LENGTH said times)
 if(NOT LAST_OUTPUT MATCHES "tiny host ok" OR NOT times EQUAL 1)
   message(FATAL_ERROR "the tiny host in its build folder said: ${LAST_OUTPUT}\n${LAST_ERROR}")
 endif()
 
+# The host of the README's "The host loop", as a new user writes it: its main.cpp and
+# CMakeLists.txt taken from the README, built in an empty folder both ways, then run against the
+# installed local service: it starts a song through the doorway with a deep link, plays it into a
+# WAV file and prints its now-playing information.
+file(READ ${README} readme)
+function(readme_block after language out)
+  string(FIND "${readme}" "${after}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the README has no \"${after}\"")
+  endif()
+  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(FIND "${rest}" "```${language}\n" start)
+  if(start LESS 0)
+    message(FATAL_ERROR "the README has no ${language} block after \"${after}\"")
+  endif()
+  string(LENGTH "```${language}\n" fence)
+  math(EXPR start "${start} + ${fence}")
+  string(SUBSTRING "${rest}" ${start} -1 rest)
+  string(FIND "${rest}" "```" end)
+  string(SUBSTRING "${rest}" 0 ${end} block)
+  set(${out} "${block}" PARENT_SCOPE)
+endfunction()
+readme_block("A whole host, `main.cpp`" cpp readme_main)
+readme_block("and its `CMakeLists.txt`:" cmake readme_lists)
+set(readme_host ${host_build}/readme-host)
+file(WRITE ${readme_host}/main.cpp "${readme_main}")
+file(WRITE ${readme_host}/CMakeLists.txt "${readme_lists}")
+
+# Runs a README host against the installed service in a folder of its own (its data and the WAV
+# file it writes) and checks what it printed and wrote.
+function(run_readme_host program what)
+  set(run_dir ${host_build}/run-${what})
+  file(MAKE_DIRECTORY ${run_dir})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR XDG_DATA_HOME=${run_dir}/data
+                          sh ${RUN_WITH_SERVICE} ${prefix}/bin/melvo-local-service ${program} ${prefix}/share/melvo
+                  WORKING_DIRECTORY ${run_dir} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0 OR NOT out MATCHES "now playing: \"Lanterns on the Water\" by [^\n]+ position ([0-9.]+) s")
+    message(FATAL_ERROR "the README's host (${what}) said: ${out}\n${err}")
+  endif()
+  if(CMAKE_MATCH_1 LESS 3)
+    message(FATAL_ERROR "the README's host (${what}) stopped at ${CMAKE_MATCH_1} s: ${out}")
+  endif()
+  # About 3 s of 16-bit stereo sound: the file was written as the song played, and closed.
+  file(SIZE ${run_dir}/my-host.wav wav_bytes)
+  file(READ ${run_dir}/my-host.wav wav_header LIMIT 8 HEX)
+  if(wav_bytes LESS 400000 OR NOT wav_header MATCHES "^52494646")
+    message(FATAL_ERROR "the README's host (${what}) wrote ${wav_bytes} bytes (${wav_header}) into my-host.wav")
+  endif()
+  message(STATUS "README host (${what}): ${out}")
+endfunction()
+
+foreach(way shared static)
+  set(static_libs OFF)
+  if(way STREQUAL "static")
+    set(static_libs ON)
+  endif()
+  run(${CMAKE_COMMAND} -S ${readme_host} -B ${readme_host}/build-${way} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
+      -DMELVO_USE_STATIC_LIBS=${static_libs} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+      -DCMAKE_CXX_COMPILER_LAUNCHER=${CXX_LAUNCHER} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+      "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  run(${CMAKE_COMMAND} --build ${readme_host}/build-${way})
+  if(READELF)
+    run(${READELF} --dynamic ${readme_host}/build-${way}/my-host)
+    string(FIND "${LAST_OUTPUT}" "[libmelvo.so.${so_major}]" needs)
+    if((way STREQUAL "shared" AND needs LESS 0) OR (way STREQUAL "static" AND NOT needs LESS 0))
+      message(FATAL_ERROR "the ${way} README host's needed libraries: ${LAST_OUTPUT}")
+    endif()
+  endif()
+  run_readme_host(${readme_host}/build-${way}/my-host cmake-${way})
+endforeach()
+
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
-  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig ${PKG_CONFIG} --cflags --libs melvo)
-  if(NOT LAST_OUTPUT MATCHES "-lmelvo_sdk .*-lmelvo_platform_runtime" OR NOT LAST_OUTPUT MATCHES "include/melvo/internal")
-    message(FATAL_ERROR "pkg-config melvo: ${LAST_OUTPUT}")
-  endif()
-  # Every folder it names is the moved package's.
-  string(REGEX MATCHALL "-[IL][^ \n]+" folders "${LAST_OUTPUT}")
-  foreach(flag IN LISTS folders)
-    string(SUBSTRING "${flag}" 2 -1 folder)
-    if(NOT IS_DIRECTORY "${folder}" OR NOT folder MATCHES "^${prefix}")
-      # Flags of the dependencies (system folders) are left alone; ours must exist.
-      if(folder MATCHES "melvo|${WORK_DIR}")
-        message(FATAL_ERROR "pkg-config melvo names ${folder}, not a folder of ${prefix}")
+  separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS} ${LINKER_FLAGS}")
+  foreach(module melvo melvo-static)
+    run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig ${PKG_CONFIG} --cflags --libs ${module})
+    set(flags "${LAST_OUTPUT}")
+    if(NOT flags MATCHES "include/melvo/internal")
+      message(FATAL_ERROR "pkg-config ${module}: ${flags}")
+    endif()
+    if(module STREQUAL "melvo" AND NOT flags MATCHES "-lmelvo( |\n|$)")
+      message(FATAL_ERROR "pkg-config melvo names no shared library: ${flags}")
+    endif()
+    if(module STREQUAL "melvo-static" AND NOT flags MATCHES "-lmelvo_sdk .*-lmelvo_platform_runtime")
+      message(FATAL_ERROR "pkg-config melvo-static: ${flags}")
+    endif()
+    # Every folder it names is the moved package's.
+    string(REGEX MATCHALL "-[IL][^ \n]+|-Wl,-rpath,[^ \n]+" folders "${flags}")
+    foreach(flag IN LISTS folders)
+      string(REGEX REPLACE "^(-[IL]|-Wl,-rpath,)" "" folder "${flag}")
+      if(NOT IS_DIRECTORY "${folder}" OR NOT folder MATCHES "^${prefix}")
+        # Flags of the dependencies (system folders) are left alone; ours must exist.
+        if(folder MATCHES "melvo|${WORK_DIR}")
+          message(FATAL_ERROR "pkg-config ${module} names ${folder}, not a folder of ${prefix}")
+        endif()
       endif()
+    endforeach()
+    # A host linked with what pkg-config says, as the README shows (static libraries: their order
+    # counts): the README's with the shared library, run against the service; the tiny one with
+    # the static libraries.
+    separate_arguments(pc_flags UNIX_COMMAND "${flags}")
+    if(module STREQUAL "melvo")
+      run(${CXX_COMPILER} ${cxx_flags} -std=c++20 ${readme_host}/main.cpp -o ${host_build}/my-host-pc ${pc_flags})
+      run_readme_host(${host_build}/my-host-pc pkg-config)
+    else()
+      run(${CXX_COMPILER} ${cxx_flags} -std=c++20 ${HOST_SOURCE_DIR}/main.cpp -o ${host_build}/melvo-tiny-host-pc
+          ${pc_flags})
+      run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/melvo-tiny-host-pc --no-resources)
     endif()
   endforeach()
-  # A host linked with what pkg-config says, as the README shows (static libraries: their order counts).
-  separate_arguments(pc_flags UNIX_COMMAND "${LAST_OUTPUT}")
-  separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS} ${LINKER_FLAGS}")
-  run(${CXX_COMPILER} ${cxx_flags} -std=c++20 ${HOST_SOURCE_DIR}/main.cpp -o ${host_build}/melvo-tiny-host-pc ${pc_flags})
-  run(${CMAKE_COMMAND} -E env --unset=MELVO_SOURCE_DIR ${host_build}/melvo-tiny-host-pc --no-resources)
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig ${PKG_CONFIG} --variable=resourcesdir melvo)
   string(STRIP "${LAST_OUTPUT}" resources)
   if(NOT IS_DIRECTORY "${resources}/catalogue")

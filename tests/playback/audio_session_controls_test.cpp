@@ -354,6 +354,37 @@ TEST_F(AudioControlsTest, NowPlayingInfoIsWrittenWholeAndLateArtworkStaysWithIts
   EXPECT_EQ(now->artwork->imageWithSize({320, 320})->pixelColor(0, 0), platform::Color::rgb(0, 0, 1));
 }
 
+// The info's elapsed time is written when the play state changes; the position the centre gives
+// (the desktop controls' Position, the host's now-playing position) follows the song as it plays,
+// through the late artwork's write, and holds while it is paused.
+TEST_F(AudioControlsTest, TheNowPlayingPositionFollowsTheSongAndHoldsWhilePaused) {
+  startQueue({"a"});
+  ASSERT_TRUE(player().isPlaying());
+  const double elapsed = platform::NowPlayingInfoCenter::numberOf(
+      info().nowPlayingInfo()->properties, platform::kNowPlayingInfoPropertyElapsedPlaybackTime);
+  world().advance(3);
+  EXPECT_NEAR(info().position(), streamer().getStreamingProgress(), 0.05);
+  EXPECT_GT(info().position(), 3);
+  EXPECT_EQ(platform::NowPlayingInfoCenter::numberOf(info().nowPlayingInfo()->properties,
+                                                     platform::kNowPlayingInfoPropertyElapsedPlaybackTime),
+            elapsed);
+  // The large artwork arrives: the info is written again with the same elapsed time.
+  std::vector<std::string> urls;
+  for (const auto& [url, cb] : fetches->pending) urls.push_back(url);
+  ASSERT_FALSE(urls.empty());
+  for (const auto& url : urls) fetches->answer(url, platform::Color::rgb(1, 0, 0));
+  world().runUntilIdle();
+  EXPECT_NEAR(info().position(), streamer().getStreamingProgress(), 0.05);
+  world().advance(2);
+  EXPECT_NEAR(info().position(), streamer().getStreamingProgress(), 0.05);
+  player().pause();
+  world().runUntilIdle();
+  const double paused = info().position();
+  EXPECT_NEAR(paused, streamer().getStreamingProgress(), 0.05);
+  world().advance(5);
+  EXPECT_EQ(info().position(), paused);
+}
+
 TEST_F(AudioControlsTest, ADownloadedSongShowsItsSavedArtworkWithoutAFetch) {
   const auto folder = world().service<platform::Sandbox>().root() / "Documents" / "ProImageCache";
   std::filesystem::create_directories(folder);

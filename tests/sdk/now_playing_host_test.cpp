@@ -17,6 +17,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
 #include "sdk/install_sdk.h"
+#include "sdk/now_playing_details.h"
 #include "service/api_url.h"
 #include "service/settings.h"
 #include "sample_album.h"
@@ -63,6 +64,7 @@ TEST_F(NowPlayingHostTest, AQueuePlaysToItsEndWhileTheLockScreenPausesResumesAnd
   Settings::singleton().setIsAutoPlay(false);
   PlayerLogic& queue = PlayerLogic::singleton();
   auto& commands = world().service<pf::RemoteCommandCenter>();
+  EXPECT_FALSE(nowPlayingDetails()) << "nothing plays yet";
   queue.playSongs(songs, 0, nullptr, {});
   ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
 
@@ -72,6 +74,17 @@ TEST_F(NowPlayingHostTest, AQueuePlaysToItsEndWhileTheLockScreenPausesResumesAnd
   ASSERT_TRUE(info);
   EXPECT_EQ(info->properties[pf::kMediaItemPropertyTitle], songs[0]["title"]);
   EXPECT_EQ(info->properties[pf::kNowPlayingInfoPropertyPlaybackRate], 0);
+  // What a host reads of it (include/melvo/now_playing.h): paused, the position holds.
+  const auto details = nowPlayingDetails();
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->title, songs[0]["title"]);
+  EXPECT_EQ(details->album, info->properties[pf::kMediaItemPropertyAlbumTitle]);
+  EXPECT_EQ(details->duration, pf::NowPlayingInfoCenter::numberOf(songs[0]["more_info"], "duration"));
+  EXPECT_GT(details->duration, 0);
+  EXPECT_EQ(details->rate, 0);
+  EXPECT_EQ(details->position, details->elapsed);
+  world().advance(2);
+  EXPECT_EQ(nowPlayingDetails()->position, details->position);
 
   EXPECT_EQ(commands.playCommand().fire(), std::vector<pf::RemoteCommandHandlerStatus>{pf::RemoteCommandHandlerStatusSuccess});
   ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));

@@ -28,6 +28,15 @@ using platform::UserDefaults;
 
 constexpr const char* kLaunch = "app.getLaunchData";
 
+// The launch's log lines, for a failure's message.
+std::string launchLogLines(const platform::LogCapture& capture) {
+  std::string lines;
+  for (const auto& entry : capture.entries()) {
+    if (entry.domain == "service.launch") lines += entry.message + "\n";
+  }
+  return lines;
+}
+
 class LaunchConfigTest : public test::SessionTest {
  protected:
   MelvoDefaultConfig& config() { return MelvoDefaultConfig::sharedDefaultConfig(); }
@@ -285,29 +294,41 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
   const Value good = savedLaunch();
   const Value goodHome = DataManager::getSavedHomeData().value_or(Value());
   ScriptedReply errorEnvelope = ScriptedReply::json({{"status", "failure"}, {"error", {{"msg", "down"}}}});
-  const std::pair<const char*, ScriptedReply> cases[] = {
-      {"dropped", ScriptedReply::dropConnection(localservice::DropMode::kMidBody)},
-      {"html", ScriptedReply::htmlErrorPage()},
-      {"array", ScriptedReply::json(Value::array({1, 2}))},
-      {"empty object", ScriptedReply::json(Value::object())},
-      {"error envelope", errorEnvelope},
-      {"truncated", ScriptedReply::malformedJson()},
-      {"http 500", ScriptedReply::json({{"status", "failure"}}, 500)},
+  const std::string html = ScriptedReply::htmlErrorPage().body.value_or("");
+  const std::string truncated = ScriptedReply::malformedJson().body.value_or("");
+  // What the log says came back, after "failed: ".
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    std::string said;
   };
-  for (const auto& [name, reply] : cases) {
+  const Case cases[] = {
+      {"dropped", ScriptedReply::dropConnection(localservice::DropMode::kMidBody), "HTTP 200, then "},
+      {"html", ScriptedReply::htmlErrorPage(),
+       "HTTP 503, " + std::to_string(html.size()) + " bytes of text/html that do not read as JSON (not JSON)"},
+      {"array", ScriptedReply::json(Value::array({1, 2})), "HTTP 200: the reply is not a launch object"},
+      {"empty object", ScriptedReply::json(Value::object()), "HTTP 200: the reply is not a launch object"},
+      {"error envelope", errorEnvelope, "HTTP 200: the service answered with an error"},
+      {"truncated", ScriptedReply::malformedJson(),
+       "HTTP 200, " + std::to_string(truncated.size()) + " bytes of application/json that do not read as JSON (not JSON)"},
+      {"http 500", ScriptedReply::json({{"status", "failure"}}, 500), "HTTP 500: the service answered with an error"},
+      {"empty body", ScriptedReply::emptyBody(502), "HTTP 502 with an empty body"},
+  };
+  for (const auto& [name, reply, said] : cases) {
     service.script(kLaunch, reply);
     log->clear();
     platform::LogCapture capture;
     ASSERT_TRUE(launchAndWait()) << name;
-    // The log says which request failed and where it went.
-    EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to " + service.baseUrl() + " failed")) << name;
+    // The log says which request failed, where it went and what came back.
+    EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to " + service.baseUrl() + " failed: " + said))
+        << name << "\n" << launchLogLines(capture);
     EXPECT_LT(log->indexOf(kHomeFetching), log->indexOf(kHomeFailure)) << name << "\n" << log->dump();
     EXPECT_FALSE(log->has(kHomeSuccessFresh)) << name;
     EXPECT_EQ(savedLaunch(), good) << name;
     EXPECT_EQ(DataManager::getSavedHomeData().value_or(Value()), goodHome) << name;
   }
   // The refresh's failure paths as well.
-  for (const auto& [name, reply] : cases) {
+  for (const auto& [name, reply, said] : cases) {
     service.script(kLaunch, reply);
     log->clear();
     std::optional<bool> outcome;
@@ -315,7 +336,8 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
     config().refreshAsyncDefaultConfig(true, [&](bool ok, const Value*) { outcome = ok; });
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); })) << name;
     EXPECT_FALSE(*outcome) << name;
-    EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to " + service.baseUrl() + " failed")) << name;
+    EXPECT_TRUE(capture.contains("service.launch", "app.getLaunchData to " + service.baseUrl() + " failed: " + said))
+        << name << "\n" << launchLogLines(capture);
     EXPECT_TRUE(log->has(kHomeFailure)) << name;
     EXPECT_EQ(savedLaunch(), good) << name;
   }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,19 +31,26 @@ void putLe(std::FILE* f, std::uint32_t value, int bytes) {
 
 }  // namespace
 
-bool NullAudioSink::open(int sampleRate, int) {
+void RealTimePacer::start(int sampleRate) {
   sampleRate_ = sampleRate > 0 ? sampleRate : 44100;
   clock_ = -1;
-  return true;
 }
 
-bool NullAudioSink::write(const float*, std::size_t frames, const std::atomic<bool>& stop) {
-  if (!realTime_) return true;
+void RealTimePacer::pace(std::size_t frames, const std::atomic<bool>& stop) {
   double now = steadySeconds();
   if (clock_ < now) clock_ = now;
   clock_ += double(frames) / sampleRate_;
   // Keep about a tenth of a second queued, like a device buffer.
   while (!stop.load() && clock_ - steadySeconds() > 0.1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool NullAudioSink::open(int sampleRate, int) {
+  pacer_.start(sampleRate);
+  return true;
+}
+
+bool NullAudioSink::write(const float*, std::size_t frames, const std::atomic<bool>& stop) {
+  if (realTime_) pacer_.pace(frames, stop);
   return true;
 }
 
@@ -49,12 +58,14 @@ bool WavFileSink::open(int sampleRate, int channels) {
   close();
   file_ = std::fopen(path_.c_str(), "wb");
   if (!file_) {
-    logWarning(kAudioSinkLogDomain, "cannot open the WAV file for writing");
+    const int error = errno;
+    logWarning(kAudioSinkLogDomain, "cannot open the WAV file " + path_.string() + " for writing: " + std::strerror(error));
     return false;
   }
   sampleRate_ = sampleRate;
   channels_ = channels;
   frames_ = 0;
+  pacer_.start(sampleRate);
   // The header with sizes filled in on close.
   std::fwrite("RIFF", 1, 4, file_);
   putLe(file_, 0, 4);
@@ -71,8 +82,9 @@ bool WavFileSink::open(int sampleRate, int channels) {
   return true;
 }
 
-bool WavFileSink::write(const float* interleaved, std::size_t frames, const std::atomic<bool>&) {
+bool WavFileSink::write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) {
   if (!file_) return false;
+  if (realTime_) pacer_.pace(frames, stop);
   std::vector<std::int16_t> pcm(frames * channels_);
   for (std::size_t i = 0; i < pcm.size(); ++i) {
     float v = std::clamp(interleaved[i], -1.0f, 1.0f);

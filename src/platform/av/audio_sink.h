@@ -25,6 +25,20 @@ class AudioSink {
   virtual const char* name() const = 0;
 };
 
+// Holds a writer back to the pace of a device that plays the audio (for the outputs that take
+// it as fast as it comes): about a tenth of a second is let ahead, as a device's buffer would.
+class RealTimePacer {
+ public:
+  void start(int sampleRate);
+  // Returns once the frames, added to what was written before, are no more than the buffer
+  // ahead of the steady clock, or when `stop` is set.
+  void pace(std::size_t frames, const std::atomic<bool>& stop);
+
+ private:
+  int sampleRate_ = 44100;
+  double clock_ = -1;  // steady seconds at which the written audio will have played
+};
+
 class NullAudioSink : public AudioSink {
  public:
   explicit NullAudioSink(bool realTime) : realTime_(realTime) {}
@@ -35,23 +49,27 @@ class NullAudioSink : public AudioSink {
 
  private:
   bool realTime_;
-  int sampleRate_ = 44100;
-  double clock_ = -1;  // steady seconds at which the written audio will have played
+  RealTimePacer pacer_;
 };
 
-// 16-bit PCM WAV; the header's sizes are written on close.
+// 16-bit PCM WAV; the header's sizes are written on close. Written as fast as the audio is
+// decoded, or, with `realTime`, at the pace it would play (a clip of 4 s takes 4 s, so the
+// player's position and the now-playing info run as on a device).
 class WavFileSink : public AudioSink {
  public:
-  explicit WavFileSink(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit WavFileSink(std::filesystem::path path, bool realTime = false)
+      : path_(std::move(path)), realTime_(realTime) {}
   ~WavFileSink() override { close(); }
   bool open(int sampleRate, int channels) override;
   bool write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) override;
   void close() override;
-  const char* name() const override { return "wav file"; }
+  const char* name() const override { return realTime_ ? "wav file (real time)" : "wav file"; }
   std::uint64_t framesWritten() const { return frames_; }
 
  private:
   std::filesystem::path path_;
+  bool realTime_;
+  RealTimePacer pacer_;
   std::FILE* file_ = nullptr;
   int channels_ = 2;
   int sampleRate_ = 44100;

@@ -14,6 +14,7 @@ extern "C" {
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -38,6 +39,7 @@ extern "C" {
 #include "platform/runtime/log.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 
 namespace melvo::platform {
 
@@ -1188,11 +1190,15 @@ std::unique_ptr<AudioSink> DecodingMediaBackend::makeSink() const {
     case AudioOutput::Null:
       return std::make_unique<NullAudioSink>(options_.nullSinkRealTime);
     case AudioOutput::WavFile:
-      return std::make_unique<WavFileSink>(options_.wavPath);
+      return std::make_unique<WavFileSink>(options_.wavPath, options_.wavFileRealTime);
+    case AudioOutput::PulseAudio:
     case AudioOutput::Automatic:
       break;
   }
   if (PulseAudioSink::serverAvailable()) return std::make_unique<PulseAudioSink>();
+  if (options_.output == AudioOutput::PulseAudio) {
+    logOnce(LogLevel::Warning, kDecodingBackendLogDomain, "audioOutput is pulseaudio, but no sound server answers: the null sink plays instead");
+  }
   return std::make_unique<NullAudioSink>(true);
 }
 
@@ -1250,6 +1256,31 @@ void DecodingMediaBackend::loadAsset(const std::string& url, std::function<void(
 
 std::unique_ptr<MediaEngine> DecodingMediaBackend::open(const EngineConfig& config, EngineEmit emit) {
   return std::make_unique<DecodingEngine>(world_, *this, config, std::move(emit));
+}
+
+DecodingBackendOptions decodingBackendOptionsFromSettings(const Configuration& settings) {
+  DecodingBackendOptions options;
+  std::string output = settings.string(settings::audioOutput);
+  std::transform(output.begin(), output.end(), output.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (output == "pulseaudio") {
+    options.output = AudioOutput::PulseAudio;
+  } else if (output == "null") {
+    options.output = AudioOutput::Null;
+  } else if (output == "wav") {
+    const std::string file = settings.string(settings::audioOutputFile);
+    if (file.empty()) {
+      logOnce(LogLevel::Error, kDecodingBackendLogDomain,
+              "audioOutput is wav, but audioOutputFile names no file: the automatic output is used");
+    } else {
+      options.output = AudioOutput::WavFile;
+      options.wavPath = file;
+      options.wavFileRealTime = true;
+    }
+  } else if (!output.empty() && output != "auto") {
+    logOnce(LogLevel::Error, kDecodingBackendLogDomain,
+            "audioOutput \"" + output + "\" is none of auto, pulseaudio, null and wav: the automatic output is used");
+  }
+  return options;
 }
 
 }  // namespace melvo::platform

@@ -18,11 +18,13 @@
 namespace melvo::platform {
 
 class AudioSink;
+class Configuration;
 
 enum class AudioOutput {
-  Automatic,  // the sound server when one answers, else the null sink at real time
-  Null,       // the null sink (real time or fast, see nullSinkRealTime)
-  WavFile,    // a WAV file at wavPath (each item writes it afresh)
+  Automatic,   // the sound server when one answers, else the null sink at real time
+  PulseAudio,  // the sound server; when none answers, the null sink at real time (logged once)
+  Null,        // the null sink (real time or fast, see nullSinkRealTime)
+  WavFile,     // a WAV file at wavPath (each item writes it afresh)
 };
 
 struct DecodingBackendOptions {
@@ -30,8 +32,16 @@ struct DecodingBackendOptions {
   // false: the null sink takes audio as fast as it is decoded (tests run faster than real time).
   bool nullSinkRealTime = true;
   std::filesystem::path wavPath;
+  // true: the WAV file is written at the pace the audio plays (the audioOutput setting's "wav").
+  bool wavFileRealTime = false;
   FetchPolicy fetch;
 };
+
+// The output the settings choose (the World's own decoding backend is made with it,
+// media_backend.cpp): audioOutput "auto", "pulseaudio", "null" (at real time) or "wav" (any case),
+// and for "wav" audioOutputFile, written at real time. A value that cannot be used (another word,
+// "wav" with no file) is logged once as an error, and the automatic output plays.
+DecodingBackendOptions decodingBackendOptionsFromSettings(const Configuration& settings);
 
 class DecodingMediaBackend : public MediaBackend {
  public:

@@ -42,20 +42,6 @@ constexpr std::uint32_t kNameAlreadyOwner = 4;
 constexpr double kSeekTolerance = 1.0;
 
 
-double numberOf(const Value& properties, const char* key) {
-  auto it = properties.find(key);
-  if (it == properties.end()) return 0;
-  if (it->is_number()) return it->get<double>();
-  if (it->is_string()) {
-    // Durations arrive as text ("245").
-    const std::string& text = it->get_ref<const std::string&>();
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && std::isfinite(value) ? value : 0;
-  }
-  return 0;
-}
-
 std::string textOf(const Value& properties, const char* key) {
   auto it = properties.find(key);
   return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -100,11 +86,8 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     std::string title, artist, album;
     std::int64_t lengthUs = 0;
     double rate = 0;
-    double elapsed = 0;
-    double at = 0;  // loop time of the write
-    // Time runs from `at` at `rate`: the info says it plays and its player really plays (not
-    // while the item loads, seeks or stalls).
-    bool moving = false;
+    // How the item's time runs, as the info centre keeps it (the position shown is its).
+    NowPlayingTimeline time;
     std::string trackId = kNoTrack;
     std::string artUrl;
     const MediaItemArtwork* artwork = nullptr;
@@ -125,7 +108,6 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
   std::shared_ptr<const MediaItemArtwork> artworkHeld;  // keeps `shown.artwork` a live identity
   std::filesystem::path artworkFile;
   std::atomic<bool> refreshQueued{false};
-  std::atomic<double> lastWriteAt{0};
 
   explicit Impl(World& w) : world(w) {}
 
@@ -142,17 +124,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
 
   double now() const { return world.clock().now(); }
 
-  // Where the shown item's time stands at `t` by what the bus last showed.
-  static double elapsedAt(const Shown& s, double t) { return s.elapsed + (s.moving ? (t - s.at) * s.rate : 0); }
-
-  double position() const {
-    if (!shown.present) return 0;
-    double seconds = elapsedAt(shown, now());
-    if (seconds < 0) seconds = 0;
-    const double length = static_cast<double>(shown.lengthUs) / 1e6;
-    if (shown.lengthUs > 0 && seconds > length) seconds = length;
-    return seconds;
-  }
+  double position() const { return shown.present ? shown.time.positionAt(now()) : 0; }
 
   RemoteCommandCenter& commands() { return world.service<RemoteCommandCenter>(); }
 
@@ -207,11 +179,9 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       next.title = textOf(p, kMediaItemPropertyTitle);
       next.artist = textOf(p, kMediaItemPropertyArtist);
       next.album = textOf(p, kMediaItemPropertyAlbumTitle);
-      next.lengthUs = microseconds(numberOf(p, kMediaItemPropertyPlaybackDuration));
-      next.rate = numberOf(p, kNowPlayingInfoPropertyPlaybackRate);
-      next.elapsed = numberOf(p, kNowPlayingInfoPropertyElapsedPlaybackTime);
-      next.at = lastWriteAt.load();
-      next.moving = next.rate > 0 && center.playerMoves().value_or(true);
+      next.lengthUs = microseconds(NowPlayingInfoCenter::numberOf(p, kMediaItemPropertyPlaybackDuration));
+      next.rate = NowPlayingInfoCenter::numberOf(p, kNowPlayingInfoPropertyPlaybackRate);
+      next.time = center.timeline().value_or(NowPlayingTimeline{});
     } else {
       next = Shown{};
     }
@@ -239,14 +209,8 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       artworkHeld = info->artwork;
       next.artUrl = writeArtwork(*info->artwork);
     }
-    // A write that says nothing new of the time (the elapsed time and the rate as the last write
-    // gave them, the item moving or standing as it was: a copy of the info written back with a new
-    // artwork) leaves the time running from where that write put it. Taken as said anew, a copy
-    // written seconds into the song would set its position back to the copy's time.
-    if (sameItem && next.elapsed == shown.elapsed && next.rate == shown.rate && next.moving == shown.moving) {
-      next.at = shown.at;
-    }
-    const bool seeked = sameItem && std::fabs(next.elapsed - elapsedAt(shown, next.at)) > kSeekTolerance;
+    const bool seeked =
+        sameItem && std::fabs(next.time.elapsed - shown.time.elapsedAt(next.time.writtenAt)) > kSeekTolerance;
 
     std::vector<const char*> changed;
     if (next.trackId != shown.trackId || next.title != shown.title || next.artist != shown.artist ||
@@ -564,7 +528,6 @@ void MediaControlsBus::start(World& world) {
   world.service<NowPlayingInfoCenter>().setWriteListener([weak] {
     auto self = weak.lock();
     if (!self) return;
-    self->lastWriteAt.store(self->now());
     if (self->refreshQueued.exchange(true)) return;
     self->world.mainLoop().post([weak] {
       if (auto again = weak.lock()) again->refresh();

@@ -22,15 +22,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/av/now_playing_info_center.h"
+
 namespace melvo::platform {
 
 class World;
-
-// The key of the now-playing info naming the play it describes (text, any value): the desktop
-// is shown a new track whenever it changes, a song played again included, and the same track
-// while it stays (the elapsed time, the rate or the artwork written anew). An info without it
-// is a new track when its title, artist, album or length changes.
-inline constexpr const char* kNowPlayingInfoPropertyPlayIdentifier = "melvoPlayIdentifier";
 
 class MediaControlsBus {
  public:

@@ -4,6 +4,7 @@
 // changes one entry reads the info, changes its copy and writes the copy back. The artwork is
 // not data: it is an object with bounds and an image request the system may call on any thread.
 // One instance per World: platform::World::current().service<NowPlayingInfoCenter>(). Thread-safe.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,11 @@ inline constexpr const char* kMediaItemPropertyAlbumTitle = "albumTitle";
 inline constexpr const char* kMediaItemPropertyPlaybackDuration = "playbackDuration";
 inline constexpr const char* kNowPlayingInfoPropertyElapsedPlaybackTime = "MPNowPlayingInfoPropertyElapsedPlaybackTime";
 inline constexpr const char* kNowPlayingInfoPropertyPlaybackRate = "MPNowPlayingInfoPropertyPlaybackRate";
+// The key naming the play the info describes (text, any value): a new value is a new track, a
+// song played again included; the same value is the same track while the elapsed time, the rate
+// or the artwork are written anew. An info without it is a new track when its title, artist,
+// album or length changes.
+inline constexpr const char* kNowPlayingInfoPropertyPlayIdentifier = "melvoPlayIdentifier";
 
 class MediaItemArtwork {
  public:
@@ -45,19 +51,41 @@ struct NowPlayingInfo {
   std::shared_ptr<const MediaItemArtwork> artwork;  // MPMediaItemPropertyArtwork
 };
 
+// How the item's time runs by the writes. The info's elapsed time is written when the play state
+// changes (a start, a pause, a seek), not as the item plays; from the last such write the time
+// runs on at the written rate while the item really plays.
+struct NowPlayingTimeline {
+  double elapsed = 0;    // the elapsed time the write gave
+  double rate = 0;       // the rate it gave
+  double writtenAt = 0;  // the World's clock at that write
+  // Whether the time runs on from there: the rate is not 0 and the player named really plays
+  // (decided at the write: loading, seeking and stalls hold the position where the write put it).
+  bool moving = false;
+  double duration = 0;   // the info's duration; 0 when it gives none
+  // The time at clock time `t` as the write foretells it.
+  double elapsedAt(double t) const { return elapsed + (moving ? (t - writtenAt) * rate : 0); }
+  // The same, not below 0 nor past a known duration.
+  double positionAt(double t) const;
+};
+
 class NowPlayingInfoCenter {
  public:
   NowPlayingInfoCenter() = default;
-  explicit NowPlayingInfoCenter(World&) {}
+  explicit NowPlayingInfoCenter(World& world) : world_(&world) {}
   static NowPlayingInfoCenter& defaultCenter();
+
+  // A number of the dictionary: a number, or a text that reads as one (durations arrive as
+  // text, "245"); else 0.
+  static double numberOf(const Value& properties, const char* key);
 
   // Nothing when no info is set.
   std::optional<NowPlayingInfo> nowPlayingInfo() const;
   // Replaces the whole info; nothing clears it.
   void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
 
-  // Called after every write, on the writer's thread and outside the lock (the desktop's media
-  // controls listen here). One listener; an empty function removes it.
+  // Called after the writes of a turn, once the time of the last is settled (see timeline): on
+  // the main loop, outside the lock (the desktop's media controls listen here). One listener; an
+  // empty function removes it.
   void setWriteListener(std::function<void()> listener);
 
   // The player that plays the item the info describes, named by the app (held weakly). The info
@@ -69,14 +97,34 @@ class NowPlayingInfoCenter {
   // to play; nothing when no player was named or it is gone. Main thread (it reads the player).
   std::optional<bool> playerMoves() const;
 
+  // The time of the info's item by the writes; nothing when no info is set. A write that gives
+  // the same item the elapsed time and rate of the write before (a copy with a later artwork)
+  // goes on from where the time stood, rather than back to that elapsed time. Whether the time
+  // runs is settled on the main loop after the write's turn (the app writes a new item's info
+  // before its player holds the item); until then it is held.
+  std::optional<NowPlayingTimeline> timeline() const;
+  // Where the item's time stands now on the World's clock (what the desktop's media controls
+  // show as its position); 0 when no info is set.
+  double position() const;
+
   // Test recorder: every write while recording, in order.
   void startRecording();
   std::vector<std::optional<NowPlayingInfo>> writes() const;
   void clearWrites();
 
  private:
+  double clockNow() const;
+  // Decides whether the time of write number `write` runs (if no later write came) and tells the
+  // listener. Main thread.
+  void settle(std::uint64_t write);
+
+  World* world_ = nullptr;
+  // The settling of a write, posted to the main loop, runs only while the centre lives.
+  std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
+  std::uint64_t writeCount_ = 0;
   mutable std::mutex mutex_;
   std::optional<NowPlayingInfo> info_;
+  std::optional<NowPlayingTimeline> timeline_;
   bool recording_ = false;
   std::vector<std::optional<NowPlayingInfo>> writes_;
   std::function<void()> listener_;

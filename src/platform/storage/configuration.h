@@ -61,7 +61,9 @@ inline constexpr const char* kDefaultLyricsSignatureSalt = "b7e4c2a9-5d1f-4e83-9
   X(termsPageUrl, "https://www.melvo.com/terms", 0) /* its terms and privacy page */ \
   X(lyricsSignatureSalt, kDefaultLyricsSignatureSalt, 0) /* salt of the lyrics request signature */ \
   X(mpris, "1", 0)                  /* desktop media controls on the session bus; 0: off */ \
-  X(mprisBusName, "", 0)            /* their bus name; empty: org.mpris.MediaPlayer2.melvo.instance<pid> */
+  X(mprisBusName, "", 0)            /* their bus name; empty: org.mpris.MediaPlayer2.melvo.instance<pid> */ \
+  X(audioOutput, "auto", 0)         /* where sound goes: auto, pulseaudio, null or wav */ \
+  X(audioOutputFile, "", 0)         /* the WAV file of audioOutput "wav" */
 
 namespace settings {
 #define MELVO_SETTING_NAME(name, def, generated) inline constexpr std::string_view name = #name;

@@ -18,11 +18,14 @@
 
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
+#include "platform/av/audio_sink.h"
 #include "platform/av/local_file_source.h"
 #include "platform/av/media_parsing.h"
 #include "platform/av/player.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -574,6 +577,58 @@ TEST_F(DecodingBackendTest, RatesStretchTheTimeTheAudioTakes) {
     }
     EXPECT_GT(loud, 1000);
   }
+}
+
+// The audioOutput setting chooses the output of the World's own decoding backend; a value it
+// cannot use is said in the log, and the automatic output plays.
+TEST(AudioOutputSettingTest, TheSettingChoosesTheOutput) {
+  WorldOptions realWorld;
+  realWorld.mode = WorldMode::Real;
+  test::TestWorld tw(realWorld);
+  auto& settings = Configuration::current();
+  const auto wav = tw.root() / "host.wav";
+  struct Case {
+    const char* output;
+    std::string file;
+    AudioOutput chosen;
+    const char* sink;    // the sink's name, where it does not hang on a sound server
+    const char* logged;  // what the log says of the value
+  };
+  const Case cases[] = {
+      {"auto", "", AudioOutput::Automatic, nullptr, nullptr},
+      {"PulseAudio", "", AudioOutput::PulseAudio, nullptr, nullptr},
+      {"null", "", AudioOutput::Null, "null (real time)", nullptr},
+      {"wav", wav.string(), AudioOutput::WavFile, "wav file (real time)", nullptr},
+      {"wav", "", AudioOutput::Automatic, nullptr, "audioOutput is wav, but audioOutputFile names no file"},
+      {"speakers", "", AudioOutput::Automatic, nullptr,
+       "audioOutput \"speakers\" is none of auto, pulseaudio, null and wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output) + " " + c.file);
+    settings.set(settings::audioOutput, c.output);
+    settings.set(settings::audioOutputFile, c.file);
+    LogCapture log;
+    const DecodingBackendOptions options = decodingBackendOptionsFromSettings(settings);
+    EXPECT_EQ(options.output, c.chosen);
+    EXPECT_EQ(options.wavPath, c.chosen == AudioOutput::WavFile ? wav : std::filesystem::path());
+    EXPECT_EQ(options.wavFileRealTime, c.chosen == AudioOutput::WavFile);
+    if (c.sink) {
+      EXPECT_STREQ(DecodingMediaBackend(tw.world(), options).makeSink()->name(), c.sink);
+    }
+    if (c.logged) {
+      EXPECT_TRUE(log.contains("av.decoder", c.logged));
+    } else {
+      EXPECT_FALSE(log.contains("av.decoder", "audioOutput"));
+    }
+  }
+  // The World's own backend is made with what the settings say when the first item asks for it.
+  settings.set(settings::audioOutput, "wav");
+  settings.set(settings::audioOutputFile, wav.string());
+  auto* backend = dynamic_cast<DecodingMediaBackend*>(&mediaBackend(tw.world()));
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(backend->options().output, AudioOutput::WavFile);
+  EXPECT_EQ(backend->options().wavPath, wav);
+  EXPECT_TRUE(backend->options().wavFileRealTime);
 }
 
 TEST_F(DecodingBackendTest, WavOutputHoldsThePlayedAudio) {

@@ -154,5 +154,46 @@ TEST(NowPlayingInfoCenterTest, WrittenWholeAndArtworkAnswersItsImage) {
   EXPECT_FALSE(writes[2]);
 }
 
+// The info's elapsed time is written only when the play state changes; the position runs on
+// from the last write on the World's clock while the info says it plays.
+TEST(NowPlayingInfoCenterTest, ThePositionRunsFromTheLastWriteAtItsRate) {
+  test::TestWorld tw;
+  auto& center = tw.world().service<NowPlayingInfoCenter>();
+  EXPECT_EQ(center.position(), 0);
+  EXPECT_FALSE(center.timeline());
+  const auto write = [&center](const char* title, double elapsed, double rate, bool withArtwork = false) {
+    NowPlayingInfo info;
+    info.properties = {{kMediaItemPropertyTitle, title},
+                       {kMediaItemPropertyPlaybackDuration, "10"},  // durations arrive as text
+                       {kNowPlayingInfoPropertyElapsedPlaybackTime, elapsed},
+                       {kNowPlayingInfoPropertyPlaybackRate, rate}};
+    if (withArtwork) info.artwork = std::make_shared<MediaItemArtwork>(Size{1, 1}, nullptr);
+    center.setNowPlayingInfo(info);
+  };
+  write("One", 1, 1);
+  tw.world().advance(3);
+  EXPECT_DOUBLE_EQ(center.position(), 4);
+  EXPECT_DOUBLE_EQ(center.timeline()->elapsed, 1);
+  // The same info again with its artwork: the time goes on from where it stands, not from 1.
+  write("One", 1, 1, true);
+  EXPECT_DOUBLE_EQ(center.position(), 4);
+  tw.world().advance(1);
+  EXPECT_DOUBLE_EQ(center.position(), 5);
+  // Paused: held.
+  write("One", 5, 0);
+  tw.world().advance(2);
+  EXPECT_DOUBLE_EQ(center.position(), 5);
+  // Playing again, it stops at the duration.
+  write("One", 5, 1);
+  tw.world().advance(20);
+  EXPECT_DOUBLE_EQ(center.position(), 10);
+  // Another item whose info repeats the numbers of the one before starts where it says.
+  write("Two", 5, 1);
+  EXPECT_DOUBLE_EQ(center.position(), 5);
+  center.setNowPlayingInfo(std::nullopt);
+  EXPECT_EQ(center.position(), 0);
+  EXPECT_FALSE(center.timeline());
+}
+
 }  // namespace
 }  // namespace melvo::platform
