@@ -149,7 +149,6 @@ void MediaCell::initCell() {
   isPadded_ = contains(id, "-Padded");
   topOffset = 0;
 
-  const double art = Layout::rowImageSize();
   auto artwork = imageView();
   artwork->layer().cornerRadius = kMediaArtRadius;
   artwork->setClipsToBounds(true);

@@ -418,15 +418,18 @@ TEST_F(SearchSocketTest, TheLocalEndpointAnswersWithGroupsWhateverTheUrlsLeading
   EXPECT_TRUE(found) << expected.dump();
 }
 
-TEST_F(SearchSocketTest, AServerCloseStopsTheTimersAndTheNextRequestReconnects) {
+TEST_F(SearchSocketTest, AServerCloseFailsTheWaitingRequestOnceAndTheNextRequestReconnects) {
   openAndWait();
   endpoint().script(SocketScript::closeConnection(4000, "maintenance"));
   socket().startRequest(request("harbour", 1.0), screen);
   ASSERT_NE(socket().socketTimeOutTimer(), nullptr);
   ASSERT_TRUE(untilState(WebSocketReadyState::Closed));
   EXPECT_EQ(socket().socketTimeOutTimer(), nullptr);
-  world().advance(60.0);  // no time-out, no failure, no reconnection of its own
-  EXPECT_TRUE(screen->failures.empty());
+  // The waiting request fails at once (its answer cannot come), and only once: no time-out
+  // follows, and the socket does not reconnect of its own.
+  EXPECT_EQ(screen->failures.size(), 1u);
+  world().advance(60.0);
+  EXPECT_EQ(screen->failures.size(), 1u);
   EXPECT_TRUE(events->events.empty());
   EXPECT_EQ(endpoint().connectionCount(), 1u);
 
