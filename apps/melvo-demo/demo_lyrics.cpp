@@ -7,11 +7,14 @@
 #include <string>
 
 #include "demo_steps.h"
+#include "content/display_texts.h"
 #include "lyrics/lyrics_rows.h"
 #include "lyrics/lyrics_view.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/control.h"
+#include "player_ui/buffer_slider.h"
 #include "player_ui/mini_player.h"
+#include "player_ui/player_controls.h"
 #include "player_ui/video_player_vc.h"
 #include "playback/player_logic.h"
 #include "service/data_manager.h"
@@ -96,8 +99,19 @@ bool lyricsStep(platform::World& world) {
   }
   std::printf("lyrics: the sheet of \"%s\" is %s with %zu lines\n", panel->headerView->snippet->text().c_str(),
               panel->isViewOpen() ? "open" : "closed", panel->lyricsData[0].size());
+  // The song's stream is a clip of a few seconds, shorter than its lyrics: the times are given
+  // to the controls as the engine's progress tick gives them (the scrubber and its labels, then
+  // the open sheet through the player), within the song's own duration.
+  const double duration = static_cast<double>(MediaUtil_n::getTrackTime(queue.getNowPlaying()));
+  auto controls = player->controls;
+  if (!controls) {
+    std::printf("lyrics: the player has no controls\n");
+    return false;
+  }
   for (const double t : {13.0, 26.0, 31.0}) {
-    panel->setTime(t);
+    controls->slider->setmaxvalueWithMaxvalue(static_cast<float>(duration));
+    controls->updateTimecode(t, duration);
+    controls->updateProgressSlider(t, duration, duration);
     std::printf("lyrics: at %.0f s the highlighted line is %s\n", t, highlightedLyricsLine(*panel).c_str());
   }
   printViewTree(panel);

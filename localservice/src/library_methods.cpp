@@ -13,7 +13,8 @@
 //   library.add / library.delete     entity_type, entity_ids (comma-separated); add takes only
 //                                    ids the catalogue knows with that type
 //   library.getAll                   the summary: one id list per kind, {id, ts} for playlists,
-//                                    "user" and "migration_complete"
+//                                    "user" (with the signed-in user's names) and
+//                                    "migration_complete"
 //   library.getDetails               entity_type, entity_ids, optional p and n (page p of n of
 //                                    the ids). With p: songs as {"songs": [...]}, other kinds as
 //                                    a list. Without p: songs, videos and albums as a dictionary
@@ -91,6 +92,19 @@ Value& libraryOf(const ApiCall& call, const std::string& user) {
     library["user"] = {{"follower_count", 0}, {"following_count", 0}, {"image", ""}};
   }
   return library;
+}
+
+// The library owner's profile as the summary gives it: its counts and picture with the names of
+// the signed-in user, so the library names the user the rest of the service names.
+Value ownerProfile(const ApiCall& call, const Value& profile) {
+  Value out = profile;
+  auto state = call.state.find("user_state");
+  if (state == call.state.end() || !state->is_object()) return out;
+  for (const char* key : {"username", "firstname", "lastname"}) {
+    auto name = state->find(key);
+    if (name != state->end() && name->is_string()) out[key] = *name;
+  }
+  return out;
 }
 
 Value& userPlaylists(const ApiCall& call) {
@@ -211,7 +225,7 @@ ApiResponse libraryGetAll(const ApiCall& call) {
   if (!user) return loginRequired();
   ensureFavourites(call, *user);
   Value& library = libraryOf(call, *user);
-  Value reply = {{"status", "success"}, {"user", library["user"]}, {"migration_complete", true}};
+  Value reply = {{"status", "success"}, {"user", ownerProfile(call, library["user"])}, {"migration_complete", true}};
   if (call.paramOr("send_migration_info", "") == "yes") {
     Value& pending = call.state[kMigrationReplies];
     if (pending.is_number_integer() && pending.get<long long>() > 0) {

@@ -79,24 +79,7 @@ void ArtistVC::viewDidLoad() {
   } else {
     fetchData();
   }
-  applyTint(true);
-}
-
-platform::StatusBarStyle ArtistVC::preferredStatusBarStyle() const {
-  if (header && header->scrollPct() < kTintThreshold) return platform::StatusBarStyle::LightContent;
-  return DetailVC::preferredStatusBarStyle();
-}
-
-void ArtistVC::applyTint(bool tinted) {
-  tinted_ = tinted;
-  if (fauxNav) {
-    if (tinted) {
-      fauxNav->setTintColor(platform::Color::whiteColor(), true);
-    } else {
-      fauxNav->resetCustomTint();
-    }
-  }
-  setNeedsStatusBarAppearanceUpdate();
+  tintBarOverArt();
 }
 
 // ---------------------------------------------------------------- loading
@@ -351,17 +334,6 @@ void ArtistVC::didSelectRow(platform::TableView& table, const platform::IndexPat
     case 11: moreAlbums(); break;
     case 10: moreSongs(); break;
     default: break;
-  }
-}
-
-void ArtistVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
-  DetailVC::scrollViewDidScroll(scrollView);
-  if (!header) return;
-  const double fraction = header->scrollPct();
-  if (fraction > kTintThreshold && tinted_) {
-    applyTint(false);
-  } else if (fraction <= kTintThreshold && !tinted_) {
-    applyTint(true);
   }
 }
 

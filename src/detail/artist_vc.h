@@ -23,7 +23,7 @@ class ArtistVC : public DetailVC {
   static constexpr const char* kProfileLinkReuseId = "ViewProfileCell";
   static constexpr const char* kLibraryViewEvent = "iphone:my_music:artist_detail:ui:view;";
   static constexpr const char* kHeaderPlayId = "header_play";
-  static constexpr double kTintThreshold = 0.57;
+  static constexpr double kTintThreshold = kArtTintThreshold;
   static constexpr std::size_t kTopUpSongs = 50;
 
   ArtistVC();
@@ -32,7 +32,6 @@ class ArtistVC : public DetailVC {
   ScreenKind screenKind() const override { return ScreenKind::Artist; }
 
   void viewDidLoad() override;
-  platform::StatusBarStyle preferredStatusBarStyle() const override;
   void fetchData();
   void parseProfileData(const Value& reply);
   void initLibraryData();
@@ -46,7 +45,6 @@ class ArtistVC : public DetailVC {
   std::optional<platform::CGFloat> heightForRow(platform::TableView&, const platform::IndexPath&) override;
   std::optional<platform::CGFloat> heightForHeader(platform::TableView&, long section) override;
   void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
-  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
   void libraryUpdate(const platform::Notification& notification) override;
   // Follow changes do not touch this page.
   void followUpdate(const platform::Notification&) override {}
@@ -68,7 +66,7 @@ class ArtistVC : public DetailVC {
   std::string artistName;
   // The artist's songs saved in the library (the library variant, `viewType` 14003).
   void setLibrarySongs(Value songs) { librarySongs_ = songs.is_array() ? std::move(songs) : Value::array(); }
-  bool isTinted() const { return tinted_; }
+  bool isTinted() const { return isArtTinted(); }
 
  protected:
   bool isArtistOrChannelPage() const override { return true; }
@@ -79,10 +77,8 @@ class ArtistVC : public DetailVC {
   // the request was made for (`queueEntry`).
   void addMoreSongsToQueue(const Value& reply, const Value& currentSongs, bool shuffle, const std::string& queueEntry);
   void headerPlay(const Value& tracking);
-  void applyTint(bool tinted);
 
   Value librarySongs_ = Value::array();
-  bool tinted_ = false;
 };
 
 using ArtistVCPtr = std::shared_ptr<ArtistVC>;

@@ -84,6 +84,9 @@ void ChannelVC::viewDidLoad() {
   DetailVC::viewDidLoad();
   usesWideLayoutMargin = true;
   fetchChannelData();
+  // The channel's header is the artist layout: its dark art lies behind the bar as on an
+  // artist page, and the bar is tinted the same way.
+  tintBarOverArt();
 }
 
 void ChannelVC::viewWillAppear(bool animated) {

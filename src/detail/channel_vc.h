@@ -3,9 +3,10 @@
 // fetched and its modules laid out by the template, the editor's note as a client module, the
 // screen code by channel kind, the header play (channel radio, or the first playable item), and
 // the full lists behind the view-more rows (the songs in a single-source list, other kinds in a
-// playlist grid). Its language prompt offers to add the channel's languages to the content
-// languages through the settings screens' chooser; after a change the next appearance refreshes
-// the launch data once. Main thread only.
+// playlist grid). The bar is tinted white over the header's art, as on an artist page. Its
+// language prompt offers to add the channel's languages to the content languages through the
+// settings screens' chooser; after a change the next appearance refreshes the launch data once.
+// Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -170,19 +170,52 @@ void DetailVC::initFauxNav() {
   seeThrough.configureWithTransparentBackground();
   navigationItem().standardAppearance = seeThrough;
   navigationItem().scrollEdgeAppearance = seeThrough;
-  if (logo_) return;
-  logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
-                                       static_cast<platform::CGFloat>(kLogoHeight)});
-  auto image = platform::ImageRegistry::shared().find(kLogoImage);
-  // The one-colour logo is a template picture: it is painted in the tint, so it follows the mode
-  // (a black mark on the dark page would all but vanish).
-  logo_->setImage(image);
-  logo_->setTintColor(Styles_n::fillColor());
-  auto container = platform::View::create(
-      {0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoContainerHeight)});
-  container->setBackgroundColor(platform::Color::clearColor());
-  container->addSubview(logo_);
-  navigationItem().titleView = container;
+  if (!logo_) {
+    logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
+                                         static_cast<platform::CGFloat>(kLogoHeight)});
+    // The one-colour logo is a template picture: it is painted in the tint, so it follows the
+    // mode (a black mark on the dark page would all but vanish).
+    logo_->setImage(platform::ImageRegistry::shared().find(kLogoImage));
+    logo_->setTintColor(Styles_n::fillColor());
+    auto container = platform::View::create(
+        {0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoContainerHeight)});
+    container->setBackgroundColor(platform::Color::clearColor());
+    container->addSubview(logo_);
+    navigationItem().titleView = container;
+  }
+}
+
+// The back button and the logo are the bar's buttons over the header: nothing (the navigation
+// bar's own tint) or the page's tint over dark art.
+void DetailVC::tintBarItems(const std::optional<platform::Color>& tint) {
+  for (const auto& item : navigationItem().leftBarButtonItems()) {
+    if (item) item->tintColor = tint;
+  }
+  if (logo_) logo_->setTintColor(tint ? *tint : Styles_n::fillColor());
+}
+
+void DetailVC::tintBarOverArt() {
+  tintsOverArt_ = true;
+  applyArtTint(true);
+}
+
+void DetailVC::applyArtTint(bool tinted) {
+  artTinted_ = tinted;
+  if (fauxNav) {
+    if (tinted) {
+      fauxNav->setTintColor(platform::Color::whiteColor(), true);
+    } else {
+      fauxNav->resetCustomTint();
+    }
+  }
+  // The back button and the logo shown in the navigation bar lie over the same art.
+  tintBarItems(tinted ? std::optional<platform::Color>(platform::Color::whiteColor()) : std::nullopt);
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+platform::StatusBarStyle DetailVC::preferredStatusBarStyle() const {
+  if (tintsOverArt_ && header && header->scrollPct() < kArtTintThreshold) return platform::StatusBarStyle::LightContent;
+  return MelvoVC_n::preferredStatusBarStyle();
 }
 
 void DetailVC::initMainTable() {
@@ -286,6 +319,7 @@ void DetailVC::hideEmptyState() {
 
 void DetailVC::updateUIMode() {
   MelvoVC_n::updateUIMode();
+  if (!artTinted_) tintBarItems(std::nullopt);  // the logo in the new mode's fill colour
   if (header) header->updateUIMode();
   if (footer) footer->updateUIMode();
 }
@@ -848,6 +882,14 @@ void DetailVC::scrollViewDidScroll(platform::ScrollView& scrollView) {
   }
   if (y < 0 || !navPinned_) header->setPinPercent(y / topPin_);
   if (y < kPullToSearch && isDragging_ && header->searchEnabled()) header->showInlineSearch(true);
+  if (tintsOverArt_) {
+    const double fraction = header->scrollPct();
+    if (fraction > kArtTintThreshold && artTinted_) {
+      applyArtTint(false);
+    } else if (fraction <= kArtTintThreshold && !artTinted_) {
+      applyArtTint(true);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- leaving

@@ -153,6 +153,15 @@ class DetailVC : public MelvoVC_n,
   void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
+  // ---- the bar over the header's art
+  // The artist layout's header (artist and channel pages) lies dark behind the bar: while it is
+  // there (the header's scroll fraction up to kArtTintThreshold) the bar, with the back button
+  // and the logo shown in the navigation bar, is tinted white; past it they take their own tint
+  // again, and the status bar follows.
+  static constexpr double kArtTintThreshold = 0.57;
+  bool isArtTinted() const { return artTinted_; }
+  platform::StatusBarStyle preferredStatusBarStyle() const override;
+
   // ---- header pin
   void updateHeaderPinPosition();
   void forceHeaderUpdate() {}
@@ -222,6 +231,8 @@ class DetailVC : public MelvoVC_n,
   std::weak_ptr<DetailVC> weakSelf();
   // Sets the top source a played or opened item carries (artist and channel pages differ).
   virtual bool isArtistOrChannelPage() const { return false; }
+  // Starts the white tint over the header's art (the artist and channel pages, once loaded).
+  void tintBarOverArt();
   // The page entity's word in the empty state ("album", ...; "content" without one).
   virtual std::string emptyStateWord() const;
   // Requests the page's entity with the service cookies as a numbered page fetch (below): only
@@ -321,6 +332,12 @@ class DetailVC : public MelvoVC_n,
   std::uint64_t pageFetchGeneration_ = 0;
   bool libraryListenersSet_ = false;
   std::shared_ptr<platform::ImageView> logo_;
+  // The back button's and the logo's tint (nothing: the navigation bar's own); the white tint
+  // over the art.
+  void tintBarItems(const std::optional<platform::Color>& tint);
+  void applyArtTint(bool tinted);
+  bool tintsOverArt_ = false;
+  bool artTinted_ = false;
   std::shared_ptr<platform::ActivityIndicator> spinner_;
   double topPin_ = kUnsetPin;
   bool isDragging_ = false;

@@ -25,8 +25,9 @@ namespace {
 namespace pf = platform;
 
 // The scale pictures are drawn at: the largest screen scale, so no screen shows them blurred;
-// large pictures (artwork, logos, the cloud) are drawn no more than kLargestSide pixels across
-// and scaled up where shown, as the whole catalogue is drawn at start-up and kept.
+// large pictures (artwork, the launch logos, the cloud) are drawn no more than kLargestSide pixels
+// across and scaled up where shown, as the whole catalogue is drawn at start-up and kept. Words
+// (the bar logo) are small and would blur: they are always drawn at the full scale.
 constexpr float kCatalogueScale = 3;
 constexpr float kLargestSide = 192;
 
@@ -58,6 +59,7 @@ struct Entry {
   bool templated;    // drawn black as a template; the showing view tints it
   uint32_t ink;      // RGB of what is drawn when not a template
   uint32_t paper;    // RGB of the square or disc behind the glyph (Art, Badge)
+  float margin = 0;  // Word: room kept clear at the left and right edges (points)
 };
 
 constexpr Entry icon(const char* name, char32_t glyph, float side) {
@@ -75,8 +77,10 @@ constexpr Entry label(const char* name, const char* text, float width, float hei
 constexpr Entry shape(const char* name, Kind kind, float width, float height) {
   return {name, kind, 0, nullptr, width, height, true, 0, 0};
 }
-constexpr Entry word(const char* name, const char* text, float width, float height) {
-  return {name, Kind::Word, 0, text, width, height, true, 0, 0};
+// A word fitted into the size (the size the screens show it at: drawn at another shape it would
+// be stretched or squeezed), with `margin` clear at either side.
+constexpr Entry word(const char* name, const char* text, float width, float height, float margin = 0) {
+  return {name, Kind::Word, 0, text, width, height, true, 0, 0, margin};
 }
 
 // Material icon code points.
@@ -233,8 +237,10 @@ constexpr Entry kCatalogue[] = {
     {"Launch Error", Kind::Badge, mi::kErrorMark, nullptr, 60, 60, false, 0xE53935, 0xFFFFFF},
     art("Launch Logo Standard", mi::kMusicNote, 130, kWhite, 0x2A2D36),
     art("Launch Logo Plus", mi::kMusicNote, 151, kWhite, 0x2A2D36),
-    word("Logo VekMelvo Mono", "VekMelvo", 96, 24),
-    word("small_logo", "VekMelvo", 64, 16),
+    // The detail pages' and settings' bar logo (a 75 x 40 view) and the mini player's offer
+    // artwork (its 42-point square, with room round the word).
+    word("Logo VekMelvo Mono", "VekMelvo", 75, 40),
+    word("small_logo", "VekMelvo", 42, 42, 4),
 };
 
 pf::Color rgb(uint32_t v) { return pf::Color::fromInt(v); }
@@ -255,14 +261,21 @@ const Entry* entryOf(const std::string& name) {
   return nullptr;
 }
 
-// A word centred in the size, bold, in the colour (the text layer paints its glyphs).
-void drawWord(pf::DrawingContext& ctx, const char* text, pf::Size size, float points, const pf::Color& color) {
+// A word centred in the size, bold, in the colour (the text layer paints its glyphs); at most
+// `points`, smaller where it would be wider than `maxWidth`.
+void drawWord(pf::DrawingContext& ctx, const char* text, pf::Size size, float points, const pf::Color& color,
+              float maxWidth = 0) {
   pf::TextAttributes attributes;
   attributes.font = pf::Font::boldSystemFont(points);
   attributes.foregroundColor = color;
-  const pf::AttributedString string(text, attributes);
+  pf::AttributedString string(text, attributes);
   pf::RealTextMeasurer measurer;
-  const pf::Size measured = measurer.boundingRect(string, {0, 0}, pf::kStringDrawingUsesLineFragmentOrigin).size;
+  pf::Size measured = measurer.boundingRect(string, {0, 0}, pf::kStringDrawingUsesLineFragmentOrigin).size;
+  if (maxWidth > 0 && measured.width > maxWidth) {
+    attributes.font = pf::Font::boldSystemFont(std::floor(points * maxWidth / measured.width * 4) / 4);
+    string = pf::AttributedString(text, attributes);
+    measured = measurer.boundingRect(string, {0, 0}, pf::kStringDrawingUsesLineFragmentOrigin).size;
+  }
   const pf::Rect rect{(size.width - measured.width) / 2, (size.height - measured.height) / 2, measured.width,
                       measured.height};
   ctx.saveState();
@@ -307,7 +320,9 @@ void drawGradient(pf::DrawingContext& ctx, pf::Size size, const pf::Color& ink, 
 
 pf::ImagePtr drawEntry(const Entry& e) {
   const pf::Size size{e.width, e.height};
-  const float scale = std::min(kCatalogueScale, kLargestSide / std::max(e.width, e.height));
+  // Words are small and must stay sharp: always at the full scale.
+  const float scale = e.kind == Kind::Word ? kCatalogueScale
+                                           : std::min(kCatalogueScale, kLargestSide / std::max(e.width, e.height));
   const pf::Color ink = e.templated ? pf::Color::blackColor() : rgb(e.ink);
   const float side = std::min(e.width, e.height);
   if (e.kind == Kind::Glyph) {
@@ -338,7 +353,7 @@ pf::ImagePtr drawEntry(const Entry& e) {
       drawWord(ctx, e.text, size, e.height * 0.6f, ink);
       break;
     case Kind::Word:
-      drawWord(ctx, e.text, size, e.height * 0.75f, ink);
+      drawWord(ctx, e.text, size, e.height * 0.75f, ink, e.width - 2 * e.margin);
       break;
     case Kind::FadeDown:
     case Kind::FadeUp:

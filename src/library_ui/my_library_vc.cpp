@@ -14,6 +14,7 @@
 #include "feed_layout/layout.h"
 #include "feeds/group_vc.h"
 #include "feeds/page_states.h"
+#include "feeds/table_section_header.h"
 #include "foundation/colors.h"
 #include "foundation/user_names.h"
 #include "foundation/value_guards.h"
@@ -185,14 +186,16 @@ void MyLibraryVC::initNavBar() {
   placeUserPicture();
 }
 
-// The picture sits at the left edge of the bar that is shown, the navigation controller's, as
-// high as it: the screen's own `navBar` only measures and is never on screen. It leaves that bar
-// with the screen, so the screens pushed over this one do not carry it.
+// The picture sits in the bar that is shown, the navigation controller's, as high as it: the
+// screen's own `navBar` only measures and is never on screen. Its left edge is the name's (the
+// margin of the header under it), so the picture and the name under it line up. It leaves that
+// bar with the screen, so the screens pushed over this one do not carry it.
 void MyLibraryVC::placeUserPicture() {
   auto nc = navigationController();
   if (!userImageView || !nc) return;
   pf::NavigationBar& bar = nc->navigationBar();
-  userImageView->setFrame({0, 0, static_cast<pf::CGFloat>(kPictureSize), bar.bounds().height()});
+  userImageView->setFrame({SectionHeaderView::kStandardMargin, 0, static_cast<pf::CGFloat>(kPictureSize),
+                           bar.bounds().height()});
   if (userImageView->superview().get() != &bar) bar.addSubview(userImageView);
   bar.bringSubviewToFront(userImageView);
 }

@@ -367,6 +367,8 @@ void ArtPager::jumpToVideoUI() {
   setHeaderAlpha(kVideoHeaderAlpha);
 }
 
+void ArtPager::setCoveredByCard(bool covered) { bgArt_->setHidden(covered); }
+
 void ArtPager::jumpToMusicUI() {
   bgArt_->setAlpha(1);
   slider_->setAlpha(1);

@@ -83,6 +83,9 @@ class ArtPager : public platform::View, public platform::GestureRecognizerDelega
   void animateToPrevious();
   void jumpToVideoUI();
   void jumpToMusicUI();
+  // A card laid over the art (the player's video callout) stands for it: the blurred backdrop,
+  // larger than the pager, would show round the card as loose pieces of glow.
+  void setCoveredByCard(bool covered);
   void updateUIMode();
 
   bool gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer) override;

@@ -6,6 +6,7 @@
 
 #include "analytics/media_events.h"
 #include "content/availability.h"
+#include "content/display_texts.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
 #include "content/song_util.h"
@@ -398,7 +399,8 @@ void VPlayerControls::resetProgressBar() {
   slider->setmaxvalueWithMaxvalue(0);
   slider->setPlayerProgressWithCurrentProgress(0);
   slider->setBufferProgressWithBufferValue(0, 0);
-  updateTimecode(0, 0);
+  // Until the stream reports its own, the total is the item's duration as its record gives it.
+  updateTimecode(0, static_cast<double>(MediaUtil_n::getTrackTime(logic().getNowPlaying())));
 }
 
 void VPlayerControls::resetThumbsUp() {

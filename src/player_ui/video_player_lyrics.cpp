@@ -28,10 +28,11 @@ void VideoPlayerVC::initLyricsView() {
   const double p = VPlayerControls::progressBarHeight();
   lyricsView = port->makeLyricsView({0, b.height(), b.width(), static_cast<pf::CGFloat>(b.height() - (c - p))}, selfPtr());
   if (lyricsView) {
-    // Over the table, the controls and the empty state; under the bar, which fades out as the
-    // sheet opens.
-    if (fauxNav) {
-      view()->insertSubviewBelow(lyricsView, fauxNav);
+    // Over the table, under the controls (and the removal bar, the empty state and the bar):
+    // the open sheet ends half-way down the scrubber's row, and the scrubber and its knob stay
+    // whole over the sheet's lower edge.
+    if (mainTable) {
+      view()->insertSubviewAbove(lyricsView, mainTable);
     } else {
       view()->addSubview(lyricsView);
     }

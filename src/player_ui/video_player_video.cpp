@@ -538,6 +538,7 @@ void VideoPlayerVC::updatePlayerCallout() {
   if (playerCallout && (!wanted || calloutSongId != id)) {
     playerCallout->removeFromSuperview();
     playerCallout.reset();
+    if (artPager) artPager->setCoveredByCard(false);
   }
   if (!wanted || playerCallout || !header || !artPager) return;
   const auto width = header->bounds().width();
@@ -550,6 +551,7 @@ void VideoPlayerVC::updatePlayerCallout() {
   calloutSongId = id;
   header->addSubview(playerCallout);
   header->bringSubviewToFront(playerCallout);
+  artPager->setCoveredByCard(true);
 }
 
 void VideoPlayerVC::hidePlayerCallout() {
@@ -557,6 +559,7 @@ void VideoPlayerVC::hidePlayerCallout() {
   calloutClosedFor = calloutSongId;
   playerCallout->removeFromSuperview();
   playerCallout.reset();
+  if (artPager) artPager->setCoveredByCard(false);
 }
 
 // ---------------------------------------------------------------- the video setting and restarts

@@ -152,6 +152,30 @@ TEST_F(VekTunesMenuTest, TheHeaderRunsFromBlueAtTheLeftToThePageColourAtTheRight
   }
 }
 
+// The search field is rounded over the blue banner: its corners show the banner, not the
+// square corners of a white fill.
+TEST_F(VekTunesMenuTest, TheSearchFieldsCornersShowTheBanner) {
+  openMenu(artistFeed("4510002", "Selka Rhee"));
+  ASSERT_FALSE(menu->headerView->searchView->isHidden());
+  auto field = SearchBarExtension::textField(*menu->headerView->searchView->searchBar);
+  ASSERT_TRUE(field);
+  menu->headerView->layoutIfNeeded();
+  const auto picture = platform::renderView(*menu->headerView, {.scale = 3});
+  ASSERT_TRUE(picture);
+  const platform::Rect shown = field->convertRectTo(field->bounds(), menu->headerView.get());
+  const auto at = [&](platform::CGFloat x, platform::CGFloat y) {
+    return picture->pixelColor(static_cast<int>(x * 3), static_cast<int>(y * 3));
+  };
+  // Inside the field, its own ground.
+  EXPECT_TRUE(at(shown.midX(), shown.midY()).isClose(Styles_n::bgColor(), 0.05f));
+  for (const auto& [x, y] : {std::pair{shown.minX() + 0.4f, shown.minY() + 0.4f},
+                             std::pair{shown.minX() + 0.4f, shown.maxY() - 0.4f}}) {
+    const platform::Color corner = at(x, y);
+    const platform::Color banner = at(shown.minX() - 2, y);
+    EXPECT_TRUE(corner.isClose(banner, 0.08f)) << "corner " << corner.description() << " beside " << banner.description();
+  }
+}
+
 TEST_F(VekTunesMenuTest, AnArtistMenuAsksForItsArtistsTunesAndSearchesWithItsId) {
   openMenu(artistFeed("4510002", "Selka Rhee"));
   EXPECT_EQ(menu->headerView->subtitleLabel->text(), VekTuneFeed::kArtistSubtitle);

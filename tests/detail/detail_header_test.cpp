@@ -9,6 +9,7 @@
 #include "foundation_ui/fonts.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/view_renderer.h"
 #include "foundation/colors.h"
 #include "service/app_data.h"
@@ -142,6 +143,91 @@ TEST_F(DetailHeaderTest, TheLogoFollowsTheMode) {
       }
     }
     EXPECT_GT(inked, 20) << "the logo's letters";
+  }
+  Settings::singleton().setIsDarkMode(false);
+}
+
+// The logo is drawn at the size its view shows it (75 x 40) and at the screen's scale: shown
+// whole, it is neither squeezed nor stretched, nor resampled into a blur.
+TEST_F(DetailHeaderTest, TheLogoIsDrawnAtTheSizeAndScaleItIsShownAt) {
+  auto p = page();
+  ASSERT_TRUE(p->logo());
+  const auto image = p->logo()->image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), p->logo()->bounds().size) << "any other shape is stretched to fill the view";
+  EXPECT_EQ(image->scale(), platform::Screen::main().scale()) << "any other scale is resampled";
+  // The word lies whole inside the picture, with its ends clear of the edges.
+  int left = image->pixelWidth(), right = -1;
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      if (image->pixelColor(x, y).alpha() < 0.5f) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_LT(right, image->pixelWidth() - 1);
+  EXPECT_GT(right - left, image->pixelWidth() / 2) << "the word fills most of the width";
+}
+
+// The back button and the logo lie in the navigation bar over the header. Artist and channel
+// headers lie dark behind them: they are white until the header has collapsed past the tint
+// threshold, then they take the bar's own tint again (the mode's fill colour: black in the
+// light mode). An album's header keeps the bar's own tint throughout.
+TEST_F(DetailHeaderTest, TheBackButtonAndTheLogoAreWhiteOverDarkHeaderArt) {
+  struct Case {
+    const char* name;
+    int mediaType;
+    Value tile;
+    bool darkArt;
+  };
+  const Case cases[] = {
+      {"album", 11, kHeaderTile, false},
+      {"artist", 30, Value{{"id", "4510001"}, {"type", "artist"}, {"title", "Tavi Ormond"}}, true},
+      {"channel", 50, Value{{"id", "5800001"}, {"type", "channel"}, {"title", "A Channel"}}, true},
+  };
+  const platform::Color white = platform::Color::whiteColor();
+  for (const bool dark : {false, true}) {
+    Settings::singleton().setIsDarkMode(dark);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      auto p = std::dynamic_pointer_cast<DetailVC>(
+          DetailPageFactory::getViewType(c.mediaType, c.tile, nullptr, root, nullptr));
+      ASSERT_TRUE(p);
+      nc->push(p, false);
+      p->view();
+      world().runUntilIdle();
+      ASSERT_TRUE(waitFor([&] { return p->isEmptyState() || !p->mediaData.empty(); }));
+      finishAnimations();
+      ASSERT_FALSE(p->isEmptyState());
+      ASSERT_FALSE(p->navigationItem().leftBarButtonItems().empty());
+      const auto back = p->navigationItem().leftBarButtonItems().front();
+      // White, or the bar's own tint with the logo in the mode's fill colour.
+      const auto expectTint = [&](bool whiteTint, const char* where) {
+        SCOPED_TRACE(where);
+        if (whiteTint) {
+          ASSERT_TRUE(back->tintColor);
+          EXPECT_TRUE(back->tintColor->isClose(white)) << back->tintColor->description();
+          EXPECT_TRUE(p->logo()->tintColor().isClose(white)) << p->logo()->tintColor().description();
+        } else {
+          EXPECT_FALSE(back->tintColor) << back->tintColor->description();
+          EXPECT_TRUE(p->logo()->tintColor().isClose(Styles_n::fillColor())) << p->logo()->tintColor().description();
+        }
+      };
+      expectTint(c.darkArt, "at the top");
+      // Collapsed under the bar: the page's own band behind them.
+      for (double y = 40; p->header->scrollPct() < 0.95 && y < 2000; y += 40) {
+        p->mainTable->setContentOffset({0, static_cast<platform::CGFloat>(y)});
+        world().runUntilIdle();
+      }
+      ASSERT_GE(p->header->scrollPct(), 0.95);
+      expectTint(false, "collapsed");
+      p->mainTable->setContentOffset({0, 0});
+      world().runUntilIdle();
+      expectTint(c.darkArt, "at the top again");
+      nc->pop(false);
+      world().runUntilIdle();
+    }
   }
   Settings::singleton().setIsDarkMode(false);
 }

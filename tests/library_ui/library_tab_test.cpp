@@ -5,6 +5,7 @@
 #include "feed_layout/layout.h"
 #include "feeds/group_vc.h"
 #include "feeds/menu_cell.h"
+#include "feeds/table_section_header.h"
 #include "below_bars_checks.h"
 #include "library_ui/library_grid_cell.h"
 #include "library_ui_fixture.h"
@@ -225,11 +226,17 @@ TEST_F(LibraryTabTest, ThePictureIsOnTheShownBarAndATapOnItOpensTheProfile) {
   window->layoutIfNeeded();
   ASSERT_TRUE(library->userImageView);
   ASSERT_FALSE(library->userImageView->isHidden());
-  // At the left of the bar a person sees, inside it; a touch at its centre lands on it.
+  // In the bar a person sees, inside it, its left edge on the name's under it (not on the
+  // screen's edge); a touch at its centre lands on it.
   const platform::Rect picture = inWindow(*library->userImageView);
   const platform::Rect bar = inWindow(nc->navigationBar());
   shownBarBottom(*nc);
-  EXPECT_FLOAT_EQ(picture.minX(), bar.minX());
+  library->mainTable->layoutIfNeeded();
+  auto nameHeader = std::dynamic_pointer_cast<TableSectionHeader_n>(library->mainTable->headerView(0));
+  ASSERT_TRUE(nameHeader);
+  const platform::Rect name = inWindow(*nameHeader->header()->titleLabel());
+  EXPECT_GT(picture.minX(), bar.minX());
+  EXPECT_FLOAT_EQ(picture.minX(), name.minX());
   EXPECT_FLOAT_EQ(picture.minY(), bar.minY());
   EXPECT_FLOAT_EQ(picture.height(), bar.height());
   const platform::Point centre{picture.midX(), picture.midY()};

@@ -134,6 +134,25 @@ TEST(SampleCatalogue, VideosCarryTheThumbnailTheirTilesShow) {
   }
 }
 
+TEST(SampleCatalogue, ShowsSquareArtIsTheShowsOwnPicture) {
+  // The show page's header and its collapsed bar show the square art: artwork is drawn from
+  // its name less the size, so a square art of another name is another picture (the show
+  // looked like the album opened before it).
+  const auto pictureName = [](const std::string& url) {
+    std::string name = url.substr(url.rfind('/') + 1);
+    name = name.substr(0, name.rfind('.'));
+    return name.substr(0, name.rfind('-'));
+  };
+  Catalogue catalogue = loadSample();
+  ASSERT_FALSE(catalogue.ofType("show").empty());
+  for (const Value* show : catalogue.ofType("show")) {
+    SCOPED_TRACE(textField(*show, "id"));
+    const std::string square = textField((*show)["more_info"], "square_image");
+    ASSERT_THAT(square, StartsWith(std::string(kBase) + "/artwork/"));
+    EXPECT_EQ(pictureName(square), pictureName(textField(*show, "image")));
+  }
+}
+
 TEST(SampleCatalogue, PlayableRecordsCarryEncipheredStreamUrlsOfThisService) {
   Catalogue catalogue = loadSample();
   for (const char* kind : {"song", "episode", "video"}) {

@@ -3,6 +3,7 @@
 // annotation merge, the empty state and the strip's visibility.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -11,13 +12,17 @@
 
 #include "analytics/analytics_ports.h"
 #include "content/lyrics_signature.h"
+#include "foundation/colors.h"
 #include "lyrics/lyrics_rows.h"
 #include "lyrics/lyrics_view.h"
 #include "platform/storage/configuration.h"
 #include "playback/melvo_streamer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/touch_delivery.h"
+#include "platform/ui/view_renderer.h"
 #include "player_ui/art_pager.h"
+#include "player_ui/player_controls.h"
+#include "player_ui/buffer_slider.h"
 #include "player_ui/player_ui_fixture.h"
 #include "service/app_data.h"
 #include "service/settings.h"
@@ -118,6 +123,33 @@ TEST_F(LyricsPanelTest, FromTheStripTheSignedLinesFollowTheVirtualClock) {
   EXPECT_FALSE(panel->isViewOpen());
   EXPECT_FALSE(analytics_ports::isLyricsViewOpen());
   EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+}
+
+// The open sheet ends half-way down the scrubber's row: it lies under the controls, so the
+// scrubber's track and its knob show whole over the sheet's lower edge.
+TEST_F(LyricsPanelTest, TheOpenSheetLiesUnderTheScrubber) {
+  auto panel = openPanel("Hb4Wn8Ry");
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->isViewOpen());
+  auto screen = player();
+  const auto& children = screen->view()->subviews();
+  const auto indexOf = [&](const platform::ViewPtr& v) { return std::find(children.begin(), children.end(), v) - children.begin(); };
+  EXPECT_LT(indexOf(panel), indexOf(screen->controls)) << "the sheet lies under the controls";
+  EXPECT_GT(indexOf(panel), indexOf(screen->mainTable)) << "and over the queue table";
+  auto& scrubber = *screen->controls->slider;
+  const platform::Rect sheet = panel->convertRectTo(panel->bounds(), nullptr);
+  const platform::Rect bar = scrubber.convertRectTo(scrubber.bounds(), nullptr);
+  ASSERT_GT(sheet.maxY(), bar.minY()) << "the sheet's edge reaches into the scrubber's row";
+  // In the picture the track shows where the sheet's edge runs behind it.
+  const auto picture = platform::renderView(*window, {.scale = 3});
+  ASSERT_TRUE(picture);
+  const platform::Color sheetGround = Styles_n::bgColor();
+  bool trackSeen = false;
+  for (int y = static_cast<int>(bar.minY() * 3); y < static_cast<int>(sheet.maxY() * 3); ++y) {
+    const platform::Color seen = picture->pixelColor(static_cast<int>(bar.midX() * 3), y);
+    if (!seen.isClose(sheetGround, 0.1f)) trackSeen = true;
+  }
+  EXPECT_TRUE(trackSeen) << "the scrubber's track is covered by the sheet";
 }
 
 TEST_F(LyricsPanelTest, SubtitlesComeFirstAndTheLyricsFileIsTheFallback) {

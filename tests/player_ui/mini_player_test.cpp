@@ -3,6 +3,7 @@
 // the local artwork file (confined to its folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,20 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   const auto shown = b.image->imageRect();
   EXPECT_NEAR(shown.width() / shown.height(), logo.width / logo.height, 0.01);
   EXPECT_LE(shown.width(), b.image->bounds().width());
+  // The word keeps clear of the square's sides: room of at least 3 points at either end.
+  const auto picture = b.image->image();
+  int left = picture->pixelWidth(), right = -1;
+  for (int y = 0; y < picture->pixelHeight(); ++y) {
+    for (int x = 0; x < picture->pixelWidth(); ++x) {
+      if (picture->pixelColor(x, y).alpha() < 0.5f) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, left) << "the word is drawn";
+  const auto toView = [&](int px) { return shown.minX() + shown.width() * px / picture->pixelWidth(); };
+  EXPECT_GE(toView(left), 3) << "the word touches the square's left side";
+  EXPECT_LE(toView(right + 1), b.image->bounds().width() - 3) << "the word touches the square's right side";
   EXPECT_EQ(b.metaLabel->text(), "");
   EXPECT_TRUE(b.videoMiniLayer->isHidden());
   // The hidden video strip's mark is drawn only once a video shows.

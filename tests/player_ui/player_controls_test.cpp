@@ -60,6 +60,16 @@ TEST_F(PlayerControlsTest, ScrubbingHoldsTheLabelsAndTheReleaseSeeksAndSetsTheLo
   EXPECT_NEAR(lockScreenElapsed(), duration / 2, 0.01);
 }
 
+// A new item's labels read 0 and the item's own duration from its record until the stream's
+// ticks give the time (the 3:18 of "Small Lights"), never 0:00 for both.
+TEST_F(PlayerControlsTest, ANewItemShowsItsRecordsDurationUntilTheStreamTicks) {
+  auto controls = openControls({"Hb4Wn8Ry"});
+  ASSERT_TRUE(controls);
+  player()->updateNowPlaying();
+  EXPECT_EQ(controls->elapsed->text(), "0:00");
+  EXPECT_EQ(controls->total->text(), "3:18");
+}
+
 TEST_F(PlayerControlsTest, ReleasingTheScrubberWithAnEmptyQueueOnlyEndsTheDrag) {
   auto controls = openControls({"Qk7Lm2Zx"});
   ASSERT_TRUE(controls);

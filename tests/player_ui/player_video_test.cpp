@@ -27,6 +27,7 @@
 #include "playback/item_play_dispatch.h"
 #include "playback/melvo_streamer.h"
 #include "playback/play_parent_screen.h"
+#include "foundation/colors.h"
 #include "foundation_ui/current_vc.h"
 #include "service/settings.h"
 
@@ -764,6 +765,23 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   const pf::Rect art = screen->artPager->frame();
   EXPECT_LE(card.minY(), art.minY());
   EXPECT_GE(card.maxY(), art.maxY());
+  // The card stands for the art: the art's blurred backdrop, larger than the pager, shows
+  // nowhere round it (no glow above or below the card).
+  EXPECT_TRUE(screen->artPager->bgArt()->isHidden());
+  auto tile = screen->artPager->getArtView(ArtPager::kNowPlayingTile);
+  ASSERT_TRUE(images->complete(*tile, pf::Image::filled(40, 40, pf::Color::redColor())));
+  finish(1);
+  ASSERT_TRUE(screen->artPager->bgArt()->image()) << "the backdrop has its blur";
+  {
+    const auto picture = pf::renderView(*window, {.scale = 1});
+    ASSERT_TRUE(picture);
+    const pf::Rect shown = screen->playerCallout->convertRectTo(screen->playerCallout->bounds(), nullptr);
+    const pf::Color ground = Styles_n::bgColor();
+    for (const pf::CGFloat y : {shown.minY() - 6, shown.minY() - 2, shown.maxY() + 2, shown.maxY() + 10, shown.maxY() + 20}) {
+      const pf::Color seen = picture->pixelColor(static_cast<int>(shown.midX()), static_cast<int>(y));
+      EXPECT_TRUE(seen.isClose(ground, 0.03f)) << "at y " << y << ": " << seen.description();
+    }
+  }
   auto topButton = screen->playerCallout->topButton.lock();
   ASSERT_NE(topButton, nullptr);
   EXPECT_LE(topButton->convertRectTo(topButton->bounds(), screen->playerCallout.get()).maxY(),
@@ -778,6 +796,7 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   EXPECT_EQ(shade->endPoint, (pf::Point{0.5f, 1.0f}));
   screen->hidePlayerCallout();
   EXPECT_EQ(screen->playerCallout, nullptr);
+  EXPECT_FALSE(screen->artPager->bgArt()->isHidden()) << "the art's backdrop is back with the art";
   screen->updateNowPlaying();
   EXPECT_EQ(screen->playerCallout, nullptr) << "closed while the song plays";
 }

@@ -11,6 +11,7 @@
 #include "foundation_ui/text_styles.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/view_renderer.h"
 #include "shell/search_field.h"
 #include "foundation_ui/view_extensions.h"
 
@@ -92,6 +93,29 @@ TEST_F(SearchFieldTest, UnderlineStyleOnceAndItsMargins) {
   EXPECT_FLOAT_EQ(first->frame().width(), wrapWidth - 28);
   EXPECT_FLOAT_EQ(first->frame().origin.y, (53 - 1) - (10 - 3)) << "only its sides move";
   EXPECT_EQ(field->positionAdjustment(platform::SearchBarIcon::Search), platform::Point(-6, 0));
+}
+
+// In the underline style the field shows no box of its own (its background picture is clear):
+// down through the middle of the field only the underline is drawn, one line.
+TEST_F(SearchFieldTest, TheUnderlineStyleDrawsOneLineAndNoBox) {
+  auto field = SearchField::initForVC(screen);
+  auto holder = platform::View::create({0, 0, 375, 60});
+  holder->setBackgroundColor(Styles_n::bgColor());
+  holder->addSubview(field->getWrapper());
+  field->updateWrapperForView(holder.get());
+  field->useUnderlineStyleWithMargins(21);
+  holder->layoutIfNeeded();
+  const auto picture = platform::renderView(*holder, {.scale = 3});
+  ASSERT_TRUE(picture);
+  const int x = static_cast<int>(field->getWrapper()->frame().midX() * 3);
+  int lines = 0;
+  bool inLine = false;
+  for (int y = 0; y < picture->pixelHeight(); ++y) {
+    const bool ink = !picture->pixelColor(x, y).isClose(Styles_n::bgColor(), 0.04f);
+    if (ink && !inLine) ++lines;
+    inLine = ink;
+  }
+  EXPECT_EQ(lines, 1) << "the underline alone, no edge of a field box";
 }
 
 TEST_F(SearchFieldTest, LoadingSpinnerSitsOverTheMagnifierOnce) {

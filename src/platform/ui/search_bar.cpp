@@ -11,6 +11,9 @@ namespace melvo::platform {
 
 namespace {
 
+// The rounded field's corners.
+constexpr CGFloat kSearchFieldCornerRadius = 5;
+
 // The magnifier glyph, drawn at the screen's scale as a template image: a ring and its handle towards
 // the lower right, the way the platform's field shows it.
 ImagePtr searchMagnifierImage() {
@@ -39,6 +42,9 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {}
 void SearchBar::didCreate() {
   field_ = TextField::create();
   field_->borderStyle = TextBorderStyle::RoundedRect;
+  // The field's own background colour fills its rounded shape, as the platform's search field
+  // does: square corners would show round it on a coloured backdrop.
+  field_->layer().cornerRadius = kSearchFieldCornerRadius;
   field_->setUserInteractionEnabled(false);  // typing goes through the bar's helpers
   magnifier_ = ImageView::create();
   magnifier_->setImage(searchMagnifierImage());
@@ -110,7 +116,11 @@ Point SearchBar::positionAdjustment(SearchBarIcon icon) const {
 void SearchBar::setSearchFieldBackgroundImage(ImagePtr image, unsigned state) {
   fieldBackgrounds_[state] = image;
   if (!field_) return;
-  if (state == kControlStateNormal) field_->background = image;
+  if (state == kControlStateNormal) {
+    // A background picture is the field's whole look: the rounded field's own edge goes.
+    field_->background = image;
+    field_->borderStyle = image ? TextBorderStyle::None : TextBorderStyle::RoundedRect;
+  }
   if (state == kControlStateDisabled) field_->disabledBackground = image;
 }
 
