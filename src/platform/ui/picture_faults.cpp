@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,12 +16,15 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_renderer.h"
+#include "platform/ui/visual_effect_view.h"
 #include "platform/ui/window.h"
 
 namespace melvo::platform {
@@ -42,6 +48,7 @@ struct Drawn {
   // straight edges to the full length and only misses its corners: two bands across it (each
   // leaving the radius at its ends) and a rectangle through the corners' curves.
   std::array<Rect, 3> covers{Rect::null(), Rect::null(), Rect::null()};
+  float alpha = 1;  // with its ancestors'
 };
 
 struct Item {
@@ -62,6 +69,8 @@ struct PictureWalk {
   std::vector<Item> items;
   std::vector<std::pair<std::size_t, std::string>> placeholders;  // drawn index, image name
   std::vector<BarOver> bars;
+  // Views whose own fill is seen through (a sheet's scrim, a blur): drawn indices.
+  std::vector<std::size_t> veils;
 };
 
 bool usable(const Rect& r) { return !r.isNull() && r.width() > 0 && r.height() > 0; }
@@ -81,6 +90,15 @@ bool fillsItsRect(const View& view) {
   }
   if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor || opaque(tabs->barTintColor);
   return false;
+}
+
+// A fill drawn at most this opaque (and at least kDrawnAlpha) is a veil over what lies beneath.
+bool veils(const View& view, float alpha) {
+  if (const auto* effect = dynamic_cast<const VisualEffectView*>(&view); effect && effect->effect()) return true;
+  const auto& color = view.backgroundColor();
+  if (!color) return false;
+  const float seen = color->alpha() * alpha;
+  return seen >= 0.1f && seen < kCoveringAlpha;
 }
 
 // A search field counts as a bar when it stands over the screen, not when it scrolls with a
@@ -134,6 +152,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
   if (view.clipsToBounds()) clip = visible;
   if (usable(visible)) {
     Drawn drawn{&view, static_cast<int>(walk.drawn.size()), visible};
+    drawn.alpha = alpha;
     if (alpha >= kCoveringAlpha && fillsItsRect(view)) {
       const CGFloat radius = view.layer().cornerRadius;
       const auto keep = [](const Rect& r) { return usable(r) ? r : Rect::null(); };
@@ -146,6 +165,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
     }
     walk.drawn.push_back(drawn);
     const std::size_t index = walk.drawn.size() - 1;
+    if (veils(view, alpha)) walk.veils.push_back(index);
     if (std::string bar = barName(view); !bar.empty()) walk.bars.push_back({index, std::move(bar)});
     // What a label or image shows is its text or picture, not the rest of its frame.
     const auto shownPart = [&](const Rect& inBounds) {
@@ -178,6 +198,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
     }
   } else {
     walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible});
+    walk.drawn.back().alpha = alpha;
   }
   if (!usable(clip)) return;
   for (const View* child : drawingOrder(view)) walkTree(walk, *child, clip, alpha);
@@ -303,10 +324,229 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
   }
 }
 
+// --- ink contrast ---
+
+// A mark's pixels with at least this share of its strongest coverage are its glyphs' middle; those
+// with less than kUntouched none of it are around them.
+constexpr float kInkCore = 0.7f;
+constexpr std::uint8_t kUntouched = 3;
+// A mark at most this opaque is drawn in no colour a person is meant to see.
+constexpr std::uint8_t kInvisibleInk = 12;
+// How far around the glyphs the surroundings are read (points).
+constexpr CGFloat kInkSurroundings = 1.5f;
+// A picture painted in a tint over more than this many square points is a fade or a glow laid
+// over what lies beneath (an icon is smaller), not an ink to read.
+constexpr CGFloat kLargestInkPicture = 64 * 64;
+// When the middle of the glyphs, as the picture shows it, differs from the mark's own ink over
+// its surroundings by more than this, something drawn later lies over it (art, a gradient) or it
+// is faded on purpose (a view's alpha): its colour is not what the screen chose for it to be read.
+constexpr float kInkNotItsOwn = 1.5f;
+
+// The relative luminance of an sRGB colour (0 black .. 1 white).
+float inkLuminance(float r, float g, float b) {
+  const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * linear(r) + 0.7152f * linear(g) + 0.0722f * linear(b);
+}
+
+float inkLuminance(const std::uint8_t* px) { return inkLuminance(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f); }
+
+float contrastOf(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// Each pixel within `reach` pixels of a true one along one axis: `lines` lines of `length` pixels,
+// pixel k of line l at l * across + k * along.
+std::vector<bool> dilatedAlong(const std::vector<bool>& on, int lines, int length, std::size_t across,
+                               std::size_t along, int reach) {
+  std::vector<bool> out(on.size(), false);
+  std::vector<int> next(static_cast<std::size_t>(length));
+  for (int l = 0; l < lines; ++l) {
+    const auto at = [&](int k) { return static_cast<std::size_t>(l) * across + static_cast<std::size_t>(k) * along; };
+    for (int k = length - 1, seen = length + reach + 1; k >= 0; --k) {
+      if (on[at(k)]) seen = k;
+      next[static_cast<std::size_t>(k)] = seen;
+    }
+    for (int k = 0, last = -(reach + 1); k < length; ++k) {
+      if (on[at(k)]) last = k;
+      out[at(k)] = k - last <= reach || next[static_cast<std::size_t>(k)] - k <= reach;
+    }
+  }
+  return out;
+}
+
+// Each pixel within `reach` pixels (a square around it) of a true one.
+std::vector<bool> dilated(const std::vector<bool>& on, int width, int height, int reach) {
+  const auto w = static_cast<std::size_t>(width);
+  return dilatedAlong(dilatedAlong(on, height, width, w, 1, reach), width, height, 1, w, reach);
+}
+
+// The pixel whose luminance is the median of the list (which it reorders).
+const std::uint8_t* medianPixel(std::vector<std::pair<float, const std::uint8_t*>>& values) {
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return middle->second;
+}
+
+Color pixelColour(const std::uint8_t* px) { return Color::rgb(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f); }
+
+struct InkSample {
+  float ratio = 1;
+  Color ink, around;
+  bool itsOwn = true;  // the picture shows the mark's own ink there (see kInkNotItsOwn)
+  Rect rect;           // where the ink lies (the picture's points)
+};
+
+// The mark read against the picture, only where `seen` (the picture's points) shows it; nothing
+// when it has no ink or none of it is seen.
+std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, const std::vector<Rect>& seen) {
+  const Image::Pixels& m = mark.mask->pixels();
+  const Image::Pixels& p = picture.pixels();
+  const int width = m.width, height = m.height;
+  if (width <= 0 || height <= 0) return std::nullopt;
+  std::uint8_t strongest = 0;
+  for (std::size_t i = 3; i < m.rgba.size(); i += 4) strongest = std::max(strongest, m.rgba[i]);
+  if (strongest <= kInvisibleInk) return std::nullopt;
+  const auto core = static_cast<std::uint8_t>(std::max(1.0f, kInkCore * strongest));
+  std::vector<bool> touched(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::size_t i = 0; i < touched.size(); ++i) touched[i] = m.rgba[i * 4 + 3] >= kUntouched;
+  const float scale = picture.scale();
+  const std::vector<bool> near =
+      dilated(touched, width, height, std::max(1, static_cast<int>(std::lround(kInkSurroundings * scale))));
+  const auto shows = [&](int px, int py) {
+    const Point at{(static_cast<CGFloat>(px) + 0.5f) / scale, (static_cast<CGFloat>(py) + 0.5f) / scale};
+    return std::any_of(seen.begin(), seen.end(), [&](const Rect& r) { return r.contains(at); });
+  };
+  std::vector<std::pair<float, const std::uint8_t*>> inks, own, around;
+  int minX = width, minY = height, maxX = -1, maxY = -1;
+  for (int y = 0; y < height; ++y) {
+    const int py = mark.pixelY + y;
+    if (py < 0 || py >= p.height) continue;
+    for (int x = 0; x < width; ++x) {
+      const int px = mark.pixelX + x;
+      if (px < 0 || px >= p.width) continue;
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+      const std::uint8_t* ink = &m.rgba[i * 4];
+      const bool isCore = ink[3] >= core;
+      const bool isAround = !touched[i] && near[i];
+      if ((!isCore && !isAround) || !shows(px, py)) continue;
+      const std::uint8_t* pixel = &p.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(p.width) + px) * 4];
+      if (isCore) {
+        inks.emplace_back(inkLuminance(pixel), pixel);
+        own.emplace_back(inkLuminance(ink), ink);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      } else {
+        around.emplace_back(inkLuminance(pixel), pixel);
+      }
+    }
+  }
+  if (inks.empty() || around.empty()) return std::nullopt;
+  InkSample sample;
+  sample.ink = pixelColour(medianPixel(inks));
+  sample.around = pixelColour(medianPixel(around));
+  const float inkL = inkLuminance(sample.ink.red(), sample.ink.green(), sample.ink.blue());
+  const float aroundL = inkLuminance(sample.around.red(), sample.around.green(), sample.around.blue());
+  sample.ratio = contrastOf(inkL, aroundL);
+  // The mark's own ink (its colour at its coverage) laid over the surroundings, against what the
+  // picture shows.
+  const std::uint8_t* mine = medianPixel(own);
+  const Color expected = sample.around.blend(pixelColour(mine), mine[3] / 255.0f);
+  sample.itsOwn = contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn;
+  sample.rect = {static_cast<CGFloat>(mark.pixelX + minX) / scale, static_cast<CGFloat>(mark.pixelY + minY) / scale,
+                 static_cast<CGFloat>(maxX - minX + 1) / scale, static_cast<CGFloat>(maxY - minY + 1) / scale};
+  return sample;
+}
+
+// True when no pixel of the picture lets anything through.
+bool opaquePicture(const Image& image, std::unordered_map<const Image*, bool>& known) {
+  if (auto it = known.find(&image); it != known.end()) return it->second;
+  const auto& rgba = image.pixels().rgba;
+  bool opaque = !rgba.empty();
+  for (std::size_t i = 3; opaque && i < rgba.size(); i += 4) opaque = rgba[i] == 255;
+  known.emplace(&image, opaque);
+  return opaque;
+}
+
+// Pictures and gradients drawn opaque hide what lies beneath them as an opaque fill does: the
+// contrast test reads pixels, and a text under art or a header's gradient drawn later shows none
+// of its ink there. (The overlap checks keep to fills: a picture over a text is their fault.)
+void addPictureCovers(PictureWalk& walk) {
+  std::unordered_map<const Image*, bool> known;
+  for (Drawn& d : walk.drawn) {
+    if (!d.covers[0].isNull() || d.alpha < kCoveringAlpha || !usable(d.rect)) continue;
+    const View& view = *d.view;
+    Rect cover = Rect::null();
+    if (const auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+      const ImagePtr image = imageView->displayedImage();
+      if (image && !image->isEmpty() && opaquePicture(*image, known)) cover = imageView->imageRect();
+    }
+    if (cover.isNull() && view.layer().contents && opaquePicture(*view.layer().contents, known)) cover = view.bounds();
+    for (const auto& sublayer : view.layer().sublayers()) {
+      if (!cover.isNull()) break;
+      const auto* gradient = dynamic_cast<const GradientLayer*>(sublayer.get());
+      if (!gradient || gradient->isHidden() || gradient->opacity() < kCoveringAlpha || gradient->colors.empty()) continue;
+      if (std::all_of(gradient->colors.begin(), gradient->colors.end(),
+                      [](const Color& c) { return c.alpha() >= kCoveringAlpha; })) {
+        cover = gradient->frame();
+      }
+    }
+    if (!cover.isNull()) d.covers[0] = view.convertRectTo(cover, &walk.root).intersection(d.rect);
+  }
+}
+
+// True when a veil drawn after the view (and not around it) lies over most of the area: what a
+// sheet's scrim washes out is not meant to be read.
+bool underAVeil(const PictureWalk& walk, std::size_t drawn, const Rect& where) {
+  for (std::size_t veil : walk.veils) {
+    if (veil <= drawn || isAncestor(walk.drawn[veil].view, walk.drawn[drawn].view)) continue;
+    if (2 * area(walk.drawn[veil].rect.intersection(where)) >= area(where)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+std::vector<LowContrast> findLowContrast(const View& root, const Image& picture, const InkMarks& marks, float below) {
+  PictureWalk walk{root, {}, {}, {}, {}, {}};
+  walkTree(walk, root, root.bounds(), 1);
+  addPictureCovers(walk);
+  std::unordered_map<const View*, std::size_t> drawnAt;
+  for (std::size_t i = 0; i < walk.drawn.size(); ++i) drawnAt.emplace(walk.drawn[i].view, i);
+  // The walk's space is the root's bounds; the picture's starts at their origin.
+  const Point origin = root.bounds().origin;
+  const float scale = picture.scale();
+  std::vector<LowContrast> out;
+  for (const InkMark& mark : marks.marks) {
+    if (!mark.mask || !mark.view) continue;
+    const Rect reach{static_cast<CGFloat>(mark.pixelX) / scale + origin.x,
+                     static_cast<CGFloat>(mark.pixelY) / scale + origin.y,
+                     static_cast<CGFloat>(mark.mask->pixelWidth()) / scale,
+                     static_cast<CGFloat>(mark.mask->pixelHeight()) / scale};
+    // What opaque views drawn after the mark's view leave of it (a view drawn outside the tree,
+    // as a bar's title view is, counts as seen).
+    std::vector<Rect> seen{reach};
+    if (auto it = drawnAt.find(mark.view); it != drawnAt.end()) {
+      if (underAVeil(walk, it->second, reach)) continue;
+      seen = seenParts(walk, reach, it->second, it->second, it->second);
+    }
+    for (Rect& r : seen) r = r.offsetBy(-origin.x, -origin.y);
+    const std::optional<InkSample> sample = sampleInk(picture, mark, seen);
+    if (!sample || !sample->itsOwn || sample->ratio >= below) continue;
+    if (!mark.text && area(sample->rect) > kLargestInkPicture) continue;
+    out.push_back({{mark.view, sample->rect.offsetBy(origin.x, origin.y), mark.what}, sample->ratio, sample->ink,
+                   sample->around});
+  }
+  return out;
+}
+
+std::vector<LowContrast> findLowContrast(Window& window, float below) {
+  InkMarks marks;
+  RenderOptions options;
+  options.inks = &marks;
+  const ImagePtr picture = renderWindow(window, options);
+  if (!picture) return {};
+  return findLowContrast(window, *picture, marks, below);
+}
+
 PictureFaults findPictureFaults(const View& root) {
-  PictureWalk walk{root, {}, {}, {}, {}};
+  PictureWalk walk{root, {}, {}, {}, {}, {}};
   walkTree(walk, root, root.bounds(), 1);
   PictureFaults faults;
   for (std::size_t i = 0; i < walk.items.size(); ++i) {
