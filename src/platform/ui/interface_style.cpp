@@ -63,7 +63,8 @@ const KitColors& darkKitColors() {
 }  // namespace
 
 UserInterfaceStyle overrideUserInterfaceStyle() {
-  return World::exists() ? World::current().service<KitInterfaceStyle>().overrideStyle : UserInterfaceStyle::Unspecified;
+  if (!World::exists()) return UserInterfaceStyle::Unspecified;
+  return World::current().service<KitInterfaceStyle>().overrideStyle;
 }
 
 void setOverrideUserInterfaceStyle(UserInterfaceStyle style) {

@@ -75,21 +75,15 @@ void recordInk(ViewPainter& painter, const View& view, std::string what, bool te
   painter.inks->marks.push_back({&view, std::move(what), text, x0, y0, mask.takeImage()});
 }
 
-// Draws a text, and records it when the picture check asks (`area`: where it lies, in the
-// current user space).
+enum class KitInk { Text, TintedPicture };
+
+// Draws a text or a picture painted in a tint, and records it when the picture check asks
+// (`area`: where it lies, in the current user space; `what` names it in a report).
 template <class Draw>
 void drawInk(ViewPainter& painter, const View& view, const Rect& area, const Draw& draw,
-             const std::function<std::string()>& what) {
+             const std::function<std::string()>& what, KitInk ink = KitInk::Text) {
   draw(painter);
-  if (painter.inks) recordInk(painter, view, what(), true, area, draw);
-}
-
-// The same for a picture painted in a tint.
-template <class Draw>
-void drawTintedInk(ViewPainter& painter, const View& view, const Rect& area, const Draw& draw,
-                   const std::function<std::string()>& what) {
-  draw(painter);
-  if (painter.inks) recordInk(painter, view, what(), false, area, draw);
+  if (painter.inks) recordInk(painter, view, what(), ink == KitInk::Text, area, draw);
 }
 
 // The text without the background colour of its runs.
@@ -241,7 +235,8 @@ void drawImageView(ViewPainter& painter, const ImageView& view) {
   };
   // A template picture is ink in the view's tint; a picture of its own colours is not checked.
   if (image->renderingMode() != RenderingMode::AlwaysTemplate && !image->tintColor()) return draw(painter);
-  drawTintedInk(painter, view, at, draw, [&] { return image->name().empty() ? "image (picture)" : quoted("image", image->name()); });
+  const auto what = [&] { return image->name().empty() ? std::string("image (picture)") : quoted("image", image->name()); };
+  drawInk(painter, view, at, draw, what, KitInk::TintedPicture);
 }
 
 void drawButton(ViewPainter& painter, const Button& button) {
@@ -378,7 +373,7 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
     const Color tint = slider.thumbTintColor.value_or(slider.tintColor());
     const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
     if (image->renderingMode() != RenderingMode::AlwaysTemplate && !image->tintColor()) return draw(painter);
-    drawTintedInk(painter, slider, at, draw, [] { return std::string("slider knob"); });
+    drawInk(painter, slider, at, draw, [] { return std::string("slider knob"); }, KitInk::TintedPicture);
     return;
   }
   // A thumb tinted clear is hidden, its shade with it.
@@ -434,9 +429,9 @@ void drawSegmentedControl(ViewPainter& painter, const SegmentedControl& control)
         ctx.drawImage(*segment.image, at);
       } else {
         const ImagePtr image = segment.image->withRenderingMode(RenderingMode::AlwaysTemplate);
-        drawTintedInk(
+        drawInk(
             painter, control, at, [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, ink); },
-            [&] { return quoted("segment image", image->name()); });
+            [&] { return quoted("segment image", image->name()); }, KitInk::TintedPicture);
       }
       continue;
     }
@@ -556,7 +551,7 @@ CGFloat drawBarItem(ViewPainter& painter, const View& bar, const BarButtonItem& 
     if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
       draw(painter);
     } else {
-      drawTintedInk(painter, bar, at, draw, [&] { return quoted("bar button", image->name()); });
+      drawInk(painter, bar, at, draw, [&] { return quoted("bar button", image->name()); }, KitInk::TintedPicture);
     }
     return std::max(s.width, item.width);
   }
@@ -571,8 +566,8 @@ CGFloat drawBarItem(ViewPainter& painter, const View& bar, const BarButtonItem& 
   const Size s = singleLineSize(painter, text);
   const Point at{fromRight ? x - s.width : x, (height - s.height) / 2};
   drawInk(
-      painter, bar, {at.x, at.y, s.width, s.height}, [&](ViewPainter& into) { drawSingleLine(into, text, at, s.width + 1); },
-      [&] { return quoted("bar button", title); });
+      painter, bar, {at.x, at.y, s.width, s.height},
+      [&](ViewPainter& into) { drawSingleLine(into, text, at, s.width + 1); }, [&] { return quoted("bar button", title); });
   return std::max(s.width, item.width);
 }
 
@@ -618,14 +613,14 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
       if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
         draw(painter);
       } else {
-        drawTintedInk(painter, bar, at, draw, [] { return std::string("back button"); });
+        drawInk(painter, bar, at, draw, [] { return std::string("back button"); }, KitInk::TintedPicture);
       }
       left += s.width + 6;
     } else {
       const Point at{left + 2, 0};
-      drawTintedInk(
+      drawInk(
           painter, bar, {at.x, at.y, 12, h}, [&](ViewPainter& into) { drawBackChevron(into, at, h, tint); },
-          [] { return std::string("back button"); });
+          [] { return std::string("back button"); }, KitInk::TintedPicture);
       left += 20;
     }
     AttributedString back(*bar.backButtonTitle(), buttonText);

@@ -65,7 +65,8 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-Label::Label(const Rect& frame) : View(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {
+Label::Label(const Rect& frame)
+    : View(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {
   setUserInteractionEnabled(false);
   setContentHuggingPriority(kLayoutPriorityDefaultLow + 1, LayoutAxis::Horizontal);
   setContentHuggingPriority(kLayoutPriorityDefaultLow + 1, LayoutAxis::Vertical);

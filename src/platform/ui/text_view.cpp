@@ -16,7 +16,8 @@ namespace {
 constexpr float kDefaultFontSize = 12.0f;
 }
 
-TextView::TextView(const Rect& frame) : View(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {}
+TextView::TextView(const Rect& frame)
+    : View(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {}
 
 void TextView::setTextColor(std::optional<Color> color) { textColor_ = color.value_or(kitColors().label); }
 

@@ -39,7 +39,9 @@ struct ScreenColors {
 };
 
 ScreenColors screenOf(UserInterfaceStyle style) {
-  if (style == UserInterfaceStyle::Dark) return {Color::fromInt(0x121212), Color::fromInt(0xFFFFFF), Color::fromInt(0x1DB954)};
+  if (style == UserInterfaceStyle::Dark) {
+    return {Color::fromInt(0x121212), Color::fromInt(0xFFFFFF), Color::fromInt(0x1DB954)};
+  }
   return {Color::fromInt(0xFFFFFF), Color::fromInt(0x000000), Color::fromInt(0x1DB954)};
 }
 
@@ -70,7 +72,8 @@ Color pixelAt(const ImagePtr& image, CGFloat x, CGFloat y) {
 
 ::testing::AssertionResult sameColour(const Color& actual, const Color& expected) {
   if (actual.isClose(expected.toRGB(), 0.02f)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actual.description() << " where " << expected.description() << " was expected";
+  return ::testing::AssertionFailure() << actual.description() << " where " << expected.description()
+                                       << " was expected";
 }
 
 // A 12-point ring drawn as a template, as the player's scrubber knob is.
