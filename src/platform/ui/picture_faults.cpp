@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -334,6 +335,11 @@ constexpr std::uint8_t kUntouched = 3;
 constexpr std::uint8_t kInvisibleInk = 12;
 // How far around the glyphs the surroundings are read (points).
 constexpr CGFloat kInkSurroundings = 1.5f;
+// A mark is also read in squares of this side (points), a word or two of a line: what lies
+// around a text may change along it (a gradient, a band). A square is read only with at least
+// kInkStretchLeast square points of glyph middle and as many of surroundings.
+constexpr CGFloat kInkStretch = 24;
+constexpr CGFloat kInkStretchLeast = 4;
 // A picture painted in a tint over more than this many square points is a fade or a glow laid
 // over what lies beneath (an icon is smaller), not an ink to read.
 constexpr CGFloat kLargestInkPicture = 64 * 64;
@@ -341,6 +347,9 @@ constexpr CGFloat kLargestInkPicture = 64 * 64;
 // its surroundings by more than this, something drawn later lies over it (art, a gradient) or it
 // is faded on purpose (a view's alpha): its colour is not what the screen chose for it to be read.
 constexpr float kInkNotItsOwn = 1.5f;
+// The same when a channel of the two differs by more than this: a grey text under the rounded end
+// of a teal toast drawn over it shows teal, as light as the grey was.
+constexpr float kInkNotItsOwnColour = 0.25f;
 
 // The relative luminance of an sRGB colour (0 black .. 1 white).
 float inkLuminance(float r, float g, float b) {
@@ -381,7 +390,8 @@ std::vector<bool> dilated(const std::vector<bool>& on, int width, int height, in
 // The pixel whose luminance is the median of the list (which it reorders).
 const std::uint8_t* medianPixel(std::vector<std::pair<float, const std::uint8_t*>>& values) {
   auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::nth_element(values.begin(), middle, values.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   return middle->second;
 }
 
@@ -391,12 +401,61 @@ struct InkSample {
   float ratio = 1;
   Color ink, around;
   bool itsOwn = true;  // the picture shows the mark's own ink there (see kInkNotItsOwn)
-  Rect rect;           // where the ink lies (the picture's points)
+  Rect rect;           // where the ink read lies (the picture's points)
+  Rect whole;          // where all the mark's ink lies
 };
 
-// The mark read against the picture, only where `seen` (the picture's points) shows it; nothing
-// when it has no ink or none of it is seen.
-std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, const std::vector<Rect>& seen) {
+// The pixels of a mark, or of one stretch of it, that it is read by: the middle of its glyphs as
+// the picture shows them and as its own ink, and the picture's pixels around them.
+struct InkPixels {
+  std::vector<std::pair<float, const std::uint8_t*>> inks, own, around;
+  int minX = std::numeric_limits<int>::max(), minY = std::numeric_limits<int>::max(), maxX = -1, maxY = -1;
+  void addInk(int x, int y, const std::uint8_t* pixel, const std::uint8_t* ink) {
+    inks.emplace_back(inkLuminance(pixel), pixel);
+    own.emplace_back(inkLuminance(ink), ink);
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+};
+
+// The contrast of the pixels' ink with their surroundings (the medians of each); nothing without
+// either.
+std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float scale) {
+  if (pixels.inks.empty() || pixels.around.empty()) return std::nullopt;
+  InkSample sample;
+  sample.ink = pixelColour(medianPixel(pixels.inks));
+  sample.around = pixelColour(medianPixel(pixels.around));
+  const float inkL = inkLuminance(sample.ink.red(), sample.ink.green(), sample.ink.blue());
+  const float aroundL = inkLuminance(sample.around.red(), sample.around.green(), sample.around.blue());
+  sample.ratio = contrastOf(inkL, aroundL);
+  // The mark's own ink (its colour at its coverage) laid over the surroundings, against what the
+  // picture shows.
+  const std::uint8_t* mine = medianPixel(pixels.own);
+  const Color expected = sample.around.blend(pixelColour(mine), mine[3] / 255.0f);
+  const float apart = std::max({std::abs(expected.red() - sample.ink.red()), std::abs(expected.green() - sample.ink.green()),
+                                std::abs(expected.blue() - sample.ink.blue())});
+  sample.itsOwn = contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn &&
+                  apart <= kInkNotItsOwnColour;
+  sample.rect = {static_cast<CGFloat>(mark.pixelX + pixels.minX) / scale,
+                 static_cast<CGFloat>(mark.pixelY + pixels.minY) / scale,
+                 static_cast<CGFloat>(pixels.maxX - pixels.minX + 1) / scale,
+                 static_cast<CGFloat>(pixels.maxY - pixels.minY + 1) / scale};
+  sample.whole = sample.rect;
+  return sample;
+}
+
+// True when one of the veils (a sheet's scrim, a see-through panel) lies over most of the area.
+bool mostlyUnder(const std::vector<Rect>& veils, const Rect& where) {
+  return std::any_of(veils.begin(), veils.end(),
+                     [&](const Rect& veil) { return 2 * area(veil.intersection(where)) >= area(where); });
+}
+
+// The mark read against the picture, only where `seen` (the picture's points) shows it and no
+// veil drawn over it (`veils`, the same space) washes it out; nothing when it has no ink or none
+// of it is seen. It is read as a whole and in stretches of kInkStretch points square, and reads
+// as the worst of them its own ink shows in: a text whose line runs from a dark end of a
+// gradient onto its light end is unreadable there, however well the rest of it reads.
+std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, const std::vector<Rect>& seen,
+                                   const std::vector<Rect>& veils) {
   const Image::Pixels& m = mark.mask->pixels();
   const Image::Pixels& p = picture.pixels();
   const int width = m.width, height = m.height;
@@ -412,10 +471,13 @@ std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, co
       dilated(touched, width, height, std::max(1, static_cast<int>(std::lround(kInkSurroundings * scale))));
   const auto shows = [&](int px, int py) {
     const Point at{(static_cast<CGFloat>(px) + 0.5f) / scale, (static_cast<CGFloat>(py) + 0.5f) / scale};
-    return std::any_of(seen.begin(), seen.end(), [&](const Rect& r) { return r.contains(at); });
+    const auto contains = [&](const Rect& r) { return r.contains(at); };
+    return std::any_of(seen.begin(), seen.end(), contains) && std::none_of(veils.begin(), veils.end(), contains);
   };
-  std::vector<std::pair<float, const std::uint8_t*>> inks, own, around;
-  int minX = width, minY = height, maxX = -1, maxY = -1;
+  const int stretch = std::max(1, static_cast<int>(std::lround(kInkStretch * scale)));
+  const int across = (width + stretch - 1) / stretch;
+  InkPixels whole;
+  std::vector<InkPixels> stretches(static_cast<std::size_t>(across) * static_cast<std::size_t>((height + stretch - 1) / stretch));
   for (int y = 0; y < height; ++y) {
     const int py = mark.pixelY + y;
     if (py < 0 || py >= p.height) continue;
@@ -428,29 +490,31 @@ std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, co
       const bool isAround = !touched[i] && near[i];
       if ((!isCore && !isAround) || !shows(px, py)) continue;
       const std::uint8_t* pixel = &p.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(p.width) + px) * 4];
+      InkPixels& part = stretches[static_cast<std::size_t>(y / stretch) * static_cast<std::size_t>(across) +
+                                  static_cast<std::size_t>(x / stretch)];
       if (isCore) {
-        inks.emplace_back(inkLuminance(pixel), pixel);
-        own.emplace_back(inkLuminance(ink), ink);
-        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        whole.addInk(x, y, pixel, ink);
+        part.addInk(x, y, pixel, ink);
       } else {
-        around.emplace_back(inkLuminance(pixel), pixel);
+        whole.around.emplace_back(inkLuminance(pixel), pixel);
+        part.around.emplace_back(inkLuminance(pixel), pixel);
       }
     }
   }
-  if (inks.empty() || around.empty()) return std::nullopt;
-  InkSample sample;
-  sample.ink = pixelColour(medianPixel(inks));
-  sample.around = pixelColour(medianPixel(around));
-  const float inkL = inkLuminance(sample.ink.red(), sample.ink.green(), sample.ink.blue());
-  const float aroundL = inkLuminance(sample.around.red(), sample.around.green(), sample.around.blue());
-  sample.ratio = contrastOf(inkL, aroundL);
-  // The mark's own ink (its colour at its coverage) laid over the surroundings, against what the
-  // picture shows.
-  const std::uint8_t* mine = medianPixel(own);
-  const Color expected = sample.around.blend(pixelColour(mine), mine[3] / 255.0f);
-  sample.itsOwn = contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn;
-  sample.rect = {static_cast<CGFloat>(mark.pixelX + minX) / scale, static_cast<CGFloat>(mark.pixelY + minY) / scale,
-                 static_cast<CGFloat>(maxX - minX + 1) / scale, static_cast<CGFloat>(maxY - minY + 1) / scale};
+  std::optional<InkSample> sample = readInk(whole, mark, scale);
+  if (!sample) return std::nullopt;
+  // A stretch with only a sliver of glyphs (or of what lies around them) says too little.
+  const auto enough = static_cast<std::size_t>(std::ceil(kInkStretchLeast * scale * scale));
+  std::optional<InkSample> worst;
+  for (InkPixels& part : stretches) {
+    if (part.inks.size() < enough || part.around.size() < enough) continue;
+    const std::optional<InkSample> read = readInk(part, mark, scale);
+    if (read && read->itsOwn && (!worst || read->ratio < worst->ratio)) worst = read;
+  }
+  if (worst && (!sample->itsOwn || worst->ratio < sample->ratio)) {
+    worst->whole = sample->whole;
+    return worst;
+  }
   return sample;
 }
 
@@ -481,7 +545,9 @@ void addPictureCovers(PictureWalk& walk) {
     for (const auto& sublayer : view.layer().sublayers()) {
       if (!cover.isNull()) break;
       const auto* gradient = dynamic_cast<const GradientLayer*>(sublayer.get());
-      if (!gradient || gradient->isHidden() || gradient->opacity() < kCoveringAlpha || gradient->colors.empty()) continue;
+      if (!gradient || gradient->isHidden() || gradient->opacity() < kCoveringAlpha || gradient->colors.empty()) {
+        continue;
+      }
       if (std::all_of(gradient->colors.begin(), gradient->colors.end(),
                       [](const Color& c) { return c.alpha() >= kCoveringAlpha; })) {
         cover = gradient->frame();
@@ -491,14 +557,15 @@ void addPictureCovers(PictureWalk& walk) {
   }
 }
 
-// True when a veil drawn after the view (and not around it) lies over most of the area: what a
-// sheet's scrim washes out is not meant to be read.
-bool underAVeil(const PictureWalk& walk, std::size_t drawn, const Rect& where) {
+// The veils drawn after the view (and not around it): what a sheet's scrim washes out is not
+// meant to be read.
+std::vector<Rect> veilsOver(const PictureWalk& walk, std::size_t drawn) {
+  std::vector<Rect> out;
   for (std::size_t veil : walk.veils) {
     if (veil <= drawn || isAncestor(walk.drawn[veil].view, walk.drawn[drawn].view)) continue;
-    if (2 * area(walk.drawn[veil].rect.intersection(where)) >= area(where)) return true;
+    out.push_back(walk.drawn[veil].rect);
   }
-  return false;
+  return out;
 }
 
 }  // namespace
@@ -522,14 +589,17 @@ std::vector<LowContrast> findLowContrast(const View& root, const Image& picture,
     // What opaque views drawn after the mark's view leave of it (a view drawn outside the tree,
     // as a bar's title view is, counts as seen).
     std::vector<Rect> seen{reach};
+    std::vector<Rect> veils;
     if (auto it = drawnAt.find(mark.view); it != drawnAt.end()) {
-      if (underAVeil(walk, it->second, reach)) continue;
+      veils = veilsOver(walk, it->second);
+      if (mostlyUnder(veils, reach)) continue;
       seen = seenParts(walk, reach, it->second, it->second, it->second);
     }
     for (Rect& r : seen) r = r.offsetBy(-origin.x, -origin.y);
-    const std::optional<InkSample> sample = sampleInk(picture, mark, seen);
+    for (Rect& r : veils) r = r.offsetBy(-origin.x, -origin.y);
+    const std::optional<InkSample> sample = sampleInk(picture, mark, seen, veils);
     if (!sample || !sample->itsOwn || sample->ratio >= below) continue;
-    if (!mark.text && area(sample->rect) > kLargestInkPicture) continue;
+    if (!mark.text && area(sample->whole) > kLargestInkPicture) continue;
     out.push_back({{mark.view, sample->rect.offsetBy(origin.x, origin.y), mark.what}, sample->ratio, sample->ink,
                    sample->around});
   }

@@ -76,11 +76,13 @@ inline constexpr float kFaintInkContrast = 2.0f;
 // what the kit drew while the picture was made (RenderOptions::inks, same root), each with its ink
 // alone. The ink is the median of the picture's pixels where the mark covers most, its
 // surroundings the median of the pixels the mark leaves untouched within a point and a half of
-// its glyphs, both only where no opaque view drawn later covers the mark. Left out: marks drawn
-// in no colour (fully transparent); marks under a veil drawn later (a sheet's scrim, a blur,
-// any fill seen through) covering most of them; marks whose glyphs the picture shows in another
-// colour than their own ink over their surroundings (art or a gradient drawn over them, a view
-// faded on purpose); pictures painted in a tint larger than an icon (a fade, a glow).
+// its glyphs, both only where no opaque view drawn later covers the mark; read as a whole and in
+// squares a word or two wide, it reads as the worst of them (what lies under a line may change
+// along it). Left out: marks drawn in no colour (fully transparent); marks under a veil drawn
+// later (a sheet's scrim, a blur, any fill seen through) covering most of them; marks (or squares
+// of them) whose glyphs the picture shows in another colour than their own ink over their
+// surroundings (art or a gradient drawn over them, a view faded on purpose); pictures painted in
+// a tint larger than an icon (a fade, a glow).
 std::vector<LowContrast> findLowContrast(const View& root, const Image& picture, const InkMarks& marks,
                                          float below = kUnreadableInkContrast);
 // Draws the window (renderWindow, marks recorded) and looks at that picture.

@@ -14,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
 #include "platform/ui/scroll_view.h"
@@ -401,6 +402,19 @@ std::shared_ptr<ImageView> iconAt(const Rect& frame, bool asTemplate, const Colo
   return view;
 }
 
+// A banner `from` over its left 60 %, turning to `to` by 70 % and on to its right edge.
+ViewPtr bannerAt(const Rect& frame, const Color& from, const Color& to) {
+  auto banner = View::create(frame);
+  auto gradient = GradientLayer::create();
+  gradient->setFrame(banner->bounds());
+  gradient->colors = {from, from, to};
+  gradient->locations = {0, 0.6f, 0.7f};
+  gradient->startPoint = {0, 0.5f};
+  gradient->endPoint = {1, 0.5f};
+  banner->layer().addSublayer(gradient);
+  return banner;
+}
+
 TEST_F(PictureFaultsTest, FlagsTextsAndTemplatePicturesTooFaintOnWhatLiesAroundThem) {
   struct Case {
     const char* name;
@@ -467,6 +481,34 @@ TEST_F(PictureFaultsTest, FlagsTextsAndTemplatePicturesTooFaintOnWhatLiesAroundT
          auto band = panelAt({0, 0, 240, 50}, Color::fromInt(0x222222));
          band->addSubview(inkedLabel({10, 10, 200, 30}, "On the band", Color::whiteColor()));
          root.addSubview(band);
+       },
+       {}},
+      // Read as a whole, most of the line sits on blue and reads; its end, on the near-white, does not.
+      {"white running from a banner's blue end onto its near-white end", white,
+       [](View& root) {
+         root.addSubview(bannerAt({0, 0, 240, 60}, Color::fromInt(0x3A78D8), Color::fromInt(0xF4F7FC)));
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "your loved ones with", Color::whiteColor()));
+       },
+       {"label \"your loved ones with\""}},
+      {"a text the see-through toast shown over its end washes out there", white,
+       [](View& root) {
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "Songs for the Long Hall", Color::fromInt(0xA9A9A9)));
+         root.addSubview(panelAt({170, 0, 70, 60}, Color::fromInt(0x31C5B5).withAlpha(0.8f)));
+       },
+       {}},
+      {"a text under the rounded end of a toast drawn over it shows the toast, not a faint ink", white,
+       [](View& root) {
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "Songs for the Long Hall", Color::fromInt(0xA9A9A9)));
+         auto toast = panelAt({120, 5, 120, 40}, Color::fromInt(0x31C5B5));
+         toast->layer().cornerRadius = 20;
+         toast->setAlpha(0.96f);
+         root.addSubview(toast);
+       },
+       {}},
+      {"white across a banner dark from end to end", white,
+       [](View& root) {
+         root.addSubview(bannerAt({0, 0, 240, 60}, Color::fromInt(0x3A78D8), Color::fromInt(0x1A2A48)));
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "your loved ones with", Color::whiteColor()));
        },
        {}},
   };
