@@ -298,7 +298,6 @@ int main(int argc, char** argv) {
     settings.set(melvo::platform::settings::staticFileHost, apiHost);
     if (!socketHost.empty()) settings.set(melvo::platform::settings::socketServerHost, socketHost);
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
-    // The totals are printed; screens still show faults, so they do not fail the run yet.
     // A picture with a fault a person would see fails the run, as a failed step does.
     if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
     if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
