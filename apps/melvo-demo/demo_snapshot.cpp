@@ -1,7 +1,8 @@
 // Pictures of the window for `--snapshot DIR`: every demo step that shows a screen calls
 // snapshotScreen once it is on show, and each picture is checked for what a person would see
 // wrong in it (platform/ui/picture_faults.h: a label or image drawn over a label, a placeholder
-// image) and for characters no installed face has a glyph for.
+// image, a text or icon too faint to read on what lies around it) and for characters no
+// installed face has a glyph for.
 #include <cxxabi.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <typeinfo>
+#include <vector>
 
 #include "demo_steps.h"
 #include "platform/runtime/world.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/image_loader.h"
 #include "platform/ui/picture_faults.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/view_renderer.h"
 #include "platform/ui/window.h"
 #include "shell/melvo_sdk_delegate.h"
 
@@ -57,6 +60,7 @@ struct CheckTotals {
   std::size_t overlaps = 0;
   std::size_t placeholders = 0;
   std::size_t underBars = 0;
+  std::size_t lowContrast = 0;
   std::size_t missingGlyphs = 0;
   std::size_t restless = 0;  // pictures taken while something still moved or loaded
 };
@@ -86,12 +90,19 @@ std::string shownText(const pf::ShownView& shown) {
   return shown.what + " " + pf::toString(shown.rect) + " in " + ownerOf(shown.view);
 }
 
-void checkPicture(const std::string& name, const pf::Window& window, std::size_t missingBefore) {
+void checkPicture(const std::string& name, const pf::Window& window, const pf::Image& picture,
+                  const pf::InkMarks& marks, std::size_t missingBefore) {
   const pf::PictureFaults faults = pf::findPictureFaults(window);
+  // Faint marks are printed; those too faint to read count as faults.
+  std::vector<pf::LowContrast> unreadable, faint;
+  for (auto& f : pf::findLowContrast(window, picture, marks, pf::kFaintInkContrast)) {
+    (f.ratio < pf::kUnreadableInkContrast ? unreadable : faint).push_back(std::move(f));
+  }
   const pf::MissingGlyphs missing = pf::missingGlyphs();
   const std::size_t missingHere = missing.count - missingBefore;
-  std::printf("check: %s overlaps %zu, placeholders %zu, under bars %zu, missing glyphs %zu\n", name.c_str(),
-              faults.overlaps.size(), faults.placeholders.size(), faults.underBars.size(), missingHere);
+  std::printf("check: %s overlaps %zu, placeholders %zu, under bars %zu, low contrast %zu, missing glyphs %zu\n",
+              name.c_str(), faults.overlaps.size(), faults.placeholders.size(), faults.underBars.size(),
+              unreadable.size(), missingHere);
   for (const auto& o : faults.overlaps) {
     std::printf("  overlap: %s\n     over %s\n", shownText(o.upper).c_str(), shownText(o.lower).c_str());
   }
@@ -100,7 +111,16 @@ void checkPicture(const std::string& name, const pf::Window& window, std::size_t
     std::printf("  under the %s: %s, covered %s\n", u.bar.c_str(), shownText(u.item).c_str(),
                 pf::toString(u.covered).c_str());
   }
+  for (const auto& f : unreadable) {
+    std::printf("  low contrast %.2f:1: %s (%s on %s)\n", f.ratio, shownText(f.item).c_str(), f.ink.hexString().c_str(),
+                f.around.hexString().c_str());
+  }
+  for (const auto& f : faint) {
+    std::printf("  (faint, not counted) %.2f:1: %s (%s on %s)\n", f.ratio, shownText(f.item).c_str(),
+                f.ink.hexString().c_str(), f.around.hexString().c_str());
+  }
   auto& t = totals();
+  t.lowContrast += unreadable.size();
   t.overlaps += faults.overlaps.size();
   t.placeholders += faults.placeholders.size();
   t.underBars += faults.underBars.size();
@@ -133,10 +153,13 @@ bool stillMoving(const pf::AnimationRecord& record) {
 
 bool reportPictureChecks() {
   const auto& t = totals();
-  std::printf("picture check: overlaps %zu, placeholders %zu, under bars %zu, missing glyphs %zu, not at rest %zu\n",
-              t.overlaps, t.placeholders, t.underBars, t.missingGlyphs, t.restless);
+  std::printf(
+      "picture check: overlaps %zu, placeholders %zu, under bars %zu, low contrast %zu, missing glyphs %zu, "
+      "not at rest %zu\n",
+      t.overlaps, t.placeholders, t.underBars, t.lowContrast, t.missingGlyphs, t.restless);
   for (char32_t c : pf::missingGlyphs().codePoints) std::printf("  missing glyph: U+%04X\n", static_cast<unsigned>(c));
-  return t.overlaps == 0 && t.placeholders == 0 && t.underBars == 0 && t.missingGlyphs == 0 && t.restless == 0;
+  return t.overlaps == 0 && t.placeholders == 0 && t.underBars == 0 && t.lowContrast == 0 && t.missingGlyphs == 0 &&
+         t.restless == 0;
 }
 
 bool setSnapshotDir(const std::filesystem::path& dir) {
@@ -194,7 +217,13 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   const std::filesystem::path file = folder.dir / (number + snapshotFileStem(name) + ".png");
   std::string error;
   const std::size_t missingBefore = pf::missingGlyphs().count;
-  if (!window->snapshotPNG(file.string(), &error)) {
+  // One drawing serves the file and the check of its inks.
+  pf::InkMarks marks;
+  pf::RenderOptions options;
+  options.inks = &marks;
+  const pf::ImagePtr picture = pf::renderWindow(*window, options);
+  if (!picture) error = "the window cannot be drawn at its size";
+  if (!picture || !pf::writePNG(picture, file.string(), &error)) {
     std::printf("snapshot: %s not written: %s\n", file.c_str(), error.c_str());
     return false;
   }
@@ -213,7 +242,7 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
     }
     ++totals().restless;
   }
-  checkPicture(snapshotFileStem(name), *window, missingBefore);
+  checkPicture(snapshotFileStem(name), *window, *picture, marks, missingBefore);
   return true;
 }
 

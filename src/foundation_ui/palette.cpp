@@ -12,6 +12,7 @@
 #include "platform/text/attributed_string.h"
 #include "platform/ui/appearance_registry.h"
 #include "platform/ui/control.h"
+#include "platform/ui/interface_style.h"
 
 namespace melvo {
 
@@ -75,6 +76,8 @@ void Styles_n::toggleUIMode() {
 
 void Styles_n::updateUIMode() {
   if (!platform::World::exists()) return;
+  platform::setOverrideUserInterfaceStyle(styles_preferences::isDarkMode() ? platform::UserInterfaceStyle::Dark
+                                                                           : platform::UserInterfaceStyle::Light);
   auto& registry = platform::AppearanceRegistry::shared();
   platform::TextAttributes title;
   title.font = Font_n::navBarTitle();

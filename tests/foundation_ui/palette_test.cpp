@@ -10,6 +10,7 @@
 #include "platform/graphics/image_registry.h"
 #include "platform/ui/appearance_registry.h"
 #include "platform/ui/control.h"
+#include "platform/ui/interface_style.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -179,10 +180,13 @@ TEST_F(PaletteTest, ToggleFlipsStoresAppliesAndPostsOnce) {
   EXPECT_EQ((*back)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
   EXPECT_EQ((*mask)->name(), "Back Button Mask");
   EXPECT_EQ((*mask)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+  // The kit draws its own colours (a field's fill, a cell's background, a text's default) in the mode.
+  EXPECT_EQ(platform::userInterfaceStyle(), platform::UserInterfaceStyle::Dark);
   // A second switch re-applies the title colour of the new mode.
   Styles_n::toggleUIMode();
   title = reg.getAs<platform::TextAttributes>("NavigationBar", "titleTextAttributes");
   EXPECT_EQ(hexOf(*title->foregroundColor), "#121212");
+  EXPECT_EQ(platform::userInterfaceStyle(), platform::UserInterfaceStyle::Light);
 }
 
 TEST(PaletteWithoutPreferencesTest, LightModeAndNothingStored) {

@@ -2,6 +2,7 @@
 // layout the measurer gives, images by content mode, controls, bars and table separators.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <typeinfo>
@@ -12,6 +13,7 @@
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/interface_style.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_painter.h"
+#include "platform/ui/view_renderer.h"
 #include "platform/ui/visual_effect_view.h"
 #include "platform/ui/window.h"
 
@@ -31,14 +34,8 @@ namespace melvo::platform {
 
 namespace {
 
-// The platform's system colours in the light appearance.
-const Color kKitSeparatorColor = Color::rgb(0.78f, 0.78f, 0.8f);
-const Color kKitBarColor = Color::grey(0.97f, 0.94f);
-const Color kKitBarHairline = Color::grey(0, 0.3f);
-const Color kKitPlaceholderColor = Color::rgb(0.24f, 0.24f, 0.26f, 0.3f);
+// The platform's colours that are the same in both styles (the others: kitColors()).
 const Color kKitSwitchOnColor = Color::rgb(52 / 255.0f, 199 / 255.0f, 89 / 255.0f);
-const Color kKitSwitchOffColor = Color::rgb(120 / 255.0f, 120 / 255.0f, 128 / 255.0f, 0.16f);
-const Color kKitTrackColor = Color::rgb(120 / 255.0f, 120 / 255.0f, 128 / 255.0f, 0.2f);
 const Color kKitThumbShade = Color::grey(0, 0.12f);
 const char* const kKitEllipsis = "\xE2\x80\xA6";
 const char* const kKitBullet = "\xE2\x80\xA2";
@@ -46,6 +43,62 @@ const char* const kKitBullet = "\xE2\x80\xA2";
 // margin of the screen's width from it, as the platform's bars do.
 constexpr CGFloat kKitBarBackMargin = 8;
 constexpr CGFloat kKitBarItemGap = 8;
+
+// The picture check's record of one text or template picture (ViewPainter::inks): `draw` runs
+// again into a transparent mask of the device pixels `area` (in the current user space) may
+// touch, with the same transform and within the same clip, so the mask's alpha is where the
+// ink lies in the picture.
+template <class Draw>
+void recordInk(ViewPainter& painter, const View& view, std::string what, bool text, const Rect& area,
+               const Draw& draw) {
+  DrawingContext& ctx = painter.ctx;
+  const AffineTransform toDevice = ctx.currentTransform();
+  const Rect clip = ctx.clipBoundingBox();
+  if (clip.isNull()) return;
+  // Glyphs and anti-aliased edges may reach a little past the line's box.
+  constexpr CGFloat kInkReach = 2;
+  const Rect reach = toDevice.apply(area.insetBy(-kInkReach, -kInkReach)).intersection(toDevice.apply(clip));
+  const CGFloat scale = ctx.scale();
+  const int x0 = std::max(0, static_cast<int>(std::floor(reach.minX() * scale)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(reach.minY() * scale)));
+  const int x1 = std::min(ctx.pixelWidth(), static_cast<int>(std::ceil(reach.maxX() * scale)));
+  const int y1 = std::min(ctx.pixelHeight(), static_cast<int>(std::ceil(reach.maxY() * scale)));
+  if (reach.isNull() || x1 <= x0 || y1 <= y0) return;
+  DrawingContext mask({static_cast<CGFloat>(x1 - x0) / scale, static_cast<CGFloat>(y1 - y0) / scale}, false, scale);
+  if (!mask.isValid()) return;
+  mask.translate(-static_cast<CGFloat>(x0) / scale, -static_cast<CGFloat>(y0) / scale);
+  mask.concat(toDevice);
+  mask.clip(clip);
+  ViewPainter maskPainter(mask);
+  maskPainter.glyphsOnly = true;
+  draw(maskPainter);
+  painter.inks->marks.push_back({&view, std::move(what), text, x0, y0, mask.takeImage()});
+}
+
+enum class KitInk { Text, TintedPicture };
+
+// Draws a text or a picture painted in a tint, and records it when the picture check asks
+// (`area`: where it lies, in the current user space; `what` names it in a report).
+template <class Draw>
+void drawInk(ViewPainter& painter, const View& view, const Rect& area, const Draw& draw,
+             const std::function<std::string()>& what, KitInk ink = KitInk::Text) {
+  draw(painter);
+  if (painter.inks) recordInk(painter, view, what(), ink == KitInk::Text, area, draw);
+}
+
+// The text without the background colour of its runs.
+AttributedString withoutTextBackground(const AttributedString& text) {
+  AttributedString bare = text;
+  for (const TextRun& run : text.runs()) {
+    if (!run.attributes.backgroundColor) continue;
+    TextAttributes attributes = run.attributes;
+    attributes.backgroundColor.reset();
+    bare.setAttributes(attributes, run.range);
+  }
+  return bare;
+}
+
+std::string quoted(const std::string& kind, const std::string& text) { return kind + " \"" + text + "\""; }
 
 bool isTruncatingMode(LineBreakMode mode) {
   return mode == LineBreakMode::ByTruncatingHead || mode == LineBreakMode::ByTruncatingTail ||
@@ -121,15 +174,19 @@ void drawLabel(ViewPainter& painter, const Label& label) {
   if (layout.lines.empty()) return;
   if (label.isHighlighted && label.highlightedTextColor) text = recoloured(std::move(text), *label.highlightedTextColor);
   const CGFloat right = label.bounds().maxX();
-  auto drawLines = [&](const AttributedString& lines, Size shift) {
+  auto drawLines = [&](ViewPainter& into, const AttributedString& lines, Size shift) {
     for (const TextLine& line : layout.lines) {
       const Point at{origin.x + line.rect.origin.x + shift.width, origin.y + line.rect.origin.y + shift.height};
-      drawTextLineFitting(painter, lines, line, at, right - (origin.x + line.rect.origin.x), label.lineBreakMode(),
+      drawTextLineFitting(into, lines, line, at, right - (origin.x + line.rect.origin.x), label.lineBreakMode(),
                           line.truncated);
     }
   };
-  if (label.shadowColor && label.shadowColor->alpha() > 0) drawLines(recoloured(text, *label.shadowColor), label.shadowOffset);
-  drawLines(text, {0, 0});
+  if (label.shadowColor && label.shadowColor->alpha() > 0) {
+    drawLines(painter, recoloured(text, *label.shadowColor), label.shadowOffset);
+  }
+  drawInk(
+      painter, label, label.textRect(), [&](ViewPainter& into) { drawLines(into, text, {0, 0}); },
+      [&] { return quoted("label", text.string()); });
 }
 
 void drawTextView(ViewPainter& painter, const TextView& view) {
@@ -139,11 +196,16 @@ void drawTextView(ViewPainter& painter, const TextView& view) {
   const Rect b = view.bounds();
   const CGFloat left = view.textContainerInset.left + view.lineFragmentPadding;
   const CGFloat width = b.width() - view.textContainerInset.horizontal() - 2 * view.lineFragmentPadding;
-  for (const TextLine& line : layout.lines) {
-    drawTextLineFitting(painter, text, line,
-                        {b.origin.x + left + line.rect.origin.x, view.textContainerInset.top + line.rect.origin.y}, width,
-                        view.textContainer.lineBreakMode, line.truncated);
-  }
+  drawInk(
+      painter, view, b,
+      [&](ViewPainter& into) {
+        for (const TextLine& line : layout.lines) {
+          drawTextLineFitting(into, text, line,
+                              {b.origin.x + left + line.rect.origin.x, view.textContainerInset.top + line.rect.origin.y},
+                              width, view.textContainer.lineBreakMode, line.truncated);
+        }
+      },
+      [&] { return quoted("text", view.text()); });
 }
 
 // The rectangle with its edges moved to the nearest device pixels, when the drawing is not
@@ -167,17 +229,33 @@ void drawImageView(ViewPainter& painter, const ImageView& view) {
   if (view.rendersAsTemplate() && image->renderingMode() != RenderingMode::AlwaysTemplate) {
     image = image->withRenderingMode(RenderingMode::AlwaysTemplate);
   }
-  painter.ctx.drawImage(*image, onPixelGrid(painter.ctx, view.imageRect()), BlendMode::Normal, 1,
-                        view.templateColor());
+  const Rect at = onPixelGrid(painter.ctx, view.imageRect());
+  const auto draw = [&](ViewPainter& into) {
+    into.ctx.drawImage(*image, at, BlendMode::Normal, 1, view.templateColor());
+  };
+  // A template picture is ink in the view's tint; a picture of its own colours is not checked.
+  if (image->renderingMode() != RenderingMode::AlwaysTemplate && !image->tintColor()) return draw(painter);
+  const auto what = [&] { return image->name().empty() ? std::string("image (picture)") : quoted("image", image->name()); };
+  drawInk(painter, view, at, draw, what, KitInk::TintedPicture);
 }
 
 void drawButton(ViewPainter& painter, const Button& button) {
   if (ImagePtr background = button.currentBackgroundImage()) painter.ctx.drawImage(*background, button.backgroundRect());
 }
 
+// A placeholder with no colour of its own: the field's text colour at half strength, so the
+// colour a screen gives its text (or the style's, without one) carries to the placeholder and it
+// reads on the field in either style. (The platform's own grey, the label colour at 30 %, reads
+// under 2:1 even on white.)
+Color placeholderColor(const TextField& field) {
+  const Color text = field.textColor();
+  return text.withAlpha(text.alpha() * 0.5f);
+}
+
 void drawTextField(ViewPainter& painter, const TextField& field) {
   DrawingContext& ctx = painter.ctx;
   const Rect b = field.bounds();
+  const KitColors& kit = kitColors();
   if (ImagePtr background = field.isEnabled() || !field.disabledBackground ? field.background : field.disabledBackground) {
     ctx.drawImage(*background, b);
   }
@@ -185,7 +263,7 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
   switch (field.borderStyle) {
     case TextBorderStyle::None: break;
     case TextBorderStyle::Line:
-      ctx.strokePath(Path::rect(b.insetBy(0.5f, 0.5f)), Color::blackColor(), 1);
+      ctx.strokePath(Path::rect(b.insetBy(0.5f, 0.5f)), kit.label, 1);
       pad = 2;
       break;
     case TextBorderStyle::Bezel:
@@ -193,8 +271,10 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
       pad = 7;
       break;
     case TextBorderStyle::RoundedRect:
-      if (!field.background) ctx.fillPath(Path::roundedRect(b, 5), Color::whiteColor());
-      ctx.strokePath(Path::roundedRect(b.insetBy(0.25f, 0.25f), 5), Color::grey(0, 0.2f), 0.5f);
+      // The field's own background colour is its fill (drawn already, under this); without one
+      // the style's.
+      if (!field.background && !field.backgroundColor()) ctx.fillPath(Path::roundedRect(b, 5), kit.fieldFill);
+      ctx.strokePath(Path::roundedRect(b.insetBy(0.25f, 0.25f), 5), kit.fieldBorder, 0.5f);
       pad = 7;
       break;
   }
@@ -207,6 +287,7 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
   }
   if (!(right > left)) return;
   AttributedString text;
+  const char* kind = "text";
   if (!field.text().empty()) {
     text = field.attributedText();
     if (field.isSecureTextEntry) {
@@ -216,13 +297,22 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
       }
       text = AttributedString(bullets, text.attributesAt(0));
     }
-  } else if (field.attributedPlaceholder() && !field.attributedPlaceholder()->empty()) {
-    text = *field.attributedPlaceholder();
   } else if (!field.placeholder().empty()) {
-    TextAttributes a;
-    a.font = field.font();
-    a.foregroundColor = kKitPlaceholderColor;
-    text = AttributedString(field.placeholder(), a);
+    // Parts of an attributed placeholder without a font or colour of their own take the field's
+    // font and the placeholder colour.
+    TextAttributes base;
+    base.font = field.font();
+    base.foregroundColor = placeholderColor(field);
+    kind = "placeholder";
+    text = AttributedString(field.placeholder(), base);
+    if (const auto& attributed = field.attributedPlaceholder(); attributed && !attributed->empty()) {
+      text = *attributed;
+      for (const auto& run : attributed->runs()) {
+        TextAttributes merged = base;
+        merged.merge(run.attributes);
+        text.setAttributes(merged, run.range);
+      }
+    }
   }
   if (text.empty()) return;
   const Size size = singleLineSize(painter, text);
@@ -234,7 +324,10 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
   }
   ctx.saveState();
   ctx.clip(Rect{left, b.minY(), room, b.height()});
-  drawSingleLine(painter, text, {x, b.minY() + (b.height() - size.height) / 2}, room);
+  const Point at{x, b.minY() + (b.height() - size.height) / 2};
+  drawInk(
+      painter, field, {at.x, at.y, std::min(size.width, room), size.height},
+      [&](ViewPainter& into) { drawSingleLine(into, text, at, room); }, [&] { return quoted(kind, text.string()); });
   ctx.restoreState();
 }
 
@@ -243,12 +336,13 @@ void drawSwitch(ViewPainter& painter, const Switch& control) {
   const Rect b = control.bounds();
   const Rect track{b.origin.x, b.origin.y, Switch::kSize.width, Switch::kSize.height};
   const CGFloat radius = track.height() / 2;
-  const Color fill = control.isOn() ? control.onTintColor.value_or(kKitSwitchOnColor) : kKitSwitchOffColor;
+  const KitColors& kit = kitColors();
+  const Color fill = control.isOn() ? control.onTintColor.value_or(kKitSwitchOnColor) : kit.switchOff;
   ctx.fillPath(Path::roundedRect(track, radius), fill);
   const CGFloat d = track.height() - 4;
   const Rect thumb{control.isOn() ? track.maxX() - 2 - d : track.minX() + 2, track.minY() + 2, d, d};
   ctx.fillPath(Path::ellipse(thumb.offsetBy(0, 1.5f)), kKitThumbShade);
-  ctx.fillPath(Path::ellipse(thumb), control.thumbTintColor.value_or(Color::whiteColor()));
+  ctx.fillPath(Path::ellipse(thumb), control.thumbTintColor.value_or(kit.thumb));
 }
 
 void drawSlider(ViewPainter& painter, const Slider& slider) {
@@ -271,14 +365,19 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
     ctx.restoreState();
   };
   drawPart(minTrack, slider.minimumTrackImageForState(state), slider.minimumTrackTintColor.value_or(slider.tintColor()));
-  drawPart(maxTrack, slider.maximumTrackImageForState(state), slider.maximumTrackTintColor.value_or(kKitTrackColor));
+  drawPart(maxTrack, slider.maximumTrackImageForState(state), slider.maximumTrackTintColor.value_or(kitColors().track));
   if (ImagePtr image = slider.thumbImageForState(state)) {
     const Size s = image->size();
-    ctx.drawImage(*image, {thumb.x - s.width / 2, thumb.y - s.height / 2, s.width, s.height});
+    const Rect at{thumb.x - s.width / 2, thumb.y - s.height / 2, s.width, s.height};
+    // A template knob is painted in the thumb's tint, else the slider's (as its track before it).
+    const Color tint = slider.thumbTintColor.value_or(slider.tintColor());
+    const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
+    if (image->renderingMode() != RenderingMode::AlwaysTemplate && !image->tintColor()) return draw(painter);
+    drawInk(painter, slider, at, draw, [] { return std::string("slider knob"); }, KitInk::TintedPicture);
     return;
   }
   // A thumb tinted clear is hidden, its shade with it.
-  const Color thumbColor = slider.thumbTintColor.value_or(Color::whiteColor());
+  const Color thumbColor = slider.thumbTintColor.value_or(kitColors().thumb);
   if (thumbColor.alpha() <= 0) return;
   constexpr CGFloat kThumbDiameter = 28;
   const Rect circle{thumb.x - kThumbDiameter / 2, thumb.y - kThumbDiameter / 2, kThumbDiameter, kThumbDiameter};
@@ -329,7 +428,10 @@ void drawSegmentedControl(ViewPainter& painter, const SegmentedControl& control)
       if (segment.image->renderingMode() == RenderingMode::AlwaysOriginal) {
         ctx.drawImage(*segment.image, at);
       } else {
-        ctx.drawImage(*segment.image->withRenderingMode(RenderingMode::AlwaysTemplate), at, BlendMode::Normal, 1, ink);
+        const ImagePtr image = segment.image->withRenderingMode(RenderingMode::AlwaysTemplate);
+        drawInk(
+            painter, control, at, [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, ink); },
+            [&] { return quoted("segment image", image->name()); }, KitInk::TintedPicture);
       }
       continue;
     }
@@ -340,7 +442,11 @@ void drawSegmentedControl(ViewPainter& painter, const SegmentedControl& control)
     const AttributedString text(segment.title, attributes);
     const Size size = singleLineSize(painter, text);
     const CGFloat width = std::min(size.width, r.width());
-    drawSingleLine(painter, text, {r.midX() - width / 2, r.midY() - size.height / 2}, r.width());
+    const Point origin{r.midX() - width / 2, r.midY() - size.height / 2};
+    drawInk(
+        painter, control, {origin.x, origin.y, width, size.height},
+        [&](ViewPainter& into) { drawSingleLine(into, text, origin, r.width()); },
+        [&] { return quoted("segment", segment.title); });
   }
 }
 
@@ -349,7 +455,7 @@ void drawProgressView(ViewPainter& painter, const ProgressView& view) {
   const Rect b = view.bounds();
   const bool bar = view.style == ProgressViewStyle::Bar;
   const CGFloat radius = bar ? 0 : b.height() / 2;
-  if (auto track = view.trackTintColor ? view.trackTintColor : (bar ? std::nullopt : std::optional<Color>(kKitTrackColor))) {
+  if (auto track = view.trackTintColor ? view.trackTintColor : (bar ? std::nullopt : std::optional<Color>(kitColors().track))) {
     ctx.fillPath(Path::roundedRect(b, radius), *track);
   }
   const Rect filled = view.fillRect();
@@ -427,8 +533,8 @@ const char* systemItemTitle(BarButtonSystemItem item) {
 
 // One bar item at x (its left edge, or its right edge when `fromRight`), vertically centred in
 // the height; answers its width.
-CGFloat drawBarItem(ViewPainter& painter, const BarButtonItem& item, CGFloat x, bool fromRight, CGFloat height,
-                    const Color& tint, const TextAttributes& textAttributes) {
+CGFloat drawBarItem(ViewPainter& painter, const View& bar, const BarButtonItem& item, CGFloat x, bool fromRight,
+                    CGFloat height, const Color& tint, const TextAttributes& textAttributes) {
   if (item.customView) {
     const Size s = item.customView->bounds().size;
     painter.paintDetached(*item.customView, {fromRight ? x - s.width : x, (height - s.height) / 2});
@@ -440,8 +546,13 @@ CGFloat drawBarItem(ViewPainter& painter, const BarButtonItem& item, CGFloat x, 
                          ? item.image
                          : item.image->withRenderingMode(RenderingMode::AlwaysTemplate);
     const Size s = item.image->size();
-    painter.ctx.drawImage(*image, {fromRight ? x - s.width : x, (height - s.height) / 2, s.width, s.height},
-                          BlendMode::Normal, 1, ink);
+    const Rect at{fromRight ? x - s.width : x, (height - s.height) / 2, s.width, s.height};
+    const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, ink); };
+    if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
+      draw(painter);
+    } else {
+      drawInk(painter, bar, at, draw, [&] { return quoted("bar button", image->name()); }, KitInk::TintedPicture);
+    }
     return std::max(s.width, item.width);
   }
   std::string title = item.title ? *item.title : item.systemItem ? systemItemTitle(*item.systemItem) : "";
@@ -453,7 +564,10 @@ CGFloat drawBarItem(ViewPainter& painter, const BarButtonItem& item, CGFloat x, 
   }
   AttributedString text(title, a);
   const Size s = singleLineSize(painter, text);
-  drawSingleLine(painter, text, {fromRight ? x - s.width : x, (height - s.height) / 2}, s.width + 1);
+  const Point at{fromRight ? x - s.width : x, (height - s.height) / 2};
+  drawInk(
+      painter, bar, {at.x, at.y, s.width, s.height},
+      [&](ViewPainter& into) { drawSingleLine(into, text, at, s.width + 1); }, [&] { return quoted("bar button", title); });
   return std::max(s.width, item.width);
 }
 
@@ -472,7 +586,7 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   } else if (auto color = bar.currentBackgroundColor()) {
     ctx.fillRect(fill, *color);
   } else if (look.backgroundBlurred) {
-    ctx.fillRect(fill, kKitBarColor);
+    ctx.fillRect(fill, kitColors().bar);
   }
   if (look.shadowImage && !look.shadowImage->isEmpty()) {
     ctx.drawImage(*look.shadowImage, {b.minX(), b.maxY(), b.width(), look.shadowImage->size().height});
@@ -494,22 +608,38 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
       ImagePtr image = bar.backIndicatorImage->renderingMode() == RenderingMode::AlwaysOriginal
                            ? bar.backIndicatorImage
                            : bar.backIndicatorImage->withRenderingMode(RenderingMode::AlwaysTemplate);
-      ctx.drawImage(*image, {left, (h - s.height) / 2, s.width, s.height}, BlendMode::Normal, 1, tint);
+      const Rect at{left, (h - s.height) / 2, s.width, s.height};
+      const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
+      if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
+        draw(painter);
+      } else {
+        drawInk(painter, bar, at, draw, [] { return std::string("back button"); }, KitInk::TintedPicture);
+      }
       left += s.width + 6;
     } else {
-      drawBackChevron(painter, {left + 2, 0}, h, tint);
+      const Point at{left + 2, 0};
+      drawInk(
+          painter, bar, {at.x, at.y, 12, h}, [&](ViewPainter& into) { drawBackChevron(into, at, h, tint); },
+          [] { return std::string("back button"); }, KitInk::TintedPicture);
       left += 20;
     }
     AttributedString back(*bar.backButtonTitle(), buttonText);
     const Size s = singleLineSize(painter, back);
-    left += drawSingleLine(painter, back, {left, (h - s.height) / 2}, std::max<CGFloat>(0, b.width() / 3)) + kKitBarItemGap;
+    const Point at{left, (h - s.height) / 2};
+    const CGFloat room = std::max<CGFloat>(0, b.width() / 3);
+    CGFloat drawn = 0;
+    drawInk(
+        painter, bar, {at.x, at.y, std::min(s.width, room), s.height},
+        [&](ViewPainter& into) { drawn = drawSingleLine(into, back, at, room); },
+        [&] { return quoted("back button", back.string()); });
+    left += drawn + kKitBarItemGap;
   }
   for (const auto& barItem : item->leftBarButtonItems()) {
-    if (barItem) left += drawBarItem(painter, *barItem, left, false, h, tint, buttonText) + kKitBarItemGap;
+    if (barItem) left += drawBarItem(painter, bar, *barItem, left, false, h, tint, buttonText) + kKitBarItemGap;
   }
   CGFloat right = b.maxX() - View::systemSideMargin();
   for (const auto& barItem : item->rightBarButtonItems()) {
-    if (barItem) right -= drawBarItem(painter, *barItem, right, true, h, tint, buttonText) + kKitBarItemGap;
+    if (barItem) right -= drawBarItem(painter, bar, *barItem, right, true, h, tint, buttonText) + kKitBarItemGap;
   }
   // The title (or title view) centred in the bar, kept clear of the items.
   const CGFloat side = std::max(left - b.minX(), b.maxX() - right);
@@ -520,23 +650,27 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   }
   if (item->title.empty()) return;
   const TextAttributes titleText = barTextAttributes(look.titleTextAttributes, bar.titleTextAttributes,
-                                                     Font::systemFont(17, FontWeight::Semibold), Color::blackColor());
+                                                     Font::systemFont(17, FontWeight::Semibold), kitColors().label);
   AttributedString title(item->title, titleText);
   const Size s = singleLineSize(painter, title);
   const CGFloat room = std::max<CGFloat>(0, b.width() - 2 * side);
   const CGFloat width = std::min(s.width, room);
-  drawSingleLine(painter, title, {b.minX() + (b.width() - width) / 2, (h - s.height) / 2}, room);
+  const Point at{b.minX() + (b.width() - width) / 2, (h - s.height) / 2};
+  drawInk(
+      painter, bar, {at.x, at.y, width, s.height}, [&](ViewPainter& into) { drawSingleLine(into, title, at, room); },
+      [&] { return quoted("title", item->title); });
 }
 
 void drawTabBar(ViewPainter& painter, const TabBar& bar) {
   const Rect b = bar.bounds();
-  painter.ctx.fillRect(b, bar.barTintColor.value_or(bar.translucent ? kKitBarColor : Color::whiteColor()));
-  painter.ctx.fillRect({b.minX(), b.minY() - painter.hairline, b.width(), painter.hairline}, kKitBarHairline);
+  const KitColors& kit = kitColors();
+  painter.ctx.fillRect(b, bar.barTintColor.value_or(bar.translucent ? kit.bar : kit.opaqueBar));
+  painter.ctx.fillRect({b.minX(), b.minY() - painter.hairline, b.width(), painter.hairline}, kit.barHairline);
 }
 
 void drawTableSeparators(ViewPainter& painter, const TableView& table) {
   if (table.separatorStyle == TableViewCellSeparatorStyle::None) return;
-  const Color ink = table.separatorColor.value_or(kKitSeparatorColor);
+  const Color ink = table.separatorColor.value_or(kitColors().separator);
   for (const auto& sub : table.subviews()) {
     const auto* cell = dynamic_cast<const TableViewCell*>(sub.get());
     if (!cell || cell->isHidden() || !(cell->alpha() > 0)) continue;
@@ -559,6 +693,13 @@ void drawTextLineFitting(ViewPainter& painter, const AttributedString& text, con
     --range.length;
   }
   const CGFloat baseline = origin.y + (line.baseline - line.rect.origin.y);
+  if (painter.glyphsOnly) {
+    const AttributedString bare = withoutTextBackground(text);
+    painter.glyphsOnly = false;
+    drawTextLineFitting(painter, bare, line, origin, width, mode, forceTruncation);
+    painter.glyphsOnly = true;
+    return;
+  }
   if (isTruncatingMode(mode) && (forceTruncation || line.rect.width() > width + 0.01f)) {
     AttributedString cut = truncatedToWidth(text.substring(range), width, mode, painter.measurer);
     drawTextLine(painter.ctx, cut, cut.fullRange(), origin, line.rect.height(), baseline, painter.measurer);

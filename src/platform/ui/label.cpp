@@ -4,6 +4,7 @@
 
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/interface_style.h"
 
 namespace melvo::platform {
 
@@ -64,7 +65,8 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-Label::Label(const Rect& frame) : View(frame), font_(Font::systemFont(kDefaultFontSize)) {
+Label::Label(const Rect& frame)
+    : View(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {
   setUserInteractionEnabled(false);
   setContentHuggingPriority(kLayoutPriorityDefaultLow + 1, LayoutAxis::Horizontal);
   setContentHuggingPriority(kLayoutPriorityDefaultLow + 1, LayoutAxis::Vertical);
@@ -132,7 +134,7 @@ void Label::setFont(FontPtr font) {
 }
 
 void Label::setTextColor(std::optional<Color> color) {
-  textColor_ = color.value_or(Color::blackColor());
+  textColor_ = color.value_or(kitColors().label);
   if (attributed_) {
     TextAttributes change;
     change.foregroundColor = textColor_;

@@ -40,7 +40,7 @@ class Label : public View {
   const FontPtr& font() const { return font_; }
   void setFont(FontPtr font);  // nullptr restores the default (system font, 17)
   Color textColor() const { return textColor_; }
-  void setTextColor(std::optional<Color> color);  // none restores black
+  void setTextColor(std::optional<Color> color);  // none: the style's label colour (as when made)
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
   // 0: as many lines as needed.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,12 +17,15 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_renderer.h"
+#include "platform/ui/visual_effect_view.h"
 #include "platform/ui/window.h"
 
 namespace melvo::platform {
@@ -42,6 +49,7 @@ struct Drawn {
   // straight edges to the full length and only misses its corners: two bands across it (each
   // leaving the radius at its ends) and a rectangle through the corners' curves.
   std::array<Rect, 3> covers{Rect::null(), Rect::null(), Rect::null()};
+  float alpha = 1;  // with its ancestors'
 };
 
 struct Item {
@@ -62,6 +70,8 @@ struct PictureWalk {
   std::vector<Item> items;
   std::vector<std::pair<std::size_t, std::string>> placeholders;  // drawn index, image name
   std::vector<BarOver> bars;
+  // Views whose own fill is seen through (a sheet's scrim, a blur): drawn indices.
+  std::vector<std::size_t> veils;
 };
 
 bool usable(const Rect& r) { return !r.isNull() && r.width() > 0 && r.height() > 0; }
@@ -81,6 +91,15 @@ bool fillsItsRect(const View& view) {
   }
   if (const auto* tabs = dynamic_cast<const TabBar*>(&view)) return !tabs->barTintColor || opaque(tabs->barTintColor);
   return false;
+}
+
+// A fill drawn at most this opaque (and at least kDrawnAlpha) is a veil over what lies beneath.
+bool veils(const View& view, float alpha) {
+  if (const auto* effect = dynamic_cast<const VisualEffectView*>(&view); effect && effect->effect()) return true;
+  const auto& color = view.backgroundColor();
+  if (!color) return false;
+  const float seen = color->alpha() * alpha;
+  return seen >= 0.1f && seen < kCoveringAlpha;
 }
 
 // A search field counts as a bar when it stands over the screen, not when it scrolls with a
@@ -134,6 +153,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
   if (view.clipsToBounds()) clip = visible;
   if (usable(visible)) {
     Drawn drawn{&view, static_cast<int>(walk.drawn.size()), visible};
+    drawn.alpha = alpha;
     if (alpha >= kCoveringAlpha && fillsItsRect(view)) {
       const CGFloat radius = view.layer().cornerRadius;
       const auto keep = [](const Rect& r) { return usable(r) ? r : Rect::null(); };
@@ -146,6 +166,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
     }
     walk.drawn.push_back(drawn);
     const std::size_t index = walk.drawn.size() - 1;
+    if (veils(view, alpha)) walk.veils.push_back(index);
     if (std::string bar = barName(view); !bar.empty()) walk.bars.push_back({index, std::move(bar)});
     // What a label or image shows is its text or picture, not the rest of its frame.
     const auto shownPart = [&](const Rect& inBounds) {
@@ -178,6 +199,7 @@ void walkTree(PictureWalk& walk, const View& view, Rect clip, float alpha) {
     }
   } else {
     walk.drawn.push_back({&view, static_cast<int>(walk.drawn.size()), visible});
+    walk.drawn.back().alpha = alpha;
   }
   if (!usable(clip)) return;
   for (const View* child : drawingOrder(view)) walkTree(walk, *child, clip, alpha);
@@ -303,10 +325,298 @@ void findUnderBars(const PictureWalk& walk, PictureFaults& faults) {
   }
 }
 
+// --- ink contrast ---
+
+// A mark's pixels with at least this share of its strongest coverage are its glyphs' middle; those
+// with less than kUntouched none of it are around them.
+constexpr float kInkCore = 0.7f;
+constexpr std::uint8_t kUntouched = 3;
+// A mark at most this opaque is drawn in no colour a person is meant to see.
+constexpr std::uint8_t kInvisibleInk = 12;
+// How far around the glyphs the surroundings are read (points).
+constexpr CGFloat kInkSurroundings = 1.5f;
+// A mark is also read in squares of this side (points), a word or two of a line: what lies
+// around a text may change along it (a gradient, a band). A square is read only with at least
+// kInkStretchLeast square points of glyph middle and as many of surroundings.
+constexpr CGFloat kInkStretch = 24;
+constexpr CGFloat kInkStretchLeast = 4;
+// A picture painted in a tint over more than this many square points is a fade or a glow laid
+// over what lies beneath (an icon is smaller), not an ink to read.
+constexpr CGFloat kLargestInkPicture = 64 * 64;
+// When the middle of the glyphs, as the picture shows it, differs from the mark's own ink over
+// its surroundings by more than this, something drawn later lies over it (art, a gradient) or it
+// is faded on purpose (a view's alpha): its colour is not what the screen chose for it to be read.
+constexpr float kInkNotItsOwn = 1.5f;
+// The same when a channel of the two differs by more than this: a grey text under the rounded end
+// of a teal toast drawn over it shows teal, as light as the grey was.
+constexpr float kInkNotItsOwnColour = 0.25f;
+
+// The relative luminance of an sRGB colour (0 black .. 1 white).
+float inkLuminance(float r, float g, float b) {
+  const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * linear(r) + 0.7152f * linear(g) + 0.0722f * linear(b);
+}
+
+float inkLuminance(const std::uint8_t* px) { return inkLuminance(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f); }
+
+float contrastOf(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// Each pixel within `reach` pixels of a true one along one axis: `lines` lines of `length` pixels,
+// pixel k of line l at l * across + k * along.
+std::vector<bool> dilatedAlong(const std::vector<bool>& on, int lines, int length, std::size_t across,
+                               std::size_t along, int reach) {
+  std::vector<bool> out(on.size(), false);
+  std::vector<int> next(static_cast<std::size_t>(length));
+  for (int l = 0; l < lines; ++l) {
+    const auto at = [&](int k) { return static_cast<std::size_t>(l) * across + static_cast<std::size_t>(k) * along; };
+    for (int k = length - 1, seen = length + reach + 1; k >= 0; --k) {
+      if (on[at(k)]) seen = k;
+      next[static_cast<std::size_t>(k)] = seen;
+    }
+    for (int k = 0, last = -(reach + 1); k < length; ++k) {
+      if (on[at(k)]) last = k;
+      out[at(k)] = k - last <= reach || next[static_cast<std::size_t>(k)] - k <= reach;
+    }
+  }
+  return out;
+}
+
+// Each pixel within `reach` pixels (a square around it) of a true one.
+std::vector<bool> dilated(const std::vector<bool>& on, int width, int height, int reach) {
+  const auto w = static_cast<std::size_t>(width);
+  return dilatedAlong(dilatedAlong(on, height, width, w, 1, reach), width, height, 1, w, reach);
+}
+
+// The pixel whose luminance is the median of the list (which it reorders).
+const std::uint8_t* medianPixel(std::vector<std::pair<float, const std::uint8_t*>>& values) {
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return middle->second;
+}
+
+Color pixelColour(const std::uint8_t* px) { return Color::rgb(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f); }
+
+struct InkSample {
+  float ratio = 1;
+  Color ink, around;
+  bool itsOwn = true;  // the picture shows the mark's own ink there (see kInkNotItsOwn)
+  Rect rect;           // where the ink read lies (the picture's points)
+  Rect whole;          // where all the mark's ink lies
+};
+
+// The pixels of a mark, or of one stretch of it, that it is read by: the middle of its glyphs as
+// the picture shows them and as its own ink, and the picture's pixels around them.
+struct InkPixels {
+  std::vector<std::pair<float, const std::uint8_t*>> inks, own, around;
+  int minX = std::numeric_limits<int>::max(), minY = std::numeric_limits<int>::max(), maxX = -1, maxY = -1;
+  void addInk(int x, int y, const std::uint8_t* pixel, const std::uint8_t* ink) {
+    inks.emplace_back(inkLuminance(pixel), pixel);
+    own.emplace_back(inkLuminance(ink), ink);
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+};
+
+// The contrast of the pixels' ink with their surroundings (the medians of each); nothing without
+// either.
+std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float scale) {
+  if (pixels.inks.empty() || pixels.around.empty()) return std::nullopt;
+  InkSample sample;
+  sample.ink = pixelColour(medianPixel(pixels.inks));
+  sample.around = pixelColour(medianPixel(pixels.around));
+  const float inkL = inkLuminance(sample.ink.red(), sample.ink.green(), sample.ink.blue());
+  const float aroundL = inkLuminance(sample.around.red(), sample.around.green(), sample.around.blue());
+  sample.ratio = contrastOf(inkL, aroundL);
+  // The mark's own ink (its colour at its coverage) laid over the surroundings, against what the
+  // picture shows.
+  const std::uint8_t* mine = medianPixel(pixels.own);
+  const Color expected = sample.around.blend(pixelColour(mine), mine[3] / 255.0f);
+  const float apart = std::max({std::abs(expected.red() - sample.ink.red()), std::abs(expected.green() - sample.ink.green()),
+                                std::abs(expected.blue() - sample.ink.blue())});
+  sample.itsOwn = contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn &&
+                  apart <= kInkNotItsOwnColour;
+  sample.rect = {static_cast<CGFloat>(mark.pixelX + pixels.minX) / scale,
+                 static_cast<CGFloat>(mark.pixelY + pixels.minY) / scale,
+                 static_cast<CGFloat>(pixels.maxX - pixels.minX + 1) / scale,
+                 static_cast<CGFloat>(pixels.maxY - pixels.minY + 1) / scale};
+  sample.whole = sample.rect;
+  return sample;
+}
+
+// True when one of the veils (a sheet's scrim, a see-through panel) lies over most of the area.
+bool mostlyUnder(const std::vector<Rect>& veils, const Rect& where) {
+  return std::any_of(veils.begin(), veils.end(),
+                     [&](const Rect& veil) { return 2 * area(veil.intersection(where)) >= area(where); });
+}
+
+// The mark read against the picture, only where `seen` (the picture's points) shows it and no
+// veil drawn over it (`veils`, the same space) washes it out; nothing when it has no ink or none
+// of it is seen. It is read as a whole and in stretches of kInkStretch points square, and reads
+// as the worst of them its own ink shows in: a text whose line runs from a dark end of a
+// gradient onto its light end is unreadable there, however well the rest of it reads.
+std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, const std::vector<Rect>& seen,
+                                   const std::vector<Rect>& veils) {
+  const Image::Pixels& m = mark.mask->pixels();
+  const Image::Pixels& p = picture.pixels();
+  const int width = m.width, height = m.height;
+  if (width <= 0 || height <= 0) return std::nullopt;
+  std::uint8_t strongest = 0;
+  for (std::size_t i = 3; i < m.rgba.size(); i += 4) strongest = std::max(strongest, m.rgba[i]);
+  if (strongest <= kInvisibleInk) return std::nullopt;
+  const auto core = static_cast<std::uint8_t>(std::max(1.0f, kInkCore * strongest));
+  std::vector<bool> touched(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::size_t i = 0; i < touched.size(); ++i) touched[i] = m.rgba[i * 4 + 3] >= kUntouched;
+  const float scale = picture.scale();
+  const std::vector<bool> near =
+      dilated(touched, width, height, std::max(1, static_cast<int>(std::lround(kInkSurroundings * scale))));
+  const auto shows = [&](int px, int py) {
+    const Point at{(static_cast<CGFloat>(px) + 0.5f) / scale, (static_cast<CGFloat>(py) + 0.5f) / scale};
+    const auto contains = [&](const Rect& r) { return r.contains(at); };
+    return std::any_of(seen.begin(), seen.end(), contains) && std::none_of(veils.begin(), veils.end(), contains);
+  };
+  const int stretch = std::max(1, static_cast<int>(std::lround(kInkStretch * scale)));
+  const int across = (width + stretch - 1) / stretch;
+  InkPixels whole;
+  std::vector<InkPixels> stretches(static_cast<std::size_t>(across) * static_cast<std::size_t>((height + stretch - 1) / stretch));
+  for (int y = 0; y < height; ++y) {
+    const int py = mark.pixelY + y;
+    if (py < 0 || py >= p.height) continue;
+    for (int x = 0; x < width; ++x) {
+      const int px = mark.pixelX + x;
+      if (px < 0 || px >= p.width) continue;
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+      const std::uint8_t* ink = &m.rgba[i * 4];
+      const bool isCore = ink[3] >= core;
+      const bool isAround = !touched[i] && near[i];
+      if ((!isCore && !isAround) || !shows(px, py)) continue;
+      const std::uint8_t* pixel = &p.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(p.width) + px) * 4];
+      InkPixels& part = stretches[static_cast<std::size_t>(y / stretch) * static_cast<std::size_t>(across) +
+                                  static_cast<std::size_t>(x / stretch)];
+      if (isCore) {
+        whole.addInk(x, y, pixel, ink);
+        part.addInk(x, y, pixel, ink);
+      } else {
+        whole.around.emplace_back(inkLuminance(pixel), pixel);
+        part.around.emplace_back(inkLuminance(pixel), pixel);
+      }
+    }
+  }
+  std::optional<InkSample> sample = readInk(whole, mark, scale);
+  if (!sample) return std::nullopt;
+  // A stretch with only a sliver of glyphs (or of what lies around them) says too little.
+  const auto enough = static_cast<std::size_t>(std::ceil(kInkStretchLeast * scale * scale));
+  std::optional<InkSample> worst;
+  for (InkPixels& part : stretches) {
+    if (part.inks.size() < enough || part.around.size() < enough) continue;
+    const std::optional<InkSample> read = readInk(part, mark, scale);
+    if (read && read->itsOwn && (!worst || read->ratio < worst->ratio)) worst = read;
+  }
+  if (worst && (!sample->itsOwn || worst->ratio < sample->ratio)) {
+    worst->whole = sample->whole;
+    return worst;
+  }
+  return sample;
+}
+
+// True when no pixel of the picture lets anything through.
+bool opaquePicture(const Image& image, std::unordered_map<const Image*, bool>& known) {
+  if (auto it = known.find(&image); it != known.end()) return it->second;
+  const auto& rgba = image.pixels().rgba;
+  bool opaque = !rgba.empty();
+  for (std::size_t i = 3; opaque && i < rgba.size(); i += 4) opaque = rgba[i] == 255;
+  known.emplace(&image, opaque);
+  return opaque;
+}
+
+// Pictures and gradients drawn opaque hide what lies beneath them as an opaque fill does: the
+// contrast test reads pixels, and a text under art or a header's gradient drawn later shows none
+// of its ink there. (The overlap checks keep to fills: a picture over a text is their fault.)
+void addPictureCovers(PictureWalk& walk) {
+  std::unordered_map<const Image*, bool> known;
+  for (Drawn& d : walk.drawn) {
+    if (!d.covers[0].isNull() || d.alpha < kCoveringAlpha || !usable(d.rect)) continue;
+    const View& view = *d.view;
+    Rect cover = Rect::null();
+    if (const auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+      const ImagePtr image = imageView->displayedImage();
+      if (image && !image->isEmpty() && opaquePicture(*image, known)) cover = imageView->imageRect();
+    }
+    if (cover.isNull() && view.layer().contents && opaquePicture(*view.layer().contents, known)) cover = view.bounds();
+    for (const auto& sublayer : view.layer().sublayers()) {
+      if (!cover.isNull()) break;
+      const auto* gradient = dynamic_cast<const GradientLayer*>(sublayer.get());
+      if (!gradient || gradient->isHidden() || gradient->opacity() < kCoveringAlpha || gradient->colors.empty()) {
+        continue;
+      }
+      if (std::all_of(gradient->colors.begin(), gradient->colors.end(),
+                      [](const Color& c) { return c.alpha() >= kCoveringAlpha; })) {
+        cover = gradient->frame();
+      }
+    }
+    if (!cover.isNull()) d.covers[0] = view.convertRectTo(cover, &walk.root).intersection(d.rect);
+  }
+}
+
+// The veils drawn after the view (and not around it): what a sheet's scrim washes out is not
+// meant to be read.
+std::vector<Rect> veilsOver(const PictureWalk& walk, std::size_t drawn) {
+  std::vector<Rect> out;
+  for (std::size_t veil : walk.veils) {
+    if (veil <= drawn || isAncestor(walk.drawn[veil].view, walk.drawn[drawn].view)) continue;
+    out.push_back(walk.drawn[veil].rect);
+  }
+  return out;
+}
+
 }  // namespace
 
+std::vector<LowContrast> findLowContrast(const View& root, const Image& picture, const InkMarks& marks, float below) {
+  PictureWalk walk{root, {}, {}, {}, {}, {}};
+  walkTree(walk, root, root.bounds(), 1);
+  addPictureCovers(walk);
+  std::unordered_map<const View*, std::size_t> drawnAt;
+  for (std::size_t i = 0; i < walk.drawn.size(); ++i) drawnAt.emplace(walk.drawn[i].view, i);
+  // The walk's space is the root's bounds; the picture's starts at their origin.
+  const Point origin = root.bounds().origin;
+  const float scale = picture.scale();
+  std::vector<LowContrast> out;
+  for (const InkMark& mark : marks.marks) {
+    if (!mark.mask || !mark.view) continue;
+    const Rect reach{static_cast<CGFloat>(mark.pixelX) / scale + origin.x,
+                     static_cast<CGFloat>(mark.pixelY) / scale + origin.y,
+                     static_cast<CGFloat>(mark.mask->pixelWidth()) / scale,
+                     static_cast<CGFloat>(mark.mask->pixelHeight()) / scale};
+    // What opaque views drawn after the mark's view leave of it (a view drawn outside the tree,
+    // as a bar's title view is, counts as seen).
+    std::vector<Rect> seen{reach};
+    std::vector<Rect> veils;
+    if (auto it = drawnAt.find(mark.view); it != drawnAt.end()) {
+      veils = veilsOver(walk, it->second);
+      if (mostlyUnder(veils, reach)) continue;
+      seen = seenParts(walk, reach, it->second, it->second, it->second);
+    }
+    for (Rect& r : seen) r = r.offsetBy(-origin.x, -origin.y);
+    for (Rect& r : veils) r = r.offsetBy(-origin.x, -origin.y);
+    const std::optional<InkSample> sample = sampleInk(picture, mark, seen, veils);
+    if (!sample || !sample->itsOwn || sample->ratio >= below) continue;
+    if (!mark.text && area(sample->whole) > kLargestInkPicture) continue;
+    out.push_back({{mark.view, sample->rect.offsetBy(origin.x, origin.y), mark.what}, sample->ratio, sample->ink,
+                   sample->around});
+  }
+  return out;
+}
+
+std::vector<LowContrast> findLowContrast(Window& window, float below) {
+  InkMarks marks;
+  RenderOptions options;
+  options.inks = &marks;
+  const ImagePtr picture = renderWindow(window, options);
+  if (!picture) return {};
+  return findLowContrast(window, *picture, marks, below);
+}
+
 PictureFaults findPictureFaults(const View& root) {
-  PictureWalk walk{root, {}, {}, {}, {}};
+  PictureWalk walk{root, {}, {}, {}, {}, {}};
   walkTree(walk, root, root.bounds(), 1);
   PictureFaults faults;
   for (std::size_t i = 0; i < walk.items.size(); ++i) {

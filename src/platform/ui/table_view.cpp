@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ui/interface_style.h"
 #include "platform/ui/nib_registry.h"
 
 namespace melvo::platform {
@@ -18,7 +19,6 @@ size_t lastAtOrBefore(const std::vector<CGFloat>& tops, CGFloat y) {
   return it == tops.begin() ? 0 : static_cast<size_t>(it - tops.begin()) - 1;
 }
 
-const Color kGroupedBackground = Color::rgb(242 / 255.0f, 242 / 255.0f, 247 / 255.0f);
 
 }  // namespace
 
@@ -30,7 +30,8 @@ struct TableView::PendingUpdate {
 
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
   alwaysBounceVertical = true;
-  setBackgroundColor(style == TableViewStyle::Plain ? Color::whiteColor() : kGroupedBackground);
+  const KitColors& kit = kitColors();
+  setBackgroundColor(style == TableViewStyle::Plain ? kit.background : kit.groupedBackground);
 }
 
 TableView::~TableView() = default;

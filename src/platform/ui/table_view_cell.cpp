@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/interface_style.h"
 #include "platform/ui/table_view.h"
 
 namespace melvo::platform {
@@ -25,8 +26,6 @@ const char* accessoryImageName(TableViewCellAccessoryType type) {
   return "";
 }
 
-const Color kSelectedBackgroundColor = Color::grey(0.82f);
-const Color kDetailGrey = Color::rgb(142 / 255.0f, 142 / 255.0f, 147 / 255.0f);
 
 CGFloat measureHeight(const std::shared_ptr<Label>& label, CGFloat width) {
   if (!label || label->isHidden() || label->text().empty()) return 0;
@@ -88,7 +87,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseI
   contentView_ = std::make_shared<TableViewCellContentView>(bounds(), this);
   contentView_->setAutoresizingMask(kAutoresizingFlexibleSize);
   addSubview(contentView_);
-  setBackgroundColor(Color::whiteColor());
+  setBackgroundColor(kitColors().background);
   preservesSuperviewLayoutMargins = true;
 }
 
@@ -158,7 +157,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
     switch (style_) {
       case TableViewCellStyle::Value1:
         detailTextLabel_->setFont(Font::systemFont(17));
-        detailTextLabel_->setTextColor(kDetailGrey);
+        detailTextLabel_->setTextColor(kitColors().secondaryLabel);
         detailTextLabel_->setTextAlignment(TextAlignment::Right);
         break;
       case TableViewCellStyle::Value2:
@@ -286,7 +285,7 @@ void TableViewCell::updateSelectionBackground() {
   if (!chosen && selectionStyle != TableViewCellSelectionStyle::None) {
     if (!defaultSelectedBackground_) {
       defaultSelectedBackground_ = View::create(bounds());
-      defaultSelectedBackground_->setBackgroundColor(kSelectedBackgroundColor);
+      defaultSelectedBackground_->setBackgroundColor(kitColors().selectedCell);
     }
     chosen = defaultSelectedBackground_;
   }

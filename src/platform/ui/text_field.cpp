@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/runtime/world.h"
+#include "platform/ui/interface_style.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/text_editing.h"
 
@@ -14,7 +15,13 @@ constexpr float kDefaultFontSize = 17.0f;
 
 }  // namespace
 
-TextField::TextField(const Rect& frame) : Control(frame), font_(Font::systemFont(kDefaultFontSize)) {}
+TextField::TextField(const Rect& frame)
+    : Control(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {}
+
+void TextField::setTextColor(std::optional<Color> color) {
+  textColor_ = color.value_or(kitColors().label);
+  setNeedsDisplay();
+}
 
 void TextField::setText(const std::string& text) {
   text_ = text;

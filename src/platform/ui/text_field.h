@@ -67,7 +67,8 @@ class TextField : public Control {
   const FontPtr& font() const { return font_; }
   void setFont(FontPtr font);  // nullptr: the system font at 17
   Color textColor() const { return textColor_; }
-  void setTextColor(std::optional<Color> color) { textColor_ = color.value_or(Color::blackColor()); }
+  // None: the style's label colour (as when made).
+  void setTextColor(std::optional<Color> color);
   TextAlignment textAlignment = TextAlignment::Natural;
   TextBorderStyle borderStyle = TextBorderStyle::None;
   TextFieldViewMode clearButtonMode = TextFieldViewMode::Never;

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/interface_style.h"
 #include "platform/ui/label.h"
 #include "platform/ui/url_opener.h"
 
@@ -15,7 +16,10 @@ namespace {
 constexpr float kDefaultFontSize = 12.0f;
 }
 
-TextView::TextView(const Rect& frame) : View(frame), font_(Font::systemFont(kDefaultFontSize)) {}
+TextView::TextView(const Rect& frame)
+    : View(frame), font_(Font::systemFont(kDefaultFontSize)), textColor_(kitColors().label) {}
+
+void TextView::setTextColor(std::optional<Color> color) { textColor_ = color.value_or(kitColors().label); }
 
 void TextView::setText(const std::string& text) {
   text_ = text;

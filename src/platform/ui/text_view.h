@@ -82,7 +82,8 @@ class TextView : public View {
   const FontPtr& font() const { return font_; }
   void setFont(FontPtr font);  // nullptr: the system font at 12
   Color textColor() const { return textColor_; }
-  void setTextColor(std::optional<Color> color) { textColor_ = color.value_or(Color::blackColor()); }
+  // None: the style's label colour (as when made).
+  void setTextColor(std::optional<Color> color);
   TextAlignment textAlignment = TextAlignment::Natural;
   bool isEditable = true;
   bool isSelectable = true;

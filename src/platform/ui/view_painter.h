@@ -15,6 +15,7 @@ namespace melvo::platform {
 
 class Layer;
 class View;
+struct InkMarks;
 
 // What a layer shows now: its model values, or where a running animation has them.
 struct LayerLook {
@@ -44,6 +45,10 @@ class ViewPainter {
   TextMeasurer& measurer;
   // One device pixel in points.
   CGFloat hairline = 1;
+  // When set, each text and template picture the kit draws is also recorded here.
+  InkMarks* inks = nullptr;
+  // Draws texts without their runs' background colour (the ink's mask: only the glyphs).
+  bool glyphsOnly = false;
 
  private:
   void paintLayer(const Layer& layer, const View* view);

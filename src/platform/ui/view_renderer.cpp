@@ -407,6 +407,7 @@ ImagePtr renderView(View& view, const RenderOptions& options) {
   if (!ctx.isValid()) return nullptr;
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
   ViewPainter painter(ctx);
+  painter.inks = options.inks;
   painter.paintView(view, false);
   return ctx.takeImage();
 }
@@ -422,6 +423,7 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
     drawn.pixelSizes.emplace(ctx.pixelWidth(), ctx.pixelHeight());
   }
   ViewPainter painter(ctx);
+  painter.inks = options.inks;
   ctx.saveState();
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
   painter.paintView(window, false);

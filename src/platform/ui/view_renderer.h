@@ -19,6 +19,7 @@
 // shadows of text, animations of layers other than the view properties above.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
@@ -29,12 +30,30 @@ class DrawingContext;
 class View;
 class Window;
 
+// One text or template picture the kit drew (the picture check's contrast test reads them): its
+// ink drawn again alone, over transparency, into a mask of the pixels it may touch.
+struct InkMark {
+  const View* view = nullptr;  // the view that drew it (a bar draws its title and buttons itself)
+  std::string what;            // `label "its text"`, `placeholder "..."`, `image "its name"`, ...
+  bool text = true;            // a text (else a picture painted in a tint)
+  int pixelX = 0, pixelY = 0;  // where the mask's top-left pixel lies in the picture
+  ImagePtr mask;               // at the picture's scale; its alpha is the ink's coverage
+};
+
+// Collects the marks of one drawing (RenderOptions::inks).
+struct InkMarks {
+  std::vector<InkMark> marks;
+};
+
 struct RenderOptions {
   // Pixels per point; 0 or less: the main screen's scale (3 without a World).
   float scale = 0;
   // Windows: the status bar (time and battery) in the top unsafe area, unless the
   // application hides it.
   bool statusBar = true;
+  // When set, every text and template picture the kit draws is recorded here with its ink
+  // alone (the picture check's contrast test, picture_faults.h).
+  InkMarks* inks = nullptr;
 };
 
 // Each of these first runs the pending layout pass of the tree (layoutIfNeeded from the

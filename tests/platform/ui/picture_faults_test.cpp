@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/drawing_context.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/path.h"
+#include "platform/text/font.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/view_renderer.h"
 #include "platform/ui/window.h"
 #include "ui_fixture.h"
 
@@ -362,6 +367,194 @@ TEST_F(PictureFaultsTest, TheStatusBarCrossesTextsButNotABackdropFromTheTop) {
   EXPECT_EQ(faults.underBars[1].covered, Rect(10, 30, 40, 14));
   Application::shared().setStatusBarHidden(true);
   EXPECT_EQ(underBarsOf(findPictureFaults(*window)), FaultLines{});
+}
+
+
+// A picture of the root drawn with its inks recorded, and what the contrast test finds in it.
+FaultLines faintIn(View& root) {
+  InkMarks marks;
+  RenderOptions options;
+  options.scale = 2;
+  options.inks = &marks;
+  const ImagePtr picture = renderView(root, options);
+  if (!picture) return {"(no picture)"};
+  FaultLines out;
+  for (const auto& f : findLowContrast(root, *picture, marks)) out.push_back(f.item.what);
+  return out;
+}
+
+std::shared_ptr<Label> inkedLabel(const Rect& frame, const std::string& text, const Color& color) {
+  auto label = labelAt(frame, text);
+  label->setFont(Font::systemFont(20, FontWeight::Bold));
+  label->setTextColor(color);
+  return label;
+}
+
+// A 16-point disc drawn as a template (painted in the view's tint) or in its own black.
+std::shared_ptr<ImageView> iconAt(const Rect& frame, bool asTemplate, const Color& tint) {
+  DrawingContext ctx({16, 16}, false, 2);
+  ctx.fillPath(Path::ellipse({1, 1, 14, 14}), Color::blackColor());
+  ImagePtr disc = ctx.takeImage()->withName("Icon Disc");
+  auto view = std::make_shared<ImageView>(frame);
+  view->setImage(asTemplate ? disc->withRenderingMode(RenderingMode::AlwaysTemplate)
+                            : disc->withRenderingMode(RenderingMode::AlwaysOriginal));
+  view->setTintColor(tint);
+  return view;
+}
+
+// A banner `from` over its left 60 %, turning to `to` by 70 % and on to its right edge.
+ViewPtr bannerAt(const Rect& frame, const Color& from, const Color& to) {
+  auto banner = View::create(frame);
+  auto gradient = GradientLayer::create();
+  gradient->setFrame(banner->bounds());
+  gradient->colors = {from, from, to};
+  gradient->locations = {0, 0.6f, 0.7f};
+  gradient->startPoint = {0, 0.5f};
+  gradient->endPoint = {1, 0.5f};
+  banner->layer().addSublayer(gradient);
+  return banner;
+}
+
+TEST_F(PictureFaultsTest, FlagsTextsAndTemplatePicturesTooFaintOnWhatLiesAroundThem) {
+  struct Case {
+    const char* name;
+    Color page;
+    std::function<void(View&)> build;
+    FaultLines faint;
+  };
+  const Color white = Color::whiteColor();
+  const Color dark = Color::fromInt(0x121212);
+  const Case cases[] = {
+      {"white typed on white", white,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "light", Color::whiteColor())); },
+       {"label \"light\""}},
+      {"black on white", white,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "Readable", Color::blackColor())); }, {}},
+      {"a mid grey on white reads (about 4.5:1)", white,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "Meta line", Color::fromInt(0x767676))); }, {}},
+      {"a pale grey on white does not (about 1.15:1)", white,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "Search", Color::fromInt(0xEEEEEE))); },
+       {"label \"Search\""}},
+      {"a faint grey chosen on purpose is not unreadable (about 1.6:1)", white,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "Detail", Color::fromInt(0xCCCCCC))); }, {}},
+      {"a text washed out under a sheet's scrim is not meant to be read", white,
+       [](View& root) {
+         root.addSubview(inkedLabel({10, 10, 200, 30}, "Behind the sheet", Color::fromInt(0x333333)));
+         root.addSubview(panelAt({0, 0, 240, 60}, Color::whiteColor().withAlpha(0.85f)));
+       },
+       {}},
+      {"a text faded on purpose (its view's alpha) is not its colour", white,
+       [](View& root) {
+         auto label = inkedLabel({10, 10, 200, 30}, "Disabled", Color::blackColor());
+         label->setAlpha(0.1f);
+         root.addSubview(label);
+       },
+       {}},
+      {"a fade painted in the page's colour is no ink", dark,
+       [dark](View& root) {
+         auto fade = std::make_shared<ImageView>(Rect{0, 0, 240, 60});
+         fade->setImage(Image::filled(240, 60, Color::blackColor())->withRenderingMode(RenderingMode::AlwaysTemplate));
+         fade->setTintColor(dark);
+         root.addSubview(fade);
+       },
+       {}},
+      {"black on the dark page", dark,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "more", Color::blackColor())); },
+       {"label \"more\""}},
+      {"a template icon in black on the dark page", dark,
+       [](View& root) { root.addSubview(iconAt({10, 10, 16, 16}, true, Color::blackColor())); },
+       {"image \"Icon Disc\""}},
+      {"a template icon in its tint on the dark page", dark,
+       [](View& root) { root.addSubview(iconAt({10, 10, 16, 16}, true, Color::fromInt(0x1DB954))); }, {}},
+      {"a picture in its own colours is not an ink", dark,
+       [](View& root) { root.addSubview(iconAt({10, 10, 16, 16}, false, Color::blackColor())); }, {}},
+      {"a faint text an opaque panel covers is not seen", white,
+       [](View& root) {
+         root.addSubview(inkedLabel({10, 10, 200, 30}, "Hidden", Color::whiteColor()));
+         root.addSubview(panelAt({0, 0, 240, 60}, Color::blueColor()));
+       },
+       {}},
+      {"a clear text is no text", white,
+       [](View& root) { root.addSubview(inkedLabel({10, 10, 200, 30}, "Clear", Color::clearColor())); }, {}},
+      {"white on a dark band of its own", white,
+       [](View& root) {
+         auto band = panelAt({0, 0, 240, 50}, Color::fromInt(0x222222));
+         band->addSubview(inkedLabel({10, 10, 200, 30}, "On the band", Color::whiteColor()));
+         root.addSubview(band);
+       },
+       {}},
+      // Read as a whole, most of the line sits on blue and reads; its end, on the near-white, does not.
+      {"white running from a banner's blue end onto its near-white end", white,
+       [](View& root) {
+         root.addSubview(bannerAt({0, 0, 240, 60}, Color::fromInt(0x3A78D8), Color::fromInt(0xF4F7FC)));
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "your loved ones with", Color::whiteColor()));
+       },
+       {"label \"your loved ones with\""}},
+      {"a text the see-through toast shown over its end washes out there", white,
+       [](View& root) {
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "Songs for the Long Hall", Color::fromInt(0xA9A9A9)));
+         root.addSubview(panelAt({170, 0, 70, 60}, Color::fromInt(0x31C5B5).withAlpha(0.8f)));
+       },
+       {}},
+      {"a text under the rounded end of a toast drawn over it shows the toast, not a faint ink", white,
+       [](View& root) {
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "Songs for the Long Hall", Color::fromInt(0xA9A9A9)));
+         auto toast = panelAt({120, 5, 120, 40}, Color::fromInt(0x31C5B5));
+         toast->layer().cornerRadius = 20;
+         toast->setAlpha(0.96f);
+         root.addSubview(toast);
+       },
+       {}},
+      {"white across a banner dark from end to end", white,
+       [](View& root) {
+         root.addSubview(bannerAt({0, 0, 240, 60}, Color::fromInt(0x3A78D8), Color::fromInt(0x1A2A48)));
+         root.addSubview(inkedLabel({4, 10, 236, 30}, "your loved ones with", Color::whiteColor()));
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = panelAt({0, 0, 240, 60}, c.page);
+    c.build(*root);
+    EXPECT_EQ(faintIn(*root), c.faint);
+  }
+}
+
+TEST_F(PictureFaultsTest, FaintTextsAreFoundBelowTheFaintLineAndNotBelowTheUnreadableOne) {
+  auto root = panelAt({0, 0, 240, 60}, Color::whiteColor());
+  root->addSubview(inkedLabel({10, 10, 200, 30}, "Detail", Color::fromInt(0xCCCCCC)));
+  InkMarks marks;
+  RenderOptions options;
+  options.scale = 2;
+  options.inks = &marks;
+  const ImagePtr picture = renderView(*root, options);
+  ASSERT_TRUE(picture);
+  const auto faint = findLowContrast(*root, *picture, marks, kFaintInkContrast);
+  ASSERT_EQ(faint.size(), 1u);
+  EXPECT_GT(faint[0].ratio, kUnreadableInkContrast);
+  EXPECT_LT(faint[0].ratio, kFaintInkContrast);
+  EXPECT_TRUE(findLowContrast(*root, *picture, marks).empty());
+}
+
+TEST_F(PictureFaultsTest, AFaintTextIsReportedWithItsInkItsSurroundingsAndWhereItLies) {
+  auto root = panelAt({0, 0, 240, 60}, Color::whiteColor());
+  auto label = inkedLabel({20, 15, 200, 30}, "light", Color::fromInt(0xF4F4F4));
+  root->addSubview(label);
+  InkMarks marks;
+  RenderOptions options;
+  options.scale = 2;
+  options.inks = &marks;
+  const ImagePtr picture = renderView(*root, options);
+  ASSERT_TRUE(picture);
+  const auto faint = findLowContrast(*root, *picture, marks);
+  ASSERT_EQ(faint.size(), 1u);
+  EXPECT_EQ(faint[0].item.view, label.get());
+  EXPECT_LT(faint[0].ratio, 1.2f);
+  EXPECT_TRUE(faint[0].around.isClose(Color::whiteColor(), 0.02f)) << faint[0].around.description();
+  EXPECT_TRUE(faint[0].ink.isClose(Color::fromInt(0xF4F4F4), 0.03f)) << faint[0].ink.description();
+  // The ink lies inside the label, where its text begins.
+  EXPECT_TRUE(label->frame().contains(faint[0].item.rect)) << toString(faint[0].item.rect);
+  EXPECT_LT(faint[0].item.rect.minX(), label->frame().minX() + 4);
 }
 
 }  // namespace
