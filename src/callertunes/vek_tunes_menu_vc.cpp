@@ -31,6 +31,10 @@ namespace pf = platform;
 constexpr pf::CGFloat kMenuHeaderNibWidth = 375;
 constexpr pf::CGFloat kMenuHeaderNibHeight = 200;
 constexpr std::uint32_t kMenuGradientRgb = 0x3474CC;
+// The gradient's right end on a light page: the banner's blue lightened by a third toward white.
+// Run into a near-white page colour, the white subtitle's last words could not be read (1.2:1);
+// on this end they keep about 2.8:1. A dark page colour stays the right end.
+constexpr std::uint32_t kMenuGradientLightEndRgb = 0x719EDB;
 constexpr const char* kMenuScreenNameKey = "screen_name";
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -97,14 +101,17 @@ void VekTuneMenuHeaderView::setupUI() {
 }
 
 void VekTuneMenuHeaderView::updateUIMode() {
-  // Replaces the base's recolouring: the gradient's right end follows the page colour, the
-  // labels stay white.
+  // Replaces the base's recolouring: the gradient's right end follows the page colour (a dark
+  // one; a light one gives a light blue), the labels stay white.
   paint();
 }
 
 void VekTuneMenuHeaderView::paint() {
-  // Blue at the left edge running into the page colour at the right edge.
-  ViewExtension::addGradiant(*this, {pf::Color::fromInt(kMenuGradientRgb), Styles_n::bgColor()},
+  // Blue at the left edge running into the page colour at the right edge (a light blue on a light
+  // page, under the white labels).
+  const pf::Color page = Styles_n::bgColor();
+  const pf::Color end = isDarkColor(page) ? page : pf::Color::fromInt(kMenuGradientLightEndRgb);
+  ViewExtension::addGradiant(*this, {pf::Color::fromInt(kMenuGradientRgb), end},
                              ViewExtension::Point::left(), ViewExtension::Point::right(), 0, false);
   if (titleLabel) titleLabel->setTextColor(pf::Color::whiteColor());
   if (subtitleLabel) subtitleLabel->setTextColor(pf::Color::whiteColor());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,25 @@ TEST_F(VekTunesMenuTest, TheSearchFieldsCornersShowTheBanner) {
     const platform::Color banner = at(shown.minX() - 2, y);
     EXPECT_TRUE(corner.isClose(banner, 0.08f)) << "corner " << corner.description() << " beside " << banner.description();
   }
+}
+
+// The white subtitle stays readable to its last word: the banner under its right end is not the
+// light page colour it used to run into (white on near-white, 1.2:1).
+TEST_F(VekTunesMenuTest, TheSubtitlesLastWordsAreReadableOnTheBanner) {
+  openMenu(artistFeed("4510002", "Selka Rhee"));
+  auto& header = *menu->headerView;
+  header.layoutIfNeeded();
+  ASSERT_FALSE(header.subtitleLabel->isHidden());
+  const auto picture = platform::renderView(header, {.scale = 1});
+  ASSERT_TRUE(picture);
+  const platform::Rect line = header.subtitleLabel->convertRectTo(header.subtitleLabel->bounds(), &header);
+  const auto luminance = [](const platform::Color& c) {
+    const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * linear(c.red()) + 0.7152f * linear(c.green()) + 0.0722f * linear(c.blue());
+  };
+  // Just above the subtitle's box, at its right end: the banner alone.
+  const platform::Color under = picture->pixelColor(static_cast<int>(line.maxX()) - 1, static_cast<int>(line.minY()) - 2);
+  EXPECT_GE(1.05f / (luminance(under) + 0.05f), 2.5f) << "white on " << under.description();
 }
 
 TEST_F(VekTunesMenuTest, AnArtistMenuAsksForItsArtistsTunesAndSearchesWithItsId) {
