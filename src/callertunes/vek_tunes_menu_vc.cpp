@@ -110,7 +110,7 @@ void VekTuneMenuHeaderView::paint() {
   // Blue at the left edge running into the page colour at the right edge (a light blue on a light
   // page, under the white labels).
   const pf::Color page = Styles_n::bgColor();
-  const pf::Color end = isDarkColor(page) ? page : pf::Color::fromInt(kMenuGradientLightEndRgb);
+  const pf::Color end = Styles_n::isDarkColor(page) ? page : pf::Color::fromInt(kMenuGradientLightEndRgb);
   ViewExtension::addGradiant(*this, {pf::Color::fromInt(kMenuGradientRgb), end},
                              ViewExtension::Point::left(), ViewExtension::Point::right(), 0, false);
   if (titleLabel) titleLabel->setTextColor(pf::Color::whiteColor());
