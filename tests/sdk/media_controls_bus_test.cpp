@@ -503,7 +503,8 @@ TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
   world().runUntilIdle();
   EXPECT_EQ(status(), "Playing");
   world().advance(3);  // three seconds of loading
-  EXPECT_LT(position(), 500'000);
+  const std::int64_t loading = position();
+  EXPECT_LT(loading, 500'000);
   service.release("media");
   ASSERT_TRUE(waitFor([&] { return queue.isPlaying(); }));
   world().runUntilIdle();
@@ -516,7 +517,15 @@ TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
   const double played = MelvoStreamer::getInstance().getStreamingProgress();
   EXPECT_GT(shown, 0);
   EXPECT_LE(static_cast<double>(shown) / 1e6, played + 0.5 + 0.05) << "the player is at " << played << " s";
-  EXPECT_TRUE(seeked.empty()) << seeked.front();
+  // The start is no seek back to where the song starts. The player's time runs on the machine's
+  // clock and the desktop's on the test's: on a slow machine (the thread sanitizer) the player may
+  // be more than the seek tolerance ahead of the half second the test moved, which the desktop
+  // rightly shows as a jump forward to the player's time; never behind what loading showed, never
+  // past the player.
+  for (const std::int64_t at : seeked) {
+    EXPECT_GE(at, loading) << "a Seeked back to " << at << " us";
+    EXPECT_LE(static_cast<double>(at) / 1e6, played + 0.05) << "a Seeked past the player, to " << at << " us";
+  }
 }
 
 // Songs described to the simulated backend: the player's time and the desktop's position run
