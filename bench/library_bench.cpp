@@ -239,12 +239,15 @@ void BM_PageByName_Store(benchmark::State& state) {
 BENCHMARK(BM_PageByName_Store)->Unit(benchmark::kMicrosecond);
 
 // The page by name's floor: the store's statement on the store's index (`myLibrary_type_lower_name`,
-// made on the raw file too), each row's record parsed and given the row's added time as the
-// store's page carries it, the records gathered into the page. What the store adds is its own.
+// made on the raw file too), prepared once and reset for each page as a careful reader of the
+// same file keeps it (preparing costs as much as walking the page's index), each row's record
+// parsed and given the row's added time as the store's page carries it, the records gathered
+// into the page. What the store adds is its own.
 void BM_PageByName_RawSqlite(benchmark::State& state) {
   SqliteDatabase& raw = *library().raw;
+  SqliteStatement s = raw.prepare(kPage);
   for (auto _ : state) {
-    SqliteStatement s = raw.prepare(kPage);
+    s.reset();
     s.bindAll(0, std::string("love"), INT64_MAX, 100);
     Value page = Value::array();
     while (s.step() == SqliteStatement::Step::Row) {
