@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <iterator>
 #include <list>
@@ -130,10 +131,14 @@ cairo_surface_t* surfaceOf(const Image& image) {
 // pixelsSerial(): a buffer its maker rewrote (the video output reuses a picture nobody holds)
 // comes back under a new number, so it is converted again, and the entry of its earlier filling
 // goes then. Bounded by bytes, the least lately drawn going first; the entries whose pixels no
-// image holds any more go whenever a new one is kept.
+// image holds any more go whenever a new one is kept. A picture is kept from its second drawing
+// on: one drawn once (a picture resized on a worker, a video picture shown for one frame) holds
+// no memory here.
 class KeptImageSurfaces {
  public:
   static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  // The pictures drawn once lately, by serial: the next drawing of one of them keeps it.
+  static constexpr std::size_t kSeenOnce = 256;
 
   KeptImageSurfaces() = default;
   KeptImageSurfaces(const KeptImageSurfaces&) = delete;
@@ -150,6 +155,7 @@ class KeptImageSurfaces {
     }
     cairo_surface_t* made = surfaceOf(image);
     if (!made) return nullptr;
+    if (!seenBefore(image.pixelsSerial())) return made;
     const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made)) *
                               static_cast<std::size_t>(cairo_image_surface_get_height(made));
     if (bytes > kMaxBytes) return made;
@@ -170,6 +176,17 @@ class KeptImageSurfaces {
   };
   using Entries = std::list<Entry>;
 
+  // Whether the serial was drawn lately; if not, it is noted (the oldest note going).
+  bool seenBefore(std::uint64_t serial) {
+    if (auto it = std::find(seenOnce_.begin(), seenOnce_.end(), serial); it != seenOnce_.end()) {
+      seenOnce_.erase(it);
+      return true;
+    }
+    if (seenOnce_.size() == kSeenOnce) seenOnce_.pop_front();
+    seenOnce_.push_back(serial);
+    return false;
+  }
+
   void drop(Entries::iterator at) {
     cairo_surface_destroy(at->surface);
     bytes_ -= at->bytes;
@@ -186,7 +203,8 @@ class KeptImageSurfaces {
     }
   }
 
-  Entries entries_;  // the most lately drawn first
+  std::deque<std::uint64_t> seenOnce_;  // the oldest first
+  Entries entries_;                     // the most lately drawn first
   std::unordered_map<std::uint64_t, Entries::iterator> bySerial_;
   std::size_t bytes_ = 0;
 };

@@ -87,9 +87,9 @@ TEST(DrawingContextTest, ImagesAreDrawnUprightOrFlippedAsAsked) {
   EXPECT_EQ(at(flipped.image(), 1, 3).hexString(), "#0000FF");
 }
 
-// A picture's drawing surface is kept from one frame to the next; a buffer its maker rewrote
-// once no image held it (as the video output reuses its pictures) shows its new pixels, and the
-// images sharing a picture's pixels (tinted, rescaled) draw from the same surface.
+// A picture's drawing surface is kept from one frame to the next (from its second drawing on); a
+// buffer its maker rewrote once no image held it (as the video output reuses its pictures) shows
+// its new pixels, and the images sharing a picture's pixels (rescaled) draw from the same surface.
 TEST(DrawingContextTest, KeptPicturesShowWhatTheirPixelsHoldNow) {
   auto buffer = std::make_shared<Image::Pixels>();
   buffer->width = 2;
@@ -106,15 +106,15 @@ TEST(DrawingContextTest, KeptPicturesShowWhatTheirPixelsHoldNow) {
   fill(255, 0, 0);
   ImagePtr picture = Image::makeSharing(buffer);
   EXPECT_EQ(drawn(*picture), "#FF0000");
-  EXPECT_EQ(drawn(*picture), "#FF0000") << "the kept surface, a frame later";
+  EXPECT_EQ(drawn(*picture), "#FF0000") << "kept, a frame later";
+  EXPECT_EQ(drawn(*picture), "#FF0000") << "from the kept surface";
   EXPECT_EQ(drawn(*picture->withScale(2)), "#FF0000");
   picture.reset();
   for (const auto& [r, g, b, hex] : {std::tuple{0, 0, 255, "#0000FF"}, std::tuple{0, 255, 0, "#00FF00"}}) {
     SCOPED_TRACE(hex);
     fill(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
     picture = Image::makeSharing(buffer);
-    EXPECT_EQ(drawn(*picture), hex);
-    EXPECT_EQ(drawn(*picture), hex);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(drawn(*picture), hex) << "frame " << frame;
     picture.reset();
   }
 }
