@@ -17,61 +17,78 @@
 // before the timing, that becomes theirs (the page moves it into place, the floor keeps it).
 //
 // Why each floor is the floor:
-// - BM_KitTableBuild: what showing the page's first screen cannot do without, in bare kit views
-//   fed straight from the reply it was handed. At its opening it sends the page's two requests
-//   on the same road (API::GETTaking of the album, API::GET of the recommendations, with the
-//   album's id). Its table has a header view of the page's header height holding an image view
-//   at the frame of the page's art, whose picture is asked for through the same image loader
-//   call the page's header makes, and three labels: the title, the header meta line
-//   (metaFor, header style) and the play count, which with the footer's total time comes from
-//   the same one walk over the reply's song list (listTotals) that the page makes, formatted by
-//   the same readers (playCountStr, and the footer text of ViewFooter::footerText) into a
-//   footer view of the page's footer height; the navigation bar's title is the album's. It
-//   asks every row's height as the page's table does (one strip row per strip, the same
-//   heights) and makes the cells of the first screen: a song's row shows its title, meta line
-//   (metaFor, list-row style) and an accessory button, and no art, as the album page's rows
-//   hide theirs (asking for it would be work the page does not do). Nothing is copied or laid
-//   out twice. What it leaves out is
-//   only the page's: the module assembly into sections, the page's bar (back button, logo,
-//   pinned play button), the header's play button, art overlay and tag, the page's mini player
-//   strip, loading and empty states, tracking, and its rows' availability, tags and gestures;
-//   its strips' tiles are plain cells. Its own closing is not timed, as the page's is not.
+// - BM_KitTableBuild: the page's first screen as the user sees it (the same pixels, checked
+//   picture against picture), made of bare kit views fed straight from the reply it was handed,
+//   and no more. At its opening it sends the page's two requests on the same road
+//   (API::GETTaking of the album, API::GET of the recommendations, with the album's id). What
+//   shows, each part copied from the page (where it stands, its font, colour and picture; the
+//   pictures are the application's own, looked up once): the bar over the page with its look, a
+//   back button and the logo; a table of the page's fill and insets whose header view, of the
+//   page's header height, holds the art (an image view with the page's corners, fill and
+//   hairline, whose picture is asked for through the same image loader call the page's header
+//   makes), the round play button and the two lines the header shows, the title and the header
+//   meta line (metaFor, header style); the strip at the bottom offering a play (its picture,
+//   title and hairline). The table asks every row's height as the page's table does (the kit's
+//   table asks each row; one strip row per strip, the same row, section header and section
+//   footer heights) and makes the cells the kit tiles: a song's row shows its title and meta
+//   line (metaFor, list-row style) in the page's fonts and the options button against the right
+//   edge, and no art, as the album page's rows hide theirs (asking for it would be work the page
+//   does not do). It walks no song but the ones it shows: the header shows no play count (the
+//   page's header makes no such line), and the footer's total time, under the last section, is
+//   made with its footer view when the table first asks for it (formatted by the page's reader,
+//   ViewFooter::footerText); at 10,000 rows that is far below the first screen, so an opening
+//   never walks the list, as a scroll reaching the end walks it once. Nothing is copied or laid
+//   out twice. What it leaves out shows nothing on this screen: the module assembly into
+//   sections, the page's private bar measures, the hidden parts (the pinned play button, the
+//   caller-tune button, the loading spinner, the empty state), its rows' availability, tags,
+//   gestures and tap handling, and its strips' tiles, off screen (plain cells here). It also
+//   records none of the page's events (the page view and its appearance, which the analytics
+//   store keeps): the floor errs on the cheap side there. Its own closing is not timed, as the
+//   page's is not.
 // - BM_KitTableScrollStep: the same table scrolled by the same screen-sized steps: the kit's
 //   recycling, placing and drawing of the rows that come, each given its title, meta line and
 //   accessory as above. The page's cells do more per row (its tracking snapshot,
 //   availability, tags, gestures).
+//
+// Where replies and waits are part of a turn, the wall time hides the work: the in-turns
+// benchmark reports the main thread's CPU time of each opening too ("cpu_ratio", "cpu_median_ratio").
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
-#include <chrono>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "content/display_texts.h"
 #include "content/media_util.h"
 #include "content/module_sections.h"
 #include "detail/album_vc.h"
 #include "detail/detail_header.h"
 #include "detail/page_factory.h"
 #include "detail/view_footer.h"
+#include "feed_layout/play_button.h"
+#include "foundation/colors.h"
 #include "foundation_ui/image_loading.h"
 #include "melvo/localservice/local_service.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "player_ui/mini_player.h"
 #include "service/api.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
@@ -82,6 +99,9 @@ using namespace melvo;
 using namespace melvo::platform;
 
 constexpr int kStripTiles = 8;
+// The album page's sections for the benchmark's reply, and the floor's: the songs, the
+// recommendations' strip, the albums' strip, the "more" row.
+constexpr long kFloorSections = 4;
 
 Value benchSong(int n) {
   const std::string id = "bs" + std::to_string(n);
@@ -134,14 +154,89 @@ const Value kAlbumTile = {{"id", "b-album"}, {"type", "album"}, {"title", "Harbo
 
 using DetailScene = melvo::bench::ScreenScene;
 
-// The page's figures the floor copies: header height and the frame of its art, list row
-// height, strip row height, footer height.
+// A label as the page draws it: its frame (in the view that holds it), font, colour, alignment.
+struct LabelLook {
+  Rect frame;
+  FontPtr font;
+  Color color;
+  TextAlignment alignment = TextAlignment::Left;
+
+  static LabelLook of(const Label& label) {
+    return {label.frame(), label.font(), label.textColor(), label.textAlignment()};
+  }
+  std::shared_ptr<Label> make(const std::string& text) const {
+    auto label = Label::create(frame);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    label->setText(text);
+    return label;
+  }
+};
+
+// The hairline around a picture: the page draws it as a bordered view over the picture, the floor
+// as the picture's own border.
+struct Border {
+  CGFloat width = 0;
+  std::optional<Color> color;
+
+  // The border of the first bordered view inside `view`.
+  static Border inside(const View& view) {
+    for (const ViewPtr& sub : view.subviews()) {
+      if (sub->layer().borderWidth > 0) return {sub->layer().borderWidth, sub->layer().borderColor};
+    }
+    return {};
+  }
+  void drawOn(View& view) const {
+    view.layer().borderWidth = width;
+    view.layer().borderColor = color;
+  }
+};
+
+// What the floor copies of the page's first screen: where its parts stand and how they look, and
+// the pictures it shows (the application's own, looked up once).
 struct PageFigures {
+  // The header: its height, the art (frame, corners, fill), the round play button, the title and
+  // meta line.
   CGFloat headerHeight = 0;
   Rect artFrame;
+  CGFloat artRadius = 0;
+  std::optional<Color> artFill;
+  Border artBorder;
+  Rect playFrame;
+  Color playFill;
+  LabelLook title, meta;
+  // The table: its fill and content insets, the list row and strip row heights, each section's
+  // header and footer heights (the last footer holds the page's footer), a song row's lines and
+  // its options button's width.
+  std::optional<Color> tableFill;
+  EdgeInsets tableInsets;
   CGFloat rowHeight = 0;
   CGFloat stripHeight = 0;
-  CGFloat footerHeight = 0;
+  std::array<CGFloat, kFloorSections> sectionHeaderHeights{};
+  std::array<CGFloat, kFloorSections> footerHeights{};
+  FontPtr rowTitleFont, rowMetaFont;
+  Color rowTitleColor, rowMetaColor, rowButtonTint;
+  CGFloat rowButtonWidth = 0;
+  EdgeInsets rowButtonInsets;
+  // The bar over the page: its look, the back button and the logo in the middle.
+  NavigationBarAppearance barLook;
+  Rect logoFrame;
+  std::optional<Color> logoTint;
+  // The strip at the bottom of the page offering a play: its frame and fill, its picture and title.
+  Rect offerFrame;
+  std::optional<Color> offerFill;
+  Rect offerArtFrame;
+  CGFloat offerArtRadius = 0;
+  std::optional<Color> offerArtFill;
+  ContentMode offerArtMode = ContentMode::ScaleToFill;
+  Border offerArtBorder;
+  Rect offerLineFrame;
+  std::optional<Color> offerLineFill;
+  LabelLook offerTitle;
+  std::string offerText;
+  // The pictures.
+  ImagePtr backImage, logoImage, playImage, optionsImage, offerImage;
 };
 
 std::shared_ptr<AlbumVC> openAlbumPage(DetailScene& scene, Value reply) {
@@ -270,7 +365,21 @@ BENCHMARK(BM_DetailPageLongTitle)
     ->Arg(16 * 1000 * 1000)
     ->Unit(benchmark::kMillisecond);
 
-// --- the floor: the same table in bare kit views ---
+// --- the floor: the same first screen in bare kit views ---
+
+// A song's row: the kit's subtitle row, its options button against the right edge and as high as
+// the row, where the page's rows have it.
+class FloorRow : public TableViewCell {
+ public:
+  using TableViewCell::TableViewCell;
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    if (const ViewPtr& button = accessoryView()) {
+      const Rect f = button->frame();
+      button->setFrame({bounds().width() - f.width(), 0, f.width(), contentView()->frame().height()});
+    }
+  }
+};
 
 class FloorPage : public ViewController, public TableViewDataSource, public TableViewDelegate,
                   public CollectionViewDataSource {
@@ -285,42 +394,71 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
     API::GETTaking(AlbumVC::kDetailsMethod, &params, true, true, [](Value) {}, [](const OptionalError&) {});
     API::GET(AlbumVC::kRecoMethod, &params, true, false, [](const Value&) {}, [](const OptionalError&) {});
 
-    const CGFloat width = view()->bounds().width();
+    // The bar: see-through over the header, a back button and the logo.
+    navigationItem().standardAppearance = figures_.barLook;
+    navigationItem().scrollEdgeAppearance = figures_.barLook;
+    navigationItem().setLeftBarButtonItems({BarButtonItem::withImage(figures_.backImage)});
+    auto logo = ImageView::create(figures_.logoFrame);
+    logo->setImage(figures_.logoImage);
+    logo->setTintColor(figures_.logoTint);
+    navigationItem().titleView = logo;
+
     table_ = TableView::create(view()->bounds(), TableViewStyle::Grouped);
     table_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+    table_->setBackgroundColor(figures_.tableFill);
+    table_->separatorColor = Color::clearColor();
+    table_->setContentInset(figures_.tableInsets);
     auto self = std::dynamic_pointer_cast<FloorPage>(shared());
     table_->setDataSource(self);
     table_->setDelegate(self);
 
-    // The header's texts by the page's rules: the play count and the total time summed in the
-    // one walk over the reply's songs.
-    const MediaUtil_n::ListTotals totals = MediaUtil_n::listTotals(MediaUtil_n::trackListOf(reply_));
-    const std::string title = MediaUtil_n::titleFor(reply_);
-    auto header = View::create({0, 0, width, figures_.headerHeight});
+    // The header: the art (asked for through the loader the page's header uses), the play
+    // button, the title and the meta line by the page's rule.
+    auto header = View::create({0, 0, view()->bounds().width(), figures_.headerHeight});
     auto art = ImageView::create(figures_.artFrame);
+    art->layer().cornerRadius = figures_.artRadius;
+    art->setClipsToBounds(true);
+    art->setBackgroundColor(figures_.artFill);
+    figures_.artBorder.drawOn(*art);
     header->addSubview(art);
     Util_n::loadImage(MediaUtil_n::imageURLFor(reply_), art, [] {});
-    CGFloat y = figures_.artFrame.maxY() + 8;
-    for (const std::string& line : {title, MediaUtil_n::metaFor(reply_, MetaStyle::Header),
-                                    MediaUtil_n::playCountStr(reply_, false, totals)}) {
-      auto label = Label::create({20, y, width - 40, 20});
-      label->setText(line);
-      header->addSubview(label);
-      y += 22;
-    }
+    auto play = Button::create(figures_.playFrame);
+    play->layer().cornerRadius = figures_.playFrame.height() / 2;
+    play->setBackgroundColor(figures_.playFill);
+    play->setImage(figures_.playImage);
+    play->imageView()->setTintColor(Color::whiteColor());
+    header->addSubview(play);
+    header->addSubview(figures_.title.make(MediaUtil_n::titleFor(reply_)));
+    header->addSubview(figures_.meta.make(MediaUtil_n::metaFor(reply_, MetaStyle::Header)));
     table_->setTableHeaderView(header);
-    auto footer = View::create({0, 0, width, figures_.footerHeight});
-    auto total = Label::create({27, 15, width - 54, figures_.footerHeight - 15});
-    total->setNumberOfLines(2);
-    total->setText(ViewFooter::footerText(reply_, &totals));
-    footer->addSubview(total);
-    table_->setTableFooterView(footer);
-    navigationItem().title = title;
     view()->addSubview(table_);
+
+    // The strip at the bottom offering a play.
+    auto offer = View::create(figures_.offerFrame);
+    offer->setBackgroundColor(figures_.offerFill);
+    auto offerArt = ImageView::create(figures_.offerArtFrame);
+    offerArt->layer().cornerRadius = figures_.offerArtRadius;
+    offerArt->setClipsToBounds(true);
+    offerArt->setBackgroundColor(figures_.offerArtFill);
+    offerArt->setContentMode(figures_.offerArtMode);
+    figures_.offerArtBorder.drawOn(*offerArt);
+    offerArt->setImage(figures_.offerImage);
+    offer->addSubview(offerArt);
+    auto line = View::create(figures_.offerLineFrame);
+    line->setBackgroundColor(figures_.offerLineFill);
+    offer->addSubview(line);
+    offer->addSubview(figures_.offerTitle.make(figures_.offerText));
+    view()->addSubview(offer);
+  }
+
+  // The bar shows over the page (a screen before may have hidden it).
+  void viewWillAppear(bool animated) override {
+    ViewController::viewWillAppear(animated);
+    if (auto nc = navigationController()) nc->setNavigationBarHidden(false, false);
   }
 
   // Sections: the songs, the recommendations' strip, the albums' strip, the "more" row.
-  long numberOfSections(TableView&) override { return 4; }
+  long numberOfSections(TableView&) override { return kFloorSections; }
   long numberOfRows(TableView&, long section) override {
     return section == 0 ? static_cast<long>(reply_["list"].size()) : 1;
   }
@@ -343,17 +481,47 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
       }
       return cell;
     }
-    // A song's row as the album page shows it: title, meta line by the same rule and an
-    // accessory button. No art: the album page's rows hide theirs (every song has the album's).
+    // A song's row as the album page shows it: title, meta line by the same rule and the options
+    // button. No art: the album page's rows hide theirs (every song has the album's).
     auto cell = table.dequeueReusableCell("row");
     if (!cell) {
-      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
-      cell->setAccessoryView(Button::create({0, 0, 40, 40}));
+      cell = std::make_shared<FloorRow>(TableViewCellStyle::Subtitle, "row");
+      cell->textLabel()->setFont(figures_.rowTitleFont);
+      cell->textLabel()->setTextColor(figures_.rowTitleColor);
+      cell->detailTextLabel()->setFont(figures_.rowMetaFont);
+      cell->detailTextLabel()->setTextColor(figures_.rowMetaColor);
+      auto options = Button::create({0, 0, figures_.rowButtonWidth, figures_.rowHeight});
+      options->setImage(figures_.optionsImage);
+      options->imageView()->setTintColor(figures_.rowButtonTint);
+      options->imageView()->setContentMode(ContentMode::Center);
+      options->imageEdgeInsets = figures_.rowButtonInsets;
+      cell->setAccessoryView(options);
     }
     const Value& song = p.section() == 0 ? reply_["list"][static_cast<std::size_t>(p.row())] : reply_;
     cell->textLabel()->setText(MediaUtil_n::titleFor(song));
     cell->detailTextLabel()->setText(MediaUtil_n::metaFor(song, MetaStyle::ListRow));
     return cell;
+  }
+  std::optional<CGFloat> heightForHeader(TableView&, long section) override {
+    return figures_.sectionHeaderHeights[static_cast<std::size_t>(section)];
+  }
+  std::optional<CGFloat> heightForFooter(TableView&, long section) override {
+    return figures_.footerHeights[static_cast<std::size_t>(section)];
+  }
+  // The footer under the last section, made when the table first shows it: its total time sums
+  // every song, and only a scroll to the end shows it.
+  ViewPtr viewForFooter(TableView& table, long section) override {
+    if (section != kFloorSections - 1) return nullptr;
+    if (!footer_) {
+      const CGFloat width = table.bounds().width();
+      const CGFloat height = figures_.footerHeights.back();
+      footer_ = View::create({0, 0, width, height});
+      auto total = Label::create({27, 15, width - 54, height - 15});
+      total->setNumberOfLines(2);
+      total->setText(ViewFooter::footerText(reply_));
+      footer_->addSubview(total);
+    }
+    return footer_;
   }
   long numberOfItems(CollectionView&, long) override { return kStripTiles; }
   const std::shared_ptr<TableView>& table() const { return table_; }
@@ -365,16 +533,86 @@ class FloorPage : public ViewController, public TableViewDataSource, public Tabl
   Value reply_;
   PageFigures figures_;
   std::shared_ptr<TableView> table_;
+  ViewPtr footer_;
 };
+
+// The button's picture for its normal state.
+ImagePtr buttonImage(const ViewPtr& view) {
+  auto button = std::dynamic_pointer_cast<Button>(view);
+  return button ? button->imageForState(kControlStateNormal) : nullptr;
+}
 
 PageFigures albumPageFigures(DetailScene& scene, const Value& reply) {
   auto page = openAlbumPage(scene, reply);
   PageFigures figures;
-  figures.headerHeight = page->header->bounds().height();
-  figures.artFrame = page->header->imageView->frame();
-  figures.rowHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 0));
-  figures.stripHeight = *page->heightForRow(*page->mainTable, IndexPath::forRow(0, 2));
-  figures.footerHeight = page->footer->bounds().height();
+  const DetailHeader_n& header = *page->header;
+  figures.headerHeight = header.bounds().height();
+  figures.artFrame = header.imageView->frame();
+  figures.artRadius = header.imageView->layer().cornerRadius;
+  figures.artFill = header.imageView->backgroundColor();
+  figures.artBorder = Border::inside(*header.imageView);
+  figures.playFrame = header.playBtn()->frame();
+  figures.playFill = Styles_n::highlightColor();
+  figures.playImage = ImageRegistry::shared().find(MelvoPlayButton::kPlayImage);
+  figures.title = LabelLook::of(*header.titleLabel());
+  if (header.metaLabel()) figures.meta = LabelLook::of(*header.metaLabel());
+
+  TableView& table = *page->mainTable;
+  figures.tableFill = table.backgroundColor();
+  figures.tableInsets = table.contentInset();
+  figures.rowHeight = *page->heightForRow(table, IndexPath::forRow(0, 0));
+  figures.stripHeight = *page->heightForRow(table, IndexPath::forRow(0, 2));
+  if (page->numberOfSections(table) == kFloorSections) {
+    for (long s = 0; s < kFloorSections; ++s) {
+      const auto at = static_cast<std::size_t>(s);
+      figures.sectionHeaderHeights[at] = page->heightForHeader(table, s).value_or(0);
+      figures.footerHeights[at] = *page->heightForFooter(table, s);
+    }
+  }
+  if (auto row = table.cellForRow(IndexPath::forRow(0, 0))) {
+    figures.rowTitleFont = row->textLabel()->font();
+    figures.rowTitleColor = row->textLabel()->textColor();
+    figures.rowMetaFont = row->detailTextLabel()->font();
+    figures.rowMetaColor = row->detailTextLabel()->textColor();
+    if (auto options = std::dynamic_pointer_cast<Button>(row->accessoryView())) {
+      figures.rowButtonWidth = options->frame().width();
+      figures.optionsImage = buttonImage(options);
+      figures.rowButtonTint = options->imageView()->tintColor();
+      figures.rowButtonInsets = options->imageEdgeInsets;
+    }
+  }
+
+  figures.barLook = page->navigationItem().standardAppearance.value_or(NavigationBarAppearance{});
+  if (!page->navigationItem().leftBarButtonItems().empty()) {
+    figures.backImage = page->navigationItem().leftBarButtonItems().front()->image;
+  }
+  if (const ViewPtr& titleView = page->navigationItem().titleView; titleView && !titleView->subviews().empty()) {
+    auto logo = std::dynamic_pointer_cast<ImageView>(titleView->subviews().front());
+    if (logo) {
+      figures.logoFrame = logo->frame();
+      figures.logoImage = logo->image();
+      figures.logoTint = logo->tintColor();
+    }
+  }
+
+  if (page->miniPlayerBgView) {
+    figures.offerFrame = page->miniPlayerBgView->frame();
+    figures.offerFill = page->miniPlayerBgView->backgroundColor();
+  }
+  if (auto offer = std::dynamic_pointer_cast<MiniPlayer>(page->miniPlayer)) {
+    figures.offerArtFrame = offer->image->frame();
+    figures.offerArtRadius = offer->image->layer().cornerRadius;
+    figures.offerArtFill = offer->image->backgroundColor();
+    figures.offerArtMode = offer->image->contentMode();
+    figures.offerArtBorder = Border::inside(*offer->image);
+    figures.offerImage = offer->image->image();
+    if (offer->bevel) {
+      figures.offerLineFrame = offer->bevel->frame();
+      figures.offerLineFill = offer->bevel->backgroundColor();
+    }
+    figures.offerTitle = LabelLook::of(*offer->titleLabel);
+    figures.offerText = offer->titleLabel->text();
+  }
   closeScreen(scene, page);
   return figures;
 }
@@ -406,44 +644,42 @@ void BM_KitTableScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// One opening, timed from the reply handed over to the screen laid out; then the screen is
-// closed and its requests come back, untimed.
+// One opening, timed from the reply handed over to the screen laid out (wall and main-thread
+// CPU time); then the screen is closed and its requests come back, untimed.
 template <class Open>
-double timedOpening(DetailScene& scene, const Value& reply, const Open& open) {
+void timedOpening(DetailScene& scene, const Value& reply, melvo::bench::TurnTimes& times, const Open& open) {
   Value handed = reply;
-  const auto start = std::chrono::steady_clock::now();
-  auto screen = open(std::move(handed));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto screen = times([&] { return open(std::move(handed)); });
   closeScreen(scene, screen);
-  return seconds;
 }
 
 // The page and its floor in turns, one of each per iteration (which goes first alternates), so
-// both meet the same load: their times and ratios (bench::reportTurns). A round runs for three
-// seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the replies coming back after
-// the timing), and a round of ten turns lets one slow opening move the ratio by a tenth.
+// both meet the same load: their wall and main-thread CPU times and ratios (bench::reportTurns).
+// A round runs for three seconds at least: at 10,000 rows a turn takes some 80 ms (mostly the
+// replies coming back after the timing), and a round of ten turns lets one slow opening move the
+// ratio by a tenth.
 void BM_DetailPageAgainstFloorInTurns(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
   const Value reply = albumReply(static_cast<int>(state.range(0)));
   const PageFigures figures = albumPageFigures(scene, reply);
-  std::vector<double> pageSeconds, floorSeconds;
+  melvo::bench::TurnTimes pageTimes, floorTimes;
   bool shown = true;
   auto pageRun = [&] {
-    pageSeconds.push_back(timedOpening(scene, reply, [&](Value handed) {
+    timedOpening(scene, reply, pageTimes, [&](Value handed) {
       auto page = openAlbumPage(scene, std::move(handed));
       shown = !page->isEmptyState();
       return page;
-    }));
+    });
     return shown;
   };
   auto floorRun = [&] {
-    floorSeconds.push_back(
-        timedOpening(scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); }));
+    timedOpening(scene, reply, floorTimes,
+                 [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); });
     return true;
   };
   if (!melvo::bench::runInTurns(state, pageRun, floorRun, "the album page showed its empty state")) return;
-  melvo::bench::reportTurns(state, "page", pageSeconds, floorSeconds);
+  melvo::bench::reportTurns(state, "page", pageTimes, floorTimes);
 }
 BENCHMARK(BM_DetailPageAgainstFloorInTurns)
     ->ArgName("rows")

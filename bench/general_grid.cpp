@@ -285,7 +285,8 @@ std::size_t showEveryPage(bench::ScreenScene& scene, const GridGeometry& geometr
 }
 
 // The grid and its floor in turns, one of each per iteration (which goes first alternates):
-// their times and ratios (bench::reportTurns).
+// their wall and main-thread CPU times and ratios (bench::reportTurns). Both wait for the same
+// 50 replies, which is most of the wall time: the CPU ratio is the one that measures the grid.
 void BM_GeneralGridFiftyPagesAgainstFloorInTurns(benchmark::State& state) {
   GridScene grid;
   bench::ScreenScene& scene = grid.scene;
@@ -298,27 +299,22 @@ void BM_GeneralGridFiftyPagesAgainstFloorInTurns(benchmark::State& state) {
     state.SkipWithError("the grid did not show its first page");
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> gridSeconds, floorSeconds;
+  bench::TurnTimes gridTimes, floorTimes;
   double gridWaiting = 0;
   auto gridRun = [&] {
-    const auto start = Clock::now();
-    const int pages = pageGridToItsEnd(scene, gridWaiting);
-    gridSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    const int pages = gridTimes([&] { return pageGridToItsEnd(scene, gridWaiting); });
     scene.closeTop();
     scene.settle();
     return pages == kGridPages;
   };
   auto floorRun = [&] {
-    const auto start = Clock::now();
-    const std::size_t items = showEveryPage(scene, *geometry);
-    floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    const std::size_t items = floorTimes([&] { return showEveryPage(scene, *geometry); });
     scene.closeTop();
     scene.settle();
     return items == static_cast<std::size_t>(kGridPages * kGridPageSize);
   };
   if (!bench::runInTurns(state, gridRun, floorRun, "the grid or its floor did not get its 50 pages")) return;
-  bench::reportTurns(state, "grid", gridSeconds, floorSeconds);
+  bench::reportTurns(state, "grid", gridTimes, floorTimes);
   // The grid's part spent waiting for its replies (the request road's, as the floor's).
   state.counters["grid_wait_ms"] = benchmark::Counter(gridWaiting * 1000, benchmark::Counter::kAvgIterations);
 }

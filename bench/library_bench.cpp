@@ -6,6 +6,8 @@
 // measured at 40,000 songs, from the table and from the in-memory copy.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "support/bench_world.h"
+#include "support/quantile.h"
 #include "support/sample_song.h"
 
 namespace {
@@ -239,12 +242,15 @@ void BM_PageByName_Store(benchmark::State& state) {
 BENCHMARK(BM_PageByName_Store)->Unit(benchmark::kMicrosecond);
 
 // The page by name's floor: the store's statement on the store's index (`myLibrary_type_lower_name`,
-// made on the raw file too), each row's record parsed and given the row's added time as the
-// store's page carries it, the records gathered into the page. What the store adds is its own.
+// made on the raw file too), prepared once and reset for each page as a careful reader of the
+// same file keeps it (preparing costs as much as walking the page's index), each row's record
+// parsed and given the row's added time as the store's page carries it, the records gathered
+// into the page. What the store adds is its own.
 void BM_PageByName_RawSqlite(benchmark::State& state) {
   SqliteDatabase& raw = *library().raw;
+  SqliteStatement s = raw.prepare(kPage);
   for (auto _ : state) {
-    SqliteStatement s = raw.prepare(kPage);
+    s.reset();
     s.bindAll(0, std::string("love"), INT64_MAX, 100);
     Value page = Value::array();
     while (s.step() == SqliteStatement::Step::Row) {
@@ -259,6 +265,43 @@ void BM_PageByName_RawSqlite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PageByName_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+// The store's page by name and its floor (above) in turns, one page of each per iteration
+// (which goes first alternates), so both meet the same load: their times and ratio
+// (bench::reportTurns).
+void BM_PageByNameAgainstFloorInTurns(benchmark::State& state) {
+  auto store = library().freshStore();
+  SqliteDatabase& raw = *library().raw;
+  SqliteStatement s = raw.prepare(kPage);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> storeSeconds, floorSeconds;
+  auto storePage = [&] {
+    const auto start = Clock::now();
+    Value page = store->getNextSongsFromDB(std::string("love"));
+    benchmark::DoNotOptimize(page.size());
+    storeSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    return page.size() == 100;
+  };
+  auto floorPage = [&] {
+    const auto start = Clock::now();
+    s.reset();
+    s.bindAll(0, std::string("love"), INT64_MAX, 100);
+    Value page = Value::array();
+    while (s.step() == SqliteStatement::Step::Row) {
+      auto blob = s.columnBlob(3);
+      const char* bytes = reinterpret_cast<const char*>(blob.data());
+      Value record = Value::parse(bytes, bytes + blob.size(), nullptr, false);
+      record["added_ts"] = s.columnDouble(2);
+      page.push_back(std::move(record));
+    }
+    benchmark::DoNotOptimize(page.size());
+    floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    return page.size() == 100;
+  };
+  if (!melvo::bench::runInTurns(state, storePage, floorPage, "not a whole page")) return;
+  melvo::bench::reportTurns(state, "store", storeSeconds, floorSeconds);
+}
+BENCHMARK(BM_PageByNameAgainstFloorInTurns)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // A page by name in the middle of 40,000 songs: from the table (a fresh store each time, so
 // no copy is loaded) and from the loaded in-memory copy.

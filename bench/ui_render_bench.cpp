@@ -6,7 +6,10 @@
 // bar. The floor is what the renderer cannot do without: a context of the same size and
 // scale, the same primitives painted, and the picture taken out of the context without a
 // copy, as the renderer hands out its own (`takeImage`); copying the 1170 x 2532 picture would
-// double the floor's time and flatter the renderer, and leaving out what the picture shows
+// double the floor's time and flatter the renderer. Each picture's drawing surface is kept
+// from frame to frame (the drawing context keeps the surfaces of the pictures it drew lately,
+// for the renderer and the floor alike): converting the same artwork on every frame is work a
+// careful painter does not do. Leaving out what the picture shows
 // (square images where the screen cuts their corners, no borders, no status bar) would
 // flatter the floor. How much of the floor's picture is not the renderer's is reported
 // (`floor_pixels_off`): what is left is the order of overlaps (the floor paints all fills

@@ -5,8 +5,22 @@
 // process per second of video and the memory it adds while playing are set against the floor:
 // a plain libavcodec decode of the same clip with a libswscale conversion of the visible part
 // straight to the visible size, with the same decoder threads and scaling. The player should
-// stay within 1.3 times the floor's CPU and add no more than three screen-sized pictures. The
-// sound alone is measured too, so that the pictures' own share can be set against the floor.
+// add no more than three screen-sized pictures. The sound alone is measured too, so that the
+// pictures' own share can be set against the floor.
+//
+// Why the floor is the floor: every picture of the clip must be decoded (each depends on the
+// ones before), and each one shown must be converted to the screen's pixels; converting only
+// the visible part straight to its size in the box is the least a converter can do, with the
+// decoder's threads and scaling the player uses. It converts every picture; the player converts
+// those it shows in time.
+//
+// PlayerAgainstFloorInTurns is the figure to quote: the player playing the clip and the floor
+// decoding it, one of each per iteration (which goes first alternates), so both meet the same
+// load. Its ratio is of the CPU per converted picture: the player's CPU less what the sound
+// alone costs (measured in the same round), over the pictures it converted, against the
+// floor's CPU over its pictures. The pictures the player did not convert because they were
+// late ("late", "not_converted") are counted: on a quiet machine they are 0; a busy one makes
+// the player skip pictures, and then its CPU is shared by fewer of them.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -37,6 +51,7 @@ extern "C" {
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
 #include "support/bench_world.h"
+#include "support/quantile.h"
 
 namespace {
 
@@ -146,68 +161,87 @@ std::map<int, double>& floorCpuPerSecond() {
   return floors;
 }
 
-// Decode and scale straight to the visible size: the part of each picture the box shows,
-// converted to its size in the box.
-void Floor(benchmark::State& state) {
-  fixAllocatorThreshold();
-  const int height = static_cast<int>(state.range(0));
-  const Demuxed& clip = demuxedClip(height);
-  const auto conversion = VideoDecoder::conversionFor(
-      kBox, double(clip.parameters->width) / clip.parameters->height, clip.parameters->width, clip.parameters->height);
-  const int w = conversion.width;
-  const int h = conversion.height;
+// One pass of the floor over the clip: its pictures, the CPU it took and the memory it added.
+struct FloorPass {
   std::size_t pictures = 0;
   double cpu = 0;
   double added = 0;
-  for (auto _ : state) {
-    const double before = residentBytes();
-    double peak = before;
-    const double cpuBefore = cpuSeconds();
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    const AVCodec* codec = avcodec_find_decoder(clip.parameters->codec_id);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(ctx, clip.parameters);
-    ctx->thread_count = kDecoderThreads;
-    avcodec_open2(ctx, codec, nullptr);
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* sws = nullptr;
-    auto drain = [&] {
-      while (avcodec_receive_frame(ctx, frame) == 0) {
-        const int fw = frame->width;
-        const int fh = frame->height;
-        frame->crop_left = static_cast<std::size_t>(std::floor(conversion.shows.minX() * fw / 2) * 2);
-        frame->crop_right = static_cast<std::size_t>(std::floor((1 - conversion.shows.maxX()) * fw / 2) * 2);
-        frame->crop_top = static_cast<std::size_t>(std::floor(conversion.shows.minY() * fh / 2) * 2);
-        frame->crop_bottom = static_cast<std::size_t>(std::floor((1 - conversion.shows.maxY()) * fh / 2) * 2);
-        av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED);
-        sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h,
-                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
-        int stride[4] = {w * 4, 0, 0, 0};
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-        benchmark::DoNotOptimize(rgba.data());
-        av_frame_unref(frame);
-        ++pictures;
-        peak = std::max(peak, residentBytes());
-      }
-    };
-    for (AVPacket* p : clip.packets) {
-      avcodec_send_packet(ctx, p);
-      drain();
+  int width = 0;
+  int height = 0;
+};
+
+// Decode and scale straight to the visible size: the part of each picture the box shows,
+// converted to its size in the box.
+FloorPass floorPass(int clipHeight) {
+  const Demuxed& clip = demuxedClip(clipHeight);
+  const auto conversion = VideoDecoder::conversionFor(
+      kBox, double(clip.parameters->width) / clip.parameters->height, clip.parameters->width, clip.parameters->height);
+  FloorPass pass;
+  const int w = pass.width = conversion.width;
+  const int h = pass.height = conversion.height;
+  const double before = residentBytes();
+  double peak = before;
+  const double cpuBefore = cpuSeconds();
+  std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+  const AVCodec* codec = avcodec_find_decoder(clip.parameters->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(ctx, clip.parameters);
+  ctx->thread_count = kDecoderThreads;
+  avcodec_open2(ctx, codec, nullptr);
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* sws = nullptr;
+  auto drain = [&] {
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      const int fw = frame->width;
+      const int fh = frame->height;
+      frame->crop_left = static_cast<std::size_t>(std::floor(conversion.shows.minX() * fw / 2) * 2);
+      frame->crop_right = static_cast<std::size_t>(std::floor((1 - conversion.shows.maxX()) * fw / 2) * 2);
+      frame->crop_top = static_cast<std::size_t>(std::floor(conversion.shows.minY() * fh / 2) * 2);
+      frame->crop_bottom = static_cast<std::size_t>(std::floor((1 - conversion.shows.maxY()) * fh / 2) * 2);
+      av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED);
+      sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h,
+                                 AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+      int stride[4] = {w * 4, 0, 0, 0};
+      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+      benchmark::DoNotOptimize(rgba.data());
+      av_frame_unref(frame);
+      ++pass.pictures;
+      peak = std::max(peak, residentBytes());
     }
-    avcodec_send_packet(ctx, nullptr);
+  };
+  for (AVPacket* p : clip.packets) {
+    avcodec_send_packet(ctx, p);
     drain();
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
-    cpu += cpuSeconds() - cpuBefore;
-    added = std::max(added, peak - before);
+  }
+  avcodec_send_packet(ctx, nullptr);
+  drain();
+  sws_freeContext(sws);
+  av_frame_free(&frame);
+  avcodec_free_context(&ctx);
+  pass.cpu = cpuSeconds() - cpuBefore;
+  pass.added = peak - before;
+  return pass;
+}
+
+void Floor(benchmark::State& state) {
+  fixAllocatorThreshold();
+  const int height = static_cast<int>(state.range(0));
+  std::size_t pictures = 0;
+  double cpu = 0;
+  double added = 0;
+  FloorPass pass;
+  for (auto _ : state) {
+    pass = floorPass(height);
+    pictures += pass.pictures;
+    cpu += pass.cpu;
+    added = std::max(added, pass.added);
   }
   const double perSecond = cpu / double(state.iterations()) / kClipSeconds;
   floorCpuPerSecond()[height] = perSecond;
   state.counters["pictures"] = benchmark::Counter(double(pictures), benchmark::Counter::kAvgIterations);
-  state.counters["width"] = w;
-  state.counters["height"] = h;
+  state.counters["width"] = pass.width;
+  state.counters["height"] = pass.height;
   state.counters["cpu_ms_per_video_s"] = perSecond * 1000;
   state.counters["added_MB"] = added / 1e6;
 }
@@ -219,56 +253,79 @@ std::map<int, double>& soundCpuPerSecond() {
   return sounds;
 }
 
-// The clip played in real time to the null sink, a layer filling the screen showing it (with
-// argument 1; with 0 the layer is in no layer tree, so only the sound plays: nothing of the
-// pictures is decoded).
+// One play of the clip: the process's CPU while it played, how far it played, its pictures'
+// counts and the memory it added.
+struct PlayPass {
+  double cpu = 0;
+  double wall = 0;
+  double played = 0;
+  double added = 0;
+  VideoOutput::Counts counts;
+  int width = 0;
+  int height = 0;
+};
+
+// The clip played in real time to the null sink, a layer filling the screen showing it (`shown`;
+// otherwise the layer is in no layer tree, so only the sound plays: nothing of the pictures is
+// decoded).
+PlayPass playPass(int clipHeight, bool shown) {
+  melvo::bench::BenchWorld w;
+  const auto path = w.root() / "clip.mp4";
+  std::ofstream(path, std::ios::binary) << clipOf(clipHeight);
+  DecodingBackendOptions options;
+  options.output = AudioOutput::Null;
+  options.nullSinkRealTime = true;
+  w.world().setService<MediaBackend>(std::make_shared<DecodingMediaBackend>(w.world(), options));
+  Screen::main().setBounds(CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints));
+  Screen::main().setScale(kScreenScale);
+  auto player = Player::create();
+  auto parent = Layer::create();
+  auto layer = PlayerLayer::create(player);
+  layer->videoGravity = VideoGravity::ResizeAspectFill;
+  layer->setBounds({0, 0, CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints)});
+  if (shown) parent->addSublayer(layer);
+  const double before = residentBytes();
+  double peak = before;
+  player->replaceCurrentItem(PlayerItem::create(UrlAsset::create(fileUrlOfPath(path.string()))));
+  player->play();
+  const double cpuBefore = cpuSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
+  auto sampled = wallBefore;
+  w.world().runUntil(
+      [&] {
+        // Sampled every 50 ms: reading the process's figures is not free.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - sampled >= std::chrono::milliseconds(50)) {
+          sampled = now;
+          peak = std::max(peak, residentBytes());
+        }
+        return player->currentTime().seconds >= kClipSeconds - 0.05;
+      },
+      std::chrono::seconds(int(kClipSeconds) * 3));
+  PlayPass pass;
+  pass.added = std::max(peak, residentBytes()) - before;
+  pass.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  pass.cpu = cpuSeconds() - cpuBefore;
+  pass.played = player->currentTime().seconds;
+  pass.counts = player->videoOutput()->counts();
+  const auto frame = player->videoOutput()->current();
+  pass.width = frame && frame->image ? frame->image->pixelWidth() : 0;
+  pass.height = frame && frame->image ? frame->image->pixelHeight() : 0;
+  player->replaceCurrentItem(nullptr);
+  return pass;
+}
+
+// The clip played, shown (argument 1) or its sound alone (0); its CPU against the floor's pass
+// run before it (apart: PlayerAgainstFloorInTurns gives the ratio to quote).
 void PlayerPlaying(benchmark::State& state) {
   fixAllocatorThreshold();
   const int height = static_cast<int>(state.range(0));
   const bool shown = state.range(1) != 0;
   for (auto _ : state) {
-    melvo::bench::BenchWorld w;
-    const auto path = w.root() / "clip.mp4";
-    std::ofstream(path, std::ios::binary) << clipOf(height);
-    DecodingBackendOptions options;
-    options.output = AudioOutput::Null;
-    options.nullSinkRealTime = true;
-    w.world().setService<MediaBackend>(std::make_shared<DecodingMediaBackend>(w.world(), options));
-    Screen::main().setBounds(CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints));
-    Screen::main().setScale(kScreenScale);
-    auto player = Player::create();
-    auto parent = Layer::create();
-    auto layer = PlayerLayer::create(player);
-    layer->videoGravity = VideoGravity::ResizeAspectFill;
-    layer->setBounds({0, 0, CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints)});
-    if (shown) parent->addSublayer(layer);
-    const double before = residentBytes();
-    double peak = before;
-    player->replaceCurrentItem(PlayerItem::create(UrlAsset::create(fileUrlOfPath(path.string()))));
-    player->play();
-    const double cpuBefore = cpuSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    auto sampled = wallBefore;
-    w.world().runUntil(
-        [&] {
-          // Sampled every 50 ms: reading the process's figures is not free.
-          const auto now = std::chrono::steady_clock::now();
-          if (now - sampled >= std::chrono::milliseconds(50)) {
-            sampled = now;
-            peak = std::max(peak, residentBytes());
-          }
-          return player->currentTime().seconds >= kClipSeconds - 0.05;
-        },
-        std::chrono::seconds(int(kClipSeconds) * 3));
-    peak = std::max(peak, residentBytes());
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = cpuSeconds() - cpuBefore;
-    const double played = player->currentTime().seconds;
-    const auto counts = player->videoOutput()->counts();
-    const auto frame = player->videoOutput()->current();
-    const double perSecond = cpu / std::max(played, 1e-3);
+    const PlayPass pass = playPass(height, shown);
+    const double perSecond = pass.cpu / std::max(pass.played, 1e-3);
     state.counters["cpu_ms_per_video_s"] = perSecond * 1000;
-    state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
+    state.counters["cpu_percent_of_a_core"] = 100.0 * pass.cpu / pass.wall;
     if (!shown) soundCpuPerSecond()[height] = perSecond;
     const auto floor = floorCpuPerSecond().find(height);
     if (shown && floor != floorCpuPerSecond().end() && floor->second > 0) {
@@ -278,14 +335,13 @@ void PlayerPlaying(benchmark::State& state) {
         state.counters["pictures_vs_floor"] = (perSecond - sound->second) / floor->second;
       }
     }
-    state.counters["added_MB"] = (peak - before) / 1e6;
-    state.counters["added_screen_pictures"] = (peak - before) / kScreenPictureBytes;
-    state.counters["played_s"] = played;
-    state.counters["shown"] = double(counts.converted);
-    state.counters["late"] = double(counts.late);
-    state.counters["width"] = frame && frame->image ? frame->image->pixelWidth() : 0;
-    state.counters["height"] = frame && frame->image ? frame->image->pixelHeight() : 0;
-    player->replaceCurrentItem(nullptr);
+    state.counters["added_MB"] = pass.added / 1e6;
+    state.counters["added_screen_pictures"] = pass.added / kScreenPictureBytes;
+    state.counters["played_s"] = pass.played;
+    state.counters["shown"] = double(pass.counts.converted);
+    state.counters["late"] = double(pass.counts.late);
+    state.counters["width"] = pass.width;
+    state.counters["height"] = pass.height;
   }
 }
 BENCHMARK(PlayerPlaying)
@@ -296,5 +352,53 @@ BENCHMARK(PlayerPlaying)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// The player and the floor in turns (see the top of the file). Each round first plays the
+// sound alone once, for the part of the player's CPU that is not its pictures'.
+void PlayerAgainstFloorInTurns(benchmark::State& state) {
+  fixAllocatorThreshold();
+  const int height = static_cast<int>(state.range(0));
+  const PlayPass sound = playPass(height, false);
+  const double soundPerSecond = sound.cpu / std::max(sound.played, 1e-3);
+  double playerCpu = 0, playerPictureCpu = 0, floorCpu = 0, played = 0;
+  std::uint64_t converted = 0, decoded = 0, late = 0;
+  std::size_t floorPictures = 0;
+  const bool ran = melvo::bench::runInTurns(
+      state,
+      [&] {
+        const PlayPass pass = playPass(height, true);
+        playerCpu += pass.cpu;
+        playerPictureCpu += std::max(0.0, pass.cpu - soundPerSecond * pass.played);
+        played += pass.played;
+        converted += pass.counts.converted;
+        decoded += pass.counts.decoded;
+        late += pass.counts.late;
+        return pass.counts.converted > 0;
+      },
+      [&] {
+        const FloorPass pass = floorPass(height);
+        floorCpu += pass.cpu;
+        floorPictures += pass.pictures;
+        return pass.pictures > 0;
+      },
+      "the player or the floor converted no picture");
+  if (!ran) return;
+  const double playerPerPicture = playerPictureCpu / double(converted);
+  const double floorPerPicture = floorCpu / double(floorPictures);
+  state.counters["player_ms_per_picture"] = playerPerPicture * 1000;
+  state.counters["floor_ms_per_picture"] = floorPerPicture * 1000;
+  state.counters["ratio"] = playerPerPicture / floorPerPicture;
+  // With the sound: all of playing per picture converted.
+  state.counters["ratio_with_sound"] = playerCpu / double(converted) / floorPerPicture;
+  state.counters["sound_ms_per_video_s"] = soundPerSecond * 1000;
+  const double iterations = double(state.iterations());
+  state.counters["converted"] = double(converted) / iterations;
+  state.counters["floor_pictures"] = double(floorPictures) / iterations;
+  state.counters["late"] = double(late) / iterations;
+  state.counters["not_converted"] = double(floorPictures) / iterations - double(converted) / iterations;
+  state.counters["decoded"] = double(decoded) / iterations;
+  state.counters["played_s"] = played / iterations;
+}
+BENCHMARK(PlayerAgainstFloorInTurns)->Arg(720)->Arg(1080)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

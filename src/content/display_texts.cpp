@@ -216,13 +216,7 @@ ListTotals listTotals(const Value& tracks) {
 
 std::string playCountStr(const Value& record, bool alwaysShow) {
   if (!showsPlayCount(record)) return {};
-  const bool album = mediaType(record) == MediaTypes::Album;
-  return playCountStr(record, alwaysShow, album ? listTotals(trackListOf(record)) : ListTotals{});
-}
-
-std::string playCountStr(const Value& record, bool alwaysShow, const ListTotals& albumTotals) {
-  if (!showsPlayCount(record)) return {};
-  const std::int64_t count = mediaType(record) == MediaTypes::Album ? albumTotals.playCount
+  const std::int64_t count = mediaType(record) == MediaTypes::Album ? listTotals(trackListOf(record)).playCount
                                                                     : Read::count(Read::member(record, "play_count"));
   if (count <= 4999 && !alwaysShow) return {};
   return plural("Play", count);

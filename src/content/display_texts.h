@@ -52,8 +52,6 @@ struct ListTotals {
 ListTotals listTotals(const Value& tracks);
 // "<n> Plays" from 5000 plays on (always with the flag); an album's plays are its tracks'.
 std::string playCountStr(const Value& record, bool alwaysShow);
-// The same with the album's track list summed already (`albumTotals`, the totals of its "list").
-std::string playCountStr(const Value& record, bool alwaysShow, const ListTotals& albumTotals);
 // Fans ("Listener" for artists) from the type's threshold on, else the follower text.
 std::string fanCountStr(const Value& record, bool condensed, bool alwaysShow);
 std::string followerCountStr(const Value& record, bool condensed, bool alwaysShow);

@@ -221,8 +221,7 @@ platform::TableViewCellPtr AlbumVC::cellForRow(platform::TableView& table, const
 }
 
 std::optional<platform::CGFloat> AlbumVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (isButtonRowSection(table, indexPath.section())) return buttonRowHeight();
-  return DetailVC::heightForRow(table, indexPath);
+  return listOrButtonRowHeight(table, indexPath);
 }
 
 void AlbumVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {

@@ -178,15 +178,6 @@ void DetailHeader_n::initStandardUI() {
     setVekTune_->addTarget(self, &DetailHeader_n::handleSetVekTuneTap, platform::kControlEventTouchUpInside);
     setVekTune_->setHidden(true);
   }
-  detailsLabel_ = platform::Label::create(
-      {headerFloat(M), headerFloat(y + 4), titleLabel_->frame().width(),
-       headerFloat(std::ceil(static_cast<float>(Util::stringHeight("Gg", Font_n::detailHeaderDetails()))))});
-  detailsLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-  detailsLabel_->setTextAlignment(platform::TextAlignment::Left);
-  detailsLabel_->setNumberOfLines(1);
-  detailsLabel_->setFont(Font_n::detailHeaderDetails());
-  detailsLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(0.93f));
-
   const double H = y + 28 + 10;
   auto f = frame();
   f.size.height = headerFloat(H);
@@ -261,13 +252,6 @@ void DetailHeader_n::initArtistUI() {
     makeMetaLabel(M, y);
     y += metaLabel_->frame().height() + 12;
   }
-  detailsLabel_ = platform::Label::create(
-      {headerFloat(M + 28 + 11), headerFloat(y + 4), headerFloat(W),
-       headerFloat(std::ceil(static_cast<float>(Util::stringHeight("Gg", Font_n::detailHeaderDetails()))))});
-  detailsLabel_->setNumberOfLines(1);
-  detailsLabel_->setFont(Font_n::detailHeaderDetails());
-  detailsLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(0.93f));
-
   const double H = y + 28 + 10;
   auto f = frame();
   f.size.height = headerFloat(H);
@@ -334,8 +318,7 @@ void DetailHeader_n::setArtistGradient() {
   if (imageView) bgFill_->addSubview(imageView);
 }
 
-void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage,
-                             const MediaUtil_n::ListTotals* listTotals) {
+void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& preloadedImage) {
   if (!Util::isNonEmptyDictionary(entity)) {
     if (titleLabel_) titleLabel_->setText(kEmptyTitle);
     return;
@@ -392,7 +375,6 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
     }
     growMetaOnce(meta);
   }
-  fillDetailsLine(entity, type, listTotals);
 }
 
 void DetailHeader_n::placeVerifiedBadge(const Value& entity) {
@@ -440,7 +422,6 @@ void DetailHeader_n::growMetaOnce(const std::string& meta) {
   if (!isPerson_ && !isChannel_) {
     grow(metaLabel_);
     moveDown(setVekTune_);
-    moveDown(detailsLabel_);
   } else if (isChannel_) {
     grow(metaLabel_);
   } else {
@@ -451,23 +432,6 @@ void DetailHeader_n::growMetaOnce(const std::string& meta) {
   setFrame(f);
   fillDelta += h;
   resizedheadermeta_ = true;
-}
-
-void DetailHeader_n::fillDetailsLine(const Value& entity, int type, const MediaUtil_n::ListTotals* listTotals) {
-  if (!detailsLabel_) return;
-  std::string count;
-  if (MediaUtil_n::showsFanCount(type)) {
-    count = MediaUtil_n::fanCountStr(entity, false, false);
-  } else if (MediaUtil_n::showsPlayCount(entity)) {
-    count = listTotals != nullptr ? MediaUtil_n::playCountStr(entity, false, *listTotals)
-                                  : MediaUtil_n::playCountStr(entity, false);
-  }
-  std::string line;
-  if (!count.empty() && !MediaUtil_n::getMediaTypeDisplayString(type).empty()) line = count;
-  if (isLibraryView() && type != 21) {
-    line = MediaUtil_n::getMediaTypeDisplayString(type) + " \xC2\xB7 My Library";
-  }
-  detailsLabel_->setText(line);
 }
 
 bool DetailHeader_n::isLibraryView() const {

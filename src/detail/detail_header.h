@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-#include "content/display_texts.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/value.h"
@@ -59,10 +58,7 @@ class DetailHeader_n : public platform::View {
                                                      const std::shared_ptr<DetailVC>& page);
 
   // ---- filling (detail_header.cpp)
-  // `listTotals`: the sums of the entity's track list when the page has them already (an
-  // album's play count is its tracks'); without them the header walks the list itself.
-  void setData(const Value& entity, const platform::ImagePtr& preloadedImage,
-               const MediaUtil_n::ListTotals* listTotals = nullptr);
+  void setData(const Value& entity, const platform::ImagePtr& preloadedImage);
   void showLoading();
   void hideLoading();
   void showEmptyState();
@@ -110,7 +106,6 @@ class DetailHeader_n : public platform::View {
   const std::shared_ptr<MelvoPlayButton>& playBtn() const { return playBtn_; }
   const std::shared_ptr<platform::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<platform::Label>& metaLabel() const { return metaLabel_; }
-  const std::shared_ptr<platform::Label>& detailsLabel() const { return detailsLabel_; }
   const std::shared_ptr<platform::Button>& setVekTuneButton() const { return setVekTune_; }
   const platform::ViewPtr& verifiedBadge() const { return badge_; }
   const std::shared_ptr<platform::ImageView>& videoIcon() const { return videoIcon_; }
@@ -135,7 +130,6 @@ class DetailHeader_n : public platform::View {
   void afterArtLoaded(const ArtLoadedFacts& facts);
   void placeVerifiedBadge(const Value& entity);
   void growMetaOnce(const std::string& meta);
-  void fillDetailsLine(const Value& entity, int type, const MediaUtil_n::ListTotals* listTotals);
   // Where the meta line begins: the meta label's y, or (a header made offline has none) where
   // it would have been, under the title.
   double metaTop() const;
@@ -158,7 +152,6 @@ class DetailHeader_n : public platform::View {
   std::shared_ptr<platform::ImageView> artistGradient_;
   std::shared_ptr<platform::Label> titleLabel_;
   std::shared_ptr<platform::Label> metaLabel_;
-  std::shared_ptr<platform::Label> detailsLabel_;
   std::shared_ptr<platform::Button> setVekTune_;
   platform::ViewPtr btnContainer_;
   std::shared_ptr<MelvoPlayButton> playBtn_;

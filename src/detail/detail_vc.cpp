@@ -459,8 +459,12 @@ platform::ViewPtr DetailVC::viewForHeader(platform::TableView& table, long secti
 }
 
 platform::ViewPtr DetailVC::viewForFooter(platform::TableView&, long section) {
-  if (section == numberOfSections(*mainTable) - 1) return footer;
-  return nullptr;
+  if (section != numberOfSections(*mainTable) - 1) return nullptr;
+  if (footer && !footerFilled_) {
+    footerFilled_ = true;
+    footer->setData(mediaDetails_);
+  }
+  return footer;
 }
 
 std::optional<platform::CGFloat> DetailVC::heightForFooter(platform::TableView& table, long section) {
@@ -533,6 +537,20 @@ bool DetailVC::isButtonRowSection(const platform::TableView& table, long section
   buttonRowSection_ = section;
   buttonRowAnswer_ = answer;
   return answer;
+}
+
+std::optional<platform::CGFloat> DetailVC::askListOrButtonRowHeight(platform::TableView& table,
+                                                                    const platform::IndexPath& indexPath) {
+  const long section = indexPath.section();
+  const std::optional<platform::CGFloat> height =
+      isButtonRowSection(section) ? std::optional<platform::CGFloat>(buttonRowHeight()) : DetailVC::heightForRow(table, indexPath);
+  // A row that measured nothing (a text section without text yet) leaves the next row to measure.
+  if (const uint64_t pass = table.tilePass(); pass != 0 && height && *height > 0) {
+    rowHeightPass_ = pass;
+    rowHeightSection_ = section;
+    rowHeightAnswer_ = height;
+  }
+  return height;
 }
 
 std::shared_ptr<const Value> DetailVC::keptTrackingSection(const Value& section, long index) const {
@@ -716,11 +734,10 @@ DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value
 
 void DetailVC::showPageData() {
   Layout::cacheHeights(mediaData, this);
-  // The header's play count and the footer's total time sum the same list: one walk, over the
-  // record shown now.
-  const MediaUtil_n::ListTotals totals = MediaUtil_n::listTotals(MediaUtil_n::trackListOf(mediaDetails_));
-  if (header) header->setData(mediaDetails_, nullptr, &totals);
-  if (footer) footer->setData(mediaDetails_, &totals);
+  if (header) header->setData(mediaDetails_, nullptr);
+  // The footer's total time sums the whole list, and the footer lies under the last section:
+  // it is filled when the table first shows it (viewForFooter), from the record shown then.
+  footerFilled_ = false;
   if (mainTable) mainTable->reloadData();
 }
 

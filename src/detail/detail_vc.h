@@ -252,8 +252,8 @@ class DetailVC : public MelvoVC_n,
     std::function<void()> failure;
   };
   PageFetch beginPageFetch(std::function<void(DetailVC&, Value)> parse);
-  // The sections' heights cached, the header (no preloaded image) and footer given the page's
-  // record, the table reloaded.
+  // The sections' heights cached, the header given the page's record (no preloaded image), the
+  // table reloaded; the footer is given the record when the table first shows it.
   void showPageData();
   // Fills an API-sourced section from its reply (the success handler of its request).
   void fillRemoteSection(const Value& reply, const Value& module, const std::string& key);
@@ -271,6 +271,16 @@ class DetailVC : public MelvoVC_n,
   bool isButtonRowSection(const platform::TableView& table, long section);
   platform::TableViewCellPtr buttonRowCell(platform::TableView& table, const platform::IndexPath& indexPath,
                                            const char* reuseId = kButtonRowReuseId);
+  // The height of the rows of a page with button-row sections: buttonRowHeight() in those,
+  // DetailVC::heightForRow elsewhere. Every row of a section has the section's height, and the
+  // table asks a section's row heights in a pass of their own (platform::TableView::tilePass):
+  // the first row's answer serves the pass's other rows, so a long list costs a comparison a row.
+  std::optional<platform::CGFloat> listOrButtonRowHeight(platform::TableView& table,
+                                                         const platform::IndexPath& indexPath) {
+    const uint64_t pass = table.tilePass();
+    if (pass != 0 && pass == rowHeightPass_ && indexPath.section() == rowHeightSection_) return rowHeightAnswer_;
+    return askListOrButtonRowHeight(table, indexPath);
+  }
   static platform::CGFloat buttonRowHeight() { return static_cast<platform::CGFloat>(Layout::rowHeight() + 20); }
   // Section `index` of `mediaData` as stored (no copy): the rows' and tiles' sizes and cells ask
   // for it once per row, and a copy of a long list for every row of it makes a long list slow.
@@ -290,6 +300,9 @@ class DetailVC : public MelvoVC_n,
                    const Value& playTracking, platform::TableView& table, const platform::IndexPath& indexPath);
 
  private:
+  // False from showPageData until the table shows the footer, which is then given the page's
+  // record (pages that fill their footer themselves never clear it).
+  bool footerFilled_ = true;
   // Whether a module's items from the record can be read in place (a plain list, not featured).
   static bool readsItemsInRecord(const Value& module, const Value& items);
   platform::TableViewCellPtr scrollerCellFor(platform::TableView& table, const Value& section, long type);
@@ -325,6 +338,12 @@ class DetailVC : public MelvoVC_n,
   uint64_t buttonRowPass_ = 0;
   long buttonRowSection_ = -1;
   bool buttonRowAnswer_ = false;
+  // listOrButtonRowHeight: the section's height asked, kept for the rest of its pass.
+  std::optional<platform::CGFloat> askListOrButtonRowHeight(platform::TableView& table,
+                                                            const platform::IndexPath& indexPath);
+  uint64_t rowHeightPass_ = 0;
+  long rowHeightSection_ = -1;
+  std::optional<platform::CGFloat> rowHeightAnswer_;
   const Value& trackingSectionFor(const Value& section, long index) const { return *keptTrackingSection(section, index); }
 
   bool navPinned_ = false;

@@ -358,8 +358,7 @@ platform::TableViewCellPtr PlaylistVC::cellForRow(platform::TableView& table, co
 }
 
 std::optional<platform::CGFloat> PlaylistVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-  if (isButtonRowSection(table, indexPath.section())) return buttonRowHeight();
-  return DetailVC::heightForRow(table, indexPath);
+  return listOrButtonRowHeight(table, indexPath);
 }
 
 void PlaylistVC::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) {

@@ -54,7 +54,7 @@ platform::TextAttributes ViewFooter::getLabelStyles() {
   return styles;
 }
 
-std::string ViewFooter::footerText(const Value& entity, const MediaUtil_n::ListTotals* listTotals) {
+std::string ViewFooter::footerText(const Value& entity) {
   if (!Util::isNonEmptyDictionary(entity)) return {};
   const int t = MediaUtil_n::mediaType(entity);
   const std::int64_t count = MediaUtil_n::trackCount(entity);
@@ -63,8 +63,6 @@ std::string ViewFooter::footerText(const Value& entity, const MediaUtil_n::ListT
   std::string duration;
   if (footerIsSingleItem(t)) {
     duration = MediaUtil_n::getTotalDuration(Value::array({entity}), false);
-  } else if (listTotals != nullptr) {
-    duration = MediaUtil_n::totalDurationText(*listTotals, false, false);
   } else {
     duration = MediaUtil_n::getTotalDuration(MediaUtil_n::trackListOf(entity), false);
   }
@@ -99,9 +97,9 @@ std::string ViewFooter::footerText(const Value& entity, const MediaUtil_n::ListT
   return first + second;
 }
 
-void ViewFooter::setData(const Value& data, const MediaUtil_n::ListTotals* listTotals) {
+void ViewFooter::setData(const Value& data) {
   hasData_ = Util::isNonEmptyDictionary(data);
-  if (hasData_) populateLabel(footerText(data, listTotals));
+  if (hasData_) populateLabel(footerText(data));
 }
 
 void ViewFooter::populateLabel(const std::string& text) {

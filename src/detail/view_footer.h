@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "content/display_texts.h"
 #include "foundation_ui/mode_aware.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
@@ -25,13 +24,12 @@ class ViewFooter : public platform::View {
   const char* className() const override { return "ViewFooter"; }
 
   static platform::TextAttributes getLabelStyles();
-  // The footer text of an entity ("" for a value that is not a non-empty dictionary).
-  // `listTotals`: the sums of its track list when the page has them already (else the list is
-  // walked here).
-  static std::string footerText(const Value& entity, const MediaUtil_n::ListTotals* listTotals = nullptr);
+  // The footer text of an entity ("" for a value that is not a non-empty dictionary). An album's
+  // or playlist's total time sums its whole track list.
+  static std::string footerText(const Value& entity);
 
   // Not a non-empty dictionary: hasData() turns false and the label keeps its text.
-  void setData(const Value& data, const MediaUtil_n::ListTotals* listTotals = nullptr);
+  void setData(const Value& data);
   void setCustomString(const std::string& text);
   void updateUIMode();
   void layoutSubviews() override;

@@ -205,7 +205,9 @@ bool MyLibraryDB::fileFailed() const { return db() != nullptr && db()->sawFileFa
 void MyLibraryDB::recoverIfDamaged() {
   if (!fileFailed()) return;
   platform::logWarning(kLogDomain, "the library file failed during a run; its readable rows move to a new file");
-  // The connection is made again whatever the cause (damage or an I/O error of the file).
+  // The connection is made again whatever the cause (damage or an I/O error of the file); the
+  // statements kept on the old one go first.
+  keptStatements_.clear();
   store_->setAsideAndReplace();
   // What the copies and cursors held may not be in the new file: they are read again.
   songs_ = MemoryCopy{};
@@ -252,6 +254,17 @@ SqliteStatement MyLibraryDB::prepare(const char* sql) {
   SqliteStatement s = db()->prepare(sql);
   if (!s) platform::logDebug(kLogDomain, "a statement could not be prepared: " + db()->lastError().message);
   return s;
+}
+
+SqliteStatement* MyLibraryDB::kept(const char* sql) {
+  if (auto it = keptStatements_.find(sql); it != keptStatements_.end()) {
+    it->second.reset();
+    it->second.clearBindings();
+    return &it->second;
+  }
+  SqliteStatement s = prepare(sql);
+  if (!s) return nullptr;
+  return &keptStatements_.insert_or_assign(sql, std::move(s)).first->second;
 }
 
 bool MyLibraryDB::bindValues(SqliteStatement& statement, const std::vector<Value>& values) {

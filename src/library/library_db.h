@@ -245,6 +245,12 @@ class MyLibraryDB {
   void recoverIfDamaged();
   // Statements.
   platform::SqliteStatement prepare(const char* sql);
+  // A statement kept prepared from call to call, by its text (one of the store's constants),
+  // reset and its values cleared; nullptr when it cannot be prepared. For the reads a screen
+  // repeats (a page by name per page shown): preparing costs as much as reading a page's index.
+  // Each use is one whole run, and its user resets it when done, so no read left part-way
+  // holds the file; the next use finds it reset in any case.
+  platform::SqliteStatement* kept(const char* sql);
   LookupResult lookup(const std::string& id);
   bool rowExists(const std::string& id);
   bool insertRow(const NewRow& row, std::int64_t* seqnum = nullptr);
@@ -313,6 +319,9 @@ class MyLibraryDB {
   MemoryCopy videos_;
   std::map<int, PageCursor> pageCursors_;
   bool nameIndexReady_ = false;
+  // The statements kept(): made on the connection of store_ (declared after it, so finalised
+  // before it closes) and dropped before that connection is replaced.
+  std::map<const char*, platform::SqliteStatement> keptStatements_;
 };
 
 }  // namespace melvo

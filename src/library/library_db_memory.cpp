@@ -364,11 +364,11 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
     bool complete = true;
     for (bool ended = false; !ended && page.size() < want;) {
       const int ask = static_cast<int>(want - page.size());
-      SqliteStatement s = prepare(bounded ? kRangeByName : kPageByName);
-      bool bindOk = s && s.bindAll(entityType, boundName, boundSeqnum) &&
-                    (bounded ? s.bind(4, *till) && s.bind(5, ask) : s.bind(4, ask));
+      SqliteStatement* s = kept(bounded ? kRangeByName : kPageByName);
+      bool bindOk = s && s->bindAll(entityType, boundName, boundSeqnum) &&
+                    (bounded ? s->bind(4, *till) && s->bind(5, ask) : s->bind(4, ask));
       int seen = 0;
-      complete = bindOk && eachRow(s, [&](const Row& row) {
+      complete = bindOk && eachRow(*s, [&](const Row& row) {
                    ++seen;
                    boundName = row.name.value_or("");
                    boundSeqnum = row.seqnum;
@@ -378,6 +378,7 @@ Value MyLibraryDB::pageByName(const std::optional<std::string>& after, const std
                      lastSeqnum = row.seqnum;
                    }
                  }, &Row::readNamedMedia);
+      if (s) s->reset();
       ended = !complete || seen < ask;
     }
     // The listing has reached its end: the copy is completed from the whole table (not from

@@ -168,13 +168,8 @@ TEST(ListTotals, TheWalkSumsWhatTheSingleReadersRead) {
     EXPECT_EQ(totals.playCount, plays);
     EXPECT_EQ(totals.seconds, seconds);
     EXPECT_EQ(totals.isList, !list.empty());
-    const Value album = {{"type", "album"}, {"list", list}};
-    EXPECT_EQ(MediaUtil_n::playCountStr(album, true, totals), MediaUtil_n::playCountStr(album, true));
     EXPECT_EQ(MediaUtil_n::totalDurationText(totals, false, false), MediaUtil_n::getTotalDuration(list, false));
   }
-  // A record that is no album keeps its own count, whatever list totals it is given.
-  const Value song7000 = {{"type", "song"}, {"play_count", 7000}};
-  EXPECT_EQ(MediaUtil_n::playCountStr(song7000, false, MediaUtil_n::listTotals(mixed(8))), "7,000 Plays");
 }
 
 TEST(TrackCounts, CountsAndSongCountText) {

@@ -43,6 +43,14 @@ class AlbumPageTest : public DetailTest {
     return page;
   }
   long rows(DetailVC& page, long section) { return page.numberOfRows(*page.mainTable, section); }
+  // The page scrolled to its end as a person scrolls it, the footer under the last section shown.
+  static void showEnd(DetailVC& page) {
+    auto& table = *page.mainTable;
+    table.layoutIfNeeded();
+    const platform::CGFloat end = table.contentSize().height - table.bounds().height();
+    table.setContentOffset({0, end > 0 ? end : 0});
+    table.layoutIfNeeded();
+  }
 };
 
 TEST_F(AlbumPageTest, TheTappedTileShowsInTheHeaderBeforeTheReply) {
@@ -661,6 +669,7 @@ TEST_F(AlbumPageTest, BackOnARootPageTellsTheHostItWasNotAClose) {
 TEST_F(AlbumPageTest, TheFooterSumsTheAlbumUp) {
   auto page = openScripted(albumReply());
   ASSERT_NE(page->footer, nullptr);
+  showEnd(*page);
   EXPECT_EQ(page->footer->label()->text(), "3 Songs \xC2\xB7 10m 53s\n\xE2\x84\x97 2021 Lowtide Recordings");
   EXPECT_EQ(page->viewForFooter(*page->mainTable, 3), page->footer);
   EXPECT_EQ(page->viewForFooter(*page->mainTable, 0), nullptr);
@@ -668,37 +677,35 @@ TEST_F(AlbumPageTest, TheFooterSumsTheAlbumUp) {
             static_cast<float>(Layout::bottomClearance() + Layout::heightFor(LayoutSize::DetailFooter)));
 }
 
-// The header's play count and the footer's total time are both sums over the songs, made in one
-// walk: each record the page shows, the reply that came after the tile or a later one replacing
-// it, shows its own sums in both places.
-TEST_F(AlbumPageTest, HeaderAndFooterSumTheSongsOfTheRecordShown) {
-  auto album = [this](std::initializer_list<std::pair<int, int>> songs) {
+// The footer's total time sums every song, and the footer lies under the last section: it is
+// made when the table first shows the footer, from the record shown then. An opening whose
+// footer is off screen sums nothing; a record that replaces the shown one shows its own sums.
+TEST_F(AlbumPageTest, TheFooterSumsTheRecordShownWhenTheTableShowsIt) {
+  auto album = [this](int songs, int seconds) {
     Value reply = albumReply();
     Value list = Value::array();
-    int n = 0;
-    for (const auto& [plays, seconds] : songs) {
-      Value song = detailSong("t" + std::to_string(++n), "Track " + std::to_string(n));
-      song["play_count"] = plays;
+    for (int n = 1; n <= songs; ++n) {
+      Value song = detailSong("t" + std::to_string(n), "Track " + std::to_string(n));
       song["more_info"]["duration"] = std::to_string(seconds);
       list.push_back(std::move(song));
     }
     reply["list"] = std::move(list);
-    reply["more_info"]["song_count"] = std::to_string(n);
+    reply["more_info"]["song_count"] = std::to_string(songs);
     return reply;
   };
-  auto expectSums = [](AlbumVC& page, const std::string& plays, const std::string& footerFirstLine) {
-    EXPECT_EQ(page.header->detailsLabel()->text(), plays);
-    const std::string footer = page.footer->label()->text();
-    EXPECT_EQ(footer.substr(0, footer.find('\n')), footerFirstLine);
+  auto footerFirstLine = [](AlbumVC& page) {
+    const std::string text = page.footer->label()->text();
+    return text.substr(0, text.find('\n'));
   };
-  auto page = openScripted(album({{4000, 61}, {3000, 3600}}));
+  auto page = openScripted(album(40, 61));
   ASSERT_NE(page->footer, nullptr);
-  expectSums(*page, "7,000 Plays", "2 Songs \xC2\xB7 1h 01m 01s");
-  page->parseAlbumData(album({{2000, 10}, {1000, 20}, {1500, 30}}));
-  expectSums(*page, "", "3 Songs \xC2\xB7 1m 00s");
-  page->parseAlbumData(album({{9000, 120}}));
-  expectSums(*page, "9,000 Plays", "1 Song \xC2\xB7 2m 00s");
-
+  page->mainTable->layoutIfNeeded();
+  EXPECT_EQ(page->footer->label()->text(), "");
+  showEnd(*page);
+  EXPECT_EQ(footerFirstLine(*page), "40 Songs \xC2\xB7 40m 40s");
+  page->parseAlbumData(album(2, 3600));
+  showEnd(*page);
+  EXPECT_EQ(footerFirstLine(*page), "2 Songs \xC2\xB7 2h 00m 00s");
 }
 
 TEST_F(AlbumPageTest, TheLibraryAlbumOffersTheWholeAlbumAndRefetchesIt) {

@@ -7,9 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <iterator>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/graphics/scratch_memory.h"
@@ -117,6 +122,96 @@ cairo_surface_t* surfaceOf(const Image& image) {
   }
   cairo_surface_mark_dirty(s);
   return s;
+}
+
+// The drawing surfaces of the pictures drawn lately, kept from frame to frame: a screen draws
+// the same artwork on every frame, and converting a picture to Cairo's premultiplied words
+// costs about as much as painting it. One keeper per thread (a context belongs to the thread
+// that made it, and a surface is not to be shared between threads). Kept under the image's
+// pixelsSerial(): a buffer its maker rewrote (the video output reuses a picture nobody holds)
+// comes back under a new number, so it is converted again, and the entry of its earlier filling
+// goes then. Bounded by bytes, the least lately drawn going first; the entries whose pixels no
+// image holds any more go whenever a new one is kept. A picture is kept from its second drawing
+// on: one drawn once (a picture resized on a worker, a video picture shown for one frame) holds
+// no memory here.
+class KeptImageSurfaces {
+ public:
+  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  // The pictures drawn once lately, by serial: the next drawing of one of them keeps it.
+  static constexpr std::size_t kSeenOnce = 256;
+
+  KeptImageSurfaces() = default;
+  KeptImageSurfaces(const KeptImageSurfaces&) = delete;
+  KeptImageSurfaces& operator=(const KeptImageSurfaces&) = delete;
+  ~KeptImageSurfaces() {
+    for (Entry& e : entries_) cairo_surface_destroy(e.surface);
+  }
+
+  // The image's surface, the caller's reference (it destroys it); nullptr when none can be made.
+  cairo_surface_t* surfaceFor(const Image& image) {
+    if (auto found = bySerial_.find(image.pixelsSerial()); found != bySerial_.end()) {
+      entries_.splice(entries_.begin(), entries_, found->second);
+      return cairo_surface_reference(found->second->surface);
+    }
+    cairo_surface_t* made = surfaceOf(image);
+    if (!made) return nullptr;
+    if (!seenBefore(image.pixelsSerial())) return made;
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made)) *
+                              static_cast<std::size_t>(cairo_image_surface_get_height(made));
+    if (bytes > kMaxBytes) return made;
+    dropGoneOrRewritten(image.sharedPixels());
+    while (bytes_ + bytes > kMaxBytes && !entries_.empty()) drop(std::prev(entries_.end()));
+    entries_.push_front(Entry{image.pixelsSerial(), image.sharedPixels(), cairo_surface_reference(made), bytes});
+    bySerial_[image.pixelsSerial()] = entries_.begin();
+    bytes_ += bytes;
+    return made;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t serial = 0;
+    std::weak_ptr<const Image::Pixels> pixels;
+    cairo_surface_t* surface = nullptr;
+    std::size_t bytes = 0;
+  };
+  using Entries = std::list<Entry>;
+
+  // Whether the serial was drawn lately; if not, it is noted (the oldest note going).
+  bool seenBefore(std::uint64_t serial) {
+    if (auto it = std::find(seenOnce_.begin(), seenOnce_.end(), serial); it != seenOnce_.end()) {
+      seenOnce_.erase(it);
+      return true;
+    }
+    if (seenOnce_.size() == kSeenOnce) seenOnce_.pop_front();
+    seenOnce_.push_back(serial);
+    return false;
+  }
+
+  void drop(Entries::iterator at) {
+    cairo_surface_destroy(at->surface);
+    bytes_ -= at->bytes;
+    bySerial_.erase(at->serial);
+    entries_.erase(at);
+  }
+  // Entries whose pixels are gone, or are the buffer about to be kept in a newer filling.
+  void dropGoneOrRewritten(const std::shared_ptr<const Image::Pixels>& pixels) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      const bool sameBuffer = !it->pixels.owner_before(pixels) && !pixels.owner_before(it->pixels);
+      const auto next = std::next(it);
+      if (sameBuffer || it->pixels.expired()) drop(it);
+      it = next;
+    }
+  }
+
+  std::deque<std::uint64_t> seenOnce_;  // the oldest first
+  Entries entries_;                     // the most lately drawn first
+  std::unordered_map<std::uint64_t, Entries::iterator> bySerial_;
+  std::size_t bytes_ = 0;
+};
+
+cairo_surface_t* keptSurfaceOf(const Image& image) {
+  thread_local KeptImageSurfaces kept;
+  return kept.surfaceFor(image);
 }
 
 void addPath(cairo_t* cr, const Path& path) {
@@ -537,7 +632,7 @@ void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode m
   if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
   float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
   bool asTemplate = image.renderingMode() == RenderingMode::AlwaysTemplate;
-  cairo_surface_t* src = surfaceOf(image);
+  cairo_surface_t* src = keptSurfaceOf(image);
   if (!src) return;
   Rect r = rect.standardized();
   cairo_save(cr_);

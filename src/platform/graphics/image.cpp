@@ -1,5 +1,6 @@
 #include "platform/graphics/image.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace melvo::platform {
@@ -13,8 +14,10 @@ ImagePtr Image::makeSharing(std::shared_ptr<const Pixels> pixels, float scale) {
   if (pixels->rgba.size() != static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height) * 4) {
     return nullptr;
   }
+  static std::atomic<std::uint64_t> lastPixelsSerial{0};
   auto img = std::shared_ptr<Image>(new Image());
   img->pixels_ = std::move(pixels);
+  img->pixelsSerial_ = lastPixelsSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   img->scale_ = scale;
   return img;
 }

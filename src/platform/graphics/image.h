@@ -80,9 +80,18 @@ class Image {
   // Same pixels and scale (ignores name, mode and tint).
   bool samePixels(const Image& other) const;
 
+  // Which filling of the pixel buffer this image shows: a number given by make / makeSharing,
+  // never given twice, and kept by the with...() images that share the pixels. A buffer its
+  // maker rewrote comes back in a new image with a new number, so whatever was made of the
+  // pixels (a drawing surface) can be kept under it.
+  std::uint64_t pixelsSerial() const { return pixelsSerial_; }
+  // The pixel buffer itself, for a keeper that must know when no image holds it any more.
+  const std::shared_ptr<const Pixels>& sharedPixels() const { return pixels_; }
+
  private:
   Image() = default;
   std::shared_ptr<const Pixels> pixels_;
+  std::uint64_t pixelsSerial_ = 0;
   float scale_ = 1.0f;
   RenderingMode renderingMode_ = RenderingMode::Automatic;
   std::optional<Color> tintColor_;

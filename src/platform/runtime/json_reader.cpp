@@ -1,5 +1,6 @@
 #include "platform/runtime/json_reader.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,12 @@ namespace {
 // A linear scan of the text's bracket depth outside strings, so nlohmann never builds (and
 // later destroys recursively) a value deeper than the limit.
 bool textDepthWithin(std::string_view text, int limit) {
+  // No text with at most `limit` opening brackets (those inside strings counted too) can nest
+  // deeper: most texts are settled by that count, a loop without branches that the compiler
+  // vectorises, before any string is followed.
+  std::size_t opening = 0;
+  for (char c : text) opening += static_cast<std::size_t>((c == '[') | (c == '{'));
+  if (opening <= static_cast<std::size_t>(limit)) return true;
   int depth = 0;
   bool inString = false, escaped = false;
   for (char c : text) {

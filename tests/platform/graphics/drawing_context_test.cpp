@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 namespace melvo::platform {
@@ -83,6 +85,38 @@ TEST(DrawingContextTest, ImagesAreDrawnUprightOrFlippedAsAsked) {
   flipped.drawBitmap(*src, {0, 0, 4, 4});
   EXPECT_EQ(at(flipped.image(), 1, 0).hexString(), "#FF0000");
   EXPECT_EQ(at(flipped.image(), 1, 3).hexString(), "#0000FF");
+}
+
+// A picture's drawing surface is kept from one frame to the next (from its second drawing on); a
+// buffer its maker rewrote once no image held it (as the video output reuses its pictures) shows
+// its new pixels, and the images sharing a picture's pixels (rescaled) draw from the same surface.
+TEST(DrawingContextTest, KeptPicturesShowWhatTheirPixelsHoldNow) {
+  auto buffer = std::make_shared<Image::Pixels>();
+  buffer->width = 2;
+  buffer->height = 2;
+  const auto fill = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    buffer->rgba.clear();
+    for (int i = 0; i < 4; ++i) buffer->rgba.insert(buffer->rgba.end(), {r, g, b, 255});
+  };
+  const auto drawn = [](const Image& image) {
+    DrawingContext ctx({2, 2}, false, 1);
+    ctx.drawImage(image, {0, 0, 2, 2});
+    return at(ctx.image(), 1, 1).hexString();
+  };
+  fill(255, 0, 0);
+  ImagePtr picture = Image::makeSharing(buffer);
+  EXPECT_EQ(drawn(*picture), "#FF0000");
+  EXPECT_EQ(drawn(*picture), "#FF0000") << "kept, a frame later";
+  EXPECT_EQ(drawn(*picture), "#FF0000") << "from the kept surface";
+  EXPECT_EQ(drawn(*picture->withScale(2)), "#FF0000");
+  picture.reset();
+  for (const auto& [r, g, b, hex] : {std::tuple{0, 0, 255, "#0000FF"}, std::tuple{0, 255, 0, "#00FF00"}}) {
+    SCOPED_TRACE(hex);
+    fill(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+    picture = Image::makeSharing(buffer);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(drawn(*picture), hex) << "frame " << frame;
+    picture.reset();
+  }
 }
 
 TEST(DrawingContextTest, TemplateImagesPaintInTheirTint) {
