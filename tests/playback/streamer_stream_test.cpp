@@ -34,19 +34,36 @@ class StreamerStreamTest : public test::WorldTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
+    wire();
+  }
+  void TearDown() override { service.stop(); }
+
+  // The live World's media backend, layers and API host. At real time, and fetched in small
+  // chunks, a song is read from the service as it plays rather than all at once.
+  void wire(bool realTime = false, const std::string& apiHost = "http://127.0.0.1:9") {
     pf::DecodingBackendOptions options;
     options.output = pf::AudioOutput::Null;
-    options.nullSinkRealTime = false;
+    options.nullSinkRealTime = realTime;
+    if (realTime) options.fetch.chunkBytes = 8 * 1024;
     world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
     installAnalytics(world());
     installContent(world());
     installPlayback(world());
-    ApiHosts::setApiServerHostName("http://127.0.0.1:9");
+    ApiHosts::setApiServerHostName(apiHost);
     MelvoAnalytics::sharedAnalytics().setUploadTimerEnabled(false);
     SSID::getSingleton().initSSID();
     SSID::getSingleton().setLast_event_time(world().clock().now());
   }
-  void TearDown() override { service.stop(); }
+  Value catalogueSongs(const localservice::LocalService& from, const std::vector<std::string>& ids) {
+    Value songs = Value::array();
+    for (const auto& id : ids) {
+      const Value* record = from.catalogue().find(id);
+      EXPECT_NE(record, nullptr) << id;
+      if (record != nullptr) songs.push_back(*record);
+    }
+    return songs;
+  }
+  std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
 
   std::vector<std::pair<std::string, std::string>> storedMediaEvents() {
     world().runUntilIdle();
@@ -144,6 +161,67 @@ TEST_F(StreamerStreamTest, DownloadedSongPlaysItsFileToTheEnd) {
   EXPECT_EQ(streamer.playerErrorCount(), 0);
   EXPECT_EQ(delegate->eventNames(), (std::vector<std::string>{MelvoStreamer::kMediaOpened, MelvoStreamer::kMediaEnd,
                                                               MelvoStreamer::kMediaUnload}));
+}
+
+
+// The service goes away in the middle of a song and comes back on its address: the queue and
+// the song stay, and play goes on with that song where it stopped, then with the rest.
+TEST_F(StreamerStreamTest, TheServiceStoppedAndStartedAgainAroundAPlayingQueue) {
+  wire(true, service.baseUrl());
+  const std::vector<std::string> ids = {"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"};
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  queue.playSongs(catalogueSongs(service, ids), 0, nullptr, {});
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying() && streamer.getStreamerProgress() >= 1; },
+                               std::chrono::seconds(30)));
+  localservice::LocalServiceOptions options = service.options();
+  options.port = service.port();
+  service.stop();
+  ASSERT_TRUE(world().runUntil([&] { return streamer.playerErrorCount() > 0; }, std::chrono::seconds(30)));
+  world().advance(5);
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_EQ(queue.queueLength(), 2u);
+  EXPECT_FALSE(queue.isPlaying());
+
+  localservice::LocalService back(options);
+  ASSERT_TRUE(back.start()) << back.lastError();
+  queue.togglePlayPause();
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_GE(streamer.getStreamingProgress(), 1);  // where it stopped, not from the start
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(world().runUntil([&] { return playing() == ids[1]; }, std::chrono::seconds(30)));
+  EXPECT_EQ(queue.queueLength(), 1u);
+  queue.stopPlayback();
+  back.stop();
+}
+
+// A queue stored by one run plays in the next although the service moved to another address:
+// the song's record is asked for again and its new address plays.
+TEST_F(StreamerStreamTest, ARestoredQueueOfAServiceThatMovedPlays) {
+  wire(false, service.baseUrl());
+  const std::vector<std::string> ids = {"Qk7Lm2Zx", "Hb4Wn8Ry"};
+  PlayerLogic::singleton().playSongs(catalogueSongs(service, ids), 0, nullptr, {});
+  ASSERT_TRUE(world().runUntil([&] { return PlayerLogic::singleton().isPlaying(); }, std::chrono::seconds(30)));
+  PlayerLogic::singleton().stopPlayback();
+  service.stop();
+
+  localservice::LocalService moved;
+  ASSERT_TRUE(moved.start()) << moved.lastError();
+  ASSERT_NE(moved.baseUrl(), service.baseUrl());
+  tw.restart();
+  wire(false, moved.baseUrl());
+  auto& queue = PlayerLogic::singleton();
+  ASSERT_EQ(playing(), ids[0]);
+  queue.togglePlayPause();
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying() || MelvoStreamer::getInstance().playerErrorCount() > 0; },
+                               std::chrono::seconds(30)));
+  EXPECT_TRUE(queue.isPlaying());
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_EQ(MelvoStreamer::getInstance().currentlyPlayingAudioUrl.rfind(moved.baseUrl(), 0), 0u);
+  EXPECT_EQ(moved.requestsFor("song.getParam").size(), 1u);
+  EXPECT_EQ(queue.queueLength(), 1u);
+  queue.stopPlayback();
+  moved.stop();
 }
 
 }  // namespace
