@@ -3,6 +3,7 @@
 // media event stored by analytics in order; and a downloaded song played from its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 #include "analytics/melvo_analytics.h"
 #include "analytics/ssid.h"
 #include "content/content_install.h"
+#include "foundation/ciphers.h"
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
@@ -163,6 +165,41 @@ TEST_F(StreamerStreamTest, DownloadedSongPlaysItsFileToTheEnd) {
                                                               MelvoStreamer::kMediaUnload}));
 }
 
+
+// A video whose stream breaks while it plays is reported then, against itself, and the queue
+// goes on with the next item (no screen shows the alert here, so it is reported at once).
+TEST_F(StreamerStreamTest, AVideoThatBreaksWhilePlayingIsReportedAgainstItself) {
+  const std::string videoId = "Vd8Nq3Rt";
+  const std::string songId = "Hb4Wn8Ry";
+  struct Case {
+    const char* name;
+    localservice::ScriptedReply reply;
+  };
+  const Case cases[] = {
+      {"a segment answers 404", localservice::ScriptedReply::plainText("gone", 404)},
+      {"a segment is cut in half", localservice::ScriptedReply::cutShort(0.5)},
+  };
+  std::size_t earlier = 0;  // the rows of the cases before
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    service.script("/media/" + videoId + "-ts-seg1.ts", localservice::ScriptedReply(c.reply).always());
+    Value video = *service.catalogue().find(videoId);
+    video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + videoId + "-ts.m3u8");
+    PlayerLogic::singleton().playSongs(Value::array({video, *service.catalogue().find(songId)}), 0, nullptr, {});
+    ASSERT_TRUE(waitForQueueEnd(songId));
+    auto rows = storedMediaEvents();
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(earlier, rows.size())));
+    earlier += rows.size();
+    const auto failed = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+      return row.first == std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed;
+    });
+    ASSERT_NE(failed, rows.end());
+    EXPECT_NE(failed->second.find(videoId), std::string::npos) << failed->second;
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == failed->first; }), 1);
+    PlayerLogic::singleton().clearQueueAndSave(false);
+  }
+}
 
 // The service goes away in the middle of a song and comes back on its address: the queue and
 // the song stay, and play goes on with that song where it stopped, then with the rest.
