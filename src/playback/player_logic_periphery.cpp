@@ -31,6 +31,9 @@ constexpr const char* kPartnerClipsKey = "third_party_videos";
 constexpr const char* kPartnerExtraKey = "extra_data";
 constexpr const char* kEncryptedMediaUrlKey = "encrypted_media_url";
 constexpr const char* kEncryptedMediaUrlAnswer = "more_info.encrypted_media_url";
+// A failed item waits no longer than this for its new address (shown as loading): a service
+// that does not answer at all must not hold the failure's alert for the request's usual minute.
+constexpr double kAddressRefreshTimeoutSeconds = 10;
 
 std::string songIdOf(const Value& item) { return MediaUtil_n::idFor(item); }
 
@@ -125,10 +128,10 @@ bool PlayerLogic::handleStreamerItemFailed(const platform::MediaError&) {
     return PlayerLogic::exists() && PlayerLogic::singleton().streamer_->loadCount() == load &&
            songIdOf(PlayerLogic::singleton().nowPlaying_) == id;
   };
-  const Value body{{song_param_batches::kPidsParam, id}};
-  API::POSTURL(
-      Util::constructApiRequest(song_param_batches::kMethod, Value{{song_param_batches::kFieldsParam, kEncryptedMediaUrlAnswer}}),
-      &body, true,
+  const Value params{{song_param_batches::kFieldsParam, kEncryptedMediaUrlAnswer}, {song_param_batches::kPidsParam, id}};
+  API::GETURL(
+      Util::constructApiRequest(song_param_batches::kMethod, params), nullptr, true, false, kResponseContentTypeJSON,
+      kAddressRefreshTimeoutSeconds,
       [id, address, current](const Value& reply) {
         if (!current()) return;
         PlayerLogic& player = PlayerLogic::singleton();

@@ -199,7 +199,7 @@ TEST_F(QueueFailureTest, AnItemWhoseAddressFailsIsAskedForAgainOnce) {
       {"an old address, the service's plays", true, true, true, true},
       {"the service's own address", false, false, true, false},
       {"the new address fails too", true, false, true, false},
-      {"the service does not answer", true, true, false, false},
+      {"the service answers with an error page", true, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +207,7 @@ TEST_F(QueueFailureTest, AnItemWhoseAddressFailsIsAskedForAgainOnce) {
     if (c.freshPlays) registry().add(fresh, pf::SimulatedMedia{});
     service.clearScripts();
     if (!c.serviceAnswers) {
-      service.script("song.getParam", localservice::ScriptedReply::dropConnection().always());
+      service.script("song.getParam", localservice::ScriptedReply::htmlErrorPage(503).always());
     }
     service.clearRequests();
     Value queued = *record;
