@@ -350,8 +350,7 @@ void MelvoStreamer::noteFailure(MelvoPlayer& player, const pf::MediaError& error
   failures_.push_back({std::static_pointer_cast<MelvoPlayer>(player.shared_from_this()), loadGeneration_,
                        currentPlayingSongPid});
   // A lost connection keeps the item and where it stopped: played again, it goes on from there.
-  if (error.isConnectionFailure()) resumePoint_ = ResumePoint{currentPlayingSongPid, position};
-  if (!isMain(player)) return;
+  resumePoint_ = error.isConnectionFailure() ? std::optional(ResumePoint{currentPlayingSongPid, position}) : std::nullopt;
   // The player goes with its item (the next load makes a new one); kept alive until the report
   // is over, since the caller is that player.
   std::shared_ptr<MelvoPlayer> dropped = std::move(mainPlayer_);
