@@ -328,9 +328,20 @@ void MelvoStreamer::reportWaiting(MelvoPlayer& player) {
 
 void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& player) { reportWaiting(player); }
 
+double MelvoStreamer::failedItemPosition(const MelvoPlayer& player) const {
+  // A resumed item that failed before it reached its point keeps that point.
+  if (seekTimeRequested) return requestedSeekTime;
+  // An item whose asset failed never went into the player, which still holds the item before
+  // it, at that item's time.
+  const auto& item = player.currentItem();
+  if (!item || item->asset() != player.assets) return 0;
+  const double seconds = player.currentTime().secondsOrNaN();
+  return std::isfinite(seconds) ? seconds : 0;
+}
+
 bool MelvoStreamer::playerItemDidFail(const pf::MediaError& error, MelvoPlayer& player) {
   if (!isMain(player)) return true;
-  const double position = getStreamerProgress();
+  const double position = failedItemPosition(player);
   // The delegate may fetch the item's record again and load its fresh address; the failure
   // waits meanwhile, shown as loading.
   if (delegate_ && delegate_->handleStreamerItemFailed(error)) {
@@ -367,7 +378,7 @@ void MelvoStreamer::reportHeldFailure() {
 }
 
 void MelvoStreamer::playerDidErrorOccured(const pf::MediaError& error, MelvoPlayer& player) {
-  if (isMain(player)) noteFailure(player, error, getStreamerProgress());  // reported without a note
+  if (isMain(player)) noteFailure(player, error, failedItemPosition(player));  // reported without a note
   const auto noted = std::find_if(failures_.begin(), failures_.end(),
                                   [&](const ItemFailure& f) { return f.player.lock().get() == &player; });
   if (noted != failures_.end()) {

@@ -177,6 +177,58 @@ TEST_F(QueueFailureTest, AnOutageKeepsTheQueueAndPlayGoesOnWithTheSameItem) {
   }
 }
 
+// Where a failed item goes on from is its own place: an item that never started (its asset
+// failed while the player still held the item before, at that item's end) starts at its start;
+// one that failed again before it reached its point keeps that point.
+TEST_F(QueueFailureTest, AnItemResumesFromItsOwnPlace) {
+  const auto unreachable = [] {
+    pf::SimulatedMedia media;
+    media.keyLoadFailure = pf::MediaError::make(pf::MediaErrorCode::Unreachable, "Unreachable");
+    return media;
+  };
+  pf::SimulatedMedia shortSong;
+  shortSong.duration = 5;
+  pf::SimulatedMedia lost;
+  lost.failAt = std::make_pair(30.0, pf::MediaError::make(pf::MediaErrorCode::ConnectionLost, "Lost"));
+  const struct {
+    const char* name;
+    std::vector<Value> queue;
+    double failsAfter;
+    std::string failing;
+    int playsWhileDown;  // presses of play before the service answers again
+    double from;         // where the item goes on from once it answers
+  } cases[] = {
+      {"the next item is not reached", {playable("a", shortSong), playable("b", unreachable())}, 6, "b", 0, 0},
+      {"pressed while the service is still down", {playable("c", lost), playable("d")}, 31, "c", 2, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    player().playSongs(Value(c.queue), 0, nullptr, {});
+    world().advance(c.failsAfter);
+    ASSERT_TRUE(alertShows());
+    ASSERT_TRUE(app->tap("OK"));
+    world().advance(1);
+    ASSERT_EQ(playing(), c.failing);
+    for (int i = 0; i < c.playsWhileDown; ++i) {
+      registry().add(std::string(kBase) + c.failing + ".mp3", unreachable());
+      player().togglePlayPause();
+      ASSERT_TRUE(alertShows());
+      ASSERT_TRUE(app->tap("OK"));
+      world().advance(1);
+      ASSERT_EQ(playing(), c.failing);
+    }
+    registry().add(std::string(kBase) + c.failing + ".mp3", pf::SimulatedMedia{});
+    player().togglePlayPause();
+    world().advance(1);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_EQ(playing(), c.failing);
+    EXPECT_GE(player().streamer().getStreamingProgress(), c.from);
+    EXPECT_LT(player().streamer().getStreamingProgress(), c.from + 2);
+    player().clearQueueAndSave(false);
+    world().advance(1);
+  }
+}
+
 // A queued record whose address no longer plays is asked for again by id, once; a fresh
 // address is written into every queued copy and plays.
 TEST_F(QueueFailureTest, AnItemWhoseAddressFailsIsAskedForAgainOnce) {

@@ -17,6 +17,7 @@
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
 #include "platform/av/decoding_backend.h"
+#include "platform/av/now_playing_info_center.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "playback/melvo_streamer.h"
@@ -259,6 +260,52 @@ TEST_F(StreamerStreamTest, ARestoredQueueOfAServiceThatMovedPlays) {
   EXPECT_EQ(queue.queueLength(), 1u);
   queue.stopPlayback();
   moved.stop();
+}
+
+// The item after a video, while its picture and time run, shows as playing: the queue's state
+// (what the play button and the desktop show) is not left at the video's end.
+TEST_F(StreamerStreamTest, TheItemAfterAVideoShowsAsPlayingWhileItsTimeRuns) {
+  wire(true, service.baseUrl());
+  const std::string videoId = "Vd8Nq3Rt";
+  Value video = *service.catalogue().find(videoId);
+  Value secondVideo = video;
+  secondVideo["id"] = "Vd8Nq3Rt-again";
+  const struct {
+    const char* name;
+    Value next;
+  } cases[] = {
+      {"a video after a video", secondVideo},
+      {"a song after a video", *service.catalogue().find("Hb4Wn8Ry")},
+  };
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string nextId = c.next.value("id", std::string());
+    queue.playSongs(Value::array({video, c.next}), 0, nullptr, {});
+    // Until the next item's time runs (its asset loads while the player holds the video's end).
+    ASSERT_TRUE(world().runUntil(
+        [&] {
+          const double t = streamer.getStreamerProgress();
+          return streamer.getCurrentPid() == nextId && t >= 0.5 && t < 2;
+        },
+        std::chrono::seconds(60)));
+    for (int i = 0; i < 5; ++i) {
+      const double before = streamer.getStreamerProgress();
+      world().runUntil([&] { return streamer.getStreamerProgress() >= before + 0.2; }, std::chrono::seconds(2));
+      EXPECT_GT(streamer.getStreamerProgress(), before);
+      EXPECT_EQ(streamer.getStreamerState(), StreamerStatePlaying);
+      EXPECT_TRUE(queue.isPlaying());
+      // The desktop shows it playing, with its time running.
+      const auto info = pf::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->properties.value(pf::kMediaItemPropertyTitle, std::string()), c.next.value("title", std::string()));
+      EXPECT_EQ(info->properties.value(pf::kNowPlayingInfoPropertyPlaybackRate, 0.0), 1.0);
+      EXPECT_EQ(pf::NowPlayingInfoCenter::defaultCenter().playerMoves(), std::optional<bool>(true));
+    }
+    queue.clearQueueAndSave(false);
+    world().runUntilIdle();
+  }
 }
 
 }  // namespace
