@@ -16,6 +16,7 @@
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
+#include "open_player_app.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/av/now_playing_info_center.h"
 #include "platform/storage/sandbox.h"
@@ -166,39 +167,60 @@ TEST_F(StreamerStreamTest, DownloadedSongPlaysItsFileToTheEnd) {
                                                               MelvoStreamer::kMediaUnload}));
 }
 
-
-// A video whose stream breaks while it plays is reported then, against itself, and the queue
-// goes on with the next item (no screen shows the alert here, so it is reported at once).
-TEST_F(StreamerStreamTest, AVideoThatBreaksWhilePlayingIsReportedAgainstItself) {
+// A stream that breaks while it plays shows the error alert at once, while the item that broke
+// is the one shown, stopped; once the alert is answered the failure is counted against that
+// item and the queue goes on with the next item. (Songs, and a lost connection, which keeps the
+// item: the failure road's tests; drops and cut songs in the backend: its own tests.)
+TEST_F(StreamerStreamTest, AStreamThatBreaksWhilePlayingIsReportedAtOnceAgainstItself) {
+  auto app = std::make_shared<test::OpenPlayerApp>();
+  world().setService<AppDelegatePort>(app);
   const std::string videoId = "Vd8Nq3Rt";
-  const std::string songId = "Hb4Wn8Ry";
+  const std::string nextId = "Hb4Wn8Ry";
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  Value video = *service.catalogue().find(videoId);
+  video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + videoId + "-ts.m3u8");
+  const std::string segmentPath = "/media/" + videoId + "-ts-seg1.ts";  // from 2 s to 4 s
   struct Case {
     const char* name;
+    const Value& item;
+    const std::string& path;
     localservice::ScriptedReply reply;
   };
   const Case cases[] = {
-      {"a segment answers 404", localservice::ScriptedReply::plainText("gone", 404)},
-      {"a segment is cut in half", localservice::ScriptedReply::cutShort(0.5)},
+      {"a video's segment answers 404", video, segmentPath, localservice::ScriptedReply::plainText("gone", 404)},
+      {"a video's segment is cut in half", video, segmentPath, localservice::ScriptedReply::cutShort(0.5)},
   };
-  std::size_t earlier = 0;  // the rows of the cases before
+  const std::string failedEvent = std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed;
+  std::size_t earlier = storedMediaEvents().size();  // the rows before each case
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string id = c.item.value("id", std::string());
     service.clearScripts();
-    service.script("/media/" + videoId + "-ts-seg1.ts", localservice::ScriptedReply(c.reply).always());
-    Value video = *service.catalogue().find(videoId);
-    video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + videoId + "-ts.m3u8");
-    PlayerLogic::singleton().playSongs(Value::array({video, *service.catalogue().find(songId)}), 0, nullptr, {});
-    ASSERT_TRUE(waitForQueueEnd(songId));
+    service.script(c.path, localservice::ScriptedReply(c.reply).always());
+    queue.playSongs(Value::array({c.item, *service.catalogue().find(nextId)}), 0, nullptr, {});
+    ASSERT_TRUE(world().runUntil([&] { return app->presentedAlert() != nullptr; }, std::chrono::seconds(60)))
+        << "at " << streamer.getStreamerProgress() << " s of " << streamer.getCurrentPid();
+    // At once: the item that broke is the one shown, stopped, and nothing moved on yet.
+    EXPECT_EQ(playing(), id);
+    EXPECT_EQ(streamer.getCurrentPid(), id);
+    EXPECT_EQ(streamer.getStreamerState(), StreamerStateNoPlayer);  // its player went with it
+    EXPECT_FALSE(queue.isPlaying());
+    EXPECT_FALSE(queue.isBuffering());
+    world().advance(1);
+    ASSERT_TRUE(app->tap("OK"));
+    EXPECT_TRUE(world().runUntil([&] { return streamer.getCurrentPid() == nextId; }, std::chrono::seconds(30)));
     auto rows = storedMediaEvents();
     rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(earlier, rows.size())));
     earlier += rows.size();
-    const auto failed = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
-      return row.first == std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed;
-    });
-    ASSERT_NE(failed, rows.end());
-    EXPECT_NE(failed->second.find(videoId), std::string::npos) << failed->second;
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == failed->first; }), 1);
-    PlayerLogic::singleton().clearQueueAndSave(false);
+    std::vector<std::string> failed;
+    for (const auto& row : rows) {
+      if (row.first == failedEvent) failed.push_back(row.second);
+    }
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find(id), std::string::npos) << failed[0];
+    queue.clearQueueAndSave(false);
+    world().advance(1);
   }
 }
 
