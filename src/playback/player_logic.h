@@ -235,7 +235,7 @@ class PlayerLogic {
   // The streamed item failed and stopped: no buffering shows, the buttons and the now-playing
   // rate say it does not play.
   void handleStreamerFailed();
-  // The streamed item failed: once per load of an item, its stream address is asked for again
+  // The streamed item failed: once per load of a song, its stream address is asked for again
   // by id ("song.getParam"); a fresh one is written into every queued copy and the item loads
   // again (true). The failure is reported as it stands when the address is the same, the
   // request fails or another item was loaded meanwhile.

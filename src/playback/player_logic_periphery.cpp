@@ -120,7 +120,12 @@ bool PlayerLogic::handleStreamerItemFailed(const platform::MediaError&) {
   // that already used a fresh address fails as it stands.
   const std::string id = songIdOf(nowPlaying_);
   const std::uint64_t load = streamer_->loadCount();
-  if (id.empty() || id != streamer_->getCurrentPid() || streamer_->isLocalItem() || load == refreshedLoad_) return false;
+  // A video's stream address is not a field of the song record this asks for.
+  if (id.empty() || id != streamer_->getCurrentPid() || streamer_->isLocalItem() ||
+      MediaUtil_n::mediaType(nowPlaying_) == MediaTypes::Video ||
+      load == refreshedLoad_) {
+    return false;
+  }
   const std::string address =
       Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(nowPlaying_)).value_or(std::string());
   // Whether the queue still waits on that load's failure.

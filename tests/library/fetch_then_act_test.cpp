@@ -221,8 +221,6 @@ TEST_F(FetchThenActTest, PlayQueueAndPlayNextActOnTheFetchedRecord) {
   EXPECT_THAT(upcoming, IsEmpty());
   fetch("9100004", FetchContentTypes::Chart, FetchAction::PlayNext);
   const auto chartSongs = playable(record("9100004")["list"]);
-  // The chart's record comes in while the video's stream fails (its address asked for again).
-  ASSERT_TRUE(world().runUntil([&] { return !upcoming.empty(); }));
   ASSERT_GE(upcoming.size(), chartSongs.size());
   EXPECT_THAT(std::vector<std::string>(upcoming.begin(), upcoming.begin() + static_cast<long>(chartSongs.size())),
               ElementsAreArray(chartSongs));

@@ -229,6 +229,25 @@ TEST_F(QueueFailureTest, AnItemResumesFromItsOwnPlace) {
   }
 }
 
+// A video's stream address is no field of the song record the queue asks for: a failed video
+// is reported as it stands.
+TEST_F(QueueFailureTest, AVideoThatFailsIsNotAskedForAsASong) {
+  localservice::LocalService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  ApiHosts::setApiServerHostName(service.baseUrl());
+  Value video = songAt("Vd8Nq3Rt", std::string(kBase) + "Vd8Nq3Rt.mp4", std::nullopt);  // does not load
+  video["type"] = "video";
+  player().playSongs(Value::array({video, playable("b")}), 0, nullptr, {});
+  ASSERT_TRUE(alertShows());
+  EXPECT_EQ(playing(), "Vd8Nq3Rt");
+  EXPECT_TRUE(service.requestsFor("song.getParam").empty());
+  ASSERT_TRUE(app->tap("OK"));
+  world().advance(1);
+  player().clearQueueAndSave(false);
+  world().advance(1);
+  service.stop();
+}
+
 // A queued record whose address no longer plays is asked for again by id, once; a fresh
 // address is written into every queued copy and plays.
 TEST_F(QueueFailureTest, AnItemWhoseAddressFailsIsAskedForAgainOnce) {
