@@ -277,19 +277,28 @@ void printScreens() {
 // sign-on with demo credentials and the signed-in user the refreshed launch data shows.
 // The service's hosts are the settings main() gave.
 // A second run on a sandbox starts with the queue the last run left: it is printed with where
-// its now-playing song streams from (the local service keeps its port on the sandbox, so the
-// address is this run's), then emptied, so the steps start from the state the first run had.
-void reportRestoredQueue(World& world, const std::string& apiHost) {
+// its now-playing song streams from, and played, as a user pressing play would. A song whose
+// address no longer answers (the service on another port, a signed address that expired) is
+// asked for again and plays at its new address. The queue stays; the steps replace it as taps do.
+bool playRestoredQueue(World& world, const std::string& apiHost) {
   PlayerLogic& queue = PlayerLogic::singleton();
   const Value playing = queue.getNowPlaying();
-  if (MediaUtil_n::idFor(playing).empty()) return;
-  const std::string url = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(playing)).value_or("");
-  const bool here = !apiHost.empty() && url.rfind(apiHost, 0) == 0;
+  if (MediaUtil_n::idFor(playing).empty()) return true;
+  const auto source = [&apiHost](const Value& item) {
+    const std::string url = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(item)).value_or("");
+    const bool here = !apiHost.empty() && url.rfind(apiHost, 0) == 0;
+    return std::string(here ? "this service" : url.empty() ? "nowhere (a video or a download)" : "another address");
+  };
   std::printf("start-up: the last run's queue is back (%zu), now playing \"%s\", streamed from %s\n",
-              queue.originalQueue().size(), MediaUtil_n::titleFor(playing).c_str(),
-              here ? "this service" : url.empty() ? "nowhere (a video or a download)" : "another address");
-  queue.clearQueueAndSave(false);
+              queue.originalQueue().size(), MediaUtil_n::titleFor(playing).c_str(), source(playing).c_str());
+  queue.togglePlayPause();
+  const bool plays = world.runUntil([&] { return queue.isPlaying(); }, std::chrono::seconds(15));
+  std::printf("start-up: play %s \"%s\" from %s; the queue keeps %zu\n", plays ? "plays" : "does not play",
+              MediaUtil_n::titleFor(queue.getNowPlaying()).c_str(), source(queue.getNowPlaying()).c_str(),
+              queue.originalQueue().size());
+  queue.pause();
   world.runUntilIdle();
+  return plays;
 }
 
 bool startUpStep(World& world, const std::string& apiHost) {
@@ -345,7 +354,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   if (firstSignOn) waitForStatus(world, "fetchHomePageStatus");
   world.runUntilIdle();
   const bool carrierUser = VekUserManager::sharedManager().isVekLoggedIn();
-  reportRestoredQueue(world, apiHost);
+  if (!playRestoredQueue(world, apiHost)) return false;
   if (!firstSignOn) {
     // The carrier session of an earlier run on this sandbox is kept; the content service's
     // user comes back with the launch data only while its login cookie lives.

@@ -181,6 +181,12 @@ ScriptedReply ScriptedReply::slow(std::size_t bytesPerSecond) {
   return reply;
 }
 
+ScriptedReply ScriptedReply::cutShort(double share) {
+  ScriptedReply reply;
+  reply.bodyShare = share;
+  return reply;
+}
+
 ScriptedReply ScriptedReply::delayed(std::chrono::milliseconds delay) {
   ScriptedReply reply;
   reply.delay = delay;
@@ -497,6 +503,9 @@ struct LocalService::Impl {
       if (script->body) reply.body = *script->body;
       for (const auto& cookie : script->setCookies) reply.setCookies.push_back(cookie);
       for (const auto& header : script->headers) reply.headers.push_back(header);
+      if (script->bodyShare < 1) {
+        reply.body.resize(static_cast<std::size_t>(double(reply.body.size()) * std::max(0.0, script->bodyShare)));
+      }
     }
 
     // A single byte range of a whole reply is answered here, as a server does: 206 with the

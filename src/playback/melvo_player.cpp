@@ -485,6 +485,8 @@ void MelvoPlayer::observeValueForKeyPath(const std::string& keyPath, const void*
       if (d) d->playerStatusReadyToPlayforAudio(*this);
     } else if (status == pf::PlayerItemStatus::Failed) {
       const auto& item = currentItem();
+      // The item of a load that a newer one replaces: its failure is not the newer item's.
+      if (item && item->asset() != assets) return;
       pf::MediaError error = item && item->error() ? *item->error() : pf::MediaError{};
       assetFailedToPrepareForPlayback(error);
     }
@@ -516,21 +518,34 @@ void MelvoPlayer::observeValueForKeyPath(const std::string& keyPath, const void*
 
 void MelvoPlayer::assetFailedToPrepareForPlayback(const pf::MediaError& error) {
   disposePlayer();
+  auto d = delegate.lock();
   if (adsPlaying) {
-    if (auto d = delegate.lock()) d->playerDidErrorOccured(error, *this);
+    if (d) d->playerDidErrorOccured(error, *this);
     return;
   }
+  if (d && !d->playerItemDidFail(error, *this)) return;
+  reportError(error);
+}
+
+void MelvoPlayer::reportError(const pf::MediaError& error) {
   playerlogInfo(format(kDebugErrorFormat, {error.localizedDescription, error.localizedFailureReason, error.fullDescription()}));
   playerlogInfo(format(kDebugLineFormat, {error.fullDescription()}));
   event_tracking::trackPageView(
       kPlaybackErrorEvent,
       format(kTrackingFormat, {error.localizedDescription, error.localizedFailureReason, error.fullDescription()}));
-  // The alert informs; the delegate (which moves the queue on) learns of the error at once, so
-  // an alert nobody answers never holds playback.
+  // The delegate (which moves the queue on) learns of the error when "OK" is tapped, so a run of
+  // failing items waits for the user instead of passing over the whole queue. The alert holds
+  // this player until then: its owner may have let it go.
   auto alert = pf::AlertController::create(kPlaybackErrorAlertTitle, "");
-  alert->addAction({kAlertOk, pf::AlertActionStyle::Cancel, nullptr});
+  std::weak_ptr<MelvoPlayerDelegate> weakDelegate = delegate;
+  alert->addAction({kAlertOk, pf::AlertActionStyle::Cancel, [weakDelegate, player = self(), error](const pf::AlertAction&) {
+                      if (auto d = weakDelegate.lock()) d->playerDidErrorOccured(error, *player);
+                    }});
   if (auto screen = Util_n::currentVC()) screen->present(alert, true);
-  if (auto d = delegate.lock()) d->playerDidErrorOccured(error, *this);
+  // No screen, or one that cannot show it now (another alert is up): nobody can answer it.
+  if (!alert->presentingViewController()) {
+    if (auto d = delegate.lock()) d->playerDidErrorOccured(error, *this);
+  }
 }
 
 void MelvoPlayer::playerItemDidReachEnd(const pf::Notification& notification) {

@@ -34,6 +34,11 @@ class MelvoPlayerDelegate {
   virtual void playerItemDidReachEnd(const platform::Notification& notification, MelvoPlayer& player) {}
   virtual void playerItemDidStall(const platform::Notification& notification, MelvoPlayer& player) {}
   virtual void playerDidErrorOccured(const platform::MediaError& error, MelvoPlayer& player) {}
+  // The item failed (its asset, its item, or its stream while playing), before anything is
+  // shown: answers whether the player reports it (the alert, then playerDidErrorOccured once
+  // the alert is answered). A delegate that loads the item again itself answers false and may
+  // have the failure reported later (`reportError`). Not asked for an ads player.
+  virtual bool playerItemDidFail(const platform::MediaError& error, MelvoPlayer& player) { return true; }
   virtual void playerStatusReadyToPlayforAudio(MelvoPlayer& player) {}
   virtual void playerStatusLikelyToKeepUp(bool likelyToKeepUp, MelvoPlayer& player) {}
   virtual void playerStatusBufferEmptyforAudio(MelvoPlayer& player) {}
@@ -118,6 +123,9 @@ class MelvoPlayer : public platform::Player {
   void observeValueForKeyPath(const std::string& keyPath, const void* object, const platform::KeyChange& change,
                               ObservationContext context);
   void assetFailedToPrepareForPlayback(const platform::MediaError& error);
+  // A failure's report: the debug lines, the tracked page view and the alert; the delegate
+  // learns of the error when the alert is answered, at once when no screen can show it.
+  void reportError(const platform::MediaError& error);
   void playerItemDidReachEnd(const platform::Notification& notification);
   void playerItemDidStall(const platform::Notification& notification);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "content/display_context.h"
 #include "content/media_util.h"
@@ -90,6 +91,7 @@ bool MelvoStreamer::isLocalItem() const { return SongUtil::localPathExistsForSon
 void MelvoStreamer::loadSong(const Value& song) {
   ++loadGeneration_;
   seekTimeRequested = false;
+  heldFailure_.reset();
   resetProgressMark();
   if (mainPlayer_ && playerItemState() == StreamerStatePlaying) {
     const Value data = getPlayingMediaEventData();
@@ -121,6 +123,10 @@ void MelvoStreamer::loadSong(const Value& song) {
   // The item is kept before its address is judged, so that a failure names it.
   songData = song.is_object() ? song : Value::object();
   currentPlayingSongPid = SongUtil::getIdForSong(songData);
+  // The item whose stream was lost goes on where it stopped (the seek waits for the item).
+  const std::optional<ResumePoint> resume = std::exchange(resumePoint_, std::nullopt);
+  const bool resumes = resume && !currentPlayingSongPid.empty() && resume->songId == currentPlayingSongPid &&
+                       resume->seconds >= 1;
   // A video item has no form without its picture: it always plays as video.
   hasVideo = isVideoRecord(songData);
   std::optional<std::string> deciphered = Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(songData));
@@ -146,6 +152,10 @@ void MelvoStreamer::loadSong(const Value& song) {
   dolby_content = MediaUtil_n::hasDolbyContent(songData) && AppData::getSingleton().dolby_enabled();
   writeNowPlayingInfo(songData);
   if (!timerThread_ || timerStopPending_) startTimerThread();
+  if (resumes) {
+    seekTimeRequested = true;
+    requestedSeekTime = resume->seconds;
+  }
   prepareForPlayback();
   const Value opened = songIdParams();
   logEvent(kMediaOpened, opened.is_null() ? nullptr : &opened);
@@ -250,6 +260,8 @@ std::string MelvoStreamer::getBitrateUrlFromSong(int bitrate, const Value& song)
 
 void MelvoStreamer::loadCachedSong(const Value& song) {
   ++loadGeneration_;
+  heldFailure_.reset();
+  resumePoint_.reset();
   enabledRemoteControlEvents();
   seekTimeRequested = false;
   resetProgressMark();

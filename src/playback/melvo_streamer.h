@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,13 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   std::string getBitrateUrlFromSong(int bitrate, const Value& song) const;
   void switchAudioQuality(int bitrate);
   void reloadSong();
+  // Reports the failure held while the delegate fetched the item's record again (see
+  // MelvoStreamerDelegate::handleStreamerItemFailed), as it would have been reported at once;
+  // nothing when another item was loaded since.
+  void reportHeldFailure();
+  // The next load of the item that failed on a lost connection starts where it stopped; a new
+  // choice of what plays starts at the start.
+  void forgetResumePoint() { resumePoint_.reset(); }
   void songDeleted();
   void playShortieVideoforAudio(const Value& song);
   void playThirdPartyVideo(const Value& clips, const Value& song);
@@ -234,6 +242,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void playerItemDidReachEnd(const platform::Notification& notification, MelvoPlayer& player) override;
   void playerItemDidStall(const platform::Notification& notification, MelvoPlayer& player) override;
   void playerDidErrorOccured(const platform::MediaError& error, MelvoPlayer& player) override;
+  bool playerItemDidFail(const platform::MediaError& error, MelvoPlayer& player) override;
   void playerStatusReadyToPlayforAudio(MelvoPlayer& player) override;
   void playerStatusLikelyToKeepUp(bool likelyToKeepUp, MelvoPlayer& player) override;
   void playerStatusBufferEmptyforAudio(MelvoPlayer& player) override;
@@ -343,6 +352,34 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   int lastProgressBucket_ = 0;
   // Counts loads, so that a failure handed to the main loop is dropped once another load came.
   std::uint64_t loadGeneration_ = 0;
+
+  // A main player's failure, noted when it happened: its report, which comes when the error
+  // alert is answered, names that item, and moves the queue on only while nothing else was
+  // loaded or stopped meanwhile. The failed player goes at once (the next load makes a new one).
+  struct ItemFailure {
+    std::weak_ptr<MelvoPlayer> player;
+    std::uint64_t load = 0;
+    std::string songId;
+    bool stoppedSince = false;
+  };
+  void noteFailure(MelvoPlayer& player, const platform::MediaError& error, double position);
+  // Where the failed item of `player` stopped (the point its next load resumes from).
+  double failedItemPosition(const MelvoPlayer& player) const;
+  std::vector<ItemFailure> failures_;
+  // A failure held back while the delegate fetches the item's record again.
+  struct HeldFailure {
+    std::shared_ptr<MelvoPlayer> player;
+    platform::MediaError error;
+    std::uint64_t load = 0;
+    double position = 0;
+  };
+  std::optional<HeldFailure> heldFailure_;
+  // Where the next load of that item starts: the position its stream was lost at.
+  struct ResumePoint {
+    std::string songId;
+    double seconds = 0;
+  };
+  std::optional<ResumePoint> resumePoint_;
 };
 
 }  // namespace melvo

@@ -31,6 +31,7 @@ class Color;
 struct Notification;
 class TableView;
 class IndexPath;
+struct MediaError;
 }  // namespace melvo::platform
 
 namespace melvo {
@@ -231,6 +232,14 @@ class PlayerLogic {
   void handleStreamerPause();
   void handleStreamerStopped();
   void handleStreamerFinished();
+  // The streamed item failed and stopped: no buffering shows, the buttons and the now-playing
+  // rate say it does not play.
+  void handleStreamerFailed();
+  // The streamed item failed: once per load of a song, its stream address is asked for again
+  // by id ("song.getParam"); a fresh one is written into every queued copy and the item loads
+  // again (true). The failure is reported as it stands when the address is the same, the
+  // request fails or another item was loaded meanwhile.
+  bool handleStreamerItemFailed(const platform::MediaError& error);
   // The playing video item's stream holds no video: the player shows it as audio.
   void handleStreamerVideoWithoutPicture();
   // Progress tick (every 0.2 s while the streamer neither pauses nor waits).
@@ -393,6 +402,9 @@ class PlayerLogic {
   std::atomic<bool> chromecastConnected_{false};
   std::atomic<bool> chromecastConnecting_{false};
   std::vector<platform::NotificationCenter::Token> observers_;
+  // The streamer's load of the item whose address was just fetched anew: a failure of that load
+  // is reported, not refreshed again.
+  std::uint64_t refreshedLoad_ = 0;
 
   // ---- refreshing queued songs, partner clips, library play (player_logic_periphery.cpp)
  public:

@@ -5,9 +5,11 @@
 
 #include "content/media_util.h"
 #include "content/module_sections.h"
+#include "content/song_param_batches.h"
 #include "content/song_util.h"
 #include "content/video_data.h"
 #include "content/video_refreshers.h"
+#include "foundation/ciphers.h"
 #include "foundation/value_guards.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
@@ -16,6 +18,7 @@
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
 #include "service/api.h"
+#include "service/api_url.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -28,6 +31,9 @@ constexpr const char* kPartnerClipsKey = "third_party_videos";
 constexpr const char* kPartnerExtraKey = "extra_data";
 constexpr const char* kEncryptedMediaUrlKey = "encrypted_media_url";
 constexpr const char* kEncryptedMediaUrlAnswer = "more_info.encrypted_media_url";
+// A failed item waits no longer than this for its new address (shown as loading): a service
+// that does not answer at all must not hold the failure's alert for the request's usual minute.
+constexpr double kAddressRefreshTimeoutSeconds = 10;
 
 std::string songIdOf(const Value& item) { return MediaUtil_n::idFor(item); }
 
@@ -105,6 +111,54 @@ void PlayerLogic::refreshQueuedCopies(const Value& updates, const Build& build) 
 }
 
 void PlayerLogic::updateMediaURLInPlayerQueue(const Value& updates) { refreshQueuedCopies(updates, withMediaUrl); }
+
+// ---------------------------------------------------------------- an item whose address failed
+
+bool PlayerLogic::handleStreamerItemFailed(const platform::MediaError&) {
+  // A queued record is a copy taken when it was queued, stored or saved: its stream address may
+  // have changed since (a service on another address, a signed address that expired). A load
+  // that already used a fresh address fails as it stands.
+  const std::string id = songIdOf(nowPlaying_);
+  const std::uint64_t load = streamer_->loadCount();
+  // A video's stream address is not a field of the song record this asks for.
+  if (id.empty() || id != streamer_->getCurrentPid() || streamer_->isLocalItem() ||
+      MediaUtil_n::mediaType(nowPlaying_) == MediaTypes::Video ||
+      load == refreshedLoad_) {
+    return false;
+  }
+  const std::string address =
+      Util::decryptMediaUrl(SongUtil::getEncryptedMediaUrlForSong(nowPlaying_)).value_or(std::string());
+  // Whether the queue still waits on that load's failure.
+  const auto current = [id, load] {
+    return PlayerLogic::exists() && PlayerLogic::singleton().streamer_->loadCount() == load &&
+           songIdOf(PlayerLogic::singleton().nowPlaying_) == id;
+  };
+  const Value params{{song_param_batches::kFieldsParam, kEncryptedMediaUrlAnswer}, {song_param_batches::kPidsParam, id}};
+  API::GETURL(
+      Util::constructApiRequest(song_param_batches::kMethod, params), nullptr, true, false, kResponseContentTypeJSON,
+      kAddressRefreshTimeoutSeconds,
+      [id, address, current](const Value& reply) {
+        if (!current()) return;
+        PlayerLogic& player = PlayerLogic::singleton();
+        const Value* entry = Util::get(reply, id);
+        const Value* fresh = entry != nullptr ? Util::get(*entry, kEncryptedMediaUrlAnswer) : nullptr;
+        const std::string freshAddress = Util::isNonEmptyString(fresh)
+                                             ? Util::decryptMediaUrl(fresh->get<std::string>()).value_or(std::string())
+                                             : std::string();
+        if (freshAddress.empty() || freshAddress == address) {
+          platform::logDebug(kPeripheryDomain, "no other stream address for the failed item");
+          player.streamer_->reportHeldFailure();
+          return;
+        }
+        player.updateMediaURLInPlayerQueue(Value{{id, {{kEncryptedMediaUrlAnswer, *fresh}}}});
+        player.play();
+        player.refreshedLoad_ = player.streamer_->loadCount();
+      },
+      [current](const OptionalError&) {
+        if (current()) PlayerLogic::singleton().streamer_->reportHeldFailure();
+      });
+  return true;
+}
 
 void PlayerLogic::updateShortiInPlayerQueue(const Value& updates) { refreshQueuedCopies(updates, withVideoFields); }
 

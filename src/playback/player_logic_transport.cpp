@@ -45,6 +45,10 @@ class QueueStreamerDelegate final : public MelvoStreamerDelegate {
   void handleStreamerPause() override { with([](PlayerLogic& p) { p.handleStreamerPause(); }); }
   void handleStreamerStopped() override { with([](PlayerLogic& p) { p.handleStreamerStopped(); }); }
   void handleStreamerFinished() override { with([](PlayerLogic& p) { p.handleStreamerFinished(); }); }
+  void handleStreamerFailed() override { with([](PlayerLogic& p) { p.handleStreamerFailed(); }); }
+  bool handleStreamerItemFailed(const platform::MediaError& error) override {
+    return PlayerLogic::exists() && PlayerLogic::singleton().handleStreamerItemFailed(error);
+  }
   void updateProgress() override { with([](PlayerLogic& p) { p.updateProgress(); }); }
   void next() override { with([](PlayerLogic& p) { p.playNext(); }); }
   void handleStreamerVideoWithoutPicture() override {
@@ -101,6 +105,7 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
     }
   }
   forgetChosenOutsideQueue();
+  streamer_->forgetResumePoint();
   if (MediaUtil_n::mediaType(nowPlaying_) == MediaTypes::Episode) {
     playerContentMode_ = 1;
   } else {
@@ -150,6 +155,13 @@ void PlayerLogic::play() {
 void PlayerLogic::resume() {
   if (!SongUtil::isSongAvailableForPlay(nowPlaying_)) {
     playNextAvailableSong();
+    return;
+  }
+  // Nothing loaded to resume (its stream failed, or the queue came back from storage): the
+  // item loads.
+  if (!streamer_->mainPlayer() && Util::isNonEmptyDictionary(nowPlaying_)) {
+    play();
+    updateControlCenter();
     return;
   }
   streamer_->resumePlayback();
@@ -509,6 +521,13 @@ void PlayerLogic::handleStreamerFinished() {
     return;
   }
   playNextAnimated();
+}
+
+void PlayerLogic::handleStreamerFailed() {
+  playback_ports::showBuffering(false);
+  playback_ports::updateButtonStates();
+  updateControlCenter();
+  world_.notifications().post(kNowPlayingChange, this, nowPlaying_);
 }
 
 void PlayerLogic::handleStreamerVideoWithoutPicture() {

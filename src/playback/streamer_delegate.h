@@ -11,6 +11,7 @@ namespace melvo {
 
 namespace platform {
 class PlayerLayer;
+struct MediaError;
 }
 
 class MelvoStreamerDelegate {
@@ -20,6 +21,13 @@ class MelvoStreamerDelegate {
   virtual void handleStreamerPause() {}
   virtual void handleStreamerStopped() {}
   virtual void handleStreamerFinished() {}
+  // The streamed item failed and stopped (its report follows once the error alert is answered):
+  // what shows the item's state (buffering, buttons, the now-playing rate) is brought up to date.
+  virtual void handleStreamerFailed() {}
+  // The streamed item failed to load or to play on. Answers true when the delegate loads it
+  // again itself (its record fetched anew): the streamer then holds the failure back until the
+  // delegate has it reported (`MelvoStreamer::reportHeldFailure`) or the next load drops it.
+  virtual bool handleStreamerItemFailed(const platform::MediaError& error) { return false; }
   // The looping clip's video layer, when the looping player is handed its item.
   virtual void handleStreamerVideoUIHandling(const std::shared_ptr<platform::PlayerLayer>& layer) {}
   // The video item's stream turned out to hold no video (an audio file served as a video): it

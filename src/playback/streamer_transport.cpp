@@ -1,6 +1,8 @@
 // The streamer's transport (play, pause, resume, stop, seek, speed, skips), the connection
 // loss and the reports of its three players.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "content/display_context.h"
 #include "content/song_util.h"
@@ -134,6 +136,8 @@ void MelvoStreamer::markTimerStop() {
 }
 
 void MelvoStreamer::stopPlayback() {
+  // The queue was stopped (cleared, another item chosen): a failure answered later is only told.
+  for (ItemFailure& failure : failures_) failure.stoppedSince = true;
   if (isLocalItem()) {
     markTimerStop();
     avAudioPlayerLoading = false;
@@ -324,19 +328,71 @@ void MelvoStreamer::reportWaiting(MelvoPlayer& player) {
 
 void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& player) { reportWaiting(player); }
 
+double MelvoStreamer::failedItemPosition(const MelvoPlayer& player) const {
+  // A resumed item that failed before it reached its point keeps that point.
+  if (seekTimeRequested) return requestedSeekTime;
+  // An item whose asset failed never went into the player, which still holds the item before
+  // it, at that item's time.
+  const auto& item = player.currentItem();
+  if (!item || item->asset() != player.assets) return 0;
+  const double seconds = player.currentTime().secondsOrNaN();
+  return std::isfinite(seconds) ? seconds : 0;
+}
+
+bool MelvoStreamer::playerItemDidFail(const pf::MediaError& error, MelvoPlayer& player) {
+  if (!isMain(player)) return true;
+  const double position = failedItemPosition(player);
+  // The delegate may fetch the item's record again and load its fresh address; the failure
+  // waits meanwhile, shown as loading.
+  if (delegate_ && delegate_->handleStreamerItemFailed(error)) {
+    heldFailure_ = HeldFailure{std::static_pointer_cast<MelvoPlayer>(player.shared_from_this()), error, loadGeneration_,
+                               position};
+    resumePoint_ = ResumePoint{currentPlayingSongPid, position};
+    setState(StreamerStateWaiting);
+    delegate_->handleStreamerPlay();
+    return false;
+  }
+  noteFailure(player, error, position);
+  return true;
+}
+
+void MelvoStreamer::noteFailure(MelvoPlayer& player, const pf::MediaError& error, double position) {
+  std::erase_if(failures_, [](const ItemFailure& f) { return f.player.expired(); });
+  failures_.push_back({std::static_pointer_cast<MelvoPlayer>(player.shared_from_this()), loadGeneration_,
+                       currentPlayingSongPid});
+  // A lost connection keeps the item and where it stopped: played again, it goes on from there.
+  resumePoint_ = error.isConnectionFailure() ? std::optional(ResumePoint{currentPlayingSongPid, position}) : std::nullopt;
+  // The player goes with its item (the next load makes a new one); kept alive until the report
+  // is over, since the caller is that player.
+  std::shared_ptr<MelvoPlayer> dropped = std::move(mainPlayer_);
+  setState(StreamerStateStopped);
+  if (delegate_) delegate_->handleStreamerFailed();
+  pf::DispatchQueue::main().async([dropped] {});
+}
+
+void MelvoStreamer::reportHeldFailure() {
+  std::optional<HeldFailure> held = std::exchange(heldFailure_, std::nullopt);
+  if (!held || held->load != loadGeneration_ || held->player != mainPlayer_) return;
+  noteFailure(*held->player, held->error, held->position);
+  held->player->reportError(held->error);
+}
+
 void MelvoStreamer::playerDidErrorOccured(const pf::MediaError& error, MelvoPlayer& player) {
-  if (isMain(player)) {
+  if (isMain(player)) noteFailure(player, error, failedItemPosition(player));  // reported without a note
+  const auto noted = std::find_if(failures_.begin(), failures_.end(),
+                                  [&](const ItemFailure& f) { return f.player.lock().get() == &player; });
+  if (noted != failures_.end()) {
+    const ItemFailure failure = *noted;
+    failures_.erase(noted);
     ++playerErrorCount_;
-    // The player goes with its item (the next load makes a new one); keep it alive until the
-    // report is over, since the caller is that player.
-    std::shared_ptr<MelvoPlayer> dropped = std::move(mainPlayer_);
-    setState(StreamerStateStopped);
-    const Value params{{"songid", currentPlayingSongPid},
+    const Value params{{"songid", failure.songId},
                        {"error_msg", error.localizedFailureReason},
                        {"error_code", error.code}};
     logEvent(kMediaFailed, &params);
+    // The user started something else while the alert showed: the queue stays with it. A lost
+    // connection keeps the item, to be played again once the service answers.
+    if (failure.load != loadGeneration_ || failure.stoppedSince || error.isConnectionFailure()) return;
     if (playerErrorCount_ < kErrorCap && delegate_) delegate_->handleStreamerFinished();
-    pf::DispatchQueue::main().async([dropped] {});
   } else if (isLooping(player)) {
     std::shared_ptr<MelvoPlayer> dropped = std::move(loopingPlayer_);
     pf::DispatchQueue::main().async([dropped] {});

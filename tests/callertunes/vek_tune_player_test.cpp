@@ -1,7 +1,9 @@
 // The preview player through the production composition, on the virtual clock.
 #include "preview_fixture.h"
 
+#include "foundation_ui/current_vc.h"
 #include "platform/av/audio_session.h"
+#include "platform/ui/alert_controller.h"
 
 namespace melvo {
 namespace {
@@ -22,6 +24,14 @@ class VekTunePlayerTest : public PreviewTest {
   void preview(const std::string& link, bool continuePlayback, const Responder* who = nullptr) {
     player().setNewTune(link);
     player().play(who, continuePlayback);
+  }
+  // The player's failure alert answered as the user does: the preview learns of the failure then.
+  void answerFailureAlert() {
+    const auto screen = Util_n::currentVC();
+    const auto alert = screen ? std::dynamic_pointer_cast<pf::AlertController>(screen->presentedViewController()) : nullptr;
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->tapAction("OK"));
+    advance(1);
   }
 };
 
@@ -65,6 +75,7 @@ TEST_F(VekTunePlayerTest, WhetherTheMainPlaybackComesBackOnItsOwnDependsOnWhoSta
     startMainPlayback();
     preview(c.fails ? secondLink() : firstLink(), c.continuePlayback);
     advance(kClipSeconds + 2);
+    if (c.fails) answerFailureAlert();
     EXPECT_FALSE(previewFlag());
     EXPECT_EQ(streamer().isPlaying(), c.mainBackBeforeFlush);
     player().flushPlayerData();
@@ -157,6 +168,7 @@ TEST_F(VekTunePlayerTest, EventsCarryTheResponderSourcesAndTimes) {
   anonymous.source = Value{{"screen_name", 7}};
   preview(secondLink(), false, &anonymous);
   advance(2);
+  answerFailureAlert();
 
   const auto starts = trackingOf(VekTunePlayer::kStartEvent);
   ASSERT_EQ(starts.size(), 2u);
@@ -176,6 +188,7 @@ TEST_F(VekTunePlayerTest, EventsCarryTheResponderSourcesAndTimes) {
 TEST_F(VekTunePlayerTest, AFailureBeforeAnyStartEventRecordsNothing) {
   preview(secondLink(), false);
   advance(2);
+  answerFailureAlert();
   EXPECT_EQ(player().playerState, VTPlayerState::playerDisposed);
   EXPECT_EQ(countNotices(std::string("VekTunePaused ") + secondLink()), 1);
   EXPECT_TRUE(eventsNamed(VekTunePlayer::kFailureEvent).empty());

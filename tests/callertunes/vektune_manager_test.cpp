@@ -70,6 +70,8 @@ class VektuneManagerTest : public CallerTunesTest {
   std::vector<std::vector<std::string>> batches() {
     std::vector<std::vector<std::string>> out;
     for (const auto& request : service.requestsFor(VektuneManager::kMethod)) {
+      // The queue's own GET for the address of an item that did not play is not the manager's.
+      if (request.httpMethod == "GET") continue;
       EXPECT_EQ(request.httpMethod, "POST");
       EXPECT_EQ(request.query.count(VektuneManager::kFieldsParam) ? request.query.at(VektuneManager::kFieldsParam) : "",
                 VektuneManager::kFields);

@@ -4,6 +4,8 @@
 // chooser (a fake until the settings screens answer the chooser port).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "detail/channel_vc.h"
 #include "detail/detail_fixture.h"
 #include "detail/list_table_vc.h"
@@ -175,11 +177,16 @@ TEST_F(ChannelPageTest, HeaderPlay) {
     ASSERT_TRUE(loaded(page));
     service.clearRequests();
     ASSERT_TRUE(page->playAction);
+    // The songs shown as playing: its stream absent here, the first fails and the queue moves on.
+    std::vector<std::string> shown;
+    auto watch = world().notifications().addObserver(PlayerLogic::kNowPlayingChange, nullptr, [&](const auto&) {
+      shown.push_back(PlayerLogic::singleton().getNowPlaying().value("id", ""));
+    });
     page->playAction();
     world().runUntilIdle();
     settle();
     EXPECT_EQ(service.requestsFor("webradio.createTagStation").size(), c.radio ? 1u : 0u);
-    if (!c.radio) EXPECT_EQ(PlayerLogic::singleton().getNowPlaying().value("id", ""), c.firstSong);
+    if (!c.radio) EXPECT_NE(std::find(shown.begin(), shown.end(), c.firstSong), shown.end());
     const Value top = page->getChannelData()["top_src"];
     EXPECT_EQ(top.value("screen_page_id", ""), c.id);
     EXPECT_EQ(page->getChannelData().value("source_view", ""),

@@ -103,8 +103,7 @@ TEST_F(PlaylistFilterTest, ANowPlayingChangeRedrawsOnlyTheRowsConcerned) {
   table.layoutIfNeeded();
   const std::size_t before = table.rowAnimations().size();
   page->didSelectRow(table, platform::IndexPath::forRow(2, 0));
-  world().runUntilIdle();
-  ASSERT_GT(table.rowAnimations().size(), before);
+  ASSERT_TRUE(world().runUntil([&] { return table.rowAnimations().size() > before; }));
   const auto& last = table.rowAnimations().back();
   EXPECT_EQ(last.change, platform::TableRowAnimationRecord::Change::ReloadRows);
   EXPECT_LT(last.rows.size(), 6u);

@@ -14,6 +14,7 @@
 #include "platform/ui/alert_controller.h"
 #include "service/app_data.h"
 #include "service/event_tracking_port.h"
+#include "open_player_app.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -48,22 +49,6 @@ class RecordingTracker : public EventTrackingPort {
   std::vector<std::pair<std::string, std::string>> events;
 };
 
-// The player screen is the current screen, so alerts are presented on it.
-class OpenPlayerApp : public AppDelegatePort {
- public:
-  pf::ViewControllerPtr getCurrentNC() override { return nullptr; }
-  pf::ViewControllerPtr getPlayerVC() override { return screen; }
-  bool playerOpen() override { return true; }
-  long getCurrentTab() override { return 0; }
-  void setCurrentTab(long) override {}
-  pf::ViewControllerPtr getRootNC(long) override { return nullptr; }
-  pf::ViewControllerPtr getHomeViewController() override { return nullptr; }
-  pf::ViewControllerPtr getSearchViewController() override { return nullptr; }
-  pf::ViewControllerPtr getLibraryViewController() override { return nullptr; }
-  pf::ViewControllerPtr getBrowseViewController() override { return nullptr; }
-  pf::ViewControllerPtr screen = pf::ViewController::create();
-};
-
 class MelvoPlayerTest : public test::WorldTest {
  protected:
   void SetUp() override {
@@ -80,12 +65,10 @@ class MelvoPlayerTest : public test::WorldTest {
     return m;
   }
   double now() { return world().clock().now(); }
-  std::shared_ptr<pf::AlertController> presentedAlert() {
-    return std::dynamic_pointer_cast<pf::AlertController>(app->screen->presentedViewController());
-  }
+  std::shared_ptr<pf::AlertController> presentedAlert() { return app->presentedAlert(); }
 
   std::shared_ptr<RecordingTracker> tracker = std::make_shared<RecordingTracker>();
-  std::shared_ptr<OpenPlayerApp> app = std::make_shared<OpenPlayerApp>();
+  std::shared_ptr<test::OpenPlayerApp> app = std::make_shared<test::OpenPlayerApp>();
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<MelvoPlayer> player = MelvoPlayer::create();
 };
@@ -161,8 +144,7 @@ TEST_F(MelvoPlayerTest, FailedKeyLoadShowsTheAlertTracksAndTellsTheDelegate) {
   player->fetchAssetsWithUrl(kSong, 1);
   world().runUntil([&] { return !player->assetFetchPending; });
   world().advance(1);  // the alert's presentation completes
-  ASSERT_EQ(delegate->errors.size(), 1u);
-  EXPECT_EQ(delegate->errors[0].localizedDescription, "Offline");
+  EXPECT_TRUE(delegate->errors.empty()) << "the delegate learns of the error when the alert is answered";
   auto alert = presentedAlert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Playback not available at this time. Please try again later.");
@@ -173,11 +155,76 @@ TEST_F(MelvoPlayerTest, FailedKeyLoadShowsTheAlertTracksAndTellsTheDelegate) {
   EXPECT_TRUE(alert->tapAction("OK"));
   world().advance(1);
   EXPECT_FALSE(app->screen->presentedViewController());
-  EXPECT_EQ(delegate->errors.size(), 1u);
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  EXPECT_EQ(delegate->errors[0].localizedDescription, "Offline");
   ASSERT_EQ(tracker->events.size(), 1u);
   EXPECT_EQ(tracker->events[0].first, "iphone:playback:song::error");
   EXPECT_EQ(tracker->events[0].second.rfind("MelvoPlayer:PLAYBACK ERROR;Description:Offline;Reason:No connection;", 0), 0u);
   EXPECT_TRUE(player->isDisposing());
+}
+
+// Nobody can answer an alert that no screen shows: the error is reported at once then.
+TEST_F(MelvoPlayerTest, AnErrorWaitsForItsAlertUnlessNoScreenCanShowIt) {
+  auto m = media();
+  m.openFailure = pf::MediaError::make(pf::MediaErrorCode::CannotOpen, "Cannot Open", "damaged");
+  add(kSong, m);
+  struct Case {
+    const char* name;
+    bool screen;
+    bool screenBusy;  // the screen already presents another controller
+    bool waits;
+  };
+  const Case cases[] = {
+      {"a screen shows the alert", true, false, true},
+      {"no screen", false, false, false},
+      {"the screen presents something else", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->screen = c.screen ? pf::ViewController::create() : nullptr;
+    if (c.screenBusy) app->screen->present(pf::ViewController::create(), false);
+    delegate->errors.clear();
+    auto p = MelvoPlayer::create();
+    p->delegate = delegate;
+    p->fetchAssetsWithUrl(kSong, 1);
+    world().runUntil([&] { return !p->assetFetchPending; });
+    world().advance(1);
+    EXPECT_EQ(delegate->errors.size(), c.waits ? 0u : 1u);
+    EXPECT_EQ(presentedAlert() != nullptr, c.waits);
+    if (c.waits) {
+      EXPECT_TRUE(app->tap("OK"));
+      EXPECT_EQ(delegate->errors.size(), 1u);
+    }
+  }
+}
+
+// A delegate that loads the item again itself has no alert shown; a later report shows it.
+TEST_F(MelvoPlayerTest, ADelegateThatTakesTheFailureOverHasItReportedLater) {
+  struct TakingDelegate : RecordingDelegate {
+    bool playerItemDidFail(const pf::MediaError& error, MelvoPlayer&) override {
+      failures.push_back(error);
+      return false;
+    }
+    std::vector<pf::MediaError> failures;
+  };
+  auto taking = std::make_shared<TakingDelegate>();
+  player->delegate = taking;
+  auto m = media();
+  m.openFailure = pf::MediaError::make(pf::MediaErrorCode::NotFound, "Not Found");
+  add(kSong, m);
+  player->fetchAssetsWithUrl(kSong, 1);
+  world().runUntil([&] { return !player->assetFetchPending; });
+  world().advance(1);
+  ASSERT_EQ(taking->failures.size(), 1u);
+  EXPECT_FALSE(presentedAlert());
+  EXPECT_TRUE(tracker->events.empty());
+  player->reportError(taking->failures[0]);
+  world().advance(1);
+  ASSERT_TRUE(presentedAlert());
+  EXPECT_EQ(tracker->events.size(), 1u);
+  EXPECT_TRUE(app->tap("OK"));
+  ASSERT_EQ(taking->errors.size(), 1u);
+  EXPECT_EQ(taking->errors[0].code, static_cast<int>(pf::MediaErrorCode::NotFound));
 }
 
 TEST_F(MelvoPlayerTest, AdsPlayerReportsAtOnceWithoutAlertOrTracking) {
@@ -206,6 +253,8 @@ TEST_F(MelvoPlayerTest, ItemFailingWhilePlayingGoesThroughTheFailurePath) {
   world().runUntil([&] { return player->currentItem() != nullptr; });
   player->play();
   world().advance(5);
+  // The alert shows at once; the delegate hears of the error when it is answered.
+  EXPECT_TRUE(app->tap("OK"));
   ASSERT_EQ(delegate->errors.size(), 1u);
   EXPECT_EQ(delegate->errors[0].localizedDescription, "Lost");
   EXPECT_FALSE(player->observersRegistered());

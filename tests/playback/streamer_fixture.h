@@ -31,6 +31,7 @@ class RecordingStreamerDelegate : public MelvoStreamerDelegate {
     calls.push_back("finished");
     if (onFinished) onFinished();
   }
+  void handleStreamerFailed() override { calls.push_back("failed"); }
   void handleStreamerVideoUIHandling(const std::shared_ptr<platform::PlayerLayer>&) override { calls.push_back("video"); }
   void next() override { calls.push_back("next"); }
   void updateProgress() override { ++progressTicks; }

@@ -3,6 +3,7 @@
 // media event stored by analytics in order; and a downloaded song played from its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -11,10 +12,13 @@
 #include "analytics/melvo_analytics.h"
 #include "analytics/ssid.h"
 #include "content/content_install.h"
+#include "foundation/ciphers.h"
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
+#include "open_player_app.h"
 #include "platform/av/decoding_backend.h"
+#include "platform/av/now_playing_info_center.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "playback/melvo_streamer.h"
@@ -34,19 +38,36 @@ class StreamerStreamTest : public test::WorldTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
+    wire();
+  }
+  void TearDown() override { service.stop(); }
+
+  // The live World's media backend, layers and API host. At real time, and fetched in small
+  // chunks, a song is read from the service as it plays rather than all at once.
+  void wire(bool realTime = false, const std::string& apiHost = "http://127.0.0.1:9") {
     pf::DecodingBackendOptions options;
     options.output = pf::AudioOutput::Null;
-    options.nullSinkRealTime = false;
+    options.nullSinkRealTime = realTime;
+    if (realTime) options.fetch.chunkBytes = 8 * 1024;
     world().setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world(), options));
     installAnalytics(world());
     installContent(world());
     installPlayback(world());
-    ApiHosts::setApiServerHostName("http://127.0.0.1:9");
+    ApiHosts::setApiServerHostName(apiHost);
     MelvoAnalytics::sharedAnalytics().setUploadTimerEnabled(false);
     SSID::getSingleton().initSSID();
     SSID::getSingleton().setLast_event_time(world().clock().now());
   }
-  void TearDown() override { service.stop(); }
+  Value catalogueSongs(const localservice::LocalService& from, const std::vector<std::string>& ids) {
+    Value songs = Value::array();
+    for (const auto& id : ids) {
+      const Value* record = from.catalogue().find(id);
+      EXPECT_NE(record, nullptr) << id;
+      if (record != nullptr) songs.push_back(*record);
+    }
+    return songs;
+  }
+  std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
 
   std::vector<std::pair<std::string, std::string>> storedMediaEvents() {
     world().runUntilIdle();
@@ -144,6 +165,169 @@ TEST_F(StreamerStreamTest, DownloadedSongPlaysItsFileToTheEnd) {
   EXPECT_EQ(streamer.playerErrorCount(), 0);
   EXPECT_EQ(delegate->eventNames(), (std::vector<std::string>{MelvoStreamer::kMediaOpened, MelvoStreamer::kMediaEnd,
                                                               MelvoStreamer::kMediaUnload}));
+}
+
+// A stream that breaks while it plays shows the error alert at once, while the item that broke
+// is the one shown, stopped; once the alert is answered the failure is counted against that
+// item and the queue goes on with the next item. (Songs, and a lost connection, which keeps the
+// item: the failure road's tests; drops and cut songs in the backend: its own tests.)
+TEST_F(StreamerStreamTest, AStreamThatBreaksWhilePlayingIsReportedAtOnceAgainstItself) {
+  auto app = std::make_shared<test::OpenPlayerApp>();
+  world().setService<AppDelegatePort>(app);
+  const std::string videoId = "Vd8Nq3Rt";
+  const std::string nextId = "Hb4Wn8Ry";
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  Value video = *service.catalogue().find(videoId);
+  video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + videoId + "-ts.m3u8");
+  const std::string segmentPath = "/media/" + videoId + "-ts-seg1.ts";  // from 2 s to 4 s
+  struct Case {
+    const char* name;
+    const Value& item;
+    const std::string& path;
+    localservice::ScriptedReply reply;
+  };
+  const Case cases[] = {
+      {"a video's segment answers 404", video, segmentPath, localservice::ScriptedReply::plainText("gone", 404)},
+      {"a video's segment is cut in half", video, segmentPath, localservice::ScriptedReply::cutShort(0.5)},
+  };
+  const std::string failedEvent = std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed;
+  std::size_t earlier = storedMediaEvents().size();  // the rows before each case
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = c.item.value("id", std::string());
+    service.clearScripts();
+    service.script(c.path, localservice::ScriptedReply(c.reply).always());
+    queue.playSongs(Value::array({c.item, *service.catalogue().find(nextId)}), 0, nullptr, {});
+    ASSERT_TRUE(world().runUntil([&] { return app->presentedAlert() != nullptr; }, std::chrono::seconds(60)))
+        << "at " << streamer.getStreamerProgress() << " s of " << streamer.getCurrentPid();
+    // At once: the item that broke is the one shown, stopped, and nothing moved on yet.
+    EXPECT_EQ(playing(), id);
+    EXPECT_EQ(streamer.getCurrentPid(), id);
+    EXPECT_EQ(streamer.getStreamerState(), StreamerStateNoPlayer);  // its player went with it
+    EXPECT_FALSE(queue.isPlaying());
+    EXPECT_FALSE(queue.isBuffering());
+    world().advance(1);
+    ASSERT_TRUE(app->tap("OK"));
+    EXPECT_TRUE(world().runUntil([&] { return streamer.getCurrentPid() == nextId; }, std::chrono::seconds(30)));
+    auto rows = storedMediaEvents();
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(earlier, rows.size())));
+    earlier += rows.size();
+    std::vector<std::string> failed;
+    for (const auto& row : rows) {
+      if (row.first == failedEvent) failed.push_back(row.second);
+    }
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find(id), std::string::npos) << failed[0];
+    queue.clearQueueAndSave(false);
+    world().advance(1);
+  }
+}
+
+// The service goes away in the middle of a song and comes back on its address: the queue and
+// the song stay, and play goes on with that song where it stopped, then with the rest.
+TEST_F(StreamerStreamTest, TheServiceStoppedAndStartedAgainAroundAPlayingQueue) {
+  wire(true, service.baseUrl());
+  const std::vector<std::string> ids = {"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"};
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  queue.playSongs(catalogueSongs(service, ids), 0, nullptr, {});
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying() && streamer.getStreamerProgress() >= 1; },
+                               std::chrono::seconds(30)));
+  localservice::LocalServiceOptions options = service.options();
+  options.port = service.port();
+  service.stop();
+  ASSERT_TRUE(world().runUntil([&] { return streamer.playerErrorCount() > 0; }, std::chrono::seconds(30)));
+  world().advance(5);
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_EQ(queue.queueLength(), 2u);
+  EXPECT_FALSE(queue.isPlaying());
+
+  localservice::LocalService back(options);
+  ASSERT_TRUE(back.start()) << back.lastError();
+  queue.togglePlayPause();
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_GE(streamer.getStreamingProgress(), 1);  // where it stopped, not from the start
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(world().runUntil([&] { return playing() == ids[1]; }, std::chrono::seconds(30)));
+  EXPECT_EQ(queue.queueLength(), 1u);
+  queue.stopPlayback();
+  back.stop();
+}
+
+// A queue stored by one run plays in the next although the service moved to another address:
+// the song's record is asked for again and its new address plays.
+TEST_F(StreamerStreamTest, ARestoredQueueOfAServiceThatMovedPlays) {
+  wire(false, service.baseUrl());
+  const std::vector<std::string> ids = {"Qk7Lm2Zx", "Hb4Wn8Ry"};
+  PlayerLogic::singleton().playSongs(catalogueSongs(service, ids), 0, nullptr, {});
+  ASSERT_TRUE(world().runUntil([&] { return PlayerLogic::singleton().isPlaying(); }, std::chrono::seconds(30)));
+  PlayerLogic::singleton().stopPlayback();
+  service.stop();
+
+  localservice::LocalService moved;
+  ASSERT_TRUE(moved.start()) << moved.lastError();
+  ASSERT_NE(moved.baseUrl(), service.baseUrl());
+  tw.restart();
+  wire(false, moved.baseUrl());
+  auto& queue = PlayerLogic::singleton();
+  ASSERT_EQ(playing(), ids[0]);
+  queue.togglePlayPause();
+  ASSERT_TRUE(world().runUntil([&] { return queue.isPlaying() || MelvoStreamer::getInstance().playerErrorCount() > 0; },
+                               std::chrono::seconds(30)));
+  EXPECT_TRUE(queue.isPlaying());
+  EXPECT_EQ(playing(), ids[0]);
+  EXPECT_EQ(MelvoStreamer::getInstance().currentlyPlayingAudioUrl.rfind(moved.baseUrl(), 0), 0u);
+  EXPECT_EQ(moved.requestsFor("song.getParam").size(), 1u);
+  EXPECT_EQ(queue.queueLength(), 1u);
+  queue.stopPlayback();
+  moved.stop();
+}
+
+// The item after a video, while its picture and time run, shows as playing: the queue's state
+// (what the play button and the desktop show) is not left at the video's end.
+TEST_F(StreamerStreamTest, TheItemAfterAVideoShowsAsPlayingWhileItsTimeRuns) {
+  wire(true, service.baseUrl());
+  const std::string videoId = "Vd8Nq3Rt";
+  Value video = *service.catalogue().find(videoId);
+  Value secondVideo = video;
+  secondVideo["id"] = "Vd8Nq3Rt-again";
+  const struct {
+    const char* name;
+    Value next;
+  } cases[] = {
+      {"a video after a video", secondVideo},
+      {"a song after a video", *service.catalogue().find("Hb4Wn8Ry")},
+  };
+  auto& queue = PlayerLogic::singleton();
+  auto& streamer = MelvoStreamer::getInstance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string nextId = c.next.value("id", std::string());
+    queue.playSongs(Value::array({video, c.next}), 0, nullptr, {});
+    // Until the next item's time runs (its asset loads while the player holds the video's end).
+    ASSERT_TRUE(world().runUntil(
+        [&] {
+          const double t = streamer.getStreamerProgress();
+          return streamer.getCurrentPid() == nextId && t >= 0.5 && t < 2;
+        },
+        std::chrono::seconds(60)));
+    for (int i = 0; i < 5; ++i) {
+      const double before = streamer.getStreamerProgress();
+      world().runUntil([&] { return streamer.getStreamerProgress() >= before + 0.2; }, std::chrono::seconds(2));
+      EXPECT_GT(streamer.getStreamerProgress(), before);
+      EXPECT_EQ(streamer.getStreamerState(), StreamerStatePlaying);
+      EXPECT_TRUE(queue.isPlaying());
+      // The desktop shows it playing, with its time running.
+      const auto info = pf::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->properties.value(pf::kMediaItemPropertyTitle, std::string()), c.next.value("title", std::string()));
+      EXPECT_EQ(info->properties.value(pf::kNowPlayingInfoPropertyPlaybackRate, 0.0), 1.0);
+      EXPECT_EQ(pf::NowPlayingInfoCenter::defaultCenter().playerMoves(), std::optional<bool>(true));
+    }
+    queue.clearQueueAndSave(false);
+    world().runUntilIdle();
+  }
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ constexpr double kPicturesReadAheadSeconds = 0.5;
 // The sound's packets kept aside for that at most (a file that stores its pictures far from
 // their sound is not read whole into memory).
 constexpr std::size_t kMostSoundPacketsKeptAhead = 256;
+// A hole in the sound's timestamps longer than this is media missing from the stream.
+constexpr double kLongestSoundGap = 0.5;
 // Rates beyond these play at these (a chain of eight atempo stages reaches further).
 constexpr double kSlowestTempo = 1.0 / 16;
 constexpr double kFastestTempo = 16;
@@ -882,6 +884,7 @@ class DecodingEngine : public MediaEngine {
     std::uint64_t written = 0;   // frames passed on to the output since the last seek
     std::uint64_t heard = 0;     // media frames played since the last seek (before any tempo)
     std::uint64_t total = 0;     // frames decoded in all
+    double soundEnd = NAN;       // media time where the last block of sound ended (none since the last seek)
     bool ended = false;
     bool reportedFull = false;
     bool pictureCaughtUp = false;  // the pictures were read up to the paused time
@@ -951,6 +954,7 @@ class DecodingEngine : public MediaEngine {
         dropUntil = landed ? target : -1;
         written = 0;
         heard = 0;
+        soundEnd = NAN;
         ended = false;
         position_ = base;
         EngineEvent done;
@@ -1007,6 +1011,17 @@ class DecodingEngine : public MediaEngine {
         continue;
       }
       total += frames;
+      // Sound that starts well after the last block ended: part of the stream is missing (a
+      // segment or a reply cut short that said it was whole). It fails now, rather than play on
+      // past the hole while its pictures stand still until the sound catches up with them.
+      if (!std::isnan(pts)) {
+        if (!std::isnan(soundEnd) && pts - soundEnd > kLongestSoundGap) {
+          fail(MediaError::make(MediaErrorCode::NetworkFailed, "Part of the media is missing.",
+                                std::to_string(pts - soundEnd) + " s missing at " + std::to_string(soundEnd) + " s"));
+          return;
+        }
+        soundEnd = pts + double(frames) / rate;
+      }
       std::size_t skip = 0;
       if (dropUntil >= 0 && !std::isnan(pts)) {
         double start = pts;

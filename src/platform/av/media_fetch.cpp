@@ -40,6 +40,11 @@ bool isGarbledConnection(const HttpError& error, const std::string& replyUrl) {
   return startsWith(lowered, "http://") || startsWith(lowered, "https://");
 }
 
+// Refused, no route or no such host, or no answer in time: the server was not reached.
+bool isUnreachable(HttpErrorCode code) {
+  return code == HttpErrorCode::CannotConnect || code == HttpErrorCode::CannotFindHost || code == HttpErrorCode::TimedOut;
+}
+
 }  // namespace
 
 bool isMediaContentType(const std::string& type) {
@@ -125,7 +130,7 @@ MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
       lock.unlock();
       http_.cancel(id);
       if (reportedStall && stalled_) stalled_(false);
-      result.error = MediaError::make(MediaErrorCode::NetworkFailed, "The request timed out.");
+      result.error = MediaError::make(MediaErrorCode::Unreachable, "The request timed out.");
       return result;
     }
   }
@@ -138,6 +143,9 @@ MediaFetcher::Result MediaFetcher::getOnce(const std::string& url,
   if (response.error) {
     if (response.error->code == HttpErrorCode::ConnectionLost || isGarbledConnection(*response.error, response.url)) {
       result.error = MediaError::make(MediaErrorCode::ConnectionLost, "The network connection was lost.");
+    } else if (isUnreachable(response.error->code)) {
+      result.error = MediaError::make(MediaErrorCode::Unreachable, "The server could not be reached.",
+                                      response.error->message);
     } else {
       result.error = MediaError::make(MediaErrorCode::NetworkFailed, "The media could not be fetched.",
                                       response.error->message);

@@ -31,6 +31,11 @@ std::string MediaError::fullDescription() const {
   return text;
 }
 
+bool MediaError::isConnectionFailure() const {
+  return domain == kMediaErrorDomain &&
+         (code == static_cast<int>(MediaErrorCode::Unreachable) || code == static_cast<int>(MediaErrorCode::ConnectionLost));
+}
+
 KeyValueObservable::ObserverId KeyValueObservable::addObserver(const std::string& key, unsigned options,
                                                                Handler handler) {
   ObserverId id = nextId_++;

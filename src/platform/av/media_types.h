@@ -41,11 +41,12 @@ enum class MediaErrorCode : int {
   Unknown = -1,
   CannotOpen = -2,             // not a stream the decoder understands
   ContentTypeRefused = -3,     // the server answered with a type that is not media
-  NetworkFailed = -4,          // the transfer failed (status, connection, time-out)
+  NetworkFailed = -4,          // the transfer failed (a status, a reply that is not the media asked for)
   PlaylistRefused = -5,        // a playlist names itself, a non-http(s) URL, or is not a playlist
   NoAudio = -6,                // nothing could be decoded
   ConnectionLost = -7,         // the connection dropped mid-stream and could not be resumed
   NotFound = -8,               // nothing answers at that URL
+  Unreachable = -9,            // the server could not be reached (refused, no route or name, timed out)
 };
 
 struct MediaError {
@@ -57,6 +58,9 @@ struct MediaError {
   static MediaError make(MediaErrorCode code, std::string description, std::string reason = {});
   // "Error Domain=<domain> Code=<code> \"<description>\"", with the reason when there is one.
   std::string fullDescription() const;
+  // The server could not be reached or the connection to it was lost: the media itself may be
+  // fine, and may play once the server answers again.
+  bool isConnectionFailure() const;
 };
 
 // Key-value observation in the platform's manner. Values are numbers (booleans 0/1, status

@@ -475,6 +475,37 @@ TEST_F(VideoPlaybackTest, EachPictureIsMadeInThePixelsOfTheLastUnlessSomeoneHold
   EXPECT_TRUE(showsFrame(*held->image, static_cast<int>(std::lround(held->time / kFrameSeconds)), &why)) << why;
 }
 
+// A stream that breaks while it plays fails then, where it broke: it never plays on past a hole
+// with its picture standing still, nor waits for the next item to say so.
+TEST_F(VideoPlaybackTest, AStreamThatBreaksWhilePlayingFailsWhereItBroke) {
+  const std::string segment = "/media/Vd8Nq3Rt-ts-seg1.ts";  // from 2 s to 4 s
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    MediaErrorCode code;
+  };
+  const Case cases[] = {
+      {"the segment answers 404", ScriptedReply::plainText("gone", 404), MediaErrorCode::NotFound},
+      {"the segment is cut in half", ScriptedReply::cutShort(0.5), MediaErrorCode::NetworkFailed},
+      {"the server drops mid-body", ScriptedReply::dropConnection(DropMode::kMidBody), MediaErrorCode::ConnectionLost},
+  };
+  show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearScripts();
+    service.script(segment, ScriptedReply(c.reply).always());
+    auto item = load(url("Vd8Nq3Rt-ts.m3u8"));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return ended(item); })) << describe();
+    ASSERT_EQ(item->status(), PlayerItemStatus::Failed) << describe();
+    EXPECT_EQ(item->error()->code, static_cast<int>(c.code)) << item->error()->fullDescription();
+    // It stopped where the stream broke, in the segment that failed (the clip lasts 6 s).
+    EXPECT_GE(player->currentTime().seconds, 1.5);
+    EXPECT_LT(player->currentTime().seconds, 4.0);
+    EXPECT_EQ(player->rate(), 0);
+  }
+}
+
 TEST_F(VideoPlaybackTest, BadVideoEndsInAnErrorOrInSoundAlone) {
   install(false);
   const std::string clip = bytesOf(kClip);

@@ -16,7 +16,7 @@
 //
 // Every request is recorded (the most recent ones kept, see LocalServiceOptions::recordsKept);
 // any route can be scripted (status, content type, body, Set-Cookie, delay, held until released,
-// dropped connection), once or always.
+// dropped connection, body cut short), once or always.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -72,6 +72,9 @@ struct ScriptedReply {
   // stops): it lets a test decide which of two replies in flight arrives first.
   std::string heldUntil;
   DropMode drop = DropMode::kNone;
+  // Below 1: only this share of the body (the route's own answer, or the scripted one) is sent,
+  // as a whole reply whose length says so: a body cut short without a dropped connection.
+  double bodyShare = 1;
   // How many requests this script answers; kAlways for every request until cleared.
   int times = 1;
 
@@ -86,6 +89,7 @@ struct ScriptedReply {
   static ScriptedReply dropConnection(DropMode mode = DropMode::kBeforeReply);
   static ScriptedReply delayed(std::chrono::milliseconds delay);
   static ScriptedReply slow(std::size_t bytesPerSecond);
+  static ScriptedReply cutShort(double share = 0.5);       // the route's answer, its first part only
 
   ScriptedReply& holdUntil(std::string name) {
     heldUntil = std::move(name);
