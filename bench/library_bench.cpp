@@ -241,6 +241,22 @@ void BM_PageByName_Store(benchmark::State& state) {
 }
 BENCHMARK(BM_PageByName_Store)->Unit(benchmark::kMicrosecond);
 
+// One page of the floor: its kept statement reset and bound, each row's record parsed and given the
+// row's added time.
+Value floorPageByName(SqliteStatement& s) {
+  s.reset();
+  s.bindAll(0, std::string("love"), INT64_MAX, 100);
+  Value page = Value::array();
+  while (s.step() == SqliteStatement::Step::Row) {
+    auto blob = s.columnBlob(3);
+    const char* bytes = reinterpret_cast<const char*>(blob.data());
+    Value record = Value::parse(bytes, bytes + blob.size(), nullptr, false);
+    record["added_ts"] = s.columnDouble(2);
+    page.push_back(std::move(record));
+  }
+  return page;
+}
+
 // The page by name's floor: the store's statement on the store's index (`myLibrary_type_lower_name`,
 // made on the raw file too), prepared once and reset for each page as a careful reader of the
 // same file keeps it (preparing costs as much as walking the page's index), each row's record
@@ -250,16 +266,7 @@ void BM_PageByName_RawSqlite(benchmark::State& state) {
   SqliteDatabase& raw = *library().raw;
   SqliteStatement s = raw.prepare(kPage);
   for (auto _ : state) {
-    s.reset();
-    s.bindAll(0, std::string("love"), INT64_MAX, 100);
-    Value page = Value::array();
-    while (s.step() == SqliteStatement::Step::Row) {
-      auto blob = s.columnBlob(3);
-      const char* bytes = reinterpret_cast<const char*>(blob.data());
-      Value record = Value::parse(bytes, bytes + blob.size(), nullptr, false);
-      record["added_ts"] = s.columnDouble(2);
-      page.push_back(std::move(record));
-    }
+    Value page = floorPageByName(s);
     benchmark::DoNotOptimize(page.size());
     if (page.size() != 100) state.SkipWithError("not a whole page");
   }
@@ -284,16 +291,7 @@ void BM_PageByNameAgainstFloorInTurns(benchmark::State& state) {
   };
   auto floorPage = [&] {
     const auto start = Clock::now();
-    s.reset();
-    s.bindAll(0, std::string("love"), INT64_MAX, 100);
-    Value page = Value::array();
-    while (s.step() == SqliteStatement::Step::Row) {
-      auto blob = s.columnBlob(3);
-      const char* bytes = reinterpret_cast<const char*>(blob.data());
-      Value record = Value::parse(bytes, bytes + blob.size(), nullptr, false);
-      record["added_ts"] = s.columnDouble(2);
-      page.push_back(std::move(record));
-    }
+    Value page = floorPageByName(s);
     benchmark::DoNotOptimize(page.size());
     floorSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     return page.size() == 100;

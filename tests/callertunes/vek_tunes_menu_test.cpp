@@ -136,20 +136,23 @@ TEST_F(VekTunesMenuTest, TheHeaderStacksTitleSubtitleAndSearchOverTheFauxBar) {
   }
 }
 
-TEST_F(VekTunesMenuTest, TheHeaderRunsFromBlueAtTheLeftToThePageColourAtTheRight) {
+// On the light page the banner runs into a light blue (into the page colour the white labels
+// could not be read at their right end); a dark page colour is its end.
+TEST_F(VekTunesMenuTest, TheHeaderRunsFromBlueAtTheLeftToALightBlueAtTheRightOfALightPage) {
+  ASSERT_FALSE(Styles_n::isDarkColor(Styles_n::bgColor()));
   openMenu(artistFeed("4510002", "Selka Rhee"));
   platform::RenderOptions options;
   options.scale = 1;
   const auto picture = platform::renderView(*menu->headerView, options);
   const int right = picture->pixelWidth() - 2;
   const platform::Color blue = platform::Color::fromInt(0x3474CC);
+  const platform::Color lightBlue = platform::Color::fromInt(0x719EDB);
   // Down the left edge the colour stays blue (the white title and tagline start there); across
-  // a row it turns into the page colour.
+  // a row it turns into the light blue.
   for (const int y : {4, picture->pixelHeight() / 2, picture->pixelHeight() - 4}) {
     SCOPED_TRACE(y);
     EXPECT_TRUE(picture->pixelColor(1, y).isClose(blue, 0.03f)) << picture->pixelColor(1, y).description();
-    EXPECT_TRUE(picture->pixelColor(right, y).isClose(Styles_n::bgColor(), 0.05f))
-        << picture->pixelColor(right, y).description();
+    EXPECT_TRUE(picture->pixelColor(right, y).isClose(lightBlue, 0.05f)) << picture->pixelColor(right, y).description();
   }
 }
 

@@ -282,15 +282,23 @@ TEST_F(GridPagesTest, AnEmptyOrFailedFirstPageShowsTheEmptyStateAndClearsFetchin
                                    {"not JSON", ScriptedReply::malformedJson()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service.script("content.getAlbums", c.reply);
+    // Each case's reply answers every request of its case, so a request the page before left
+    // running on a loaded machine cannot take it away from this one.
+    service.clearScripts("content.getAlbums");
+    ScriptedReply reply = c.reply;
+    service.script("content.getAlbums", reply.always());
     auto page = std::make_shared<AlbumGridVC>();
     page->sourceType = 11;
     open(page);
     EXPECT_FALSE(page->isFetching);
-    ASSERT_TRUE(page->errorState);
+    if (!page->errorState) {
+      ADD_FAILURE() << "no error state";
+      continue;
+    }
     EXPECT_FALSE(page->spinner()->isAnimating());
     EXPECT_TRUE(page->mainGrid()->isUserInteractionEnabled());
   }
+  service.clearScripts("content.getAlbums");
 }
 
 TEST_F(GridPagesTest, TheNextScrollRetriesAFailedLaterPage) {
