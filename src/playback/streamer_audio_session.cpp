@@ -16,7 +16,6 @@
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/image_urls.h"
 #include "platform/av/audio_session.h"
-#include "platform/av/media_controls_bus.h"
 #include "platform/av/now_playing_info_center.h"
 #include "platform/device/device_info.h"
 #include "platform/graphics/image_codec.h"

@@ -5,15 +5,6 @@
 
 namespace melvo {
 
-namespace {
-
-std::string nowPlayingText(const Value& properties, const char* key) {
-  const auto it = properties.find(key);
-  return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
-
 std::optional<NowPlayingDetails> nowPlayingDetails() {
   if (!platform::World::exists()) return std::nullopt;
   const auto& center = platform::World::current().service<platform::NowPlayingInfoCenter>();
@@ -22,9 +13,9 @@ std::optional<NowPlayingDetails> nowPlayingDetails() {
   const Value& p = info->properties;
   using platform::NowPlayingInfoCenter;
   NowPlayingDetails details;
-  details.title = nowPlayingText(p, platform::kMediaItemPropertyTitle);
-  details.artist = nowPlayingText(p, platform::kMediaItemPropertyArtist);
-  details.album = nowPlayingText(p, platform::kMediaItemPropertyAlbumTitle);
+  details.title = NowPlayingInfoCenter::textOf(p, platform::kMediaItemPropertyTitle);
+  details.artist = NowPlayingInfoCenter::textOf(p, platform::kMediaItemPropertyArtist);
+  details.album = NowPlayingInfoCenter::textOf(p, platform::kMediaItemPropertyAlbumTitle);
   details.duration = NowPlayingInfoCenter::numberOf(p, platform::kMediaItemPropertyPlaybackDuration);
   details.elapsed = NowPlayingInfoCenter::numberOf(p, platform::kNowPlayingInfoPropertyElapsedPlaybackTime);
   details.rate = NowPlayingInfoCenter::numberOf(p, platform::kNowPlayingInfoPropertyPlaybackRate);

@@ -42,11 +42,6 @@ constexpr std::uint32_t kNameAlreadyOwner = 4;
 constexpr double kSeekTolerance = 1.0;
 
 
-std::string textOf(const Value& properties, const char* key) {
-  auto it = properties.find(key);
-  return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // Saturates: a client's offset near the int64 limit added to the position must not wrap around.
 std::int64_t microseconds(double seconds) {
   if (std::isnan(seconds) || seconds <= 0) return 0;
@@ -175,10 +170,10 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     next.present = info.has_value();
     if (info) {
       const Value& p = info->properties;
-      next.play = textOf(p, kNowPlayingInfoPropertyPlayIdentifier);
-      next.title = textOf(p, kMediaItemPropertyTitle);
-      next.artist = textOf(p, kMediaItemPropertyArtist);
-      next.album = textOf(p, kMediaItemPropertyAlbumTitle);
+      next.play = NowPlayingInfoCenter::textOf(p, kNowPlayingInfoPropertyPlayIdentifier);
+      next.title = NowPlayingInfoCenter::textOf(p, kMediaItemPropertyTitle);
+      next.artist = NowPlayingInfoCenter::textOf(p, kMediaItemPropertyArtist);
+      next.album = NowPlayingInfoCenter::textOf(p, kMediaItemPropertyAlbumTitle);
       next.lengthUs = microseconds(NowPlayingInfoCenter::numberOf(p, kMediaItemPropertyPlaybackDuration));
       next.rate = NowPlayingInfoCenter::numberOf(p, kNowPlayingInfoPropertyPlaybackRate);
       next.time = center.timeline().value_or(NowPlayingTimeline{});

@@ -22,8 +22,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/av/now_playing_info_center.h"
-
 namespace melvo::platform {
 
 class World;

@@ -52,8 +52,12 @@ double NowPlayingInfoCenter::numberOf(const Value& properties, const char* key) 
   return 0;
 }
 
-double NowPlayingInfoCenter::clockNow() const { return world_ ? world_->clock().now() : 0; }
+std::string NowPlayingInfoCenter::textOf(const Value& properties, const char* key) {
+  const auto it = properties.find(key);
+  return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
+double NowPlayingInfoCenter::clockNow() const { return world_ ? world_->clock().now() : 0; }
 
 std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const {
   std::lock_guard lock(mutex_);

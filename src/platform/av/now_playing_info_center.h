@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/geometry.h"
@@ -77,6 +78,8 @@ class NowPlayingInfoCenter {
   // A number of the dictionary: a number, or a text that reads as one (durations arrive as
   // text, "245"); else 0.
   static double numberOf(const Value& properties, const char* key);
+  // A text of the dictionary; empty when the key holds none.
+  static std::string textOf(const Value& properties, const char* key);
 
   // Nothing when no info is set.
   std::optional<NowPlayingInfo> nowPlayingInfo() const;
