@@ -353,6 +353,7 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
   show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto convertedBefore = player->videoOutput()->counts().converted;
     auto item = load(c.address);
     player->play();
     const auto showsItsTime = [&](double from) {
@@ -362,7 +363,7 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
       const double at = player->currentTime().seconds;
       // No picture comes before the sound reaches it (pictures counted from a later origin than
       // the sound's would); pictures counted from an earlier one are all judged late, which the
-      // late count below shows. How far the picture trails depends on how fast this machine
+      // count of pictures shown below shows. How far the picture trails depends on how fast this machine
       // decodes, so it is not held to a time here.
       EXPECT_LE(shown->time, at + kFrameSeconds) << "the picture waits for the sound; " << describe();
       std::string why;
@@ -372,7 +373,9 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
     ASSERT_TRUE(seekTo(3.5));
     showsItsTime(3.5);
     EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
-    EXPECT_LT(player->videoOutput()->counts().late, player->videoOutput()->counts().converted) << describe();
+    // Every picture judged late would leave only the two shown at once (at the start and after
+    // the seek); how many more a loaded machine shows in time is its speed, not the player's.
+    EXPECT_GT(player->videoOutput()->counts().converted - convertedBefore, 2u) << describe();
   }
 }
 
