@@ -277,11 +277,17 @@ void trackPageView(const std::string& event, const Value* trackingDict) {
   if (event.empty()) return;
   std::optional<std::string> detail;
   Value cleaned = runSanityOnTrackingParams(trackingDict);
-  if (!cleaned.empty() && !Util::convertDictToString(cleaned).empty()) {
+  if (!cleaned.empty()) {
     // The carrier analytics hook would take the dictionary with its marker here; it records
-    // nothing in this system.
-    cleaned.erase(k::kVekEvent);
-    detail = Util::convertDictToString(cleaned);
+    // nothing in this system. A dictionary that cannot be written as JSON gives no detail,
+    // with or without the marker: the rest is written once, and the marker (a flag) on its own.
+    bool writable = true;
+    if (auto marker = cleaned.find(k::kVekEvent); marker != cleaned.end()) {
+      writable = !Util::convertDictToString(&*marker).empty();
+      cleaned.erase(marker);
+    }
+    std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
+    if (!text.empty()) detail = std::move(text);
   }
   Util::trackPageView(event, detail);
 }

@@ -92,9 +92,8 @@ void DetailHeader_n::wirePlayButton(const std::shared_ptr<MelvoPlayButton>& butt
 }
 
 // The meta line under the title, the same in both layouts.
-void DetailHeader_n::makeMetaLabel(double x, double y) {
-  metaLabel_ = platform::Label::create({headerFloat(x), headerFloat(y), titleLabel_->frame().width(),
-                                        headerFloat(lineHeight(Font_n::detailHeaderMeta()))});
+void DetailHeader_n::makeMetaLabel(double x, double y, double height) {
+  metaLabel_ = platform::Label::create({headerFloat(x), headerFloat(y), titleLabel_->frame().width(), headerFloat(height)});
   metaLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   metaLabel_->setTextAlignment(platform::TextAlignment::Left);
   metaLabel_->setLineBreakMode(platform::LineBreakMode::ByTruncatingTail);
@@ -116,6 +115,8 @@ void DetailHeader_n::initStandardUI() {
   const double top = S + N + std::floor(N * 0.5);
   const double F = std::ceil(A + top);
   fillHeight_ = F;
+  // The meta line's height places the line and the fill's travel: measured once.
+  const double metaLine = lineHeight(Font_n::detailHeaderMeta());
 
   bgFill_ = platform::View::create({0, 0, headerFloat(W), headerFloat(F)});
   bgFill_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
@@ -156,7 +157,7 @@ void DetailHeader_n::initStandardUI() {
   y += titleLabel_->frame().height() + 14;
 
   if (!isOffline_) {
-    makeMetaLabel(M, y);
+    makeMetaLabel(M, y, metaLine);
     if (isShow_) {
       metaLabel_->setUserInteractionEnabled(true);
       std::weak_ptr<DetailHeader_n> weak = self;
@@ -186,7 +187,7 @@ void DetailHeader_n::initStandardUI() {
   labelContainer->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   btnContainer_ = platform::View::create({0, 0, headerFloat(W), headerFloat(F + 17 + 49 + 24)});
   btnContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  fillDelta = H - F - lineHeight(Font_n::detailHeaderMeta());
+  fillDelta = H - F - metaLine;
 
   addSubview(bgFill_);
   addSubview(imageView);
@@ -249,7 +250,7 @@ void DetailHeader_n::initArtistUI() {
 
   double y = B - 47 + 63;
   if (isChannel_ && !isOffline_) {
-    makeMetaLabel(M, y);
+    makeMetaLabel(M, y, lineHeight(Font_n::detailHeaderMeta()));
     y += metaLabel_->frame().height() + 12;
   }
   const double H = y + 28 + 10;

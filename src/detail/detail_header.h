@@ -120,7 +120,8 @@ class DetailHeader_n : public platform::View {
   void setGradient();
   void setArtistGradient();
   void wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button);
-  void makeMetaLabel(double x, double y);
+  // The meta line under the title at (x, y), `height` high (one line of its font).
+  void makeMetaLabel(double x, double y, double height);
   // What the art's arrival changes, read from the entity when it was given: a song with a
   // caller tune, a history mix.
   struct ArtLoadedFacts {

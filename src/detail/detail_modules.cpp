@@ -110,14 +110,10 @@ long DetailVC::sectionIndexForModule(const std::string& key) const {
 void DetailVC::initModules() {
   if (!remoteModules) remoteModules = std::make_shared<RemoteModules>();
   remoteModules->startAssembly();
-  const Value modules = DataUtil::getModules(mediaDetails_);
-  // The page's record loses its module table in place: a copy of it would copy its whole
-  // item lists.
-  if (!Util::isNonEmptyDictionary(mediaDetails_)) {
-    mediaDetails_ = Value::object();
-  } else if (Util::isNonEmptyDictionary(modules)) {
-    mediaDetails_.erase(DataUtil::kModulesKey);
-  }
+  // The page's record loses its module table, taken out rather than copied (a copy of the
+  // record would copy its whole item lists).
+  const Value modules = DataUtil::takeModules(mediaDetails_);
+  if (!Util::isNonEmptyDictionary(mediaDetails_)) mediaDetails_ = Value::object();
   Value sections = Util::isNonEmptyArray(mediaData) ? std::move(mediaData) : Value::array();
   std::vector<std::pair<std::string, Value>> remote;
   if (modules.is_object()) {

@@ -436,15 +436,22 @@ platform::ViewPtr DetailVC::viewForHeader(platform::TableView& table, long secti
     return nullptr;
   }
   const Value& data = sectionAt(section);
+  HeaderAction action;
+  const Value headerAction = MediaUtil_n::getHeaderAction(data);
+  action.label = Util::checkAndReturnString(Util::get(headerAction, "label"));
+  // A header with no title, subtitle or button shows the page's fill over the table's own (the
+  // same colour, in a grouped table whose headers never float over the rows): the gap its height
+  // leaves shows the same, so no view is made for it.
+  if (action.label.empty() && MediaUtil_n::headerTitleFor(data).empty() &&
+      MediaUtil_n::headerSubtitleFor(data).empty()) {
+    return nullptr;
+  }
   const bool simple = Layout::isSimpleHeader(&data);
   const int headerType = simple ? SectionHeaderType::Simple : SectionHeaderType::Default;
   auto view = std::dynamic_pointer_cast<TableSectionHeader_n>(
       table.dequeueReusableHeaderFooterView(TableSectionHeader_n::reuseIdFor(headerType)));
   if (!view) view = TableSectionHeader_n::initWithType(headerType, mainTable);
   view->setData(data);
-  HeaderAction action;
-  const Value headerAction = MediaUtil_n::getHeaderAction(data);
-  action.label = Util::checkAndReturnString(Util::get(headerAction, "label"));
   // The block a page registered for its section header (a "Play All", a "Sort").
   if (const Value* key = Util::get(headerAction, kActionKey); key && key->is_string()) {
     if (auto found = rowActions_.find(key->get<std::string>()); found != rowActions_.end()) action.action = found->second;

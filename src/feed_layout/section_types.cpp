@@ -179,6 +179,19 @@ Value DataUtil::getModules(const Value& reply, bool videoSupported) {
   return modules;
 }
 
+Value DataUtil::takeModules(Value& reply) {
+  const bool videoSupported = AppData::isVideoSupported();
+  if (videoSupported && modulesTable(reply) != nullptr) {
+    const auto at = reply.find(kModulesKey);
+    Value modules = std::move(*at);
+    reply.erase(at);
+    return modules;
+  }
+  Value modules = getModules(reply, videoSupported);
+  if (Util::isNonEmptyDictionary(modules)) reply.erase(kModulesKey);
+  return modules;
+}
+
 Value DataUtil::getModulesData(const Value& reply) {
   Value entries = Value::array();
   const Value modules = getModules(reply);

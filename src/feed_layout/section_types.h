@@ -85,6 +85,9 @@ class DataUtil {
   static Value getModules(const Value& reply);
   // The same with the device's video support given (the seam the filter is tested through).
   static Value getModules(const Value& reply, bool videoSupported);
+  // getModules(reply), with the table removed from `reply` when that gives a non-empty
+  // dictionary: where no module is dropped the table is moved out, not copied.
+  static Value takeModules(Value& reply);
   // Every module entry, each given `sec_id` = its key, in key order; [] when none.
   static Value getModulesData(const Value& reply);
   // The module entries sorted by position, without `sec_id`; [] when none.

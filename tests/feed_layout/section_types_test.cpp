@@ -178,6 +178,22 @@ TEST_F(ModuleTableTest, WithoutVideoTheVideoModulesGoAndThePositionsCloseUp) {
   EXPECT_EQ(DataUtil::getModules(reply), reply["modules"]);
 }
 
+// takeModules gives what getModules gives and leaves the record without the table it took; a
+// record whose table gives nothing keeps what it has.
+TEST_F(ModuleTableTest, TakingTheTableGivesWhatReadingGivesAndRemovesIt) {
+  Value reply = {{"id", "r1"}, {"modules", {{"a", module("ss_basic", 1)}, {"b", module("cells_standard", 2)}}}};
+  const Value read = DataUtil::getModules(reply);
+  EXPECT_EQ(DataUtil::takeModules(reply), read);
+  EXPECT_EQ(reply, (Value{{"id", "r1"}}));
+  for (const Value& kept : {Value{{"id", "r2"}}, Value{{"id", "r3"}, {"modules", Value::object()}},
+                            Value{{"id", "r4"}, {"modules", "m"}}, Value::object()}) {
+    SCOPED_TRACE(kept.dump());
+    Value record = kept;
+    EXPECT_TRUE(DataUtil::takeModules(record).is_null());
+    EXPECT_EQ(record, kept);
+  }
+}
+
 TEST_F(ModuleTableTest, TwoDroppedVideoModulesLowerEachPositionByTheDroppedOnesBelowIt) {
   const Value reply = {{"modules",
                         {{"a", module("ss_basic", 1)}, {"b", module("video_station", 2)},
