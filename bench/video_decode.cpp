@@ -23,11 +23,11 @@
 // the player skip pictures, and then its CPU is shared by fewer of them. Each play runs to the
 // clip's end, so every picture was due before it stops. Every late picture is written to
 // stderr with where it fell (its index and time, where the sound's clock stood when it was
-// decoded) and with the machine's share: how long the player's threads waited for a core in
-// the quarter second before it, against the same wait before an ordinary picture of the play,
-// and the tasks ready to run on the machine. "late_at_start" counts those due in the first
-// second, "late_by_the_machine" those whose extra wait for a core was longer than they were
-// late.
+// decoded and when it was dropped) and with the machine's share: how long the player's threads
+// waited for a core in the quarter second before it was dropped, against the same wait before
+// an ordinary picture of the play was shown, and the tasks ready to run on the machine.
+// "late_at_start" counts those due in the first second, "late_by_the_machine" those whose extra
+// wait for a core was longer than they were late.
 //
 // Run it on three cores of its own, with the machine's load beside the figures:
 //   uptime; taskset -c 5,6,7 build/bench/bench/bench_video --benchmark_filter=InTurns; uptime
@@ -321,13 +321,13 @@ MachineSample sampleMachine() {
   return sample;
 }
 
-// A picture dropped as late, and why: how far past its time it was when the decoder gave it,
-// and how long the player's threads (summed: the decoder's, the picture thread, the sound's)
-// waited for a core in the quarter second before, against the same wait before an ordinary
-// picture of the pass.
+// A picture dropped as late, and why: where the sound's clock stood when the decoder gave it
+// and when it was dropped, and how long the player's threads (summed: the decoder's, the
+// picture thread, the sound's) waited for a core in the quarter second before the drop, against
+// the same wait before an ordinary picture of the pass was shown.
 struct LatePicture {
   VideoOutput::PictureRecord record;
-  double pastAllowance = 0;  // seconds past its time beyond the two frames allowed
+  double pastAllowance = 0;  // seconds past its time beyond the two frames allowed, when dropped
   double waitedForCore = 0;
   double usualWait = 0;      // the median of that wait over the pass's pictures
   int mostRunnable = 0;      // tasks ready to run on the machine meanwhile
@@ -368,7 +368,7 @@ std::vector<LatePicture> latePictures(const std::vector<VideoOutput::PictureReco
     return before && after ? after->waited - before->waited : 0.0;
   };
   std::vector<double> waits;
-  for (const auto& r : records) waits.push_back(waitedBefore(r.readySeconds, nullptr));
+  for (const auto& r : records) waits.push_back(waitedBefore(r.doneSeconds, nullptr));
   std::vector<double> sorted = waits;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
@@ -377,8 +377,8 @@ std::vector<LatePicture> latePictures(const std::vector<VideoOutput::PictureReco
     if (!records[i].late) continue;
     LatePicture p;
     p.record = records[i];
-    p.pastAllowance = records[i].clockAtReady - records[i].due - kAllowed;
-    p.waitedForCore = waitedBefore(records[i].readySeconds, &p.mostRunnable);
+    p.pastAllowance = records[i].clockAtDone - records[i].due - kAllowed;
+    p.waitedForCore = waitedBefore(records[i].doneSeconds, &p.mostRunnable);
     p.usualWait = usual;
     late.push_back(p);
   }
@@ -389,11 +389,11 @@ void reportLatePictures(int clipHeight, const std::vector<LatePicture>& late) {
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   for (const LatePicture& p : late) {
     std::fprintf(stderr,
-                 "%dp picture %llu late: due at %.3f s, decoded at %.3f s of the sound (%.0f ms past the %.0f ms "
-                 "allowed); in the 250 ms before, the player's threads waited %.0f ms for a core (%.0f ms before an "
-                 "ordinary picture), with up to %d tasks ready to run on %ld cores: %s\n",
+                 "%dp picture %llu late: due at %.3f s, decoded at %.3f s of the sound, dropped at %.3f s (%.0f ms "
+                 "past the %.0f ms allowed); in the 250 ms before, the player's threads waited %.0f ms for a core "
+                 "(%.0f ms before an ordinary picture), with up to %d tasks ready to run on %ld cores: %s\n",
                  clipHeight, static_cast<unsigned long long>(p.record.index), p.record.due, p.record.clockAtReady,
-                 p.pastAllowance * 1000, 2000.0 / 30, p.waitedForCore * 1000, p.usualWait * 1000, p.mostRunnable,
+                 p.record.clockAtDone, p.pastAllowance * 1000, 2000.0 / 30, p.waitedForCore * 1000, p.usualWait * 1000, p.mostRunnable,
                  cores, p.byTheMachine() ? "the machine" : "not the machine alone");
   }
 }
