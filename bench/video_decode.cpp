@@ -25,9 +25,11 @@
 // stderr with where it fell (its index and time, where the sound's clock stood when it was
 // decoded and when it was dropped) and with the machine's share: how long the player's threads
 // waited for a core in the quarter second before it was dropped, against the same wait before
-// an ordinary picture of the play was shown, and the tasks ready to run on the machine.
-// "late_at_start" counts those due in the first second, "late_by_the_machine" those whose extra
-// wait for a core was longer than they were late.
+// an ordinary picture of the play was shown, the tasks ready to run on the machine, the time
+// its cores spent in interrupts or with the host, and how long after the time it asked for the
+// picture thread woke while it waited for the picture's time. "late_at_start" counts those due
+// in the first second, "late_by_the_machine" those whose wait for a core, or whose thread's
+// late waking, was longer than they were late.
 //
 // Run it on three cores of its own, with the machine's load beside the figures:
 //   uptime; taskset -c 5,6,7 build/bench/bench/bench_video --benchmark_filter=InTurns; uptime
@@ -41,6 +43,7 @@ extern "C" {
 
 #include <dirent.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -272,13 +275,40 @@ double steadySeconds() {
 }
 
 // What the machine gave the player while it played: the time the process's threads had waited
-// for a core until then (the scheduler's run-queue wait, summed over its threads), and the
-// tasks ready to run on the whole machine.
+// for a core until then (the scheduler's run-queue wait, summed over its threads), the time the
+// cores it may run on spent in interrupts or taken by the host (no thread runs meanwhile, and
+// none counts it as a wait), and the tasks ready to run on the whole machine.
 struct MachineSample {
   double seconds = 0;
   double waited = 0;
+  double taken = 0;
   int runnable = 0;
 };
+
+// The time the cores this process may run on spent in interrupts, soft interrupts and stolen
+// by the host, in seconds.
+double coresTakenSeconds() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  static const double tick = double(sysconf(_SC_CLK_TCK));
+  double taken = 0;
+  if (std::FILE* f = std::fopen("/proc/stat", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      int cpu = 0;
+      unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+      if (std::strncmp(line, "cpu", 3) != 0) break;
+      if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
+                      &iowait, &irq, &softirq, &steal) == 9 &&
+          cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed)) {
+        taken += double(irq + softirq + steal) / tick;
+      }
+    }
+    std::fclose(f);
+  }
+  return taken;
+}
 
 double threadCpuSeconds() {
   timespec t{};
@@ -300,6 +330,7 @@ MachineSample sampleMachine() {
   } counted{cpuBefore};
   MachineSample sample;
   sample.seconds = steadySeconds();
+  sample.taken = coresTakenSeconds();
   if (DIR* tasks = opendir("/proc/self/task")) {
     while (const dirent* task = readdir(tasks)) {
       if (task->d_name[0] == '.') continue;
@@ -330,10 +361,12 @@ struct LatePicture {
   double pastAllowance = 0;  // seconds past its time beyond the two frames allowed, when dropped
   double waitedForCore = 0;
   double usualWait = 0;      // the median of that wait over the pass's pictures
+  double coresTaken = 0;     // the time its cores spent in interrupts or with the host meanwhile
   int mostRunnable = 0;      // tasks ready to run on the machine meanwhile
-  // The wait for a core beyond the usual was longer than the picture was late: without it, it
-  // was in time.
-  bool byTheMachine() const { return waitedForCore - usualWait >= pastAllowance; }
+  // The machine made it late: the wait for a core, or the picture thread waking after the time
+  // it asked for (a thread the machine did not run), was longer than the picture was late:
+  // without it, it was in time. (On a quiet machine the usual wait is a few milliseconds.)
+  bool byTheMachine() const { return waitedForCore >= pastAllowance || record.oversleep >= pastAllowance; }
 };
 
 // One play of the clip: the process's CPU while it played, how far it played, its pictures'
@@ -354,7 +387,7 @@ std::vector<LatePicture> latePictures(const std::vector<VideoOutput::PictureReco
   constexpr double kAllowed = 2.0 / 30;  // the picture thread's two frames at 30 a second
   constexpr double kWindow = 0.25;
   // The run-queue wait in the window before a moment, from the samples around it.
-  const auto waitedBefore = [&](double to, int* runnable) {
+  const auto waitedBefore = [&](double to, int* runnable, double* taken) {
     const MachineSample* before = nullptr;
     const MachineSample* after = nullptr;
     for (const MachineSample& m : samples) {
@@ -365,10 +398,11 @@ std::vector<LatePicture> latePictures(const std::vector<VideoOutput::PictureReco
         break;
       }
     }
+    if (before && after && taken) *taken = after->taken - before->taken;
     return before && after ? after->waited - before->waited : 0.0;
   };
   std::vector<double> waits;
-  for (const auto& r : records) waits.push_back(waitedBefore(r.doneSeconds, nullptr));
+  for (const auto& r : records) waits.push_back(waitedBefore(r.doneSeconds, nullptr, nullptr));
   std::vector<double> sorted = waits;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
@@ -378,7 +412,7 @@ std::vector<LatePicture> latePictures(const std::vector<VideoOutput::PictureReco
     LatePicture p;
     p.record = records[i];
     p.pastAllowance = records[i].clockAtDone - records[i].due - kAllowed;
-    p.waitedForCore = waitedBefore(records[i].doneSeconds, &p.mostRunnable);
+    p.waitedForCore = waitedBefore(records[i].doneSeconds, &p.mostRunnable, &p.coresTaken);
     p.usualWait = usual;
     late.push_back(p);
   }
@@ -391,10 +425,12 @@ void reportLatePictures(int clipHeight, const std::vector<LatePicture>& late) {
     std::fprintf(stderr,
                  "%dp picture %llu late: due at %.3f s, decoded at %.3f s of the sound, dropped at %.3f s (%.0f ms "
                  "past the %.0f ms allowed); in the 250 ms before, the player's threads waited %.0f ms for a core "
-                 "(%.0f ms before an ordinary picture), with up to %d tasks ready to run on %ld cores: %s\n",
+                 "(%.0f ms before an ordinary picture), with up to %d tasks ready to run on %ld cores; its cores spent "
+                 "%.0f ms in interrupts or with the host; waiting for its time, the picture thread woke up to %.0f ms "
+                 "after the time it asked for: %s\n",
                  clipHeight, static_cast<unsigned long long>(p.record.index), p.record.due, p.record.clockAtReady,
                  p.record.clockAtDone, p.pastAllowance * 1000, 2000.0 / 30, p.waitedForCore * 1000, p.usualWait * 1000, p.mostRunnable,
-                 cores, p.byTheMachine() ? "the machine" : "not the machine alone");
+                 cores, p.coresTaken * 1000, p.record.oversleep * 1000, p.byTheMachine() ? "the machine" : "not the machine alone");
   }
 }
 

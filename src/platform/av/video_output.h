@@ -101,7 +101,9 @@ class VideoOutput {
 
   // Each picture's way through the picture thread, kept only while asked (measurements): which
   // one it was, when it was due and where the sound's clock stood when the decoder gave it and
-  // when it was shown or dropped as late (with the steady clock's seconds at both).
+  // when it was shown or dropped as late (with the steady clock's seconds at both), and the
+  // longest the picture thread, waiting for the clock, woke after the time it asked for (a
+  // thread the machine did not run).
   struct PictureRecord {
     std::uint64_t index = 0;  // pictures decoded for the item before it
     double due = 0;           // its media time
@@ -109,6 +111,7 @@ class VideoOutput {
     double clockAtDone = 0;
     double readySeconds = 0;
     double doneSeconds = 0;
+    double oversleep = 0;
     bool late = false;
   };
   void recordPictures(bool on);

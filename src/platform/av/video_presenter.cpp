@@ -157,7 +157,7 @@ void VideoPresenter::markBroken(const char* why) {
   logInfo(kPresenterLogDomain, std::string("the pictures stop (") + why + "); the sound plays on");
 }
 
-bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
+bool VideoPresenter::waitForClock(double time, std::uint64_t generation, double* oversleep) {
   struct Unheld {
     VideoOutput& output;
     ~Unheld() { output.setHeld(false); }
@@ -181,7 +181,11 @@ bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
     output_->setHeld(false);
     const double ahead = time - clock_.position();
     if (ahead <= 0.002) return true;
-    wake_.wait_for(lock, std::chrono::duration<double>(std::min(ahead, kLongestClockWait)));
+    const std::chrono::duration<double> asked(std::min(ahead, kLongestClockWait));
+    const auto slept = std::chrono::steady_clock::now();
+    wake_.wait_for(lock, asked);
+    const double over = std::chrono::duration<double>(std::chrono::steady_clock::now() - slept - asked).count();
+    if (oversleep) *oversleep = std::max(*oversleep, over);
   }
 }
 
@@ -277,7 +281,7 @@ void VideoPresenter::run() {
         wake_.notify_all();
       }
       if (!showNow) {
-        if (!waitForClock(t, generation)) break;
+        if (!waitForClock(t, generation, recording ? &record.oversleep : nullptr)) break;
         std::lock_guard lock(mutex_);
         showNow = showNext_;
       }

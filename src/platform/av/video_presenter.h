@@ -65,7 +65,8 @@ class VideoPresenter {
                  Clock clock);
   void run();
   // Waits until the clock reaches `time`; false when the wait was cut short (restart, stop).
-  bool waitForClock(double time, std::uint64_t generation);
+  // `oversleep` (when given) gets the longest a timed wait went on past the time it asked for.
+  bool waitForClock(double time, std::uint64_t generation, double* oversleep = nullptr);
   void markBroken(const char* why);
   // While held: the picture on show made again when the layer's box changed since.
   void remakeHeldPicture();
