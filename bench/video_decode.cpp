@@ -20,7 +20,19 @@
 // alone costs (measured in the same round), over the pictures it converted, against the
 // floor's CPU over its pictures. The pictures the player did not convert because they were
 // late ("late", "not_converted") are counted: on a quiet machine they are 0; a busy one makes
-// the player skip pictures, and then its CPU is shared by fewer of them.
+// the player skip pictures, and then its CPU is shared by fewer of them. Each play runs to the
+// clip's end, so every picture was due before it stops. Every late picture is written to
+// stderr with where it fell (its index and time, where the sound's clock stood when it was
+// decoded and when it was dropped) and with the machine's share: how long the player's threads
+// waited for a core in the quarter second before it was dropped, against the same wait before
+// an ordinary picture of the play was shown, the tasks ready to run on the machine, the time
+// its cores spent in interrupts or with the host, and how long after the time it asked for the
+// picture thread woke while it waited for the picture's time. "late_at_start" counts those due
+// in the first second, "late_by_the_machine" those whose wait for a core, or whose thread's
+// late waking, was longer than they were late.
+//
+// Run it on three cores of its own, with the machine's load beside the figures:
+//   uptime; taskset -c 5,6,7 build/bench/bench/bench_video --benchmark_filter=InTurns; uptime
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -29,14 +41,18 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dirent.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -48,6 +64,7 @@ extern "C" {
 #include "platform/av/player.h"
 #include "platform/av/player_layer.h"
 #include "platform/av/video_decoder.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
 #include "support/bench_world.h"
@@ -253,21 +270,173 @@ std::map<int, double>& soundCpuPerSecond() {
   return sounds;
 }
 
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What the machine gave the player while it played: the time the process's threads had waited
+// for a core until then (the scheduler's run-queue wait, summed over its threads), the time the
+// cores it may run on spent in interrupts or taken by the host (no thread runs meanwhile, and
+// none counts it as a wait), and the tasks ready to run on the whole machine.
+struct MachineSample {
+  double seconds = 0;
+  double waited = 0;
+  double taken = 0;
+  int runnable = 0;
+};
+
+// The time the cores this process may run on spent in interrupts, soft interrupts and stolen
+// by the host, in seconds.
+double coresTakenSeconds() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  static const double tick = double(sysconf(_SC_CLK_TCK));
+  double taken = 0;
+  if (std::FILE* f = std::fopen("/proc/stat", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      int cpu = 0;
+      unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+      if (std::strncmp(line, "cpu", 3) != 0) break;
+      if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
+                      &iowait, &irq, &softirq, &steal) == 9 &&
+          cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed)) {
+        taken += double(irq + softirq + steal) / tick;
+      }
+    }
+    std::fclose(f);
+  }
+  return taken;
+}
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The CPU the samples took (the benchmark's, not the player's: taken off the player's CPU).
+double& machineSamplingCpu() {
+  static double cpu = 0;
+  return cpu;
+}
+
+MachineSample sampleMachine() {
+  const double cpuBefore = threadCpuSeconds();
+  struct Counted {
+    double from;
+    ~Counted() { machineSamplingCpu() += threadCpuSeconds() - from; }
+  } counted{cpuBefore};
+  MachineSample sample;
+  sample.seconds = steadySeconds();
+  sample.taken = coresTakenSeconds();
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* task = readdir(tasks)) {
+      if (task->d_name[0] == '.') continue;
+      const std::string path = std::string("/proc/self/task/") + task->d_name + "/schedstat";
+      if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        unsigned long long ran = 0, waited = 0;
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) == 2) sample.waited += double(waited) / 1e9;
+        std::fclose(f);
+      }
+    }
+    closedir(tasks);
+  }
+  // The fourth field of the load average: tasks running or ready to run, of all tasks.
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    double one = 0, five = 0, fifteen = 0;
+    if (std::fscanf(f, "%lf %lf %lf %d/", &one, &five, &fifteen, &sample.runnable) != 4) sample.runnable = 0;
+    std::fclose(f);
+  }
+  return sample;
+}
+
+// A picture dropped as late, and why: where the sound's clock stood when the decoder gave it
+// and when it was dropped, and how long the player's threads (summed: the decoder's, the
+// picture thread, the sound's) waited for a core in the quarter second before the drop, against
+// the same wait before an ordinary picture of the pass was shown.
+struct LatePicture {
+  VideoOutput::PictureRecord record;
+  double pastAllowance = 0;  // seconds past its time beyond the two frames allowed, when dropped
+  double waitedForCore = 0;
+  double usualWait = 0;      // the median of that wait over the pass's pictures
+  double coresTaken = 0;     // the time its cores spent in interrupts or with the host meanwhile
+  int mostRunnable = 0;      // tasks ready to run on the machine meanwhile
+  // The machine made it late: the wait for a core, or the picture thread waking after the time
+  // it asked for (a thread the machine did not run), was longer than the picture was late:
+  // without it, it was in time. (On a quiet machine the usual wait is a few milliseconds.)
+  bool byTheMachine() const { return waitedForCore >= pastAllowance || record.oversleep >= pastAllowance; }
+};
+
 // One play of the clip: the process's CPU while it played, how far it played, its pictures'
-// counts and the memory it added.
+// counts and the memory it added, and the late pictures with the machine's share in them.
 struct PlayPass {
   double cpu = 0;
   double wall = 0;
   double played = 0;
   double added = 0;
   VideoOutput::Counts counts;
+  std::vector<LatePicture> late;
   int width = 0;
   int height = 0;
 };
 
-// The clip played in real time to the null sink, a layer filling the screen showing it (`shown`;
-// otherwise the layer is in no layer tree, so only the sound plays: nothing of the pictures is
-// decoded).
+std::vector<LatePicture> latePictures(const std::vector<VideoOutput::PictureRecord>& records,
+                                      const std::vector<MachineSample>& samples) {
+  constexpr double kAllowed = 2.0 / 30;  // the picture thread's two frames at 30 a second
+  constexpr double kWindow = 0.25;
+  // The run-queue wait in the window before a moment, from the samples around it.
+  const auto waitedBefore = [&](double to, int* runnable, double* taken) {
+    const MachineSample* before = nullptr;
+    const MachineSample* after = nullptr;
+    for (const MachineSample& m : samples) {
+      if (m.seconds <= to - kWindow) before = &m;
+      if (m.seconds >= to - kWindow && runnable) *runnable = std::max(*runnable, m.runnable);
+      if (m.seconds >= to) {
+        after = &m;
+        break;
+      }
+    }
+    if (before && after && taken) *taken = after->taken - before->taken;
+    return before && after ? after->waited - before->waited : 0.0;
+  };
+  std::vector<double> waits;
+  for (const auto& r : records) waits.push_back(waitedBefore(r.doneSeconds, nullptr, nullptr));
+  std::vector<double> sorted = waits;
+  std::sort(sorted.begin(), sorted.end());
+  const double usual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  std::vector<LatePicture> late;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].late) continue;
+    LatePicture p;
+    p.record = records[i];
+    p.pastAllowance = records[i].clockAtDone - records[i].due - kAllowed;
+    p.waitedForCore = waitedBefore(records[i].doneSeconds, &p.mostRunnable, &p.coresTaken);
+    p.usualWait = usual;
+    late.push_back(p);
+  }
+  return late;
+}
+
+void reportLatePictures(int clipHeight, const std::vector<LatePicture>& late) {
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  for (const LatePicture& p : late) {
+    std::fprintf(stderr,
+                 "%dp picture %llu late: due at %.3f s, decoded at %.3f s of the sound, dropped at %.3f s (%.0f ms "
+                 "past the %.0f ms allowed); in the 250 ms before, the player's threads waited %.0f ms for a core "
+                 "(%.0f ms before an ordinary picture), with up to %d tasks ready to run on %ld cores; its cores spent "
+                 "%.0f ms in interrupts or with the host; waiting for its time, the picture thread woke up to %.0f ms "
+                 "after the time it asked for: %s\n",
+                 clipHeight, static_cast<unsigned long long>(p.record.index), p.record.due, p.record.clockAtReady,
+                 p.record.clockAtDone, p.pastAllowance * 1000, 2000.0 / 30, p.waitedForCore * 1000, p.usualWait * 1000, p.mostRunnable,
+                 cores, p.coresTaken * 1000, p.record.oversleep * 1000, p.byTheMachine() ? "the machine" : "not the machine alone");
+  }
+}
+
+// The clip played in real time to the null sink to its end, a layer filling the screen showing
+// it (`shown`; otherwise the layer is in no layer tree, so only the sound plays: nothing of the
+// pictures is decoded). Played to the end, every picture was due before the pass stops.
 PlayPass playPass(int clipHeight, bool shown) {
   melvo::bench::BenchWorld w;
   const auto path = w.root() / "clip.mp4";
@@ -284,30 +453,46 @@ PlayPass playPass(int clipHeight, bool shown) {
   layer->videoGravity = VideoGravity::ResizeAspectFill;
   layer->setBounds({0, 0, CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints)});
   if (shown) parent->addSublayer(layer);
+  player->videoOutput()->recordPictures(shown);
   const double before = residentBytes();
   double peak = before;
-  player->replaceCurrentItem(PlayerItem::create(UrlAsset::create(fileUrlOfPath(path.string()))));
+  auto item = PlayerItem::create(UrlAsset::create(fileUrlOfPath(path.string())));
+  bool ended = false;
+  auto endToken = w.world().notifications().addObserver(kPlayerItemDidPlayToEndTimeNotification, item.get(),
+                                                        [&](const Notification&) { ended = true; });
+  std::vector<MachineSample> machine;
+  machine.reserve(std::size_t(kClipSeconds * 3 / 0.02));
+  const double samplingBefore = machineSamplingCpu();
+  if (shown) machine.push_back(sampleMachine());
+  player->replaceCurrentItem(item);
   player->play();
   const double cpuBefore = cpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   auto sampled = wallBefore;
   w.world().runUntil(
       [&] {
-        // Sampled every 50 ms: reading the process's figures is not free.
+        // Sampled every 20 ms: reading the process's figures is not free.
         const auto now = std::chrono::steady_clock::now();
-        if (now - sampled >= std::chrono::milliseconds(50)) {
+        if (now - sampled >= std::chrono::milliseconds(20)) {
           sampled = now;
           peak = std::max(peak, residentBytes());
+          if (shown) machine.push_back(sampleMachine());
         }
-        return player->currentTime().seconds >= kClipSeconds - 0.05;
+        // At the end the picture thread shows what the decoder still held, then waits.
+        return ended && (!shown || player->videoOutput()->held());
       },
       std::chrono::seconds(int(kClipSeconds) * 3));
   PlayPass pass;
   pass.added = std::max(peak, residentBytes()) - before;
   pass.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-  pass.cpu = cpuSeconds() - cpuBefore;
+  if (shown) machine.push_back(sampleMachine());
+  pass.cpu = cpuSeconds() - cpuBefore - (machineSamplingCpu() - samplingBefore);
   pass.played = player->currentTime().seconds;
   pass.counts = player->videoOutput()->counts();
+  if (shown) {
+    pass.late = latePictures(player->videoOutput()->pictureRecords(), machine);
+    reportLatePictures(clipHeight, pass.late);
+  }
   const auto frame = player->videoOutput()->current();
   pass.width = frame && frame->image ? frame->image->pixelWidth() : 0;
   pass.height = frame && frame->image ? frame->image->pixelHeight() : 0;
@@ -361,7 +546,7 @@ void PlayerAgainstFloorInTurns(benchmark::State& state) {
   const PlayPass sound = playPass(height, false);
   const double soundPerSecond = sound.cpu / std::max(sound.played, 1e-3);
   double playerCpu = 0, playerPictureCpu = 0, floorCpu = 0, played = 0;
-  std::uint64_t converted = 0, decoded = 0, late = 0;
+  std::uint64_t converted = 0, decoded = 0, late = 0, lateAtStart = 0, lateByTheMachine = 0;
   std::size_t floorPictures = 0;
   const bool ran = melvo::bench::runInTurns(
       state,
@@ -373,6 +558,10 @@ void PlayerAgainstFloorInTurns(benchmark::State& state) {
         converted += pass.counts.converted;
         decoded += pass.counts.decoded;
         late += pass.counts.late;
+        for (const LatePicture& p : pass.late) {
+          if (p.record.due < 1.0) ++lateAtStart;
+          if (p.byTheMachine()) ++lateByTheMachine;
+        }
         return pass.counts.converted > 0;
       },
       [&] {
@@ -395,6 +584,9 @@ void PlayerAgainstFloorInTurns(benchmark::State& state) {
   state.counters["converted"] = double(converted) / iterations;
   state.counters["floor_pictures"] = double(floorPictures) / iterations;
   state.counters["late"] = double(late) / iterations;
+  // Of them, those due in the first second, and those the machine made late (see LatePicture).
+  state.counters["late_at_start"] = double(lateAtStart) / iterations;
+  state.counters["late_by_the_machine"] = double(lateByTheMachine) / iterations;
   state.counters["not_converted"] = double(floorPictures) / iterations - double(converted) / iterations;
   state.counters["decoded"] = double(decoded) / iterations;
   state.counters["played_s"] = played / iterations;

@@ -44,7 +44,13 @@ void RealTimePacer::pace(std::size_t frames, const std::atomic<bool>& stop) {
   while (!stop.load() && clock_ - steadySeconds() > 0.1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+std::size_t RealTimePacer::pendingFrames() const {
+  const double ahead = clock_ - steadySeconds();
+  return ahead > 0 ? static_cast<std::size_t>(ahead * sampleRate_) : 0;
+}
+
 bool NullAudioSink::open(int sampleRate, int) {
+  sampleRate_ = sampleRate;
   pacer_.start(sampleRate);
   return true;
 }

@@ -33,6 +33,9 @@ class RealTimePacer {
   // Returns once the frames, added to what was written before, are no more than the buffer
   // ahead of the steady clock, or when `stop` is set.
   void pace(std::size_t frames, const std::atomic<bool>& stop);
+  // The frames written that the device would not have played yet: the player's clock counts
+  // what was heard, not what was handed on.
+  std::size_t pendingFrames() const;
 
  private:
   int sampleRate_ = 44100;
@@ -44,11 +47,15 @@ class NullAudioSink : public AudioSink {
   explicit NullAudioSink(bool realTime) : realTime_(realTime) {}
   bool open(int sampleRate, int channels) override;
   bool write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) override;
+  std::size_t pendingFrames() const override { return realTime_ ? pacer_.pendingFrames() : 0; }
+  // What the device held is dropped, as a device's flush does.
+  void flush() override { pacer_.start(sampleRate_); }
   void close() override {}
   const char* name() const override { return realTime_ ? "null (real time)" : "null (fast)"; }
 
  private:
   bool realTime_;
+  int sampleRate_ = 44100;
   RealTimePacer pacer_;
 };
 
@@ -62,6 +69,7 @@ class WavFileSink : public AudioSink {
   ~WavFileSink() override { close(); }
   bool open(int sampleRate, int channels) override;
   bool write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) override;
+  std::size_t pendingFrames() const override { return realTime_ ? pacer_.pendingFrames() : 0; }
   void close() override;
   const char* name() const override { return realTime_ ? "wav file (real time)" : "wav file"; }
   std::uint64_t framesWritten() const { return frames_; }

@@ -62,6 +62,8 @@ constexpr int kPrerollPicturesPastTarget = 3;
 // pictures lie right beside their sound (a transport stream) would hand each on only as its
 // sound is heard, too late to show.
 constexpr double kPicturesReadAheadSeconds = 0.5;
+// The sound's first block waits this long at most for the first picture (see awaitFirstPicture).
+constexpr auto kLongestFirstPictureWait = std::chrono::seconds(1);
 // The sound's packets kept aside for that at most (a file that stores its pictures far from
 // their sound is not read whole into memory).
 constexpr std::size_t kMostSoundPacketsKeptAhead = 256;
@@ -213,6 +215,8 @@ class Decoder {
     return av_rescale_q(startTicks_, audioBase, video->time_base) -
            std::llround(timeOffset_ / av_q2d(video->time_base));
   }
+  // Whether pictures were handed on since the start or the last seek.
+  bool videoHandedOn() const { return videoReached_ >= 0; }
   // Receives every packet of the video stream as it is read, and nullptr at the end of the file.
   void routeVideoPackets(std::function<void(const AVPacket*)> to) { videoPackets_ = std::move(to); }
 
@@ -889,6 +893,7 @@ class DecodingEngine : public MediaEngine {
     bool reportedFull = false;
     bool pictureCaughtUp = false;  // the pictures were read up to the paused time
     bool catchUpPicture = false;
+    bool firstSound = true;
     const double rate = format_.sampleRate;
 
     while (!stop_.load()) {
@@ -1031,12 +1036,25 @@ class DecodingEngine : public MediaEngine {
         dropUntil = -1;
       }
       std::size_t count = frames - skip;
+      if (firstSound) {
+        firstSound = false;
+        awaitFirstPicture(*decoder);
+      }
       process(planes, skip, count);
       output(planes, skip, count);
       written += count;
       heard += count;
       position_ = base + heardMedia() / rate;
     }
+  }
+
+  // The item's clock starts with its first picture: the sound's first block waits (a second at
+  // most) until that picture is decoded and converted, rather than run on while the decoder
+  // warms up and the scaler is set up, which left the first pictures late. Only when a layer
+  // shows the pictures and they were read (a file that stores them after the sound waits not).
+  void awaitFirstPicture(const Decoder& decoder) {
+    if (!presenter_ || !decoder.videoHandedOn()) return;
+    presenter_->awaitFirstPicture(std::chrono::steady_clock::now() + kLongestFirstPictureWait, stop_);
   }
 
   // The tempo a rate plays at: 1 (no filter) for 1, else within what the filter chain reaches.

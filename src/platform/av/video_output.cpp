@@ -132,4 +132,24 @@ void VideoOutput::countLate() {
   ++counts_.late;
 }
 
+void VideoOutput::recordPictures(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
+}
+
+bool VideoOutput::recordingPictures() const {
+  std::lock_guard lock(mutex_);
+  return recording_;
+}
+
+void VideoOutput::addPictureRecord(const PictureRecord& record) {
+  std::lock_guard lock(mutex_);
+  if (recording_) records_.push_back(record);
+}
+
+std::vector<VideoOutput::PictureRecord> VideoOutput::pictureRecords() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
 }  // namespace melvo::platform

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
@@ -98,6 +99,26 @@ class VideoOutput {
   void countDecoded();
   void countLate();
 
+  // Each picture's way through the picture thread, kept only while asked (measurements): which
+  // one it was, when it was due and where the sound's clock stood when the decoder gave it and
+  // when it was shown or dropped as late (with the steady clock's seconds at both), and the
+  // longest the picture thread, waiting for the clock, woke after the time it asked for (a
+  // thread the machine did not run).
+  struct PictureRecord {
+    std::uint64_t index = 0;  // pictures decoded for the item before it
+    double due = 0;           // its media time
+    double clockAtReady = 0;
+    double clockAtDone = 0;
+    double readySeconds = 0;
+    double doneSeconds = 0;
+    double oversleep = 0;
+    bool late = false;
+  };
+  void recordPictures(bool on);
+  bool recordingPictures() const;
+  void addPictureRecord(const PictureRecord& record);
+  std::vector<PictureRecord> pictureRecords() const;
+
  private:
   // Called with pictureMutex_ held.
   void presentLocked(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial);
@@ -113,6 +134,8 @@ class VideoOutput {
   bool failed_ = false;
   bool held_ = false;
   Counts counts_;
+  bool recording_ = false;
+  std::vector<PictureRecord> records_;
 };
 
 }  // namespace melvo::platform

@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/av/video_decoder.h"
@@ -25,11 +26,17 @@ constexpr std::size_t kMostQueuedPackets = 240;
 constexpr double kLateAfterFrames = 2.0;
 // A clock wait wakes at least this often to look at the clock again.
 constexpr double kLongestClockWait = 0.02;
+// A wait for the first picture looks at whether a layer still shows the player this often.
+constexpr auto kFirstPictureLook = std::chrono::milliseconds(20);
 // Packets refused in a row before the pictures are given up.
 constexpr int kMostRefusedPackets = 48;
 // While a picture is held, the box it was made for is looked at this often: a layer that
 // changed its size or turned gets the held picture made again for what it now shows.
 constexpr auto kHeldBoxLook = std::chrono::milliseconds(250);
+
+double steadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void freePackets(std::deque<AVPacket*>& packets) {
   for (AVPacket* p : packets) av_packet_free(&p);
@@ -130,13 +137,27 @@ void VideoPresenter::remakeHeldPicture() {
   }
 }
 
+bool VideoPresenter::awaitFirstPicture(std::chrono::steady_clock::time_point until, const std::atomic<bool>& stop) {
+  std::unique_lock lock(mutex_);
+  while (!firstPictureReady_.load()) {
+    if (stop.load() || stop_.load() || !wanted() || std::chrono::steady_clock::now() >= until) return false;
+    // A layer taken away meanwhile tells no one: looked at again now and then.
+    wake_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kFirstPictureLook));
+  }
+  return true;
+}
+
 void VideoPresenter::markBroken(const char* why) {
-  broken_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    broken_ = true;
+  }
+  wake_.notify_all();
   output_->fail();
   logInfo(kPresenterLogDomain, std::string("the pictures stop (") + why + "); the sound plays on");
 }
 
-bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
+bool VideoPresenter::waitForClock(double time, std::uint64_t generation, double* oversleep) {
   struct Unheld {
     VideoOutput& output;
     ~Unheld() { output.setHeld(false); }
@@ -160,7 +181,11 @@ bool VideoPresenter::waitForClock(double time, std::uint64_t generation) {
     output_->setHeld(false);
     const double ahead = time - clock_.position();
     if (ahead <= 0.002) return true;
-    wake_.wait_for(lock, std::chrono::duration<double>(std::min(ahead, kLongestClockWait)));
+    const std::chrono::duration<double> asked(std::min(ahead, kLongestClockWait));
+    const auto slept = std::chrono::steady_clock::now();
+    wake_.wait_for(lock, asked);
+    const double over = std::chrono::duration<double>(std::chrono::steady_clock::now() - slept - asked).count();
+    if (oversleep) *oversleep = std::max(*oversleep, over);
   }
 }
 
@@ -210,6 +235,22 @@ void VideoPresenter::run() {
     while (auto time = decoder_->receive()) {
       output_->countDecoded();
       double t = std::isnan(*time) ? clock_.position() : *time;
+      VideoOutput::PictureRecord record;
+      const bool recording = output_->recordingPictures();
+      if (recording) {
+        record.index = decodedPictures_;
+        record.due = t;
+        record.clockAtReady = clock_.position();
+        record.readySeconds = steadyNow();
+      }
+      ++decodedPictures_;
+      const auto done = [&](bool late) {
+        if (!recording) return;
+        record.clockAtDone = clock_.position();
+        record.doneSeconds = steadyNow();
+        record.late = late;
+        output_->addPictureRecord(record);
+      };
       bool showNow = false;
       {
         std::lock_guard lock(mutex_);
@@ -220,25 +261,51 @@ void VideoPresenter::run() {
         }
         showNow = showNext_;
       }
+      // The item's first picture is converted as soon as it is decoded, before its time: the
+      // scaler's set-up and the picture's pixels come then, and the sound, which waits for
+      // this picture before it starts (`awaitFirstPicture`), starts the clock with it ready.
+      ImagePtr ahead;
+      Rect aheadShows = kWholeVideo;
+      VideoOutput::Box aheadBox;
+      if (!firstPictureReady_.load() && output_->isShown()) {
+        aheadBox = output_->box();
+        ahead = decoder_->convert(aheadBox, &aheadShows);
+        if (!ahead) {
+          markBroken("a picture could not be converted");
+          break;
+        }
+        {
+          std::lock_guard lock(mutex_);
+          firstPictureReady_ = true;
+        }
+        wake_.notify_all();
+      }
       if (!showNow) {
-        if (!waitForClock(t, generation)) break;
+        if (!waitForClock(t, generation, recording ? &record.oversleep : nullptr)) break;
         std::lock_guard lock(mutex_);
         showNow = showNext_;
       }
       if (!showNow && clock_.position() - t > kLateAfterFrames * frameSeconds_) {
         output_->countLate();
+        done(true);
         continue;
       }
       if (!output_->isShown()) continue;
-      Rect shows = kWholeVideo;
-      const VideoOutput::Box box = output_->box();
-      // Made in the pixels of the picture on show when nothing else holds it.
-      auto rewrite = output_->beginRewrite();
-      ImagePtr image = decoder_->convert(box, &shows);
-      if (!image) {
-        rewrite.end();
-        markBroken("a picture could not be converted");
-        break;
+      Rect shows = aheadShows;
+      VideoOutput::Box box = output_->box();
+      std::optional<VideoOutput::Rewrite> rewrite;
+      ImagePtr image;
+      if (ahead && aheadBox.serial == box.serial) {
+        image = std::move(ahead);
+      } else {
+        // Made in the pixels of the picture on show when nothing else holds it.
+        rewrite.emplace(output_->beginRewrite());
+        image = decoder_->convert(box, &shows);
+        if (!image) {
+          rewrite->end();
+          markBroken("a picture could not be converted");
+          break;
+        }
       }
       {
         // A restart meanwhile: the picture is of the time before it, and the one of the
@@ -247,11 +314,16 @@ void VideoPresenter::run() {
         if (generation != generation_) break;
         showNext_ = false;
       }
-      rewrite.present(std::move(image), t, decoder_->aspect(), shows, box.serial);
-      rewrite.end();
+      if (rewrite) {
+        rewrite->present(std::move(image), t, decoder_->aspect(), shows, box.serial);
+        rewrite->end();
+      } else {
+        output_->present(std::move(image), t, decoder_->aspect(), shows, box.serial);
+      }
       shownSinceRestart_ = true;
       convertedFor_ = box.serial;
       shownTime_ = t;
+      done(false);
     }
   }
 }

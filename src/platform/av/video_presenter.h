@@ -8,6 +8,7 @@
 // nothing. A stream whose pictures cannot be decoded leaves the sound to play alone, with a
 // note in the log.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -54,13 +55,18 @@ class VideoPresenter {
   void wake();
   // True once the first picture at or after the last restart target was shown.
   bool shownSinceRestart() const { return shownSinceRestart_.load(); }
+  // Waits until the item's first picture is decoded and converted (it then waits for its
+  // time), for the sound to start its clock with it. False when that did not come by `until`,
+  // or cannot come: `stop` or the presenter's end, no layer shows the player, the pictures broke.
+  bool awaitFirstPicture(std::chrono::steady_clock::time_point until, const std::atomic<bool>& stop);
 
  private:
   VideoPresenter(std::unique_ptr<VideoDecoder> decoder, double frameRate, std::shared_ptr<VideoOutput> output,
                  Clock clock);
   void run();
   // Waits until the clock reaches `time`; false when the wait was cut short (restart, stop).
-  bool waitForClock(double time, std::uint64_t generation);
+  // `oversleep` (when given) gets the longest a timed wait went on past the time it asked for.
+  bool waitForClock(double time, std::uint64_t generation, double* oversleep = nullptr);
   void markBroken(const char* why);
   // While held: the picture on show made again when the layer's box changed since.
   void remakeHeldPicture();
@@ -81,10 +87,12 @@ class VideoPresenter {
   bool showNext_ = false;
   std::atomic<bool> shownSinceRestart_{false};
   std::atomic<bool> broken_{false};
+  std::atomic<bool> firstPictureReady_{false};  // the item's first picture was converted
   std::atomic<bool> stop_{false};
   // The picture thread's own: the box the picture on show was made for, and its time.
   std::uint64_t convertedFor_ = 0;
   double shownTime_ = 0;
+  std::uint64_t decodedPictures_ = 0;
   std::thread thread_;
 };
 

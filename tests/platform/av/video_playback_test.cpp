@@ -5,6 +5,7 @@
 // stays while the item reports it plays.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/media_library.h"
+#include "platform/av/audio_sink.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/av/local_file_source.h"
 #include "platform/av/player.h"
@@ -248,6 +250,56 @@ TEST_F(VideoPlaybackTest, ThePictureFollowsTheSoundPausesWithItAndMovesWithSeeks
   ASSERT_TRUE(waitFor([&] { return frame() && std::lround(frame()->time / kFrameSeconds) >= last; }))
       << describe() << "; the picture on show is at " << (frame() ? frame()->time : -1) << " s";
   EXPECT_TRUE(showsFrame(*frame()->image, last, &why)) << why;
+}
+
+TEST_F(VideoPlaybackTest, TheSoundStartsItsClockWithTheFirstPictureReady) {
+  // The sound waits for the item's first picture, decoded and converted, before it starts:
+  // the clock does not run on while the decoder warms up and the scaler is set up (which left
+  // the first pictures late), and the pictures then follow it from their first.
+  show();
+  player->videoOutput()->recordPictures(true);
+  auto item = load(url(kClip));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= 0.5 || ended(item); })) << describe();
+  ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  const auto records = player->videoOutput()->pictureRecords();
+  ASSERT_FALSE(records.empty()) << describe();
+  EXPECT_EQ(records[0].index, 0u);
+  EXPECT_EQ(records[0].due, 0.0);
+  EXPECT_EQ(records[0].clockAtReady, 0.0) << "the sound started before the first picture was ready";
+  // Each later picture waits for the sound to reach it before it shows.
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].index);
+    if (!records[i].late) EXPECT_GE(records[i].clockAtDone, records[i].due - 0.003);
+  }
+}
+
+TEST(VideoClockTest, ASinkAtRealTimeCountsWhatADeviceWouldNotHaveHeardYet) {
+  // The player's clock, which the pictures follow, is the sound heard: what a sink holds ahead
+  // of the device's pace is pending, as a device's buffer is, and a flush drops it.
+  constexpr int kRate = 1000;
+  const std::vector<float> tenthOfASecond(kRate / 10 * 2, 0.0f);
+  const std::atomic<bool> stop{false};
+  NullAudioSink sink(/*realTime=*/true);
+  ASSERT_TRUE(sink.open(kRate, 2));
+  // Written at once (a device's buffer takes a tenth of a second); read right after, most of
+  // it is still pending. Tried a few times, since a thread put aside for that long sees none.
+  bool seenPending = false;
+  for (int attempt = 0; attempt < 5 && !seenPending; ++attempt) {
+    sink.flush();
+    ASSERT_TRUE(sink.write(tenthOfASecond.data(), kRate / 10, stop));
+    const std::size_t pending = sink.pendingFrames();
+    EXPECT_LE(pending, std::size_t(kRate / 10));
+    seenPending = pending > 0;
+  }
+  EXPECT_TRUE(seenPending) << "what was written counted as heard at once";
+  sink.flush();
+  EXPECT_EQ(sink.pendingFrames(), 0u);
+  // As fast as fed (tests), nothing is held.
+  NullAudioSink fast(/*realTime=*/false);
+  ASSERT_TRUE(fast.open(kRate, 2));
+  ASSERT_TRUE(fast.write(tenthOfASecond.data(), kRate / 10, stop));
+  EXPECT_EQ(fast.pendingFrames(), 0u);
 }
 
 TEST_F(VideoPlaybackTest, APauseShowsThePictureOfThePausedTimeWhereThePicturesLagTheSound) {
