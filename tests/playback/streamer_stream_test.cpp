@@ -19,6 +19,7 @@
 #include "open_player_app.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/av/now_playing_info_center.h"
+#include "platform/net/http_client.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "playback/melvo_streamer.h"
@@ -68,6 +69,18 @@ class StreamerStreamTest : public test::WorldTest {
     return songs;
   }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
+
+  // The service makes a video's clip the first time it is asked for. Asked for here first, so
+  // that on a slow build (the thread sanitizer's) the first read of a case does not time out,
+  // which would make it a lost connection rather than what the case is about.
+  void makeMediaReady(const std::string& file) {
+    bool done = false;
+    pf::HttpRequest request;
+    request.url = service.baseUrl() + "/media/" + file;
+    request.timeoutSeconds = 600;
+    world().service<pf::HttpClient>().start(std::move(request), [&](pf::HttpResponse) { done = true; });
+    ASSERT_TRUE(world().runUntil([&] { return done; }, std::chrono::seconds(600)));
+  }
 
   std::vector<std::pair<std::string, std::string>> storedMediaEvents() {
     world().runUntilIdle();
@@ -184,6 +197,7 @@ TEST_F(StreamerStreamTest, AStreamThatBreaksWhilePlayingIsReportedAtOnceAgainstI
   Value video = *service.catalogue().find(videoId);
   video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + videoId + "-ts.m3u8");
   const std::string segmentPath = "/media/" + videoId + "-ts-seg1.ts";  // from 2 s to 4 s
+  makeMediaReady(videoId + "-ts-seg0.ts");
   struct Case {
     const char* name;
     const Value& item;
@@ -308,6 +322,7 @@ TEST_F(StreamerStreamTest, ARestoredQueueOfAServiceThatMovedPlays) {
 TEST_F(StreamerStreamTest, TheItemAfterAVideoShowsAsPlayingWhileItsTimeRuns) {
   wire(true, service.baseUrl());
   const std::string videoId = "Vd8Nq3Rt";
+  makeMediaReady(videoId + ".mp4");
   Value video = *service.catalogue().find(videoId);
   Value secondVideo = video;
   secondVideo["id"] = "Vd8Nq3Rt-again";
