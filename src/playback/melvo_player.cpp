@@ -273,6 +273,13 @@ void MelvoPlayer::disposePlayer() {
   observersRegistered_ = false;
 }
 
+void MelvoPlayer::cancelAssetFetch() {
+  if (!assetFetchPending) return;
+  // The completion finds another asset (none) in `assets` and drops what it loaded.
+  assets.reset();
+  assetFetchPending = false;
+}
+
 void MelvoPlayer::disposePlayerItem() {
   const auto& item = currentItem();
   if (!item) return;

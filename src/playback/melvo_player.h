@@ -100,6 +100,8 @@ class MelvoPlayer : public platform::Player {
   void prepareToPlayAsset(const std::shared_ptr<platform::UrlAsset>& asset, const std::vector<std::string>& keys);
   void disposePlayer();
   void disposePlayerItem();
+  // Gives up the asset still loading: it puts no item into the player when it comes.
+  void cancelAssetFetch();
   void resetTrackingData();
   void addObserversForPlayerItem(const std::shared_ptr<platform::PlayerItem>& item);
   void removeObserverFromPlayerItem(const std::shared_ptr<platform::PlayerItem>& item);

@@ -72,7 +72,13 @@ void MelvoStreamer::pausePlayerWithoutUpdatingMPInfo() {
 }
 
 void MelvoStreamer::stopPlayer() {
-  if (!mainPlayer_ || playerItemState() == StreamerStateStopped) return;
+  if (!mainPlayer_) return;
+  // An item stopped while its asset still loads never goes into the player: it would start
+  // playing after the stop, and, the state saying Stopped, stay there through the next load,
+  // whose item it would then pass for (its end moving the queue on, that item's own failure
+  // never shown).
+  mainPlayer_->cancelAssetFetch();
+  if (playerItemState() == StreamerStateStopped) return;
   setState(StreamerStateStopped);
   mainPlayer_->pause();
   mainPlayer_->replaceCurrentItem(nullptr);

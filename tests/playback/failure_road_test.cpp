@@ -115,6 +115,32 @@ TEST_F(StreamerFailureTest, AnItemWhoseConnectionWasLostLoadsAgainWhereItStopped
   EXPECT_LT(streamer().getStreamingProgress(), 2);
 }
 
+// An item stopped while its asset still loads (the queue cleared) never goes into the player:
+// it played after the stop, and stayed there through the next load, whose item its end passed
+// for, so the queue moved on and that item's own failure was never shown.
+TEST_F(StreamerFailureTest, AnItemStoppedWhileItLoadsNeitherPlaysNorEndsTheNextOne) {
+  pf::SimulatedMedia slow;
+  slow.loadDelay = 2;
+  slow.duration = 5;
+  load(song("stopped", slow));
+  world().advance(1);
+  streamer().stopPlayback();
+  world().advance(3);  // its asset has loaded meanwhile
+  ASSERT_TRUE(streamer().mainPlayer());
+  EXPECT_FALSE(streamer().mainPlayer()->currentItem());
+  EXPECT_EQ(streamer().mainPlayer()->rate(), 0);
+  pf::SimulatedMedia failing = notOpening(pf::MediaErrorCode::CannotOpen);
+  failing.loadDelay = 10;  // longer than what is left of the stopped item
+  delegate->clear();
+  load(song("bad", failing));
+  world().advance(12);
+  EXPECT_EQ(delegate->count("finished"), 0);
+  ASSERT_TRUE(app->presentedAlert());
+  ASSERT_TRUE(app->tap("OK"));
+  EXPECT_EQ(failedIds(), std::vector<std::string>{"bad"});
+  EXPECT_EQ(delegate->count("finished"), 1);
+}
+
 
 // The play queue over the simulated backend, with the player screen open for the alert.
 class QueueFailureTest : public test::PlaybackTest {

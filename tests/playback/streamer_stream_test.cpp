@@ -19,6 +19,7 @@
 #include "open_player_app.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/av/now_playing_info_center.h"
+#include "platform/net/http_client.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "playback/melvo_streamer.h"
@@ -68,6 +69,18 @@ class StreamerStreamTest : public test::WorldTest {
     return songs;
   }
   std::string playing() { return PlayerLogic::singleton().getNowPlaying().value("id", std::string()); }
+
+  // The service makes a video's clip the first time it is asked for. Asked for here first, so
+  // that on a slow build (the thread sanitizer's) the first read of a case does not time out,
+  // which would make it a lost connection rather than what the case is about.
+  void makeMediaReady(const std::string& file) {
+    bool done = false;
+    pf::HttpRequest request;
+    request.url = service.baseUrl() + "/media/" + file;
+    request.timeoutSeconds = 600;
+    world().service<pf::HttpClient>().start(std::move(request), [&](pf::HttpResponse) { done = true; });
+    ASSERT_TRUE(world().runUntil([&] { return done; }, std::chrono::seconds(600)));
+  }
 
   std::vector<std::pair<std::string, std::string>> storedMediaEvents() {
     world().runUntilIdle();
@@ -169,29 +182,40 @@ TEST_F(StreamerStreamTest, DownloadedSongPlaysItsFileToTheEnd) {
 
 // A stream that breaks while it plays shows the error alert at once, while the item that broke
 // is the one shown, stopped; once the alert is answered the failure is counted against that
-// item and the queue goes on with the next item. (Songs, and a lost connection, which keeps the
-// item: the failure road's tests; drops and cut songs in the backend: its own tests.)
+// item and the queue goes on with the next item, or, for a lost connection (a server dropping
+// mid-body), keeps the item to play again once the service answers. Each case follows the one
+// before with its next item still loading when the queue is cleared: that item's asset once
+// went into the player after the clear, and its end passed for the end of the case's item.
 TEST_F(StreamerStreamTest, AStreamThatBreaksWhilePlayingIsReportedAtOnceAgainstItself) {
   auto app = std::make_shared<test::OpenPlayerApp>();
   world().setService<AppDelegatePort>(app);
   const std::string videoId = "Vd8Nq3Rt";
+  const std::string songId = "Qk7Lm2Zx";
   const std::string nextId = "Hb4Wn8Ry";
   auto& queue = PlayerLogic::singleton();
   auto& streamer = MelvoStreamer::getInstance();
   Value video = *service.catalogue().find(videoId);
   video["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + videoId + "-ts.m3u8");
   const std::string segmentPath = "/media/" + videoId + "-ts-seg1.ts";  // from 2 s to 4 s
+  makeMediaReady(videoId + "-ts-seg0.ts");
   struct Case {
     const char* name;
     const Value& item;
     const std::string& path;
     localservice::ScriptedReply reply;
+    bool keepsItem;  // a lost connection: the item stays, to play again once the service answers
   };
-  // A segment cut short is held by the backend's own test (video_playback_test): through the queue
-  // it still plays through now and then without a failure, which is being looked into, so it is
-  // not in this table until it fails every time.
+  Value song = *service.catalogue().find(songId);
+  song["more_info"]["encrypted_media_url"] = Util::encryptMediaUrl(service.baseUrl() + "/media/" + songId + ".mp3");
+  const std::string songPath = "/media/" + songId + ".mp3";
+  using localservice::DropMode;
+  using localservice::ScriptedReply;
   const Case cases[] = {
-      {"a video's segment answers 404", video, segmentPath, localservice::ScriptedReply::plainText("gone", 404)},
+      {"a video's segment answers 404", video, segmentPath, ScriptedReply::plainText("gone", 404), false},
+      {"a video's segment is cut in half", video, segmentPath, ScriptedReply::cutShort(0.5), false},
+      {"a video's server drops mid-body", video, segmentPath, ScriptedReply::dropConnection(DropMode::kMidBody), true},
+      {"a song's body is cut in half", song, songPath, ScriptedReply::cutShort(0.5), false},
+      {"a song's server drops mid-body", song, songPath, ScriptedReply::dropConnection(DropMode::kMidBody), true},
   };
   const std::string failedEvent = std::string(media_events::kEventPrefix) + MelvoStreamer::kMediaFailed;
   std::size_t earlier = storedMediaEvents().size();  // the rows before each case
@@ -211,7 +235,14 @@ TEST_F(StreamerStreamTest, AStreamThatBreaksWhilePlayingIsReportedAtOnceAgainstI
     EXPECT_FALSE(queue.isBuffering());
     world().advance(1);
     ASSERT_TRUE(app->tap("OK"));
-    EXPECT_TRUE(world().runUntil([&] { return streamer.getCurrentPid() == nextId; }, std::chrono::seconds(30)));
+    if (c.keepsItem) {
+      world().advance(5);
+      EXPECT_EQ(playing(), id);
+      EXPECT_EQ(queue.queueLength(), 1u);
+      EXPECT_FALSE(queue.isPlaying());
+    } else {
+      EXPECT_TRUE(world().runUntil([&] { return streamer.getCurrentPid() == nextId; }, std::chrono::seconds(30)));
+    }
     auto rows = storedMediaEvents();
     rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(earlier, rows.size())));
     earlier += rows.size();
@@ -291,6 +322,7 @@ TEST_F(StreamerStreamTest, ARestoredQueueOfAServiceThatMovedPlays) {
 TEST_F(StreamerStreamTest, TheItemAfterAVideoShowsAsPlayingWhileItsTimeRuns) {
   wire(true, service.baseUrl());
   const std::string videoId = "Vd8Nq3Rt";
+  makeMediaReady(videoId + ".mp4");
   Value video = *service.catalogue().find(videoId);
   Value secondVideo = video;
   secondVideo["id"] = "Vd8Nq3Rt-again";
