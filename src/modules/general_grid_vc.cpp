@@ -472,8 +472,8 @@ void GeneralGridVC::addTopSource(const ModuleCell& item) {
 long GeneralGridVC::numberOfItems(pf::CollectionView&, long) { return static_cast<long>(feed->cellsData.size()); }
 
 pf::CollectionViewCellPtr GeneralGridVC::cellForItem(pf::CollectionView& collectionView, const pf::IndexPath& indexPath) {
-  const VerticalScrollTypes layout = feed->scrollType();
-  collectionView.registerNib(layout.cellType().nibName(), cellId);
+  // The cell of the layout in force: setupGridView registered its nib under cellId, and runs
+  // again whenever the layout changes.
   auto cell = std::dynamic_pointer_cast<BaseModuleCell>(collectionView.dequeueReusableCell(cellId, indexPath));
   if (!cell) return std::make_shared<pf::CollectionViewCell>();
   const auto row = static_cast<std::size_t>(indexPath.item());

@@ -141,7 +141,15 @@ std::optional<MoreInfo> MoreInfo::from(const Value* dictionary) {
   return info;
 }
 
-ModuleCell::ModuleCell(const Value& item, CellType cellType)
+ModuleCell::ModuleCell(const Value& item, CellType cellType) : ModuleCell(item, cellType, FieldsOnly{}) {
+  if (item.is_object()) originalJSON = item;
+}
+
+ModuleCell::ModuleCell(Value&& item, CellType cellType) : ModuleCell(item, cellType, FieldsOnly{}) {
+  if (item.is_object()) originalJSON = std::move(item);
+}
+
+ModuleCell::ModuleCell(const Value& item, CellType cellType, FieldsOnly)
     : id(J::stringOr(item, "id")),
       title(StringExtension::htmlDecoded(J::stringOr(item, "title"))),
       subTitle(StringExtension::htmlDecoded(J::stringOr(item, "subtitle"))),
@@ -151,8 +159,7 @@ ModuleCell::ModuleCell(const Value& item, CellType cellType)
       moreInfo(MoreInfo::from(J::member(item, "more_info"))),
       cellType(cellType),
       hideMeta(J::boolean(item, "hideMeta").value_or(false)),
-      isExplicit(flagOfString(J::member(item, "explicit_content"))),
-      originalJSON(item.is_object() ? item : Value::object()) {}
+      isExplicit(flagOfString(J::member(item, "explicit_content"))) {}
 
 ModuleCell::Availability ModuleCell::availability() const {
   if (type != ContentType::song && type != ContentType::episode) return Availability::available;

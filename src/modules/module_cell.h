@@ -98,6 +98,8 @@ class ModuleCell {
 
   // Never fails: wrong kinds take their defaults.
   ModuleCell(const Value& item, CellType cellType);
+  // The same, the item moved in as originalJSON instead of copied (a feed's page).
+  ModuleCell(Value&& item, CellType cellType);
   virtual ~ModuleCell() = default;
   ModuleCell(const ModuleCell&) = default;
   ModuleCell& operator=(const ModuleCell&) = default;
@@ -123,6 +125,11 @@ class ModuleCell {
   BadgeView::PlayState playingState() const;
   // Signed in, and the rights say cacheable.
   bool cachable() const;
+
+ private:
+  struct FieldsOnly {};
+  // Every field read from the item but originalJSON.
+  ModuleCell(const Value& item, CellType cellType, FieldsOnly);
 };
 
 using ModuleCellPtr = std::shared_ptr<ModuleCell>;

@@ -89,14 +89,31 @@ bool VerticalFeed::isCurrent(const Value& params) const {
 void VerticalFeed::parse(const Value& json, const Value& params) {
   if (!isCurrent(params)) return;
   PaginatedFeed::parse(json, params);
-  const Value* items = TypedJson::objectArray(TypedJson::firstPresent(json, {"data", "results"}));
+  addPage(TypedJson::objectArray(TypedJson::firstPresent(json, {"data", "results"})), nullptr);
+}
+
+void VerticalFeed::parseTaking(Value&& json, const Value& params) {
+  originalJSON = std::move(json);
+  if (!isCurrent(params)) return;
+  Value& reply = *originalJSON;
+  PaginatedFeed::parse(reply, params);
+  const Value* items = TypedJson::objectArray(TypedJson::firstPresent(reply, {"data", "results"}));
+  // The kept reply is this feed's own: its items may move into their cells.
+  addPage(items, const_cast<Value*>(items));
+}
+
+void VerticalFeed::addPage(const Value* items, Value* movable) {
   lastPageIndexes.clear();
   const CellType cellType = scrollType().cellType();
-  if (items != nullptr) {
-    for (const Value& item : *items) {
-      cellsData.push_back(std::make_shared<ModuleCell>(item, cellType));
-      lastPageIndexes.push_back(platform::IndexPath::forItem(static_cast<long>(cellsData.size()) - 1, 0));
-    }
+  const auto added = [&](ModuleCellPtr cell) {
+    cellsData.push_back(std::move(cell));
+    lastPageIndexes.push_back(platform::IndexPath::forItem(static_cast<long>(cellsData.size()) - 1, 0));
+  };
+  if (movable != nullptr) {
+    for (Value& item : *movable) added(std::make_shared<ModuleCell>(std::move(item), cellType));
+    *movable = Value::array();  // the items live in the cells now
+  } else if (items != nullptr) {
+    for (const Value& item : *items) added(std::make_shared<ModuleCell>(item, cellType));
   }
   if (const auto tag = focusedTag()) tag->setData(*this);
 }

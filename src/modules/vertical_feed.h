@@ -66,6 +66,10 @@ class VerticalFeed : public PaginatedFeed, public SearchApiProtocol {
   // Current replies only: the paging rule, then the items of "data" (else "results"), which
   // this page's positions in lastPageIndexes; with tags the focused tag keeps a copy.
   void parse(const Value& json, const Value& params) override;
+  // The same for a reply handed over: it is kept as originalJSON, and its page's items move
+  // into their cells instead of being copied (the kept reply's item list is left empty; each
+  // item is its cell's originalJSON).
+  void parseTaking(Value&& json, const Value& params) override;
   // Current replies only. A failed later page moves the counter back, so the end of the list
   // asks for that page again.
   void didFetchSuccessfully(const Value& params) override;
@@ -102,6 +106,8 @@ class VerticalFeed : public PaginatedFeed, public SearchApiProtocol {
  private:
   void adoptSearch();
   void tellScrollTypeChanged();
+  // This page's cells from `items` (moved out of `movable` when given: the same list).
+  void addPage(const Value* items, Value* movable);
   // The screen has been told; the counter goes back to the page before the failed one.
   void stepBackAfterFailure();
 };

@@ -186,9 +186,13 @@ TEST_F(VerticalFeedTest, ItemsFromDataBeforeResults) {
     for (const auto& item : feed->cellsData) {
       ids.push_back(item->id);
       EXPECT_EQ(item->cellType, CellType::of(CellType::Kind::standard));
+      // The record moved from the reply into its cell whole.
+      EXPECT_EQ(item->originalJSON, Value({{"id", item->id}}));
     }
     EXPECT_EQ(ids, c.ids);
     EXPECT_EQ(feed->lastPageIndexes.size(), c.ids.size());
+    ASSERT_TRUE(feed->originalJSON);
+    EXPECT_EQ(feed->originalJSON->value("status", ""), "success");
   }
 }
 

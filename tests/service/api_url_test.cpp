@@ -263,13 +263,17 @@ TEST(ApiHostsSettingsTest, HostsComeFromTheSettings) {
   EXPECT_EQ(Util::constructApiRequest("a.b", nullptr).rfind("http://127.0.0.1:8080/api.php?__call=a.b&", 0), 0u);
 
   configuration.reset(platform::settings::apiServerHost);
+  EXPECT_EQ(ApiHosts::apiServerHostName(), ApiHosts::kDefaultApiServerHostName);
+  // The environment as a World finds it at the setting's first read.
   ::setenv("MELVO_API_SERVER_HOST", "https://api.example.test", 1);
+  world.restart();
   EXPECT_EQ(ApiHosts::apiServerHostName(), "https://api.example.test");
   ::unsetenv("MELVO_API_SERVER_HOST");
+  world.restart();
 
   {
     platform::LogCapture log;
-    configuration.set(platform::settings::apiServerHost, "http://api.example.test");  // plain http, not loopback
+    platform::Configuration::current().set(platform::settings::apiServerHost, "http://api.example.test");  // plain http, not loopback
     EXPECT_EQ(ApiHosts::apiServerHostName(), ApiHosts::kDefaultApiServerHostName);
     EXPECT_TRUE(log.contains("service.api_hosts", "MELVO_API_SERVER_HOST"));
   }

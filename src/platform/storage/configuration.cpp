@@ -131,18 +131,44 @@ std::string Configuration::environmentName(std::string_view key) {
   return out;
 }
 
-std::optional<Value> Configuration::value(std::string_view key) const {
-  {
-    std::lock_guard lock(mutex_);
-    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
+std::unique_lock<std::mutex> Configuration::lockedValue(std::string_view key, const Value*& out) const {
+  std::unique_lock lock(mutex_);
+  if (auto it = overrides_.find(key); it != overrides_.end()) {
+    out = &it->second;
+    return lock;
   }
-  if (auto env = environmentValue(key)) return env;
-  std::lock_guard lock(mutex_);
-  if (auto it = file_.find(key); it != file_.end() && !it->is_null()) return *it;
-  const SettingSpec* spec = specFor(key);
-  if (!spec) return std::nullopt;
-  if (spec->generatedLength > 0) return generatedLocked(key, spec->generatedLength);
-  return Value(std::string(spec->defaultValue));
+  auto kept = resolved_.find(key);
+  if (kept == resolved_.end()) {
+    // First read of the key: the environment is read outside the lock (a refused value is
+    // logged), then the file, the default or the per-install value below it.
+    lock.unlock();
+    std::optional<Value> found = environmentValue(key);
+    lock.lock();
+    if (!found) {
+      if (auto it = file_.find(key); it != file_.end() && !it->is_null()) {
+        found = *it;
+      } else if (const SettingSpec* spec = specFor(key)) {
+        found = spec->generatedLength > 0 ? generatedLocked(key, spec->generatedLength)
+                                          : Value(std::string(spec->defaultValue));
+      }
+    }
+    // Another thread may have kept the key meanwhile: the first kept value stands.
+    kept = resolved_.try_emplace(std::string(key), std::move(found)).first;
+    // An override set meanwhile wins, as it would have on a later read.
+    if (auto it = overrides_.find(key); it != overrides_.end()) {
+      out = &it->second;
+      return lock;
+    }
+  }
+  out = kept->second ? &*kept->second : nullptr;
+  return lock;
+}
+
+std::optional<Value> Configuration::value(std::string_view key) const {
+  const Value* v = nullptr;
+  auto lock = lockedValue(key, v);
+  if (!v) return std::nullopt;
+  return *v;
 }
 
 std::optional<Value> Configuration::generatedLocked(std::string_view key, std::size_t length) const {
@@ -162,27 +188,30 @@ std::optional<Value> Configuration::generatedLocked(std::string_view key, std::s
 }
 
 std::string Configuration::string(std::string_view key) const {
-  auto v = value(key);
+  const Value* v = nullptr;
+  auto lock = lockedValue(key, v);
   if (!v) return {};
-  if (v->is_string()) return v->get<std::string>();
+  if (v->is_string()) return v->get_ref<const std::string&>();
   if (v->is_number() || v->is_boolean()) return v->dump();
   return {};
 }
 
 bool Configuration::boolean(std::string_view key) const {
-  auto v = value(key);
+  const Value* v = nullptr;
+  auto lock = lockedValue(key, v);
   if (!v) return false;
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number()) return v->get<double>() != 0.0;
   if (v->is_string()) {
-    const std::string s = lower(v->get<std::string>());
+    const std::string s = lower(v->get_ref<const std::string&>());
     return s == "1" || s == "true" || s == "yes";
   }
   return false;
 }
 
 std::int64_t Configuration::integer(std::string_view key, std::int64_t fallback) const {
-  auto v = value(key);
+  const Value* v = nullptr;
+  auto lock = lockedValue(key, v);
   if (!v) return fallback;
   if (v->is_number_float()) return static_cast<std::int64_t>(v->get<double>());
   if (v->is_number()) return v->get<std::int64_t>();

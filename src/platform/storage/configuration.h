@@ -4,6 +4,13 @@
 // defaults, environment variables override the file, and values set in code (tests) override
 // everything.
 //
+// Read once, kept: the file is read when the Configuration is made (at the World's start), a
+// setting's environment variable at the first read of that setting, and what a read finds
+// below the code's overrides is kept for the World's life, so a read costs a lookup (screens
+// read settings per cell). A run changes a setting through set()/reset(), seen by the next read
+// on any thread; the process environment is not read again (changing it while other threads
+// run is not safe anyway): a new World reads it afresh.
+//
 //   file:  $MELVO_SETTINGS_FILE, else <sandboxRoot>/Library/melvo-settings.json when present;
 //          a JSON object {"streamUrlDesKey": "...", ...}
 //   env:   MELVO_<KEY IN UPPER SNAKE CASE>, e.g. MELVO_STREAM_URL_DES_KEY
@@ -100,12 +107,18 @@ class Configuration {
 
  private:
   std::optional<Value> generatedLocked(std::string_view key, std::size_t length) const;
+  // The effective value (null for none), valid while the returned lock is held; the layers
+  // below the overrides are resolved at the key's first read and kept.
+  std::unique_lock<std::mutex> lockedValue(std::string_view key, const Value*& out) const;
 
   SecureStore& secureStore_;
   mutable std::mutex mutex_;
   Value file_ = Value::object();
   std::map<std::string, Value, std::less<>> overrides_;
   mutable std::map<std::string, Value, std::less<>> generated_;
+  // What the environment, the file, the default or the secure store gave each key read so far
+  // (nullopt: no value anywhere).
+  mutable std::map<std::string, std::optional<Value>, std::less<>> resolved_;
 };
 
 }  // namespace melvo::platform

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "platform/runtime/log.h"
 #include "platform/storage/file_io.h"
@@ -73,22 +77,82 @@ TEST_F(ConfigurationTest, LayersFileThenEnvironmentThenCode) {
   ASSERT_TRUE(storage::writeFileAtomically(tw.root() / "Library/melvo-settings.json",
                                            R"({"streamUrlDesKey": "11111111", "phoneDesKey": "22222222",
                                                "extraFlag": true, "retries": 3})"));
+  {
+    ScopedEnv env("MELVO_STREAM_URL_DES_KEY", "33333333");
+    tw.restart();
+    auto& c = Configuration::current();
+    EXPECT_EQ(c.string(settings::streamUrlDesKey), "33333333");
+    EXPECT_EQ(c.string(settings::phoneDesKey), "22222222");
+    c.set(settings::streamUrlDesKey, "44444444");
+    EXPECT_EQ(c.string(settings::streamUrlDesKey), "44444444");
+    c.reset(settings::streamUrlDesKey);
+    EXPECT_EQ(c.string(settings::streamUrlDesKey), "33333333");
+  }
   tw.restart();
   auto& c = Configuration::current();
   EXPECT_EQ(c.string(settings::streamUrlDesKey), "11111111");
   EXPECT_TRUE(c.boolean("extraFlag"));
   EXPECT_EQ(c.integer("retries"), 3);
   EXPECT_EQ(c.integer("missing", 7), 7);
-  {
-    ScopedEnv env("MELVO_STREAM_URL_DES_KEY", "33333333");
-    EXPECT_EQ(c.string(settings::streamUrlDesKey), "33333333");
-    c.set(settings::streamUrlDesKey, "44444444");
-    EXPECT_EQ(c.string(settings::streamUrlDesKey), "44444444");
-    c.reset(settings::streamUrlDesKey);
-    EXPECT_EQ(c.string(settings::streamUrlDesKey), "33333333");
-  }
-  EXPECT_EQ(c.string(settings::streamUrlDesKey), "11111111");
   EXPECT_EQ(c.string(settings::phoneDesKey), "22222222");
+}
+
+// Reads are kept: a value set in code is seen by the very next read, and dropping it brings
+// back the kept value below; the environment counts as it stood at a setting's first read
+// (a new World reads it again).
+TEST_F(ConfigurationTest, KeptReadsSeeCodeChangesAtOnce) {
+  auto& c = Configuration::current();
+  EXPECT_EQ(c.string(settings::socialPictureDomain), "graph.social.example");
+  c.set(settings::socialPictureDomain, "");
+  EXPECT_EQ(c.string(settings::socialPictureDomain), "");
+  c.set(settings::socialPictureDomain, "pictures.example");
+  EXPECT_EQ(c.string(settings::socialPictureDomain), "pictures.example");
+  EXPECT_EQ(c.value(settings::socialPictureDomain), Value("pictures.example"));
+  c.set(settings::httpMaxBodyBytes, 1024);
+  EXPECT_EQ(c.integer(settings::httpMaxBodyBytes), 1024);
+  c.set("aFlagNoFileNames", true);
+  EXPECT_TRUE(c.boolean("aFlagNoFileNames"));
+  c.reset("aFlagNoFileNames");
+  EXPECT_FALSE(c.value("aFlagNoFileNames"));
+  c.reset(settings::socialPictureDomain);
+  EXPECT_EQ(c.string(settings::socialPictureDomain), "graph.social.example");
+
+  // Set before the first read of its setting, a variable counts; after it, not until a new World.
+  ScopedEnv before("MELVO_HELP_PAGE_URL", "https://help.example");
+  EXPECT_EQ(c.string(settings::helpPageUrl), "https://help.example");
+  ScopedEnv after("MELVO_SOCIAL_PICTURE_DOMAIN", "late.example");
+  EXPECT_EQ(c.string(settings::socialPictureDomain), "graph.social.example");
+  tw.restart();
+  EXPECT_EQ(Configuration::current().string(settings::socialPictureDomain), "late.example");
+}
+
+// Settings are read from any thread while the main thread changes them: every read answers one
+// of the values set (tests/tsan runs this for races).
+TEST_F(ConfigurationTest, ReadsFromManyThreadsWhileSetsChangeTheValue) {
+  auto& c = Configuration::current();
+  const std::vector<std::string> allowed = {"graph.social.example", "a.example", "b.example"};
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      const std::string_view key = t % 2 == 0 ? settings::socialPictureDomain : settings::audioCdnHost;
+      while (!stop.load()) {
+        const std::string v = c.string(key);
+        if (key == settings::socialPictureDomain && std::find(allowed.begin(), allowed.end(), v) == allowed.end()) {
+          ++wrong;
+        }
+        if (key == settings::audioCdnHost && v != "aac.melvo.com") ++wrong;
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    c.set(settings::socialPictureDomain, allowed[1 + i % 2]);
+    if (i % 3 == 0) c.reset(settings::socialPictureDomain);
+  }
+  stop = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ConfigurationTest, SettingsFileFromTheEnvironment) {
