@@ -1,6 +1,7 @@
 #include "platform/ui/label.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
@@ -190,10 +191,33 @@ size_t paragraphEndLength(std::u16string_view units, size_t at) {
 }
 
 // The first paragraph end in [from, to), else `to`.
-template <class Text>
-size_t findParagraphEnd(Text text, size_t from, size_t to) {
+size_t findParagraphEnd(std::u16string_view text, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (paragraphEndLength(text, i) != 0) return i;
+  }
+  return to;
+}
+// The same in UTF-8: the bytes that can begin a paragraph end are searched for with memchr, a
+// piece of the text at a time (a title of megabytes, one paragraph, is passed over at the speed
+// of memory, not tested byte by byte).
+size_t findParagraphEnd(std::string_view text, size_t from, size_t to) {
+  constexpr size_t kPiece = 4096;
+  constexpr char kBeginnings[] = {'\n', '\r', '\xE2', '\xC2'};
+  while (from < to) {
+    const size_t end = std::min(to, from + kPiece);
+    size_t first = end;
+    for (char c : kBeginnings) {
+      if (const void* at = std::memchr(text.data() + from, c, first - from)) {
+        first = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+      }
+    }
+    if (first == end) {
+      from = end;
+    } else if (paragraphEndLength(text, first) != 0) {
+      return first;
+    } else {
+      from = first + 1;
+    }
   }
   return to;
 }

@@ -260,10 +260,18 @@ TEST_F(LabelTest, LabelsOfLimitedLinesMeasureAsTheirWholeText) {
   const auto truncating = std::make_shared<ParagraphStyle>();
   truncating->lineBreakMode = LineBreakMode::ByTruncatingTail;
   const std::string words = longTitle(3000, "Harbour of small lights and ");
-  const std::string texts[] = {words, words + "\n" + "meta line", "short\n" + words + "\n" + words,
-                               longTitle(3000, "Harbour")};
+  // Paragraphs ending in each way a paragraph can end, past the first pieces of text searched
+  // for their ends, among characters whose first byte can begin one ("\xE2\x80\x94", "\xC2\xA9"):
+  // the search of plain text (its bytes), so shown as plain text only.
+  const std::string marked = longTitle(9000, "Harbour \xE2\x80\x94 small \xC2\xA9 lights ");
+  const std::string texts[] = {words,
+                               words + "\n" + "meta line",
+                               "short\n" + words + "\n" + words,
+                               longTitle(3000, "Harbour"),
+                               marked + "\xE2\x80\xA9" + words + "\r\n" + "short\xC2\x85" + marked + "\r" + "end"};
   for (const std::string& text : texts) {
     for (const bool ownStyle : {false, true}) {
+      if (ownStyle && &text == &texts[4]) continue;
       for (const int lines : {1, 2, 3}) {
         for (const float width : {60.0f, 150.0f, 330.0f}) {
           SCOPED_TRACE(std::to_string(lines) + " lines at " + std::to_string(width) + (ownStyle ? ", own style: " : ": ") +
