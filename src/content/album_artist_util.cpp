@@ -53,7 +53,7 @@ std::string artistNameLine(const Value* artists, bool clean, bool skipNullArtist
 namespace AlbumUtil {
 
 std::string getIdForAlbum(const Value& album) { return Read::firstText(album, {"id", "album_id", "entity_id"}); }
-std::string getNameForAlbum(const Value& album) { return Read::firstText(album, {"title", "entity_name"}); }
+const std::string& getNameForAlbum(const Value& album) { return Read::firstTextRef(album, {"title", "entity_name"}); }
 
 const Value& songsOf(const Value& album) {
   static const Value kNoSongs = Value::array();

@@ -12,7 +12,8 @@ namespace melvo {
 
 namespace AlbumUtil {
 std::string getIdForAlbum(const Value& album);
-std::string getNameForAlbum(const Value& album);
+// Read in place (valid while the album is): a caller that keeps it copies it.
+const std::string& getNameForAlbum(const Value& album);
 Value getSongsForAlbum(const Value& album);
 // The same read in place (an empty array when the album has no song list).
 const Value& songsOf(const Value& album);

@@ -6,11 +6,15 @@
 
 namespace melvo::Read {
 
-std::string firstText(const Value* record, std::initializer_list<std::string_view> keys) {
+const std::string& firstTextRef(const Value* record, std::initializer_list<std::string_view> keys) noexcept {
   for (std::string_view key : keys) {
-    if (const Value* v = text(record, key)) return v->get_ref<const std::string&>();
+    if (const Value* v = text(record, key)) return str(v);
   }
-  return {};
+  return str(nullptr);
+}
+
+std::string firstText(const Value* record, std::initializer_list<std::string_view> keys) {
+  return firstTextRef(record, keys);
 }
 
 bool flag(const Value* v) noexcept { return foundation_detail::flagFrom(v); }

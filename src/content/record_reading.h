@@ -131,6 +131,11 @@ std::string firstText(const Value* record, std::initializer_list<std::string_vie
 inline std::string firstText(const Value& record, std::initializer_list<std::string_view> keys) {
   return firstText(&record, keys);
 }
+// The same read in place, for a caller that only reads it (valid while the record is).
+const std::string& firstTextRef(const Value* record, std::initializer_list<std::string_view> keys) noexcept;
+inline const std::string& firstTextRef(const Value& record, std::initializer_list<std::string_view> keys) noexcept {
+  return firstTextRef(&record, keys);
+}
 
 // ---- flags
 // Any kind: numbers and strings by the rule above; everything else false.

@@ -326,7 +326,8 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   }
   auto page = page_.lock();
   auto bar = page ? page->fauxNav : nullptr;
-  const std::string title = MediaUtil_n::titleFor(entity);
+  // One copy of the title, shared by the header's label and the bar's title.
+  const platform::SharedText title(MediaUtil_n::titleFor(entity));
   const int type = MediaUtil_n::mediaType(entity);
   const bool video = MediaUtil_n::isVideoAvailable(entity);
   if ((MediaUtil_n::isPersonType(type) || type == 60) && bar) bar->useCircleArt();
@@ -357,7 +358,11 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   if (imageView && ((isPerson_ && !isArtist_) || type == 60)) {
     imageView->layer().cornerRadius = imageView->bounds().height() * 0.5f;
   }
-  if (titleLabel_) titleLabel_->setText(title.empty() ? std::string(kEmptyTitle) : title);
+  if (titleLabel_ && title.empty()) {
+    titleLabel_->setText(kEmptyTitle);
+  } else if (titleLabel_) {
+    titleLabel_->setText(title);
+  }
   if (bar) bar->setTitle(title);
   if (isArtistLayout()) placeVerifiedBadge(entity);
 

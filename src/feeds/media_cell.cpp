@@ -375,14 +375,14 @@ void MediaCell::setData(const Value& mediaObject) {
   }
 }
 
-void MediaCell::setTitleAndMeta(const std::string& title, const std::string& meta, int tag) {
+void MediaCell::setTitleAndMeta(std::string title, std::string meta, int tag) {
   if (tag == 0) {
-    textLabel()->setText(title);
-    detailTextLabel()->setText(meta);
+    textLabel()->setText(std::move(title));
+    detailTextLabel()->setText(std::move(meta));
     return;
   }
   hasTag_ = true;
-  textLabel()->setText(title);
+  textLabel()->setText(std::move(title));
   platform::TextAttributes attributes;
   attributes.font = Font_n::itemMeta();
   attributes.foregroundColor = detailTextLabel()->textColor();

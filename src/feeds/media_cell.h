@@ -71,7 +71,8 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   // ---- filling
   virtual void setData(const Value& mediaObject);
   // A tag code other than 0 puts its badge at the start of the meta line.
-  void setTitleAndMeta(const std::string& title, const std::string& meta, int tag);
+  // The texts are moved into the labels (a long title is not copied again).
+  void setTitleAndMeta(std::string title, std::string meta, int tag);
   void setNowPlaying();
   void hideImageBevel();
   void hidePlayState() {}

@@ -181,14 +181,16 @@ void FauxNav::updateUIMode() {
   setTintColor(Styles_n::fillColor(), false);
 }
 
-void FauxNav::setTitle(const std::string& text) {
+void FauxNav::setTitle(const std::string& text) { setTitle(platform::SharedText(text)); }
+
+void FauxNav::setTitle(platform::SharedText text) {
   if (!title_) return;
   usingCustomTitle_ = false;
   title_->titleLabel()->setNumberOfLines(1);
   title_->setTransform(platform::AffineTransform::identity());
   title_->setAttributedTitle(std::nullopt, platform::kControlStateNormal);
   title_->setAttributedTitle(std::nullopt, platform::kControlStateHighlighted);
-  title_->setTitle(text, platform::kControlStateNormal);
+  title_->setTitle(std::move(text), platform::kControlStateNormal);
   if (icon_) icon_->setHidden(true);
 }
 

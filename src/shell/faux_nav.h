@@ -66,6 +66,8 @@ class FauxNav : public platform::View {
   void updateUIMode();
   void iPadRefreshLayout() {}
   void setTitle(const std::string& text);
+  // The title shared with the page's other views showing it (no copy of a long title).
+  void setTitle(platform::SharedText text);
   void setTitleAndMeta(const std::string& title, const std::string& meta);
   void setTitleAndMeta(const std::string& title, const std::string& meta, bool metaOnTop);
   // The text for the title line: "" when the title is an icon marker (the icon is shown).

@@ -37,16 +37,26 @@ const V* Button::lookup(const std::map<unsigned, V>& values, unsigned state) {
 }
 
 void Button::setTitle(const std::optional<std::string>& title, unsigned state) {
-  if (title) {
-    titles_[state] = *title;
-  } else {
+  if (!title) {
     titles_.erase(state);
+    refresh();
+    return;
   }
+  // The same title again keeps what is held (no copy).
+  if (auto it = titles_.find(state); it != titles_.end() && it->second == *title) {
+    refresh();
+    return;
+  }
+  setTitle(SharedText(*title), state);
+}
+
+void Button::setTitle(SharedText title, unsigned state) {
+  titles_[state] = std::move(title);
   refresh();
 }
 
 std::optional<std::string> Button::titleForState(unsigned state) const {
-  if (auto v = lookup(titles_, state)) return *v;
+  if (auto v = lookup(titles_, state)) return v->str();
   return std::nullopt;
 }
 
@@ -133,11 +143,9 @@ void Button::refresh() {
   if (const AttributedString* attributed = lookup(attributedTitles_, state())) {
     titleLabel_->setAttributedText(*attributed);
   } else {
-    // The title given again (a change of state) is not copied again.
-    static const std::string kNoTitle;
-    const std::string* title = lookup(titles_, state());
-    const std::string& text = title ? *title : kNoTitle;
-    if (titleLabel_->hasAttributedText() || titleLabel_->text() != text) titleLabel_->setText(text);
+    // The label shares the title (and keeps what it shows when the title is the same).
+    const SharedText* title = lookup(titles_, state());
+    titleLabel_->setText(title ? *title : SharedText());
   }
   titleLabel_->setTextColor(currentTitleColor());
   titleLabel_->shadowColor = titleShadowColorForState(state());

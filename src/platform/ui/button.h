@@ -29,6 +29,8 @@ class Button : public Control {
 
   // --- per-state values (ControlState bits; a missing value falls back to the normal state's)
   void setTitle(const std::optional<std::string>& title, unsigned state = kControlStateNormal);
+  // The title shared with whoever else shows it (the title label shows it without a copy).
+  void setTitle(SharedText title, unsigned state = kControlStateNormal);
   std::optional<std::string> titleForState(unsigned state) const;
   void setAttributedTitle(const std::optional<AttributedString>& title, unsigned state = kControlStateNormal);
   std::optional<AttributedString> attributedTitleForState(unsigned state) const;
@@ -91,7 +93,7 @@ class Button : public Control {
   Rect contentRect() const;
 
   ButtonType type_;
-  std::map<unsigned, std::string> titles_;
+  std::map<unsigned, SharedText> titles_;
   std::map<unsigned, AttributedString> attributedTitles_;
   std::map<unsigned, Color> titleColors_;
   std::map<unsigned, Color> titleShadowColors_;

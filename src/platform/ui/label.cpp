@@ -1,6 +1,7 @@
 #include "platform/ui/label.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/runtime/world.h"
 #include "platform/text/text_measurer.h"
@@ -84,7 +85,18 @@ void Label::textChanged() {
 }
 
 void Label::setText(const std::string& text) {
-  text_ = text;
+  if (!attributed_ && text_ == text) return;
+  setText(SharedText(text));
+}
+
+void Label::setText(std::string&& text) {
+  if (!attributed_ && text_ == text) return;
+  setText(SharedText(std::move(text)));
+}
+
+void Label::setText(SharedText text) {
+  if (!attributed_ && text_ == text) return;
+  text_ = std::move(text);
   attributed_.reset();
   ownParagraphRanges_.clear();
   textChanged();
@@ -105,7 +117,7 @@ TextAttributes Label::baseAttributes() const {
 
 AttributedString Label::attributedText() const {
   if (attributed_) return *attributed_;
-  return AttributedString(text_, baseAttributes());
+  return AttributedString(text_.str(), baseAttributes());
 }
 
 void Label::setAttributedText(const AttributedString& text) {
@@ -119,7 +131,7 @@ void Label::setAttributedText(const AttributedString& text) {
     filled.setAttributes(merged, run.range);
   }
   attributed_ = std::move(filled);
-  text_ = text.string();
+  text_ = SharedText(text.string());
   textChanged();
 }
 
@@ -179,10 +191,33 @@ size_t paragraphEndLength(std::u16string_view units, size_t at) {
 }
 
 // The first paragraph end in [from, to), else `to`.
-template <class Text>
-size_t findParagraphEnd(Text text, size_t from, size_t to) {
+size_t findParagraphEnd(std::u16string_view text, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (paragraphEndLength(text, i) != 0) return i;
+  }
+  return to;
+}
+// The same in UTF-8: the bytes that can begin a paragraph end are searched for with memchr, a
+// piece of the text at a time (a title of megabytes, one paragraph, is passed over at the speed
+// of memory, not tested byte by byte).
+size_t findParagraphEnd(std::string_view text, size_t from, size_t to) {
+  constexpr size_t kPiece = 4096;
+  constexpr char kBeginnings[] = {'\n', '\r', '\xE2', '\xC2'};
+  while (from < to) {
+    const size_t end = std::min(to, from + kPiece);
+    size_t first = end;
+    for (char c : kBeginnings) {
+      if (const void* at = std::memchr(text.data() + from, c, first - from)) {
+        first = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+      }
+    }
+    if (first == end) {
+      from = end;
+    } else if (paragraphEndLength(text, first) != 0) {
+      return first;
+    } else {
+      from = first + 1;
+    }
   }
   return to;
 }
@@ -208,14 +243,14 @@ size_t Label::paragraphEnd(size_t index) const {
   const size_t length = textLength();
   while (paragraphEnds_.size() <= index && paragraphScan_ < length) {
     const size_t end = attributed_ ? findParagraphEnd(std::u16string_view(attributed_->utf16()), paragraphScan_, length)
-                                   : findParagraphEnd(std::string_view(text_), paragraphScan_, length);
+                                   : findParagraphEnd(std::string_view(text_.str()), paragraphScan_, length);
     if (end == length) {
       paragraphScan_ = length;
       break;
     }
     paragraphEnds_.push_back(end);
     paragraphScan_ = end + (attributed_ ? paragraphEndLength(std::u16string_view(attributed_->utf16()), end)
-                                        : paragraphEndLength(std::string_view(text_), end));
+                                        : paragraphEndLength(std::string_view(text_.str()), end));
   }
   return index < paragraphEnds_.size() ? paragraphEnds_[index] : length;
 }
@@ -226,7 +261,7 @@ Label::Beginning Label::textBeginning(size_t length) const {
   // Appends a piece of the text, its own attributes kept (the label's for plain text), and the
   // parts of it that came with a paragraph style of their own.
   auto append = [&](size_t from, size_t to) {
-    if (!attributed_) return out.text.append(std::string_view(text_).substr(from, to - from), baseAttributes());
+    if (!attributed_) return out.text.append(std::string_view(text_.str()).substr(from, to - from), baseAttributes());
     const size_t offset = out.text.length();
     for (const TextRange& own : ownParagraphRanges_) {
       const size_t first = std::max(own.location, from), end = std::min(own.end(), to);
@@ -236,11 +271,11 @@ Label::Beginning Label::textBeginning(size_t length) const {
   };
   auto boundary = [&](size_t at) {
     return attributed_ ? characterBoundary(std::u16string_view(attributed_->utf16()), at)
-                       : characterBoundary(std::string_view(text_), at);
+                       : characterBoundary(std::string_view(text_.str()), at);
   };
   auto endLength = [&](size_t at) {
     return attributed_ ? paragraphEndLength(std::u16string_view(attributed_->utf16()), at)
-                       : paragraphEndLength(std::string_view(text_), at);
+                       : paragraphEndLength(std::string_view(text_.str()), at);
   };
   // One paragraph a line at most: the lines show no more paragraphs than that.
   size_t at = 0;
@@ -249,7 +284,7 @@ Label::Beginning Label::textBeginning(size_t length) const {
     // The last paragraph shown needs no end past its beginning: nothing after it shows.
     const size_t end = last ? (attributed_ ? findParagraphEnd(std::u16string_view(attributed_->utf16()), at,
                                                               std::min(total, at + length + 1))
-                                           : findParagraphEnd(std::string_view(text_), at, std::min(total, at + length + 1)))
+                                           : findParagraphEnd(std::string_view(text_.str()), at, std::min(total, at + length + 1)))
                             : paragraphEnd(static_cast<size_t>(paragraph));
     const bool whole = end - at <= length;
     const size_t kept = whole ? end : std::max(boundary(at + length), at);
@@ -308,12 +343,12 @@ TextLayout Label::layoutText(Size constraint, const FontPtr& font, AttributedStr
         const size_t end = paragraphEnd(0);
         size_t from = end - length;
         while (from < end && (attributed_ ? attributed_->utf16()[from] >= 0xDC00 && attributed_->utf16()[from] <= 0xDFFF
-                                          : (static_cast<unsigned char>(text_[from]) & 0xC0) == 0x80)) {
+                                          : (static_cast<unsigned char>(text_.str()[from]) & 0xC0) == 0x80)) {
           ++from;
         }
         AttributedString lineEnd = prepared(
             attributed_ ? attributed_->substring({from, end - from})
-                        : AttributedString(std::string_view(text_).substr(from, end - from), baseAttributes()),
+                        : AttributedString(std::string_view(text_.str()).substr(from, end - from), baseAttributes()),
             {});
         if (!(measurer->layout(lineEnd, {0, 0}, kOptions, 1).size.width > reach)) layout.reset();
         if (layout) {
@@ -416,6 +451,6 @@ Rect Label::textRect() const {
   return {x, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height};
 }
 
-std::string Label::descriptionDetails() const { return text_.empty() ? "" : quoted(text_); }
+std::string Label::descriptionDetails() const { return text_.empty() ? "" : quoted(text_.str()); }
 
 }  // namespace melvo::platform

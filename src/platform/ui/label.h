@@ -9,6 +9,7 @@
 #include "platform/text/attributed_string.h"
 #include "platform/text/font.h"
 #include "platform/text/paragraph_style.h"
+#include "platform/ui/shared_text.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
@@ -27,8 +28,15 @@ class Label : public View {
   const char* className() const override { return "Label"; }
 
   // The plain text (the attributed text's string when attributed text was set).
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return text_.str(); }
+  // The same, shared: what another view showing this text can hold without a copy.
+  const SharedText& sharedText() const { return text_; }
+  // A text equal to the plain one shown (no attributed text) changes nothing: a title given
+  // again on each layout pass is neither copied nor laid out again. A string handed over is
+  // moved in, a shared text shared.
   void setText(const std::string& text);
+  void setText(std::string&& text);
+  void setText(SharedText text);
   // The attributed text: the one set, or the plain text with the label's font, colour and
   // alignment. Setting it also sets the plain text to its string.
   AttributedString attributedText() const;
@@ -119,7 +127,7 @@ class Label : public View {
   void contentChanged();
   void textChanged();
 
-  std::string text_;
+  SharedText text_;
   std::optional<AttributedString> attributed_;
   FontPtr font_;
   Color textColor_ = Color::blackColor();

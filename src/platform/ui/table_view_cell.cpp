@@ -100,13 +100,13 @@ TableViewCell::~TableViewCell() {
 TableViewCell::PlacedContent TableViewCell::currentContent() const {
   PlacedContent now;
   if (textLabel_) {
-    now.text = textLabel_->text();
+    now.text = textLabel_->sharedText();
     now.textFont = textLabel_->font();
     now.textLines = textLabel_->numberOfLines();
     now.textHidden = textLabel_->isHidden();
   }
   if (detailTextLabel_) {
-    now.detail = detailTextLabel_->text();
+    now.detail = detailTextLabel_->sharedText();
     now.detailFont = detailTextLabel_->font();
     now.detailLines = detailTextLabel_->numberOfLines();
     now.detailHidden = detailTextLabel_->isHidden();

@@ -183,9 +183,10 @@ class TableViewCell : public View {
   Rect contentFrame() const;
   void layoutStyleViews(const Rect& content);
   // What the style views showed when they were last placed, to tell a change of their content
-  // (which marks the contentView for layout) from any other layout of the contentView.
+  // (which marks the contentView for layout) from any other layout of the contentView. The
+  // texts are the labels' own, shared: a long title is not copied on each layout pass.
   struct PlacedContent {
-    std::string text, detail;
+    SharedText text, detail;
     FontPtr textFont, detailFont;
     int textLines = 0, detailLines = 0;
     ImagePtr image;

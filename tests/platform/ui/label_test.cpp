@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "platform/graphics/drawing_context.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_renderer.h"
 #include "ui_fixture.h"
@@ -65,6 +68,54 @@ TEST_F(LabelTest, FontAndAttributedTextDecideTheMeasure) {
   label->setText("xy");
   EXPECT_FALSE(label->hasAttributedText());
   EXPECT_EQ(label->intrinsicContentSize(), (Size{10, 12}));
+}
+
+// A text handed over as a string, moved in, or shared with other views (a button's title among
+// them) shows the same. A text equal to the one shown is kept as it is, but one equal to an
+// attributed text's string still drops the attributed text, however it is handed over.
+TEST_F(LabelTest, ATextCopiedMovedOrSharedShowsTheSame) {
+  const std::string title = "Harbour of Small Lights";
+  const SharedText shared(title);
+  auto copied = Label::create(), moved = Label::create(), sharing = Label::create();
+  copied->setText(title);
+  moved->setText(std::string(title));
+  sharing->setText(shared);
+  auto button = Button::create();
+  button->setTitle(shared);
+  const Size size = copied->sizeThatFits({0, 0});
+  EXPECT_EQ(size, (Size{196, 21}));
+  for (const Label* label : {copied.get(), moved.get(), sharing.get()}) {
+    EXPECT_EQ(label->text(), title);
+    EXPECT_EQ(label->sizeThatFits({0, 0}), size);
+  }
+  EXPECT_EQ(button->titleLabel()->text(), title);
+  EXPECT_EQ(button->titleForState(kControlStateNormal), title);
+  button->setTitle(std::string("Other"));
+  EXPECT_EQ(button->titleLabel()->text(), "Other");
+  EXPECT_EQ(sharing->text(), title);
+
+  AttributedString styled(title);
+  TextAttributes big;
+  big.font = Font::systemFont(20);
+  styled.addAttributes(big, styled.fullRange());
+  struct Case {
+    const char* how;
+    std::function<void(Label&)> give;
+  };
+  const Case cases[] = {
+      {"copied", [&](Label& l) { l.setText(title); }},
+      {"moved", [&](Label& l) { l.setText(std::string(title)); }},
+      {"shared", [&](Label& l) { l.setText(shared); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto label = Label::create();
+    label->setAttributedText(styled);
+    EXPECT_TRUE(label->hasAttributedText());
+    c.give(*label);
+    EXPECT_FALSE(label->hasAttributedText());
+    EXPECT_EQ(label->sizeThatFits({0, 0}), size);
+  }
 }
 
 TEST_F(LabelTest, TruncatingModesStillWrapMultiLineLabels) {
@@ -209,10 +260,18 @@ TEST_F(LabelTest, LabelsOfLimitedLinesMeasureAsTheirWholeText) {
   const auto truncating = std::make_shared<ParagraphStyle>();
   truncating->lineBreakMode = LineBreakMode::ByTruncatingTail;
   const std::string words = longTitle(3000, "Harbour of small lights and ");
-  const std::string texts[] = {words, words + "\n" + "meta line", "short\n" + words + "\n" + words,
-                               longTitle(3000, "Harbour")};
+  // Paragraphs ending in each way a paragraph can end, past the first pieces of text searched
+  // for their ends, among characters whose first byte can begin one ("\xE2\x80\x94", "\xC2\xA9"):
+  // the search of plain text (its bytes), so shown as plain text only.
+  const std::string marked = longTitle(9000, "Harbour \xE2\x80\x94 small \xC2\xA9 lights ");
+  const std::string texts[] = {words,
+                               words + "\n" + "meta line",
+                               "short\n" + words + "\n" + words,
+                               longTitle(3000, "Harbour"),
+                               marked + "\xE2\x80\xA9" + words + "\r\n" + "short\xC2\x85" + marked + "\r" + "end"};
   for (const std::string& text : texts) {
     for (const bool ownStyle : {false, true}) {
+      if (ownStyle && &text == &texts[4]) continue;
       for (const int lines : {1, 2, 3}) {
         for (const float width : {60.0f, 150.0f, 330.0f}) {
           SCOPED_TRACE(std::to_string(lines) + " lines at " + std::to_string(width) + (ownStyle ? ", own style: " : ": ") +
