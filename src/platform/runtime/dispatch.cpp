@@ -32,36 +32,6 @@
 
 namespace melvo::platform {
 namespace detail {
-
-// The serial queues made while a World lives: its end waits for the work they hold (see
-// finishSerialQueues). A queue's state is kept by its owner and, while it has work, by the
-// worker draining it, so a queue let go of inside its own task is still found here.
-class SerialQueues {
- public:
-  void add(std::weak_ptr<void> state) {
-    std::lock_guard<std::mutex> lock(m_);
-    // Forgotten queues are dropped once the list has doubled since the last sweep.
-    if (states_.size() >= sweepAt_) {
-      std::erase_if(states_, [](const auto& weak) { return weak.expired(); });
-      sweepAt_ = std::max<std::size_t>(64, states_.size() * 2);
-    }
-    states_.push_back(std::move(state));
-  }
-  std::vector<std::shared_ptr<void>> live() {
-    std::vector<std::shared_ptr<void>> out;
-    std::lock_guard<std::mutex> lock(m_);
-    for (const auto& weak : states_) {
-      if (auto state = weak.lock()) out.push_back(std::move(state));
-    }
-    return out;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::weak_ptr<void>> states_;
-  std::size_t sweepAt_ = 64;
-};
-
 namespace {
 
 // The queues whose task the calling thread is running, a chain of scopes on its stack from the
@@ -384,22 +354,10 @@ class SerialWorkers {
 
 class SerialQueue final : public QueueBase {
  public:
-  SerialQueue(std::string label, std::shared_ptr<LoopCore> core, SerialQueues* world)
+  SerialQueue(std::string label, std::shared_ptr<LoopCore> core)
       : s_(std::make_shared<State>()) {
     s_->label = std::move(label);
     s_->core = std::move(core);
-    if (world) world->add(s_);
-  }
-
-  // Waits until the queue whose state this is holds no work, unless the calling thread is
-  // running one of its tasks. True when it had work.
-  static bool finish(const std::shared_ptr<void>& queue) {
-    auto* state = static_cast<State*>(queue.get());
-    if (tlsDraining == state || isQueueCurrent(state)) return false;
-    std::unique_lock<std::mutex> lock(state->m);
-    if (!state->held) return false;
-    state->idle.wait(lock, [&] { return !state->held; });
-    return true;
   }
 
   // Finishes the queued work first. The last reference may go inside one of the queue's own
@@ -559,15 +517,13 @@ class GlobalPool {
   void shutdown() { joinThreads(); }
 
   // Finishes the work queued, and what that work queues meanwhile, then lets later work start
-  // threads again. True when there was any.
-  bool drain() {
-    bool had = false;
+  // threads again.
+  void drain() {
     for (;;) {
-      had = joinThreads() || had;
+      joinThreads();
       std::lock_guard<std::mutex> lock(m_);
       stopping_ = false;
-      if (!hasWorkLocked()) return had;
-      had = true;
+      if (!hasWorkLocked()) return;
       // Queued after the last thread had left: done by threads of their own, joined again.
       startThreadsLocked();
     }
@@ -592,8 +548,8 @@ class GlobalPool {
   }
 
   // The threads end once no work is left (each drains the queues before it leaves) and are
-  // joined; none starts meanwhile. True when there were any.
-  bool joinThreads() {
+  // joined; none starts meanwhile.
+  void joinThreads() {
     std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -610,7 +566,6 @@ class GlobalPool {
     }
     std::lock_guard<std::mutex> lock(m_);
     idle_ = 0;
-    return !threads.empty();
   }
 
   bool hasWorkLocked() const {
@@ -704,21 +659,13 @@ std::shared_ptr<QueueBase> makeMainQueue(std::shared_ptr<LoopCore> core) {
   return std::make_shared<MainQueue>(std::move(core));
 }
 
-std::shared_ptr<SerialQueues> makeSerialQueues() { return std::make_shared<SerialQueues>(); }
-
-bool finishSerialQueues(SerialQueues& queues) {
-  bool had = false;
-  for (const auto& state : queues.live()) had = SerialQueue::finish(state) || had;
-  return had;
-}
-
 std::shared_ptr<GlobalPool> makeGlobalPool(std::shared_ptr<LoopCore> core) {
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8);
   return std::make_shared<GlobalPool>(std::move(core), threads);
 }
 
 void shutdownGlobalPool(GlobalPool& pool) { pool.shutdown(); }
-bool drainGlobalPool(GlobalPool& pool) { return pool.drain(); }
+void drainGlobalPool(GlobalPool& pool) { pool.drain(); }
 
 void beginMainQueueTeardown(QueueBase& mainQueue) {
   if (auto* main = dynamic_cast<MainQueue*>(&mainQueue)) main->abandonWaiters();
@@ -748,13 +695,8 @@ DispatchQueue& DispatchQueue::global(Priority priority) {
 
 std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
   std::shared_ptr<detail::LoopCore> core;
-  detail::SerialQueues* queues = nullptr;
-  if (World::exists()) {
-    auto& impl = *World::current().impl_;
-    core = impl.core;
-    queues = impl.serials.get();
-  }
-  return std::make_shared<detail::SerialQueue>(std::move(label), std::move(core), queues);
+  if (World::exists()) core = World::current().impl_->core;
+  return std::make_shared<detail::SerialQueue>(std::move(label), std::move(core));
 }
 
 // -----------------------------------------------------------------------------------------------

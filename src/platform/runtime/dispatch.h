@@ -25,10 +25,8 @@ class DispatchQueue {
   // A new serial queue: tasks run one at a time, in submission order, on a worker thread
   // (its own, started on first use). sync() waits for everything queued before it and runs
   // the task on the caller's thread, like the platform. Destroying the queue finishes its
-  // queued work first (unless it is destroyed by one of its own tasks: its worker then finishes
-  // it). A queue belongs to the World live at its creation, whose end finishes the queue's work
-  // before it frees any service: after that World is gone it still runs async/sync work, but
-  // after() is dropped.
+  // queued work first. A queue belongs to the World live at its creation: after that World is
+  // gone it still runs async/sync work, but after() is dropped.
   static std::shared_ptr<DispatchQueue> serial(std::string label);
 
   virtual void async(Task task) = 0;

@@ -212,7 +212,6 @@ World::World(WorldOptions options) : options_(std::move(options)) {
   }
   impl_->notifications = std::make_unique<NotificationCenter>();
   impl_->mainQueue = detail::makeMainQueue(impl_->core);
-  impl_->serials = detail::makeSerialQueues();
 
   World* expected = nullptr;
   if (!gCurrent.compare_exchange_strong(expected, this)) {
@@ -241,23 +240,14 @@ void World::stopWorkers() {
     impl_->workers.clear();
   }
   for (auto& entry : live) entry->runStop();
-  // The queues' tasks reach services too (stores, ports, the object that queued them), and so do
-  // serial queues no service waits for: a screen's own queue, kept alive by a service older than
-  // the stores, or one let go of from inside its own task. Such a task run in step 2 would find
-  // services gone, or look one up that was just freed and make it anew around a store about to
-  // be freed. So what every queue holds is done now, and what those tasks queue on one another,
-  // until all are idle at once. A service's destructor may queue more; it waits for its own queue,
-  // and step 3 finishes the global queues' part.
-  for (;;) {
-    bool busy = detail::finishSerialQueues(*impl_->serials);
-    std::shared_ptr<detail::GlobalPool> pool;
-    {
-      std::lock_guard<std::mutex> lock(impl_->globalMutex);
-      pool = impl_->pool;
-    }
-    if (pool) busy = detail::drainGlobalPool(*pool) || busy;
-    if (!busy) break;
+  // The global queues' tasks reach services too (stores, ports, the object that queued them):
+  // what they hold is done now. A service's destructor may queue more; step 3 finishes that.
+  std::shared_ptr<detail::GlobalPool> pool;
+  {
+    std::lock_guard<std::mutex> lock(impl_->globalMutex);
+    pool = impl_->pool;
   }
+  if (pool) detail::drainGlobalPool(*pool);
 }
 
 World::~World() {

@@ -194,8 +194,7 @@ class World {
   WorldOptions options_;
   std::unique_ptr<Impl> impl_;
   [[noreturn]] static void constructionCycle(const char* typeName);
-  // ~World's first phase: every worker stopped and joined, then the work held by the global
-  // queues and by every serial queue made in this World finished, until all are idle.
+  // ~World's first phase: every worker stopped and joined, the global queues' work finished.
   void stopWorkers();
 
   // Look-ups of services and ports are asked for on hot paths (a port per list row), so each

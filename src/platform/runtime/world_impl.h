@@ -19,21 +19,14 @@ class QueueBase : public DispatchQueue, public std::enable_shared_from_this<Queu
 
 // The thread pool behind the global queues; threads start on first use.
 class GlobalPool;
-// The serial queues made while a World lives, so that its end can finish their work.
-class SerialQueues;
 
 std::shared_ptr<QueueBase> makeMainQueue(std::shared_ptr<LoopCore> core);
 std::shared_ptr<GlobalPool> makeGlobalPool(std::shared_ptr<LoopCore> core);
 // Finishes the queued work and joins the threads.
 void shutdownGlobalPool(GlobalPool& pool);
 // Finishes the queued work (and what it queues meanwhile) and joins the threads; the pool
-// starts threads again for later work. True when it had threads or work.
-bool drainGlobalPool(GlobalPool& pool);
-std::shared_ptr<SerialQueues> makeSerialQueues();
-// Waits until every serial queue made in the World has run what it holds, including a queue
-// whose last owner let go of it from inside its own task (its worker still drains it). A queue
-// the calling thread is running a task of is skipped. True when any had work.
-bool finishSerialQueues(SerialQueues& queues);
+// starts threads again for later work.
+void drainGlobalPool(GlobalPool& pool);
 // Lets go of callers blocked in main().sync whose task has not started (see ~World).
 void beginMainQueueTeardown(QueueBase& mainQueue);
 
@@ -51,8 +44,6 @@ struct World::Impl {
   std::mutex workersMutex;
   std::vector<std::weak_ptr<WorkerRegistration::Entry>> workers;
   bool workersStopped = false;
-
-  std::shared_ptr<detail::SerialQueues> serials;
 
   std::mutex globalMutex;
   std::shared_ptr<detail::GlobalPool> pool;

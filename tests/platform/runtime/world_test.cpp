@@ -2,13 +2,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <condition_variable>
 #include <fstream>
-#include <functional>
 #include <future>
-#include <latch>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -396,126 +391,6 @@ TEST(WorldTeardownTest, WorkersStopBeforeAnyServiceIsFreed) {
   }
   EXPECT_EQ(teardownLog(), (std::vector<std::string>{"worker stopped", "reached service freed",
                                                      "a worker refused at the end"}));
-}
-
-// A task queued before the World's end on a serial queue no service waits for: a screen's own
-// queue that an old service keeps, or a queue whose last owner let go of it inside its own task.
-// Such a task that runs while the services are being freed looks up a manager already freed and
-// makes it anew around a store the World frees next: the new manager's first task then reads the
-// freed store. The signals below hold each thread at the point where that was caught, so without
-// the World finishing the queues' work first the read comes after the free, every time.
-struct LateQueueSignals {
-  std::mutex m;
-  std::condition_variable cv;
-  bool gate = false;        // the World's end has begun (a registered worker's stop)
-  bool taskDone = false;    // the late task has reached the manager
-  bool remadeHeld = false;  // a manager made anew holds the store and waits
-  bool storeFreed = false;  // the store's memory is gone
-  int managersMade = 0;
-  void set(bool LateQueueSignals::*flag) {
-    {
-      std::lock_guard lock(m);
-      this->*flag = true;
-    }
-    cv.notify_all();
-  }
-  void waitFor(const std::function<bool()>& pred) {
-    std::unique_lock lock(m);
-    cv.wait(lock, pred);
-  }
-};
-LateQueueSignals& lateQueueSignals() {
-  static LateQueueSignals* signals = new LateQueueSignals;
-  return *signals;
-}
-
-// Made first, freed last: opens the gate when the World's end begins, and keeps a screen's queue.
-struct LateQueueHolder {
-  explicit LateQueueHolder(World& world)
-      : registration(world.addWorker([] { lateQueueSignals().set(&LateQueueSignals::gate); })) {}
-  ~LateQueueHolder() {
-    lateQueueSignals().set(&LateQueueSignals::storeFreed);
-    screenQueue.reset();
-  }
-  WorkerRegistration registration;
-  std::shared_ptr<DispatchQueue> screenQueue;
-};
-struct LateQueueStore {
-  ~LateQueueStore() { teardownLog().push_back("store freed"); }
-  std::unique_ptr<int> page = std::make_unique<int>(7);
-};
-// Queues a first read of its store at construction, as the library's facade opens its file.
-struct LateQueueManager {
-  explicit LateQueueManager(World& world)
-      : store(&world.service<LateQueueStore>()), queue(DispatchQueue::serial("test.late.manager")) {
-    auto& signals = lateQueueSignals();
-    bool remade = false;
-    {
-      std::lock_guard lock(signals.m);
-      remade = ++signals.managersMade > 1;
-    }
-    teardownLog().push_back("manager made");
-    if (remade) {
-      signals.set(&LateQueueSignals::remadeHeld);
-      signals.waitFor([&] { return signals.storeFreed; });
-    }
-    queue->async([store = store] { (void)*store->page; });
-  }
-  ~LateQueueManager() {
-    teardownLog().push_back("manager freed");
-    auto& signals = lateQueueSignals();
-    signals.waitFor([&] { return signals.taskDone || signals.remadeHeld; });
-    queue.reset();
-  }
-  int read() {
-    int value = 0;
-    queue->sync([&] { value = *store->page; });
-    return value;
-  }
-  LateQueueStore* store;
-  std::shared_ptr<DispatchQueue> queue;
-};
-
-TEST(WorldTeardownTest, SerialQueuesNoServiceWaitsForFinishBeforeAnyServiceIsFreed) {
-  const struct Case {
-    const char* name;
-    bool letGoInsideItsOwnTask;
-  } cases[] = {
-      {"a screen's queue an older service keeps", false},
-      {"a queue let go of inside its own task", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    teardownLog().clear();
-    auto& signals = lateQueueSignals();
-    {
-      std::lock_guard lock(signals.m);
-      signals.gate = signals.taskDone = signals.remadeHeld = signals.storeFreed = false;
-      signals.managersMade = 0;
-    }
-    int seen = 0;
-    {
-      TestWorld tw;
-      LateQueueHolder& holder = tw.world().service<LateQueueHolder>();
-      tw.world().service<LateQueueManager>();
-      auto queue = DispatchQueue::serial("test.late.screen");
-      std::latch ownerGone(1);
-      if (c.letGoInsideItsOwnTask) {
-        queue->async([keep = queue, &ownerGone] { ownerGone.wait(); });
-      } else {
-        holder.screenQueue = queue;
-      }
-      queue->async([&seen, &signals] {
-        signals.waitFor([&] { return signals.gate; });
-        seen = World::current().service<LateQueueManager>().read();
-        signals.set(&LateQueueSignals::taskDone);
-      });
-      queue.reset();
-      ownerGone.count_down();
-    }
-    EXPECT_EQ(seen, 7);
-    EXPECT_EQ(teardownLog(), (std::vector<std::string>{"manager made", "manager freed", "store freed"}));
-  }
 }
 
 class WorldLifetimeTest : public WorldTest {};
