@@ -335,18 +335,24 @@ void BM_DetailPageScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DetailPageScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// The album page opened with a title of state.range(0) bytes (words of a title over and over) on
-// the album and on its first song, 100 songs: a long title costs what its shown part costs, so
-// the page opens in about the time it takes with a title of a hundred bytes (what remains is the
-// title's bytes copied where the page keeps them).
-void BM_DetailPageLongTitle(benchmark::State& state) {
-  DetailScene scene;
-  if (!sceneReady(state, scene)) return;
-  const auto bytes = static_cast<std::size_t>(state.range(0));
+// A title of `bytes` bytes: the words of a title over and over.
+std::string longTitle(std::size_t bytes) {
   std::string title;
   title.reserve(bytes + 32);
   while (title.size() < bytes) title += "Harbour of Small Lights (Live) ";
   title.resize(bytes);
+  return title;
+}
+
+// The album page opened with a title of state.range(0) bytes on the album and on its first song,
+// 100 songs: a long title costs what its shown part costs, so the page opens in about the time it
+// takes with a title of a hundred bytes (what remains is the title's bytes copied where the page
+// keeps them: the page's decoded title, which its header, bar and rows' tracking share, and the
+// first row's record and decoded title).
+void BM_DetailPageLongTitle(benchmark::State& state) {
+  DetailScene scene;
+  if (!sceneReady(state, scene)) return;
+  const std::string title = longTitle(static_cast<std::size_t>(state.range(0)));
   Value reply = albumReply(100);
   reply["title"] = title;
   reply["list"][0]["title"] = title;
@@ -364,6 +370,26 @@ BENCHMARK(BM_DetailPageLongTitle)
     ->Arg(1000 * 1000)
     ->Arg(16 * 1000 * 1000)
     ->Unit(benchmark::kMillisecond);
+
+// One screen-sized step of the scroll of the album page with a title of state.range(0) bytes
+// (100 songs, the first song's title a short one, so the steps that wrap to the top show no long
+// row): every pass of the table checks the page's streamed entity, which must not cost the
+// title read again, so a step costs about what it costs with a title of a hundred bytes.
+void BM_DetailPageLongTitleScrollStep(benchmark::State& state) {
+  DetailScene scene;
+  if (!sceneReady(state, scene)) return;
+  Value reply = albumReply(100);
+  reply["title"] = longTitle(static_cast<std::size_t>(state.range(0)));
+  auto page = openAlbumPage(scene, std::move(reply));
+  if (page->isEmptyState()) state.SkipWithError("the album page showed its empty state");
+  const std::shared_ptr<ScrollView> table = page->mainTable;
+  timeSteps(state, scene, std::move(page), table);
+}
+BENCHMARK(BM_DetailPageLongTitleScrollStep)
+    ->ArgName("bytes")
+    ->Arg(100)
+    ->Arg(16 * 1000 * 1000)
+    ->Unit(benchmark::kMicrosecond);
 
 // --- the floor: the same first screen in bare kit views ---
 

@@ -61,11 +61,15 @@ StreamingTexts streamingTextsForItem(const Value* item) {
   return {getmediaTypeForTracking(item), content_port::titleFor(item), content_port::idFor(item)};
 }
 
+void writeStreamingInfo(Value& source, const std::string& type, const std::string& name, const std::string& id) {
+  setIfText(source, k::kStreamEntityType, type);
+  setIfText(source, k::kStreamEntityName, name);
+  setIfText(source, k::kStreamEntityId, id);
+}
+
 Value streamingInfoFrom(const StreamingTexts& texts) {
   Value out = Value::object();
-  setIfText(out, k::kStreamEntityType, texts.type);
-  setIfText(out, k::kStreamEntityName, texts.name);
-  setIfText(out, k::kStreamEntityId, texts.id);
+  writeStreamingInfo(out, texts.type, texts.name, texts.id);
   return out;
 }
 

@@ -47,6 +47,9 @@ struct StreamingTexts {
 };
 StreamingTexts streamingTextsForItem(const Value* item);
 Value streamingInfoFrom(const StreamingTexts& texts);
+// The stream keys written over `source` from texts a caller keeps (each when non-empty), as
+// streamingInfoFrom makes them: a page that holds its entity's title once writes it from there.
+void writeStreamingInfo(Value& source, const std::string& type, const std::string& name, const std::string& id);
 Value extractStreamingDictFromBottomSrc(const Value* dict);
 Value removeStreamingInfoFromBottomSrc(const Value* dict);
 // Keeps only the allowed keys inside top_src, mid_src and bot_src; top-level keys pass.

@@ -326,8 +326,11 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   }
   auto page = page_.lock();
   auto bar = page ? page->fauxNav : nullptr;
-  // One copy of the title, shared by the header's label and the bar's title.
-  const platform::SharedText title(MediaUtil_n::titleFor(entity));
+  // One copy of the title, shared by the header's label and the bar's title: the page's own when
+  // the header shows the page's record (its rows' tracking holds the same).
+  const platform::SharedText title = page && &entity == &page->mediaDetails()
+                                         ? page->pageTitle()
+                                         : platform::SharedText(MediaUtil_n::titleFor(entity));
   const int type = MediaUtil_n::mediaType(entity);
   const bool video = MediaUtil_n::isVideoAvailable(entity);
   if ((MediaUtil_n::isPersonType(type) || type == 60) && bar) bar->useCircleArt();

@@ -523,16 +523,94 @@ bool isTrackingSectionOf(const Value& kept, const Value& section, long index) {
 
 }  // namespace
 
+// The page's title and its streamed entity's type word and id (what the header shows and what
+// Util_n::streamingTextsForItem reads), with what they were read from: the record's members but
+// its lists (no title, type or id is read from a list), each member that is the title itself,
+// as the decoding left it, held as a mark against the title instead of a second copy of it.
+// Whether the texts still hold is then a comparison of the record with that (a long title read
+// once, without decoding or copying it), not the texts read again: the header and every pass of
+// the table ask.
+struct DetailVC::PageTexts {
+  platform::SharedText title;
+  std::string type;
+  std::string id;
+  // The record's members read (a record that is no dictionary: itself), lists and the title's
+  // own members (`titleKeys`, in the record's key order) left out.
+  bool fromDictionary = false;
+  Value readFrom;
+  std::vector<std::string> titleKeys;
+
+  static PageTexts of(const Value& record) {
+    PageTexts texts;
+    texts.title = platform::SharedText(MediaUtil_n::titleFor(record));
+    if (!Util::isNonEmptyDictionary(record)) {
+      texts.readFrom = record;
+      return texts;
+    }
+    texts.type = Util_n::getmediaTypeForTracking(&record);
+    texts.id = MediaUtil_n::idFor(record);
+    texts.fromDictionary = true;
+    texts.readFrom = Value::object();
+    for (auto it = record.begin(); it != record.end(); ++it) {
+      const Value& member = it.value();
+      if (member.is_array()) continue;
+      if (texts.isTitle(member)) {
+        texts.titleKeys.push_back(it.key());
+      } else {
+        texts.readFrom[it.key()] = member;
+      }
+    }
+    return texts;
+  }
+
+  bool isTitle(const Value& member) const {
+    return !title.empty() && member.is_string() && member.get_ref<const std::string&>() == title.str();
+  }
+
+  // `record` has the members these texts were read from, the same.
+  bool hold(const Value& record) const {
+    if (!Util::isNonEmptyDictionary(record)) return !fromDictionary && readFrom == record;
+    if (!fromDictionary) return false;
+    std::size_t titles = 0;
+    std::size_t others = 0;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+      const Value& member = it.value();
+      if (member.is_array()) continue;
+      if (titles < titleKeys.size() && titleKeys[titles] == it.key()) {
+        if (!isTitle(member)) return false;
+        ++titles;
+        continue;
+      }
+      const auto kept = readFrom.find(it.key());
+      if (kept == readFrom.end() || *kept != member) return false;
+      ++others;
+    }
+    return titles == titleKeys.size() && others == readFrom.size();
+  }
+};
+
+std::shared_ptr<const DetailVC::PageTexts> DetailVC::keptPageTexts() const {
+  if (!pageTexts_ || !pageTexts_->hold(mediaDetails_)) {
+    pageTexts_ = std::make_shared<const PageTexts>(PageTexts::of(mediaDetails_));
+  }
+  return pageTexts_;
+}
+
+platform::SharedText DetailVC::pageTitle() const { return keptPageTexts()->title; }
+
 struct DetailVC::RowTrackingPage {
   Util_n::BottomSourceScreen screen;
   // What is merged over a row's tracking on pages other than artist and channel pages.
   Value top;
-  // The page's streamed entity, when the page has a record: the texts read of the record (each
-  // row compares these, no dictionary built) and the keys made of them.
+  // The page's streamed entity, when the page has a record: its texts as the page keeps them
+  // (the title shared with the header), written into a row's tracking when it is built.
   bool streams = false;
-  Util_n::StreamingTexts streamingTexts;
-  Value streaming;
+  std::shared_ptr<const PageTexts> texts;
 };
+
+platform::SharedText DetailVC::rowsStreamedName() const {
+  return rowTrackingPage_ && rowTrackingPage_->texts ? rowTrackingPage_->texts->title : platform::SharedText();
+}
 
 uint64_t DetailVC::trackingPass() const { return mainTable ? mainTable->tilePass() : 0; }
 
@@ -583,15 +661,14 @@ std::shared_ptr<const DetailVC::RowTrackingPage> DetailVC::keptRowTrackingPage()
   RowTrackingPage now;
   now.screen = Util_n::bottomSourceScreen(this);
   now.streams = Util::isNonEmptyDictionary(mediaDetails_);
-  if (now.streams) now.streamingTexts = Util_n::streamingTextsForItem(&mediaDetails_);
+  if (now.streams) now.texts = keptPageTexts();
   static const Value kNoTop = Value::object();
   const Value& top = isArtistOrChannelPage() ? kNoTop : MelvoVC_n::topSrcData;
   const RowTrackingPage* kept = rowTrackingPage_.get();
   if (kept && kept->screen == now.screen && kept->streams == now.streams &&
-      kept->streamingTexts == now.streamingTexts && kept->top == top) {
+      kept->texts == now.texts && kept->top == top) {
     return rowTrackingPage_;
   }
-  if (now.streams) now.streaming = Util_n::streamingInfoFrom(now.streamingTexts);
   now.top = top;
   rowTrackingPage_ = std::make_shared<const RowTrackingPage>(std::move(now));
   return rowTrackingPage_;
@@ -608,7 +685,7 @@ Value DetailVC::buildRowTracking(const Value& section, const Value& item, long r
   if (page.streams) {
     Value& bottom = tracking[tracking_keys::kBotSrc];
     if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
-    templateMerge(bottom, page.streaming);
+    Util_n::writeStreamingInfo(bottom, page.texts->type, page.texts->title.str(), page.texts->id);
   }
   return tracking;
 }

@@ -29,6 +29,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/shared_text.h"
 #include "playback/play_parent_screen.h"
 #include "shell/base_view_controller.h"
 
@@ -181,6 +182,13 @@ class DetailVC : public MelvoVC_n,
   Value topSrcData() const override { return MelvoVC_n::topSrcData; }
   const Value& mediaDetails() const override { return mediaDetails_; }
   void setMediaDetails(Value details) { mediaDetails_ = std::move(details); }
+  // The page's title (MediaUtil_n::titleFor of `mediaDetails`), decoded once and shared: the
+  // header's label, the bar's title and the rows' tracking (their streamed entity's name) hold
+  // this one text. Read again only when the record changed (PageTexts, detail_vc.cpp).
+  platform::SharedText pageTitle() const;
+  // The streamed entity's name the rows of the table's last pass were given (the page's title as
+  // kept, not a copy of it); empty before any row or on a page without a record.
+  platform::SharedText rowsStreamedName() const;
   void setTopSrcData(Value source) { MelvoVC_n::topSrcData = std::move(source); }
   void setMidSrcData(Value source) { MelvoVC_n::midSrcData = std::move(source); }
   bool shouldHideSection(long section) const override;
@@ -312,6 +320,11 @@ class DetailVC : public MelvoVC_n,
   Value entityPageTopSource(const Value& section, const Value& item) const;
   platform::TableViewCellPtr mediaCellFor(platform::TableView& table, const platform::IndexPath& indexPath,
                                           const Value& item, const Value& section);
+  // What the page reads of its record for its title and its streamed entity, and what it was
+  // read from (detail_vc.cpp).
+  struct PageTexts;
+  // The texts of `mediaDetails_`: the kept ones while the record holds what they were read from.
+  std::shared_ptr<const PageTexts> keptPageTexts() const;
   // What the page reads when it builds a row's tracking, taken as it is now (detail_vc.cpp).
   struct RowTrackingPage;
   // The page's part, kept and handed out again while the page's name, id, top source and
@@ -368,6 +381,7 @@ class DetailVC : public MelvoVC_n,
     uint64_t checkedInPass = 0;
   };
   mutable std::vector<TrackingSectionSlot> trackingSections_;
+  mutable std::shared_ptr<const PageTexts> pageTexts_;
   mutable std::shared_ptr<const RowTrackingPage> rowTrackingPage_;
   mutable uint64_t rowTrackingPageCheckedInPass_ = 0;
   std::vector<platform::NotificationCenter::Token> pageObservers_;

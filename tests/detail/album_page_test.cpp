@@ -514,6 +514,86 @@ TEST_F(AlbumPageTest, RowsAScrollShowsCarryTheSectionAndThePageAsTheyAreAtThatSc
   }
 }
 
+// The page's title is read of its record once and held once: the header's label and the rows'
+// tracking (the streamed entity's name) share the one text, and a scroll, a pass of the table
+// for the rows it brings, reads it no more. A change of the record is still seen, however it
+// is made: a title of the same length, one with an entity to decode, the title under another
+// key, another id or type.
+TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracking) {
+  std::string longTitle;
+  while (longTitle.size() < 64 * 1024) longTitle += "Harbour of Small Lights (Live) ";
+  Value reply = albumReply();
+  reply["title"] = longTitle;
+  Value songs = Value::array();
+  for (int i = 0; i < 100; ++i) {
+    Value song = catalogueSong("Qk7Lm2Zx");
+    song["id"] = "long" + std::to_string(i);
+    songs.push_back(song);
+  }
+  reply["list"] = songs;
+  // The identity of a shared text: where its one string lies.
+  const auto at = [](const platform::SharedText& text) { return &text.str(); };
+
+  auto page = openScripted(reply);
+  auto& table = *page->mainTable;
+  // The song rows on show after a scroll to `y` (a pass of the table), with their bottom source.
+  auto scrollTo = [&](platform::CGFloat y) {
+    table.setContentOffset({0, y});
+    world().runUntilIdle();
+    std::map<long, Value> shown;
+    for (const auto& path : table.indexPathsForVisibleRows()) {
+      if (path.section() != 0) continue;
+      auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path));
+      if (cell) shown[path.row()] = cell->rowTracking()["bot_src"];
+    }
+    return shown;
+  };
+
+  const platform::SharedText title = page->pageTitle();
+  ASSERT_EQ(title.str(), longTitle);
+  EXPECT_EQ(at(page->header->titleLabel()->sharedText()), at(title));
+  for (int screen = 1; screen <= 4; ++screen) {
+    SCOPED_TRACE(screen);
+    const auto shown = scrollTo(screen * table.bounds().height());
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [row, bottom] : shown) EXPECT_EQ(bottom["stream_entity_name"], longTitle) << "row " << row;
+    EXPECT_EQ(at(page->rowsStreamedName()), at(title));
+    EXPECT_EQ(at(page->pageTitle()), at(title));
+  }
+
+  struct Case {
+    const char* change;
+    std::function<void(Value&)> apply;
+    const char* key;
+    std::string streamed;
+  };
+  std::string sameLength = longTitle;
+  sameLength.back() = '!';
+  const Case cases[] = {
+      {"the title's last letter, the same length", [&](Value& r) { r["title"] = sameLength; }, "stream_entity_name",
+       sameLength},
+      {"a title with an entity", [](Value& r) { r["title"] = "Salt &amp; Light"; }, "stream_entity_name",
+       "Salt & Light"},
+      {"the title under another key", [](Value& r) { r.erase("title"); r["name"] = "Named Harbour"; },
+       "stream_entity_name", "Named Harbour"},
+      {"another id", [](Value& r) { r["id"] = "2260009"; }, "stream_entity_id", "2260009"},
+      {"another type", [](Value& r) { r["type"] = "song"; }, "stream_entity_type", "song"},
+  };
+  // Each change then a scroll far enough that every song row shown is made after it.
+  bool up = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Value details = page->mediaDetails();
+    c.apply(details);
+    page->setMediaDetails(details);
+    const auto shown = scrollTo((up ? 1 : 4) * table.bounds().height());
+    up = !up;
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [row, bottom] : shown) EXPECT_EQ(bottom[c.key], c.streamed) << "row " << row;
+    EXPECT_EQ(page->pageTitle(), page->rowsStreamedName());
+  }
+}
+
 // A row shown keeps the tracking it was shown with until the page shows it again: its options
 // and its long press carry that, whatever changed on the page since.
 TEST_F(AlbumPageTest, ARowCarriesTheTrackingItWasShownWithUntilItIsShownAgain) {
