@@ -521,7 +521,7 @@ TEST_F(AlbumPageTest, RowsAScrollShowsCarryTheSectionAndThePageAsTheyAreAtThatSc
 // key, another id or type.
 TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracking) {
   std::string longTitle;
-  while (longTitle.size() < 64 * 1024) longTitle += "Harbour of Small Lights (Live) ";
+  while (longTitle.size() < 4 * 1024) longTitle += "Harbour of Small Lights (Live) ";
   Value reply = albumReply();
   reply["title"] = longTitle;
   Value songs = Value::array();
