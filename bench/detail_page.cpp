@@ -670,6 +670,26 @@ void BM_KitTableScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The floor's opening with the same long title as BM_DetailPageLongTitle: what a page must pay
+// for a title of that size at the least (its decoded title in the header, the first row's in
+// its label), beside which the page's own figure is read.
+void BM_KitTableLongTitle(benchmark::State& state) {
+  DetailScene scene;
+  if (!sceneReady(state, scene)) return;
+  const std::string title = longTitle(static_cast<std::size_t>(state.range(0)));
+  Value reply = albumReply(100);
+  reply["title"] = title;
+  reply["list"][0]["title"] = title;
+  const PageFigures figures = albumPageFigures(scene, reply);
+  timeOpenings(state, scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); });
+}
+BENCHMARK(BM_KitTableLongTitle)
+    ->ArgName("bytes")
+    ->Arg(100)
+    ->Arg(1000 * 1000)
+    ->Arg(16 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond);
+
 // One opening, timed from the reply handed over to the screen laid out (wall and main-thread
 // CPU time); then the screen is closed and its requests come back, untimed.
 template <class Open>
