@@ -262,10 +262,26 @@ World::~World() {
 
   // 2. Services, newest first, while the loop, the queues and World::current() still work:
   //    a service may stop its timers, finish its serial queue or post a last notification.
+  //    A task that still runs (a screen's queue an older service keeps) may ask for a service
+  //    already freed; it is made anew, and its constructor reaches older services still listed
+  //    and may queue work on them. The next one is picked only once no other thread is making a
+  //    service: the new one is then registered, so it is the newest and goes first, before any
+  //    service it reached. A constructor never needs this thread meanwhile: from step 0 on,
+  //    main().sync returns at once. This thread's own making is never waited for (a destructor
+  //    asking for a service has made it before it returns here; a World ended inside a
+  //    constructor would otherwise wait for itself).
+  const std::thread::id ending = std::this_thread::get_id();
+  const auto othersMaking = [&] {
+    for (const auto& entry : beingMade_) {
+      if (entry.second != ending) return true;
+    }
+    return false;
+  };
   for (;;) {
     std::shared_ptr<void> victim;
     {
-      std::lock_guard<std::mutex> lock(servicesMutex_);
+      std::unique_lock<std::mutex> lock(servicesMutex_);
+      serviceMade_.wait(lock, [&] { return !othersMaking(); });
       if (serviceOrder_.empty()) break;
       victim = std::move(serviceOrder_.back());
       serviceOrder_.pop_back();

@@ -132,10 +132,12 @@ class World {
     }
     lock.lock();
     beingMade_.erase(type);
-    // A fake put in place meanwhile wins; ours is dropped outside the lock.
+    // A fake put in place meanwhile wins; ours is dropped outside the lock. Ours, registered,
+    // is held by the World alone from here on: at the World's end the teardown frees it as soon
+    // as it is registered, and its destructor must then run there, not here on return.
     auto [it, inserted] = services_.emplace(type, made);
     if (inserted) {
-      serviceOrder_.push_back(made);
+      serviceOrder_.push_back(std::move(made));
       servicesChanged();
     }
     T& answer = *static_cast<T*>(it->second.get());

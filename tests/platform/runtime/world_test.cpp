@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -391,6 +395,134 @@ TEST(WorldTeardownTest, WorkersStopBeforeAnyServiceIsFreed) {
   }
   EXPECT_EQ(teardownLog(), (std::vector<std::string>{"worker stopped", "reached service freed",
                                                      "a worker refused at the end"}));
+}
+
+// A service asked for while the World frees its services, after its first instance was freed: a
+// screen's queue kept alive by an older service runs a task that looks up a manager, and the
+// World makes it anew around a store still listed, which its constructor reaches and its first
+// task reads. That store must outlive the new instance: the end frees the new instance before
+// any older service it reached, and the task never finds the store freed.
+struct LateSignals {
+  std::mutex m;
+  std::condition_variable cv;
+  bool askOnEndingThread = false;  // which thread asks for the service again
+  bool firstFreed = false;         // the first instance's end has begun
+  bool reachedOlder = false;       // the instance made anew has the older service in hand
+  bool olderFreed = false;
+  std::string lateWork;            // what the new instance's first task saw
+  std::vector<std::string> freed;  // the services' ends, in order
+  void reset(bool onEndingThread) {
+    std::lock_guard lock(m);
+    askOnEndingThread = onEndingThread;
+    firstFreed = reachedOlder = olderFreed = false;
+    lateWork.clear();
+    freed.clear();
+  }
+  void set(bool LateSignals::*flag) {
+    {
+      std::lock_guard lock(m);
+      this->*flag = true;
+    }
+    cv.notify_all();
+  }
+  template <class Pred>
+  void waitFor(Pred pred) {
+    std::unique_lock lock(m);
+    cv.wait(lock, pred);
+  }
+  void noteFreed(std::string what) {
+    std::lock_guard lock(m);
+    freed.push_back(std::move(what));
+  }
+};
+LateSignals& lateSignals() {
+  static LateSignals* signals = new LateSignals;
+  return *signals;
+}
+
+// Made first, freed last: keeps a screen's serial queue, which nothing else waits for.
+struct LateScreenHolder {
+  std::shared_ptr<DispatchQueue> screenQueue;
+};
+// The store.
+struct LateOlder {
+  ~LateOlder() {
+    lateSignals().noteFreed("older");
+    lateSignals().set(&LateSignals::olderFreed);
+  }
+};
+// The manager: reaches the store in its constructor and reads it in the first task of its queue.
+struct LateNewer {
+  explicit LateNewer(World& world) : older(&world.service<LateOlder>()), queue(DispatchQueue::serial("test.late")) {
+    auto& signals = lateSignals();
+    {
+      std::lock_guard lock(signals.m);
+      madeAtTheEnd = signals.firstFreed;
+    }
+    if (madeAtTheEnd && !signals.askOnEndingThread) {
+      signals.set(&LateSignals::reachedOlder);
+      // Held here while the World could go on to free the older services: released at once when
+      // it does, after half a second when it waits for this instance to be registered.
+      std::unique_lock lock(signals.m);
+      signals.cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return signals.olderFreed; });
+    }
+    queue->async([madeAtTheEnd = madeAtTheEnd] {
+      if (!madeAtTheEnd) return;
+      auto& signals = lateSignals();
+      std::lock_guard lock(signals.m);
+      signals.lateWork = signals.olderFreed ? "saw the older freed" : "saw the older whole";
+    });
+  }
+  ~LateNewer() {
+    auto& signals = lateSignals();
+    if (!madeAtTheEnd) {
+      signals.set(&LateSignals::firstFreed);
+      if (signals.askOnEndingThread) {
+        (void)World::current().service<LateNewer>();
+      } else {
+        // The screen's task asks meanwhile, from its own thread.
+        signals.waitFor([&] { return signals.reachedOlder; });
+      }
+    }
+    queue.reset();
+    signals.noteFreed(madeAtTheEnd ? "newer made at the end" : "first newer");
+  }
+  LateOlder* older;
+  std::shared_ptr<DispatchQueue> queue;
+  bool madeAtTheEnd = false;
+};
+
+TEST(WorldTeardownTest, AServiceMadeWhileTheServicesGoIsFreedBeforeTheOlderOnesItReached) {
+  const struct Case {
+    const char* name;
+    bool askOnEndingThread;
+  } cases[] = {
+      {"asked for by a queue's task on its own thread", false},
+      {"asked for by a service's end on the thread ending the World", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& signals = lateSignals();
+    signals.reset(c.askOnEndingThread);
+    {
+      TestWorld tw;
+      World& w = tw.world();
+      LateScreenHolder& holder = w.service<LateScreenHolder>();
+      (void)w.service<LateNewer>();
+      if (!c.askOnEndingThread) {
+        holder.screenQueue = DispatchQueue::serial("test.late.screen");
+        holder.screenQueue->async([] {
+          auto& signals = lateSignals();
+          signals.waitFor([&] { return signals.firstFreed; });
+          // Only asked for, as a screen's reload does; the answer is not kept.
+          (void)World::current().service<LateNewer>();
+        });
+      }
+    }
+    std::lock_guard lock(signals.m);
+    EXPECT_EQ(signals.lateWork, "saw the older whole");
+    EXPECT_EQ(signals.freed, (std::vector<std::string>{"first newer", "newer made at the end", "older"}));
+  }
 }
 
 class WorldLifetimeTest : public WorldTest {};
