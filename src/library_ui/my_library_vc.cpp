@@ -90,6 +90,11 @@ void MyLibraryVC::viewDidLoad() {
   initNavBar();
   syncGroup_ = std::make_shared<pf::DispatchGroup>();
   syncQueue_ = pf::DispatchQueue::serial(kSyncQueueLabel);
+  syncWorker_ = pf::World::current().addWorker([queue = syncQueue_, closed = syncClosed_] {
+    closed->store(true);
+    queue->sync([] {});
+  });
+  if (!syncWorker_.accepted()) syncClosed_->store(true);
   myMusicUpdate();
   initMainTable();
   updateUserDisplay();
@@ -368,7 +373,9 @@ void MyLibraryVC::initData() {
   auto counts = std::make_shared<std::vector<std::int64_t>>(kCountedEntities.size(), 0);
   auto group = syncGroup_;
   auto weak = weakSelf();
-  syncQueue_->async([group, counts, weak] {
+  syncQueue_->async([group, counts, weak, closed = syncClosed_, begun = countFetchesBegun_] {
+    if (closed->load()) return;
+    begun->fetch_add(1);
     for (std::size_t i = 0; i < kCountedEntities.size(); ++i) {
       group->enter();
       MyLibraryManager::sharedManager().getAsyncCountForEntity(kCountedEntities[i], [group, counts, i](std::int64_t n) {

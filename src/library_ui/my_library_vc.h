@@ -13,6 +13,8 @@
 // my_library_vc.cpp: lifecycle, navigation bar, rebuilds and notifications; my_library_table.cpp:
 // the table, taps, the picture, the history screen and the options sheet. Main thread only
 // except the count fetch.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/value.h"
+#include "platform/runtime/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "shell/base_view_controller.h"
@@ -153,6 +156,8 @@ class MyLibraryVC : public MelvoVC_n {
   int pageToShowOnLoad = -1;
   // Rebuilds whose sections have been put in (tests wait for it).
   std::uint64_t rebuildsApplied() const { return rebuildsApplied_; }
+  // Count fetches begun on the sync queue (each asks the library store for its counts).
+  std::uint64_t countFetchesBegun() const { return countFetchesBegun_->load(); }
 
  private:
   std::weak_ptr<MyLibraryVC> weakSelf();
@@ -160,6 +165,12 @@ class MyLibraryVC : public MelvoVC_n {
   void applySections(Value sections);
 
   std::shared_ptr<platform::DispatchQueue> syncQueue_;
+  // The sync queue reaches the library store from its own thread, so it stops with the World's
+  // workers, before any service is freed: a rebuild asked for while the World ends (a logout's
+  // reload) fetches nothing, and a fetch under way finishes first.
+  std::shared_ptr<std::atomic<bool>> syncClosed_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<std::uint64_t>> countFetchesBegun_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  platform::WorkerRegistration syncWorker_;
   std::shared_ptr<platform::DispatchGroup> syncGroup_;
   platform::ViewPtr pictureContainer_;
   platform::ViewPtr pictureShadow_;

@@ -2,6 +2,10 @@
 // the user's playlists, the tile rows, taps, the picture, and the rebuilds it does and does not do.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "feed_layout/layout.h"
 #include "feeds/group_vc.h"
 #include "feeds/menu_cell.h"
@@ -334,6 +338,35 @@ TEST_F(LibraryTabTest, AnUnfollowedSavedPlaylistIsFoundInsideItsPairAndRemoved) 
   MyLibraryManager::sharedManager().flush();
   ASSERT_TRUE(waitFor([] { return UserPlaylistManager::getSingleton().getUserPlaylists().size() == 1; }));
   EXPECT_EQ(UserPlaylistManager::getSingleton().getUserPlaylists()[0].value("id", ""), "p1");
+}
+
+// A rebuild asked for while the World ends (a logout's reload from a service going away) must not
+// reach the library store from the screen's sync queue while the services are being freed: the
+// store and its manager go in that step, and a count fetch then made a second manager around a
+// store about to be freed. The screen outlives the services here, as it does when an older
+// service keeps it.
+TEST_F(LibraryTabTest, ARebuildAskedWhileTheWorldEndsFetchesNoCounts) {
+  openLibrary();
+  struct AsksARebuildWhenFreed {
+    std::shared_ptr<MyLibraryVC> library;
+    std::shared_ptr<std::atomic<bool>> fetched;
+    ~AsksARebuildWhenFreed() {
+      const std::uint64_t before = library->countFetchesBegun();
+      library->initData();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      while (std::chrono::steady_clock::now() < until) {
+        if (library->countFetchesBegun() != before) {
+          fetched->store(true);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  };
+  auto fetched = std::make_shared<std::atomic<bool>>(false);
+  world().setService(std::make_shared<AsksARebuildWhenFreed>(library, fetched));
+  restart();
+  EXPECT_FALSE(fetched->load()) << "a count fetch ran while the World freed its services";
 }
 
 }  // namespace
