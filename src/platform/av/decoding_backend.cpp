@@ -893,7 +893,7 @@ class DecodingEngine : public MediaEngine {
     bool reportedFull = false;
     bool pictureCaughtUp = false;  // the pictures were read up to the paused time
     bool catchUpPicture = false;
-    bool firstSound = true;
+    bool awaitPicture = true;  // the next block of sound waits for the first picture (start, seek)
     const double rate = format_.sampleRate;
 
     while (!stop_.load()) {
@@ -962,6 +962,8 @@ class DecodingEngine : public MediaEngine {
         soundEnd = NAN;
         ended = false;
         position_ = base;
+        // The sound goes on from the target with the target's picture ready, as it starts.
+        if (landed) awaitPicture = true;
         EngineEvent done;
         done.kind = EngineEvent::Kind::SeekDone;
         done.seekId = seekId;
@@ -1036,8 +1038,8 @@ class DecodingEngine : public MediaEngine {
         dropUntil = -1;
       }
       std::size_t count = frames - skip;
-      if (firstSound) {
-        firstSound = false;
+      if (awaitPicture) {
+        awaitPicture = false;
         awaitFirstPicture(*decoder);
       }
       process(planes, skip, count);
@@ -1048,10 +1050,12 @@ class DecodingEngine : public MediaEngine {
     }
   }
 
-  // The item's clock starts with its first picture: the sound's first block waits (a second at
-  // most) until that picture is decoded and converted, rather than run on while the decoder
-  // warms up and the scaler is set up, which left the first pictures late. Only when a layer
-  // shows the pictures and they were read (a file that stores them after the sound waits not).
+  // The item's clock starts with its first picture, and goes on from a seek with the picture at
+  // the target: the sound's first block waits (a second at most) until that picture is decoded
+  // and converted, rather than run on while the decoder warms up, the scaler is set up or the
+  // pictures are decoded from the key frame before the target, which left the first pictures
+  // late. Only when a layer shows the pictures and they were read since the start or the seek
+  // (a file that stores them after the sound waits not).
   void awaitFirstPicture(const Decoder& decoder) {
     if (!presenter_ || !decoder.videoHandedOn()) return;
     presenter_->awaitFirstPicture(std::chrono::steady_clock::now() + kLongestFirstPictureWait, stop_);

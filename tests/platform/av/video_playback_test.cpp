@@ -5,6 +5,7 @@
 // stays while the item reports it plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -271,6 +272,39 @@ TEST_F(VideoPlaybackTest, TheSoundStartsItsClockWithTheFirstPictureReady) {
   for (std::size_t i = 1; i < records.size(); ++i) {
     SCOPED_TRACE(records[i].index);
     if (!records[i].late) EXPECT_GE(records[i].clockAtDone, records[i].due - 0.003);
+  }
+}
+
+TEST_F(VideoPlaybackTest, ASeekWhilePlayingGoesOnWithTheTargetsPictureReady) {
+  // After a seek while playing, the pictures are decoded from the key frame before the target
+  // (the clip has one every half second; each target here lies just before the next, the
+  // longest way from one) while the sound would run on from the target: the sound waits for
+  // the target's picture, as the start waits for the first, so that picture is ready before
+  // the clock leaves the target instead of coming late.
+  show();
+  player->videoOutput()->recordPictures(true);
+  auto item = load(url(kClip));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= 0.3 || ended(item); })) << describe();
+  ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  for (const double target : {1.96, 3.46, 4.96, 0.96}) {
+    SCOPED_TRACE(target);
+    const std::size_t before = player->videoOutput()->pictureRecords().size();
+    ASSERT_TRUE(seekTo(target)) << describe();
+    ASSERT_GT(player->rate(), 0) << "the seek was made while playing";
+    ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= target + 0.3 || ended(item); })) << describe();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    // The first picture shown (or dropped as late) after the seek: the target's. One of the
+    // time before the seek may still be recorded after it (its thread was showing it).
+    const auto records = player->videoOutput()->pictureRecords();
+    const auto first =
+        std::find_if(records.begin() + std::ptrdiff_t(before), records.end(), [&](const VideoOutput::PictureRecord& r) {
+          return r.due >= target - kFrameSeconds / 2 && r.due < target + 0.5;
+        });
+    ASSERT_NE(first, records.end()) << describe();
+    EXPECT_NEAR(first->due, target, kFrameSeconds) << "the first picture after the seek is the target's";
+    EXPECT_EQ(first->clockAtReady, target) << "the sound went on from the target before its picture was ready";
+    EXPECT_LE(first->clockAtReady, first->due);
   }
 }
 
