@@ -444,7 +444,9 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
     player->play();
     const auto showsItsTime = [&](double from) {
       SCOPED_TRACE(from);
-      ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= from + 0.3; })) << describe();
+      // A picture some way past the first: the first alone (at `picturesFrom`, which a later
+      // start puts past `from` + 0.3) says nothing of the pictures that follow it.
+      ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= from + c.picturesFrom + 0.3; })) << describe();
       const auto shown = frame();
       const double at = player->currentTime().seconds;
       // No picture comes before the sound reaches it (pictures counted from a later origin than
