@@ -67,10 +67,14 @@ float keyWindowBottomSafeArea() {
   return window ? window->safeAreaInsets().bottom : 0;
 }
 
-// The time as the labels show it: whole seconds, a negative time as 0.
+// The time as the labels show it: the whole seconds of the time as the scrubber holds it, a
+// negative time as 0. The scrubber holds times as floats: a position a hair below a whole
+// second (10.99999976 s, a difference of two readings of a clock counting from 1970) stands on
+// it at exactly 11 s, and the label under it reads 0:11, not 0:10.
 std::string timeText(double seconds) {
-  if (!(seconds > 0)) return MediaUtil::getTimeStringFromSeconds(0);
-  return MediaUtil::getTimeStringFromSeconds(static_cast<std::uint64_t>(seconds));
+  const float held = static_cast<float>(seconds);
+  if (!(held > 0)) return MediaUtil::getTimeStringFromSeconds(0);
+  return MediaUtil::getTimeStringFromSeconds(static_cast<std::uint64_t>(held));
 }
 
 void onMain(std::function<void()> block) { pf::DispatchQueue::main().async(std::move(block)); }
@@ -551,9 +555,16 @@ void VPlayerControls::seekStarted() { draggingSlider_ = true; }
 void VPlayerControls::seekDragged() {
   const float value = slider->getvalue();
   const float maximum = slider->getmaxvalue();
-  const double fraction = value != 0 && maximum != 0 ? value / maximum : 0;
   const double duration = logic().streamer().getDuration();
-  updateTimecode(fraction * duration, duration);
+  // The thumb's value is the time a release seeks to while the scrubber's maximum is the
+  // item's duration (as the float the tick set); its fraction of another duration otherwise.
+  // The fraction taken in floats and scaled back to the duration fell a hair short of whole
+  // seconds (1 s of a 198 s song read 0:00).
+  double at = 0;
+  if (value != 0 && maximum != 0) {
+    at = static_cast<float>(duration) == maximum ? double(value) : double(value) / double(maximum) * duration;
+  }
+  updateTimecode(at, duration);
 }
 
 void VPlayerControls::seekEnded() {

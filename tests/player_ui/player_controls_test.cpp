@@ -3,6 +3,7 @@
 // up and the caller-tune ring.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "foundation/colors.h"
@@ -58,6 +59,47 @@ TEST_F(PlayerControlsTest, ScrubbingHoldsTheLabelsAndTheReleaseSeeksAndSetsTheLo
   EXPECT_FALSE(controls->draggingSlider());
   EXPECT_NEAR(streamer().getStreamingProgress(), duration / 2, 1.5);
   EXPECT_NEAR(lockScreenElapsed(), duration / 2, 0.01);
+}
+
+// The elapsed label reads the second the scrubber stands at, as a tick moves both and as a
+// drag moves the thumb. The scrubber holds its times as floats, positions come as doubles; a
+// thumb's value is the time a release seeks to.
+TEST_F(PlayerControlsTest, TheElapsedLabelReadsTheSecondTheScrubberStandsAt) {
+  auto controls = openControls({"Hb4Wn8Ry"});
+  ASSERT_TRUE(controls);
+  controls->updateProgressBar();
+  world().runUntilIdle();
+  auto& thumb = *controls->slider->playerslider;
+  const auto second = [](double seconds) { return MediaUtil::getTimeStringFromSeconds(static_cast<std::uint64_t>(seconds)); };
+
+  // A tick gives the label and the scrubber one position. Positions a hair below a whole
+  // second (a difference of two readings of a clock counting from 1970 rounds at 2^-22 s)
+  // stand on the scrubber at that second.
+  const double duration = streamer().getDuration();
+  struct Case {
+    double position;
+    const char* reads;
+  };
+  for (const Case c : {Case{0.4, "0:00"}, Case{11 - std::ldexp(1.0, -22), "0:11"}, Case{std::nextafter(60.0, 0.0), "1:00"},
+                       Case{std::nextafter(1.0, 0.0), "0:01"}, Case{12.75, "0:12"}}) {
+    SCOPED_TRACE(c.position);
+    controls->updateTimecode(c.position, duration);
+    controls->updateProgressSlider(c.position, 0, duration);
+    EXPECT_EQ(controls->elapsed->text(), c.reads);
+    EXPECT_EQ(controls->elapsed->text(), second(thumb.value()));
+  }
+
+  // Dragged to whole seconds of its stream of three minutes: the label reads the second the
+  // thumb is at (a fraction of the length taken in floats fell a hair short of most of these).
+  ASSERT_EQ(thumb.maximumValue(), 180.0f);
+  thumb.sendActions(platform::kControlEventTouchDown);
+  for (const float at : {1.0f, 47.0f, 90.0f, 121.0f, 150.0f, 179.0f}) {
+    SCOPED_TRACE(at);
+    thumb.setValue(at);
+    thumb.sendActions(platform::kControlEventTouchDragInside);
+    EXPECT_EQ(controls->elapsed->text(), second(at));
+  }
+  thumb.sendActions(platform::kControlEventTouchCancel);
 }
 
 // A new item's labels read 0 and the item's own duration from its record until the stream's

@@ -215,8 +215,8 @@ class Decoder {
     return av_rescale_q(startTicks_, audioBase, video->time_base) -
            std::llround(timeOffset_ / av_q2d(video->time_base));
   }
-  // Whether pictures were handed on since the start or the last seek.
-  bool videoHandedOn() const { return videoReached_ >= 0; }
+  // Whether pictures at or after `from` were handed on since the start or the last seek.
+  bool videoHandedOn(double from) const { return videoReached_ >= from; }
   // Receives every packet of the video stream as it is read, and nullptr at the end of the file.
   void routeVideoPackets(std::function<void(const AVPacket*)> to) { videoPackets_ = std::move(to); }
 
@@ -893,7 +893,8 @@ class DecodingEngine : public MediaEngine {
     bool reportedFull = false;
     bool pictureCaughtUp = false;  // the pictures were read up to the paused time
     bool catchUpPicture = false;
-    bool firstSound = true;
+    bool awaitPicture = true;  // the next block of sound waits for the first picture (start, seek)
+    double awaitFrom = 0;      // ... the first at or after this time
     const double rate = format_.sampleRate;
 
     while (!stop_.load()) {
@@ -962,6 +963,11 @@ class DecodingEngine : public MediaEngine {
         soundEnd = NAN;
         ended = false;
         position_ = base;
+        // The sound goes on from the target with the target's picture ready, as it starts.
+        if (landed) {
+          awaitPicture = true;
+          awaitFrom = target;
+        }
         EngineEvent done;
         done.kind = EngineEvent::Kind::SeekDone;
         done.seekId = seekId;
@@ -1036,9 +1042,9 @@ class DecodingEngine : public MediaEngine {
         dropUntil = -1;
       }
       std::size_t count = frames - skip;
-      if (firstSound) {
-        firstSound = false;
-        awaitFirstPicture(*decoder);
+      if (awaitPicture) {
+        awaitPicture = false;
+        awaitFirstPicture(*decoder, awaitFrom);
       }
       process(planes, skip, count);
       output(planes, skip, count);
@@ -1048,12 +1054,15 @@ class DecodingEngine : public MediaEngine {
     }
   }
 
-  // The item's clock starts with its first picture: the sound's first block waits (a second at
-  // most) until that picture is decoded and converted, rather than run on while the decoder
-  // warms up and the scaler is set up, which left the first pictures late. Only when a layer
-  // shows the pictures and they were read (a file that stores them after the sound waits not).
-  void awaitFirstPicture(const Decoder& decoder) {
-    if (!presenter_ || !decoder.videoHandedOn()) return;
+  // The item's clock starts with its first picture, and goes on from a seek with the picture at
+  // the target: the sound's first block waits (a second at most) until that picture is decoded
+  // and converted, rather than run on while the decoder warms up, the scaler is set up or the
+  // pictures are decoded from the key frame before the target, which left the first pictures
+  // late. Only when a layer shows the pictures and pictures at or after `from` were read since
+  // the start or the seek: a file that stores them after the sound waits not, nor a seek into
+  // the last moments of the sound past the last picture (none is to come).
+  void awaitFirstPicture(const Decoder& decoder, double from) {
+    if (!presenter_ || !decoder.videoHandedOn(from)) return;
     presenter_->awaitFirstPicture(std::chrono::steady_clock::now() + kLongestFirstPictureWait, stop_);
   }
 

@@ -115,6 +115,8 @@ void VideoPresenter::restartAt(double target, bool showNext, std::int64_t origin
     dropUntil_ = target;
     showNext_ = showNext;
     shownSinceRestart_ = false;
+    // The sound going on from the target waits for the target's picture as a start does.
+    firstPictureReady_ = false;
   }
   wake_.notify_all();
 }
@@ -261,13 +263,16 @@ void VideoPresenter::run() {
         }
         showNow = showNext_;
       }
-      // The item's first picture is converted as soon as it is decoded, before its time: the
-      // scaler's set-up and the picture's pixels come then, and the sound, which waits for
-      // this picture before it starts (`awaitFirstPicture`), starts the clock with it ready.
+      // The item's first picture, and the first at a seek's target while playing, is converted
+      // as soon as it is decoded, before its time: the scaler's set-up, the picture's pixels
+      // and the decoding from the key frame before the target come then, and the sound, which
+      // waits for this picture before it starts or goes on (`awaitFirstPicture`), runs the
+      // clock on from it with it ready. One shown at once (a seek while paused) is made in the
+      // pixels of the picture on show below.
       ImagePtr ahead;
       Rect aheadShows = kWholeVideo;
       VideoOutput::Box aheadBox;
-      if (!firstPictureReady_.load() && output_->isShown()) {
+      if (!firstPictureReady_.load() && !showNow && output_->isShown()) {
         aheadBox = output_->box();
         ahead = decoder_->convert(aheadBox, &aheadShows);
         if (!ahead) {
@@ -275,7 +280,9 @@ void VideoPresenter::run() {
           break;
         }
         {
+          // A restart meanwhile: this picture is not the one its sound waits for.
           std::lock_guard lock(mutex_);
+          if (generation != generation_) break;
           firstPictureReady_ = true;
         }
         wake_.notify_all();
@@ -307,13 +314,17 @@ void VideoPresenter::run() {
           break;
         }
       }
+      bool firstReady = false;  // the picture the sound may wait for (made here when shown at once)
       {
         // A restart meanwhile: the picture is of the time before it, and the one of the
         // restart's target follows.
         std::lock_guard lock(mutex_);
         if (generation != generation_) break;
         showNext_ = false;
+        firstReady = !firstPictureReady_.load();
+        firstPictureReady_ = true;
       }
+      if (firstReady) wake_.notify_all();
       if (rewrite) {
         rewrite->present(std::move(image), t, decoder_->aspect(), shows, box.serial);
         rewrite->end();

@@ -55,9 +55,10 @@ class VideoPresenter {
   void wake();
   // True once the first picture at or after the last restart target was shown.
   bool shownSinceRestart() const { return shownSinceRestart_.load(); }
-  // Waits until the item's first picture is decoded and converted (it then waits for its
-  // time), for the sound to start its clock with it. False when that did not come by `until`,
-  // or cannot come: `stop` or the presenter's end, no layer shows the player, the pictures broke.
+  // Waits until the first picture of the item, or the first at or after the last restart's
+  // target, is decoded and converted (it then waits for its time), for the sound to start or go
+  // on from a seek with it ready. False when that did not come by `until`, or cannot come:
+  // `stop` or the presenter's end, no layer shows the player, the pictures broke.
   bool awaitFirstPicture(std::chrono::steady_clock::time_point until, const std::atomic<bool>& stop);
 
  private:
@@ -87,7 +88,8 @@ class VideoPresenter {
   bool showNext_ = false;
   std::atomic<bool> shownSinceRestart_{false};
   std::atomic<bool> broken_{false};
-  std::atomic<bool> firstPictureReady_{false};  // the item's first picture was converted
+  // The first picture since the item's start or the last restart was converted.
+  std::atomic<bool> firstPictureReady_{false};
   std::atomic<bool> stop_{false};
   // The picture thread's own: the box the picture on show was made for, and its time.
   std::uint64_t convertedFor_ = 0;

@@ -5,6 +5,7 @@
 // stays while the item reports it plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -274,6 +275,39 @@ TEST_F(VideoPlaybackTest, TheSoundStartsItsClockWithTheFirstPictureReady) {
   }
 }
 
+TEST_F(VideoPlaybackTest, ASeekWhilePlayingGoesOnWithTheTargetsPictureReady) {
+  // After a seek while playing, the pictures are decoded from the key frame before the target
+  // (the clip has one every half second; each target here lies just before the next, the
+  // longest way from one) while the sound would run on from the target: the sound waits for
+  // the target's picture, as the start waits for the first, so that picture is ready before
+  // the clock leaves the target instead of coming late.
+  show();
+  player->videoOutput()->recordPictures(true);
+  auto item = load(url(kClip));
+  player->play();
+  ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= 0.3 || ended(item); })) << describe();
+  ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+  for (const double target : {1.96, 3.46, 4.96, 0.96}) {
+    SCOPED_TRACE(target);
+    const std::size_t before = player->videoOutput()->pictureRecords().size();
+    ASSERT_TRUE(seekTo(target)) << describe();
+    ASSERT_GT(player->rate(), 0) << "the seek was made while playing";
+    ASSERT_TRUE(waitFor([&] { return player->currentTime().seconds >= target + 0.3 || ended(item); })) << describe();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    // The first picture shown (or dropped as late) after the seek: the target's. One of the
+    // time before the seek may still be recorded after it (its thread was showing it).
+    const auto records = player->videoOutput()->pictureRecords();
+    const auto first =
+        std::find_if(records.begin() + std::ptrdiff_t(before), records.end(), [&](const VideoOutput::PictureRecord& r) {
+          return r.due >= target - kFrameSeconds / 2 && r.due < target + 0.5;
+        });
+    ASSERT_NE(first, records.end()) << describe();
+    EXPECT_NEAR(first->due, target, kFrameSeconds) << "the first picture after the seek is the target's";
+    EXPECT_EQ(first->clockAtReady, target) << "the sound went on from the target before its picture was ready";
+    EXPECT_LE(first->clockAtReady, first->due);
+  }
+}
+
 TEST(VideoClockTest, ASinkAtRealTimeCountsWhatADeviceWouldNotHaveHeardYet) {
   // The player's clock, which the pictures follow, is the sound heard: what a sink holds ahead
   // of the device's pace is pending, as a device's buffer is, and a flush drops it.
@@ -410,7 +444,9 @@ TEST_F(VideoPlaybackTest, TransportStreamsShowThePictureOfTheirTimeWhilePlaying)
     player->play();
     const auto showsItsTime = [&](double from) {
       SCOPED_TRACE(from);
-      ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= from + 0.3; })) << describe();
+      // A picture some way past the first: the first alone (at `picturesFrom`, which a later
+      // start puts past `from` + 0.3) says nothing of the pictures that follow it.
+      ASSERT_TRUE(waitFor([&] { return frame() && frame()->time >= from + c.picturesFrom + 0.3; })) << describe();
       const auto shown = frame();
       const double at = player->currentTime().seconds;
       // No picture comes before the sound reaches it (pictures counted from a later origin than
