@@ -110,7 +110,7 @@ void DetailHeader_n::initStandardUI() {
   const double W = bounds().width();
   const double M = 2 * parent->layoutMargins().left;
   const double S = MelvoNavBar::getDefaultStatusBarHeight();
-  const double N = page->navBar ? page->navBar->bounds().height() : 0;
+  const double N = page->navBarHeight();
   const double A = Layout::heightFor(LayoutSize::DetailArtwork);
   const double top = S + N + std::floor(N * 0.5);
   const double F = std::ceil(A + top);

@@ -165,8 +165,14 @@ void DetailVC::initFauxNav() {
   // The header runs up under the status bar and the bar: its art is the backdrop of the back
   // button and the logo at the top, its fill their band once it pins. So while this page is on
   // top the bar draws no background of its own.
-  platform::NavigationBarAppearance seeThrough =
-      navBar ? navBar->standardAppearance : platform::NavigationBarAppearance{};
+  // The measuring bar's look with no background: its texts as it paints them for the mode (the
+  // page asks for them, not for a bar made only to read them).
+  platform::NavigationBarAppearance seeThrough;
+  if (navBar) {
+    seeThrough.titleTextAttributes.font = Font_n::navBarTitle();
+    seeThrough.titleTextAttributes.foregroundColor = Styles_n::fillColor();
+    seeThrough.buttonTitleTextAttributes.font = Font_n::navBarButton();
+  }
   seeThrough.configureWithTransparentBackground();
   navigationItem().standardAppearance = seeThrough;
   navigationItem().scrollEdgeAppearance = seeThrough;
@@ -221,7 +227,7 @@ platform::StatusBarStyle DetailVC::preferredStatusBarStyle() const {
 void DetailVC::initMainTable() {
   MelvoVC_n::initMainTable();
   auto insets = mainTable->contentInset();
-  const double barHeight = navBar ? navBar->bounds().height() : 0;
+  const double barHeight = navBarHeight();
   insets.top = -static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight() + barHeight);
   mainTable->setContentInset(insets);
   // The video rows and their headers come from nibs; the pages that use them fill them.
@@ -241,8 +247,9 @@ void DetailVC::initHeader() {
 void DetailVC::initFooter() {
   const int code = viewType();
   if (code == 1400 || code == 14003 || code == 1401 || !mainTable) return;
-  footer = ViewFooter::create({0, 0, mainTable->bounds().width(),
-                               static_cast<platform::CGFloat>(Layout::heightFor(LayoutSize::DetailFooter))});
+  const platform::Rect frame = {0, 0, mainTable->bounds().width(),
+                                static_cast<platform::CGFloat>(Layout::heightFor(LayoutSize::DetailFooter))};
+  footer.makeOnRead([frame] { return ViewFooter::create(frame); });
 }
 
 void DetailVC::initMiniPlayer() {
@@ -321,7 +328,7 @@ void DetailVC::updateUIMode() {
   MelvoVC_n::updateUIMode();
   if (!artTinted_) tintBarItems(std::nullopt);  // the logo in the new mode's fill colour
   if (header) header->updateUIMode();
-  if (footer) footer->updateUIMode();
+  if (const auto& made = footer.ifMade()) made->updateUIMode();
 }
 
 // ---------------------------------------------------------------- notifications
@@ -933,7 +940,7 @@ void DetailVC::showOptions() {
 
 void DetailVC::updateHeaderPinPosition() {
   if (!header || !mainTable) return;
-  const double navHeight = navBar ? navBar->bounds().height() : 0;
+  const double navHeight = navBarHeight();
   topPin_ = header->bounds().height() - std::fabs(mainTable->contentInset().top) -
             Layout::heightFor(LayoutSize::MaskSlant) - navHeight;
 }

@@ -209,7 +209,9 @@ class DetailVC : public MelvoVC_n,
   const Value& itemAt(const platform::IndexPath& indexPath) const;
   std::shared_ptr<RemoteModules> remoteModules;
   std::shared_ptr<DetailHeader_n> header;
-  std::shared_ptr<ViewFooter> footer;
+  // Made when first read (the table asks for it under the last section, which a long list
+  // shows only at its end); none on the pages that show none.
+  PartMadeOnRead<ViewFooter> footer;
   platform::ImagePtr preloadedImage;
   std::shared_ptr<platform::Button> optionsBtn;
   bool isLibraryView = false;

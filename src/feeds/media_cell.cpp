@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "content/availability.h"
 #include "content/display_context.h"
@@ -60,9 +61,8 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 
 // The id without its context suffixes, removed in a fixed order.
 std::string strippedMediaReuseId(std::string id) {
-  for (const char* suffix : {"-Library", "-Downloads", "-SearchRecent", "-Search", "-Padded"}) {
-    const std::string s = suffix;
-    for (auto at = id.find(s); at != std::string::npos; at = id.find(s)) id.erase(at, s.size());
+  for (const std::string_view suffix : {"-Library", "-Downloads", "-SearchRecent", "-Search", "-Padded"}) {
+    for (auto at = id.find(suffix); at != std::string::npos; at = id.find(suffix)) id.erase(at, suffix.size());
   }
   return id;
 }

@@ -93,7 +93,12 @@ std::weak_ptr<MelvoVC_n> MelvoVC_n::weakSelf() {
 void MelvoVC_n::viewDidLoad() {
   ViewController::viewDidLoad();
   view()->setBackgroundColor(Styles_n::bgColor());
-  addLoader();
+  // The loader and the measuring bar are made when something first reads them: most screens
+  // show no loader, and the bar is never on screen (many screens read nothing of it).
+  loader.makeOnRead([weak = weakSelf()]() -> std::shared_ptr<platform::ActivityIndicator> {
+    auto self = weak.lock();
+    return self ? self->makeLoader() : nullptr;
+  });
   navigationItem().backBarButtonItem = platform::BarButtonItem::withTitle(Styles_n::backButtonLabel());
   if (auto nc = navigationController()) {
     if (!navBar) {
@@ -103,7 +108,8 @@ void MelvoVC_n::viewDidLoad() {
         const auto width = platform::Screen::main().bounds().width();
         bounds = {0, 0, width, nc->navigationBar().sizeThatFits({width, 0}).height};
       }
-      navBar = MelvoNavBar::create(bounds);
+      navBarBounds_ = bounds;
+      navBar.makeOnRead([bounds] { return MelvoNavBar::create(bounds); });
     }
     if (navScrolls) initNavScrolling();
     if (title().empty()) setTitle(nc->title());
@@ -117,17 +123,27 @@ void MelvoVC_n::viewDidLoad() {
   isOfflineMode_ = false;
 }
 
-void MelvoVC_n::addLoader() {
-  loader = platform::ActivityIndicator::create();
-  loader->setHidesWhenStopped(true);
+void MelvoVC_n::addLoader() { loader = makeLoader(); }
+
+std::shared_ptr<platform::ActivityIndicator> MelvoVC_n::makeLoader() {
+  auto made = platform::ActivityIndicator::create();
+  made->setHidesWhenStopped(true);
+  if (loaderStyle_) made->setStyle(*loaderStyle_);
   auto v = view();
-  v->addSubview(loader);
+  // Under the screen's other views, where one made with the view would lie.
+  v->insertSubview(made, 0);
   // Centred on the view (a constraint pair on the platform; no solver here, so the centre is
   // kept by the flexible margins).
-  loader->sizeToFit();
-  loader->setCenter({v->bounds().midX(), v->bounds().midY()});
-  loader->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin |
-                              platform::kAutoresizingFlexibleTopMargin | platform::kAutoresizingFlexibleBottomMargin);
+  made->sizeToFit();
+  made->setCenter({v->bounds().midX(), v->bounds().midY()});
+  made->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin |
+                            platform::kAutoresizingFlexibleTopMargin | platform::kAutoresizingFlexibleBottomMargin);
+  return made;
+}
+
+platform::CGFloat MelvoVC_n::navBarHeight() const {
+  if (const auto& made = navBar.ifMade()) return made->bounds().height();
+  return navBar && navBarBounds_ ? navBarBounds_->height() : 0;
 }
 
 void MelvoVC_n::viewWillAppear(bool animated) {
@@ -277,7 +293,7 @@ void MelvoVC_n::addCancelButton(const std::string& label) {
     const std::string text = label.empty() ? kCancelLabel : label;
     const auto font = Font_n::navBarButton();
     const float width = std::ceil(Util::stringWidth(text, font)) + 1.0f;
-    const platform::CGFloat height = navBar ? navBar->bounds().height() : 0;
+    const platform::CGFloat height = navBarHeight();
     navCancel = platform::Button::create({0, 0, width, height});
     navCancel->titleLabel()->setFont(font);
     navCancel->setTitleColor(Styles_n::navBtnColor(), platform::kControlStateNormal);
@@ -292,7 +308,7 @@ void MelvoVC_n::addCancelButton(const std::string& label) {
 
 void MelvoVC_n::addOptionsButton() {
   if (!navOptions) {
-    const platform::CGFloat side = navBar ? navBar->bounds().height() : 0;
+    const platform::CGFloat side = navBarHeight();
     navOptions = platform::Button::create({0, 0, side, side});
     navOptions->setImage(shell_images::templateImage(kOptionsImage), platform::kControlStateNormal);
     navOptions->setTintColor(Styles_n::navBtnColor());
@@ -330,9 +346,8 @@ void MelvoVC_n::updateUIMode() {
   }
   if (navOptions) navOptions->setTintColor(Styles_n::navBtnColor());
   if (refresh) refresh->updateUIMode();
-  if (loader) {
-    loader->setStyle(isDarkMode_ ? platform::ActivityIndicatorStyle::White : platform::ActivityIndicatorStyle::Gray);
-  }
+  loaderStyle_ = isDarkMode_ ? platform::ActivityIndicatorStyle::White : platform::ActivityIndicatorStyle::Gray;
+  if (const auto& made = loader.ifMade()) made->setStyle(*loaderStyle_);
 }
 
 void MelvoVC_n::updateUserState(const platform::Notification* notification) {

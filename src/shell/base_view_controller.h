@@ -11,6 +11,8 @@
 // their overrides of the lifecycle and update hooks. Observers are RAII tokens held by the
 // screen: the first group lives from each viewWillAppear to the next viewWillDisappear, the
 // second from the first viewDidAppear to the screen's destruction. Main thread only.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,57 @@ class MelvoRefresh;
 inline constexpr const char* kKeyboardUpdateNotification = "UI.keyboardUpdate";
 // The mini player's height: the bottom scroll-indicator inset of a screen that is not modal.
 inline constexpr platform::CGFloat kMiniPlayerHeight = 48;
+
+// A part of the base screen made the first time something reads it (the measuring bar, the
+// loader): most screens never read either, and each is views, paint and observers made for
+// nothing on every opening. It reads as the shared pointer it stands for: true while the screen
+// has the part (made, or to be made when read), and reading through it makes it.
+template <class Part>
+class PartMadeOnRead {
+ public:
+  using Maker = std::function<std::shared_ptr<Part>()>;
+
+  PartMadeOnRead() = default;
+  PartMadeOnRead& operator=(std::shared_ptr<Part> part) {
+    part_ = std::move(part);
+    maker_ = nullptr;
+    return *this;
+  }
+  // The part is made by `maker` when first read; one made before is let go.
+  void makeOnRead(Maker maker) {
+    part_.reset();
+    maker_ = std::move(maker);
+  }
+
+  const std::shared_ptr<Part>& get() const {
+    if (!part_ && maker_) {
+      Maker make = std::move(maker_);
+      maker_ = nullptr;
+      part_ = make();
+    }
+    return part_;
+  }
+  operator const std::shared_ptr<Part>&() const { return get(); }
+  template <class Other>
+  operator std::shared_ptr<Other>() const {
+    return get();
+  }
+  Part* operator->() const { return get().get(); }
+  Part& operator*() const { return *get(); }
+  explicit operator bool() const { return part_ != nullptr || maker_ != nullptr; }
+  friend bool operator==(const PartMadeOnRead& part, std::nullptr_t) { return !part; }
+  template <class Other>
+  friend bool operator==(const PartMadeOnRead& part, const std::shared_ptr<Other>& other) {
+    return part.get() == other;
+  }
+
+  // The part if it has been made, without making it.
+  const std::shared_ptr<Part>& ifMade() const { return part_; }
+
+ private:
+  mutable std::shared_ptr<Part> part_;
+  mutable Maker maker_;
+};
 
 class MelvoVC_n : public platform::ViewController,
                   public TrackedScreen,
@@ -66,7 +119,10 @@ class MelvoVC_n : public platform::ViewController,
   platform::StatusBarStyle preferredStatusBarStyle() const override;
 
   // --- shared parts ---
+  // Makes the loader now (viewDidLoad leaves it to be made when first read).
   void addLoader();
+  // The height of the measuring bar (0 without one), read without making the bar.
+  platform::CGFloat navBarHeight() const;
   virtual void initMainTable();
   // Gives the scroll view (nothing: childScrollView) the mini-player bottom indicator inset.
   virtual void updateInsets(platform::ScrollView* scrollView);
@@ -125,7 +181,8 @@ class MelvoVC_n : public platform::ViewController,
   virtual int getParentViewType() const { return 0; }
 
   // --- properties ---
-  MelvoNavBarPtr navBar;
+  // Made when first read (see PartMadeOnRead): true from viewDidLoad in a navigation controller.
+  PartMadeOnRead<MelvoNavBar> navBar;
   bool navScrolls = false;
   bool showNavShadow = false;
   bool alwaysShowNavShadow = false;
@@ -135,7 +192,8 @@ class MelvoVC_n : public platform::ViewController,
   std::shared_ptr<platform::Button> navCancel;
   std::shared_ptr<platform::Button> navOptions;
   std::shared_ptr<FauxNav> fauxNav;
-  std::shared_ptr<platform::ActivityIndicator> loader;
+  // Made when first read, as addLoader makes it: true from viewDidLoad.
+  PartMadeOnRead<platform::ActivityIndicator> loader;
   std::shared_ptr<platform::ScrollView> childScrollView;
   std::shared_ptr<platform::TableView> mainTable;
   std::vector<double> rowHeights;
@@ -178,6 +236,7 @@ class MelvoVC_n : public platform::ViewController,
   void addLifetimeObservers();
   void refreshInsetsIfManaged();
   void postShareEvent(const Value& entity, const std::string& text, const char* outcome);
+  std::shared_ptr<platform::ActivityIndicator> makeLoader();
 
   int viewType_ = 0;
   bool isModal_ = false;
@@ -190,6 +249,10 @@ class MelvoVC_n : public platform::ViewController,
   double navPos_ = 0;
   double lastOffset_ = 0;
   double scrollViewStart_ = 0;
+  // The bounds the measuring bar takes when made (none outside a navigation controller).
+  std::optional<platform::Rect> navBarBounds_;
+  // The loader's style as the last mode switch set it, for a loader made after it.
+  std::optional<platform::ActivityIndicatorStyle> loaderStyle_;
   // Nav-scrolling: the view's height before the bar's height was added, and the height set.
   std::optional<platform::CGFloat> grownFromHeight_;
   platform::CGFloat grownToHeight_ = 0;

@@ -64,10 +64,10 @@ void FauxNav::initUI() {
 
   auto screen = parentVC_.lock();
   statusBarH_ = MelvoNavBar::getDefaultStatusBarHeight();
-  navBarH_ = screen && screen->navBar ? screen->navBar->bounds().height() : 0;
+  navBarH_ = screen ? screen->navBarHeight() : 0;
   if (statusBarH_ == 0 || navBarH_ == 0) {
     auto current = std::dynamic_pointer_cast<MelvoVC_n>(Util_n::currentVC());
-    navBarH_ = current && current->navBar ? current->navBar->bounds().height() : 0;
+    navBarH_ = current ? current->navBarHeight() : 0;
     statusBarH_ = MelvoNavBar::getDefaultStatusBarHeight() + kCurrentScreenStatusBarExtra;
   }
   const platform::CGFloat width = screen ? screen->view()->bounds().width() : 0;

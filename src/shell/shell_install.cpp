@@ -73,7 +73,7 @@ class BaseScreenNavBarMetrics final : public NavBarMetricsPort {
     }
     const auto* base = dynamic_cast<const MelvoVC_n*>(screen);
     if (base == nullptr || !base->navBar) return std::nullopt;
-    return base->navBar->bounds().height();
+    return base->navBarHeight();
   }
 };
 

@@ -12,6 +12,7 @@
 #include "detail/view_footer.h"
 #include "foundation/value_guards.h"
 #include "dialogs/modal_vc.h"
+#include "foundation_ui/palette.h"
 #include "feed_layout/force_touch.h"
 #include "feed_layout/play_button.h"
 #include "feeds/media_cell.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/view_renderer.h"
 #include "service/app_data.h"
+#include "service/settings.h"
+#include "shell/nav_bar.h"
 #include "shell/host_protocols.h"
 
 namespace melvo::test {
@@ -755,6 +758,38 @@ TEST_F(AlbumPageTest, TheFooterSumsTheAlbumUp) {
   EXPECT_EQ(page->viewForFooter(*page->mainTable, 0), nullptr);
   EXPECT_EQ(*page->heightForFooter(*page->mainTable, 3),
             static_cast<float>(Layout::bottomClearance() + Layout::heightFor(LayoutSize::DetailFooter)));
+}
+
+// The bar over the page draws no background but keeps the texts the measuring bar paints for
+// the mode; the page reads them without making that bar, and opening a page makes neither the
+// bar nor the footer under its last section (a long list shows it only at its end).
+TEST_F(AlbumPageTest, TheSeeThroughBarKeepsTheBarsTextsWithoutMakingTheBar) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    if (Settings::singleton().isDarkMode() != dark) Styles_n::toggleUIMode();
+    auto page = openScripted(albumReply());
+    page->mainTable->layoutIfNeeded();
+    EXPECT_EQ(page->navBar.ifMade(), nullptr);
+    EXPECT_EQ(page->footer.ifMade(), nullptr);
+
+    platform::NavigationBarAppearance painted = MelvoNavBar::create({0, 0, 390, 44})->standardAppearance;
+    painted.configureWithTransparentBackground();
+    for (const auto& look : {page->navigationItem().standardAppearance, page->navigationItem().scrollEdgeAppearance}) {
+      ASSERT_TRUE(look.has_value());
+      EXPECT_FALSE(look->backgroundColor.has_value());
+      EXPECT_FALSE(look->shadowColor.has_value());
+      EXPECT_FALSE(look->backgroundBlurred);
+      EXPECT_TRUE(look->titleTextAttributes == painted.titleTextAttributes);
+      EXPECT_TRUE(look->buttonTitleTextAttributes == painted.buttonTitleTextAttributes);
+      EXPECT_TRUE(look->largeTitleTextAttributes == painted.largeTitleTextAttributes);
+    }
+    // What measures the page reads the bar's height all the same.
+    EXPECT_EQ(page->navBarHeight(), nc->navigationBar().bounds().height());
+    EXPECT_EQ(page->fauxNav->navBarH(), nc->navigationBar().bounds().height());
+    page->dismissView();
+    settle();
+  }
+  if (Settings::singleton().isDarkMode()) Styles_n::toggleUIMode();
 }
 
 // The footer's total time sums every song, and the footer lies under the last section: it is

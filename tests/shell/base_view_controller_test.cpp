@@ -48,13 +48,28 @@ TEST_F(BaseScreenTest, LoadedScreenShowsItsTableLoaderAndBackTitle) {
 
   // The back button of the screen above reads "Back"; the screen took its controller's title.
   EXPECT_EQ(nc->navigationBar().backButtonTitle().value_or(""), "Back");
+  // The measuring bar is made when first read; its height is known before.
   ASSERT_TRUE(screen->navBar);
+  EXPECT_EQ(nav_bar_metrics::navBarHeight(screen.get()), nc->navigationBar().bounds().height());
+  EXPECT_EQ(screen->navBar.ifMade(), nullptr);
   EXPECT_EQ(screen->navBar->bounds(), nc->navigationBar().bounds());
   EXPECT_EQ(screen->navBar->superview(), nullptr);  // kept for measuring only
-  EXPECT_EQ(nav_bar_metrics::navBarHeight(screen.get()), nc->navigationBar().bounds().height());
+  EXPECT_NE(screen->navBar.ifMade(), nullptr);
 
-  const std::string tree = platform::describeTree(screen->view());
+  // The loader too: not in the view until something reads it, then under the screen's other
+  // views, centred, turning once started.
+  std::string tree = platform::describeTree(screen->view());
+  EXPECT_EQ(tree.find("ActivityIndicator"), std::string::npos) << tree;
+  ASSERT_TRUE(screen->loader);
+  screen->loader->startAnimating();
+  tree = platform::describeTree(screen->view());
   EXPECT_NE(tree.find("ActivityIndicator"), std::string::npos) << tree;
+  EXPECT_EQ(screen->view()->subviews().front(), screen->loader.ifMade());
+  EXPECT_EQ(screen->loader->center().x, screen->view()->bounds().midX());
+  EXPECT_EQ(screen->loader->center().y, screen->view()->bounds().midY());
+  EXPECT_FALSE(screen->loader->isHidden());
+  screen->loader->stopAnimating();
+  EXPECT_TRUE(screen->loader->isHidden());
   EXPECT_NE(tree.find("TableView (0, 0, 390, "), std::string::npos) << tree;
   EXPECT_EQ(screen->childScrollView, screen->mainTable);
   EXPECT_EQ(screen->mainTable->style(), platform::TableViewStyle::Grouped);
@@ -101,8 +116,15 @@ TEST_F(BaseScreenTest, ModeSwitchReachesVisibleScreensAndHiddenOnesCatchUp) {
   EXPECT_EQ(top->preferredStatusBarStyle(), platform::StatusBarStyle::LightContent);
   EXPECT_EQ(below->modeUpdates, belowBefore);  // not on screen: not told
 
+  // A loader made after a switch takes the style of the mode switched to, like one made before.
+  EXPECT_EQ(below->loader.ifMade(), nullptr);
+  Styles_n::toggleUIMode();  // light
+  EXPECT_EQ(top->loader->style(), platform::ActivityIndicatorStyle::Gray);
+  Styles_n::toggleUIMode();  // dark
+
   nc->pop(false);
   world().runUntilIdle();
+  EXPECT_EQ(below->loader->style(), platform::ActivityIndicatorStyle::White);
   EXPECT_EQ(below->modeUpdates, belowBefore + 1);  // caught up on appearance
   EXPECT_EQ(*below->view()->backgroundColor(), Color::fromInt(0x121212));
   EXPECT_EQ(below->navCancel->titleColorForState(platform::kControlStateNormal), Styles_n::navBtnColor());
