@@ -67,6 +67,10 @@ void Util::logStat(std::string event, std::string songId, std::string loginmode,
                    std::string connectionState) {
   platform::World& world = platform::World::current();
   const double now = world.clock().now();
+  // Stores the session's last event time in the user defaults at every event: a launch within
+  // the session timeout of it goes on with the session, so it must outlive a kill. The defaults
+  // write their file once per loop turn, off the main thread; an event costs the main thread
+  // only the in-memory change.
   SSID::getSingleton().checkSession(now);
   MelvoAnalytics::sharedAnalytics().logStat(std::move(event), std::move(songId), std::move(loginmode), std::move(promode),
                                             std::move(connectionState));

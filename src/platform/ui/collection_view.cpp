@@ -537,10 +537,19 @@ void CollectionView::flushUpdates() {
   for (const SupplementaryKey& k : views) recycleSupplementary(k);
   counts_ = newCounts;
   ++generation_;
+  // A layout prepared for the counts before, at the size it has now, was invalidated by this
+  // update alone: it is told the update, and may keep what it knew of the items left in place.
+  const bool onlyThisUpdate = layout_->prepared_ && !layout_->shouldInvalidateLayout(bounds());
   layout_->prepared_ = false;
   setNeedsLayout();
   if (laidOut_) {
+    struct UpdateShown {
+      CollectionViewLayout& layout;
+      ~UpdateShown() { layout.preparingUpdate_ = nullptr; }
+    } shown{*layout_};
+    if (onlyThisUpdate) layout_->preparingUpdate_ = &batch;
     prepareLayout();
+    layout_->preparingUpdate_ = nullptr;
     tile();
   }
   finish(true);

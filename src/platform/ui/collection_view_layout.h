@@ -74,11 +74,19 @@ class CollectionViewLayout {
   // Runs prepare() when the layout was invalidated (the collection view calls this).
   void prepareIfNeeded();
 
+ protected:
+  // While prepare() runs for a batch update of the collection view, and only when nothing else
+  // invalidated the layout since its last prepare() (at the same size): that update, whose
+  // oldCounts are the counts that prepare() read. Otherwise nullptr. A layout may keep what it
+  // knew of the elements the update left where they were.
+  const BatchUpdate* preparingUpdate() const { return preparingUpdate_; }
+
  private:
   friend class CollectionView;
   CollectionView* collectionView_ = nullptr;  // the collection view clears it when it lets go
   bool prepared_ = false;
   Size preparedSize_;  // the collection view's size at the last prepare()
+  const BatchUpdate* preparingUpdate_ = nullptr;  // set by the collection view around prepareIfNeeded()
 };
 
 }  // namespace melvo::platform

@@ -33,64 +33,97 @@ std::shared_ptr<CollectionViewDelegateFlowLayout> CollectionViewFlowLayout::flow
 }
 
 Size CollectionViewFlowLayout::sizeForItem(const IndexPath& indexPath) const {
-  if (auto d = flowDelegate()) {
-    if (auto s = d->sizeForItem(*collectionView(), const_cast<CollectionViewFlowLayout&>(*this), indexPath)) return *s;
+  return sizeForItem(flowDelegate().get(), indexPath);
+}
+EdgeInsets CollectionViewFlowLayout::insetForSection(long section) const {
+  return insetForSection(flowDelegate().get(), section);
+}
+CGFloat CollectionViewFlowLayout::lineSpacingForSection(long section) const {
+  return lineSpacingForSection(flowDelegate().get(), section);
+}
+CGFloat CollectionViewFlowLayout::interitemSpacingForSection(long section) const {
+  return interitemSpacingForSection(flowDelegate().get(), section);
+}
+Size CollectionViewFlowLayout::headerSizeForSection(long section) const {
+  return headerSizeForSection(flowDelegate().get(), section);
+}
+Size CollectionViewFlowLayout::footerSizeForSection(long section) const {
+  return footerSizeForSection(flowDelegate().get(), section);
+}
+
+// The delegate's answers take `self` as the layout they are asked for.
+#define MELVO_FLOW_ASK(method, ...) d->method(*collectionView(), const_cast<CollectionViewFlowLayout&>(*this), __VA_ARGS__)
+
+Size CollectionViewFlowLayout::sizeForItem(CollectionViewDelegateFlowLayout* d, const IndexPath& indexPath) const {
+  if (d) {
+    if (auto v = MELVO_FLOW_ASK(sizeForItem, indexPath)) return *v;
   }
   return itemSize_;
 }
 
-EdgeInsets CollectionViewFlowLayout::insetForSection(long section) const {
-  if (auto d = flowDelegate()) {
-    if (auto v = d->insetForSection(*collectionView(), const_cast<CollectionViewFlowLayout&>(*this), section)) return *v;
+EdgeInsets CollectionViewFlowLayout::insetForSection(CollectionViewDelegateFlowLayout* d, long section) const {
+  if (d) {
+    if (auto v = MELVO_FLOW_ASK(insetForSection, section)) return *v;
   }
   return sectionInset_;
 }
 
-CGFloat CollectionViewFlowLayout::lineSpacingForSection(long section) const {
-  if (auto d = flowDelegate()) {
-    if (auto v = d->minimumLineSpacingForSection(*collectionView(), const_cast<CollectionViewFlowLayout&>(*this),
-                                                 section)) {
-      return *v;
-    }
+CGFloat CollectionViewFlowLayout::lineSpacingForSection(CollectionViewDelegateFlowLayout* d, long section) const {
+  if (d) {
+    if (auto v = MELVO_FLOW_ASK(minimumLineSpacingForSection, section)) return *v;
   }
   return lineSpacing_;
 }
 
-CGFloat CollectionViewFlowLayout::interitemSpacingForSection(long section) const {
-  if (auto d = flowDelegate()) {
-    if (auto v = d->minimumInteritemSpacingForSection(*collectionView(),
-                                                      const_cast<CollectionViewFlowLayout&>(*this), section)) {
-      return *v;
-    }
+CGFloat CollectionViewFlowLayout::interitemSpacingForSection(CollectionViewDelegateFlowLayout* d, long section) const {
+  if (d) {
+    if (auto v = MELVO_FLOW_ASK(minimumInteritemSpacingForSection, section)) return *v;
   }
   return interitemSpacing_;
 }
 
-Size CollectionViewFlowLayout::headerSizeForSection(long section) const {
-  if (auto d = flowDelegate()) {
-    if (auto v = d->referenceSizeForHeaderInSection(*collectionView(), const_cast<CollectionViewFlowLayout&>(*this),
-                                                    section)) {
-      return *v;
-    }
+Size CollectionViewFlowLayout::headerSizeForSection(CollectionViewDelegateFlowLayout* d, long section) const {
+  if (d) {
+    if (auto v = MELVO_FLOW_ASK(referenceSizeForHeaderInSection, section)) return *v;
   }
   return headerSize_;
 }
 
-Size CollectionViewFlowLayout::footerSizeForSection(long section) const {
-  if (auto d = flowDelegate()) {
-    if (auto v = d->referenceSizeForFooterInSection(*collectionView(), const_cast<CollectionViewFlowLayout&>(*this),
-                                                    section)) {
-      return *v;
-    }
+Size CollectionViewFlowLayout::footerSizeForSection(CollectionViewDelegateFlowLayout* d, long section) const {
+  if (d) {
+    if (auto v = MELVO_FLOW_ASK(referenceSizeForFooterInSection, section)) return *v;
   }
   return footerSize_;
+}
+
+#undef MELVO_FLOW_ASK
+
+bool CollectionViewFlowLayout::onlyAppends(const BatchUpdate* update, long sections) const {
+  if (!update || update->insertedItems.empty() || !update->insertedSections.empty() ||
+      !update->deletedSections.empty() || !update->reloadedSections.empty() || !update->movedSections.empty() ||
+      !update->deletedItems.empty() || !update->reloadedItems.empty() || !update->movedItems.empty()) {
+    return false;
+  }
+  const std::vector<long>& before = update->oldCounts;
+  if (static_cast<long>(before.size()) != sections || itemSizes_.size() != before.size()) return false;
+  for (size_t s = 0; s < before.size(); ++s) {
+    if (static_cast<long>(itemSizes_[s].size()) != before[s]) return false;
+  }
+  // Every new item after the items of before: those keep their places.
+  for (const IndexPath& p : update->insertedItems) {
+    if (p.section() < 0 || p.section() >= sections || p.item() < before[static_cast<size_t>(p.section())]) return false;
+  }
+  return true;
 }
 
 void CollectionViewFlowLayout::prepare() {
   sections_.clear();
   contentSize_ = Size::zero();
   CollectionView* cv = collectionView();
-  if (!cv) return;
+  if (!cv) {
+    itemSizes_.clear();
+    return;
+  }
   const bool vertical = direction_ == CollectionViewScrollDirection::Vertical;
   EdgeInsets in = cv->adjustedContentInset();
   Size bounds = cv->bounds().size;
@@ -104,30 +137,42 @@ void CollectionViewFlowLayout::prepare() {
   CGFloat pos = 0;
   long sections = cv->numberOfSections();
   sections_.resize(static_cast<size_t>(std::max(0L, sections)));
+  // The delegate found once, not once per question: a long grid is laid out at every update.
+  const std::shared_ptr<CollectionViewDelegateFlowLayout> delegate = flowDelegate();
+  CollectionViewDelegateFlowLayout* d = delegate.get();
+  const bool appended = onlyAppends(preparingUpdate(), sections);
+  std::vector<std::vector<Size>> keptSizes = std::move(itemSizes_);
+  itemSizes_.assign(sections_.size(), {});
   for (long s = 0; s < sections; ++s) {
     SectionLayout& sec = sections_[static_cast<size_t>(s)];
     CGFloat start = pos;
-    Size hs = headerSizeForSection(s);
+    Size hs = headerSizeForSection(d, s);
     CGFloat headerMain = vertical ? hs.height : hs.width;
     if (headerMain > 0) {
       sec.header = frame(0, pos, cross, headerMain);
       pos += headerMain;
     }
     long items = cv->numberOfItems(s);
+    std::vector<Size>& sizes = itemSizes_[static_cast<size_t>(s)];
     if (items > 0) {
-      EdgeInsets inset = insetForSection(s);
-      CGFloat lineSpacing = lineSpacingForSection(s);
-      CGFloat itemSpacing = interitemSpacingForSection(s);
+      EdgeInsets inset = insetForSection(d, s);
+      CGFloat lineSpacing = lineSpacingForSection(d, s);
+      CGFloat itemSpacing = interitemSpacingForSection(d, s);
       CGFloat sideStart = vertical ? inset.left : inset.top;
       CGFloat sideEnd = vertical ? inset.right : inset.bottom;
       CGFloat lineLength = std::max(0.0f, cross - sideStart - sideEnd);
       pos += vertical ? inset.top : inset.left;
-      // The delegate found once for the section, not once per item: a long grid asks for
-      // thousands of sizes at every update.
-      std::vector<Size> sizes(static_cast<size_t>(items), itemSize_);
-      if (auto d = flowDelegate()) {
-        for (long i = 0; i < items; ++i) {
-          if (auto size = d->sizeForItem(*cv, *this, IndexPath::forItem(i, s))) sizes[static_cast<size_t>(i)] = *size;
+      // After appended items only the new ones are asked: a long grid paged to its end would
+      // otherwise be asked every size again at each page.
+      size_t known = 0;
+      if (appended) {
+        sizes = std::move(keptSizes[static_cast<size_t>(s)]);
+        known = sizes.size();
+      }
+      sizes.resize(static_cast<size_t>(items), itemSize_);
+      if (d) {
+        for (size_t i = known; i < sizes.size(); ++i) {
+          if (auto size = d->sizeForItem(*cv, *this, IndexPath::forItem(static_cast<long>(i), s))) sizes[i] = *size;
         }
       }
       sec.items.resize(static_cast<size_t>(items));
@@ -169,7 +214,7 @@ void CollectionViewFlowLayout::prepare() {
       }
       pos += vertical ? inset.bottom : inset.right;
     }
-    Size fs = footerSizeForSection(s);
+    Size fs = footerSizeForSection(d, s);
     CGFloat footerMain = vertical ? fs.height : fs.width;
     if (footerMain > 0) {
       sec.footer = frame(0, pos, cross, footerMain);

@@ -71,6 +71,9 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
   bool sectionFootersPinToVisibleBounds = false;
 
   // The values in force for a section or item (the delegate's answer, else the property).
+  // prepare() asks the delegate for every item's size, except after an update that only
+  // appended items to sections: then only the new items' sizes are asked and the others kept
+  // (an item whose size changes otherwise is reloaded, or the layout invalidated).
   Size sizeForItem(const IndexPath& indexPath) const;
   EdgeInsets insetForSection(long section) const;
   CGFloat lineSpacingForSection(long section) const;
@@ -87,6 +90,16 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
 
  private:
   std::shared_ptr<CollectionViewDelegateFlowLayout> flowDelegate() const;
+  // The values in force with the delegate found once (nullptr: none).
+  Size sizeForItem(CollectionViewDelegateFlowLayout* d, const IndexPath& indexPath) const;
+  EdgeInsets insetForSection(CollectionViewDelegateFlowLayout* d, long section) const;
+  CGFloat lineSpacingForSection(CollectionViewDelegateFlowLayout* d, long section) const;
+  CGFloat interitemSpacingForSection(CollectionViewDelegateFlowLayout* d, long section) const;
+  Size headerSizeForSection(CollectionViewDelegateFlowLayout* d, long section) const;
+  Size footerSizeForSection(CollectionViewDelegateFlowLayout* d, long section) const;
+  // Whether the update being prepared only appended items to the sections of the last
+  // prepare(), whose item sizes are still those kept.
+  bool onlyAppends(const BatchUpdate* update, long sections) const;
   struct SectionLayout {
     std::vector<Rect> items;
     // The extent along the scroll direction of each item's line. Lines follow one another, so
@@ -98,6 +111,8 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
     Rect bounds;  // the section's extent along the scroll direction (header to footer)
   };
   std::vector<SectionLayout> sections_;
+  // The item sizes of the last prepare(), by section.
+  std::vector<std::vector<Size>> itemSizes_;
   Size contentSize_;
 
   Size itemSize_{50, 50};

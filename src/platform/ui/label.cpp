@@ -74,6 +74,7 @@ Label::Label(const Rect& frame)
 }
 
 void Label::contentChanged() {
+  measureChanged();
   setNeedsDisplay();
   invalidateIntrinsicContentSize();
 }
@@ -152,11 +153,15 @@ void Label::setTextColor(std::optional<Color> color) {
     change.foregroundColor = textColor_;
     attributed_->addAttributes(change, attributed_->fullRange());
   }
+  // The colour is drawn, not measured; it is part of the text all the same.
+  measureChanged();
   setNeedsDisplay();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
   alignment_ = alignment;
+  // Part of the plain text's paragraph style.
+  measureChanged();
   setNeedsDisplay();
 }
 
@@ -395,8 +400,19 @@ TextLayout Label::shownLayout(AttributedString& text, Point& origin) const {
 }
 
 Size Label::measure(Size constraint, const FontPtr& font) const {
-  TextLayout layout = layoutText(constraint, font);
-  return {std::ceil(layout.size.width), std::ceil(layout.size.height)};
+  if (!World::exists()) return Size::zero();  // nothing to measure with (layoutText lays out nothing)
+  // layoutText reads the width only when it bounds the text; the height never.
+  const bool bounded = constraint.width > 0 && constraint.width < kUnboundedWidth;
+  const CGFloat width = bounded ? constraint.width : 0;
+  std::shared_ptr<TextMeasurer> measurer = TextMeasurer::current();
+  if (measured_ && measured_->width == width && sameFont(measured_->font, font) &&
+      measured_->measurer.lock() == measurer) {
+    return measured_->size;
+  }
+  TextLayout layout = layoutText({width, 0}, font);
+  const Size size{std::ceil(layout.size.width), std::ceil(layout.size.height)};
+  measured_ = MeasureCache{width, font, measurer, size};
+  return size;
 }
 
 CGFloat Label::baselineFromTop(const Size& size, bool first) const {

@@ -2,6 +2,7 @@
 // A label: text in a font and colour, plain or attributed, on up to numberOfLines lines.
 // Its natural size is measured by the World's TextMeasurer (the fixed-metric fake in
 // geometry tests) and rounded up to whole points.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace melvo::platform {
 
 struct TextLayout;
+class TextMeasurer;
 
 // The text with every paragraph's truncating or clipping line-break mode turned into word
 // wrapping (character wrapping stays): text views wrap their lines whatever the mode, which
@@ -121,11 +123,14 @@ class Label : public View {
     std::vector<TextRange> ownParagraphs;  // ownParagraphRanges_ in `text`
   };
   Beginning textBeginning(size_t length) const;
+  // The label's size for the width in the font; the last answer is kept (see MeasureCache).
   Size measure(Size constraint, const FontPtr& font) const;
   TextLayout layoutText(Size constraint, const FontPtr& font, AttributedString* laidOut = nullptr) const;
   CGFloat baselineFromTop(const Size& size, bool first) const;
   void contentChanged();
   void textChanged();
+  // Drops the kept measure; every setter calls it (through contentChanged or itself).
+  void measureChanged() { measured_.reset(); }
 
   SharedText text_;
   std::optional<AttributedString> attributed_;
@@ -141,6 +146,18 @@ class Label : public View {
   // The paragraph ends found so far (see paragraphEnd) and where the search goes on.
   mutable std::vector<size_t> paragraphEnds_;
   mutable size_t paragraphScan_ = 0;
+  // The last measure: a layout pass asks a label its size more than once (a stack sums its
+  // lines, then places them), and the same answer is laid out only once. What the label holds
+  // (text, attributed text, font, lines, modes, alignment, colour) drops it when it changes;
+  // what the caller gives is its key: the width (as the layout reads it), the font (the
+  // label's or a fitted one) and the World's measurer.
+  struct MeasureCache {
+    CGFloat width = 0;
+    FontPtr font;
+    std::weak_ptr<TextMeasurer> measurer;
+    Size size;
+  };
+  mutable std::optional<MeasureCache> measured_;
 };
 
 }  // namespace melvo::platform

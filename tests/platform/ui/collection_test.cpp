@@ -3,7 +3,9 @@
 // indexPathForItem(at:), selection, checked batch updates, paging and custom layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,7 +50,9 @@ class Grid : public CollectionViewDataSource, public CollectionViewDelegateFlowL
     if (!supplementary) return nullptr;
     return cv.dequeueReusableSupplementaryView(kind, "header", p);
   }
+  std::vector<IndexPath> askedSizes;
   std::optional<Size> sizeForItem(CollectionView&, CollectionViewLayout&, const IndexPath& p) override {
+    askedSizes.push_back(p);
     auto it = sizes.find(p);
     return it == sizes.end() ? std::nullopt : std::optional<Size>(it->second);
   }
@@ -319,6 +323,159 @@ TEST_F(CollectionTest, BatchUpdatesAreCheckedAndRecoverable) {
   EXPECT_NE(cv->lastError().find("invalid number of items in section 0"), std::string::npos) << cv->lastError();
   EXPECT_EQ(cv->numberOfItems(0), 9);
   EXPECT_EQ(cv->visibleCells().size(), 9u);
+}
+
+// A flow layout asks its delegate for the sizes of the new items alone after an update that
+// only appends items at the ends of their sections; any other update, or one that follows
+// another invalidation (the layout's, a new delegate, a new width, a reload), asks for every
+// size again. Either way the frames are those of the same items laid out afresh.
+TEST_F(CollectionTest, OnlyAppendedItemsAreAskedTheirSizes) {
+  using Change = std::function<void(CollectionView&, Grid&)>;
+  // Items of different sizes, so that a size kept for the wrong item shows in the frames.
+  const auto sized = [](Grid& g) {
+    g.sizes.clear();
+    for (size_t s = 0; s < g.items.size(); ++s) {
+      for (long i = 0; i < g.items[s]; ++i) {
+        g.sizes[IndexPath::forItem(i, static_cast<long>(s))] = {40.0f + 10.0f * static_cast<float>((i + static_cast<long>(s)) % 3),
+                                                                 30.0f + 5.0f * static_cast<float>(i % 4)};
+      }
+    }
+  };
+  const auto p = [](long item, long section) { return IndexPath::forItem(item, section); };
+  std::shared_ptr<Grid> newDelegate;  // a delegate a change gives the collection view
+  // The items appended to their sections, or (empty) every item after the change.
+  struct UpdateCase {
+    const char* what;
+    std::vector<long> before;
+    Change change;
+    std::vector<IndexPath> asked;
+  };
+  const std::vector<UpdateCase> cases = {
+      {"items appended to a section", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.items = {7};
+         sized(g);
+         cv.insertItems({p(5, 0), p(6, 0)});
+       },
+       {p(5, 0), p(6, 0)}},
+      {"items appended to two sections in one update", {3, 4},
+       [&](CollectionView& cv, Grid& g) {
+         g.items = {4, 6};
+         sized(g);
+         cv.performBatchUpdates([&] { cv.insertItems({p(5, 1), p(3, 0), p(4, 1)}); });
+       },
+       {p(3, 0), p(4, 1), p(5, 1)}},
+      {"an item inserted before others", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.items = {6};
+         sized(g);
+         cv.insertItems({p(2, 0)});
+       },
+       {}},
+      {"items appended to one section, inserted at the front of another", {3, 3},
+       [&](CollectionView& cv, Grid& g) {
+         g.items = {4, 4};
+         sized(g);
+         cv.insertItems({p(3, 0), p(0, 1)});
+       },
+       {}},
+      {"an item deleted", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.items = {4};
+         sized(g);
+         cv.deleteItems({p(4, 0)});
+       },
+       {}},
+      {"an item reloaded with another size", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.sizes[p(1, 0)] = {120, 70};
+         cv.reloadItems({p(1, 0)});
+       },
+       {}},
+      {"items appended and one moved", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.items = {6};
+         sized(g);
+         cv.performBatchUpdates([&] {
+           cv.insertItems({p(5, 0)});
+           cv.moveItem(p(0, 0), p(4, 0));
+         });
+       },
+       {}},
+      {"items appended after the layout was invalidated", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.sizes[p(0, 0)] = {110, 60};
+         cv.collectionViewLayout()->invalidateLayout();
+         g.items = {6};
+         g.sizes[p(5, 0)] = {60, 40};
+         cv.insertItems({p(5, 0)});
+       },
+       {}},
+      {"items appended after a new width", {5},
+       [&](CollectionView& cv, Grid& g) {
+         cv.setFrame({0, 0, 150, 400});
+         g.items = {6};
+         sized(g);
+         cv.insertItems({p(5, 0)});
+       },
+       {}},
+      {"items appended after the data were reloaded", {5},
+       [&](CollectionView& cv, Grid& g) {
+         g.sizes[p(0, 0)] = {110, 60};
+         cv.reloadData();
+         g.items = {6};
+         g.sizes[p(5, 0)] = {60, 40};
+         cv.insertItems({p(5, 0)});
+       },
+       {}},
+      {"items appended after a new delegate", {5},
+       [&](CollectionView& cv, Grid& g) {
+         newDelegate = std::make_shared<Grid>(g);
+         newDelegate->sizes[p(0, 0)] = {110, 60};
+         cv.setDelegate(newDelegate);
+         g.items = newDelegate->items = {6};
+         newDelegate->sizes[p(5, 0)] = {60, 40};
+         cv.insertItems({p(5, 0)});
+       },
+       {}},
+  };
+  for (const UpdateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid = std::make_shared<Grid>();
+    newDelegate.reset();
+    grid->items = c.before;
+    sized(*grid);
+    layout = CollectionViewFlowLayout::create();
+    layout->setMinimumInteritemSpacing(10);
+    layout->setMinimumLineSpacing(5);
+    auto cv = make({0, 0, 200, 400});
+    cv->layoutIfNeeded();
+    grid->askedSizes.clear();
+    c.change(*cv, *grid);
+    cv->layoutIfNeeded();
+    EXPECT_EQ(cv->updateErrorCount(), 0) << cv->lastError();
+    std::vector<IndexPath> every;
+    for (size_t s = 0; s < grid->items.size(); ++s) {
+      for (long i = 0; i < grid->items[s]; ++i) every.push_back(p(i, static_cast<long>(s)));
+    }
+    const Grid& sizing = newDelegate ? *newDelegate : *grid;
+    std::vector<IndexPath> asked = sizing.askedSizes;
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, c.asked.empty() ? every : c.asked);
+
+    // The same items laid out afresh.
+    auto fresh = std::make_shared<Grid>(sizing);
+    layout = CollectionViewFlowLayout::create();
+    layout->setMinimumInteritemSpacing(10);
+    layout->setMinimumLineSpacing(5);
+    auto again = CollectionView::create(cv->frame(), layout);
+    again->setDataSource(fresh);
+    again->setDelegate(fresh);
+    again->layoutIfNeeded();
+    for (long s = 0; s < static_cast<long>(grid->items.size()); ++s) EXPECT_EQ(itemFrames(*cv, s), itemFrames(*again, s));
+    EXPECT_EQ(cv->contentSize(), again->contentSize());
+  }
 }
 
 // The paging rule of the side scrollers: whole pages of item width + line spacing, a flick

@@ -183,6 +183,120 @@ class CountingMeasurer : public FakeTextMeasurer {
   std::size_t measured = 0;
 };
 
+// A label keeps its last measure. Every setter drops it: after any of them a label measured
+// before answers as a label set up afresh the same way, at every width; the setters that change
+// the measure (most) are seen to change it, so a kept answer would show.
+TEST_F(LabelTest, EverySetterDropsTheKeptMeasure) {
+  // 10 pt: 5 per character, 12 per line. "aaa bbbbbb" is 50 on one line; at 40 it wraps after
+  // the blank by words (30 wide), after "bbbb" by characters (40 wide).
+  const auto plain = [](Label& l) {
+    l.setFont(Font::systemFont(10));
+    l.setNumberOfLines(0);
+    l.setText("aaa bbbbbb");
+  };
+  const auto attributed = [](Label& l) {
+    l.setFont(Font::systemFont(10));
+    l.setNumberOfLines(0);
+    TextAttributes big;
+    big.font = Font::systemFont(20);
+    AttributedString text("aaa ");
+    text.append("bbbbbb", big);
+    l.setAttributedText(text);
+  };
+  struct SetterCase {
+    const char* what;
+    std::function<void(Label&)> setUp;
+    std::function<void(Label&)> change;
+    bool changesMeasure;
+  };
+  const std::string longer = "aaa bbbbbb cc";
+  const std::vector<SetterCase> cases = {
+      {"setText (a copy)", plain, [&](Label& l) { l.setText(longer); }, true},
+      {"setText (moved in)", plain, [](Label& l) { l.setText(std::string("aaa bbbbbb cc")); }, true},
+      {"setText (shared)", plain, [](Label& l) { l.setText(SharedText("a bbbbbbbb")); }, true},
+      {"setText of the attributed text's string", attributed, [](Label& l) { l.setText("aaa bbbbbb"); }, true},
+      {"setAttributedText", plain,
+       [](Label& l) {
+         TextAttributes big;
+         big.font = Font::systemFont(20);
+         l.setAttributedText(AttributedString("aaa bbbbbb", big));
+       },
+       true},
+      {"setAttributedText over attributed text", attributed,
+       [](Label& l) { l.setAttributedText(AttributedString("aaa bbbbbb")); }, true},
+      {"clearText", plain, [](Label& l) { l.clearText(); }, true},
+      {"setFont", plain, [](Label& l) { l.setFont(Font::systemFont(12)); }, true},
+      {"setFont of nothing (the default)", plain, [](Label& l) { l.setFont(nullptr); }, true},
+      {"setFont over attributed text", attributed, [](Label& l) { l.setFont(Font::systemFont(12)); }, true},
+      {"setNumberOfLines", plain, [](Label& l) { l.setNumberOfLines(1); }, true},
+      {"setLineBreakMode", plain, [](Label& l) { l.setLineBreakMode(LineBreakMode::ByCharWrapping); }, true},
+      {"setTextAlignment", plain, [](Label& l) { l.setTextAlignment(TextAlignment::Right); }, false},
+      {"setTextColor", attributed, [](Label& l) { l.setTextColor(Color::redColor()); }, false},
+  };
+  const std::vector<Size> spaces = {{0, 0}, {40, 0}, {40, 100}, {1.0e8f, 0}};
+  for (const SetterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto label = Label::create();
+    c.setUp(*label);
+    std::vector<Size> before;
+    for (const Size& space : spaces) before.push_back(label->sizeThatFits(space));
+    const Size intrinsicBefore = label->intrinsicContentSize();
+    // Measured twice, so the answer is the kept one.
+    ASSERT_EQ(label->sizeThatFits(spaces.back()), before.back());
+    c.change(*label);
+    auto fresh = Label::create();
+    c.setUp(*fresh);
+    c.change(*fresh);
+    bool changed = false;
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+      const Size after = label->sizeThatFits(spaces[i]);
+      EXPECT_EQ(after, fresh->sizeThatFits(spaces[i])) << "at " << toString(spaces[i]);
+      changed = changed || after != before[i];
+    }
+    EXPECT_EQ(label->intrinsicContentSize(), fresh->intrinsicContentSize());
+    changed = changed || label->intrinsicContentSize() != intrinsicBefore;
+    EXPECT_EQ(changed, c.changesMeasure);
+  }
+}
+
+// What the caller gives keys the kept measure: the width asked (as the layout reads it: no
+// width, a width past any text and a limited width are told apart), the font (the label's or
+// one fitted to its bounds) and the World's measurer. An ask of the same is answered without
+// laying the text out again.
+TEST_F(LabelTest, TheKeptMeasureIsTheLastAskOfTheSame) {
+  auto counting = std::make_shared<CountingMeasurer>();
+  TextMeasurer::setCurrent(counting);
+  auto label = Label::create({0, 0, 50, 20});
+  label->setFont(Font::systemFont(10));
+  label->setNumberOfLines(0);
+  label->setText("aaa bbbbbb");
+  EXPECT_EQ(label->sizeThatFits({40, 0}), (Size{30, 24}));
+  const std::size_t once = counting->measured;
+  EXPECT_EQ(label->sizeThatFits({40, 300}), (Size{30, 24})) << "the height is no part of it";
+  EXPECT_EQ(counting->measured, once);
+  EXPECT_EQ(label->sizeThatFits({100, 0}), (Size{50, 12}));
+  EXPECT_EQ(label->sizeThatFits({0, 0}), (Size{50, 12}));
+  EXPECT_EQ(label->sizeThatFits({40, 0}), (Size{30, 24}));
+  label->preferredMaxLayoutWidth = 40;
+  EXPECT_EQ(label->intrinsicContentSize(), (Size{30, 24}));
+  label->preferredMaxLayoutWidth = 0;
+  EXPECT_EQ(label->intrinsicContentSize(), (Size{50, 12}));
+
+  // A fitted font: the text (60 wide) scaled into the 50 of the bounds, then the bounds widened.
+  label->setNumberOfLines(1);
+  label->setText("abcdefghijkl");
+  label->adjustsFontSizeToFitWidth = true;
+  EXPECT_EQ(label->textRect().size, (Size{50, 10}));
+  EXPECT_EQ(label->textRect().size, (Size{50, 10}));
+  label->setFrame({0, 0, 100, 20});
+  EXPECT_EQ(label->textRect().size, (Size{60, 12}));
+
+  // Another measurer (characters a quarter of the size wide) answers the same ask anew.
+  EXPECT_EQ(label->sizeThatFits({0, 0}), (Size{60, 12}));
+  TextMeasurer::setCurrent(std::make_shared<FakeTextMeasurer>(0.25f));
+  EXPECT_EQ(label->sizeThatFits({0, 0}), (Size{30, 12}));
+}
+
 // A title of `bytes` bytes (words, or one word, or multi-byte characters), cut at a character.
 std::string longTitle(std::size_t bytes, const std::string& piece) {
   std::string out;
