@@ -344,6 +344,15 @@ std::string longTitle(std::size_t bytes) {
   return title;
 }
 
+// The album reply of 100 songs with a title of `bytes` bytes on the album and on its first song.
+Value longTitleReply(std::size_t bytes) {
+  const std::string title = longTitle(bytes);
+  Value reply = albumReply(100);
+  reply["title"] = title;
+  reply["list"][0]["title"] = title;
+  return reply;
+}
+
 // The album page opened with a title of state.range(0) bytes on the album and on its first song,
 // 100 songs: a long title costs what its shown part costs, so the page opens in about the time it
 // takes with a title of a hundred bytes (what remains is the title's bytes copied where the page
@@ -352,10 +361,7 @@ std::string longTitle(std::size_t bytes) {
 void BM_DetailPageLongTitle(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
-  const std::string title = longTitle(static_cast<std::size_t>(state.range(0)));
-  Value reply = albumReply(100);
-  reply["title"] = title;
-  reply["list"][0]["title"] = title;
+  const Value reply = longTitleReply(static_cast<std::size_t>(state.range(0)));
   bool empty = false;
   timeOpenings(state, scene, reply, [&](Value handed) {
     auto page = openAlbumPage(scene, std::move(handed));
@@ -676,10 +682,7 @@ BENCHMARK(BM_KitTableScrollStep)->ArgName("rows")->Arg(100)->Arg(1000)->Arg(1000
 void BM_KitTableLongTitle(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;
-  const std::string title = longTitle(static_cast<std::size_t>(state.range(0)));
-  Value reply = albumReply(100);
-  reply["title"] = title;
-  reply["list"][0]["title"] = title;
+  const Value reply = longTitleReply(static_cast<std::size_t>(state.range(0)));
   const PageFigures figures = albumPageFigures(scene, reply);
   timeOpenings(state, scene, reply, [&](Value handed) { return openFloorPage(scene, std::move(handed), figures); });
 }

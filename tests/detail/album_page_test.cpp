@@ -46,6 +46,16 @@ class AlbumPageTest : public DetailTest {
     return page;
   }
   long rows(DetailVC& page, long section) { return page.numberOfRows(*page.mainTable, section); }
+  // A hundred songs of one catalogue file, each of its own id: more rows than a screen shows.
+  Value hundredSongs() {
+    Value songs = Value::array();
+    for (int i = 0; i < 100; ++i) {
+      Value song = catalogueSong("Qk7Lm2Zx");
+      song["id"] = "long" + std::to_string(i);
+      songs.push_back(song);
+    }
+    return songs;
+  }
   // The page scrolled to its end as a person scrolls it, the footer under the last section shown.
   static void showEnd(DetailVC& page) {
     auto& table = *page.mainTable;
@@ -471,13 +481,7 @@ TEST_F(AlbumPageTest, RowsAScrollShowsCarryTheSectionAndThePageAsTheyAreAtThatSc
        "home_feed", "elsewhere"},
   };
   Value reply = albumReply();
-  Value songs = Value::array();
-  for (int i = 0; i < 100; ++i) {
-    Value song = catalogueSong("Qk7Lm2Zx");
-    song["id"] = "long" + std::to_string(i);
-    songs.push_back(song);
-  }
-  reply["list"] = songs;
+  reply["list"] = hundredSongs();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     auto page = openScripted(reply);
@@ -527,13 +531,7 @@ TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracki
   while (longTitle.size() < 4 * 1024) longTitle += "Harbour of Small Lights (Live) ";
   Value reply = albumReply();
   reply["title"] = longTitle;
-  Value songs = Value::array();
-  for (int i = 0; i < 100; ++i) {
-    Value song = catalogueSong("Qk7Lm2Zx");
-    song["id"] = "long" + std::to_string(i);
-    songs.push_back(song);
-  }
-  reply["list"] = songs;
+  reply["list"] = hundredSongs();
   // The identity of a shared text: where its one string lies.
   const auto at = [](const platform::SharedText& text) { return &text.str(); };
 
