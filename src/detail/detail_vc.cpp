@@ -165,14 +165,9 @@ void DetailVC::initFauxNav() {
   // The header runs up under the status bar and the bar: its art is the backdrop of the back
   // button and the logo at the top, its fill their band once it pins. So while this page is on
   // top the bar draws no background of its own.
-  // The measuring bar's look with no background: its texts as it paints them for the mode (the
-  // page asks for them, not for a bar made only to read them).
-  platform::NavigationBarAppearance seeThrough;
-  if (navBar) {
-    seeThrough.titleTextAttributes.font = Font_n::navBarTitle();
-    seeThrough.titleTextAttributes.foregroundColor = Styles_n::fillColor();
-    seeThrough.buttonTitleTextAttributes.font = Font_n::navBarButton();
-  }
+  // The measuring bar's look with no background, read without making a bar for it.
+  platform::NavigationBarAppearance seeThrough =
+      navBar ? MelvoNavBar::appearanceForMode() : platform::NavigationBarAppearance{};
   seeThrough.configureWithTransparentBackground();
   navigationItem().standardAppearance = seeThrough;
   navigationItem().scrollEdgeAppearance = seeThrough;

@@ -56,25 +56,30 @@ void MelvoNavBar::paint(const platform::Color& barTint, const platform::Color& b
   if (fadeMask_) fadeMask_->setBackgroundColor(background);
   if (bevel_) bevel_->setBackgroundColor(bevel);
   setTintColor(tint);
-  platform::TextAttributes title;
-  title.font = Font_n::navBarTitle();
-  title.foregroundColor = tint;
-  titleTextAttributes = title;
+  const platform::NavigationBarAppearance appearance = appearanceFor(background, tint);
+  titleTextAttributes = appearance.titleTextAttributes;
   if (statusBarFill_) statusBarFill_->setBackgroundColor(background);
+  backIndicatorImage = backIndicator ? shell_images::templateImage(kBackIndicatorImage) : nullptr;
+  standardAppearance = appearance;
+  compactAppearance = appearance;
+  scrollEdgeAppearance = appearance;
+}
 
+platform::NavigationBarAppearance MelvoNavBar::appearanceFor(const platform::Color& background,
+                                                             const platform::Color& tint) {
   platform::NavigationBarAppearance appearance;
   appearance.configureWithDefaultBackground();
   appearance.backgroundColor = background;
   appearance.shadowImage = nullptr;
   appearance.shadowColor = std::nullopt;
-  appearance.titleTextAttributes = title;
-  platform::TextAttributes button;
-  button.font = Font_n::navBarButton();
-  appearance.buttonTitleTextAttributes = button;
-  backIndicatorImage = backIndicator ? shell_images::templateImage(kBackIndicatorImage) : nullptr;
-  standardAppearance = appearance;
-  compactAppearance = appearance;
-  scrollEdgeAppearance = appearance;
+  appearance.titleTextAttributes.font = Font_n::navBarTitle();
+  appearance.titleTextAttributes.foregroundColor = tint;
+  appearance.buttonTitleTextAttributes.font = Font_n::navBarButton();
+  return appearance;
+}
+
+platform::NavigationBarAppearance MelvoNavBar::appearanceForMode() {
+  return appearanceFor(Styles_n::bgColor(), Styles_n::fillColor());
 }
 
 void MelvoNavBar::updateUIMode() {

@@ -32,6 +32,11 @@ class MelvoNavBar : public platform::NavigationBar, public DarkModeProtocol {
   void setShadowAlpha(double alpha);
   double getShadowAlpha() const;
   void forceDarkBar();
+  // The look the bar takes for its mode (its fill behind, its texts in `tint`), what a screen
+  // reads of it without making a bar.
+  static platform::NavigationBarAppearance appearanceFor(const platform::Color& background,
+                                                         const platform::Color& tint);
+  static platform::NavigationBarAppearance appearanceForMode();
   void showStatusBarFill(platform::ViewController& vc);
   void setFade(double fade);
   // The application's current status-bar height.
