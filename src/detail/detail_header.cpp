@@ -1,6 +1,8 @@
 #include "detail/detail_header.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "content/album_artist_util.h"
 #include "content/display_context.h"
@@ -24,6 +26,8 @@
 #include "foundation_ui/palette.h"
 #include "foundation_ui/text_measure.h"
 #include "platform/graphics/image_registry.h"
+#include "platform/runtime/world.h"
+#include "platform/text/text_measurer.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/tap_gesture_recognizer.h"
@@ -56,7 +60,34 @@ DetailHeader_n::DetailHeader_n() : View(platform::Rect::zero()) {}
 DetailHeader_n::~DetailHeader_n() = default;
 
 double DetailHeader_n::lineHeight(const platform::FontPtr& font) {
-  return std::ceil(static_cast<float>(Util::stringHeight("Gg", font))) + 1;
+  if (!font || !platform::World::exists()) return std::ceil(static_cast<float>(Util::stringHeight("Gg", font))) + 1;
+  // Every header measures the same few fonts: each is measured once per measurer. A font is
+  // known by its face, name, size, weight and slant (fonts of a face are made anew on many
+  // lookups); the measurer is held weakly, so one that is gone never answers for a new one.
+  struct Kept {
+    std::weak_ptr<platform::TextMeasurer> measurer;
+    const void* face;
+    std::string faceName;
+    float pointSize;
+    platform::FontWeight weight;
+    bool italic;
+    double height;
+  };
+  constexpr std::size_t kKept = 16;
+  thread_local std::vector<Kept> kept;
+  const std::shared_ptr<platform::TextMeasurer> measurer = platform::TextMeasurer::current();
+  const auto same = [&](const Kept& k) {
+    return k.face == font->face().get() && k.pointSize == font->pointSize() && k.weight == font->weight() &&
+           k.italic == font->italic() && k.faceName == font->faceName() && k.measurer.lock() == measurer;
+  };
+  for (const Kept& k : kept) {
+    if (same(k)) return k.height;
+  }
+  const double height = std::ceil(static_cast<float>(Util::stringHeight("Gg", font))) + 1;
+  std::erase_if(kept, [](const Kept& k) { return k.measurer.expired(); });
+  if (kept.size() >= kKept) kept.erase(kept.begin());
+  kept.push_back({measurer, font->face().get(), font->faceName(), font->pointSize(), font->weight(), font->italic(), height});
+  return height;
 }
 
 std::shared_ptr<DetailHeader_n> DetailHeader_n::initForView(const std::shared_ptr<platform::ScrollView>& parentView,

@@ -112,7 +112,11 @@ void FauxNav::initUI() {
       });
 }
 
-void FauxNav::setLabelStyles() {
+void FauxNav::setLabelStyles() { labelStylesStale_ = true; }
+
+void FauxNav::readLabelStyles() {
+  if (!labelStylesStale_) return;
+  labelStylesStale_ = false;
   titleAttributes_ = Styles_n::getPlayerTitleStylesCentered(isCentered_);
   metaAttributes_ = Styles_n::getPlayerMetaStyles();
   metaTapAttributes_ = metaAttributes_;
@@ -210,6 +214,7 @@ void FauxNav::setTitleAndMeta(const std::string& title, const std::string& meta,
     setTitle("");
     return;
   }
+  readLabelStyles();
   platform::AttributedString normal(text, titleAttributes_);
   platform::AttributedString pressed(text, titleAttributes_);
   if (hasMeta) {

@@ -61,6 +61,9 @@ class FauxNav : public platform::View {
   void useCircleArt();
   // Places the page's play button among the pinned extras (bars made for media only).
   void setPinnedPlayButton(const platform::ViewPtr& button);
+  // The title's and meta line's styles of a two-line title follow the alignment and the mode:
+  // read again when a two-line title is next set (a page that shows only plain titles never
+  // reads them).
   void setLabelStyles();
   void refreshButtons();
   void updateUIMode();
@@ -138,6 +141,9 @@ class FauxNav : public platform::View {
   LabelStyles titleAttributes_;
   LabelStyles metaAttributes_;
   LabelStyles metaTapAttributes_;
+  bool labelStylesStale_ = true;
+  // The styles above, read now when setLabelStyles marked them stale.
+  void readLabelStyles();
   double navTitleMultilineAdjust_ = 0;
   bool showsPinnedItems_ = false;
   bool usingCustomTitle_ = false;

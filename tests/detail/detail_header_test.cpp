@@ -7,6 +7,7 @@
 #include "detail/detail_fixture.h"
 #include "feed_layout/play_button.h"
 #include "foundation_ui/fonts.h"
+#include "foundation_ui/text_measure.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/picture_faults.h"
 #include "platform/ui/screen.h"
@@ -305,6 +306,41 @@ TEST_F(DetailHeaderTest, TheMetaLineGrowsOnceAndTheBadgeIsAddedOnce) {
   }
   EXPECT_EQ(badges, 1);
   EXPECT_EQ(badge->superview(), nullptr);  // the first badge was replaced
+}
+
+// The header's line height is that of the font asked, measured by the measurer in place: the
+// same font asked again after another measurer took over, or another size or weight, is
+// measured for what it is.
+TEST_F(DetailHeaderTest, LineHeightsFollowTheFontAndTheMeasurerInPlace) {
+  const auto measured = [](const platform::FontPtr& font) {
+    return std::ceil(static_cast<float>(Util::stringHeight("Gg", font))) + 1;
+  };
+  struct Case {
+    const char* name;
+    platform::FontPtr font;
+  };
+  const Case cases[] = {
+      {"the meta line's font", Font_n::detailHeaderMeta()},
+      {"the title's font", Font_n::detailHeaderTitle()},
+      {"a larger size", Font_n::size(32, 3)},
+      {"another weight", Font_n::size(32, 1)},
+      {"a synthetic font", platform::Font::synthetic("Nowhere", 40)},
+  };
+  const std::shared_ptr<platform::TextMeasurer> measurers[] = {
+      std::make_shared<platform::FakeTextMeasurer>(),
+      std::make_shared<platform::FakeTextMeasurer>(0.5f, 1.5f, 0.75f),
+      std::make_shared<platform::FakeTextMeasurer>(),
+  };
+  for (const auto& measurer : measurers) {
+    platform::TextMeasurer::setCurrent(measurer);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      // Asked twice: the second answer is the first one's.
+      EXPECT_EQ(DetailHeader_n::lineHeight(c.font), measured(c.font));
+      EXPECT_EQ(DetailHeader_n::lineHeight(c.font), measured(c.font));
+    }
+  }
+  EXPECT_NE(measured(Font_n::detailHeaderTitle()), 0);
 }
 
 // The pages of the sample catalogue, as the service sends them, leave no blank band in their

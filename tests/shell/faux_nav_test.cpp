@@ -116,6 +116,36 @@ TEST_F(FauxNavTest, TitlesWithAndWithoutMeta) {
   EXPECT_EQ(text(platform::kControlStateNormal), "Plain");
 }
 
+// A two-line title takes the styles of the bar as it is when the title is set: its alignment
+// and the mode, whatever the bar showed before.
+TEST_F(FauxNavTest, TwoLineTitlesFollowTheAlignmentAndTheMode) {
+  auto title = bar->getTitleButton();
+  struct Case {
+    const char* name;
+    bool centred;
+    bool switchMode;
+  };
+  const Case cases[] = {
+      {"centred", true, false},
+      {"left aligned", false, false},
+      {"left aligned, then the other mode", false, true},
+      {"centred again, in that mode", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.centred) bar->alignCenter(); else bar->alignLeft();
+    if (c.switchMode) Styles_n::toggleUIMode();
+    bar->setTitleAndMeta("Song", "Meta");
+    const auto normal = *title->attributedTitleForState(platform::kControlStateNormal);
+    const auto expected = Styles_n::getPlayerTitleStylesCentered(c.centred);
+    const auto& shown = normal.attributesAt(0);
+    ASSERT_TRUE(shown.paragraphStyle);
+    EXPECT_EQ(shown.paragraphStyle->alignment, expected.paragraphStyle->alignment);
+    EXPECT_EQ(shown.foregroundColor, expected.foregroundColor);
+    EXPECT_EQ(normal.attributesAt(5).foregroundColor, Styles_n::getPlayerMetaStyles().foregroundColor);
+  }
+}
+
 TEST_F(FauxNavTest, IconMarkerShowsTheNamedImageInTheTitle) {
   platform::ImageRegistry::shared().registerImage("Icon Queue", platform::Image::blank(10, 10));
   auto title = bar->getTitleButton();
