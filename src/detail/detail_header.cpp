@@ -114,12 +114,19 @@ std::shared_ptr<DetailHeader_n> DetailHeader_n::initForView(const std::shared_pt
 void DetailHeader_n::wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button) {
   auto self = std::static_pointer_cast<DetailHeader_n>(shared());
   button->button()->addTarget(self, &DetailHeader_n::handlePlayTap, platform::kControlEventTouchUpInside);
+  // The bar's play button, when it was made before this header (else its maker wires it).
   auto page = page_.lock();
   if (page && page->fauxNav) {
     if (auto barButton = std::dynamic_pointer_cast<MelvoPlayButton>(page->fauxNav->playBtn)) {
-      barButton->button()->addTarget(self, &DetailHeader_n::handlePlayTap, platform::kControlEventTouchUpInside);
+      wireBarPlayButton(barButton);
     }
   }
+}
+
+void DetailHeader_n::wireBarPlayButton(const std::shared_ptr<MelvoPlayButton>& button) {
+  if (!button) return;
+  auto self = std::static_pointer_cast<DetailHeader_n>(shared());
+  button->button()->addTarget(self, &DetailHeader_n::handlePlayTap, platform::kControlEventTouchUpInside);
 }
 
 // The meta line under the title, the same in both layouts.

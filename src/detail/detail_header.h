@@ -111,6 +111,9 @@ class DetailHeader_n : public platform::View {
   const std::shared_ptr<platform::ImageView>& videoIcon() const { return videoIcon_; }
   const platform::ViewPtr& bgFillGradient() const { return bgFillGradient_; }
 
+  // The bar's play button does what the header's does.
+  void wireBarPlayButton(const std::shared_ptr<MelvoPlayButton>& button);
+
   // The single-line height of "Gg" in the font, rounded up, plus one point.
   static double lineHeight(const platform::FontPtr& font);
 

@@ -151,10 +151,15 @@ void DetailVC::viewDidAppear(bool animated) {
 void DetailVC::initFauxNav() {
   fauxNav = FauxNav::initInView(std::static_pointer_cast<MelvoVC_n>(shared()), true);
   if (!fauxNav) return;
-  auto button = MelvoPlayButton::create();
-  button->useSmallSize();
-  button->layer().shadowOpacity = 0;
-  fauxNav->setPinnedPlayButton(button);
+  // The bar's play button shows only once the header pins: made then, and given the header's
+  // play then.
+  fauxNav->setPinnedPlayButtonMaker([weak = weakSelf()]() -> platform::ViewPtr {
+    auto button = MelvoPlayButton::create();
+    button->useSmallSize();
+    button->layer().shadowOpacity = 0;
+    if (auto self = weak.lock(); self && self->header) self->header->wireBarPlayButton(button);
+    return button;
+  });
   view()->addSubview(fauxNav);
   auto back = platform::BarButtonItem::withImage(
       platform::ImageRegistry::shared().find(kBackImage), platform::BarButtonItemStyle::Plain,

@@ -330,6 +330,7 @@ platform::AffineTransform FauxNav::extrasSlide(double fraction) const {
 
 void FauxNav::setPinnedPlayButton(const platform::ViewPtr& button) {
   if (!extrasWrap_ || !button) return;
+  makePinnedPlayButton_ = nullptr;
   if (playBtn) playBtn->removeFromSuperview();
   playBtn = button;
   const auto f = button->frame();
@@ -338,6 +339,24 @@ void FauxNav::setPinnedPlayButton(const platform::ViewPtr& button) {
                     f.height()});
   button->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
   extrasWrap_->addSubview(button);
+}
+
+void FauxNav::setPinnedPlayButtonMaker(std::function<platform::ViewPtr()> make) {
+  if (!extrasWrap_) return;
+  if (playBtn) {
+    playBtn->removeFromSuperview();
+    playBtn = nullptr;
+  }
+  makePinnedPlayButton_ = std::move(make);
+}
+
+const platform::ViewPtr& FauxNav::pinnedPlayButton() {
+  if (!playBtn && makePinnedPlayButton_) {
+    auto make = std::move(makePinnedPlayButton_);
+    makePinnedPlayButton_ = nullptr;
+    setPinnedPlayButton(make());
+  }
+  return playBtn;
 }
 
 void FauxNav::bringExtrasToFront() {
@@ -364,6 +383,8 @@ void FauxNav::fadeTitle(double fraction) {
   }
   if (!extrasWrap_) return;
   const double f = std::clamp(fraction, 0.0, 1.0);
+  // The extras show from here on: their play button is there before they do.
+  if (f > 0) pinnedPlayButton();
   extrasWrap_->setUserInteractionEnabled(f > kExtrasTouchFrom);
   auto wrap = extrasWrap_;
   if (f >= 1) {

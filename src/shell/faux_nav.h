@@ -11,6 +11,7 @@
 // a play button at its right, which `fadeTitle` fades and slides in as the page's header
 // collapses and pins with a spring once the header has pinned. The play button is the round
 // one of the feed geometry, handed in by the page (`setPinnedPlayButton`).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ class FauxNav : public platform::View {
   void useCircleArt();
   // Places the page's play button among the pinned extras (bars made for media only).
   void setPinnedPlayButton(const platform::ViewPtr& button);
+  // Gives the maker of that button instead: it is made when the extras first show (they stay
+  // hidden until the page's header pins, which many openings never reach) or when asked for.
+  void setPinnedPlayButtonMaker(std::function<platform::ViewPtr()> make);
+  // The pinned play button, made now when only its maker was given (nullptr without either).
+  const platform::ViewPtr& pinnedPlayButton();
   // The title's and meta line's styles of a two-line title follow the alignment and the mode:
   // read again when a two-line title is next set (a page that shows only plain titles never
   // reads them).
@@ -142,6 +148,7 @@ class FauxNav : public platform::View {
   LabelStyles metaAttributes_;
   LabelStyles metaTapAttributes_;
   bool labelStylesStale_ = true;
+  std::function<platform::ViewPtr()> makePinnedPlayButton_;
   // The styles above, read now when setLabelStyles marked them stale.
   void readLabelStyles();
   double navTitleMultilineAdjust_ = 0;

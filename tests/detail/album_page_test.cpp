@@ -703,7 +703,7 @@ TEST_F(AlbumPageTest, TheHeaderPlayButtonPlaysTheAlbumWithItsClick) {
   page->playAction = [&] { ++ran; };
   const int clicks = countEvents("iphone:click;");
   page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
-  auto barButton = std::dynamic_pointer_cast<MelvoPlayButton>(page->fauxNav->playBtn);
+  auto barButton = std::dynamic_pointer_cast<MelvoPlayButton>(page->fauxNav->pinnedPlayButton());
   ASSERT_NE(barButton, nullptr);
   barButton->button()->sendActions(platform::kControlEventTouchUpInside);
   EXPECT_EQ(ran, 2);

@@ -464,10 +464,12 @@ TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
   auto& bar = *p->fauxNav;
   ASSERT_NE(bar.extrasWrap(), nullptr);
   ASSERT_NE(bar.imageView, nullptr);
-  ASSERT_NE(bar.playBtn, nullptr);
   EXPECT_TRUE(bar.getTitleButton()->isHidden());
   bar.fadeTitle(0.4);
   EXPECT_NEAR(bar.extrasWrap()->alpha(), 0.4, 1e-5);
+  // The play button is among the extras as soon as they show.
+  ASSERT_NE(bar.playBtn, nullptr);
+  EXPECT_EQ(bar.playBtn->superview(), bar.extrasWrap());
   EXPECT_FALSE(bar.extrasWrap()->isUserInteractionEnabled());
   EXPECT_GT(bar.extrasWrap()->transform().ty, 0);
   bar.fadeTitle(0.8);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "base_screens_fixture.h"
 #include "foundation/colors.h"
@@ -232,6 +233,53 @@ TEST_F(FauxNavTest, FadesAndPinnedMode) {
   pinned->fadeTitle(0.6);
   EXPECT_DOUBLE_EQ(pinned->currentPct(), 0.6);
   EXPECT_EQ(pinned->getTitleButton()->alpha(), 1);
+}
+
+// A pinned play button given by its maker is made once, when the extras first show or when it is
+// asked for, and stands among the extras as one given ready does; a button given ready replaces
+// a maker not yet run.
+TEST_F(FauxNavTest, APinnedPlayButtonFromItsMakerIsMadeOnceWhenNeeded) {
+  struct Case {
+    const char* name;
+    std::function<void(FauxNav&)> need;
+  };
+  const Case cases[] = {
+      {"the extras fade in", [](FauxNav& b) { b.fadeTitle(0.2); }},
+      {"the extras pin", [](FauxNav& b) { b.fadeTitle(1); }},
+      {"asked for", [](FauxNav& b) { b.pinnedPlayButton(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pinned = FauxNav::initInView(screen, true);
+    int made = 0;
+    pinned->setPinnedPlayButtonMaker([&made] {
+      ++made;
+      return platform::View::create({0, 0, 41, 41});
+    });
+    pinned->fadeTitle(0);
+    EXPECT_EQ(made, 0);
+    c.need(*pinned);
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(pinned->playBtn, nullptr);
+    EXPECT_EQ(pinned->playBtn->superview(), pinned->extrasWrap());
+    EXPECT_EQ(pinned->playBtn->frame().width(), 41);
+    const auto first = pinned->playBtn;
+    pinned->fadeTitle(1);
+    pinned->fadeTitle(0.5);
+    EXPECT_EQ(pinned->pinnedPlayButton(), first);
+    EXPECT_EQ(made, 1);
+  }
+  auto pinned = FauxNav::initInView(screen, true);
+  int made = 0;
+  pinned->setPinnedPlayButtonMaker([&made] {
+    ++made;
+    return platform::View::create({0, 0, 41, 41});
+  });
+  auto ready = platform::View::create({0, 0, 30, 30});
+  pinned->setPinnedPlayButton(ready);
+  pinned->fadeTitle(1);
+  EXPECT_EQ(pinned->pinnedPlayButton(), ready);
+  EXPECT_EQ(made, 0);
 }
 
 TEST_F(FauxNavTest, TheOwningScreenIsReleasedWithItsBar) {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -430,26 +429,24 @@ std::vector<std::string> FontRegistry::faceNames() const {
   return out;
 }
 
-FontFacePtr FontRegistry::systemFileFace(FontWeight weight, bool italic) {
-  const char* file = systemFileFor(weight, italic);
-  std::lock_guard<std::mutex> lock(systemCacheMutex());
-  auto& cache = systemCache();
-  auto it = cache.find(file);
-  if (it == cache.end()) {
-    auto face = loadFace(std::filesystem::path(kSystemFontDir) / file);
-    // A missing weight falls back to the regular face.
-    if (!face && std::string(file) != kSystemRegularFile) {
-      auto reg = cache.find(kSystemRegularFile);
-      face = reg != cache.end() && reg->second ? reg->second
-                                               : loadFace(std::filesystem::path(kSystemFontDir) / kSystemRegularFile);
-    }
-    it = cache.emplace(file, face).first;
-  }
-  return it->second;
-}
-
 FontFacePtr FontRegistry::systemFace(FontWeight weight, bool italic) const {
-  if (FontFacePtr face = systemFileFace(weight, italic)) return face;
+  const char* file = systemFileFor(weight, italic);
+  {
+    std::lock_guard<std::mutex> lock(systemCacheMutex());
+    auto& cache = systemCache();
+    auto it = cache.find(file);
+    if (it == cache.end()) {
+      auto face = loadFace(std::filesystem::path(kSystemFontDir) / file);
+      // A missing weight falls back to the regular face.
+      if (!face && std::string(file) != kSystemRegularFile) {
+        auto reg = cache.find(kSystemRegularFile);
+        face = reg != cache.end() && reg->second ? reg->second
+                                                 : loadFace(std::filesystem::path(kSystemFontDir) / kSystemRegularFile);
+      }
+      it = cache.emplace(file, face).first;
+    }
+    if (it->second) return it->second;
+  }
   awaitPending();
   std::lock_guard<std::mutex> lock(mutex_);
   return faces_.empty() ? nullptr : faces_.begin()->second;
@@ -457,23 +454,6 @@ FontFacePtr FontRegistry::systemFace(FontWeight weight, bool italic) const {
 
 FontPtr FontRegistry::systemFont(float pointSize, FontWeight weight, bool italic) const {
   weight = fontWeightFromCode(static_cast<int>(weight));
-  // Only a finite size is a key (a NaN would break the map's order); the others are made anew.
-  const bool keyed = std::isfinite(pointSize);
-  const std::tuple<float, int, bool> key{pointSize, static_cast<int>(weight), italic};
-  if (keyed) {
-    std::lock_guard<std::mutex> lock(systemFontsMutex_);
-    if (auto it = systemFonts_.find(key); it != systemFonts_.end()) return it->second;
-  }
-  // Without the system files the face stand-in is a registered face, which later registrations
-  // may change: such fonts are not kept.
-  if (FontFacePtr face = systemFileFace(weight, italic)) {
-    FontPtr made = Font::make(std::move(face), pointSize, /*isSystemFont=*/true, weight, italic);
-    if (keyed) {
-      std::lock_guard<std::mutex> lock(systemFontsMutex_);
-      return systemFonts_.emplace(key, std::move(made)).first->second;
-    }
-    return made;
-  }
   FontFacePtr face = systemFace(weight, italic);
   if (!face) return Font::synthetic("System", pointSize, weight, italic, /*isSystemFont=*/true);
   return Font::make(face, pointSize, /*isSystemFont=*/true, weight, italic);

@@ -13,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/text/font.h"
@@ -75,8 +74,6 @@ class FontRegistry {
   // The system font stand-in of the weight and slant. Never nullptr as long as DejaVu Sans is
   // installed; if even that is missing, the first registered face, else nullptr.
   FontFacePtr systemFace(FontWeight weight, bool italic) const;
-  // One font per size, weight and slant of the system files' faces, made once and handed out
-  // again: labels, cells and bars ask for the same few on every screen they build.
   FontPtr systemFont(float pointSize, FontWeight weight = FontWeight::Regular, bool italic = false) const;
 
   // True for a file that lies (links followed) inside kSystemFontRoot; its faces map it.
@@ -92,16 +89,11 @@ class FontRegistry {
   FontRegisterResult add(FontFacePtr face) const;
   // Registers the faces loading in the background, in the order they were asked for.
   void awaitPending() const;
-  // The system files' face of the weight and slant (nullptr when none of them loads).
-  static FontFacePtr systemFileFace(FontWeight weight, bool italic);
 
   mutable std::mutex mutex_;
   // Also filled by lookups, which register the faces loaded in the background first.
   mutable std::map<std::string, FontFacePtr> faces_;
   mutable std::map<std::string, FontFacePtr> systemFaces_;  // by file name
-  // systemFont's fonts over the system files' faces, by size, weight and slant.
-  mutable std::mutex systemFontsMutex_;
-  mutable std::map<std::tuple<float, int, bool>, FontPtr> systemFonts_;
   // Faces loading in the background, in the order asked; registered by awaitPending(), which
   // holds the lock while it waits. Declared last: the loads finish before anything else goes.
   struct PendingFace {

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
-#include <limits>
-#include <vector>
 
 #include "platform/runtime/log.h"
 #include "platform/text/font_face.h"
@@ -84,44 +81,6 @@ TEST(FontTest, SystemFontIsDejaVuByWeight) {
   // Metrics scale linearly with the size.
   EXPECT_NEAR(reg.systemFont(30)->lineHeight(), 2 * reg.systemFont(15)->lineHeight(), 1e-4);
   EXPECT_EQ(reg.systemFont(-3)->pointSize(), Font::kDefaultPointSize);
-}
-
-// The registry keeps the system fonts it made: asked again in any order, each ask gets the
-// font of its own size, weight and slant, the one it got before.
-TEST(FontTest, SystemFontsAskedAgainKeepTheirSizeWeightAndSlant) {
-  FontRegistry reg;
-  struct Case {
-    float size;
-    FontWeight weight;
-    bool italic;
-    float pointSize;
-  };
-  const Case cases[] = {{12, FontWeight::Regular, false, 12}, {12, FontWeight::Regular, true, 12},
-                        {12, FontWeight::Semibold, false, 12}, {12, FontWeight::Bold, false, 12},
-                        {13, FontWeight::Regular, false, 13},  {-3, FontWeight::Regular, false, Font::kDefaultPointSize},
-                        {0, FontWeight::Regular, false, Font::kDefaultPointSize}};
-  std::vector<FontPtr> first;
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      // The second round asks in the opposite order.
-      const auto at = round == 0 ? i : std::size(cases) - 1 - i;
-      const Case& c = cases[at];
-      SCOPED_TRACE(::testing::Message() << "size " << c.size << " weight " << static_cast<int>(c.weight)
-                                        << (c.italic ? " italic" : "") << " round " << round);
-      auto f = reg.systemFont(c.size, c.weight, c.italic);
-      ASSERT_TRUE(f);
-      EXPECT_EQ(f->pointSize(), c.pointSize);
-      EXPECT_EQ(f->weight(), c.weight);
-      EXPECT_EQ(f->italic(), c.italic);
-      if (round == 0) {
-        first.push_back(f);
-      } else {
-        EXPECT_EQ(f, first[at]);
-      }
-    }
-  }
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(reg.systemFont(nan)->pointSize(), Font::kDefaultPointSize);
 }
 
 TEST(FontTest, RegistryLookupAndFailures) {
