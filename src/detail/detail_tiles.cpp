@@ -50,6 +50,7 @@ platform::TableViewCellPtr DetailVC::scrollerCellFor(platform::TableView& table,
   // The reuse id carries the meta flag: a row sized for tiles with meta never serves a section
   // without it (or the other way round).
   const std::string reuseId = SideScroller_n::reuseIdFor(type, meta);
+  if (type == SectionCode::SSShortVideos || type == SectionCode::SSVideoLandscape) registerVideoNibs(table);
   if (auto cell = table.dequeueReusableCell(reuseId)) return cell;
   auto row = SideScroller_n::create(std::static_pointer_cast<platform::TableView>(table.shared()), type, meta, reuseId);
   if (SideScroller_n::isCondensed(type) && !usesWideLayoutMargin && mainTable) row->alignInsetsToTable(*mainTable);

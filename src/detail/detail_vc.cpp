@@ -230,13 +230,19 @@ void DetailVC::initMainTable() {
   const double barHeight = navBarHeight();
   insets.top = -static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight() + barHeight);
   mainTable->setContentInset(insets);
+  videoNibsRegistered_ = false;
+}
+
+void DetailVC::registerVideoNibs(platform::TableView& table) {
+  if (videoNibsRegistered_ || &table != mainTable.get()) return;
+  videoNibsRegistered_ = true;
   // The video rows and their headers come from nibs; the pages that use them fill them.
-  mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSShortVideos));
-  mainTable->registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSVideoLandscape));
-  mainTable->registerNibForHeaderFooterViewReuseIdentifier(
-      kShortVideosHeaderNib, TableSectionHeader_n::reuseIdFor(SectionHeaderType::ShortVideos));
-  mainTable->registerNibForHeaderFooterViewReuseIdentifier(kModuleHeaderNib,
-                                                           TableSectionHeader_n::reuseIdFor(SectionHeaderType::Video));
+  table.registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSShortVideos));
+  table.registerNib(kPodcastCellNib, SideScroller_n::reuseIdFor(SectionCode::SSVideoLandscape));
+  table.registerNibForHeaderFooterViewReuseIdentifier(kShortVideosHeaderNib,
+                                                      TableSectionHeader_n::reuseIdFor(SectionHeaderType::ShortVideos));
+  table.registerNibForHeaderFooterViewReuseIdentifier(kModuleHeaderNib,
+                                                      TableSectionHeader_n::reuseIdFor(SectionHeaderType::Video));
 }
 
 void DetailVC::initHeader() {

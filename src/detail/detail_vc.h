@@ -316,6 +316,10 @@ class DetailVC : public MelvoVC_n,
   // Whether a module's items from the record can be read in place (a plain list, not featured).
   static bool readsItemsInRecord(const Value& module, const Value& items);
   platform::TableViewCellPtr scrollerCellFor(platform::TableView& table, const Value& section, long type);
+  // The video rows' and their headers' nibs, registered with the main table when a video row is
+  // first asked for (most pages show none).
+  void registerVideoNibs(platform::TableView& table);
+  bool videoNibsRegistered_ = false;
   Value tileTracking(const Value& section, long sectionIndex, const Value& item, long index) const;
   // The top source a played or opened item carries on artist and channel pages: the deep-link
   // one when there is one, else one built from the section and item, naming the page's entity.

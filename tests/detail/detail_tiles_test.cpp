@@ -82,6 +82,45 @@ TEST_F(DetailTilesTest, AScrollerSectionIsOneRowOfTilesFedByThePage) {
   EXPECT_EQ(page->numberOfRows(*page->mainTable, 0), 3);
 }
 
+// The video scrollers' rows come from the video row's nib, whichever section asks first; the
+// other scrollers make their strip of tiles.
+TEST_F(DetailTilesTest, VideoScrollerRowsComeFromTheirNib) {
+  struct Case {
+    const char* scrollType;
+    bool fromNib;
+  };
+  const Case cases[] = {
+      {"ss_short_videos", true},
+      {"ss_video_landscape", true},
+      {"ss_basic", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scrollType);
+    Value reply = albumReply();
+    reply["modules"]["extras"]["scroll_type"] = c.scrollType;
+    // Without their meta line, as video rows are shown.
+    reply["modules"]["extras"]["hideMeta"] = true;
+    reply["extras"] = Value::array({albumTile("2260002", "Glass Meridian"), albumTile("2260003", "Copper Weather")});
+    service.script("content.getAlbumDetails", ScriptedReply::json(reply));
+    service.script("reco.getAlbumReco", ScriptedReply::json(detailRecoReply()));
+    auto page = openAlbum(kTile);
+    ASSERT_TRUE(loaded(page));
+    long section = -1;
+    for (long s = 0; s < page->numberOfSections(*page->mainTable); ++s) {
+      if (page->mediaData[static_cast<std::size_t>(s)].value("title", "") == "Extras") section = s;
+    }
+    ASSERT_GE(section, 0);
+    auto& table = *page->mainTable;
+    table.scrollToRow(platform::IndexPath::forRow(0, section), platform::TableViewScrollPosition::Top, false);
+    table.layoutIfNeeded();
+    auto row = table.cellForRow(platform::IndexPath::forRow(0, section));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<SideScroller_n>(row) == nullptr, c.fromNib);
+    nc->pop(false);
+    settle();
+  }
+}
+
 TEST_F(DetailTilesTest, AStripComesBackWhereTheUserLeftIt) {
   auto page = openWithScrollers();
   auto row = rowOf(*page, 2);
