@@ -397,6 +397,17 @@ void GeneralGridVC::updateMedia(const pf::Notification& notification) { reloadIt
 // ---------------------------------------------------------------- events
 
 void GeneralGridVC::handleEvent(const Event& event) {
+  const bool reply = event.kind == Event::Kind::apiSuccess || event.kind == Event::Kind::apiFail;
+  std::optional<ReplyTracking> replyKey;
+  if (reply) {
+    replyKey = ReplyTracking{event.kind, feed->apiEndPoint(), Util_n::bottomSourceScreen(this, feed->title), Value()};
+    if (replyTracking_ && replyTracking_->kind == replyKey->kind && replyTracking_->endPoint == replyKey->endPoint &&
+        replyTracking_->screen == replyKey->screen) {
+      Util_n::trackPageView(event.kind == Event::Kind::apiSuccess ? kSuccessEvent : kFailureEvent,
+                            &replyTracking_->tracking);
+      return;
+    }
+  }
   Value source = Value::object();
   Value entity = Value::object();
   std::string name = kViewEvent;
@@ -446,16 +457,21 @@ void GeneralGridVC::handleEvent(const Event& event) {
       name = kFailureEvent;
       break;
   }
-  Value tracking = Util_n::appendBottomSourceToDict(&source, nullptr, &entity, this, feed->title);
+  Value tracking = reply ? Util_n::appendBottomSourceToDict(&source, nullptr, &entity, replyKey->screen)
+                        : Util_n::appendBottomSourceToDict(&source, nullptr, &entity, this, feed->title);
   // The bottom source keeps only an entity's type, name and id; the endpoint of a reply event
   // would be lost on the way, so it joins the bottom source here.
-  if (event.kind == Event::Kind::apiSuccess || event.kind == Event::Kind::apiFail) {
+  if (reply) {
     Value& bottom = tracking[tracking_keys::kBotSrc];
     if (!bottom.is_object()) bottom = Value::object();
     bottom[kContextKey] = entity[kContextKey];
     bottom[kContextIdKey] = entity[kContextIdKey];
   }
   Util_n::trackPageView(name, tracking.is_object() ? &tracking : nullptr);
+  if (reply) {
+    replyKey->tracking = std::move(tracking);
+    replyTracking_ = std::move(replyKey);
+  }
 }
 
 void GeneralGridVC::addTopSource(const ModuleCell& item) {
@@ -507,7 +523,17 @@ void GeneralGridVC::willDisplayCell(pf::CollectionView&, pf::CollectionViewCell&
   if (feed->status.kind() == ResponseStatus::Case::contentOver) return;
   // One request at a time: the page after the last one asked for, once that one has answered.
   if (feed->apiInProgress) return;
-  feed->fetchData(PaginatedFeed::PageType::next);
+  // The page goes out once the pass that showed the last tile is over, after the tiles' artwork
+  // asks (queued before it): one wake of the network for both, instead of one in the middle of
+  // the pass. It counts as asked at once, so nothing asks twice meanwhile; a feed restarted or
+  // that gave the ask up meanwhile (a new generation) sends nothing.
+  feed->apiInProgress = true;
+  auto weak = weakGrid();
+  pf::DispatchQueue::main().async([weak, generation = feed->generation()] {
+    auto self = weak.lock();
+    if (!self || self->feed->generation() != generation || !self->feed->apiInProgress) return;
+    self->feed->fetchData(PaginatedFeed::PageType::next);
+  });
 }
 
 std::optional<pf::Size> GeneralGridVC::sizeForItem(pf::CollectionView&, pf::CollectionViewLayout&,

@@ -12,9 +12,11 @@
 // later page a toast. Main thread only.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analytics/tracking_dict.h"
 #include "modules/local_data.h"
 #include "modules/module_header_views.h"
 #include "modules/search_view.h"
@@ -172,6 +174,15 @@ class GeneralGridVC : public MelvoVC_n,
 
   std::vector<platform::NotificationCenter::Token> mediaObservers_;
   std::shared_ptr<platform::Constraint> stackTop_;
+  // The detail of the last reply event and what it was built from: every page of a grid
+  // answers with the same one, built once while the method and the screen stay.
+  struct ReplyTracking {
+    Event::Kind kind;
+    std::string endPoint;
+    Util_n::BottomSourceScreen screen;
+    Value tracking;
+  };
+  std::optional<ReplyTracking> replyTracking_;
 };
 
 }  // namespace melvo

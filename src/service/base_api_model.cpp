@@ -1,5 +1,9 @@
 #include "service/base_api_model.h"
 
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/port_lookup.h"
 #include "service/api_manager.h"
@@ -106,9 +110,10 @@ std::string BaseApiModel::apiType() const {
   return siriApiType.empty() ? shortClassName(typeid(*this)) : siriApiType;
 }
 
-std::string BaseApiModel::shortClassName(const std::type_info& type) {
-  const std::string name = platform::demangledTypeName(type);
-  // The part after the last "::" that is not inside template arguments or parentheses.
+namespace {
+
+// The part of a demangled name after its last "::" outside template arguments and parentheses.
+std::string unqualifiedName(const std::string& name) {
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -121,6 +126,21 @@ std::string BaseApiModel::shortClassName(const std::type_info& type) {
     }
   }
   return name.substr(start);
+}
+
+}  // namespace
+
+std::string BaseApiModel::shortClassName(const std::type_info& type) {
+  // Every reply names its model's type: the name is worked out once per type.
+  static std::mutex mutex;
+  static std::unordered_map<std::type_index, std::string> known;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = known.find(type); it != known.end()) return it->second;
+  }
+  std::string shortName = unqualifiedName(platform::demangledTypeName(type));
+  std::lock_guard lock(mutex);
+  return known.emplace(type, std::move(shortName)).first->second;
 }
 
 Value BaseApiModel::withApiType(const Value& params, const std::string& apiType) {

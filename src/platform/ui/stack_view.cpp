@@ -47,18 +47,22 @@ void StackView::setCustomSpacing(CGFloat spacing, const ViewPtr& afterView) {
 }
 
 CGFloat StackView::customSpacingAfterView(const ViewPtr& view) const {
+  // Compared by owner, not locked: the stack is measured at every layout of its lines.
   for (const auto& [weak, spacing] : customSpacing_) {
-    if (weak.lock() == view) return spacing;
+    if (view && !weak.expired() && !weak.owner_before(view) && !view.owner_before(weak)) return spacing;
   }
   return kStackViewSpacingUseDefault;
 }
 
+CGFloat StackView::gapAfter(const ViewPtr& view) const {
+  if (customSpacing_.empty()) return spacing_;
+  const CGFloat custom = customSpacingAfterView(view);
+  return custom == kStackViewSpacingUseDefault ? spacing_ : custom;
+}
+
 std::vector<float> StackView::gapsBetween(const std::vector<ViewPtr>& views) const {
   std::vector<float> gaps;
-  for (size_t i = 0; i + 1 < views.size(); ++i) {
-    CGFloat custom = customSpacingAfterView(views[i]);
-    gaps.push_back(custom == kStackViewSpacingUseDefault ? spacing_ : custom);
-  }
+  for (size_t i = 0; i + 1 < views.size(); ++i) gaps.push_back(gapAfter(views[i]));
   return gaps;
 }
 
@@ -254,17 +258,34 @@ void StackView::layoutSubviews() {
 }
 
 Size StackView::intrinsicContentSize() const {
-  auto views = visibleArranged();
   float along = 0, across = 0;
-  std::vector<float> breadths;
-  for (auto& v : views) {
-    Size s = naturalSize(*v, axis_);
-    along += s.width;
-    across = std::max(across, s.height);
-    breadths.push_back(s.height);
+  if (alignsOnBaselines()) {
+    auto views = visibleArranged();
+    std::vector<float> breadths;
+    for (auto& v : views) {
+      Size s = naturalSize(*v, axis_);
+      along += s.width;
+      across = std::max(across, s.height);
+      breadths.push_back(s.height);
+    }
+    for (float g : gapsBetween(views)) along += g;
+    baselineTops(views, breadths, &across);
+  } else {
+    // The visible views in place, without a list of them: a cell's stack is measured at each
+    // of its layouts. The lengths first, then the gap after every visible view but the last.
+    const ViewPtr* last = nullptr;
+    for (const ViewPtr& v : arranged_) {
+      if (v->isHidden()) continue;
+      Size s = naturalSize(*v, axis_);
+      along += s.width;
+      across = std::max(across, s.height);
+      last = &v;
+    }
+    for (const ViewPtr& v : arranged_) {
+      if (&v == last) break;
+      if (!v->isHidden()) along += gapAfter(v);
+    }
   }
-  for (float g : gapsBetween(views)) along += g;
-  if (alignsOnBaselines()) baselineTops(views, breadths, &across);
   Size out = horizontal(axis_) ? Size{along, across} : Size{across, along};
   if (marginsRelative_) {
     out.width += layoutMargins().horizontal();

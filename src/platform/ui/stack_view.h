@@ -80,6 +80,8 @@ class StackView : public View {
   Rect arrangementRect() const;
   // The gaps between consecutive visible views.
   std::vector<float> gapsBetween(const std::vector<ViewPtr>& views) const;
+  // The gap after one visible view that another follows.
+  CGFloat gapAfter(const ViewPtr& view) const;
   // Baseline alignment in a row: each view's top (from the arrangement's top) for its
   // breadth, and the extent they need.
   bool alignsOnBaselines() const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ui/label.h"
 #include "ui_fixture.h"
 
@@ -179,6 +181,37 @@ TEST_F(StackViewTest, CustomSpacingAfterAViewWidensOnlyThatGap) {
   EXPECT_EQ(c->frame().minX(), 35);
   stack->setCustomSpacing(kStackViewSpacingUseDefault, a);
   EXPECT_EQ(stack->customSpacingAfterView(a), kStackViewSpacingUseDefault);
+}
+
+// The natural length sums the visible views and the gaps between them: a hidden view takes its
+// own gap away, and the last visible view has none after it, whatever its custom spacing.
+TEST_F(StackViewTest, NaturalLengthCountsOnlyTheGapsBetweenVisibleViews) {
+  struct Case {
+    const char* hidden;  // of "abc"
+    float length;
+  };
+  const Case cases[] = {
+      {"", 20 + 40 + 30 + 7 + 10}, {"a", 30 + 7 + 10}, {"b", 20 + 40 + 10}, {"c", 20 + 40 + 30},
+      {"bc", 20},                  {"abc", 0},
+  };
+  for (const LayoutAxis axis : {LayoutAxis::Horizontal, LayoutAxis::Vertical}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(axis == LayoutAxis::Horizontal ? "row, hidden: " : "column, hidden: ") + c.hidden);
+      auto stack = StackView::create();
+      stack->setAxis(axis);
+      auto a = sized(20, 20), b = sized(30, 30), v = sized(10, 10);
+      for (auto& view : {a, b, v}) stack->addArrangedSubview(view);
+      stack->setSpacing(5);
+      stack->setCustomSpacing(40, a);
+      stack->setCustomSpacing(7, b);
+      const std::string hidden = c.hidden;
+      a->setHidden(hidden.find('a') != std::string::npos);
+      b->setHidden(hidden.find('b') != std::string::npos);
+      v->setHidden(hidden.find('c') != std::string::npos);
+      const Size size = stack->intrinsicContentSize();
+      EXPECT_EQ(axis == LayoutAxis::Horizontal ? size.width : size.height, c.length);
+    }
+  }
 }
 
 TEST_F(StackViewTest, ARowOfLabelsSitsOnItsFirstOrLastBaseline) {
