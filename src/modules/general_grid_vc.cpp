@@ -523,17 +523,7 @@ void GeneralGridVC::willDisplayCell(pf::CollectionView&, pf::CollectionViewCell&
   if (feed->status.kind() == ResponseStatus::Case::contentOver) return;
   // One request at a time: the page after the last one asked for, once that one has answered.
   if (feed->apiInProgress) return;
-  // The page goes out once the pass that showed the last tile is over, after the tiles' artwork
-  // asks (queued before it): one wake of the network for both, instead of one in the middle of
-  // the pass. It counts as asked at once, so nothing asks twice meanwhile; a feed restarted or
-  // that gave the ask up meanwhile (a new generation) sends nothing.
-  feed->apiInProgress = true;
-  auto weak = weakGrid();
-  pf::DispatchQueue::main().async([weak, generation = feed->generation()] {
-    auto self = weak.lock();
-    if (!self || self->feed->generation() != generation || !self->feed->apiInProgress) return;
-    self->feed->fetchData(PaginatedFeed::PageType::next);
-  });
+  feed->fetchData(PaginatedFeed::PageType::next);
 }
 
 std::optional<pf::Size> GeneralGridVC::sizeForItem(pf::CollectionView&, pf::CollectionViewLayout&,

@@ -156,43 +156,6 @@ TEST_F(GeneralGridTest, PagingEndsAtContentOverAndNeverAsksTwice) {
   EXPECT_EQ(service.requestsFor("grid.getMenuItems").size(), 2u) << "nothing after the last page";
 }
 
-// The next page goes out on the turn after the pass that showed the last item, counted as asked
-// at once; a feed restarted or that gave the ask up before that turn sends no next page.
-TEST_F(GeneralGridTest, TheNextPageGoesOutOnTheTurnAfterThePassForTheFeedAsked) {
-  struct Case {
-    const char* name;
-    void (*meanwhile)(VerticalFeed&);
-    std::vector<std::string> pages;  // the pages asked in the end
-  };
-  const Case cases[] = {
-      {"nothing", [](VerticalFeed&) {}, {"1", "2"}},
-      {"the ask given up", [](VerticalFeed& feed) { feed.abandonRequest(); }, {"1"}},
-      {"a fresh first page",
-       [](VerticalFeed& feed) { feed.fetchData(PaginatedFeed::PageType::first); }, {"1", "1"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    service.clearRequests();
-    // A first page longer than the screen: only the last item's display asks for more.
-    Value data = Value::array();
-    for (int i = 0; i < 30; ++i) data.push_back({{"id", "p" + std::to_string(i)}, {"type", "album"}});
-    service.script("grid.getMenuItems", ScriptedReply::json({{"status", "success"}, {"data", data}}));
-    auto grid = shownGrid(plainGridData());
-    ASSERT_EQ(grid->feed->cellsData.size(), 30u);
-    ASSERT_EQ(asked("grid.getMenuItems", "p"), (std::vector<std::string>{"1"}));
-    auto cell = grid->gridView->visibleCells().front();
-    const auto last = pf::IndexPath::forItem(29, 0);
-    grid->willDisplayCell(*grid->gridView, *cell, last);
-    EXPECT_TRUE(grid->feed->apiInProgress) << "asked at once";
-    grid->willDisplayCell(*grid->gridView, *cell, last);
-    c.meanwhile(*grid->feed);
-    ASSERT_TRUE(answered(grid));
-    EXPECT_EQ(asked("grid.getMenuItems", "p"), c.pages);
-    nc->popToRoot(false);
-    settle();
-  }
-}
-
 // Every page's reply event carries the method that answered it, as the grid switches between its
 // list and its search and back.
 TEST_F(GeneralGridTest, EachReplyEventNamesTheMethodThatAnswered) {
