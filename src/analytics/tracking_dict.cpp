@@ -273,23 +273,30 @@ std::string getEntityIDFromEntityName(const Value* name) {
   return replaceSpaces(trackingLower(name->get_ref<const std::string&>()));
 }
 
+std::optional<std::string> trackingDetail(const Value* trackingDict) {
+  Value cleaned = runSanityOnTrackingParams(trackingDict);
+  if (cleaned.empty()) return std::nullopt;
+  // The carrier analytics hook would take the dictionary with its marker here; it records
+  // nothing in this system. A dictionary that cannot be written as JSON gives no detail,
+  // with or without the marker: the rest is written once, and the marker (a flag) on its own.
+  bool writable = true;
+  if (auto marker = cleaned.find(k::kVekEvent); marker != cleaned.end()) {
+    writable = !Util::convertDictToString(&*marker).empty();
+    cleaned.erase(marker);
+  }
+  std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+void trackPageViewWithDetail(const std::string& event, const std::optional<std::string>& detail) {
+  if (event.empty()) return;
+  Util::trackPageView(event, detail);
+}
+
 void trackPageView(const std::string& event, const Value* trackingDict) {
   if (event.empty()) return;
-  std::optional<std::string> detail;
-  Value cleaned = runSanityOnTrackingParams(trackingDict);
-  if (!cleaned.empty()) {
-    // The carrier analytics hook would take the dictionary with its marker here; it records
-    // nothing in this system. A dictionary that cannot be written as JSON gives no detail,
-    // with or without the marker: the rest is written once, and the marker (a flag) on its own.
-    bool writable = true;
-    if (auto marker = cleaned.find(k::kVekEvent); marker != cleaned.end()) {
-      writable = !Util::convertDictToString(&*marker).empty();
-      cleaned.erase(marker);
-    }
-    std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
-    if (!text.empty()) detail = std::move(text);
-  }
-  Util::trackPageView(event, detail);
+  Util::trackPageView(event, trackingDetail(trackingDict));
 }
 
 }  // namespace melvo::Util_n

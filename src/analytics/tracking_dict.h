@@ -10,6 +10,7 @@
 // null, empty or not an object counts as absent) and are never changed; results are new
 // values. Nothing throws. The builders read screens, so they run on the main thread; the
 // dictionary helpers and trackPageView run on any thread.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,10 @@ std::string getEntityIDFromEntityName(const Value* name);
 
 // Records the event with the cleaned dictionary as its JSON detail (no detail without one).
 void trackPageView(const std::string& event, const Value* trackingDict);
+// The detail trackPageView records for the dictionary. A screen that sends one dictionary again
+// and again keeps it and hands it to trackPageViewWithDetail, which records the same event.
+std::optional<std::string> trackingDetail(const Value* trackingDict);
+void trackPageViewWithDetail(const std::string& event, const std::optional<std::string>& detail);
 inline void trackPageView(const std::string& event, const Value& trackingDict) { trackPageView(event, &trackingDict); }
 
 }  // namespace Util_n

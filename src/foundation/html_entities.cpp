@@ -440,6 +440,9 @@ std::string asciiLowerForHtmlTag(std::string_view s) {
 }  // namespace
 
 std::string StringExtension::htmlDecoded(std::string_view text) {
+  // Without a tag or a reference every character stays as it is (most titles): no UTF-8 check
+  // and no walk needed.
+  if (text.find_first_of("<&") == std::string_view::npos) return std::string(text);
   if (!foundation_detail::isValidUtf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());

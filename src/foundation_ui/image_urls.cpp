@@ -46,9 +46,9 @@ bool isSocialPicture(std::string_view url) {
 
 // Steps shared by the two artwork rules: the social-network form, else the chosen token.
 // Answers true with `out` filled when the social form applies.
-bool socialForm(const std::string& url, unsigned long n, std::string& out) {
+bool socialForm(std::string_view url, unsigned long n, std::string& out) {
   if (!isSocialPicture(url)) return false;
-  out = ImageUrls::socialSizedURL(url, n);
+  out = ImageUrls::socialSizedURL(std::string(url), n);
   return !out.empty();
 }
 
@@ -91,19 +91,19 @@ std::string Util_n::getImageSize(unsigned long n, const Value* url) {
   return getImageSize(n, std::string_view(url->get_ref<const std::string&>()));
 }
 
-std::string Util_n::getImageSize(unsigned long n, std::string_view urlText) {
-  if (urlText.empty()) return "";
-  const std::string url(urlText);
-  const bool editorial = contains(url, ImageUrls::kEditorialMarker);
+std::string Util_n::getImageSize(unsigned long n, std::string_view url) {
+  if (url.empty()) return "";
   std::string social;
   if (socialForm(url, n, social)) return social;
-  const unsigned long bucket =
-      ImageUrls::chooseBucket(n, editorial ? ImageUrls::kEditorialBuckets : ImageUrls::kArtworkBuckets);
-  const std::string token = artworkToken(bucket);
+  // The first size token the address holds is replaced; the size is written only then.
   for (const std::string& old : ImageUrls::kArtworkTokens) {
-    if (contains(url, old)) return replaceAll(url, old, token);
+    if (!contains(url, old)) continue;
+    const bool editorial = contains(url, ImageUrls::kEditorialMarker);
+    const unsigned long bucket =
+        ImageUrls::chooseBucket(n, editorial ? ImageUrls::kEditorialBuckets : ImageUrls::kArtworkBuckets);
+    return replaceAll(std::string(url), old, artworkToken(bucket));
   }
-  return url;
+  return std::string(url);
 }
 
 std::string Util::getImageSize(unsigned long n, const Value* url) {

@@ -400,11 +400,12 @@ void GeneralGridVC::handleEvent(const Event& event) {
   const bool reply = event.kind == Event::Kind::apiSuccess || event.kind == Event::Kind::apiFail;
   std::optional<ReplyTracking> replyKey;
   if (reply) {
-    replyKey = ReplyTracking{event.kind, feed->apiEndPoint(), Util_n::bottomSourceScreen(this, feed->title), Value()};
+    replyKey = ReplyTracking{event.kind, feed->apiEndPoint(), Util_n::bottomSourceScreen(this, feed->title),
+                             std::nullopt};
     if (replyTracking_ && replyTracking_->kind == replyKey->kind && replyTracking_->endPoint == replyKey->endPoint &&
         replyTracking_->screen == replyKey->screen) {
-      Util_n::trackPageView(event.kind == Event::Kind::apiSuccess ? kSuccessEvent : kFailureEvent,
-                            &replyTracking_->tracking);
+      Util_n::trackPageViewWithDetail(event.kind == Event::Kind::apiSuccess ? kSuccessEvent : kFailureEvent,
+                                      replyTracking_->detail);
       return;
     }
   }
@@ -467,11 +468,13 @@ void GeneralGridVC::handleEvent(const Event& event) {
     bottom[kContextKey] = entity[kContextKey];
     bottom[kContextIdKey] = entity[kContextIdKey];
   }
-  Util_n::trackPageView(name, tracking.is_object() ? &tracking : nullptr);
-  if (reply) {
-    replyKey->tracking = std::move(tracking);
-    replyTracking_ = std::move(replyKey);
+  if (!reply) {
+    Util_n::trackPageView(name, tracking.is_object() ? &tracking : nullptr);
+    return;
   }
+  replyKey->detail = Util_n::trackingDetail(tracking.is_object() ? &tracking : nullptr);
+  Util_n::trackPageViewWithDetail(name, replyKey->detail);
+  replyTracking_ = std::move(replyKey);
 }
 
 void GeneralGridVC::addTopSource(const ModuleCell& item) {

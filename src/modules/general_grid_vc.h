@@ -175,12 +175,12 @@ class GeneralGridVC : public MelvoVC_n,
   std::vector<platform::NotificationCenter::Token> mediaObservers_;
   std::shared_ptr<platform::Constraint> stackTop_;
   // The detail of the last reply event and what it was built from: every page of a grid
-  // answers with the same one, built once while the method and the screen stay.
+  // answers with the same one, built and written out once while the method and the screen stay.
   struct ReplyTracking {
     Event::Kind kind;
     std::string endPoint;
     Util_n::BottomSourceScreen screen;
-    Value tracking;
+    std::optional<std::string> detail;
   };
   std::optional<ReplyTracking> replyTracking_;
 };

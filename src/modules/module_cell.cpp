@@ -33,6 +33,13 @@ bool isUrlCharacter(unsigned char c) {
 
 std::optional<std::string> optionalString(const Value& record, std::string_view key) { return J::string(record, key); }
 
+// The record's text under the key HTML-decoded, read in place; "" when it is not a text.
+std::string decodedText(const Value& record, std::string_view key) {
+  const Value* text = J::member(record, key);
+  if (text == nullptr || !text->is_string()) return std::string();
+  return StringExtension::htmlDecoded(text->get_ref<const std::string&>());
+}
+
 // A string read by the platform's flag rule (numbers and other kinds are false).
 bool flagOfString(const Value* v) { return v != nullptr && v->is_string() && foundation_detail::flagFrom(v); }
 
@@ -151,8 +158,8 @@ ModuleCell::ModuleCell(Value&& item, CellType cellType) : ModuleCell(item, cellT
 
 ModuleCell::ModuleCell(const Value& item, CellType cellType, FieldsOnly)
     : id(J::stringOr(item, "id")),
-      title(StringExtension::htmlDecoded(J::stringOr(item, "title"))),
-      subTitle(StringExtension::htmlDecoded(J::stringOr(item, "subtitle"))),
+      title(decodedText(item, "title")),
+      subTitle(decodedText(item, "subtitle")),
       imageLink(J::string(J::firstPresent(item, {"image", "image_url", "image_file_url"}))),
       squareImageLink(J::string(item, "square_image_url")),
       type(ContentTypes::fromRawValue(J::stringOr(item, "type")).value_or(ContentType::other)),
