@@ -182,8 +182,9 @@ TEST(StringExtensionTest, HtmlDecoded) {
   };
   for (const auto& c : cases) EXPECT_EQ(StringExtension::htmlDecoded(c.html), c.text) << c.html;
   EXPECT_EQ(StringExtension::nsHtmlDecoded("x&amp;y"), "x&y");
-  const std::string invalid = "bad \xFF<b>x</b>";
-  EXPECT_EQ(StringExtension::htmlDecoded(invalid), invalid) << "not UTF-8: unchanged";
+  for (const std::string invalid : {"bad \xFF<b>x</b>", "bad \xFF &amp; x", "bad \xFF, no markup"}) {
+    EXPECT_EQ(StringExtension::htmlDecoded(invalid), invalid) << "not UTF-8: unchanged";
+  }
 }
 
 TEST(StringExtensionTest, HtmlDecodedOfLargeTextsCompletes) {

@@ -146,6 +146,7 @@ TEST_F(GeneralGridTest, PagingEndsAtContentOverAndNeverAsksTwice) {
   grid->willDisplayCell(*grid->gridView, *cell, last);
   grid->willDisplayCell(*grid->gridView, *cell, last);
   EXPECT_EQ(asked("grid.getMenuItems", "p"), (std::vector<std::string>{"1", "2"})) << "page 2 asked once";
+  world().advance(1.0);  // the same event in the same second is stored once
   service.release("p2");
   ASSERT_TRUE(answered(grid));
   EXPECT_EQ(shownIds(*grid), (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5"}));
@@ -154,6 +155,11 @@ TEST_F(GeneralGridTest, PagingEndsAtContentOverAndNeverAsksTwice) {
   scrollToEnd(*grid);
   settle();
   EXPECT_EQ(service.requestsFor("grid.getMenuItems").size(), 2u) << "nothing after the last page";
+  // Every page's reply is recorded with the first page's detail.
+  const auto replies = eventsNamed("iphone:success");
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1], replies[0]);
+  EXPECT_EQ(replies[1]["bot_src"]["contextId"], "grid.getMenuItems");
 }
 
 // Every page's reply event carries the method that answered it, as the grid switches between its
