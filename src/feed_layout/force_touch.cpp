@@ -13,8 +13,18 @@ bool forceReportedAvailable() {
 
 ForceTouch::ForceTouch(const std::shared_ptr<platform::Responder>& target, const platform::ViewPtr& effectTarget) {
   if (!target || !effectTarget) return;
-  target_ = target;
   effectTarget_ = effectTarget;
+  start(target);
+}
+
+ForceTouch::ForceTouch(const std::shared_ptr<platform::Responder>& target, EffectFinder findEffect) {
+  if (!target || !findEffect) return;
+  findEffect_ = std::move(findEffect);
+  start(target);
+}
+
+void ForceTouch::start(const std::shared_ptr<platform::Responder>& target) {
+  target_ = target;
   enabled_ = false;
   // The screen on top answers the capability question (there is none before the first screen).
   if (Util_n::currentVC()) {
@@ -39,7 +49,7 @@ void ForceTouch::touchesMoved(const platform::TouchSet& touches, const platform:
   const platform::Touch& touch = *touches.front();
   if (touch.maximumPossibleForce <= 0) return;
   const double pressure = touch.force / touch.maximumPossibleForce;
-  if (auto effect = effectTarget_.lock()) {
+  if (auto effect = this->effect()) {
     const auto scale = static_cast<platform::CGFloat>(1 - kScalePerPressure * pressure);
     effect->setTransform(platform::AffineTransform::scale(scale, scale));
   }
@@ -64,7 +74,7 @@ void ForceTouch::touchesCancelled(const platform::TouchSet&, const platform::Eve
 }
 
 void ForceTouch::release() {
-  auto effect = effectTarget_.lock();
+  auto effect = this->effect();
   if (!effect) return;
   platform::View::animate(kReleaseDuration, [effect] { effect->setTransform(platform::AffineTransform::identity()); });
 }

@@ -23,6 +23,10 @@ class ForceTouch {
 
   // Keeps both only when both are given; with force sensing on the screen on top, enabled.
   ForceTouch(const std::shared_ptr<platform::Responder>& target, const platform::ViewPtr& effectTarget);
+  // The effect view found when a press needs it (a host that makes its artwork only when it
+  // shows one); a press while it finds none shrinks nothing.
+  using EffectFinder = std::function<platform::ViewPtr()>;
+  ForceTouch(const std::shared_ptr<platform::Responder>& target, EffectFinder findEffect);
 
   void enable();
   void disable();
@@ -45,10 +49,13 @@ class ForceTouch {
 
  private:
   void release();
+  void start(const std::shared_ptr<platform::Responder>& target);
+  platform::ViewPtr effect() const { return findEffect_ ? findEffect_() : effectTarget_.lock(); }
 
   std::weak_ptr<platform::Responder> target_;
   // Weak: a host may be its own effect view (it owns this object).
   std::weak_ptr<platform::View> effectTarget_;
+  EffectFinder findEffect_;
   bool supported_ = false;
   bool enabled_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "content/availability.h"
@@ -67,6 +68,16 @@ std::string strippedMediaReuseId(std::string id) {
   return id;
 }
 
+// Whether the id, without its context suffixes, is one of `names`. Every suffix starts with a
+// dash: an id without one is compared as it is (a row is made without copying its id).
+bool isOneOf(const std::string& reuseId, std::initializer_list<std::string_view> names) {
+  if (reuseId.find('-') == std::string::npos) {
+    return std::find(names.begin(), names.end(), std::string_view(reuseId)) != names.end();
+  }
+  const std::string id = strippedMediaReuseId(reuseId);
+  return std::find(names.begin(), names.end(), std::string_view(id)) != names.end();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reuse ids
@@ -102,14 +113,12 @@ std::string MediaCell::paddedReuseId(const std::string& reuseId) { return reuseI
 
 bool MediaCell::isPerson(const std::string& reuseId) {
   if (reuseId.empty()) return false;
-  const std::string id = strippedMediaReuseId(reuseId);
-  return id == "MC_Artist" || id == "MC_ArtistUnavailable" || id == "MC_User" || id == "MC_UserUnavailable";
+  return isOneOf(reuseId, {"MC_Artist", "MC_ArtistUnavailable", "MC_User", "MC_UserUnavailable"});
 }
 
 bool MediaCell::isStation(const std::string& reuseId) {
   if (reuseId.empty()) return false;
-  const std::string id = strippedMediaReuseId(reuseId);
-  return id == "MC_Station" || id == "MC_StationUnavailable";
+  return isOneOf(reuseId, {"MC_Station", "MC_StationUnavailable"});
 }
 
 bool MediaCell::isUnavailableReuseId() const {
@@ -149,12 +158,6 @@ void MediaCell::initCell() {
   isPadded_ = contains(id, "-Padded");
   topOffset = 0;
 
-  auto artwork = imageView();
-  artwork->layer().cornerRadius = kMediaArtRadius;
-  artwork->setClipsToBounds(true);
-  imgBevel_ = Layout::createOverlay(artwork->bounds(), kMediaArtRadius);
-  imgBevel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  artwork->addSubview(imgBevel_);
   handleCustomImageLayouts();
 
   textLabel()->setFont(Font_n::itemTitle());
@@ -164,17 +167,55 @@ void MediaCell::initCell() {
 
   setAccessories();
 
-  selectedBG_ = platform::View::create(bounds());
-  selectedBG_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  selectedBG_->setBackgroundColor(Styles_n::subtleColor());
-  setSelectedBackgroundView(selectedBG_);
-  selectedBGForContentView_ = platform::View::create(bounds());
-  selectedBGForContentView_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  selectedBGForContentView_->setBackgroundColor(platform::Color::clearColor());
-  contentView()->insertSubview(selectedBGForContentView_, 0);
-  selectedBGForContentView_->setAlpha(0);
+  selectionFill_ = Styles_n::subtleColor();
 
   registerForDarkMode();
+}
+
+// The artwork, its outline (and a person's initials) are made when the row first needs its
+// image view: the album's rows, for one, never show artwork.
+void MediaCell::didMakeImageView(const std::shared_ptr<platform::ImageView>& artwork) {
+  artwork->layer().cornerRadius = kMediaArtRadius;
+  artwork->setClipsToBounds(true);
+  imgBevel_ = Layout::createOverlay(artwork->bounds(), kMediaArtRadius);
+  imgBevel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  imgBevel_->setHidden(bevelHidden_);
+  artwork->addSubview(imgBevel_);
+  if (isPerson(reuseIdentifier())) {
+    const auto art = static_cast<platform::CGFloat>(Layout::rowImageSize());
+    initialsLabel_ = platform::Label::create({0, 0, art, art - 1});
+    initialsLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    initialsLabel_->setFont(Font_n::size(12, static_cast<int>(platform::FontWeight::Bold)));
+    initialsLabel_->setTextColor(Styles_n::itemMetaColor());
+    initialsLabel_->setTextAlignment(platform::TextAlignment::Center);
+    initialsLabel_->setUserInteractionEnabled(false);
+    artwork->addSubview(initialsLabel_);
+  }
+  // The selection's fill in the content stays behind everything else.
+  if (selectedBGForContentView_) contentView()->sendSubviewToBack(selectedBGForContentView_);
+}
+
+// The selection's backgrounds show only while a row is selected or pressed, and the one in the
+// content only while a selected row is edited: each is made the first time it would show.
+void MediaCell::showSelectionBackground() {
+  if (selectedBG_) return;
+  selectedBG_ = platform::View::create(bounds());
+  selectedBG_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  selectedBG_->setBackgroundColor(selectionFill_);
+  setSelectedBackgroundView(selectedBG_);
+}
+
+void MediaCell::fillSelection(const platform::Color& fill, platform::CGFloat contentAlpha) {
+  selectionFill_ = fill;
+  if (selectedBG_) selectedBG_->setBackgroundColor(fill);
+  if (!selectedBGForContentView_) {
+    if (contentAlpha == 0) return;
+    selectedBGForContentView_ = platform::View::create(contentView()->bounds());
+    selectedBGForContentView_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    contentView()->insertSubview(selectedBGForContentView_, 0);
+  }
+  selectedBGForContentView_->setBackgroundColor(fill);
+  selectedBGForContentView_->setAlpha(contentAlpha);
 }
 
 // The track number, the download state and the video badge are made when a row first needs
@@ -225,14 +266,8 @@ void MediaCell::handleCustomImageLayouts() {
   shouldRoundImage = false;
   if (isPerson(reuseIdentifier())) {
     shouldRoundImage = true;
-    const auto art = static_cast<platform::CGFloat>(Layout::rowImageSize());
-    initialsLabel_ = platform::Label::create({0, 0, art, art - 1});
-    initialsLabel_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-    initialsLabel_->setFont(Font_n::size(12, static_cast<int>(platform::FontWeight::Bold)));
-    initialsLabel_->setTextColor(Styles_n::itemMetaColor());
-    initialsLabel_->setTextAlignment(platform::TextAlignment::Center);
-    initialsLabel_->setUserInteractionEnabled(false);
-    imageView()->addSubview(initialsLabel_);
+    // A person's initials take the colours of the row's making (see didMakeImageView).
+    imageView();
   } else if (isStation(reuseIdentifier())) {
     shouldRoundImage = true;
   }
@@ -311,14 +346,14 @@ void MediaCell::setData(const Value& mediaObject) {
                   MediaUtil_n::tagType(cellData_));
 
   const auto artSize = static_cast<platform::CGFloat>(Layout::rowImageSize());
-  auto artwork = imageView();
   if (hideImage && !showIndexes) {
     // no artwork
   } else if (showIndexes) {
-    artwork->setImage(platform::Image::blank(static_cast<int>(index()->frame().width()), static_cast<int>(artSize)));
+    imageView()->setImage(platform::Image::blank(static_cast<int>(index()->frame().width()), static_cast<int>(artSize)));
     index_->setHidden(false);
-    imgBevel_->setHidden(true);
+    hideImageBevel();
   } else if (!isUnavailable) {
+    auto artwork = imageView();
     artwork->setImage(platform::Image::filled(static_cast<int>(artSize), static_cast<int>(artSize),
                                               Styles_n::subtleColor()));
     platform::ImagePtr stored;
@@ -397,7 +432,13 @@ void MediaCell::setNowPlaying() {
 }
 
 void MediaCell::hideImageBevel() {
+  bevelHidden_ = true;
   if (imgBevel_) imgBevel_->setHidden(true);
+}
+
+const platform::ViewPtr& MediaCell::imgBevel() {
+  if (!imgBevel_) imageView();
+  return imgBevel_;
 }
 
 std::string MediaCell::getMediaId() const {
@@ -428,12 +469,8 @@ void MediaCell::updateUIMode() {
   if (options_) options_->imageView()->setTintColor(Styles_n::itemMetaColor());
   if (download_) download_->imageView()->setTintColor(Styles_n::itemMetaColor());
   if (like_) like_->imageView()->setTintColor(isSelected() ? Styles_n::alertColor() : Styles_n::itemMetaColor());
-  const auto selection = isBulkEditing ? platform::Color::clearColor() : Styles_n::subtleColor();
-  if (selectedBG_) selectedBG_->setBackgroundColor(selection);
-  if (selectedBGForContentView_) {
-    selectedBGForContentView_->setBackgroundColor(selection);
-    selectedBGForContentView_->setAlpha(isBulkEditing ? 0 : (isSelected() ? 1 : 0));
-  }
+  fillSelection(isBulkEditing ? platform::Color::clearColor() : Styles_n::subtleColor(),
+                isBulkEditing ? 0 : (isSelected() ? 1 : 0));
   if (tableIsEditing() && isSelected() && !isCustomSelectable_) setEditingTextColors(isSelected());
 }
 
@@ -540,7 +577,8 @@ void MediaCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
   detailTextLabel()->setText("");
   textLabel()->setText("");
-  imageView()->setImage(nullptr);
+  if (const auto& artwork = existingImageView()) artwork->setImage(nullptr);
+  bevelHidden_ = false;
   if (imgBevel_) imgBevel_->setHidden(false);
   isNowPlaying_ = false;
   hasTag_ = false;

@@ -158,7 +158,8 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   Value rowTracking() const;
 
   // ---- parts (for the screens and tests)
-  const platform::ViewPtr& imgBevel() const { return imgBevel_; }
+  // The artwork's outline: made with the artwork, which this makes when the row has none yet.
+  const platform::ViewPtr& imgBevel();
   // The track number, the download state and the video badge: made (hidden) when first asked for.
   const std::shared_ptr<platform::Label>& index();
   const std::shared_ptr<platform::Label>& initialsLabel() const { return initialsLabel_; }
@@ -190,6 +191,15 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
  protected:
   void initCell();
   void handleCustomImageLayouts();
+  void didMakeImageView(const std::shared_ptr<platform::ImageView>& artwork) override;
+  // The picture the row's artwork shows, without making the artwork.
+  platform::ImagePtr shownArtwork() const {
+    const auto& artwork = existingImageView();
+    return artwork ? artwork->image() : nullptr;
+  }
+  void showSelectionBackground();
+  // The selection's fill, and the alpha of its copy in the content (made once it shows).
+  void fillSelection(const platform::Color& fill, platform::CGFloat contentAlpha);
   // The table showing the row is in editing mode.
   bool tableIsEditing() const;
   // Records the click of a row button as the entity {"entity_type": "button", ...}.
@@ -217,6 +227,7 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   int secondOption_ = 0;
   platform::ViewPtr selectedBG_;
   platform::ViewPtr selectedBGForContentView_;
+  platform::Color selectionFill_;
   std::shared_ptr<platform::Label> initialsLabel_;
   std::shared_ptr<platform::Button> options_, download_, like_, remove_, currentVekTune_;
   std::shared_ptr<VekTuneButton> vekTune_;
@@ -230,6 +241,7 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   std::shared_ptr<platform::ImageView> videoIcon_;
   std::optional<platform::Color> videoIconTint_;  // the title's colour once a fill chose it
   platform::ViewPtr imgBevel_;
+  bool bevelHidden_ = false;  // hideImageBevel, kept for an outline made later
   std::shared_ptr<platform::Label> index_;
 };
 

@@ -1,6 +1,7 @@
 // MediaCell's accessories (by context and by the second-option preference), its button actions,
 // press gestures, check-marker selection and editing looks.
 #include <limits>
+#include <string_view>
 
 #include "analytics/screen_names.h"
 #include "analytics/tracking_dict.h"
@@ -60,9 +61,17 @@ bool isSongOrVideo(int type) { return type == MediaTypes::Song || type == MediaT
 
 bool MediaCell::showsSecondOption(const std::string& reuseId) const {
   if (reuseId.empty() || reuseId.find("NowPlaying") != std::string::npos) return false;
-  std::string id = reuseId;
-  for (const std::string suffix : {"-Library", "-Downloads"}) {
-    for (auto at = id.find(suffix); at != std::string::npos; at = id.find(suffix)) id.erase(at, suffix.size());
+  // Every suffix starts with a dash: an id without one is read as it is.
+  std::string stripped;
+  std::string_view id = reuseId;
+  if (reuseId.find('-') != std::string::npos) {
+    stripped = reuseId;
+    for (const std::string_view suffix : {"-Library", "-Downloads"}) {
+      for (auto at = stripped.find(suffix); at != std::string::npos; at = stripped.find(suffix)) {
+        stripped.erase(at, suffix.size());
+      }
+    }
+    id = stripped;
   }
   if (id == "MC_Station" || id == "MC_NativeAd" || id == "MC_Unknown") return false;
   if (secondOption_ == 1 && (id == "MC_Artist" || id == "MC_Channel" || id == "MC_Show" || id == "MC_User")) {
@@ -261,7 +270,7 @@ void MediaCell::recordButtonClick(Value entity) {
 void MediaCell::optionsTap() {
   if (tableIsEditing()) return;
   recordButtonClick({{"entity_id", "cell_overflow"}});
-  openRowOptions(cellData_, indexPath, rowTracking(), imageView()->image());
+  openRowOptions(cellData_, indexPath, rowTracking(), shownArtwork());
 }
 
 void MediaCell::likeTap() {
@@ -279,7 +288,7 @@ void MediaCell::likeTap() {
 void MediaCell::vekTuneTap() {
   if (tableIsEditing() || !isSongOrVideo(MediaUtil_n::mediaType(cellData_))) return;
   recordButtonClick({{"entity_id", "vektune_avail_icon"}, {"entity_name", "Set VekTune"}, {"entity_pos", ""}});
-  radio_ports::showVekTunesPrompt(cellData_, imageView()->image());
+  radio_ports::showVekTunesPrompt(cellData_, shownArtwork());
 }
 
 void MediaCell::currentVekTuneRemoveTap() {
@@ -304,12 +313,17 @@ void MediaCell::enableTouchGestures() {
   // its action, which reads the row only when it happens).
   if (forceTouch_ && forceTouch_->action && longPress_ && longPress_->view().get() == this) return;
   auto self = std::static_pointer_cast<MediaCell>(shared());
-  auto artwork = imageView();
-  if (!forceTouch_) forceTouch_ = std::make_shared<ForceTouch>(self, artwork);
+  std::weak_ptr<MediaCell> weakRow = self;
+  if (!forceTouch_) {
+    // A firm press shrinks the artwork the row has made by then (a row showing none has none).
+    forceTouch_ = std::make_shared<ForceTouch>(self, [weakRow]() -> platform::ViewPtr {
+      auto row = weakRow.lock();
+      return row ? row->existingImageView() : nullptr;
+    });
+  }
   // The press reads the row when it happens: a reused row opens the sheet of the item it shows
   // now, with its index path and tracking as the screen last set them (an unavailable item, whose
   // row takes no press, opens nothing).
-  std::weak_ptr<MediaCell> weakRow = self;
   forceTouch_->action = [weakRow] {
     auto row = weakRow.lock();
     if (!row || row->isUnavailable) return;
@@ -318,8 +332,7 @@ void MediaCell::enableTouchGestures() {
     if (const Value* bot = Util::get(tracking, "bot_src"); Util::isNonEmptyDictionary(bot)) {
       botOnly["bot_src"] = *bot;
     }
-    auto art = row->imageView();
-    openRowOptions(row->cellData_, row->indexPath, tracking, art ? art->image() : nullptr);
+    openRowOptions(row->cellData_, row->indexPath, tracking, row->shownArtwork());
     Util_n::trackPageView(kRowLongPressEvent, Util_n::removeStreamingInfoFromBottomSrc(&botOnly));
   };
   if (!longPress_) {
@@ -383,6 +396,7 @@ void MediaCell::touchesCancelled(const platform::TouchSet& touches, const platfo
 // ---------------------------------------------------------------- selection and editing
 
 void MediaCell::setSelected(bool selected, bool animated) {
+  if (selected) showSelectionBackground();
   TableViewCell::setSelected(selected, animated);
   if (isCustomSelectable_) {
     textLabel()->setTextColor(selected ? Styles_n::highlightColor() : Styles_n::itemTitleColor());
@@ -396,6 +410,7 @@ void MediaCell::setSelected(bool selected, bool animated) {
 }
 
 void MediaCell::setHighlighted(bool highlighted, bool animated) {
+  if (highlighted) showSelectionBackground();
   TableViewCell::setHighlighted(highlighted, animated);
   if (isCustomSelectable_) {
     if (isSelected()) return;
@@ -420,12 +435,8 @@ void MediaCell::setEditing(bool editing, bool animated) {
 }
 
 void MediaCell::setEditingTextColors(bool) {
-  const auto selection = isBulkEditing ? platform::Color::clearColor() : Styles_n::subtleColor();
-  if (selectedBG_) selectedBG_->setBackgroundColor(selection);
-  if (selectedBGForContentView_) {
-    selectedBGForContentView_->setBackgroundColor(selection);
-    selectedBGForContentView_->setAlpha(isBulkEditing ? 0 : (isSelected() ? 1 : 0));
-  }
+  fillSelection(isBulkEditing ? platform::Color::clearColor() : Styles_n::subtleColor(),
+                isBulkEditing ? 0 : (isSelected() ? 1 : 0));
   for (const auto& child : subviews()) {
     const std::string name = child->className();
     const bool reorder = name == kReorderControlClassName;

@@ -130,6 +130,33 @@ TEST_F(ForceTouchTest, WithoutForceSensingNothingChangesAndALongPressMarkIsClear
   EXPECT_EQ(ForceTouch::longPressDuration(), 0.5);
 }
 
+// A host that makes its artwork late gives the press a way to find it: a press finds the view
+// there at that moment, and shrinks nothing while there is none.
+TEST_F(ForceTouchTest, APressShrinksTheEffectViewFoundAtThatMoment) {
+  platform::Screen::main().forceTouchCapability = platform::ForceTouchCapability::Available;
+  makeHost();
+  platform::ViewPtr found;
+  host->force = std::make_shared<ForceTouch>(host, [&found] { return found; });
+  host->force->action = [this] { ++actions; };
+  EXPECT_FALSE(host->force->notAvailable);
+  struct Case {
+    const char* name;
+    platform::ViewPtr effect;
+  };
+  const Case cases[] = {{"no artwork yet", nullptr}, {"its artwork made", art}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    found = c.effect;
+    auto touch = platform::TouchDelivery::touchDown(*window, {20, 20});
+    platform::TouchDelivery::touchPress(touch, 0.5 * kMax);
+    EXPECT_FLOAT_EQ(artScale(), c.effect ? static_cast<float>(1 - 0.093 * 0.5) : 1.0f);
+    platform::TouchDelivery::touchUp(touch);
+    EXPECT_EQ(art->transform(), platform::AffineTransform::identity());
+  }
+  EXPECT_EQ(actions, 0);
+  EXPECT_EQ(host->taps, 2);
+}
+
 TEST_F(ForceTouchTest, MissingTargetOrNoScreenLeavesItUnavailable) {
   platform::Screen::main().forceTouchCapability = platform::ForceTouchCapability::Available;
   ForceTouch noTarget(nullptr, platform::View::create());

@@ -3,6 +3,8 @@
 // context, the buttons' clicks and actions, and the long press.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "content/media_util.h"
 #include "dialogs/modal_vc.h"
 #include "feed_layout/force_touch.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/touch_delivery.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
+#include "service/settings.h"
 
 namespace melvo::test {
 namespace {
@@ -195,6 +198,151 @@ TEST_F(MediaCellTest, ArtworkShapes) {
   EXPECT_EQ(visibleAccessory(*unavailable), "label");
   EXPECT_FLOAT_EQ(unavailable->unavailableLabel()->frame().height(), 52);
   EXPECT_EQ(unavailable->longPress(), nullptr) << "an unavailable row has no press gestures";
+}
+
+// A row makes its artwork (with its outline, a person's initials, a track number) when it shows
+// one, and only then: an album's rows, whose artwork is hidden, make none. Made late, the artwork
+// is dressed as a row made with it was, at the back of the row's content, and the options button
+// and the long press open the item's sheet either way.
+TEST_F(MediaCellTest, ARowMakesItsArtworkOnlyWhenItShowsOne) {
+  setPreference(0);
+  Value video = songRecord("v1", "Harbour Lights");
+  video["type"] = "video";
+  const Value artist{{"id", "a1"}, {"type", "artist"}, {"title", "Lina Moor"}, {"name", "Lina Moor"}};
+  enum class Art { None, Picture, Number, Initials };
+  struct Case {
+    const char* name;
+    const char* reuseId;
+    Value record;
+    bool hideImage;
+    bool showIndexes;
+    Art art;
+  };
+  const Case cases[] = {
+      {"an album's song, artwork hidden", "MC_Song", songRecord(), true, false, Art::None},
+      {"a song with artwork", "MC_Song", songRecord(), false, false, Art::Picture},
+      {"a video", "MC_Video", video, false, false, Art::Picture},
+      {"a track number, artwork hidden", "MC_Song", songRecord(), true, true, Art::Number},
+      {"a person without image", "MC_Artist", artist, false, false, Art::Initials},
+      {"an unavailable song", "MC_SongUnavailable", songRecord(), false, false, Art::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cell = MediaCell::create(c.reuseId);
+    cell->hideImage = c.hideImage;
+    cell->showIndexes = c.showIndexes;
+    cell->setData(c.record);
+    placed(cell);
+    const auto& artwork = cell->existingImageView();
+    ASSERT_EQ(artwork != nullptr, c.art != Art::None);
+    EXPECT_EQ(cell->selectedBackgroundView(), nullptr) << "nothing selected yet";
+    if (artwork) {
+      EXPECT_EQ(cell->contentView()->subviews().front(), artwork) << "at the back, under the texts";
+      EXPECT_TRUE(artwork->clipsToBounds());
+      const float radius = c.art == Art::Initials ? artwork->frame().height() / 2 : 3;
+      EXPECT_FLOAT_EQ(artwork->layer().cornerRadius, radius);
+      ASSERT_TRUE(cell->imgBevel());
+      EXPECT_EQ(cell->imgBevel()->superviewPtr(), artwork.get());
+      EXPECT_FLOAT_EQ(cell->imgBevel()->layer().borderWidth, 0.5f);
+      EXPECT_EQ(cell->imgBevel()->layer().borderColor, Styles_n::artBevelColor());
+      EXPECT_FLOAT_EQ(cell->imgBevel()->layer().cornerRadius, radius);
+      EXPECT_EQ(cell->imgBevel()->frame(), artwork->bounds()) << "the outline covers the artwork";
+      EXPECT_EQ(cell->imgBevel()->isHidden(), c.art == Art::Number);
+      EXPECT_NE(artwork->image(), nullptr);
+      EXPECT_GT(cell->textLabel()->frame().minX(), artwork->frame().maxX());
+    }
+    if (c.art == Art::Number) {
+      EXPECT_EQ(cell->index()->superviewPtr(), artwork.get());
+      EXPECT_FALSE(cell->index()->isHidden());
+    }
+    if (c.art == Art::Initials) {
+      ASSERT_TRUE(cell->initialsLabel());
+      EXPECT_EQ(cell->initialsLabel()->superviewPtr(), artwork.get());
+      EXPECT_EQ(cell->initialsLabel()->text(), Characters::getInitials(artist));
+    }
+    if (c.art == Art::None && !cell->isUnavailable) {
+      EXPECT_FLOAT_EQ(cell->textLabel()->frame().minX(), cell->separatorInset().left);
+      const platform::Point middle = cell->convertPointTo({150, 28}, nullptr);
+      const std::string id = c.record.value("id", "");
+      cell->optionsButton()->sendActions(platform::kControlEventTouchUpInside);
+      world().runUntilIdle();
+      EXPECT_TRUE(closeOptionsSheet(id)) << "options button";
+      platform::TouchDelivery::longPress(*window, middle, 0.6);
+      world().runUntilIdle();
+      EXPECT_TRUE(closeOptionsSheet(id)) << "long press";
+      EXPECT_EQ(cell->existingImageView(), nullptr) << "the sheet opens without the row making artwork";
+    }
+    cell->removeFromSuperview();
+  }
+
+  // An outline hidden before the artwork is made (a note's row without an item) stays hidden when
+  // the artwork comes, until the row is reused.
+  auto note = MediaCell::create("MC_Song");
+  note->hideImage = true;
+  note->setData(songRecord());
+  note->hideImageBevel();
+  EXPECT_EQ(note->existingImageView(), nullptr);
+  EXPECT_TRUE(note->imgBevel()->isHidden());
+  EXPECT_NE(note->existingImageView(), nullptr) << "asked for, the outline comes with its artwork";
+  note->prepareForReuse();
+  EXPECT_FALSE(note->imgBevel()->isHidden());
+}
+
+// A row makes its selection's backgrounds the first time they show, in the fill a row made with
+// them would show: the subtle colour of the mode on show (clear while bulk editing), the copy in
+// the content only while a selected row is edited, behind artwork made after it.
+TEST_F(MediaCellTest, ARowMakesItsSelectionBackgroundsWhenTheyFirstShow) {
+  setPreference(0);
+  const bool startedDark = Settings::singleton().isDarkMode();
+  auto cell = MediaCell::create("MC_Song");
+  cell->hideImage = true;
+  cell->setData(songRecord());
+  placed(cell);
+  EXPECT_EQ(cell->selectedBackgroundView(), nullptr);
+  const auto contentViews = cell->contentView()->subviews().size();
+
+  // The mode changes between the row's making and its first press.
+  Styles_n::toggleUIMode();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool shows;
+  };
+  const Step steps[] = {
+      {"pressed", [&] { cell->setHighlighted(true, false); }, true},
+      {"let go", [&] { cell->setHighlighted(false, false); }, false},
+      {"selected", [&] { cell->setSelected(true, false); }, true},
+      {"deselected", [&] { cell->setSelected(false, false); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    const auto& shown = cell->selectedBackgroundView();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->superviewPtr() == cell.get(), step.shows);
+    EXPECT_EQ(shown->backgroundColor(), Styles_n::subtleColor()) << "not the kit's grey, and of the mode now";
+  }
+  EXPECT_EQ(cell->contentView()->subviews().size(), contentViews) << "no fill in the content outside editing";
+
+  // A selected row redrawn for its mode fills its content; then artwork made stays in front.
+  cell->setSelected(true, false);
+  cell->updateUIMode();
+  const auto fill = cell->contentView()->subviews().front();
+  EXPECT_EQ(cell->contentView()->subviews().size(), contentViews + 1);
+  EXPECT_FLOAT_EQ(fill->alpha(), 1);
+  EXPECT_EQ(fill->backgroundColor(), Styles_n::subtleColor());
+  EXPECT_EQ(fill->frame(), cell->contentView()->bounds());
+  auto artwork = cell->imageView();
+  EXPECT_EQ(cell->contentView()->subviews()[0], fill);
+  EXPECT_EQ(cell->contentView()->subviews()[1], artwork);
+
+  // Bulk editing clears both fills.
+  cell->isBulkEditing = true;
+  cell->updateUIMode();
+  EXPECT_FLOAT_EQ(fill->alpha(), 0);
+  EXPECT_EQ(fill->backgroundColor(), platform::Color::clearColor());
+  EXPECT_EQ(cell->selectedBackgroundView()->backgroundColor(), platform::Color::clearColor());
+  if (Settings::singleton().isDarkMode() != startedDark) Styles_n::toggleUIMode();
 }
 
 // A reused row shows the video badge of the item it shows now: a video after a song, a song

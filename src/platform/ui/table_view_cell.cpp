@@ -178,6 +178,7 @@ std::shared_ptr<ImageView> TableViewCell::imageView() {
     imageView_ = ImageView::create();
     contentView_->insertSubview(imageView_, 0);
     setNeedsLayout();
+    didMakeImageView(imageView_);
   }
   return imageView_;
 }
@@ -282,7 +283,8 @@ void TableViewCell::updateSelectionBackground() {
   bool multiple = false;
   if (auto table = tableView()) multiple = table->isEditing() && table->allowsMultipleSelectionDuringEditing;
   ViewPtr chosen = multiple && multipleSelectionBackgroundView_ ? multipleSelectionBackgroundView_ : selectedBackgroundView_;
-  if (!chosen && selectionStyle != TableViewCellSelectionStyle::None) {
+  // The platform's grey is made the first time a selection shows it.
+  if (!chosen && selectionStyle != TableViewCellSelectionStyle::None && (show || defaultSelectedBackground_)) {
     if (!defaultSelectedBackground_) {
       defaultSelectedBackground_ = View::create(bounds());
       defaultSelectedBackground_->setBackgroundColor(kitColors().selectedCell);

@@ -68,7 +68,8 @@ class TableViewCell : public View {
   std::shared_ptr<Label> textLabel();
   // nullptr for the default style; made on first use otherwise.
   std::shared_ptr<Label> detailTextLabel();
-  // Made on first use; laid out only while it has an image.
+  // Made on first use; laid out only while it has an image. A subclass dresses it in
+  // didMakeImageView, so a row that never shows a picture never makes the view.
   std::shared_ptr<ImageView> imageView();
   // The built-in views as they stand, without making them.
   const std::shared_ptr<Label>& existingTextLabel() const { return textLabel_; }
@@ -159,6 +160,12 @@ class TableViewCell : public View {
   void touchesCancelled(const TouchSet& touches, const Event* event) override;
   std::string descriptionDetails() const override;
 
+ protected:
+  // Called once, right after imageView() made the view and put it at the back of the
+  // contentView.
+  virtual void didMakeImageView(const std::shared_ptr<ImageView>& imageView) { (void)imageView; }
+
+ public:
   static constexpr CGFloat kDefaultRowHeight = 44;
   static constexpr CGFloat kHorizontalMargin = 16;
   static constexpr CGFloat kAccessoryGap = 10;

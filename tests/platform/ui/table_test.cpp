@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/interface_style.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/touch_delivery.h"
@@ -838,6 +839,63 @@ TEST_F(TableTest, CellStylesLayOutTheirLabels) {
     }
     if (c.withImage) {
       EXPECT_EQ(cell->imageView()->frame(), Rect(16, 15, 30, 30)) << c.name;
+    }
+  }
+}
+
+// A cell subclass dresses its image view once, when imageView() first makes it (at the back of
+// the content); a cell without a selected background of its own shows the platform's grey while
+// pressed or selected, behind its content, and only then.
+TEST_F(TableTest, ACellDressesItsImageViewWhenMadeAndShowsTheGreyOnlyWhileSelected) {
+  class DressedCell : public TableViewCell {
+   public:
+    using TableViewCell::TableViewCell;
+    int dressed = 0;
+
+   protected:
+    void didMakeImageView(const std::shared_ptr<ImageView>& view) override {
+      ++dressed;
+      view->layer().cornerRadius = 3;
+    }
+  };
+  auto cell = View::make<DressedCell>(TableViewCellStyle::Subtitle, "x");
+  cell->textLabel()->setText("Title");
+  EXPECT_EQ(cell->dressed, 0);
+  auto image = cell->imageView();
+  EXPECT_EQ(cell->imageView(), image);
+  EXPECT_EQ(cell->dressed, 1);
+  EXPECT_FLOAT_EQ(image->layer().cornerRadius, 3);
+  EXPECT_EQ(cell->contentView()->subviews().front(), image);
+
+  const auto views = cell->subviews().size();
+  auto grey = [&]() -> ViewPtr {
+    for (const ViewPtr& v : cell->subviews()) {
+      if (v != cell->contentView() && v->backgroundColor() == kitColors().selectedCell) return v;
+    }
+    return nullptr;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool shows;
+  };
+  const Step steps[] = {
+      {"reused", [&] { cell->prepareForReuse(); }, false},
+      {"pressed", [&] { cell->setHighlighted(true); }, true},
+      {"let go", [&] { cell->setHighlighted(false); }, false},
+      {"selected", [&] { cell->setSelected(true); }, true},
+      {"reused again", [&] { cell->prepareForReuse(); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_EQ(cell->subviews().size(), views + (step.shows ? 1 : 0));
+    if (step.shows) {
+      ASSERT_TRUE(grey());
+      EXPECT_EQ(grey()->frame(), cell->bounds());
+      EXPECT_EQ(cell->subviews()[cell->subviews().size() - 2], grey()) << "right behind the content";
+    } else {
+      EXPECT_EQ(grey(), nullptr);
     }
   }
 }
