@@ -154,9 +154,8 @@ void DetailVC::initFauxNav() {
   // The bar's play button shows only once the header pins: made then, and given the header's
   // play then.
   fauxNav->setPinnedPlayButtonMaker([weak = weakSelf()]() -> platform::ViewPtr {
-    auto button = MelvoPlayButton::create();
+    auto button = MelvoPlayButton::createFlat();
     button->useSmallSize();
-    button->layer().shadowOpacity = 0;
     if (auto self = weak.lock(); self && self->header) self->header->wireBarPlayButton(button);
     return button;
   });
