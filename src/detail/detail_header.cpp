@@ -407,7 +407,9 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   } else if (titleLabel_) {
     titleLabel_->setText(title);
   }
-  if (bar) bar->setTitle(title);
+  // A media bar hides its title for good (its pinned art and play button show instead): it is
+  // given none.
+  if (bar && !bar->showsPinnedItems()) bar->setTitle(title);
   if (isArtistLayout()) placeVerifiedBadge(entity);
 
   std::string meta = MediaUtil_n::metaFor(entity, MetaStyle::Header);

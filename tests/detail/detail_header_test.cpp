@@ -486,6 +486,7 @@ TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
   ASSERT_NE(bar.extrasWrap(), nullptr);
   ASSERT_NE(bar.imageView, nullptr);
   EXPECT_TRUE(bar.getTitleButton()->isHidden());
+  EXPECT_EQ(bar.getTitleButton()->currentTitle().value_or(""), "") << "the hidden title is given no text";
   bar.fadeTitle(0.4);
   EXPECT_NEAR(bar.extrasWrap()->alpha(), 0.4, 1e-5);
   // The play button is among the extras as soon as they show.
