@@ -115,7 +115,8 @@ void MiniPlayer::initUI() {
   playPause->addTarget(self, &MiniPlayer::playPauseTap, pf::kControlEventTouchUpInside);
   playPause->setEnabled(true);
   addSubview(playPause);
-  setPlayPauseIcon();
+  // Made on the main thread: the icon is there from the bar's first picture.
+  showPlayPauseIcon(isPlayingNow());
 
   bevel = pf::View::create({0, 0, static_cast<pf::CGFloat>(w), 0.5f});
   bevel->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
@@ -218,11 +219,18 @@ void MiniPlayer::updateUIMode() {
   setNowPlaying(true);
 }
 
-void MiniPlayer::setPlayPauseIcon() {
+bool MiniPlayer::isPlayingNow() {
   PlayerLogic& logic = PlayerLogic::singleton();
-  const bool playing = logic.isPlaying() || logic.isBuffering();
-  pf::DispatchQueue::main().async([weak = weakSelf(), playing] {
-    if (auto self = weak.lock()) self->playPause->setImage(shell_images::templateImage(playing ? kPauseImage : kPlayImage));
+  return logic.isPlaying() || logic.isBuffering();
+}
+
+void MiniPlayer::showPlayPauseIcon(bool playing) {
+  playPause->setImage(shell_images::templateImage(playing ? kPauseImage : kPlayImage));
+}
+
+void MiniPlayer::setPlayPauseIcon() {
+  pf::DispatchQueue::main().async([weak = weakSelf(), playing = isPlayingNow()] {
+    if (auto self = weak.lock()) self->showPlayPauseIcon(playing);
   });
 }
 

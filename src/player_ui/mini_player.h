@@ -83,6 +83,8 @@ class MiniPlayer : public platform::View, public MiniPlayerBar {
   // Shows or hides the video strip, making it the first time it shows.
   void showVideoStrip(bool shown);
   void setVideoStripColors();
+  static bool isPlayingNow();
+  void showPlayPauseIcon(bool playing);
   // Where the video thumbnail lies (and a playing video's layer goes), made or not.
   platform::Rect videoThumbnailFrame() const;
   std::weak_ptr<MiniPlayer> weakSelf();

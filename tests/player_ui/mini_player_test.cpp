@@ -80,6 +80,20 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   EXPECT_NE(b.currentPlayingSongId(), "");
 }
 
+// A bar made on the main thread (a page's) shows the play or pause icon from its first
+// picture, before the loop turns; a change of state later comes through the main queue.
+TEST_F(MiniPlayerTest, ANewBarShowsItsPlayIconAtOnce) {
+  auto fresh = MiniPlayer::create({0, 0, 390, 48}, true);
+  const auto icon = fresh->playPause->imageForState(platform::kControlStateNormal);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name(), MiniPlayer::kPlayImage);
+  fresh->setPlayPauseIcon();
+  EXPECT_EQ(fresh->playPause->imageForState(platform::kControlStateNormal), icon);
+  finish();
+  ASSERT_NE(fresh->playPause->imageForState(platform::kControlStateNormal), nullptr);
+  EXPECT_EQ(fresh->playPause->imageForState(platform::kControlStateNormal)->name(), MiniPlayer::kPlayImage);
+}
+
 TEST_F(MiniPlayerTest, TheSameItemIsNotRedrawnButAModeChangeRedrawsIt) {
   playQueue({"Qk7Lm2Zx"});
   auto& b = *bar();
