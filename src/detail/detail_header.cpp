@@ -43,6 +43,8 @@ namespace {
 // The view types of the header's page kinds.
 bool headerIsArtistType(int code) { return code == 1400 || code == 14003; }
 bool headerIsPersonType(int code) { return headerIsArtistType(code) || code == 1401; }
+// The song page's view type: the one header whose entity can have a caller tune.
+constexpr int kHeaderSongType = 5;
 bool headerIsChannelType(int code) {
   return code == 12 || code == 1200 || code == 1201 || code == 1203 || code == 1204;
 }
@@ -101,6 +103,7 @@ std::shared_ptr<DetailHeader_n> DetailHeader_n::initForView(const std::shared_pt
   header->isArtist_ = headerIsArtistType(code);
   header->isChannel_ = headerIsChannelType(code);
   header->isShow_ = code == 10;
+  header->isSong_ = code == kHeaderSongType;
   header->isOffline_ = display_context::isInOfflineMode();
   header->setFrame({0, 0, parentView->bounds().width(), 0});
   if (header->isArtistLayout()) {
@@ -178,8 +181,7 @@ void DetailHeader_n::initStandardUI() {
   imageView->addSubview(bevel);
 
   const double y0 = std::ceil(top + A + 17);
-  playBtn_ = MelvoPlayButton::create();
-  playBtn_->layer().shadowOpacity = 0;
+  playBtn_ = MelvoPlayButton::createFlat();
   const auto pb = playBtn_->frame();
   playBtn_->setFrame({headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
   wirePlayButton(playBtn_);
@@ -206,7 +208,9 @@ void DetailHeader_n::initStandardUI() {
     }
     y += metaLabel_->frame().height() + 11;
   }
-  if (!isPerson_ && !isOffline_) {
+  // Only a song's header can offer its caller tune (afterArtLoaded): the other pages make no
+  // button that would stay hidden.
+  if (isSong_ && !isPerson_ && !isOffline_) {
     setVekTune_ = platform::Button::create({headerFloat(M), headerFloat(y), 110, 28});
     setVekTune_->layer().cornerRadius = 14;
     setVekTune_->setClipsToBounds(true);
@@ -280,8 +284,7 @@ void DetailHeader_n::initArtistUI() {
   titleLabel_->adjustsFontSizeToFitWidth = true;
   titleLabel_->minimumScaleFactor = 0.75f;
 
-  playBtn_ = MelvoPlayButton::create();
-  playBtn_->layer().shadowOpacity = 0;
+  playBtn_ = MelvoPlayButton::createFlat();
   const auto pb = playBtn_->frame();
   playBtn_->setFrame({headerFloat(W - 49 - M), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
   wirePlayButton(playBtn_);
@@ -404,7 +407,9 @@ void DetailHeader_n::setData(const Value& entity, const platform::ImagePtr& prel
   } else if (titleLabel_) {
     titleLabel_->setText(title);
   }
-  if (bar) bar->setTitle(title);
+  // A media bar hides its title for good (its pinned art and play button show instead): it is
+  // given none.
+  if (bar && !bar->showsPinnedItems()) bar->setTitle(title);
   if (isArtistLayout()) placeVerifiedBadge(entity);
 
   std::string meta = MediaUtil_n::metaFor(entity, MetaStyle::Header);

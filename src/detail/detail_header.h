@@ -146,6 +146,7 @@ class DetailHeader_n : public platform::View {
   bool isArtist_ = false;
   bool isChannel_ = false;
   bool isShow_ = false;
+  bool isSong_ = false;
   bool isOffline_ = false;
 
   platform::ViewPtr bgFill_;

@@ -1,6 +1,7 @@
 #include "detail/detail_vc.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "analytics/navigation_events.h"
@@ -154,9 +155,8 @@ void DetailVC::initFauxNav() {
   // The bar's play button shows only once the header pins: made then, and given the header's
   // play then.
   fauxNav->setPinnedPlayButtonMaker([weak = weakSelf()]() -> platform::ViewPtr {
-    auto button = MelvoPlayButton::create();
+    auto button = MelvoPlayButton::createFlat();
     button->useSmallSize();
-    button->layer().shadowOpacity = 0;
     if (auto self = weak.lock(); self && self->header) self->header->wireBarPlayButton(button);
     return button;
   });
@@ -545,8 +545,6 @@ bool isTrackingSectionOf(const Value& kept, const Value& section, long index) {
 // the table ask.
 struct DetailVC::PageTexts {
   platform::SharedText title;
-  std::string type;
-  std::string id;
   // The record's members read (a record that is no dictionary: itself), lists and the title's
   // own members (`titleKeys`, in the record's key order) left out.
   bool fromDictionary = false;
@@ -560,8 +558,6 @@ struct DetailVC::PageTexts {
       texts.readFrom = record;
       return texts;
     }
-    texts.type = Util_n::getmediaTypeForTracking(&record);
-    texts.id = MediaUtil_n::idFor(record);
     texts.fromDictionary = true;
     texts.readFrom = Value::object();
     for (auto it = record.begin(); it != record.end(); ++it) {
@@ -574,6 +570,17 @@ struct DetailVC::PageTexts {
       }
     }
     return texts;
+  }
+
+  // The streamed entity's type word and id: read only when a row's tracking is built (its
+  // options, its press), from the members kept, which hold everything they are read from.
+  const std::string& type() const {
+    readEntity();
+    return entity_->type;
+  }
+  const std::string& id() const {
+    readEntity();
+    return entity_->id;
   }
 
   bool isTitle(const Value& member) const {
@@ -599,6 +606,23 @@ struct DetailVC::PageTexts {
       ++others;
     }
     return titles == titleKeys.size() && others == readFrom.size();
+  }
+
+ private:
+  struct Entity {
+    std::string type;
+    std::string id;
+  };
+  mutable std::optional<Entity> entity_;
+
+  void readEntity() const {
+    if (entity_) return;
+    entity_.emplace();
+    if (!fromDictionary) return;
+    Value record = readFrom;
+    for (const std::string& key : titleKeys) record[key] = title.str();
+    entity_->type = Util_n::getmediaTypeForTracking(&record);
+    entity_->id = MediaUtil_n::idFor(record);
   }
 };
 
@@ -698,7 +722,7 @@ Value DetailVC::buildRowTracking(const Value& section, const Value& item, long r
   if (page.streams) {
     Value& bottom = tracking[tracking_keys::kBotSrc];
     if (!Util::isNonEmptyDictionary(bottom)) bottom = Value::object();
-    Util_n::writeStreamingInfo(bottom, page.texts->type, page.texts->title.str(), page.texts->id);
+    Util_n::writeStreamingInfo(bottom, page.texts->type(), page.texts->title.str(), page.texts->id());
   }
   return tracking;
 }

@@ -15,11 +15,21 @@ std::shared_ptr<MelvoPlayButton> MelvoPlayButton::create() {
   return view;
 }
 
-void MelvoPlayButton::initUI() {
+std::shared_ptr<MelvoPlayButton> MelvoPlayButton::createFlat() {
+  auto view = std::make_shared<MelvoPlayButton>();
+  view->initUI(false);
+  return view;
+}
+
+void MelvoPlayButton::initUI() { initUI(true); }
+
+void MelvoPlayButton::initUI(bool shadowed) {
   setFrame(platform::Rect(0, 0, kSide, kSide));
   layer().cornerRadius = kSide / 2;
-  Layout::addSoftShadowTo(this);
-  layer().shadowOpacity = kShadowOpacity;
+  if (shadowed) {
+    Layout::addSoftShadowTo(this);
+    layer().shadowOpacity = kShadowOpacity;
+  }
 
   button_ = platform::Button::create(bounds());
   button_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);

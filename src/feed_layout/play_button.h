@@ -21,9 +21,13 @@ class MelvoPlayButton : public platform::View {
   MelvoPlayButton();
   // new: the button with its look.
   static std::shared_ptr<MelvoPlayButton> create();
+  // The same button drawn flat, without the soft shadow (the detail header's and the bar's,
+  // which would only hide it again).
+  static std::shared_ptr<MelvoPlayButton> createFlat();
   const char* className() const override { return "MelvoPlayButton"; }
 
   void initUI();
+  void initUI(bool shadowed);
   // 41 by 41 at the same origin; the wave and icon keep their frames.
   void useSmallSize();
   void setBtnColor(const platform::Color& color);

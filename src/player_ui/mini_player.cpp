@@ -115,14 +115,14 @@ void MiniPlayer::initUI() {
   playPause->addTarget(self, &MiniPlayer::playPauseTap, pf::kControlEventTouchUpInside);
   playPause->setEnabled(true);
   addSubview(playPause);
-  setPlayPauseIcon();
+  // Made on the main thread: the icon is there from the bar's first picture.
+  showPlayPauseIcon(isPlayingNow());
 
   bevel = pf::View::create({0, 0, static_cast<pf::CGFloat>(w), 0.5f});
   bevel->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
   bevel->setUserInteractionEnabled(false);
   addSubview(bevel);
-
-  addVideoMiniLayer();
+  // The video strip is made when a video first shows (most bars never show one).
 
   setIsAccessibilityElement(true);
   accessibilityLabel = kAccessibilityLabel;
@@ -142,6 +142,11 @@ void MiniPlayer::initUI() {
   updateUIMode();
 }
 
+pf::Rect MiniPlayer::videoThumbnailFrame() const {
+  const double t = tap->bounds().height() - 6;
+  return {3, 3, static_cast<pf::CGFloat>(t * kVideoAspect), static_cast<pf::CGFloat>(t)};
+}
+
 void MiniPlayer::addVideoMiniLayer() {
   const double w = bounds().width();
   const double t = tap->bounds().height() - 6;
@@ -149,9 +154,7 @@ void MiniPlayer::addVideoMiniLayer() {
   videoMiniLayer = pf::View::create({0, 0, static_cast<pf::CGFloat>(w - (48 + 20 + 3)), static_cast<pf::CGFloat>(kHeight)});
   videoMiniLayer->setUserInteractionEnabled(false);
   videoMiniLayer->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
-  const Value& item = PlayerLogic::singleton().getNowPlaying();
-  const bool video = MediaUtil_n::hasVideo(item);
-  videoThumbnail = pf::ImageView::create({3, 3, static_cast<pf::CGFloat>(thumbWidth), static_cast<pf::CGFloat>(t)});
+  videoThumbnail = pf::ImageView::create(videoThumbnailFrame());
   const double badgeX = 3 + thumbWidth + 10;
   const double badge = t / 2 - 4;
   videoIcon1 = pf::ImageView::create(
@@ -173,14 +176,30 @@ void MiniPlayer::addVideoMiniLayer() {
   for (const auto& view : std::vector<pf::ViewPtr>{videoThumbnail, videoIcon1, videoTitleLabel, videoMetaLabel, videoBevel}) {
     videoMiniLayer->addSubview(view);
   }
-  addSubview(videoMiniLayer);
-  showVideoStrip(video);
+  setVideoStripColors();
+  // Where it was when every bar made it at once: just above the bar's hairline.
+  if (bevel && bevel->superview().get() == this) {
+    insertSubviewAbove(videoMiniLayer, bevel);
+  } else {
+    addSubview(videoMiniLayer);
+  }
+  videoIcon1->setImage(shell_images::templateImage(kVideoTagImage));
 }
 
 void MiniPlayer::showVideoStrip(bool shown) {
-  // The strip's mark is drawn in code: only a bar that ever shows a video needs it.
-  if (shown && !videoIcon1->image()) videoIcon1->setImage(shell_images::templateImage(kVideoTagImage));
+  if (!videoMiniLayer) {
+    if (!shown) return;
+    addVideoMiniLayer();
+  }
   videoMiniLayer->setHidden(!shown);
+}
+
+void MiniPlayer::setVideoStripColors() {
+  if (!videoMiniLayer) return;
+  videoIcon1->setTintColor(Styles_n::itemTitleColor());
+  videoBevel->setBackgroundColor(Styles_n::bevelColor());
+  videoMiniLayer->setBackgroundColor(Styles_n::bgColor());
+  videoTitleLabel->setTextColor(Styles_n::itemTitleColor());
 }
 
 void MiniPlayer::setLabelStyles() {
@@ -190,24 +209,28 @@ void MiniPlayer::setLabelStyles() {
 
 void MiniPlayer::updateUIMode() {
   setLabelStyles();
-  videoIcon1->setTintColor(Styles_n::itemTitleColor());
   setBackgroundColor(Styles_n::fillColor());
   tap->setBackgroundColor(Styles_n::bgColor());
   bevel->setBackgroundColor(Styles_n::bevelColor());
-  videoBevel->setBackgroundColor(Styles_n::bevelColor());
   imgBevel->layer().borderColor = Styles_n::artBevelColor();
   image->setBackgroundColor(Styles_n::subtleColor());
   playPause->setTintColor(Styles_n::fillColor());
-  videoMiniLayer->setBackgroundColor(Styles_n::bgColor());
-  videoTitleLabel->setTextColor(Styles_n::itemTitleColor());
+  setVideoStripColors();
   setNowPlaying(true);
 }
 
-void MiniPlayer::setPlayPauseIcon() {
+bool MiniPlayer::isPlayingNow() {
   PlayerLogic& logic = PlayerLogic::singleton();
-  const bool playing = logic.isPlaying() || logic.isBuffering();
-  pf::DispatchQueue::main().async([weak = weakSelf(), playing] {
-    if (auto self = weak.lock()) self->playPause->setImage(shell_images::templateImage(playing ? kPauseImage : kPlayImage));
+  return logic.isPlaying() || logic.isBuffering();
+}
+
+void MiniPlayer::showPlayPauseIcon(bool playing) {
+  playPause->setImage(shell_images::templateImage(playing ? kPauseImage : kPlayImage));
+}
+
+void MiniPlayer::setPlayPauseIcon() {
+  pf::DispatchQueue::main().async([weak = weakSelf(), playing = isPlayingNow()] {
+    if (auto self = weak.lock()) self->showPlayPauseIcon(playing);
   });
 }
 
@@ -234,6 +257,7 @@ void MiniPlayer::setNowPlaying(bool force) {
   image->setContentMode(pf::ContentMode::ScaleToFill);
   playPause->setEnabled(true);
   const bool video = MediaUtil_n::hasVideo(item);
+  if (video) showVideoStrip(true);  // made before its labels are filled
   const std::string title = MediaUtil_n::titleFor(item);
   (video ? videoTitleLabel : titleLabel)->setText(title);
   titleLabel->setTextAlignment(pf::TextAlignment::Left);
@@ -262,9 +286,11 @@ void MiniPlayer::clearNowPlaying() {
   metaLabel->setText("");
   accessibilityValue = "";
   currentPlayingSongId_.clear();
-  videoTitleLabel->setText("");
-  videoMetaLabel->setText("");
-  videoThumbnail->setImage(nullptr);
+  if (videoMiniLayer) {
+    videoTitleLabel->setText("");
+    videoMetaLabel->setText("");
+    videoThumbnail->setImage(nullptr);
+  }
   showVideoStrip(false);
 }
 
@@ -367,7 +393,7 @@ void MiniPlayer::addVideoLayer(const std::shared_ptr<pf::Layer>& layer) {
   for (const auto& existing : sublayers) {
     if (std::dynamic_pointer_cast<pf::PlayerLayer>(existing)) existing->removeFromSuperlayer();
   }
-  layer->setFrame(videoThumbnail->frame());
+  layer->setFrame(videoThumbnailFrame());
   this->layer().addSublayer(layer);
 }
 
@@ -379,6 +405,6 @@ void MiniPlayer::removeVideoLayer() {
   }
 }
 
-pf::Rect MiniPlayer::getVideoFrame() const { return videoThumbnail->frame(); }
+pf::Rect MiniPlayer::getVideoFrame() const { return videoThumbnailFrame(); }
 
 }  // namespace melvo

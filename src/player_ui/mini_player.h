@@ -68,6 +68,7 @@ class MiniPlayer : public platform::View, public MiniPlayerBar {
   const std::string& currentPlayingSongId() const { return currentPlayingSongId_; }
 
   std::shared_ptr<platform::ImageView> image;
+  // The video strip's parts: made when a video first shows (none before).
   std::shared_ptr<platform::ImageView> videoThumbnail;
   std::shared_ptr<platform::ImageView> videoIcon1;
   std::shared_ptr<platform::Label> titleLabel, metaLabel, videoTitleLabel, videoMetaLabel;
@@ -77,9 +78,15 @@ class MiniPlayer : public platform::View, public MiniPlayerBar {
 
  private:
   void initUI();
+  // Makes the video strip with its mark, in the mode's colours.
   void addVideoMiniLayer();
-  // Shows or hides the video strip; its mark gets its picture the first time it shows.
+  // Shows or hides the video strip, making it the first time it shows.
   void showVideoStrip(bool shown);
+  void setVideoStripColors();
+  static bool isPlayingNow();
+  void showPlayPauseIcon(bool playing);
+  // Where the video thumbnail lies (and a playing video's layer goes), made or not.
+  platform::Rect videoThumbnailFrame() const;
   std::weak_ptr<MiniPlayer> weakSelf();
   // The artwork file a record names under Documents/ProImageCache, when the name is one plain
   // component and the file decodes; else nothing.

@@ -233,6 +233,27 @@ TEST_F(DetailHeaderTest, TheBackButtonAndTheLogoAreWhiteOverDarkHeaderArt) {
   Settings::singleton().setIsDarkMode(false);
 }
 
+// The header's parts by page kind: only a song's header has the (hidden) caller-tune button,
+// and the round play button is drawn flat, with no shadow left behind it.
+TEST_F(DetailHeaderTest, PartsByPageKind) {
+  struct Case {
+    int viewType;
+    bool tuneButton;
+  };
+  for (const Case c : {Case{5, true}, Case{6, false}, Case{7, false}, Case{10, false}, Case{1400, false}}) {
+    SCOPED_TRACE(c.viewType);
+    auto p = page(c.viewType);
+    auto& h = *p->header;
+    EXPECT_EQ(h.setVekTuneButton() != nullptr, c.tuneButton);
+    if (h.setVekTuneButton()) EXPECT_TRUE(h.setVekTuneButton()->isHidden());
+    ASSERT_NE(h.playBtn(), nullptr);
+    EXPECT_EQ(h.playBtn()->layer().shadowOpacity, 0);
+    EXPECT_FALSE(h.playBtn()->layer().shadowPath.has_value());
+    nc->popToRoot(false);
+    world().runUntilIdle();
+  }
+}
+
 TEST_F(DetailHeaderTest, ArtistLayoutAtHalfWay) {
   auto p = page(1400);
   auto& h = *p->header;
@@ -259,7 +280,7 @@ TEST_F(DetailHeaderTest, AnOfflineHeaderHasNoMetaLineAndEditsFromItsTitle) {
     auto p = openAlbum(kHeaderTile);
     auto& h = *p->header;
     EXPECT_EQ(h.metaLabel() == nullptr, c.offline);
-    EXPECT_EQ(h.setVekTuneButton() == nullptr, c.offline);
+    EXPECT_EQ(h.setVekTuneButton(), nullptr) << "an album's header offers no caller tune";
     EXPECT_NEAR(h.bounds().height() - h.titleLabel()->frame().maxY(), c.belowTitle, 1e-3);
     // Editing hides the text block and restores exactly.
     const double height = h.bounds().height();
@@ -465,6 +486,7 @@ TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
   ASSERT_NE(bar.extrasWrap(), nullptr);
   ASSERT_NE(bar.imageView, nullptr);
   EXPECT_TRUE(bar.getTitleButton()->isHidden());
+  EXPECT_EQ(bar.getTitleButton()->currentTitle().value_or(""), "") << "the hidden title is given no text";
   bar.fadeTitle(0.4);
   EXPECT_NEAR(bar.extrasWrap()->alpha(), 0.4, 1e-5);
   // The play button is among the extras as soon as they show.

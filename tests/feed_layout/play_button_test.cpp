@@ -58,5 +58,22 @@ TEST_F(LayoutTest, PlayButtonLookAndSmallSize) {
   EXPECT_NE(button->backgroundImageForState(platform::kControlStateNormal), before);
 }
 
+// The flat button: the same look without the soft shadow (no shadow path, colour or opacity).
+TEST_F(LayoutTest, FlatPlayButtonHasNoShadow) {
+  auto shadowed = MelvoPlayButton::create();
+  auto flat = MelvoPlayButton::createFlat();
+  EXPECT_TRUE(shadowed->layer().shadowPath.has_value());
+  EXPECT_EQ(flat->layer().shadowOpacity, 0);
+  EXPECT_FALSE(flat->layer().shadowPath.has_value());
+  EXPECT_FALSE(flat->layer().shadowColor.has_value());
+  EXPECT_EQ(flat->frame(), shadowed->frame());
+  EXPECT_EQ(flat->layer().cornerRadius, shadowed->layer().cornerRadius);
+  ASSERT_EQ(flat->subviews().size(), 1u);
+  EXPECT_EQ(flat->subviews()[0], flat->button());
+  EXPECT_EQ(flat->iconView()->frame(), shadowed->iconView()->frame());
+  EXPECT_EQ(flat->waveView()->frame(), shadowed->waveView()->frame());
+  EXPECT_NE(flat->button()->backgroundImageForState(platform::kControlStateNormal), nullptr);
+}
+
 }  // namespace
 }  // namespace melvo::test

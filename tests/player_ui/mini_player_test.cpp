@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colors.h"
 #include "platform/av/player_layer.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_codec.h"
@@ -52,9 +53,9 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   EXPECT_GE(toView(left), 3) << "the word touches the square's left side";
   EXPECT_LE(toView(right + 1), b.image->bounds().width() - 3) << "the word touches the square's right side";
   EXPECT_EQ(b.metaLabel->text(), "");
-  EXPECT_TRUE(b.videoMiniLayer->isHidden());
-  // The hidden video strip's mark is drawn only once a video shows.
-  EXPECT_EQ(b.videoIcon1->image(), nullptr);
+  // The video strip (and its mark) is made only once a video shows.
+  EXPECT_EQ(b.videoMiniLayer, nullptr);
+  EXPECT_EQ(b.videoIcon1, nullptr);
   // A tap on the bar opens the list's page.
   b.tap->sendActions(platform::kControlEventTouchUpInside);
   finish();
@@ -79,6 +80,20 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   EXPECT_NE(b.currentPlayingSongId(), "");
 }
 
+// A bar made on the main thread (a page's) shows the play or pause icon from its first
+// picture, before the loop turns; a change of state later comes through the main queue.
+TEST_F(MiniPlayerTest, ANewBarShowsItsPlayIconAtOnce) {
+  auto fresh = MiniPlayer::create({0, 0, 390, 48}, true);
+  const auto icon = fresh->playPause->imageForState(platform::kControlStateNormal);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name(), MiniPlayer::kPlayImage);
+  fresh->setPlayPauseIcon();
+  EXPECT_EQ(fresh->playPause->imageForState(platform::kControlStateNormal), icon);
+  finish();
+  ASSERT_NE(fresh->playPause->imageForState(platform::kControlStateNormal), nullptr);
+  EXPECT_EQ(fresh->playPause->imageForState(platform::kControlStateNormal)->name(), MiniPlayer::kPlayImage);
+}
+
 TEST_F(MiniPlayerTest, TheSameItemIsNotRedrawnButAModeChangeRedrawsIt) {
   playQueue({"Qk7Lm2Zx"});
   auto& b = *bar();
@@ -101,7 +116,18 @@ TEST_F(MiniPlayerTest, AVideoItemShowsTheVideoStripAndTheNextSongHidesIt) {
   finish();
   ASSERT_EQ(playing(), video.value("id", ""));
   auto& b = *bar();
+  ASSERT_NE(b.videoMiniLayer, nullptr);
   EXPECT_FALSE(b.videoMiniLayer->isHidden());
+  // Made late, it lies where the bar always had it, just above the hairline, in the mode's colours.
+  const auto& parts = b.subviews();
+  const auto bevelAt = std::find(parts.begin(), parts.end(), b.bevel);
+  ASSERT_NE(bevelAt, parts.end());
+  ASSERT_NE(bevelAt + 1, parts.end());
+  EXPECT_EQ(*(bevelAt + 1), b.videoMiniLayer);
+  EXPECT_EQ(b.videoMiniLayer->backgroundColor(), Styles_n::bgColor());
+  EXPECT_EQ(b.videoBevel->backgroundColor(), Styles_n::bevelColor());
+  EXPECT_EQ(b.videoTitleLabel->textColor(), Styles_n::itemTitleColor());
+  EXPECT_EQ(b.getVideoFrame(), b.videoThumbnail->frame());
   ASSERT_NE(b.videoIcon1->image(), nullptr);
   EXPECT_EQ(b.videoIcon1->image()->name(), MiniPlayer::kVideoTagImage);
   EXPECT_EQ(b.videoIcon1->image()->renderingMode(), platform::RenderingMode::AlwaysTemplate);

@@ -220,7 +220,9 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath, const Animat
       break;
     }
   }
-  LayerAnimation anim;
+  // Made where the layer keeps it (no copy of it on the way in).
+  auto made = std::make_shared<LayerAnimation>();
+  LayerAnimation& anim = *made;
   switch (group->kind) {
     case AnimationRecord::Kind::Spring: anim.kind = LayerAnimation::Kind::Spring; break;
     case AnimationRecord::Kind::Keyframes: anim.kind = LayerAnimation::Kind::Keyframe; break;
@@ -240,7 +242,7 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath, const Animat
   anim.didStop = [weakGroup](bool finished) {
     if (auto g = weakGroup.lock(); g && !finished) g->finish(false);
   };
-  layer->addAnimation(anim, keyPath);
+  layer->addAnimation(std::move(made), anim.keyPath);
 }
 
 // --- View's animation entry points ---
