@@ -123,12 +123,22 @@ void AnimationRecorder::markFinished(uint64_t id, bool finished) {
   }
 }
 
+void AnimationRecorder::dropOldEndedRecords() {
+  // The ended records of the older half go, in one pass: amortised, each record is moved at most
+  // a few times. Animations not ended stay whatever their age (a spinner runs until removed).
+  const auto half = records_.begin() + static_cast<std::ptrdiff_t>(records_.size() / 2);
+  const auto kept = std::remove_if(records_.begin(), half,
+                                   [](const AnimationRecord& r) { return r.finished.has_value(); });
+  records_.erase(kept, half);
+}
+
 void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& changes, AnimationCompletion completion) {
   World& world = world_ ? *world_ : World::current();
   record.id = nextId_++;
   record.startTime = world.clock().monotonic();
   record.hasCompletion = static_cast<bool>(completion);
   record.curve = curveFromOptions(record.options);
+  if (records_.size() >= kKeptRecords) dropOldEndedRecords();
   records_.push_back(record);
 
   auto group = std::make_shared<Group>();

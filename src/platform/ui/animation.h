@@ -60,6 +60,9 @@ class AnimationRecorder {
   // The World's recorder.
   static AnimationRecorder& current();
 
+  // The animations not ended yet, and the latest ended ones: a host runs for days, so the oldest
+  // ended records are let go once kKeptRecords are held (a window tests and the demo read from).
+  static constexpr size_t kKeptRecords = 1024;
   const std::vector<AnimationRecord>& records() const { return records_; }
   const AnimationRecord* last() const { return records_.empty() ? nullptr : &records_.back(); }
   const AnimationRecord* find(uint64_t id) const;
@@ -84,6 +87,7 @@ class AnimationRecorder {
   void markFinished(uint64_t id, bool finished);
 
  private:
+  void dropOldEndedRecords();
   World* world_ = nullptr;
   std::vector<AnimationRecord> records_;
   std::vector<std::shared_ptr<Group>> stack_;  // blocks being run, innermost last

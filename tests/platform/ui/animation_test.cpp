@@ -223,5 +223,31 @@ TEST_F(AnimationTest, LayerAnimationsAreKeyedAndEndByThemselves) {
   EXPECT_EQ(stops.back(), (std::pair<std::string, bool>{"spin", false}));
 }
 
+// A host runs for days: the recorder keeps the animations not ended and a window of the latest
+// ended ones, not every animation ever run.
+TEST_F(AnimationTest, TheRecordKeepsLiveAnimationsAndTheLatestEndedOnesOnly) {
+  auto spinner = View::create({0, 0, 10, 10});
+  View::animate(1.0, 0, kAnimationRepeat, [&] { spinner->setAlpha(0.5f); }, record());
+  const uint64_t spinning = recorder().last()->id;
+  auto v = View::create({0, 0, 10, 10});
+  uint64_t lastId = 0;
+  for (size_t i = 0; i < AnimationRecorder::kKeptRecords * 3; ++i) {
+    View::animate(0.1, 0, 0, [&] { v->setAlpha(i % 2 ? 1.0f : 0.0f); }, nullptr);
+    lastId = recorder().last()->id;
+    world().advance(0.1);
+  }
+  EXPECT_LE(recorder().records().size(), AnimationRecorder::kKeptRecords);
+  ASSERT_NE(recorder().find(spinning), nullptr) << "a running animation stays recorded whatever its age";
+  EXPECT_FALSE(recorder().find(spinning)->finished.has_value());
+  ASSERT_NE(recorder().find(lastId), nullptr);
+  EXPECT_EQ(recorder().find(lastId)->finished, std::optional<bool>(true));
+  EXPECT_EQ(recorder().recordsFor(*v).size() + 1, recorder().records().size());
+
+  spinner->layer().removeAllAnimations();
+  world().runUntilIdle();
+  EXPECT_EQ(recorder().find(spinning)->finished, std::optional<bool>(false));
+  EXPECT_EQ(results, std::vector<bool>{false});
+}
+
 }  // namespace
 }  // namespace melvo::platform
