@@ -58,6 +58,7 @@ std::shared_ptr<FauxNav> FauxNav::initInView(const std::shared_ptr<MelvoVC_n>& s
 void FauxNav::initUI() {
   setLeftBarButtonItems({});
   setRightBarButtonItems({});
+  titlePlaced_ = false;
   customTintColor_.reset();
   isCentered_ = true;
   setLabelStyles();
@@ -94,14 +95,9 @@ void FauxNav::initUI() {
   shadow_->addSubview(bevel_);
   addSubview(shadow_);
 
-  title_ = platform::Button::create({kSideInset, sbH, b.width() - 2 * kSideInset, nbH});
-  title_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
-  title_->titleLabel()->setTextAlignment(platform::TextAlignment::Center);
-  title_->titleLabel()->setNumberOfLines(1);
-  title_->titleLabel()->setFont(Font_n::navBarTitle());
-  title_->setTitleColor(Styles_n::fillColor(), platform::kControlStateNormal);
-  title_->setHidden(showsPinnedItems_);
-  addSubview(title_);
+  titleTint_ = Styles_n::fillColor();
+  // A media bar's title never shows unless asked for: it is made then.
+  if (!showsPinnedItems_) makeTitle();
   navTitleMultilineAdjust_ = kMultilineAdjust;
   if (showsPinnedItems_) initPinnedExtras();
 
@@ -110,6 +106,44 @@ void FauxNav::initUI() {
       kUIModeUpdateNotification, nullptr, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->updateUIMode();
       });
+}
+
+void FauxNav::makeTitle() {
+  if (title_) return;
+  const auto b = bounds();
+  title_ = platform::Button::create({kSideInset, static_cast<platform::CGFloat>(statusBarH_), b.width() - 2 * kSideInset,
+                                     static_cast<platform::CGFloat>(navBarH_)});
+  title_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
+  title_->titleLabel()->setTextAlignment(isCentered_ ? platform::TextAlignment::Center : platform::TextAlignment::Left);
+  title_->titleLabel()->setNumberOfLines(1);
+  title_->titleLabel()->setFont(Font_n::navBarTitle());
+  title_->setTitleColor(titleTint_, platform::kControlStateNormal);
+  title_->setHidden(showsPinnedItems_);
+  if (titleAlpha_) title_->setAlpha(*titleAlpha_);
+  if (titlePlaced_) placeTitle();
+  // Below the side buttons and the pinned extras, where it stood when made with the bar.
+  insertSubview(title_, 2);
+}
+
+const std::shared_ptr<platform::Button>& FauxNav::getTitleButton() {
+  makeTitle();
+  return title_;
+}
+
+void FauxNav::placeTitle() {
+  titlePlaced_ = true;
+  if (!title_) return;
+  const platform::CGFloat barWidth = bounds().width();
+  const platform::CGFloat left = leftButtonView_ ? leftButtonView_->frame().width() : 0;
+  const platform::CGFloat right = rightButtonView_ ? rightButtonView_->frame().width() : 0;
+  auto tf = title_->frame();
+  tf.origin.x = left;
+  if (isCentered_) {
+    tf.size.width = barWidth - 2 * std::max(left, right);
+  } else {
+    tf.size.width = barWidth - tf.minX() - (rightButtonView_ && rightButtonView_->superview() ? right : 0);
+  }
+  title_->setFrame(tf);
 }
 
 void FauxNav::setLabelStyles() { labelStylesStale_ = true; }
@@ -143,11 +177,6 @@ void FauxNav::refreshButtons() {
     leftButtonView_->setFrame(f);
     addSubview(leftButtonView_);
   }
-  if (title_) {
-    auto tf = title_->frame();
-    tf.origin.x = leftButtonView_->frame().width();
-    title_->setFrame(tf);
-  }
 
   if (rightButtonView_) rightButtonView_->removeFromSuperview();
   rightButtonView_ = platform::View::create({barWidth - kSideInset, sbH, kSideInset, nbH});
@@ -166,15 +195,7 @@ void FauxNav::refreshButtons() {
     addSubview(rightButtonView_);
   }
 
-  if (title_) {
-    auto tf = title_->frame();
-    if (isCentered_) {
-      tf.size.width = barWidth - 2 * std::max(leftButtonView_->frame().width(), rightButtonView_->frame().width());
-    } else {
-      tf.size.width = barWidth - tf.minX() - rx;
-    }
-    title_->setFrame(tf);
-  }
+  placeTitle();
 }
 
 void FauxNav::updateUIMode() {
@@ -188,7 +209,7 @@ void FauxNav::updateUIMode() {
 void FauxNav::setTitle(const std::string& text) { setTitle(platform::SharedText(text)); }
 
 void FauxNav::setTitle(platform::SharedText text) {
-  if (!title_) return;
+  makeTitle();
   usingCustomTitle_ = false;
   title_->titleLabel()->setNumberOfLines(1);
   title_->setTransform(platform::AffineTransform::identity());
@@ -201,7 +222,7 @@ void FauxNav::setTitle(platform::SharedText text) {
 void FauxNav::setTitleAndMeta(const std::string& title, const std::string& meta) { setTitleAndMeta(title, meta, false); }
 
 void FauxNav::setTitleAndMeta(const std::string& title, const std::string& meta, bool metaOnTop) {
-  if (!title_) return;
+  makeTitle();
   usingCustomTitle_ = true;
   title_->titleLabel()->setNumberOfLines(2);
   title_->setTransform(
@@ -262,7 +283,10 @@ std::string FauxNav::checkForIconReplacement(const std::string& title, const std
 void FauxNav::setTintColor(const std::optional<platform::Color>& color, bool asCustom) {
   if (asCustom && color) customTintColor_ = color;
   const std::optional<platform::Color> inForce = customTintColor_ ? customTintColor_ : color;
-  if (!usingCustomTitle_ && title_) title_->setTitleColor(inForce, platform::kControlStateNormal);
+  if (!usingCustomTitle_) {
+    titleTint_ = inForce;
+    if (title_) title_->setTitleColor(inForce, platform::kControlStateNormal);
+  }
   for (const auto& v : left_) {
     if (auto* button = dynamic_cast<platform::Button*>(v.get())) {
       button->imageView()->setTintColor(inForce);
@@ -376,7 +400,8 @@ void FauxNav::useCircleArt() {
 void FauxNav::fadeTitle(double fraction) {
   currentPct_ = fraction;
   if (!showsPinnedItems_) {
-    if (title_) title_->setAlpha(static_cast<platform::CGFloat>(fraction));
+    titleAlpha_ = static_cast<platform::CGFloat>(fraction);
+    if (title_) title_->setAlpha(*titleAlpha_);
     // The extras stay away while the screen forbids them (the page's inline search shows).
     if (extrasWrap_) extrasWrap_->setAlpha(0);
     return;

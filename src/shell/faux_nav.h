@@ -94,7 +94,8 @@ class FauxNav : public platform::View {
   void showPinnedItems(bool shows) { showsPinnedItems_ = shows; }
   double alignedButtonWidth() const { return navBarH_ + 14; }
 
-  const std::shared_ptr<platform::Button>& getTitleButton() const { return title_; }
+  // The title button; a media bar, whose title stays hidden, makes it only when first needed.
+  const std::shared_ptr<platform::Button>& getTitleButton();
   std::shared_ptr<platform::Button> getBackButton() const;
   std::shared_ptr<platform::Button> getBackButtonWithLabel(const std::string& text) const;
   std::shared_ptr<platform::Button> getCloseButton() const;
@@ -141,6 +142,13 @@ class FauxNav : public platform::View {
   platform::ViewPtr shadow_;
   platform::ViewPtr bevel_;
   std::shared_ptr<platform::Button> title_;
+  // What a title made late must take on: the last title tint and fade, and whether the side
+  // buttons have placed it yet.
+  std::optional<platform::Color> titleTint_;
+  std::optional<platform::CGFloat> titleAlpha_;
+  bool titlePlaced_ = false;
+  void makeTitle();
+  void placeTitle();
   std::shared_ptr<platform::ImageView> icon_;
   double statusBarH_ = 0;
   double navBarH_ = 0;

@@ -3,6 +3,7 @@
 // mode switch, the circular backings and the fades.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -233,6 +234,65 @@ TEST_F(FauxNavTest, FadesAndPinnedMode) {
   pinned->fadeTitle(0.6);
   EXPECT_DOUBLE_EQ(pinned->currentPct(), 0.6);
   EXPECT_EQ(pinned->getTitleButton()->alpha(), 1);
+}
+
+// A media bar makes its hidden title only when asked for: made after the bar's history of
+// buttons, alignment, tints, fades and mode switches, it must stand as one made with the bar.
+TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
+  using Step = std::function<void(FauxNav&)>;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Step leftAndRight = [](FauxNav& b) {
+    b.setLeftBarButtonItems({sized(58)});
+    b.setRightBarButtonItems({sized(40, "Cancel")});
+  };
+  const Case cases[] = {
+      {"as made", {}},
+      {"buttons, centred", {leftAndRight}},
+      {"buttons, left aligned", {[](FauxNav& b) { b.alignLeft(); }, leftAndRight}},
+      {"aligned after the buttons", {leftAndRight, [](FauxNav& b) { b.alignLeft(); }}},
+      {"a custom tint", {[](FauxNav& b) { b.setTintColor(Color::redColor(), true); }}},
+      {"a mode switch", {[](FauxNav&) { Styles_n::toggleUIMode(); }}},
+      {"a tint, then a reset after a mode switch",
+       {[](FauxNav& b) { b.setTintColor(Color::redColor(), true); }, [](FauxNav&) { Styles_n::toggleUIMode(); },
+        [](FauxNav& b) { b.resetCustomTint(); }}},
+      {"faded while its extras were forbidden",
+       {[](FauxNav& b) { b.showPinnedItems(false); }, [](FauxNav& b) { b.fadeTitle(0.4); },
+        [](FauxNav& b) { b.showPinnedItems(true); }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto media = FauxNav::initInView(screen, true);
+    auto plain = FauxNav::initInView(screen, false);
+    screen->view()->addSubview(media);
+    screen->view()->addSubview(plain);
+    for (const auto& step : c.steps) {
+      step(*media);
+      step(*plain);
+    }
+    const auto& late = media->getTitleButton();
+    const auto& early = plain->getTitleButton();
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->isHidden());
+    EXPECT_EQ(late->superview().get(), media.get());
+    EXPECT_EQ(late->frame(), early->frame());
+    EXPECT_EQ(late->alpha(), early->alpha());
+    EXPECT_EQ(late->titleColorForState(platform::kControlStateNormal),
+              early->titleColorForState(platform::kControlStateNormal));
+    EXPECT_EQ(late->titleLabel()->textAlignment(), early->titleLabel()->textAlignment());
+    EXPECT_EQ(late->titleLabel()->font(), early->titleLabel()->font());
+    EXPECT_EQ(late->titleLabel()->numberOfLines(), 1);
+    EXPECT_EQ(late.get(), media->getTitleButton().get());
+    // Below the side buttons and the pinned extras, as it stood when made with the bar.
+    const auto& order = media->subviews();
+    const auto at = std::find(order.begin(), order.end(), late) - order.begin();
+    const auto extras = std::find(order.begin(), order.end(), media->extrasWrap()) - order.begin();
+    EXPECT_LT(at, extras);
+    media->removeFromSuperview();
+    plain->removeFromSuperview();
+  }
 }
 
 // A pinned play button given by its maker is made once, when the extras first show or when it is
