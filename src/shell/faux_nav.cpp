@@ -131,14 +131,13 @@ const std::shared_ptr<platform::Button>& FauxNav::getTitleButton() {
 }
 
 void FauxNav::placeTitle() {
-  titlePlaced_ = true;
   if (!title_) return;
   const platform::CGFloat barWidth = bounds().width();
   const platform::CGFloat left = leftButtonView_ ? leftButtonView_->frame().width() : 0;
   const platform::CGFloat right = rightButtonView_ ? rightButtonView_->frame().width() : 0;
   auto tf = title_->frame();
   tf.origin.x = left;
-  if (isCentered_) {
+  if (placedCentred_) {
     tf.size.width = barWidth - 2 * std::max(left, right);
   } else {
     tf.size.width = barWidth - tf.minX() - (rightButtonView_ && rightButtonView_->superview() ? right : 0);
@@ -195,6 +194,10 @@ void FauxNav::refreshButtons() {
     addSubview(rightButtonView_);
   }
 
+  // The alignment the buttons were placed under: an alignment changed since moves the title
+  // only at the next placing, for a title made late as for one made with the bar.
+  placedCentred_ = isCentered_;
+  titlePlaced_ = true;
   placeTitle();
 }
 

@@ -147,6 +147,7 @@ class FauxNav : public platform::View {
   std::optional<platform::Color> titleTint_;
   std::optional<platform::CGFloat> titleAlpha_;
   bool titlePlaced_ = false;
+  bool placedCentred_ = true;
   void makeTitle();
   void placeTitle();
   std::shared_ptr<platform::ImageView> icon_;

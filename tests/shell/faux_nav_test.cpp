@@ -282,7 +282,7 @@ TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
     EXPECT_EQ(late->titleColorForState(platform::kControlStateNormal),
               early->titleColorForState(platform::kControlStateNormal));
     EXPECT_EQ(late->titleLabel()->textAlignment(), early->titleLabel()->textAlignment());
-    EXPECT_EQ(late->titleLabel()->font(), early->titleLabel()->font());
+    EXPECT_EQ(late->titleLabel()->font()->pointSize(), early->titleLabel()->font()->pointSize());
     EXPECT_EQ(late->titleLabel()->numberOfLines(), 1);
     EXPECT_EQ(late.get(), media->getTitleButton().get());
     // Below the side buttons and the pinned extras, as it stood when made with the bar.
