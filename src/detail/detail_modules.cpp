@@ -1,6 +1,7 @@
 // The page template's module assembly: the sections of `mediaData` from the reply's "modules"
 // table, the API-sourced sections filled as their replies come, and the synthetic sections the
 // pages add before and after the modules.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,13 +112,13 @@ void DetailVC::initModules() {
   if (!remoteModules) remoteModules = std::make_shared<RemoteModules>();
   remoteModules->startAssembly();
   // The page's record loses its module table, taken out rather than copied (a copy of the
-  // record would copy its whole item lists).
-  const Value modules = DataUtil::takeModules(mediaDetails_);
+  // record would copy its whole item lists); the entries the remote sections keep move on.
+  Value modules = DataUtil::takeModules(mediaDetails_);
   if (!Util::isNonEmptyDictionary(mediaDetails_)) mediaDetails_ = Value::object();
   Value sections = Util::isNonEmptyArray(mediaData) ? std::move(mediaData) : Value::array();
   std::vector<std::pair<std::string, Value>> remote;
   if (modules.is_object()) {
-    for (const auto& [key, entry] : modules.items()) {
+    for (auto&& [key, entry] : modules.items()) {
       if (!entry.is_object()) continue;
       if (DataUtil::isSourceClient(entry)) {
         Value section = getClientModule(key, entry);
@@ -132,7 +133,7 @@ void DetailVC::initModules() {
         if (!Util::isNonEmptyDictionary(placeholder)) continue;
         placeholder[kModuleKeyField] = key;
         sections.push_back(std::move(placeholder));
-        remote.emplace_back(key, entry);
+        remote.emplace_back(key, std::move(entry));
       } else {
         const Value source(DataUtil::getSourceInfo(entry));
         const Value* items = DataUtil::contentForModule(source, mediaDetails_);
@@ -153,15 +154,17 @@ void DetailVC::initModules() {
   mediaData = DataUtil::sortModuleDataBasedOnPosition(std::move(sections));
   // Requested once the sections are in order, each at the index its placeholder has: a
   // show-more section or a section a page inserted ahead would shift a computed position.
-  for (const auto& [key, entry] : remote) {
+  for (auto& [key, entry] : remote) {
     const long index = sectionIndexForModule(key);
     if (index < 0) continue;
     const Value params = paramsForRemoteModule(entry);
     std::weak_ptr<DetailVC> weak = weakSelf();
+    // The entry is held once, by the reply's callback, not copied into it.
+    auto module = std::make_shared<const Value>(std::move(entry));
     remoteModules->loadRemoteSection(
-        entry, static_cast<std::size_t>(index), &params,
-        [weak, entry, key = key](const Value& reply) {
-          if (auto self = weak.lock()) self->fillRemoteSection(reply, entry, key);
+        *module, static_cast<std::size_t>(index), &params,
+        [weak, module, key = std::move(key)](const Value& reply) {
+          if (auto self = weak.lock()) self->fillRemoteSection(reply, *module, key);
         },
         nullptr);
   }

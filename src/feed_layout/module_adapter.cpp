@@ -10,11 +10,10 @@ namespace melvo {
 
 namespace {
 
-// The keys the adapter sets on a copy of the entry; the featured split of the items.
+// The keys the adapter sets on a copy of the entry (its title and subtitle come with the copy);
+// the featured split of the items.
 Value adaptedSection(const Value& module) {
   Value section = module;
-  if (const Value* title = Util::get(module, "title")) section["title"] = *title;
-  if (const Value* subtitle = Util::get(module, "subtitle")) section["subtitle"] = *subtitle;
   section["type"] = DataUtil::getSectionType(module);
   section["position"] = DataUtil::getPositionOfModule(module);
   section["simpleHeader"] = DataUtil::getSimpleHeaderOfModule(module);
@@ -87,15 +86,18 @@ Value ModuleAdapter::getDefaultShowMoreModule(const Value& section) {
     moduleTitle = title->dump();
   }
   more["title"] = moduleTitle.empty() ? std::string("More") : "More " + moduleTitle;
-  return Value{
-      {"title", ""},
-      {"subtitle", ""},
-      {"noHeader", true},
-      {"position", static_cast<double>(DataUtil::getPositionOfModule(section)) + 0.5},
-      {"type", kShowMoreType},
-      {"sec_id", kShowMoreId},
-      {"contents", Value::array({std::move(more)})},
-  };
+  // Filled member by member: a braced list would copy every member, the row's item with them.
+  Value row = Value::object();
+  row["title"] = "";
+  row["subtitle"] = "";
+  row["noHeader"] = true;
+  row["position"] = static_cast<double>(DataUtil::getPositionOfModule(section)) + 0.5;
+  row["type"] = kShowMoreType;
+  row["sec_id"] = kShowMoreId;
+  Value contents = Value::array();
+  contents.push_back(std::move(more));
+  row["contents"] = std::move(contents);
+  return row;
 }
 
 Value ModuleAdapter::getMediaDetailsWithoutModuleInfo(const Value& reply) {

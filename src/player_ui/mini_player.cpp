@@ -131,12 +131,10 @@ void MiniPlayer::initUI() {
   observers_.push_back(center.addObserver(kMiniModeNotification, nullptr, [weak](const pf::Notification&) {
     if (auto bar = weak.lock()) bar->updateUIMode();
   }));
+  // One observer for both answers to a change of what plays, in the order two would run.
   observers_.push_back(
       center.addObserver(PlayerLogic::kNowPlayingChange, nullptr, [weak](const pf::Notification&) {
         if (auto bar = weak.lock()) bar->setNowPlaying();
-      }));
-  observers_.push_back(
-      center.addObserver(PlayerLogic::kNowPlayingChange, nullptr, [weak](const pf::Notification&) {
         if (auto bar = weak.lock()) bar->setPlayPauseIcon();
       }));
   updateUIMode();
