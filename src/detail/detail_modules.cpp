@@ -135,14 +135,16 @@ void DetailVC::initModules() {
         sections.push_back(std::move(placeholder));
         remote.emplace_back(key, std::move(entry));
       } else {
-        const Value source(DataUtil::getSourceInfo(entry));
+        Value source(DataUtil::getSourceInfo(entry));
         const Value* items = DataUtil::contentForModule(source, mediaDetails_);
         if (items == nullptr) continue;
         Value section = readsListsInRecord_ && readsItemsInRecord(entry, *items)
                             ? ModuleAdapter::getSingleModuleData(entry, Value())
                             : ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
         // A list read where it lies names its place in the record instead of holding a copy.
-        if (Util::isNonEmptyDictionary(section) && !section.contains("contents")) section[kRecordItemsKey] = source;
+        if (Util::isNonEmptyDictionary(section) && !section.contains("contents")) {
+          section[kRecordItemsKey] = std::move(source);
+        }
         if (Util::isNonEmptyDictionary(section)) {
           section["sec_id"] = key;
           sections.push_back(std::move(section));

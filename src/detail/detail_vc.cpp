@@ -125,7 +125,7 @@ void DetailVC::viewWillAppear(bool animated) {
 void DetailVC::viewDidAppear(bool animated) {
   MelvoVC_n::viewDidAppear(animated);
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, &mediaDetails_, this);
-  if (Value* bottom = tracking.contains("bot_src") ? &tracking["bot_src"] : nullptr; bottom && bottom->is_object()) {
+  if (auto bottom = tracking.find("bot_src"); bottom != tracking.end() && bottom->is_object()) {
     bottom->erase("entity_pos");
   }
   tracking["vekEvent"] = true;

@@ -139,8 +139,6 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
   record.hasCompletion = static_cast<bool>(completion);
   record.curve = curveFromOptions(record.options);
   if (records_.size() >= kKeptRecords) dropOldEndedRecords();
-  records_.push_back(record);
-
   auto group = std::make_shared<Group>();
   group->id = record.id;
   group->kind = record.kind;
@@ -149,6 +147,11 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
   group->options = record.options;
   group->damping = record.damping;
   group->velocity = record.initialVelocity;
+  // What is read of the record below, taken before the record moves into the list (the changes
+  // may start animations of their own, which grow the list).
+  std::weak_ptr<View> transitionView;
+  if (record.kind == AnimationRecord::Kind::Transition) transitionView = record.transitionView;
+  records_.push_back(std::move(record));
   group->completion = std::move(completion);
   if (auto end = AnimationTransaction::track()) {
     group->completion = [c = std::move(group->completion), end](bool finished) {
@@ -169,7 +172,7 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
   live_[group->id] = group;
   std::weak_ptr<Group> weakGroup = group;
   stack_.push_back(group);
-  if (record.kind == AnimationRecord::Kind::Transition && !(record.options & kAnimationAllowAnimatedContent)) {
+  if (group->kind == AnimationRecord::Kind::Transition && !(group->options & kAnimationAllowAnimatedContent)) {
     ++suppressed_;
     if (changes) changes();
     --suppressed_;
@@ -178,15 +181,15 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
   }
   stack_.pop_back();
 
-  if (record.kind == AnimationRecord::Kind::Transition) {
-    if (auto view = record.transitionView.lock()) {
+  if (group->kind == AnimationRecord::Kind::Transition) {
+    if (auto view = transitionView.lock()) {
       View* target = view.get();
       LayerAnimation anim;
       anim.kind = LayerAnimation::Kind::Transition;
       anim.duration = group->duration;
       anim.beginTime = group->delay;
-      anim.transitionType = transitionTypeFromOptions(record.options);
-      anim.timing = curveFromOptions(record.options);
+      anim.transitionType = transitionTypeFromOptions(group->options);
+      anim.timing = curveFromOptions(group->options);
       anim.didStop = [weakGroup](bool finished) {
         if (auto g = weakGroup.lock(); g && !finished) g->finish(false);
       };
@@ -194,7 +197,7 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
     }
   }
 
-  if (record.options & kAnimationRepeat) return;  // runs for ever: only removal ends it
+  if (group->options & kAnimationRepeat) return;  // runs for ever: only removal ends it
   world.mainLoop().postAfter(group->delay + group->duration, [weakGroup] {
     if (auto g = weakGroup.lock()) g->finish(true);
   });
