@@ -123,6 +123,32 @@ TEST_F(AnimationTest, SpringKeyframeAndTransitionAreRecorded) {
   EXPECT_EQ(recorder().pendingCount(), 0u);
 }
 
+// Animations started inside another's changes grow the list of records while the outer one
+// runs: the outer transition still lands on its own view, with its own type and options, and
+// each animation keeps its own record.
+TEST_F(AnimationTest, AnimationsStartedInsideATransitionLeaveItWhole) {
+  auto v = View::create({0, 0, 10, 10});
+  std::vector<std::shared_ptr<View>> inner;
+  for (int i = 0; i < 40; ++i) inner.push_back(View::create({0, 0, 5, 5}));
+  View::transition(v, 0.3, kAnimationTransitionCrossDissolve | kAnimationAllowAnimatedContent, [&] {
+    for (auto& view : inner) View::animate(0.1, [view] { view->setAlpha(0.5f); });
+  }, record());
+
+  const auto& records = recorder().records();
+  ASSERT_EQ(records.size(), inner.size() + 1);
+  EXPECT_EQ(records[0].kind, AnimationRecord::Kind::Transition);
+  EXPECT_TRUE(records[0].involves(*v));
+  ASSERT_NE(v->layer().animationForKey("transition"), nullptr);
+  EXPECT_EQ(v->layer().animationForKey("transition")->transitionType, "fade");
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    EXPECT_EQ(records[i + 1].keyPathsFor(*inner[i]), std::vector<std::string>{"opacity"}) << i;
+    EXPECT_FALSE(records[0].involves(*inner[i])) << i;
+  }
+  world().advance(0.3);
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(recorder().pendingCount(), 0u);
+}
+
 TEST_F(AnimationTest, TransitionFromViewToViewSwapsThemInTheSuperview) {
   auto parent = View::create();
   auto from = View::create(), to = View::create();
