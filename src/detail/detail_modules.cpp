@@ -138,9 +138,11 @@ void DetailVC::initModules() {
         Value source(DataUtil::getSourceInfo(entry));
         const Value* items = DataUtil::contentForModule(source, mediaDetails_);
         if (items == nullptr) continue;
+        // The "more" row is read from the entry before the entry moves into its section.
+        Value more = DataUtil::isShowMoreAvailable(entry) ? ModuleAdapter::getDefaultShowMoreModule(entry) : Value();
         Value section = readsListsInRecord_ && readsItemsInRecord(entry, *items)
-                            ? ModuleAdapter::getSingleModuleData(entry, Value())
-                            : ModuleAdapter::getSingleModuleDataFromClientData(entry, *items);
+                            ? ModuleAdapter::getSingleModuleData(std::move(entry), Value())
+                            : ModuleAdapter::getSingleModuleDataFromClientData(std::move(entry), *items);
         // A list read where it lies names its place in the record instead of holding a copy.
         if (Util::isNonEmptyDictionary(section) && !section.contains("contents")) {
           section[kRecordItemsKey] = std::move(source);
@@ -149,7 +151,7 @@ void DetailVC::initModules() {
           section["sec_id"] = key;
           sections.push_back(std::move(section));
         }
-        if (DataUtil::isShowMoreAvailable(entry)) sections.push_back(ModuleAdapter::getDefaultShowMoreModule(entry));
+        if (!more.is_null()) sections.push_back(std::move(more));
       }
     }
   }

@@ -10,20 +10,25 @@ namespace melvo {
 
 namespace {
 
-// The keys the adapter sets on a copy of the entry (its title and subtitle come with the copy);
-// the featured split of the items.
-Value adaptedSection(const Value& module) {
-  Value section = module;
-  section["type"] = DataUtil::getSectionType(module);
-  section["position"] = DataUtil::getPositionOfModule(module);
-  section["simpleHeader"] = DataUtil::getSimpleHeaderOfModule(module);
-  section["noHeader"] = DataUtil::getNoHeaderOfModule(module);
-  section["hideMeta"] = DataUtil::getHideMediaOfModule(module);
+// The keys the adapter sets on the entry it is given (its title and subtitle stay as they
+// are), each read from the entry as it came.
+Value adaptedSection(Value section) {
+  const auto type = DataUtil::getSectionType(section);
+  const auto position = DataUtil::getPositionOfModule(section);
+  const bool simpleHeader = DataUtil::getSimpleHeaderOfModule(section);
+  const bool noHeader = DataUtil::getNoHeaderOfModule(section);
+  const bool hideMeta = DataUtil::getHideMediaOfModule(section);
+  section["type"] = type;
+  section["position"] = position;
+  section["simpleHeader"] = simpleHeader;
+  section["noHeader"] = noHeader;
+  section["hideMeta"] = hideMeta;
   return section;
 }
 
-void fillItems(Value& section, const Value& module, const Value& items) {
-  if (DataUtil::getFeaturedOfModule(module)) {
+// The items into the section: a featured module's first one apart.
+void fillItems(Value& section, bool featured, const Value& items) {
+  if (featured) {
     section["feature"] = items.front();
     Value rest = Value::array();
     for (std::size_t i = 1; i < items.size(); ++i) rest.push_back(items[i]);
@@ -33,31 +38,49 @@ void fillItems(Value& section, const Value& module, const Value& items) {
   }
 }
 
-Value sectionFromItems(const Value& module, const Value& items) {
-  if (!Util::isNonEmptyDictionary(module) || !Util::isNonEmptyArray(items)) return Value::object();
-  Value section = adaptedSection(module);
-  fillItems(section, module, items);
+// `module` and `items` checked by the caller.
+Value sectionFromItems(Value&& module, const Value& items) {
+  const bool featured = DataUtil::getFeaturedOfModule(module);
+  Value section = adaptedSection(std::move(module));
+  fillItems(section, featured, items);
   return section;
+}
+
+bool takesItems(const Value& module, const Value& items) {
+  return Util::isNonEmptyDictionary(module) && Util::isNonEmptyArray(items);
 }
 
 }  // namespace
 
 Value ModuleAdapter::getSingleModuleData(const Value& module, const Value& reply) {
   if (!Util::isNonEmptyDictionary(module)) return Value::object();
-  Value section = adaptedSection(module);  // keeps the entry's sec_id
-  if (!Util::isNonEmptyDictionary(reply)) return section;
-  const Value* items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(module)), reply);
-  if (items == nullptr) return Value::object();
-  fillItems(section, module, *items);
-  return section;
+  return getSingleModuleData(Value(module), reply);  // keeps the entry's sec_id
+}
+
+Value ModuleAdapter::getSingleModuleData(Value&& module, const Value& reply) {
+  if (!Util::isNonEmptyDictionary(module)) return Value::object();
+  const Value* items = nullptr;
+  if (Util::isNonEmptyDictionary(reply)) {
+    items = DataUtil::contentForModule(Value(DataUtil::getSourceInfo(module)), reply);
+    if (items == nullptr) return Value::object();
+  }
+  if (items == nullptr) return adaptedSection(std::move(module));
+  return sectionFromItems(std::move(module), *items);
 }
 
 Value ModuleAdapter::getSingleModuleDataFromClientData(const Value& module, const Value& items) {
-  return sectionFromItems(module, items);
+  if (!takesItems(module, items)) return Value::object();
+  return sectionFromItems(Value(module), items);
+}
+
+Value ModuleAdapter::getSingleModuleDataFromClientData(Value&& module, const Value& items) {
+  if (!takesItems(module, items)) return Value::object();
+  return sectionFromItems(std::move(module), items);
 }
 
 Value ModuleAdapter::getSingleModuleDataFromAPIData(const Value& module, const Value& items) {
-  return sectionFromItems(module, items);
+  if (!takesItems(module, items)) return Value::object();
+  return sectionFromItems(Value(module), items);
 }
 
 Value ModuleAdapter::getModuleData(const Value& reply) {

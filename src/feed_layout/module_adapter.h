@@ -22,6 +22,10 @@ class ModuleAdapter {
   // The same for items the caller already has; {} unless both are non-empty. `sec_id` is left
   // as the entry has it.
   static Value getSingleModuleDataFromClientData(const Value& module, const Value& items);
+  // The same two, the entry moved into its section instead of copied (what a caller that
+  // drops the entry hands over); the sections are those of a copied entry.
+  static Value getSingleModuleData(Value&& module, const Value& reply);
+  static Value getSingleModuleDataFromClientData(Value&& module, const Value& items);
   static Value getSingleModuleDataFromAPIData(const Value& module, const Value& items);
   // Every module's section (key order), each show-more section right behind its module.
   // Unsorted: callers sort by position.

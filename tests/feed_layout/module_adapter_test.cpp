@@ -2,6 +2,8 @@
 // show-more sections sorted behind their modules, and the entity kept apart from its modules.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "feed_layout/module_adapter.h"
 #include "feed_layout/section_types.h"
 #include "support/test_world.h"
@@ -91,6 +93,45 @@ TEST_F(ModuleAdapterTest, SingleModules) {
   EXPECT_EQ(ModuleAdapter::getSingleModuleDataFromAPIData(entry, items)["feature"], item("1"));
   EXPECT_EQ(ModuleAdapter::getSingleModuleDataFromClientData(entry, Value::array()), Value::object());
   EXPECT_EQ(ModuleAdapter::getSingleModuleDataFromAPIData(Value::object(), items), Value::object());
+}
+
+// An entry handed over (moved) gives the section a copied entry gives, for every kind of
+// entry: the keys set are read from the entry as it came, not from the section being made.
+TEST_F(ModuleAdapterTest, AnEntryHandedOverGivesTheSectionACopyGives) {
+  const Value items = Value::array({item("1"), item("2"), item("3")});
+  const Value reply = {{"list", items}, {"empty", Value::array()}};
+  const std::vector<Value> entries = {
+      {{"source", "list"}, {"scroll_type", "ss_basic"}, {"position", 2}, {"featured", 1}, {"sec_id", "k"}},
+      {{"source", "list"}, {"scroll_type", "cells_standard"}, {"position", "3"}, {"title", "T"}, {"subtitle", "S"},
+       {"simpleHeader", "1"}, {"noHeader", true}, {"hideMeta", "YES"}, {"type", "album"}},
+      {{"source", "list"}, {"scroll_type", "Cells_Standard"}, {"type", 1000}, {"position", 1.5},
+       {"showMore", {{"id", "m"}}}},
+      {{"source", "empty"}, {"scroll_type", "ss_basic"}, {"position", 0}},
+      {{"source", "missing"}},
+      Value::object(),
+      Value("list"),
+  };
+  for (const Value& entry : entries) {
+    for (const Value* given : {&reply, static_cast<const Value*>(nullptr)}) {
+      const Value& withReply = given != nullptr ? *given : Value::object();
+      Value moved = entry;
+      EXPECT_EQ(ModuleAdapter::getSingleModuleData(std::move(moved), withReply),
+                ModuleAdapter::getSingleModuleData(entry, withReply))
+          << entry.dump() << (given != nullptr ? " with the reply" : " without a reply");
+    }
+    for (const Value& list : {items, Value::array(), Value::array({item("9")})}) {
+      Value moved = entry;
+      EXPECT_EQ(ModuleAdapter::getSingleModuleDataFromClientData(std::move(moved), list),
+                ModuleAdapter::getSingleModuleDataFromClientData(entry, list))
+          << entry.dump() << " with " << list.dump();
+    }
+  }
+  // What a copied entry gives, spelled out for one: the type word an entry brought is replaced.
+  Value moved = entries[1];
+  EXPECT_EQ(ModuleAdapter::getSingleModuleDataFromClientData(std::move(moved), items),
+            (Value{{"source", "list"}, {"scroll_type", "cells_standard"}, {"position", 3}, {"title", "T"},
+                   {"subtitle", "S"}, {"simpleHeader", true}, {"noHeader", true}, {"hideMeta", true},
+                   {"type", 100}, {"contents", items}}));
 }
 
 TEST_F(ModuleAdapterTest, EntityWithoutItsModules) {
