@@ -56,8 +56,10 @@ std::shared_ptr<FauxNav> FauxNav::initInView(const std::shared_ptr<MelvoVC_n>& s
 }
 
 void FauxNav::initUI() {
-  setLeftBarButtonItems({});
-  setRightBarButtonItems({});
+  // No side buttons yet: placed once for both sides.
+  left_.clear();
+  right_.clear();
+  refreshButtons();
   titlePlaced_ = false;
   customTintColor_.reset();
   isCentered_ = true;
