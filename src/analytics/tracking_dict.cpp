@@ -70,12 +70,12 @@ bool isArtistOrChannelPage(const TrackedScreen* parent) {
 
 // The source of a section and an item on the screen of that name.
 Value trackedSourceOf(const Value* section, const Value* entity, const std::string& screenName) {
-  Value source = Value::object();
-  Value sectionPart = fillSectionInfo(section);
+  // The section's part, the item's written over it (the item's keys win); both parts are made
+  // here, so their values move.
+  Value source = fillSectionInfo(section);
   Value itemPart = fillEntityInfo(entity);
   if (auto pos = entityPosition(entity, section)) itemPart[k::kEntityPos] = *pos;
-  for (auto it = sectionPart.begin(); it != sectionPart.end(); ++it) source[it.key()] = it.value();
-  for (auto it = itemPart.begin(); it != itemPart.end(); ++it) source[it.key()] = it.value();
+  for (auto it = itemPart.begin(); it != itemPart.end(); ++it) source[it.key()] = std::move(it.value());
   if (!screenName.empty()) source[k::kScreenName] = screenName;
   return source;
 }

@@ -137,6 +137,39 @@ TEST_F(TrackingTest, EntityPositionsBySectionLayout) {
   }
 }
 
+// A source holds the section's keys, the item's and the screen's name together, whichever
+// of the section and the item is given.
+TEST_F(TrackingTest, ASourceHoldsTheSectionTheItemAndTheScreen) {
+  const Value section = {{"type", 1100}, {"title", "Trending"}, {"sec_pos", 2}, {"sec_id", "m7"}};
+  const Value entity = {{"type", "song"}, {"id", "so1"}, {"title", "Tune"}, {"entity_pos", 3}};
+  const Value sectionKeys = {{"sec_type", "SS_Basic_Double"}, {"sec_title", "Trending"}, {"sec_pos", "3"},
+                             {"sec_id", "m7"}};
+  const Value itemKeys = {{"entity_type", "song"}, {"entity_name", "Tune"}, {"entity_id", "so1"},
+                          {"entity_pos", "2.2"}};
+  struct Case {
+    const Value* section;
+    const Value* entity;
+    Value expected;
+  };
+  Value both = sectionKeys;
+  both.update(itemKeys);
+  Value itemWithoutLayout = itemKeys;
+  itemWithoutLayout["entity_pos"] = "4";
+  const Case cases[] = {
+      {&section, &entity, both},
+      {&section, nullptr, sectionKeys},
+      {nullptr, &entity, itemWithoutLayout},
+      {nullptr, nullptr, Value::object()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.dump());
+    Value expected = c.expected;
+    expected["screen_name"] = "search_screen";
+    const Value out = Util_n::appendBottomSourceToDict(nullptr, c.section, c.entity, nullptr, "search_screen");
+    EXPECT_EQ(out, (Value{{"bot_src", expected}}));
+  }
+}
+
 TEST_F(TrackingTest, SectionInfoAndSecPosStamping) {
   Value section = {{"type", 1100}, {"title", "Trending"}, {"sec_pos", 0}, {"sec_id", "m7"}, {"sec_name", "trend"}};
   EXPECT_EQ(Util_n::fillSectionInfo(&section), (Value{{"sec_type", "SS_Basic_Double"},
