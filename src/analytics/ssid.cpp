@@ -31,7 +31,9 @@ void SSID::setStart_time(double seconds) {
 
 void SSID::setLast_event_time(double seconds) {
   last_event_time_ = seconds;
-  platform::UserDefaults::standard().set(kLastEventTimeKey, seconds);
+  // It moves with every event: the file takes it with the next write, at most a second later,
+  // and when the World ends or the process exits.
+  platform::UserDefaults::standard().setUnhurried(kLastEventTimeKey, seconds);
 }
 
 void SSID::checkSession(double now) {

@@ -30,7 +30,8 @@ struct CoalescedFile::Core {
   std::mutex stateMutex;  // the counters below
   std::uint64_t changes = 0;
   std::uint64_t written = 0;  // the changes the file holds
-  bool scheduled = false;
+  bool scheduled = false;  // a write is on its way to the writer thread
+  bool waiting = false;    // a change that may wait has a timer on the main loop
 
   bool flush(storage::WriteDurability durability) {
     std::lock_guard write(writeMutex);
@@ -161,6 +162,33 @@ void CoalescedFile::changed() {
     auto q = writer.lock();
     if (c && q) q->async([c] { c->flush(storage::WriteDurability::Durable); });
   });
+}
+
+void CoalescedFile::changedWithin(double seconds) {
+  {
+    std::lock_guard state(core_->stateMutex);
+    ++core_->changes;
+    if (core_->scheduled || core_->waiting) return;
+    if (writer_ && World::exists()) core_->waiting = true;
+  }
+  if (!writer_ || !World::exists()) {
+    core_->flush(storage::WriteDurability::Durable);
+    return;
+  }
+  World::current().mainLoop().postAfter(
+      seconds, [core = std::weak_ptr<Core>(core_), writer = std::weak_ptr<DispatchQueue>(writer_)] {
+        auto c = core.lock();
+        auto q = writer.lock();
+        if (!c || !q) return;
+        {
+          std::lock_guard state(c->stateMutex);
+          c->waiting = false;
+          // Written meanwhile, or a write already on its way: it takes this change too.
+          if (c->changes == c->written || c->scheduled) return;
+          c->scheduled = true;
+        }
+        q->async([c] { c->flush(storage::WriteDurability::Durable); });
+      });
 }
 
 bool CoalescedFile::flush() {

@@ -44,6 +44,9 @@ class CoalescedFile {
 
   // The owner's state changed: the file is rewritten at the end of this turn of the main loop.
   void changed();
+  // A change that may wait (a value that moves with nearly every event): the file takes it with
+  // the next write, at the latest `seconds` later, and when it closes or the process exits.
+  void changedWithin(double seconds);
   // From now on every write keeps the file's last good copy (storage::writeStoreFileKeepingLastGood:
   // the file it replaces, when its bytes read back as `readsBack` says; one that does not is set
   // aside). Call it before the first change.

@@ -47,16 +47,22 @@ bool UserDefaults::exists(std::string_view key) const {
   return values_.contains(key);
 }
 
+bool UserDefaults::store(std::string_view key, Value value) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  // Storing the plain value a key already holds (same type, same value) changes nothing the
+  // file would hold.
+  if (it != values_.end() && value.is_primitive() && it->type() == value.type() && *it == value) return false;
+  values_[std::string(key)] = std::move(value);
+  return true;
+}
+
 void UserDefaults::set(std::string_view key, Value value) {
-  {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    // Storing the plain value a key already holds (same type, same value) changes nothing the
-    // file would hold.
-    if (it != values_.end() && value.is_primitive() && it->type() == value.type() && *it == value) return;
-    values_[std::string(key)] = std::move(value);
-  }
-  writer_.changed();
+  if (store(key, std::move(value))) writer_.changed();
+}
+
+void UserDefaults::setUnhurried(std::string_view key, Value value) {
+  if (store(key, std::move(value))) writer_.changedWithin(kUnhurriedWriteSeconds);
 }
 
 void UserDefaults::remove(std::string_view key) {

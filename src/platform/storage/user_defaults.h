@@ -1,6 +1,7 @@
 #pragma once
 // User defaults: a small persistent dictionary of values by key, kept as a JSON file.
-// Changes are written together once per turn of the main loop, off the main loop (see
+// Changes are written together once per turn of the main loop (those made with setUnhurried
+// within a second, or with the next write), off the main loop (see
 // CoalescedFile: atomically, and also when the World ends or the process exits through
 // exit()); synchronize() writes at once (in place on return, so a process killed right after
 // keeps it; the flush to the storage device follows off the caller's thread). Thread-safe.
@@ -38,6 +39,11 @@ class UserDefaults {
   std::optional<Value> get(std::string_view key) const;
   bool exists(std::string_view key) const;
   void set(std::string_view key, Value value);
+  // As set(), for a value that moves with nearly every event: the file takes it with the next
+  // write, at the latest kUnhurriedWriteSeconds later, and when the suite closes (the World
+  // ends) or the process exits through exit(). Reads see it at once.
+  void setUnhurried(std::string_view key, Value value);
+  static constexpr double kUnhurriedWriteSeconds = 1.0;
   void remove(std::string_view key);
 
   // Typed reads in the platform's manner. string(): a string, or a number spelled out;
@@ -58,6 +64,8 @@ class UserDefaults {
 
  private:
   std::optional<std::string> snapshot() const;
+  // Stores the value; false when the key already held it (nothing for the file to take).
+  bool store(std::string_view key, Value value);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;

@@ -217,6 +217,9 @@ void View::insertAt(const ViewPtr& view, size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<long>(index), keep);
   keep->superview_ = this;
+  // A view that arrives needing layout, or with views under it that do, is laid out in this
+  // tree's next pass.
+  if (keep->needsLayout_ || keep->layoutBelow_) layoutBelow_ = true;
   if (oldWindow != newWindow) keep->windowDidChange(oldWindow, newWindow, false);
   keep->didMoveToSuperview();
   didAddSubview(keep.get());
@@ -313,7 +316,14 @@ void View::applyAutoresizing(Size oldSuper, Size newSuper) {
 
 void View::setNeedsLayout() {
   needsLayout_ = true;
+  markAncestorsForLayout();
   scheduleLayoutPass();
+}
+
+void View::markAncestorsForLayout() {
+  // Every ancestor up to the root, not only up to the first one already marked: a pass that
+  // began lower down clears marks on its own way only, so a mark above proves nothing here.
+  for (View* v = superview_; v; v = v->superview_) v->layoutBelow_ = true;
 }
 
 void View::scheduleLayoutPass() {
@@ -346,9 +356,14 @@ void View::layoutTree() {
     layoutSubviews();
     if (hasConstraintsToApply()) Constraint::applyConstraints(*this);
   }
+  // A subtree where nothing needs layout is left alone. The mark is cleared before the
+  // subviews are walked, so a view marked during the walk marks this one again and the next
+  // pass comes back for it.
+  if (!layoutBelow_) return;
+  layoutBelow_ = false;
   auto subs = subviews_;
   for (auto& sub : subs) {
-    if (sub->superview_ == this) sub->layoutTree();
+    if (sub->superview_ == this && (sub->needsLayout_ || sub->layoutBelow_)) sub->layoutTree();
   }
 }
 

@@ -388,6 +388,7 @@ class View : public Responder {
   void detachFromSuperview(bool notify);
   void windowDidChange(Window* oldWindow, Window* newWindow, bool willPhase);
   void layoutTree();
+  void markAncestorsForLayout();
   void scheduleLayoutPass();
   bool hasConstraintsToApply() const;
 
@@ -405,6 +406,7 @@ class View : public Responder {
   unsigned autoresizingMask_ = kAutoresizingNone;
   bool autoresizesSubviews_ = true;
   bool needsLayout_ = true;
+  bool layoutBelow_ = false;  // a view under this one may need layout
   bool layoutPassPosted_ = false;  // windows: a layout pass is waiting on the main loop
   int layoutCount_ = 0;
   int displayRequests_ = 0;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "platform/storage/file_io.h"
@@ -85,6 +90,80 @@ TEST_F(UserDefaultsTest, StoringTheHeldValueAgainWritesNothing) {
     ASSERT_TRUE(written) << c.what;
     EXPECT_EQ((*written)["count"].dump(), c.value.dump()) << c.what;
   }
+}
+
+// A value stored unhurried is not written at the end of its turn, yet nothing that a plain set
+// would have kept is lost: the file takes it within the unhurried delay, with the next plain
+// write, on synchronize(), when the World ends and when the process exits through exit().
+TEST_F(UserDefaultsTest, AnUnhurriedValueReachesTheFileByEveryRoadAPlainOneDoes) {
+  struct Case {
+    const char* what;
+    std::function<void(test::TestWorld&)> then;
+  };
+  const Case cases[] = {
+      {"the delay passes", [](test::TestWorld& tw) { tw.world().advance(UserDefaults::kUnhurriedWriteSeconds); }},
+      {"a plain value set in a later turn",
+       [](test::TestWorld& tw) {
+         tw.world().runUntilIdle();
+         UserDefaults::standard().set("plain", 1);
+         tw.world().runUntilIdle();
+       }},
+      {"synchronize", [](test::TestWorld&) { EXPECT_TRUE(UserDefaults::standard().synchronize()); }},
+      {"the World ends", [](test::TestWorld& tw) { tw.restart(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tw.reinstall();
+    auto& d = UserDefaults::standard();
+    d.set("first", 1);
+    world().runUntilIdle();
+    d.setUnhurried("last", 7.5);
+    d.setUnhurried("last", 8.5);
+    EXPECT_EQ(d.number("last"), 8.5) << "read at once";
+    world().runUntilIdle();
+    auto early = storage::readJsonFile(d.file(), "test");
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(early->contains("last")) << "not written at the end of its turn";
+    c.then(tw);
+    auto written = storage::readJsonFile(UserDefaults::standard().file(), "test");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->value("last", 0.0), 8.5);
+  }
+}
+
+// A plain value set while an unhurried one waits is written at the end of its turn, with it.
+TEST_F(UserDefaultsTest, APlainValueIsNotHeldBackByAnUnhurriedOne) {
+  auto& d = UserDefaults::standard();
+  d.setUnhurried("last", 7.5);
+  world().runUntilIdle();
+  d.set("plain", 1);
+  world().runUntilIdle();
+  auto written = storage::readJsonFile(d.file(), "test");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->value("plain", 0), 1);
+  EXPECT_EQ(written->value("last", 0.0), 7.5);
+}
+
+// A process that exits through exit() with an unhurried value waiting leaves it in the file.
+TEST_F(UserDefaultsTest, AnUnhurriedValueIsWrittenWhenTheProcessExits) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer starts no thread in a forked child";
+#endif
+  const fs::path file = UserDefaults::standard().file();
+  UserDefaults::standard().set("first", 1);
+  world().runUntilIdle();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    UserDefaults::standard().setUnhurried("last", 9.5);
+    std::exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  auto written = storage::readJsonFile(file, "test");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->value("last", 0.0), 9.5);
 }
 
 TEST_F(UserDefaultsTest, TypedReads) {

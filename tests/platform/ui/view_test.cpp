@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/world.h"
@@ -23,7 +26,12 @@ class Probe : public View {
   void note(const std::string& what) {
     if (log) log->push_back(name + "." + what);
   }
-  void layoutSubviews() override { note("layout"); }
+  // Runs once, the next time the view is laid out.
+  std::function<void()> whenLaidOut;
+  void layoutSubviews() override {
+    note("layout");
+    if (auto step = std::exchange(whenLaidOut, nullptr)) step();
+  }
   void willMoveToSuperview(View* s) override { note(s ? "willMoveToSuperview" : "willMoveToSuperview(null)"); }
   void didMoveToSuperview() override { note("didMoveToSuperview"); }
   void willMoveToWindow(Window* w) override { note(w ? "willMoveToWindow" : "willMoveToWindow(null)"); }
@@ -160,6 +168,168 @@ TEST_F(ViewTest, SizeChangeMarksLayoutAndLayoutRunsTopDown) {
   root->setNeedsLayout();
   child->layoutIfNeeded();  // starts from the topmost view that needs it
   EXPECT_EQ(log, (std::vector<std::string>{"root.layout", "child.layout"}));
+}
+
+// What the layout pass lays out after the laid out tree R{A{A1,A2},B{B1{B11}}} was changed: the
+// pass from `from`, then a pass from the root, then a last one that finds nothing. Views are
+// marked deep down, in several subtrees, while detached, moved between superviews, and by the
+// layout of other views before and after them in the pass.
+TEST_F(ViewTest, LayoutPassReachesEveryMarkedViewWhereverItWasMarked) {
+  using Views = std::map<std::string, std::shared_ptr<Probe>>;
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::function<void(Views&, Log&)> change;
+    const char* from;
+    Log pass;
+    Log next;
+  };
+  auto fresh = [](Views& v, Log& log, const std::string& name) {
+    v[name] = probe(name, &log, {0, 0, 20, 20});
+    return v[name];
+  };
+  const std::vector<Case> cases = {
+      {"a deep view alone", [](Views& v, Log&) { v["B11"]->setNeedsLayout(); }, "R", {"B11.layout"}, {}},
+      {"views in two subtrees",
+       [](Views& v, Log&) {
+         v["B11"]->setNeedsLayout();
+         v["A1"]->setNeedsLayout();
+       },
+       "R",
+       {"A1.layout", "B11.layout"},
+       {}},
+      {"a clean view with a marked view under it", [](Views& v, Log&) { v["A2"]->setNeedsLayout(); }, "A",
+       {"A2.layout"}, {}},
+      {"asked of a view under the topmost marked one",
+       [](Views& v, Log&) {
+         v["B11"]->setNeedsLayout();
+         v["R"]->setNeedsLayout();
+       },
+       "B11",
+       {"R.layout", "B11.layout"},
+       {}},
+      {"a pass from one subtree leaves the other for the next",
+       [](Views& v, Log&) {
+         v["A1"]->setNeedsLayout();
+         v["B11"]->setNeedsLayout();
+       },
+       "A",
+       {"A1.layout"},
+       {"B11.layout"}},
+      {"a subtree built detached, then attached",
+       [&](Views& v, Log& log) {
+         auto c = fresh(v, log, "C");
+         c->addSubview(fresh(v, log, "C1"));
+         v["B"]->addSubview(c);
+       },
+       "R",
+       {"B.layout", "C.layout", "C1.layout"},
+       {}},
+      {"a detached subtree laid out on its own, marked, then attached",
+       [&](Views& v, Log& log) {
+         auto c = fresh(v, log, "C");
+         c->addSubview(fresh(v, log, "C1"));
+         c->layoutIfNeeded();
+         v["C1"]->setNeedsLayout();
+         v["B"]->addSubview(c);
+       },
+       "R",
+       {"B.layout", "C1.layout"},
+       {}},
+      {"a marked view moved to another superview",
+       [](Views& v, Log&) {
+         v["A2"]->setNeedsLayout();
+         v["B1"]->addSubview(v["A2"]);
+       },
+       "R",
+       {"A.layout", "B1.layout", "A2.layout"},
+       {}},
+      {"a marked view removed",
+       [](Views& v, Log&) {
+         v["B11"]->setNeedsLayout();
+         v["B11"]->removeFromSuperview();
+       },
+       "R",
+       {"B1.layout"},
+       {}},
+      {"marked by the layout of a view before it",
+       [](Views& v, Log&) {
+         v["A1"]->setNeedsLayout();
+         v["A1"]->whenLaidOut = [&v] { v["B11"]->setNeedsLayout(); };
+       },
+       "R",
+       {"A1.layout", "B11.layout"},
+       {}},
+      {"marked by the layout of a view after it",
+       [](Views& v, Log&) {
+         v["B11"]->setNeedsLayout();
+         v["B11"]->whenLaidOut = [&v] { v["A2"]->setNeedsLayout(); };
+       },
+       "R",
+       {"B11.layout"},
+       {"A2.layout"}},
+      {"marked by its ancestor's layout",
+       [](Views& v, Log&) {
+         v["B"]->setNeedsLayout();
+         v["B"]->whenLaidOut = [&v] { v["B11"]->setNeedsLayout(); };
+       },
+       "R",
+       {"B.layout", "B11.layout"},
+       {}},
+      {"marked again by its own layout",
+       [](Views& v, Log&) {
+         v["A2"]->setNeedsLayout();
+         v["A2"]->whenLaidOut = [&v] { v["A2"]->setNeedsLayout(); };
+       },
+       "R",
+       {"A2.layout"},
+       {"A2.layout"}},
+      {"a marked view moved by a layout into a subtree already passed",
+       [](Views& v, Log&) {
+         v["B11"]->setNeedsLayout();
+         v["B1"]->setNeedsLayout();
+         v["B1"]->whenLaidOut = [&v] { v["A"]->addSubview(v["B11"]); };
+       },
+       "R",
+       {"B1.layout", "B11.willMoveToSuperview", "B11.didMoveToSuperview"},
+       {"A.layout", "B11.layout", "B1.layout"}},
+      {"a view built by a layout under a view already passed",
+       [&](Views& v, Log& log) {
+         v["B1"]->setNeedsLayout();
+         v["B1"]->whenLaidOut = [&] {
+           auto c = fresh(v, log, "C");
+           c->addSubview(fresh(v, log, "C1"));
+           v["A1"]->addSubview(c);
+         };
+       },
+       "R",
+       {"B1.layout", "C1.willMoveToSuperview", "C1.didMoveToSuperview", "C.willMoveToSuperview",
+        "C.didMoveToSuperview"},
+       {"A1.layout", "C.layout", "C1.layout"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    Views v;
+    for (const char* name : {"R", "A", "A1", "A2", "B", "B1", "B11"}) v[name] = probe(name, &log, {0, 0, 100, 100});
+    v["R"]->addSubview(v["A"]);
+    v["R"]->addSubview(v["B"]);
+    v["A"]->addSubview(v["A1"]);
+    v["A"]->addSubview(v["A2"]);
+    v["B"]->addSubview(v["B1"]);
+    v["B1"]->addSubview(v["B11"]);
+    v["R"]->layoutIfNeeded();
+    c.change(v, log);
+    log.clear();
+    v[c.from]->layoutIfNeeded();
+    EXPECT_EQ(log, c.pass);
+    log.clear();
+    v["R"]->layoutIfNeeded();
+    EXPECT_EQ(log, c.next);
+    log.clear();
+    v["R"]->layoutIfNeeded();
+    EXPECT_EQ(log, Log{});
+  }
 }
 
 TEST_F(ViewTest, WindowRunsALayoutPassOnTheMainLoop) {
