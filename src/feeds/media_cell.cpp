@@ -26,6 +26,7 @@
 #include "library/library_manager.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
+#include "platform/text/font_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -76,6 +77,27 @@ bool isOneOf(const std::string& reuseId, std::initializer_list<std::string_view>
   }
   const std::string id = strippedMediaReuseId(reuseId);
   return std::find(names.begin(), names.end(), std::string_view(id)) != names.end();
+}
+
+// The fonts of a row's title and meta line, looked up once for all the rows a table makes (a
+// lookup asks the registry for the app's face, then for the system one, and makes a font):
+// looked up again once the registry holds other faces than it did then.
+struct RowFonts {
+  std::uint64_t stamp = 0;
+  platform::FontPtr title;
+  platform::FontPtr meta;
+};
+
+const RowFonts& rowFonts() {
+  // Per thread: a World lives on the thread that made it.
+  thread_local RowFonts kept;
+  if (!platform::World::exists()) {
+    kept = {0, Font_n::itemTitle(), Font_n::itemMeta()};
+    return kept;
+  }
+  const std::uint64_t stamp = platform::FontRegistry::shared().stamp();
+  if (stamp != kept.stamp || !kept.title || !kept.meta) kept = {stamp, Font_n::itemTitle(), Font_n::itemMeta()};
+  return kept;
 }
 
 }  // namespace
@@ -160,8 +182,9 @@ void MediaCell::initCell() {
 
   handleCustomImageLayouts();
 
-  textLabel()->setFont(Font_n::itemTitle());
-  detailTextLabel()->setFont(Font_n::itemMeta());
+  const RowFonts& fonts = rowFonts();
+  textLabel()->setFont(fonts.title);
+  detailTextLabel()->setFont(fonts.meta);
   textLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemTitleColor());
   detailTextLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
 
@@ -419,10 +442,10 @@ void MediaCell::setTitleAndMeta(std::string title, std::string meta, int tag) {
   hasTag_ = true;
   textLabel()->setText(std::move(title));
   platform::TextAttributes attributes;
-  attributes.font = Font_n::itemMeta();
+  attributes.font = rowFonts().meta;
   attributes.foregroundColor = detailTextLabel()->textColor();
   platform::AttributedString line(meta + "  ", attributes);
-  Tags::showTag(line, tag, Font_n::itemMeta());
+  Tags::showTag(line, tag, attributes.font);
   detailTextLabel()->setAttributedText(line);
 }
 

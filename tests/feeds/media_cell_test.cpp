@@ -3,6 +3,7 @@
 // context, the buttons' clicks and actions, and the long press.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "content/media_util.h"
@@ -13,11 +14,13 @@
 #include "feeds_fixture.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
+#include "foundation_ui/fonts.h"
 #include "foundation_ui/inline_tags.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "foundation_ui/text_styles.h"
 #include "library/library_image_cache.h"
 #include "platform/graphics/image.h"
+#include "platform/text/font_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
@@ -158,6 +161,50 @@ TEST_F(MediaCellTest, TitleMetaAndTagAsAPersonSeesThem) {
     EXPECT_EQ(cell->getMediaId(), "");
   }
 }
+
+// The row's two fonts are the ones the app's font lookup gives when the row is made: a face
+// registered after some rows were made is what the rows made after it show, and the rows made
+// before keep theirs. Each way of registering needs a World whose registry never held the faces.
+class RowFontsTest : public MediaCellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RowFontsTest, ARowTakesTheFacesRegisteredBeforeItWasMade) {
+  const bool inBackground = GetParam();
+  setPreference(0);
+  auto sameFont = [](const platform::FontPtr& shown, const platform::FontPtr& looked) {
+    return shown && looked && shown->faceName() == looked->faceName() && shown->pointSize() == looked->pointSize() &&
+           shown->weight() == looked->weight();
+  };
+  auto before = row("MC_Song", songRecord());
+  const auto titleBefore = Font_n::itemTitle();
+  const auto metaBefore = Font_n::itemMeta();
+  EXPECT_TRUE(sameFont(before->textLabel()->font(), titleBefore));
+  EXPECT_TRUE(sameFont(before->detailTextLabel()->font(), metaBefore));
+
+  auto& registry = platform::FontRegistry::shared();
+  for (const char* file : {"Lato-Semibold.ttf", "Lato-Regular.ttf"}) {
+    const auto path = std::filesystem::path(platform::FontRegistry::kAppFontDir) / file;
+    if (inBackground) {
+      registry.registerFontFileInBackground(path);
+    } else {
+      registry.registerFontFile(path);
+    }
+  }
+  const auto titleAfter = Font_n::itemTitle();
+  const auto metaAfter = Font_n::itemMeta();
+  ASSERT_NE(titleAfter->faceName(), titleBefore->faceName()) << "the registration changes what a lookup gives";
+  ASSERT_NE(metaAfter->faceName(), metaBefore->faceName());
+
+  auto after = row("MC_Song", songRecord());
+  EXPECT_TRUE(sameFont(after->textLabel()->font(), titleAfter)) << after->textLabel()->font()->faceName();
+  EXPECT_TRUE(sameFont(after->detailTextLabel()->font(), metaAfter)) << after->detailTextLabel()->font()->faceName();
+  // A tagged meta line is set in the same font.
+  after->setTitleAndMeta("Loud", "Lina Moor", InlineTagExplicit);
+  EXPECT_TRUE(sameFont(after->detailTextLabel()->attributedText().attributesAt(4).font, metaAfter));
+  // The row made before keeps its fonts.
+  EXPECT_TRUE(sameFont(before->textLabel()->font(), titleBefore));
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisteredAtOnceOrInTheBackground, RowFontsTest, ::testing::Bool());
 
 TEST_F(MediaCellTest, ArtworkShapes) {
   setPreference(0);
