@@ -192,7 +192,9 @@ void MediaCell::initCell() {
 
   selectionFill_ = Styles_n::subtleColor();
 
-  registerForDarkMode();
+  // Made through View::make: the row is held by a shared pointer by now, and is what ends its
+  // subscription when it goes.
+  registerForDarkMode(std::weak_ptr<const void>(weak_from_this()));
 }
 
 // The artwork, its outline (and a person's initials) are made when the row first needs its
@@ -365,7 +367,9 @@ void MediaCell::setData(const Value& mediaObject) {
   }
 
   const int metaStyle = inPlayerView ? kPlayerMetaStyle : isSearchView ? kSearchMetaStyle : kListMetaStyle;
-  setTitleAndMeta(MediaUtil_n::titleFor(cellData_), MediaUtil_n::metaFor(cellData_, metaStyle),
+  setTitleAndMeta(MediaUtil_n::titleFor(cellData_),
+                  viewTypeOnTop ? MediaUtil_n::metaFor(cellData_, metaStyle, *viewTypeOnTop)
+                                     : MediaUtil_n::metaFor(cellData_, metaStyle),
                   MediaUtil_n::tagType(cellData_));
 
   const auto artSize = static_cast<platform::CGFloat>(Layout::rowImageSize());
@@ -614,6 +618,7 @@ void MediaCell::prepareForReuse() {
   if (unavailableLabel_) unavailableLabel_->setText("");
   touchGesturesDisabled_ = false;
   trackingMaker_ = nullptr;
+  viewTypeOnTop.reset();
   // A reused row must not keep the last item's now-playing colour.
   applyTitleColor();
   if (videoIcon_) videoIcon_->setHidden(false);

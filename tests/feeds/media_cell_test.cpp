@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "content/media_util.h"
+#include "content/module_sections.h"
 #include "dialogs/modal_vc.h"
 #include "feed_layout/force_touch.h"
 #include "feed_layout/vek_tune_buttons.h"
@@ -14,6 +16,7 @@
 #include "feeds_fixture.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
+#include "foundation/view_type.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/inline_tags.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
@@ -205,6 +208,51 @@ TEST_P(RowFontsTest, ARowTakesTheFacesRegisteredBeforeItWasMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RegisteredAtOnceOrInTheBackground, RowFontsTest, ::testing::Bool());
+
+// A screen filling many rows at once may hand them the code of the screen on top it read: the
+// meta line is the one made for that code; without one, or once the row is reused, the row asks.
+TEST_F(MediaCellTest, TheMetaLineTakesTheScreenCodeItIsHanded) {
+  setPreference(0);
+  const Value withSubtitle = songRecord();
+  Value withAlbum = songRecord("s2");
+  withAlbum.erase("subtitle");
+  withAlbum["more_info"]["album"] = "Salt";
+  withAlbum["more_info"]["artistMap"] = {{"primary_artists", {{{"name", "Ann"}}}}};
+  struct Case {
+    const char* name;
+    const Value& record;
+    int onTop;
+    std::optional<int> handed;
+  };
+  const Case cases[] = {
+      {"subtitle, nothing handed", withSubtitle, ViewType::LibraryPlaylistList, std::nullopt},
+      {"subtitle, the playlist list handed", withSubtitle, ViewType::Home, ViewType::LibraryPlaylistList},
+      {"subtitle, home handed over the playlist list", withSubtitle, ViewType::LibraryPlaylistList, ViewType::Home},
+      {"album and artists, nothing handed", withAlbum, ViewType::AlbumPage, std::nullopt},
+      {"album and artists, the album page handed", withAlbum, ViewType::Home, ViewType::AlbumPage},
+      {"album and artists, home handed over the album page", withAlbum, ViewType::AlbumPage, ViewType::Home},
+  };
+  auto cell = MediaCell::create("MC_Song");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->setViewType(c.handed ? *c.handed : c.onTop);
+    const std::string expected = MediaUtil_n::metaFor(c.record, MetaStyle::ListRow);
+    screen->setViewType(c.onTop);
+    cell->viewTypeOnTop = c.handed;
+    cell->setData(c.record);
+    EXPECT_EQ(cell->detailTextLabel()->text(), expected);
+    // Reused, the row asks the screen on top again.
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->viewTypeOnTop.has_value());
+    cell->setData(c.record);
+    EXPECT_EQ(cell->detailTextLabel()->text(), MediaUtil_n::metaFor(c.record, MetaStyle::ListRow));
+  }
+  // The cases differ where the code matters.
+  screen->setViewType(ViewType::Home);
+  const std::string onHome = MediaUtil_n::metaFor(withAlbum, MetaStyle::ListRow);
+  screen->setViewType(ViewType::AlbumPage);
+  EXPECT_NE(onHome, MediaUtil_n::metaFor(withAlbum, MetaStyle::ListRow));
+}
 
 TEST_F(MediaCellTest, ArtworkShapes) {
   setPreference(0);
