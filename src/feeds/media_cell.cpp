@@ -163,6 +163,9 @@ std::shared_ptr<MediaCell> MediaCell::create(const std::string& reuseIdentifier,
 void MediaCell::didCreate() { initCell(); }
 
 void MediaCell::initCell() {
+  // The labels are made in the row's fonts: the style's would only be replaced.
+  const RowFonts& fonts = rowFonts();
+  makeTextLabels(fonts.title, fonts.meta);
   setBackgroundColor(Styles_n::bgColor());
   contentView()->setBackgroundColor(platform::Color::clearColor());
   textLabel()->setUserInteractionEnabled(false);
@@ -182,7 +185,6 @@ void MediaCell::initCell() {
 
   handleCustomImageLayouts();
 
-  const RowFonts& fonts = rowFonts();
   textLabel()->setFont(fonts.title);
   detailTextLabel()->setFont(fonts.meta);
   textLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemTitleColor());
