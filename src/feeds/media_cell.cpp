@@ -371,7 +371,7 @@ void MediaCell::setData(const Value& mediaObject) {
   const int metaStyle = inPlayerView ? kPlayerMetaStyle : isSearchView ? kSearchMetaStyle : kListMetaStyle;
   setTitleAndMeta(MediaUtil_n::titleFor(cellData_),
                   viewTypeOnTop ? MediaUtil_n::metaFor(cellData_, metaStyle, *viewTypeOnTop)
-                                     : MediaUtil_n::metaFor(cellData_, metaStyle),
+                                : MediaUtil_n::metaFor(cellData_, metaStyle),
                   MediaUtil_n::tagType(cellData_));
 
   const auto artSize = static_cast<platform::CGFloat>(Layout::rowImageSize());
