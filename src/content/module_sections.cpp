@@ -300,7 +300,11 @@ std::string getPermaUrlWithTracking(const Value& record, const std::string& medi
   return url + fragment;
 }
 
-std::string metaFor(const Value& record, int style) {
+namespace {
+
+// `knownView`, when given, is the code of the screen on top, read by the caller: the screen is
+// asked only when a line depends on it.
+std::string metaIn(const Value& record, int style, const int* knownView) {
   try {
     if (!Read::isDict(record)) return Characters::middot();
     if (style == MetaStyle::Header) {
@@ -318,7 +322,9 @@ std::string metaFor(const Value& record, int style) {
       if (const Value* description = Read::text(record, "description")) return decoded(description);
     }
     if (const Value* meta = Read::text(record, "meta")) return decoded(meta);
-    const int view = style == MetaStyle::PlayerContext ? ViewType::PlayerContext : display_context::currentViewType();
+    const int view = style == MetaStyle::PlayerContext ? ViewType::PlayerContext
+                     : knownView != nullptr          ? *knownView
+                                                     : display_context::currentViewType();
     if (const Value* subtitle = Read::text(record, "subtitle"); subtitle != nullptr && view != ViewType::LibraryPlaylistList) {
       return decoded(subtitle);
     }
@@ -331,6 +337,14 @@ std::string metaFor(const Value& record, int style) {
     platform::logDebug("content.module_sections", std::string("no meta text: ") + e.what());
     return Characters::middot();
   }
+}
+
+}  // namespace
+
+std::string metaFor(const Value& record, int style) { return metaIn(record, style, nullptr); }
+
+std::string metaFor(const Value& record, int style, int currentViewType) {
+  return metaIn(record, style, &currentViewType);
 }
 
 }  // namespace melvo::MediaUtil_n

@@ -78,6 +78,9 @@ std::string getPermaURL(const Value& record);
 std::string getPermaUrlWithTracking(const Value& record, const std::string& medium, const std::string& source);
 // The meta line under a title for a MetaStyle.
 std::string metaFor(const Value& record, int style);
+// The same line for a caller that already read the code of the screen on top (a screen filling
+// many rows at once reads it once for them all): `currentViewType` stands for that code.
+std::string metaFor(const Value& record, int style, int currentViewType);
 
 }  // namespace MediaUtil_n
 

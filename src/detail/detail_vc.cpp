@@ -25,6 +25,7 @@
 #include "feeds/table_section_header.h"
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
+#include "foundation/view_type.h"
 #include "foundation_ui/accessibility.h"
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/fonts.h"
@@ -763,6 +764,19 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
   }
   cell->ignoreMetaExtras = code == 5;
   cell->inAlbumView = code == 6;
+  // Nothing but the table's callbacks runs within one of its passes, so the screen on top stays
+  // the one the pass's first row found.
+  // A pass's number is the table's own: the table is compared by what owns it, which no other
+  // table shares even at the same address.
+  const uint64_t pass = table.tilePass();
+  const std::weak_ptr<const platform::Responder> tableNow = table.weak_from_this();
+  if (pass == 0 || pass != viewTypeOnTopPass_ || viewTypeOnTopTable_.owner_before(tableNow) ||
+      tableNow.owner_before(viewTypeOnTopTable_)) {
+    viewTypeOnTop_ = view_type::current();
+    viewTypeOnTopPass_ = pass;
+    viewTypeOnTopTable_ = tableNow;
+  }
+  cell->viewTypeOnTop = viewTypeOnTop_;
   const std::string nowPlayingId = MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying());
   if (!nowPlayingId.empty() && MediaUtil_n::idFor(item) == nowPlayingId) cell->setNowPlaying();
   cell->setTrackingMaker(rowTrackingMaker(section, indexPath.section(), item, indexPath.row()));

@@ -390,6 +390,10 @@ class DetailVC : public MelvoVC_n,
   mutable std::shared_ptr<const PageTexts> pageTexts_;
   mutable std::shared_ptr<const RowTrackingPage> rowTrackingPage_;
   mutable uint64_t rowTrackingPageCheckedInPass_ = 0;
+  // The code of the screen on top as the rows of one pass of a table read it.
+  std::weak_ptr<const platform::Responder> viewTypeOnTopTable_;
+  uint64_t viewTypeOnTopPass_ = 0;
+  int viewTypeOnTop_ = 0;
   std::vector<platform::NotificationCenter::Token> pageObservers_;
   std::vector<platform::NotificationCenter::Token> libraryObservers_;
 };

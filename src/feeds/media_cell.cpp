@@ -26,6 +26,7 @@
 #include "library/library_manager.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
+#include "platform/text/font_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -76,6 +77,27 @@ bool isOneOf(const std::string& reuseId, std::initializer_list<std::string_view>
   }
   const std::string id = strippedMediaReuseId(reuseId);
   return std::find(names.begin(), names.end(), std::string_view(id)) != names.end();
+}
+
+// The fonts of a row's title and meta line, looked up once for all the rows a table makes (a
+// lookup asks the registry for the app's face, then for the system one, and makes a font):
+// looked up again once the registry holds other faces than it did then.
+struct RowFonts {
+  std::uint64_t stamp = 0;
+  platform::FontPtr title;
+  platform::FontPtr meta;
+};
+
+const RowFonts& rowFonts() {
+  // Per thread: a World lives on the thread that made it.
+  thread_local RowFonts kept;
+  if (!platform::World::exists()) {
+    kept = {0, Font_n::itemTitle(), Font_n::itemMeta()};
+    return kept;
+  }
+  const std::uint64_t stamp = platform::FontRegistry::shared().stamp();
+  if (stamp != kept.stamp || !kept.title || !kept.meta) kept = {stamp, Font_n::itemTitle(), Font_n::itemMeta()};
+  return kept;
 }
 
 }  // namespace
@@ -141,6 +163,9 @@ std::shared_ptr<MediaCell> MediaCell::create(const std::string& reuseIdentifier,
 void MediaCell::didCreate() { initCell(); }
 
 void MediaCell::initCell() {
+  // The labels are made in the row's fonts: the style's would only be replaced.
+  const RowFonts& fonts = rowFonts();
+  makeTextLabels(fonts.title, fonts.meta);
   setBackgroundColor(Styles_n::bgColor());
   contentView()->setBackgroundColor(platform::Color::clearColor());
   textLabel()->setUserInteractionEnabled(false);
@@ -160,8 +185,8 @@ void MediaCell::initCell() {
 
   handleCustomImageLayouts();
 
-  textLabel()->setFont(Font_n::itemTitle());
-  detailTextLabel()->setFont(Font_n::itemMeta());
+  textLabel()->setFont(fonts.title);
+  detailTextLabel()->setFont(fonts.meta);
   textLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemTitleColor());
   detailTextLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
 
@@ -169,7 +194,9 @@ void MediaCell::initCell() {
 
   selectionFill_ = Styles_n::subtleColor();
 
-  registerForDarkMode();
+  // Made through View::make: the row is held by a shared pointer by now, and is what ends its
+  // subscription when it goes.
+  registerForDarkMode(std::weak_ptr<const void>(weak_from_this()));
 }
 
 // The artwork, its outline (and a person's initials) are made when the row first needs its
@@ -342,7 +369,9 @@ void MediaCell::setData(const Value& mediaObject) {
   }
 
   const int metaStyle = inPlayerView ? kPlayerMetaStyle : isSearchView ? kSearchMetaStyle : kListMetaStyle;
-  setTitleAndMeta(MediaUtil_n::titleFor(cellData_), MediaUtil_n::metaFor(cellData_, metaStyle),
+  setTitleAndMeta(MediaUtil_n::titleFor(cellData_),
+                  viewTypeOnTop ? MediaUtil_n::metaFor(cellData_, metaStyle, *viewTypeOnTop)
+                                : MediaUtil_n::metaFor(cellData_, metaStyle),
                   MediaUtil_n::tagType(cellData_));
 
   const auto artSize = static_cast<platform::CGFloat>(Layout::rowImageSize());
@@ -419,10 +448,10 @@ void MediaCell::setTitleAndMeta(std::string title, std::string meta, int tag) {
   hasTag_ = true;
   textLabel()->setText(std::move(title));
   platform::TextAttributes attributes;
-  attributes.font = Font_n::itemMeta();
+  attributes.font = rowFonts().meta;
   attributes.foregroundColor = detailTextLabel()->textColor();
   platform::AttributedString line(meta + "  ", attributes);
-  Tags::showTag(line, tag, Font_n::itemMeta());
+  Tags::showTag(line, tag, attributes.font);
   detailTextLabel()->setAttributedText(line);
 }
 
@@ -591,6 +620,7 @@ void MediaCell::prepareForReuse() {
   if (unavailableLabel_) unavailableLabel_->setText("");
   touchGesturesDisabled_ = false;
   trackingMaker_ = nullptr;
+  viewTypeOnTop.reset();
   // A reused row must not keep the last item's now-playing colour.
   applyTitleColor();
   if (videoIcon_) videoIcon_->setHidden(false);

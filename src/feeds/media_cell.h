@@ -144,6 +144,10 @@ class MediaCell : public platform::TableViewCell, public MediaRow, public DarkMo
   bool isSearchTrendingView = false;
   bool isVekTuneAvailable = false;
   bool isCurrentVekTune = false;
+  // The code of the screen on top, when the screen filling the row read it already (once for
+  // all the rows it fills together): the meta line takes it instead of asking again. Reuse
+  // drops it.
+  std::optional<int> viewTypeOnTop;
   double accessoryOffset = 0;
   double topOffset = 0;
   std::optional<platform::IndexPath> indexPath;

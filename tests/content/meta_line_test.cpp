@@ -107,9 +107,15 @@ TEST_F(ItemReaders, ShareAddressesGetAProperQuery) {
 
 class MetaLine : public test::ContentWorldTest {
  protected:
+  // The line with `view` on top; every case also checks that a caller handing the code it read
+  // gets the same line, whatever screen is on top by the time it asks.
   std::string meta(const Value& record, int style, int view = 0) {
     setViewType(view);
-    return MediaUtil_n::metaFor(record, style);
+    std::string asked = MediaUtil_n::metaFor(record, style);
+    setViewType(view != ViewType::AlbumPage ? ViewType::AlbumPage : ViewType::LibraryPlaylistList);
+    EXPECT_EQ(MediaUtil_n::metaFor(record, style, view), asked) << "with the code " << view << " handed";
+    setViewType(view);
+    return asked;
   }
 };
 

@@ -10,7 +10,9 @@
 
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
+#include "content/module_sections.h"
 #include "foundation/value_guards.h"
+#include "foundation/view_type.h"
 #include "dialogs/modal_vc.h"
 #include "foundation_ui/palette.h"
 #include "feed_layout/force_touch.h"
@@ -518,6 +520,54 @@ TEST_F(AlbumPageTest, RowsAScrollShowsCarryTheSectionAndThePageAsTheyAreAtThatSc
     }
     nc->popToRoot(false);
     world().runUntilIdle();
+  }
+}
+
+// The rows read the code of the screen on top once for the rows a pass of the table shows: a
+// scroll after the code changed shows the rows it brings with the meta line of the new code.
+TEST_F(AlbumPageTest, RowsAScrollShowsTakeTheMetaLineOfTheScreenOnTopAtThatScroll) {
+  Value reply = albumReply();
+  reply["list"] = hundredSongs();
+  auto page = openScripted(reply);
+  auto& table = *page->mainTable;
+  const int opened = page->viewType();
+  const int changed = ViewType::LibraryPlaylistList;
+  // The meta line of a song as the screen on top with the code makes it.
+  auto metaUnder = [&](int code, const Value& song) {
+    const int was = page->viewType();
+    page->setViewType(code);
+    std::string line = MediaUtil_n::metaFor(song, MetaStyle::ListRow);
+    page->setViewType(was);
+    return line;
+  };
+  ASSERT_NE(metaUnder(opened, reply["list"][0]), metaUnder(changed, reply["list"][0])) << "the codes differ for a song";
+  auto shownSongs = [&] {
+    std::map<long, std::string> shown;
+    for (const auto& path : table.indexPathsForVisibleRows()) {
+      if (path.section() != 0) continue;
+      if (auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path))) {
+        shown[path.row()] = cell->detailTextLabel()->text();
+      }
+    }
+    return shown;
+  };
+  auto scrollTo = [&](platform::CGFloat y) {
+    table.setContentOffset({0, y});
+    world().runUntilIdle();
+  };
+  scrollTo(2 * table.bounds().height());
+  const auto before = shownSongs();
+  ASSERT_FALSE(before.empty());
+  for (const auto& [row, meta] : before) {
+    EXPECT_EQ(meta, metaUnder(opened, page->itemAt(platform::IndexPath::forRow(row, 0)))) << "row " << row;
+  }
+  page->setViewType(changed);
+  scrollTo(4 * table.bounds().height());
+  const auto after = shownSongs();
+  ASSERT_FALSE(after.empty());
+  for (const auto& [row, meta] : after) {
+    EXPECT_FALSE(before.count(row)) << "row " << row << " stayed on show";
+    EXPECT_EQ(meta, metaUnder(changed, page->itemAt(platform::IndexPath::forRow(row, 0)))) << "row " << row;
   }
 }
 

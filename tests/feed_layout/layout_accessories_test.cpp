@@ -2,10 +2,14 @@
 // usable above the keyboard.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "feed_layout/layout.h"
 #include "feed_layout/vek_tune_buttons.h"
 #include "foundation/colors.h"
 #include "layout_fixture.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -49,6 +53,43 @@ TEST_F(LayoutTest, ChevronsAndRowButtons) {
     EXPECT_EQ(button->imageView()->contentMode(), platform::ContentMode::Center);
   }
   EXPECT_EQ(Layout::likeAccessory()->imageForState(platform::kControlStateNormal), nullptr);
+}
+
+// A row button shows its registered image in template form; the buttons made while the name
+// stands for one image share that form, and those made after the name was given another image
+// show the new one (those made before keep theirs).
+TEST_F(LayoutTest, RowButtonsShowTheImageTheirNameStandsForWhenMade) {
+  struct Case {
+    const char* image;
+    std::function<std::shared_ptr<platform::Button>()> make;
+  };
+  const Case cases[] = {
+      {Layout::kOptionsImage, [] { return Layout::optionsAccessory(); }},
+      {Layout::kDownloadImage, [] { return Layout::downloadAccessory(); }},
+      {Layout::kRemoveImage, [] { return Layout::removeAccessory(); }},
+  };
+  auto& registry = platform::ImageRegistry::shared();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    auto shown = [](const std::shared_ptr<platform::Button>& button) {
+      return button->imageForState(platform::kControlStateNormal);
+    };
+    registry.registerImage(c.image, platform::Image::filled(5, 6, platform::Color::whiteColor()));
+    const auto first = c.make();
+    const auto second = c.make();
+    ASSERT_NE(shown(first), nullptr);
+    EXPECT_EQ(shown(first)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+    EXPECT_EQ(shown(first)->size(), registry.image(c.image)->size());
+    EXPECT_EQ(shown(second), shown(first)) << "one template form for the buttons of one image";
+
+    const auto replaced = platform::Image::filled(7, 9, platform::Color::whiteColor());
+    registry.registerImage(c.image, replaced);
+    const auto third = c.make();
+    ASSERT_NE(shown(third), nullptr);
+    EXPECT_EQ(shown(third)->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+    EXPECT_EQ(shown(third)->size(), replaced->size()) << "the image the name stands for now";
+    EXPECT_NE(shown(first)->size(), replaced->size()) << "a button made before keeps its image";
+  }
 }
 
 TEST_F(LayoutTest, CallerTuneButtons) {

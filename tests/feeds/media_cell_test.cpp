@@ -3,9 +3,12 @@
 // context, the buttons' clicks and actions, and the long press.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "content/media_util.h"
+#include "content/module_sections.h"
 #include "dialogs/modal_vc.h"
 #include "feed_layout/force_touch.h"
 #include "feed_layout/vek_tune_buttons.h"
@@ -13,11 +16,14 @@
 #include "feeds_fixture.h"
 #include "foundation/colors.h"
 #include "foundation/text_helpers.h"
+#include "foundation/view_type.h"
+#include "foundation_ui/fonts.h"
 #include "foundation_ui/inline_tags.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "foundation_ui/text_styles.h"
 #include "library/library_image_cache.h"
 #include "platform/graphics/image.h"
+#include "platform/text/font_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
@@ -157,6 +163,95 @@ TEST_F(MediaCellTest, TitleMetaAndTagAsAPersonSeesThem) {
     EXPECT_TRUE(cell->getMediaData().empty());
     EXPECT_EQ(cell->getMediaId(), "");
   }
+}
+
+// The row's two fonts are the ones the app's font lookup gives when the row is made: a face
+// registered after some rows were made is what the rows made after it show, and the rows made
+// before keep theirs. Each way of registering needs a World whose registry never held the faces.
+class RowFontsTest : public MediaCellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RowFontsTest, ARowTakesTheFacesRegisteredBeforeItWasMade) {
+  const bool inBackground = GetParam();
+  setPreference(0);
+  auto sameFont = [](const platform::FontPtr& shown, const platform::FontPtr& looked) {
+    return shown && looked && shown->faceName() == looked->faceName() && shown->pointSize() == looked->pointSize() &&
+           shown->weight() == looked->weight();
+  };
+  auto before = row("MC_Song", songRecord());
+  const auto titleBefore = Font_n::itemTitle();
+  const auto metaBefore = Font_n::itemMeta();
+  EXPECT_TRUE(sameFont(before->textLabel()->font(), titleBefore));
+  EXPECT_TRUE(sameFont(before->detailTextLabel()->font(), metaBefore));
+
+  auto& registry = platform::FontRegistry::shared();
+  for (const char* file : {"Lato-Semibold.ttf", "Lato-Regular.ttf"}) {
+    const auto path = std::filesystem::path(platform::FontRegistry::kAppFontDir) / file;
+    if (inBackground) {
+      registry.registerFontFileInBackground(path);
+    } else {
+      registry.registerFontFile(path);
+    }
+  }
+  const auto titleAfter = Font_n::itemTitle();
+  const auto metaAfter = Font_n::itemMeta();
+  ASSERT_NE(titleAfter->faceName(), titleBefore->faceName()) << "the registration changes what a lookup gives";
+  ASSERT_NE(metaAfter->faceName(), metaBefore->faceName());
+
+  auto after = row("MC_Song", songRecord());
+  EXPECT_TRUE(sameFont(after->textLabel()->font(), titleAfter)) << after->textLabel()->font()->faceName();
+  EXPECT_TRUE(sameFont(after->detailTextLabel()->font(), metaAfter)) << after->detailTextLabel()->font()->faceName();
+  // A tagged meta line is set in the same font.
+  after->setTitleAndMeta("Loud", "Lina Moor", InlineTagExplicit);
+  EXPECT_TRUE(sameFont(after->detailTextLabel()->attributedText().attributesAt(4).font, metaAfter));
+  // The row made before keeps its fonts.
+  EXPECT_TRUE(sameFont(before->textLabel()->font(), titleBefore));
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisteredAtOnceOrInTheBackground, RowFontsTest, ::testing::Bool());
+
+// A screen filling many rows at once may hand them the code of the screen on top it read: the
+// meta line is the one made for that code; without one, or once the row is reused, the row asks.
+TEST_F(MediaCellTest, TheMetaLineTakesTheScreenCodeItIsHanded) {
+  setPreference(0);
+  const Value withSubtitle = songRecord();
+  Value withAlbum = songRecord("s2");
+  withAlbum.erase("subtitle");
+  withAlbum["more_info"]["album"] = "Salt";
+  withAlbum["more_info"]["artistMap"] = {{"primary_artists", {{{"name", "Ann"}}}}};
+  struct Case {
+    const char* name;
+    const Value& record;
+    int onTop;
+    std::optional<int> handed;
+  };
+  const Case cases[] = {
+      {"subtitle, nothing handed", withSubtitle, ViewType::LibraryPlaylistList, std::nullopt},
+      {"subtitle, the playlist list handed", withSubtitle, ViewType::Home, ViewType::LibraryPlaylistList},
+      {"subtitle, home handed over the playlist list", withSubtitle, ViewType::LibraryPlaylistList, ViewType::Home},
+      {"album and artists, nothing handed", withAlbum, ViewType::AlbumPage, std::nullopt},
+      {"album and artists, the album page handed", withAlbum, ViewType::Home, ViewType::AlbumPage},
+      {"album and artists, home handed over the album page", withAlbum, ViewType::AlbumPage, ViewType::Home},
+  };
+  auto cell = MediaCell::create("MC_Song");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->setViewType(c.handed ? *c.handed : c.onTop);
+    const std::string expected = MediaUtil_n::metaFor(c.record, MetaStyle::ListRow);
+    screen->setViewType(c.onTop);
+    cell->viewTypeOnTop = c.handed;
+    cell->setData(c.record);
+    EXPECT_EQ(cell->detailTextLabel()->text(), expected);
+    // Reused, the row asks the screen on top again.
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->viewTypeOnTop.has_value());
+    cell->setData(c.record);
+    EXPECT_EQ(cell->detailTextLabel()->text(), MediaUtil_n::metaFor(c.record, MetaStyle::ListRow));
+  }
+  // The cases differ where the code matters.
+  screen->setViewType(ViewType::Home);
+  const std::string onHome = MediaUtil_n::metaFor(withAlbum, MetaStyle::ListRow);
+  screen->setViewType(ViewType::AlbumPage);
+  EXPECT_NE(onHome, MediaUtil_n::metaFor(withAlbum, MetaStyle::ListRow));
 }
 
 TEST_F(MediaCellTest, ArtworkShapes) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,13 @@ hb_blob_t* tableForHarfBuzz(hb_face_t*, hb_tag_t tag, void* userData) {
     return nullptr;
   }
   return hb_blob_create(bytes, static_cast<unsigned>(length), HB_MEMORY_MODE_WRITABLE, bytes, std::free);
+}
+
+// Registries of every World draw their stamps from one count, so no two states of any two
+// registries share a stamp.
+std::uint64_t nextStamp() {
+  static std::atomic<std::uint64_t> count{0};
+  return ++count;
 }
 
 // The system faces are the same files for every World: loaded once per process.
@@ -347,8 +355,8 @@ bool FontRegistry::isSystemFontFile(const std::filesystem::path& path) {
   return rootEnd == root.end() && at != real.end();
 }
 
-FontRegistry::FontRegistry() = default;
-FontRegistry::FontRegistry(World&) {}
+FontRegistry::FontRegistry() : stamp_(nextStamp()) {}
+FontRegistry::FontRegistry(World&) : stamp_(nextStamp()) {}
 FontRegistry::~FontRegistry() { awaitPending(); }
 
 FontRegistry& FontRegistry::shared() { return World::current().service<FontRegistry>(); }
@@ -369,6 +377,7 @@ FontRegisterResult FontRegistry::add(FontFacePtr face) const {
   const std::string& name = face->info().faceName;
   if (faces_.count(name)) return {FontRegisterStatus::AlreadyRegistered, name};
   faces_[name] = face;
+  stamp_ = nextStamp();
   return {FontRegisterStatus::Registered, name};
 }
 
@@ -419,6 +428,12 @@ FontFacePtr FontRegistry::face(const std::string& faceName) const {
 FontPtr FontRegistry::font(const std::string& faceName, float pointSize) const {
   FontFacePtr f = face(faceName);
   return f ? Font::make(f, pointSize) : nullptr;
+}
+
+std::uint64_t FontRegistry::stamp() const {
+  awaitPending();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stamp_;
 }
 
 std::vector<std::string> FontRegistry::faceNames() const {

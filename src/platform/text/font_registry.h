@@ -76,6 +76,11 @@ class FontRegistry {
   FontFacePtr systemFace(FontWeight weight, bool italic) const;
   FontPtr systemFont(float pointSize, FontWeight weight = FontWeight::Regular, bool italic = false) const;
 
+  // A number that changes whenever a face is registered (those loading in the background
+  // included), unique in the process across registries: what a caller keeping fonts it looked
+  // up compares to know they are still the ones a lookup would give.
+  std::uint64_t stamp() const;
+
   // True for a file that lies (links followed) inside kSystemFontRoot; its faces map it.
   static bool isSystemFontFile(const std::filesystem::path& path);
 
@@ -94,6 +99,7 @@ class FontRegistry {
   // Also filled by lookups, which register the faces loaded in the background first.
   mutable std::map<std::string, FontFacePtr> faces_;
   mutable std::map<std::string, FontFacePtr> systemFaces_;  // by file name
+  mutable std::uint64_t stamp_;
   // Faces loading in the background, in the order asked; registered by awaitPending(), which
   // holds the lock while it waits. Declared last: the loads finish before anything else goes.
   struct PendingFace {

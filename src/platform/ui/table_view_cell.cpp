@@ -132,45 +132,54 @@ void TableViewCell::contentViewNeedsLayout() {
 }
 
 std::shared_ptr<Label> TableViewCell::textLabel() {
-  if (!textLabel_) {
-    textLabel_ = Label::create();
-    switch (style_) {
-      case TableViewCellStyle::Value2:
-        textLabel_->setFont(Font::systemFont(15, FontWeight::Semibold));
-        textLabel_->setTextColor(View::defaultTintColor());
-        textLabel_->setTextAlignment(TextAlignment::Right);
-        break;
-      default:
-        textLabel_->setFont(Font::systemFont(17));
-        break;
-    }
-    contentView_->addSubview(textLabel_);
-    setNeedsLayout();
-  }
+  if (!textLabel_) makeTextLabel(nullptr);
   return textLabel_;
 }
 
 std::shared_ptr<Label> TableViewCell::detailTextLabel() {
   if (style_ == TableViewCellStyle::Default) return nullptr;
-  if (!detailTextLabel_) {
-    detailTextLabel_ = Label::create();
-    switch (style_) {
-      case TableViewCellStyle::Value1:
-        detailTextLabel_->setFont(Font::systemFont(17));
-        detailTextLabel_->setTextColor(kitColors().secondaryLabel);
-        detailTextLabel_->setTextAlignment(TextAlignment::Right);
-        break;
-      case TableViewCellStyle::Value2:
-        detailTextLabel_->setFont(Font::systemFont(15));
-        break;
-      default:
-        detailTextLabel_->setFont(Font::systemFont(12));
-        break;
-    }
-    contentView_->addSubview(detailTextLabel_);
-    setNeedsLayout();
-  }
+  if (!detailTextLabel_) makeDetailTextLabel(nullptr);
   return detailTextLabel_;
+}
+
+void TableViewCell::makeTextLabels(const FontPtr& textFont, const FontPtr& detailFont) {
+  if (!textLabel_) makeTextLabel(textFont);
+  if (style_ != TableViewCellStyle::Default && !detailTextLabel_) makeDetailTextLabel(detailFont);
+}
+
+void TableViewCell::makeTextLabel(const FontPtr& font) {
+  textLabel_ = Label::create();
+  switch (style_) {
+    case TableViewCellStyle::Value2:
+      textLabel_->setFont(font ? font : Font::systemFont(15, FontWeight::Semibold));
+      textLabel_->setTextColor(View::defaultTintColor());
+      textLabel_->setTextAlignment(TextAlignment::Right);
+      break;
+    default:
+      textLabel_->setFont(font ? font : Font::systemFont(17));
+      break;
+  }
+  contentView_->addSubview(textLabel_);
+  setNeedsLayout();
+}
+
+void TableViewCell::makeDetailTextLabel(const FontPtr& font) {
+  detailTextLabel_ = Label::create();
+  switch (style_) {
+    case TableViewCellStyle::Value1:
+      detailTextLabel_->setFont(font ? font : Font::systemFont(17));
+      detailTextLabel_->setTextColor(kitColors().secondaryLabel);
+      detailTextLabel_->setTextAlignment(TextAlignment::Right);
+      break;
+    case TableViewCellStyle::Value2:
+      detailTextLabel_->setFont(font ? font : Font::systemFont(15));
+      break;
+    default:
+      detailTextLabel_->setFont(font ? font : Font::systemFont(12));
+      break;
+  }
+  contentView_->addSubview(detailTextLabel_);
+  setNeedsLayout();
 }
 
 std::shared_ptr<ImageView> TableViewCell::imageView() {

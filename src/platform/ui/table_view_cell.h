@@ -68,6 +68,10 @@ class TableViewCell : public View {
   std::shared_ptr<Label> textLabel();
   // nullptr for the default style; made on first use otherwise.
   std::shared_ptr<Label> detailTextLabel();
+  // Makes the labels not made yet in the fonts given (nullptr: the style's) instead of looking
+  // the style's up first: for a cell that sets fonts of its own on both at once. The rest of
+  // the style's dress is as textLabel() and detailTextLabel() give it.
+  void makeTextLabels(const FontPtr& textFont, const FontPtr& detailFont);
   // Made on first use; laid out only while it has an image. A subclass dresses it in
   // didMakeImageView, so a row that never shows a picture never makes the view.
   std::shared_ptr<ImageView> imageView();
@@ -184,6 +188,9 @@ class TableViewCell : public View {
   friend class TableView;
   void setTableView(const std::shared_ptr<TableView>& table) { table_ = table; }
   void setEditingStyleFromTable(TableViewCellEditingStyle style) { editingStyle_ = style; }
+  // The label made in the font given, else in the style's.
+  void makeTextLabel(const FontPtr& font);
+  void makeDetailTextLabel(const FontPtr& font);
   void updateAccessory();
   void updateEditControls();
   void updateSelectionBackground();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/interface_style.h"
@@ -840,6 +841,60 @@ TEST_F(TableTest, CellStylesLayOutTheirLabels) {
     if (c.withImage) {
       EXPECT_EQ(cell->imageView()->frame(), Rect(16, 15, 30, 30)) << c.name;
     }
+  }
+}
+
+// A cell may have its labels made in fonts of its own: each label is dressed as the style
+// dresses it, but for the font given (the style's where none is); a label already made keeps
+// its font.
+TEST_F(TableTest, LabelsMadeInTheCellsFontsAreOtherwiseDressedByTheStyle) {
+  const FontPtr ownText = Font::synthetic("Own", 13);
+  const FontPtr ownDetail = Font::synthetic("OwnDetail", 11);
+  struct Case {
+    const char* name;
+    TableViewCellStyle style;
+    FontPtr text, detail;
+  };
+  const Case cases[] = {
+      {"default", TableViewCellStyle::Default, ownText, ownDetail},
+      {"subtitle", TableViewCellStyle::Subtitle, ownText, ownDetail},
+      {"subtitle, the title's font only", TableViewCellStyle::Subtitle, ownText, nullptr},
+      {"subtitle, no font", TableViewCellStyle::Subtitle, nullptr, nullptr},
+      {"value1", TableViewCellStyle::Value1, ownText, ownDetail},
+      {"value1, the detail's font only", TableViewCellStyle::Value1, nullptr, ownDetail},
+      {"value2", TableViewCellStyle::Value2, ownText, ownDetail},
+  };
+  auto dressOf = [](const std::shared_ptr<Label>& label) {
+    return std::make_tuple(label->textColor(), label->textAlignment(), label->numberOfLines(), label->isHidden());
+  };
+  // The same face at the same size (the style's fonts are looked up anew for each label).
+  auto sameFont = [](const FontPtr& a, const FontPtr& b) {
+    return a && b && a->faceName() == b->faceName() && a->pointSize() == b->pointSize() && a->weight() == b->weight();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto styled = TableViewCell::create(c.style, "x");
+    auto own = TableViewCell::create(c.style, "x");
+    own->makeTextLabels(c.text, c.detail);
+    ASSERT_TRUE(own->existingTextLabel());
+    EXPECT_TRUE(sameFont(own->existingTextLabel()->font(), c.text ? c.text : styled->textLabel()->font()));
+    EXPECT_EQ(dressOf(own->existingTextLabel()), dressOf(styled->textLabel()));
+    EXPECT_EQ(own->existingTextLabel()->superview(), own->contentView());
+    if (c.style == TableViewCellStyle::Default) {
+      EXPECT_FALSE(own->existingDetailTextLabel());
+    } else {
+      ASSERT_TRUE(own->existingDetailTextLabel());
+      EXPECT_TRUE(sameFont(own->existingDetailTextLabel()->font(), c.detail ? c.detail : styled->detailTextLabel()->font()));
+      EXPECT_EQ(dressOf(own->existingDetailTextLabel()), dressOf(styled->detailTextLabel()));
+      EXPECT_EQ(own->contentView()->subviews(),
+                (std::vector<ViewPtr>{own->existingTextLabel(), own->existingDetailTextLabel()}));
+    }
+    // Made already: kept as they are.
+    const auto text = own->existingTextLabel();
+    const auto font = text->font();
+    own->makeTextLabels(Font::synthetic("Later", 20), Font::synthetic("Later", 20));
+    EXPECT_EQ(own->existingTextLabel(), text);
+    EXPECT_EQ(text->font(), font);
   }
 }
 
