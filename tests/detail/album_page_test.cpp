@@ -66,6 +66,21 @@ class AlbumPageTest : public DetailTest {
     table.setContentOffset({0, end > 0 ? end : 0});
     table.layoutIfNeeded();
   }
+  // The table scrolled to `y` and the pass that follows run: the rows it shows made.
+  void scrollTo(platform::TableView& table, platform::CGFloat y) {
+    table.setContentOffset({0, y});
+    world().runUntilIdle();
+  }
+  // The song rows on show (section 0), each with what `read` takes of its row.
+  template <class Read>
+  static auto songRowsOnShow(platform::TableView& table, const Read& read) {
+    std::map<long, decltype(read(std::declval<MediaCell&>()))> shown;
+    for (const auto& path : table.indexPathsForVisibleRows()) {
+      if (path.section() != 0) continue;
+      if (auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path))) shown[path.row()] = read(*cell);
+    }
+    return shown;
+  }
 };
 
 TEST_F(AlbumPageTest, TheTappedTileShowsInTheHeaderBeforeTheReply) {
@@ -491,27 +506,16 @@ TEST_F(AlbumPageTest, RowsAScrollShowsCarryTheSectionAndThePageAsTheyAreAtThatSc
     auto& table = *page->mainTable;
     // The song rows on show, with what their tracking carries under the case's key.
     auto shownSongs = [&] {
-      std::map<long, Value> shown;
-      for (const auto& path : table.indexPathsForVisibleRows()) {
-        if (path.section() != 0) continue;
-        auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path));
-        if (cell) shown[path.row()] = cell->rowTracking()[c.part][c.key];
-      }
-      return shown;
-    };
-    // A scroll of a screen: a pass for the rows it shows.
-    auto scrollTo = [&](platform::CGFloat y) {
-      table.setContentOffset({0, y});
-      world().runUntilIdle();
+      return songRowsOnShow(table, [&](MediaCell& cell) { return Value(cell.rowTracking()[c.part][c.key]); });
     };
     // Far from the rows shown when the page opened.
-    scrollTo(2 * table.bounds().height());
+    scrollTo(table, 2 * table.bounds().height());
     const auto before = shownSongs();
     ASSERT_FALSE(before.empty());
     for (const auto& [row, carried] : before) EXPECT_EQ(carried, c.before) << "row " << row;
 
     c.apply(*page);
-    scrollTo(4 * table.bounds().height());
+    scrollTo(table, 4 * table.bounds().height());
     const auto after = shownSongs();
     ASSERT_FALSE(after.empty());
     for (const auto& [row, carried] : after) {
@@ -542,27 +546,16 @@ TEST_F(AlbumPageTest, RowsAScrollShowsTakeTheMetaLineOfTheScreenOnTopAtThatScrol
   };
   ASSERT_NE(metaUnder(opened, reply["list"][0]), metaUnder(changed, reply["list"][0])) << "the codes differ for a song";
   auto shownSongs = [&] {
-    std::map<long, std::string> shown;
-    for (const auto& path : table.indexPathsForVisibleRows()) {
-      if (path.section() != 0) continue;
-      if (auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path))) {
-        shown[path.row()] = cell->detailTextLabel()->text();
-      }
-    }
-    return shown;
+    return songRowsOnShow(table, [](MediaCell& cell) { return std::string(cell.detailTextLabel()->text()); });
   };
-  auto scrollTo = [&](platform::CGFloat y) {
-    table.setContentOffset({0, y});
-    world().runUntilIdle();
-  };
-  scrollTo(2 * table.bounds().height());
+  scrollTo(table, 2 * table.bounds().height());
   const auto before = shownSongs();
   ASSERT_FALSE(before.empty());
   for (const auto& [row, meta] : before) {
     EXPECT_EQ(meta, metaUnder(opened, page->itemAt(platform::IndexPath::forRow(row, 0)))) << "row " << row;
   }
   page->setViewType(changed);
-  scrollTo(4 * table.bounds().height());
+  scrollTo(table, 4 * table.bounds().height());
   const auto after = shownSongs();
   ASSERT_FALSE(after.empty());
   for (const auto& [row, meta] : after) {
@@ -588,16 +581,9 @@ TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracki
   auto page = openScripted(reply);
   auto& table = *page->mainTable;
   // The song rows on show after a scroll to `y` (a pass of the table), with their bottom source.
-  auto scrollTo = [&](platform::CGFloat y) {
-    table.setContentOffset({0, y});
-    world().runUntilIdle();
-    std::map<long, Value> shown;
-    for (const auto& path : table.indexPathsForVisibleRows()) {
-      if (path.section() != 0) continue;
-      auto cell = std::dynamic_pointer_cast<MediaCell>(table.cellForRow(path));
-      if (cell) shown[path.row()] = cell->rowTracking()["bot_src"];
-    }
-    return shown;
+  auto scrollAndShow = [&](platform::CGFloat y) {
+    scrollTo(table, y);
+    return songRowsOnShow(table, [](MediaCell& cell) { return Value(cell.rowTracking()["bot_src"]); });
   };
 
   const platform::SharedText title = page->pageTitle();
@@ -605,7 +591,7 @@ TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracki
   EXPECT_EQ(at(page->header->titleLabel()->sharedText()), at(title));
   for (int screen = 1; screen <= 4; ++screen) {
     SCOPED_TRACE(screen);
-    const auto shown = scrollTo(screen * table.bounds().height());
+    const auto shown = scrollAndShow(screen * table.bounds().height());
     ASSERT_FALSE(shown.empty());
     for (const auto& [row, bottom] : shown) EXPECT_EQ(bottom["stream_entity_name"], longTitle) << "row " << row;
     EXPECT_EQ(at(page->rowsStreamedName()), at(title));
@@ -637,7 +623,7 @@ TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracki
     Value details = page->mediaDetails();
     c.apply(details);
     page->setMediaDetails(details);
-    const auto shown = scrollTo((up ? 1 : 4) * table.bounds().height());
+    const auto shown = scrollAndShow((up ? 1 : 4) * table.bounds().height());
     up = !up;
     ASSERT_FALSE(shown.empty());
     for (const auto& [row, bottom] : shown) EXPECT_EQ(bottom[c.key], c.streamed) << "row " << row;
