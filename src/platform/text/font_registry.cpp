@@ -364,11 +364,17 @@ FontFacePtr FontRegistry::readFace(const std::filesystem::path& path, FontRegist
   return faceOf(std::move(source), path.string());
 }
 
+std::uint64_t FontRegistry::newFacesVersion() noexcept {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 FontRegisterResult FontRegistry::add(FontFacePtr face) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string& name = face->info().faceName;
   if (faces_.count(name)) return {FontRegisterStatus::AlreadyRegistered, name};
   faces_[name] = face;
+  facesChanged();
   return {FontRegisterStatus::Registered, name};
 }
 
@@ -386,6 +392,8 @@ void FontRegistry::registerFontFileInBackground(const std::filesystem::path& pat
   pending->face = std::async(std::launch::async, [pending = pending.get(), path] { return readFace(path, pending->failure); });
   std::lock_guard<std::mutex> lock(pendingMutex_);
   pending_.push_back(std::move(pending));
+  // From here lookups wait for this face, so whatever was built from earlier lookups is stale.
+  facesChanged();
 }
 
 void FontRegistry::awaitPending() const {
