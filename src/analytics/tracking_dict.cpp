@@ -274,15 +274,30 @@ std::string getEntityIDFromEntityName(const Value* name) {
 }
 
 std::optional<std::string> trackingDetail(const Value* trackingDict) {
-  Value cleaned = runSanityOnTrackingParams(trackingDict);
-  if (cleaned.empty()) return std::nullopt;
+  if (!isNonEmptyDictionary(trackingDict)) return std::nullopt;
   // The carrier analytics hook would take the dictionary with its marker here; it records
   // nothing in this system. A dictionary that cannot be written as JSON gives no detail,
   // with or without the marker: the rest is written once, and the marker (a flag) on its own.
+  // The rest is what the sanity pass keeps, built member by member as it is sent (each source
+  // cut to its allowed keys, the marker left out) rather than copied whole and cut down after:
+  // a page sends it on every opening.
   bool writable = true;
-  if (auto marker = cleaned.find(k::kVekEvent); marker != cleaned.end()) {
-    writable = !Util::convertDictToString(&*marker).empty();
-    cleaned.erase(marker);
+  Value cleaned = Value::object();
+  auto& members = cleaned.get_ref<Value::object_t&>();
+  for (const auto& [key, value] : trackingDict->get_ref<const Value::object_t&>()) {
+    if (key == k::kVekEvent) {
+      writable = !Util::convertDictToString(&value).empty();
+      continue;
+    }
+    if ((key == k::kTopSrc || key == k::kMidSrc || key == k::kBotSrc) && isNonEmptyDictionary(&value)) {
+      Value kept = Value::object();
+      for (const char* allowed : k::kAllowedSourceKeys) {
+        if (const Value* v = get(value, allowed)) kept[allowed] = *v;
+      }
+      members.emplace_hint(members.end(), key, std::move(kept));
+    } else {
+      members.emplace_hint(members.end(), key, value);
+    }
   }
   std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
   if (text.empty()) return std::nullopt;

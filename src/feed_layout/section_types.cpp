@@ -67,6 +67,25 @@ std::string lowerAscii(std::string_view text) {
   return out;
 }
 
+// The module's source name without copying it; empty when it has none.
+std::string_view sourceOf(const Value& module) {
+  const Value* source = Util::get(module, "source");
+  return Util::isNonEmptyString(source) ? std::string_view(source->get_ref<const std::string&>())
+                                        : std::string_view();
+}
+
+// Whether `text` equals `lowered` (already in lower case) with only A-Z folded, as lowerAscii does;
+// compared in place because every module of every page asks.
+bool equalsLoweredAscii(std::string_view text, std::string_view lowered) {
+  if (text.size() != lowered.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowered[i]) return false;
+  }
+  return true;
+}
+
 const Value* modulesTable(const Value& reply) {
   if (!Util::isNonEmptyDictionary(reply)) return nullptr;
   const Value* modules = Util::get(reply, DataUtil::kModulesKey);
@@ -253,10 +272,10 @@ bool DataUtil::getHideMediaOfModule(const Value& module) {
   return Util::isNonEmptyDictionary(module) && flag(Util::get(module, "hideMeta"));
 }
 
-bool DataUtil::isSourceClient(const Value& module) { return lowerAscii(getSourceInfo(module)) == kClientSource; }
+bool DataUtil::isSourceClient(const Value& module) { return equalsLoweredAscii(sourceOf(module), kClientSource); }
 
 bool DataUtil::isSourceAPI(const Value& module) {
-  return !getSourceInfo(module).empty() && flag(Util::get(module, "source_api"));
+  return !sourceOf(module).empty() && flag(Util::get(module, "source_api"));
 }
 
 bool DataUtil::isShowMoreAvailable(const Value& module) {
@@ -304,7 +323,7 @@ bool DataUtil::isAnyClientSourceAvailable(const Value& reply) {
   const Value* table = modulesTable(reply);
   if (table == nullptr) return false;
   return std::any_of(table->begin(), table->end(),
-                     [](const Value& module) { return getSourceInfo(module) == kClientSource; });
+                     [](const Value& module) { return sourceOf(module) == kClientSource; });
 }
 
 bool DataUtil::isAnyApiSourceAvailable(const Value& reply) {

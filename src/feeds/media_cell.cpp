@@ -83,7 +83,7 @@ bool isOneOf(const std::string& reuseId, std::initializer_list<std::string_view>
 // lookup asks the registry for the app's face, then for the system one, and makes a font):
 // looked up again once the registry holds other faces than it did then.
 struct RowFonts {
-  std::uint64_t stamp = 0;
+  std::uint64_t facesVersion = 0;
   platform::FontPtr title;
   platform::FontPtr meta;
 };
@@ -95,8 +95,9 @@ const RowFonts& rowFonts() {
     kept = {0, Font_n::itemTitle(), Font_n::itemMeta()};
     return kept;
   }
-  const std::uint64_t stamp = platform::FontRegistry::shared().stamp();
-  if (stamp != kept.stamp || !kept.title || !kept.meta) kept = {stamp, Font_n::itemTitle(), Font_n::itemMeta()};
+  // Read before the lookups: a face that turns up while they run makes the next row look again.
+  const std::uint64_t faces = platform::FontRegistry::shared().facesVersion();
+  if (faces != kept.facesVersion || !kept.title || !kept.meta) kept = {faces, Font_n::itemTitle(), Font_n::itemMeta()};
   return kept;
 }
 

@@ -1,11 +1,18 @@
 #include "shell/nav_bar.h"
 
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/palette.h"
 #include "shell/framework_images.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "platform/runtime/world.h"
+#include "platform/text/font_registry.h"
 #include "shell/melvo_sdk_delegate.h"
 
 namespace melvo {
@@ -14,6 +21,46 @@ namespace {
 constexpr double kNotchedStatusBarHeight = 44;
 constexpr double kPlainStatusBarHeight = 20;
 constexpr unsigned kFlexibleSize = platform::kAutoresizingFlexibleSize;
+
+// The bar's look for each mode, kept by the World: every screen's opening asks for it, and its two
+// fonts cost registry look-ups each time. A kept look stands while the colours it was made with
+// and the registry's faces are the same; a mode switch finds the other mode's look, a face
+// registered since builds it again. Taken from the World after its font registry, so it goes
+// first at the World's end.
+class KeptBarLooks {
+ public:
+  platform::NavigationBarAppearance lookFor(const platform::Color& background, const platform::Color& tint,
+                                            const platform::FontRegistry& registry) {
+    const std::uint64_t faces = registry.facesVersion();
+    std::lock_guard<std::mutex> lock(mutex_);
+    Kept* slot = nullptr;
+    for (Kept& kept : kept_) {
+      if (kept.look && kept.background == background && kept.tint == tint) slot = &kept;
+    }
+    if (slot == nullptr) {
+      slot = &kept_[next_];
+      next_ = (next_ + 1) % kept_.size();
+    } else if (slot->faces == faces) {
+      return *slot->look;
+    }
+    slot->background = background;
+    slot->tint = tint;
+    slot->faces = faces;
+    slot->look = MelvoNavBar::appearanceFor(background, tint);
+    return *slot->look;
+  }
+
+ private:
+  struct Kept {
+    platform::Color background;
+    platform::Color tint;
+    std::uint64_t faces = 0;
+    std::optional<platform::NavigationBarAppearance> look;
+  };
+  std::mutex mutex_;
+  std::array<Kept, 2> kept_;  // light and dark
+  std::size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -51,12 +98,12 @@ void MelvoNavBar::initUI() {
 }
 
 void MelvoNavBar::paint(const platform::Color& barTint, const platform::Color& background,
-                        const platform::Color& bevel, const platform::Color& tint, bool backIndicator) {
+                        const platform::Color& bevel, const platform::Color& tint,
+                        const platform::NavigationBarAppearance& appearance, bool backIndicator) {
   barTintColor = barTint;
   if (fadeMask_) fadeMask_->setBackgroundColor(background);
   if (bevel_) bevel_->setBackgroundColor(bevel);
   setTintColor(tint);
-  const platform::NavigationBarAppearance appearance = appearanceFor(background, tint);
   titleTextAttributes = appearance.titleTextAttributes;
   if (statusBarFill_) statusBarFill_->setBackgroundColor(background);
   backIndicatorImage = backIndicator ? shell_images::templateImage(kBackIndicatorImage) : nullptr;
@@ -79,16 +126,24 @@ platform::NavigationBarAppearance MelvoNavBar::appearanceFor(const platform::Col
 }
 
 platform::NavigationBarAppearance MelvoNavBar::appearanceForMode() {
-  return appearanceFor(Styles_n::bgColor(), Styles_n::fillColor());
+  const platform::Color background = Styles_n::bgColor();
+  const platform::Color tint = Styles_n::fillColor();
+  if (!platform::World::exists()) return appearanceFor(background, tint);
+  platform::World& world = platform::World::current();
+  const platform::FontRegistry& registry = world.service<platform::FontRegistry>();
+  return world.service<KeptBarLooks>().lookFor(background, tint, registry);
 }
 
 void MelvoNavBar::updateUIMode() {
-  paint(Styles_n::navColor(), Styles_n::bgColor(), Styles_n::bevelColor(), Styles_n::fillColor(), true);
+  paint(Styles_n::navColor(), Styles_n::bgColor(), Styles_n::bevelColor(), Styles_n::fillColor(), appearanceForMode(),
+        true);
 }
 
 void MelvoNavBar::forceDarkBar() {
-  paint(platform::Color::rgb(24 / 255.0f, 27 / 255.0f, 37 / 255.0f), platform::Color::fromInt(0x121212),
-        platform::Color::grey(1, 0.12f), platform::Color::whiteColor(), false);
+  const platform::Color background = platform::Color::fromInt(0x121212);
+  const platform::Color tint = platform::Color::whiteColor();
+  paint(platform::Color::rgb(24 / 255.0f, 27 / 255.0f, 37 / 255.0f), background, platform::Color::grey(1, 0.12f), tint,
+        appearanceFor(background, tint), false);
 }
 
 void MelvoNavBar::setShadowAlpha(double alpha) {

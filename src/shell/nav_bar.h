@@ -33,7 +33,8 @@ class MelvoNavBar : public platform::NavigationBar, public DarkModeProtocol {
   double getShadowAlpha() const;
   void forceDarkBar();
   // The look the bar takes for its mode (its fill behind, its texts in `tint`), what a screen
-  // reads of it without making a bar.
+  // reads of it without making a bar. The mode's look is built once per mode and kept until the
+  // colours or the registered font faces change.
   static platform::NavigationBarAppearance appearanceFor(const platform::Color& background,
                                                          const platform::Color& tint);
   static platform::NavigationBarAppearance appearanceForMode();
@@ -50,9 +51,9 @@ class MelvoNavBar : public platform::NavigationBar, public DarkModeProtocol {
   const platform::ViewPtr& statusBarFill() const { return statusBarFill_; }
 
  private:
-  // Paints with the given colours; the back indicator only for the mode's paint.
+  // Paints with the given colours and look; the back indicator only for the mode's paint.
   void paint(const platform::Color& barTint, const platform::Color& background, const platform::Color& bevel,
-             const platform::Color& tint, bool backIndicator);
+             const platform::Color& tint, const platform::NavigationBarAppearance& appearance, bool backIndicator);
 
   platform::ViewPtr fadeMask_;
   platform::ViewPtr shadow_;

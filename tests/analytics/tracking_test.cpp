@@ -1,6 +1,10 @@
 // Tracking dictionaries, screen names, stream keys and the sanity pass, navigation events.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string>
+
 #include "analytics/navigation_events.h"
 #include "analytics/ssid.h"
 #include "analytics/tracking_dict.h"
@@ -380,6 +384,59 @@ TEST_F(TrackingTest, StructuredEventsStoreTheCleanedDictionary) {
   Util_n::trackPageView("iphone:click;", &bad);
   EXPECT_EQ(rows().back().event, "iphone:click;");
   EXPECT_EQ(rows().back().songid, "data_unknown");
+}
+
+// The detail sent is the sanity pass's dictionary without the marker, written as JSON, for every
+// shape of dictionary: sources that are dictionaries, empty, texts or absent, allowed keys with
+// any value (null, nested, empty), other keys beside them, markers JSON can or cannot carry.
+TEST_F(TrackingTest, DetailIsTheSanityPassWithoutTheMarker) {
+  const auto expected = [](const Value* dict) -> std::optional<std::string> {
+    Value cleaned = Util_n::runSanityOnTrackingParams(dict);
+    if (cleaned.empty()) return std::nullopt;
+    bool writable = true;
+    if (auto marker = cleaned.find("vekEvent"); marker != cleaned.end()) {
+      writable = !Util::convertDictToString(&*marker).empty();
+      cleaned.erase(marker);
+    }
+    std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
+    if (text.empty()) return std::nullopt;
+    return text;
+  };
+  Value everyAllowed = Value::object();
+  for (const char* key : tracking_keys::kAllowedSourceKeys) everyAllowed[key] = std::string("v_") + key;
+  everyAllowed["stream_entity_pos"] = 3;
+  everyAllowed["sec_name"] = "dropped";
+  const std::string notUtf8("\xff", 1);
+  const Value dicts[] = {
+      nullptr,
+      "text",
+      Value::array({1, 2}),
+      Value::object(),
+      {{"vekEvent", true}},
+      {{"vekEvent", notUtf8}},
+      {{"vekEvent", notUtf8}, {"cache", "0"}},
+      {{"vekEvent", Value::object()}, {"a", 1}},
+      {{"a", 1}, {"b", Value::array({"x", nullptr})}, {"c", {{"d", 2.5}}}},
+      {{"top_src", everyAllowed}, {"mid_src", everyAllowed}, {"bot_src", everyAllowed}},
+      {{"top_src", {{"screen_name", "home"}, {"sec_name", "x"}, {"isBrandChannel", true}}},
+       {"mid_src", {{"sec_name", "only"}}},
+       {"bot_src", "a text"},
+       {"player_state", {{"shuffle_status", true}, {"anything", "kept"}}},
+       {"vekEvent", true}},
+      {{"top_src", Value::object()}, {"mid_src", Value::array({{{"sec_id", 1}}})}, {"bot_src", nullptr}},
+      {{"bot_src", {{"entity_id", nullptr}, {"context", {{"deep", {{"x", 1}}}}}, {"extraInfo", ""}}}},
+      {{"bot_src", {{"entity_id", notUtf8}}}, {"cache", "0"}},
+      {{"bot_src", {{"sec_name", notUtf8}, {"sec_id", "s"}}}},
+      {{"bot_src", {{"sec_id", "s"}}}, {"other", notUtf8}},
+      {{"Top_src", {{"sec_name", "kept as it is not a source"}}}, {"top_src ", {{"sec_name", "also"}}}},
+      {{"a", std::numeric_limits<double>::quiet_NaN()}},
+      {{"bot_src", {{"sec_pos", std::numeric_limits<double>::infinity()}}}},
+  };
+  for (const Value& dict : dicts) {
+    SCOPED_TRACE(dict.dump(-1, ' ', false, Value::error_handler_t::replace));
+    EXPECT_EQ(Util_n::trackingDetail(&dict), expected(&dict));
+  }
+  EXPECT_EQ(Util_n::trackingDetail(nullptr), std::nullopt);
 }
 
 // ---- navigation and launch

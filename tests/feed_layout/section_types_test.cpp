@@ -145,6 +145,53 @@ TEST(SectionTypes, ModuleReaders) {
   EXPECT_FALSE(DataUtil::isShowMoreAvailable(Value{{"showMore", Value::object()}}));
 }
 
+// The source checks fold A-Z only, over the whole name: every spelling of "client" counts, and
+// nothing that merely starts with it, contains it, or differs outside A-Z.
+TEST(SectionTypes, SourceChecksForEverySpelling) {
+  struct Case {
+    Value source;  // null: the module has no "source"
+    bool client;
+    bool api;      // with "source_api" set
+    bool anyClient;  // in a module table: the exact name only
+  };
+  const Case cases[] = {
+      {"client", true, true, true},
+      {"Client", true, true, false},
+      {"CLIENT", true, true, false},
+      {"cLiEnT", true, true, false},
+      {"clients", false, true, false},
+      {"clien", false, true, false},
+      {" client", false, true, false},
+      {"client ", false, true, false},
+      {"c", false, true, false},
+      {"CL\xc4\xb0" "ENT", false, true, false},  // a dotted capital I is not folded
+      {"cl\xc9" "ent", false, true, false},
+      {"cl@ent", false, true, false},
+      {"client\x01", false, true, false},
+      {"x.get", false, true, false},
+      {"", false, false, false},
+      {nullptr, false, false, false},
+      {7, false, false, false},
+      {true, false, false, false},
+      {Value::array({"client"}), false, false, false},
+      {Value{{"source", "client"}}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.dump(-1, ' ', false, Value::error_handler_t::replace));
+    Value module = Value::object();
+    if (!c.source.is_null()) module["source"] = c.source;
+    EXPECT_EQ(DataUtil::isSourceClient(module), c.client);
+    EXPECT_FALSE(DataUtil::isSourceAPI(module));
+    module["source_api"] = true;
+    EXPECT_EQ(DataUtil::isSourceAPI(module), c.api);
+    EXPECT_EQ(DataUtil::isSourceClient(module), c.client);
+    EXPECT_EQ(DataUtil::isAnyClientSourceAvailable(Value{{"modules", {{"m", module}}}}), c.anyClient);
+    EXPECT_EQ(DataUtil::isAnyApiSourceAvailable(Value{{"modules", {{"m", module}}}}), c.api);
+  }
+  EXPECT_FALSE(DataUtil::isSourceClient(Value("client")));
+  EXPECT_FALSE(DataUtil::isSourceAPI(Value::array({"client"})));
+}
+
 TEST(SectionTypes, ItemsOfAModuleComeFromItsSourceUnlessTheReplyIsItselfASource) {
   const Value reply = {{"new_albums", Value::array({{{"id", "a1"}}})}, {"empty", Value::array()}};
   EXPECT_EQ(DataUtil::getContentForModule(Value("new_albums"), reply), reply["new_albums"]);

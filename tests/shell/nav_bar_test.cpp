@@ -3,9 +3,13 @@
 // forced dark paint and the status-bar fill.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "base_screens_fixture.h"
 #include "foundation/colors.h"
 #include "foundation_ui/palette.h"
+#include "platform/text/font_registry.h"
 #include "platform/ui/screen.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/nav_bar.h"
@@ -49,6 +53,54 @@ TEST_F(BaseScreenTest, NavBarPaintsForTheModeAndRepaintsOnEverySwitch) {
   EXPECT_EQ(bar->barTintColor, Color::fromInt(0x121212));
   ASSERT_TRUE(bar->backIndicatorImage);
   EXPECT_EQ(bar->backIndicatorImage->name(), MelvoNavBar::kBackIndicatorImage);
+}
+
+// The mode's look is kept, yet always what a fresh build would give: per mode, after switches
+// back and forth, and with a face registered since it was built.
+TEST_F(BaseScreenTest, NavBarLookForTheModeIsKeptUntilWhatItIsMadeOfChanges) {
+  const auto expectFresh = [](const platform::NavigationBarAppearance& look) {
+    const auto fresh = MelvoNavBar::appearanceFor(Styles_n::bgColor(), Styles_n::fillColor());
+    EXPECT_EQ(look.backgroundColor, fresh.backgroundColor);
+    EXPECT_EQ(look.shadowColor, fresh.shadowColor);
+    EXPECT_EQ(look.shadowImage, fresh.shadowImage);
+    EXPECT_EQ(look.backgroundBlurred, fresh.backgroundBlurred);
+    EXPECT_EQ(look.titleTextAttributes.foregroundColor, fresh.titleTextAttributes.foregroundColor);
+    ASSERT_TRUE(look.titleTextAttributes.font);
+    ASSERT_TRUE(look.buttonTitleTextAttributes.font);
+    EXPECT_EQ(*look.titleTextAttributes.font, *fresh.titleTextAttributes.font);
+    EXPECT_EQ(look.titleTextAttributes.font->faceName(), fresh.titleTextAttributes.font->faceName());
+    EXPECT_EQ(*look.buttonTitleTextAttributes.font, *fresh.buttonTitleTextAttributes.font);
+    EXPECT_EQ(look.buttonTitleTextAttributes.font->faceName(), fresh.buttonTitleTextAttributes.font->faceName());
+    EXPECT_FALSE(look.buttonTitleTextAttributes.foregroundColor.has_value());
+  };
+  auto& registry = platform::FontRegistry::shared();
+  const std::filesystem::path lato = platform::FontRegistry::kAppFontDir;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"first look", [] {}},
+      {"asked again", [] {}},
+      {"other mode", [] { Styles_n::toggleUIMode(); }},
+      {"back", [] { Styles_n::toggleUIMode(); }},
+      {"title face registered", [&] { registry.registerFontFile(lato / "Lato-Heavy.ttf"); }},
+      {"other mode after it", [] { Styles_n::toggleUIMode(); }},
+      {"button face asked in the background", [&] { registry.registerFontFileInBackground(lato / "Lato-Semibold.ttf"); }},
+      {"back after it", [] { Styles_n::toggleUIMode(); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    expectFresh(MelvoNavBar::appearanceForMode());
+    auto bar = MelvoNavBar::create({0, 0, 390, 44});
+    expectFresh(bar->standardAppearance);
+    EXPECT_EQ(bar->titleTextAttributes.font, bar->standardAppearance.titleTextAttributes.font);
+  }
+  EXPECT_EQ(MelvoNavBar::appearanceForMode().titleTextAttributes.font->faceName(), "Lato-Heavy");
+  EXPECT_EQ(MelvoNavBar::appearanceForMode().buttonTitleTextAttributes.font->faceName(), "Lato-Semibold");
+  // Kept: asked twice in a mode, the same fonts come back.
+  EXPECT_EQ(MelvoNavBar::appearanceForMode().titleTextAttributes.font,
+            MelvoNavBar::appearanceForMode().titleTextAttributes.font);
 }
 
 TEST_F(BaseScreenTest, NavBarFadeTakesTouchesOnlyAboveTheThreshold) {

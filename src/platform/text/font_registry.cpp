@@ -158,13 +158,6 @@ hb_blob_t* tableForHarfBuzz(hb_face_t*, hb_tag_t tag, void* userData) {
   return hb_blob_create(bytes, static_cast<unsigned>(length), HB_MEMORY_MODE_WRITABLE, bytes, std::free);
 }
 
-// Registries of every World draw their stamps from one count, so no two states of any two
-// registries share a stamp.
-std::uint64_t nextStamp() {
-  static std::atomic<std::uint64_t> count{0};
-  return ++count;
-}
-
 // The system faces are the same files for every World: loaded once per process.
 std::mutex& systemCacheMutex() {
   static std::mutex m;
@@ -355,8 +348,8 @@ bool FontRegistry::isSystemFontFile(const std::filesystem::path& path) {
   return rootEnd == root.end() && at != real.end();
 }
 
-FontRegistry::FontRegistry() : stamp_(nextStamp()) {}
-FontRegistry::FontRegistry(World&) : stamp_(nextStamp()) {}
+FontRegistry::FontRegistry() = default;
+FontRegistry::FontRegistry(World&) {}
 FontRegistry::~FontRegistry() { awaitPending(); }
 
 FontRegistry& FontRegistry::shared() { return World::current().service<FontRegistry>(); }
@@ -372,12 +365,17 @@ FontFacePtr FontRegistry::readFace(const std::filesystem::path& path, FontRegist
   return faceOf(std::move(source), path.string());
 }
 
+std::uint64_t FontRegistry::newFacesVersion() noexcept {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 FontRegisterResult FontRegistry::add(FontFacePtr face) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string& name = face->info().faceName;
   if (faces_.count(name)) return {FontRegisterStatus::AlreadyRegistered, name};
   faces_[name] = face;
-  stamp_ = nextStamp();
+  facesChanged();
   return {FontRegisterStatus::Registered, name};
 }
 
@@ -395,6 +393,8 @@ void FontRegistry::registerFontFileInBackground(const std::filesystem::path& pat
   pending->face = std::async(std::launch::async, [pending = pending.get(), path] { return readFace(path, pending->failure); });
   std::lock_guard<std::mutex> lock(pendingMutex_);
   pending_.push_back(std::move(pending));
+  // From here lookups wait for this face, so whatever was built from earlier lookups is stale.
+  facesChanged();
 }
 
 void FontRegistry::awaitPending() const {
@@ -428,12 +428,6 @@ FontFacePtr FontRegistry::face(const std::string& faceName) const {
 FontPtr FontRegistry::font(const std::string& faceName, float pointSize) const {
   FontFacePtr f = face(faceName);
   return f ? Font::make(f, pointSize) : nullptr;
-}
-
-std::uint64_t FontRegistry::stamp() const {
-  awaitPending();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return stamp_;
 }
 
 std::vector<std::string> FontRegistry::faceNames() const {

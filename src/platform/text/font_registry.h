@@ -4,6 +4,7 @@
 // start-up). Nothing is registered at first: the Lato faces installed on the machine are
 // only findable once someone registers them. The system font is separate: DejaVu Sans, read
 // from the system font folder when first needed.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -70,16 +71,16 @@ class FontRegistry {
   FontFacePtr face(const std::string& faceName) const;
   FontPtr font(const std::string& faceName, float pointSize) const;
   std::vector<std::string> faceNames() const;
+  // Changes (to a value no registry in the process had before) whenever a face may have become
+  // findable: on each new face and on each registration asked for in the background. Lookups
+  // made while it stays the same give the same faces, so what is built from them can be kept
+  // until it changes. Any thread; takes no lock and waits for nothing.
+  std::uint64_t facesVersion() const noexcept { return facesVersion_.load(std::memory_order_acquire); }
 
   // The system font stand-in of the weight and slant. Never nullptr as long as DejaVu Sans is
   // installed; if even that is missing, the first registered face, else nullptr.
   FontFacePtr systemFace(FontWeight weight, bool italic) const;
   FontPtr systemFont(float pointSize, FontWeight weight = FontWeight::Regular, bool italic = false) const;
-
-  // A number that changes whenever a face is registered (those loading in the background
-  // included), unique in the process across registries: what a caller keeping fonts it looked
-  // up compares to know they are still the ones a lookup would give.
-  std::uint64_t stamp() const;
 
   // True for a file that lies (links followed) inside kSystemFontRoot; its faces map it.
   static bool isSystemFontFile(const std::filesystem::path& path);
@@ -95,11 +96,14 @@ class FontRegistry {
   // Registers the faces loading in the background, in the order they were asked for.
   void awaitPending() const;
 
+  static std::uint64_t newFacesVersion() noexcept;
+  void facesChanged() const noexcept { facesVersion_.store(newFacesVersion(), std::memory_order_release); }
+
+  mutable std::atomic<std::uint64_t> facesVersion_{newFacesVersion()};
   mutable std::mutex mutex_;
   // Also filled by lookups, which register the faces loaded in the background first.
   mutable std::map<std::string, FontFacePtr> faces_;
   mutable std::map<std::string, FontFacePtr> systemFaces_;  // by file name
-  mutable std::uint64_t stamp_;
   // Faces loading in the background, in the order asked; registered by awaitPending(), which
   // holds the lock while it waits. Declared last: the loads finish before anything else goes.
   struct PendingFace {

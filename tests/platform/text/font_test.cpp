@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/runtime/log.h"
 #include "platform/text/font_face.h"
@@ -130,6 +131,46 @@ TEST(FontTest, BackgroundRegistrationIsSeenByEveryLaterUseInTheOrderAsked) {
   }
   EXPECT_TRUE(logs.contains("text.font_registry", "junk.ttf"));
   std::filesystem::remove_all(dir);
+}
+
+// What is built from lookups may be kept while the faces version stands: it moves on every new
+// face and on every background request, never on a lookup, a repeat or a failure, and no two
+// registries share one.
+TEST(FontTest, FacesVersionMovesExactlyWhenAFaceMayHaveBecomeFindable) {
+  std::ifstream in(kLato / "Lato-Italic.ttf", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const uint8_t junk[] = {1, 2, 3, 4};
+  FontRegistry reg;
+  FontRegistry other;
+  EXPECT_NE(reg.facesVersion(), other.facesVersion());
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"lookup of a missing face", [&] { (void)reg.font("Lato-Regular", 12); }, false},
+      {"system font", [&] { (void)reg.systemFont(12); }, false},
+      {"new face", [&] { reg.registerFontFile(kLato / "Lato-Regular.ttf"); }, true},
+      {"lookup", [&] { (void)reg.font("Lato-Regular", 12); }, false},
+      {"same face again", [&] { reg.registerFontFile(kLato / "Lato-Regular.ttf"); }, false},
+      {"missing file", [&] { reg.registerFontFile("/nonexistent/Lato-Heavy.ttf"); }, false},
+      {"not a font", [&] { reg.registerFontData(junk); }, false},
+      {"new face from data", [&] { reg.registerFontData(bytes); }, true},
+      {"asked in the background", [&] { reg.registerFontFileInBackground(kLato / "Lato-Bold.ttf"); }, true},
+      {"the background face lands", [&] { (void)reg.faceNames(); }, true},
+      {"face names", [&] { (void)reg.faceNames(); }, false},
+      {"known face in the background", [&] { reg.registerFontFileInBackground(kLato / "Lato-Bold.ttf"); }, true},
+      {"which lands as a repeat", [&] { (void)reg.face("Lato-Bold"); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::uint64_t before = reg.facesVersion();
+    step.run();
+    EXPECT_EQ(reg.facesVersion() != before, step.moves);
+    EXPECT_NE(reg.facesVersion(), other.facesVersion());
+  }
+  EXPECT_NE(reg.face("Lato-Bold"), nullptr);
 }
 
 TEST(FontTest, RegisterFromDataAndFontEquality) {
