@@ -1,6 +1,9 @@
 #include "foundation_ui/fonts.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
@@ -38,10 +41,52 @@ std::string Font_n::faceName(int weight, bool italic) {
   return kLatoFaces[w][italic ? 1 : 0];
 }
 
+namespace {
+
+// The fonts the roles were last given, per thread (a World lives on the thread that made it):
+// a page asks for the same few roles many times while it opens, and each lookup would build the
+// face's name, ask the registry for it, then for the system face, and make a new font. They are
+// the registry's answers while its faces version stays the same (a version no registry in the
+// process had before, so a new World's registry never answers from an old one's).
+struct KeptFont {
+  int weight;
+  bool italic;
+  std::uint32_t sizeBits;
+  FontPtr font;
+};
+
+struct KeptFonts {
+  std::uint64_t facesVersion = 0;
+  std::vector<KeptFont> fonts;
+};
+
+FontPtr lookUp(float size, int weight, bool italic) {
+  if (auto font = registered(Font_n::faceName(weight, italic), size)) return font;
+  return systemFont(size, platform::fontWeightFromCode(weight));
+}
+
+}  // namespace
+
 FontPtr Font_n::size(double size, int weight, bool italic) {
   const float s = pointSize(size);
-  if (auto font = registered(faceName(weight, italic), s)) return font;
-  return systemFont(s, platform::fontWeightFromCode(weight));
+  if (!platform::World::exists()) return lookUp(s, weight, italic);
+  // Every code outside the range is Regular: one entry for all of them.
+  const int w = static_cast<int>(platform::fontWeightFromCode(weight));
+  const auto bits = std::bit_cast<std::uint32_t>(s);
+  constexpr std::size_t kKept = 48;
+  thread_local KeptFonts kept;
+  // Read before the lookup: a face that turns up while it runs makes the next one look again.
+  const std::uint64_t faces = FontRegistry::shared().facesVersion();
+  if (faces != kept.facesVersion || kept.fonts.size() >= kKept) {
+    kept.facesVersion = faces;
+    kept.fonts.clear();
+  }
+  for (const KeptFont& k : kept.fonts) {
+    if (k.weight == w && k.italic == italic && k.sizeBits == bits) return k.font;
+  }
+  FontPtr font = lookUp(s, weight, italic);
+  if (font) kept.fonts.push_back({w, italic, bits, font});
+  return font;
 }
 
 FontPtr Font_n::headerTitle() { return size(18, kBold); }

@@ -4,6 +4,7 @@
 #include "feed_layout/play_button.h"
 #include "foundation/colors.h"
 #include "foundation_ui/image_processing.h"
+#include "platform/graphics/image_registry.h"
 #include "layout_fixture.h"
 
 namespace melvo::test {
@@ -73,6 +74,41 @@ TEST_F(LayoutTest, FlatPlayButtonHasNoShadow) {
   EXPECT_EQ(flat->iconView()->frame(), shadowed->iconView()->frame());
   EXPECT_EQ(flat->waveView()->frame(), shadowed->waveView()->frame());
   EXPECT_NE(flat->button()->backgroundImageForState(platform::kControlStateNormal), nullptr);
+}
+
+// The wave and the icon are the registry's images of their names drawn as templates, whatever
+// was registered under those names between two buttons.
+TEST_F(LayoutTest, PlayButtonImagesFollowTheRegistry) {
+  struct Step {
+    const char* registers;  // a name given a new image before the button is made, or none
+    bool flat;
+  } steps[] = {
+      {nullptr, false}, {nullptr, true}, {MelvoPlayButton::kWaveImage, true}, {nullptr, false},
+      {MelvoPlayButton::kPlayImage, false}, {MelvoPlayButton::kWaveImage, true}, {nullptr, true},
+  };
+  auto& registry = platform::ImageRegistry::shared();
+  int side = 5;
+  // Registered, so a lookup gives the same image each time (a missing one is a new placeholder).
+  for (const char* name : {MelvoPlayButton::kWaveImage, MelvoPlayButton::kPlayImage}) {
+    registry.registerImage(name, platform::Image::blank(side++, 3));
+  }
+  int index = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(index++);
+    if (step.registers) registry.registerImage(step.registers, platform::Image::blank(side++, 3));
+    auto play = step.flat ? MelvoPlayButton::createFlat() : MelvoPlayButton::create();
+    const struct {
+      const char* name;
+      platform::ImagePtr shown;
+    } images[] = {{MelvoPlayButton::kWaveImage, play->waveView()->image()},
+                  {MelvoPlayButton::kPlayImage, play->iconView()->image()}};
+    for (const auto& image : images) {
+      SCOPED_TRACE(image.name);
+      ASSERT_NE(image.shown, nullptr);
+      EXPECT_EQ(image.shown->renderingMode(), platform::RenderingMode::AlwaysTemplate);
+      EXPECT_EQ(image.shown->sharedPixels(), registry.image(image.name)->sharedPixels());
+    }
+  }
 }
 
 }  // namespace

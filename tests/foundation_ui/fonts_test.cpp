@@ -129,6 +129,50 @@ TEST_F(FontsTest, InstallingADownloadedFaceChangesTheLookups) {
   EXPECT_EQ(Font_n::itemMeta()->faceName(), "Lato-Regular");
 }
 
+// Lookups are kept between registrations: each answer, asked twice, is what the registry holds
+// at that point of the history, told apart by size, weight code and slant.
+TEST_F(FontsTest, LookupsFollowTheRegistrationsInBetween) {
+  struct Step {
+    const char* registers;  // a face registered before the lookup, or none
+    double size;
+    int weight;
+    bool italic;
+    const char* face;  // nullptr: the system font of `systemWeight`
+    FontWeight systemWeight;
+  } steps[] = {
+      {nullptr, 13, 2, false, nullptr, FontWeight::Semibold},
+      {nullptr, 13, 3, false, nullptr, FontWeight::Bold},
+      {nullptr, 13.5, 2, false, nullptr, FontWeight::Semibold},
+      {"Lato-Semibold", 13, 2, false, "Lato-Semibold", {}},
+      {nullptr, 13.5, 2, false, "Lato-Semibold", {}},
+      {nullptr, 13, 2, true, nullptr, FontWeight::Semibold},
+      {"Lato-SemiboldItalic", 13, 2, true, "Lato-SemiboldItalic", {}},
+      {nullptr, 13, 2, false, "Lato-Semibold", {}},
+      {nullptr, 13, 7, false, nullptr, FontWeight::Regular},
+      {nullptr, 13, 3, false, nullptr, FontWeight::Bold},
+      {"Lato-Regular", 13, 7, false, "Lato-Regular", {}},
+      {nullptr, 13, 1, false, "Lato-Regular", {}},
+  };
+  int index = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(index++);
+    if (step.registers) FontRegistry::shared().registerFontFile(kLatoDir / (std::string(step.registers) + ".ttf"));
+    for (int ask = 0; ask < 2; ++ask) {
+      const FontPtr f = Font_n::size(step.size, step.weight, step.italic);
+      ASSERT_NE(f, nullptr);
+      EXPECT_FLOAT_EQ(f->pointSize(), static_cast<float>(step.size));
+      if (step.face) {
+        EXPECT_FALSE(f->isSystemFont());
+        EXPECT_EQ(f->faceName(), step.face);
+        EXPECT_EQ(f->italic(), step.italic);
+      } else {
+        EXPECT_TRUE(f->isSystemFont());
+        EXPECT_EQ(f->weight(), step.systemWeight);
+      }
+    }
+  }
+}
+
 TEST_F(FontsTest, InstallingIsSilentOnEveryFailure) {
   std::ofstream(documents() / "Lato-Bold.ttf") << "not a font";
   const auto before = FontRegistry::shared().faceNames();

@@ -203,13 +203,13 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
       end();
     };
   }
-  Keyed keyed{k, animation, nextSerial_++, World::exists() ? World::current().clock().now() : 0};
-  animations_.push_back(keyed);
-  if (animation->removedOnCompletion && !animation->isEndless() && World::exists()) {
+  const bool world = World::exists();
+  const uint64_t serial = nextSerial_++;
+  animations_.push_back(Keyed{k, animation, serial, world ? World::current().clock().now() : 0});
+  if (animation->removedOnCompletion && !animation->isEndless() && world) {
     std::weak_ptr<Layer> weak = weak_from_this();
-    uint64_t serial = keyed.serial;
     double due = std::max(0.0, animation->beginTime) + animation->totalDuration();
-    World::current().mainLoop().postAfter(due, [weak, k, serial] {
+    World::current().mainLoop().postAfter(due, [weak, k = std::move(k), serial] {
       if (auto layer = weak.lock()) layer->finishAnimation(k, serial);
     });
   }
@@ -264,7 +264,7 @@ void Layer::removeAllAnimations() {
   for (auto& keyed : removed) stopAnimation(keyed, false);
 }
 
-AnimationValue Layer::valueForKeyPath(const std::string& keyPath) const {
+AnimationValue Layer::valueForKeyPath(std::string_view keyPath) const {
   if (keyPath == "opacity") return static_cast<double>(opacity_);
   if (keyPath == "position") return position_;
   if (keyPath == "bounds") return bounds_;

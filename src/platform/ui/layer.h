@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -177,7 +178,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // The value an animation key path reads from the model ("opacity", "position", "bounds",
   // "bounds.size", "transform", "backgroundColor", "cornerRadius", "shadowOpacity").
-  AnimationValue valueForKeyPath(const std::string& keyPath) const;
+  AnimationValue valueForKeyPath(std::string_view keyPath) const;
 
  private:
   friend class View;
