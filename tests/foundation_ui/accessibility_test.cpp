@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "foundation_ui/mode_aware_cells.h"
 #include "platform/ui/collection_view_cell.h"
@@ -68,6 +69,47 @@ TEST_F(AccessibilityTest, LabelsNameTheKindAndPosition) {
       {nullptr, 1, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Util_n::getAccessLabelForCell(c.cell, c.index), c.label) << c.label;
+}
+
+// What a class answers is its own, whichever classes were asked before: a plain row, then its
+// subclass that takes part, then the plain row again, and more classes that do not take part
+// than the few remembered, between them.
+TEST_F(AccessibilityTest, EachClassAnswersForItselfWhateverWasAskedBefore) {
+  class PlainRow : public platform::TableViewCell {};
+  class TakingPart : public PlainRow, public AccessibleCell {
+   public:
+    AccessCellKind accessCellKind() const override { return AccessCellKind::ListRow; }
+    std::string accessTitle() const override { return "Taking part"; }
+  };
+  class Plain1 : public PlainRow {};
+  class Plain2 : public PlainRow {};
+  class Plain3 : public PlainRow {};
+  class Plain4 : public PlainRow {};
+  class Plain5 : public PlainRow {};
+  class Plain6 : public PlainRow {};
+  class Plain7 : public PlainRow {};
+  class Plain8 : public PlainRow {};
+  struct Case {
+    platform::ViewPtr cell;
+    const char* label;
+    const char* value;
+  };
+  const auto plain = [](platform::ViewPtr cell) { return Case{std::move(cell), "unknowncell_7", ""}; };
+  const Case taking{std::make_shared<TakingPart>(), "listcell_7", "Taking part"};
+  const Case tile{std::make_shared<GridTile>(), "gridcell_7", ""};
+  const std::vector<Case> asked = {
+      plain(std::make_shared<PlainRow>()), taking, plain(std::make_shared<PlainRow>()), tile, taking,
+      plain(std::make_shared<Plain1>()), plain(std::make_shared<Plain2>()), plain(std::make_shared<Plain3>()),
+      plain(std::make_shared<Plain4>()), plain(std::make_shared<Plain5>()), plain(std::make_shared<Plain6>()),
+      plain(std::make_shared<Plain7>()), plain(std::make_shared<Plain8>()), taking, tile,
+      plain(std::make_shared<PlainRow>()), taking};
+  for (std::size_t round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", asked " << i);
+      EXPECT_EQ(Util_n::getAccessLabelForCell(asked[i].cell, 7), asked[i].label);
+      EXPECT_EQ(Util_n::getAccessValueForCell(asked[i].cell), asked[i].value);
+    }
+  }
 }
 
 TEST_F(AccessibilityTest, ValuesRepeatTheTitle) {
