@@ -61,6 +61,8 @@ pf::Color stationColor(const Value& item) { return MediaUtil_n::getColor(item).v
 GridCell_n::GridCell_n(const pf::Rect& frame) : PressableTile(frame) {}
 GridCell_n::~GridCell_n() = default;
 
+std::string GridCell_n::accessTitle() const { return label_ ? label_->text() : std::string(); }
+
 // ---------------------------------------------------------------- style codes
 
 GridCellType GridCell_n::cellTypeFor(SectionType sectionType, int mediaType, bool meta) {

@@ -14,6 +14,7 @@
 
 #include "feed_layout/section_types.h"
 #include "feeds/tile_press.h"
+#include "foundation_ui/accessibility.h"
 #include "foundation_ui/mode_aware.h"
 #include "platform/graphics/color.h"
 #include "platform/runtime/value.h"
@@ -64,8 +65,12 @@ inline constexpr GridCellType DoubleMoreMeta = 41;
 inline constexpr GridCellType CondensedWidescreenMore = 42;
 }  // namespace GridCellTypes
 
-class GridCell_n : public PressableTile<platform::CollectionViewCell>, public DarkModeProtocol {
+class GridCell_n : public PressableTile<platform::CollectionViewCell>, public DarkModeProtocol, public AccessibleCell {
  public:
+  // A grid tile to accessibility, read out by its label's text.
+  AccessCellKind accessCellKind() const override { return AccessCellKind::GridTile; }
+  std::string accessTitle() const override;
+
   static constexpr platform::CGFloat kArtRadius = 3;
   static constexpr const char* kRadioFillImage = "Radio Fill";
   static constexpr const char* kScrollFadeImage = "Scroll Fade";

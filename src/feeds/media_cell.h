@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation_ui/accessibility.h"
 #include "foundation_ui/mode_aware.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/index_path.h"
@@ -41,8 +42,15 @@ class RecentSearchesEditor {
   virtual void deleteRecentSearches(const Value& mediaObject) = 0;
 };
 
-class MediaCell : public platform::TableViewCell, public MediaRow, public DarkModeProtocol {
+class MediaCell : public platform::TableViewCell, public MediaRow, public DarkModeProtocol, public AccessibleCell {
  public:
+  // A list row to accessibility (its subclasses too), read out by its title.
+  AccessCellKind accessCellKind() const override { return AccessCellKind::ListRow; }
+  std::string accessTitle() const override {
+    const auto& title = existingTextLabel();
+    return title ? title->text() : std::string();
+  }
+
   // ---- reuse ids
   static std::string reuseIdFor(int mediaType);
   static std::string reuseIdForLibraryView(int mediaType);

@@ -194,6 +194,8 @@ void SideScrollerFeature::setTitleAndSubtitle(const std::string& title, const st
 
 std::string SideScrollerFeature::getCurrentTitle() const { return MediaUtil_n::titleFor(cellData_); }
 
+std::string SideScrollerFeature::accessTitle() const { return label_ ? label_->attributedText().string() : std::string(); }
+
 void SideScrollerFeature::tapEnded(const pf::TouchSet& touches, const pf::Event* event) {
   PressableTile::tapEnded(touches, event);
   const auto screen = Util_n::currentVC();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "feeds/tile_press.h"
+#include "foundation_ui/accessibility.h"
 #include "foundation_ui/mode_aware.h"
 #include "platform/runtime/value.h"
 #include "platform/text/attributed_string.h"
@@ -61,8 +62,13 @@ class SideScrollerCVFLayout : public platform::CollectionViewFlowLayout {
   bool isPaged = false;
 };
 
-class SideScrollerFeature : public PressableTile<platform::CollectionReusableView>, public DarkModeProtocol {
+class SideScrollerFeature : public PressableTile<platform::CollectionReusableView>, public DarkModeProtocol,
+                            public AccessibleCell {
  public:
+  // A featured item counts as a grid tile to accessibility, read out by its title's plain text.
+  AccessCellKind accessCellKind() const override { return AccessCellKind::FeatureItem; }
+  std::string accessTitle() const override;
+
   static constexpr platform::CGFloat kLeftInset = 27;
   static constexpr platform::CGFloat kBottomSpace = 15;
 

@@ -564,6 +564,25 @@ TEST_F(AlbumPageTest, RowsAScrollShowsTakeTheMetaLineOfTheScreenOnTopAtThatScrol
   }
 }
 
+// A screen reader finds each song row as a list row of its section and reads out the song's
+// title, on the rows the page opens with and on the rows a scroll brings in reused rows.
+TEST_F(AlbumPageTest, SongRowsReadOutAsListRowsWithTheirTitles) {
+  Value reply = albumReply();
+  reply["list"] = hundredSongs();
+  for (std::size_t i = 0; i < reply["list"].size(); ++i) reply["list"][i]["title"] = "Song " + std::to_string(i);
+  auto page = openScripted(reply);
+  auto& table = *page->mainTable;
+  auto readOut = [&] {
+    return songRowsOnShow(table, [](MediaCell& cell) { return cell.accessibilityLabel + "|" + cell.accessibilityValue; });
+  };
+  for (platform::CGFloat y : {platform::CGFloat{0}, 3 * table.bounds().height()}) {
+    scrollTo(table, y);
+    const auto shown = readOut();
+    ASSERT_FALSE(shown.empty()) << y;
+    for (const auto& [row, read] : shown) EXPECT_EQ(read, "listcell_0|Song " + std::to_string(row)) << "row " << row;
+  }
+}
+
 // The page's title is read of its record once and held once: the header's label and the rows'
 // tracking (the streamed entity's name) share the one text, and a scroll, a pass of the table
 // for the rows it brings, reads it no more. A change of the record is still seen, however it

@@ -2,6 +2,8 @@
 // tracking, the more footer, and tile taps (click, then the page of the item or its radio).
 #include <gtest/gtest.h>
 
+#include "platform/ui/label.h"
+
 #include "detail/detail_fixture.h"
 #include "feeds/grid_cell.h"
 #include "feeds/side_scroller.h"
@@ -77,6 +79,11 @@ TEST_F(DetailTilesTest, AScrollerSectionIsOneRowOfTilesFedByThePage) {
     EXPECT_EQ(tile->trackingDict["bot_src"]["sec_pos"], std::to_string(section + 1));
     EXPECT_EQ(tile->trackingDict["bot_src"]["entity_pos"], "1");
     EXPECT_TRUE(tile->trackingDict["top_src"].is_object());
+    // A screen reader finds the tile as a grid tile of its section and reads out its title.
+    EXPECT_EQ(tile->accessibilityLabel, "gridcell_" + std::to_string(section));
+    ASSERT_NE(tile->label(), nullptr);
+    EXPECT_FALSE(tile->label()->text().empty());
+    EXPECT_EQ(tile->accessibilityValue, tile->label()->text());
   }
   // The list sections keep their rows.
   EXPECT_EQ(page->numberOfRows(*page->mainTable, 0), 3);

@@ -72,8 +72,8 @@ TEST_F(AccessibilityTest, LabelsNameTheKindAndPosition) {
 }
 
 // What a class answers is its own, whichever classes were asked before: a plain row, then its
-// subclass that takes part, then the plain row again, and more classes that do not take part
-// than the few remembered, between them.
+// subclass that takes part, then the plain row again, and many classes that do not take part
+// between them.
 TEST_F(AccessibilityTest, EachClassAnswersForItselfWhateverWasAskedBefore) {
   class PlainRow : public platform::TableViewCell {};
   class TakingPart : public PlainRow, public AccessibleCell {
