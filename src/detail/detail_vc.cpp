@@ -125,12 +125,8 @@ void DetailVC::viewWillAppear(bool animated) {
 
 void DetailVC::viewDidAppear(bool animated) {
   MelvoVC_n::viewDidAppear(animated);
-  Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, &mediaDetails_, this);
-  if (auto bottom = tracking.find("bot_src"); bottom != tracking.end() && bottom->is_object()) {
-    bottom->erase("entity_pos");
-  }
-  tracking["vekEvent"] = true;
-  Util_n::trackPageView(kViewEvent, tracking);
+  // The page's bottom source without its position, and the marker, written straight as the event's detail.
+  Util_n::trackEntityView(kViewEvent, &mediaDetails_, this);
   if (libraryListenersSet_) return;
   libraryListenersSet_ = true;
   std::weak_ptr<DetailVC> weak = weakSelf();
