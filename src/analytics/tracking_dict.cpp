@@ -339,7 +339,9 @@ std::optional<std::string> entityViewDetail(const Value* entity, const TrackedSc
       type = getmediaTypeForTracking(entity);
       if (type.empty()) type = Util::checkAndReturnString(get(*entity, k::kEntityType));
       name = content_port::titleFor(entity);
-      id = content_port::idFor(entity);
+      // A page's own record is the item: its id is the page id just read.
+      const bool pageItem = screen.isDetailPage && entity == &parent->mediaDetails();
+      id = pageItem ? screen.pageId : content_port::idFor(entity);
       if (id.empty()) id = Util::checkAndReturnString(get(*entity, k::kEntityId));
     }
   } catch (const std::exception& e) {
@@ -348,6 +350,7 @@ std::optional<std::string> entityViewDetail(const Value* entity, const TrackedSc
     sourced = false;
   }
   std::string text = "{";
+  text.reserve(160);
   bool open = false;
   bool writable = true;
   const auto member = [&](std::string_view key, std::string_view value) {

@@ -487,7 +487,6 @@ TEST_F(TrackingTest, EntityViewDetailIsTheBuiltDictionarysDetail) {
       EXPECT_EQ(Util_n::entityViewDetail(&entity, screen), built(&entity, screen));
     }
   }
-
   // The event recorded is the one the dictionary records.
   world().advance(1);
   Value tracking = Value{{"bot_src", {{"entity_id", "al1"}, {"entity_name", "Plain Title"}, {"entity_type", "album"},
@@ -498,6 +497,16 @@ TEST_F(TrackingTest, EntityViewDetailIsTheBuiltDictionarysDetail) {
   const auto stored = rows().size();
   Util_n::trackEntityView("", &entities[3], &album);
   EXPECT_EQ(rows().size(), stored);
+
+  // The page's own record as the item, on a detail page and on another screen.
+  for (StandInScreen* screen : {&album, &oddAlbum, &noIdAlbum, &home}) {
+    for (const Value& entity : entities) {
+      screen->details = entity;
+      SCOPED_TRACE(entity.dump(-1, ' ', false, Value::error_handler_t::replace) + " is the page of " +
+                   Util_n::getScreenName(screen));
+      EXPECT_EQ(Util_n::entityViewDetail(&screen->details, screen), built(&screen->details, screen));
+    }
+  }
 }
 
 // ---- navigation and launch
