@@ -131,6 +131,7 @@ void DetailVC::viewDidAppear(bool animated) {
   libraryListenersSet_ = true;
   std::weak_ptr<DetailVC> weak = weakSelf();
   auto& center = platform::World::current().notifications();
+  libraryObservers_.reserve(libraryObservers_.size() + 3);
   libraryObservers_.push_back(
       center.addObserver(kLibraryUpdatedNotification, nullptr, [weak](const platform::Notification& n) {
         if (auto self = weak.lock()) self->libraryUpdate(n);
