@@ -1,5 +1,6 @@
 #include "analytics/tracking_dict.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -302,6 +303,81 @@ std::optional<std::string> trackingDetail(const Value* trackingDict) {
   std::string text = writable ? Util::convertDictToString(cleaned) : std::string();
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+namespace {
+
+// Appends the text as JSON writes it. Printable ASCII without a quote or a backslash goes as it
+// is; any other text is written by the JSON writer itself, so its escapes and its refusal of
+// text that is not UTF-8 (false) are the writer's own.
+bool appendJsonText(std::string& out, std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return true;
+  }
+  const std::string written = Util::convertDictToString(Value(text));
+  out += written;
+  return !written.empty();
+}
+
+}  // namespace
+
+std::optional<std::string> entityViewDetail(const Value* entity, const TrackedScreen* parent) {
+  // The dictionary's one source, bot_src: the members of fillEntityInfo, the screen's name and,
+  // on a detail page, its id. Its keys go in the order JSON writes an object's keys (sorted), and
+  // all are among the sanity pass's allowed keys; the marker is written as "true", always.
+  const BottomSourceScreen screen = bottomSourceScreen(parent);
+  std::string type, name, id;
+  bool sourced = true;
+  try {
+    if (isNonEmptyDictionary(entity)) {
+      type = getmediaTypeForTracking(entity);
+      if (type.empty()) type = Util::checkAndReturnString(get(*entity, k::kEntityType));
+      name = content_port::titleFor(entity);
+      // A page's own record is the item: its id is the page id just read.
+      const bool pageItem = screen.isDetailPage && entity == &parent->mediaDetails();
+      id = pageItem ? screen.pageId : content_port::idFor(entity);
+      if (id.empty()) id = Util::checkAndReturnString(get(*entity, k::kEntityId));
+    }
+  } catch (const std::exception& e) {
+    // As the dictionary builder: a source cut short is no source.
+    platform::logDebug("analytics.tracking_dict", std::string("tracking dictionary cut short: ") + e.what());
+    sourced = false;
+  }
+  std::string text = "{";
+  text.reserve(160);
+  bool open = false;
+  bool writable = true;
+  const auto member = [&](std::string_view key, std::string_view value) {
+    if (!writable) return;  // the writer stops at the first text it refuses
+    text += open ? "," : "\"bot_src\":{";
+    open = true;
+    text += '"';
+    text += key;
+    text += "\":";
+    writable = appendJsonText(text, value) && writable;
+  };
+  if (sourced) {
+    if (!id.empty()) member(k::kEntityId, id);
+    if (!name.empty()) member(k::kEntityName, name);
+    if (!type.empty()) member(k::kEntityType, type);
+    if (!screen.name.empty()) member(k::kScreenName, screen.name);
+    if (screen.isDetailPage) member(k::kScreenPageId, screen.pageId);
+  }
+  if (open) text += '}';
+  text += '}';
+  if (!writable) return std::nullopt;
+  return text;
+}
+
+void trackEntityView(const std::string& event, const Value* entity, const TrackedScreen* parent) {
+  if (event.empty()) return;
+  Util::trackPageView(event, entityViewDetail(entity, parent));
 }
 
 void trackPageViewWithDetail(const std::string& event, const std::optional<std::string>& detail) {

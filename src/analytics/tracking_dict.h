@@ -92,6 +92,11 @@ void trackPageView(const std::string& event, const Value* trackingDict);
 // and again keeps it and hands it to trackPageViewWithDetail, which records the same event.
 std::optional<std::string> trackingDetail(const Value* trackingDict);
 void trackPageViewWithDetail(const std::string& event, const std::optional<std::string>& detail);
+// What trackPageView records for the dictionary of appendBottomSourceToDict(nullptr, nullptr,
+// entity, parent) with its source's position taken out and the vekEvent marker set, written
+// straight from the item and the screen: a page sends it on every appearance.
+std::optional<std::string> entityViewDetail(const Value* entity, const TrackedScreen* parent);
+void trackEntityView(const std::string& event, const Value* entity, const TrackedScreen* parent);
 inline void trackPageView(const std::string& event, const Value& trackingDict) { trackPageView(event, &trackingDict); }
 
 }  // namespace Util_n

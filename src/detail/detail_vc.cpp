@@ -125,16 +125,13 @@ void DetailVC::viewWillAppear(bool animated) {
 
 void DetailVC::viewDidAppear(bool animated) {
   MelvoVC_n::viewDidAppear(animated);
-  Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, &mediaDetails_, this);
-  if (auto bottom = tracking.find("bot_src"); bottom != tracking.end() && bottom->is_object()) {
-    bottom->erase("entity_pos");
-  }
-  tracking["vekEvent"] = true;
-  Util_n::trackPageView(kViewEvent, tracking);
+  // The page's bottom source without its position, and the marker, written straight as the event's detail.
+  Util_n::trackEntityView(kViewEvent, &mediaDetails_, this);
   if (libraryListenersSet_) return;
   libraryListenersSet_ = true;
   std::weak_ptr<DetailVC> weak = weakSelf();
   auto& center = platform::World::current().notifications();
+  libraryObservers_.reserve(libraryObservers_.size() + 3);
   libraryObservers_.push_back(
       center.addObserver(kLibraryUpdatedNotification, nullptr, [weak](const platform::Notification& n) {
         if (auto self = weak.lock()) self->libraryUpdate(n);

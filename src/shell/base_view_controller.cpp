@@ -226,6 +226,7 @@ static void observe(std::vector<platform::NotificationCenter::Token>& tokens, co
 
 void MelvoVC_n::addAppearanceObservers() {
   appearObservers_.clear();
+  appearObservers_.reserve(5);
   auto weak = weakSelf();
   auto on = [&](const char* name, auto handler) { observe(appearObservers_, weak, name, handler); };
   on(kUIModeUpdateNotification, [](MelvoVC_n& s, const platform::Notification&) { s.updateUIMode(); });
@@ -236,6 +237,7 @@ void MelvoVC_n::addAppearanceObservers() {
 }
 
 void MelvoVC_n::addLifetimeObservers() {
+  lifetimeObservers_.reserve(lifetimeObservers_.size() + 4);
   auto weak = weakSelf();
   auto on = [&](const char* name, auto handler) { observe(lifetimeObservers_, weak, name, handler); };
   on(kForceRefreshNotification, [](MelvoVC_n& s, const platform::Notification&) { s.forceRefresh(); });

@@ -439,6 +439,76 @@ TEST_F(TrackingTest, DetailIsTheSanityPassWithoutTheMarker) {
   EXPECT_EQ(Util_n::trackingDetail(nullptr), std::nullopt);
 }
 
+// A page's view event written straight from its item and screen is the event of the dictionary
+// built for it (bottom source, position taken out, marker set), for items and screens of every
+// shape: texts to escape, texts that are not UTF-8, fallback keys, positions, no screen at all.
+TEST_F(TrackingTest, EntityViewDetailIsTheBuiltDictionarysDetail) {
+  const auto built = [](const Value* entity, const TrackedScreen* parent) {
+    Value tracking = Util_n::appendBottomSourceToDict(nullptr, nullptr, entity, parent);
+    if (auto bottom = tracking.find("bot_src"); bottom != tracking.end() && bottom->is_object()) {
+      bottom->erase("entity_pos");
+    }
+    tracking["vekEvent"] = true;
+    return Util_n::trackingDetail(&tracking);
+  };
+  const std::string notUtf8("\xff", 1);
+  const Value entities[] = {
+      nullptr,
+      "text",
+      Value::object(),
+      {{"type", "album"}, {"id", "al1"}, {"title", "Plain Title"}},
+      {{"type", "album"}, {"id", "al1"}, {"title", "Quote \" back \\ slash / tab \t nl \n bell \x07 del \x7f"}},
+      {{"type", "album"}, {"id", "al\xc3\xa9"}, {"title", "Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5"}},
+      {{"type", "album"}, {"id", "al1"}, {"title", "bad " + notUtf8 + " title"}},
+      {{"type", "album"}, {"id", notUtf8}, {"title", "bad " + notUtf8}},
+      {{"type", "album"}, {"id", "al1"}, {"title", "cut \xe2\x99"}},
+      {{"type", "song"}, {"entity_id", "e1"}, {"entity_name", "Named"}, {"entity_pos", 3}},
+      {{"entity_type", "button"}, {"entity_id", "b1"}, {"isFeatured", true}},
+      {{"type", "nothing known"}, {"name", ""}},
+      {{"type", "playlist"}, {"playlist_kind", 1}, {"id", "p1"}, {"title", ""}},
+      {{"show_details", {{"type", "show"}}}, {"id", "sh1"}},
+  };
+  StandInScreen album(ScreenKind::Album);
+  album.details = {{"id", "al1"}};
+  StandInScreen oddAlbum(ScreenKind::Album);
+  oddAlbum.details = {{"id", "odd \"id\""}};
+  StandInScreen noIdAlbum(ScreenKind::Album);
+  StandInScreen home(ScreenKind::Home);
+  StandInScreen named(ScreenKind::VekTunes);
+  named.ownName = "own \\ name";
+  StandInScreen badName(ScreenKind::VekTunes);
+  badName.ownName = notUtf8;
+  StandInScreen nameless(ScreenKind::VekTunes);
+  const TrackedScreen* screens[] = {nullptr, &album, &oddAlbum, &noIdAlbum, &home, &named, &badName, &nameless};
+  for (const Value& entity : entities) {
+    for (const TrackedScreen* screen : screens) {
+      SCOPED_TRACE(entity.dump(-1, ' ', false, Value::error_handler_t::replace) + " on " +
+                   (screen ? Util_n::getScreenName(screen) : std::string("no screen")));
+      EXPECT_EQ(Util_n::entityViewDetail(&entity, screen), built(&entity, screen));
+    }
+  }
+  // The event recorded is the one the dictionary records.
+  world().advance(1);
+  Value tracking = Value{{"bot_src", {{"entity_id", "al1"}, {"entity_name", "Plain Title"}, {"entity_type", "album"},
+                                      {"screen_name", "album_screen"}, {"screen_page_id", "al1"}}}};
+  Util_n::trackEntityView("iphone:view;", &entities[3], &album);
+  EXPECT_EQ(rows().back().event, "iphone:view;");
+  EXPECT_EQ(lastDetail(), tracking);
+  const auto stored = rows().size();
+  Util_n::trackEntityView("", &entities[3], &album);
+  EXPECT_EQ(rows().size(), stored);
+
+  // The page's own record as the item, on a detail page and on another screen.
+  for (StandInScreen* screen : {&album, &oddAlbum, &noIdAlbum, &home}) {
+    for (const Value& entity : entities) {
+      screen->details = entity;
+      SCOPED_TRACE(entity.dump(-1, ' ', false, Value::error_handler_t::replace) + " is the page of " +
+                   Util_n::getScreenName(screen));
+      EXPECT_EQ(Util_n::entityViewDetail(&screen->details, screen), built(&screen->details, screen));
+    }
+  }
+}
+
 // ---- navigation and launch
 
 TEST_F(TrackingTest, NavigationButtonEvents) {

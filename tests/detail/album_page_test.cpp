@@ -765,6 +765,26 @@ TEST_F(AlbumPageTest, TheHeaderPlayButtonPlaysTheAlbumWithItsClick) {
   EXPECT_EQ(countEvents("iphone:click;"), clicks);
 }
 
+// The page's view event, sent as it appears, carries the page's own record and screen as the
+// bottom source, without a position: the tile opened (whatever position it had where it was
+// tapped) and the page id.
+TEST_F(AlbumPageTest, TheViewEventCarriesThePagesRecordAndScreen) {
+  Value tile = kAlbumTile;
+  tile["entity_pos"] = 4;
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto page = openAlbum(tile);
+  ASSERT_TRUE(loaded(page));
+  settle();
+  std::vector<std::string> views;
+  for (const auto& e : events()) {
+    if (e.rfind("iphone:view;", 0) == 0) views.push_back(e);
+  }
+  EXPECT_EQ(views, (std::vector<std::string>{
+                       "iphone:view;|{\"bot_src\":{\"entity_id\":\"2260001\",\"entity_name\":\"Harbour of Small "
+                       "Lights\",\"entity_type\":\"album\",\"screen_name\":\"album_screen\",\"screen_page_id\":"
+                       "\"2260001\"}}"}));
+}
+
 class RecordingHost final : public VekMelvoDelegate {
  public:
   std::vector<bool> closes;

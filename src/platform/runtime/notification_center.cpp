@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace melvo::platform {
 
@@ -53,15 +54,14 @@ struct NotificationCenter::State {
   }
 };
 
-NotificationCenter::Token::Token(Token&& other) noexcept : remove_(std::move(other.remove_)) {
-  other.remove_ = nullptr;
-}
+NotificationCenter::Token::Token(Token&& other) noexcept
+    : state_(std::move(other.state_)), id_(std::exchange(other.id_, 0)) {}
 
 NotificationCenter::Token& NotificationCenter::Token::operator=(Token&& other) noexcept {
   if (this != &other) {
     reset();
-    remove_ = std::move(other.remove_);
-    other.remove_ = nullptr;
+    state_ = std::move(other.state_);
+    id_ = std::exchange(other.id_, 0);
   }
   return *this;
 }
@@ -69,10 +69,10 @@ NotificationCenter::Token& NotificationCenter::Token::operator=(Token&& other) n
 NotificationCenter::Token::~Token() { reset(); }
 
 void NotificationCenter::Token::reset() {
-  if (!remove_) return;
-  auto remove = std::move(remove_);
-  remove_ = nullptr;
-  remove();
+  if (id_ == 0) return;
+  const std::uint64_t id = std::exchange(id_, 0);
+  auto state = std::exchange(state_, {}).lock();
+  if (state) state->remove(id);
 }
 
 NotificationCenter::NotificationCenter() : s_(std::make_shared<State>()) {}
@@ -90,10 +90,7 @@ NotificationCenter::Token NotificationCenter::addObserver(std::string name, cons
     observer->id = id;
     s_->observers.push_back(std::move(observer));
   }
-  std::weak_ptr<State> weak = s_;
-  return Token([weak, id] {
-    if (auto state = weak.lock()) state->remove(id);
-  });
+  return Token(s_, id);
 }
 
 void NotificationCenter::post(const std::string& name, const void* object, const Value& userInfo) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@ struct Notification {
 // handler captures may be destroyed right after; an observer added during a delivery gets the
 // next post.
 class NotificationCenter {
+  struct State;
+
  public:
   using Handler = std::function<void(const Notification&)>;
 
@@ -34,12 +37,16 @@ class NotificationCenter {
     Token& operator=(const Token&) = delete;
     ~Token();
     void reset();
-    explicit operator bool() const { return static_cast<bool>(remove_); }
+    explicit operator bool() const { return id_ != 0; }
 
    private:
     friend class NotificationCenter;
-    explicit Token(std::function<void()> remove) : remove_(std::move(remove)) {}
-    std::function<void()> remove_;
+    // The centre held weakly and the registration's id (0: none), not a removal function: a
+    // screen registers a dozen observers as it opens, and a function would be one more
+    // allocation each.
+    Token(std::weak_ptr<State> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+    std::weak_ptr<State> state_;
+    std::uint64_t id_ = 0;
   };
 
   NotificationCenter();
@@ -55,7 +62,6 @@ class NotificationCenter {
   void clearRecorded();
 
  private:
-  struct State;
   std::shared_ptr<State> s_;
 };
 
