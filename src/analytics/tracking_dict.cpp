@@ -161,17 +161,33 @@ Value fillSectionInfo(const Value* section) {
   return out;
 }
 
+namespace {
+
+// What an item tells of itself in a source: its type for tracking, its title and its id (each
+// "" when it has none). `knownId`, when given, is the id already read of the same item.
+struct EntityInfo {
+  std::string type, name, id;
+};
+
+EntityInfo entityInfoOf(const Value* entity, const std::string* knownId = nullptr) {
+  EntityInfo info;
+  info.type = getmediaTypeForTracking(entity);
+  if (info.type.empty()) info.type = Util::checkAndReturnString(get(*entity, k::kEntityType));
+  info.name = content_port::titleFor(entity);
+  info.id = knownId != nullptr ? *knownId : content_port::idFor(entity);
+  if (info.id.empty()) info.id = Util::checkAndReturnString(get(*entity, k::kEntityId));
+  return info;
+}
+
+}  // namespace
+
 Value fillEntityInfo(const Value* entity) {
   Value out = Value::object();
   if (!isNonEmptyDictionary(entity)) return out;
-  std::string type = getmediaTypeForTracking(entity);
-  if (type.empty()) type = Util::checkAndReturnString(get(*entity, k::kEntityType));
-  if (!type.empty()) out[k::kEntityType] = type;
-  std::string name = content_port::titleFor(entity);
-  if (!name.empty()) out[k::kEntityName] = name;
-  std::string id = content_port::idFor(entity);
-  if (id.empty()) id = Util::checkAndReturnString(get(*entity, k::kEntityId));
-  if (!id.empty()) out[k::kEntityId] = id;
+  EntityInfo info = entityInfoOf(entity);
+  if (!info.type.empty()) out[k::kEntityType] = std::move(info.type);
+  if (!info.name.empty()) out[k::kEntityName] = std::move(info.name);
+  if (!info.id.empty()) out[k::kEntityId] = std::move(info.id);
   return out;
 }
 
@@ -332,17 +348,13 @@ std::optional<std::string> entityViewDetail(const Value* entity, const TrackedSc
   // on a detail page, its id. Its keys go in the order JSON writes an object's keys (sorted), and
   // all are among the sanity pass's allowed keys; the marker is written as "true", always.
   const BottomSourceScreen screen = bottomSourceScreen(parent);
-  std::string type, name, id;
+  EntityInfo info;
   bool sourced = true;
   try {
     if (isNonEmptyDictionary(entity)) {
-      type = getmediaTypeForTracking(entity);
-      if (type.empty()) type = Util::checkAndReturnString(get(*entity, k::kEntityType));
-      name = content_port::titleFor(entity);
       // A page's own record is the item: its id is the page id just read.
       const bool pageItem = screen.isDetailPage && entity == &parent->mediaDetails();
-      id = pageItem ? screen.pageId : content_port::idFor(entity);
-      if (id.empty()) id = Util::checkAndReturnString(get(*entity, k::kEntityId));
+      info = entityInfoOf(entity, pageItem ? &screen.pageId : nullptr);
     }
   } catch (const std::exception& e) {
     // As the dictionary builder: a source cut short is no source.
@@ -363,9 +375,9 @@ std::optional<std::string> entityViewDetail(const Value* entity, const TrackedSc
     writable = appendJsonText(text, value) && writable;
   };
   if (sourced) {
-    if (!id.empty()) member(k::kEntityId, id);
-    if (!name.empty()) member(k::kEntityName, name);
-    if (!type.empty()) member(k::kEntityType, type);
+    if (!info.id.empty()) member(k::kEntityId, info.id);
+    if (!info.name.empty()) member(k::kEntityName, info.name);
+    if (!info.type.empty()) member(k::kEntityType, info.type);
     if (!screen.name.empty()) member(k::kScreenName, screen.name);
     if (screen.isDetailPage) member(k::kScreenPageId, screen.pageId);
   }
