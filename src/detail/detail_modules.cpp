@@ -67,7 +67,9 @@ Value DetailVC::paramsForRemoteModule(const Value& module) {
   } else if (viewType() == kAlbumPageType) {
     params["albumid"] = AlbumUtil::getIdForAlbum(mediaDetails_);
   }
-  if (DataUtil::getSourceInfo(module) == kVideoListMethod) {
+  // The source compared where it lies: a copy of a long method name is an allocation per module.
+  if (const Value* source = Util::get(module, "source");
+      source != nullptr && source->is_string() && source->get_ref<const std::string&>() == kVideoListMethod) {
     params = Value{{"video_pids", modulesJoin(SongUtil::getVideoMappingsForSong(mediaDetails_))}};
   }
   return params;

@@ -159,8 +159,9 @@ void DetailVC::initFauxNav() {
     return button;
   });
   view()->addSubview(fauxNav);
+  platform::ImageRegistry& images = platform::ImageRegistry::shared();
   auto back = platform::BarButtonItem::withImage(
-      platform::ImageRegistry::shared().find(kBackImage), platform::BarButtonItemStyle::Plain,
+      images.find(kBackImage), platform::BarButtonItemStyle::Plain,
       [weak = weakSelf()](platform::BarButtonItem&) {
         if (auto self = weak.lock()) self->dismissView();
       });
@@ -173,13 +174,13 @@ void DetailVC::initFauxNav() {
       navBar ? MelvoNavBar::appearanceForMode() : platform::NavigationBarAppearance{};
   seeThrough.configureWithTransparentBackground();
   navigationItem().standardAppearance = seeThrough;
-  navigationItem().scrollEdgeAppearance = seeThrough;
+  navigationItem().scrollEdgeAppearance = std::move(seeThrough);
   if (!logo_) {
     logo_ = platform::ImageView::create({0, 0, static_cast<platform::CGFloat>(kLogoWidth),
                                          static_cast<platform::CGFloat>(kLogoHeight)});
     // The one-colour logo is a template picture: it is painted in the tint, so it follows the
     // mode (a black mark on the dark page would all but vanish).
-    logo_->setImage(platform::ImageRegistry::shared().find(kLogoImage));
+    logo_->setImage(images.find(kLogoImage));
     logo_->setTintColor(Styles_n::fillColor());
     auto container = platform::View::create(
         {0, 0, logo_->frame().width(), static_cast<platform::CGFloat>(kLogoContainerHeight)});

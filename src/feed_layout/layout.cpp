@@ -381,14 +381,24 @@ void putAt(std::vector<double>& entries, std::size_t index, double value) {
 
 void Layout::cacheHeights(const Value& sections, MelvoVC_n* screen) {
   if (screen == nullptr) return;
-  cacheHeights(sections, screen, screen->childScrollView.get(), screen->sectionHeaderHeights, screen->rowHeights);
+  fillHeights(sections, screen, dynamic_cast<const SectionVisibility*>(screen));
+}
+
+void Layout::fillHeights(const Value& sections, MelvoVC_n* screen, const SectionVisibility* visibility) {
+  if (screen == nullptr) return;
+  fillHeights(sections, visibility, screen->childScrollView.get(), screen->sectionHeaderHeights, screen->rowHeights);
 }
 
 void Layout::cacheHeights(const Value& sections, const platform::ViewController* screen,
                           const platform::ScrollView* scrollView, std::vector<double>& headers,
                           std::vector<double>& rows) {
+  fillHeights(sections, dynamic_cast<const SectionVisibility*>(screen), scrollView, headers, rows);
+}
+
+void Layout::fillHeights(const Value& sections, const SectionVisibility* visibility,
+                         const platform::ScrollView* scrollView, std::vector<double>& headers,
+                         std::vector<double>& rows) {
   if (!Util::isNonEmptyArray(sections)) return;
-  const auto* visibility = dynamic_cast<const SectionVisibility*>(screen);
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (visibility != nullptr && visibility->shouldHideSection(static_cast<long>(i))) {
       putAt(headers, i, kNoHeaderHeight);

@@ -8,6 +8,7 @@
 //
 // The instance (`singleton()`) is the World's; everything else is static. Main thread only.
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "feed_layout/section_types.h"
@@ -132,12 +133,26 @@ class Layout {
   // ---- the height caches
   // Fills the screen's sectionHeaderHeights and rowHeights from its childScrollView.
   static void cacheHeights(const Value& sections, MelvoVC_n* screen);
+  // The same for a screen known to answer which sections it hides: asked directly, with no
+  // search of the screen's classes for it (a page's opening fills its caches).
+  template <class Screen>
+    requires std::is_base_of_v<MelvoVC_n, Screen> && std::is_base_of_v<SectionVisibility, Screen>
+  static void cacheHeights(const Value& sections, Screen* screen) {
+    fillHeights(sections, static_cast<MelvoVC_n*>(screen), static_cast<const SectionVisibility*>(screen));
+  }
   // One header and one row height per section, at the section's index (an existing entry is
   // replaced, the arrays grow as needed). Nothing unless sections is a non-empty array.
   static void cacheHeights(const Value& sections, const platform::ViewController* screen,
                            const platform::ScrollView* scrollView, std::vector<double>& headers,
                            std::vector<double>& rows);
 
+ private:
+  static void fillHeights(const Value& sections, MelvoVC_n* screen, const SectionVisibility* visibility);
+  static void fillHeights(const Value& sections, const SectionVisibility* visibility,
+                          const platform::ScrollView* scrollView, std::vector<double>& headers,
+                          std::vector<double>& rows);
+
+ public:
   // ---- accessories (layout_accessories.cpp; each call makes a new view)
   static std::shared_ptr<platform::ImageView> disclosure();
   static std::shared_ptr<platform::ImageView> modalDisclosure();

@@ -59,14 +59,6 @@ bool codeIn(SectionType code, const std::array<SectionType, N>& codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The module's source name without copying it; empty when it has none.
 std::string_view sourceOf(const Value& module) {
   const Value* source = Util::get(module, "source");
@@ -74,7 +66,7 @@ std::string_view sourceOf(const Value& module) {
                                         : std::string_view();
 }
 
-// Whether `text` equals `lowered` (already in lower case) with only A-Z folded, as lowerAscii does;
+// Whether `text` equals `lowered` (already in lower case) with only A-Z folded (other bytes as they are);
 // compared in place because every module of every page asks.
 bool equalsLoweredAscii(std::string_view text, std::string_view lowered) {
   if (text.size() != lowered.size()) return false;
@@ -154,14 +146,17 @@ std::string DataUtil::getSectionTypeString(const Value& module) {
 
 SectionType DataUtil::sectionTypeForName(std::string_view name) {
   if (name.empty()) return SectionCode::None;
-  const std::string lowered = lowerAscii(name);
+  // Compared in place, folded as it goes: every module, section and row height asks.
   for (const auto& entry : kSectionNames) {
-    if (entry.parsed != nullptr && lowered == entry.parsed) return entry.code;
+    if (entry.parsed != nullptr && equalsLoweredAscii(name, entry.parsed)) return entry.code;
   }
   return SectionCode::None;
 }
 
-SectionType DataUtil::getSectionType(const Value& module) { return sectionTypeForName(getSectionTypeString(module)); }
+SectionType DataUtil::getSectionType(const Value& module) {
+  const Value* name = Util::get(module, "scroll_type");
+  return Util::isNonEmptyString(name) ? sectionTypeForName(name->get_ref<const std::string&>()) : SectionCode::None;
+}
 
 std::string DataUtil::getSectionTypeStringFromEnum(SectionType code) {
   for (const auto& entry : kSectionNames) {

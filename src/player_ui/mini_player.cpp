@@ -275,7 +275,9 @@ void MiniPlayer::setNowPlaying(bool force) {
 }
 
 void MiniPlayer::clearNowPlaying() {
-  titleLabel->setText(kOfferTitle);
+  // One text for every bar (each page makes one, showing the offer): shared, never copied.
+  static const pf::SharedText kOffer{std::string(kOfferTitle)};
+  titleLabel->setText(kOffer);
   titleLabel->setTextAlignment(pf::TextAlignment::Left);
   titleLabel->setTextColor(Styles_n::itemTitleColor());
   // The offer's logo is wider than the artwork's square: fitted whole, never stretched.

@@ -56,10 +56,10 @@ std::shared_ptr<FauxNav> FauxNav::initInView(const std::shared_ptr<MelvoVC_n>& s
 }
 
 void FauxNav::initUI() {
-  // No side buttons yet: placed once for both sides.
+  // No side buttons yet: their holders are made when buttons are first given (most bars over a
+  // page are given none), and the title stays where it is made until then.
   left_.clear();
   right_.clear();
-  refreshButtons();
   titlePlaced_ = false;
   customTintColor_.reset();
   isCentered_ = true;

@@ -119,6 +119,7 @@ class FauxNav : public platform::View {
   const platform::ViewPtr& fill() const { return fill_; }
   const platform::ViewPtr& bevel() const { return bevel_; }
   const std::shared_ptr<platform::ImageView>& icon() const { return icon_; }
+  // The holders of the side buttons: none until buttons are first given.
   const platform::ViewPtr& leftButtonView() const { return leftButtonView_; }
   const platform::ViewPtr& rightButtonView() const { return rightButtonView_; }
   double statusBarH() const { return statusBarH_; }

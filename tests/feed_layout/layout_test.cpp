@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "feed_layout/layout.h"
 #include "layout_fixture.h"
@@ -248,14 +249,23 @@ class HidingScreen : public MelvoVC_n, public SectionVisibility {
 };
 
 TEST_F(LayoutTest, ScreensCachesReplaceEntriesAndHiddenSectionsGetNoHeight) {
-  auto screen = std::make_shared<HidingScreen>();
-  screen->childScrollView = scrollView(390);
-  screen->sectionHeaderHeights = {5, 5, 5, 5};
-  screen->rowHeights = {5, 5, 5, 5};
   const Value sections = Value::array({section("cells_standard"), section("ss_basic"), section("menu_basic")});
-  Layout::cacheHeights(sections, screen.get());
-  EXPECT_EQ(screen->sectionHeaderHeights, (std::vector<double>{56, 0.001, 56, 5}));
-  EXPECT_EQ(screen->rowHeights, (std::vector<double>{57, 0, 46, 5}));
+  // The hiding screen handed over as what it is (asked directly) and as a plain screen (found
+  // among its classes): both hide the same section.
+  const std::function<void(HidingScreen*)> handings[] = {
+      [&](HidingScreen* screen) { Layout::cacheHeights(sections, screen); },
+      [&](HidingScreen* screen) { Layout::cacheHeights(sections, static_cast<MelvoVC_n*>(screen)); },
+  };
+  for (std::size_t way = 0; way < std::size(handings); ++way) {
+    SCOPED_TRACE(way);
+    auto screen = std::make_shared<HidingScreen>();
+    screen->childScrollView = scrollView(390);
+    screen->sectionHeaderHeights = {5, 5, 5, 5};
+    screen->rowHeights = {5, 5, 5, 5};
+    handings[way](screen.get());
+    EXPECT_EQ(screen->sectionHeaderHeights, (std::vector<double>{56, 0.001, 56, 5}));
+    EXPECT_EQ(screen->rowHeights, (std::vector<double>{57, 0, 46, 5}));
+  }
 
   // A plain screen without a scroll view: scroller rows 0; nothing at all for no sections.
   auto plain = std::make_shared<MelvoVC_n>();

@@ -295,6 +295,56 @@ TEST_F(FauxNavTest, AMediaBarsTitleMadeLateMatchesOneMadeWithTheBar) {
   }
 }
 
+// The side buttons' holders are made when buttons are first given: a bar given none shows and
+// places everything as one whose holders were made (empty) at once, through any history.
+TEST_F(FauxNavTest, HoldersMadeWithTheFirstButtonsPlaceAsHoldersMadeWithTheBar) {
+  using Step = std::function<void(FauxNav&)>;
+  const Step none = [](FauxNav& b) {
+    b.setLeftBarButtonItems({});
+    b.setRightBarButtonItems({});
+  };
+  struct Case {
+    const char* name;
+    bool media;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"as made", false, {}},
+      {"a media bar as made", true, {}},
+      {"left aligned", false, {[](FauxNav& b) { b.alignLeft(); }}},
+      {"a right button", false, {[](FauxNav& b) { b.setRightBarButtonItems({sized(40, "Cancel")}); }}},
+      {"a left button, then none", true,
+       {[](FauxNav& b) { b.setLeftBarButtonItems({sized(58)}); }, [](FauxNav& b) { b.setLeftBarButtonItems({}); }}},
+      {"left aligned after a left button", false,
+       {[](FauxNav& b) { b.setLeftBarButtonItems({sized(30)}); }, [](FauxNav& b) { b.alignLeft(); }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto late = FauxNav::initInView(screen, c.media);
+    auto early = FauxNav::initInView(screen, c.media);
+    none(*early);
+    for (const auto& bar : {late, early}) {
+      screen->view()->addSubview(bar);
+      for (const auto& step : c.steps) step(*bar);
+    }
+    EXPECT_EQ(late->getTitleButton()->frame(), early->getTitleButton()->frame());
+    ASSERT_EQ(late->subviews().size(), early->subviews().size());
+    for (std::size_t i = 0; i < late->subviews().size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(late->subviews()[i]->frame(), early->subviews()[i]->frame());
+      EXPECT_EQ(late->subviews()[i] == late->getTitleButton(), early->subviews()[i] == early->getTitleButton());
+    }
+    if (late->rightButtonView()) {
+      EXPECT_EQ(late->rightButtonView()->frame(), early->rightButtonView()->frame());
+    }
+    if (late->leftButtonView()) {
+      EXPECT_EQ(late->leftButtonView()->frame(), early->leftButtonView()->frame());
+    }
+    late->removeFromSuperview();
+    early->removeFromSuperview();
+  }
+}
+
 // A pinned play button given by its maker is made once, when the extras first show or when it is
 // asked for, and stands among the extras as one given ready does; a button given ready replaces
 // a maker not yet run.

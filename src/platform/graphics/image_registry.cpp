@@ -64,27 +64,28 @@ ImagePtr ImageRegistry::loadFromDirectories(const std::string& name) {
   return nullptr;
 }
 
-ImagePtr ImageRegistry::find(const std::string& name) {
+ImagePtr ImageRegistry::find(std::string_view name) {
   if (name.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = images_.find(name);
   if (it != images_.end()) return it->second;
-  ImagePtr loaded = loadFromDirectories(name);
+  const std::string named(name);
+  ImagePtr loaded = loadFromDirectories(named);
+  auto maker = makers_.find(name);
   if (!loaded) {
-    auto maker = makers_.find(name);
     if (maker == makers_.end()) return nullptr;
-    if (ImagePtr made = maker->second()) loaded = made->withName(name);
+    if (ImagePtr made = maker->second()) loaded = made->withName(named);
   }
-  makers_.erase(name);
-  if (loaded) images_[name] = loaded;
+  if (maker != makers_.end()) makers_.erase(maker);
+  if (loaded) images_[named] = loaded;
   return loaded;
 }
 
-ImagePtr ImageRegistry::image(const std::string& name) {
+ImagePtr ImageRegistry::image(std::string_view name) {
   if (ImagePtr found = find(name)) return found;
-  return Image::blank(kPlaceholderSide, kPlaceholderSide, 1.0f)->withName(name, /*placeholder=*/true);
+  return Image::blank(kPlaceholderSide, kPlaceholderSide, 1.0f)->withName(std::string(name), /*placeholder=*/true);
 }
 
-bool ImageRegistry::contains(const std::string& name) { return find(name) != nullptr; }
+bool ImageRegistry::contains(std::string_view name) { return find(name) != nullptr; }
 
 }  // namespace melvo::platform

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/image.h"
@@ -35,11 +36,13 @@ class ImageRegistry {
   void registerMaker(const std::string& name, Maker maker);
   void addDirectory(const std::filesystem::path& dir);
 
-  // The image, or nullptr when unknown (UIImage imageNamed: answering nil).
-  ImagePtr find(const std::string& name);
+  // The image, or nullptr when unknown (UIImage imageNamed: answering nil). A name is looked up
+  // as it is given: a screen asks for its pictures each time it is made, and a kept one costs
+  // no copy of its name.
+  ImagePtr find(std::string_view name);
   // The image, or a placeholder carrying the name when unknown. Never nullptr.
-  ImagePtr image(const std::string& name);
-  bool contains(const std::string& name);
+  ImagePtr image(std::string_view name);
+  bool contains(std::string_view name);
 
   // The placeholder's pixel size (points at scale 1): a transparent square.
   static constexpr int kPlaceholderSide = 1;
@@ -48,8 +51,8 @@ class ImageRegistry {
   ImagePtr loadFromDirectories(const std::string& name);
 
   std::mutex mutex_;
-  std::map<std::string, ImagePtr> images_;
-  std::map<std::string, Maker> makers_;
+  std::map<std::string, ImagePtr, std::less<>> images_;
+  std::map<std::string, Maker, std::less<>> makers_;
   std::vector<std::filesystem::path> directories_;
 };
 

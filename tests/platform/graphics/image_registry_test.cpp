@@ -62,6 +62,8 @@ TEST(ImageRegistryTest, MadePicturesAreMadeOnFirstLookupOnly) {
   const Case cases[] = {
       {"Drawn", false, true, 1, true},    {"Registered", true, true, 0, true},
       {"FromFile", false, true, 0, true}, {"Nothing", false, false, 1, false},
+      // Past the length a string holds without its own storage: found again by the name as given.
+      {"Drawn Under A Longer Name", false, true, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
