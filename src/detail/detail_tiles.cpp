@@ -120,8 +120,9 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
   tile->trackingDict = tileTracking(section, tag, item, indexPath.item());
   if (MediaUtil_n::isLive(item)) tile->showLiveCallout();
   tile->setData(item);
-  tile->accessibilityLabel = Util_n::getAccessLabelForCell(tile.get(), tag);
-  tile->accessibilityValue = Util_n::getAccessValueForCell(tile.get());
+  const AccessibleCell& readOut = *tile;
+  tile->accessibilityLabel = Util_n::getAccessLabelForCell(readOut, tag);
+  tile->accessibilityValue = Util_n::getAccessValueForCell(readOut);
   return tile;
 }
 

@@ -781,8 +781,9 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
   cell->setData(item);
   // Asked only where numbers show: the row makes its number label when first needed.
   if ((code == 9 || showCellIndexes) && cell->index()) cell->index()->setText(std::to_string(indexPath.row() + 1));
-  cell->accessibilityLabel = Util_n::getAccessLabelForCell(cell.get(), indexPath.section());
-  cell->accessibilityValue = Util_n::getAccessValueForCell(cell.get());
+  const AccessibleCell& readOut = *cell;
+  cell->accessibilityLabel = Util_n::getAccessLabelForCell(readOut, indexPath.section());
+  cell->accessibilityValue = Util_n::getAccessValueForCell(readOut);
   return cell;
 }
 

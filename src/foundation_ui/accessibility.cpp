@@ -13,11 +13,16 @@ constexpr const char* kAccessibilityLogDomain = "foundation_ui.accessibility";
 
 std::string Util_n::getAccessLabelForCell(const platform::View* cell, long index) {
   if (cell == nullptr || index < 0) return "";
-  const std::string suffix = std::string(1, '_').append(std::to_string(index));
   const auto* accessible = dynamic_cast<const AccessibleCell*>(cell);
-  if (accessible == nullptr) return kUnknownCellAccessLabel + suffix;
+  if (accessible == nullptr) return kUnknownCellAccessLabel + std::string(1, '_').append(std::to_string(index));
+  return getAccessLabelForCell(*accessible, index);
+}
+
+std::string Util_n::getAccessLabelForCell(const AccessibleCell& cell, long index) {
+  if (index < 0) return "";
+  const std::string suffix = std::string(1, '_').append(std::to_string(index));
   try {
-    switch (accessible->accessCellKind()) {
+    switch (cell.accessCellKind()) {
       case AccessCellKind::GridTile:
       case AccessCellKind::FeatureItem: return kGridCellAccessLabel + suffix;
       case AccessCellKind::ListRow: return kListCellAccessLabel + suffix;
@@ -30,9 +35,12 @@ std::string Util_n::getAccessLabelForCell(const platform::View* cell, long index
 
 std::string Util_n::getAccessValueForCell(const platform::View* cell) {
   const auto* accessible = dynamic_cast<const AccessibleCell*>(cell);
-  if (accessible == nullptr) return "";
+  return accessible != nullptr ? getAccessValueForCell(*accessible) : "";
+}
+
+std::string Util_n::getAccessValueForCell(const AccessibleCell& cell) {
   try {
-    return accessible->accessTitle();
+    return cell.accessTitle();
   } catch (const std::exception& e) {
     platform::logDebug(kAccessibilityLogDomain, std::string("cell title unavailable: ") + e.what());
     return "";

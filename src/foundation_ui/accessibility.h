@@ -36,11 +36,15 @@ inline constexpr const char* kUnknownCellAccessLabel = "unknowncell";
 // "gridcell_<index>", "listcell_<index>" or "unknowncell_<index>"; "" for no cell or a
 // negative index.
 std::string getAccessLabelForCell(const platform::View* cell, long index);
+// The same for a cell whose class is known to take part (a screen configuring its own list rows
+// or tiles): the class is not looked for among the view's.
+std::string getAccessLabelForCell(const AccessibleCell& cell, long index);
 inline std::string getAccessLabelForCell(const platform::ViewPtr& cell, long index) {
   return getAccessLabelForCell(cell.get(), index);
 }
 // The cell's title for a grid tile, a list row or a featured scroller item; "" otherwise.
 std::string getAccessValueForCell(const platform::View* cell);
+std::string getAccessValueForCell(const AccessibleCell& cell);
 inline std::string getAccessValueForCell(const platform::ViewPtr& cell) { return getAccessValueForCell(cell.get()); }
 }  // namespace Util_n
 

@@ -68,7 +68,13 @@ TEST_F(AccessibilityTest, LabelsNameTheKindAndPosition) {
       {std::make_shared<ListRow>(), -1, ""},
       {nullptr, 1, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(Util_n::getAccessLabelForCell(c.cell, c.index), c.label) << c.label;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Util_n::getAccessLabelForCell(c.cell, c.index), c.label) << c.label;
+    // A screen that knows its cell takes part asks by the cell's part: the same answer.
+    if (const auto* accessible = dynamic_cast<const AccessibleCell*>(c.cell.get())) {
+      EXPECT_EQ(Util_n::getAccessLabelForCell(*accessible, c.index), c.label) << c.label;
+    }
+  }
 }
 
 // What a class answers is its own, whichever classes were asked before: a plain row, then its
