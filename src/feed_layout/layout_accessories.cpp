@@ -1,10 +1,7 @@
 // `Layout`'s row accessories, masks, outline, soft shadow, anchor move, cell margins and the
 // height usable above the keyboard.
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "feed_layout/layout.h"
 #include "feed_layout/vek_tune_buttons.h"
@@ -12,7 +9,6 @@
 #include "foundation_ui/current_vc.h"
 #include "foundation_ui/layout_constants.h"
 #include "foundation_ui/text_styles.h"
-#include "platform/graphics/image_registry.h"
 #include "platform/graphics/path.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -45,30 +41,10 @@ std::shared_ptr<platform::ImageView> chevron(const char* imageName) {
   return view;
 }
 
-// The template form of a row button's image, made once for every row showing it while the
-// registry gives the same image under the name (a list makes a button for each row it shows):
-// made anew once the name stands for another image. Per thread, as a World is.
-platform::ImagePtr rowButtonImage(std::string_view imageName) {
-  struct Kept {
-    std::string name;
-    platform::ImagePtr registered;
-    platform::ImagePtr shown;
-  };
-  thread_local std::vector<Kept> kept;
-  platform::ImagePtr registered = platform::ImageRegistry::shared().image(std::string(imageName));
-  auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.name == imageName; });
-  if (it == kept.end()) it = kept.insert(kept.end(), Kept{std::string(imageName), nullptr, nullptr});
-  if (it->registered != registered || !it->shown) {
-    it->shown = registered->withRenderingMode(platform::RenderingMode::AlwaysTemplate);
-    it->registered = std::move(registered);
-  }
-  return it->shown;
-}
-
 std::shared_ptr<platform::Button> rowButton(platform::CGFloat width, const char* imageName) {
   auto button = platform::Button::create(
       platform::Rect(0, 0, width, static_cast<platform::CGFloat>(Layout::rowHeight())));
-  button->setImage(rowButtonImage(imageName));
+  button->setImage(shell_images::templateImage(imageName));
   button->imageView()->setTintColor(Styles_n::itemMetaColor());
   button->imageView()->setContentMode(platform::ContentMode::Center);
   return button;

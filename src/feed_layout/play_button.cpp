@@ -3,41 +3,9 @@
 #include "feed_layout/layout.h"
 #include "foundation/colors.h"
 #include "foundation_ui/image_processing.h"
-#include "platform/graphics/image_registry.h"
+#include "shell/framework_images.h"
 
 namespace melvo {
-
-namespace {
-
-// The wave and the icon as templates. Every button is drawn with the same two registry images,
-// and making the template copy is most of a lookup: the copy is kept with the image it was made
-// from (held, so its address is never another's), made again when the registry answers with
-// another image. Images are immutable, so the buttons share it.
-struct KeptTemplate {
-  platform::ImagePtr source;
-  platform::ImagePtr templated;
-};
-
-platform::ImagePtr keptTemplateImage(const char* name, KeptTemplate& kept) {
-  platform::ImagePtr source = platform::ImageRegistry::shared().image(name);
-  if (source != kept.source) {
-    kept.templated = source ? source->withRenderingMode(platform::RenderingMode::AlwaysTemplate) : nullptr;
-    kept.source = std::move(source);
-  }
-  return kept.templated;
-}
-
-platform::ImagePtr waveImage() {
-  thread_local KeptTemplate kept;
-  return keptTemplateImage(MelvoPlayButton::kWaveImage, kept);
-}
-
-platform::ImagePtr playImage() {
-  thread_local KeptTemplate kept;
-  return keptTemplateImage(MelvoPlayButton::kPlayImage, kept);
-}
-
-}  // namespace
 
 MelvoPlayButton::MelvoPlayButton() : platform::View(platform::Rect(0, 0, kSide, kSide)) {}
 
@@ -72,14 +40,14 @@ void MelvoPlayButton::initUI(bool shadowed) {
 
   const platform::Rect frame = this->frame();
   wave_ = std::make_shared<platform::ImageView>(frame);
-  wave_->setImage(waveImage());
+  wave_->setImage(shell_images::templateImage(kWaveImage));
   wave_->setTintColor(platform::Color::clearColor());
   wave_->setUserInteractionEnabled(false);
 
   const platform::CGFloat h = frame.height();
   const platform::CGFloat w = frame.width();
   icon_ = std::make_shared<platform::ImageView>(platform::Rect(h * 0.16f, h * 0.15f, h * 0.7f, w * 0.7f));
-  icon_->setImage(playImage());
+  icon_->setImage(shell_images::templateImage(kPlayImage));
   icon_->setContentMode(platform::ContentMode::Center);
   icon_->setTintColor(platform::Color::whiteColor());
   icon_->setUserInteractionEnabled(false);

@@ -26,7 +26,6 @@
 #include "library/library_manager.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/world.h"
-#include "platform/text/font_registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -79,27 +78,6 @@ bool isOneOf(const std::string& reuseId, std::initializer_list<std::string_view>
   return std::find(names.begin(), names.end(), std::string_view(id)) != names.end();
 }
 
-// The fonts of a row's title and meta line, looked up once for all the rows a table makes (a
-// lookup asks the registry for the app's face, then for the system one, and makes a font):
-// looked up again once the registry holds other faces than it did then.
-struct RowFonts {
-  std::uint64_t facesVersion = 0;
-  platform::FontPtr title;
-  platform::FontPtr meta;
-};
-
-const RowFonts& rowFonts() {
-  // Per thread: a World lives on the thread that made it.
-  thread_local RowFonts kept;
-  if (!platform::World::exists()) {
-    kept = {0, Font_n::itemTitle(), Font_n::itemMeta()};
-    return kept;
-  }
-  // Read before the lookups: a face that turns up while they run makes the next row look again.
-  const std::uint64_t faces = platform::FontRegistry::shared().facesVersion();
-  if (faces != kept.facesVersion || !kept.title || !kept.meta) kept = {faces, Font_n::itemTitle(), Font_n::itemMeta()};
-  return kept;
-}
 
 }  // namespace
 
@@ -165,8 +143,7 @@ void MediaCell::didCreate() { initCell(); }
 
 void MediaCell::initCell() {
   // The labels are made in the row's fonts: the style's would only be replaced.
-  const RowFonts& fonts = rowFonts();
-  makeTextLabels(fonts.title, fonts.meta);
+  makeTextLabels(Font_n::itemTitle(), Font_n::itemMeta());
   setBackgroundColor(Styles_n::bgColor());
   contentView()->setBackgroundColor(platform::Color::clearColor());
   textLabel()->setUserInteractionEnabled(false);
@@ -186,8 +163,6 @@ void MediaCell::initCell() {
 
   handleCustomImageLayouts();
 
-  textLabel()->setFont(fonts.title);
-  detailTextLabel()->setFont(fonts.meta);
   textLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemTitleColor());
   detailTextLabel()->setTextColor(isUnavailable ? Styles_n::unavailableColor() : Styles_n::itemMetaColor());
 
@@ -449,7 +424,7 @@ void MediaCell::setTitleAndMeta(std::string title, std::string meta, int tag) {
   hasTag_ = true;
   textLabel()->setText(std::move(title));
   platform::TextAttributes attributes;
-  attributes.font = rowFonts().meta;
+  attributes.font = Font_n::itemMeta();
   attributes.foregroundColor = detailTextLabel()->textColor();
   platform::AttributedString line(meta + "  ", attributes);
   Tags::showTag(line, tag, attributes.font);
