@@ -82,10 +82,10 @@ void DetailVC::fetchEntity(const std::string& method, const Value& params, std::
 }
 
 bool DetailVC::readsItemsInRecord(const Value& module, const Value& items) {
-  // A featured module's first item moves out of its list, and a scroller's strip reads the
-  // section's own "contents": both keep a copy.
-  return Util::isNonEmptyArray(items) && !DataUtil::getFeaturedOfModule(module) &&
-         DataUtil::getSectionType(module) <= 999;
+  // A featured module's first item moves out of its list: its section keeps a copy of the rest.
+  // A strip's tiles read through sectionItems as the rows do, and what a tile hands on is the
+  // section with its items (sectionWithItems).
+  return Util::isNonEmptyArray(items) && !DataUtil::getFeaturedOfModule(module);
 }
 
 const Value& DetailVC::sectionItems(const Value& section) const {
@@ -99,6 +99,16 @@ const Value& DetailVC::sectionItems(const Value& section) const {
 
 const Value& DetailVC::itemAt(const platform::IndexPath& indexPath) const {
   return MediaUtil_n::itemIn(indexPath.row(), sectionItems(sectionAt(indexPath.section())));
+}
+
+Value DetailVC::sectionWithItems(long index) const {
+  const Value& section = sectionAt(index);
+  Value copy = section;
+  if (const auto read = copy.find(kRecordItemsKey); read != copy.end()) {
+    copy.erase(read);
+    copy["contents"] = sectionItems(section);
+  }
+  return copy;
 }
 
 long DetailVC::sectionIndexForModule(const std::string& key) const {

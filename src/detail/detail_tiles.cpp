@@ -43,6 +43,12 @@ Value tilePositioned(const Value& record, const char* key, long position) {
   return copy;
 }
 
+Value tilePositioned(Value&& record, const char* key, long position) {
+  if (!record.is_object()) record = Value::object();
+  record[key] = position;
+  return std::move(record);
+}
+
 }  // namespace
 
 platform::TableViewCellPtr DetailVC::scrollerCellFor(platform::TableView& table, const Value& section, long type) {
@@ -71,7 +77,7 @@ void DetailVC::willDisplayCell(platform::TableView&, platform::TableViewCell& ce
 }
 
 long DetailVC::numberOfItems(platform::CollectionView& collectionView, long) {
-  return itemCount(sectionAt(collectionView.tag()));
+  return static_cast<long>(sectionItems(sectionAt(collectionView.tag())).size());
 }
 
 Value DetailVC::entityPageTopSource(const Value& section, const Value& item) const {
@@ -101,7 +107,7 @@ platform::CollectionViewCellPtr DetailVC::cellForItem(platform::CollectionView& 
                                                       const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
   const Value& section = sectionAt(tag);
-  const Value& item = MediaUtil_n::itemIn(platform::IndexPath::forRow(indexPath.item(), tag), mediaData);
+  const Value& item = itemAt(platform::IndexPath::forRow(indexPath.item(), tag));
   const long type = Layout::typeFor(section);
   // The multiple-items scroller registers its list-like tile under its own id.
   if (type == SectionCode::SSMultipleItems) {
@@ -130,7 +136,7 @@ platform::CollectionReusableViewPtr DetailVC::viewForSupplementaryElement(platfo
                                                                           const std::string& kind,
                                                                           const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  const Value section = tilePositioned(sectionAt(tag), tracking_keys::kSecPos, tag);
+  const Value section = tilePositioned(sectionWithItems(tag), tracking_keys::kSecPos, tag);
   auto view = kind == platform::kCollectionElementKindSectionFooter
                   ? SideScroller_n::getMoreCellFor(collectionView, indexPath, section)
                   : SideScroller_n::getFeatureFor(collectionView, indexPath, section);
@@ -171,9 +177,9 @@ std::optional<platform::Size> DetailVC::referenceSizeForFooterInSection(platform
 
 void DetailVC::didSelectItem(platform::CollectionView& collectionView, const platform::IndexPath& indexPath) {
   const long tag = collectionView.tag();
-  const Value section = tilePositioned(sectionAt(tag), tracking_keys::kSecPos, tag);
-  const Value item = tilePositioned(MediaUtil_n::getItem(platform::IndexPath::forRow(indexPath.item(), tag), mediaData),
-                                    tracking_keys::kEntityPos, indexPath.item());
+  const Value section = tilePositioned(sectionWithItems(tag), tracking_keys::kSecPos, tag);
+  const Value item =
+      tilePositioned(itemAt(platform::IndexPath::forRow(indexPath.item(), tag)), tracking_keys::kEntityPos, indexPath.item());
   Value tracking = Util_n::appendBottomSourceToDict(nullptr, &section, &item, this);
   Util_n::trackPageView(kClickEvent, tracking);
   if (isArtistOrChannelPage()) {

@@ -207,6 +207,10 @@ class DetailVC : public MelvoVC_n,
   const Value& sectionItems(const Value& section) const;
   // The item at (section, row) of `mediaData`, in place; an empty dictionary when none.
   const Value& itemAt(const platform::IndexPath& indexPath) const;
+  // A copy of section `index` of `mediaData` (sectionAt) as a section holding its items: one
+  // that reads them in the record gets them as its "contents" and loses kRecordItemsKey. What a
+  // page hands on (a tapped tile's section, a strip's feature and more views) is this.
+  Value sectionWithItems(long index) const;
   std::shared_ptr<RemoteModules> remoteModules;
   std::shared_ptr<DetailHeader_n> header;
   // Made when first read (the table asks for it under the last section, which a long list

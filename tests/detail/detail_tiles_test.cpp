@@ -8,6 +8,8 @@
 #include "feeds/grid_cell.h"
 #include "feeds/side_scroller.h"
 #include "feeds/side_scroller_more.h"
+#include "feeds/side_scroller_views.h"
+#include "callertunes/vek_tune_sheet.h"
 #include "platform/ui/collection_view_layout.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 
@@ -70,7 +72,7 @@ TEST_F(DetailTilesTest, AScrollerSectionIsOneRowOfTilesFedByThePage) {
     auto strip = row->scrollerCollectionView();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->tag(), section);
-    EXPECT_EQ(strip->numberOfItems(0), static_cast<long>(page->mediaData[section]["contents"].size()));
+    EXPECT_EQ(strip->numberOfItems(0), static_cast<long>(page->sectionItems(page->mediaData[section]).size()));
     strip->layoutIfNeeded();
     auto tile = std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(0, 0)));
     ASSERT_NE(tile, nullptr);
@@ -203,7 +205,81 @@ TEST_F(DetailTilesTest, ATileTapIsRecordedThenOpensItsPageOrStartsItsRadio) {
     EXPECT_EQ(mode, c.radioMode != nullptr ? c.radioMode : "");
   }
   // The tap worked on copies: the section keeps its stored items as they were.
-  EXPECT_FALSE(page->mediaData[2]["contents"][0].contains("entity_pos"));
+  EXPECT_FALSE(page->sectionItems(page->mediaData[2])[0].contains("entity_pos"));
+}
+
+// The album page's strips of the record's items read them where they lie, as its lists do: the
+// strip counts, draws and opens the record's items, and what it hands on (the section a tapped
+// tile opens with, the section its feature view shows) is the section holding those items,
+// placed, without the name of the record's list.
+TEST_F(DetailTilesTest, AStripReadsTheRecordsItemsAndHandsOnTheSectionWithThem) {
+  struct Case {
+    const char* name;
+    const char* scrollType;
+    Value moduleExtras;  // keys set on the strip's module
+    // What the strip hands on once shown: the section given to the screen it opens.
+    std::function<Value(DetailVC&, platform::CollectionView&)> handedOn;
+  };
+  const Value feature = albumTile("2260009", "Featured Tide");
+  const std::vector<Case> cases = {
+      {"feature view", "ss_video", Value{{"feature", feature}},
+       [](DetailVC& page, platform::CollectionView& strip) {
+         auto view = std::dynamic_pointer_cast<SideScrollerVideoFeature>(page.viewForSupplementaryElement(
+             strip, platform::kCollectionElementKindSectionHeader, platform::IndexPath::forItem(0, 0)));
+         if (!view) return Value();
+         // Its avatars are the section's first items.
+         const long avatars = view->imageGroup() ? static_cast<long>(view->imageGroup()->subviews().size()) : 0;
+         EXPECT_EQ(avatars, SideScrollerVideoFeature::kMaxAvatars);
+         EXPECT_EQ(view->plusLabel()->text(), "+2");
+         return view->moduleData();
+       }},
+      {"tile tap into a caller tune module", "ss_basic", Value{{"is_VT_module", true}},
+       [this](DetailVC& page, platform::CollectionView& strip) {
+         page.didSelectItem(strip, platform::IndexPath::forItem(1, 0));
+         finishAnimations();
+         auto shown = nc->presentedViewController() ? nc->presentedViewController() : page.presentedViewController();
+         auto sheet = std::dynamic_pointer_cast<VekTuneSheet>(shown);
+         EXPECT_NE(sheet, nullptr) << "no caller tune sheet";
+         if (!sheet || !sheet->sectionData) return Value();
+         Value section = *sheet->sectionData;
+         sheet->dismiss(false);
+         settle();
+         return section;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value reply = albumReply();
+    reply["modules"]["extras"]["scroll_type"] = c.scrollType;
+    for (const auto& [key, value] : c.moduleExtras.items()) reply["modules"]["extras"][key] = value;
+    Value items = Value::array();
+    for (int i = 1; i <= 6; ++i) items.push_back(detailSong("v" + std::to_string(i), "Tune " + std::to_string(i)));
+    reply["extras"] = items;
+    service.script("content.getAlbumDetails", ScriptedReply::json(reply));
+    service.script("reco.getAlbumReco", ScriptedReply::json(detailRecoReply()));
+    auto page = openAlbum(kTile);
+    ASSERT_TRUE(loaded(page));
+    ASSERT_EQ(sectionTitles(*page), (std::vector<std::string>{"Songs", "You Might Also Like", "Extras", "Notes"}));
+    EXPECT_EQ(&page->sectionItems(page->mediaData[2]), &page->mediaDetails().at("extras")) << "a copy of the items";
+
+    auto row = rowOf(*page, 2);
+    ASSERT_NE(row, nullptr);
+    auto strip = row->scrollerCollectionView();
+    strip->layoutIfNeeded();
+    EXPECT_EQ(strip->numberOfItems(0), 6);
+    auto tile = std::dynamic_pointer_cast<GridCell_n>(strip->cellForItem(platform::IndexPath::forItem(0, 0)));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->label()->text(), "Tune 1\nTavi Ormond");
+    EXPECT_EQ(tile->trackingDict["bot_src"]["entity_id"], "v1");
+
+    Value expected = page->mediaData[2];
+    expected.erase(DetailVC::kRecordItemsKey);
+    expected["contents"] = items;
+    expected["sec_pos"] = 2;
+    EXPECT_EQ(c.handedOn(*page, *strip), expected);
+    nc->popToRoot(false);
+    settle();
+  }
 }
 
 TEST_F(DetailTilesTest, ThePageDecidesOnTheEdgeSwipeThatPopsIt) {
