@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/module_sections.h"
+#include "content/record_reading.h"
 #include "foundation/numeric.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/fonts.h"
@@ -309,15 +310,25 @@ double Layout::gridItemSpacingForSectionType(SectionType code) {
 
 namespace {
 
+// Whether the header text `decoded` gives (the section's text `key`, its entities decoded) is
+// empty. A text holding neither "&" nor "#" decodes to itself, so it is asked in place: every
+// section of a page asks for both texts on each pass of the height caches, and only their
+// emptiness counts here.
+bool headerTextEmpty(const Value& section, std::string_view key, std::string (*decoded)(const Value&)) {
+  const std::string& text = Read::str(Read::text(section, key));
+  if (text.find_first_of("&#") == std::string::npos) return text.empty();
+  return decoded(section).empty();
+}
+
 double sectionHeaderHeight(const Value& section, SectionType code) {
   if (Layout::hideHeader(&section)) return kNoHeaderHeight;
-  const std::string title = MediaUtil_n::headerTitleFor(section);
-  const std::string subtitle = MediaUtil_n::headerSubtitleFor(section);
-  if (title.empty() && subtitle.empty()) return kEmptyHeaderHeight;
+  const bool noTitle = headerTextEmpty(section, "title", MediaUtil_n::headerTitleFor);
+  const bool noSubtitle = headerTextEmpty(section, "subtitle", MediaUtil_n::headerSubtitleFor);
+  if (noTitle && noSubtitle) return kEmptyHeaderHeight;
   if (Layout::isSimpleHeader(&section)) {
     return Layout::simpleHeaderHeight() + (Layout::isScroller(code) ? kScrollerSimpleHeaderExtra : 0);
   }
-  return Layout::headerHeightWithSubtitle(!subtitle.empty());
+  return Layout::headerHeightWithSubtitle(!noSubtitle);
 }
 
 // The row height of a section; measured ones (from the scroll view) are rounded up.

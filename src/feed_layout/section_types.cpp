@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -300,8 +301,41 @@ Value DataUtil::getContentForModule(const Value& sourceName, const Value& reply)
   return items != nullptr ? *items : Value::array();
 }
 
+namespace {
+
+// A page's handful of sections sorted in place by their positions, each read once; false (the
+// sections untouched) when there are more or a position is no number (NaN orders nothing, and
+// the library's stable sort is then the one answer). Positions that are numbers are totally
+// ordered, so every stable sort gives this order: an insertion sort needs no buffer and moves
+// nothing already in place (a reply's modules mostly come in order).
+bool sortFewInPlace(Value::array_t& sections) {
+  constexpr std::size_t kFew = 16;
+  if (sections.size() > kFew) return false;
+  std::array<double, kFew> keys{};
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    keys[i] = DataUtil::numberFrom(Util::get(sections[i], "position"));
+    if (std::isnan(keys[i])) return false;
+  }
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    if (!(keys[i] < keys[i - 1])) continue;
+    const double key = keys[i];
+    Value moving = std::move(sections[i]);
+    std::size_t j = i;
+    for (; j > 0 && key < keys[j - 1]; --j) {
+      keys[j] = keys[j - 1];
+      sections[j] = std::move(sections[j - 1]);
+    }
+    keys[j] = key;
+    sections[j] = std::move(moving);
+  }
+  return true;
+}
+
+}  // namespace
+
 Value DataUtil::sortModuleDataBasedOnPosition(Value sections) {
   if (!Util::isNonEmptyArray(sections)) return Value::array();
+  if (sortFewInPlace(sections.get_ref<Value::array_t&>())) return sections;
   std::vector<Value*> order;
   order.reserve(sections.size());
   for (auto& section : sections) order.push_back(&section);

@@ -207,6 +207,11 @@ TEST_F(LayoutTest, HeightCachesOfAMixedFeed) {
       {section("unknown_name"), header, basic},
       {coded(3110, {{"title", ""}, {"subtitle", "Only a subtitle"}}), headerWithSubtitle,
        std::ceil(2 * (flushWidth * 0.5625 + 8 + tMeta) + 17 + 15)},
+      // Header texts count as the header shows them: decoded, and only when they are text.
+      {coded(1, {{"title", "&amp;"}}), header, 0},
+      {coded(1, {{"title", ""}, {"subtitle", "&#38;"}}), headerWithSubtitle, 0},
+      {coded(1, {{"title", "#1"}, {"subtitle", ""}}), header, 0},
+      {coded(1, {{"title", 7}, {"subtitle", false}}), 21, 0},
   };
   Value sections = Value::array();
   for (const auto& row : feed) sections.push_back(row.section);

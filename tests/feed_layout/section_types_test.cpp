@@ -291,5 +291,47 @@ TEST(SectionTypes, SortingByPositionKeepsTiesAndReadsTextAndFractions) {
   EXPECT_EQ(DataUtil::sortModuleDataBasedOnPosition(Value::object()), Value::array());
 }
 
+// The order is the one stable sort of the positions read as numbers, however many sections
+// there are and in whatever order they come; a position that reads as no number ("nan") leaves
+// the order to the library's stable sort, as it always did.
+TEST(SectionTypes, SortingByPositionGivesTheStableOrderOfEveryList) {
+  // Sections named by letters, each with the position given (none: no position).
+  auto sections = [](const std::vector<std::pair<char, Value>>& spec) {
+    Value out = Value::array();
+    for (const auto& [id, position] : spec) {
+      Value section = {{"id", std::string(1, id)}};
+      if (!position.is_null()) section["position"] = position;
+      out.push_back(std::move(section));
+    }
+    return out;
+  };
+  auto order = [](const Value& sorted) {
+    std::string out;
+    for (const auto& s : sorted) out += s["id"].get<std::string>();
+    return out;
+  };
+  // Twenty sections in reverse order of position, ties in pairs.
+  std::vector<std::pair<char, Value>> many;
+  for (int i = 0; i < 20; ++i) many.emplace_back(static_cast<char>('a' + i), (20 - i) / 2);
+  struct Case {
+    const char* name;
+    Value sections;
+    std::string order;
+  };
+  const Case cases[] = {
+      {"in order", sections({{'a', 1}, {'b', 2}, {'c', 3}}), "abc"},
+      {"reversed", sections({{'a', 3}, {'b', 2}, {'c', 1}}), "cba"},
+      {"ties keep their order", sections({{'a', 2}, {'b', 1}, {'c', 2}, {'d', 1}}), "bdac"},
+      {"negative, infinite and text",
+       sections({{'a', "inf"}, {'b', -1}, {'c', " 2"}, {'d', Value()}, {'e', "+0.5"}}), "bdeca"},
+      {"a position that is no number", sections({{'a', 2}, {'b', "nan"}, {'c', 1}, {'d', 1}}), "cdab"},
+      {"more than a page has", sections(many), "trspqnolmjkhifgdebca"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(order(DataUtil::sortModuleDataBasedOnPosition(c.sections)), c.order);
+  }
+}
+
 }  // namespace
 }  // namespace melvo
