@@ -101,25 +101,26 @@ Value ModuleAdapter::getDefaultShowMoreModule(const Value& section) {
   Value more = Util::isNonEmptyDictionary(showMore) ? *showMore : Value::object();
   // A module without a title of its own gives the plain "More" (not a "More" followed by an
   // absent value).
+  // The title is read where it lies; only a title that is no text is written out.
   const Value* title = Util::get(section, "title");
-  std::string moduleTitle;
-  if (title != nullptr && title->is_string()) {
-    moduleTitle = title->get<std::string>();
-  } else if (title != nullptr && !title->is_null()) {
-    moduleTitle = title->dump();
-  }
+  std::string written;
+  if (title != nullptr && !title->is_string() && !title->is_null()) written = title->dump();
+  const std::string& moduleTitle =
+      title != nullptr && title->is_string() ? title->get_ref<const std::string&>() : written;
   more["title"] = moduleTitle.empty() ? std::string("More") : "More " + moduleTitle;
-  // Filled member by member: a braced list would copy every member, the row's item with them.
-  Value row = Value::object();
-  row["title"] = "";
-  row["subtitle"] = "";
-  row["noHeader"] = true;
-  row["position"] = static_cast<double>(DataUtil::getPositionOfModule(section)) + 0.5;
-  row["type"] = kShowMoreType;
-  row["sec_id"] = kShowMoreId;
+  // Filled member by member, each placed at the end of the members in their order: a braced
+  // list would copy every member, the row's item with them.
   Value contents = Value::array();
   contents.push_back(std::move(more));
-  row["contents"] = std::move(contents);
+  Value row = Value::object();
+  auto& members = row.get_ref<Value::object_t&>();
+  members.emplace_hint(members.end(), "contents", std::move(contents));
+  members.emplace_hint(members.end(), "noHeader", true);
+  members.emplace_hint(members.end(), "position", static_cast<double>(DataUtil::getPositionOfModule(section)) + 0.5);
+  members.emplace_hint(members.end(), "sec_id", kShowMoreId);
+  members.emplace_hint(members.end(), "subtitle", "");
+  members.emplace_hint(members.end(), "title", "");
+  members.emplace_hint(members.end(), "type", kShowMoreType);
   return row;
 }
 

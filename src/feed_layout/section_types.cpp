@@ -16,7 +16,9 @@ namespace {
 
 struct SectionName {
   SectionType code;
-  const char* parsed;  // nullptr: never parsed from a scroll_type
+  // Empty: never parsed from a scroll_type. Held with its length, so a name of another length
+  // is passed over without reading the entry's text (every module and section asks).
+  std::string_view parsed;
   const char* tracking;
 };
 
@@ -26,7 +28,7 @@ constexpr std::array<SectionName, 31> kSectionNames{{
     {SectionCode::CellsStandard, "cells_standard", "Cells_Standard"},
     {SectionCode::CellsLarge, "cells_large", "Cells_Large"},
     {SectionCode::CellsEditorsNote, "cells_editorsnote", "Cells_EditorsNote"},
-    {SectionCode::CellsDownload, nullptr, "Cells_Download"},
+    {SectionCode::CellsDownload, {}, "Cells_Download"},
     {SectionCode::CellsMore, "cells_more", "Cells_More"},
     {SectionCode::CellsSettings, "cells_settings", "Cells_Settings"},
     {SectionCode::CellsText, "cells_text", "Cells_Text"},
@@ -149,7 +151,7 @@ SectionType DataUtil::sectionTypeForName(std::string_view name) {
   if (name.empty()) return SectionCode::None;
   // Compared in place, folded as it goes: every module, section and row height asks.
   for (const auto& entry : kSectionNames) {
-    if (entry.parsed != nullptr && equalsLoweredAscii(name, entry.parsed)) return entry.code;
+    if (!entry.parsed.empty() && equalsLoweredAscii(name, entry.parsed)) return entry.code;
   }
   return SectionCode::None;
 }

@@ -71,6 +71,41 @@ TEST_F(ModuleAdapterTest, ShowMoreOfAModuleWithoutTitleSaysMore) {
   EXPECT_EQ(ModuleAdapter::getDefaultShowMoreModule(Value("x")), Value::object());
 }
 
+// The "more" row is the same seven members whatever the module's title is; its item takes the
+// module's "showMore" with a title naming the module as it reads (text as it is, anything else
+// written out, none or an empty one: the plain "More").
+TEST_F(ModuleAdapterTest, TheMoreRowNamesItsModule) {
+  struct Case {
+    const char* name;
+    Value title;  // discarded: the module has no title
+    const char* moreTitle;
+  };
+  const Case cases[] = {
+      {"no title", Value::value_t::discarded, "More"},
+      {"null", Value(), "More"},
+      {"empty", "", "More"},
+      {"text", "Charts & Lists", "More Charts & Lists"},
+      {"number", 7, "More 7"},
+      {"flag", true, "More true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value section = {{"position", "3"}, {"showMore", {{"id", "m"}, {"title", "ignored"}}}};
+    if (!c.title.is_discarded()) section["title"] = c.title;
+    const Value expected = {{"title", ""},
+                            {"subtitle", ""},
+                            {"noHeader", true},
+                            {"position", 3.5},
+                            {"type", 111},
+                            {"sec_id", "showMore"},
+                            {"contents", Value::array({{{"id", "m"}, {"title", c.moreTitle}}})}};
+    const Value more = ModuleAdapter::getDefaultShowMoreModule(section);
+    EXPECT_EQ(more, expected);
+    EXPECT_TRUE(more["type"].is_number_integer());
+    EXPECT_TRUE(more["position"].is_number_float());
+  }
+}
+
 TEST_F(ModuleAdapterTest, SingleModules) {
   const Value entry = {{"source", "list"}, {"scroll_type", "ss_basic"}, {"position", 2}, {"featured", 1},
                        {"sec_id", "k"}};
