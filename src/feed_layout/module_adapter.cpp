@@ -100,8 +100,7 @@ Value ModuleAdapter::getDefaultShowMoreModule(const Value& section) {
   const Value* showMore = Util::get(section, "showMore");
   Value more = Util::isNonEmptyDictionary(showMore) ? *showMore : Value::object();
   // A module without a title of its own gives the plain "More" (not a "More" followed by an
-  // absent value).
-  // The title is read where it lies; only a title that is no text is written out.
+  // absent value). A text title is read where it lies; only one that is no text is written out.
   const Value* title = Util::get(section, "title");
   std::string written;
   if (title != nullptr && !title->is_string() && !title->is_null()) written = title->dump();
