@@ -46,24 +46,33 @@ Value getRights(const Value& record) {
   return r != nullptr ? *r : Value::object();
 }
 
-std::int64_t getRightsCode(const Value& record) {
-  const Value* code = Read::member(rightsOf(record), "code");
+// The code of more_info.rights, given the record's more_info.
+std::int64_t rightsCodeIn(const Value* moreInfo) {
+  const Value* code = Read::member(Read::dict(moreInfo, "rights"), "code");
   if (!(Read::isText(code) || Read::isNumber(code))) return kRightsCodeMissing;
   return Read::integer(code);
 }
+
+std::int64_t getRightsCode(const Value& record) { return rightsCodeIn(Read::moreInfo(record)); }
 
 bool isAvailable(const Value& record) { return getRightsCode(record) == 0; }
 
 bool isUnavailable(const Value& record) {
   if (!Read::isDict(record)) return false;
-  const int type = mediaType(record);
+  return isUnavailable(record, mediaType(record));
+}
+
+bool isUnavailable(const Value& record, int type) {
+  if (!Read::isDict(record)) return false;
   if (neverUnavailable(type)) return false;
 
   bool playable = true;
   if (type == MediaTypes::Channel) {
     if (const Value* info = Read::moreInfo(record)) playable = Read::flag(Read::member(info, "available"));
-  } else if (content_detail::mediaMoreInfo(record, type) != nullptr) {
-    playable = type == MediaTypes::Video || isAvailable(record);
+  } else if (const Value* info = content_detail::mediaMoreInfo(record, type); info != nullptr) {
+    // A show (whose details hold another more_info) is never unavailable: `info` is the
+    // record's own more_info, where its rights are.
+    playable = type == MediaTypes::Video || rightsCodeIn(info) == 0;
   }
 
   bool allowed = playable;

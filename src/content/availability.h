@@ -43,6 +43,9 @@ std::int64_t getRightsCode(const Value& record);
 bool isAvailable(const Value& record);
 // The item is shown greyed (rights, explicit content hidden, offline).
 bool isUnavailable(const Value& record);
+// The same for a record whose mediaType the caller has read already (a row classifies its item
+// first): the answer isUnavailable(record) gives.
+bool isUnavailable(const Value& record, int mediaType);
 // The text on a greyed item: the rights reason, "Explicit", "Offline" or "Unavailable".
 std::string unavailableReason(const Value& record);
 // "<id>Unavailable"; "UnknownUnavailable" for an empty id.

@@ -190,9 +190,11 @@ Value getItem(long index, const Value& sectionContents) { return itemIn(index, s
 
 Value sectionForTracking(const Value& section, long position) {
   Value out = Value::object();
+  auto& members = out.get_ref<Value::object_t&>();
   if (section.is_object()) {
-    for (const auto& [key, value] : section.items()) {
-      if (key != "contents") out[key] = value;
+    // The members come in key order: each is made in place at the end, without a search.
+    for (const auto& [key, value] : section.get_ref<const Value::object_t&>()) {
+      if (key != "contents") members.emplace_hint(members.end(), key, value);
     }
   }
   out["sec_pos"] = position;

@@ -23,6 +23,12 @@ constexpr const char* kEnDashPrefix = " \xE2\x80\x93 ";  // " – "
 constexpr int kMaxAlbumDepth = 4;
 
 const Value* rights(const Value& song) { return Read::dict(Read::moreInfo(song), "rights"); }
+// The code of a song's rights, given them.
+std::int64_t rightsCodeOf(const Value* songRights) {
+  const Value* code = Read::member(songRights, "code");
+  if (!(Read::isText(code) || Read::isNumber(code))) return kRightsCodeMissing;
+  return Read::integer(code);
+}
 const Value* artistMap(const Value& song) { return Read::dict(Read::moreInfo(song), "artistMap"); }
 
 std::string infoText(const Value& song, std::string_view key) { return Read::textOf(Read::moreInfo(song), key); }
@@ -334,11 +340,7 @@ Value getSongForHistory(const Value& entry) {
   return Value::object();
 }
 
-std::int64_t getRightsCodeForSong(const Value& song) {
-  const Value* code = Read::member(rights(song), "code");
-  if (!(Read::isText(code) || Read::isNumber(code))) return kRightsCodeMissing;
-  return Read::integer(code);
-}
+std::int64_t getRightsCodeForSong(const Value& song) { return rightsCodeOf(rights(song)); }
 
 bool isSongAvailable(const Value& song) { return getRightsCodeForSong(song) == 0; }
 
@@ -354,8 +356,10 @@ bool isSongAvailableForPlay(const Value& song) {
 }
 
 bool isSongCacheable(const Value& song) {
-  return getRightsCodeForSong(song) == 0 && !MediaUtil_n::hasVideo(song) &&
-         Read::flag(Read::member(rights(song), "cacheable"));
+  // Every row of a song list asks: its rights are looked up once for both of their members.
+  const Value* songRights = rights(song);
+  return rightsCodeOf(songRights) == 0 && !MediaUtil_n::hasVideo(song) &&
+         Read::flag(Read::member(songRights, "cacheable"));
 }
 
 std::int64_t getPlayCount(const Value& song) { return Read::integer(Read::member(song, "play_count")); }

@@ -42,7 +42,12 @@ bool hasVideo(const Value& record) { return mediaType(record) == MediaTypes::Vid
 
 bool isVideoAvailable(const Value& record) {
   if (!Read::isDict(record)) return false;
-  if (mediaType(record) == MediaTypes::Video) return true;
+  return isVideoAvailable(record, mediaType(record));
+}
+
+bool isVideoAvailable(const Value& record, int type) {
+  if (!Read::isDict(record)) return false;
+  if (type == MediaTypes::Video) return true;
   const Value* info = testInfo(record);
   return Read::flagOfTextOrNumber(Read::member(info, "video_available")) ||
          Read::flagOfTextOrNumber(Read::member(info, "third_party_video_avilable"));

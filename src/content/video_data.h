@@ -16,6 +16,8 @@ bool hasVideo(const Value& record);
 // A video item, or video_available / "third_party_video_avilable" (the key as the service
 // spells it for this test).
 bool isVideoAvailable(const Value& record);
+// The same for a record whose mediaType the caller has read already.
+bool isVideoAvailable(const Value& record, int mediaType);
 // more_info holds video_available with a non-null value.
 bool isVideoAvailableKeyAvailable(const Value& record);
 // The player shows its video layer: never offline; a video item always; a song with a looping

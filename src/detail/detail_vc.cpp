@@ -749,7 +749,7 @@ platform::TableViewCellPtr DetailVC::mediaCellFor(platform::TableView& table, co
   const int code = viewType();
   const int type = MediaUtil_n::mediaType(item);
   std::string reuseId = MediaCell::reuseIdFor(type);
-  if (MediaUtil_n::isUnavailable(item)) reuseId = MediaUtil_n::unavailableReuseId(reuseId);
+  if (MediaUtil_n::isUnavailable(item, type)) reuseId = MediaUtil_n::unavailableReuseId(reuseId);
   if (code == 14003 && indexPath.row() == 0) reuseId = MediaCell::paddedReuseId(reuseId);
   auto cell = std::dynamic_pointer_cast<MediaCell>(table.dequeueReusableCell(reuseId));
   if (!cell) cell = MediaCell::create(reuseId, platform::TableViewCellStyle::Subtitle);

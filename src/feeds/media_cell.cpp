@@ -325,7 +325,9 @@ void MediaCell::setData(const Value& mediaObject) {
     return;
   }
   assignRowRecord(cellData_, mediaObject);
-  hasVideo_ = MediaUtil_n::isVideoAvailable(cellData_);
+  // Read once: nothing below changes the record.
+  const int type = MediaUtil_n::mediaType(cellData_);
+  hasVideo_ = MediaUtil_n::isVideoAvailable(cellData_, type);
 
   const int preference = Settings::singleton().cellSecondOption();
   if (secondOption_ != preference || inPlayerView || isSearchView) {
@@ -380,7 +382,6 @@ void MediaCell::setData(const Value& mediaObject) {
 
   if (!isUnavailable) enableTouchGestures();
 
-  const int type = MediaUtil_n::mediaType(cellData_);
   if (isVekTune_) {
     isVekTuneAvailable = radio_ports::isVekTuneAvailable(cellData_);
     updateVekTuneButton();

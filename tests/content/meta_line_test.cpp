@@ -57,6 +57,34 @@ TEST(Sections, ReadersGiveNeutralAnswersOutOfRange) {
   EXPECT_EQ(section, viewData[0]);  // the section itself is not changed
 }
 
+// A section as its rows' tracking carries it: every member but its items, whatever their keys'
+// order around "contents", with its position written over any it had.
+TEST(Sections, ASectionForTrackingIsTheSectionWithoutItsItemsAtItsPosition) {
+  struct Case {
+    const char* name;
+    Value section;
+    long position;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"members before and after its items",
+       {{"a_first", 1}, {"contents", {{{"id", "a"}}}}, {"title", "Songs"}, {"zz_last", {{"nested", true}}}},
+       2,
+       {{"a_first", 1}, {"title", "Songs"}, {"zz_last", {{"nested", true}}}, {"sec_pos", 2}}},
+      {"a position of its own", {{"sec_pos", 9}, {"source", "list"}}, 0, {{"sec_pos", 0}, {"source", "list"}}},
+      {"only items", {{"contents", Value::array()}}, 1, {{"sec_pos", 1}}},
+      {"an empty section", Value::object(), 3, {{"sec_pos", 3}}},
+      {"not a section", Value("a string section"), 4, {{"sec_pos", 4}}},
+      {"a list", Value::array({1, 2}), 5, {{"sec_pos", 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value before = c.section;
+    EXPECT_EQ(MediaUtil_n::sectionForTracking(c.section, c.position), c.expected);
+    EXPECT_EQ(c.section, before);
+  }
+}
+
 class ItemReaders : public test::ContentWorldTest {};
 
 TEST_F(ItemReaders, ImageAddresses) {
