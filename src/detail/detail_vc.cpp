@@ -1,6 +1,7 @@
 #include "detail/detail_vc.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -542,32 +543,29 @@ bool isTrackingSectionOf(const Value& kept, const Value& section, long index) {
 // Whether the texts still hold is then a comparison of the record with that (a long title read
 // once, without decoding or copying it), not the texts read again: the header and every pass of
 // the table ask.
+//
+// What they were read from is held written out flat in one string (`readFrom`), each value with
+// its kind, every text and list with its length, so that two records write the same bytes
+// exactly when their members but the lists are the same, value for value and kind for kind: a
+// page opens with two records (the tapped tile, then the reply), and a copy of each as a tree
+// made a node and a string for every member, key and text of its nested modules. The record
+// is compared against those bytes member by member as it is walked, without writing it again.
 struct DetailVC::PageTexts {
   platform::SharedText title;
-  // The record's members read (a record that is no dictionary: itself), lists and the title's
-  // own members (`titleKeys`, in the record's key order) left out.
   bool fromDictionary = false;
-  Value readFrom;
-  std::vector<std::string> titleKeys;
 
   static PageTexts of(const Value& record) {
     PageTexts texts;
     texts.title = platform::SharedText(MediaUtil_n::titleFor(record));
-    if (!Util::isNonEmptyDictionary(record)) {
-      texts.readFrom = record;
-      return texts;
-    }
-    texts.fromDictionary = true;
-    texts.readFrom = Value::object();
-    for (auto it = record.begin(); it != record.end(); ++it) {
-      const Value& member = it.value();
-      if (member.is_array()) continue;
-      if (texts.isTitle(member)) {
-        texts.titleKeys.push_back(it.key());
-      } else {
-        texts.readFrom[it.key()] = member;
-      }
-    }
+    texts.fromDictionary = Util::isNonEmptyDictionary(record);
+    // Written where the capacity of earlier records is, then kept at its own size.
+    thread_local std::string scratch;
+    scratch.clear();
+    Appender out{scratch};
+    texts.write(out, record);
+    texts.readFrom = scratch;
+    constexpr std::size_t kKeptScratch = std::size_t{64} * 1024;
+    if (scratch.capacity() > kKeptScratch) std::string().swap(scratch);
     return texts;
   }
 
@@ -588,38 +586,189 @@ struct DetailVC::PageTexts {
 
   // `record` has the members these texts were read from, the same.
   bool hold(const Value& record) const {
-    if (!Util::isNonEmptyDictionary(record)) return !fromDictionary && readFrom == record;
-    if (!fromDictionary) return false;
-    std::size_t titles = 0;
-    std::size_t others = 0;
-    for (auto it = record.begin(); it != record.end(); ++it) {
-      const Value& member = it.value();
-      if (member.is_array()) continue;
-      if (titles < titleKeys.size() && titleKeys[titles] == it.key()) {
-        if (!isTitle(member)) return false;
-        ++titles;
-        continue;
-      }
-      const auto kept = readFrom.find(it.key());
-      if (kept == readFrom.end() || *kept != member) return false;
-      ++others;
-    }
-    return titles == titleKeys.size() && others == readFrom.size();
+    if (Util::isNonEmptyDictionary(record) != fromDictionary) return false;
+    Matcher against{readFrom};
+    write(against, record);
+    return against.matched && against.rest.empty();
   }
 
  private:
+  // The record's members but its lists (a record that is no dictionary: itself), written out.
+  std::string readFrom;
   struct Entity {
     std::string type;
     std::string id;
   };
   mutable std::optional<Entity> entity_;
 
+  // Marks before a member's key: a member kept with its value, one that is the title.
+  static constexpr char kKeptMember = 'v';
+  static constexpr char kTitleMember = 't';
+
+  // Where values are written: onto the end of a string, or checked against what was written.
+  struct Appender {
+    std::string& out;
+    bool go() const { return true; }
+    void put(const void* bytes, std::size_t size) { out.append(static_cast<const char*>(bytes), size); }
+  };
+  struct Matcher {
+    std::string_view rest;
+    bool matched = true;
+    bool go() const { return matched; }
+    void put(const void* bytes, std::size_t size) {
+      if (!matched) return;
+      if (rest.size() < size || std::memcmp(rest.data(), bytes, size) != 0) {
+        matched = false;
+        return;
+      }
+      rest.remove_prefix(size);
+    }
+  };
+
+  template <class Sink, class T>
+  static void putRaw(Sink& sink, const T& value) {
+    sink.put(&value, sizeof value);
+  }
+  template <class Sink>
+  static void putText(Sink& sink, std::string_view text) {
+    putRaw(sink, text.size());
+    sink.put(text.data(), text.size());
+  }
+
+  template <class Sink>
+  void write(Sink& sink, const Value& record) const {
+    if (!fromDictionary) {
+      writeValue(sink, record);
+      return;
+    }
+    for (const auto& [key, member] : record.get_ref<const Value::object_t&>()) {
+      if (!sink.go()) return;
+      if (member.is_array()) continue;
+      const bool isTheTitle = isTitle(member);
+      putRaw(sink, isTheTitle ? kTitleMember : kKeptMember);
+      putText(sink, key);
+      if (!isTheTitle) writeValue(sink, member);
+    }
+  }
+
+  // A value with its kind: values of two kinds never write the same bytes.
+  template <class Sink>
+  static void writeValue(Sink& sink, const Value& value) {
+    putRaw(sink, static_cast<std::uint8_t>(value.type()));
+    switch (value.type()) {
+      case Value::value_t::boolean:
+        putRaw(sink, value.get_ref<const Value::boolean_t&>());
+        break;
+      case Value::value_t::number_integer:
+        putRaw(sink, value.get_ref<const Value::number_integer_t&>());
+        break;
+      case Value::value_t::number_unsigned:
+        putRaw(sink, value.get_ref<const Value::number_unsigned_t&>());
+        break;
+      case Value::value_t::number_float:
+        putRaw(sink, value.get_ref<const Value::number_float_t&>());
+        break;
+      case Value::value_t::string:
+        putText(sink, value.get_ref<const Value::string_t&>());
+        break;
+      case Value::value_t::binary: {
+        const Value::binary_t& bytes = value.get_binary();
+        putRaw(sink, bytes.size());
+        sink.put(bytes.data(), bytes.size());
+        putRaw(sink, bytes.has_subtype());
+        putRaw(sink, bytes.subtype());
+        break;
+      }
+      case Value::value_t::array: {
+        const auto& items = value.get_ref<const Value::array_t&>();
+        putRaw(sink, items.size());
+        for (const Value& item : items) {
+          if (!sink.go()) return;
+          writeValue(sink, item);
+        }
+        break;
+      }
+      case Value::value_t::object: {
+        const auto& members = value.get_ref<const Value::object_t&>();
+        putRaw(sink, members.size());
+        for (const auto& [key, member] : members) {
+          if (!sink.go()) return;
+          putText(sink, key);
+          writeValue(sink, member);
+        }
+        break;
+      }
+      case Value::value_t::null:
+      case Value::value_t::discarded:
+        break;
+    }
+  }
+
+  // What `write` wrote, read back.
+  template <class T>
+  static T takeRaw(std::string_view& from) {
+    T value{};
+    std::memcpy(&value, from.data(), sizeof value);
+    from.remove_prefix(sizeof value);
+    return value;
+  }
+  static std::string_view takeText(std::string_view& from) {
+    const auto size = takeRaw<std::size_t>(from);
+    const std::string_view text = from.substr(0, size);
+    from.remove_prefix(size);
+    return text;
+  }
+  static Value takeValue(std::string_view& from) {
+    switch (static_cast<Value::value_t>(takeRaw<std::uint8_t>(from))) {
+      case Value::value_t::boolean:
+        return takeRaw<Value::boolean_t>(from);
+      case Value::value_t::number_integer:
+        return takeRaw<Value::number_integer_t>(from);
+      case Value::value_t::number_unsigned:
+        return takeRaw<Value::number_unsigned_t>(from);
+      case Value::value_t::number_float:
+        return takeRaw<Value::number_float_t>(from);
+      case Value::value_t::string:
+        return std::string(takeText(from));
+      case Value::value_t::binary: {
+        const std::string_view bytes = takeText(from);
+        const bool hasSubtype = takeRaw<bool>(from);
+        const auto subtype = takeRaw<decltype(std::declval<Value::binary_t>().subtype())>(from);
+        Value::binary_t::container_type data(bytes.begin(), bytes.end());
+        return hasSubtype ? Value::binary(std::move(data), subtype) : Value::binary(std::move(data));
+      }
+      case Value::value_t::array: {
+        Value items = Value::array();
+        for (auto count = takeRaw<std::size_t>(from); count > 0; --count) items.push_back(takeValue(from));
+        return items;
+      }
+      case Value::value_t::object: {
+        Value members = Value::object();
+        for (auto count = takeRaw<std::size_t>(from); count > 0; --count) {
+          std::string key(takeText(from));
+          members[std::move(key)] = takeValue(from);
+        }
+        return members;
+      }
+      case Value::value_t::discarded:
+        return Value(Value::value_t::discarded);
+      case Value::value_t::null:
+        break;
+    }
+    return nullptr;
+  }
+
   void readEntity() const {
     if (entity_) return;
     entity_.emplace();
     if (!fromDictionary) return;
-    Value record = readFrom;
-    for (const std::string& key : titleKeys) record[key] = title.str();
+    Value record = Value::object();
+    std::string_view from = readFrom;
+    while (!from.empty()) {
+      const char mark = takeRaw<char>(from);
+      std::string key(takeText(from));
+      record[std::move(key)] = mark == kTitleMember ? Value(title.str()) : takeValue(from);
+    }
     entity_->type = Util_n::getmediaTypeForTracking(&record);
     entity_->id = MediaUtil_n::idFor(record);
   }

@@ -633,7 +633,19 @@ TEST_F(AlbumPageTest, ThePageTitleIsReadOnceAndSharedByTheHeaderAndTheRowsTracki
       {"the title under another key", [](Value& r) { r.erase("title"); r["name"] = "Named Harbour"; },
        "stream_entity_name", "Named Harbour"},
       {"another id", [](Value& r) { r["id"] = "2260009"; }, "stream_entity_id", "2260009"},
+      {"an id as a number", [](Value& r) { r["id"] = 2260010; }, "stream_entity_id", "2260010"},
+      {"another number for the id, nothing else changed", [](Value& r) { r["id"] = 2260011; }, "stream_entity_id",
+       "2260011"},
+      {"a large number for the id", [](Value& r) { r["id"] = 9007199254740993ULL; }, "stream_entity_id",
+       "9007199254740993"},
       {"another type", [](Value& r) { r["type"] = "song"; }, "stream_entity_type", "song"},
+      {"a playlist", [](Value& r) { r["type"] = "playlist"; }, "stream_entity_type", "playlist"},
+      // Read inside a member that is itself a dictionary: only that inner member changes.
+      {"the playlist made a mix inside its more info",
+       [](Value& r) { r["more_info"] = Value{{"playlist_type", "mix"}, {"song_count", 3}}; }, "stream_entity_type",
+       "mix"},
+      {"the mix made a playlist again, its more info otherwise the same",
+       [](Value& r) { r["more_info"]["playlist_type"] = "playlist"; }, "stream_entity_type", "playlist"},
   };
   // Each change then a scroll far enough that every song row shown is made after it.
   bool up = true;

@@ -1,6 +1,9 @@
 // The round play button: its look after init, the small size and the colour setters.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "feed_layout/play_button.h"
 #include "foundation/colors.h"
 #include "foundation_ui/image_processing.h"
@@ -57,6 +60,52 @@ TEST_F(LayoutTest, PlayButtonLookAndSmallSize) {
   play->setBtnColor(tint);
   play->setBtnTapColor(tint);
   EXPECT_NE(button->backgroundImageForState(platform::kControlStateNormal), before);
+}
+
+// Each state's background is the fill of the colour last given for it, whatever colours this or
+// another button was given before (a colour given again, a colour of another button).
+TEST_F(LayoutTest, PlayButtonBackgroundsAreTheFillsOfTheirColours) {
+  const platform::Color red = platform::Color::rgb(0.9f, 0.1f, 0.1f);
+  const platform::Color blue = platform::Color::rgb(0.1f, 0.2f, 0.9f);
+  const platform::Color faint = platform::Color::rgb(0.9f, 0.1f, 0.1f).withAlpha(0.5f);
+  struct Step {
+    const char* what;
+    int button;  // 0 or 1
+    std::optional<platform::Color> normal;
+    std::optional<platform::Color> tapped;
+  };
+  const Step steps[] = {
+      {"first button red, tapped blue", 0, red, blue},
+      {"second button blue, tapped red", 1, blue, red},
+      {"first button blue", 0, blue, std::nullopt},
+      {"first button red again, tapped faint red", 0, red, faint},
+      {"second button faint red", 1, faint, std::nullopt},
+  };
+  std::shared_ptr<MelvoPlayButton> buttons[] = {MelvoPlayButton::create(), MelvoPlayButton::createFlat()};
+  std::optional<platform::Color> shown[2][2];
+  const auto colourOf = [](const platform::ImagePtr& image) {
+    return image ? image->pixelColor(0, 0) : platform::Color::clearColor();
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    auto& play = *buttons[step.button];
+    if (step.normal) play.setBtnColor(*step.normal);
+    if (step.tapped) play.setBtnTapColor(*step.tapped);
+    if (step.normal) shown[step.button][0] = step.normal;
+    if (step.tapped) shown[step.button][1] = step.tapped;
+    for (int b = 0; b < 2; ++b) {
+      const auto& button = buttons[b]->button();
+      const unsigned states[] = {platform::kControlStateNormal, platform::kControlStateHighlighted};
+      for (int s = 0; s < 2; ++s) {
+        if (!shown[b][s]) continue;
+        const platform::ImagePtr background = button->backgroundImageForState(states[s]);
+        ASSERT_NE(background, nullptr);
+        EXPECT_TRUE(background->samePixels(*Util_n::imageFromColor(*shown[b][s])))
+            << "button " << b << " state " << s;
+        EXPECT_EQ(colourOf(background), colourOf(Util_n::imageFromColor(*shown[b][s])));
+      }
+    }
+  }
 }
 
 // The flat button: the same look without the soft shadow (no shadow path, colour or opacity).

@@ -252,7 +252,10 @@ LoopCore::TimerId LoopCore::postAt(double due, Task task) {
     std::lock_guard<std::mutex> lock(m_);
     if (closed_) return 0;
     id = nextId_++;
-    timed_.emplace(std::make_pair(due, id), std::move(task));
+    // Most entries are due after every one waiting (the same delays asked one after another, and
+    // ids grow): the end is tried first, so those go in without a walk down the tree, which holds
+    // every timer not yet due (a screen's animations each leave theirs for their whole length).
+    timed_.emplace_hint(timed_.end(), std::make_pair(due, id), std::move(task));
     dueById_.emplace(id, due);
     ++generation_;
   }

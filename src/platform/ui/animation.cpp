@@ -1,8 +1,9 @@
 #include "platform/ui/animation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
-#include <set>
+#include <string_view>
 #include <utility>
 
 #include "platform/runtime/world.h"
@@ -53,7 +54,19 @@ struct AnimationRecorder::Group {
   double velocity = 0;
   AnimationCompletion completion;
   bool done = false;
-  std::set<std::pair<const Layer*, std::string>> keys;
+  // The layers' key paths this block animated: a block changes a few properties of a few
+  // views, so a list looked through beats a tree that makes a node for each.
+  std::vector<std::pair<const Layer*, std::string>> keys;
+
+  // False when the layer's key path was animated by this block already; else notes it.
+  bool noteKey(const Layer* layer, const char* keyPath) {
+    const std::string_view path = keyPath;
+    for (const auto& [animated, animatedPath] : keys) {
+      if (animated == layer && animatedPath == path) return false;
+    }
+    keys.emplace_back(layer, path);
+    return true;
+  }
 
   void finish(bool finished) {
     if (done) return;
@@ -169,7 +182,8 @@ void AnimationRecorder::run(AnimationRecord record, const AnimationBlock& change
     return;
   }
 
-  live_[group->id] = group;
+  // Ids only grow: each new animation goes at the end of those not ended yet.
+  live_.emplace_hint(live_.end(), group->id, group);
   std::weak_ptr<Group> weakGroup = group;
   stack_.push_back(group);
   if (group->kind == AnimationRecord::Kind::Transition && !(group->options & kAnimationAllowAnimatedContent)) {
@@ -226,7 +240,7 @@ void AnimationRecorder::noteChange(View& view, const char* keyPath, const Animat
   if (!isCapturing()) return;
   auto group = stack_.back();
   Layer* layer = &view.layer();
-  if (!group->keys.insert({layer, keyPath}).second) return;  // already animated by this block
+  if (!group->noteKey(layer, keyPath)) return;  // already animated by this block
   for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
     if (it->id == group->id) {
       it->changes.push_back({view.shared(), keyPath});
@@ -394,10 +408,19 @@ TransactionStack* transactions() {
   return &World::current().service<TransactionStack>();
 }
 
+// Transactions begun and not committed, in every World: while there are none, an animation
+// begun has no transaction to join, which is then known without looking for the World's stack
+// (every view and layer animation asks). One left open in a World that ended only keeps the
+// count above nought, so the stack is looked at again: never an animation left out.
+std::atomic<long> openTransactions{0};
+
 }  // namespace
 
 void AnimationTransaction::begin() {
-  if (auto* t = transactions()) t->open.push_back(std::make_shared<Transaction>());
+  if (auto* t = transactions()) {
+    t->open.push_back(std::make_shared<Transaction>());
+    openTransactions.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 void AnimationTransaction::setCompletionBlock(std::function<void()> completion) {
@@ -411,6 +434,7 @@ void AnimationTransaction::commit() {
   if (!t || t->open.empty()) return;
   auto tx = t->open.back();
   t->open.pop_back();
+  openTransactions.fetch_sub(1, std::memory_order_relaxed);
   tx->committed = true;
   if (tx->pending == 0) {
     World::current().mainLoop().post([tx] { tx->maybeFire(); });
@@ -418,6 +442,7 @@ void AnimationTransaction::commit() {
 }
 
 std::function<void()> AnimationTransaction::track() {
+  if (openTransactions.load(std::memory_order_relaxed) == 0) return nullptr;
   auto* t = transactions();
   if (!t || t->open.empty()) return nullptr;
   auto members = t->open;

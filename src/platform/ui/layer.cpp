@@ -205,12 +205,14 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   }
   const bool world = World::exists();
   const uint64_t serial = nextSerial_++;
-  animations_.push_back(Keyed{k, animation, serial, world ? World::current().clock().now() : 0});
-  if (animation->removedOnCompletion && !animation->isEndless() && world) {
+  const bool timed = animation->removedOnCompletion && !animation->isEndless() && world;
+  const double due = timed ? std::max(0.0, animation->beginTime) + animation->totalDuration() : 0;
+  animations_.push_back(Keyed{std::move(k), std::move(animation), serial, world ? World::current().clock().now() : 0});
+  if (timed) {
+    // The serial alone names the entry: no two animations of a layer share one.
     std::weak_ptr<Layer> weak = weak_from_this();
-    double due = std::max(0.0, animation->beginTime) + animation->totalDuration();
-    World::current().mainLoop().postAfter(due, [weak, k = std::move(k), serial] {
-      if (auto layer = weak.lock()) layer->finishAnimation(k, serial);
+    World::current().mainLoop().postAfter(due, [weak, serial] {
+      if (auto layer = weak.lock()) layer->finishAnimation(serial);
     });
   }
 }
@@ -222,11 +224,10 @@ std::optional<double> Layer::animationAddedAt(const std::string& key) const {
   return std::nullopt;
 }
 
-void Layer::finishAnimation(const std::string& key, uint64_t serial) {
-  auto it = std::find_if(animations_.begin(), animations_.end(),
-                         [&](const Keyed& e) { return e.key == key && e.serial == serial; });
+void Layer::finishAnimation(uint64_t serial) {
+  auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Keyed& e) { return e.serial == serial; });
   if (it == animations_.end()) return;
-  Keyed keyed = *it;
+  Keyed keyed = std::move(*it);
   animations_.erase(it);
   if (keyed.animation->didStop) keyed.animation->didStop(true);
 }

@@ -190,7 +190,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   };
   void geometryWillChange(Rect oldBounds);
   void stopAnimation(Keyed keyed, bool finished);
-  void finishAnimation(const std::string& key, uint64_t serial);
+  void finishAnimation(uint64_t serial);
   bool isAncestorOrSelf(const Layer* other) const;
 
   Rect bounds_;

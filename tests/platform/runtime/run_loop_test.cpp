@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +124,42 @@ TEST_F(RunLoopTest, WorkDueAtTheSameInstantRunsInPostingOrder) {
   loop().postAfter(1.0, [&] { order.push_back("early"); });
   world().advance(2.0);
   EXPECT_EQ(order, (std::vector<std::string>{"early", "timerA", "after", "timerB", "mainAfter"}));
+}
+
+// Timed work runs by its due time, work due together in posting order, whatever order the due
+// times were asked in; cancelled work never runs.
+TEST_F(RunLoopTest, TimedWorkRunsByDueTimeWhateverOrderItWasPostedIn) {
+  struct Case {
+    const char* what;
+    std::vector<double> delays;  // posted in this order, each named by its place
+    std::vector<int> cancelled;  // places cancelled before any runs
+    std::vector<int> expected;   // places in the order they run
+  };
+  const Case cases[] = {
+      {"later and later", {1, 2, 3, 4}, {}, {0, 1, 2, 3}},
+      {"sooner and sooner", {4, 3, 2, 1}, {}, {3, 2, 1, 0}},
+      {"the same delay again and again", {2, 2, 2}, {}, {0, 1, 2}},
+      {"a long wait among short ones", {0.5, 30, 0.5, 1, 0.5}, {}, {0, 2, 4, 3, 1}},
+      {"interleaved", {3, 1, 4, 1, 5, 2}, {}, {1, 3, 5, 0, 2, 4}},
+      {"the last one cancelled, then more after it", {1, 2, 3, 2.5}, {2}, {0, 1, 3}},
+      {"the first one cancelled", {1, 1, 2}, {0}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> ran;
+    std::vector<std::shared_ptr<Timer>> timers;
+    for (std::size_t i = 0; i < c.delays.size(); ++i) {
+      const int place = static_cast<int>(i);
+      if (std::find(c.cancelled.begin(), c.cancelled.end(), place) != c.cancelled.end()) {
+        timers.push_back(Timer::scheduled(c.delays[i], false, [&ran, place](Timer&) { ran.push_back(place); }));
+      } else {
+        loop().postAfter(c.delays[i], [&ran, place] { ran.push_back(place); });
+      }
+    }
+    for (auto& timer : timers) timer->invalidate();
+    world().advance(60);
+    EXPECT_EQ(ran, c.expected);
+  }
 }
 
 TEST_F(RunLoopTest, IdleWorkRunsAfterEachFiringBeforeTheNextOne) {

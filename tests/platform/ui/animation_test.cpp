@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -273,6 +276,93 @@ TEST_F(AnimationTest, TheRecordKeepsLiveAnimationsAndTheLatestEndedOnesOnly) {
   world().runUntilIdle();
   EXPECT_EQ(recorder().find(spinning)->finished, std::optional<bool>(false));
   EXPECT_EQ(results, std::vector<bool>{false});
+}
+
+// A block animates each property of each view once, however often it sets it: the record and
+// the layer hold one animation per view and key path, in the order first set.
+TEST_F(AnimationTest, ABlockAnimatesEachPropertyOfEachViewOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(View& a, View& b)> changes;
+    std::vector<std::string> pathsOfA;
+    std::vector<std::string> pathsOfB;
+  };
+  const Case cases[] = {
+      {"the alpha set twice", [](View& a, View&) { a.setAlpha(0.2f); a.setAlpha(0.7f); }, {"opacity"}, {}},
+      {"the alpha of two views", [](View& a, View& b) { a.setAlpha(0.2f); b.setAlpha(0.7f); }, {"opacity"},
+       {"opacity"}},
+      {"the alpha, the frame, the alpha again",
+       [](View& a, View&) {
+         a.setAlpha(0.2f);
+         a.setFrame({1, 2, 30, 40});
+         a.setAlpha(0.9f);
+       },
+       {"opacity", "position", "bounds"},
+       {}},
+      {"the frame of one view, the alpha of both",
+       [](View& a, View& b) {
+         a.setFrame({1, 2, 30, 40});
+         b.setAlpha(0.3f);
+         a.setAlpha(0.4f);
+       },
+       {"position", "bounds", "opacity"},
+       {"opacity"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = View::create({0, 0, 10, 10});
+    auto b = View::create({0, 0, 10, 10});
+    View::animate(0.3, [&] { c.changes(*a, *b); });
+    const AnimationRecord* r = recorder().last();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->keyPathsFor(*a), c.pathsOfA);
+    EXPECT_EQ(r->keyPathsFor(*b), c.pathsOfB);
+    EXPECT_EQ(a->layer().animationKeys(), c.pathsOfA);
+    EXPECT_EQ(b->layer().animationKeys(), c.pathsOfB);
+    world().advance(0.3);
+    EXPECT_FALSE(a->layer().hasAnimations());
+    EXPECT_FALSE(b->layer().hasAnimations());
+  }
+}
+
+// An animation put under a key another one still runs under ends at its own end: the end of the
+// one it replaced, coming first, leaves it running.
+TEST_F(AnimationTest, AnAnimationReplacedUnderItsKeyLeavesTheNewOneItsWholeLength) {
+  struct Case {
+    const char* what;
+    double firstDuration;
+    double replacedAfter;
+    double secondDuration;
+  };
+  const Case cases[] = {
+      {"replaced halfway", 1.0, 0.5, 1.0},
+      {"replaced at once", 1.0, 0.0, 2.0},
+      {"replaced by a shorter one that still ends later", 1.0, 0.9, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto layer = Layer::create();
+    std::vector<std::pair<std::string, bool>> stops;
+    LayerAnimation first;
+    first.keyPath = "opacity";
+    first.duration = c.firstDuration;
+    first.didStop = [&](bool f) { stops.push_back({"first", f}); };
+    layer->addAnimation(first, "fade");
+    world().advance(c.replacedAfter);
+    LayerAnimation second = first;
+    second.duration = c.secondDuration;
+    second.didStop = [&](bool f) { stops.push_back({"second", f}); };
+    layer->addAnimation(second, "fade");
+    const auto added = layer->animationForKey("fade");
+    // Past the first one's end, short of the second one's.
+    const double secondEnds = c.replacedAfter + c.secondDuration;
+    world().advance((c.firstDuration + secondEnds) / 2 - c.replacedAfter);
+    EXPECT_EQ(layer->animationForKey("fade"), added);
+    EXPECT_EQ(stops, (std::vector<std::pair<std::string, bool>>{{"first", false}}));
+    world().advance(secondEnds);
+    EXPECT_EQ(layer->animationForKey("fade"), nullptr);
+    EXPECT_EQ(stops, (std::vector<std::pair<std::string, bool>>{{"first", false}, {"second", true}}));
+  }
 }
 
 }  // namespace
