@@ -1,5 +1,9 @@
 #include "detail/album_vc.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "analytics/event_entry.h"
 #include "content/album_artist_util.h"
 #include "content/availability.h"
@@ -96,7 +100,13 @@ void AlbumVC::viewDidLoad() {
     }
     mode = ";mode_type:" + mode;
   }
-  Util::trackPageView(kPageViewEvent, "album:" + albumName + ";albumid:" + albumId + mode);
+  // The event's name is made once, not at every opening.
+  static const std::string kPageViewEventText(kPageViewEvent);
+  constexpr std::string_view kNamePart = "album:", kIdPart = ";albumid:";
+  std::string detail;
+  detail.reserve(kNamePart.size() + albumName.size() + kIdPart.size() + albumId.size() + mode.size());
+  detail.append(kNamePart).append(albumName).append(kIdPart).append(albumId).append(mode);
+  Util::trackPageView(kPageViewEventText, std::optional<std::string>(std::move(detail)));
 }
 
 void AlbumVC::fetchAlbumData() {

@@ -137,6 +137,12 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
                                                            const platform::ViewControllerPtr& via,
                                                            const platform::ImagePtr& image) {
   platform::ViewControllerPtr page;
+  // The page made, as the base screen it is (each branch knows its type; asked of a grid's maker).
+  MelvoVC_n* made = nullptr;
+  const auto take = [&](auto typed) {
+    made = typed.get();
+    page = std::move(typed);
+  };
   switch (type) {
     case kFactorySong:
     case kFactorySongAlt:
@@ -145,21 +151,21 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
         ModalUtil::showVekTunesPrompt(data, *section, image);
         return nullptr;
       }
-      page = factorySongPage(data, image, via);
+      take(factorySongPage(data, image, via));
       break;
     case kFactoryAlbum:
-      page = factoryAlbumPage(data, image);
+      take(factoryAlbumPage(data, image));
       break;
     case kFactoryPlaylist:
     case kFactoryPlaylist + 1:
     case kFactoryMix:
-      page = factoryPlaylistPage(data, image, via);
+      take(factoryPlaylistPage(data, image, via));
       break;
     case kFactoryEpisode:
-      page = factoryEpisodePage(data, image, via);
+      take(factoryEpisodePage(data, image, via));
       break;
     case kFactoryShow:
-      page = factoryShowPage(data, image);
+      take(factoryShowPage(data, image));
       break;
     case kFactoryArtist: {
       auto artist = ArtistVC::create();
@@ -167,7 +173,7 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       artist->preloadedImage = image;
       artist->artistID = ArtistUtil::getIdForArtist(data);
       artist->artistName = ArtistUtil::getNameForArtist(data);
-      page = artist;
+      take(std::move(artist));
       break;
     }
     case kFactoryUser: {
@@ -176,7 +182,7 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       user->preloadedImage = image;
       user->userID = MediaUtil_n::idFor(data);
       user->userName = MediaUtil_n::titleFor(data);
-      page = user;
+      take(std::move(user));
       break;
     }
     case kFactoryChannel: {
@@ -184,7 +190,7 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       channel->channelId = ChannelUtil::getIdForChannel(data);
       channel->channelName = Util::checkAndReturnString(ChannelUtil::getNameForChannel(data));
       channel->setMediaDetails(data.is_object() ? data : Value::object());
-      page = channel;
+      take(std::move(channel));
       break;
     }
     case kFactoryLinkTile:
@@ -197,12 +203,12 @@ platform::ViewControllerPtr DetailPageFactory::getViewType(int type, const Value
       }
       auto* grids = platform::findPort<GeneralGridPort>("detail");
       if (grids != nullptr) page = grids->makeGeneralGrid(data);
+      made = dynamic_cast<MelvoVC_n*>(page.get());
       break;
     }
     default:
       return nullptr;
   }
-  auto* made = dynamic_cast<MelvoVC_n*>(page.get());
   if (auto* opener = dynamic_cast<MelvoVC_n*>(via.get()); made && opener) {
     made->topSrcData = opener->getTopSourceDict();
     made->midSrcData = opener->getMidSourceDict();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "detail/detail_fixture.h"
 #include "detail/view_footer.h"
@@ -18,6 +20,7 @@
 #include "feed_layout/force_touch.h"
 #include "feed_layout/play_button.h"
 #include "feeds/media_cell.h"
+#include "player_ui/mini_player.h"
 #include "playback/player_logic.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/ui/label.h"
@@ -26,6 +29,8 @@
 #include "service/settings.h"
 #include "shell/nav_bar.h"
 #include "shell/host_protocols.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/root_screens.h"
 
 namespace melvo::test {
 namespace {
@@ -795,6 +800,103 @@ TEST_F(AlbumPageTest, TheViewEventCarriesThePagesRecordAndScreen) {
                        "iphone:view;|{\"bot_src\":{\"entity_id\":\"2260001\",\"entity_name\":\"Harbour of Small "
                        "Lights\",\"entity_type\":\"album\",\"screen_name\":\"album_screen\",\"screen_page_id\":"
                        "\"2260001\"}}"}));
+}
+
+// The page's own view event, sent as it loads: the album's name and id, and for a page of the
+// library the place it was opened from and whether the application was offline then.
+TEST_F(AlbumPageTest, ThePageViewEventNamesTheAlbumAndWhereInTheLibraryItWasOpened) {
+  struct Case {
+    const char* what;
+    bool library;
+    bool downloads;
+    bool offline;
+    std::string detail;
+  };
+  const std::string album = "album:Harbour of Small Lights;albumid:2260001";
+  const std::vector<Case> cases = {
+      {"a tapped tile", false, false, false, album},
+      {"the library's album", true, false, false, album + ";mode_type:online_mylib"},
+      {"the library's downloads", true, true, false, album + ";mode_type:online_downloads"},
+      {"the library's album offline", true, false, true, album + ";mode_type:offline_mylib"},
+      {"the library's downloads offline", true, true, true, album + ";mode_type:offline_downloads"},
+  };
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()).always());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppData::getSingleton().setExplicitOfflineMode(c.offline);
+    std::shared_ptr<AlbumVC> page;
+    if (c.library) {
+      page = AlbumVC::initWithLibraryAlbum(kAlbumTile, Value::array({catalogueSong("Qk7Lm2Zx")}));
+      page->isOpenedFromDownloadsSection = c.downloads;
+      nc->push(page, false);
+      page->view();
+    } else {
+      page = openAlbum(kAlbumTile);
+    }
+    world().runUntilIdle();
+    std::vector<std::string> views;
+    for (const auto& e : events()) {
+      if (e.rfind(AlbumVC::kPageViewEvent, 0) == 0) views.push_back(e);
+    }
+    ASSERT_FALSE(views.empty());
+    EXPECT_EQ(views.back(), std::string(AlbumVC::kPageViewEvent) + "|" + c.detail);
+    nc->pop(false);
+    AppData::getSingleton().setExplicitOfflineMode(false);
+    world().advance(1.0);
+    world().runUntilIdle();
+  }
+}
+
+// A bar that counts the times it is told the player was hidden.
+class CountingBar final : public platform::View, public MiniPlayerBar {
+ public:
+  void playerWasHidden() override { ++hidden; }
+  int hidden = 0;
+};
+
+// Each time the page shows, its own bar and the application's bar hear that the player was
+// hidden: the bars there at that showing, whichever views took the others' places meanwhile.
+TEST_F(AlbumPageTest, EachShowingTellsTheBarsThereThenThatThePlayerWasHidden) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto appBar = std::make_shared<CountingBar>();
+  MelvoSDKDelegate::doorway().miniPlayer = appBar;
+  auto page = openScripted(albumReply());
+  auto ownBar = std::dynamic_pointer_cast<MiniPlayer>(page->miniPlayer);
+  ASSERT_NE(ownBar, nullptr);
+  auto otherAppBar = std::make_shared<CountingBar>();
+  auto otherOwnBar = std::make_shared<CountingBar>();
+
+  struct Step {
+    const char* what;
+    std::function<void()> before;  // done while another screen covers the page
+    int appBarHeard, otherAppBarHeard, otherOwnBarHeard;
+    bool ownBarShowing;  // the page's first bar, told the player shows before each step
+  };
+  const std::vector<Step> steps = {
+      {"shown again", [] {}, 2, 0, 0, false},
+      {"the application's bar replaced", [&] { MelvoSDKDelegate::doorway().miniPlayer = otherAppBar; }, 2, 1, 0, false},
+      {"the same bar again", [] {}, 2, 2, 0, false},
+      {"the first bar back", [&] { MelvoSDKDelegate::doorway().miniPlayer = appBar; }, 3, 2, 0, false},
+      {"a view that is no bar", [&] { MelvoSDKDelegate::doorway().miniPlayer = platform::View::create(); }, 3, 2, 0,
+       false},
+      {"no application bar", [&] { MelvoSDKDelegate::doorway().miniPlayer = nullptr; }, 3, 2, 0, false},
+      {"the page's own bar replaced", [&] { page->miniPlayer = otherOwnBar; }, 3, 2, 1, true},
+      {"the page's own bar back", [&] { page->miniPlayer = ownBar; }, 3, 2, 1, false},
+  };
+  EXPECT_EQ(appBar->hidden, 1);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ownBar->isPlayerShowing = true;
+    nc->push(platform::ViewController::create(), false);
+    world().runUntilIdle();
+    step.before();
+    nc->pop(false);
+    world().runUntilIdle();
+    EXPECT_EQ(appBar->hidden, step.appBarHeard);
+    EXPECT_EQ(otherAppBar->hidden, step.otherAppBarHeard);
+    EXPECT_EQ(otherOwnBar->hidden, step.otherOwnBarHeard);
+    EXPECT_EQ(ownBar->isPlayerShowing, step.ownBarShowing);
+  }
 }
 
 class RecordingHost final : public VekMelvoDelegate {

@@ -55,6 +55,11 @@ TEST_F(PageFactoryTest, EachMediaTypeOpensItsPageOrItsRoad) {
       {"song", 10, song, &plainSection, "SongVC2"},
       {"episode", 40, Value{{"id", "Ep3cSy9X"}, {"type", "episode"}}, nullptr, "EpisodeVC"},
       {"show", 41, Value{{"id", "7710001"}, {"type", "show"}}, nullptr, "ShowVC"},
+      {"playlist", 20, Value{{"id", "9910001"}, {"type", "playlist"}, {"title", "Tide"}}, nullptr, "PlaylistVC"},
+      {"mix", 22, Value{{"id", "9910002"}, {"type", "mix"}, {"title", "Drift"}}, nullptr, "PlaylistVC"},
+      {"artist", 30, Value{{"id", "4510001"}, {"type", "artist"}, {"title", "Tavi Ormond"}}, nullptr, "ArtistVC"},
+      {"user", 31, Value{{"id", "u1"}, {"type", "user"}, {"title", "Ines"}}, nullptr, "UserProfileVC"},
+      {"channel", 50, Value{{"id", "c1"}, {"type", "channel"}, {"title", "Calm"}}, nullptr, "ChannelVC"},
       {"link tile", 80, link, nullptr, ""},
       {"view more", 2300, viewMore, nullptr, "MelvoVC_n"},
       {"view more that is a link", 2300, link, nullptr, ""},
@@ -62,10 +67,17 @@ TEST_F(PageFactoryTest, EachMediaTypeOpensItsPageOrItsRoad) {
       {"nothing", 0, Value::object(), nullptr, ""},
       {"between album and playlist", 15, Value::object(), nullptr, ""},
   };
+  // Every page made takes the opener's tracking sources along.
+  root->topSrcData = {{"top_src", {{"screen_name", "home_screen"}}}};
+  root->midSrcData = {{"mid_src", {{"sec_title", "Trending"}}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto page = DetailPageFactory::getViewType(c.type, c.data, c.section, root, nullptr);
     EXPECT_EQ(page ? std::string(page->className()) : std::string(), c.page);
+    if (auto* made = dynamic_cast<MelvoVC_n*>(page.get())) {
+      EXPECT_EQ(made->getTopSourceDict()["top_src"]["screen_name"], "home_screen");
+      EXPECT_EQ(made->getMidSourceDict()["mid_src"]["sec_title"], "Trending");
+    }
   }
   EXPECT_EQ(tunes->prompted, std::vector<std::string>{"s1"});
   ASSERT_EQ(grids->asked.size(), 1u);

@@ -52,8 +52,13 @@ bool UserDefaults::store(std::string_view key, Value value) {
   auto it = values_.find(key);
   // Storing the plain value a key already holds (same type, same value) changes nothing the
   // file would hold.
-  if (it != values_.end() && value.is_primitive() && it->type() == value.type() && *it == value) return false;
-  values_[std::string(key)] = std::move(value);
+  if (it != values_.end()) {
+    if (value.is_primitive() && it->type() == value.type() && *it == value) return false;
+    // Changed in place: the session's last event time moves with every event.
+    *it = std::move(value);
+    return true;
+  }
+  values_.emplace(std::string(key), std::move(value));
   return true;
 }
 

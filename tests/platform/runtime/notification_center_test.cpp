@@ -170,6 +170,56 @@ TEST_F(NotificationCenterTest, RecorderSeesEveryPostInOrderWhileRecording) {
   EXPECT_EQ(nc().recorded()[0].name, "c");
 }
 
+// An observer's name is matched by its text, whatever held the text when it registered or when
+// the post names it: a buffer overwritten after registering, a name whose observers all went
+// and came back, names that share a beginning.
+TEST_F(NotificationCenterTest, NamesMatchByTextWhateverHeldThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> observed;  // one observer each, in this order
+    std::string posted;
+    std::vector<std::string> called;  // the observers' names, in the order called
+  };
+  const std::vector<Case> cases = {
+      {"the same text in another string", {"com.melvo.player.nowplayingchange"}, "com.melvo.player.nowplayingchange",
+       {"com.melvo.player.nowplayingchange"}},
+      {"a longer name sharing the beginning", {"UI.mode", "UI.modeUpdate"}, "UI.modeUpdate", {"UI.modeUpdate"}},
+      {"a shorter name sharing the beginning", {"UI.modeUpdate", "UI.mode"}, "UI.mode", {"UI.mode"}},
+      {"the empty name", {"", "n"}, "", {""}},
+      {"a name nobody observes", {"a", "b"}, "c", {}},
+      {"two observers under one name", {"twice", "other", "twice"}, "twice", {"twice", "twice"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> called;
+    std::vector<NotificationCenter::Token> tokens;
+    for (const std::string& name : c.observed) {
+      // Registered from a buffer that is overwritten right after: the centre keeps its own copy.
+      std::string buffer = name;
+      tokens.push_back(nc().addObserver(buffer, nullptr, [&called, name](const Notification& n) {
+        EXPECT_EQ(n.name, name);
+        called.push_back(name);
+      }));
+      buffer.assign(buffer.size(), '#');
+    }
+    const std::string posted = c.posted;
+    nc().post(posted);
+    EXPECT_EQ(called, c.called);
+  }
+}
+
+TEST_F(NotificationCenterTest, ANameObservedAgainAfterItsObserversWentIsDeliveredAgain) {
+  int calls = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto token = nc().addObserver(std::string("again"), nullptr, [&](const Notification&) { ++calls; });
+    nc().post("again");
+    EXPECT_EQ(calls, round + 1);
+    token.reset();
+    nc().post("again");
+    EXPECT_EQ(calls, round + 1);
+  }
+}
+
 TEST_F(NotificationCenterTest, TokenOutlivingItsCenterIsHarmless) {
   NotificationCenter::Token token;
   {
