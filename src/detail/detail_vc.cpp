@@ -115,21 +115,13 @@ void DetailVC::viewWillLayoutSubviews() {
   updateHeaderPinPosition();
 }
 
-MiniPlayerBar* DetailVC::KnownBar::of(const platform::ViewPtr& shown) {
-  // The same view (the same object, kept alive by the same owners) is the same bar.
-  if (shown.get() != view || owner.owner_before(shown) || shown.owner_before(owner)) {
-    view = shown.get();
-    owner = shown;
-    bar = dynamic_cast<MiniPlayerBar*>(shown.get());
-  }
-  return bar;
-}
-
 void DetailVC::viewWillAppear(bool animated) {
   MelvoVC_n::viewWillAppear(animated);
   setNeedsStatusBarAppearanceUpdate();
-  if (auto* bar = ownBar_.of(miniPlayer)) bar->playerWasHidden();
-  if (auto* bar = appBar_.of(MelvoSDKDelegate::doorway().getMiniPlayer())) bar->playerWasHidden();
+  if (auto* bar = dynamic_cast<MiniPlayerBar*>(miniPlayer.get())) bar->playerWasHidden();
+  if (auto* bar = dynamic_cast<MiniPlayerBar*>(MelvoSDKDelegate::doorway().getMiniPlayer().get())) {
+    bar->playerWasHidden();
+  }
 }
 
 void DetailVC::viewDidAppear(bool animated) {

@@ -36,7 +36,6 @@
 namespace melvo {
 
 class DetailHeader_n;
-class MiniPlayerBar;
 class ViewFooter;
 class RemoteModules;
 
@@ -374,15 +373,6 @@ class DetailVC : public MelvoVC_n,
   bool isEmptyState_ = false;
   std::uint64_t pageFetchGeneration_ = 0;
   bool libraryListenersSet_ = false;
-  // A bar told of the player's hiding each time the page shows, as the bar it is: asked of its
-  // view once, and again when another view takes its place.
-  struct KnownBar {
-    const platform::View* view = nullptr;
-    std::weak_ptr<platform::View> owner;
-    MiniPlayerBar* bar = nullptr;
-    MiniPlayerBar* of(const platform::ViewPtr& shown);
-  };
-  KnownBar ownBar_, appBar_;
   std::shared_ptr<platform::ImageView> logo_;
   // The back button's and the logo's tint (nothing: the navigation bar's own); the white tint
   // over the art.

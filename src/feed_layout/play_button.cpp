@@ -1,33 +1,11 @@
 #include "feed_layout/play_button.h"
 
-#include <utility>
-#include <vector>
-
 #include "feed_layout/layout.h"
 #include "foundation/colors.h"
 #include "foundation_ui/image_processing.h"
 #include "shell/framework_images.h"
 
 namespace melvo {
-
-namespace {
-
-// The one-point fill of `color` the button's background is drawn with. Images are immutable, so
-// every button of a colour shares one: each header, bar and tile makes a play button, and a
-// fresh fill for each state of each was an image made and dropped per button.
-platform::ImagePtr fillOf(const platform::Color& color) {
-  constexpr std::size_t kKept = 8;  // the highlight colours of both themes, each with its tap colour
-  thread_local std::vector<std::pair<platform::Color, platform::ImagePtr>> kept;
-  for (const auto& [filled, image] : kept) {
-    if (filled == color) return image;
-  }
-  platform::ImagePtr image = Util_n::imageFromColor(color);
-  if (kept.size() >= kKept) kept.erase(kept.begin());
-  kept.emplace_back(color, image);
-  return image;
-}
-
-}  // namespace
 
 MelvoPlayButton::MelvoPlayButton() : platform::View(platform::Rect(0, 0, kSide, kSide)) {}
 
@@ -87,11 +65,11 @@ void MelvoPlayButton::useSmallSize() {
 }
 
 void MelvoPlayButton::setBtnColor(const platform::Color& color) {
-  if (button_) button_->setBackgroundImage(fillOf(color), platform::kControlStateNormal);
+  if (button_) button_->setBackgroundImage(Util_n::imageFromColor(color), platform::kControlStateNormal);
 }
 
 void MelvoPlayButton::setBtnTapColor(const platform::Color& color) {
-  if (button_) button_->setBackgroundImage(fillOf(color), platform::kControlStateHighlighted);
+  if (button_) button_->setBackgroundImage(Util_n::imageFromColor(color), platform::kControlStateHighlighted);
 }
 
 void MelvoPlayButton::setIconColor(const platform::Color& color) {

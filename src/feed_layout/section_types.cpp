@@ -303,50 +303,25 @@ Value DataUtil::getContentForModule(const Value& sourceName, const Value& reply)
   return items != nullptr ? *items : Value::array();
 }
 
-namespace {
-
-// A page's handful of sections sorted in place by their positions, each read once; false (the
-// sections untouched) when there are more or a position is no number (NaN orders nothing, and
-// the library's stable sort is then the one answer). Positions that are numbers are totally
-// ordered, so every stable sort gives this order: an insertion sort needs no buffer and moves
-// nothing already in place (a reply's modules mostly come in order).
-bool sortFewInPlace(Value::array_t& sections) {
-  constexpr std::size_t kFew = 16;
-  if (sections.size() > kFew) return false;
-  std::array<double, kFew> keys{};
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    keys[i] = DataUtil::numberFrom(Util::get(sections[i], "position"));
-    if (std::isnan(keys[i])) return false;
-  }
-  for (std::size_t i = 1; i < sections.size(); ++i) {
-    if (!(keys[i] < keys[i - 1])) continue;
-    const double key = keys[i];
-    Value moving = std::move(sections[i]);
-    std::size_t j = i;
-    for (; j > 0 && key < keys[j - 1]; --j) {
-      keys[j] = keys[j - 1];
-      sections[j] = std::move(sections[j - 1]);
-    }
-    keys[j] = key;
-    sections[j] = std::move(moving);
-  }
-  return true;
-}
-
-}  // namespace
-
 Value DataUtil::sortModuleDataBasedOnPosition(Value sections) {
   if (!Util::isNonEmptyArray(sections)) return Value::array();
-  if (sortFewInPlace(sections.get_ref<Value::array_t&>())) return sections;
-  std::vector<Value*> order;
-  order.reserve(sections.size());
-  for (auto& section : sections) order.push_back(&section);
-  std::stable_sort(order.begin(), order.end(), [](const Value* a, const Value* b) {
-    return numberFrom(Util::get(*a, "position")) < numberFrom(Util::get(*b, "position"));
-  });
+  // Each position read once (every comparison asked two lookups of the same member); the same
+  // comparison on the same numbers keeps the stable sort's order, NaN positions included.
+  auto& list = sections.get_ref<Value::array_t&>();
+  std::vector<std::pair<double, std::size_t>> order;
+  order.reserve(list.size());
+  bool inOrder = true;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    order.emplace_back(numberFrom(Util::get(list[i], "position")), i);
+    if (std::isnan(order[i].first) || (i > 0 && order[i].first < order[i - 1].first)) inOrder = false;
+  }
+  // A reply's modules mostly come in order: then nothing moves (numbers are totally ordered, so
+  // sorted neighbours are a sorted list; a NaN orders nothing and leaves it to the sort).
+  if (inOrder) return sections;
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   Value sorted = Value::array();
   sorted.get_ref<Value::array_t&>().reserve(order.size());
-  for (Value* section : order) sorted.push_back(std::move(*section));
+  for (const auto& [position, index] : order) sorted.push_back(std::move(list[index]));
   return sorted;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/ui/animation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -408,19 +407,10 @@ TransactionStack* transactions() {
   return &World::current().service<TransactionStack>();
 }
 
-// Transactions begun and not committed, in every World: while there are none, an animation
-// begun has no transaction to join, which is then known without looking for the World's stack
-// (every view and layer animation asks). One left open in a World that ended only keeps the
-// count above nought, so the stack is looked at again: never an animation left out.
-std::atomic<long> openTransactions{0};
-
 }  // namespace
 
 void AnimationTransaction::begin() {
-  if (auto* t = transactions()) {
-    t->open.push_back(std::make_shared<Transaction>());
-    openTransactions.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (auto* t = transactions()) t->open.push_back(std::make_shared<Transaction>());
 }
 
 void AnimationTransaction::setCompletionBlock(std::function<void()> completion) {
@@ -434,7 +424,6 @@ void AnimationTransaction::commit() {
   if (!t || t->open.empty()) return;
   auto tx = t->open.back();
   t->open.pop_back();
-  openTransactions.fetch_sub(1, std::memory_order_relaxed);
   tx->committed = true;
   if (tx->pending == 0) {
     World::current().mainLoop().post([tx] { tx->maybeFire(); });
@@ -442,7 +431,6 @@ void AnimationTransaction::commit() {
 }
 
 std::function<void()> AnimationTransaction::track() {
-  if (openTransactions.load(std::memory_order_relaxed) == 0) return nullptr;
   auto* t = transactions();
   if (!t || t->open.empty()) return nullptr;
   auto members = t->open;
