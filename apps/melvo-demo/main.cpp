@@ -19,6 +19,7 @@
 #include "demo_steps.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/melvo.h"
+#include "platform/storage/file_io.h"
 
 extern char** environ;
 
@@ -226,9 +227,7 @@ int savedPort(const std::filesystem::path& file) {
 }
 
 void savePort(const std::filesystem::path& file, int port) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream(file, std::ios::trunc) << port << '\n';
+  melvo::platform::storage::writeFileAtomically(file, std::to_string(port) + "\n");
 }
 
 }  // namespace
@@ -250,6 +249,21 @@ int main(int argc, char** argv) {
     auto base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
     args->sandbox = base / ("melvo-demo-" + std::to_string(::getpid()));
+  }
+  // The install's folder is this run's before anything is started or written for it: a second
+  // demo on a folder in use is refused here, naming the run that holds it.
+  std::optional<melvo::platform::World> world;
+  {
+    melvo::platform::WorldOptions options;
+    options.mode = melvo::platform::WorldMode::Real;
+    options.sandboxRoot = args->sandbox;
+    options.resourcesDir = args->resources;
+    try {
+      world.emplace(options);
+    } catch (const melvo::platform::DataFolderInUse& refused) {
+      std::fprintf(stderr, "melvo-demo: %s\n", refused.what());
+      return 1;
+    }
   }
   std::optional<DarkThemeRun> darkRun;
   if (args->themes() == Themes::Both) darkRun.emplace(*args, args->sandbox);
@@ -285,11 +299,6 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    melvo::platform::WorldOptions options;
-    options.mode = melvo::platform::WorldMode::Real;
-    options.sandboxRoot = args->sandbox;
-    options.resourcesDir = args->resources;
-    melvo::platform::World world(options);
     // Where the service is, as any host says it: the settings of the public headers. The
     // carrier identity service and the static files (fonts) are the same service's here.
     auto& settings = melvo::platform::Configuration::current();
@@ -297,12 +306,13 @@ int main(int argc, char** argv) {
     settings.set(melvo::platform::settings::carrierIdentityHost, apiHost);
     settings.set(melvo::platform::settings::staticFileHost, apiHost);
     if (!socketHost.empty()) settings.set(melvo::platform::settings::socketServerHost, socketHost);
-    status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
+    status = melvo::demo::runAll(*world, apiHost, socketHost) ? 0 : 1;
     // A picture with a fault a person would see fails the run, as a failed step does.
     if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
-    if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
-    if (args->keepPlaying && !melvo::demo::keepPlaying(world)) status = 1;
+    if (!args->audioOut.empty() && !melvo::demo::playToWav(*world, apiHost, args->audioOut)) status = 1;
+    if (args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
   }
+  world.reset();
   if (service) service->stop();
   if (darkRun && !darkRun->finish()) status = 1;
   if (temporarySandbox) {

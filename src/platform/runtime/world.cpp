@@ -198,11 +198,15 @@ World::World(WorldOptions options) : options_(std::move(options)) {
                 ": the seed databases and the sample catalogue are missing; name the package's share/melvo "
                 "folder in WorldOptions::resourcesDir");
   }
+  // The folder is this process's before anything is written there (a second process is refused
+  // here, with nothing written).
+  detail::DataFolderLock dataFolder = detail::DataFolderLock::take(options_.sandboxRoot);
   if (sandboxNamed) {
     for (const char* dir : {"Documents", "Library", "Caches"}) makeFolders(options_.sandboxRoot / dir);
   }
 
   impl_ = std::make_unique<Impl>();
+  impl_->dataFolder = std::move(dataFolder);
   impl_->core = std::make_shared<detail::LoopCore>(deterministic());
   impl_->loop = std::make_unique<detail::MainRunLoop>(impl_->core);
   if (deterministic()) {

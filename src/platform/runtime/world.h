@@ -11,11 +11,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
@@ -29,6 +32,20 @@ class NotificationCenter;
 enum class WorldMode {
   Real,           // the host thread runs the main loop; timers use the steady clock
   Deterministic,  // virtual clock; timers fire only when the test advances time
+};
+
+// A World refused its data folder: another process started on it and holds it for its life.
+// what() names the folder and that process ("... is in use by process 1234 (melvo-demo) ...").
+class DataFolderInUse : public std::runtime_error {
+ public:
+  DataFolderInUse(std::filesystem::path folder, pid_t holder, const std::string& holderName);
+  const std::filesystem::path& folder() const { return folder_; }
+  // The holder's process id; 0 when its lock file did not say.
+  pid_t holder() const { return holder_; }
+
+ private:
+  std::filesystem::path folder_;
+  pid_t holder_ = 0;
 };
 
 struct WorldOptions {
@@ -76,6 +93,8 @@ class WorkerRegistration {
 
 class World {
  public:
+  // Takes the data folder (sandboxRoot) for this process until the World ends: throws
+  // DataFolderInUse, having written nothing there, while another process holds it.
   explicit World(WorldOptions options);
   ~World();
   World(const World&) = delete;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/data_folder_lock.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/loop_core.h"
 #include "platform/runtime/notification_center.h"
@@ -33,6 +34,8 @@ void beginMainQueueTeardown(QueueBase& mainQueue);
 }  // namespace detail
 
 struct World::Impl {
+  // Held for the World's life: let go of last, once every store is closed.
+  detail::DataFolderLock dataFolder;
   std::shared_ptr<detail::LoopCore> core;
   std::unique_ptr<detail::MainRunLoop> loop;
   std::unique_ptr<Clock> clock;

@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/crypto/random.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/resources.h"
+#include "platform/runtime/world.h"
+#include "platform/runtime/write_faults.h"
 
 namespace melvo::platform::storage {
 
@@ -199,7 +204,14 @@ bool writeAll(int fd, std::string_view data) {
 
 AtomicFileWriter::AtomicFileWriter(fs::path path, fs::perms mode) : path_(std::move(path)) {
   const fs::path dir = path_.parent_path();
-  if (!dir.empty() && !ensureDirectory(dir)) return;
+  if (const int fault = injectedWriteFault(path_); fault == EROFS || fault == EACCES) {
+    error_ = fault;
+    return;
+  }
+  if (!dir.empty() && !ensureDirectory(dir)) {
+    error_ = errno != 0 ? errno : EACCES;
+    return;
+  }
   // A hidden, unique name next to the target: rename() is atomic only within one file system.
   std::string tempName(".");
   tempName += path_.filename().string();
@@ -207,7 +219,10 @@ AtomicFileWriter::AtomicFileWriter(fs::path path, fs::perms mode) : path_(std::m
   tempName += crypto::randomString(8, crypto::kAlphanumerics);
   temp_ = dir / tempName;
   fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode) & 0777);
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
   // The umask may have taken bits away; set exactly what was asked.
   ::fchmod(fd_, static_cast<mode_t>(mode) & 0777);
   ok_ = true;
@@ -216,8 +231,18 @@ AtomicFileWriter::AtomicFileWriter(fs::path path, fs::perms mode) : path_(std::m
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
 void AtomicFileWriter::append(std::string_view bytes) {
-  if (ok_) ok_ = writeAll(fd_, bytes);
-  if (ok_) appended_ += bytes.size();
+  if (!ok_) return;
+  if (const int fault = injectedWriteFault(path_); fault != 0) {
+    ok_ = false;
+    error_ = fault;
+    return;
+  }
+  ok_ = writeAll(fd_, bytes);
+  if (ok_) {
+    appended_ += bytes.size();
+  } else {
+    error_ = errno;
+  }
 }
 
 void AtomicFileWriter::startWriteOut() {
@@ -230,14 +255,18 @@ void AtomicFileWriter::startWriteOut() {
 
 bool AtomicFileWriter::commit(WriteDurability durability, ReplacedFile replaced) {
   if (fd_ < 0) return false;
-  bool ok = ok_ && (durability == WriteDurability::Visible || ::fsync(fd_) == 0);
-  ok = (::close(fd_) == 0) && ok;
+  const auto failed = [this](bool ok) {
+    if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return ok;
+  };
+  bool ok = ok_ && failed(durability == WriteDurability::Visible || ::fsync(fd_) == 0);
+  ok = failed(::close(fd_) == 0) && ok;
   fd_ = -1;
   // The file in place is dealt with only once the new one is whole (and, for a durable write, on
   // the device): a kill before the rename leaves the file as it was, with its copies.
   if (ok && replaced == ReplacedFile::KeptAsLastGood) keepAsLastGoodCopy(path_);
-  if (ok && replaced == ReplacedFile::SetAside) ok = setAsideInPlace(path_, kFileIoLogDomain);
-  if (ok) ok = ::rename(temp_.c_str(), path_.c_str()) == 0;
+  if (ok && replaced == ReplacedFile::SetAside) ok = failed(setAsideInPlace(path_, kFileIoLogDomain));
+  if (ok) ok = failed(::rename(temp_.c_str(), path_.c_str()) == 0);
   if (!ok) ::unlink(temp_.c_str());
   ok_ = false;
   return ok;
@@ -255,20 +284,45 @@ bool writeFileAtomically(const fs::path& path, std::string_view data, fs::perms 
                          ReplacedFile replaced) {
   AtomicFileWriter writer(path, mode);
   writer.append(data);
-  return writer.commit(durability, replaced);
+  if (writer.commit(durability, replaced)) return true;
+  errno = writer.error();
+  return false;
 }
 
 bool writeStoreFile(const fs::path& path, std::string_view data, fs::perms mode, WriteDurability durability,
                     std::string_view logDomain, ReplacedFile replaced) {
   if (writeFileAtomically(path, data, mode, durability, replaced)) return true;
+  int error = errno;
   std::error_code ec;
   const auto status = fs::status(path, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status) && setAsideDamagedFile(path, logDomain) &&
-      writeFileAtomically(path, data, mode, durability)) {
-    return true;
+  if (fs::exists(status) && !fs::is_regular_file(status) && setAsideDamagedFile(path, logDomain)) {
+    if (writeFileAtomically(path, data, mode, durability)) return true;
+    error = errno;
   }
-  logError(logDomain, "file " + path.filename().string() + " could not be written");
+  reportStoreWriteFailure(logDomain, path.filename().string(), error != 0 ? std::strerror(error) : "unknown cause");
   return false;
+}
+
+namespace {
+// The write failures said in one World (or, outside any World, in the process).
+struct StoreWriteFailuresSaid {
+  std::mutex mutex;
+  std::set<std::string> said;
+};
+}  // namespace
+
+void reportStoreWriteFailure(std::string_view logDomain, std::string_view store, std::string_view cause) {
+  static StoreWriteFailuresSaid outsideAnyWorld;
+  StoreWriteFailuresSaid& failures =
+      World::exists() ? World::current().service<StoreWriteFailuresSaid>() : outsideAnyWorld;
+  std::string key(logDomain);
+  key.append("\n").append(store).append("\n").append(cause);
+  {
+    std::lock_guard lock(failures.mutex);
+    if (!failures.said.insert(std::move(key)).second) return;
+  }
+  logWarning(logDomain, std::string(store) + " could not be written: " + std::string(cause) +
+                            "; the change is not kept (said once for this cause)");
 }
 
 bool writeStoreFileKeepingLastGood(const fs::path& path, std::string_view data, fs::perms mode,

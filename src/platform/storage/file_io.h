@@ -86,7 +86,7 @@ ReplacedFile replacedFileFor(const std::filesystem::path& path, const ReadsBack&
 // folder (created with exactly `mode`, whatever the umask), which is renamed over the target,
 // so a reader sees the old content or the new one, never a part. Missing parent folders are
 // created private (kPrivateFolderMode). On failure the temporary file is removed, the old file
-// stays and false is returned.
+// stays and false is returned, with errno the system's reason (ENOSPC: the disk is full).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          std::filesystem::perms mode = kPrivateFileMode,
                          WriteDurability durability = WriteDurability::Durable,
@@ -105,6 +105,9 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   // False once the temporary file could not be made or a piece could not be written.
   bool ok() const { return ok_; }
+  // The system's errno of the first failure (ENOSPC for a full disk, EROFS or EACCES for a
+  // folder that cannot be written); 0 while nothing failed.
+  int error() const { return error_; }
   void append(std::string_view bytes);
   // Starts the storage device's write of the pieces appended since the last call, without
   // waiting for it: a durable commit then waits for less of the file. Nothing on a file system
@@ -118,13 +121,15 @@ class AtomicFileWriter {
   std::filesystem::path path_, temp_;
   int fd_ = -1;
   bool ok_ = false;
+  int error_ = 0;
   std::size_t appended_ = 0;  // bytes appended
   std::size_t startedOut_ = 0;  // bytes whose write to the device was started
 };
 
 // writeFileAtomically for a store's own file: when the write fails because something other
 // than a regular file stands in the file's place (a folder), that thing is set aside once and
-// the write made again. A write that still fails is logged under `logDomain`; false then.
+// the write made again. A write that still fails is reported (reportStoreWriteFailure, the
+// system's reason); false then.
 bool writeStoreFile(const std::filesystem::path& path, std::string_view data, std::filesystem::perms mode,
                     WriteDurability durability, std::string_view logDomain,
                     ReplacedFile replaced = ReplacedFile::Dropped);
@@ -134,6 +139,11 @@ bool writeStoreFile(const std::filesystem::path& path, std::string_view data, st
 bool writeStoreFileKeepingLastGood(const std::filesystem::path& path, std::string_view data,
                                    std::filesystem::perms mode, WriteDurability durability,
                                    std::string_view logDomain, const ReadsBack& readsBack);
+
+// A store's write that failed, logged at warning level under `logDomain` with the cause (the
+// system's words: "No space left on device", "Read-only file system"): once per World, store and
+// cause, so a full disk met by every write is said once, and a new cause is said again.
+void reportStoreWriteFailure(std::string_view logDomain, std::string_view store, std::string_view cause);
 
 // Flushes the file's bytes to the storage device; false when it cannot be opened or flushed.
 bool syncFile(const std::filesystem::path& path);

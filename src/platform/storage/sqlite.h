@@ -114,6 +114,9 @@ class SqliteStatement {
   SqliteError error_;
 };
 
+// How long a statement waits for another connection's write to end before it fails as busy.
+inline constexpr int kSqliteBusyWaitMilliseconds = 5000;
+
 class SqliteDatabase {
  public:
   // Open flags (combinable); the defaults are the serialised, read-write-create connection.
@@ -164,6 +167,17 @@ class SqliteDatabase {
   // The connection can only read its file (the file or its folder is read-only, or the file
   // says it may be written only by a later library).
   bool isReadOnly() const;
+  // Why the connection's file cannot be written, as the system said when it was opened
+  // ("Read-only file system"); empty when nothing was said. Set by the store that opened it.
+  std::string writeRefusal() const;
+  void setWriteRefusal(std::string reason);
+  // Whether a transaction is open on the connection: false once SQLite rolled one back by
+  // itself after a failed write (a full disk, an I/O error).
+  bool inTransaction() const;
+  // Why the last failed statement failed, in the system's words where the failure has a
+  // system cause: "No space left on device (database or disk is full)", the write refusal of
+  // a file that can only be read; SQLite's message otherwise.
+  std::string failureCause() const;
   // Whether `SELECT <column> FROM <table>` compiles: the column exists. Both names must be
   // plain identifiers ([A-Za-z_][A-Za-z0-9_]*); anything else answers false.
   bool columnExists(std::string_view table, std::string_view column);
@@ -196,6 +210,7 @@ class SqliteDatabase {
   std::filesystem::path path_;
   mutable std::mutex errorMutex_;
   SqliteError error_;
+  std::string writeRefusal_;
   std::atomic<bool> sawCorruption_{false};
   std::atomic<bool> sawFileFailure_{false};
   std::atomic<bool> watchingFilePlace_{false};

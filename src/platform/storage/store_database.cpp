@@ -1,8 +1,11 @@
 #include "platform/storage/store_database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -11,6 +14,8 @@
 #include <utility>
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/write_faults.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sqlite.h"
 
 namespace melvo::platform {
@@ -39,6 +44,44 @@ bool readFailureOfTheFile(const SqliteError& error) {
   return error.isCorruption() || error.code == SQLITE_IOERR || error.code == SQLITE_CANTOPEN;
 }
 
+// Why the store's file cannot be written where it is, in the system's words (a read-only
+// mount, a folder or file of another user); empty when it can. Such a file is no damage: it is
+// read as it is.
+std::string writeRefusalOf(const fs::path& path, bool present) {
+  if (const int fault = injectedWriteFault(path); fault == EROFS || fault == EACCES) return std::strerror(fault);
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+  if (present && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+  return {};
+}
+
+// A store's file that can be read but not written: opened for reading, so the store shows what
+// it holds, and each write fails with the reason (SQLITE_READONLY, the refusal kept on the
+// connection). Its check still tells real damage. nullptr when it cannot be read either.
+Opened openReadOnly(const fs::path& path, const StoreSchema& schema, std::string_view logDomain,
+                    std::string refusal, std::unique_ptr<SqliteDatabase>& out) {
+  SqliteError error;
+  auto db = SqliteDatabase::open(path, SqliteDatabase::ReadOnly | SqliteDatabase::FullMutex, &error);
+  if (!db) {
+    logWarning(logDomain, path.filename().string() + " cannot be written (" + refusal +
+                              ") and did not open for reading: " + error.message);
+    return Opened::NotMade;
+  }
+  if (!db->quickCheck() && (db->sawCorruption() || readFailureOfTheFile(db->lastError()))) {
+    logWarning(logDomain, path.filename().string() + " failed its check: " + db->lastError().message);
+    return Opened::FileAtFault;
+  }
+  logWarning(logDomain, path.filename().string() + " cannot be written (" + refusal +
+                            "): it is read as it is, and changes to it will not be kept");
+  db->setWriteRefusal(std::move(refusal));
+  // What the store's preparation reads (the probes of its tables) still works; what it would
+  // change (a column added, an index) is not made, which a store reading its rows does without.
+  if (schema.prepare) schema.prepare(*db);
+  db->watchFilePlace();
+  out = std::move(db);
+  return Opened::Sound;
+}
+
 Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_view logDomain,
                  std::unique_ptr<SqliteDatabase>& out) {
   std::error_code ec;
@@ -49,6 +92,11 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
     return Opened::FileAtFault;
   }
   if (present && holdsSomethingElse(path)) return Opened::FileAtFault;
+  if (std::string refusal = writeRefusalOf(path, present); !refusal.empty()) {
+    if (present) return openReadOnly(path, schema, logDomain, std::move(refusal), out);
+    logWarning(logDomain, path.filename().string() + " cannot be made (" + refusal + "): the store keeps nothing");
+    return Opened::NotMade;
+  }
   // A store's file is readable by its user only: one made by an earlier version (or copied from
   // a seed) readable by others loses those rights. Made here, it is made so.
   if (present && (static_cast<unsigned>(status.permissions()) & 077) != 0) {
@@ -66,8 +114,10 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
     return Opened::FileAtFault;
   }
   if (db->isReadOnly()) {
-    logWarning(logDomain, path.filename().string() + " can only be read");
-    return Opened::FileAtFault;
+    // The file system refused a write the checks above did not foresee: the file is read as it
+    // is, never set aside as damaged.
+    db.reset();
+    return openReadOnly(path, schema, logDomain, "the file can only be read", out);
   }
   // A file made just now holds none of the store's rows: making its tables needs no flush to
   // the device. A power loss before the first flush leaves no file, an empty one or a damaged
@@ -167,7 +217,9 @@ std::unique_ptr<SqliteDatabase> openStoreDatabase(const fs::path& path, const St
 }
 
 bool storeFileUnusable(const SqliteDatabase& db) {
-  return db.sawCorruption() || db.fileLeftItsPlace() || db.isReadOnly() || db.lastError().code == SQLITE_READONLY;
+  // A file that can only be read is no damage (its writes fail and say so), unless it can only
+  // be read because it was moved or replaced under the connection.
+  return db.sawCorruption() || db.fileLeftItsPlace() || db.lastError().extendedCode == SQLITE_READONLY_DBMOVED;
 }
 
 namespace {
@@ -235,9 +287,38 @@ bool StoreConnection::run(const std::function<bool(SqliteDatabase&)>& work) {
   for (int attempt = 0; attempt < 2 && db_; ++attempt) {
     const bool done = work(*db_);
     if (done && !db_->sawCorruption()) return true;
-    if (!replaceIfUnusable()) return done;
+    if (!replaceIfUnusable()) {
+      if (!done) reportFailure();
+      return done;
+    }
   }
+  if (!db_) storage::reportStoreWriteFailure(logDomain_, path_.filename().string(), "no database could be made");
   return false;
+}
+
+void StoreConnection::reportFailure() const {
+  if (db_) reportStoreWriteFailure(*db_, logDomain_);
+}
+
+void reportStoreWriteFailure(const SqliteDatabase& db, std::string_view logDomain) {
+  const SqliteError error = db.lastError();
+  // Only a failure of the file (a full disk, a file that cannot be written, an I/O error, a
+  // database busy past its wait): a statement that failed for its own reasons (a constraint)
+  // is its caller's to tell.
+  switch (error.code) {
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOLFS:
+      storage::reportStoreWriteFailure(logDomain, db.path().filename().string(), db.failureCause());
+      break;
+    default:
+      break;
+  }
 }
 
 namespace {

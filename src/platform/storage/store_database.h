@@ -1,11 +1,13 @@
 #pragma once
 // Opening a store's SQLite file so that no damage stops the store for good. A file that is not
-// a database, fails the quick check, cannot be opened, can only be read, or is something other
-// than a file (a directory in its place) is set aside (setAsideDamagedDatabase: "<file>.damaged",
+// a database, fails the quick check, cannot be opened, or is something other than a file (a
+// directory in its place) is set aside (setAsideDamagedDatabase: "<file>.damaged",
 // never over an earlier one) and a new file is made in its place, holding the rows that could
 // still be read from the old one. A store whose statement reports damage while it runs, or fails
 // once its file has left its place (moved, replaced by a directory, cut to nothing), does the
-// same (replaceDamagedStoreDatabase) and goes on with the new file.
+// same (replaceDamagedStoreDatabase) and goes on with the new file. A sound file that cannot be
+// written (a read-only folder or mount, a file of another user) is no damage: it opens for
+// reading, the store shows what it holds, and each write fails and is reported with the reason.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -27,14 +29,15 @@ struct StoreSchema {
   std::vector<std::string> salvagedTables;
 };
 
-// The store's database at `path`, sound and writable, or nullptr when none can be made there
+// The store's database at `path`, sound (writable, or read-only when the file cannot be
+// written), or nullptr when none can be made there
 // (logged under `logDomain`; nothing is written over a file that could not be set aside).
 // `setAside`, when given, tells whether a damaged file was set aside on the way.
 std::unique_ptr<SqliteDatabase> openStoreDatabase(const std::filesystem::path& path, const StoreSchema& schema,
                                                   std::string_view logDomain, bool* setAside = nullptr);
 
-// Whether a failed statement of `db` calls for a new file: the connection met damage, its file
-// left its place (a folder put there, the file cut to nothing), or its file can only be read.
+// Whether a failed statement of `db` calls for a new file: the connection met damage, or its
+// file left its place (a folder put there, the file cut to nothing, moved away).
 bool storeFileUnusable(const SqliteDatabase& db);
 
 // Closes `db`, sets its file aside and makes a new one as openStoreDatabase does, with the rows
@@ -42,7 +45,12 @@ bool storeFileUnusable(const SqliteDatabase& db);
 std::unique_ptr<SqliteDatabase> replaceDamagedStoreDatabase(std::unique_ptr<SqliteDatabase> db,
                                                             const StoreSchema& schema, std::string_view logDomain);
 
-// A store's connection, made afresh when its file proves damaged or unwritable. The store
+// Logs the last failure of `db` when it is one of its file (a full disk, a file that can only be
+// read, an I/O error, a busy database) with its cause in the system's words, once per World,
+// store and cause (storage::reportStoreWriteFailure). Other failures are their caller's to tell.
+void reportStoreWriteFailure(const SqliteDatabase& db, std::string_view logDomain);
+
+// A store's connection, made afresh when its file proves damaged. The store
 // serialises its use (its own lock or queue); statements prepared on it must not be kept
 // across run() (the connection may be replaced within it).
 class StoreConnection {
@@ -69,6 +77,9 @@ class StoreConnection {
   void setAsideAndReplace();
   // How many times the file was set aside and made again while this connection lived.
   int replacements() const { return replacements_; }
+  // Reports the last failure of the connection when it is one of its file (reportStoreWriteFailure
+  // below). run() does so for the work that fails.
+  void reportFailure() const;
   void close() { db_.reset(); }
 
  private:
