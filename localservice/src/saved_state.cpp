@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/resources.h"
 
 namespace melvo::localservice::detail {
 
@@ -95,7 +96,7 @@ bool saveKeptStateIfChanged(const std::filesystem::path& folder, const Value& be
     const Value& part = now[file.name];
     if (before.is_object() && before.contains(file.name) && before[file.name] == part) continue;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    platform::makeFolders(folder);
     const auto path = folder / file.name;
     const auto fresh = folder / (std::string(file.name) + ".new");
     if (!writeWholeKeptFile(fresh, part.dump())) {

@@ -1,5 +1,7 @@
 #include "start_up_checks.h"
 
+#include "platform/runtime/resources.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -47,8 +49,11 @@ std::optional<std::string> dataFolderProblem(const std::filesystem::path& folder
     if (std::filesystem::is_directory(status)) return std::nullopt;
     return "the data folder " + folder.string() + " is a file, not a folder";
   }
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return "the data folder " + folder.string() + " cannot be made: " + ec.message();
+  // Made the user's only (0700, its missing parents too), whatever the umask: it keeps the
+  // sessions and the libraries of the users.
+  if (!platform::makeFolders(folder)) {
+    return "the data folder " + folder.string() + " cannot be made: " + std::strerror(errno);
+  }
   return std::nullopt;
 }
 

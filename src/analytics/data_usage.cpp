@@ -13,6 +13,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "service/api.h"
 #include "service/app_data.h"
@@ -84,7 +85,7 @@ void Util::reportAppOpenToAdMob() {
     done->signal();
   });
   done->wait();
-  if (*good) std::ofstream(marker, std::ios::binary | std::ios::trunc);
+  if (*good) platform::storage::writeFileAtomically(marker, "");
 }
 
 }  // namespace melvo

@@ -386,6 +386,8 @@ void MelvoAnalytics::writeBatch(PendingBatch& batch) {
     if (openBatch_.get() == &batch) openBatch_.reset();
     rows.swap(batch.rows);
   }
+  // No file could be made before (a full disk): tried again.
+  if (!database_ && !rows.empty()) openDatabase();
   for (std::size_t from = 0; from < rows.size(); from += kRowsPerCommit) {
     const std::size_t to = std::min(rows.size(), from + kRowsPerCommit);
     if (!database_) break;  // no file: the events are dropped
@@ -409,8 +411,11 @@ void MelvoAnalytics::insertRow(const PendingInsert& row) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (insertOnce(row)) return;
     // A damaged file is made afresh and the event goes into the new one; other failures drop
-    // the event, as a full disk would.
-    if (!recoverIfDamaged()) return;
+    // the event (a full disk, a file that can only be read), said once for each cause.
+    if (!recoverIfDamaged()) {
+      if (database_) platform::reportStoreWriteFailure(*database_, kEventStoreLogDomain);
+      return;
+    }
   }
 }
 

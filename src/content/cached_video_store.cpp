@@ -6,6 +6,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/sqlite.h"
 #include "platform/storage/store_database.h"
@@ -125,10 +126,7 @@ void CoreDataManager::makeDirectories() {
   if (documents.empty() || !std::filesystem::is_directory(documents, ec)) return;
   documentDirectory_ = documents;
   videoDirectory_ = documents / kVideoDirectory;
-  std::filesystem::create_directories(*videoDirectory_, ec);
-  for (VideoFolder folder : allVideoFolders()) {
-    std::filesystem::create_directory(*videoDirectory_ / directoryName(folder), ec);
-  }
+  for (VideoFolder folder : allVideoFolders()) platform::storage::ensureDirectory(*videoDirectory_ / directoryName(folder));
 }
 
 bool CoreDataManager::storeLoaded() const { return db_ && *db_; }

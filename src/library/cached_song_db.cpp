@@ -176,8 +176,8 @@ Value* CachedSongDB::findInMemory(const std::string& songId) {
 
 bool CachedSongDB::ranOrDirty(platform::SqliteStatement& statement) {
   if (statement.run()) return true;
-  // The table may or may not have changed (a busy or full file): the copy is read again.
-  platform::logWarning(kLogDomain, "a write to the downloaded-song store failed: " + statement.lastError().message);
+  // The table may or may not have changed (a busy or full file): the copy is read again. The
+  // store connection's run reports the failure with its cause.
   isDirty_ = true;
   return false;
 }

@@ -205,10 +205,19 @@ bool MyLibraryDB::fileFailed() const { return db() != nullptr && db()->sawFileFa
 void MyLibraryDB::recoverIfDamaged() {
   if (!fileFailed()) return;
   platform::logWarning(kLogDomain, "the library file failed during a run; its readable rows move to a new file");
+  // The songs and videos the copies hold are every such row of the table: a file overwritten or
+  // cut short under them reads back little or nothing, so they go into the new file themselves.
+  std::vector<std::pair<Kind, MemoryEntry>> held;
+  for (const Kind kind : {Kind::Song, Kind::Video}) {
+    const MemoryCopy& copy = copyOf(kind);
+    if (!copy.loaded || !copy.list) continue;
+    for (const MemoryEntry& entry : *copy.list) held.emplace_back(kind, entry);
+  }
   // The connection is made again whatever the cause (damage or an I/O error of the file); the
   // statements kept on the old one go first.
   keptStatements_.clear();
   store_->setAsideAndReplace();
+  writeHeldRows(held);
   // What the copies and cursors held may not be in the new file: they are read again.
   songs_ = MemoryCopy{};
   videos_ = MemoryCopy{};

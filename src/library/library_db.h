@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/library_records.h"
@@ -229,6 +230,8 @@ class MyLibraryDB {
   };
   enum class Kind { Song, Video };
 
+  // Writes the rows the copies held into the file made after damage, those it does not have.
+  void writeHeldRows(const std::vector<std::pair<Kind, MemoryEntry>>& held);
   // Opening: through the store connection, with the table made or migrated on each new file.
   void open();
   platform::SqliteDatabase* db() const;

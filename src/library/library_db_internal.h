@@ -9,6 +9,7 @@
 #include "library/library_db.h"
 #include "platform/runtime/log.h"
 #include "platform/storage/sqlite.h"
+#include "platform/storage/store_database.h"
 
 namespace melvo {
 
@@ -127,13 +128,16 @@ class MyLibraryDB::WriteBatch {
   ~WriteBatch() { commit(); }
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
-  // False when the rows could not be made durable (they are then gone from the table).
+  // False when the rows could not be made durable (they are then gone from the table). The
+  // failure is said with its own cause: a write that failed (a full disk) may have made SQLite
+  // roll the batch back already, and then that write's failure is the one told, not a COMMIT
+  // of no transaction.
   bool commit() {
     if (!active_) return true;
     active_ = false;
-    if (db_->exec("COMMIT")) return true;
-    platform::logWarning(kLogDomain, "a library write could not be committed: " + db_->lastError().message);
-    db_->exec("ROLLBACK");
+    if (db_->inTransaction() && db_->exec("COMMIT")) return true;
+    platform::reportStoreWriteFailure(*db_, kLogDomain);
+    if (db_->inTransaction()) db_->exec("ROLLBACK");
     return false;
   }
 
@@ -152,8 +156,12 @@ class MyLibraryDB::Operation {
   }
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
-  // A write's answer: never success when the file failed during the call.
-  bool result(bool ok) const { return ok && !db_.fileFailed(); }
+  // A write's answer: never success when the file failed during the call. A write that failed
+  // for its file (a full disk, a file that can only be read) is said once for each cause.
+  bool result(bool ok) const {
+    if (!ok && db_.db() != nullptr) platform::reportStoreWriteFailure(*db_.db(), kLogDomain);
+    return ok && !db_.fileFailed();
+  }
 
  private:
   MyLibraryDB& db_;

@@ -162,6 +162,27 @@ bool MyLibraryDB::addMediaBatch(const Value& items, bool explicitAction, Kind ki
   return true;
 }
 
+void MyLibraryDB::writeHeldRows(const std::vector<std::pair<Kind, MemoryEntry>>& held) {
+  if (held.empty() || db() == nullptr) return;
+  std::size_t written = 0;
+  WriteBatch batch(db());
+  for (const auto& [kind, entry] : held) {
+    const std::string id = SongUtil::getIdForSong(*entry.item);
+    if (id.empty() || rowExists(id)) continue;
+    // The record as the table keeps it (the copy adds its time added), with the time it had.
+    Value record = *entry.item;
+    const Value* addedTime = Util::get(record, kAddedTsKey);
+    const double added = addedTime != nullptr && addedTime->is_number() ? addedTime->get<double>() : 0;
+    record.erase(kAddedTsKey);
+    NewRow row = mediaRow(record, id, kind == Kind::Video ? LibraryEntityType::Video : LibraryEntityType::Song, true);
+    if (added != 0) row.dateAdded = added;
+    if (!insertRow(row)) break;
+    ++written;
+  }
+  if (!batch.commit()) written = 0;
+  platform::logInfo(kLogDomain, std::to_string(written) + " songs and videos the library held were written into the new file");
+}
+
 bool MyLibraryDB::addSongToDB(const Value& song) {
   const Operation operation(*this);
   return operation.result(addSingleMedia(song, Kind::Song));

@@ -258,8 +258,7 @@ MyLibraryImageCachedManager::MyLibraryImageCachedManager(platform::World& world)
       libraryImageDB_(world.service<MyLibraryImageCachedDB>()),
       libraryImageQueue_(platform::DispatchQueue::serial(kQueueLabel)) {
   cacheFolder_ = world.service<platform::Sandbox>().documents() / "MyMusic" / "ImageCache";
-  std::error_code ignored;
-  std::filesystem::create_directories(cacheFolder_, ignored);
+  platform::storage::ensureDirectory(cacheFolder_);
 }
 
 MyLibraryImageCachedManager::~MyLibraryImageCachedManager() {

@@ -14,6 +14,7 @@
 #include "sdk/melvo_sdk_doorway.h"
 #include "service/data_manager.h"
 #include "shell/shell_fixture.h"
+#include "shown_home_screen.h"
 #include "support/renames_into.h"
 
 namespace melvo {
@@ -36,12 +37,8 @@ TEST_F(StartUpWritesTest, AFreshStartWritesTheLaunchDataFileOnce) {
   ASSERT_TRUE(waitFor([] { return DataManager::getSavedLaunchData().has_value(); }) && drained());
   ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }) && drained());
   // The home screen shown, as a host shows it: its modules fetch their sources.
-  auto home = MelvoSDKDoorway::doorway().getHomeController();
-  ASSERT_NE(home, nullptr);
-  auto window = platform::Window::createForScreen();
-  window->setRootViewController(home);
-  window->makeKeyAndVisible();
-  window->layoutIfNeeded();
+  const auto window = test::showHomeScreen();
+  ASSERT_NE(window, nullptr);
   ASSERT_TRUE(settle() && drained());
   // The launch data and the home page were written at once, nothing having been saved before
   // them; copies saved after them would wait for the delay and go in one write.

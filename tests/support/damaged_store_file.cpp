@@ -107,10 +107,10 @@ void damageStoreFile(const fs::path& path, StoreDamage damage) {
       std::ofstream(path / "inside.txt") << "something\n";
       break;
     case StoreDamage::ReadOnly:
-      // The write-version byte above 2: the library opens such a file for reading only. The
-      // mode bits say the same to users other than root.
+      // The write-version byte above 2: the library opens such a file for reading only, a file
+      // of a later format in a folder that can be written. (A file or folder the system will
+      // not let be written is no damage: tests/platform/storage/read_only_and_full_test.cpp.)
       overwrite(path, 18, std::string("\x03", 1));
-      fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, ec);
       break;
     case StoreDamage::Emptied:
       fs::resize_file(path, 0);

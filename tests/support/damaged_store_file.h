@@ -21,7 +21,7 @@ enum class StoreDamage {
   DamagedLastPage,  // the last page overwritten with noise
   TextFile,         // a text file in its place
   DirectoryInPlace, // a directory in its place
-  ReadOnly,         // a file the library may only read (and, for other users than root, mode 0444)
+  ReadOnly,         // a file of a format the library may only read (a later version's)
   Emptied,          // cut to nothing (met during a run: at a start an empty file holds no store)
   Deleted,          // deleted (met during a run: at a start there is no store file to damage)
 };

@@ -20,6 +20,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 
 namespace melvo::platform {
@@ -237,15 +238,12 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     if (bytes.empty()) return {};
     std::error_code error;
     const auto dir = Sandbox::current().caches() / kArtworkFolder;
-    std::filesystem::create_directories(dir, error);
     const auto path = dir / ("artwork-" + std::to_string(::getpid()) + "-" + std::to_string(items) + ".png");
-    {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      if (!out) {
-        logOnce(LogLevel::Warning, kMediaControlsLogDomain, "cannot write the artwork file for the desktop controls");
-        return {};
-      }
+    // The user's only, as everything the system writes (the desktop's controls run as the user).
+    if (!storage::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                      storage::kPrivateFileMode, storage::WriteDurability::Visible)) {
+      logOnce(LogLevel::Warning, kMediaControlsLogDomain, "cannot write the artwork file for the desktop controls");
+      return {};
     }
     if (!artworkFile.empty() && artworkFile != path) std::filesystem::remove(artworkFile, error);
     artworkFile = path;

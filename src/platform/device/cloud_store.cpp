@@ -29,23 +29,8 @@ void CloudStore::load() {
 
 bool CloudStore::save() {
   if (file_.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  if (ec) return false;
-  auto temp = file_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << values_.dump(-1, ' ', false, Value::error_handler_t::replace);
-    if (!out.good()) return false;
-  }
-  std::filesystem::rename(temp, file_, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return storage::writeStoreFile(file_, values_.dump(-1, ' ', false, Value::error_handler_t::replace),
+                                 storage::kPrivateFileMode, storage::WriteDurability::Durable, "device.cloud_store");
 }
 
 bool CloudStore::identityPresent() const {

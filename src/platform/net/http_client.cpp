@@ -26,6 +26,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "platform/storage/file_io.h"
 
 namespace melvo::platform {
 
@@ -457,9 +458,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     namespace fs = std::filesystem;
     const fs::path dest = *t.request.downloadTo;
     if (dest.filename().empty()) return makeError(HttpErrorCode::CannotWriteFile, "The download destination is not a file.");
-    std::error_code ec;
-    if (!dest.parent_path().empty()) fs::create_directories(dest.parent_path(), ec);
-    if (ec) return makeError(HttpErrorCode::CannotWriteFile, "The download folder could not be created.");
+    // The folder the user's only, as every folder the system makes (the file is made 0600 below).
+    if (!dest.parent_path().empty() && !storage::ensureDirectory(dest.parent_path())) {
+      return makeError(HttpErrorCode::CannotWriteFile, "The download folder could not be created.");
+    }
     std::string pattern = (dest.parent_path() / ("." + dest.filename().string() + ".XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');

@@ -12,6 +12,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/resources.h"
 #include "platform/runtime/world.h"
+#include "platform/runtime/write_faults.h"
 
 namespace melvo::platform {
 
@@ -63,8 +64,18 @@ DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
 DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   makeFolders(folder);
   const std::filesystem::path file = folder / kDataFolderLockName;
+  // A folder that cannot be written (a read-only mount, another user's folder) is still used:
+  // what it holds is shown, and the start says once that changes will not be kept.
+  int refusal = injectedWriteFault(folder);
+  if (refusal != EROFS && refusal != EACCES) refusal = ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
   // Close-on-exec: a program this one starts does not hold the folder.
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = refusal != 0 ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (refusal == 0 && fd < 0 && (errno == EROFS || errno == EACCES)) refusal = errno;
+  if (refusal != 0) {
+    logWarning(kDataFolderLogDomain, "the data folder " + folder.string() + " cannot be written (" +
+                                         std::strerror(refusal) +
+                                         "): what it holds is shown, and changes will not be kept");
+  }
   const bool writable = fd >= 0;
   // A folder that can only be read still takes the lock of a file already there: a lock needs
   // no write.

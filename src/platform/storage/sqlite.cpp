@@ -45,8 +45,14 @@ int faultFileRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 of
 int faultFileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
   const char* name = faultFileOf(file)->name;
   if (const int fault = name != nullptr ? injectedWriteFault(name) : 0; fault != 0) {
-    errno = fault;
-    return fault == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    // A full disk refuses what needs new room only: pages written over in place still go (a
+    // rollback puts the old pages back so).
+    sqlite3_int64 size = 0;
+    const bool grows = realMethodsOf(file).xFileSize(realFileOf(file), &size) != SQLITE_OK || offset + amount > size;
+    if (fault != ENOSPC || grows) {
+      errno = fault;
+      return fault == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    }
   }
   return realMethodsOf(file).xWrite(realFileOf(file), buffer, amount, offset);
 }

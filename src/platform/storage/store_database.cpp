@@ -40,6 +40,24 @@ bool holdsSomethingElse(const fs::path& path) {
          std::string_view(head.data(), head.size()) != kStoreFileHeader;
 }
 
+// A failure of the file itself rather than of the statement: a full disk, a file that can only
+// be read, an I/O error, a database busy past its wait.
+bool failureOfTheFile(const SqliteError& error) {
+  switch (error.code) {
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOLFS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool readFailureOfTheFile(const SqliteError& error) {
   return error.isCorruption() || error.code == SQLITE_IOERR || error.code == SQLITE_CANTOPEN;
 }
@@ -114,10 +132,10 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
     return Opened::FileAtFault;
   }
   if (db->isReadOnly()) {
-    // The file system refused a write the checks above did not foresee: the file is read as it
-    // is, never set aside as damaged.
-    db.reset();
-    return openReadOnly(path, schema, logDomain, "the file can only be read", out);
+    // Its folder and mode let it be written (see writeRefusalOf above), its format does not: a
+    // file of a later library, which this one cannot keep its rows in.
+    logWarning(logDomain, path.filename().string() + " is of a format this library may only read");
+    return Opened::FileAtFault;
   }
   // A file made just now holds none of the store's rows: making its tables needs no flush to
   // the device. A power loss before the first flush leaves no file, an empty one or a damaged
@@ -133,6 +151,17 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
   if (synchronous >= 0) db->exec("PRAGMA synchronous = " + std::to_string(synchronous));
   if (!prepared) {
     if (db->sawCorruption() || db->isReadOnly()) return Opened::FileAtFault;
+    // A file made just now whose tables could not be written (a full disk) holds nothing: it is
+    // not left behind empty, where it would read as a file cut to nothing. The store makes it
+    // again at its next write.
+    if (!present && failureOfTheFile(db->lastError())) {
+      reportStoreWriteFailure(*db, logDomain);
+      db.reset();
+      std::error_code removed;
+      fs::remove(path, removed);
+      fs::remove(path.string() + "-journal", removed);
+      return Opened::NotMade;
+    }
     logWarning(logDomain, path.filename().string() + ": the tables were not made: " + db->lastError().message);
   }
   // From here on the file holds the store's tables: one that leaves its place while the store
@@ -284,6 +313,8 @@ void StoreConnection::setAsideAndReplace() {
 }
 
 bool StoreConnection::run(const std::function<bool(SqliteDatabase&)>& work) {
+  // No file could be made before (a full disk, a folder that could not be written): tried again.
+  if (!db_) db_ = openStoreDatabase(path_, schema_, logDomain_);
   for (int attempt = 0; attempt < 2 && db_; ++attempt) {
     const bool done = work(*db_);
     if (done && !db_->sawCorruption()) return true;
@@ -301,23 +332,10 @@ void StoreConnection::reportFailure() const {
 }
 
 void reportStoreWriteFailure(const SqliteDatabase& db, std::string_view logDomain) {
-  const SqliteError error = db.lastError();
-  // Only a failure of the file (a full disk, a file that cannot be written, an I/O error, a
-  // database busy past its wait): a statement that failed for its own reasons (a constraint)
-  // is its caller's to tell.
-  switch (error.code) {
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOLFS:
-      storage::reportStoreWriteFailure(logDomain, db.path().filename().string(), db.failureCause());
-      break;
-    default:
-      break;
+  // Only a failure of the file: a statement that failed for its own reasons (a constraint) is
+  // its caller's to tell.
+  if (failureOfTheFile(db.lastError())) {
+    storage::reportStoreWriteFailure(logDomain, db.path().filename().string(), db.failureCause());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/image_loader.h"
 
+#include "platform/storage/file_io.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -54,25 +56,11 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
   return std::move(out).str();
 }
 
-// Written beside the destination, then renamed over it, so a reader never sees half a file.
+// Written beside the destination, then renamed over it, so a reader never sees half a file; the
+// file and its folders are the user's only, as everything the system writes. A cache file needs
+// no flush to the device: one lost to a power cut is fetched again.
 void writeWholeFile(const fs::path& path, const std::string& data) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  static std::atomic<std::uint64_t> counter{0};
-  fs::path temp = path;
-  temp += ".tmp" + std::to_string(counter.fetch_add(1));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return;
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) fs::remove(temp, ec);
+  storage::writeFileAtomically(path, data, storage::kPrivateFileMode, storage::WriteDurability::Visible);
 }
 
 // Decoding: the codec refuses truncated and foreign data and pictures over the dimension cap.
