@@ -13,6 +13,7 @@
 
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/world.h"
+#include "support/death_test_sandbox.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -196,12 +197,13 @@ TEST(DispatchForkTest, AForkedChildRunsSerialQueueWork) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Death tests re-run in a child process that aborts: a World without a sandbox leaves nothing
-// behind on disk.
+// Death tests re-run in a child process that aborts, on a data folder of its own (the parent's
+// World holds the parent's); the parent removes both.
 class DispatchDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-  World world_{WorldOptions{}};
+  melvo::test::DeathTestSandbox sandbox_;
+  World world_{sandbox_.options()};
 };
 
 TEST_F(DispatchDeathTest, SyncOntoTheCurrentSerialQueueIsCaught) {

@@ -22,6 +22,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
+#include "support/death_test_sandbox.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -546,8 +547,10 @@ TEST_F(WorldLifetimeTest, TimersAndObserversOfAnOldWorldDoNotReachTheNewOne) {
 
 TEST(WorldDeathTest, OnlyOneWorldAtATime) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  World first{WorldOptions{}};  // no sandbox: the aborting child leaves nothing on disk
-  EXPECT_DEATH(World second(WorldOptions{}), "a World already exists");
+  // The child, which aborts, on a data folder of its own: the parent's World holds the parent's.
+  melvo::test::DeathTestSandbox sandbox;
+  World first{sandbox.options()};
+  EXPECT_DEATH(World second(sandbox.options()), "a World already exists");
 }
 
 TEST(WorldDeathTestNoWorld, CurrentWithoutAWorldAbortsWithAMessage) {
