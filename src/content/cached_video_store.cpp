@@ -126,7 +126,9 @@ void CoreDataManager::makeDirectories() {
   if (documents.empty() || !std::filesystem::is_directory(documents, ec)) return;
   documentDirectory_ = documents;
   videoDirectory_ = documents / kVideoDirectory;
-  for (VideoFolder folder : allVideoFolders()) platform::storage::ensureDirectory(*videoDirectory_ / directoryName(folder));
+  for (VideoFolder folder : allVideoFolders()) {
+    platform::storage::ensureDirectory(*videoDirectory_ / directoryName(folder));
+  }
 }
 
 bool CoreDataManager::storeLoaded() const { return db_ && *db_; }

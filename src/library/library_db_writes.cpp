@@ -180,7 +180,8 @@ void MyLibraryDB::writeHeldRows(const std::vector<std::pair<Kind, MemoryEntry>>&
     ++written;
   }
   if (!batch.commit()) written = 0;
-  platform::logInfo(kLogDomain, std::to_string(written) + " songs and videos the library held were written into the new file");
+  platform::logInfo(kLogDomain,
+                    std::to_string(written) + " songs and videos the library held were written into the new file");
 }
 
 bool MyLibraryDB::addSongToDB(const Value& song) {

@@ -78,7 +78,8 @@ TEST_F(PrivateModesTest, EveryPathUnderTheDataFolderIsTheUsersOnlyUnderAnOpenUma
   // The writers this run was meant to reach did write.
   const fs::path root = world().options().sandboxRoot;
   for (const fs::path made : {root / "Caches" / platform::ImageLoader::kDiskCacheFolder,
-                              root / "Documents" / LyricsParser::kFolder, root / "Documents" / "MyMusic" / "ImageCache"}) {
+                              root / "Documents" / LyricsParser::kFolder,
+                              root / "Documents" / "MyMusic" / "ImageCache"}) {
     EXPECT_TRUE(fs::is_directory(made)) << made;
   }
 

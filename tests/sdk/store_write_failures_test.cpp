@@ -83,13 +83,17 @@ void settleStores(platform::World& world) {
 }
 
 std::vector<FaultedStore> faultedStores(test::TestWorld& tw) {
-  const auto documents = [](const char* name) { return [name] { return platform::Sandbox::current().documents() / name; }; };
+  const auto documents = [](const char* name) {
+    return [name] { return platform::Sandbox::current().documents() / name; };
+  };
   return {
       {"library", documents(MyLibraryDB::kDatabaseFileName),
        [](int n) { return MyLibraryDB::sharedDB().addSongsToDB(Value::array({faultSong(n)}), true); },
        [](int n) { return MyLibraryDB::sharedDB().getSingleSong(faultEntryId(n)).has_value(); }, true},
       {"library artwork", documents(MyLibraryImageCachedDB::kDatabaseFileName),
-       [](int n) { return MyLibraryImageCachedDB::sharedDB().storeToDB(faultSong(n), MyLibraryImageCachedDB::kNoImage); },
+       [](int n) {
+         return MyLibraryImageCachedDB::sharedDB().storeToDB(faultSong(n), MyLibraryImageCachedDB::kNoImage);
+       },
        [](int n) { return !MyLibraryImageCachedDB::sharedDB().getSingleImage(faultEntryId(n)).is_null(); }, true},
       {"downloaded songs", documents(CachedSongDB::kDatabaseFileName),
        [](int n) { return CachedSongDB::cachedSongDBSingleton().storeToDB(faultSong(n), ""); },
@@ -101,7 +105,8 @@ std::vector<FaultedStore> faultedStores(test::TestWorld& tw) {
          BookmarkManager::sharedManager().drain();
          return true;
        },
-       [](int n) { return BookmarkManager::sharedManager().getElapsedTimeForBookmarkEntry(faultEntryId(n)) >= 0; }, false},
+       [](int n) { return BookmarkManager::sharedManager().getElapsedTimeForBookmarkEntry(faultEntryId(n)) >= 0; },
+       false},
       {"history", documents(QueueHistoryManager::kDatabaseFile),
        [](int n) {
          auto entry = HistoryObject::make();
@@ -128,11 +133,13 @@ std::vector<FaultedStore> faultedStores(test::TestWorld& tw) {
          CoreDataManager::shared().drain();
          return true;
        },
-       [](int n) { return !CoreDataManager::shared().execute(CVNVideo::fetch(faultVideo(n).remoteURL)).empty(); }, false},
+       [](int n) { return !CoreDataManager::shared().execute(CVNVideo::fetch(faultVideo(n).remoteURL)).empty(); },
+       false},
       {"events", documents(MelvoAnalytics::kDatabaseFileName),
        [](int n) {
          MelvoAnalytics::sharedAnalytics().logStat(std::string("iphone:fault:table;"), faultEventDetail(n),
-                                                   std::string("logged In"), std::string("free"), std::string("Online"));
+                                                   std::string("logged In"), std::string("free"),
+                                                   std::string("Online"));
          MelvoAnalytics::sharedAnalytics().flush();
          return true;
        },

@@ -185,9 +185,9 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     detail::fatal("a World already exists: destroy it before building another (one World at a time)");
   }
   std::error_code ec;
-  // No folder named: the user's data folder (its folders are made when first used). The secure
-  // store and the settings file live below it like the rest of the data, never in the folder the
-  // host was started from.
+  // No folder named: the user's data folder (made now, to hold its lock; the folders below it when
+  // first used). The secure store and the settings file live below it like the rest of the data,
+  // never in the folder the host was started from.
   const bool sandboxNamed = !options_.sandboxRoot.empty();
   if (!sandboxNamed) options_.sandboxRoot = defaultSandboxRoot();
   if (options_.secureStoreDir.empty()) options_.secureStoreDir = options_.sandboxRoot / "Keychain";

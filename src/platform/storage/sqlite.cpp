@@ -561,7 +561,8 @@ std::string SqliteDatabase::failureCause() const {
       break;
   }
   // The system's errno of a failed read, write or open, when SQLite kept one.
-  if (const int system = sqlite3_system_errno(db_); system != 0 && (error.code == SQLITE_IOERR || error.code == SQLITE_CANTOPEN)) {
+  const int system = sqlite3_system_errno(db_);
+  if (system != 0 && (error.code == SQLITE_IOERR || error.code == SQLITE_CANTOPEN)) {
     return std::string(std::strerror(system)) + " (" + error.message + ")";
   }
   return error.message;
