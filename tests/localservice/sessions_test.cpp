@@ -3,6 +3,7 @@
 // and the users' libraries and playlists; without a data folder a restart forgets them.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -186,10 +187,17 @@ TEST(LocalServiceSessions, ADataFolderThatCannotBeOneIsRefusedAtStart) {
     EXPECT_FALSE(service.running());
     EXPECT_EQ(service.lastError(), c.said);
   }
-  // A folder that is missing is made.
+  // A folder that is missing is made, its user's only (and its missing parents) whatever the umask.
+  const mode_t umask = ::umask(022);
   SessionsRun fresh(tw.root() / "new" / "service-data");
+  ::umask(umask);
   EXPECT_TRUE(fresh.started());
-  EXPECT_TRUE(std::filesystem::is_directory(tw.root() / "new" / "service-data"));
+  for (const auto& made : {tw.root() / "new", tw.root() / "new" / "service-data"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
 }
 
 }  // namespace
