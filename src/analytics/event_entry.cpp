@@ -76,7 +76,7 @@ void Util::logStat(std::string event, std::string songId, std::string loginmode,
                                             std::move(connectionState));
 
   DataCounters& counters = DataCounters::sharedManager();
-  if (now - counters.last_event_post_time() > kDataUsageInterval) {
+  if (counters.secondsSinceLastEventPost(now) > kDataUsageInterval) {
     // Set before the report starts, so a burst of events starts one report.
     counters.setLast_event_post_time(now);
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::Background).async([] {

@@ -21,6 +21,8 @@ void SSID::initSSID() {
   double last = defaults.number(kLastEventTimeKey);
   setStart_time(start == 0 ? kNoTime : start);
   setLast_event_time(last == 0 ? kNoTime : last);
+  // Restored: only the wall clock can tell how long ago it was.
+  lastEventMonotonic_.reset();
   identifier_ = DeviceIDManager::getSingleton().getIdentifierToken();
 }
 
@@ -31,15 +33,24 @@ void SSID::setStart_time(double seconds) {
 
 void SSID::setLast_event_time(double seconds) {
   last_event_time_ = seconds;
+  lastEventMonotonic_.reset();
+  if (seconds != kNoTime && platform::World::exists()) {
+    lastEventMonotonic_ = platform::World::current().clock().monotonic();
+  }
   // It moves with every event: the file takes it with the next write, at most a second later,
   // and when the World ends or the process exits.
   platform::UserDefaults::standard().setUnhurried(kLastEventTimeKey, seconds);
 }
 
+bool SSID::sessionExpired(double now) const {
+  if (last_event_time_ == kNoTime) return true;
+  // Whole seconds of now, as counted from the last event.
+  const platform::ClockStamp last{last_event_time_, lastEventMonotonic_};
+  return std::trunc(platform::World::current().clock().nowFrom(last, now)) - last_event_time_ > Util::kSessionTimeout;
+}
+
 void SSID::checkSession(double now) {
-  if (last_event_time_ == kNoTime) {
-    setSSID();
-  } else if (std::trunc(now) - last_event_time_ > Util::kSessionTimeout) {
+  if (sessionExpired(now)) {
     setSSID();
   } else {
     setLast_event_time(now);

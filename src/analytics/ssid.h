@@ -6,6 +6,7 @@
 // service as the cookie "ssid" of the service's cookie domain.
 //
 // One instance per World (getSingleton()), used on the main thread.
+#include <optional>
 #include <string>
 
 namespace melvo {
@@ -34,14 +35,20 @@ class SSID {
   // Starts a new session: times, referrer event, cookie, device-id cookie.
   void setSSID();
   // The renewal rule: a new session when there is none or the last event is more than 1800 s
-  // (whole seconds of `now`) ago; otherwise the last event time moves to `now`.
+  // ago; otherwise the last event time moves to `now`.
   void checkSession(double now);
+  // Whether the session is over at `now` (wall time): none started, or the last event more than
+  // 1800 s ago. An event of this process is measured by the monotonic clock, so a wall clock set
+  // back or forward neither ends a live session nor keeps a stale one; one restored from the
+  // user defaults (a session from before a restart) by the wall clock, in whole seconds of `now`.
+  bool sessionExpired(double now) const;
   // Expiry text of the service's cookies: "<year + 5>-01-01 08:00:00 +0000".
   std::string getYearString() const;
   // "<identifier>.<start_time with six decimals>".
   std::string sessionIdText() const;
 
   void setStart_time(double seconds);
+  // The last event happened now, at `seconds` of wall time (kNoTime: none).
   void setLast_event_time(double seconds);
   double start_time() const { return start_time_; }
   double last_event_time() const { return last_event_time_; }
@@ -52,6 +59,8 @@ class SSID {
   std::string identifier_;
   double start_time_ = 0;
   double last_event_time_ = 0;
+  // The monotonic reading taken with the last event of this process; none for one restored.
+  std::optional<double> lastEventMonotonic_;
 };
 
 }  // namespace melvo

@@ -39,7 +39,10 @@ bool vek_tune_audio::lostRouteToSpeaker(const pf::Notification& notification) {
   return !route.outputs.empty() && route.outputs.front().portType == pf::kAudioSessionPortBuiltInSpeaker;
 }
 
-VekTunePlayer::VekTunePlayer(pf::World& world) : world_(world) { startTS = world.clock().now(); }
+VekTunePlayer::VekTunePlayer(pf::World& world) : world_(world) {
+  startTS = world.clock().now();
+  startMonotonic_ = world.clock().monotonic();
+}
 
 VekTunePlayer::~VekTunePlayer() = default;
 
@@ -104,6 +107,7 @@ void VekTunePlayer::play(const VTPlayerEventRespondable* responder, bool continu
   }
   vekTuneStreamer->fetchAssetsWithUrl(currentVink, PlayerMediaTypeAudio);
   startTS = world_.clock().now();
+  startMonotonic_ = world_.clock().monotonic();
   if (responder != nullptr) {
     Value params = objectOr(responder->eventParams());
     params[kStartTsKey] = startTS;
@@ -130,7 +134,7 @@ void VekTunePlayer::pause(const VTPlayerEventRespondable* responder) {
   if (vekTuneStreamer && vekTuneStreamer->rate() != 0) vekTuneStreamer->pause();
   if (responder != nullptr) {
     Value params = eventHandlerEventParams.value_or(Value::object());
-    params[kTotalPlaytimeKey] = world_.clock().now() - startTS;
+    params[kTotalPlaytimeKey] = world_.clock().monotonic() - startMonotonic_;
     eventHandlerBotSrc = objectOr(responder->bottomSource());
     eventHandlerEventParams = params;
     eventHandlerSectionDetails = objectOr(responder->sectionDetails());

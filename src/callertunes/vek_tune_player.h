@@ -97,7 +97,8 @@ class VekTunePlayer : public MelvoPlayerDelegate, public std::enable_shared_from
   std::optional<Value> eventHandlerSectionDetails;
   std::optional<Value> eventHandlerBotSrc;
   std::optional<Value> eventHandlerEventParams;
-  double startTS = 0;
+  double startTS = 0;            // wall time, sent with the events
+  double startMonotonic_ = 0;    // the monotonic reading taken with it: the play time's origin
   bool continuePlaybackAfterCompletion = false;
   VTPlayerState playerState = VTPlayerState::playerDisposed;
 

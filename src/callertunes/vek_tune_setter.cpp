@@ -119,6 +119,7 @@ void VekTuneSetter::send(const Value& song, bool isRefresh, const std::string& v
   request.sendCookies = true;
   request.replyCookies = ServiceRequest::ReplyCookies::Store;
   request.keepCookiesWhen = ServiceRequest::KeepCookiesWhen::EveryReply;
+  request.judgesErrorStatus = true;
   ssoLog("setVekTune", std::string("Performing vek tune api :") + api_url::kApiPath + "?__call=" + kMethod);
 
   // The status is not what tells: the gateway answers an expired session with a 401 whose body

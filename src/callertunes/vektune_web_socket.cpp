@@ -154,6 +154,8 @@ std::string callertune_socket::clientTimeText() {
   return clientTimeText(platform::World::current().clock().sinceReferenceDate());
 }
 
+std::string callertune_socket::tokenTimeText() { return clientTimeText(platform::World::current().clock().monotonic()); }
+
 std::shared_ptr<CallerTuneConnection> callertune_socket::setUp(const std::weak_ptr<CallerTuneSocketDelegate>& delegate,
                                                                const std::weak_ptr<CallerTunePongDelegate>& pongDelegate) {
   auto socket = CallerTuneConnection::toSocketHost();
@@ -189,6 +191,7 @@ void VekTuneWebSocket::makeGetRequest() {
 
   using namespace callertune_socket;
   const std::string ts = clientTimeText();
+  const std::string order = tokenTimeText();
   const std::string& q = *query;
   const std::string p = std::to_string(currentPage);
   Value params = Value::object();
@@ -196,12 +199,12 @@ void VekTuneWebSocket::makeGetRequest() {
   switch (requestType) {
     case VekTuneSocketRequest::VekTuneHomePageSearch:
       params = {{kQueryParam, q}, {kClientTimeParam, ts}};
-      token = ts + kPageFragmentTag + q;
+      token = order + kPageFragmentTag + q;
       break;
     case VekTuneSocketRequest::GetNameCallerTune:
     case VekTuneSocketRequest::GetArtistWithCallerTune:
       params = {{kQueryParam, q}, {kSizeParam, n}, {kPageParam, p}, {kClientTimeParam, ts}};
-      token = ts + kPageFragmentTag + q;
+      token = order + kPageFragmentTag + q;
       break;
     case VekTuneSocketRequest::GetArtistCallerTune:
       params = {{kQueryParam, q},
@@ -209,19 +212,19 @@ void VekTuneWebSocket::makeGetRequest() {
                 {kPageParam, p},
                 {kArtistParam, artistId.value_or("")},
                 {kClientTimeParam, ts}};
-      token = ts + kPageFragmentTag + q;
+      token = order + kPageFragmentTag + q;
       break;
     case VekTuneSocketRequest::VekTuneGetMoreTrendingSongs:
       params = {{kClientTimeParam, ts}, {kPageParam, p}, {kSizeParam, n}};
-      token = ts + kTrendingFragmentTag;
+      token = order + kTrendingFragmentTag;
       break;
     case VekTuneSocketRequest::VekTuneGetMoreSongs:
       params = {{kQueryParam, q}, {kClientTimeParam, ts}, {kPageParam, p}, {kSizeParam, n}};
-      token = ts + kMoreSongsFragmentTag + q;
+      token = order + kMoreSongsFragmentTag + q;
       break;
     case VekTuneSocketRequest::Search:
       params = {{kQueryParam, q}, {kClientTimeParam, ts}, {kPageParam, p}, {kSizeParam, n}};
-      token = ts + kSearchTag + q;
+      token = order + kSearchTag + q;
       break;
     case VekTuneSocketRequest::none:
       return;

@@ -131,6 +131,11 @@ inline constexpr const char* kHomePageTag = "-:";
 std::string clientTimeText(double secondsSinceReferenceDate);
 // The same for the current World's clock.
 std::string clientTimeText();
+// The time a caller-tune page request's token starts with, in the same form: the monotonic
+// clock's, so replies are ordered by it whatever the wall clock does (a wall clock set back
+// would make the answer of an earlier request look newer than the one out). The wall time goes
+// in the client-time parameter.
+std::string tokenTimeText();
 // A new connection to the socket host with these delegates, connecting.
 std::shared_ptr<CallerTuneConnection> setUp(const std::weak_ptr<CallerTuneSocketDelegate>& delegate,
                                             const std::weak_ptr<CallerTunePongDelegate>& pongDelegate);

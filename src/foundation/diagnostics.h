@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/log_redaction.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -28,12 +29,12 @@ inline constexpr const char* kPersistentLoggingKey = "persistentLogging";
 inline constexpr const char* kPersistentLoggingOn = "enable";
 
 inline constexpr std::size_t kMaxLogFileBytes = 1024 * 1024;
-inline constexpr const char* kRedactedValue = "<redacted>";
+inline constexpr const char* kRedactedValue = platform::kRedactedValue;
 
 std::string getDocumentsFolderPath();
 // The message with the value after a secret's name ("token=...", "\"cookie\": \"...\"",
-// "Authorization: Bearer ...") replaced by kRedactedValue.
-std::string redactSecrets(std::string_view message);
+// "Authorization: Bearer ...") replaced by kRedactedValue: the platform's one redaction.
+inline std::string redactSecrets(std::string_view message) { return platform::redactSecrets(message); }
 // "time = <now>, <message>\n".
 std::string logLine(std::string_view message);
 // Appends a line to a log file in Documents (created when missing), at once on this thread.

@@ -55,7 +55,9 @@ constexpr const char* kStatusKey = "status";
 constexpr const char* kSuccessStatus = "success";
 constexpr const char* kQueryDetailPrefix = "q:";
 
-double nowSeconds() { return platform::World::current().clock().now(); }
+// Replies are ordered by the monotonic clock: a wall clock set back or forward while a search
+// waits never makes its answer look older than the last one shown.
+double nowSeconds() { return platform::World::current().clock().monotonic(); }
 
 std::string queryDetail(const std::string& query) { return kQueryDetailPrefix + query + ";"; }
 
@@ -269,9 +271,10 @@ void SearchVC::startSearch(const std::string& query) {
     parseResults(nullptr, "", false);
     return;
   }
-  currentSearchTime = nowSeconds();
+  const platform::ClockStamp stamp = platform::World::current().clock().stamp();
+  currentSearchTime = stamp.monotonic.value_or(nowSeconds());
   currentSearchString = query;
-  const auto message = search_socket::autocompleteRequest(query, currentSearchTime, isPlaylistBuilder);
+  const auto message = search_socket::autocompleteRequestAt(query, stamp, isPlaylistBuilder);
   WebSocketMelvo::sharedManager().startRequest(message.toBytes(),
                                                std::static_pointer_cast<WebSocketMelvoDelegate>(self()));
 }

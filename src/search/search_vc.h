@@ -153,6 +153,7 @@ class SearchVC : public GroupVC,
   Value topSearchesData = Value::array();
   Value recentSearchesData = Value::array();
   bool autoCompleteTimerRunning = false;
+  // Monotonic clock readings (the token's time): the request out, and the last reply applied.
   double currentSearchTime = 0;
   std::string currentSearchString;
   double loadedSearchTime = 0;

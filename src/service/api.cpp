@@ -30,8 +30,9 @@ API::ReplyFacts factsOf(const ServiceReply& reply) {
   return facts;
 }
 
-// The GET road: any HTTP status whose body is a JSON object or array succeeds; a transport error
-// is passed on; an empty body or one that is not a JSON object or array fails with no error.
+// The GET road: a 2xx reply whose body is a JSON object or array succeeds; a transport error is
+// passed on; an error status (whatever its body), an empty body or one that is not a JSON object
+// or array fails with no error, the reply's facts saying what came back.
 platform::HttpRequestId runGet(const std::string& url, GetOptions options, GetSuccess success,
                                API::FailureWithFacts failure) {
   ServiceRequest request;

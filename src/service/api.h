@@ -3,16 +3,16 @@
 // Class operations only, no state.
 //
 // Two roads:
-// - GET entries run the request themselves on the HttpClient: any HTTP status with a JSON
-//   object or array body is a success (the caller reads the reply's envelope); a transport
-//   error is a failure with that error; an empty body or one that is not a JSON object or
-//   array is a failure with no error.
+// - GET entries run the request themselves on the HttpClient: a 2xx status with a JSON object
+//   or array body is a success (the caller reads the reply's envelope); a transport error is a
+//   failure with that error; an error status (whatever its body), an empty body or one that is
+//   not a JSON object or array is a failure with no error.
 // - POST entries hand the request to the transport (NetworkWrapper): status 200-299 required,
 //   any JSON value accepted, an empty body is an empty array.
 // Success and failure blocks always run on the main loop; either may be empty. Nothing is
 // retried. With the cookie flag the shared store's cookies for the requested URL are sent
 // (RFC 6265 matching) and the reply's cookies are kept (GET: shared and app-group stores).
-// Request data is never logged.
+// Request data is never logged; a reply with an error status is, by the request's shape alone.
 #include <functional>
 #include <string>
 

@@ -9,12 +9,13 @@
 //     the model fails at once with invalidURL;
 //  3. a GET with a 60 s time-out whose only header field is the Cookie field chosen by RFC 6265
 //     for the URL requested (none without cookies); the reply's cookies are kept in the shared
-//     store; the HTTP status is not looked at;
+//     store whatever the status;
 //  4. on the main loop: a reply that reads as a JSON dictionary (or an array of dictionaries,
 //     given to the model as {"status": "success", "data": [...]}) goes to the model's parse,
 //     then parseData, then didFetchSuccessfully; when parseData fails, didFail with
 //     ApiError::custom of its error instead (one outcome per request). Anything else fails with
-//     ApiError::custom of the transport error, or invalidData when the transport had none.
+//     ApiError::custom of the transport error, or invalidData when the transport had none (an
+//     error status fails so whatever its body).
 #include <memory>
 #include <optional>
 

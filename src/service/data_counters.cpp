@@ -18,8 +18,8 @@ int networkStatus() { return static_cast<int>(platform::Reachability::shared().s
 // World or anything else is called (each operation copies what it stores out of its lock).
 DataCounters::DataCounters(platform::World& world)
     : world_(world), defaults_(world.service<platform::UserDefaultsSuites>().standard()) {
-  lastEventPostTime_ = defaults_.number(kDataPostTimeKey);
-  if (lastEventPostTime_ == 0) lastEventPostTime_ = world.clock().now();
+  lastEventPost_.wall = defaults_.number(kDataPostTimeKey);
+  if (lastEventPost_.wall == 0) lastEventPost_ = world.clock().stamp();
   getStoredData();
 }
 
@@ -66,26 +66,36 @@ double DataCounters::getStreamingData() const {
 }
 
 void DataCounters::resetData() {
-  const double now = world_.clock().now();
+  const platform::ClockStamp now = world_.clock().stamp();
   {
     std::lock_guard<std::mutex> l(totalsMutex_);
     apiDataSent_ = apiDataReceived_ = streamingDataReceived_ = 0;
-    lastEventPostTime_ = now;
+    lastEventPost_ = now;
   }
   defaults_.set(kApiDataSentKey, 0);
   defaults_.set(kApiDataReceivedKey, 0);
   defaults_.set(kStreamingDataReceivedKey, 0);
-  defaults_.set(kDataPostTimeKey, now);
+  defaults_.set(kDataPostTimeKey, now.wall);
 }
 
 double DataCounters::last_event_post_time() const {
   std::lock_guard<std::mutex> l(totalsMutex_);
-  return lastEventPostTime_;
+  return lastEventPost_.wall;
 }
 
 void DataCounters::setLast_event_post_time(double seconds) {
+  const double monotonic = world_.clock().monotonic();
   std::lock_guard<std::mutex> l(totalsMutex_);
-  lastEventPostTime_ = seconds;
+  lastEventPost_ = {seconds, monotonic};
+}
+
+double DataCounters::secondsSinceLastEventPost(double now) const {
+  platform::ClockStamp last;
+  {
+    std::lock_guard<std::mutex> l(totalsMutex_);
+    last = lastEventPost_;
+  }
+  return world_.clock().secondsSince(last, now);
 }
 
 Value DataCounters::getDataCounters() {
@@ -115,7 +125,9 @@ void DataCounters::addSampling() {
   auto& s = sharedManager();
   const Value counters = getDataCounters();
   if (!counters.is_object() || counters.empty()) return;
-  const double now = s.world_.clock().now();
+  // The rate is bytes over monotonic time: a wall clock set back or forward between two readings
+  // would make it negative or tiny.
+  const double now = s.world_.clock().monotonic();
   std::optional<double> estimate;
   {
     std::lock_guard<std::mutex> l(s.estimateMutex_);

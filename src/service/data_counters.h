@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/runtime/clock.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -52,7 +53,12 @@ class DataCounters {
   double getStreamingData() const;
   void resetData();
   double last_event_post_time() const;
+  // The data-usage report was posted now, at `seconds` of wall time.
   void setLast_event_post_time(double seconds);
+  // Seconds from the last report to `now` (wall time): by the monotonic clock for a report of
+  // this process, so a wall clock set back or forward neither holds the next report back nor
+  // brings it early; by the wall clock for one from before a restart.
+  double secondsSinceLastEventPost(double now) const;
 
   // {"WiFiSent", "WiFiReceived", "WWANSent", "WWANReceived"}: unsigned 32-bit sums that wrap.
   static Value getDataCounters();
@@ -76,7 +82,7 @@ class DataCounters {
   platform::UserDefaults& defaults_;
 
   mutable std::mutex totalsMutex_;
-  double lastEventPostTime_ = 0;
+  platform::ClockStamp lastEventPost_;
   double apiDataSent_ = 0;
   double apiDataReceived_ = 0;
   double streamingDataReceived_ = 0;
@@ -86,7 +92,7 @@ class DataCounters {
   std::int32_t count_ = 0;
   bool cutOver_ = false;
   std::int64_t previousBytes_ = -1;
-  std::optional<double> lastReadingTime_;
+  std::optional<double> lastReadingTime_;  // monotonic
   int previousStatus_ = -1;
 };
 

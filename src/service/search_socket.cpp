@@ -138,6 +138,12 @@ SocketRequestMessage autocompleteRequest(const std::string& query, double client
                                       autocompleteToken(clientTime, query));
 }
 
+SocketRequestMessage autocompleteRequestAt(const std::string& query, const platform::ClockStamp& stamp,
+                                           bool playlistBuilder) {
+  return SocketRequestMessage::forApi(kAutocompleteMethod, autocompleteParams(query, stamp.wall, playlistBuilder),
+                                      autocompleteToken(stamp.monotonic.value_or(stamp.wall), query));
+}
+
 std::optional<AutocompleteReply> readAutocompleteReply(const Value& reply) {
   auto read = readAutocompleteToken(reply);
   if (!read) return std::nullopt;

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "platform/net/websocket.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/value.h"
 #include "service/api_error.h"
 
@@ -92,6 +93,11 @@ std::string autocompleteToken(double clientTime, const std::string& query);
 Value autocompleteParams(const std::string& query, double clientTime, bool playlistBuilder = false);
 // The whole autocomplete request message.
 SocketRequestMessage autocompleteRequest(const std::string& query, double clientTime, bool playlistBuilder = false);
+// The same as the search screen sends it: the token carries the stamp's monotonic reading (the
+// time replies are ordered and matched by, so a wall clock set back or forward never makes a
+// reply look stale), search_client_ts the stamp's wall time.
+SocketRequestMessage autocompleteRequestAt(const std::string& query, const platform::ClockStamp& stamp,
+                                           bool playlistBuilder = false);
 
 // An autocomplete answer as the search screen takes it from a reply.
 struct AutocompleteReply {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/net/cookie_storage.h"
+#include "platform/net/request_log.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
 #include "service/api_url.h"
@@ -85,17 +86,28 @@ platform::HttpRequestId ServiceRequest::start(Accept accept, Completion completi
   if (sampleBefore) DataCounters::addSampling();
 
   const bool readBody = !request.downloadTo.has_value();
+  std::string logged = platform::requestForLog(request);
   return platform::HttpClient::shared().start(
       std::move(request), [accept = std::move(accept), completion = std::move(completion), readBody,
-                           rule = replyCookies, when = keepCookiesWhen,
-                           sampleAfter = sampleAfterAccepted](platform::HttpResponse response) {
+                           rule = replyCookies, when = keepCookiesWhen, sampleAfter = sampleAfterAccepted,
+                           errorStatusJudged = judgesErrorStatus,
+                           logged = std::move(logged)](platform::HttpResponse response) {
         ServiceReply reply;
         reply.response = std::move(response);
         if (readBody && !reply.response.body.empty()) {
           reply.json = platform::readJson(reply.response.body, &reply.jsonError);
           if (!reply.json) platform::logDebug(kServiceRequestLogDomain, "reply body refused: " + reply.jsonError);
         }
-        const bool accepted = accept ? accept(reply) : reply.response.ok();
+        // A reply came with an error status: a failure whatever its body says, unless the road
+        // reads such bodies itself.
+        const bool errorStatus = reply.response.status > 0 && !reply.response.isSuccessStatus();
+        if (errorStatus && !errorStatusJudged) {
+          platform::logWarning(kServiceRequestLogDomain, logged + " failed: HTTP " +
+                                                             std::to_string(reply.response.status) + " (" +
+                                                             platform::bodyForLog(reply.response.body) + ")");
+        }
+        const bool accepted =
+            (!errorStatus || errorStatusJudged) && (accept ? accept(reply) : reply.response.ok());
         if (when == KeepCookiesWhen::EveryReply || (accepted && reply.json)) {
           keepReplyCookies(reply.response, rule);
         }

@@ -11,8 +11,11 @@
 //   the road's rule, after every reply or only after a JSON reply the road accepts;
 // - the body read as JSON by the process's one reader of outside JSON (nesting limit, nothing
 //   after the value, no NUL byte), so no road ever parses a reply itself.
-// What a road makes of the reply (which statuses and JSON shapes succeed, which error it
-// reports) stays with the road: it passes an `Accept` rule and reads the outcome.
+// - the status: a reply whose HTTP status is not 2xx is never accepted, whatever its body (a
+//   gateway's {"message":"Service Unavailable"} is no answer), and is logged with its status;
+//   only a road that reads a refusal's body to learn what failed opts out.
+// What a road makes of the reply (which JSON shapes succeed, which error it reports) stays with
+// the road: it passes an `Accept` rule and reads the outcome.
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,11 +69,14 @@ class ServiceRequest {
   UserAgent userAgent = UserAgent::None;
   ReplyCookies replyCookies = ReplyCookies::Ignore;
   KeepCookiesWhen keepCookiesWhen = KeepCookiesWhen::AcceptedJsonReply;
+  // The road's Accept rule also judges replies whose status is not 2xx (the carrier gateway
+  // answers a refusal or an expired session with an error status and a body that says which).
+  bool judgesErrorStatus = false;
   bool sampleBefore = false;
   bool sampleAfterAccepted = false;
   ProgressCounter progressCounter = ProgressCounter::None;
 
-  // Starts the request on the current World's HTTP client. Without an Accept rule a reply
+  // Starts the request on the current World's HTTP client. Without an Accept rule a 2xx reply
   // without transport error is accepted.
   platform::HttpRequestId start(Accept accept, Completion completion);
 

@@ -9,6 +9,7 @@
 #include "foundation/reply_keys.h"
 #include "foundation/value_guards.h"
 #include "platform/net/http_client.h"
+#include "platform/net/request_log.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "platform/storage/secure_store.h"
@@ -85,10 +86,16 @@ Value forLog(const Value& v, bool loggable = false) {
   return kRedacted;
 }
 
-std::string logText(const Value& v) { return forLog(v).dump(-1, ' ', false, Value::error_handler_t::replace); }
+// A request's parameters or a reply in the file log: at debug level that shape, at the default
+// level nothing of the body but its length.
+std::string logText(const Value& v) {
+  return platform::bodyForLog(forLog(v).dump(-1, ' ', false, Value::error_handler_t::replace));
+}
 
-// The request path of a method without its query (the query names the device and network).
-std::string methodUrlForLog(const std::string& method) { return std::string(api_url::kApiPath) + "?__call=" + method; }
+// The request of a carrier method as the log may show it (platform/net/request_log.h).
+std::string methodUrlForLog(const std::string& method) {
+  return platform::requestForLog(platform::HttpMethod::Post, Util::constructApiRequest(method, Value::object()));
+}
 
 Value loginFailure(const Value& error) { return {{kStatusKey, VekUserManager::kStatusFailed}, {kErrorKey, error}}; }
 
@@ -411,8 +418,9 @@ void VekUserManager::handleErrorResponse(const Value* error) {
   http.body = body.dump(-1, ' ', false, Value::error_handler_t::replace);
   // The status is judged with the body: a refusal carries its "errors" in a non-2xx reply.
   http.requireSuccessStatus = false;
+  request.judgesErrorStatus = true;
   logStep("handleErrorResponse",
-          std::string("Performing vek tune api :") + kTokenVerifyPath + " with params:" + logText(body));
+          "Performing vek tune api :" + platform::requestForLog(http.method, http.url) + " with params:" + logText(body));
   const Value loginError = *error;
   request.start(nullptr, [this, loginError](ServiceReply& reply, bool) { onVerificationReply(loginError, reply); });
 }

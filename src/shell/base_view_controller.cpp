@@ -45,7 +45,9 @@ constexpr const char* kLogoutType = "logout";
 bool liveDarkMode() { return Settings::singleton().isDarkMode(); }
 bool liveOffline() { return AppDataState::getSingleton().isInOfflineMode(); }
 bool liveLoggedIn() { return UserData::singleton().loggedIn(); }
-double nowSince1970() { return platform::World::current().clock().now(); }
+// A screen's view time is an interval: measured by the monotonic clock, so a wall clock set
+// back or forward while the screen shows does not change it.
+double viewClockNow() { return platform::World::current().clock().monotonic(); }
 
 // The string under the key of a notification's user info, "" when absent or not a string.
 std::string userInfoString(const platform::Notification& n, const char* key) {
@@ -186,7 +188,7 @@ void MelvoVC_n::viewWillLayoutSubviews() {
 void MelvoVC_n::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
   resettingNavBar_ = false;
-  view_start_time = nowSince1970();
+  view_start_time = viewClockNow();
   if (showNavShadow && childScrollView) handleScroll(childScrollView.get());
   if (!alwaysOnListeners_) {
     alwaysOnListeners_ = true;
@@ -202,7 +204,7 @@ void MelvoVC_n::viewWillDisappear(bool animated) {
   std::shared_ptr<platform::NavigationController> parentNc;
   if (auto p = parent()) parentNc = p->navigationController();
   showBar(parentNc.get(), false);
-  view_end_time = nowSince1970();
+  view_end_time = viewClockNow();
 }
 
 void MelvoVC_n::viewDidDisappear(bool animated) {

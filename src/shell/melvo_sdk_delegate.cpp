@@ -123,8 +123,7 @@ void MelvoSDKDelegate::updateSession() {
   SSID& ssid = SSID::getSingleton();
   ssid.initSSID();
   const double now = world_.clock().now();
-  const double last = ssid.last_event_time();
-  if (last == SSID::kNoTime || std::floor(now) - last > kSessionTimeout) {
+  if (ssid.sessionExpired(now)) {
     ssid.setSSID();
   } else {
     ssid.setLast_event_time(now);

@@ -209,6 +209,42 @@ TEST_F(EventEntryTest, DataUsageReportAtMostEvery7200Seconds) {
   EXPECT_TRUE(rowsNamed(analytics::kDataUsageEvent).size() == 1u);
 }
 
+// The wall clock set back or forward mid-run (a time-zone or network time correction) neither
+// ends a live session nor keeps a stale one, and neither holds back nor hurries the data-usage
+// report: both intervals go by the monotonic clock within a run.
+TEST_F(EventEntryTest, AWallClockMovedMidRunLeavesTheSessionAndReportIntervalsAlone) {
+  struct Case {
+    const char* name;
+    double shift;
+    double gap;  // monotonic seconds between the two events
+    bool renewed;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"forward a day, ten minutes on", 86400, 600, false, false},
+      {"back a day, more than half an hour on", -86400, 1900, true, false},
+      {"back an hour, ten minutes on", -3600, 600, false, false},
+      {"forward an hour, half an hour and a second on", 3600, 1801, true, false},
+      {"back a day, more than two hours on", -86400, 7201, true, true},
+      {"forward a day, an hour on", 86400, 3600, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tw.reinstall();
+    installFakes();
+    quietStore();
+    SSID::getSingleton().initSSID();
+    Util::trackPageView("first", std::nullopt);
+    world().shiftWallClock(c.shift);
+    world().advance(c.gap);
+    Util::trackPageView("second", std::nullopt);
+    world().runUntilIdle();  // a report runs on a background queue
+    const auto names = eventNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), kReferrerEvent), c.renewed ? 2 : 1);
+    EXPECT_EQ(rowsNamed(analytics::kDataUsageEvent).size(), c.reported ? 1u : 0u);
+  }
+}
+
 class PingTest : public EventEntryTest {
  protected:
   void SetUp() override {

@@ -429,6 +429,7 @@ TEST_F(VekTuneFeedLoadTest, FramesThatAnswerNoRequestFailTheSearchAtOnce) {
 
 TEST_F(VekTuneFeedLoadTest, AnswersOfAnEarlierRequestOrAnotherRoadAreIgnored) {
   endpoint().script(SocketScript::withhold().always());
+  world().advance(1.0);  // a request time after the "1.0" of the earlier request below
   auto feed = searchingHomeFeed("lan");
   ASSERT_TRUE(untilMessages(1));
   const std::string token = feed->defaultSocket->lastToken().value();
@@ -455,8 +456,10 @@ TEST_F(VekTuneFeedLoadTest, AnswersOfAnEarlierRequestOrAnotherRoadAreIgnored) {
   EXPECT_TRUE(feed->modules.empty());
   EXPECT_TRUE(screen->outcomes.empty());
 
-  // The answer of the current request is read once; a repeat is ignored.
+  // The answer of the current request is read once; a repeat is ignored. The wall clock set back
+  // a day meanwhile (a time correction) does not make the earlier request's answer look newer.
   feed->connectionType = ConnectionType::webSocket;
+  world().shiftWallClock(-86400);
   world().advance(1.0);
   feed->fetchData(PaginatedFeed::PageType::first);
   const std::string second = feed->defaultSocket->lastToken().value();

@@ -51,6 +51,7 @@ class VekTuneSocketTest : public test::VekTuneServiceTest {
   }
   // The client time text of the virtual clock now.
   static std::string now() { return callertune_socket::clientTimeText(); }
+  static std::string order() { return callertune_socket::tokenTimeText(); }
 };
 
 TEST(VekTuneClientTime, MillisecondsSinceTheReferenceDateInShortestForm) {
@@ -119,6 +120,7 @@ TEST_F(VekTuneSocketTest, EveryKindSendsItsMethodParametersAndToken) {
     client.setupSocket();
     client.query = "ab c";
     const std::string ts = now();
+    const std::string ordered = order();
     const RecordedSocketMessage m = sendAndRecord(client);
 
     EXPECT_TRUE(m.binary);
@@ -129,7 +131,8 @@ TEST_F(VekTuneSocketTest, EveryKindSendsItsMethodParametersAndToken) {
     Params expected = row.params;
     expected["search_client_ts"] = ts;
     EXPECT_EQ(ownParams(m.query), expected);
-    const std::string token = ts + row.tag + (row.tokenEndsWithQuery ? "ab c" : "");
+    // The token starts with the monotonic time replies are ordered by.
+    const std::string token = ordered + row.tag + (row.tokenEndsWithQuery ? "ab c" : "");
     EXPECT_EQ(m.token, token);
     EXPECT_EQ(client.lastToken(), token);
     EXPECT_EQ(m.json.size(), 2u);                       // url and token only

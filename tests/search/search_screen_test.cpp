@@ -55,7 +55,9 @@ TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
   type("r");
   advance(0.29);
   EXPECT_EQ(socketMessages(), before) << "nothing before the pause";
+  // The token carries the monotonic time replies are ordered by; search_client_ts the wall time.
   const double sentAt = world().clock().now() + 0.01;
+  const double orderedAt = world().clock().monotonic() + 0.01;
   advance(0.01);
   ASSERT_TRUE(waitForSocketMessages(before + 1));
   ASSERT_TRUE(waitForAnswer());
@@ -63,7 +65,7 @@ TEST_F(SearchTest, OneRequestPerPauseAndAnsweredTextsComeFromTheCache) {
   EXPECT_EQ(sent.apiMethod, "autocomplete.get");
   EXPECT_EQ(sent.query.at("query"), "har");
   char token[64];
-  std::snprintf(token, sizeof token, "%f:har", sentAt);
+  std::snprintf(token, sizeof token, "%f:har", orderedAt);
   EXPECT_EQ(sent.token.value_or(""), token);
   EXPECT_EQ(std::atoll(sent.query.at("search_client_ts").c_str()), static_cast<long long>(sentAt * 1000));
   EXPECT_TRUE(sent.binary);
@@ -462,9 +464,58 @@ TEST_F(SearchTest, TheAnswerToAnEarlierQueryLeavesTheNewerOneWaiting) {
   Value broken{{"action", "search"}, {"resp", "[1,2]"}, {"token", "1.0:abc"}};
   EXPECT_TRUE(search->handleResponse(broken));
   EXPECT_EQ(overlayText(), "We searched near and far for\n\"abc\"\n\nCan't find any results.\nTry another spelling or different terms.");
-  Value late = socketReply(world().clock().now() - 1, "abc", songsAnswer({"late"}));
+  Value late = socketReply(world().clock().monotonic() - 1, "abc", songsAnswer({"late"}));
   EXPECT_FALSE(search->handleResponse(late));
   EXPECT_FALSE(overlayText().empty()) << "a reply to a request sent before the failure is dropped";
+}
+
+// The wall clock set back or forward while the app runs (a time-zone or network time correction)
+// changes nothing for search: the pause before a request, the matching of its answer and the
+// request's time-out all go by the monotonic clock.
+TEST_F(SearchTest, AWallClockSetBackOrForwardLeavesSearchAlone) {
+  const struct {
+    const char* name;
+    double shift;
+    const char* text;
+  } steps[] = {
+      {"set back an hour", -3600, "harbour"},
+      {"set back a day", -86400, "tavi"},
+      {"set forward two days", 2 * 86400, "harb"},
+      {"set back again", -3600, "ta"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = socketMessages();
+    bar().setText("");
+    world().runUntilIdle();
+    type(step.text);
+    advance(0.2);
+    world().shiftWallClock(step.shift);
+    advance(0.09);
+    EXPECT_EQ(socketMessages(), before) << "the pause is 0.3 s of monotonic time";
+    advance(0.01);
+    ASSERT_TRUE(waitForSocketMessages(before + 1));
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_EQ(overlayText(), "");
+    EXPECT_FALSE(search->sections().empty());
+    EXPECT_FALSE(search->acSpinner->isAnimating());
+    EXPECT_EQ(WebSocketMelvo::sharedManager().socketTimeOutTimer(), nullptr);
+  }
+  // A request left unanswered ends after 30 s of monotonic time, wherever the wall clock went.
+  const std::size_t before = socketMessages();
+  service.webSocket().script(localservice::SocketScript::withhold());
+  bar().setText("");
+  type("silent");
+  advance(0.3);
+  ASSERT_TRUE(waitForSocketMessages(before + 1));
+  world().shiftWallClock(-86400);
+  advance(29.5);
+  EXPECT_TRUE(search->acSpinner->isAnimating());
+  EXPECT_EQ(overlayText(), "");
+  world().shiftWallClock(2 * 86400);
+  advance(0.5);
+  EXPECT_FALSE(search->acSpinner->isAnimating());
+  EXPECT_NE(overlayText(), "");
 }
 
 TEST_F(SearchTest, ResultSectionsSkipEmptyAndClientModulesAndFollowModulesWithTheirShowMoreRow) {

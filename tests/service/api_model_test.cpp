@@ -193,8 +193,11 @@ TEST_F(ApiModelTest, EachReplyEndsInOneOutcomeOnTheMainLoop) {
   std::vector<Case> cases = {
       {"items", ScriptedReply::json(json(R"({"status":"success","data":[{"id":"1"}]})")), true,
        ResponseStatus::Case::success, ""},
-      {"a 500 status is not looked at", ScriptedReply::json(json(R"({"status":"success","data":[1]})"), 500), true,
-       ResponseStatus::Case::success, ""},
+      // An error status fails whatever its body says (a gateway's answer during an outage).
+      {"a 500 status with a success body", ScriptedReply::json(json(R"({"status":"success","data":[1]})"), 500),
+       false, ResponseStatus::Case::unknown, invalidData},
+      {"a 503 with a gateway's message", ScriptedReply::json(json(R"({"message":"Service Unavailable"})"), 503),
+       false, ResponseStatus::Case::unknown, invalidData},
       {"no more content", ScriptedReply::json(json(R"({"status":"error","error":{"msg":"content_over"}})")), true,
        ResponseStatus::Case::contentOver, ""},
       {"array of dictionaries", ScriptedReply::json(json(R"([{"id":"1"},{"id":"2"}])")), true,

@@ -157,10 +157,13 @@ TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
   };
   const int badStatus = static_cast<int>(HttpErrorCode::BadServerResponse);
   const std::vector<Case> cases = {
-      {"500 with a JSON error reply", ScriptedReply::json(errorReply, 500), Expect::ok(errorReply),
+      // An error status fails on both roads whatever its body.
+      {"500 with a JSON error reply", ScriptedReply::json(errorReply, 500), Expect::failNil(),
        Expect::fail(badStatus)},
-      {"404 with JSON", ScriptedReply::json(Value{{"status", "failure"}}, 404), Expect::ok(Value{{"status", "failure"}}),
+      {"404 with JSON", ScriptedReply::json(Value{{"status", "failure"}}, 404), Expect::failNil(),
        Expect::fail(badStatus)},
+      {"503 with a gateway's message", ScriptedReply::json(Value{{"message", "Service Unavailable"}}, 503),
+       Expect::failNil(), Expect::fail(badStatus)},
       {"empty body", ScriptedReply::emptyBody(), Expect::failNil(), Expect::ok(Value::array())},
       {"JSON sent as text/plain", ScriptedReply::wrongContentType(), Expect::ok(Value{{"status", "success"}}),
        Expect::fail(static_cast<int>(HttpErrorCode::UnacceptableContentType))},

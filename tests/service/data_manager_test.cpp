@@ -13,9 +13,11 @@
 #include "foundation/value_guards.h"
 #include "launch_test_support.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
 #include "platform/storage/secure_store.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
+#include "service/launch_config.h"
 
 namespace melvo {
 namespace {
@@ -277,6 +279,64 @@ TEST_F(DataManagerTest, GenericFetchAnnouncesItsStates) {
   ASSERT_TRUE(waitFor([&] { return codes.size() == 4; }));
   EXPECT_EQ(codes[3], 3);
   EXPECT_EQ(data().getRequestedVC(), nullptr);
+}
+
+// A reply with an error status is a failure on the launch, home and browse roads whatever its
+// body (a gateway's message during an outage, an error object, even the service's good answer):
+// the screens hear "failure", the log names the status, and the good copies kept for offline
+// starts stay as they were.
+TEST_F(DataManagerTest, AnErrorStatusFailsEveryFeedRoadAndKeepsTheStoredCopies) {
+  auto& launch = MelvoDefaultConfig::sharedDefaultConfig();
+  launch.refreshAsyncDefaultConfigAtAppLaunch();
+  ASSERT_TRUE(waitForLog(kHomeSuccessFresh)) << log->dump();
+  log->clear();
+  data().fetchHomepageData();
+  ASSERT_TRUE(waitForLog(kHomeSuccessFresh)) << log->dump();
+  data().fetchBrowsepageData();
+  ASSERT_TRUE(waitForLog(R"(post:fetchBrowsePageStatus {"status":"success"})"));
+  ASSERT_TRUE(settle());
+  const Value goodLaunch = DataManager::getSavedLaunchData().value_or(Value());
+  const Value goodHome = DataManager::getSavedHomeData().value_or(Value());
+  const Value goodBrowse = DataManager::getSavedBrowseData().value_or(Value());
+  ASSERT_TRUE(Util::isNonEmptyDictionary(goodLaunch));
+  ASSERT_TRUE(Util::isNonEmptyDictionary(goodHome));
+  ASSERT_TRUE(Util::isNonEmptyDictionary(goodBrowse));
+
+  struct Road {
+    const char* method;
+    std::function<void()> fetch;
+    const char* failure;
+    const Value* goodBody;
+  };
+  const Road roads[] = {
+      {MelvoDefaultConfig::kLaunchMethod, [&] { launch.refreshAsyncDefaultConfigAtAppLaunch(); }, kHomeFailure,
+       &goodLaunch},
+      {DataManager::kHomeMethod, [&] { data().fetchHomepageData(); }, kHomeFailure, &goodHome},
+      {DataManager::kBrowseMethod, [&] { data().fetchBrowsepageData(); },
+       R"(post:fetchBrowsePageStatus {"status":"failure"})", &goodBrowse},
+  };
+  for (const int status : {500, 502, 503, 404, 401}) {
+    for (const Road& road : roads) {
+      const Value bodies[] = {Value{{"message", "Service Unavailable"}}, Value{{"error", "boom"}}, *road.goodBody};
+      for (const Value& body : bodies) {
+        SCOPED_TRACE(std::string(road.method) + " " + std::to_string(status) + " " + body.dump().substr(0, 60));
+        service.clearScripts(road.method);
+        service.script(road.method, ScriptedReply::json(body, status).always());
+        log->clear();
+        platform::LogCapture capture;
+        road.fetch();
+        ASSERT_TRUE(waitForLog(road.failure)) << log->dump();
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(log->has(kHomeSuccessFresh)) << log->dump();
+        EXPECT_FALSE(log->has(R"(post:fetchBrowsePageStatus {"status":"success"})")) << log->dump();
+        EXPECT_TRUE(capture.contains("service.request", "failed: HTTP " + std::to_string(status)));
+        EXPECT_EQ(DataManager::getSavedLaunchData().value_or(Value()), goodLaunch);
+        EXPECT_EQ(DataManager::getSavedHomeData().value_or(Value()), goodHome);
+        EXPECT_EQ(DataManager::getSavedBrowseData().value_or(Value()), goodBrowse);
+      }
+      service.clearScripts(road.method);
+    }
+  }
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ TEST_F(LaunchConfigTest, EveryFailurePathTellsTheHomeScreenAndKeepsTheSavedData)
       {"error envelope", errorEnvelope, "HTTP 200: the service answered with an error"},
       {"truncated", ScriptedReply::malformedJson(),
        "HTTP 200, " + std::to_string(truncated.size()) + " bytes of application/json that do not read as JSON (not JSON)"},
-      {"http 500", ScriptedReply::json({{"status", "failure"}}, 500), "HTTP 500: the service answered with an error"},
+      {"http 500", ScriptedReply::json({{"status", "failure"}}, 500), "HTTP 500"},
       {"empty body", ScriptedReply::emptyBody(502), "HTTP 502 with an empty body"},
   };
   for (const auto& [name, reply, said] : cases) {

@@ -57,7 +57,9 @@ std::string NowPlayingInfoCenter::textOf(const Value& properties, const char* ke
   return it != properties.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-double NowPlayingInfoCenter::clockNow() const { return world_ ? world_->clock().now() : 0; }
+// Positions are extrapolated over intervals: by the monotonic clock, never moved by a wall clock
+// set back or forward.
+double NowPlayingInfoCenter::clockNow() const { return world_ ? world_->clock().monotonic() : 0; }
 
 std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const {
   std::lock_guard lock(mutex_);

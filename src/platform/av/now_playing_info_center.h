@@ -58,7 +58,7 @@ struct NowPlayingInfo {
 struct NowPlayingTimeline {
   double elapsed = 0;    // the elapsed time the write gave
   double rate = 0;       // the rate it gave
-  double writtenAt = 0;  // the World's clock at that write
+  double writtenAt = 0;  // the World's monotonic clock at that write
   // Whether the time runs on from there: the rate is not 0 and the player named really plays
   // (decided at the write: loading, seeking and stalls hold the position where the write put it).
   bool moving = false;

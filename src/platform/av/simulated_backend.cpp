@@ -74,7 +74,7 @@ class SimulatedEngine : public MediaEngine {
   void setVolume(bool, float) override {}
 
  private:
-  double now() const { return world_.clock().now(); }
+  double now() const { return world_.clock().monotonic(); }  // positions and delays are intervals
 
   void after(double delay, std::function<void()> task) {
     std::weak_ptr<bool> alive = alive_;

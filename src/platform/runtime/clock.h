@@ -1,10 +1,19 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace melvo::platform {
 
 // Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (UTC).
 inline constexpr double kReferenceDateOffset = 978307200.0;
+
+// A moment kept to tell later how long ago it was, also after a restart: its wall time (what is
+// stored as a date, shown or sent) and, in the process that took it, the monotonic reading taken
+// with it. A stamp read back from storage has no monotonic reading.
+struct ClockStamp {
+  double wall = 0;
+  std::optional<double> monotonic;
+};
 
 // Wall and monotonic time. In a deterministic World every reading comes from one virtual
 // clock that moves only when the test advances it.
@@ -19,6 +28,19 @@ class Clock {
   virtual std::string timeZone() const = 0;
 
   double sinceReferenceDate() const { return now() - kReferenceDateOffset; }
+
+  ClockStamp stamp() const { return {now(), monotonic()}; }
+  // The wall time now as counted from the stamp: its wall time plus the monotonic time since,
+  // when the stamp was taken in this process, so a wall clock set back or forward meanwhile
+  // changes nothing; otherwise the wall clock's reading (`wallNow`, the caller's, now() by default).
+  double nowFrom(const ClockStamp& stamp, std::optional<double> wallNow = std::nullopt) const {
+    if (stamp.monotonic) return stamp.wall + (monotonic() - *stamp.monotonic);
+    return wallNow.value_or(now());
+  }
+  // Seconds from the stamp to now, counted as above.
+  double secondsSince(const ClockStamp& stamp, std::optional<double> wallNow = std::nullopt) const {
+    return nowFrom(stamp, wallNow) - stamp.wall;
+  }
 };
 
 }  // namespace melvo::platform

@@ -1,5 +1,6 @@
 #include "platform/runtime/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -13,6 +14,8 @@ void defaultSink(LogLevel level, std::string_view domain, std::string_view messa
   std::fprintf(stderr, "melvo %s [%.*s] %.*s\n", logLevelName(level), static_cast<int>(domain.size()), domain.data(),
                static_cast<int>(message.size()), message.data());
 }
+
+std::atomic<LogLevel> gLogLevel{LogLevel::Info};
 
 struct LogState {
   std::mutex mutex;
@@ -49,7 +52,12 @@ LogSink setLogSink(LogSink sink) {
   return previous;
 }
 
+void setLogLevel(LogLevel level) { gLogLevel.store(level, std::memory_order_relaxed); }
+
+LogLevel logLevel() { return gLogLevel.load(std::memory_order_relaxed); }
+
 void log(LogLevel level, std::string_view domain, std::string_view message) {
+  if (level < logLevel()) return;
   LogSink sink;
   {
     auto& s = state();
@@ -64,6 +72,7 @@ void log(LogLevel level, std::string_view domain, std::string_view message) {
 }
 
 void logOnce(LogLevel level, std::string_view domain, std::string_view message) {
+  if (level < logLevel()) return;
   {
     auto& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -77,7 +86,8 @@ struct LogCapture::Shared {
   std::vector<Entry> entries;
 };
 
-LogCapture::LogCapture() : shared_(std::make_shared<Shared>()) {
+LogCapture::LogCapture() : shared_(std::make_shared<Shared>()), previousLevel_(logLevel()) {
+  setLogLevel(LogLevel::Debug);
   std::weak_ptr<Shared> weak = shared_;
   previous_ = setLogSink([weak](LogLevel level, std::string_view domain, std::string_view message) {
     if (auto s = weak.lock()) {
@@ -87,7 +97,10 @@ LogCapture::LogCapture() : shared_(std::make_shared<Shared>()) {
   });
 }
 
-LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+  setLogSink(std::move(previous_));
+  setLogLevel(previousLevel_);
+}
 
 std::vector<LogCapture::Entry> LogCapture::entries() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);

@@ -21,6 +21,13 @@ using LogSink = std::function<void(LogLevel, std::string_view domain, std::strin
 // and errors). Returns the sink that was in place, so a test can put it back.
 LogSink setLogSink(LogSink sink);
 
+// The process's log level: a message below it is not logged. Info by default. It also sets how
+// much of a request or a reply a log line may show: at Debug their whole text with secrets
+// redacted (log_redaction.h), above it their shape alone (`requestForLog` and `bodyForLog`,
+// platform/net/http_client.h). Any thread.
+void setLogLevel(LogLevel level);
+LogLevel logLevel();
+
 void log(LogLevel level, std::string_view domain, std::string_view message);
 inline void logDebug(std::string_view domain, std::string_view message) { log(LogLevel::Debug, domain, message); }
 inline void logInfo(std::string_view domain, std::string_view message) { log(LogLevel::Info, domain, message); }
@@ -31,7 +38,8 @@ inline void logError(std::string_view domain, std::string_view message) { log(Lo
 // condition hit on every call (an absent port) is reported once where a developer sees it.
 void logOnce(LogLevel level, std::string_view domain, std::string_view message);
 
-// Test helper: collects every message while alive and restores the previous sink after.
+// Test helper: collects every message while alive (the log level lowered to Debug meanwhile) and
+// restores the previous sink and level after.
 class LogCapture {
  public:
   struct Entry {
@@ -50,6 +58,7 @@ class LogCapture {
   struct Shared;
   std::shared_ptr<Shared> shared_;
   LogSink previous_;
+  LogLevel previousLevel_;
 };
 
 }  // namespace melvo::platform

@@ -26,18 +26,25 @@ namespace {
 
 std::atomic<World*> gCurrent{nullptr};
 
-// Virtual time: wall = start + elapsed, monotonic = elapsed, both moved only by advance().
+// Virtual time: wall = start + elapsed (+ any shift of the wall clock), monotonic = elapsed;
+// elapsed moves only by advance(), the wall clock's shift only by shiftWallClock().
 class VirtualClock final : public Clock {
  public:
   VirtualClock(std::shared_ptr<detail::LoopCore> core, double start, std::string zone)
       : core_(std::move(core)), start_(start), zone_(std::move(zone)) {}
-  double now() const override { return start_ + core_->now(); }
+  double now() const override { return start_ + shift_.load(std::memory_order_relaxed) + core_->now(); }
   double monotonic() const override { return core_->now(); }
   std::string timeZone() const override { return zone_; }
+  void shift(double seconds) {
+    double held = shift_.load(std::memory_order_relaxed);
+    while (!shift_.compare_exchange_weak(held, held + seconds, std::memory_order_relaxed)) {
+    }
+  }
 
  private:
   std::shared_ptr<detail::LoopCore> core_;
   double start_;
+  std::atomic<double> shift_{0};
   std::string zone_;
 };
 
@@ -344,6 +351,9 @@ NotificationCenter& World::notifications() { return *impl_->notifications; }
 
 size_t World::runUntilIdle() { return impl_->loop->runUntilIdle(); }
 void World::advance(double seconds) { impl_->loop->advance(seconds); }
+void World::shiftWallClock(double seconds) {
+  if (auto* clock = dynamic_cast<VirtualClock*>(impl_->clock.get())) clock->shift(seconds);
+}
 bool World::runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) {
   return impl_->loop->runUntil(pred, realTimeout);
 }

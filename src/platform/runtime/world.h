@@ -208,6 +208,10 @@ class World {
   }
   bool runUntil(const std::function<bool()>& pred,
                 std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+  // Deterministic mode: sets the wall clock back (negative) or forward by `seconds`, as a
+  // time-zone or network time correction does, while the monotonic clock, and with it every
+  // timer and delayed task, goes on undisturbed. Nothing in real mode.
+  void shiftWallClock(double seconds);
 
  private:
   friend class DispatchQueue;

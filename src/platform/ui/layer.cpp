@@ -207,7 +207,8 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   const uint64_t serial = nextSerial_++;
   const bool timed = animation->removedOnCompletion && !animation->isEndless() && world;
   const double due = timed ? std::max(0.0, animation->beginTime) + animation->totalDuration() : 0;
-  animations_.push_back(Keyed{std::move(k), std::move(animation), serial, world ? World::current().clock().now() : 0});
+  animations_.push_back(
+      Keyed{std::move(k), std::move(animation), serial, world ? World::current().clock().monotonic() : 0});
   if (timed) {
     // The serial alone names the entry: no two animations of a layer share one.
     std::weak_ptr<Layer> weak = weak_from_this();

@@ -200,7 +200,7 @@ LayerLook presentedLook(const Layer& layer) {
   look.opacity = layer.opacity();
   look.backgroundColor = layer.backgroundColor();
   if (!layer.hasAnimations() || !World::exists()) return look;
-  const double now = World::current().clock().now();
+  const double now = World::current().clock().monotonic();  // as animations are stamped
   for (const char* key : {"position", "bounds", "transform", "opacity", "backgroundColor"}) {
     LayerAnimationPtr animation = layer.animationForKey(key);
     if (!animation || animation->keyPath != key) continue;

@@ -533,6 +533,41 @@ TEST_F(WorldLifetimeTest, CurrentIsTheLiveWorld) {
   EXPECT_EQ(&World::current(), &world());
 }
 
+// The wall clock moved back and forward (a time-zone or network time correction) moves what is
+// shown and stored as a date, and nothing that measures time: the monotonic clock, timers,
+// delayed work and the intervals of stamps taken in this process.
+TEST_F(WorldLifetimeTest, AWallClockMovedBackAndForwardLeavesTimersAndIntervalsAlone) {
+  Clock& clock = world().clock();
+  std::vector<double> fired;  // monotonic readings
+  auto timer = Timer::scheduled(10.0, true, [&](Timer&) { fired.push_back(clock.monotonic()); });
+  bool delayed = false;
+  DispatchQueue::main().after(25.0, [&] { delayed = true; });
+  const ClockStamp taken = clock.stamp();
+  const ClockStamp restored{taken.wall, std::nullopt};  // as read back after a restart
+  const double wall = clock.now();
+
+  struct Step {
+    double shift;
+    double advance;
+  };
+  const Step steps[] = {{-3600, 5}, {-86400, 6}, {2 * 86400, 9}, {-600, 5}};
+  double shifted = 0;
+  double elapsed = 0;
+  for (const Step& step : steps) {
+    world().shiftWallClock(step.shift);
+    world().advance(step.advance);
+    shifted += step.shift;
+    elapsed += step.advance;
+    EXPECT_DOUBLE_EQ(clock.monotonic(), elapsed);
+    EXPECT_DOUBLE_EQ(clock.now(), wall + shifted + elapsed);
+    EXPECT_DOUBLE_EQ(clock.secondsSince(taken), elapsed);
+    EXPECT_DOUBLE_EQ(clock.secondsSince(restored), shifted + elapsed);
+  }
+  EXPECT_EQ(fired, (std::vector<double>{10, 20}));
+  EXPECT_TRUE(delayed);
+  timer->invalidate();
+}
+
 TEST_F(WorldLifetimeTest, TimersAndObserversOfAnOldWorldDoNotReachTheNewOne) {
   int fired = 0;
   auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ++fired; });
