@@ -20,6 +20,19 @@ check_cxx_compiler_flag(-fno-semantic-interposition MELVO_HAVE_NO_SEMANTIC_INTER
 
 option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
 
+# Debug information names the sources by their paths from the project root ("src/platform/...",
+# the build folder "build/test"), never by the folder of the checkout that compiled them: an
+# object the compiler cache made in one clone serves every other (scripts/ccache-env), and gdb
+# finds the sources of whichever checkout it is started in (or is pointed at with
+# `directory <checkout>`). The cache hands the compiler the sources' and include folders' paths
+# relative to the build folder ("../../src/..."), so that prefix is mapped as well as the root's;
+# neither flag enters the cache's hash with the checkout's folder. __FILE__ is left as it is.
+file(RELATIVE_PATH _melvo_root_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}/=)
+if(_melvo_root_from_build)
+  add_compile_options(-fdebug-prefix-map=${_melvo_root_from_build}/=)
+endif()
+
 # Unity batches: the sources of a target go into four groups chosen by a hash of the file
 # name (the first byte of its MD5, modulo 4), so a file added later joins one group and never
 # moves the others; a test program's go into two (modulo 2). Parsing the headers every file
