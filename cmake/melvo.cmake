@@ -28,6 +28,7 @@ option(MELVO_UNITY "Compile each library and test program in a few batches of it
 # relative to the build folder ("../../src/..."), so that prefix is mapped as well as the root's;
 # neither flag enters the cache's hash with the checkout's folder. __FILE__ is left as it is.
 file(RELATIVE_PATH _melvo_root_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" _melvo_root_from_build "${_melvo_root_from_build}")
 add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(_melvo_root_from_build)
   add_compile_options(-fdebug-prefix-map=${_melvo_root_from_build}/=)
