@@ -354,15 +354,12 @@ Value longTitleReply(std::size_t bytes) {
 }
 
 // The album page opened with a title of state.range(0) bytes on the album and on its first song,
-// 100 songs: a long title costs what its shown part costs, so the page opens in about the time it
-// takes with a title of a hundred bytes (what remains is the title's bytes copied where the page
-// keeps them: the page's decoded title, which its header, bar and rows' tracking share, and the
-// first row's record and decoded title). Those copies cost mostly page faults, not bytes moved:
-// the allocator gives freed memory at the top of its heap back to the system once more than
-// twice its largest recent block lies free there, so each opening's copies of a 16 MB title
-// land in fresh pages, as the floor's do (BM_KitTableLongTitle). With that give-back turned off
-// (GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432)
-// both figures fall by a factor of ten or more and no longer depend on the openings before.
+// 100 songs; BM_KitTableLongTitle opens the floor with the same title. Run the two as
+// scripts/bench builds them, then again with the allocator's give-back of freed memory to the
+// system turned off, to see how much of each figure depends on it:
+//   MELVO_SOURCE_DIR=$PWD build/bench/bench/bench_detail_page --benchmark_filter='LongTitle/'
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432 \
+//     MELVO_SOURCE_DIR=$PWD build/bench/bench/bench_detail_page --benchmark_filter='LongTitle/'
 void BM_DetailPageLongTitle(benchmark::State& state) {
   DetailScene scene;
   if (!sceneReady(state, scene)) return;

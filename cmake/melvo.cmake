@@ -6,6 +6,11 @@
 #   MELVO_SHARED_LIBRARY its objects are position-independent, so that the same objects make
 #   the static library and libmelvo.so (cmake/melvo_package.cmake): nothing compiles twice.
 #
+# melvo_install_debug_apart(<destination> <file> <permissions>...)
+#   After the file is installed into <prefix>/<destination>: its debug information goes to
+#   <destination>/.debug/<file>.debug (compressed), which debuggers find by the link the file keeps
+#   to it, and the file keeps none; the file gets the permissions given again.
+#
 # melvo_test(<name> [DEPS ...])
 #   A GoogleTest binary `test_<name>` from every *_test.cpp in the calling folder, linked
 #   with gtest_main and tests/support, registered with CTest as one test.
@@ -14,6 +19,20 @@ include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-fno-semantic-interposition MELVO_HAVE_NO_SEMANTIC_INTERPOSITION)
 
 option(MELVO_UNITY "Compile each library and test program in a few batches of its sources" ON)
+
+# Debug information names the sources by their paths from the project root ("src/platform/...",
+# the build folder "build/test"), never by the folder of the checkout that compiled them: an
+# object the compiler cache made in one clone serves every other (scripts/ccache-env), and gdb
+# finds the sources of whichever checkout it is started in (or is pointed at with
+# `directory <checkout>`). The cache hands the compiler the sources' and include folders' paths
+# relative to the build folder ("../../src/..."), so that prefix is mapped as well as the root's;
+# neither flag enters the cache's hash with the checkout's folder. __FILE__ is left as it is.
+file(RELATIVE_PATH _melvo_root_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" _melvo_root_from_build "${_melvo_root_from_build}")
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}/=)
+if(_melvo_root_from_build)
+  add_compile_options(-fdebug-prefix-map=${_melvo_root_from_build}/=)
+endif()
 
 # Unity batches: the sources of a target go into four groups chosen by a hash of the file
 # name (the first byte of its MD5, modulo 4), so a file added later joins one group and never
@@ -150,4 +169,29 @@ function(melvo_test name)
   target_compile_options(test_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "MELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(melvo_install_debug_apart destination file)
+  if(NOT CMAKE_OBJCOPY)
+    return()
+  endif()
+  set(_permissions ${ARGN})
+  install(CODE "
+    set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    file(MAKE_DIRECTORY \"\${_dir}/.debug\")
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug --compress-debug-sections
+                            \"\${_dir}/${file}\" \"\${_dir}/.debug/${file}.debug\"
+                    RESULT_VARIABLE _kept)
+    if(_kept EQUAL 0)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-debug \"--add-gnu-debuglink=\${_dir}/.debug/${file}.debug\"
+                              \"\${_dir}/${file}\" RESULT_VARIABLE _stripped)
+    endif()
+    if(NOT _kept EQUAL 0 OR NOT _stripped EQUAL 0)
+      message(FATAL_ERROR \"the debug information of ${file} could not be set apart\")
+    endif()
+    # The tool writes new files: the file's mode is the installed one again, its debug file data.
+    file(CHMOD \"\${_dir}/${file}\" FILE_PERMISSIONS ${_permissions})
+    file(CHMOD \"\${_dir}/.debug/${file}.debug\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    message(STATUS \"Debug information of ${file}: \${_dir}/.debug/${file}.debug\")
+  ")
 endfunction()

@@ -72,30 +72,11 @@ endif()
 install(TARGETS ${_melvo_exported} EXPORT melvoTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-if(MELVO_SHARED_LIBRARY AND CMAKE_OBJCOPY)
+if(MELVO_SHARED_LIBRARY)
   # The installed shared library carries no debug information: it goes to
-  # <libdir>/.debug/libmelvo.so.<version>.debug (compressed), which debuggers find by the link the
-  # library keeps to it. The build folder's library keeps its own.
-  set(_melvo_so libmelvo.so.${PROJECT_VERSION})
-  install(CODE "
-    set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
-    file(MAKE_DIRECTORY \"\${_dir}/.debug\")
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug --compress-debug-sections
-                            \"\${_dir}/${_melvo_so}\" \"\${_dir}/.debug/${_melvo_so}.debug\"
-                    RESULT_VARIABLE _kept)
-    if(_kept EQUAL 0)
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-debug \"--add-gnu-debuglink=\${_dir}/.debug/${_melvo_so}.debug\"
-                              \"\${_dir}/${_melvo_so}\" RESULT_VARIABLE _stripped)
-    endif()
-    if(NOT _kept EQUAL 0 OR NOT _stripped EQUAL 0)
-      message(FATAL_ERROR \"the debug information of ${_melvo_so} could not be set apart\")
-    endif()
-    # The tool writes new files: the library's mode is the installed one again, its debug file data.
-    file(CHMOD \"\${_dir}/${_melvo_so}\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    file(CHMOD \"\${_dir}/.debug/${_melvo_so}.debug\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    message(STATUS \"Debug information of ${_melvo_so}: \${_dir}/.debug/${_melvo_so}.debug\")
-  ")
+  # <libdir>/.debug/libmelvo.so.<version>.debug. The build folder's library keeps its own.
+  melvo_install_debug_apart(${CMAKE_INSTALL_LIBDIR} libmelvo.so.${PROJECT_VERSION} OWNER_READ OWNER_WRITE
+                            OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/melvo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${MELVO_INSTALL_INTERNAL_INCLUDEDIR}

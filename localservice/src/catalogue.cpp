@@ -1,6 +1,7 @@
 #include "melvo/localservice/catalogue.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -95,6 +96,19 @@ bool namesArtist(const Value& record, const std::string& artistId) {
 }
 
 }  // namespace
+
+long long catalogueInteger(const Value& value) {
+  if (value.is_number_integer()) return value.get<long long>();
+  if (value.is_number()) return static_cast<long long>(value.get<double>());
+  if (!value.is_string()) return 0;
+  const std::string& text = value.get_ref<const std::string&>();
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;  // from_chars takes a minus sign only
+  long long number = 0;
+  std::from_chars(begin, end, number);  // no digits or out of range: number stays 0
+  return number;
+}
 
 const std::vector<std::string>& tileDroppedKeys() {
   static const std::vector<std::string> keys = {

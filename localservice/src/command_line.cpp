@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace melvo::localservice {
@@ -50,6 +51,10 @@ std::variant<CommandLine, std::string> readCommandLine(const std::vector<std::st
     } else {
       privateKey = value;
     }
+  }
+  if (line.options.port != 0 && line.options.port == line.options.webSocketPort) {
+    return "--port and --socket-port are both " + std::to_string(line.options.port) +
+           ": the HTTP service and the websocket endpoint each need a port of their own";
   }
   if (certificate.empty() != privateKey.empty()) return "--cert and --key go together";
   if (!certificate.empty()) line.options.tls = TlsFiles{certificate, privateKey};

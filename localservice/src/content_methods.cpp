@@ -32,19 +32,6 @@ const Value& memberOf(const Value& object, const char* key) {
   return it == object.end() ? null : *it;
 }
 
-long long integerOf(const Value& value) {
-  if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number()) return static_cast<long long>(value.get<double>());
-  if (value.is_string()) {
-    try {
-      return std::stoll(value.get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
 Value notFound(const std::string& what) { return failureReply(what + " not found", kNotFoundCode); }
 
 bool wantsModules(const ApiCall& call) { return call.paramOr(kModulesParam, "") != kFalse; }
@@ -101,12 +88,12 @@ Value episodesOf(const Catalogue& catalogue, const std::string& showId, long lon
   for (const Value* episode : catalogue.ofType("episode")) {
     const Value& info = memberOf(*episode, "more_info");
     if (textOf(info, "show_id") != showId) continue;
-    if (season > 0 && integerOf(memberOf(info, "season_number")) != season) continue;
+    if (season > 0 && catalogueInteger(memberOf(info, "season_number")) != season) continue;
     episodes.push_back(*episode);
   }
   std::stable_sort(episodes.begin(), episodes.end(), [](const Value& a, const Value& b) {
-    return integerOf(memberOf(memberOf(a, "more_info"), "episode_number")) <
-           integerOf(memberOf(memberOf(b, "more_info"), "episode_number"));
+    return catalogueInteger(memberOf(memberOf(a, "more_info"), "episode_number")) <
+           catalogueInteger(memberOf(memberOf(b, "more_info"), "episode_number"));
   });
   if (sortOrder == "desc") std::reverse(episodes.begin(), episodes.end());
   return Value(episodes);
@@ -115,7 +102,7 @@ Value episodesOf(const Catalogue& catalogue, const std::string& showId, long lon
 // The position of the first episode numbered `number`; 0 when none is.
 long long startOfEpisode(const Value& episodes, long long number) {
   for (std::size_t i = 0; i < episodes.size(); ++i) {
-    if (integerOf(memberOf(memberOf(episodes[i], "more_info"), "episode_number")) == number) {
+    if (catalogueInteger(memberOf(memberOf(episodes[i], "more_info"), "episode_number")) == number) {
       return static_cast<long long>(i);
     }
   }
@@ -155,7 +142,7 @@ Value showPage(const Value& show, const ApiCall& call, long long season) {
   const std::string showId = textOf(show, "id");
   Value details = show;
   for (const auto& key : tileDroppedKeys()) details.erase(key);
-  if (season <= 0) season = integerOf(memberOf(show, "latest_season_sequence"));
+  if (season <= 0) season = catalogueInteger(memberOf(show, "latest_season_sequence"));
   if (season <= 0) season = 1;
   std::string sortOrder = call.paramOr("sort_order", textOf(memberOf(show, "more_info"), "sort_order"));
   Value reply = {{"show_details", details},

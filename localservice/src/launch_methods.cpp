@@ -23,18 +23,7 @@ const Value& memberOf(const Value& object, const char* key) {
   return it == object.end() ? null : *it;
 }
 
-long long positionOf(const Value& entry) {
-  const Value& position = memberOf(entry, "position");
-  if (position.is_number_integer()) return position.get<long long>();
-  if (position.is_string()) {
-    try {
-      return std::stoll(position.get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
-  return 0;
-}
+long long positionOf(const Value& entry) { return catalogueInteger(memberOf(entry, "position")); }
 
 // Page p (from 1) of the home feed with n modules a page: the modules by position, the item
 // arrays of their sources, greeting and last_page; the extras on the first page.

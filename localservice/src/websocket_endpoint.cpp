@@ -8,6 +8,7 @@
 #include "melvo/localservice/local_service.h"
 #include "melvo/localservice/method_table.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "static_files.h"
 #include "websocket_endpoint_impl.h"
 
@@ -203,6 +204,9 @@ bool WebSocketEndpoint::start(const Catalogue& catalogue, WebSocketEndpointOptio
         raw->ioc.run();
         return;
       } catch (...) {
+        // A failing handler must not end the endpoint's thread: the connection it served is
+        // dropped, the others go on.
+        platform::logCaughtException("localservice.websocket", "a handler of the websocket endpoint");
         if (raw->ioc.stopped()) return;
       }
     }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "foundation/html_entities.h"
-#include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
+#include "platform/text/utf8.h"
 
 namespace melvo::stats_record {
 
@@ -86,7 +86,7 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 // A text member value: the bytes when they are UTF-8, else the neutral text.
 std::string textValue(std::string_view bytes) {
-  return foundation_detail::isValidUtf8(bytes) ? std::string(bytes) : std::string(kDataUnknown);
+  return platform::isValidUtf8(bytes) ? std::string(bytes) : std::string(kDataUnknown);
 }
 
 }  // namespace

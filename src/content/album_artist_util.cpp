@@ -126,16 +126,12 @@ std::string getArtistStringForAlbum(const Value& album) {
 }
 
 std::string getBestMeta(const Value& album) {
-  try {
-    if (!Read::isDict(album)) return {};
-    std::string meta = getPrimaryArtistNamesForAlbum(album);
-    if (meta.empty()) meta = getArtistNamesForAlbum(album);
-    if (meta.empty()) meta = Read::textOf(Read::moreInfo(album), "music");
-    if (meta.empty()) meta = Read::capitalized(getLanguageForAlbum(album));
-    return Util::convertHTMLEntities(meta);
-  } catch (...) {
-    return {};
-  }
+  if (!Read::isDict(album)) return {};
+  std::string meta = getPrimaryArtistNamesForAlbum(album);
+  if (meta.empty()) meta = getArtistNamesForAlbum(album);
+  if (meta.empty()) meta = Read::textOf(Read::moreInfo(album), "music");
+  if (meta.empty()) meta = Read::capitalized(getLanguageForAlbum(album));
+  return Util::convertHTMLEntities(meta);
 }
 
 std::int64_t getPlayCount(const Value& album) {

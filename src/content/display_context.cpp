@@ -1,6 +1,7 @@
 #include "content/display_context.h"
 
 #include "foundation/view_type.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "service/app_data_state.h"
@@ -20,29 +21,17 @@ Port* port() {
 
 bool isInOfflineMode() {
   if (!platform::World::exists()) return false;
-  try {
-    return AppDataState::getSingleton().isInOfflineMode();
-  } catch (...) {
-    return false;
-  }
+  return AppDataState::getSingleton().isInOfflineMode();
 }
 
 bool disableExplicit() {
   if (!platform::World::exists()) return false;
-  try {
-    return Settings::singleton().disableExplicit();
-  } catch (...) {
-    return false;
-  }
+  return Settings::singleton().disableExplicit();
 }
 
 bool isVideoEnabled() {
   if (!platform::World::exists()) return true;
-  try {
-    return Settings::singleton().isVideoEnabled();
-  } catch (...) {
-    return true;
-  }
+  return Settings::singleton().isVideoEnabled();
 }
 
 int currentViewType() { return view_type::current(); }
@@ -53,6 +42,7 @@ Value thirdPartyVideosExtraData() {
   try {
     return p->getThirdPartyVideosExtraData();
   } catch (...) {
+    platform::logCaughtException("content", "the now-playing clip's extra data");
     return Value::object();
   }
 }
@@ -69,6 +59,7 @@ bool isUserPlaylist(const std::string& playlistId) {
   try {
     return p->isUserPlaylist(playlistId);
   } catch (...) {
+    platform::logCaughtException("content", "asking whether a playlist is the user's");
     return false;
   }
 }

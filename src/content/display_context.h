@@ -11,7 +11,8 @@
 //  - playback: NowPlayingClipPort (`getThirdPartyVideosExtraData` of the player's queue);
 //  - the library: UserPlaylistPort (`isUserPlaylist:` of the user's playlists).
 // Without a World or a port every question gets the neutral answer (online, explicit content
-// shown, video shown, screen code 0, no user, no clip data, not the user's playlist).
+// shown, video shown, screen code 0, no user, no clip data, not the user's playlist); a port that
+// throws gets the same neutral answer, and the log says so as a warning.
 #include <string>
 
 #include "platform/runtime/value.h"

@@ -245,11 +245,7 @@ void updateForYouTimestamp(const Value& playlist) {
 std::string getForYouUpdationDate(const Value& playlist) {
   if (!isForYouPlaylist(playlist)) return {};
   const double date = std::min(getUpdatedTimeStampForPlaylist(playlist), nowSeconds());
-  try {
-    return platform::localizedStringFromDate(date, platform::DateStyle::Long, platform::DateStyle::None);
-  } catch (...) {
-    return {};
-  }
+  return platform::localizedStringFromDate(date, platform::DateStyle::Long, platform::DateStyle::None);
 }
 
 }  // namespace PlaylistUtil
@@ -257,28 +253,24 @@ std::string getForYouUpdationDate(const Value& playlist) {
 namespace MediaUtil_n {
 
 std::string getPlaylistOwnerString(const Value& playlist, bool allowingOwner) {
-  try {
-    if (!Read::isDict(playlist)) return {};
-    static const Value kNoMoreInfo = Value::object();
-    const Value* moreInfo = Read::moreInfo(playlist);
-    std::string name = Util::getUsernameFrom(moreInfo != nullptr ? *moreInfo : kNoMoreInfo, true);
-    for (std::string_view placeholder : kPlaceholderOwners) {
-      if (name == placeholder) name.clear();
-    }
-    if (!allowingOwner && !name.empty()) {
-      const Value user = display_context::currentUserData();
-      if (Read::isDict(user) && name == Util::getUsernameFrom(user, true)) name.clear();
-    }
-    if (PlaylistUtil::isArtistPlaylist(playlist) && !name.empty()) return name;
-    const std::string image = imageURLFor(playlist);
-    if (image.find(kArtistSelectsPath) != std::string::npos || image.find(kArtistHitsPath) != std::string::npos) {
-      return name;
-    }
-    if (image.find(kEditorialPath) != std::string::npos) name = Util::kEditorialUserName;
-    return name;
-  } catch (...) {
-    return {};
+  if (!Read::isDict(playlist)) return {};
+  static const Value kNoMoreInfo = Value::object();
+  const Value* moreInfo = Read::moreInfo(playlist);
+  std::string name = Util::getUsernameFrom(moreInfo != nullptr ? *moreInfo : kNoMoreInfo, true);
+  for (std::string_view placeholder : kPlaceholderOwners) {
+    if (name == placeholder) name.clear();
   }
+  if (!allowingOwner && !name.empty()) {
+    const Value user = display_context::currentUserData();
+    if (Read::isDict(user) && name == Util::getUsernameFrom(user, true)) name.clear();
+  }
+  if (PlaylistUtil::isArtistPlaylist(playlist) && !name.empty()) return name;
+  const std::string image = imageURLFor(playlist);
+  if (image.find(kArtistSelectsPath) != std::string::npos || image.find(kArtistHitsPath) != std::string::npos) {
+    return name;
+  }
+  if (image.find(kEditorialPath) != std::string::npos) name = Util::kEditorialUserName;
+  return name;
 }
 
 Value getSubTypesOfPlaylist(const Value& playlist) { return PlaylistUtil::getSubTypesOfPlaylist(playlist); }

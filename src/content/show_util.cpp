@@ -137,12 +137,7 @@ std::string getLanguageForShow(const Value& show) { return Read::textOf(show, "l
 std::string getYearForShow(const Value& show) {
   std::string year = Read::textOf(show, "year");
   if (!year.empty() || !platform::World::exists()) return year;
-  try {
-    auto formatter = MelvoDateFormatter::sharedFormatter().dateFormatterWithFormat("yyyy");
-    return formatter->stringFromDate(platform::World::current().clock().now());
-  } catch (...) {
-    return {};
-  }
+  return Util::currentYearText();
 }
 
 std::uint32_t getEpisodeCountForHistory(const Value& show) {
@@ -218,14 +213,10 @@ std::string getArtistsForShow(const Value& show) {
 double getReleaseDateForshow(const Value& show) {
   const Value* date = Read::text(moreInfoOf(show), "release_date");
   if (date == nullptr) return -1;
-  try {
-    auto formatter = MelvoDateFormatter::sharedFormatter().dateFormatterWithFormat(
-        Util::kReleaseDateFormat, platform::DateStyle::Medium, platform::DateStyle::None);
-    const std::optional<double> seconds = formatter->dateFromString(date->get_ref<const std::string&>());
-    return seconds ? *seconds : -1;
-  } catch (...) {
-    return -1;
-  }
+  auto formatter = MelvoDateFormatter::sharedFormatter().dateFormatterWithFormat(
+      Util::kReleaseDateFormat, platform::DateStyle::Medium, platform::DateStyle::None);
+  const std::optional<double> seconds = formatter->dateFromString(date->get_ref<const std::string&>());
+  return seconds ? *seconds : -1;
 }
 
 Value& setEpisodes(const Value& episodes, Value& show) {
@@ -382,28 +373,24 @@ std::int64_t getSeasonsCount(const Value& show) {
 
 Value formatEpisodeMeta(const Value& episodes) {
   if (!episodes.is_array()) return Value::array();
-  try {
-    Value copies = Value::array();
-    for (const Value& episode : episodes) {
-      if (!episode.is_object()) return episodes;  // a record that cannot take a meta
-      Value copy = episode;
-      const std::string date = getReleaseDate(episode);
-      const std::int64_t seconds = getTrackTime(episode);
-      // A length of 0 means no length is known: no "0:00" in the row.
-      const std::string length = seconds > 0 ? getTrackDuration(static_cast<std::uint64_t>(seconds)) : std::string();
-      if (!date.empty() && !length.empty()) {
-        copy["meta"] = date + "  " + Characters::middot() + "  " + length;
-      } else if (!length.empty()) {
-        copy["meta"] = length;
-      } else {
-        copy["meta"] = date;
-      }
-      copies.push_back(std::move(copy));
+  Value copies = Value::array();
+  for (const Value& episode : episodes) {
+    if (!episode.is_object()) return episodes;  // a record that cannot take a meta
+    Value copy = episode;
+    const std::string date = getReleaseDate(episode);
+    const std::int64_t seconds = getTrackTime(episode);
+    // A length of 0 means no length is known: no "0:00" in the row.
+    const std::string length = seconds > 0 ? getTrackDuration(static_cast<std::uint64_t>(seconds)) : std::string();
+    if (!date.empty() && !length.empty()) {
+      copy["meta"] = date + "  " + Characters::middot() + "  " + length;
+    } else if (!length.empty()) {
+      copy["meta"] = length;
+    } else {
+      copy["meta"] = date;
     }
-    return copies.empty() ? episodes : copies;
-  } catch (...) {
-    return episodes;
+    copies.push_back(std::move(copy));
   }
+  return copies.empty() ? episodes : copies;
 }
 
 std::string getLogoForHeader(const Value& record) {

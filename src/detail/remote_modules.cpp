@@ -46,7 +46,10 @@ void RemoteModules::loadRemoteSection(const Value& module, std::size_t index, co
   if (method == kSuggestMethod) method = kSuggestMethodSent;
   if (!isSectionMethod(method)) {
     // The method comes from the service's data: a name of another shape is not sent.
-    platform::logWarning(kLogDomain, "section source is not a method name; the section stays hidden");
+    const Value* title = Util::get(module, "title");
+    const std::string section = Util::isNonEmptyString(title) ? title->get<std::string>() : std::string();
+    platform::logWarning(kLogDomain, "section \"" + section + "\": its source \"" + method +
+                                         "\" is not a method name; the section stays hidden");
     removeIndex(index);
     return;
   }

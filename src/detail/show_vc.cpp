@@ -1,5 +1,9 @@
 #include "detail/show_vc.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "analytics/event_entry.h"
 #include "analytics/tracking_dict.h"
 #include "analytics/tracking_sanity.h"
@@ -49,14 +53,12 @@ constexpr int kShowToastError = 3;
 constexpr int kShowHistoryType = 6;
 constexpr int kShowListViewType = 1000;
 
-std::uint64_t showSeasonOf(const Value& item) {
-  const std::string text = ShowUtil::getSeasonNumberForShow(item);
-  try {
-    return text.empty() ? 0 : static_cast<std::uint64_t>(std::stoull(text));
-  } catch (...) {
-    return 0;
-  }
+// A season number as text: its leading decimal digits, 0 when it has none or is negative.
+std::uint64_t showSeasonNumberOf(std::string_view text) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, foundation_detail::leadingInteger(text)));
 }
+
+std::uint64_t showSeasonOf(const Value& item) { return showSeasonNumberOf(ShowUtil::getSeasonNumberForShow(item)); }
 
 }  // namespace
 
@@ -117,13 +119,7 @@ void ShowVC::viewDidLoad() {
   setViewType(kShowViewType);
   DetailVC::viewDidLoad();
   currentSeason = 1;
-  if (!seasonId.empty()) {
-    try {
-      currentSeason = std::max<std::uint64_t>(1, std::stoull(seasonId));
-    } catch (...) {
-      currentSeason = 1;
-    }
-  }
+  if (!seasonId.empty()) currentSeason = std::max<std::uint64_t>(1, showSeasonNumberOf(seasonId));
   seasonCount = 1;
   bookmarkForEpisodes = Value::array();
   trackingIdStr = "shid:" + showId + ";referral_type:" + referralType + ";";
@@ -351,12 +347,7 @@ long ShowVC::playStateFor(const std::string& episodeId) const {
     const Value* info = Util::get(entry, episodeId);
     if (!Util::isNonEmptyDictionary(info)) continue;
     const std::string elapsed = Util::checkAndReturnString(Util::get(*info, "elapsed"));
-    long long seconds = 0;
-    try {
-      seconds = elapsed.empty() ? 0 : std::stoll(elapsed);
-    } catch (...) {
-      seconds = 0;
-    }
+    const std::int64_t seconds = foundation_detail::leadingInteger(elapsed);
     state = DataUtil::flag(Util::get(*info, "is_complete")) ? 2 : (seconds > 0 ? 1 : 0);
   }
   return state;

@@ -3,7 +3,7 @@
 
 #include "content/media_util.h"
 #include "content/module_sections.h"
-#include "feed_layout/layout.h"
+#include "feeds/grid_tile.h"
 #include "foundation/colors.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/fonts.h"
@@ -34,16 +34,11 @@ void BrowseTop3Item::didCreate() {
 
 void BrowseTop3Item::initUI() {
   setAutoresizingMask(pf::kAutoresizingFlexibleSize);
-  image_ = pf::ImageView::create(bounds());
-  image_->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
   // The same dark art background in both modes.
-  image_->setBackgroundColor(Styles_n::getCustomColor(kArtColour));
-  image_->layer().cornerRadius = kRadius;
-  image_->setClipsToBounds(true);
-  image_->setUserInteractionEnabled(false);
-  addSubview(image_);
-  bevel_ = Layout::createOverlay(image_->bounds(), static_cast<float>(kRadius));
-  image_->addSubview(bevel_);
+  auto views =
+      tile_art::add(*this, bounds(), pf::kAutoresizingFlexibleSize, Styles_n::getCustomColor(kArtColour), kRadius);
+  image_ = std::move(views.image);
+  bevel_ = std::move(views.bevel);
   const pf::Rect art = image_->bounds();
   label_ = pf::Label::create(
       {kLabelInset, kLabelInset, art.width() - 2 * kLabelInset, art.height() - 2 * kLabelInset});

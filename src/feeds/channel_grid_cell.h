@@ -2,104 +2,63 @@
 // The rows of the browse page's channel grid: `ChannelGridCell`, one table row holding two
 // channel tiles side by side, and `ChannelGridItem`, the tile: the channel's artwork with its
 // title over it (none for a brand channel) and an optional badge; a tap opens the channel's
-// page, a long or firm press its options sheet with the tracking the page gave the tile.
-// Built in code, mode-aware, no selection highlight. Main thread only.
+// page, a long or firm press its options sheet with the tracking the page gave the tile
+// (what the grid tiles share: feeds/grid_tile.h). Main thread only.
 #include <memory>
 #include <string>
 
-#include "feeds/tile_press.h"
-#include "foundation_ui/mode_aware.h"
-#include "platform/runtime/value.h"
-#include "platform/ui/button.h"
-#include "platform/ui/table_view_cell.h"
+#include "feeds/grid_tile.h"
 
 namespace melvo::platform {
-class ImageView;
-class TableView;
 class TextView;
 }  // namespace melvo::platform
 
 namespace melvo {
 
-class MelvoBadge;
-
-class ChannelGridItem : public PressableTile<platform::Button> {
+class ChannelGridItem : public GridTile {
  public:
-  static constexpr const char* kAccessibilityLabel = "channel_tile";
-  static constexpr const char* kClickEvent = "iphone:click;";
-  static constexpr platform::CGFloat kRadius = 3;
-  static constexpr platform::CGFloat kBadgeBottom = 10;
-
-  explicit ChannelGridItem(const platform::Rect& frame = platform::Rect::zero());
+  explicit ChannelGridItem(const platform::Rect& frame = platform::Rect::zero()) : GridTile(frame) {}
   static std::shared_ptr<ChannelGridItem> create(const platform::Rect& frame = platform::Rect::zero()) {
     return std::make_shared<ChannelGridItem>(frame);
   }
   const char* className() const override { return "ChannelGridItem"; }
 
-  void setUpCell();
-  void updateUIMode();
-  // A channel dictionary; anything else hides the tile and drops its tap.
-  void setData(const Value& channel);
-  void hideLabels(bool hidden);
-  void hideCell();
-  void showBadge(const std::string& text);
+  // The badge in the highlight colour; in the unavailable colour for another language's channel.
+  void showBadge(const std::string& text) override;
   void showOtherLanguageBadge(const std::string& text);
-  void hideBadge();
+  void hideBadge() override;
   void layoutSubviews() override;
-  void prepareForReuse();
-  void handleTap();
-  // What a tap on a grid tile does (the library's playlist tiles too): the tile's top source
-  // becomes the current screen's, its bottom source goes with the click, and its record opens
-  // through the page factory with the tile's artwork. Nothing for a tile without a record.
-  static void openTile(const Value& record, const Value& tracking, const platform::ImagePtr& art);
+  void prepareForReuse() override;
 
   const std::shared_ptr<platform::TextView>& label() const { return label_; }
-  const std::shared_ptr<platform::ImageView>& image() const { return image_; }
-  const std::shared_ptr<MelvoBadge>& badge() const { return badge_; }
-  const Value& cellData() const { return cellData_; }
-  // Set by the page after the data; read when the tile is tapped or pressed.
-  Value trackingDict = Value::object();
 
  private:
-  void placeBadge(const std::string& text, const platform::Color& fill);
+  void setUpViews() override;
+  platform::View* labelView() const override;
+  void showText(const Value& channel) override;
 
-  Value cellData_ = Value::object();
-  platform::ViewPtr bevel_;
-  std::shared_ptr<MelvoBadge> badge_;
   std::shared_ptr<platform::TextView> label_;
-  std::shared_ptr<platform::ImageView> image_;
 };
 
-class ChannelGridCell : public platform::TableViewCell, public DarkModeProtocol {
+class ChannelGridCell : public GridTileRow {
  public:
   static std::string reuseId() { return "TGC_Widescreen_Top_Label"; }
-  // Margin and gutter of a row made without a parent table.
-  static constexpr platform::CGFloat kMargin = 27;
+  // The gutter of a row made without a parent table (whose left layout margin is both the margin
+  // and the gutter).
   static constexpr platform::CGFloat kGutter = 3;
 
-  ChannelGridCell(platform::TableViewCellStyle style, const std::string& reuseIdentifier,
-                  std::weak_ptr<platform::TableView> parentTable);
+  using GridTileRow::GridTileRow;
   // `parentTable` (optional): its left layout margin becomes both the margin and the gutter.
   static std::shared_ptr<ChannelGridCell> create(const std::string& reuseIdentifier = reuseId(),
                                                  const std::shared_ptr<platform::TableView>& parentTable = nullptr);
   const char* className() const override { return "ChannelGridCell"; }
-  void didCreate() override;
 
-  void initCell();
-  void updateUIMode() override;
-  void layoutSubviews() override;
-  void prepareForReuse() override;
-
-  const std::shared_ptr<ChannelGridItem>& leftItem() const { return leftItem_; }
-  const std::shared_ptr<ChannelGridItem>& rightItem() const { return rightItem_; }
+  std::shared_ptr<ChannelGridItem> leftItem() const { return std::static_pointer_cast<ChannelGridItem>(left_); }
+  std::shared_ptr<ChannelGridItem> rightItem() const { return std::static_pointer_cast<ChannelGridItem>(right_); }
 
  private:
-  platform::CGFloat margin() const;
-  platform::CGFloat gutter() const;
-
-  std::weak_ptr<platform::TableView> parentTable_;
-  std::shared_ptr<ChannelGridItem> leftItem_;
-  std::shared_ptr<ChannelGridItem> rightItem_;
+  std::shared_ptr<GridTile> makeTile(const platform::Rect& frame) const override;
+  platform::CGFloat gutter() const override;
 };
 
 }  // namespace melvo

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "foundation/reply_keys.h"
-#include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/cipher.h"
@@ -13,6 +12,7 @@
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
+#include "platform/text/utf8.h"
 
 namespace melvo::Util {
 
@@ -40,7 +40,7 @@ std::optional<std::string> decipher(std::string_view text, std::string_view sett
   auto plain = crypto::desEcbDecrypt(key, cipher);
   if (!plain) return std::string();
   std::string out = crypto::toString(*plain);
-  if (!foundation_detail::isValidUtf8(out)) return std::nullopt;
+  if (!platform::isValidUtf8(out)) return std::nullopt;
   return out;
 }
 

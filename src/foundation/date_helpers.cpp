@@ -62,4 +62,8 @@ std::string Util::getDateString(double unixSeconds) {
   return months->stringFromDate(unixSeconds) + " " + std::to_string(parts.day) + ", " + std::to_string(parts.year);
 }
 
+std::string Util::currentYearText() {
+  return MelvoDateFormatter::sharedFormatter().dateFormatterWithFormat("yyyy")->stringFromDate(nowSeconds());
+}
+
 }  // namespace melvo

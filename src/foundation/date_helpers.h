@@ -46,6 +46,9 @@ std::int64_t numberOfHoursSince(double unixSeconds);
 // "<month abbreviation> <day>, <year>" in the current locale and time zone: "Mar 5, 2021".
 std::string getDateString(double unixSeconds);
 
+// The current year as the shared "yyyy" formatter writes it in the current locale: "2026".
+std::string currentYearText();
+
 }  // namespace melvo::Util
 
 namespace melvo::Util_n {

@@ -9,9 +9,9 @@
 #include <exception>
 #include <utility>
 
-#include "foundation/string_encode.h"
 #include "foundation/text_helpers.h"
 #include "foundation/value_guards.h"
+#include "platform/text/utf8.h"
 
 namespace melvo {
 
@@ -46,26 +46,6 @@ constexpr std::array<NamedReference, 88> kNamedReferences = {{
 
 constexpr const char* kTextPresentation = "\xEF\xB8\x8E";  // U+FE0E
 
-std::string utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-  return out;
-}
-
 // Where display differs from the plain character: typographic quotes become straight ones,
 // the no-break space a plain space, the suits their text form.
 std::string replacementFor(int code) {
@@ -83,7 +63,7 @@ std::string replacementFor(int code) {
     case 8221:
       return "\"";
     case 710:
-      return utf8(0x26AC);
+      return platform::utf8Of(0x26AC);
     case 732:
       return "~";
     case 8230:
@@ -92,9 +72,9 @@ std::string replacementFor(int code) {
     case 9827:
     case 9829:
     case 9830:
-      return utf8(static_cast<std::uint32_t>(code)) + kTextPresentation;
+      return platform::utf8Of(static_cast<char32_t>(code)) + kTextPresentation;
     default:
-      return utf8(static_cast<std::uint32_t>(code));
+      return platform::utf8Of(static_cast<char32_t>(code));
   }
 }
 
@@ -339,7 +319,7 @@ std::optional<std::pair<std::string, std::size_t>> Characters::readHtmlReference
   }
   if (pos == firstDigit) return std::nullopt;  // "&#" or "&#x" without digits is text
   if (pos < text.size() && text[pos] == ';') ++pos;
-  return std::make_pair(utf8(htmlNumericCharacter(cp)), pos);
+  return std::make_pair(platform::utf8Of(htmlNumericCharacter(cp)), pos);
 }
 
 const std::string& Characters::middot() {
@@ -443,7 +423,7 @@ std::string StringExtension::htmlDecoded(std::string_view text) {
   // Without a tag or a reference every character stays as it is (most titles): no UTF-8 check
   // and no walk needed.
   if (text.find_first_of("<&") == std::string_view::npos) return std::string(text);
-  if (!foundation_detail::isValidUtf8(text)) return std::string(text);
+  if (!platform::isValidUtf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t i = 0;

@@ -26,11 +26,3 @@ std::optional<std::string> decodeString(std::string_view text, unsigned long enc
 bool containString(std::string_view text, std::string_view needle) noexcept;
 
 }  // namespace melvo::StringEncode
-
-namespace melvo::foundation_detail {
-// The system's one UTF-8 check and encoder (ICU's UTF-8 macros). Well-formed UTF-8 has no
-// overlong forms, no surrogates and nothing past U+10FFFF.
-bool isValidUtf8(std::string_view text) noexcept;
-// Appends the code point as UTF-8; a surrogate or a value past U+10FFFF appends U+FFFD.
-void appendUtf8(std::string& out, char32_t codePoint);
-}  // namespace melvo::foundation_detail

@@ -9,6 +9,7 @@
 #include "foundation/value_guards.h"
 #include "platform/crypto/random.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/text/locale.h"
@@ -106,10 +107,13 @@ std::string getLoggedInUserName() {
 }
 }  // namespace signed_in_user
 
+// The names are read through the content port (and the signed-in user's): a failure there is the
+// fixed "Unknown User", and a warning.
 std::string Util::getUsernameFrom(const Value* user, bool withLastName, bool showEmail) {
   try {
     return displayName(user, withLastName, showEmail);
   } catch (...) {
+    platform::logCaughtException("foundation", "reading a user's display name");
     return kUnknownUserName;
   }
 }
@@ -180,19 +184,15 @@ std::vector<std::string> Util_n::greetingCandidatesFor(double t) {
 std::string Util_n::getTimeOfDayString() {
   const std::string stored = styles_preferences::homeGreeting();
   if (!stored.empty()) return stored;
-  try {
-    const double now = platform::World::current().clock().now();
-    const platform::DateComponents time = platform::dateComponents(now);
-    if (time.year == 0) return "";
-    const double t = time.hour + time.minute / 100.0;
-    const auto candidates = greetingCandidatesFor(t);
-    const std::string pick =
-        candidates[platform::crypto::uniform(static_cast<std::uint32_t>(candidates.size()))];
-    styles_preferences::setHomeGreeting(pick);
-    return pick;
-  } catch (...) {
-    return "";
-  }
+  const double now = platform::World::current().clock().now();
+  const platform::DateComponents time = platform::dateComponents(now);
+  if (time.year == 0) return "";
+  const double t = time.hour + time.minute / 100.0;
+  const auto candidates = greetingCandidatesFor(t);
+  const std::string pick =
+      candidates[platform::crypto::uniform(static_cast<std::uint32_t>(candidates.size()))];
+  styles_preferences::setHomeGreeting(pick);
+  return pick;
 }
 
 }  // namespace melvo

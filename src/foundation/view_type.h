@@ -7,6 +7,7 @@
 // question goes through CurrentViewTypePort: the shell registers it in the World at start-up
 // (world.setService<CurrentViewTypePort>(...)); without it the answer is 0, a screen without a
 // code of its own.
+#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 
 namespace melvo {
@@ -72,13 +73,15 @@ class CurrentViewTypePort {
 };
 
 namespace view_type {
-// The current screen's code through the registered port; 0 without a World or a port.
+// The current screen's code through the registered port; 0 without a World or a port, or when the
+// port throws (logged as a warning).
 inline int current() {
   auto* port = platform::findPort<CurrentViewTypePort>("foundation");
   if (port == nullptr) return ViewType::None;
   try {
     return port->currentViewType();
   } catch (...) {
+    platform::logCaughtException("foundation", "the current screen's view type");
     return ViewType::None;
   }
 }

@@ -1,7 +1,10 @@
 #include "foundation_ui/layout_constants.h"
 
+#include <string>
+
 #include "foundation_ui/text_styles.h"
 #include "platform/graphics/path.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
@@ -26,6 +29,7 @@ double heightFor(unsigned code) {
     try {
       return port->heightFor(code);
     } catch (...) {
+      platform::logCaughtException("foundation_ui", "the layout height of code " + std::to_string(code));
       return 0;
     }
   }

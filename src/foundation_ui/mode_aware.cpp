@@ -1,8 +1,7 @@
 #include "foundation_ui/mode_aware.h"
 
-#include <cstdio>
-
 #include "foundation_ui/palette.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/nib_registry.h"
 
@@ -43,7 +42,7 @@ platform::ViewPtr loadNibView(const std::string& nibName, const std::shared_ptr<
   if (!platform::World::exists()) return nullptr;
   auto views = platform::NibRegistry::shared().instantiate(nibName, owner);
   if (views.empty() || !views.front()) {
-    std::fprintf(stderr, "melvo: the nib \"%s\" of a mode-aware view is missing or holds no view\n", nibName.c_str());
+    platform::logError("foundation_ui", "the nib \"" + nibName + "\" of a mode-aware view is missing or holds no view");
     return nullptr;
   }
   return views.front();

@@ -6,6 +6,7 @@
 #include "foundation_ui/layout_constants.h"
 #include "foundation/styles_preferences_port.h"
 #include "foundation_ui/text_measure.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/bar_button_item.h"
@@ -159,6 +160,7 @@ platform::CGFloat nav_bar_metrics::navBarHeight(const platform::ViewController* 
     try {
       if (auto h = port->navBarHeight(screen)) return *h;
     } catch (...) {
+      platform::logCaughtException("foundation_ui", "the navigation bar's height");
     }
   }
   return kDefaultNavBarHeight;

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "content/media_util.h"
-#include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
 #include "library/library_db_internal.h"
 #include "library/my_library_sync_manager.h"
@@ -14,6 +13,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/store_database.h"
+#include "platform/text/utf8.h"
 #include "service/user_data.h"
 
 namespace melvo {
@@ -385,7 +385,7 @@ std::optional<Value> MyLibraryDB::decodeBlob(const Row& row) {
   }
   // The record cannot carry bytes that are not UTF-8; the id column does, so an id that had
   // to be written with replacement characters is given back as stored.
-  if (row.id && !foundation_detail::isValidUtf8(*row.id)) {
+  if (row.id && !platform::isValidUtf8(*row.id)) {
     const Value* id = Util::get(*decoded, "id");
     if (id != nullptr && id->is_string()) (*decoded)["id"] = *row.id;
   }

@@ -1,5 +1,6 @@
 #include "library/my_library_sync_manager.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -53,13 +54,7 @@ std::string idOf(const Value& v) {
 double stampOf(const Value* v) {
   if (v == nullptr) return 0;
   if (v->is_number()) return v->get<double>();
-  if (v->is_string()) {
-    try {
-      return std::stod(v->get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
+  if (v->is_string()) return std::strtod(v->get_ref<const std::string&>().c_str(), nullptr);
   return 0;
 }
 

@@ -123,13 +123,14 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   bool seekWasRequested() const;
   bool isAVPlayerLoading() const { return avAudioPlayerLoading; }
   bool isTimerRunning() const;
-  bool isChromeCasting() const { return false; }
+  bool isChromeCasting() const { return false; }  // nothing casts here: always false
   // The current item has a local media path.
   bool isLocalItem() const;
 
   // ---------------------------------------------------------------- positions (seconds)
   double getStreamingProgress() const;
   double getStreamerProgress() const;
+  // Part of the streamer's interface that nothing in the SDK calls (as getBufferDuration).
   double getCurrentRadioProgress() const { return getStreamerProgress(); }
   double getDuration();
   double getLastStreamerDuration() const { return lastDuration_.load(); }
@@ -156,6 +157,8 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void setPlayerSpeed(int index);
   void setPlayerForward();
   void setPlayerBackward();
+  // Part of the streamer's interface, and doing nothing: the queue toggles play, nothing casts,
+  // and the volume is the system's.
   void togglePlayPause() {}
   void stopPlaybackOfCasting() {}
   void clearStreamer() {}
@@ -207,7 +210,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void handleIMAAdsError();
   void handleVEKAdsPlay();
   void handleVEKAdsFinished() { if (delegate_) delegate_->handleStreamerFinished(); }
-  void handleVEKAdsError() {}
+  void handleVEKAdsError() {}  // does nothing: a failed partner ad leaves the song as it was
   // Break times in milliseconds, as texts.
   void setAdBreaks(const Value& breaks);
   double getNextAdBreakTimestamp() const;

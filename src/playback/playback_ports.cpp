@@ -2,8 +2,6 @@
 
 #include "platform/runtime/port_lookup.h"
 
-#include <exception>
-
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 
@@ -12,16 +10,14 @@ namespace {
 
 constexpr std::string_view kDomain = "playback";
 
-// The registered port, or nullptr (logged once per port kind) when there is none.
-// Runs the call; a failure of the answering layer becomes the neutral answer.
+// Runs the call through a port; a failure of the answering layer goes no further into the
+// player: it becomes the neutral answer and a warning naming the call.
 template <class Result, class Call>
 Result guarded(std::string_view name, Result neutral, Call&& call) {
   try {
     return call();
-  } catch (const std::exception& e) {
-    platform::logDebug(kDomain, std::string(name) + " failed: " + e.what());
   } catch (...) {
-    platform::logDebug(kDomain, std::string(name) + " failed");
+    platform::logCaughtException(kDomain, "the port call " + std::string(name));
   }
   return neutral;
 }

@@ -159,6 +159,18 @@ bool ApiHosts::isAcceptableSocketHost(std::string_view host) {
   return acceptableAfterScheme(host, "wss://", "ws://", true);
 }
 
+std::string ApiHosts::hostOf(std::string_view address) {
+  const auto scheme = address.find("://");
+  std::string_view host;
+  if (!splitAuthority(scheme == std::string_view::npos ? address : address.substr(scheme + 3), host)) return {};
+  if (host.front() == '[') host = host.substr(1, host.size() - 2);
+  std::string lower(host);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 namespace Util {
 
 namespace {

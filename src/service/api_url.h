@@ -57,6 +57,9 @@ class ApiHosts {
   // no blanks, control characters, user info, path, query or fragment.
   static bool isAcceptableApiHost(std::string_view host);
   static bool isAcceptableSocketHost(std::string_view host);
+  // The bare host of such an address, lower case, an IPv6 literal without its brackets:
+  // "https://API.example.com:8443" gives "api.example.com"; "" for text of another form.
+  static std::string hostOf(std::string_view address);
 
  private:
   static ApiHosts& current();

@@ -5,6 +5,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "platform/text/locale.h"
+#include "service/api_url.h"
 
 namespace melvo::service_cookies {
 
@@ -24,11 +25,15 @@ long long daysToNewYear(int year) {
 }  // namespace
 
 std::string cookieDomain() {
-  std::string domain;
-  if (platform::World::exists()) {
-    domain = platform::Configuration::current().string(kCookieDomainSetting);
-  }
-  return domain.empty() ? kDefaultCookieDomain : domain;
+  if (!platform::World::exists()) return kDefaultCookieDomain;
+  const std::string configured = platform::Configuration::current().string(kCookieDomainSetting);
+  if (!configured.empty() && configured != kDefaultCookieDomain) return configured;
+  // Left at its default, the domain follows the service: a host inside it keeps the domain, any
+  // other (the local service, a deployment of the host's own) has the cookies for itself alone.
+  const std::string host = ApiHosts::hostOf(ApiHosts::apiServerHostName());
+  const std::string defaultDomain = std::string(kDefaultCookieDomain).substr(1);
+  if (host.empty() || platform::CookieStorage::domainMatches(host, defaultDomain)) return kDefaultCookieDomain;
+  return host;
 }
 
 std::string expiryYearString() {

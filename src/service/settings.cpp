@@ -55,17 +55,13 @@ std::optional<std::string> nonEmptyString(const std::optional<Value>& v) {
 
 // Today's date at the hour, in the locale's short time style.
 std::string todayAt(int hour) {
-  try {
-    const double now = World::current().clock().now();
-    const std::string day = platform::formatDate(now, "yyyy-MM-dd", platform::kPosixLocale);
-    char hh[8];
-    std::snprintf(hh, sizeof hh, " %02d:00", hour);
-    const auto date = platform::parseDate(day + hh, "yyyy-MM-dd HH:mm", platform::kPosixLocale);
-    if (!date) return "";
-    return platform::localizedStringFromDate(*date, platform::DateStyle::None, platform::DateStyle::Short);
-  } catch (...) {
-    return "";
-  }
+  const double now = World::current().clock().now();
+  const std::string day = platform::formatDate(now, "yyyy-MM-dd", platform::kPosixLocale);
+  char hh[8];
+  std::snprintf(hh, sizeof hh, " %02d:00", hour);
+  const auto date = platform::parseDate(day + hh, "yyyy-MM-dd HH:mm", platform::kPosixLocale);
+  if (!date) return "";
+  return platform::localizedStringFromDate(*date, platform::DateStyle::None, platform::DateStyle::Short);
 }
 
 }  // namespace

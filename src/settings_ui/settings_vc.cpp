@@ -5,7 +5,7 @@
 #include "dialogs/modal_util.h"
 #include "feed_layout/layout.h"
 #include "foundation/colors.h"
-#include "foundation/date_formatter.h"
+#include "foundation/date_helpers.h"
 #include "foundation/device_model.h"
 #include "foundation/html_entities.h"
 #include "foundation/user_names.h"
@@ -47,15 +47,6 @@ const char* const kExplicitDetail =
 const char* const kMatchSystemDetail = "Match your device's display mode.";
 
 std::string settingsConfig(std::string_view key) { return platform::Configuration::current().string(key); }
-
-std::string currentYear() {
-  try {
-    auto formatter = MelvoDateFormatter::sharedFormatter().dateFormatterWithFormat("yyyy");
-    return formatter->stringFromDate(platform::World::current().clock().now());
-  } catch (...) {
-    return {};
-  }
-}
 
 // The first section's rows are built apart; the rest of a table row is chrome.
 SettingsSection rootSection(const std::string& title, bool simpleHeader, bool noHeader, std::string footer,
@@ -185,7 +176,7 @@ void SettingsVC::dismissSettings() {
 // ---------------------------------------------------------------- sections
 
 std::string SettingsVC::footerText() {
-  return "\u00A9 " + currentYear() + " " + settingsConfig(platform::settings::makerName) + "\nVersion " +
+  return "\u00A9 " + Util::currentYearText() + " " + settingsConfig(platform::settings::makerName) + "\nVersion " +
          AppData::getAppVersion() + " (" + AppData::getBuildNumber() + ")";
 }
 

@@ -59,8 +59,9 @@ TEST_F(EventEntryTest, FirstEventStartsASessionAndItsReferrerComesFirst) {
   auto cookie = ssidCookie();
   ASSERT_TRUE(cookie);
   EXPECT_EQ(cookie->value, DeviceIDManager::getSingleton().getIdentifierToken() + ".1767225600.000000");
-  EXPECT_EQ(cookie->domain, "melvo.com");
-  EXPECT_FALSE(cookie->hostOnly);
+  // The fixture's service is 127.0.0.1 and no cookie domain is set: the service's own host.
+  EXPECT_EQ(cookie->domain, "127.0.0.1");
+  EXPECT_TRUE(cookie->hostOnly);
   EXPECT_EQ(cookie->path, "/");
   EXPECT_EQ(cookie->expires, service_cookies::expiryDate());
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "content/content_install.h"
+#include "content/display_context.h"
 #include "content/content_ports.h"
 #include "content/media_util.h"
 #include "content/channel_radio_util.h"
@@ -15,6 +18,8 @@
 #include "content/video_refreshers.h"
 #include "foundation/content_port.h"
 #include "foundation/song_list.h"
+#include "foundation/view_type.h"
+#include "platform/runtime/log.h"
 #include "platform/storage/user_defaults.h"
 #include "content_fixture.h"
 #include "support/test_world.h"
@@ -244,6 +249,41 @@ TEST_F(ContentPortTest, InstalledPortServesFoundationCallers) {
   EXPECT_EQ(content_port::titleFor(Value{{"type", "song"}, {"title", "&quot;Q&quot;"}}), "\"Q\"");
   EXPECT_EQ(content_port::getMediaTypeFromTypeStr("view_more"), 2300);
   EXPECT_TRUE(content_port::hasVideo(list[2]));
+}
+
+// A port of a higher layer that throws: the question gets the neutral answer, and the failure is
+// a warning that says which question failed and why.
+struct ThrowingPorts : NowPlayingClipPort, UserPlaylistPort, CurrentViewTypePort {
+  Value getThirdPartyVideosExtraData() override { throw std::runtime_error("clip gone"); }
+  bool isUserPlaylist(const std::string&) override { throw std::runtime_error("library closed"); }
+  int currentViewType() override { throw std::runtime_error("no screen"); }
+};
+
+TEST_F(ContentPortTest, APortThatThrowsAnswersNeutrallyWithAWarning) {
+  auto ports = std::make_shared<ThrowingPorts>();
+  world().setService<NowPlayingClipPort>(std::shared_ptr<NowPlayingClipPort>(ports, ports.get()));
+  world().setService<UserPlaylistPort>(std::shared_ptr<UserPlaylistPort>(ports, ports.get()));
+  world().setService<CurrentViewTypePort>(std::shared_ptr<CurrentViewTypePort>(ports, ports.get()));
+  platform::LogCapture log;
+  EXPECT_EQ(display_context::thirdPartyVideosExtraData(), Value::object());
+  EXPECT_FALSE(display_context::isUserPlaylist("P1"));
+  EXPECT_EQ(display_context::currentViewType(), 0);
+  const struct {
+    const char* domain;
+    const char* message;
+  } expected[] = {
+      {"content", "the now-playing clip's extra data failed: clip gone"},
+      {"content", "asking whether a playlist is the user's failed: library closed"},
+      {"foundation", "the current screen's view type failed: no screen"},
+  };
+  const auto entries = log.entries();
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(expected[i].message);
+    EXPECT_EQ(entries[i].level, platform::LogLevel::Warning);
+    EXPECT_EQ(entries[i].domain, expected[i].domain);
+    EXPECT_EQ(entries[i].message, expected[i].message);
+  }
 }
 
 TEST_F(ContentPortTest, RefresherStartsReachTheRefreshers) {

@@ -23,6 +23,7 @@
 #include "player_ui/mini_player.h"
 #include "playback/player_logic.h"
 #include "platform/graphics/drawing_context.h"
+#include "platform/runtime/log.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_renderer.h"
 #include "service/app_data.h"
@@ -200,12 +201,16 @@ TEST_F(AlbumPageTest, SectionMethodsFromTheReplyAreCheckedBeforeTheyAreSent) {
     service.clearScripts();
     service.clearRequests();
     service.script("content.getAlbumDetails", ScriptedReply::json(albumReply(c.source)));
+    platform::LogCapture log;
     auto page = openAlbum(kAlbumTile);
     ASSERT_TRUE(loaded(page));
     settle();
     if (c.sent.empty()) {
       EXPECT_EQ(service.requestCount(), 1u) << "only the album itself";
       EXPECT_TRUE(page->shouldHideSection(1));
+      // The refusal names the section and the source it refused.
+      EXPECT_TRUE(log.contains("detail", "section \"You Might Also Like\": its source \"" + c.source +
+                                             "\" is not a method name; the section stays hidden"));
     } else {
       EXPECT_EQ(service.requestsFor(c.sent).size(), 1u);
     }

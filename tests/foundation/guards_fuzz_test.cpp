@@ -12,6 +12,7 @@
 #include "foundation/song_list.h"
 #include "foundation/string_encode.h"
 #include "foundation/value_guards.h"
+#include "platform/text/utf8.h"
 #include "support/test_world.h"
 
 namespace melvo {
@@ -101,7 +102,7 @@ TEST(GuardsFuzz, RandomValuesNeverThrow) {
       if (v.is_string()) {
         const std::string& s = v.get_ref<const std::string&>();
         const auto decoded = StringEncode::decodeString(s);
-        if (foundation_detail::isValidUtf8(s)) {
+        if (platform::isValidUtf8(s)) {
           EXPECT_EQ(StringEncode::decodeString(StringEncode::encodeURLString(s)), s);
           EXPECT_EQ(StringEncode::decodeString(StringEncode::encodeString(s)), s);
         }

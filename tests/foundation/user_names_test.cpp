@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "support/fake_preferences.h"
 #include "foundation/content_port.h"
@@ -8,6 +9,7 @@
 #include "foundation/user_names.h"
 #include "foundation/user_names_port.h"
 #include "foundation/value_guards.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "support/test_world.h"
 
@@ -109,6 +111,21 @@ TEST_F(UserNamesTest, OwnPhoneNumberIsShown) {
   EXPECT_EQ(Util::getUsernameFrom(user, true), "Tarvio User");
   signedIn->name = "9876543210";
   EXPECT_EQ(Util::getUsernameFrom(user, true), "9876543210");
+}
+
+// The signed-in user's port failing while a phone number is checked: "Unknown User", and a warning.
+TEST_F(UserNamesTest, AFailingPortGivesUnknownUserAndAWarning) {
+  class Failing : public SignedInUserPort {
+   public:
+    std::string getLoggedInUserName() override { throw std::runtime_error("session store locked"); }
+  };
+  world().setService<SignedInUserPort>(std::make_shared<Failing>());
+  platform::LogCapture log;
+  EXPECT_EQ(Util::getUsernameFrom(Value{{"username", "9876543210"}}, true), "Unknown User");
+  const auto entries = log.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].level, platform::LogLevel::Warning);
+  EXPECT_EQ(entries[0].message, "reading a user's display name failed: session store locked");
 }
 
 TEST_F(UserNamesTest, LoggedInViaEmail) {

@@ -6,6 +6,7 @@
 #include "foundation_ui/mode_aware_cells.h"
 #include "foundation_ui/palette.h"
 #include "foundation/styles_preferences_port.h"
+#include "platform/runtime/log.h"
 #include "platform/ui/label.h"
 #include "platform/ui/nib_registry.h"
 #include "support/test_world.h"
@@ -135,10 +136,13 @@ TEST_F(ModeAwareTest, XibViewIsNotPaintedUntilAwokenOrSwitched) {
 }
 
 TEST_F(ModeAwareTest, DefaultNibNameIsEmptyAndAMissingNibLeavesNoContent) {
+  platform::LogCapture log;
   auto plain = View::make<BaseView>(platform::Rect{0, 0, 10, 10});
   EXPECT_EQ(plain->nibName(), "");
   EXPECT_EQ(plain->contentView(), nullptr);
   EXPECT_TRUE(plain->subviews().empty());
+  // Said through the log (where a host's sink finds it), not written to stderr past it.
+  EXPECT_TRUE(log.contains("foundation_ui", "the nib \"\" of a mode-aware view is missing or holds no view"));
   EXPECT_EQ(View::make<BaseXIBView>()->nibName(), "");
   switchMode();  // no content view: the repaint does nothing
 }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "support/fake_preferences.h"
 #include "foundation_ui/fonts.h"
 #include "foundation_ui/layout_constants.h"
 #include "foundation/styles_preferences_port.h"
+#include "platform/runtime/log.h"
 #include "platform/text/text_measurer.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
@@ -228,6 +232,30 @@ TEST_F(TextStylesTest, RightNavigationBarButtons) {
   EXPECT_FLOAT_EQ(Styles_n::newNavItem("A", false, nullptr)->frame().size.height, 50);
   EXPECT_FLOAT_EQ(Styles_n::newNavItem("A", false, screen)->frame().size.height, 64);
   EXPECT_EQ(Styles_n::backButtonLabel(), "Back");
+}
+
+// The screens' metrics ports that throw: the built-in metric, and a warning naming the metric.
+TEST_F(TextStylesTest, AMetricsPortThatThrowsGivesTheDefaultAndAWarning) {
+  struct Throwing : LayoutMetricsPort, NavBarMetricsPort {
+    double heightFor(unsigned) override { throw std::runtime_error("layout gone"); }
+    std::optional<platform::CGFloat> navBarHeight(const platform::ViewController*) override {
+      throw std::runtime_error("bar gone");
+    }
+  };
+  auto ports = std::make_shared<Throwing>();
+  world().setService<LayoutMetricsPort>(std::shared_ptr<LayoutMetricsPort>(ports, ports.get()));
+  world().setService<NavBarMetricsPort>(std::shared_ptr<NavBarMetricsPort>(ports, ports.get()));
+  platform::LogCapture log;
+  EXPECT_EQ(layout_metrics::heightFor(7), 0);
+  EXPECT_FLOAT_EQ(Styles_n::newNavItem("A", false, nullptr)->frame().size.height, 44);
+  const auto entries = log.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].message, "the layout height of code 7 failed: layout gone");
+  EXPECT_EQ(entries[1].message, "the navigation bar's height failed: bar gone");
+  for (const auto& entry : entries) {
+    EXPECT_EQ(entry.level, platform::LogLevel::Warning);
+    EXPECT_EQ(entry.domain, "foundation_ui");
+  }
 }
 
 }  // namespace

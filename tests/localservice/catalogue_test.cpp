@@ -2,8 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +77,23 @@ TEST(StreamUrlCipher, RoundTripsAndRefusesTheWrongKey) {
 
 // ---- the sample catalogue ------------------------------------------------------------------------
 
+TEST(CatalogueInteger, ReadsNumbersAndTheLeadingDigitsOfTexts) {
+  const struct {
+    Value value;
+    long long expected;
+  } cases[] = {
+      {Value(12), 12},       {Value(-3), -3},        {Value(7.9), 7},
+      {Value("42"), 42},     {Value("+8"), 8},       {Value("-8"), -8},
+      {Value("5 of 9"), 5},  {Value("ten"), 0},      {Value(""), 0},
+      {Value("99999999999999999999"), 0},            {Value(), 0},
+      {Value::array({1}), 0}, {Value(true), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    EXPECT_EQ(catalogueInteger(c.value), c.expected);
+  }
+}
+
 TEST(SampleCatalogue, HoldsEveryKindOfContent) {
   Catalogue catalogue = loadSample();
   EXPECT_GE(catalogue.ofType("artist").size(), 3u);
@@ -95,6 +114,27 @@ TEST(SampleCatalogue, HoldsEveryKindOfContent) {
   for (const char* document : {"launch", "home", "browse"}) {
     EXPECT_FALSE(catalogue.document(document).empty()) << document;
   }
+}
+
+// A module the screens fill by asking the service (its "source_api" set) names the method in its
+// "source" ("word.word"); one that names its items in the reply instead is left hidden.
+TEST(SampleCatalogue, EveryApiSourcedModuleNamesAMethod) {
+  const std::regex method("[A-Za-z]+\\.[A-Za-z0-9]+");
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(catalogueDir())) {
+    if (entry.path().extension() != ".json") continue;
+    ++files;
+    std::ifstream in(entry.path());
+    const Value document = Value::parse(in, nullptr, false);
+    walk(document, [&](const std::string&, const Value& module) {
+      if (!module.is_object() || !module.contains("source_api")) return;
+      const Value& flag = module["source_api"];
+      if (flag == false || flag == 0 || flag == "" || flag == "0" || flag == "false") return;
+      SCOPED_TRACE(entry.path().filename().string() + ": " + textField(module, "title"));
+      EXPECT_TRUE(std::regex_match(textField(module, "source"), method)) << textField(module, "source");
+    });
+  }
+  EXPECT_GT(files, 0u);
 }
 
 TEST(SampleCatalogue, EveryRecordHasTheServiceShape) {

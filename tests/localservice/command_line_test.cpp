@@ -54,6 +54,7 @@ TEST(CommandLineTest, RefusalsNameTheProblem) {
       {{"--verbose"}, "unknown option --verbose"},
       {{"8080"}, "unknown option 8080"},
       {{"--cert", "c.pem"}, "--cert and --key go together"},
+      {{"--port", "8080", "--socket-port", "8080"}, "--port and --socket-port are both 8080"},
   };
   for (const Case& c : cases) {
     const auto read = readCommandLine(c.arguments);

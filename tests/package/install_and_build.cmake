@@ -30,7 +30,8 @@ string(REGEX MATCH "^[0-9]+" so_major "${MELVO_VERSION}")
 foreach(file include/melvo/melvo.h include/melvo/settings.h include/melvo/now_playing.h
              include/melvo/internal/sdk/melvo_sdk_doorway.h lib/cmake/melvo/melvoConfig.cmake lib/pkgconfig/melvo.pc
              lib/pkgconfig/melvo-static.pc lib/libmelvo_sdk.a lib/libmelvo.so lib/libmelvo.so.${so_major} lib/${so_name}
-             lib/.debug/${so_name}.debug share/melvo/catalogue share/melvo/seed bin/melvo-local-service)
+             lib/.debug/${so_name}.debug share/melvo/catalogue share/melvo/seed bin/melvo-local-service
+             bin/.debug/melvo-local-service.debug)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -49,6 +50,11 @@ if(READELF)
   if(NOT LAST_OUTPUT MATCHES "\\(SONAME\\)[^\n]*\\[libmelvo\\.so\\.${so_major}\\]" OR NOT LAST_OUTPUT MATCHES "\\.gnu_debuglink"
      OR LAST_OUTPUT MATCHES "\\.debug_info")
     message(FATAL_ERROR "${so_name}: no soname libmelvo.so.${so_major}, no debug link or debug information kept:\n${LAST_OUTPUT}")
+  endif()
+  # The local service too keeps only a link to its debug information.
+  run(${READELF} --section-headers ${prefix}/bin/melvo-local-service)
+  if(NOT LAST_OUTPUT MATCHES "\\.gnu_debuglink" OR LAST_OUTPUT MATCHES "\\.debug_info")
+    message(FATAL_ERROR "melvo-local-service: no debug link or debug information kept:\n${LAST_OUTPUT}")
   endif()
 endif()
 if(NM)

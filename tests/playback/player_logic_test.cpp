@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "analytics/media_events.h"
 #include "content/display_context.h"
 #include "foundation/disk_cache.h"
 #include "platform/av/simulated_backend.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
+#include "playback/playback_ports.h"
 #include "platform/storage/configuration.h"
 #include "platform/storage/file_io.h"
 #include "platform/ui/index_path.h"
@@ -21,6 +24,22 @@
 
 namespace melvo::test {
 namespace {
+
+// A layer above that throws when the queue asks it: the queue gets the neutral answer and the
+// failure is a warning naming the call, not a silent "nothing downloaded".
+TEST_F(PlaybackTest, APortThatThrowsIsANeutralAnswerAndAWarning) {
+  struct ThrowingLibrary : RecordingLibrary {
+    Value getDownloadedSong(const std::string&) override { throw std::runtime_error("store locked"); }
+  };
+  world().setService<LibrarySongsPort>(std::make_shared<ThrowingLibrary>());
+  platform::LogCapture log;
+  EXPECT_TRUE(playback_ports::getDownloadedSong("S1").is_null());
+  const auto entries = log.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].level, platform::LogLevel::Warning);
+  EXPECT_EQ(entries[0].domain, "playback");
+  EXPECT_EQ(entries[0].message, "the port call getDownloadedSong failed: store locked");
+}
 
 class PlayerStateTest : public PlaybackTest {
  protected:

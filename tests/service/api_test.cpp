@@ -14,6 +14,7 @@
 #include "platform/net/cookie_storage.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/sandbox.h"
 #include "service/api_url.h"
 #include "service/app_data.h"
@@ -144,6 +145,29 @@ Value nested(int depth) {
 // How often the HTTP transport may resend an idempotent request whose reused connection died
 // before the reply began.
 constexpr unsigned kTransportResends = 5;
+
+// A host that points only apiServerHost at a service of its own (the local service here) and
+// sets no cookie domain: the language the user chooses reaches that service with the next request.
+TEST(ApiServiceCookies, ALanguageChangeReachesAServiceOnAnotherHost) {
+  LocalService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  test::TestWorld tw;
+  platform::Configuration::current().set(platform::settings::apiServerHost, service.baseUrl());
+  Reachability::shared().setStatus(ReachabilityStatus::WiFi);
+  Reachability::shared().startMonitoring();
+  tw.world().runUntilIdle();
+
+  AppData::setLanguages({"punjabi"});
+  service.script(kProbe, ScriptedReply::json(Value{{"status", "success"}}));
+  bool done = false;
+  API::GETURL(Util::constructApiRequest(kProbe, Value::object()), nullptr, true, false,
+              [&](const Value&) { done = true; }, [&](const OptionalError&) { done = true; });
+  ASSERT_TRUE(tw.world().runUntil([&] { return done; }, 10s));
+  const auto sent = service.requestsFor(kProbe);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].cookies.count("L"), 1u);
+  EXPECT_EQ(sent[0].cookies.at("L"), "punjabi");
+}
 
 TEST_F(ApiServiceTest, GetAndPostRoadsTreatRepliesDifferently) {
   platform::HttpClient::shared().setMaxBodyBytes(1u << 20);
@@ -405,7 +429,7 @@ TEST_F(ApiServiceTest, GetKeepsReplyCookiesInBothStoresAndSendsOnlyMatchingOnes)
   auto& shared = CookieStorage::shared();
   auto& group = CookieStorage::appGroup();
   // Cookies of other hosts and paths, and one only for https.
-  AppData::setLanguages({"english", "hindi"});  // "L" for the service's own domain
+  AppData::setLanguages({"english", "hindi"});  // "L" for the service's own host (no domain set)
   shared.setFromResponse({"away=1; Path=/"}, "https://events.example.test/stats.php");
   shared.setFromResponse({"deep=1; Path=/media"}, service.baseUrl() + "/media/x");
   shared.setFromResponse({"tls=1; Secure; Path=/"}, "https://127.0.0.1/");
@@ -420,8 +444,8 @@ TEST_F(ApiServiceTest, GetKeepsReplyCookiesInBothStoresAndSendsOnlyMatchingOnes)
   ASSERT_TRUE(g->succeeded);
 
   const auto sent = service.requestsFor(kProbe).at(0);
-  EXPECT_EQ(sent.cookies, (std::map<std::string, std::string>{{"gone", "1"}}));
-  EXPECT_EQ(names(shared.cookiesFor(service.baseUrl() + "/api.php")), (std::set<std::string>{"a=1"}));
+  EXPECT_EQ(sent.cookies, (std::map<std::string, std::string>{{"L", "english,hindi"}, {"gone", "1"}}));
+  EXPECT_EQ(names(shared.cookiesFor(service.baseUrl() + "/api.php")), (std::set<std::string>{"L=english,hindi", "a=1"}));
   // The app-group store gets everything of the shared store and keeps what the shared one lost.
   auto inGroup = names(group.all());
   EXPECT_TRUE(inGroup.count("a=1"));
@@ -432,7 +456,8 @@ TEST_F(ApiServiceTest, GetKeepsReplyCookiesInBothStoresAndSendsOnlyMatchingOnes)
   // The next request carries the new cookie.
   auto again = get(url("content.getCharts"));
   ASSERT_TRUE(finish(again));
-  EXPECT_EQ(service.requestsFor("content.getCharts").at(0).cookies, (std::map<std::string, std::string>{{"a", "1"}}));
+  EXPECT_EQ(service.requestsFor("content.getCharts").at(0).cookies,
+            (std::map<std::string, std::string>{{"L", "english,hindi"}, {"a", "1"}}));
 
   // Another host name of the same machine gets none of them.
   ApiHosts::setApiServerHostName("http://localhost:" + std::to_string(service.port()));

@@ -3,6 +3,7 @@
 #include "platform/net/cookie_storage.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "platform/storage/user_defaults.h"
 #include "service/app_data.h"
 #include "service/data_manager.h"
@@ -114,6 +115,39 @@ TEST_F(AppConfigTest, SetLanguagesStoresDefaultsAndTheLCookie) {
   AppData::setLanguage("tamil");
   EXPECT_EQ(platform::CookieStorage::shared().all().size(), 1u);  // replaced
   EXPECT_EQ(AppData::getLanguagesArray(), std::vector<std::string>{"tamil"});
+}
+
+// The service's cookies go where the service is: the domain setting when it is set, else the
+// default domain while the content service lies inside it, else the content service's own host.
+TEST_F(AppConfigTest, TheLCookieFollowsTheContentServiceUnlessItsDomainIsSet) {
+  struct Case {
+    const char* cookieDomain;  // nullptr: not set
+    const char* apiServerHost;  // nullptr: not set
+    const char* domain;
+    bool hostOnly;
+  } cases[] = {
+      {nullptr, nullptr, "melvo.com", false},
+      {nullptr, "https://qa.melvo.com", "melvo.com", false},
+      {nullptr, "http://127.0.0.1:8080", "127.0.0.1", true},
+      {nullptr, "https://API.example.com:8443", "api.example.com", true},
+      {nullptr, "http://[::1]:8080", "::1", true},
+      {".example.org", "http://127.0.0.1:8080", "example.org", false},
+      {"svc.example.org", "https://www.melvo.com", "svc.example.org", true},
+  };
+  auto& settings = platform::Configuration::current();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cookieDomain ? c.cookieDomain : "-") + " " + (c.apiServerHost ? c.apiServerHost : "-"));
+    settings.reset(platform::settings::serviceCookieDomain);
+    settings.reset(platform::settings::apiServerHost);
+    if (c.cookieDomain) settings.set(platform::settings::serviceCookieDomain, c.cookieDomain);
+    if (c.apiServerHost) settings.set(platform::settings::apiServerHost, c.apiServerHost);
+    AppData::setLanguages({"punjabi"});
+    const auto cookies = platform::CookieStorage::shared().all();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].domain, c.domain);
+    EXPECT_EQ(cookies[0].hostOnly, c.hostOnly);
+    platform::CookieStorage::shared().removeAll();
+  }
 }
 
 TEST_F(AppConfigTest, RadioLanguages) {

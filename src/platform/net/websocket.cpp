@@ -17,6 +17,7 @@
 #include "platform/net/websocket_session.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/json_reader.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
@@ -362,6 +363,7 @@ void WebSocket::open() {
         } catch (...) {
           // A failing handler must not end the process; the connection reports through its
           // own handlers, and a stopped context ends the loop.
+          logCaughtException("net.websocket", "a handler of the websocket thread");
           if (ioc->stopped()) return;
         }
       }

@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include "platform/runtime/log.h"
 #include "platform/runtime/loop_core.h"
 #include "platform/runtime/world.h"
 #include "platform/runtime/world_impl.h"
@@ -62,11 +63,8 @@ void runWorkerTask(const std::string& label, DispatchQueue::Task& task) {
   if (!task) return;
   try {
     task();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "melvo runtime: uncaught exception in a task of queue '%s': %s\n", label.c_str(),
-                 e.what());
   } catch (...) {
-    std::fprintf(stderr, "melvo runtime: uncaught exception in a task of queue '%s'\n", label.c_str());
+    logCaughtException("runtime", "a task of queue '" + label + "'");
   }
 }
 

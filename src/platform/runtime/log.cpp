@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <string>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -79,6 +81,24 @@ void logOnce(LogLevel level, std::string_view domain, std::string_view message) 
     if (!s.seen.emplace(std::string(domain), std::string(message)).second) return;
   }
   log(level, domain, message);
+}
+
+void logCaughtException(std::string_view domain, std::string_view where) {
+  std::string message(where);
+  message += " failed: ";
+  try {
+    const std::exception_ptr caught = std::current_exception();
+    if (!caught) {
+      message += "(no exception is being handled)";
+    } else {
+      std::rethrow_exception(caught);
+    }
+  } catch (const std::exception& e) {
+    message += e.what();
+  } catch (...) {
+    message += "an exception of a type other than std::exception";
+  }
+  log(LogLevel::Warning, domain, message);
 }
 
 struct LogCapture::Shared {

@@ -38,6 +38,13 @@ inline void logError(std::string_view domain, std::string_view message) { log(Lo
 // condition hit on every call (an absent port) is reported once where a developer sees it.
 void logOnce(LogLevel level, std::string_view domain, std::string_view message);
 
+// Called inside a catch block where an exception must go no further (a thread's body, a queued
+// task, a call through a port): logs the exception being handled as a warning, saying where it was
+// caught ("<where> failed: <what>"), so a failure is seen rather than turned silently into
+// "nothing". Outside a catch block it logs that there was nothing to report.
+void logCaughtException(std::string_view domain, std::string_view where);
+
+
 // Test helper: collects every message while alive (the log level lowered to Debug meanwhile) and
 // restores the previous sink and level after.
 class LogCapture {

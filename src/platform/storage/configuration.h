@@ -48,7 +48,8 @@ inline constexpr const char* kDefaultLyricsSignatureSalt = "b7e4c2a9-5d1f-4e83-9
   X(diskCacheKey, "", 16)           /* key string of the disk cache, <= 16 chars */ \
   X(caBundle, "", 0)                /* extra CA certificates (PEM file path) */   \
   X(httpMaxBodyBytes, "", 0)        /* reply size cap in bytes; empty: 64 MiB */  \
-  X(serviceCookieDomain, ".melvo.com", 0) /* domain of the service's own cookies */ \
+  X(serviceCookieDomain, ".melvo.com", 0) /* domain of the service's own cookies; left at */ \
+  /* this default while apiServerHost's host lies outside it, that host */ \
   X(apiServerHost, "https://www.melvo.com", 0) /* scheme and host of the content service */ \
   X(socketServerHost, "ws.melvo.com", 0) /* host of its search websocket ("wss://" or "ws://" may lead) */ \
   X(carrierGatewayKey, "", 36)      /* "X-API-Key" of the carrier identity service */ \

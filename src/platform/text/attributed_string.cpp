@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/utf8.h"
+
 namespace melvo::platform {
 
 // ---------------------------------------------------------------------------------------------
@@ -88,23 +90,6 @@ char32_t decodeUTF8(std::string_view s, size_t& i) {
   return cp;
 }
 
-void appendUTF8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 }  // namespace
 
 std::u16string AttributedString::toUTF16(std::string_view s) {
@@ -135,7 +120,7 @@ std::string AttributedString::toUTF8(std::u16string_view s) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;  // a lone surrogate (e.g. a range that cut a pair)
     }
-    appendUTF8(out, cp);
+    appendUtf8(out, cp);
   }
   return out;
 }

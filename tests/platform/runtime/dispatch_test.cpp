@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "support/death_test_sandbox.h"
 #include "support/test_world.h"
@@ -93,11 +94,18 @@ TEST_F(DispatchTest, SyncReturnsAndPropagatesAnException) {
 }
 
 TEST_F(DispatchTest, AnExceptionInAnAsyncTaskDoesNotStopTheQueue) {
+  LogCapture log;
   auto q = DispatchQueue::serial("throws-async");
   q->async([] { throw std::runtime_error("lost"); });
   int after = 0;
   q->sync([&] { after = 1; });
   EXPECT_EQ(after, 1);
+  // The lost task is reported as a warning that says where it was caught and what it was.
+  const auto entries = log.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].level, LogLevel::Warning);
+  EXPECT_EQ(entries[0].domain, "runtime");
+  EXPECT_EQ(entries[0].message, "a task of queue 'throws-async' failed: lost");
 }
 
 TEST_F(DispatchTest, DestroyingASerialQueueFinishesItsQueuedWork) {

@@ -78,4 +78,8 @@ std::optional<std::string> decipherStreamUrl(const std::string& enciphered, cons
 // Keys removed from a record to make its tile form.
 const std::vector<std::string>& tileDroppedKeys();
 
+// A record's whole number: an integer as it is, another number cut toward zero, a text's leading
+// decimal digits (after one sign); 0 for anything else.
+long long catalogueInteger(const Value& value);
+
 }  // namespace melvo::localservice
