@@ -76,7 +76,7 @@ TEST_F(VekTuneSheetsTest, TheSetSheetShowsOneRowPerTuneWithRowZeroTicked) {
 }
 
 // The rows give no background of their own: around their cards the sheet's table shows, in
-// either mode (the kit's own black would draw bands in the dark sheet's #121212).
+// either mode (the kit cell's own black would draw bands in the dark sheet's #121212).
 TEST_F(VekTuneSheetsTest, AroundItsCardEveryRowShowsTheSheetsColourInBothModes) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");

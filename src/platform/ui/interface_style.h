@@ -27,7 +27,7 @@ void setOverrideUserInterfaceStyle(UserInterfaceStyle style);
 struct KitColors {
   Color label;              // a text with no colour of its own
   Color secondaryLabel;     // a Value1 cell's detail text
-  Color background;         // a plain table (its cells show it through)
+  Color background;         // a plain table and every cell
   Color groupedBackground;  // a grouped table
   Color fieldFill;          // a rounded field with no background of its own
   Color fieldBorder;        // the rounded field's edge

@@ -87,9 +87,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseI
   contentView_ = std::make_shared<TableViewCellContentView>(bounds(), this);
   contentView_->setAutoresizingMask(kAutoresizingFlexibleSize);
   addSubview(contentView_);
-  // No background of its own: a cell that is given none shows its table's colour, whatever
-  // the screen gave the table (the kit's black under a dark screen's page colour would show as
-  // bands between the rows).
+  setBackgroundColor(kitColors().background);
   preservesSuperviewLayoutMargins = true;
 }
 

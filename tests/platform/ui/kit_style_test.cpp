@@ -146,20 +146,17 @@ TEST_F(KitStyleTest, FieldsPlaceholdersCellTextsAndKnobsReadInEitherStyle) {
          return std::string("label \"more\"");
        },
        {}, nullptr},
-      {"a cell of the kit's own colours in a table of the screen's page colour",
-       [](View& root, const ScreenColors& screen) {
-         auto table = TableView::create({0, 0, 240, 60});
-         table->setBackgroundColor(screen.page);
+      {"a cell of the kit's own colours",
+       [](View& root, const ScreenColors&) {
          auto cell = TableViewCell::create(TableViewCellStyle::Value1);
          cell->setFrame({0, 0, 240, 60});
          cell->textLabel()->setText("Title");
          cell->detailTextLabel()->setText("Detail");
-         table->addSubview(cell);
-         root.addSubview(table);
+         root.addSubview(cell);
          cell->layoutIfNeeded();
          return std::string("label \"Title\"");
        },
-       {2, 2}, [](const ScreenColors& screen, const KitColors&) { return std::optional<Color>(screen.page); }},
+       {2, 2}, [](const ScreenColors&, const KitColors& kit) { return std::optional<Color>(kit.background); }},
       {"a slider's template knob",
        [](View& root, const ScreenColors& screen) {
          auto slider = Slider::create({10, 10, 220, 30});
