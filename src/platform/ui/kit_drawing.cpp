@@ -208,10 +208,6 @@ void drawTextView(ViewPainter& painter, const TextView& view) {
       [&] { return quoted("text", view.text()); });
 }
 
-// The rectangle with its edges moved to the nearest device pixels, when the drawing is not
-// rotated or skewed: the platform composites a layer's contents without antialiasing its edges,
-// so two images laid over each other in one frame (a picture under its fade) share their edge
-// pixels instead of blending a faint frame where the half-covered pixels of each meet.
 bool drawsUnrotated(const AffineTransform& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
 
 // A coordinate (scaled by k and moved by t on its way to the device) moved to the nearest device
@@ -220,6 +216,10 @@ CGFloat snappedToDevicePixel(CGFloat v, CGFloat k, CGFloat t, CGFloat scale) {
   return (std::round((v * k + t) * scale) / scale - t) / k;
 }
 
+// The rectangle with its edges moved to the nearest device pixels, when the drawing is not
+// rotated or skewed: the platform composites a layer's contents without antialiasing its edges,
+// so two images laid over each other in one frame (a picture under its fade) share their edge
+// pixels instead of blending a faint frame where the half-covered pixels of each meet.
 Rect onPixelGrid(const DrawingContext& ctx, const Rect& r) {
   const AffineTransform m = ctx.currentTransform();
   if (!drawsUnrotated(m)) return r;
