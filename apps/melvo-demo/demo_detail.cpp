@@ -1,6 +1,8 @@
 // The demo's detail step: an album opened as a link from outside opens it, through the
 // doorway's deep-link entry; its page is printed (and pictured) while its details are on the
-// way, showing the link's record in the header, and again once they arrived.
+// way, showing the link's record in the header, and again once they arrived. The in-process
+// service holds the details back until the loading page is pictured (a reply from the same
+// machine would otherwise arrive before the page's entrance ends).
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "content/display_texts.h"
 #include "content/module_sections.h"
 #include "foundation_ui/current_vc.h"
+#include "melvo/localservice/local_service.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/view.h"
 #include "platform/ui/navigation_controller.h"
@@ -25,9 +28,34 @@ namespace melvo::demo {
 namespace {
 constexpr const char* kDemoAlbumLink = "melvo://view/album/aLhSl7Qp3e";
 constexpr const char* kDemoPlaylistLink = "melvo://view/playlist/pLsSp2Kd7f";
+constexpr const char* kAlbumDetailsMethod = "content.getAlbumDetails";
+constexpr const char* kAlbumDetailsHold = "demo-album-loading";
+
+// Holds the next album details the in-process service answers until release() or the end of
+// the scope, whichever comes first.
+class AlbumDetailsHold {
+ public:
+  AlbumDetailsHold() : service_(localService()) {
+    if (service_) service_->script(kAlbumDetailsMethod, localservice::ScriptedReply{}.holdUntil(kAlbumDetailsHold));
+  }
+  AlbumDetailsHold(const AlbumDetailsHold&) = delete;
+  AlbumDetailsHold& operator=(const AlbumDetailsHold&) = delete;
+  ~AlbumDetailsHold() { release(); }
+  bool holding() const { return service_ != nullptr; }
+  void release() {
+    if (!service_) return;
+    service_->release(kAlbumDetailsHold);
+    service_->clearScripts(kAlbumDetailsMethod);
+    service_ = nullptr;
+  }
+
+ private:
+  localservice::LocalService* service_;
+};
 }  // namespace
 
 bool detailStep(platform::World& world) {
+  AlbumDetailsHold hold;
   MelvoSDKDoorway::doorway().handleDeepLinkUrl(kDemoAlbumLink);
   // The page goes onto Home's stack (or, with the player open, onto the screen under it).
   auto& app = MelvoSDKDelegate::doorway();
@@ -49,7 +77,12 @@ bool detailStep(platform::World& world) {
   std::printf("detail: %s opened the album page of \"%s\"; before its details arrive:\n", kDemoAlbumLink,
               page->albumName.c_str());
   printViewTree(page->view());
-  snapshotScreen("album-loading", page);
+  if (hold.holding()) {
+    snapshotScreen("album-loading", page);
+  } else {
+    std::printf("detail: no in-process service to hold the details back; the loading page is not pictured\n");
+  }
+  hold.release();
   world.runUntil([&] { return page->isEmptyState() || !page->mediaData.empty(); }, std::chrono::seconds(10));
   // The play button's spring and the sections asked for separately.
   world.runUntil([&] { return page->header && page->header->buttonsReady(); }, std::chrono::seconds(2));

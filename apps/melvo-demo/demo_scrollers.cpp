@@ -15,6 +15,7 @@
 #include "feed_layout/section_types.h"
 #include "feeds/grid_cell.h"
 #include "feeds/side_scroller.h"
+#include "foundation/colors.h"
 #include "foundation/value_guards.h"
 #include "foundation_ui/text_styles.h"
 #include "platform/net/http_client.h"
@@ -130,6 +131,8 @@ bool scrollersStep(platform::World& world) {
     frame.size.height -= top;
     auto table = platform::TableView::create(frame);
     table->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    // The page's colour, as home's own table has it (the kit's is black in the dark mode).
+    table->setBackgroundColor(Styles_n::bgColor());
     screen->view()->addSubview(table);
     auto source = std::make_shared<ScrollerRowSource>();
     source->section = *found;

@@ -6,9 +6,12 @@
 #include <cxxabi.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -33,6 +36,7 @@ namespace {
 struct SnapshotFolder {
   std::filesystem::path dir;  // empty: no pictures
   int written = 0;
+  std::FILE* checks = nullptr;  // DIR/kPictureChecksFile, the checks' lines and nothing else
 };
 
 SnapshotFolder& snapshotFolder() {
@@ -55,6 +59,36 @@ std::string snapshotFileStem(const std::string& name) {
 }
 
 namespace pf = platform;
+
+// Adds a printf-style line (or lines) to a check's report.
+[[gnu::format(printf, 2, 3)]] void appendCheckLine(std::string& report, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (size > 0) {
+    const std::size_t at = report.size();
+    report.resize(at + static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(report.data() + at, static_cast<std::size_t>(size) + 1, format, again);
+    report.resize(at + static_cast<std::size_t>(size));
+  }
+  va_end(again);
+}
+
+// Prints a check's report and adds it whole to the folder's checks file. The printed copy
+// shares the output with the log lines other threads write to stderr, which may land in the
+// middle of it; the file holds the checks' lines alone, for a reader that counts them (the
+// dark theme's run is summed up from its file).
+void publishCheckReport(const std::string& report) {
+  std::fputs(report.c_str(), stdout);
+  std::fflush(stdout);
+  if (std::FILE* file = snapshotFolder().checks) {
+    std::fwrite(report.data(), 1, report.size(), file);
+    std::fflush(file);
+  }
+}
 
 struct CheckTotals {
   std::size_t overlaps = 0;
@@ -90,8 +124,9 @@ std::string shownText(const pf::ShownView& shown) {
   return shown.what + " " + pf::toString(shown.rect) + " in " + ownerOf(shown.view);
 }
 
+// Adds the picture's check (its counts, then each fault) to the report.
 void checkPicture(const std::string& name, const pf::Window& window, const pf::Image& picture,
-                  const pf::InkMarks& marks, std::size_t missingBefore) {
+                  const pf::InkMarks& marks, std::size_t missingBefore, std::string& report) {
   const pf::PictureFaults faults = pf::findPictureFaults(window);
   // Faint marks are printed; those too faint to read count as faults.
   std::vector<pf::LowContrast> unreadable, faint;
@@ -100,24 +135,25 @@ void checkPicture(const std::string& name, const pf::Window& window, const pf::I
   }
   const pf::MissingGlyphs missing = pf::missingGlyphs();
   const std::size_t missingHere = missing.count - missingBefore;
-  std::printf("check: %s overlaps %zu, placeholders %zu, under bars %zu, low contrast %zu, missing glyphs %zu\n",
-              name.c_str(), faults.overlaps.size(), faults.placeholders.size(), faults.underBars.size(),
-              unreadable.size(), missingHere);
+  appendCheckLine(report,
+                  "check: %s overlaps %zu, placeholders %zu, under bars %zu, low contrast %zu, missing glyphs %zu\n",
+                  name.c_str(), faults.overlaps.size(), faults.placeholders.size(), faults.underBars.size(),
+                  unreadable.size(), missingHere);
   for (const auto& o : faults.overlaps) {
-    std::printf("  overlap: %s\n     over %s\n", shownText(o.upper).c_str(), shownText(o.lower).c_str());
+    appendCheckLine(report, "  overlap: %s\n     over %s\n", shownText(o.upper).c_str(), shownText(o.lower).c_str());
   }
-  for (const auto& p : faults.placeholders) std::printf("  placeholder: %s\n", shownText(p).c_str());
+  for (const auto& p : faults.placeholders) appendCheckLine(report, "  placeholder: %s\n", shownText(p).c_str());
   for (const auto& u : faults.underBars) {
-    std::printf("  under the %s: %s, covered %s\n", u.bar.c_str(), shownText(u.item).c_str(),
-                pf::toString(u.covered).c_str());
+    appendCheckLine(report, "  under the %s: %s, covered %s\n", u.bar.c_str(), shownText(u.item).c_str(),
+                    pf::toString(u.covered).c_str());
   }
   for (const auto& f : unreadable) {
-    std::printf("  low contrast %.2f:1: %s (%s on %s)\n", f.ratio, shownText(f.item).c_str(), f.ink.hexString().c_str(),
-                f.around.hexString().c_str());
+    appendCheckLine(report, "  low contrast %.2f:1: %s (%s on %s)\n", f.ratio, shownText(f.item).c_str(),
+                    f.ink.hexString().c_str(), f.around.hexString().c_str());
   }
   for (const auto& f : faint) {
-    std::printf("  (faint, not counted) %.2f:1: %s (%s on %s)\n", f.ratio, shownText(f.item).c_str(),
-                f.ink.hexString().c_str(), f.around.hexString().c_str());
+    appendCheckLine(report, "  (faint, not counted) %.2f:1: %s (%s on %s)\n", f.ratio, shownText(f.item).c_str(),
+                    f.ink.hexString().c_str(), f.around.hexString().c_str());
   }
   auto& t = totals();
   t.lowContrast += unreadable.size();
@@ -153,11 +189,15 @@ bool stillMoving(const pf::AnimationRecord& record) {
 
 bool reportPictureChecks() {
   const auto& t = totals();
-  std::printf(
-      "picture check: overlaps %zu, placeholders %zu, under bars %zu, low contrast %zu, missing glyphs %zu, "
-      "not at rest %zu\n",
-      t.overlaps, t.placeholders, t.underBars, t.lowContrast, t.missingGlyphs, t.restless);
-  for (char32_t c : pf::missingGlyphs().codePoints) std::printf("  missing glyph: U+%04X\n", static_cast<unsigned>(c));
+  std::string report;
+  appendCheckLine(report,
+                  "picture check: overlaps %zu, placeholders %zu, under bars %zu, low contrast %zu, missing glyphs %zu, "
+                  "not at rest %zu\n",
+                  t.overlaps, t.placeholders, t.underBars, t.lowContrast, t.missingGlyphs, t.restless);
+  for (char32_t c : pf::missingGlyphs().codePoints) {
+    appendCheckLine(report, "  missing glyph: U+%04X\n", static_cast<unsigned>(c));
+  }
+  publishCheckReport(report);
   return t.overlaps == 0 && t.placeholders == 0 && t.underBars == 0 && t.lowContrast == 0 && t.missingGlyphs == 0 &&
          t.restless == 0;
 }
@@ -169,7 +209,14 @@ bool setSnapshotDir(const std::filesystem::path& dir) {
     std::fprintf(stderr, "melvo-demo: cannot use %s for snapshots: %s\n", dir.c_str(), ec.message().c_str());
     return false;
   }
-  snapshotFolder().dir = dir;
+  SnapshotFolder& folder = snapshotFolder();
+  folder.dir = dir;
+  if (folder.checks) std::fclose(folder.checks);
+  folder.checks = std::fopen((dir / kPictureChecksFile).c_str(), "w");
+  if (!folder.checks) {
+    std::fprintf(stderr, "melvo-demo: cannot write %s: %s\n", (dir / kPictureChecksFile).c_str(), std::strerror(errno));
+    return false;
+  }
   return true;
 }
 
@@ -224,25 +271,29 @@ bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& 
   const pf::ImagePtr picture = pf::renderWindow(*window, options);
   if (!picture) error = "the window cannot be drawn at its size";
   if (!picture || !pf::writePNG(picture, file.string(), &error)) {
-    std::printf("snapshot: %s not written: %s\n", file.c_str(), error.c_str());
+    std::string report;
+    appendCheckLine(report, "snapshot: %s not written: %s\n", file.c_str(), error.c_str());
+    publishCheckReport(report);
     return false;
   }
-  std::printf("snapshot: %s\n", file.c_str());
+  std::string report;
+  appendCheckLine(report, "snapshot: %s\n", file.c_str());
   if (!atRest) {
-    std::printf("  not at rest after %.1f s: %zu image load(s)\n",
-                std::chrono::duration<double>(kSettleCap).count(), platform::ImageLoader::shared().activeFetchCount());
+    appendCheckLine(report, "  not at rest after %.1f s: %zu image load(s)\n",
+                    std::chrono::duration<double>(kSettleCap).count(), platform::ImageLoader::shared().activeFetchCount());
     for (const auto& record : platform::AnimationRecorder::current().records()) {
       if (!stillMoving(record)) continue;
       std::string what;
       for (const auto& change : record.changes) {
         if (auto view = change.view.lock()) what += " " + ownerOf(view.get()) + "." + change.keyPath;
       }
-      std::printf("    animation of %.2f s after %.2f s (started %.1f s ago):%s\n", record.duration, record.delay,
-                  world.clock().monotonic() - record.startTime, what.c_str());
+      appendCheckLine(report, "    animation of %.2f s after %.2f s (started %.1f s ago):%s\n", record.duration,
+                      record.delay, world.clock().monotonic() - record.startTime, what.c_str());
     }
     ++totals().restless;
   }
-  checkPicture(snapshotFileStem(name), *window, *picture, marks, missingBefore);
+  checkPicture(snapshotFileStem(name), *window, *picture, marks, missingBefore, report);
+  publishCheckReport(report);
   return true;
 }
 

@@ -42,9 +42,18 @@ std::shared_ptr<Page> demoTopPage(platform::World& world) {
 void showSection(DetailVC& page, const std::string& title) {
   for (std::size_t i = 0; i < page.mediaData.size(); ++i) {
     if (page.mediaData[i].is_object() && page.mediaData[i].value("title", "") == title && page.mainTable) {
-      page.mainTable->scrollToRow(platform::IndexPath::forRow(0, static_cast<long>(i)),
-                                  platform::TableViewScrollPosition::Middle, false);
-      page.mainTable->layoutIfNeeded();
+      platform::TableView& table = *page.mainTable;
+      table.scrollToRow(platform::IndexPath::forRow(0, static_cast<long>(i)), platform::TableViewScrollPosition::Middle,
+                        false);
+      table.layoutIfNeeded();
+      // Scrolled only a little past the point where the header pins, the first section's
+      // heading would sit part-way under the pinned header, its text pressed against the edge:
+      // the page rests at that point instead, the heading whole below the header.
+      const double past = table.contentOffset().y - page.topPin();
+      if (page.navPinned() && past > 0 && past < table.rectForHeaderInSection(0).height()) {
+        table.setContentOffset({table.contentOffset().x, static_cast<platform::CGFloat>(page.topPin())});
+        table.layoutIfNeeded();
+      }
       return;
     }
   }

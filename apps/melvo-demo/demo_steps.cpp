@@ -396,6 +396,17 @@ bool reported(const char* step, bool passed) {
 
 void setDarkTheme(bool dark) { darkThemeChosen() = dark; }
 
+namespace {
+localservice::LocalService*& inProcessService() {
+  static localservice::LocalService* service = nullptr;
+  return service;
+}
+}  // namespace
+
+void setLocalService(localservice::LocalService* service) { inProcessService() = service; }
+
+localservice::LocalService* localService() { return inProcessService(); }
+
 bool setLastStep(const std::string& name) {
   if (name != "now-playing") return false;
   lastStep() = name;

@@ -13,7 +13,16 @@ class ViewController;
 class View;
 }
 
+namespace melvo::localservice {
+class LocalService;
+}
+
 namespace melvo::demo {
+
+// The local service the demo started in-process (none with --api-host): a step that pictures a
+// screen while its reply is on the way holds that reply back through it.
+void setLocalService(localservice::LocalService* service);
+localservice::LocalService* localService();
 
 // Runs every demo step against the service at apiHost (and its search socket at socketHost,
 // when given) on the given (real-mode) World and prints what each did. False when a step failed.
@@ -169,6 +178,11 @@ bool playToWav(platform::World& world, const std::string& apiHost, const std::fi
 // `--snapshot DIR`: pictures of the window go to DIR (created when missing); false when it
 // cannot be used.
 bool setSnapshotDir(const std::filesystem::path& dir);
+// The file in the snapshot folder that holds the picture checks' lines and nothing else, each
+// picture's whole: "snapshot: FILE" for each picture written (or "... not written: why"), its
+// check ("check: NAME overlaps 0, ...") with its faults indented under it, and the totals
+// ("picture check: ...") last. The printed copy of those lines may be cut by log lines.
+inline constexpr const char* kPictureChecksFile = "checks.txt";
 // Called by each step that shows a screen, once the screen is on show: with the screen, puts
 // it (with the container it sits in) at the root of the window first; then writes the
 // window's picture as DIR/NN-name.png and prints the file's name. Nothing without

@@ -178,7 +178,8 @@ class DarkThemeRun {
     pid_ = 0;
     finished_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::printf("dark theme (%s, its output in %s):\n", dir_.c_str(), log_.c_str());
-    std::ifstream in(log_);
+    // Its checks' own file: in the log, a line another thread wrote may cut a check's line.
+    std::ifstream in(dir_ / melvo::demo::kPictureChecksFile);
     bool faulty = false;  // the last picture line named a fault
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("check: ", 0) == 0) {
@@ -189,7 +190,7 @@ class DarkThemeRun {
       } else {
         faulty = false;
         const bool unwritten = line.rfind("snapshot: ", 0) == 0 && line.find("not written") != std::string::npos;
-        if (line.rfind("picture check:", 0) == 0 || unwritten || line == "demo failed") {
+        if (line.rfind("picture check:", 0) == 0 || unwritten) {
           std::printf("  %s\n", line.c_str());
         }
       }
@@ -295,6 +296,7 @@ int main(int argc, char** argv) {
     apiHost = service->baseUrl();
     if (socketHost.empty()) socketHost = service->socketUrl();
     std::printf("local service: %s\n", apiHost.c_str());
+    melvo::demo::setLocalService(&*service);
   }
 
   int status = 0;

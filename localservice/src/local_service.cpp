@@ -407,8 +407,10 @@ struct LocalService::Impl {
     if (startsWith(path, kFontsPrefix) || startsWith(path, kSdkStaticPrefix)) {
       const std::size_t prefix = std::string(startsWith(path, kFontsPrefix) ? kFontsPrefix : kSdkStaticPrefix).size();
       std::string name = path.substr(prefix);
-      // The home page's language banner: a picture drawn like the artwork.
+      // The home page's language banner: the catalogue's picture of the banner's shape with its
+      // own text, else (a resources folder without it) one drawn like the artwork.
       if (prefix == std::string(kSdkStaticPrefix).size() && name == kLanguagesBannerName) {
+        if (auto file = detail::readFileInside(resources / "catalogue" / "banners", name)) return serve(file);
         auto picture = renderedArtwork(name);
         return picture ? serve(*picture) : notFound();
       }

@@ -101,6 +101,10 @@ void VekTuneAvailableTVCell::updateUIMode() {
 
 void VekTuneAvailableTVCell::setupColors() {
   if (!containerView) return;
+  // The row gives no background of its own: round its card the sheet's table shows (the kit's
+  // cell would paint its own white or black there, black bands in the dark sheet).
+  setBackgroundColor(pf::Color::clearColor());
+  contentView()->setBackgroundColor(pf::Color::clearColor());
   containerView->setBackgroundColor(Styles_n::menuBGColor());
   for (pf::Button* button : {static_cast<pf::Button*>(playButton.get()), pauseButton.get()}) {
     button->setTintColor(pf::Color::whiteColor());

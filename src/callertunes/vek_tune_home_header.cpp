@@ -28,6 +28,8 @@ void VekTuneSearchView::updateUIMode() {
   if (searchBar) {
     searchBar->setBackgroundColor(pf::Color::clearColor());
     searchBar->setTintColor(pf::Color::clearColor());
+    // Without the underline the rounded field's own edge marks the field.
+    searchBar->setSearchFieldBackgroundImage(nullptr);
     if (const auto field = SearchBarExtension::textField(*searchBar)) {
       field->setBackgroundColor(Styles_n::bgColor());
       field->setTextColor(Styles_n::inputFieldTextColor());

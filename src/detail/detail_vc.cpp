@@ -156,8 +156,7 @@ void DetailVC::initFauxNav() {
   // The bar's play button shows only once the header pins: made then, and given the header's
   // play then.
   fauxNav->setPinnedPlayButtonMaker([weak = weakSelf()]() -> platform::ViewPtr {
-    auto button = MelvoPlayButton::createFlat();
-    button->useSmallSize();
+    auto button = MelvoPlayButton::createFlatSmall();
     if (auto self = weak.lock(); self && self->header) self->header->wireBarPlayButton(button);
     return button;
   });

@@ -85,8 +85,10 @@ void ModalSheetCell::layoutSubviews() {
     icon->setFrame(iconFrame);
     // A cell that shows an image has its separator inset to where its text begins beside the
     // image (the kit keeps the cell's own inset fixed): the text starts there, never on the icon.
-    const platform::CGFloat separatorStart = std::max(separatorInset().left, textFrame.minX());
-    const platform::CGFloat x = separatorStart + (isPlayCell_ ? kSheetCellPlayIconNarrowing : 0);
+    // Every row's does, the play row's too: the 2 points its text goes right of its inset make
+    // up for an inset that follows its 2 points narrower icon, which the kit's (the same beside
+    // every icon of the sheet, all of one width) does not; added here they set it apart.
+    const platform::CGFloat x = std::max(separatorInset().left, textFrame.minX());
     // Moved left it widens by the distance; moved right it keeps its width (it was laid out
     // to its text's width, and narrower it would cut the text short).
     textFrame.size.width += std::max<platform::CGFloat>(0, textFrame.origin.x - x);

@@ -21,11 +21,19 @@ std::shared_ptr<MelvoPlayButton> MelvoPlayButton::createFlat() {
   return view;
 }
 
+std::shared_ptr<MelvoPlayButton> MelvoPlayButton::createFlatSmall() {
+  auto view = std::make_shared<MelvoPlayButton>();
+  view->initUI(false, kSmallSide);
+  return view;
+}
+
 void MelvoPlayButton::initUI() { initUI(true); }
 
-void MelvoPlayButton::initUI(bool shadowed) {
-  setFrame(platform::Rect(0, 0, kSide, kSide));
-  layer().cornerRadius = kSide / 2;
+void MelvoPlayButton::initUI(bool shadowed) { initUI(shadowed, kSide); }
+
+void MelvoPlayButton::initUI(bool shadowed, platform::CGFloat side) {
+  setFrame(platform::Rect(0, 0, side, side));
+  layer().cornerRadius = side / 2;
   if (shadowed) {
     Layout::addSoftShadowTo(this);
     layer().shadowOpacity = kShadowOpacity;
@@ -33,7 +41,7 @@ void MelvoPlayButton::initUI(bool shadowed) {
 
   button_ = platform::Button::create(bounds());
   button_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
-  button_->layer().cornerRadius = kSide / 2;
+  button_->layer().cornerRadius = side / 2;
   button_->setClipsToBounds(true);
   setBtnColor(Styles_n::highlightColor());
   setBtnTapColor(Styles_n::tapColor(Styles_n::highlightColor()).value_or(Styles_n::highlightColor()));

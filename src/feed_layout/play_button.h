@@ -24,6 +24,10 @@ class MelvoPlayButton : public platform::View {
   // The same button drawn flat, without the soft shadow (the detail header's and the bar's,
   // which would only hide it again).
   static std::shared_ptr<MelvoPlayButton> createFlat();
+  // The flat button made at the small size from the start: its icon frame is taken from the
+  // 41-point circle, so the play symbol sits in its middle (useSmallSize keeps the 49-point
+  // frame, whose middle lies 4 points right of and below the small circle's).
+  static std::shared_ptr<MelvoPlayButton> createFlatSmall();
   const char* className() const override { return "MelvoPlayButton"; }
 
   void initUI();
@@ -43,6 +47,9 @@ class MelvoPlayButton : public platform::View {
   std::shared_ptr<platform::Button> button_;
   std::shared_ptr<platform::ImageView> wave_;
   std::shared_ptr<platform::ImageView> icon_;
+
+  // The look at a side of the given size (kSide for initUI).
+  void initUI(bool shadowed, platform::CGFloat side);
 };
 
 }  // namespace melvo

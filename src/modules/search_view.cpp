@@ -4,6 +4,7 @@
 
 #include "foundation/colors.h"
 #include "foundation_ui/fonts.h"
+#include "foundation_ui/image_processing.h"
 #include "foundation_ui/layout_constants.h"
 #include "foundation_ui/string_extensions.h"
 #include "foundation_ui/view_extensions.h"
@@ -94,6 +95,9 @@ void SearchView::updateUIMode() {
   if (searchBar) {
     searchBar->setBackgroundColor(Styles_n::bgColor());
     searchBar->setTintColor(Styles_n::bgColor());
+    // The field is a fill of the page's colour and nothing more: the underline beneath the bar
+    // marks it, and the kit's rounded edge round the field would be a second line over it.
+    searchBar->setSearchFieldBackgroundImage(Util_n::imageFromColor(Styles_n::bgColor()));
     const auto field = SearchBarExtension::textField(*searchBar);
     SearchBarExtension::setIcon(field, Styles_n::itemMetaColor());
     if (field) {

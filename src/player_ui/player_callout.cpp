@@ -30,6 +30,10 @@ constexpr double kCalloutArtInset = 50;
 constexpr double kCalloutMargin = 8;
 constexpr double kCalloutButtonHeight = 28;
 constexpr double kCalloutArtistSize = 42;
+// How far the art reaches past its frame on every side: enough for the art's corners (radius 12)
+// to cover the frame's (radius 4), whose colour would otherwise show as wedges at the corners
+// (a radius-4 corner lies inside a radius-12 one once inset by (12 - 4) (1 - 1 / sqrt 2), 2.4).
+constexpr pf::CGFloat kCalloutArtBleed = 3;
 constexpr int kCalloutBold = 3;
 constexpr int kCalloutSemibold = 2;
 
@@ -66,15 +70,18 @@ void PlayerCallout::registerNib() {
                             static_cast<pf::CGFloat>(artW), static_cast<pf::CGFloat>(artH)};
     auto outer = pf::View::create(artFrame);
     outer->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
-    auto holder = pf::View::create({0, 0, artFrame.width(), artFrame.height()});
+    auto holder = pf::View::create(
+        pf::Rect{0, 0, artFrame.width(), artFrame.height()}.insetBy(-kCalloutArtBleed, -kCalloutArtBleed));
     auto art = pf::ImageView::create(holder->bounds());
-    auto gradient = pf::View::create(holder->bounds());
+    // The shade lies on the art, cut to the art's rounded corners as the art is: laid over the
+    // whole frame its black lower corners (radius 4) would stand out past the art's.
+    auto gradient = pf::View::create(art->bounds());
     for (const pf::ViewPtr& v : std::vector<pf::ViewPtr>{holder, art, gradient}) {
       v->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
     }
     holder->addSubview(art);
+    art->addSubview(gradient);
     outer->addSubview(holder);
-    outer->addSubview(gradient);
     auto topStack = pf::StackView::create({10, 10, static_cast<pf::CGFloat>(artW - 20), 52});
     topStack->setAxis(pf::LayoutAxis::Vertical);
     topStack->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);

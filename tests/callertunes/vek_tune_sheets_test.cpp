@@ -3,7 +3,9 @@
 #include "preview_fixture.h"
 
 #include "callertunes/vek_tune_setter.h"
+#include "foundation/styles_preferences_port.h"
 #include "foundation/value_guards.h"
+#include "foundation_ui/palette.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/touch_delivery.h"
 #include "platform/ui/view_renderer.h"
@@ -71,6 +73,35 @@ TEST_F(VekTuneSheetsTest, TheSetSheetShowsOneRowPerTuneWithRowZeroTicked) {
   }
   EXPECT_EQ(sheet->customActionButton->currentTitle().value_or(""), VekTuneAvailableVC::kSetTitle);
   EXPECT_EQ(sheet->moreVekTuneButton->currentTitle().value_or(""), VekTuneSheet::kMoreVekTunesTitle);
+}
+
+// The rows give no background of their own: around their cards the sheet's table shows, in
+// either mode (the kit cell's own black would draw bands in the dark sheet's #121212).
+TEST_F(VekTuneSheetsTest, AroundItsCardEveryRowShowsTheSheetsColourInBothModes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    if (styles_preferences::isDarkMode() != dark) Styles_n::toggleUIMode();
+    auto sheet = setSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto first = row(*sheet, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(sheet->tableView->backgroundColor(), Styles_n::bgColor());
+    pf::RenderOptions options;
+    options.scale = 1;
+    const auto drawn = pf::renderView(*sheet->tableView, options);
+    ASSERT_TRUE(drawn);
+    ASSERT_GT(first->containerView->frame().minY(), 1) << "the card leaves a band above it";
+    const int x = static_cast<int>(first->frame().midX());
+    // Above the first card, between the two cards and below the second.
+    for (const int y : {1, static_cast<int>(first->frame().maxY()), static_cast<int>(2 * first->frame().height() - 1)}) {
+      const pf::Color c = drawn->pixelColor(x, y), page = Styles_n::bgColor();
+      EXPECT_NEAR(c.red(), page.red(), 0.02) << "y " << y;
+      EXPECT_NEAR(c.green(), page.green(), 0.02) << "y " << y;
+      EXPECT_NEAR(c.blue(), page.blue(), 0.02) << "y " << y;
+    }
+    sheet->cancelButton->tap();
+    advance(1);
+  }
 }
 
 TEST_F(VekTuneSheetsTest, ThePromptNamesThePhoneNumberOnlyWithCarrierData) {

@@ -132,6 +132,9 @@ TEST_F(VekTunesHomeTest, TheRequestScreenSearchesSongFacetsWithoutFooterOrCurren
   auto field = SearchBarExtension::textField(*screen->headerView->searchView->searchBar);
   ASSERT_TRUE(field && field->attributedPlaceholder());
   EXPECT_EQ(field->attributedPlaceholder()->string(), "Search VekTunes");
+  // No underline here: the field keeps its own rounded edge (no flat fill in its place).
+  EXPECT_EQ(field->borderStyle, platform::TextBorderStyle::RoundedRect);
+  EXPECT_EQ(screen->headerView->searchView->searchBar->searchFieldBackgroundImage(platform::kControlStateNormal), nullptr);
 }
 
 TEST_F(VekTunesHomeTest, ASearchGoesOverTheSocketAfterThePauseAndClearingReturnsToTheHomeList) {

@@ -782,6 +782,10 @@ TEST_F(AlbumPageTest, TheHeaderPlayButtonPlaysTheAlbumWithItsClick) {
   page->header->playBtn()->button()->sendActions(platform::kControlEventTouchUpInside);
   auto barButton = std::dynamic_pointer_cast<MelvoPlayButton>(page->fauxNav->pinnedPlayButton());
   ASSERT_NE(barButton, nullptr);
+  // The bar's smaller button has its play symbol in its middle.
+  EXPECT_EQ(barButton->bounds().size, platform::Size(MelvoPlayButton::kSmallSide, MelvoPlayButton::kSmallSide));
+  EXPECT_NEAR(barButton->iconView()->frame().midX(), barButton->bounds().midX(), 0.5f);
+  EXPECT_NEAR(barButton->iconView()->frame().midY(), barButton->bounds().midY(), 0.5f);
   barButton->button()->sendActions(platform::kControlEventTouchUpInside);
   EXPECT_EQ(ran, 2);
   EXPECT_EQ(countEvents("iphone:click;"), clicks);

@@ -36,15 +36,16 @@ TEST_F(ModalSheetCellTest, APlayRowsIconIsNarrowerAndItsTextFurtherRight) {
   EXPECT_EQ(plain->imageView()->frame().width(), 22);
   EXPECT_EQ(play->imageView()->frame().width(), 20);
   EXPECT_EQ(play->imageView()->frame().minY(), plain->imageView()->frame().minY() + 1);
-  // The text begins beside the icon, never on it, and is not cut short; a play row's 2 points
-  // further right.
+  // The text begins beside the icon, never on it, and is not cut short; a play row's where the
+  // others' does (2 points right of the inset its narrower icon gives it), so the rows' texts
+  // line up.
   for (const auto& cell : {plain, play}) {
     SCOPED_TRACE(cell->reuseIdentifier());
     EXPECT_GT(cell->textLabel()->frame().minX(), cell->imageView()->frame().maxX());
     EXPECT_GE(cell->textLabel()->frame().width(), cell->textLabel()->intrinsicContentSize().width);
     EXPECT_TRUE(platform::findPictureFaults(*cell).overlaps.empty());
   }
-  EXPECT_EQ(play->textLabel()->frame().minX(), plain->textLabel()->frame().minX() + 2);
+  EXPECT_EQ(play->textLabel()->frame().minX(), plain->textLabel()->frame().minX());
   EXPECT_EQ(plain->textLabel()->font()->pointSize(), 14);
 }
 

@@ -125,6 +125,22 @@ TEST_F(LayoutTest, FlatPlayButtonHasNoShadow) {
   EXPECT_NE(flat->button()->backgroundImageForState(platform::kControlStateNormal), nullptr);
 }
 
+// The flat button made small: the 41-point circle with its icon frame taken from it, so the
+// play symbol's frame has the circle's middle (a button shrunk by useSmallSize keeps the
+// 49-point frame, whose middle lies 4 points right of and below it).
+TEST_F(LayoutTest, SmallFlatPlayButtonCentresItsIconInTheSmallCircle) {
+  auto small = MelvoPlayButton::createFlatSmall();
+  const platform::CGFloat side = MelvoPlayButton::kSmallSide;
+  EXPECT_EQ(small->frame(), platform::Rect(0, 0, side, side));
+  EXPECT_EQ(small->layer().cornerRadius, side / 2);
+  EXPECT_EQ(small->button()->layer().cornerRadius, side / 2);
+  EXPECT_EQ(small->button()->frame(), small->bounds());
+  EXPECT_EQ(small->layer().shadowOpacity, 0);
+  expectNear(small->iconView()->frame(), platform::Rect(side * 0.16f, side * 0.15f, side * 0.7f, side * 0.7f));
+  EXPECT_NEAR(small->iconView()->frame().midX(), side / 2, 0.5f);
+  EXPECT_NEAR(small->iconView()->frame().midY(), side / 2, 0.5f);
+}
+
 // The wave and the icon are the registry's images of their names drawn as templates, whatever
 // was registered under those names between two buttons.
 TEST_F(LayoutTest, PlayButtonImagesFollowTheRegistry) {

@@ -635,6 +635,23 @@ TEST_F(StaticFiles, TheSameArtworkLooksTheSameAtEverySize) {
   EXPECT_NE(small, colourOf("album-glass-meridian-50x50.png"));
 }
 
+// The home page's language banner is the catalogue's picture of the banner slot's shape (0.45 of
+// the screen's width high, the width less 27 points each side wide), not a square artwork.
+TEST_F(StaticFiles, TheLanguageBannerHasTheBannerSlotsShape) {
+  auto reply = client->Get("/iossdk/languages_banner.jpg");
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->get_header_value("Content-Type"), "image/jpeg");
+  int w = 0, h = 0, channels = 0;
+  auto* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(reply->body.data()),
+                                       static_cast<int>(reply->body.size()), &w, &h, &channels, 3);
+  ASSERT_NE(pixels, nullptr);
+  stbi_image_free(pixels);
+  ASSERT_GT(h, 0);
+  const double slot = (390 - 2 * 27) / (0.45 * 390);
+  EXPECT_NEAR(static_cast<double>(w) / h, slot, 0.01);
+}
+
 TEST_F(StaticFiles, MediaOfCatalogueRecordsOnly) {
   auto mp3 = client->Get("/media/Qk7Lm2Zx.mp3");
   ASSERT_TRUE(mp3);

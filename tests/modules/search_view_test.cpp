@@ -14,6 +14,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/view_renderer.h"
 
 namespace melvo::test {
 namespace {
@@ -78,6 +79,24 @@ TEST_F(SearchViewTest, SetUpFromTheHostNib) {
   EXPECT_FLOAT_EQ(view->emptyContainerView->bounds().width() - panel.maxX(), 27);
   EXPECT_FLOAT_EQ(view->emptyView->contentView()->layer().cornerRadius, 3);
   EXPECT_FLOAT_EQ(view->emptyView->button->layer().cornerRadius, 3);
+}
+
+// Under the bar lies one line, the underline: the field, a fill of the page's colour, draws no
+// edge of its own above it.
+TEST_F(SearchViewTest, OneLineUnderTheSearchField) {
+  host->setBackgroundColor(Styles_n::bgColor());
+  const auto picture = pf::renderView(*host, {.scale = 3});
+  ASSERT_TRUE(picture);
+  const pf::Rect box = field()->convertRectTo(field()->bounds(), host.get());
+  const pf::Rect line = view->underLine->convertRectTo(view->underLine->bounds(), host.get());
+  const int x = static_cast<int>(box.midX() * 3);
+  // Each row of device pixels from the field's lower half down to the underline.
+  std::vector<int> lined;
+  for (int y = static_cast<int>(box.midY() * 3) + 10; y < static_cast<int>(line.maxY() * 3); ++y) {
+    if (!picture->pixelColor(x, y).isClose(Styles_n::bgColor(), 0.02f)) lined.push_back(y);
+  }
+  ASSERT_FALSE(lined.empty());
+  EXPECT_GE(lined.front(), static_cast<int>(line.minY() * 3)) << "a line above the underline at row " << lined.front();
 }
 
 TEST_F(SearchViewTest, OnlyTheLastTextOfABurstIsReportedAfterThePause) {

@@ -748,6 +748,34 @@ TEST_F(PlayerCalloutTest, TheCardsWhiteTextsLieOnTheArtAndNothingSpillsOrStretch
   EXPECT_TRUE(card->albumArtImageView.lock()->clipsToBounds());
 }
 
+// The art's rounder corners cover the corners of the frame behind it: once the art has loaded
+// and the frame has its colour, the frame shows at none of the card's corners, and the shade
+// over the art keeps within the art's corners.
+TEST_F(PlayerCalloutTest, TheFrameBehindTheArtShowsAtNoCorner) {
+  const double width = 390;
+  auto card = PlayerCallout::create({0, 0, static_cast<platform::CGFloat>(width),
+                                     static_cast<platform::CGFloat>(PlayerCallout::getHeightForWidth(width))},
+                                    PlayerCallout::PlayerCalloutType::videoAvailable, song(kMappedSong), nullptr);
+  card->setBackgroundColor(Styles_n::bgColor());
+  card->layoutIfNeeded();
+  auto outer = card->outerImageContainerView.lock();
+  auto art = card->albumArtImageView.lock();
+  auto shade = card->topGradientView.lock();
+  ASSERT_TRUE(outer && art && shade);
+  const pf::Color blue = pf::Color::rgb(0, 0, 1);
+  art->setImage(pf::Image::filled(40, 40, blue));
+  outer->setBackgroundColor(Util_n::getColorsFor().front());
+  EXPECT_TRUE(shade->isDescendantOf(art.get()));
+  const auto picture = pf::renderView(*card, {.scale = 3});
+  ASSERT_TRUE(picture);
+  const pf::Rect frame = outer->convertRectTo(outer->bounds(), card.get());
+  // A point in from each of the frame's top corners, where its radius-4 corner is filled.
+  for (const pf::Point p : {pf::Point{frame.minX() + 1, frame.minY() + 1}, pf::Point{frame.maxX() - 1, frame.minY() + 1}}) {
+    const pf::Color seen = picture->pixelColor(static_cast<int>(p.x * 3), static_cast<int>(p.y * 3));
+    EXPECT_TRUE(seen.isClose(blue, 0.03f)) << p.x << ", " << p.y << ": " << seen.description();
+  }
+}
+
 TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   playQueue({"Qk7Lm2Zx", kMappedSong});
   auto screen = openPlayer();

@@ -208,19 +208,32 @@ void drawTextView(ViewPainter& painter, const TextView& view) {
       [&] { return quoted("text", view.text()); });
 }
 
+bool drawsUnrotated(const AffineTransform& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
+
+// A coordinate (scaled by k and moved by t on its way to the device) moved to the nearest device
+// pixel edge.
+CGFloat snappedToDevicePixel(CGFloat v, CGFloat k, CGFloat t, CGFloat scale) {
+  return (std::round((v * k + t) * scale) / scale - t) / k;
+}
+
 // The rectangle with its edges moved to the nearest device pixels, when the drawing is not
 // rotated or skewed: the platform composites a layer's contents without antialiasing its edges,
 // so two images laid over each other in one frame (a picture under its fade) share their edge
 // pixels instead of blending a faint frame where the half-covered pixels of each meet.
 Rect onPixelGrid(const DrawingContext& ctx, const Rect& r) {
   const AffineTransform m = ctx.currentTransform();
-  if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0)) return r;
+  if (!drawsUnrotated(m)) return r;
   const CGFloat s = ctx.scale();
-  auto snap = [s](CGFloat v, CGFloat k, CGFloat t) { return (std::round((v * k + t) * s) / s - t) / k; };
-  const CGFloat x0 = snap(r.minX(), m.a, m.tx), x1 = snap(r.maxX(), m.a, m.tx);
-  const CGFloat y0 = snap(r.minY(), m.d, m.ty), y1 = snap(r.maxY(), m.d, m.ty);
+  const CGFloat x0 = snappedToDevicePixel(r.minX(), m.a, m.tx, s), x1 = snappedToDevicePixel(r.maxX(), m.a, m.tx, s);
+  const CGFloat y0 = snappedToDevicePixel(r.minY(), m.d, m.ty, s), y1 = snappedToDevicePixel(r.maxY(), m.d, m.ty, s);
   if (!(x1 > x0) || !(y1 > y0)) return r;
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// An x coordinate moved to the nearest device pixel edge, as onPixelGrid moves a rectangle's.
+CGFloat onPixelGridX(const DrawingContext& ctx, CGFloat x) {
+  const AffineTransform m = ctx.currentTransform();
+  return drawsUnrotated(m) ? snappedToDevicePixel(x, m.a, m.tx, ctx.scale()) : x;
 }
 
 void drawImageView(ViewPainter& painter, const ImageView& view) {
@@ -353,9 +366,12 @@ void drawSlider(ViewPainter& painter, const Slider& slider) {
   constexpr CGFloat kTrackHeight = 4;
   // One capsule from end to end, the part before the thumb in the minimum colour and the rest
   // in the maximum colour: the two meet square, so no notch shows where a clear thumb sits.
+  // They meet on a device pixel's edge: two parts that each half cover the pixel where they
+  // meet would leave it half see-through, a light seam across the track.
   const Rect track{b.minX(), b.midY() - kTrackHeight / 2, b.width(), kTrackHeight};
-  const Rect minTrack{b.minX(), track.minY(), std::max<CGFloat>(0, thumb.x - b.minX()), kTrackHeight};
-  const Rect maxTrack{thumb.x, track.minY(), std::max<CGFloat>(0, b.maxX() - thumb.x), kTrackHeight};
+  const CGFloat join = std::clamp(onPixelGridX(ctx, thumb.x), b.minX(), b.maxX());
+  const Rect minTrack{b.minX(), track.minY(), join - b.minX(), kTrackHeight};
+  const Rect maxTrack{join, track.minY(), b.maxX() - join, kTrackHeight};
   const Path capsule = Path::roundedRect(track, kTrackHeight / 2);
   const auto drawPart = [&](const Rect& part, const ImagePtr& image, const Color& tint) {
     if (image) return ctx.drawImage(*image, part);

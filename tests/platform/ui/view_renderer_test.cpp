@@ -599,6 +599,25 @@ TEST_F(ViewRendererTest, ASliderWithAClearThumbShowsOneUnbrokenTrackAndNoShade) 
   EXPECT_TRUE(near(at(image, thumbX, 26), kWhite));
   // The track's outer ends stay round.
   EXPECT_TRUE(near(at(image, 0.25f, 13.75f), kWhite, 0.3f));
+
+  // Where the thumb sits part-way through a device pixel, the colours still meet on a pixel's
+  // edge: every pixel along the track's middle is one colour or the other, none lighter.
+  for (const CGFloat left : {CGFloat(1) / 6, CGFloat(1) / 2, CGFloat(0.1)}) {
+    SCOPED_TRACE(left);
+    slider->setFrame({left, 0, 200, 31});
+    auto sharp = render(root, 3);
+    const int y = static_cast<int>(std::floor(15.5f * 3));
+    const CGFloat joinX = left + slider->locationForValue(0.5f).x;
+    int greens = 0;
+    for (int x = static_cast<int>((left + 4) * 3); x < static_cast<int>((left + 196) * 3); ++x) {
+      const Color c = sharp->pixelColor(x, y);
+      const bool green = near(c, kGreen), blue = near(c, kBlue);
+      ASSERT_TRUE(green || blue) << "pixel " << x << ": " << c.description();
+      greens += green ? 1 : 0;
+    }
+    // The join is the device pixel edge nearest the thumb.
+    EXPECT_NEAR(static_cast<int>((left + 4) * 3) + greens, joinX * 3, 0.5f + 1e-3f);
+  }
 }
 
 TEST_F(ViewRendererTest, ButtonsSlidersAndEffectViewsDrawTheirState) {
