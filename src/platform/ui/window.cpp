@@ -73,6 +73,24 @@ void Window::resignVisible() {
   setHidden(true);
 }
 
+void Window::setNeedsFrame() {
+  if (needsFrame_) return;
+  needsFrame_ = true;
+  if (frameHandler_) {
+    auto handler = frameHandler_;  // the handler may replace itself
+    handler();
+  }
+}
+
+void Window::setFrameHandler(std::function<void()> handler) {
+  if (frameHandler_) --framedWindows_;
+  frameHandler_ = std::move(handler);
+  // Marks were not kept while no handler listened: the picture is unknown.
+  needsFrame_ = true;
+  mayAnimate_ = true;
+  if (frameHandler_) ++framedWindows_;
+}
+
 void Window::layoutSubviews() {
   if (root_) {
     if (auto v = root_->viewIfLoaded(); v && v->superviewPtr() == this) v->setFrame(bounds());

@@ -1,0 +1,247 @@
+#include "platform/ui/window_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/graphics/drawing_context.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/control.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/text_editing.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/touch_delivery.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/view_renderer.h"
+
+namespace melvo::platform {
+
+namespace {
+
+// The nearest scroll view from the view up that scrolls along the delta's main axis (either
+// axis for a diagonal delta).
+ScrollView* hostScrollTarget(View* view, const Point& delta) {
+  const bool vertical = std::fabs(delta.y) >= std::fabs(delta.x);
+  const bool horizontal = std::fabs(delta.x) >= std::fabs(delta.y);
+  for (View* v = view; v; v = v->superviewPtr()) {
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (!scroll || !scroll->isScrollEnabled()) continue;
+    if ((vertical && delta.y != 0 && scroll->canScrollVertically()) ||
+        (horizontal && delta.x != 0 && scroll->canScrollHorizontally())) {
+      return scroll;
+    }
+  }
+  return nullptr;
+}
+
+// The navigation controller whose stack shows in the controller: itself, the selected tab's,
+// or a child's that shows.
+NavigationController* hostVisibleNavigation(ViewController* controller) {
+  for (int depth = 0; controller && depth < 32; ++depth) {
+    if (auto* nav = dynamic_cast<NavigationController*>(controller)) return nav;
+    if (auto* tabs = dynamic_cast<TabBarController*>(controller)) {
+      controller = tabs->selectedViewController().get();
+      continue;
+    }
+    ViewController* next = nullptr;
+    for (const auto& child : controller->children()) {
+      auto view = child->viewIfLoaded();
+      if (view && view->windowPtr() && !view->isHidden()) next = child.get();
+    }
+    controller = next;
+  }
+  return nullptr;
+}
+
+// The top screen's back button: its first left item (the screen's own back or close), else
+// the bar's back button, else the pop it stands for.
+bool hostGoBack(NavigationController& nav) {
+  auto top = nav.topViewController();
+  if (!top || nav.viewControllers().size() < 2) return false;
+  const auto& left = top->navigationItem().leftBarButtonItems();
+  if (!left.empty() && left.front() && !top->navigationItem().leftItemsSupplementBackButton) {
+    const auto& item = left.front();
+    if (item->press()) return true;
+    if (auto* control = dynamic_cast<Control*>(item->customView.get())) return control->tap();
+    return false;
+  }
+  if (nav.navigationBar().tapBack()) return true;
+  return nav.pop(true) != nullptr;
+}
+
+// Escape on the topmost presented controller, or on the screen under it.
+bool hostEscape(Window& window) {
+  auto root = window.rootViewController();
+  if (!root) return false;
+  ViewControllerPtr top = root;
+  for (int depth = 0; depth < 32; ++depth) {
+    auto presented = top->presentedViewController();
+    if (!presented || presented == top) break;
+    top = presented;
+  }
+  if (auto* alert = dynamic_cast<AlertController*>(top.get())) {
+    for (const auto& action : alert->actions()) {
+      if (action.style == AlertActionStyle::Cancel && action.enabled) return alert->tapAction(action.title);
+    }
+    return false;
+  }
+  if (auto* nav = hostVisibleNavigation(top.get()); nav && hostGoBack(*nav)) return true;
+  if (top == root) return false;
+  top->dismiss(true);
+  return true;
+}
+
+}  // namespace
+
+WindowHost::WindowHost(std::shared_ptr<Window> window) : window_(std::move(window)) {
+  // The window keeps its marks from now on; the host's handler is called through this one.
+  if (window_) {
+    window_->setFrameHandler([this] {
+      if (frameRequest_) {
+        auto request = frameRequest_;  // the handler may replace itself
+        request();
+      }
+    });
+  }
+}
+
+WindowHost::~WindowHost() {
+  for (auto& [id, touch] : pointers_) TouchDelivery::touchCancel(touch);
+  if (window_) window_->setFrameHandler(nullptr);
+}
+
+// --- input ---
+
+void WindowHost::pointerDown(const Point& point, int pointer) {
+  if (!window_) return;
+  if (isPointerDown(pointer)) pointerUp(pointers_[pointer]->locationInWindow(), pointer);
+  pointers_[pointer] = TouchDelivery::touchDown(*window_, point);
+}
+
+void WindowHost::pointerMove(const Point& point, int pointer) {
+  auto it = pointers_.find(pointer);
+  if (it == pointers_.end()) return;
+  auto touch = it->second;
+  if (touch->locationInWindow() == point) return;
+  TouchDelivery::touchMove(touch, point);
+}
+
+void WindowHost::pointerUp(const Point& point, int pointer) {
+  auto it = pointers_.find(pointer);
+  if (it == pointers_.end()) return;
+  auto touch = it->second;
+  pointers_.erase(it);
+  if (!(touch->locationInWindow() == point)) TouchDelivery::touchMove(touch, point);
+  TouchDelivery::touchUp(touch);
+}
+
+void WindowHost::pointerCancel(int pointer) {
+  auto it = pointers_.find(pointer);
+  if (it == pointers_.end()) return;
+  auto touch = it->second;
+  pointers_.erase(it);
+  TouchDelivery::touchCancel(touch);
+}
+
+bool WindowHost::isPointerDown(int pointer) const { return pointers_.count(pointer) != 0; }
+
+bool WindowHost::scroll(const Point& point, const Point& delta) {
+  if (!window_ || (delta.x == 0 && delta.y == 0)) return false;
+  auto hit = window_->hitTest(point);
+  ScrollView* scroll = hostScrollTarget(hit.get(), delta);
+  if (!scroll) return false;
+  auto keep = scroll->shared();
+  const Point from = scroll->contentOffset();
+  const Point to = scroll->clampedContentOffset({from.x + delta.x, from.y + delta.y});
+  if (to == from) return false;
+  if (!scroll->beginDragging()) return false;
+  scroll->dragBy({from.x - to.x, from.y - to.y});
+  scroll->endDragging();
+  return !(scroll->contentOffset() == from);
+}
+
+size_t WindowHost::insertText(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  auto responder = Responder::currentFirstResponder();
+  const std::string text(utf8);
+  if (auto* bar = dynamic_cast<SearchBar*>(responder.get())) return bar->typeText(text);
+  if (auto* field = dynamic_cast<TextField*>(responder.get())) return field->type(text);
+  if (auto* view = dynamic_cast<TextView*>(responder.get())) return view->type(text) ? text.size() : 0;
+  return 0;
+}
+
+bool WindowHost::pressKey(HostKey key) {
+  if (key == HostKey::Escape) return window_ && hostEscape(*window_);
+  auto responder = Responder::currentFirstResponder();
+  auto* bar = dynamic_cast<SearchBar*>(responder.get());
+  auto* field = dynamic_cast<TextField*>(responder.get());
+  auto* view = dynamic_cast<TextView*>(responder.get());
+  if (key == HostKey::Backspace) {
+    if (bar) return bar->deleteBackward();
+    if (field) return field->deleteBackward();
+    if (view) return view->replace(text_editing::lastCharacterRange(view->text()), "");
+    return false;
+  }
+  if (bar) {
+    bar->tapSearchButton();
+    return true;
+  }
+  if (field) return field->pressReturn();
+  if (view) return view->type("\n");
+  return false;
+}
+
+// --- frames ---
+
+bool WindowHost::needsFrame() const { return window_ && window_->needsFrame(); }
+
+void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
+  frameRequest_ = std::move(handler);
+  if (frameRequest_ && needsFrame()) {
+    auto request = frameRequest_;
+    request();
+  }
+}
+
+double WindowHost::secondsUntilNextFrame() {
+  if (!window_ || !window_->mayAnimate() || !World::exists()) return -1;
+  const double wait = secondsUntilAnimatedLook(*window_, World::current().clock().now());
+  if (wait < 0) window_->setMayAnimate(false);
+  return wait;
+}
+
+bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
+  if (!window_ || !(scale > 0)) return false;
+  return DrawingContext::pixelSizeFor(window_->bounds().size, scale, width, height);
+}
+
+bool WindowHost::drawFrame(const HostPixels& pixels, float scale) {
+  int width = 0, height = 0;
+  if (!pixels.data || !framePixelSize(scale, &width, &height)) return false;
+  if (pixels.width != width || pixels.height != height || pixels.stride < width * 4) return false;
+  // The layout pass first: what it changes belongs to this frame.
+  window_->layoutIfNeeded();
+  RenderOptions options;
+  options.scale = scale;
+  ImagePtr image = renderWindow(*window_, options);
+  if (!image || image->pixelWidth() != width || image->pixelHeight() != height) return false;
+  const auto& rgba = image->pixels().rgba;
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(pixels.data + static_cast<size_t>(y) * static_cast<size_t>(pixels.stride),
+                rgba.data() + static_cast<size_t>(y) * row, row);
+  }
+  window_->frameDrawn();
+  return true;
+}
+
+}  // namespace melvo::platform
