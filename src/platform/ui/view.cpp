@@ -185,6 +185,8 @@ void View::windowDidChange(Window* oldWindow, Window* newWindow, bool willPhase)
     // Outside a window the safe area is zero: a view that joins one learns its insets.
     if (newWindow) safeAreaInsetsDidChange();
     if (newWindow && needsLayout_) scheduleLayoutPass();
+    // An animation added before the view came in runs on in the window's picture.
+    if (newWindow && layer_->hasAnimations()) newWindow->setMayAnimate(true);
   }
   auto subs = subviews_;
   for (auto& sub : subs) sub->windowDidChange(oldWindow, newWindow, willPhase);
@@ -262,6 +264,7 @@ void View::sendSubviewToBack(const ViewPtr& view) {
 void View::exchangeSubview(size_t i, size_t j) {
   if (i >= subviews_.size() || j >= subviews_.size()) return;
   std::swap(subviews_[i], subviews_[j]);
+  pictureChanged();
 }
 
 void View::removeFromSuperview() {

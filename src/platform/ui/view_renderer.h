@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 
 namespace melvo::platform {
 
 class DrawingContext;
+class NavigationBar;
 class View;
 class Window;
 
@@ -79,6 +81,19 @@ void prepareWindowFrame(const Window& window);
 // first one begins when they all wait for their delay, -1 when none runs. `now` is the World's
 // clock time.
 double secondsUntilAnimatedLook(const Window& window, double now);
+// What a navigation bar drew where at its last drawing, in its own coordinates: its back
+// button, its left and right items (by their place in the top item's lists) and its title view,
+// each as the band of the bar's height it took. The bar draws these itself (they are no views
+// of the tree), so a click the host delivers on one is matched against what the person saw
+// (window_host.h). Empty before the bar was drawn.
+struct DrawnBarPart {
+  enum class Kind { Back, LeftItem, RightItem, TitleView };
+  Kind kind = Kind::Back;
+  size_t index = 0;
+  Rect rect;
+};
+std::vector<DrawnBarPart> drawnNavigationBarParts(const NavigationBar& bar);
+
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
 void drawViewHierarchy(DrawingContext& ctx, View& view);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/drawing_context.h"
@@ -62,6 +63,26 @@ NavigationController* hostVisibleNavigation(ViewController* controller) {
   return nullptr;
 }
 
+// A tap on a view a bar draws detached from the tree (an item's custom view, a title view), at
+// the point in its coordinates: the control under the point, else the field there takes the
+// focus. False when nothing there answers.
+bool hostTapDetached(View& root, const Point& point) {
+  auto hit = root.hitTest(point);
+  for (View* v = hit ? hit.get() : &root; v; v = v == &root ? nullptr : v->superviewPtr()) {
+    if (auto* control = dynamic_cast<Control*>(v); control && control->isEnabled()) return control->tap();
+    if (v->canBecomeFirstResponder()) return v->becomeFirstResponder();
+  }
+  return false;
+}
+
+// A bar button item tapped: its action, else the control of its custom view (at its centre,
+// or at the point given in the view's coordinates).
+bool hostPressBarItem(BarButtonItem& item, std::optional<Point> point = std::nullopt) {
+  if (!item.customView) return item.press();
+  const Rect b = item.customView->bounds();
+  return hostTapDetached(*item.customView, point.value_or(Point{b.midX(), b.midY()}));
+}
+
 // The top screen's back button: its first left item (the screen's own back or close), else
 // the bar's back button, else the pop it stands for.
 bool hostGoBack(NavigationController& nav) {
@@ -69,10 +90,7 @@ bool hostGoBack(NavigationController& nav) {
   if (!top || nav.viewControllers().size() < 2) return false;
   const auto& left = top->navigationItem().leftBarButtonItems();
   if (!left.empty() && left.front() && !top->navigationItem().leftItemsSupplementBackButton) {
-    const auto& item = left.front();
-    if (item->press()) return true;
-    if (auto* control = dynamic_cast<Control*>(item->customView.get())) return control->tap();
-    return false;
+    return hostPressBarItem(*left.front());
   }
   if (nav.navigationBar().tapBack()) return true;
   return nav.pop(true) != nullptr;
@@ -100,6 +118,53 @@ bool hostEscape(Window& window) {
   return true;
 }
 
+// The part of a navigation bar drawn at the window point, when the view hit there is a bar.
+struct HostBarHit {
+  std::shared_ptr<NavigationBar> bar;
+  DrawnBarPart part;
+  Point local;  // in the bar
+};
+
+std::optional<HostBarHit> hostBarPartAt(Window& window, const Point& point) {
+  auto hit = window.hitTest(point);
+  for (View* v = hit.get(); v; v = v->superviewPtr()) {
+    auto* bar = dynamic_cast<NavigationBar*>(v);
+    if (!bar) continue;
+    const Point local = bar->convertPointFrom(point, nullptr);
+    for (const auto& part : drawnNavigationBarParts(*bar)) {
+      if (part.rect.contains(local)) return HostBarHit{std::static_pointer_cast<NavigationBar>(bar->shared()), part, local};
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// What a click on the part does.
+void hostClickBarPart(const HostBarHit& hit) {
+  NavigationBar& bar = *hit.bar;
+  NavigationItem* item = bar.topItem();
+  if (hit.part.kind == DrawnBarPart::Kind::Back) {
+    bar.tapBack();
+    return;
+  }
+  if (!item) return;
+  if (hit.part.kind == DrawnBarPart::Kind::TitleView) {
+    if (auto view = item->titleView) hostTapDetached(*view, {hit.local.x - hit.part.rect.minX(), hit.local.y - hit.part.rect.minY()});
+    return;
+  }
+  const auto& items =
+      hit.part.kind == DrawnBarPart::Kind::LeftItem ? item->leftBarButtonItems() : item->rightBarButtonItems();
+  if (hit.part.index >= items.size() || !items[hit.part.index]) return;
+  BarButtonItem& barItem = *items[hit.part.index];
+  std::optional<Point> inView;
+  if (barItem.customView) {
+    // The custom view is drawn centred on the band's height.
+    const Size size = barItem.customView->bounds().size;
+    inView = Point{hit.local.x - hit.part.rect.minX(), hit.local.y - (hit.part.rect.height() - size.height) / 2};
+  }
+  hostPressBarItem(barItem, inView);
+}
+
 }  // namespace
 
 WindowHost::WindowHost(std::shared_ptr<Window> window) : window_(std::move(window)) {
@@ -123,7 +188,14 @@ WindowHost::~WindowHost() {
 
 void WindowHost::pointerDown(const Point& point, int pointer) {
   if (!window_) return;
-  if (isPointerDown(pointer)) pointerUp(pointers_[pointer]->locationInWindow(), pointer);
+  if (auto down = pointers_.find(pointer); down != pointers_.end()) {
+    pointerUp(down->second->locationInWindow(), pointer);
+  }
+  barClicks_.erase(pointer);
+  if (auto hit = hostBarPartAt(*window_, point)) {
+    barClicks_[pointer] = {hit->bar, static_cast<int>(hit->part.kind), hit->part.index};
+    return;
+  }
   pointers_[pointer] = TouchDelivery::touchDown(*window_, point);
 }
 
@@ -136,6 +208,17 @@ void WindowHost::pointerMove(const Point& point, int pointer) {
 }
 
 void WindowHost::pointerUp(const Point& point, int pointer) {
+  if (auto click = barClicks_.find(pointer); click != barClicks_.end()) {
+    const BarClick began = click->second;
+    barClicks_.erase(click);
+    // Down and up on the same part.
+    auto hit = window_ ? hostBarPartAt(*window_, point) : std::nullopt;
+    if (hit && hit->bar == began.bar.lock() && static_cast<int>(hit->part.kind) == began.kind &&
+        hit->part.index == began.index) {
+      hostClickBarPart(*hit);
+    }
+    return;
+  }
   auto it = pointers_.find(pointer);
   if (it == pointers_.end()) return;
   auto touch = it->second;
@@ -145,6 +228,7 @@ void WindowHost::pointerUp(const Point& point, int pointer) {
 }
 
 void WindowHost::pointerCancel(int pointer) {
+  barClicks_.erase(pointer);
   auto it = pointers_.find(pointer);
   if (it == pointers_.end()) return;
   auto touch = it->second;
@@ -152,7 +236,9 @@ void WindowHost::pointerCancel(int pointer) {
   TouchDelivery::touchCancel(touch);
 }
 
-bool WindowHost::isPointerDown(int pointer) const { return pointers_.count(pointer) != 0; }
+bool WindowHost::isPointerDown(int pointer) const {
+  return pointers_.count(pointer) != 0 || barClicks_.count(pointer) != 0;
+}
 
 bool WindowHost::scroll(const Point& point, const Point& delta) {
   if (!window_ || (delta.x == 0 && delta.y == 0)) return false;

@@ -6,6 +6,9 @@
 // - pointerDown/Move/Up/Cancel: a mouse button held down, or a finger, is a touch. Each is
 //   told apart by the host's pointer id; a move with no pointer down (hovering) does nothing.
 //   Taps, long presses, swipes, pans and a scroll view's drag and flick behave as with a finger.
+//   A navigation bar draws its back button, items and title view itself: a click (down and up
+//   on the same one, as the last frame drew them) taps it, or the control or field of an item's
+//   or the title's view under the pointer.
 // - scroll: a wheel step or a trackpad's delta scrolls the scroll view under the point.
 // - insertText / pressKey: typing into the field that has the focus (the first responder);
 //   Return submits it (a search bar searches), Backspace deletes the character before the end,
@@ -108,6 +111,14 @@ class WindowHost {
   std::shared_ptr<Window> window_;
   std::unordered_map<int, TouchPtr> pointers_;
   std::function<void()> frameRequest_;
+  // Clicks that began on a part a navigation bar draws itself, by pointer: the bar and the
+  // part's kind and index.
+  struct BarClick {
+    std::weak_ptr<View> bar;
+    int kind = 0;
+    size_t index = 0;
+  };
+  std::unordered_map<int, BarClick> barClicks_;
 };
 
 }  // namespace melvo::platform
