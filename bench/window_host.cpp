@@ -171,7 +171,10 @@ auto timedIteration(benchmark::State& state, std::vector<double>& times, Run&& r
   return answer;
 }
 
-void reportQuantiles(benchmark::State& state, const std::vector<double>& seconds) {
+// The times' median, 95th percentile and maximum, and how many frames were drawn (-1: not
+// counted).
+void reportQuantiles(benchmark::State& state, const std::vector<double>& seconds, int frames = -1) {
+  if (frames >= 0) state.counters["frames"] = frames;
   state.counters["median_ms"] = bench::quantileMs(seconds, 0.5);
   state.counters["p95_ms"] = bench::quantileMs(seconds, 0.95);
   state.counters["max_ms"] = bench::quantileMs(seconds, 1);
@@ -198,8 +201,7 @@ void BM_TapToFrame(benchmark::State& state) {
     scene->nav->popToRoot(false);
     scene->settle();
   }
-  reportQuantiles(state, times);
-  state.counters["frames"] = drawn;
+  reportQuantiles(state, times, drawn);
   state.counters["pages_opened"] = opened;
 }
 BENCHMARK(BM_TapToFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
@@ -222,8 +224,7 @@ void BM_WheelToFrame(benchmark::State& state) {
     scene->turn();
     state.ResumeTiming();
   }
-  reportQuantiles(state, times);
-  state.counters["frames"] = drawn;
+  reportQuantiles(state, times, drawn);
   state.counters["steps_moved"] = moved;
 }
 BENCHMARK(BM_WheelToFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
