@@ -35,6 +35,9 @@ class DesktopLayout : public platform::ViewController {
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
+  // The status bar is the screen's on show (the SDK's screens choose it by theme).
+  platform::ViewControllerPtr childViewControllerForStatusBarStyle() const override { return tabs_; }
+  platform::ViewControllerPtr childViewControllerForStatusBarHidden() const override { return tabs_; }
 
  private:
   friend class DesktopHostDelegate;
