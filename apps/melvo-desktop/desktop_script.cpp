@@ -12,6 +12,7 @@
 
 #include "desktop_window.h"
 #include "melvo/melvo.h"
+#include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_renderer.h"
 
@@ -173,10 +174,11 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       step.check = (*words)[1];
       const bool textual = step.check == "now-playing" || step.check == "album" || step.check == "shows" ||
                            step.check == "mini-player";
+      const bool styled = step.check == "status-bar" && end == 3 && ((*words)[2] == "light" || (*words)[2] == "dark");
       const bool plain =
           step.check == "playing" || step.check == "paused" || step.check == "presented" || step.check == "frame";
-      if (textual && end == 3 && isQuoted((*words)[2])) {
-        step.text = unquoted((*words)[2]);
+      if ((textual && end == 3 && isQuoted((*words)[2])) || styled) {
+        step.text = styled ? (*words)[2] : unquoted((*words)[2]);
       } else if (!(plain && end == 2)) {
         return fault("not a check");
       }
@@ -341,6 +343,10 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     return verdict(bar && bar->windowPtr() == host.window().get() && findShownText(*bar, *host.window(), step.text));
   }
   if (step.check == "presented") return verdict(presentsAny(host.window()->rootViewController()));
+  if (step.check == "status-bar") {
+    const bool light = pf::Application::shared().statusBarStyle() == pf::StatusBarStyle::LightContent;
+    return verdict(light == (step.text == "light"));
+  }
   // frame: the loop has drawn every frame the window asked for up to now; at rest (nothing
   // asked for since, no animation moving the picture) what the window shows must be the SDK
   // window's own picture at this moment.

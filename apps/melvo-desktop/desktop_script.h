@@ -23,6 +23,7 @@
 //   shows "TEXT"            a label shown in the window holds the text
 //   mini-player "TEXT"      a label of the mini player holds the text
 //   presented               a screen is presented over the tabs (the player, a sheet)
+//   status-bar light|dark   the ink of the status bar the window draws (light on dark screens)
 //   frame                   the frame the window shows equals the SDK window's own snapshot,
 //                           compared once the window is at rest (no frame asked for, no
 //                           animation running); `expect frame` waits for that too
