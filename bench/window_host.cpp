@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "feeds/grid_cell.h"
+#include "melvo/localservice/catalogue.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
 #include "platform/runtime/host_loop.h"
@@ -107,9 +108,14 @@ class HostScene {
   // asks for one. Whether a frame was drawn.
   bool turn() {
     host_loop::runPending(world());
+    const auto drawing = std::chrono::steady_clock::now();
     if (!host->needsFrame()) return false;
-    return draw();
+    const bool drew = draw();
+    lastFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - drawing).count();
+    return drew;
   }
+  // How long the frame of the last turn took to draw.
+  double lastFrameSeconds = 0;
   bool draw() { return host->drawFrame({pixels_.data(), width_, height_, width_ * 4}, kHostScale); }
   // The requests out come back, what they start runs, animations end; then a frame.
   void settle() {
@@ -139,8 +145,9 @@ class HostScene {
     if (auto* tile = dynamic_cast<GridCell_n*>(&view); tile && tile->label() && tile->imageWrap()) {
       const Rect frame = tile->imageWrap()->convertRectTo(tile->imageWrap()->bounds(), nullptr);
       const Point centre{frame.midX(), frame.midY()};
+      const std::string& text = tile->label()->text();  // the title, then the meta line
       if (window->bounds().contains(centre) &&
-          std::find(albums.begin(), albums.end(), tile->label()->text()) != albums.end()) {
+          std::find(albums.begin(), albums.end(), text.substr(0, text.find('\n'))) != albums.end()) {
         found = centre;
         return;
       }
@@ -173,8 +180,14 @@ auto timedIteration(benchmark::State& state, std::vector<double>& times, Run&& r
 
 // The times' median, 95th percentile and maximum, and how many frames were drawn (-1: not
 // counted).
-void reportQuantiles(benchmark::State& state, const std::vector<double>& seconds, int frames = -1) {
+void reportQuantiles(benchmark::State& state, const std::vector<double>& seconds, int frames = -1,
+                     const std::vector<double>& frameSeconds = {}) {
   if (frames >= 0) state.counters["frames"] = frames;
+  if (!frameSeconds.empty()) {
+    // The frame's share of each turn: what is left is the input's own work.
+    state.counters["frame_median_ms"] = bench::quantileMs(frameSeconds, 0.5);
+    state.counters["frame_p95_ms"] = bench::quantileMs(frameSeconds, 0.95);
+  }
   state.counters["median_ms"] = bench::quantileMs(seconds, 0.5);
   state.counters["p95_ms"] = bench::quantileMs(seconds, 0.95);
   state.counters["max_ms"] = bench::quantileMs(seconds, 1);
@@ -188,7 +201,7 @@ void BM_TapToFrame(benchmark::State& state) {
     state.SkipWithError("no album tile on home");
     return;
   }
-  std::vector<double> times;
+  std::vector<double> times, frameTimes;
   int drawn = 0, opened = 0;
   for (auto _ : state) {
     drawn += timedIteration(state, times, [&] {
@@ -196,12 +209,13 @@ void BM_TapToFrame(benchmark::State& state) {
       scene->host->pointerUp(*tile);
       return scene->turn();
     });
+    frameTimes.push_back(scene->lastFrameSeconds);
     opened += scene->nav->viewControllers().size() > 1;
     scene->settle();
     scene->nav->popToRoot(false);
     scene->settle();
   }
-  reportQuantiles(state, times, drawn);
+  reportQuantiles(state, times, drawn, frameTimes);
   state.counters["pages_opened"] = opened;
 }
 BENCHMARK(BM_TapToFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
@@ -209,7 +223,7 @@ BENCHMARK(BM_TapToFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMill
 void BM_WheelToFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
-  std::vector<double> times;
+  std::vector<double> times, frameTimes;
   int drawn = 0, moved = 0;
   bool down = true;
   for (auto _ : state) {
@@ -217,6 +231,7 @@ void BM_WheelToFrame(benchmark::State& state) {
       moved += scene->host->scroll({195, 400}, {0, down ? 100.0f : -100.0f});
       return scene->turn();
     });
+    frameTimes.push_back(scene->lastFrameSeconds);
     down = !down;
     // What the step started (images, a page of modules) comes in before the next one.
     state.PauseTiming();
@@ -224,7 +239,7 @@ void BM_WheelToFrame(benchmark::State& state) {
     scene->turn();
     state.ResumeTiming();
   }
-  reportQuantiles(state, times, drawn);
+  reportQuantiles(state, times, drawn, frameTimes);
   state.counters["steps_moved"] = moved;
 }
 BENCHMARK(BM_WheelToFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
