@@ -69,11 +69,11 @@ std::shared_ptr<DesktopLayout> DesktopLayout::make(bool dark) {
   layout->miniPlayer_ = doorway.getPlayerView();
 
   std::weak_ptr<DesktopLayout> weak = layout;
-  layout->observers_.push_back(pf::World::current().notifications().addObserver(kDesktopHideTabNotification, nullptr,
-                                                                                [weak](const pf::Notification&) {
-                                                                                  if (auto self = weak.lock())
-                                                                                    self->setTabBarHidden(true);
-                                                                                }));
+  const auto hide = [weak](const pf::Notification&) {
+    if (auto self = weak.lock()) self->setTabBarHidden(true);
+  };
+  layout->observers_.push_back(
+      pf::World::current().notifications().addObserver(kDesktopHideTabNotification, nullptr, hide));
   return layout;
 }
 

@@ -173,7 +173,7 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       if (end < 2) return fault("no check");
       step.check = (*words)[1];
       const bool textual = step.check == "now-playing" || step.check == "album" || step.check == "shows" ||
-                           step.check == "mini-player";
+                           step.check == "hides" || step.check == "mini-player";
       const bool styled = step.check == "status-bar" && end == 3 && ((*words)[2] == "light" || (*words)[2] == "dark");
       const bool plain =
           step.check == "playing" || step.check == "paused" || step.check == "presented" || step.check == "frame";
@@ -337,7 +337,10 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     *detail = now ? "\"" + now->title + "\" by " + now->artist + " from \"" + now->album + "\"" : "nothing";
     return verdict(now && (step.check == "album" ? now->album : now->title) == step.text);
   }
-  if (step.check == "shows") return verdict(findShownText(*host.window(), *host.window(), step.text).has_value());
+  if (step.check == "shows" || step.check == "hides") {
+    const bool shown = findShownText(*host.window(), *host.window(), step.text).has_value();
+    return verdict(shown == (step.check == "shows"));
+  }
   if (step.check == "mini-player") {
     const auto bar = doorway.getPlayerView();
     return verdict(bar && bar->windowPtr() == host.window().get() && findShownText(*bar, *host.window(), step.text));

@@ -21,6 +21,7 @@
 //   now-playing "TITLE"     the title of what plays (nowPlayingDetails)
 //   album "TITLE"           the album of what plays
 //   shows "TEXT"            a label shown in the window holds the text
+//   hides "TEXT"            no label shown in the window holds it
 //   mini-player "TEXT"      a label of the mini player holds the text
 //   presented               a screen is presented over the tabs (the player, a sheet)
 //   status-bar light|dark   the ink of the status bar the window draws (light on dark screens)
