@@ -400,6 +400,34 @@ TEST_F(WindowHostTest, EscapeClosesTheSheetOnTopOrGoesBack) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
   EXPECT_FALSE(host->pressKey(HostKey::Escape));
 
+  // A controller with a close of its own closes that way; one in modal presentation stays.
+  class ClosingVC : public RecordingVC {
+   public:
+    using RecordingVC::RecordingVC;
+    bool accessibilityPerformEscape() override {
+      ++escapes;
+      dismiss(false);
+      return true;
+    }
+    int escapes = 0;
+  };
+  auto closing = std::make_shared<ClosingVC>("closing", log);
+  nav->present(closing, false);
+  world().runUntilIdle();
+  EXPECT_TRUE(host->pressKey(HostKey::Escape));
+  EXPECT_EQ(closing->escapes, 1);
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  auto held = std::make_shared<RecordingVC>("held", log);
+  held->modalInPresentation = true;
+  nav->present(held, false);
+  world().runUntilIdle();
+  EXPECT_FALSE(host->pressKey(HostKey::Escape));
+  world().advance(1);
+  world().runUntilIdle();
+  EXPECT_EQ(nav->presentedViewController(), held);
+  held->dismiss(false);
+  world().runUntilIdle();
+
   // An alert: its cancel action.
   auto alert = AlertController::create("Leave?", "");
   std::vector<std::string> chosen;
