@@ -3,6 +3,7 @@
 // checks what the screens and the player did.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,7 +97,10 @@ class WindowClickPathTest : public test::ShellTest {
   // Runs until the condition holds (the service answers in real time, the screens on the
   // virtual clock).
   bool runUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 30 && !done(); ++i) run(0.5);
+    for (int i = 0; i < 30 && !done(); ++i) {
+      run(0.5);
+      world().runUntil(done, std::chrono::milliseconds(300));  // the socket's replies, in real time
+    }
     return done();
   }
 

@@ -114,6 +114,8 @@ bool hostEscape(Window& window) {
   }
   if (auto* nav = hostVisibleNavigation(top.get()); nav && hostGoBack(*nav)) return true;
   if (top == root) return false;
+  if (top->accessibilityPerformEscape()) return true;
+  if (top->modalInPresentation) return false;
   top->dismiss(true);
   return true;
 }

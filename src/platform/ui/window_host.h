@@ -12,8 +12,10 @@
 // - scroll: a wheel step or a trackpad's delta scrolls the scroll view under the point.
 // - insertText / pressKey: typing into the field that has the focus (the first responder);
 //   Return submits it (a search bar searches), Backspace deletes the character before the end,
-//   Escape closes the sheet presented on top, or else goes back as the top screen's back
-//   button does.
+//   Escape closes the sheet presented on top (an alert by its cancel action, a controller with
+//   an escape action of its own by that, ViewController::accessibilityPerformEscape, another as
+//   a swipe down dismisses it unless it is modal in presentation), or else goes back as the top
+//   screen's back button does.
 // Every event is stamped with the World's clock, as the kit's own touches are: a real World's
 // steady clock, so that a long press fires and a flick's velocity is measured in real time, and
 // a deterministic World's virtual clock, which a test advances between events.

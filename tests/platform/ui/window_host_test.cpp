@@ -380,13 +380,18 @@ TEST_F(WindowHostTest, EscapeClosesTheSheetOnTopOrGoesBack) {
   nav->push(third, false);
   world().runUntilIdle();
 
+  // Escape with the controller presented over the stack, then its dismissal's time.
+  const auto escapeOver = [&](const ViewControllerPtr& presented) {
+    nav->present(presented, false);
+    world().runUntilIdle();
+    const bool answered = host->pressKey(HostKey::Escape);
+    world().advance(1);
+    world().runUntilIdle();
+    return answered;
+  };
+
   // A sheet over the stack goes first.
-  auto sheet = std::make_shared<RecordingVC>("sheet", log);
-  nav->present(sheet, false);
-  world().runUntilIdle();
-  EXPECT_TRUE(host->pressKey(HostKey::Escape));
-  world().advance(1);
-  world().runUntilIdle();
+  EXPECT_TRUE(escapeOver(std::make_shared<RecordingVC>("sheet", log)));
   EXPECT_EQ(nav->presentedViewController(), nullptr);
   EXPECT_EQ(nav->topViewController(), third);
 
@@ -400,16 +405,34 @@ TEST_F(WindowHostTest, EscapeClosesTheSheetOnTopOrGoesBack) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
   EXPECT_FALSE(host->pressKey(HostKey::Escape));
 
+  // A controller with a close of its own closes that way; one in modal presentation stays.
+  class ClosingVC : public RecordingVC {
+   public:
+    using RecordingVC::RecordingVC;
+    bool accessibilityPerformEscape() override {
+      ++escapes;
+      dismiss(false);
+      return true;
+    }
+    int escapes = 0;
+  };
+  auto closing = std::make_shared<ClosingVC>("closing", log);
+  EXPECT_TRUE(escapeOver(closing));
+  EXPECT_EQ(closing->escapes, 1);
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  auto held = std::make_shared<RecordingVC>("held", log);
+  held->modalInPresentation = true;
+  EXPECT_FALSE(escapeOver(held));
+  EXPECT_EQ(nav->presentedViewController(), held);
+  held->dismiss(false);
+  world().runUntilIdle();
+
   // An alert: its cancel action.
   auto alert = AlertController::create("Leave?", "");
   std::vector<std::string> chosen;
   alert->addAction({"Stay", AlertActionStyle::Cancel, [&](const AlertAction& a) { chosen.push_back(a.title); }});
   alert->addAction({"Leave", AlertActionStyle::Destructive, [&](const AlertAction& a) { chosen.push_back(a.title); }});
-  nav->present(alert, false);
-  world().runUntilIdle();
-  EXPECT_TRUE(host->pressKey(HostKey::Escape));
-  world().advance(1);
-  world().runUntilIdle();
+  EXPECT_TRUE(escapeOver(alert));
   EXPECT_EQ(chosen, std::vector<std::string>{"Stay"});
 }
 
