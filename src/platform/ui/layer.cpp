@@ -75,14 +75,13 @@ void Layer::setFrame(const Rect& frame) {
 
 void Layer::geometryWillChange(Rect) {}
 
-void Layer::pictureChanged(bool animationAdded) const {
+void Layer::pictureChanged() const {
   if (!Window::anyFrameHandler()) return;
   const Layer* layer = this;
   while (layer && !layer->view_) layer = layer->superlayer_;
   if (!layer) return;
   Window* window = layer->view_->windowPtr();
   if (!window) return;
-  if (animationAdded) window->setMayAnimate(true);
   window->setNeedsFrame();
 }
 
@@ -246,7 +245,7 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   const bool timed = animation->removedOnCompletion && !animation->isEndless() && world;
   const double due = timed ? std::max(0.0, animation->beginTime) + animation->totalDuration() : 0;
   animations_.push_back(Keyed{std::move(k), std::move(animation), serial, world ? World::current().clock().now() : 0});
-  pictureChanged(true);
+  pictureChanged();
   if (timed) {
     // The serial alone names the entry: no two animations of a layer share one.
     std::weak_ptr<Layer> weak = weak_from_this();

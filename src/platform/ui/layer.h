@@ -157,6 +157,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Called after the layer was put into a superlayer, moved or taken out of it (also when its
   // superlayer goes).
   virtual void superlayerChanged() {}
+  // What the layer shows changed: its window needs a frame (and is searched for animations).
+  void pictureChanged() const;
 
  public:
 
@@ -189,8 +191,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double addedAt = 0;  // the World's time when it was added
   };
   void geometryWillChange(Rect oldBounds);
-  // What the layer shows changed: its window needs a frame (an added animation may run there).
-  void pictureChanged(bool animationAdded = false) const;
   void stopAnimation(Keyed keyed, bool finished);
   void finishAnimation(uint64_t serial);
   bool isAncestorOrSelf(const Layer* other) const;

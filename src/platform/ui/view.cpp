@@ -185,8 +185,6 @@ void View::windowDidChange(Window* oldWindow, Window* newWindow, bool willPhase)
     // Outside a window the safe area is zero: a view that joins one learns its insets.
     if (newWindow) safeAreaInsetsDidChange();
     if (newWindow && needsLayout_) scheduleLayoutPass();
-    // An animation added before the view came in runs on in the window's picture.
-    if (newWindow && layer_->hasAnimations()) newWindow->setMayAnimate(true);
   }
   auto subs = subviews_;
   for (auto& sub : subs) sub->windowDidChange(oldWindow, newWindow, willPhase);
@@ -608,9 +606,7 @@ bool View::endEditing(bool force) {
 
 Window::Window(const Rect& frame) : View(frame) {}
 
-Window::~Window() {
-  if (frameHandler_) --framedWindows_;
-}
+Window::~Window() { countFrameHandler(false); }
 
 void Window::setWindowSafeAreaInsets(const EdgeInsets& insets) {
   if (insets == safeInsets_) return;

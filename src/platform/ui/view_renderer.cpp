@@ -194,7 +194,7 @@ constexpr const char* kDrawnAnimationKeys[] = {"position", "bounds", "transform"
 
 // The earliest wait until a drawn animation of the layer moves its look (see
 // secondsUntilAnimatedLook), -1 for none.
-double layerAnimatedLookWait(const Layer& layer, double now) {
+double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   double wait = -1;
   if (!layer.hasAnimations()) return wait;
   for (const char* key : kDrawnAnimationKeys) {
@@ -207,7 +207,8 @@ double layerAnimatedLookWait(const Layer& layer, double now) {
     double next = -1;
     if (elapsed < 0) {
       next = -elapsed;
-    } else if (animation->isEndless() || elapsed < animation->totalDuration()) {
+    } else if (animation->isEndless() || elapsed < animation->totalDuration() ||
+               *added + animation->beginTime + animation->totalDuration() > drawnAt) {
       next = 0;
     }
     if (next >= 0 && (wait < 0 || next < wait)) wait = next;
@@ -215,23 +216,23 @@ double layerAnimatedLookWait(const Layer& layer, double now) {
   return wait;
 }
 
-double layerTreeAnimatedLookWait(const Layer& layer, double now) {
+double layerTreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   if (layer.isHidden()) return -1;
-  double wait = layerAnimatedLookWait(layer, now);
+  double wait = layerAnimatedLookWait(layer, now, drawnAt);
   for (const auto& sub : layer.sublayers()) {
     if (wait == 0) return 0;
-    const double next = layerTreeAnimatedLookWait(*sub, now);
+    const double next = layerTreeAnimatedLookWait(*sub, now, drawnAt);
     if (next >= 0 && (wait < 0 || next < wait)) wait = next;
   }
   return wait;
 }
 
-double viewTreeAnimatedLookWait(const View& view, double now) {
+double viewTreeAnimatedLookWait(const View& view, double now, double drawnAt) {
   if (view.isHidden()) return -1;
-  double wait = layerTreeAnimatedLookWait(view.layer(), now);
+  double wait = layerTreeAnimatedLookWait(view.layer(), now, drawnAt);
   for (const auto& sub : view.subviews()) {
     if (wait == 0) return 0;
-    const double next = viewTreeAnimatedLookWait(*sub, now);
+    const double next = viewTreeAnimatedLookWait(*sub, now, drawnAt);
     if (next >= 0 && (wait < 0 || next < wait)) wait = next;
   }
   return wait;
@@ -239,7 +240,9 @@ double viewTreeAnimatedLookWait(const View& view, double now) {
 
 }  // namespace
 
-double secondsUntilAnimatedLook(const Window& window, double now) { return viewTreeAnimatedLookWait(window, now); }
+double secondsUntilAnimatedLook(const Window& window, double now, double drawnAt) {
+  return viewTreeAnimatedLookWait(window, now, drawnAt);
+}
 
 LayerLook presentedLook(const Layer& layer) {
   LayerLook look;

@@ -17,6 +17,7 @@
 //
 // Not drawn: blur (a visual-effect view draws its style's tint over what lies beneath),
 // shadows of text, animations of layers other than the view properties above.
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,8 +80,10 @@ void prepareWindowFrame(const Window& window);
 // How long until the picture of the window moves with an animation: 0 while an animation of
 // a property drawn mid-way (above) runs on a view or layer that shows, the time until the
 // first one begins when they all wait for their delay, -1 when none runs. `now` is the World's
-// clock time.
-double secondsUntilAnimatedLook(const Window& window, double now);
+// clock time; an animation that ended after `drawnAt` (when the last frame was drawn, which
+// showed it short of its end) counts as running.
+double secondsUntilAnimatedLook(const Window& window, double now,
+                                double drawnAt = -std::numeric_limits<double>::infinity());
 // What a navigation bar drew where at its last drawing, in its own coordinates: its back
 // button, its left and right items (by their place in the top item's lists) and its title view,
 // each as the band of the bar's height it took. The bar draws these itself (they are no views

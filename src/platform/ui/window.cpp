@@ -74,6 +74,9 @@ void Window::resignVisible() {
 }
 
 void Window::setNeedsFrame() {
+  // Whatever changed may have brought an animation into view: a layer added under one that
+  // shows, shown again, or a view moved in with its animations.
+  mayAnimate_ = true;
   if (needsFrame_) return;
   needsFrame_ = true;
   if (frameHandler_) {
@@ -82,13 +85,27 @@ void Window::setNeedsFrame() {
   }
 }
 
+// How many windows of the World have a frame handler (a World's service).
+struct WindowFrameHandlerCount {
+  int windows = 0;
+};
+
+bool Window::anyFrameHandler() {
+  return World::exists() && World::current().service<WindowFrameHandlerCount>().windows > 0;
+}
+
+void Window::countFrameHandler(bool counted) {
+  if (counted == handlerCounted_ || !World::exists()) return;
+  World::current().service<WindowFrameHandlerCount>().windows += counted ? 1 : -1;
+  handlerCounted_ = counted;
+}
+
 void Window::setFrameHandler(std::function<void()> handler) {
-  if (frameHandler_) --framedWindows_;
   frameHandler_ = std::move(handler);
   // Marks were not kept while no handler listened: the picture is unknown.
   needsFrame_ = true;
   mayAnimate_ = true;
-  if (frameHandler_) ++framedWindows_;
+  countFrameHandler(frameHandler_ != nullptr);
 }
 
 void Window::layoutSubviews() {

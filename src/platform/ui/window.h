@@ -68,12 +68,14 @@ class Window : public View {
   void setFrameHandler(std::function<void()> handler);
   // The frame that showed every mark so far was drawn.
   void frameDrawn() { needsFrame_ = false; }
-  // Whether an animation was added to a layer in the window since the last search for
-  // running ones found none (window_host.cpp searches and clears it).
+  // Whether the picture changed (an animation may have been added or come into view) since
+  // the last search for running animations found none (window_host.cpp searches and clears
+  // it). Set with every mark: a window at rest is not searched.
   bool mayAnimate() const { return mayAnimate_; }
   void setMayAnimate(bool may) { mayAnimate_ = may; }
-  // Whether any window of the process has a frame handler (marks are not kept otherwise).
-  static bool anyFrameHandler() { return framedWindows_ > 0; }
+  // Whether any window of the World has a frame handler (marks are not kept otherwise, so a
+  // World without a host pays nothing for them).
+  static bool anyFrameHandler();
 
  private:
   EdgeInsets safeInsets_;
@@ -82,7 +84,9 @@ class Window : public View {
   bool needsFrame_ = true;
   bool mayAnimate_ = true;
   std::function<void()> frameHandler_;
-  static inline int framedWindows_ = 0;
+  // The handler is counted among the World's (anyFrameHandler).
+  bool handlerCounted_ = false;
+  void countFrameHandler(bool counted);
 };
 
 }  // namespace melvo::platform

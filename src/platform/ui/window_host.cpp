@@ -302,7 +302,7 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
 
 double WindowHost::secondsUntilNextFrame() {
   if (!window_ || !window_->mayAnimate() || !World::exists()) return -1;
-  const double wait = secondsUntilAnimatedLook(*window_, World::current().clock().now());
+  const double wait = secondsUntilAnimatedLook(*window_, World::current().clock().now(), frameDrawnAt_);
   if (wait < 0) window_->setMayAnimate(false);
   return wait;
 }
@@ -318,6 +318,8 @@ bool WindowHost::drawFrame(const HostPixels& pixels, float scale) {
   if (pixels.width != width || pixels.height != height || pixels.stride < width * 4) return false;
   // The layout pass first: what it changes belongs to this frame.
   window_->layoutIfNeeded();
+  // Taken before drawing: an animation that ends while the frame is drawn gets one more.
+  const double drawnAt = World::exists() ? World::current().clock().now() : frameDrawnAt_;
   RenderOptions options;
   options.scale = scale;
   ImagePtr image = renderWindow(*window_, options);
@@ -329,6 +331,7 @@ bool WindowHost::drawFrame(const HostPixels& pixels, float scale) {
                 rgba.data() + static_cast<size_t>(y) * row, row);
   }
   window_->frameDrawn();
+  frameDrawnAt_ = drawnAt;
   return true;
 }
 

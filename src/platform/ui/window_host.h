@@ -29,6 +29,7 @@
 // the host's pixels. While nothing changes, nothing is asked for.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -96,9 +97,9 @@ class WindowHost {
   // at once when it needs one already). Replacing it drops the old one; an empty function stops.
   void setFrameRequestHandler(std::function<void()> handler);
   // How long until an animation the picture shows needs its next frame: 0 while one runs, the
-  // time until one begins when one waits for its delay, -1 when none runs (a host that draws
-  // at its display's rate draws again after that; the window marks itself when an animation
-  // ends, since the model values then show).
+  // time until one begins when one waits for its delay, -1 when none runs and the last frame
+  // drawn shows every animation's end (an animation that ended after that frame still asks for
+  // the one that shows its end).
   double secondsUntilNextFrame();
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
   // be drawn at it (empty, too large, a scale not above 0).
@@ -113,6 +114,8 @@ class WindowHost {
   std::shared_ptr<Window> window_;
   std::unordered_map<int, TouchPtr> pointers_;
   std::function<void()> frameRequest_;
+  // The World's time when the last frame was drawn (before its drawing began).
+  double frameDrawnAt_ = -std::numeric_limits<double>::infinity();
   // Clicks that began on a part a navigation bar draws itself, by pointer: the bar and the
   // part's kind and index.
   struct BarClick {

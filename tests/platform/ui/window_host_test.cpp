@@ -173,6 +173,86 @@ TEST_F(WindowHostTest, AnAnimationAsksForFramesUntilItEnds) {
   EXPECT_EQ(host->secondsUntilNextFrame(), -1);
 }
 
+// Every road by which a drawn animation comes to move the picture asks for frames until the
+// frame that shows its end is drawn, even where the window searched and found none before.
+TEST_F(WindowHostTest, AnAnimationThatComesIntoViewOrEndsUnseenAsksForItsFrames) {
+  // A second-long slide that stays on the layer once it has ended.
+  const auto slide = [] {
+    LayerAnimation animation;
+    animation.keyPath = "position";
+    animation.fromValue = Point{0, 0};
+    animation.toValue = Point{50, 50};
+    animation.duration = 1;
+    animation.removedOnCompletion = false;
+    return animation;
+  };
+  struct Road {
+    const char* what;
+    // Makes an animation run where the window's last search did not find it; then it moves in.
+    std::function<void(View& stage)> before;
+    std::function<void(View& stage)> in;
+  };
+  std::shared_ptr<Layer> held;
+  std::shared_ptr<View> heldView;
+  const std::vector<Road> roads = {
+      {"a layer hidden when it was added, shown again",
+       [&](View& stage) {
+         held = Layer::create();
+         held->setHidden(true);
+         stage.layer().addSublayer(held);
+         held->addAnimation(slide(), "position");
+       },
+       [&](View&) { held->setHidden(false); }},
+      {"a layer animated outside the window, added to a layer in it",
+       [&](View&) {
+         held = Layer::create();
+         held->addAnimation(slide(), "position");
+       },
+       [&](View& stage) { stage.layer().addSublayer(held); }},
+      {"a sublayer animated under a view outside the window, the view moved in",
+       [&](View&) {
+         heldView = View::create({0, 0, 20, 20});
+         held = Layer::create();
+         heldView->layer().addSublayer(held);
+         held->addAnimation(slide(), "position");
+       },
+       [&](View& stage) { stage.addSubview(heldView); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    auto stage = View::create({0, 0, 100, 100});
+    screen->view()->addSubview(stage);
+    world().runUntilIdle();
+    road.before(*stage);
+    world().runUntilIdle();
+    drawn();
+    EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "nothing moves the picture yet";
+    road.in(*stage);
+    world().runUntilIdle();
+    EXPECT_EQ(host->secondsUntilNextFrame(), 0);
+    drawn();
+    stage->removeFromSuperview();
+    world().runUntilIdle();
+    drawn();
+  }
+
+  // An animation that ends between the frame drawn and the question (one the layer keeps
+  // after its end, so nothing else marks the window): the frame drawn showed it short of its
+  // end, so one more is due.
+  auto stage = View::create({0, 0, 100, 100});
+  screen->view()->addSubview(stage);
+  world().runUntilIdle();
+  stage->layer().addAnimation(slide(), "position");
+  world().advance(0.9);
+  drawn();
+  world().advance(0.2);
+  world().runUntilIdle();
+  EXPECT_FALSE(host->needsFrame());
+  EXPECT_EQ(host->secondsUntilNextFrame(), 0) << "the end is not drawn yet";
+  drawn();
+  EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "the frame drawn shows its end";
+}
+
 // --- input ---
 
 TEST_F(WindowHostTest, PointersAreTouches) {
