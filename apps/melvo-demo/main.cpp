@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "demo_steps.h"
-#include "melvo/localservice/local_service.h"
+#include "host_start.h"
 #include "melvo/melvo.h"
-#include "platform/storage/file_io.h"
 
 extern char** environ;
 
@@ -219,18 +218,6 @@ class DarkThemeRun {
   bool finished_ = false;
 };
 
-// The port a local service on this sandbox had last time; 0 when none is known.
-int savedPort(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  int port = 0;
-  if (!(in >> port) || port < 1024 || port > 65535) return 0;
-  return port;
-}
-
-void savePort(const std::filesystem::path& file, int port) {
-  melvo::platform::storage::writeFileAtomically(file, std::to_string(port) + "\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,70 +231,24 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  bool temporarySandbox = args->sandbox.empty();
-  if (temporarySandbox) {
-    std::error_code ec;
-    auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    args->sandbox = base / ("melvo-demo-" + std::to_string(::getpid()));
-  }
+  bool temporarySandbox = false;
+  args->sandbox = melvo::apphost::sandboxFor(args->sandbox, "melvo-demo", &temporarySandbox);
   // The install's folder is this run's before anything is started or written for it: a second
   // demo on a folder in use is refused here, naming the run that holds it.
   std::optional<melvo::platform::World> world;
-  {
-    melvo::platform::WorldOptions options;
-    options.mode = melvo::platform::WorldMode::Real;
-    options.sandboxRoot = args->sandbox;
-    options.resourcesDir = args->resources;
-    try {
-      world.emplace(options);
-    } catch (const melvo::platform::DataFolderInUse& refused) {
-      std::fprintf(stderr, "melvo-demo: %s\n", refused.what());
-      return 1;
-    }
-  }
+  if (!melvo::apphost::openInstall(world, args->sandbox, args->resources, "melvo-demo")) return 1;
   std::optional<DarkThemeRun> darkRun;
   if (args->themes() == Themes::Both) darkRun.emplace(*args, args->sandbox);
 
-  std::optional<melvo::localservice::LocalService> service;
-  std::string apiHost = args->apiHost;
-  std::string socketHost = args->socketHost;
-  if (apiHost.empty()) {
-    melvo::localservice::LocalServiceOptions options;
-    options.resourcesDir = args->resources;
-    // The service keeps its sign-in sessions and its libraries beside the install, so a second
-    // run on the same sandbox finds the login and the library of the first.
-    options.dataDir = args->sandbox / "local-service";
-    // Stream addresses name the service's port, and the install keeps them (the queue, the
-    // now-playing song): a second run takes the port of the first when it is free.
-    const std::filesystem::path portFile = options.dataDir / "port";
-    options.port = savedPort(portFile);
-    service.emplace(options);
-    if (!service->start() && options.port != 0) {
-      options.port = 0;
-      service.emplace(options);
-      service->start();
-    }
-    if (!service->lastError().empty()) {
-      std::fprintf(stderr, "melvo-demo: the local service did not start: %s\n", service->lastError().c_str());
-      return 1;
-    }
-    savePort(portFile, service->port());
-    apiHost = service->baseUrl();
-    if (socketHost.empty()) socketHost = service->socketUrl();
-    std::printf("local service: %s\n", apiHost.c_str());
-    melvo::demo::setLocalService(&*service);
-  }
+  auto service = melvo::apphost::serviceFor(args->apiHost, args->socketHost, args->resources, args->sandbox, "melvo-demo");
+  if (!service) return 1;
+  if (service->local) melvo::demo::setLocalService(service->local.get());
+  const std::string& apiHost = service->apiHost;
+  const std::string& socketHost = service->socketHost;
 
   int status = 0;
   {
-    // Where the service is, as any host says it: the settings of the public headers. The
-    // carrier identity service and the static files (fonts) are the same service's here.
-    auto& settings = melvo::platform::Configuration::current();
-    settings.set(melvo::platform::settings::apiServerHost, apiHost);
-    settings.set(melvo::platform::settings::carrierIdentityHost, apiHost);
-    settings.set(melvo::platform::settings::staticFileHost, apiHost);
-    if (!socketHost.empty()) settings.set(melvo::platform::settings::socketServerHost, socketHost);
+    melvo::apphost::pointSettingsAt(*service);
     status = melvo::demo::runAll(*world, apiHost, socketHost) ? 0 : 1;
     // A picture with a fault a person would see fails the run, as a failed step does.
     if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
@@ -315,7 +256,7 @@ int main(int argc, char** argv) {
     if (args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
   }
   world.reset();
-  if (service) service->stop();
+  if (service->local) service->local->stop();
   if (darkRun && !darkRun->finish()) status = 1;
   if (temporarySandbox) {
     std::error_code ec;

@@ -266,6 +266,15 @@ void ModalVC::tapOutside() {
   dismiss();
 }
 
+bool ModalVC::accessibilityPerformEscape() {
+  if (modalCancel) {
+    dismissCancelTapped();
+  } else {
+    tapOutside();
+  }
+  return true;
+}
+
 void ModalVC::dismissCancelTapped() {
   completion = nullptr;
   dismiss();

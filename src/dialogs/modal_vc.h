@@ -110,6 +110,9 @@ class ModalVC : public MelvoVC_n,
   void dismissCancelTapped();
   void tapOutside();
   void dismissWithoutCallbacks();
+  // Escape: a sheet as its cancel bar, a dialog as a tap outside it (nothing for one that
+  // waits for a choice).
+  bool accessibilityPerformEscape() override;
 
   // --- dialog contents (types 0, 1, 16) ---
   platform::AttributedString getDialogAttributedString() const;

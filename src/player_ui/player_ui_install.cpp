@@ -47,8 +47,14 @@ class PlayerScreens final : public PlayerScreenPort,
   }
 
   // PlayerControlsPort.
+  // A change of buffering or of play and pause (a pause reports one too): the play button's
+  // icon follows the state as well as the spinner, since no progress tick comes after a pause
+  // to refresh it.
   void showBuffering(bool buffering) override {
-    if (auto c = controls()) c->updateBuffering(buffering);
+    if (auto c = controls()) {
+      c->updateButtonStates();
+      c->updateBuffering(buffering);
+    }
   }
   void resetProgressBar() override {
     if (auto c = controls()) c->resetProgressBar();

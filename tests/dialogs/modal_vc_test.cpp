@@ -203,6 +203,7 @@ TEST_F(ModalTest, WhichBlockRunsFollowsHowTheModalCloses) {
       {"action", true, {"Go"}, false},
       {"action that keeps the modal", false, {"Go"}, true},
       {"tap outside", true, {"cancelled"}, false},
+      {"escape, as a tap outside", true, {"cancelled"}, false},
       {"without callbacks", true, {}, false},
   };
   for (const auto& c : cases) {
@@ -220,6 +221,8 @@ TEST_F(ModalTest, WhichBlockRunsFollowsHowTheModalCloses) {
     const std::string how = c.how;
     if (how == "tap outside") {
       modal->tapOutside();
+    } else if (how == "escape, as a tap outside") {
+      EXPECT_TRUE(modal->accessibilityPerformEscape());
     } else if (how == "without callbacks") {
       modal->dismissWithoutCallbacks();
     } else {

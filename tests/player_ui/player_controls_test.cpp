@@ -204,6 +204,37 @@ TEST_F(PlayerControlsTest, SpeedCyclesThroughItsFourStepsAndOnlyNormalSpeedIsUnt
   }
 }
 
+// The play button shows what a tap on it will do, whether it is tapped on the first song or on
+// one the queue moved on to by itself: no progress tick follows a pause to refresh it.
+TEST_F(PlayerControlsTest, ThePlayButtonFollowsPauseAndResumeAlsoAfterTheSongChanged) {
+  auto controls = openControls({"Qk7Lm2Zx", "Hb4Wn8Ry", "Tz1Cv6Ga"});
+  ASSERT_TRUE(controls);
+  auto icon = [&] {
+    const auto image = controls->playBtn->imageForState(platform::kControlStateNormal);
+    return image ? image->name() : std::string();
+  };
+  auto pauseAndResume = [&] {
+    tap(*controls->playBtn);
+    finish(1);
+    EXPECT_FALSE(logic().isPlaying());
+    EXPECT_EQ(icon(), "Player Play");
+    tap(*controls->playBtn);
+    finish(1);
+    EXPECT_TRUE(logic().isPlaying());
+    EXPECT_EQ(icon(), "Player Pause");
+  };
+  {
+    SCOPED_TRACE("the first song");
+    pauseAndResume();
+  }
+  const std::string first = playing();
+  for (int second = 0; second < 600 && playing() == first; ++second) finish(1);
+  ASSERT_NE(playing(), first) << "the queue moves on when the song ends";
+  finish(3);
+  SCOPED_TRACE("the song the queue moved on to");
+  pauseAndResume();
+}
+
 TEST_F(PlayerControlsTest, NextIsEnabledOnlyWithANextTrack) {
   // Without autoplay nothing follows the queue's last song.
   if (Settings::singleton().isAutoPlay()) Settings::toggleAutoPlay();

@@ -88,6 +88,48 @@ TEST_F(SearchTapsTest, ASongPlaysAloneAndAnAlbumOpensItsPageBothBecomeRecent) {
   EXPECT_EQ(search->recentSearchesData.size(), 2u);
 }
 
+// The rows stand where they stood once a page opened from them is closed again. The results
+// slid a third of the width off the left edge under the page and were laid out there; back in
+// place, their content had kept that overhang as a margin (about 130 points) until the tab was
+// shown again.
+TEST_F(SearchTapsTest, RowsStandWhereTheyStoodAfterThePageOpenedFromThemCloses) {
+  Value albumRecord{{"id", "2260001"}, {"type", "album"}, {"title", "Harbour of Small Lights"},
+                    {"image", "http://127.0.0.1:1/art/2260001.jpg"}};
+  Value songRecord{{"id", "Hb4Wn8Ry"}, {"type", "song"}, {"title", "Small Lights"}};
+  // The left edge, in the window, of each row's title and artwork.
+  auto rowEdges = [&] {
+    std::vector<float> edges;
+    for (const auto& cell : search->searchTable->visibleCells()) {
+      for (const auto& view : cell->contentView()->subviews()) {
+        if (!view->isHidden()) edges.push_back(view->convertRectTo(view->bounds(), nullptr).minX());
+      }
+    }
+    return edges;
+  };
+  for (const char* close : {"back", "to the root"}) {
+    SCOPED_TRACE(close);
+    show("small", Value{{"modules", Value::array({listModule("songs", 1, "Songs"), listModule("albums", 2, "Albums")})},
+                        {"songs", Value::array({songRecord})},
+                        {"albums", Value::array({albumRecord})}});
+    settle();
+    const auto before = rowEdges();
+    ASSERT_FALSE(before.empty());
+    tapRow(1, 0);
+    settle();
+    advance(1);
+    ASSERT_EQ(topScreen(), "AlbumVC");
+    if (std::string(close) == "back") {
+      nc->pop(true);
+    } else {
+      nc->popToRoot(true);
+    }
+    advance(1);
+    settle();
+    ASSERT_EQ(topScreen(), "SearchVC");
+    EXPECT_EQ(rowEdges(), before);
+  }
+}
+
 // The reply the service gives to a tapped song's details.
 enum class DetailsReply { Found, ErrorPage, WithoutSongs, Unplayable };
 

@@ -65,7 +65,23 @@ void PlayerLayer::updateShown() {
     // Until it is first drawn, the pictures are made for its bounds on the main screen.
     const double scale = World::exists() ? Screen::main().scale() : Screen::kDefaultScale;
     tellBox(*out, bounds().width() * scale, bounds().height() * scale);
+    if (World::exists()) listenForPictures(*out);
   }
+}
+
+void PlayerLayer::listenForPictures(VideoOutput& out) {
+  // A new picture is posted from the decoding thread; the window hears of it on the main
+  // thread, once for however many pictures came while the mark was on its way.
+  RunLoop* main = &World::current().mainLoop();
+  std::weak_ptr<const Layer> self = weak_from_this();
+  auto posted = markPosted_;
+  out.setPictureListener(this, [main, self, posted] {
+    if (posted->exchange(true)) return;
+    main->post([self, posted] {
+      posted->store(false);
+      if (auto layer = std::static_pointer_cast<const PlayerLayer>(self.lock())) layer->pictureChanged();
+    });
+  });
 }
 
 void PlayerLayer::tellBox(VideoOutput& out, double pixelWidth, double pixelHeight) const {

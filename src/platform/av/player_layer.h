@@ -4,6 +4,7 @@
 // While it is in a layer tree it shows its player: the player's pictures are decoded and
 // converted to the size it is drawn at, and the renderer draws the picture on show with the
 // layer's gravity (player_layer_drawing.cpp). Main thread only.
+#include <atomic>
 #include <memory>
 
 #include "platform/av/video_output.h"
@@ -51,7 +52,11 @@ class PlayerLayer : public Layer {
   void tellBox(VideoOutput& out, double pixelWidth, double pixelHeight) const;
 
   std::weak_ptr<Player> player_;
+  // Marks the window on the main thread when the output shows a new picture.
+  void listenForPictures(VideoOutput& out);
+
   std::weak_ptr<VideoOutput> shownOn_;
+  std::shared_ptr<std::atomic<bool>> markPosted_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace melvo::platform

@@ -25,6 +25,16 @@ void VideoOutput::setShown(const void* layer, bool shown) {
     shownBy_.insert(layer);
   } else {
     shownBy_.erase(layer);
+    pictureListeners_.erase(layer);
+  }
+}
+
+void VideoOutput::setPictureListener(const void* layer, std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  if (listener) {
+    pictureListeners_[layer] = std::move(listener);
+  } else {
+    pictureListeners_.erase(layer);
   }
 }
 
@@ -66,6 +76,11 @@ void VideoOutput::presentLocked(ImagePtr image, double time, double aspect, cons
   if (failed_ || !image) return;
   ++counts_.converted;
   frame_ = VideoFrame{std::move(image), time, aspect, ++serial_, shows, boxSerial};
+  tellPictureListeners();
+}
+
+void VideoOutput::tellPictureListeners() {
+  for (auto& [layer, listener] : pictureListeners_) listener();
 }
 
 VideoOutput::Rewrite VideoOutput::beginRewrite() {
@@ -91,15 +106,19 @@ void VideoOutput::Rewrite::end() {
 void VideoOutput::clear() {
   std::lock_guard picture(pictureMutex_);
   std::lock_guard lock(mutex_);
+  const bool had = frame_.has_value();
   frame_.reset();
   failed_ = false;
+  if (had) tellPictureListeners();
 }
 
 void VideoOutput::fail() {
   std::lock_guard picture(pictureMutex_);
   std::lock_guard lock(mutex_);
+  const bool had = frame_.has_value();
   frame_.reset();
   failed_ = true;
+  if (had) tellPictureListeners();
 }
 
 bool VideoOutput::failed() const {

@@ -4,6 +4,8 @@
 // showing the player and tells the size it draws at; while no layer shows the player, its
 // pictures are neither decoded nor converted. Thread-safe.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -38,6 +40,9 @@ class VideoOutput {
  public:
   // --- the layers (main thread) ---
   void setShown(const void* layer, bool shown);
+  // Called (on the thread that presents) after each new picture, while the layer shows the
+  // output: the layer's window needs a frame. Forgotten when the layer stops showing it.
+  void setPictureListener(const void* layer, std::function<void()> listener);
   // The box a layer draws the pictures in, in pixels, and its gravity; no picture is made
   // larger than the screen's pixels (`mostWidth` x `mostHeight` either way up, 0: no limit).
   void setBox(int pixelWidth, int pixelHeight, VideoGravity gravity, int mostWidth = 0, int mostHeight = 0);
@@ -120,6 +125,8 @@ class VideoOutput {
   std::vector<PictureRecord> pictureRecords() const;
 
  private:
+  // Called with mutex_ held: the picture on show changed.
+  void tellPictureListeners();
   // Called with pictureMutex_ held.
   void presentLocked(ImagePtr image, double time, double aspect, const Rect& shows, std::uint64_t boxSerial);
 
@@ -130,6 +137,7 @@ class VideoOutput {
   std::uint64_t serial_ = 0;
   mutable std::mutex mutex_;
   std::set<const void*> shownBy_;
+  std::map<const void*, std::function<void()>> pictureListeners_;
   Box box_;
   bool failed_ = false;
   bool held_ = false;

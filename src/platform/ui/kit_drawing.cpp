@@ -6,7 +6,9 @@
 #include <numbers>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 
+#include "platform/runtime/world.h"
 #include "platform/text/attributed_string_drawing.h"
 #include "platform/text/font.h"
 #include "platform/ui/activity_indicator.h"
@@ -587,6 +589,23 @@ CGFloat drawBarItem(ViewPainter& painter, const View& bar, const BarButtonItem& 
   return std::max(s.width, item.width);
 }
 
+// The parts each navigation bar drew at its last drawing, by bar (drawnNavigationBarParts).
+struct DrawnBarParts {
+  struct Entry {
+    std::weak_ptr<const View> bar;
+    std::vector<DrawnBarPart> parts;
+  };
+  std::unordered_map<const NavigationBar*, Entry> bars;
+};
+
+void recordDrawnBarParts(const NavigationBar& bar, std::vector<DrawnBarPart> parts) {
+  if (!World::exists()) return;
+  auto& drawn = World::current().service<DrawnBarParts>().bars;
+  // Bars that went are let go as others draw.
+  for (auto it = drawn.begin(); it != drawn.end();) it = it->second.bar.expired() ? drawn.erase(it) : std::next(it);
+  drawn[&bar] = {bar.shared(), std::move(parts)};
+}
+
 void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   DrawingContext& ctx = painter.ctx;
   const Rect b = bar.bounds();
@@ -610,6 +629,12 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
     ctx.fillRect({b.minX(), b.maxY(), b.width(), painter.hairline}, *look.shadowColor);
   }
   NavigationItem* item = bar.topItem();
+  std::vector<DrawnBarPart> parts;
+  struct RecordParts {
+    const NavigationBar& bar;
+    std::vector<DrawnBarPart>& parts;
+    ~RecordParts() { recordDrawnBarParts(bar, std::move(parts)); }
+  } record{bar, parts};
   if (!item) return;
   const Color tint = bar.tintColor();
   const TextAttributes buttonText =
@@ -619,6 +644,7 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
   const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
   CGFloat left = b.minX() + (backShown ? kKitBarBackMargin : View::systemSideMargin());
   if (backShown) {
+    const CGFloat backStart = b.minX();
     if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
       const Size s = bar.backIndicatorImage->size();
       ImagePtr image = bar.backIndicatorImage->renderingMode() == RenderingMode::AlwaysOriginal
@@ -649,19 +675,30 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
         [&](ViewPainter& into) { drawn = drawSingleLine(into, back, at, room); },
         [&] { return quoted("back button", back.string()); });
     left += drawn + kKitBarItemGap;
+    parts.push_back({DrawnBarPart::Kind::Back, 0, {backStart, b.minY(), left - backStart, h}});
   }
-  for (const auto& barItem : item->leftBarButtonItems()) {
-    if (barItem) left += drawBarItem(painter, bar, *barItem, left, false, h, tint, buttonText) + kKitBarItemGap;
+  const auto& leftItems = item->leftBarButtonItems();
+  for (size_t i = 0; i < leftItems.size(); ++i) {
+    if (!leftItems[i]) continue;
+    const CGFloat width = drawBarItem(painter, bar, *leftItems[i], left, false, h, tint, buttonText);
+    parts.push_back({DrawnBarPart::Kind::LeftItem, i, {left, b.minY(), width, h}});
+    left += width + kKitBarItemGap;
   }
   CGFloat right = b.maxX() - View::systemSideMargin();
-  for (const auto& barItem : item->rightBarButtonItems()) {
-    if (barItem) right -= drawBarItem(painter, bar, *barItem, right, true, h, tint, buttonText) + kKitBarItemGap;
+  const auto& rightItems = item->rightBarButtonItems();
+  for (size_t i = 0; i < rightItems.size(); ++i) {
+    if (!rightItems[i]) continue;
+    const CGFloat width = drawBarItem(painter, bar, *rightItems[i], right, true, h, tint, buttonText);
+    parts.push_back({DrawnBarPart::Kind::RightItem, i, {right - width, b.minY(), width, h}});
+    right -= width + kKitBarItemGap;
   }
   // The title (or title view) centred in the bar, kept clear of the items.
   const CGFloat side = std::max(left - b.minX(), b.maxX() - right);
   if (item->titleView) {
     const Size s = item->titleView->bounds().size;
-    painter.paintDetached(*item->titleView, {b.minX() + (b.width() - s.width) / 2, (h - s.height) / 2});
+    const Point origin{b.minX() + (b.width() - s.width) / 2, (h - s.height) / 2};
+    painter.paintDetached(*item->titleView, origin);
+    parts.push_back({DrawnBarPart::Kind::TitleView, 0, {origin.x, origin.y, s.width, s.height}});
     return;
   }
   if (item->title.empty()) return;
@@ -698,6 +735,14 @@ void drawTableSeparators(ViewPainter& painter, const TableView& table) {
 }
 
 }  // namespace
+
+std::vector<DrawnBarPart> drawnNavigationBarParts(const NavigationBar& bar) {
+  if (!World::exists()) return {};
+  const auto& drawn = World::current().service<DrawnBarParts>().bars;
+  auto it = drawn.find(&bar);
+  if (it == drawn.end() || it->second.bar.lock().get() != &bar) return {};
+  return it->second.parts;
+}
 
 void drawTextLineFitting(ViewPainter& painter, const AttributedString& text, const TextLine& line, Point origin,
                          CGFloat width, LineBreakMode mode, bool forceTruncation) {

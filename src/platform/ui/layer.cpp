@@ -6,6 +6,7 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace melvo::platform {
 
@@ -74,29 +75,63 @@ void Layer::setFrame(const Rect& frame) {
 
 void Layer::geometryWillChange(Rect) {}
 
+void Layer::pictureChanged() const {
+  if (!Window::anyFrameHandler()) return;
+  const Layer* layer = this;
+  while (layer && !layer->view_) layer = layer->superlayer_;
+  if (!layer) return;
+  Window* window = layer->view_->windowPtr();
+  if (!window) return;
+  window->setNeedsFrame();
+}
+
 void Layer::setBounds(const Rect& bounds) {
   Rect old = bounds_;
   bounds_ = bounds;
+  if (!(old == bounds)) pictureChanged();
   if (view_ && !(old.size == bounds.size)) view_->boundsSizeDidChange(old.size, bounds.size);
 }
 
-void Layer::setPosition(const Point& position) { position_ = position; }
+// Every setter of what the layer shows tells its window, when it changed something.
+template <class T>
+static bool layerValueChanged(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
 
-void Layer::setAnchorPoint(const Point& anchorPoint) { anchorPoint_ = anchorPoint; }
+void Layer::setPosition(const Point& position) {
+  if (layerValueChanged(position_, position)) pictureChanged();
+}
 
-void Layer::setTransform(const AffineTransform& transform) { transform_ = transform; }
+void Layer::setAnchorPoint(const Point& anchorPoint) {
+  if (layerValueChanged(anchorPoint_, anchorPoint)) pictureChanged();
+}
 
-void Layer::setHidden(bool hidden) { hidden_ = hidden; }
+void Layer::setTransform(const AffineTransform& transform) {
+  if (layerValueChanged(transform_, transform)) pictureChanged();
+}
 
-void Layer::setOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); }
+void Layer::setHidden(bool hidden) {
+  if (layerValueChanged(hidden_, hidden)) pictureChanged();
+}
 
-void Layer::setBackgroundColor(std::optional<Color> color) { backgroundColor_ = std::move(color); }
+void Layer::setOpacity(float opacity) {
+  if (layerValueChanged(opacity_, std::clamp(opacity, 0.0f, 1.0f))) pictureChanged();
+}
 
-void Layer::setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+void Layer::setBackgroundColor(std::optional<Color> color) {
+  if (layerValueChanged(backgroundColor_, color)) pictureChanged();
+}
+
+void Layer::setMasksToBounds(bool masks) {
+  if (layerValueChanged(masksToBounds_, masks)) pictureChanged();
+}
 
 void Layer::setMask(LayerPtr mask) {
   if (mask && mask.get() == this) return;
   if (mask) mask->removeFromSuperlayer();
+  if (mask_ != mask) pictureChanged();
   mask_ = std::move(mask);
 }
 
@@ -127,6 +162,7 @@ void Layer::insertSublayer(const LayerPtr& layer, size_t index) {
   sublayers_.insert(sublayers_.begin() + static_cast<long>(index), keep);
   keep->superlayer_ = this;
   keep->superlayerChanged();
+  pictureChanged();
 }
 
 void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, sublayers_.size()); }
@@ -153,6 +189,7 @@ void Layer::removeFromSuperlayer() {
   Layer* parent = superlayer_;
   if (!parent) return;
   auto self = shared_from_this();
+  parent->pictureChanged();
   auto& subs = parent->sublayers_;
   subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
   superlayer_ = nullptr;
@@ -209,6 +246,7 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& key) {
   const double due = timed ? std::max(0.0, animation->beginTime) + animation->totalDuration() : 0;
   animations_.push_back(
       Keyed{std::move(k), std::move(animation), serial, world ? World::current().clock().monotonic() : 0});
+  pictureChanged();
   if (timed) {
     // The serial alone names the entry: no two animations of a layer share one.
     std::weak_ptr<Layer> weak = weak_from_this();
@@ -230,10 +268,12 @@ void Layer::finishAnimation(uint64_t serial) {
   if (it == animations_.end()) return;
   Keyed keyed = std::move(*it);
   animations_.erase(it);
+  pictureChanged();
   if (keyed.animation->didStop) keyed.animation->didStop(true);
 }
 
 void Layer::stopAnimation(Keyed keyed, bool finished) {
+  pictureChanged();
   if (!keyed.animation->didStop) return;
   auto stop = keyed.animation->didStop;
   postToMain([stop, finished] { stop(finished); });

@@ -157,6 +157,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Called after the layer was put into a superlayer, moved or taken out of it (also when its
   // superlayer goes).
   virtual void superlayerChanged() {}
+  // What the layer shows changed: its window needs a frame (and is searched for animations).
+  void pictureChanged() const;
 
  public:
 

@@ -25,6 +25,14 @@ struct NavigationController::Transition {
 
 namespace {
 
+// A view that slid away was laid out where it stood, a third of the width off the left edge: its
+// rows took that overhang as unsafe area and moved their content right by it. Moved back out of
+// the window, nothing tells its tree, so each view is marked to be laid out again when it returns.
+void relayOutSlidNavigationView(View& view) {
+  view.setNeedsLayout();
+  for (const auto& sub : view.subviews()) relayOutSlidNavigationView(*sub);
+}
+
 // The platform's slide: a pushed view comes in from the right edge while the old one moves a
 // third of the width to the left; a pop plays it backwards.
 class DefaultNavigationAnimator : public AnimatedTransitioning {
@@ -469,6 +477,7 @@ void NavigationController::finishTransition(Transition& t, bool completed) {
       if (auto fv = t.from->viewIfLoaded(); fv && container && fv->superviewPtr() == container.get()) {
         fv->removeFromSuperview();
         fv->setFrame(contentFrame());
+        relayOutSlidNavigationView(*fv);
       }
     }
     placeTopView();

@@ -179,6 +179,15 @@ bool SearchBar::becomeFirstResponder() {
   return true;
 }
 
+void SearchBar::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!editing_ && field_ && !field_->isHidden() && touches.size() == 1 && touches.front() &&
+      field_->frame().contains(touches.front()->locationIn(this))) {
+    becomeFirstResponder();
+    return;
+  }
+  View::touchesEnded(touches, event);
+}
+
 bool SearchBar::resignFirstResponder() {
   if (!editing_) return View::resignFirstResponder();
   auto keep = shared();

@@ -139,6 +139,9 @@ class SearchBar : public View {
 
  protected:
   void didResignFirstResponder() override;
+  // A finger lifted on the field begins editing, as a tap on the platform's field does (the
+  // field itself takes no touches: typing goes through the bar).
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  private:
   void textChanged();

@@ -200,6 +200,7 @@ void View::insertAt(const ViewPtr& view, size_t index) {
     if (index > old) --index;
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), keep);
+    pictureChanged();
     return;
   }
   ViewPtr keep = view;
@@ -261,6 +262,7 @@ void View::sendSubviewToBack(const ViewPtr& view) {
 void View::exchangeSubview(size_t i, size_t j) {
   if (i >= subviews_.size() || j >= subviews_.size()) return;
   std::swap(subviews_[i], subviews_[j]);
+  pictureChanged();
 }
 
 void View::removeFromSuperview() {
@@ -318,6 +320,12 @@ void View::setNeedsLayout() {
   needsLayout_ = true;
   markAncestorsForLayout();
   scheduleLayoutPass();
+  pictureChanged();
+}
+
+void View::pictureChanged() const {
+  if (!Window::anyFrameHandler()) return;
+  if (Window* w = windowPtr()) w->setNeedsFrame();
 }
 
 void View::markAncestorsForLayout() {
@@ -597,6 +605,8 @@ bool View::endEditing(bool force) {
 // --- Window ---
 
 Window::Window(const Rect& frame) : View(frame) {}
+
+Window::~Window() { countFrameHandler(false); }
 
 void Window::setWindowSafeAreaInsets(const EdgeInsets& insets) {
   if (insets == safeInsets_) return;

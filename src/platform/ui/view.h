@@ -221,7 +221,13 @@ class View : public Responder {
   // Runs the layout pass now: from the topmost ancestor that needs layout, layoutSubviews()
   // of every view that needs it, top-down.
   void layoutIfNeeded();
-  void setNeedsDisplay() { ++displayRequests_; }
+  void setNeedsDisplay() {
+    ++displayRequests_;
+    pictureChanged();
+  }
+  // What the view shows may have changed: its window needs a frame (window_host.h). Cheap
+  // while no window has a frame handler.
+  void pictureChanged() const;
   int displayRequests() const { return displayRequests_; }
   // Counts layoutSubviews() calls made by the layout pass (for tests).
   int layoutCount() const { return layoutCount_; }

@@ -172,6 +172,11 @@ class ViewController : public Responder {
   // completion runs when the dismissal completes (at once when there is nothing to dismiss);
   // it does not run when an interactive dismissal is cancelled.
   virtual void dismiss(bool animated, std::function<void()> completion = nullptr);
+  // The escape action (a keyboard's Escape, the platform's escape gesture) on the controller
+  // presented on top: a controller that closes itself in a way of its own (its cancel button)
+  // does so and answers true; false lets the kit dismiss it as a swipe down does (unless
+  // modalInPresentation).
+  virtual bool accessibilityPerformEscape() { return false; }
   // The controller this one presents, or one of its ancestors presents (as on the platform:
   // a child of a navigation controller answers what the navigation controller presents).
   ViewControllerPtr presentedViewController() const;

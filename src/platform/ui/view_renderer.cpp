@@ -189,7 +189,60 @@ std::optional<double> animationProgress(const LayerAnimation& animation, double 
   return t;
 }
 
+// The layer properties an animation moves in the picture (presentedLook).
+constexpr const char* kDrawnAnimationKeys[] = {"position", "bounds", "transform", "opacity", "backgroundColor"};
+
+// The earliest wait until a drawn animation of the layer moves its look (see
+// secondsUntilAnimatedLook), -1 for none.
+double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+  double wait = -1;
+  if (!layer.hasAnimations()) return wait;
+  for (const char* key : kDrawnAnimationKeys) {
+    LayerAnimationPtr animation = layer.animationForKey(key);
+    if (!animation || animation->keyPath != key) continue;
+    if (animation->kind == LayerAnimation::Kind::Transition || animation->kind == LayerAnimation::Kind::Group) continue;
+    const auto added = layer.animationAddedAt(key);
+    if (!added) continue;
+    const double elapsed = now - *added - animation->beginTime;
+    double next = -1;
+    if (elapsed < 0) {
+      next = -elapsed;
+    } else if (animation->isEndless() || elapsed < animation->totalDuration() ||
+               *added + animation->beginTime + animation->totalDuration() > drawnAt) {
+      next = 0;
+    }
+    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+  }
+  return wait;
+}
+
+double layerTreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+  if (layer.isHidden()) return -1;
+  double wait = layerAnimatedLookWait(layer, now, drawnAt);
+  for (const auto& sub : layer.sublayers()) {
+    if (wait == 0) return 0;
+    const double next = layerTreeAnimatedLookWait(*sub, now, drawnAt);
+    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+  }
+  return wait;
+}
+
+double viewTreeAnimatedLookWait(const View& view, double now, double drawnAt) {
+  if (view.isHidden()) return -1;
+  double wait = layerTreeAnimatedLookWait(view.layer(), now, drawnAt);
+  for (const auto& sub : view.subviews()) {
+    if (wait == 0) return 0;
+    const double next = viewTreeAnimatedLookWait(*sub, now, drawnAt);
+    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+  }
+  return wait;
+}
+
 }  // namespace
+
+double secondsUntilAnimatedLook(const Window& window, double now, double drawnAt) {
+  return viewTreeAnimatedLookWait(window, now, drawnAt);
+}
 
 LayerLook presentedLook(const Layer& layer) {
   LayerLook look;
@@ -201,7 +254,7 @@ LayerLook presentedLook(const Layer& layer) {
   look.backgroundColor = layer.backgroundColor();
   if (!layer.hasAnimations() || !World::exists()) return look;
   const double now = World::current().clock().monotonic();  // as animations are stamped
-  for (const char* key : {"position", "bounds", "transform", "opacity", "backgroundColor"}) {
+  for (const char* key : kDrawnAnimationKeys) {
     LayerAnimationPtr animation = layer.animationForKey(key);
     if (!animation || animation->keyPath != key) continue;
     const auto added = layer.animationAddedAt(key);

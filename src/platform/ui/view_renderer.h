@@ -17,16 +17,19 @@
 //
 // Not drawn: blur (a visual-effect view draws its style's tint over what lies beneath),
 // shadows of text, animations of layers other than the view properties above.
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 
 namespace melvo::platform {
 
 class DrawingContext;
+class NavigationBar;
 class View;
 class Window;
 
@@ -74,6 +77,26 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options = {});
 // loads and lays out the screen); nothing asks for it by itself, since a window that is never
 // drawn would hold a whole frame's memory for nothing.
 void prepareWindowFrame(const Window& window);
+// How long until the picture of the window moves with an animation: 0 while an animation of
+// a property drawn mid-way (above) runs on a view or layer that shows, the time until the
+// first one begins when they all wait for their delay, -1 when none runs. `now` is the World's
+// clock time; an animation that ended after `drawnAt` (when the last frame was drawn, which
+// showed it short of its end) counts as running.
+double secondsUntilAnimatedLook(const Window& window, double now,
+                                double drawnAt = -std::numeric_limits<double>::infinity());
+// What a navigation bar drew where at its last drawing, in its own coordinates: its back
+// button, its left and right items (by their place in the top item's lists) and its title view,
+// each as the band of the bar's height it took. The bar draws these itself (they are no views
+// of the tree), so a click the host delivers on one is matched against what the person saw
+// (window_host.h). Empty before the bar was drawn.
+struct DrawnBarPart {
+  enum class Kind { Back, LeftItem, RightItem, TitleView };
+  Kind kind = Kind::Back;
+  size_t index = 0;
+  Rect rect;
+};
+std::vector<DrawnBarPart> drawnNavigationBarParts(const NavigationBar& bar);
+
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
 void drawViewHierarchy(DrawingContext& ctx, View& view);

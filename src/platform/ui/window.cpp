@@ -73,6 +73,41 @@ void Window::resignVisible() {
   setHidden(true);
 }
 
+void Window::setNeedsFrame() {
+  // Whatever changed may have brought an animation into view: a layer added under one that
+  // shows, shown again, or a view moved in with its animations.
+  mayAnimate_ = true;
+  if (needsFrame_) return;
+  needsFrame_ = true;
+  if (frameHandler_) {
+    auto handler = frameHandler_;  // the handler may replace itself
+    handler();
+  }
+}
+
+// How many windows of the World have a frame handler (a World's service).
+struct WindowFrameHandlerCount {
+  int windows = 0;
+};
+
+bool Window::anyFrameHandler() {
+  return World::exists() && World::current().service<WindowFrameHandlerCount>().windows > 0;
+}
+
+void Window::countFrameHandler(bool counted) {
+  if (counted == handlerCounted_ || !World::exists()) return;
+  World::current().service<WindowFrameHandlerCount>().windows += counted ? 1 : -1;
+  handlerCounted_ = counted;
+}
+
+void Window::setFrameHandler(std::function<void()> handler) {
+  frameHandler_ = std::move(handler);
+  // Marks were not kept while no handler listened: the picture is unknown.
+  needsFrame_ = true;
+  mayAnimate_ = true;
+  countFrameHandler(frameHandler_ != nullptr);
+}
+
 void Window::layoutSubviews() {
   if (root_) {
     if (auto v = root_->viewIfLoaded(); v && v->superviewPtr() == this) v->setFrame(bounds());

@@ -7,6 +7,7 @@
 // A window shows its root view controller's view, filling its bounds; the root controller
 // appears when the window is visible (makeKeyAndVisible) and disappears when it is replaced
 // or the window is hidden.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class ViewController;
 class Window : public View {
  public:
   explicit Window(const Rect& frame = Rect::zero());
+  ~Window() override;
   static std::shared_ptr<Window> create(const Rect& frame = Rect::zero()) { return std::make_shared<Window>(frame); }
   // A window the size of the main screen, with the screen's safe-area insets.
   static std::shared_ptr<Window> createForScreen();
@@ -55,10 +57,36 @@ class Window : public View {
   // The snapshot written as a PNG file; false (with the reason in `error`) when it was not.
   bool snapshotPNG(const std::string& path, std::string* error = nullptr);
 
+  // --- frames, for a host that draws the window (window_host.h) ---
+  // The picture may have changed: the first mark after a frame was drawn calls the frame
+  // handler. Views and layers mark their window themselves; marks are
+  // kept only while some window has a handler (View::pictureChanged).
+  void setNeedsFrame();
+  bool needsFrame() const { return needsFrame_; }
+  // The handler runs inside whatever changed the picture (a layout pass, a setter): it must
+  // not change views, only note that a frame is due.
+  void setFrameHandler(std::function<void()> handler);
+  // The frame that showed every mark so far was drawn.
+  void frameDrawn() { needsFrame_ = false; }
+  // Whether the picture changed (an animation may have been added or come into view) since
+  // the last search for running animations found none (window_host.cpp searches and clears
+  // it). Set with every mark: a window at rest is not searched.
+  bool mayAnimate() const { return mayAnimate_; }
+  void setMayAnimate(bool may) { mayAnimate_ = may; }
+  // Whether any window of the World has a frame handler (marks are not kept otherwise, so a
+  // World without a host pays nothing for them).
+  static bool anyFrameHandler();
+
  private:
   EdgeInsets safeInsets_;
   std::shared_ptr<ViewController> root_;
   bool visible_ = false;
+  bool needsFrame_ = true;
+  bool mayAnimate_ = true;
+  std::function<void()> frameHandler_;
+  // The handler is counted among the World's (anyFrameHandler).
+  bool handlerCounted_ = false;
+  void countFrameHandler(bool counted);
 };
 
 }  // namespace melvo::platform

@@ -3,10 +3,15 @@
 // part of a video that shows is converted, at most at the screen's pixels.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "platform/av/player.h"
 #include "platform/av/player_layer.h"
 #include "platform/av/video_decoder.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
 #include "platform/ui/view_renderer.h"
 #include "support/test_world.h"
 
@@ -171,6 +176,59 @@ TEST(VideoConversionTest, OnlyWhatShowsIsConvertedAtMostAtTheScreensPixels) {
     EXPECT_NEAR(conversion.height, c.height, 2);
     EXPECT_LE(double(conversion.width) * conversion.height, 1170.0 * 2532);
   }
+}
+
+}  // namespace
+}  // namespace melvo::platform
+
+namespace melvo::platform {
+namespace {
+
+// A picture the decoding thread posts changes what the window shows: the window asks its host
+// for a frame, on the main thread, once for pictures that come faster than frames are drawn;
+// with no picture coming it stays at rest.
+TEST_F(PlayerLayerDrawingTest, ANewPictureAsksTheWindowForAFrame) {
+  auto window = Window::create({0, 0, 100, 100});
+  auto view = View::create({0, 0, 100, 100});
+  window->addSubview(view);
+  auto player = Player::create();
+  auto layer = PlayerLayer::create(player);
+  layer->setFrame({0, 0, 100, 100});
+  view->layer().addSublayer(layer);
+  WindowHost host(window);
+  int requests = 0;
+  host.setFrameRequestHandler([&] { ++requests; });
+  const auto draw = [&] {
+    std::vector<uint8_t> pixels(100 * 100 * 4);
+    ASSERT_TRUE(host.drawFrame({pixels.data(), 100, 100, 400}, 1));
+    requests = 0;
+  };
+  world().runUntilIdle();
+  draw();
+
+  std::thread decoder([&] {
+    for (int i = 0; i < 3; ++i) player->videoOutput()->present(stripesOf(200, 50, i * 10), i / 30.0, 2.0);
+  });
+  decoder.join();
+  EXPECT_FALSE(host.needsFrame()) << "marked on the main thread, not the decoder's";
+  world().runUntilIdle();
+  EXPECT_TRUE(host.needsFrame());
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(host.secondsUntilNextFrame(), -1) << "no animation: the next picture asks again";
+
+  draw();
+  world().advance(5);
+  world().runUntilIdle();
+  EXPECT_FALSE(host.needsFrame()) << "no picture comes: at rest";
+  EXPECT_EQ(requests, 0);
+
+  // A layer taken out of the tree no longer listens.
+  layer->removeFromSuperlayer();
+  world().runUntilIdle();
+  draw();
+  player->videoOutput()->present(stripes(), 1, 2.0);
+  world().runUntilIdle();
+  EXPECT_FALSE(host.needsFrame());
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "host_start.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "melvo/settings.h"
+#include "platform/storage/file_io.h"
+
+namespace melvo::apphost {
+
+namespace {
+
+// The port a service on this install had last time; 0 when none is known.
+int hostSavedPort(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  int port = 0;
+  if (!(in >> port) || port < 1024 || port > 65535) return 0;
+  return port;
+}
+
+void hostSavePort(const std::filesystem::path& file, int port) {
+  platform::storage::writeFileAtomically(file, std::to_string(port) + "\n");
+}
+
+}  // namespace
+
+bool openInstall(std::optional<platform::World>& world, const std::filesystem::path& sandbox,
+                 const std::filesystem::path& resourcesDir, const std::string& program) {
+  platform::WorldOptions options;
+  options.mode = platform::WorldMode::Real;
+  options.sandboxRoot = sandbox;
+  options.resourcesDir = resourcesDir;
+  try {
+    world.emplace(options);
+  } catch (const platform::DataFolderInUse& refused) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), refused.what());
+    return false;
+  }
+  return true;
+}
+
+std::filesystem::path sandboxFor(const std::filesystem::path& given, const std::string& program, bool* temporary) {
+  *temporary = given.empty();
+  if (!given.empty()) return given;
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  return base / (program + "-" + std::to_string(::getpid()));
+}
+
+std::optional<HostService> serviceFor(const std::string& apiHost, const std::string& socketHost,
+                                      const std::filesystem::path& resourcesDir, const std::filesystem::path& sandbox,
+                                      const std::string& program) {
+  HostService service;
+  service.apiHost = apiHost;
+  service.socketHost = socketHost;
+  if (!apiHost.empty()) return service;
+  localservice::LocalServiceOptions options;
+  options.resourcesDir = resourcesDir;
+  options.dataDir = sandbox / "local-service";
+  const std::filesystem::path portFile = options.dataDir / "port";
+  options.port = hostSavedPort(portFile);
+  service.local = std::make_unique<localservice::LocalService>(options);
+  if (!service.local->start() && options.port != 0) {
+    options.port = 0;
+    service.local = std::make_unique<localservice::LocalService>(options);
+    service.local->start();
+  }
+  if (!service.local->lastError().empty()) {
+    std::fprintf(stderr, "%s: the local service did not start: %s\n", program.c_str(),
+                 service.local->lastError().c_str());
+    return std::nullopt;
+  }
+  hostSavePort(portFile, service.local->port());
+  service.apiHost = service.local->baseUrl();
+  if (service.socketHost.empty()) service.socketHost = service.local->socketUrl();
+  std::printf("local service: %s\n", service.apiHost.c_str());
+  return service;
+}
+
+void pointSettingsAt(const HostService& service) {
+  auto& settings = platform::Configuration::current();
+  settings.set(platform::settings::apiServerHost, service.apiHost);
+  settings.set(platform::settings::carrierIdentityHost, service.apiHost);
+  settings.set(platform::settings::staticFileHost, service.apiHost);
+  if (!service.socketHost.empty()) settings.set(platform::settings::socketServerHost, service.socketHost);
+}
+
+}  // namespace melvo::apphost

@@ -1,0 +1,395 @@
+#include "desktop_script.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "desktop_window.h"
+#include "melvo/melvo.h"
+#include "platform/ui/application.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view_renderer.h"
+
+namespace melvo::desktop {
+
+namespace pf = platform;
+
+namespace {
+
+using ScriptClock = std::chrono::steady_clock;
+
+// How long a press lasts in a click.
+constexpr double kScriptClickSeconds = 0.06;
+// How often a check that is waited for is asked again.
+constexpr double kScriptPollSeconds = 0.05;
+constexpr double kScriptUntilDefaultSeconds = 20;
+
+// The words of a line: plain words, and quoted texts (kept with their quotes, so a text that
+// reads like a number stays a text).
+std::optional<std::vector<std::string>> scriptWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+    } else if (line[i] == '#') {
+      break;
+    } else if (line[i] == '"') {
+      const std::size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) return std::nullopt;
+      words.push_back(line.substr(i, end - i + 1));
+      i = end + 1;
+    } else {
+      std::size_t end = i;
+      while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+      words.push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return words;
+}
+
+bool isQuoted(const std::string& word) { return word.size() >= 2 && word.front() == '"'; }
+std::string unquoted(const std::string& word) { return word.substr(1, word.size() - 2); }
+
+bool readNumber(const std::string& word, double* out) {
+  if (word.empty() || isQuoted(word)) return false;
+  char* end = nullptr;
+  *out = std::strtod(word.c_str(), &end);
+  return end != nullptr && *end == '\0' && std::isfinite(*out);
+}
+
+// What a label shows: its plain text, or the text of its attributed text.
+std::string shownLabelText(const pf::Label& label) {
+  const std::string& plain = label.text();
+  return plain.empty() ? label.attributedText().string() : plain;
+}
+
+// Of the labels under `view` whose text holds `text` (a tile's label holds its title and its
+// meta line) where the window shows them (not hidden, not transparent, inside the window), the
+// one the window shows most of; its shown part in window points.
+void collectShownText(const pf::View& view, const pf::Window& window, const std::string& text,
+                      std::optional<pf::Rect>& best) {
+  if (view.isHidden() || !(view.alpha() > 0)) return;
+  const auto* label = dynamic_cast<const pf::Label*>(&view);
+  if (label && shownLabelText(*label).find(text) != std::string::npos) {
+    const pf::Rect inside = view.convertRectTo(view.bounds(), &window).intersection(window.bounds());
+    const auto area = [](const pf::Rect& r) { return r.width() * r.height(); };
+    if (!inside.isEmpty() && (!best || area(inside) > area(*best))) best = inside;
+  }
+  for (const auto& sub : view.subviews()) collectShownText(*sub, window, text, best);
+}
+
+std::optional<pf::Rect> findShownText(const pf::View& view, const pf::Window& window, const std::string& text) {
+  std::optional<pf::Rect> best;
+  collectShownText(view, window, text, best);
+  return best;
+}
+
+bool presentsAny(const pf::ViewControllerPtr& vc) {
+  if (!vc) return false;
+  if (vc->presentedViewController()) return true;
+  for (const auto& child : vc->children()) {
+    if (presentsAny(child)) return true;
+  }
+  return false;
+}
+
+void pushScriptEvent(SDL_Event event) {
+  event.common.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    *error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  DesktopScript script;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const auto words = scriptWords(line);
+    const auto fault = [&](const std::string& why) {
+      *error = file.string() + ":" + std::to_string(number) + ": " + why + ": " + line;
+      return std::nullopt;
+    };
+    if (!words) return fault("a quote is not closed");
+    if (words->empty()) continue;
+    const std::string& command = (*words)[0];
+    const std::size_t count = words->size();
+    Step step;
+    step.line = number;
+    step.command = command;
+    double a = 0, b = 0, c = 0;
+    if (command == "wait" && count == 2 && readNumber((*words)[1], &a) && a >= 0) {
+      step.amount = a;
+      script.steps_.push_back(step);
+    } else if (command == "click" && count == 2 && isQuoted((*words)[1])) {
+      step.command = "down";
+      step.atText = true;
+      step.text = unquoted((*words)[1]);
+      script.steps_.push_back(step);
+      script.steps_.push_back({number, "wait", "", "", 0, 0, kScriptClickSeconds, false});
+      script.steps_.push_back({number, "up", "", "", 0, 0, 0, true});
+    } else if (command == "click" && count == 3 && readNumber((*words)[1], &a) && readNumber((*words)[2], &b)) {
+      script.steps_.push_back({number, "down", "", "", a, b, 0, false});
+      script.steps_.push_back({number, "wait", "", "", 0, 0, kScriptClickSeconds, false});
+      script.steps_.push_back({number, "up", "", "", a, b, 0, false});
+    } else if ((command == "down" || command == "move" || command == "up") && count == 3 &&
+               readNumber((*words)[1], &a) && readNumber((*words)[2], &b)) {
+      step.x = a;
+      step.y = b;
+      script.steps_.push_back(step);
+    } else if (command == "wheel" && count == 4 && readNumber((*words)[1], &a) && readNumber((*words)[2], &b) &&
+               readNumber((*words)[3], &c)) {
+      step.x = a;
+      step.y = b;
+      step.amount = c;
+      script.steps_.push_back(step);
+    } else if (command == "key" && count == 2 &&
+               ((*words)[1] == "return" || (*words)[1] == "backspace" || (*words)[1] == "escape")) {
+      step.text = (*words)[1];
+      script.steps_.push_back(step);
+    } else if (command == "text" && count == 2 && isQuoted((*words)[1])) {
+      step.text = unquoted((*words)[1]);
+      script.steps_.push_back(step);
+    } else if (command == "expect" || command == "until") {
+      std::size_t end = count;
+      step.amount = kScriptUntilDefaultSeconds;
+      if (command == "until" && count >= 4 && (*words)[count - 2] == "within") {
+        if (!readNumber((*words)[count - 1], &step.amount) || step.amount <= 0) return fault("a bad time");
+        end = count - 2;
+      }
+      if (end < 2) return fault("no check");
+      step.check = (*words)[1];
+      const bool textual = step.check == "now-playing" || step.check == "album" || step.check == "shows" ||
+                           step.check == "hides" || step.check == "mini-player";
+      const bool styled = step.check == "status-bar" && end == 3 && ((*words)[2] == "light" || (*words)[2] == "dark");
+      const bool plain =
+          step.check == "playing" || step.check == "paused" || step.check == "presented" || step.check == "frame";
+      if ((textual && end == 3 && isQuoted((*words)[2])) || styled) {
+        step.text = styled ? (*words)[2] : unquoted((*words)[2]);
+      } else if (!(plain && end == 2)) {
+        return fault("not a check");
+      }
+      script.steps_.push_back(step);
+    } else {
+      return fault("not a command");
+    }
+  }
+  return script;
+}
+
+double DesktopScript::secondsUntilDue() const {
+  if (next_ >= steps_.size()) return -1;
+  const double left = std::chrono::duration<double>(due_ - ScriptClock::now()).count();
+  if (untilStarted_) return std::clamp(left, 0.0, kScriptPollSeconds);
+  return std::max(0.0, left);
+}
+
+DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& host) {
+  while (next_ < steps_.size()) {
+    const auto now = ScriptClock::now();
+    if (now < due_) return Status::Running;
+    const Step& step = steps_[next_];
+    const float units = window.unitsPerPoint();
+    const auto at = [&](double x, double y) {
+      return std::pair<int, int>{static_cast<int>(std::lround(x * units)), static_cast<int>(std::lround(y * units))};
+    };
+    if (step.command == "wait") {
+      std::printf("script %d: wait %.2f s\n", step.line, step.amount);
+      due_ = now + std::chrono::duration_cast<ScriptClock::duration>(std::chrono::duration<double>(step.amount));
+      ++next_;
+      return Status::Running;
+    }
+    if (step.command == "down" || step.command == "move" || step.command == "up") {
+      double x = step.x, y = step.y;
+      if (step.atText && step.command == "down") {
+        const auto rect = findShownText(*host.window(), *host.window(), step.text);
+        if (!rect) {
+          std::printf("script %d: FAILED: no \"%s\" shown to click\n", step.line, step.text.c_str());
+          return Status::Failed;
+        }
+        x = rect->midX();
+        y = rect->midY();
+        std::printf("script %d: click \"%s\" at %.0f, %.0f\n", step.line, step.text.c_str(), x, y);
+      } else if (step.atText) {
+        x = lastPress_.x;
+        y = lastPress_.y;
+      } else {
+        std::printf("script %d: %s %.0f, %.0f\n", step.line, step.command.c_str(), x, y);
+      }
+      if (step.command == "down") lastPress_ = {static_cast<pf::CGFloat>(x), static_cast<pf::CGFloat>(y)};
+      SDL_Event event{};
+      const auto [ux, uy] = at(x, y);
+      if (step.command == "move") {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = window.windowId();
+        event.motion.state = SDL_BUTTON_LMASK;
+        event.motion.x = ux;
+        event.motion.y = uy;
+      } else {
+        event.type = step.command == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = window.windowId();
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = step.command == "down" ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = ux;
+        event.button.y = uy;
+      }
+      pushScriptEvent(event);
+    } else if (step.command == "wheel") {
+      std::printf("script %d: wheel %.1f at %.0f, %.0f\n", step.line, step.amount, step.x, step.y);
+      SDL_Event event{};
+      const auto [ux, uy] = at(step.x, step.y);
+      event.type = SDL_MOUSEWHEEL;
+      event.wheel.windowID = window.windowId();
+      event.wheel.y = static_cast<Sint32>(step.amount);
+      event.wheel.preciseY = static_cast<float>(step.amount);
+      event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+      event.wheel.mouseX = ux;
+      event.wheel.mouseY = uy;
+      pushScriptEvent(event);
+    } else if (step.command == "key") {
+      std::printf("script %d: key %s\n", step.line, step.text.c_str());
+      SDL_Event event{};
+      event.type = SDL_KEYDOWN;
+      event.key.windowID = window.windowId();
+      event.key.state = SDL_PRESSED;
+      event.key.keysym.sym = step.text == "return"      ? SDLK_RETURN
+                             : step.text == "backspace" ? SDLK_BACKSPACE
+                                                        : SDLK_ESCAPE;
+      event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+      pushScriptEvent(event);
+      event.type = SDL_KEYUP;
+      event.key.state = SDL_RELEASED;
+      pushScriptEvent(event);
+    } else if (step.command == "text") {
+      std::printf("script %d: text \"%s\"\n", step.line, step.text.c_str());
+      // As the desktop sends typing: a character an event.
+      std::size_t i = 0;
+      while (i < step.text.size()) {
+        std::size_t length = 1;
+        while (i + length < step.text.size() && (static_cast<unsigned char>(step.text[i + length]) & 0xC0) == 0x80) {
+          ++length;
+        }
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = window.windowId();
+        std::memcpy(event.text.text, step.text.data() + i, std::min(length, sizeof event.text.text - 1));
+        pushScriptEvent(event);
+        i += length;
+      }
+    } else {
+      // expect, until: a check that is not yet decided is asked again until its time is up
+      // (an expect waits only for the window to come to rest).
+      std::string detail;
+      Verdict verdict = check(step, window, host, &detail);
+      const bool waits =
+          verdict == Verdict::NotYet || (verdict == Verdict::Fails && step.command == "until" && step.check != "frame");
+      if (waits) {
+        if (!untilStarted_) {
+          untilStarted_ = true;
+          deadline_ =
+              now + std::chrono::duration_cast<ScriptClock::duration>(std::chrono::duration<double>(step.amount));
+        }
+        if (now < deadline_) {
+          due_ = now +
+                 std::chrono::duration_cast<ScriptClock::duration>(std::chrono::duration<double>(kScriptPollSeconds));
+          return Status::Running;
+        }
+        verdict = Verdict::Fails;
+      }
+      untilStarted_ = false;
+      const bool holds = verdict == Verdict::Holds;
+      std::printf("script %d: %s %s%s%s: %s%s%s\n", step.line, step.command.c_str(), step.check.c_str(),
+                  step.text.empty() ? "" : " \"", step.text.empty() ? "" : (step.text + "\"").c_str(),
+                  holds ? "ok" : "FAILED", detail.empty() ? "" : ", ", detail.c_str());
+      if (!holds) return Status::Failed;
+      ++next_;
+      continue;
+    }
+    // The loop delivers the event before the next step.
+    ++next_;
+    return Status::Running;
+  }
+  return Status::Passed;
+}
+
+DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& window, pf::WindowHost& host,
+                                            std::string* detail) {
+  const auto verdict = [](bool holds) { return holds ? Verdict::Holds : Verdict::Fails; };
+  auto& doorway = MelvoSDKDoorway::doorway();
+  if (step.check == "playing") return verdict(doorway.isMelvoPlaying());
+  if (step.check == "paused") return verdict(!doorway.isMelvoPlaying());
+  if (step.check == "now-playing" || step.check == "album") {
+    const auto now = nowPlayingDetails();
+    *detail = now ? "\"" + now->title + "\" by " + now->artist + " from \"" + now->album + "\"" : "nothing";
+    return verdict(now && (step.check == "album" ? now->album : now->title) == step.text);
+  }
+  if (step.check == "shows" || step.check == "hides") {
+    const bool shown = findShownText(*host.window(), *host.window(), step.text).has_value();
+    return verdict(shown == (step.check == "shows"));
+  }
+  if (step.check == "mini-player") {
+    const auto bar = doorway.getPlayerView();
+    return verdict(bar && bar->windowPtr() == host.window().get() && findShownText(*bar, *host.window(), step.text));
+  }
+  if (step.check == "presented") return verdict(presentsAny(host.window()->rootViewController()));
+  if (step.check == "status-bar") {
+    const bool light = pf::Application::shared().statusBarStyle() == pf::StatusBarStyle::LightContent;
+    return verdict(light == (step.text == "light"));
+  }
+  // frame: the loop has drawn every frame the window asked for up to now; at rest (nothing
+  // asked for since, no animation moving the picture) what the window shows must be the SDK
+  // window's own picture at this moment.
+  if (host.needsFrame() || host.secondsUntilNextFrame() >= 0) {
+    *detail = "the window did not come to rest";
+    return Verdict::NotYet;
+  }
+  int width = 0, height = 0;
+  const auto shown = window.shownPixels(&width, &height);
+  const pf::ImagePtr own = host.window()->snapshot(window.pixelScale());
+  if (!shown || !own) {
+    *detail = !shown ? "the window's pixels cannot be read" : "the window has no snapshot";
+    return Verdict::Fails;
+  }
+  if (own->pixelWidth() != width || own->pixelHeight() != height) {
+    *detail = "the window shows " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels, the snapshot has " + std::to_string(own->pixelWidth()) + " x " +
+              std::to_string(own->pixelHeight());
+    return Verdict::Fails;
+  }
+  const auto& expected = own->pixels().rgba;
+  std::size_t differing = 0, first = 0;
+  for (std::size_t i = 0; i + 3 < expected.size() && i + 3 < shown->size(); i += 4) {
+    if (std::memcmp(expected.data() + i, shown->data() + i, 4) != 0) {
+      if (differing++ == 0) first = i / 4;
+    }
+  }
+  *detail = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (differing > 0) {
+    *detail += ", " + std::to_string(differing) + " differ (the first at " + std::to_string(first % width) + ", " +
+               std::to_string(first / width) + ")";
+    // Both pictures beside the log, for the person who looks into it.
+    const auto shownFile = std::filesystem::absolute("melvo-desktop-frame-shown.png");
+    const auto ownFile = std::filesystem::absolute("melvo-desktop-frame-snapshot.png");
+    const auto shownImage = pf::Image::make({width, height, *shown}, window.pixelScale());
+    if (pf::writePNG(shownImage, shownFile.string()) && pf::writePNG(own, ownFile.string())) {
+      *detail += "; shown: " + shownFile.string() + ", snapshot: " + ownFile.string();
+    }
+  }
+  return verdict(differing == 0);
+}
+
+}  // namespace melvo::desktop

@@ -1,0 +1,81 @@
+#pragma once
+// --script FILE: input a person would give, replayed from a file, with checks of what the
+// program then shows and plays. The events go into SDL's queue as the desktop would put them
+// there, so they take the same road to the SDK as a person's.
+//
+// One command a line; "#" starts a comment; a text argument is in double quotes; points are the
+// SDK window's (390 x 844), times in seconds:
+//   wait SECONDS            let the program run this long
+//   click X Y               the left button pressed and released at the point
+//   click "TEXT"            the same at the centre of the label that shows the text
+//   down X Y, move X Y, up X Y
+//                           the left button pressed, moved with it held, released
+//   wheel X Y NOTCHES       wheel notches at the point (positive: away from the user, up)
+//   key return|backspace|escape
+//   text "TEXT"             typed text
+//   expect CHECK            the check holds now, else the script fails
+//   until CHECK [within SECONDS]
+//                           runs until the check holds; fails after SECONDS (default 20)
+// Checks:
+//   playing, paused         whether the SDK plays (the doorway's isMelvoPlaying)
+//   now-playing "TITLE"     the title of what plays (nowPlayingDetails)
+//   album "TITLE"           the album of what plays
+//   shows "TEXT"            a label shown in the window holds the text
+//   hides "TEXT"            no label shown in the window holds it
+//   mini-player "TEXT"      a label of the mini player holds the text
+//   presented               a screen is presented over the tabs (the player, a sheet)
+//   status-bar light|dark   the ink of the status bar the window draws (light on dark screens)
+//   frame                   the frame the window shows equals the SDK window's own snapshot,
+//                           compared once the window is at rest (no frame asked for, no
+//                           animation running); `expect frame` waits for that too
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "melvo/window_host.h"
+
+namespace melvo::desktop {
+
+class DesktopWindow;
+
+class DesktopScript {
+ public:
+  enum class Status { Running, Passed, Failed };
+
+  // The script's steps; nothing (with the line at fault) when a line does not read.
+  static std::optional<DesktopScript> load(const std::filesystem::path& file, std::string* error);
+
+  // Runs the steps that are due: events go into SDL's queue (the run stops after them, so the
+  // loop delivers them before the next step), checks look at the window, its frames and the
+  // player. Called by the host's loop after it drew the frame the window asked for.
+  Status run(DesktopWindow& window, platform::WindowHost& host);
+  // How long the host may sleep before the script has something to do (never more than a
+  // check's polling interval while one is waited for).
+  double secondsUntilDue() const;
+
+  struct Step {
+    int line = 0;
+    std::string command;  // wait, down, move, up, wheel, key, text, expect, until
+    std::string check;    // for expect and until
+    std::string text;     // the quoted argument, when there is one
+    double x = 0, y = 0, amount = 0;
+    bool atText = false;  // down/up at the text's centre instead of x, y
+  };
+
+ private:
+  enum class Verdict { Holds, NotYet, Fails };
+  // Whether the check holds now. Fails only where waiting cannot help (a frame that differs
+  // from the snapshot while the window is at rest).
+  Verdict check(const Step& step, DesktopWindow& window, platform::WindowHost& host, std::string* detail);
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::chrono::steady_clock::time_point due_{};
+  std::chrono::steady_clock::time_point deadline_{};  // of the running until
+  bool untilStarted_ = false;
+  platform::Point lastPress_{};  // where the last press went down
+};
+
+}  // namespace melvo::desktop

@@ -1,0 +1,228 @@
+#include "desktop_window.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/runtime/host_loop.h"
+#include "sdk/melvo_sdk_doorway.h"
+
+namespace melvo::desktop {
+
+namespace pf = platform;
+
+namespace {
+
+// The desktop's scale when none is given: GDK_SCALE, as the desktop sets it for its programs.
+float desktopScaleFromEnvironment() {
+  const char* value = std::getenv("GDK_SCALE");
+  if (value == nullptr) return 1;
+  const float scale = std::strtof(value, nullptr);
+  return scale > 0 && scale <= 8 ? scale : 1;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const pf::Size& points, float scale, std::string* error) {
+  float units = scale > 0 ? scale : desktopScaleFromEnvironment();
+  // A window taller than the display could not be used: it is made to fit, unless the scale
+  // was asked for.
+  SDL_Rect usable;
+  if (scale <= 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const float fit =
+        std::min(usable.w / static_cast<float>(points.width), usable.h / static_cast<float>(points.height));
+    if (fit < units) units = std::max(0.25f, fit);
+  }
+  std::unique_ptr<DesktopWindow> self(new DesktopWindow());
+  self->unitsPerPoint_ = units;
+  const int width = static_cast<int>(std::lround(points.width * units));
+  const int height = static_cast<int>(std::lround(points.height * units));
+  self->window_ = SDL_CreateWindow("Melvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_ALLOW_HIGHDPI);
+  if (self->window_ == nullptr) {
+    if (error) *error = std::string("no window: ") + SDL_GetError();
+    return nullptr;
+  }
+  // Without a display (SDL's offscreen driver) the frames are copied in memory: its GL
+  // renderer would only draw the same pixels through a software GL of its own.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
+  // Its own framebuffer, not one behind a GL context (which loads the system's GL for nothing).
+  if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  self->renderer_ = SDL_CreateRenderer(self->window_, -1, offscreen ? SDL_RENDERER_SOFTWARE : 0);
+  if (self->renderer_ == nullptr) {
+    if (error) *error = std::string("no renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  int drawableWidth = width, drawableHeight = height;
+  SDL_GetRendererOutputSize(self->renderer_, &drawableWidth, &drawableHeight);
+  // A high-density display gives the window more pixels than window units: the frames are drawn
+  // at that many pixels per point, so each frame pixel is one pixel of the display.
+  self->pixelScale_ = units * static_cast<float>(drawableWidth) / static_cast<float>(std::max(1, width));
+  return self;
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
+  int width = 0, height = 0;
+  if (!host.framePixelSize(pixelScale_, &width, &height)) return false;
+  if (!texture_ || width != pixelWidth_ || height != pixelHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    // The SDK's pixels are R, G, B, A in memory: SDL's RGBA32 whatever the byte order.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_) return false;
+    pixelWidth_ = width;
+    pixelHeight_ = height;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  }
+  const pf::HostPixels target{pixels_.data(), width, height, width * 4};
+  if (!host.drawFrame(target, pixelScale_)) return false;
+  SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width * 4);
+  showAgain();
+  return true;
+}
+
+void DesktopWindow::showAgain() {
+  if (!texture_) return;
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+std::optional<std::vector<uint8_t>> DesktopWindow::shownPixels(int* width, int* height) {
+  if (!texture_) return std::nullopt;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  std::vector<uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  // What a presented frame leaves behind is undefined: the frame is put back first, read, and
+  // shown again.
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+  SDL_RenderPresent(renderer_);
+  if (read != 0) return std::nullopt;
+  *width = w;
+  *height = h;
+  return out;
+}
+
+pf::Point DesktopWindow::toPoints(int x, int y) const {
+  return {static_cast<pf::CGFloat>(x / unitsPerPoint_), static_cast<pf::CGFloat>(y / unitsPerPoint_)};
+}
+
+bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != windowId()) return true;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) showAgain();
+      // A press the window no longer sees the end of is taken back.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
+        mouseDown_ = false;
+        SDL_CaptureMouse(SDL_FALSE);
+        host.pointerCancel();
+      }
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.windowID != windowId() || event.button.button != SDL_BUTTON_LEFT) return true;
+      mouseDown_ = true;
+      // Moves and the release outside the window still belong to the press.
+      SDL_CaptureMouse(SDL_TRUE);
+      host.pointerDown(toPoints(event.button.x, event.button.y));
+      return true;
+    case SDL_MOUSEMOTION:
+      if (event.motion.windowID != windowId() || !mouseDown_) return true;
+      host.pointerMove(toPoints(event.motion.x, event.motion.y));
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.windowID != windowId() || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return true;
+      mouseDown_ = false;
+      SDL_CaptureMouse(SDL_FALSE);
+      host.pointerUp(toPoints(event.button.x, event.button.y));
+      return true;
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.windowID != windowId()) return true;
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      // A notch away from the user shows what lies above: the content moves down.
+      const pf::Point delta{static_cast<pf::CGFloat>(event.wheel.preciseX * flip * kWheelStepPoints),
+                            static_cast<pf::CGFloat>(-event.wheel.preciseY * flip * kWheelStepPoints)};
+      host.scroll(toPoints(event.wheel.mouseX, event.wheel.mouseY), delta);
+      return true;
+    }
+    case SDL_TEXTINPUT:
+      if (event.text.windowID != windowId()) return true;
+      host.insertText(event.text.text);
+      return true;
+    case SDL_KEYDOWN:
+      if (event.key.windowID != windowId()) return true;
+      switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          host.pressKey(pf::HostKey::Return);
+          break;
+        case SDLK_BACKSPACE:
+          host.pressKey(pf::HostKey::Backspace);
+          break;
+        case SDLK_ESCAPE:
+          host.pressKey(pf::HostKey::Escape);
+          break;
+        // A play key that reaches the window (no desktop service took it for the media
+        // controls) plays or pauses, as the desktop's controls do.
+        case SDLK_AUDIOPLAY: {
+          auto& doorway = MelvoSDKDoorway::doorway();
+          doorway.changePlayerPlaybackState(!doorway.isMelvoPlaying());
+          break;
+        }
+        default:
+          break;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+SdkLoopWaker::SdkLoopWaker(pf::World& world, Uint32 eventType)
+    : wakeupFd_(pf::host_loop::wakeupFd(world)), stopFd_(::eventfd(0, EFD_CLOEXEC)), eventType_(eventType) {
+  thread_ = std::thread([this] { watch(); });
+}
+
+SdkLoopWaker::~SdkLoopWaker() {
+  stopping_ = true;
+  const uint64_t one = 1;
+  [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
+  ack_.release();
+  thread_.join();
+  ::close(stopFd_);
+}
+
+void SdkLoopWaker::ran() {
+  if (waiting_.exchange(false)) ack_.release();
+}
+
+void SdkLoopWaker::watch() {
+  while (!stopping_) {
+    pollfd fds[] = {{wakeupFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents != 0 || stopping_) return;
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    waiting_ = true;
+    SDL_Event event{};
+    event.type = eventType_;
+    SDL_PushEvent(&event);
+    ack_.acquire();
+  }
+}
+
+}  // namespace melvo::desktop

@@ -1,0 +1,93 @@
+#pragma once
+// The desktop window (SDL2) that shows the SDK's window: the frames the SDK draws into the host's
+// pixels go to a texture of the same pixel size, and the mouse, the wheel and the keys become the
+// SDK's public input (WindowHost). Main thread only.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "melvo/window_host.h"
+
+namespace melvo::platform {
+class World;
+}
+
+namespace melvo::desktop {
+
+class DesktopWindow {
+ public:
+  // How far a wheel notch scrolls, in points.
+  static constexpr double kWheelStepPoints = 48;
+
+  // The window for `points` (the SDK window's size in points) at the desktop's scale: `scale`
+  // when above 0, else GDK_SCALE when set, else 1; made smaller when that would not fit on the
+  // display (a scale given is kept). Nothing (with the reason) when SDL cannot make it.
+  static std::unique_ptr<DesktopWindow> open(const platform::Size& points, float scale, std::string* error);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Pixels per point of the frames (the desktop's scale, times the display's own when SDL gives
+  // the window more pixels than window units, as on a high-density display).
+  float pixelScale() const { return pixelScale_; }
+  Uint32 windowId() const { return SDL_GetWindowID(window_); }
+  // Window units (what SDL's mouse events count) per point.
+  float unitsPerPoint() const { return unitsPerPoint_; }
+
+  // Draws the SDK window's frame into the host's pixels and shows it. False when it could not.
+  bool drawAndShow(platform::WindowHost& host);
+  // Shows the last frame again (the desktop uncovered the window).
+  void showAgain();
+  // The pixels the window shows now (R, G, B, A a pixel, rows top to bottom), read back from
+  // the renderer: what the person sees of the last frame.
+  std::optional<std::vector<uint8_t>> shownPixels(int* width, int* height);
+
+  // The SDK's input for one SDL event of this window. Answers false for the event that closes
+  // the window (or asks the program to quit).
+  bool deliver(const SDL_Event& event, platform::WindowHost& host);
+
+ private:
+  DesktopWindow() = default;
+  platform::Point toPoints(int x, int y) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int pixelWidth_ = 0, pixelHeight_ = 0;
+  float pixelScale_ = 1;
+  float unitsPerPoint_ = 1;
+  std::vector<uint8_t> pixels_;
+  bool mouseDown_ = false;
+};
+
+// Wakes SDL's event wait when the SDK's main loop has work posted from another thread (a reply
+// arrived, a decoder finished): a thread polls the loop's wake-up descriptor and pushes an event,
+// then waits until the main thread has run what was due before it polls again.
+class SdkLoopWaker {
+ public:
+  SdkLoopWaker(platform::World& world, Uint32 eventType);
+  ~SdkLoopWaker();
+  SdkLoopWaker(const SdkLoopWaker&) = delete;
+  SdkLoopWaker& operator=(const SdkLoopWaker&) = delete;
+  // Called by the main thread after it ran the SDK's pending work.
+  void ran();
+
+ private:
+  void watch();
+  int wakeupFd_ = -1;
+  int stopFd_ = -1;
+  Uint32 eventType_ = 0;
+  std::atomic<bool> waiting_{false};
+  std::atomic<bool> stopping_{false};
+  std::counting_semaphore<> ack_{0};
+  std::thread thread_;
+};
+
+}  // namespace melvo::desktop

@@ -1,0 +1,267 @@
+// The client in a host's window, used only through the window host's input: clicks, a wheel,
+// typing and keys, on the screens the doorway gives, against the local service. Each case
+// checks what the screens and the player did.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "detail/detail_header.h"
+#include "detail/detail_vc.h"
+#include "feed_layout/play_button.h"
+#include "feeds/grid_cell.h"
+#include "feeds/home_vc.h"
+#include "platform/ui/window_host.h"
+#include "sdk/melvo_sdk_doorway.h"
+#include "sdk/now_playing_details.h"
+#include "platform/text/text_measurer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/table_view.h"
+#include "player_ui/mini_player.h"
+#include "player_ui/player_controls.h"
+#include "player_ui/video_player_vc.h"
+#include "search/search_vc.h"
+#include "service/api_url.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/search_field.h"
+#include "shell/shell_fixture.h"
+#include "support/catalogue_media.h"
+#include "support/fake_image_loader.h"
+
+namespace melvo {
+namespace {
+
+namespace pf = platform;
+
+// The views of a kind that show in the window, in tree order.
+template <class T>
+void collectShown(pf::View& view, const pf::Rect& screen, std::vector<std::shared_ptr<T>>& out) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  if (auto shown = std::dynamic_pointer_cast<T>(view.shared())) {
+    const pf::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    if (screen.contains(pf::Point{frame.midX(), frame.midY()})) out.push_back(shown);
+  }
+  for (const auto& sub : view.subviews()) collectShown(*sub, screen, out);
+}
+
+pf::Point centreInWindow(const pf::View& view) {
+  const pf::Rect b = view.bounds();
+  return view.convertPointTo({b.origin.x + b.width() / 2, b.origin.y + b.height() / 2}, nullptr);
+}
+
+class WindowClickPathTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    pf::TextMeasurer::setCurrent(std::make_shared<pf::FakeTextMeasurer>());
+    ShellTest::SetUp();
+    images = test::FakeImageLoader::install(world());
+    // The catalogue's streams play as simulated media on the virtual clock.
+    test::registerCatalogueMedia(world(), service.catalogue());
+    ApiHosts::setSocketServerHostName(service.socketUrl());
+    doorway().initializeSDK();
+    ASSERT_TRUE(waitFor([] { return MelvoSDKDelegate::doorway().getHomeNavigationController() != nullptr; }));
+    ASSERT_TRUE(settle());
+
+    // The host's window: 390 x 844 points with the screen's safe area, the home screen's
+    // navigation controller as its root and the mini player above the home indicator.
+    window = pf::Window::create({0, 0, 390, 844});
+    window->setWindowSafeAreaInsets(pf::Screen::main().safeAreaInsets());
+    window->setRootViewController(doorway().getHomeController()->navigationController());
+    window->makeKeyAndVisible();
+    miniPlayer = doorway().getPlayerView();
+    ASSERT_TRUE(miniPlayer);
+    const pf::CGFloat bottom = window->windowSafeAreaInsets().bottom;
+    miniPlayer->setFrame({0, 844 - bottom - static_cast<pf::CGFloat>(MiniPlayer::kHeight), 390,
+                          static_cast<pf::CGFloat>(MiniPlayer::kHeight)});
+    window->addSubview(miniPlayer);
+    host = std::make_unique<pf::WindowHost>(window);
+    host->setFrameRequestHandler([this] { ++frameRequests; });
+    run();
+  }
+
+  static MelvoSDKDoorway& doorway() { return MelvoSDKDoorway::doorway(); }
+  pf::NavigationControllerPtr homeNav() { return doorway().getHomeController()->navigationController(); }
+
+  // Lets the service answer and the screens' animations and transitions run to their end.
+  void run(double seconds = 1) {
+    settle();
+    world().advance(seconds);
+    world().runUntilIdle();
+    settle();
+  }
+  // Runs until the condition holds (the service answers in real time, the screens on the
+  // virtual clock).
+  bool runUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 30 && !done(); ++i) {
+      run(0.5);
+      world().runUntil(done, std::chrono::milliseconds(300));  // the socket's replies, in real time
+    }
+    return done();
+  }
+
+  // What a host shows, drawn before the person clicks on it.
+  void draw() {
+    int width = 0, height = 0;
+    ASSERT_TRUE(host->framePixelSize(1, &width, &height));
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    ASSERT_TRUE(host->drawFrame({pixels.data(), width, height, width * 4}, 1));
+  }
+
+  void click(pf::Point point) {
+    if (host->needsFrame()) draw();
+    host->pointerDown(point);
+    world().advance(0.05);
+    host->pointerUp(point);
+    run();
+  }
+
+  template <class T>
+  std::vector<std::shared_ptr<T>> shown() {
+    std::vector<std::shared_ptr<T>> out;
+    // Above the mini player.
+    collectShown(*window, {0, 0, 390, miniPlayer->frame().minY()}, out);
+    return out;
+  }
+
+  // The first tile home shows that is one of the catalogue's albums.
+  std::shared_ptr<GridCell_n> albumTile() {
+    std::vector<std::string> albums;
+    for (const Value* album : service.catalogue().ofType("album")) albums.push_back(album->value("title", ""));
+    for (const auto& tile : shown<GridCell_n>()) {
+      if (!tile->label()) continue;
+      const std::string& text = tile->label()->text();
+      if (std::find(albums.begin(), albums.end(), text.substr(0, text.find('\n'))) != albums.end()) return tile;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<DetailVC> openAlbumPage() {
+    auto tile = albumTile();
+    EXPECT_TRUE(tile) << "no album tile on home";
+    if (!tile) return nullptr;
+    albumTitle = tile->label()->text().substr(0, tile->label()->text().find('\n'));
+    click(centreInWindow(*tile->imageWrap()));
+    std::shared_ptr<DetailVC> page;
+    runUntil([&] {
+      page = std::dynamic_pointer_cast<DetailVC>(homeNav()->topViewController());
+      return page && page->isViewLoaded() && page->header && page->header->playBtn();
+    });
+    return page;
+  }
+
+  std::shared_ptr<test::FakeImageLoader> images;
+  std::shared_ptr<pf::Window> window;
+  pf::ViewPtr miniPlayer;
+  std::unique_ptr<pf::WindowHost> host;
+  int frameRequests = 0;
+  std::vector<uint8_t> pixels;
+  std::string albumTitle;
+};
+
+TEST_F(WindowClickPathTest, ATileItsPagePlayTheMiniPlayerThePlayerAndPause) {
+  auto page = openAlbumPage();
+  ASSERT_TRUE(page);
+
+  click(centreInWindow(*page->header->playBtn()));
+  ASSERT_TRUE(runUntil([] { return MelvoSDKDoorway::doorway().isMelvoPlaying(); }));
+  auto now = nowPlayingDetails();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->album, albumTitle);
+  EXPECT_EQ(now->rate, 1);
+
+  auto bar = std::dynamic_pointer_cast<MiniPlayer>(miniPlayer);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->titleLabel->text(), now->title) << "the mini player shows the song";
+
+  // The host's bar, over the page, opens the player over everything.
+  click({150, miniPlayer->frame().midY()});
+  auto player = std::dynamic_pointer_cast<VideoPlayerVC>(MelvoSDKDelegate::doorway().getPlayerVC());
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(runUntil([&] { return player->presentingViewController() != nullptr && player->view()->windowPtr(); }));
+
+  click(centreInWindow(*player->getControls()->playBtn));
+  ASSERT_TRUE(runUntil([] { return !MelvoSDKDoorway::doorway().isMelvoPlaying(); }));
+  now = nowPlayingDetails();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->rate, 0) << "paused";
+  EXPECT_EQ(now->album, albumTitle);
+
+  // Escape closes the player.
+  EXPECT_TRUE(host->pressKey(pf::HostKey::Escape));
+  ASSERT_TRUE(runUntil([&] { return player->presentingViewController() == nullptr; }));
+}
+
+TEST_F(WindowClickPathTest, EscapeGoesBackFromAPage) {
+  auto page = openAlbumPage();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(host->pressKey(pf::HostKey::Escape));
+  ASSERT_TRUE(runUntil([&] { return homeNav()->viewControllers().size() == 1; }));
+  EXPECT_EQ(homeNav()->topViewController(), doorway().getHomeController());
+  EXPECT_FALSE(host->pressKey(pf::HostKey::Escape)) << "home is the root";
+}
+
+TEST_F(WindowClickPathTest, AWheelStepMovesHome) {
+  auto home = std::dynamic_pointer_cast<HomeVC>(doorway().getHomeController());
+  ASSERT_TRUE(home && home->mainTable);
+  auto& table = *home->mainTable;
+  auto tile = albumTile();
+  ASSERT_TRUE(tile);
+  const pf::CGFloat offset = table.contentOffset().y;
+  const pf::Point tileAt = centreInWindow(*tile);
+
+  EXPECT_TRUE(host->scroll({195, 400}, {0, 120}));
+  run();
+  EXPECT_FLOAT_EQ(table.contentOffset().y - offset, 120);
+  EXPECT_FLOAT_EQ(centreInWindow(*tile).y, tileAt.y - 120) << "the tile moved up with the page";
+  EXPECT_TRUE(host->scroll({195, 400}, {0, -500}));
+  run();
+  EXPECT_FLOAT_EQ(table.contentOffset().y, offset) << "back at the top, and no further";
+}
+
+TEST_F(WindowClickPathTest, TypedTextSearches) {
+  auto nav = doorway().getVekMelvoNavigationViewController(1);
+  ASSERT_TRUE(nav);
+  window->setRootViewController(nav);
+  run();
+  auto search = std::dynamic_pointer_cast<SearchVC>(nav->topViewController());
+  ASSERT_TRUE(search && search->searchBar);
+  auto& bar = *search->searchBar;
+  if (bar.isEditing()) bar.resignFirstResponder();
+  run();
+  // The field is the bar's title view, which the bar draws in its middle.
+  const auto& navBar = nav->navigationBar();
+  click(navBar.convertPointTo({navBar.bounds().midX(), navBar.bounds().midY()}, nullptr));
+  ASSERT_TRUE(bar.isEditing()) << "a click on the field gives it the focus";
+
+  EXPECT_EQ(host->insertText("lanternz"), 8u);
+  EXPECT_TRUE(host->pressKey(pf::HostKey::Backspace));
+  EXPECT_EQ(bar.text(), "lantern");
+  EXPECT_TRUE(host->pressKey(pf::HostKey::Return));
+  ASSERT_TRUE(runUntil([&] { return search->searchTableShowing() && !search->sections().empty(); }));
+  EXPECT_NE(search->sections().dump().find("Lanterns on the Water"), std::string::npos)
+      << search->sections().dump().substr(0, 400);
+}
+
+TEST_F(WindowClickPathTest, TheWindowAsksForAFrameOnAChangeAndNotWhileIdle) {
+  int width = 0, height = 0;
+  ASSERT_TRUE(host->framePixelSize(2, &width, &height));
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  ASSERT_TRUE(host->drawFrame({pixels.data(), width, height, width * 4}, 2));
+  frameRequests = 0;
+  run(30);  // the client idles on home
+  EXPECT_EQ(frameRequests, 0);
+  EXPECT_FALSE(host->needsFrame());
+  EXPECT_EQ(host->secondsUntilNextFrame(), -1);
+
+  EXPECT_TRUE(host->scroll({195, 400}, {0, 120}));
+  EXPECT_EQ(frameRequests, 1);
+  EXPECT_TRUE(host->needsFrame());
+}
+
+}  // namespace
+}  // namespace melvo
