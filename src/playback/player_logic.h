@@ -309,7 +309,8 @@ class PlayerLogic {
   void stationError(const std::string& message = {});
   void updateRadioTopSource(const Value* tracking);
   void addNextRadioSongs(unsigned count, bool fromStart = false);
-  void radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview);
+  // True when songs of the reply joined the queue (or became the preview).
+  bool radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview);
   void fetchAutoplayPreview();
   bool modeSupportsAutoplay() const;
   void playAutoplayTrack(std::size_t index);
@@ -393,6 +394,9 @@ class PlayerLogic {
   Value recosAwaitingFetch_;
   // Counts station starts, so the reply of a station the user has left is dropped.
   std::uint64_t stationGeneration_ = 0;
+  // The station that twice brought no new songs: it is asked no more and ends with its queue.
+  std::string endedStationId_;
+  void askStationForSongs(Value params, bool again);
   // Counts preview requests, so the preview of an earlier queue never replaces a newer one.
   std::uint64_t autoplayGeneration_ = 0;
   bool playDownloadsOnly_ = false;
