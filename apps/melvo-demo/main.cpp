@@ -234,6 +234,8 @@ void savePort(const std::filesystem::path& file, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start, so a signal at any moment ends the run the one clean way (files closed).
+  melvo::demo::catchStopSignals();
   auto args = parse(argc, argv);
   if (!args) return 2;
 
@@ -300,8 +302,9 @@ int main(int argc, char** argv) {
     status = melvo::demo::runAll(world, apiHost, socketHost) ? 0 : 1;
     // A picture with a fault a person would see fails the run, as a failed step does.
     if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
-    if (!args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
-    if (args->keepPlaying && !melvo::demo::keepPlaying(world)) status = 1;
+    const bool stopped = melvo::demo::stopRequested();
+    if (!stopped && !args->audioOut.empty() && !melvo::demo::playToWav(world, apiHost, args->audioOut)) status = 1;
+    if (!stopped && args->keepPlaying && !melvo::demo::keepPlaying(world)) status = 1;
   }
   if (service) service->stop();
   if (darkRun && !darkRun->finish()) status = 1;
