@@ -22,6 +22,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
+#include "playback/streamer_audio_session.h"
 #include "service/settings.h"
 #include "service/user_data.h"
 
@@ -520,6 +521,8 @@ void PlayerLogic::handleStreamerFinished() {
     play();
     return;
   }
+  // The queue has played to its end: the desktop shows the last item stopped where it ended.
+  if (!hasNextTrack()) StreamerAudioSession::writeStopped();
   playNextAnimated();
 }
 
