@@ -265,6 +265,9 @@ int main(int argc, char** argv) {
     // The service keeps its sign-in sessions and its libraries beside the install, so a second
     // run on the same sandbox finds the login and the library of the first.
     options.dataDir = args->sandbox / "local-service";
+    // The demo reads none of the requests the service records (a test's look into it): kept,
+    // they would grow its memory for the first thousands of requests of a long play.
+    options.recordsKept = 0;
     // Stream addresses name the service's port, and the install keeps them (the queue, the
     // now-playing song): a second run takes the port of the first when it is free.
     const std::filesystem::path portFile = options.dataDir / "port";
