@@ -54,6 +54,8 @@ class PlayerLogic {
   static constexpr const char* kQueueChange = "Player.queueChange";
   static constexpr const char* kClearPlayer = "com.melvo.player.clearPlayer";
   static constexpr const char* kAutoplayChange = "Player.autoplayChange";
+  // The played items a rolling queue (library and radio modes) keeps for previous.
+  static constexpr std::size_t kPlaybackHistoryKept = 100;
   // The stored queue: the disk-cache file and its keys.
   static constexpr const char* kPlayerDataFile = stored_queue::kFile;
   static constexpr const char* kOriginalQueueKey = stored_queue::kOriginalQueueKey;

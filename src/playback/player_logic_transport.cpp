@@ -103,6 +103,12 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
       poppedShuffleHistory_.insert(poppedShuffleHistory_.end(), passed.begin(), passed.end());
     } else if (isAnyRadioMode()) {
       playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
+      // A rolling queue plays on for hours: the played items kept (in memory and in the stored
+      // queue written at each advance) are the newest ones, as far back as previous is pressed.
+      if (playbackHistory_.size() > kPlaybackHistoryKept) {
+        playbackHistory_.erase(playbackHistory_.begin(),
+                               playbackHistory_.end() - static_cast<long>(kPlaybackHistoryKept));
+      }
     }
   }
   forgetChosenOutsideQueue();

@@ -390,6 +390,22 @@ TEST_F(RadioTest, ABatchWithNothingNewIsAskedOnceMoreAndASecondEndsTheStation) {
   EXPECT_GT(asked(), before + 2);
 }
 
+// A station plays on for hours: the played items it keeps for previous are the newest hundred.
+TEST_F(RadioTest, ARollingQueueKeepsTheNewestHundredPlayedItems) {
+  const std::vector<std::string> cycle = {"Qk7Lm2Zx", "Hb4Wn8Ry", "Pm9Ds3Ku", "Tz1Cv6Ga", "Ju3Kp7Ve", "Xn5Fq2Lb"};
+  Value songs = Value::array();
+  for (std::size_t i = 0; i < 110; ++i) songs.push_back(record(cycle[i % cycle.size()]));
+  player().prepareForRadio();
+  player().addToQueue(songs, 0, true, QueueThrough::Append);
+  for (int advance = 0; advance < 105; ++advance) player().playNext();
+  settle();
+  EXPECT_EQ(playing(), cycle[105 % cycle.size()]);
+  const auto played = ids(player().playbackHistory());
+  ASSERT_EQ(played.size(), PlayerLogic::kPlaybackHistoryKept);
+  EXPECT_EQ(played.front(), cycle[5 % cycle.size()]) << "items 5 to 104";
+  EXPECT_EQ(played.back(), cycle[104 % cycle.size()]);
+}
+
 // ---- the station helpers ---------------------------------------------------------------------
 
 TEST_F(RadioTest, TheStationTypeTables) {
