@@ -61,6 +61,9 @@ std::optional<HostService> serviceFor(const std::string& apiHost, const std::str
   localservice::LocalServiceOptions options;
   options.resourcesDir = resourcesDir;
   options.dataDir = sandbox / "local-service";
+  // A host reads none of the requests the service records (a test's look into it): kept, they
+  // would grow its memory for the first thousands of requests of a long play.
+  options.recordsKept = 0;
   const std::filesystem::path portFile = options.dataDir / "port";
   options.port = hostSavedPort(portFile);
   service.local = std::make_unique<localservice::LocalService>(options);

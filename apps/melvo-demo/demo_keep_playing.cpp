@@ -1,20 +1,29 @@
 // --keep-playing: after the steps, the home screen's first song plays and autoplay follows it with
 // one song after another until Ctrl-C, so the desktop's media controls can be tried on them. The
 // sample catalogue's songs are clips of about four seconds (their records give the full length),
-// so a new song starts every few seconds.
+// so a new song starts every few seconds. Each start and each silence between songs is printed
+// with the seconds since play began (what scripts/soak reads).
+//
+// SIGINT and SIGTERM are caught from the start of the demo (catchStopSignals): the demo then ends
+// the same way at any moment, after the step that runs, so a WAV file it writes is closed. A
+// second signal ends it at once.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "demo_steps.h"
+#include "foundation/value_guards.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/av/media_controls_bus.h"
 #include "platform/runtime/fd_watch.h"
+#include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "playback/player_logic.h"
 #include "service/data_manager.h"
 #include "service/settings.h"
@@ -23,16 +32,70 @@ namespace melvo::demo {
 
 namespace {
 
-int keepPlayingSignalPipe[2] = {-1, -1};
+int stopSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopSignalCount = 0;
 
-void onKeepPlayingSignal(int) {
+void onStopSignal(int signal) {
+  if (stopSignalCount > 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  stopSignalCount = 1;
   const char byte = 1;
-  [[maybe_unused]] auto written = ::write(keepPlayingSignalPipe[1], &byte, 1);
+  [[maybe_unused]] auto written = ::write(stopSignalPipe[1], &byte, 1);
+  static const char kStoppingNote[] = "melvo-demo: stopping after what runs now (again to end at once)\n";
+  written = ::write(STDERR_FILENO, kStoppingNote, sizeof kStoppingNote - 1);
 }
+
+// Prints each song's start and each silence while play goes on.
+class PlayLog {
+ public:
+  void look() {
+    auto& player = PlayerLogic::singleton();
+    const bool playing = player.isPlaying();
+    const std::string id = Util::checkAndReturnString(Util::get(player.getNowPlaying(), "id"));
+    if (playing && (!playing_ || id != id_)) {
+      const std::string title = Util::checkAndReturnString(Util::get(player.getNowPlaying(), "title"));
+      std::printf("keep playing: %.2f s: playing %s \"%s\"\n", seconds(), id.c_str(), title.c_str());
+      std::fflush(stdout);
+    } else if (!playing && playing_) {
+      std::printf("keep playing: %.2f s: silent\n", seconds());
+      std::fflush(stdout);
+    }
+    if (!playing && id != id_) {
+      std::printf("keep playing: %.2f s: loading %s\n", seconds(), id.c_str());
+      std::fflush(stdout);
+    }
+    playing_ = playing;
+    id_ = id;
+  }
+
+ private:
+  double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool playing_ = false;
+  std::string id_;
+};
 
 }  // namespace
 
+bool catchStopSignals() {
+  if (::pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+bool stopRequested() { return stopSignalCount > 0; }
+
 bool keepPlaying(platform::World& world) {
+  if (stopRequested()) {
+    std::printf("keep playing: stopped before play began\n");
+    return true;
+  }
   const Value home = DataManager::sharedManager().getHomeData();
   const Value* song = findSong(home);
   if (song == nullptr) {
@@ -53,24 +116,22 @@ bool keepPlaying(platform::World& world) {
   std::printf("keep playing: Ctrl-C ends the demo\n");
   std::fflush(stdout);
 
-  if (::pipe2(keepPlayingSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  auto stopOnSignal = platform::DescriptorWatch::watch(world, keepPlayingSignalPipe[0], platform::DescriptorWatch::Readable,
+  auto stopOnSignal = platform::DescriptorWatch::watch(world, stopSignalPipe[0], platform::DescriptorWatch::Readable,
                                                        [&world] { world.mainLoop().stop(); });
-  auto* previousInt = std::signal(SIGINT, onKeepPlayingSignal);
-  auto* previousTerm = std::signal(SIGTERM, onKeepPlayingSignal);
 
-  // The sound server when one answers, else the null sink at real time.
-  world.setService<platform::MediaBackend>(std::make_shared<platform::DecodingMediaBackend>(world));
+  // Where the settings send sound (MELVO_AUDIO_OUTPUT): by default the sound server when one
+  // answers, else the null sink at real time.
+  world.setService<platform::MediaBackend>(std::make_shared<platform::DecodingMediaBackend>(
+      world, platform::decodingBackendOptionsFromSettings(world.service<platform::Configuration>())));
   Settings::singleton().setIsAutoPlay(true);
   PlayerLogic::singleton().playSongs(Value::array({*song}), 0, nullptr, {});
+  PlayLog playLog;
+  auto looking = platform::Timer::scheduled(world.mainLoop(), 0.05, true, [&playLog](platform::Timer&) { playLog.look(); });
   world.mainLoop().run();
 
-  std::signal(SIGINT, previousInt);
-  std::signal(SIGTERM, previousTerm);
+  looking->invalidate();
   stopOnSignal.reset();
   PlayerLogic::singleton().stopPlayback();
-  ::close(keepPlayingSignalPipe[0]);
-  ::close(keepPlayingSignalPipe[1]);
   std::printf("keep playing: stopped\n");
   return true;
 }

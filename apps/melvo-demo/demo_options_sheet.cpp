@@ -44,20 +44,15 @@ bool inQueue(const std::string& id) {
   return false;
 }
 
-// Waits for the duplicate question over the screen, prints it and taps kDuplicateAnswer; true
-// once the question has gone.
-bool answerDuplicate(platform::World& world, const platform::ViewControllerPtr& screen) {
-  std::shared_ptr<ModalVC> question;
-  world.runUntil(
-      [&] {
-        question = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
-        return question && question->isIntroDone();
-      },
-      std::chrono::seconds(5));
-  if (!question) {
-    std::printf("options sheet: no duplicate question for a song already queued\n");
-    return false;
-  }
+// The duplicate question over the screen, once it has come up; nullptr while it has not.
+std::shared_ptr<ModalVC> shownQuestion(const platform::ViewControllerPtr& screen) {
+  auto question = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+  return question && question->isIntroDone() ? question : nullptr;
+}
+
+// Prints the duplicate question and taps kDuplicateAnswer; true once the question has gone.
+bool answerDuplicate(platform::World& world, const platform::ViewControllerPtr& screen,
+                     const std::shared_ptr<ModalVC>& question) {
   std::printf("options sheet: \"%s\" asked; \"%s\" chosen\n", question->dialogTitle().c_str(), kDuplicateAnswer);
   bool tapped = false;
   for (const auto& button : question->getDialogButtons()) {
@@ -67,7 +62,7 @@ bool answerDuplicate(platform::World& world, const platform::ViewControllerPtr& 
     std::printf("options sheet: the question has no \"%s\"\n", kDuplicateAnswer);
     return false;
   }
-  return world.runUntil([&] { return screen->presentedViewController() == nullptr; }, std::chrono::seconds(5));
+  return world.runUntil([&] { return screen->presentedViewController() == nullptr; }, std::chrono::seconds(30));
 }
 
 }  // namespace
@@ -80,10 +75,12 @@ bool optionsSheetStep(platform::World& world) {
     std::printf("options sheet: %s\n", song == nullptr ? "the home screen shows no song" : "no screen on top");
     return false;
   }
-  printQueue("before");
   const std::string id = Util::checkAndReturnString(Util::get(*song, "id"));
+  // The home step's play of the song's album queues it once its reply is in: the step waits for
+  // that, not for a time (a loaded machine may take longer than any chosen time).
+  world.runUntil([&] { return inQueue(id); }, std::chrono::seconds(30));
+  printQueue("before");
   const std::size_t queuedBefore = PlayerLogic::singleton().originalQueue().size();
-  const bool duplicate = inQueue(id);
   // The sheet rises over the screen on top as the window shows it.
   showInWindow(screen);
   ModalUtil::showOptionsForView(nullptr, std::nullopt, *song, Value::object(), nullptr);
@@ -93,7 +90,7 @@ bool optionsSheetStep(platform::World& world) {
         sheet = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
         return sheet && sheet->isIntroDone();
       },
-      std::chrono::seconds(5));
+      std::chrono::seconds(30));
   if (!sheet || !sheet->getSheetContents()) {
     std::printf("options sheet: the sheet of \"%s\" did not appear\n",
                 Util::checkAndReturnString(Util::get(*song, "title")).c_str());
@@ -121,10 +118,15 @@ bool optionsSheetStep(platform::World& world) {
   std::printf("options sheet: \"%s\" chosen\n", kSheetChoice);
   auto table = sheet->getTable();
   table->delegate()->didSelectRow(*table, *choice);
-  bool closed = world.runUntil([&] { return screen->presentedViewController() != sheet; }, std::chrono::seconds(5));
-  if (closed && duplicate) closed = answerDuplicate(world, screen);
-  // The song joins the queue once the sheet (and the question) have gone: wait for it to be there.
+  bool closed = world.runUntil([&] { return screen->presentedViewController() != sheet; }, std::chrono::seconds(30));
+  // The song joins the queue once the sheet has gone, or, when it was queued already, once the
+  // duplicate question is answered: whichever of the two comes is waited for.
   const auto queued = [&] { return inQueue(id) && PlayerLogic::singleton().originalQueue().size() == queuedBefore + 1; };
+  std::shared_ptr<ModalVC> question;
+  if (closed) {
+    world.runUntil([&] { return queued() || (question = shownQuestion(screen)) != nullptr; }, std::chrono::seconds(30));
+  }
+  if (closed && question) closed = answerDuplicate(world, screen, question);
   if (closed) world.runUntil(queued, std::chrono::seconds(30));
   waitUntilSettled(world);
   printQueue("after");

@@ -35,9 +35,15 @@ bool setLastStep(const std::string& name);
 // Starts the SDK in the dark theme (initializeSDKWithTheme) instead of the light one.
 void setDarkTheme(bool dark);
 
-// Plays the home screen's first song (autoplay continuing it) through the sound server, or the
-// null sink, until SIGINT or SIGTERM; says how to reach it on the desktop's media controls.
+// Plays the home screen's first song (autoplay continuing it) to the output the settings choose
+// until SIGINT or SIGTERM; says how to reach it on the desktop's media controls and prints each
+// song's start and each silence between songs.
 bool keepPlaying(platform::World& world);
+
+// Catches SIGINT and SIGTERM for the whole run: the first asks the demo to end after what runs
+// now (stopRequested), the second ends it at once. False when they cannot be caught.
+bool catchStopSignals();
+bool stopRequested();
 
 // Queues the first song the home screen shows and plays a few seconds of it into the null sink;
 // prints the now-playing info and the media events. False when it did not play.

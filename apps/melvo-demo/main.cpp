@@ -221,6 +221,8 @@ class DarkThemeRun {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start, so a signal at any moment ends the run the one clean way (files closed).
+  melvo::demo::catchStopSignals();
   auto args = parse(argc, argv);
   if (!args) return 2;
 
@@ -252,8 +254,9 @@ int main(int argc, char** argv) {
     status = melvo::demo::runAll(*world, apiHost, socketHost) ? 0 : 1;
     // A picture with a fault a person would see fails the run, as a failed step does.
     if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
-    if (!args->audioOut.empty() && !melvo::demo::playToWav(*world, apiHost, args->audioOut)) status = 1;
-    if (args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
+    const bool stopped = melvo::demo::stopRequested();
+    if (!stopped && !args->audioOut.empty() && !melvo::demo::playToWav(*world, apiHost, args->audioOut)) status = 1;
+    if (!stopped && args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
   }
   world.reset();
   if (service->local) service->local->stop();

@@ -4,7 +4,9 @@
 //       page (from 0), size (entries a page, 1 to 100; 10 without one)
 //       {"results": [{"ts", "media"}, ...]} newest first. The entries are the state key
 //       "listening_history" (newest first; tests set it whole, any shape) to which every song
-//       stream the service starts serving adds one entry (see recordListeningHistoryPlay).
+//       stream the service starts serving adds one entry (see recordListeningHistoryPlay); the
+//       plays it records keep the newest kHistoryKeptPlays, so a service that plays for hours
+//       does not grow with them.
 #include <algorithm>
 #include <string>
 
@@ -20,6 +22,8 @@ constexpr long long kHistoryMaxSize = 100;
 // A second start of the same song this soon after the first (a range request, a bitrate
 // variant) is the same play.
 constexpr double kHistorySamePlaySeconds = 30;
+// One page of the largest size.
+constexpr std::size_t kHistoryKeptPlays = static_cast<std::size_t>(kHistoryMaxSize);
 
 ApiResponse listeningHistory(const ApiCall& call) {
   const auto it = call.state.find(kListeningHistoryKey);
@@ -53,6 +57,7 @@ void recordListeningHistoryPlay(Value& state, const Value& song, double now) {
     }
   }
   history.insert(history.begin(), Value{{"ts", now}, {"media", song}});
+  if (history.size() > kHistoryKeptPlays) history.erase(history.begin() + kHistoryKeptPlays, history.end());
 }
 
 void registerHistoryMethods(MethodTable& table) { table.add("content.getListeningHistory", listeningHistory); }

@@ -351,8 +351,12 @@ struct LocalService::Impl {
       return jsonReply(failureReply("batch_params is not a JSON array", "INPUT_INVALID"), 400);
     }
     if (accept) {
+      // Kept as the requests are: the newest recordsKept.
       std::lock_guard lock(mutex);
       statsBatches.push_back(std::move(*read));
+      if (statsBatches.size() > owner.options_.recordsKept) {
+        statsBatches.erase(statsBatches.begin(), statsBatches.end() - static_cast<std::ptrdiff_t>(owner.options_.recordsKept));
+      }
     }
     return jsonReply({{"status", "success"}});
   }

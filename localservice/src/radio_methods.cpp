@@ -7,10 +7,15 @@
 // station, the ids of an entity station) moved to the end and, for an artist station, the
 // artist's songs first. "webradio.getSong" hands out the next "k" songs of that endless order;
 // one song comes back as {"song": ...}, several under the decimal keys {"0": {"song": ...}, ...}.
-// Disliked songs are left out of a station from then on.
+// A request that names the listener's song ("songid") continues from it: the song itself never
+// comes back as the next one, and a song the station has not handed out lately (a queue resumed
+// after a restart, a station the listener joined with another song) moves the station's cursor
+// to just after that song's place in the order. Disliked songs are left out of a station from
+// then on.
 //
-// State keys: "radio_stations" (station id -> {"order": [song ids], "served": n, "explicit":
-// bool}) and "radio_ratings" (a list of {"method", "stationid", "pid"} in arrival order).
+// State keys: "radio_stations" (station id -> {"order": [song ids], "served": n, "handed": [the
+// song ids handed out lately, oldest first], "explicit": bool}) and "radio_ratings" (a list of
+// {"method", "stationid", "pid"} in arrival order).
 // A refused creation answers {"status": "failure", "message": ...}; an unknown station the
 // failure envelope.
 #include <algorithm>
@@ -161,14 +166,24 @@ ApiResponse nextSongs(const ApiCall& call) {
   std::vector<Value> songs;
   long long served = entry.value("served", 0LL);
   const long long size = static_cast<long long>(order.size());
+  Value& handed = entry["handed"];
+  if (!handed.is_array()) handed = Value::array();
+  const std::string listening = call.paramOr("songid", "");
+  if (!listening.empty() && std::find(handed.begin(), handed.end(), listening) == handed.end()) {
+    const auto place = std::find(order.begin(), order.end(), listening);
+    if (place != order.end()) served = (place - order.begin()) + 1;
+  }
   // One turn over the whole order at most per request, so a station of refused songs ends.
   for (long long step = 0; step < size * 2 && static_cast<long long>(songs.size()) < k; ++step, ++served) {
     const std::string songId = order[static_cast<std::size_t>(served % size)].get<std::string>();
-    if (std::find(disliked.begin(), disliked.end(), songId) != disliked.end()) continue;
+    if (songId == listening || std::find(disliked.begin(), disliked.end(), songId) != disliked.end()) continue;
     const Value* song = call.catalogue.find(songId, "song");
     if (song == nullptr || (hideExplicit && textOf(*song, "explicit_content") == "1")) continue;
     songs.push_back(*song);
+    handed.push_back(songId);
   }
+  // A turn of the order is as far back as the listener's place is looked for.
+  if (static_cast<long long>(handed.size()) > size) handed.erase(handed.begin(), handed.end() - size);
   entry["served"] = served;
   if (songs.size() == 1) return Value{{"song", songs.front()}};
   Value reply = Value::object();

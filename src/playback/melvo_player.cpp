@@ -537,6 +537,9 @@ void MelvoPlayer::assetFailedToPrepareForPlayback(const pf::MediaError& error) {
 void MelvoPlayer::reportError(const pf::MediaError& error) {
   playerlogInfo(format(kDebugErrorFormat, {error.localizedDescription, error.localizedFailureReason, error.fullDescription()}));
   playerlogInfo(format(kDebugLineFormat, {error.fullDescription()}));
+  // What the alert tells the user, where a host without a screen (or its developer) sees it; the
+  // failure reason, which may name the stream address, stays at debug level.
+  pf::logWarning(kMelvoPlayerLogDomain, std::string(kPlaybackErrorAlertTitle) + " (" + error.localizedDescription + ")");
   event_tracking::trackPageView(
       kPlaybackErrorEvent,
       format(kTrackingFormat, {error.localizedDescription, error.localizedFailureReason, error.fullDescription()}));

@@ -368,6 +368,8 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void noteFailure(MelvoPlayer& player, const platform::MediaError& error, double position);
   // Where the failed item of `player` stopped (the point its next load resumes from).
   double failedItemPosition(const MelvoPlayer& player) const;
+  // Where an item that played to its end stands: its length (the player's time when longer).
+  double endPosition(const MelvoPlayer& player) const;
   std::vector<ItemFailure> failures_;
   // A failure held back while the delegate fetches the item's record again.
   struct HeldFailure {

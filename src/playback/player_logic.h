@@ -54,6 +54,8 @@ class PlayerLogic {
   static constexpr const char* kQueueChange = "Player.queueChange";
   static constexpr const char* kClearPlayer = "com.melvo.player.clearPlayer";
   static constexpr const char* kAutoplayChange = "Player.autoplayChange";
+  // The played items a rolling queue (library and radio modes) keeps for previous.
+  static constexpr std::size_t kPlaybackHistoryKept = 100;
   // The stored queue: the disk-cache file and its keys.
   static constexpr const char* kPlayerDataFile = stored_queue::kFile;
   static constexpr const char* kOriginalQueueKey = stored_queue::kOriginalQueueKey;
@@ -309,7 +311,8 @@ class PlayerLogic {
   void stationError(const std::string& message = {});
   void updateRadioTopSource(const Value* tracking);
   void addNextRadioSongs(unsigned count, bool fromStart = false);
-  void radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview);
+  // True when songs of the reply joined the queue (or became the preview).
+  bool radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview);
   void fetchAutoplayPreview();
   bool modeSupportsAutoplay() const;
   void playAutoplayTrack(std::size_t index);
@@ -393,6 +396,9 @@ class PlayerLogic {
   Value recosAwaitingFetch_;
   // Counts station starts, so the reply of a station the user has left is dropped.
   std::uint64_t stationGeneration_ = 0;
+  // The station that twice brought no new songs: it is asked no more and ends with its queue.
+  std::string endedStationId_;
+  void askStationForSongs(Value params, bool again);
   // Counts preview requests, so the preview of an earlier queue never replaces a newer one.
   std::uint64_t autoplayGeneration_ = 0;
   bool playDownloadsOnly_ = false;

@@ -303,6 +303,7 @@ void PlayerLogic::stationSuccess(const Value& reply, const std::string& name, in
     if (radioMode != RadioMode::AutoPlay) playerMode_ = 0;
     return;
   }
+  endedStationId_.clear();
   radioStation_ = Value{{"stationName", name},
                         {"stationId", Util::checkAndReturnString(Util::get(reply, "stationid"))},
                         {"stationType", getStationType(radioMode)}};
@@ -343,8 +344,10 @@ void PlayerLogic::updateRadioTopSource(const Value* tracking) {
 // ---------------------------------------------------------------- songs of the station
 
 void PlayerLogic::addNextRadioSongs(unsigned count, bool /*fromStart*/) {
+  const std::string stationId = Util::checkAndReturnString(Util::get(radioStation_, "stationId"));
+  if (!stationId.empty() && stationId == endedStationId_) return;
   Value params{{"k", std::to_string(static_cast<int>(count))},
-               {"stationid", Util::checkAndReturnString(Util::get(radioStation_, "stationId"))},
+               {"stationid", stationId},
                {"type", "scratch"},
                {"t", playerRequestTime(world_)}};
   if (Util::isNonEmptyDictionary(nowPlaying_)) {
@@ -355,25 +358,43 @@ void PlayerLogic::addNextRadioSongs(unsigned count, bool /*fromStart*/) {
     params["progress"] = progress;
     params["playtime"] = SongUtil::getDurationForSong(nowPlaying_);
   }
+  askStationForSongs(std::move(params), false);
+}
+
+// A reply that brings nothing new (only refused songs, or the song already playing) is asked
+// once more: the station's cursor has moved past what it gave. A second such reply ends the
+// station: it is asked no more, and the player stops when its queue has played.
+void PlayerLogic::askStationForSongs(Value params, bool again) {
   const std::string stationId = params["stationid"].get<std::string>();
   API::GET(
       kGetSong, &params, true,
-      [stationId](const Value& reply) {
-        if (!PlayerLogic::exists() || !Util::isNonEmptyDictionary(reply)) return;
+      [stationId, params, again](const Value& reply) {
+        if (!PlayerLogic::exists()) return;
         auto& player = PlayerLogic::singleton();
         // Songs of a station that no longer runs never join the queue of another.
         if (Util::checkAndReturnString(Util::get(player.radioStation(), "stationId")) != stationId) {
           platform::logDebug(kRadioDomain, "a song batch of a station the player has left was dropped");
           return;
         }
-        player.radioSongFetchSuccess(reply, false);
+        if (player.playerMode() == 0 || player.radioSongFetchSuccess(reply, false)) return;
+        if (!again) {
+          Value retry = params;
+          retry["t"] = playerRequestTime(player.world_);
+          player.askStationForSongs(std::move(retry), true);
+          return;
+        }
+        player.endedStationId_ = stationId;
+        platform::logWarning(kRadioDomain, "the station \"" +
+                                               Util::checkAndReturnString(Util::get(player.radioStation(), "stationName")) +
+                                               "\" has no new songs: it ends after the " +
+                                               std::to_string(player.playerQueue().size()) + " queued");
       },
       [](const OptionalError&) { platform::logDebug(kRadioDomain, "a song batch of the station failed"); });
 }
 
-void PlayerLogic::radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview) {
-  if (!forAutoplayPreview && playerMode_ == 0) return;
-  if (!Util::isNonEmptyDictionary(reply)) return;
+bool PlayerLogic::radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview) {
+  if (!forAutoplayPreview && playerMode_ == 0) return false;
+  if (!Util::isNonEmptyDictionary(reply)) return false;
   Value songs = Value::array();
   if (const Value* one = Util::get(reply, "song"); Util::isNonEmptyDictionary(one)) {
     songs.push_back(*one);
@@ -385,18 +406,20 @@ void PlayerLogic::radioSongFetchSuccess(const Value& reply, bool forAutoplayPrev
     }
   }
   QueueList cleaned = getCleanArrayToAdd(songs);
-  if (cleaned.empty() || !cleaned.front() || !Util::isNonEmptyDictionary(*cleaned.front())) return;
+  if (cleaned.empty() || !cleaned.front() || !Util::isNonEmptyDictionary(*cleaned.front())) return false;
   if (Util::isNonEmptyDictionary(nowPlaying_) && idOf(*cleaned.front()) == idOf(nowPlaying_)) {
     cleaned.erase(cleaned.begin());
   }
   if (forAutoplayPreview) {
     autoplayPreviewQueue_ = std::move(cleaned);
     world_.notifications().post(kAutoplayChange);
-    return;
+    return true;
   }
+  if (cleaned.empty()) return false;
   Value list = Value::array();
   for (const auto& item : cleaned) list.push_back(*item);
   addToQueue(list, 0, true, QueueThrough::Append);
+  return true;
 }
 
 // ---------------------------------------------------------------- autoplay

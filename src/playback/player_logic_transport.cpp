@@ -22,6 +22,7 @@
 #include "playback/melvo_streamer.h"
 #include "playback/playback_ports.h"
 #include "playback/player_logic.h"
+#include "playback/streamer_audio_session.h"
 #include "service/settings.h"
 #include "service/user_data.h"
 
@@ -102,6 +103,12 @@ void PlayerLogic::setNowPlaying(std::size_t index, bool viaPrevious, unsigned fe
       poppedShuffleHistory_.insert(poppedShuffleHistory_.end(), passed.begin(), passed.end());
     } else if (isAnyRadioMode()) {
       playbackHistory_.insert(playbackHistory_.end(), passed.begin(), passed.end());
+      // A rolling queue plays on for hours: the played items kept (in memory and in the stored
+      // queue written at each advance) are the newest ones, as far back as previous is pressed.
+      if (playbackHistory_.size() > kPlaybackHistoryKept) {
+        playbackHistory_.erase(playbackHistory_.begin(),
+                               playbackHistory_.end() - static_cast<long>(kPlaybackHistoryKept));
+      }
     }
   }
   forgetChosenOutsideQueue();
@@ -520,6 +527,8 @@ void PlayerLogic::handleStreamerFinished() {
     play();
     return;
   }
+  // The queue has played to its end: the desktop shows the last item stopped where it ended.
+  if (!hasNextTrack()) StreamerAudioSession::writeStopped();
   playNextAnimated();
 }
 

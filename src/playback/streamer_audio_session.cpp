@@ -298,6 +298,13 @@ void StreamerAudioSession::writeRateAndElapsed(const Value& rate, double elapsed
   info->properties[platform::kNowPlayingInfoPropertyPlaybackRate] = rate;
   info->properties[platform::kNowPlayingInfoPropertyElapsedPlaybackTime] = elapsed;
   center.setNowPlayingInfo(std::move(info));
+  const bool moving = rate.is_number() && rate.get<double>() > 0;
+  center.setPlaybackState(moving ? platform::NowPlayingPlaybackState::Playing : platform::NowPlayingPlaybackState::Paused);
+}
+
+void StreamerAudioSession::writeStopped() {
+  auto& center = platform::NowPlayingInfoCenter::defaultCenter();
+  if (center.nowPlayingInfo()) center.setPlaybackState(platform::NowPlayingPlaybackState::Stopped);
 }
 
 void StreamerAudioSession::handleRemoteCommandCenterState(bool playing) {
@@ -313,6 +320,8 @@ void StreamerAudioSession::setMPDetailsWithArt(const Value& song, bool withArt) 
 }
 
 void StreamerAudioSession::writeDetails(const Value& song, const std::string& imageUrl, bool download, bool keepView) {
+  // A new item is on its way to play (shown paused until its time really runs).
+  platform::NowPlayingInfoCenter::defaultCenter().setPlaybackState(platform::NowPlayingPlaybackState::Playing);
   if (platform::ImagePtr local = localArtworkOf(song)) {
     platform::NowPlayingInfo info = infoFor(song);
     info.artwork = artworkOf(local);

@@ -73,6 +73,9 @@ class StreamerAudioSession {
   // back; with no info (nothing loaded, the queue cleared) nothing is written. The queue's
   // control-centre updates write through here too.
   static void writeRateAndElapsed(const Value& rate, double elapsed);
+  // The play has stopped where the last write put it (the queue played to its end): the desktop
+  // shows the item stopped, not paused. Nothing without an info.
+  static void writeStopped();
   // The streamer's writer of the now-playing info (on a ready report).
   void setMPDetails(const Value& song);
   // The application object's writer (called first by a load): the large artwork is downloaded

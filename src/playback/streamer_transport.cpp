@@ -13,6 +13,7 @@
 #include "platform/ui/alert_controller.h"
 #include "playback/melvo_streamer.h"
 #include "playback/player_logic.h"
+#include "playback/streamer_audio_session.h"
 
 namespace melvo {
 
@@ -308,6 +309,8 @@ void MelvoStreamer::playerItemDidReachEnd(const pf::Notification&, MelvoPlayer& 
   if (isMain(player)) {
     playerErrorCount_ = 0;
     setState(StreamerStateStopped);
+    // The item stands at its end until the next one is current (or the queue has ended there).
+    StreamerAudioSession::writeRateAndElapsed(0, endPosition(player));
     // The item's end is logged before the queue moves on: the next item starts inside the
     // delegate's call, and the events must carry the ended item, not that one.
     const Value ended = songIdParams();
@@ -326,6 +329,8 @@ void MelvoStreamer::reportWaiting(MelvoPlayer& player) {
   if (isMain(player)) {
     if (playerItemState() == StreamerStatePaused) return;
     setState(StreamerStateWaiting);
+    // Nothing plays while the data is awaited: the time shown stands where the player's does.
+    StreamerAudioSession::writeRateAndElapsed(0, getStreamingProgress());
     if (delegate_) delegate_->handleStreamerPlay();
   } else if (isAds(player)) {
     setAdsState(StreamerStateWaiting);
@@ -333,6 +338,14 @@ void MelvoStreamer::reportWaiting(MelvoPlayer& player) {
 }
 
 void MelvoStreamer::playerItemDidStall(const pf::Notification&, MelvoPlayer& player) { reportWaiting(player); }
+
+double MelvoStreamer::endPosition(const MelvoPlayer& player) const {
+  const double current = player.currentTime().secondsOrNaN();
+  const double at = std::isfinite(current) ? current : 0;
+  const auto& item = player.currentItem();
+  const double length = item ? item->duration().secondsOrNaN() : 0;
+  return std::isfinite(length) ? std::max(at, length) : at;
+}
 
 double MelvoStreamer::failedItemPosition(const MelvoPlayer& player) const {
   // A resumed item that failed before it reached its point keeps that point.

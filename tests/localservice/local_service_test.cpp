@@ -14,6 +14,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "melvo/localservice/method_table.h"
 #include "service_fixture.h"
 
 namespace melvo::localservice::testing {
@@ -211,7 +212,8 @@ TEST_F(Recording, FiltersByMethodOrPathAndClears) {
 }
 
 // A service that runs for a long time keeps its most recent requests, not all of them (each takes
-// a kilobyte or two), and still counts them all; one that keeps none only counts.
+// a kilobyte or two), and still counts them all; one that keeps none only counts. Its analytics
+// batches are kept alike.
 TEST(RecordingWindow, KeepsOnlyTheMostRecentRequestsAndCountsThemAll) {
   for (const std::size_t kept : {std::size_t{3}, std::size_t{0}}) {
     SCOPED_TRACE(kept);
@@ -235,6 +237,14 @@ TEST(RecordingWindow, KeepsOnlyTheMostRecentRequestsAndCountsThemAll) {
       EXPECT_EQ(requests[i].param("albumid").value_or(""), std::to_string(5 - kept + 1 + i)) << "oldest first";
     }
     EXPECT_EQ(service.requestsFor("content.getAlbumDetails").size(), kept);
+    // The analytics batches received keep as many, the newest.
+    for (int i = 1; i <= 5; ++i) {
+      httplib::Params form = {{"batch_params", Value::array({{{"ev", std::to_string(i)}}}).dump()}};
+      EXPECT_TRUE(client.Post("/stats.php", form));
+    }
+    const auto batches = service.statsBatches();
+    ASSERT_EQ(batches.size(), kept);
+    if (kept > 0) EXPECT_EQ(batches.back()[0]["ev"], "5");
     service.clearRequests();
     EXPECT_EQ(service.requestCount(), 0u);
     EXPECT_TRUE(service.requests().empty());
@@ -243,6 +253,19 @@ TEST(RecordingWindow, KeepsOnlyTheMostRecentRequestsAndCountsThemAll) {
     EXPECT_EQ(service.requestCount(), 1u);
     service.stop();
   }
+}
+
+// The plays the service records keep the newest hundred (one page of the largest size), so a
+// long play does not grow the service with them.
+TEST(ListeningHistory, KeepsTheNewestHundredPlays) {
+  Value state = Value::object();
+  for (int i = 0; i < 150; ++i) {
+    recordListeningHistoryPlay(state, Value{{"id", std::to_string(i)}}, 100.0 * i);
+  }
+  const Value& history = state[kListeningHistoryKey];
+  ASSERT_EQ(history.size(), 100u);
+  EXPECT_EQ(history.front()["media"]["id"], "149");
+  EXPECT_EQ(history.back()["media"]["id"], "50");
 }
 
 // ---- scripting --------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Stations and recommendations of the local service: a station follows from its seed, its
-// batches come in both reply shapes and continue where the last one ended, refusals carry a
-// message, dislikes leave a station.
+// batches come in both reply shapes and continue where the last one ended or from the listener's
+// song, refusals carry a message, dislikes leave a station.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,8 +29,13 @@ class RadioMethodsTest : public ServiceTest {
     }
     return ids;
   }
-  std::vector<std::string> songs(const std::string& station, int k) {
-    return batch(callJson("webradio.getSong", "&stationid=" + station + "&k=" + std::to_string(k) + "&type=scratch"));
+  std::vector<std::string> songs(const std::string& station, int k, const std::string& listening = "") {
+    const std::string song = listening.empty() ? "" : "&next=1&songid=" + listening;
+    return batch(
+        callJson("webradio.getSong", "&stationid=" + station + "&k=" + std::to_string(k) + "&type=scratch" + song));
+  }
+  std::vector<std::string> order(const std::string& station) {
+    return service.stateSnapshot()["radio_stations"][station]["order"].get<std::vector<std::string>>();
   }
 };
 
@@ -58,6 +63,37 @@ TEST_F(RadioMethodsTest, BatchesContinueTheStationInBothShapesAndLeaveTheSeedSon
   EXPECT_THAT(all, ::testing::Not(::testing::Contains("Qk7Lm2Zx")));
   EXPECT_THAT(songs(station, 2), ::testing::UnorderedElementsAre("Qk7Lm2Zx", "Hb4Wn8Ry"));
   EXPECT_EQ(songs(station, 20).size(), 20u) << "the station goes round";
+}
+
+TEST_F(RadioMethodsTest, ABatchContinuesFromTheListenersSong) {
+  const std::string station = create("webradio.createFeaturedStation", "&name=Coastal%20Calm%20Radio");
+  const auto all = order(station);
+  ASSERT_EQ(all.size(), 15u);
+  const auto first = songs(station, 5);
+  ASSERT_EQ(first, std::vector<std::string>(all.begin(), all.begin() + 5));
+  // A song the station handed out: the listener is where the station's cursor is.
+  EXPECT_EQ(songs(station, 1, first[0]), std::vector<std::string>{all[5]});
+  // A song it has not handed out lately: the station goes on after that song's place.
+  EXPECT_EQ(songs(station, 2, all[10]), std::vector<std::string>({all[11], all[12]}));
+}
+
+TEST_F(RadioMethodsTest, TheListenersSongNeverComesBackAsTheNextOne) {
+  // A listener whose queue, with the song playing, holds a whole turn of the station: each
+  // advance asks for one song while that queue rolls.
+  const std::string station = create("webradio.createFeaturedStation", "&name=Coastal%20Calm%20Radio");
+  std::vector<std::string> queue = songs(station, 15);
+  ASSERT_EQ(queue.size(), 15u);
+  std::string playing = queue.front();
+  queue.erase(queue.begin());
+  for (int advance = 0; advance < 40; ++advance) {
+    SCOPED_TRACE(advance);
+    const auto next = songs(station, 1, playing);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NE(next[0], playing);
+    queue.push_back(next[0]);
+    playing = queue.front();
+    queue.erase(queue.begin());
+  }
 }
 
 TEST_F(RadioMethodsTest, AnArtistStationStartsWithTheArtistsSongs) {

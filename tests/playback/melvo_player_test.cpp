@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "foundation_ui/current_vc.h"
 #include "platform/av/audio_tap.h"
 #include "platform/av/simulated_backend.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/alert_controller.h"
 #include "service/app_data.h"
@@ -141,10 +143,18 @@ TEST_F(MelvoPlayerTest, FailedKeyLoadShowsTheAlertTracksAndTellsTheDelegate) {
   auto m = media();
   m.keyLoadFailure = pf::MediaError::make(pf::MediaErrorCode::NetworkFailed, "Offline", "No connection");
   add(kSong, m);
+  pf::LogCapture log;
   player->fetchAssetsWithUrl(kSong, 1);
   world().runUntil([&] { return !player->assetFetchPending; });
   world().advance(1);  // the alert's presentation completes
   EXPECT_TRUE(delegate->errors.empty()) << "the delegate learns of the error when the alert is answered";
+  // What the alert says is logged as a warning, with the error: a host without a screen sees it.
+  const auto said = log.entries();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const pf::LogCapture::Entry& e) {
+    return e.level == pf::LogLevel::Warning &&
+           e.message.rfind("Playback not available at this time. Please try again later. (", 0) == 0 &&
+           e.message.find("Offline") != std::string::npos;
+  }));
   auto alert = presentedAlert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Playback not available at this time. Please try again later.");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback/radio_fixture.h"
+#include "platform/runtime/log.h"
 #include "playback/radio_util.h"
 #include "service/api.h"
 #include "service/app_data.h"
@@ -347,6 +348,62 @@ TEST_F(RadioTest, AFailedBatchLeavesTheQueueAsItIs) {
   EXPECT_EQ(player().playerMode(), 2);
   EXPECT_TRUE(player().isEmpty());
   EXPECT_TRUE(alerts->of("alert").empty()) << "a failed batch shows nothing";
+}
+
+TEST_F(RadioTest, ABatchWithNothingNewIsAskedOnceMoreAndASecondEndsTheStation) {
+  const Value album = record("2260001");
+  player().startRadio(RadioMode::Album, &album, nullptr, nullptr);
+  settle();
+  ASSERT_FALSE(player().isEmpty());
+  const std::size_t queued = player().playerQueue().size();
+  const auto asked = [&] { return service.requestsFor("webradio.getSong").size(); };
+  const Value playingSong = player().getNowPlaying();
+  const Value blocked = record("Vk4Ix8Tc");  // not available in the user's region
+
+  // A refused song brings nothing: the station is asked once more, and that reply's song joins.
+  std::size_t before = asked();
+  service.script("webradio.getSong", ScriptedReply::json(Value{{"song", blocked}}));
+  player().addNextRadioSongs(1);
+  settle();
+  EXPECT_EQ(asked(), before + 2);
+  EXPECT_EQ(player().playerQueue().size(), queued + 1);
+
+  // Twice nothing new (the song playing, then a refused one): the station ends, with a warning,
+  // and is asked no more; the queue stays to be played.
+  platform::LogCapture log;
+  before = asked();
+  service.script("webradio.getSong", ScriptedReply::json(Value{{"song", playingSong}}));
+  service.script("webradio.getSong", ScriptedReply::json(Value{{"song", blocked}}));
+  player().addNextRadioSongs(1);
+  settle();
+  EXPECT_EQ(asked(), before + 2);
+  EXPECT_EQ(player().playerQueue().size(), queued + 1);
+  EXPECT_TRUE(log.contains("playback.radio", "has no new songs")) << "the station never ends silently";
+  player().addNextRadioSongs(1);
+  settle();
+  EXPECT_EQ(asked(), before + 2);
+  EXPECT_EQ(player().playerMode(), 2);
+
+  // A new station is asked again.
+  player().startRadio(RadioMode::Album, &album, nullptr, nullptr);
+  settle();
+  EXPECT_GT(asked(), before + 2);
+}
+
+// A station plays on for hours: the played items it keeps for previous are the newest hundred.
+TEST_F(RadioTest, ARollingQueueKeepsTheNewestHundredPlayedItems) {
+  const std::vector<std::string> cycle = {"Qk7Lm2Zx", "Hb4Wn8Ry", "Pm9Ds3Ku", "Tz1Cv6Ga", "Ju3Kp7Ve", "Xn5Fq2Lb"};
+  Value songs = Value::array();
+  for (std::size_t i = 0; i < 110; ++i) songs.push_back(record(cycle[i % cycle.size()]));
+  player().prepareForRadio();
+  player().addToQueue(songs, 0, true, QueueThrough::Append);
+  for (int advance = 0; advance < 105; ++advance) player().playNext();
+  settle();
+  EXPECT_EQ(playing(), cycle[105 % cycle.size()]);
+  const auto played = ids(player().playbackHistory());
+  ASSERT_EQ(played.size(), PlayerLogic::kPlaybackHistoryKept);
+  EXPECT_EQ(played.front(), cycle[5 % cycle.size()]) << "items 5 to 104";
+  EXPECT_EQ(played.back(), cycle[104 % cycle.size()]);
 }
 
 // ---- the station helpers ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -488,8 +489,8 @@ TEST_F(MediaControlsBusTest, ASeekPastTheEndGoesToTheNextSong) {
   command.removeTarget(target);
 }
 
-// A song whose stream is slow to come: the desktop sees it playing, but its position does not
-// run while it loads, and no Seeked signal follows when it starts.
+// A song whose stream is slow to come: the desktop sees it paused at its start while it loads,
+// and no Seeked signal follows when it starts.
 TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
   const Value songs = albumQueue(1);
   ASSERT_EQ(songs.size(), 1u);
@@ -501,7 +502,7 @@ TEST_F(MediaControlsBusTest, ASongThatLoadsSlowlyIsNeitherRunAheadNorSeeked) {
   queue.playSongs(songs, 0, nullptr, {});
   ASSERT_TRUE(waitFor([&] { return world().service<pf::NowPlayingInfoCenter>().nowPlayingInfo().has_value(); }));
   world().runUntilIdle();
-  EXPECT_EQ(status(), "Playing");
+  EXPECT_EQ(status(), "Paused") << "nothing plays while the song loads";
   world().advance(3);  // three seconds of loading
   const std::int64_t loading = position();
   EXPECT_LT(loading, 500'000);
@@ -571,6 +572,78 @@ TEST_F(MediaControlsBusSimulatedTest, ALateArtworkLeavesThePositionWhereTheSongI
   EXPECT_TRUE(seeked.empty()) << seeked.front();
   EXPECT_NEAR(static_cast<double>(position()) / 1e6, streamer.getStreamingProgress(), 0.05);
   EXPECT_GT(position(), 2'500'000);
+}
+
+// The desktop's status and position follow what the player really does, on the simulated
+// backend's clock: a stall holds the position where the player's time stands and shows the
+// player paused until the data comes; an item's end shows the next item at its start, paused
+// while it loads; the queue's end leaves the last item stopped where it ended.
+TEST_F(MediaControlsBusSimulatedTest, StatusAndPositionFollowStallsAndTheEndsOfItemsAndOfTheQueue) {
+  const Value songs = albumQueue(2);
+  ASSERT_EQ(songs.size(), 2u);
+  MelvoStreamer& streamer = MelvoStreamer::getInstance();
+  auto describe = [&](std::size_t i, pf::SimulatedMedia media) {
+    world().service<pf::SimulatedMediaRegistry>().add(
+        streamer.getBitrateUrlFromSong(UserData::getUserSelectedBitrate(), songs[i]), media);
+  };
+  pf::SimulatedMedia first;
+  first.duration = 6;
+  first.startDelay = 0.25;
+  first.stalls = {{2.0, 3.0}};  // at 2 s of the song, three seconds without data
+  describe(0, first);
+  pf::SimulatedMedia second;
+  second.duration = 4;
+  second.startDelay = 0.5;
+  describe(1, second);
+  const auto title = [&] { return metadata()["xesam:title"]; };
+  // Moves the clock in steps of a tenth, so each report is handled when it comes.
+  const auto advance = [&](double seconds) {
+    for (int step = 0; step < static_cast<int>(std::lround(seconds * 10)); ++step) {
+      world().advance(0.1);
+      world().runUntilIdle();
+    }
+  };
+
+  PlayerLogic::singleton().playSongs(songs, 0, nullptr, {});
+  world().runUntilIdle();
+  EXPECT_EQ(status(), "Paused") << "loading: nothing plays yet";
+  EXPECT_EQ(position(), 0);
+  advance(0.3);
+  ASSERT_EQ(title(), songs[0]["title"].get<std::string>());
+  EXPECT_EQ(status(), "Playing");
+
+  // The stall: the player's time stands at 2 s, and so does the desktop's.
+  advance(2.0);
+  ASSERT_TRUE(streamer.isWaiting());
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_EQ(position(), 2'000'000);
+  advance(2.0);
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_EQ(position(), 2'000'000);
+  // The data comes: play goes on from there.
+  advance(1.5);
+  ASSERT_TRUE(streamer.isPlaying());
+  EXPECT_EQ(status(), "Playing");
+  EXPECT_NEAR(static_cast<double>(position()) / 1e6, streamer.getStreamingProgress(), 0.01);
+  EXPECT_GT(position(), 2'000'000);
+
+  // The first song's end: the second is the current item, at its start and paused while it loads.
+  for (int step = 0; step < 100 && playing() != songs[1]["id"].get<std::string>(); ++step) advance(0.1);
+  ASSERT_EQ(playing(), songs[1]["id"].get<std::string>());
+  EXPECT_EQ(title(), songs[1]["title"].get<std::string>());
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_EQ(position(), 0);
+  advance(0.6);
+  EXPECT_EQ(status(), "Playing");
+
+  // The end of the queue: the last song stands stopped at its end, and stays there.
+  advance(4.0);
+  EXPECT_EQ(title(), songs[1]["title"].get<std::string>());
+  EXPECT_EQ(status(), "Stopped");
+  EXPECT_EQ(position(), 4'000'000);
+  advance(5.0);
+  EXPECT_EQ(status(), "Stopped");
+  EXPECT_EQ(position(), 4'000'000);
 }
 
 // The bus going away while a song plays: the SDK says so once and plays on.

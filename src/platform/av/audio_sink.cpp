@@ -21,15 +21,16 @@ namespace {
 
 constexpr const char* kAudioSinkLogDomain = "av.sink";
 
-double steadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void putLe(std::FILE* f, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xff), f);
 }
 
 }  // namespace
+
+PacerClock PacerClock::steady() {
+  return {[] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
+          [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }};
+}
 
 void RealTimePacer::start(int sampleRate) {
   sampleRate_ = sampleRate > 0 ? sampleRate : 44100;
@@ -37,15 +38,15 @@ void RealTimePacer::start(int sampleRate) {
 }
 
 void RealTimePacer::pace(std::size_t frames, const std::atomic<bool>& stop) {
-  double now = steadySeconds();
+  double now = time_.now();
   if (clock_ < now) clock_ = now;
   clock_ += double(frames) / sampleRate_;
   // Keep about a tenth of a second queued, like a device buffer.
-  while (!stop.load() && clock_ - steadySeconds() > 0.1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!stop.load() && clock_ - time_.now() > 0.1) time_.sleep(0.01);
 }
 
 std::size_t RealTimePacer::pendingFrames() const {
-  const double ahead = clock_ - steadySeconds();
+  const double ahead = clock_ - time_.now();
   return ahead > 0 ? static_cast<std::size_t>(ahead * sampleRate_) : 0;
 }
 

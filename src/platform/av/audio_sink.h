@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,18 @@ class AudioSink {
   virtual const char* name() const = 0;
 };
 
+// The time a pacer keeps to: the steady clock and a real sleep, or a test's own.
+struct PacerClock {
+  std::function<double()> now;        // seconds
+  std::function<void(double)> sleep;  // waits about this many seconds
+  static PacerClock steady();
+};
+
 // Holds a writer back to the pace of a device that plays the audio (for the outputs that take
 // it as fast as it comes): about a tenth of a second is let ahead, as a device's buffer would.
 class RealTimePacer {
  public:
+  explicit RealTimePacer(PacerClock clock = PacerClock::steady()) : time_(std::move(clock)) {}
   void start(int sampleRate);
   // Returns once the frames, added to what was written before, are no more than the buffer
   // ahead of the steady clock, or when `stop` is set.
@@ -38,8 +47,9 @@ class RealTimePacer {
   std::size_t pendingFrames() const;
 
  private:
+  PacerClock time_;
   int sampleRate_ = 44100;
-  double clock_ = -1;  // steady seconds at which the written audio will have played
+  double clock_ = -1;  // the clock's seconds at which the written audio will have played
 };
 
 class NullAudioSink : public AudioSink {
@@ -64,8 +74,8 @@ class NullAudioSink : public AudioSink {
 // player's position and the now-playing info run as on a device).
 class WavFileSink : public AudioSink {
  public:
-  explicit WavFileSink(std::filesystem::path path, bool realTime = false)
-      : path_(std::move(path)), realTime_(realTime) {}
+  explicit WavFileSink(std::filesystem::path path, bool realTime = false, PacerClock clock = PacerClock::steady())
+      : path_(std::move(path)), realTime_(realTime), pacer_(std::move(clock)) {}
   ~WavFileSink() override { close(); }
   bool open(int sampleRate, int channels) override;
   bool write(const float* interleaved, std::size_t frames, const std::atomic<bool>& stop) override;

@@ -84,6 +84,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     double rate = 0;
     // How the item's time runs, as the info centre keeps it (the position shown is its).
     NowPlayingTimeline time;
+    NowPlayingPlaybackState state = NowPlayingPlaybackState::Unknown;
     std::string trackId = kNoTrack;
     std::string artUrl;
     const MediaItemArtwork* artwork = nullptr;
@@ -178,6 +179,7 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
       next.lengthUs = microseconds(NowPlayingInfoCenter::numberOf(p, kMediaItemPropertyPlaybackDuration));
       next.rate = NowPlayingInfoCenter::numberOf(p, kNowPlayingInfoPropertyPlaybackRate);
       next.time = center.timeline().value_or(NowPlayingTimeline{});
+      next.state = center.playbackState();
     } else {
       next = Shown{};
     }
@@ -250,9 +252,12 @@ struct MediaControlsBus::Impl : std::enable_shared_from_this<Impl> {
     return fileUrl(std::filesystem::absolute(path, error));
   }
 
+  // Playing only while the item's time really runs: an item that loads, waits for data or has
+  // ended is not playing, whatever rate the info was last written with.
   static const char* status(const Shown& s) {
-    if (!s.present) return "Stopped";
-    return s.rate > 0 ? "Playing" : "Paused";
+    if (!s.present || s.state == NowPlayingPlaybackState::Stopped) return "Stopped";
+    if (s.state == NowPlayingPlaybackState::Paused) return "Paused";
+    return s.rate > 0 && s.time.moving ? "Playing" : "Paused";
   }
 
   // ------------------------------------------------------------------ properties

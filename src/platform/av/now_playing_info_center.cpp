@@ -97,6 +97,10 @@ void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
   // Whether the time runs from the write is decided on the main loop once the writer's turn is
   // over: the app writes a new item's info before its player holds that item (or before it names
   // the player), and a writer off the main thread cannot read the player.
+  settleLater(write);
+}
+
+void NowPlayingInfoCenter::settleLater(std::uint64_t write) {
   if (world_) {
     world_->mainLoop().post([this, alive = std::weak_ptr<const char>(alive_), write] {
       if (alive.lock()) settle(write);
@@ -106,6 +110,22 @@ void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
   }
 }
 
+void NowPlayingInfoCenter::setPlaybackState(NowPlayingPlaybackState state) {
+  std::uint64_t write = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (playbackState_ == state) return;
+    playbackState_ = state;
+    write = writeCount_;
+  }
+  settleLater(write);
+}
+
+NowPlayingPlaybackState NowPlayingInfoCenter::playbackState() const {
+  std::lock_guard lock(mutex_);
+  return playbackState_;
+}
+
 void NowPlayingInfoCenter::settle(std::uint64_t write) {
   const std::optional<bool> moves = playerMoves();
   std::function<void()> listener;
@@ -113,7 +133,14 @@ void NowPlayingInfoCenter::settle(std::uint64_t write) {
     std::lock_guard lock(mutex_);
     // A later write settles itself (and tells the listener then).
     if (write != writeCount_) return;
-    if (timeline_) timeline_->moving = timeline_->rate > 0 && moves.value_or(true);
+    // A time that stops (or starts) running here goes on from where it stands now.
+    const bool moving = timeline_ && timeline_->rate > 0 && moves.value_or(true);
+    if (timeline_ && timeline_->moving != moving) {
+      const double now = clockNow();
+      timeline_->elapsed = timeline_->elapsedAt(now);
+      timeline_->writtenAt = now;
+      timeline_->moving = moving;
+    }
     listener = listener_;
   }
   if (listener) listener();
@@ -137,7 +164,7 @@ std::optional<bool> NowPlayingInfoCenter::playerMoves() const {
   }
   if (!player) return std::nullopt;
   const auto& item = player->currentItem();
-  return player->rate() != 0 && item && item->status() == PlayerItemStatus::ReadyToPlay;
+  return player->rate() != 0 && item && item->status() == PlayerItemStatus::ReadyToPlay && !item->isPlaybackBufferEmpty();
 }
 
 std::optional<NowPlayingTimeline> NowPlayingInfoCenter::timeline() const {

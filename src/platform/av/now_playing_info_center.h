@@ -34,6 +34,10 @@ inline constexpr const char* kNowPlayingInfoPropertyPlaybackRate = "MPNowPlaying
 // album or length changes.
 inline constexpr const char* kNowPlayingInfoPropertyPlayIdentifier = "melvoPlayIdentifier";
 
+// What the app says its play is doing, beside the info: a desktop shows a stopped player (the
+// queue played to its end) apart from a paused one. Unknown: the info's rate alone tells.
+enum class NowPlayingPlaybackState { Unknown, Playing, Paused, Stopped };
+
 class MediaItemArtwork {
  public:
   using RequestHandler = std::function<ImagePtr(Size)>;
@@ -91,13 +95,18 @@ class NowPlayingInfoCenter {
   // empty function removes it.
   void setWriteListener(std::function<void()> listener);
 
+  // Set by the app as its play changes; the listener is told as after a write.
+  void setPlaybackState(NowPlayingPlaybackState state);
+  NowPlayingPlaybackState playbackState() const;
+
   // The player that plays the item the info describes, named by the app (held weakly). The info
   // says rate 1 from the moment an item starts loading; the desktop's controls let the position
   // run on only while this player really plays (see playerMoves). None set: the info's rate
   // stands as written.
   void setPlayer(std::weak_ptr<const Player> player);
   // Whether time runs for the item: the player named has a rate other than 0 and an item ready
-  // to play; nothing when no player was named or it is gone. Main thread (it reads the player).
+  // to play that is not waiting for data (a stall); nothing when no player was named or it is
+  // gone. Main thread (it reads the player).
   std::optional<bool> playerMoves() const;
 
   // The time of the info's item by the writes; nothing when no info is set. A write that gives
@@ -120,6 +129,7 @@ class NowPlayingInfoCenter {
   // Decides whether the time of write number `write` runs (if no later write came) and tells the
   // listener. Main thread.
   void settle(std::uint64_t write);
+  void settleLater(std::uint64_t write);
 
   World* world_ = nullptr;
   // The settling of a write, posted to the main loop, runs only while the centre lives.
@@ -132,6 +142,7 @@ class NowPlayingInfoCenter {
   std::vector<std::optional<NowPlayingInfo>> writes_;
   std::function<void()> listener_;
   std::weak_ptr<const Player> player_;
+  NowPlayingPlaybackState playbackState_ = NowPlayingPlaybackState::Unknown;
 };
 
 }  // namespace melvo::platform

@@ -233,7 +233,9 @@ TEST_F(LabelTest, EverySetterDropsTheKeptMeasure) {
       {"setTextAlignment", plain, [](Label& l) { l.setTextAlignment(TextAlignment::Right); }, false},
       {"setTextColor", attributed, [](Label& l) { l.setTextColor(Color::redColor()); }, false},
   };
-  const std::vector<Size> spaces = {{0, 0}, {40, 0}, {40, 100}, {1.0e8f, 0}};
+  // A bounded width first and last: the ask after a change is the very ask the label kept before
+  // it, so a measure that was kept across the change would be answered.
+  const std::vector<Size> spaces = {{40, 0}, {0, 0}, {1.0e8f, 0}, {40, 100}};
   for (const SetterCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto label = Label::create();

@@ -133,7 +133,8 @@ struct LocalServiceOptions {
   // of the service on the same folder. Empty: they live in memory only.
   std::filesystem::path dataDir;
   // Recorded requests kept, the most recent ones (also no more than kRecordBytesKept of their
-  // bodies and targets, the newest always); 0 keeps none. They are all counted.
+  // bodies and targets, the newest always); 0 keeps none. They are all counted. The analytics
+  // batches received (statsBatches) keep as many, the newest.
   std::size_t recordsKept = 4096;
 };
 

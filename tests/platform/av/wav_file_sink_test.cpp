@@ -1,0 +1,80 @@
+// The WAV file sink: at real time it writes a clip at the pace the clip plays, held back on a
+// clock the test moves (a tenth of a second let ahead, as a device's buffer), and as fast as it
+// is given otherwise; either way the file is 16-bit PCM whose header gives the data's size.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/av/audio_sink.h"
+
+namespace melvo::platform {
+namespace {
+
+// A clock that moves only when the pacer sleeps on it.
+struct WavPaceClock {
+  double now = 1000;
+  PacerClock clock() {
+    return {[this] { return now; }, [this](double seconds) { now += seconds; }};
+  }
+};
+
+std::uint32_t wavHeaderField(const std::filesystem::path& file, std::streamoff at) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(at);
+  unsigned char bytes[4] = {};
+  in.read(reinterpret_cast<char*>(bytes), 4);
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
+}
+
+TEST(WavFileSinkTest, AClipIsWrittenAtThePaceItPlaysOnlyAtRealTime) {
+  constexpr int kRate = 44100;
+  constexpr std::size_t kBlock = 1024;
+  constexpr std::size_t kFrames = 4 * kRate;  // a clip of 4 s
+  const std::vector<float> block(kBlock * 2, 0.25f);
+  const std::atomic<bool> stop{false};
+  for (const bool realTime : {true, false}) {
+    SCOPED_TRACE(realTime ? "real time" : "as fast as given");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("melvo-wav-sink-" + std::to_string(::getpid()) + (realTime ? "-paced.wav" : "-fast.wav"));
+    WavPaceClock time;
+    const double start = time.now;
+    {
+      WavFileSink sink(file, realTime, time.clock());
+      ASSERT_TRUE(sink.open(kRate, 2));
+      std::size_t written = 0;
+      while (written < kFrames) {
+        ASSERT_TRUE(sink.write(block.data(), kBlock, stop));
+        written += kBlock;
+        const double ahead = static_cast<double>(written) / kRate - (time.now - start);
+        if (realTime) {
+          // Never more than the tenth let ahead, nor behind the sound written.
+          ASSERT_LE(ahead, 0.1 + 1e-9) << "after " << written << " frames";
+          ASSERT_GE(ahead, 0) << "after " << written << " frames";
+        }
+      }
+      const double seconds = static_cast<double>(written) / kRate;
+      if (realTime) {
+        EXPECT_NEAR(time.now - start, seconds - 0.1, 0.011);
+        EXPECT_NEAR(static_cast<double>(sink.pendingFrames()), 0.1 * kRate, 0.011 * kRate);
+      } else {
+        EXPECT_EQ(time.now, start) << "nothing waited";
+        EXPECT_EQ(sink.pendingFrames(), 0u);
+      }
+      EXPECT_EQ(sink.framesWritten(), written);
+    }
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(((kFrames + kBlock - 1) / kBlock) * kBlock * 4);
+    EXPECT_EQ(wavHeaderField(file, 40), dataBytes);
+    EXPECT_EQ(wavHeaderField(file, 4), 36 + dataBytes);
+    EXPECT_EQ(std::filesystem::file_size(file), 44 + dataBytes);
+    std::filesystem::remove(file);
+  }
+}
+
+}  // namespace
+}  // namespace melvo::platform
