@@ -14,6 +14,10 @@
 //   window asks): the wake-ups, the frames asked for and the CPU time of the whole process.
 // Each timed iteration's time goes to Google Benchmark (manual time); the counters give the
 // median and 95th percentile of those times in milliseconds.
+// The goal is absolute (an input's frame within one frame of a 60 Hz display), so no separate
+// floor is built: BM_WholeFrame is the reference the other figures are read against, since the
+// cheapest correct answer to any input that changes the picture, with this renderer, is one whole
+// frame drawn into the host's pixels and nothing more.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <time.h>
