@@ -113,7 +113,6 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
   bool frameWanted = true;
   host.setFrameRequestHandler([&frameWanted] { frameWanted = true; });
   Clock::time_point lastFrame{};
-  bool animating = false;  // an animation was on show at the last turn
   // What the loop did, printed when a script ends: frames drawn and times it woke.
   const auto started = Clock::now();
   long frames = 0, wakeups = 0;
@@ -122,13 +121,10 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     pf::host_loop::runPending(world);
     waker.ran();
     // An animation on show is drawn at the display's pace; one that waits for its delay, when
-    // it begins.
+    // it begins. The window host counts an animation as on show until a frame drawn after its
+    // end, so the picture at rest is always drawn.
     double wait = -1;
     const double animation = host.secondsUntilNextFrame();
-    // The last frame of an animation drawn at the display's pace shows it short of its end:
-    // once it has ended, the picture at rest is drawn once more.
-    if (animation < 0 && animating) frameWanted = true;
-    animating = animation >= 0;
     if (animation >= 0) {
       const double sinceFrame = std::chrono::duration<double>(Clock::now() - lastFrame).count();
       const double due = std::max(animation, kFramePeriod - sinceFrame);
