@@ -52,6 +52,7 @@ class BenchWorld {
  public:
   BenchWorld() : root_(tempRoot()) {
     melvo::platform::WorldOptions o;
+    o.mode = melvo::platform::WorldMode::Deterministic;
     o.sandboxRoot = root_;
     world_ = std::make_unique<melvo::platform::World>(o);
     melvo::installAnalytics(*world_);

@@ -65,6 +65,7 @@ std::string theMessageOutsideAWorld() {
   std::string message;
   {
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = sandbox;
     platform::World world(options);
     message = theMessage();
@@ -77,6 +78,7 @@ std::string theMessageOutsideAWorld() {
 struct SocketWorld {
   explicit SocketWorld(localservice::LocalService& service) : sandbox(freshSandbox()) {
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = sandbox;
     world = std::make_unique<platform::World>(options);
     ApiHosts::setSocketServerHostName(service.socketUrl());

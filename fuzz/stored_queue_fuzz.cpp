@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     // A fresh install each time: nothing in memory, no user defaults, no earlier file.
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = root;
     platform::World world(options);
     platform::Configuration::current().set(platform::settings::diskCacheKey, std::string(kKey));

@@ -29,6 +29,7 @@ class BenchWorld {
       root_ = buf.data();
     }
     platform::WorldOptions o;
+    o.mode = platform::WorldMode::Deterministic;
     o.sandboxRoot = root_;
     world_ = std::make_unique<platform::World>(o);
   }

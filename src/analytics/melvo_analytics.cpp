@@ -77,7 +77,7 @@ MelvoAnalytics::MelvoAnalytics(platform::World& world) : world_(world) {
 
 MelvoAnalytics::~MelvoAnalytics() {
   if (dispatchTimer_) dispatchTimer_->invalidate();
-  alive_.reset();
+  liveness_.end();
   // Destroying the queue finishes what is queued (inserts are not lost at shutdown), the batch
   // still waiting for its loop turn to end included.
   closeOpenBatch();
@@ -98,9 +98,9 @@ void MelvoAnalytics::setUploadTimerEnabled(bool enabled) {
   if (dispatchTimer_) dispatchTimer_->invalidate();
   dispatchTimer_.reset();
   if (!enabled) return;
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = liveness_.watch();
   dispatchTimer_ = platform::Timer::scheduled(world_.mainLoop(), kDispatchInterval, true, [this, alive](platform::Timer&) {
-    if (alive.lock()) dispatch();
+    if (alive.alive()) dispatch();
   });
 }
 
@@ -275,9 +275,9 @@ void MelvoAnalytics::logStat(std::optional<std::string> event, std::optional<std
   }
   // The rest of this loop turn's events join the batch; it is queued when the turn ends (or
   // sooner, by a flush, a count or other store work), so the store's thread is woken once.
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = liveness_.watch();
   world_.mainLoop().post([this, alive, batch] {
-    if (!alive.lock()) return;
+    if (!alive.alive()) return;
     std::lock_guard<std::mutex> lock(pendingMutex_);
     closeLocked(batch);
   });
@@ -533,13 +533,13 @@ void MelvoAnalytics::dispatch() {
   facts.osVersion = world_.service<platform::DeviceInfo>().systemVersion();
   facts.dolby = Settings::singleton().dolbySupported();
   facts.parental = Settings::singleton().disableExplicit();
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = liveness_.watch();
   post([this, alive, facts = std::move(facts)] {
     std::optional<std::int64_t> lastRowId;
     std::vector<Value> records = readBatch(facts, lastRowId);
     const std::uint64_t generation = generation_;
     world_.mainLoop().post([this, alive, records = std::move(records), lastRowId, generation]() mutable {
-      if (!alive.lock()) return;
+      if (!alive.alive()) return;
       batchGeneration_ = generation;
       send(std::move(records), lastRowId);
     });
@@ -554,15 +554,15 @@ void MelvoAnalytics::send(std::vector<Value> records, std::optional<std::int64_t
   if (lastRowId) idToClear_ = lastRowId;
   const std::string url =
       eventsServerBase() + kStatsPath + StringEncode::encodeURLString(AppData::getAppVersion());
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = liveness_.watch();
   const std::uint64_t generation = batchGeneration_;
   API::POSTURL(
       url, &params, true,
       [this, alive, lastRowId, generation](const Value&) {
-        if (alive.lock()) statSuccess(lastRowId, generation);
+        if (alive.alive()) statSuccess(lastRowId, generation);
       },
       [this, alive](const OptionalError&) {
-        if (alive.lock()) retryOnError();
+        if (alive.alive()) retryOnError();
       });
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "analytics/stats_record.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -114,7 +115,6 @@ class MelvoAnalytics {
   static std::string insertStatement(std::size_t rows);
 
  private:
-  struct Alive {};
   struct PendingInsert;
   struct PendingBatch;
   // Rows logged together are committed in transactions of at most this many.
@@ -173,7 +173,7 @@ class MelvoAnalytics {
   void retryOnError();
 
   platform::World& world_;
-  std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  platform::Liveness liveness_;
   std::shared_ptr<platform::Timer> dispatchTimer_;
   std::filesystem::path databasePath_;
   std::filesystem::path seedPath_;

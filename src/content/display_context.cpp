@@ -39,12 +39,8 @@ int currentViewType() { return view_type::current(); }
 Value thirdPartyVideosExtraData() {
   auto* p = port<NowPlayingClipPort>();
   if (p == nullptr) return Value::object();
-  try {
-    return p->getThirdPartyVideosExtraData();
-  } catch (...) {
-    platform::logCaughtException("content", "the now-playing clip's extra data");
-    return Value::object();
-  }
+  return platform::guardedCall("content", "the now-playing clip's extra data", Value::object(),
+                               [p] { return p->getThirdPartyVideosExtraData(); });
 }
 
 Value currentUserData() {
@@ -56,12 +52,8 @@ bool isUserPlaylist(const std::string& playlistId) {
   if (playlistId.empty()) return false;
   auto* p = port<UserPlaylistPort>();
   if (p == nullptr) return false;
-  try {
-    return p->isUserPlaylist(playlistId);
-  } catch (...) {
-    platform::logCaughtException("content", "asking whether a playlist is the user's");
-    return false;
-  }
+  return platform::guardedCall("content", "asking whether a playlist is the user's", false,
+                               [&] { return p->isUserPlaylist(playlistId); });
 }
 
 }  // namespace melvo::display_context

@@ -123,7 +123,7 @@ bool isLyricsWebUrl(const std::string& url) {
 LyricsParser::LyricsParser(std::weak_ptr<LyricsParserDelegate> d) : delegate(std::move(d)) {}
 
 LyricsParser::~LyricsParser() {
-  *alive_ = false;
+  liveness_.end();
   if (request_ != 0) pf::HttpClient::shared().cancel(request_);
 }
 
@@ -146,7 +146,7 @@ void LyricsParser::fetchAndParseLyrics(const std::string& url, const std::string
   request.url = url;
   request.downloadTo = folder / (".download-" + std::to_string(++staging));
   const auto stagingFile = *request.downloadTo;
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = liveness_.watch();
   request_ = pf::HttpClient::shared().start(
       std::move(request), [this, alive, songId, key, stagingFile](pf::HttpResponse response) {
         std::optional<std::filesystem::path> file;
@@ -164,8 +164,7 @@ void LyricsParser::fetchAndParseLyrics(const std::string& url, const std::string
           std::error_code error;
           std::filesystem::remove(stagingFile, error);
         }
-        auto live = alive.lock();
-        if (!live || !*live) return;
+        if (!alive.alive()) return;
         request_ = 0;
         downloadFinished(songId, key, ok, file);
       });

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/liveness.h"
+
 namespace melvo {
 
 struct LyricsHeader {
@@ -102,7 +104,7 @@ class LyricsParser {
                         const std::optional<std::filesystem::path>& file);
 
   // Requests still in flight are cancelled when the parser goes.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness liveness_;
   std::uint64_t request_ = 0;
 };
 

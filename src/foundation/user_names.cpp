@@ -110,12 +110,8 @@ std::string getLoggedInUserName() {
 // The names are read through the content port (and the signed-in user's): a failure there is the
 // fixed "Unknown User", and a warning.
 std::string Util::getUsernameFrom(const Value* user, bool withLastName, bool showEmail) {
-  try {
-    return displayName(user, withLastName, showEmail);
-  } catch (...) {
-    platform::logCaughtException("foundation", "reading a user's display name");
-    return kUnknownUserName;
-  }
+  return platform::guardedCall("foundation", "reading a user's display name", std::string(kUnknownUserName),
+                               [&] { return displayName(user, withLastName, showEmail); });
 }
 
 bool Util::isValidEmail(std::string_view text) {

@@ -78,12 +78,8 @@ namespace view_type {
 inline int current() {
   auto* port = platform::findPort<CurrentViewTypePort>("foundation");
   if (port == nullptr) return ViewType::None;
-  try {
-    return port->currentViewType();
-  } catch (...) {
-    platform::logCaughtException("foundation", "the current screen's view type");
-    return ViewType::None;
-  }
+  return platform::guardedCall("foundation", "the current screen's view type", ViewType::None,
+                               [port] { return port->currentViewType(); });
 }
 }  // namespace view_type
 

@@ -26,12 +26,9 @@ double featureMetaTopMargin(platform::CGFloat rootWidth) {
 double heightFor(unsigned code) {
   if (code > kLastCode || !platform::World::exists()) return 0;
   if (auto* port = platform::findPort<LayoutMetricsPort>("foundation_ui")) {
-    try {
-      return port->heightFor(code);
-    } catch (...) {
-      platform::logCaughtException("foundation_ui", "the layout height of code " + std::to_string(code));
-      return 0;
-    }
+    return platform::guardedCall(
+        "foundation_ui", [code] { return "the layout height of code " + std::to_string(code); }, 0.0,
+        [&] { return port->heightFor(code); });
   }
   if (code == kFeatureMetaTopMarginCode) return featureMetaTopMargin(platform::Screen::main().bounds().size.width);
   return 0;

@@ -157,11 +157,10 @@ std::shared_ptr<platform::Button> Styles_n::newHighlightedRightNavItem(
 
 platform::CGFloat nav_bar_metrics::navBarHeight(const platform::ViewController* screen) {
   if (auto* port = platform::findPort<NavBarMetricsPort>("foundation_ui")) {
-    try {
-      if (auto h = port->navBarHeight(screen)) return *h;
-    } catch (...) {
-      platform::logCaughtException("foundation_ui", "the navigation bar's height");
-    }
+    const auto height = platform::guardedCall("foundation_ui", "the navigation bar's height",
+                                              std::optional<platform::CGFloat>(),
+                                              [&] { return port->navBarHeight(screen); });
+    if (height) return *height;
   }
   return kDefaultNavBarHeight;
 }

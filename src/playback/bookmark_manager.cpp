@@ -246,9 +246,9 @@ void BookmarkManager::notifyOnQueue(const std::string& mediaId) {
     ended = false;
   });
   if (info.empty()) return;
-  std::weak_ptr<int> alive = alive_;
+  auto alive = liveness_.watch();
   platform::DispatchQueue::main().async([this, alive, info] {
-    if (alive.expired()) return;
+    if (!alive.alive()) return;
     world_.notifications().post(kUpdateMediaUINotification, nullptr, info);
   });
 }

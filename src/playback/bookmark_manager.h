@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -86,7 +87,7 @@ class BookmarkManager {
   // Run(): a statement that meets a damaged file sets it aside and runs again in a new file
   // holding the rows that could still be read.
   std::unique_ptr<platform::StoreConnection> db_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  platform::Liveness liveness_;
 };
 
 }  // namespace melvo

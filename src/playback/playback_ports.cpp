@@ -14,12 +14,8 @@ constexpr std::string_view kDomain = "playback";
 // player: it becomes the neutral answer and a warning naming the call.
 template <class Result, class Call>
 Result guarded(std::string_view name, Result neutral, Call&& call) {
-  try {
-    return call();
-  } catch (...) {
-    platform::logCaughtException(kDomain, "the port call " + std::string(name));
-  }
-  return neutral;
+  return platform::guardedCall(kDomain, [name] { return "the port call " + std::string(name); }, std::move(neutral),
+                               std::forward<Call>(call));
 }
 
 }  // namespace

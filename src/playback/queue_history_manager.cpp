@@ -113,7 +113,7 @@ void QueueHistoryManager::storeToDB(const HistoryObjectPtr& entry) {
   const std::string blob = copy->convertToBlobDict().dump(2);
   const std::string entityId = copy->entryId;
   const double storedTime = copy->timestamp;
-  std::weak_ptr<int> alive = alive_;
+  auto alive = liveness_.watch();
   workQueue_->async([this, alive, songs, blob, entityId, storedTime] {
     if (entityId.empty() || !databaseOpen()) return;
     const bool inserted = db_->run([&](platform::SqliteDatabase& db) {
@@ -127,7 +127,7 @@ void QueueHistoryManager::storeToDB(const HistoryObjectPtr& entry) {
     }
     trimDB();
     platform::DispatchQueue::main().async([this, alive] {
-      if (alive.expired()) return;
+      if (!alive.alive()) return;
       {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         while (queues_.size() > kMaxEntries) queues_.pop_back();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 #include "playback/history_object.h"
 
@@ -89,7 +90,7 @@ class QueueHistoryManager {
   std::string databasePath_;
   std::shared_ptr<platform::DispatchQueue> workQueue_;
   std::unique_ptr<platform::StoreConnection> db_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  platform::Liveness liveness_;
 };
 
 }  // namespace melvo

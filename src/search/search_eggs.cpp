@@ -97,7 +97,6 @@ std::string resetShareTriggers(bool cancel, const std::string& reply) {
 }
 
 void registerForPush() {
-  MelvoSDKDelegate::doorway().overrideRegisterPushNotification = true;
   auto& push = pf::PushRegistration::current();
   push.requestAuthorization(kConsolePushOptions, [](bool) {});
   push.registerForRemoteNotifications();

@@ -93,9 +93,6 @@ class API {
 
   // Sets "User-Agent" to "MelvoSDK/1.2.0 (<model>; iOS <version>; Scale/<scale, two decimals>)".
   static void setUserAgent(platform::HttpRequest& request);
-
-  // Takes one text and does nothing.
-  static void writeToLogFile(const std::string&) {}
 };
 
 }  // namespace melvo

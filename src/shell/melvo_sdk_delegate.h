@@ -145,7 +145,6 @@ class MelvoSDKDelegate {
   int currentTab = RootTabHome;
   bool appEnteredForegroundAtleastOnce = false;
   bool playerOpen = false;
-  bool overrideRegisterPushNotification = false;
   bool pendingForegroundEvent = false;
   bool blockRefresh = false;
   bool forceWatchUpdate = false;

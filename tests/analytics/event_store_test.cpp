@@ -156,6 +156,7 @@ TEST(EventStoreSeedTest, StarterFileTakesTheMigrationPath) {
   }
   {
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.resourcesDir = resources;
     TestWorld w(options);
     ApiHosts::setApiServerHostName("http://127.0.0.1:9");

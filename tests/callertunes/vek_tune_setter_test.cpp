@@ -13,6 +13,7 @@
 #include "platform/runtime/log.h"
 #include "platform/storage/user_defaults.h"
 #include "shell/host_protocols.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/storage/user_defaults.h"
 #include "content_fixture.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

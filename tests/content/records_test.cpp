@@ -407,6 +407,7 @@ TEST_F(ShowRecords, HeaderArt) {
 // and release dates of those days read as their own year.
 TEST(ShowYears, CalendarYearAtTheTurnOfTheYear) {
   platform::WorldOptions options;
+  options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1767009600.0;  // 2025-12-29T12:00:00Z, a Monday
   test::TestWorld tw(options);
   EXPECT_EQ(ShowUtil::getYearForShow(Value{{"id", "s"}}), "2025");

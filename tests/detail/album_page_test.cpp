@@ -32,6 +32,7 @@
 #include "shell/host_protocols.h"
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/root_screens.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {

@@ -160,6 +160,7 @@ TEST_F(ReleaseDateTest, FollowsTheCurrentLocale) {
 TEST(ReleaseDate, TheDayStaysTheSameInAnyTimeZone) {
   for (const char* zone : {"Asia/Kolkata", "America/Los_Angeles", "Pacific/Kiritimati"}) {
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.timeZone = zone;
     test::TestWorld tw(options);
     EXPECT_EQ(Util::formatReleaseDate(Value("2019-05-17")), "May 17, 2019") << zone;
@@ -200,6 +201,7 @@ TEST_F(ElapsedTest, MovesWithTheClock) {
 TEST(Elapsed, DaysAreCalendarDaysInTheLocalZone) {
   // New York moved its clocks forward on 2026-03-08: noon to noon is a day of 23 hours.
   platform::WorldOptions options;
+  options.mode = platform::WorldMode::Deterministic;
   options.timeZone = "America/New_York";
   options.startWallTime = 1772902800.0;  // 2026-03-07T12:00-05:00
   test::TestWorld tw(options);
@@ -230,6 +232,7 @@ TEST(DayLabel, MonthDayAndYearInTheLocalZone) {
   };
   for (const Case& c : cases) {
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.timeZone = c.zone;
     test::TestWorld tw(options);
     EXPECT_EQ(Util::getDateString(c.time), c.label) << c.zone;

@@ -12,6 +12,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {
@@ -200,6 +201,7 @@ TEST(GreetingTest, CandidatesByTimeOfDay) {
 
 TEST(GreetingTest, PickedForTheLocalTimeStoredAndKept) {
   platform::WorldOptions options;
+  options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1767225600.0 + 4 * 3600 + 59 * 60;  // 2026-01-01 04:59 UTC
   test::TestWorld tw(options);
   auto prefs = std::make_shared<test::FakePreferences>();
@@ -215,6 +217,7 @@ TEST(GreetingTest, PickedForTheLocalTimeStoredAndKept) {
 
 TEST(GreetingTest, MorningPickAtFiveSharp) {
   platform::WorldOptions options;
+  options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1767225600.0 + 5 * 3600;
   test::TestWorld tw(options);
   tw.world().setService<StylesPreferencesPort>(std::make_shared<test::FakePreferences>());

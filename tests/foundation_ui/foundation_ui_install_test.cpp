@@ -9,6 +9,7 @@
 #include "platform/text/attributed_string.h"
 #include "platform/ui/appearance_registry.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/nib_registry.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

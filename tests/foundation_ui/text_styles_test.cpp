@@ -18,6 +18,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

@@ -11,6 +11,7 @@
 #include "library_fixture.h"
 #include "platform/runtime/log.h"
 #include "platform/storage/sandbox.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {
@@ -84,6 +85,7 @@ TEST(LibraryOpenWithoutSeed, CreatesTheFullTableInANewFile) {
   fs::create_directories(noResources);
   {
     platform::WorldOptions o;
+    o.mode = platform::WorldMode::Deterministic;
     o.resourcesDir = noResources;
     TestWorld tw(o);
     MyLibraryDB& db = tw.world().service<MyLibraryDB>();

@@ -4,6 +4,7 @@
 
 #include "library_fixture.h"
 #include "platform/runtime/log.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {

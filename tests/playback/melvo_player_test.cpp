@@ -18,6 +18,7 @@
 #include "service/event_tracking_port.h"
 #include "open_player_app.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

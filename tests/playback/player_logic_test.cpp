@@ -21,6 +21,7 @@
 #include "playback_fixture.h"
 #include "platform/storage/user_defaults.h"
 #include "support/renames_into.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {

@@ -16,6 +16,7 @@
 #include "service/app_data.h"
 #include "service/data_manager.h"
 #include "service/settings.h"
+#include "support/log_capture.h"
 
 namespace melvo::test {
 namespace {

@@ -17,6 +17,7 @@
 #include "shell/melvo_sdk_delegate.h"
 #include "shell/shell_fixture.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

@@ -105,7 +105,8 @@ TEST(FreshInstallModes, EveryFolderAndFileIsTheUsersOnlyWhateverTheUmask) {
   fs::remove_all(scratch);
   const fs::path home = scratch / "home";
   fs::create_directories(home);
-  const fs::path data = home / ".local" / "share" / "melvo";
+  // The program's own folder: two programs embedding the SDK never share an install.
+  const fs::path data = home / ".local" / "share" / "test_sdk" / "melvo";
   {
     EnvironmentVariable homeVariable("HOME", home.c_str());
     EnvironmentVariable dataVariable("XDG_DATA_HOME", nullptr);
@@ -113,6 +114,7 @@ TEST(FreshInstallModes, EveryFolderAndFileIsTheUsersOnlyWhateverTheUmask) {
     const mode_t umask = ::umask(0);
     {
       platform::WorldOptions options;  // no sandbox: the user's data folder
+      options.mode = platform::WorldMode::Deterministic;
       options.resourcesDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
       platform::World world(options);
       EXPECT_EQ(world.options().sandboxRoot, data);

@@ -42,6 +42,7 @@
 #include "service/user_data.h"
 #include "sample_album.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 extern char** environ;
 

@@ -33,6 +33,7 @@
 #include "sdk/install_sdk.h"
 #include "service/api_url.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

@@ -67,6 +67,7 @@
 #include "shell/legacy_base_view_controller.h"
 #include "playback/play_parent_screen.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

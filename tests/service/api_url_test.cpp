@@ -15,6 +15,7 @@
 #include "service/api.h"
 #include "service/settings.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

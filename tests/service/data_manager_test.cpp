@@ -18,6 +18,7 @@
 #include "service/app_data.h"
 #include "service/app_data_state.h"
 #include "service/launch_config.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

@@ -17,6 +17,7 @@
 #include "service/data_manager.h"
 #include "service/user_data.h"
 #include "support/renames_into.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

@@ -40,6 +40,7 @@ class ScreenShell : public ShellPort {
 
 platform::WorldOptions at(double hour, double minute = 0) {
   platform::WorldOptions o;
+  o.mode = platform::WorldMode::Deterministic;
   o.startWallTime = kMidnight + hour * 3600 + minute * 60;
   return o;
 }

@@ -37,6 +37,7 @@ void ChildSandboxTest::TearDown() {
 
 platform::WorldOptions ChildSandboxTest::options() const {
   platform::WorldOptions o;
+  o.mode = platform::WorldMode::Deterministic;
   o.sandboxRoot = root_;
   return o;
 }

@@ -158,6 +158,7 @@ std::vector<DamageOutcome> tryDamages(const StoreUnderDamage& store, int entries
       return outcomes;
     }
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = pattern;
     const fs::path file = options.sandboxRoot / store.file;
     DamageOutcome outcome{damage};

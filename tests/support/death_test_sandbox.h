@@ -30,6 +30,7 @@ class DeathTestSandbox {
 
   platform::WorldOptions options() const {
     platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = base_ / (child_ ? "child-" + std::to_string(::getpid()) : std::string("parent"));
     return options;
   }

@@ -11,9 +11,15 @@ namespace melvo::test {
 
 class TestWorld {
  public:
+  // Options on the virtual clock (WorldMode::Deterministic): a test's starting point.
+  static platform::WorldOptions virtualClock() {
+    platform::WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
+    return options;
+  }
   // Fills sandboxRoot (a new unique temporary directory, removed at the end) and resourcesDir
   // ($MELVO_SOURCE_DIR/resources, else the source tree's resources) when they are empty.
-  explicit TestWorld(platform::WorldOptions overrides = {});
+  explicit TestWorld(platform::WorldOptions overrides = virtualClock());
   ~TestWorld();
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;

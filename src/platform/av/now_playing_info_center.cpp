@@ -102,8 +102,8 @@ void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
 
 void NowPlayingInfoCenter::settleLater(std::uint64_t write) {
   if (world_) {
-    world_->mainLoop().post([this, alive = std::weak_ptr<const char>(alive_), write] {
-      if (alive.lock()) settle(write);
+    world_->mainLoop().post([this, alive = liveness_.watch(), write] {
+      if (alive.alive()) settle(write);
     });
   } else {
     settle(write);

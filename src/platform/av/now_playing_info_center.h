@@ -14,6 +14,7 @@
 
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -133,7 +134,7 @@ class NowPlayingInfoCenter {
 
   World* world_ = nullptr;
   // The settling of a write, posted to the main loop, runs only while the centre lives.
-  std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
+  Liveness liveness_;
   std::uint64_t writeCount_ = 0;
   mutable std::mutex mutex_;
   std::optional<NowPlayingInfo> info_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
 
@@ -35,12 +36,12 @@ MediaError simulatedNotFound() {
 class SimulatedEngine : public MediaEngine {
  public:
   SimulatedEngine(World& world, std::optional<SimulatedMedia> media, EngineEmit emit)
-      : world_(world), media_(std::move(media)), emit_(std::move(emit)), alive_(std::make_shared<bool>(true)) {
+      : world_(world), media_(std::move(media)), emit_(std::move(emit)) {
     openedAt_ = now();
     double delay = media_ ? media_->startDelay : 0;
     after(delay, [this] { becomeReady(); });
   }
-  ~SimulatedEngine() override { *alive_ = false; }
+  ~SimulatedEngine() override { liveness_.end(); }
 
   bool playsAtOtherRates() const override { return true; }
   void setRate(double rate) override {
@@ -77,9 +78,8 @@ class SimulatedEngine : public MediaEngine {
   double now() const { return world_.clock().monotonic(); }  // positions and delays are intervals
 
   void after(double delay, std::function<void()> task) {
-    std::weak_ptr<bool> alive = alive_;
-    world_.mainLoop().postAfter(std::max(0.0, delay), [alive, task = std::move(task)] {
-      if (auto a = alive.lock(); a && *a) task();
+    world_.mainLoop().postAfter(std::max(0.0, delay), [alive = liveness_.watch(), task = std::move(task)] {
+      if (alive.alive()) task();
     });
   }
 
@@ -230,7 +230,7 @@ class SimulatedEngine : public MediaEngine {
   World& world_;
   std::optional<SimulatedMedia> media_;
   EngineEmit emit_;
-  std::shared_ptr<bool> alive_;
+  Liveness liveness_;
   double openedAt_ = 0;
   bool ready_ = false, failed_ = false, ended_ = false, stalled_ = false, seeking_ = false, bufferFull_ = false;
   double rate_ = 0;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace melvo::platform {
@@ -24,7 +26,7 @@ LogSink setLogSink(LogSink sink);
 // The process's log level: a message below it is not logged. Info by default. It also sets how
 // much of a request or a reply a log line may show: at Debug their whole text with secrets
 // redacted (log_redaction.h), above it their shape alone (`requestForLog` and `bodyForLog`,
-// platform/net/http_client.h). Any thread.
+// platform/net/request_log.h). Any thread.
 void setLogLevel(LogLevel level);
 LogLevel logLevel();
 
@@ -44,28 +46,21 @@ void logOnce(LogLevel level, std::string_view domain, std::string_view message);
 // "nothing". Outside a catch block it logs that there was nothing to report.
 void logCaughtException(std::string_view domain, std::string_view where);
 
-
-// Test helper: collects every message while alive (the log level lowered to Debug meanwhile) and
-// restores the previous sink and level after.
-class LogCapture {
- public:
-  struct Entry {
-    LogLevel level;
-    std::string domain;
-    std::string message;
-  };
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<Entry> entries() const;
-  bool contains(std::string_view domain, std::string_view fragment) const;
-
- private:
-  struct Shared;
-  std::shared_ptr<Shared> shared_;
-  LogSink previous_;
-  LogLevel previousLevel_;
-};
+// Runs a call into another layer (a port's answer) whose failure must go no further: an exception
+// it throws is logged as logCaughtException does and `neutral` is returned instead. `where` is a
+// text, or a function giving one, called only on a failure (for a text that costs to build).
+template <class Result, class Where, class Call>
+Result guardedCall(std::string_view domain, const Where& where, Result neutral, Call&& call) {
+  try {
+    return std::forward<Call>(call)();
+  } catch (...) {
+    if constexpr (std::is_invocable_v<const Where&>) {
+      logCaughtException(domain, where());
+    } else {
+      logCaughtException(domain, where);
+    }
+  }
+  return neutral;
+}
 
 }  // namespace melvo::platform

@@ -3,7 +3,7 @@
 // that is a secret's ("token=...", "\"cookie\": \"...\"", "Authorization: Basic ...") by
 // kRedactedValue; the file logs pass every line through it, and debug-level descriptions of
 // requests and replies too. At the default level a request is described by its shape alone
-// (platform/net/http_client.h, `requestForLog`), so a secret of a shape no table names never
+// (platform/net/request_log.h, `requestForLog`), so a secret of a shape no table names never
 // reaches the log there.
 #include <string>
 #include <string_view>

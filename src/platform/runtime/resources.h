@@ -9,14 +9,20 @@
 // package's folder in WorldOptions::resourcesDir). The World fills its options with it; every
 // reader of resources goes through those options.
 //
-// Where the data goes when the World's options name no sandbox: $XDG_DATA_HOME/melvo, else
-// ~/.local/share/melvo (the account's home when HOME is unset).
+// Where the data goes when the World's options name no sandbox: the host program's own folder,
+// $XDG_DATA_HOME/<program>/melvo, else ~/.local/share/<program>/melvo (the account's home when HOME
+// is unset), <program> the name of the running program (characters other than letters, digits,
+// '-', '_' and '.' made '_').
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace melvo::platform {
 
 std::filesystem::path defaultResourcesDir();
 std::filesystem::path defaultSandboxRoot();
+// The folder name made of a program's name as defaultSandboxRoot() does.
+std::string dataFolderNameOf(std::string_view program);
 
 // Makes the folder and each of its missing parents with exactly `mode` (the umask takes nothing
 // away; folders already there are left as they are): the data folder and the missing folders of

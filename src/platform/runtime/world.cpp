@@ -152,17 +152,34 @@ std::filesystem::path defaultResourcesDir() {
   return detail::resourcesDirFor(where);
 }
 
-std::filesystem::path defaultSandboxRoot() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
-    return std::filesystem::path(xdg) / "melvo";
+std::string dataFolderNameOf(std::string_view program) {
+  std::string name;
+  for (const char c : program) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    name += plain ? c : '_';
   }
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/melvo";
+  if (name.empty() || name.find_first_not_of('.') == std::string::npos) return "melvo-host";
+  return name;
+}
+
+std::filesystem::path defaultSandboxRoot() {
+  // Each program that embeds the SDK keeps its own install (library, secure store, the folder's
+  // lock), as each app on the platform has its own container: <data home>/<program>/melvo.
+  std::error_code ec;
+  const std::string program = dataFolderNameOf(std::filesystem::read_symlink("/proc/self/exe", ec).filename().string());
+  const std::filesystem::path own = std::filesystem::path(program) / "melvo";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+    return std::filesystem::path(xdg) / own;
+  }
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local/share" / own;
+  }
   // No HOME (a service account, a bare environment): the account's home directory.
   if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
-    return std::filesystem::path(account->pw_dir) / ".local/share/melvo";
+    return std::filesystem::path(account->pw_dir) / ".local/share" / own;
   }
-  std::error_code ec;
-  return std::filesystem::temp_directory_path(ec) / ("melvo-" + std::to_string(::getuid()));
+  return std::filesystem::temp_directory_path(ec) / (program + "-melvo-" + std::to_string(::getuid()));
 }
 
 bool makeFolders(const std::filesystem::path& dir, std::filesystem::perms mode) {

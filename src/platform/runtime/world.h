@@ -49,9 +49,11 @@ class DataFolderInUse : public std::runtime_error {
 };
 
 struct WorldOptions {
-  WorldMode mode = WorldMode::Deterministic;
+  // A host runs on real time; tests ask for the virtual clock (tests/support/test_world.h).
+  WorldMode mode = WorldMode::Real;
   // The install's directory: Documents/, Library/ and Caches/ are created below it.
-  // Empty: the user's data folder, $XDG_DATA_HOME/melvo or ~/.local/share/melvo.
+  // Empty: the host program's own folder, $XDG_DATA_HOME/<program>/melvo or
+  // ~/.local/share/<program>/melvo (platform/runtime/resources.h); a host names a folder of its own.
   std::filesystem::path sandboxRoot;
   // Read-only resources (seed databases, sample catalogue): the package's share/melvo folder.
   // Empty: found beside the program (see platform/runtime/resources.h).

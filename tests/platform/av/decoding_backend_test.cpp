@@ -27,6 +27,7 @@
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/log.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

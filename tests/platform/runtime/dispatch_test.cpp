@@ -16,6 +16,7 @@
 #include "platform/runtime/world.h"
 #include "support/death_test_sandbox.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

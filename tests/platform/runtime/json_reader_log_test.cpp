@@ -4,6 +4,7 @@
 
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/log.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

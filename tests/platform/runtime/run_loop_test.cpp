@@ -10,6 +10,7 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/timer.h"
 #include "platform/runtime/world.h"
@@ -53,8 +54,33 @@ TEST_F(RunLoopTest, VirtualClockStartsAtTheOptionsAndMovesOnlyWithAdvance) {
   EXPECT_DOUBLE_EQ(world().clock().monotonic(), 2.5);
 }
 
+// Work posted by an object runs only while it lives; a copy of the object has a mark of its own,
+// so the copy going does not silence the original's work (nor the other way round).
+TEST_F(RunLoopTest, PostedWorkWatchingAnObjectRunsOnlyWhileItLives) {
+  struct Holder {
+    Liveness liveness;
+  };
+  std::vector<std::string> ran;
+  auto post = [&](const Holder& h, std::string name) {
+    loop().post([&ran, alive = h.liveness.watch(), name] {
+      if (alive.alive()) ran.push_back(name);
+    });
+  };
+  auto original = std::make_unique<Holder>();
+  auto copy = std::make_unique<Holder>(*original);
+  post(*original, "original");
+  post(*copy, "copy");
+  copy.reset();
+  world().runUntilIdle();
+  EXPECT_EQ(ran, std::vector<std::string>{"original"});
+  Holder ended;
+  ended.liveness.end();
+  EXPECT_FALSE(ended.liveness.watch().alive());
+}
+
 TEST(RunLoopOptionsTest, ClockFollowsStartTimeAndZone) {
   WorldOptions o;
+  o.mode = platform::WorldMode::Deterministic;
   o.startWallTime = 1000.0;
   o.timeZone = "Asia/Kolkata";
   TestWorld tw(o);

@@ -24,6 +24,7 @@
 #include "platform/runtime/world.h"
 #include "support/death_test_sandbox.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {
@@ -228,6 +229,19 @@ TEST(WorldServiceTest, AServiceEndingAfterAPortNoLongerFindsIt) {
 // Where a World finds its resources when the host names none: the installed package's, found
 // from where the program is; the source tree's only for a program of this build folder; a host
 // built elsewhere that finds none is told once, and never gets the source tree.
+// With no sandbox named, each program gets a folder of its own; its name never leaves the data
+// home (no separator, no "." or "..") and an unusable name falls back to one of the SDK's.
+TEST(DefaultSandboxTest, TheFolderIsNamedAfterTheProgram) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"jukebox", "jukebox"}, {"melvo-desktop", "melvo-desktop"}, {"my app", "my_app"},
+      {"..", "melvo-host"},   {"", "melvo-host"},                 {"a/b", "a_b"},
+      {"caf\xc3\xa9", "caf__"},
+  };
+  for (const auto& [program, folder] : cases) EXPECT_EQ(dataFolderNameOf(program), folder) << program;
+  EXPECT_EQ(defaultSandboxRoot().filename(), "melvo");
+  EXPECT_EQ(defaultSandboxRoot().parent_path().filename(), "test_platform_runtime");
+}
+
 TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBuild) {
   namespace fs = std::filesystem;
   const fs::path scratch = fs::temp_directory_path() / ("melvo-resources-search-" + std::to_string(::getpid()));
@@ -270,6 +284,7 @@ TEST(ResourcesSearchTest, InstalledBesideTheProgramAndTheSourceTreeOnlyForThisBu
   {
     LogCapture log;
     WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = scratch / "sandbox";
     options.resourcesDir = scratch / "missing";
     { World world(options); }

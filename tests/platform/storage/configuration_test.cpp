@@ -13,6 +13,7 @@
 #include "platform/storage/secure_store.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

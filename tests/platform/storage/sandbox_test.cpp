@@ -44,6 +44,7 @@ TEST(SandboxModes, FoldersAreTheUsersOnlyWhateverTheUmask) {
   const mode_t umask = ::umask(0);
   {
     WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.sandboxRoot = root;
     test::TestWorld tw(options);
     fs::permissions(root / "Library", fs::perms(0755));  // as an earlier version left it

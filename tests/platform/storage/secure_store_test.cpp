@@ -36,6 +36,7 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
   fs::current_path(scratch / "started-here");
   {
     WorldOptions options;  // no sandboxRoot, no secureStoreDir
+    options.mode = platform::WorldMode::Deterministic;
     World world(options);
     EXPECT_TRUE(SecureStore::current().setString("token", "secret"));
     EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / "melvo");
@@ -119,6 +120,7 @@ TEST(SecureStoreOptions, HonoursTheConfiguredFolder) {
   fs::remove_all(dir);
   {
     WorldOptions o;
+    o.mode = platform::WorldMode::Deterministic;
     o.secureStoreDir = dir;
     test::TestWorld tw(o);
     SecureStore::current().setString("k", "v");

@@ -11,6 +11,7 @@
 #include "platform/text/font_registry.h"
 #include "platform/text/text_measurer.h"
 #include "support/test_world.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/text/font_registry.h"
 #include "platform/text/glyph_image.h"
 #include "platform/text/text_measurer.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {

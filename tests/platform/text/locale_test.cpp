@@ -274,6 +274,7 @@ TEST(LocaleCalendar, YearIsTheFormattersInEveryZone) {
 
 TEST(LocaleCalendar, YearFollowsTheWorldClocksZone) {
   WorldOptions options;
+  options.mode = platform::WorldMode::Deterministic;
   options.startWallTime = 1609459200.0 - 1800;  // 2020-12-31T23:30:00Z
   options.timeZone = "Asia/Tokyo";
   test::TestWorld tw(options);
@@ -517,6 +518,7 @@ TEST(LocaleCurrent, TimeZoneFollowsTheWorldClock) {
   EXPECT_EQ(currentTimeZone(), "UTC");  // no World
   {
     WorldOptions options;
+    options.mode = platform::WorldMode::Deterministic;
     options.timeZone = "Asia/Kolkata";
     test::TestWorld tw(options);
     EXPECT_EQ(currentTimeZone(), "Asia/Kolkata");

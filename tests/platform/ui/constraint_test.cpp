@@ -12,6 +12,7 @@
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/table_view.h"
 #include "ui_fixture.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {
