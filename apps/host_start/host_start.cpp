@@ -35,7 +35,7 @@ bool openInstall(std::optional<platform::World>& world, const std::filesystem::p
   options.resourcesDir = resourcesDir;
   try {
     world.emplace(options);
-  } catch (const platform::DataFolderInUse& refused) {
+  } catch (const platform::DataFolderRefused& refused) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), refused.what());
     return false;
   }

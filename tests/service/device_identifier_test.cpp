@@ -32,6 +32,24 @@ TEST_F(DeviceIdentifierTest, FirstRunMakesTheVendorTokenAndStoresItEverywhere) {
   EXPECT_EQ(SecureStore::current().string("id"), token);
 }
 
+// Without a host's identifier the token is the install's own: each install is a device of its own.
+TEST(DeviceIdentifierOfAnInstall, IsTheInstallsVendorIdentifier) {
+  std::string first;
+  {
+    test::TestWorld install;
+    const auto vendor = install.world().service<platform::DeviceInfo>().vendorIdentifier();
+    ASSERT_TRUE(vendor.has_value());
+    first = DeviceIDManager::getSingleton().getIdentifierToken();
+    EXPECT_EQ(first, "did_v1_" + *vendor);
+    DeviceIDManager::getSingleton().setAdIdentifierVendorIdentifier();
+    const auto cookies = platform::CookieStorage::shared().all();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].value, first);
+  }
+  test::TestWorld other;
+  EXPECT_NE(DeviceIDManager::getSingleton().getIdentifierToken(), first);
+}
+
 TEST_F(DeviceIdentifierTest, SurvivesAReinstallThroughTheSecureStore) {
   const std::string token = ids().getIdentifierToken();
   tw.reinstall();

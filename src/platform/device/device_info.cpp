@@ -2,9 +2,44 @@
 
 #include <utility>
 
+#include "platform/crypto/random.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/world.h"
+#include "platform/storage/secure_store.h"
+
 namespace melvo::platform {
 
 using Lock = std::lock_guard<std::mutex>;
+
+namespace {
+
+constexpr std::string_view kDeviceInfoLogDomain = "device.info";
+
+// The platform's canonical UUID form: 8-4-4-4-12 upper-case hexadecimal digits.
+bool isCanonicalUuid(const std::string& text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// The install's vendor identifier: the one its secure store keeps, else a new one kept there.
+std::string installVendorIdentifier(World* world) {
+  if (world == nullptr) return crypto::uuid();
+  auto& store = world->service<SecureStore>();
+  if (auto kept = store.string(DeviceInfo::kVendorIdentifierKey); kept && isCanonicalUuid(*kept)) return *kept;
+  std::string made = crypto::uuid();
+  if (!store.setString(DeviceInfo::kVendorIdentifierKey, made)) {
+    logWarning(kDeviceInfoLogDomain, "the install's vendor identifier cannot be kept in the secure store: the next start makes "
+                         "another");
+  }
+  return made;
+}
+
+}  // namespace
 
 std::string DeviceInfo::machine() const { Lock l(mutex_); return machine_; }
 void DeviceInfo::setMachine(std::string value) { Lock l(mutex_); machine_ = std::move(value); }
@@ -32,10 +67,14 @@ void DeviceInfo::setScreen(double width, double height, double scale) {
   screenHeight_ = height;
   screenScale_ = scale;
 }
-std::optional<std::string> DeviceInfo::vendorIdentifier() const { Lock l(mutex_); return vendorIdentifier_; }
+std::optional<std::string> DeviceInfo::vendorIdentifier() const {
+  Lock l(mutex_);
+  if (!vendorIdentifier_) vendorIdentifier_ = installVendorIdentifier(world_);
+  return *vendorIdentifier_;
+}
 void DeviceInfo::setVendorIdentifier(std::optional<std::string> value) {
   Lock l(mutex_);
-  vendorIdentifier_ = std::move(value);
+  vendorIdentifier_.emplace(std::move(value));
 }
 bool DeviceInfo::darkAppearance() const { Lock l(mutex_); return darkAppearance_; }
 void DeviceInfo::setDarkAppearance(bool value) { Lock l(mutex_); darkAppearance_ = value; }

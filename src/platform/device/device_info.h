@@ -28,16 +28,18 @@ inline constexpr std::uint32_t kAudioFormatEAC3 = fourCC("ec-3");
 class DeviceInfo {
  public:
   // Defaults: an "iPhone13,2" on system "iOS" "14.2", phone idiom, a 390 x 844 point screen
-  // at scale 3, a fixed vendor identifier, light appearance, one E-AC-3 decoder.
+  // at scale 3, the install's vendor identifier, light appearance, one E-AC-3 decoder.
   static constexpr const char* kDefaultMachine = "iPhone13,2";
   static constexpr const char* kDefaultModelIdentifier = "D53gAP";
   static constexpr const char* kSystemName = "iOS";
   static constexpr const char* kDefaultSystemVersion = "14.2";
   static constexpr double kDefaultFoundationVersion = 1751.108;
-  static constexpr const char* kDefaultVendorIdentifier = "5B1D2C6E-8F0A-4C3B-9E7D-1A2B3C4D5E6F";
+  // The secure store's item that keeps the install's vendor identifier.
+  static constexpr const char* kVendorIdentifierKey = "vendor_identifier";
 
+  // Without a World the vendor identifier is made afresh for this instance and kept nowhere.
   DeviceInfo() = default;
-  explicit DeviceInfo(World&) {}
+  explicit DeviceInfo(World& world) : world_(&world) {}
 
   // "hw.machine" / uname machine, e.g. "iPhone13,2" ("x86_64" for the simulator).
   std::string machine() const;
@@ -68,8 +70,12 @@ class DeviceInfo {
   double screenScale() const;
   void setScreen(double width, double height, double scale);
 
-  // The vendor identifier (a UUID string); nothing when the system offers none.
+  // The vendor identifier (a UUID string); nothing when the system offers none. The install's
+  // own unless a host set one: read from the secure store on first use, made there (a random
+  // UUID) at the install's first start, the same for the install's life. A store that cannot
+  // keep it (read-only) gives a new one each start, as the log says.
   std::optional<std::string> vendorIdentifier() const;
+  // A host's own identifier (or none) in place of the install's, for this World's life.
   void setVendorIdentifier(std::optional<std::string> value);
 
   // The device appearance (the current trait collection's interface style) is dark.
@@ -97,7 +103,9 @@ class DeviceInfo {
   std::string localizedModel_ = "iPhone";
   UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
   double screenWidth_ = 390, screenHeight_ = 844, screenScale_ = 3;
-  std::optional<std::string> vendorIdentifier_ = std::string(kDefaultVendorIdentifier);
+  World* world_ = nullptr;
+  // Chosen on first use (the install's) or by the host.
+  mutable std::optional<std::optional<std::string>> vendorIdentifier_;
   bool darkAppearance_ = false;
   std::uint32_t eac3Decoders_ = 1;
   bool decoderQueryFails_ = false;

@@ -1,9 +1,36 @@
 #include "platform/net/request_log.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_redaction.h"
 
 namespace melvo::platform {
+
+namespace {
+
+// The query parameters whose values are never secret: the ones the client sends of itself on
+// every call to the content service (its method, the reply's format, the protocol's and the
+// client's versions, the context). A warning about a failed request then still says which method
+// failed.
+constexpr std::string_view kShownQueryNames[] = {"__call",           "_format", "api_version", "app_version",
+                                                 "partner_app_version", "readable_version", "v", "ctx",
+                                                 "sub_ctx",          "_marker"};
+
+// A value shown only when it is plain (letters, digits, ".", "_", "-") and short, as the client's
+// own are: anything else under such a name is not the client's and is dropped like the rest.
+bool shownQueryValue(std::string_view name, std::string_view value) {
+  constexpr std::size_t kLongestShown = 64;
+  if (std::find(std::begin(kShownQueryNames), std::end(kShownQueryNames), name) == std::end(kShownQueryNames)) {
+    return false;
+  }
+  return value.size() <= kLongestShown && std::all_of(value.begin(), value.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-';
+         });
+}
+
+}  // namespace
 
 std::string urlShapeForLog(std::string_view url) {
   constexpr auto npos = std::string_view::npos;
@@ -31,8 +58,11 @@ std::string urlShapeForLog(std::string_view url) {
     if (parameter.empty()) continue;
     if (!first) shape += '&';
     first = false;
-    shape.append(parameter.substr(0, parameter.find('=')));
+    const std::size_t equals = parameter.find('=');
+    const std::string_view name = parameter.substr(0, equals);
+    shape.append(name);
     shape += '=';
+    if (equals != npos && shownQueryValue(name, parameter.substr(equals + 1))) shape.append(parameter.substr(equals + 1));
   }
   return shape;
 }

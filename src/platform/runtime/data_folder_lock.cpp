@@ -1,6 +1,7 @@
 #include "platform/runtime/data_folder_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/resources.h"
@@ -17,10 +19,18 @@
 namespace melvo::platform {
 
 DataFolderInUse::DataFolderInUse(std::filesystem::path folder, pid_t holder, const std::string& holderName)
-    : std::runtime_error("the data folder " + folder.string() + " is in use by " + holderName +
-                         ": one process at a time may use a data folder (end that one, or name another folder)"),
-      folder_(std::move(folder)),
+    : DataFolderRefused(folder, "the data folder " + folder.string() + " is in use by " + holderName +
+                                    ": one process at a time may use a data folder (end that one, or name another "
+                                    "folder)"),
       holder_(holder) {}
+
+DataFolderLockUnusable::DataFolderLockUnusable(std::filesystem::path folder, std::filesystem::path lockFile,
+                                               const std::string& reason)
+    : DataFolderRefused(folder, "the data folder " + folder.string() + " cannot be locked: its lock file " +
+                                    lockFile.string() + " " + reason +
+                                    ", so a second process could write the folder at the same time (remove that "
+                                    "file, or name another folder)"),
+      lockFile_(std::move(lockFile)) {}
 
 namespace detail {
 
@@ -42,7 +52,12 @@ std::string dataFolderHolderName(const std::filesystem::path& folder, pid_t* pid
   if (pid != nullptr) *pid = 0;
   std::ifstream in(folder / kDataFolderLockName);
   long number = 0;
-  if (!(in >> number) || number <= 0) return "another process";
+  // A lock file that could only be read names an earlier holder, maybe gone: only a process
+  // still alive is named.
+  if (!(in >> number) || number <= 0 || number > std::numeric_limits<pid_t>::max() ||
+      (::kill(static_cast<pid_t>(number), 0) != 0 && errno != EPERM)) {
+    return "another process";
+  }
   if (pid != nullptr) *pid = static_cast<pid_t>(number);
   const std::string program = lockHolderProgram(static_cast<pid_t>(number));
   return "process " + std::to_string(number) + (program.empty() ? "" : " (" + program + ")");
@@ -68,22 +83,49 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   // what it holds is shown, and the start says once that changes will not be kept.
   int refusal = injectedWriteFault(folder);
   if (refusal != EROFS && refusal != EACCES) refusal = ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
-  // Close-on-exec: a program this one starts does not hold the folder.
-  int fd = refusal != 0 ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (refusal == 0 && fd < 0 && (errno == EROFS || errno == EACCES)) refusal = errno;
   if (refusal != 0) {
     logWarning(kDataFolderLogDomain, "the data folder " + folder.string() + " cannot be written (" +
                                          std::strerror(refusal) +
                                          "): what it holds is shown, and changes will not be kept");
   }
+  // Close-on-exec: a program this one starts does not hold the folder. Never through a symbolic
+  // link, and never waiting on a special file put in its place.
+  constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = -1;
+  if (refusal == 0) {
+    // A lock file that is another user's (the system refuses its write as EACCES: a fault put on
+    // the file itself says the same) is opened for reading below.
+    const int fileFault = injectedWriteFault(file);
+    if (fileFault == EROFS || fileFault == EACCES) {
+      errno = fileFault;
+    } else {
+      fd = ::open(file.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0600);
+    }
+  }
   const bool writable = fd >= 0;
-  // A folder that can only be read still takes the lock of a file already there: a lock needs
-  // no write.
-  if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // A lock needs no write: a lock file that can only be read is locked as well.
+  if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | kOpenFlags);
+  std::string unusable;
+  const int openError = fd < 0 ? errno : 0;
   if (fd < 0) {
-    logInfo(kDataFolderLogDomain,
-            "the data folder " + folder.string() + " has no lock file and none can be made: " + std::strerror(errno));
-    return {};
+    // O_NOFOLLOW refuses a symbolic link, dangling or not, as ELOOP.
+    unusable = openError == ELOOP ? std::string("is a symbolic link")
+                                  : std::string("cannot be opened (") + std::strerror(openError) + ")";
+  } else if (struct stat status {}; ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    unusable = "is not a file";
+  }
+  if (fd < 0) {
+    // A folder that cannot be written is used without its lock: nothing can be written there,
+    // so a second process on it can do no harm.
+    if (refusal != 0) {
+      logInfo(kDataFolderLogDomain, "the data folder " + folder.string() + " cannot be written and its lock file " +
+                                        file.string() + " " + (openError == ENOENT ? "is missing" : unusable) +
+                                        ": it is used unlocked");
+      return {};
+    }
+    throw DataFolderLockUnusable(folder, file, unusable);
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;

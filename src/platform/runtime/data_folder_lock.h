@@ -22,8 +22,11 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
   // Takes `folder` (made when missing, private) for this process. Throws DataFolderInUse when
-  // another process holds it. A folder where the lock file can be neither made nor opened (a
-  // read-only folder that never had one) is taken without a lock: nothing can be written there.
+  // another process holds it. A folder that can be written is always locked: its lock file is
+  // opened for writing, made when missing, else for reading (an advisory lock needs no write:
+  // a file of another user, readable); one that cannot be opened at all, or is no regular file,
+  // throws DataFolderLockUnusable naming it. Only a folder that cannot be written and has no
+  // lock file is taken without a lock: nothing can be written there.
   static DataFolderLock take(const std::filesystem::path& folder);
 
   bool held() const { return fd_ >= 0; }

@@ -43,6 +43,20 @@ bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isBase64UrlCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; }
 
+// The length of the blanks at pos, a folded line among them (a line break, CRLF or LF, followed
+// by blanks: the header's value goes on on the next line); 0 when there are none.
+std::size_t blanksAt(std::string_view text, std::size_t pos) {
+  std::size_t i = pos;
+  for (;;) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+    std::size_t next = i;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    if (next == i || next >= text.size() || !isBlank(text[next])) return i - pos;
+    i = next;
+  }
+}
+
 // How a text spells the characters around a name and its value: as they are, JSON-escaped
 // ("\"", "\u003d") or URL-encoded ("%22", "%3D"). `lower` is the text in lower case.
 class Spelling {
@@ -74,8 +88,8 @@ class Spelling {
   // Skips blanks and quotes from pos; `quote` gets the last quote's spelling.
   std::size_t skipWrapping(std::size_t pos, std::string_view* quote = nullptr) const {
     for (;;) {
-      if (pos < text_.size() && isBlank(text_[pos])) {
-        ++pos;
+      if (const std::size_t blanks = blanksAt(text_, pos)) {
+        pos += blanks;
         continue;
       }
       const std::size_t q = quoteAt(pos);
@@ -186,11 +200,9 @@ std::size_t headerValueEnd(std::string_view text, std::size_t from) {
   std::size_t i = from;
   for (;;) {
     while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
-    std::size_t next = i;
-    if (next < text.size() && text[next] == '\r') ++next;
-    if (next < text.size() && text[next] == '\n') ++next;
-    if (next == i || next >= text.size() || !isBlank(text[next])) return i;
-    i = next;
+    const std::size_t fold = blanksAt(text, i);
+    if (fold == 0) return i;
+    i += fold;
   }
 }
 
@@ -242,9 +254,9 @@ std::optional<std::pair<std::size_t, std::size_t>> basicCredentialsAt(std::strin
   constexpr std::string_view kBasicScheme = "Basic";
   if (text.compare(pos, kBasicScheme.size(), kBasicScheme) != 0) return std::nullopt;
   if (pos > 0 && isNameCharacter(text[pos - 1])) return std::nullopt;
-  std::size_t start = pos + kBasicScheme.size();
-  if (start >= text.size() || !isBlank(text[start])) return std::nullopt;
-  while (start < text.size() && isBlank(text[start])) ++start;
+  const std::size_t blanks = blanksAt(text, pos + kBasicScheme.size());
+  if (blanks == 0) return std::nullopt;
+  std::size_t start = pos + kBasicScheme.size() + blanks;
   const auto inBase64 = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '/' || c == '='; };
   std::size_t end = start;
   while (end < text.size() && inBase64(text[end])) ++end;
@@ -259,9 +271,9 @@ std::optional<std::pair<std::size_t, std::size_t>> basicCredentialsAt(std::strin
 std::size_t schemeWordBeforeCredentials(std::string_view text, std::size_t from) {
   std::size_t end = from;
   while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) ++end;
-  if (end == from || end >= text.size() || !isBlank(text[end])) return 0;
-  std::size_t next = end;
-  while (next < text.size() && isBlank(text[next])) ++next;
+  const std::size_t blanks = end == from ? 0 : blanksAt(text, end);
+  if (blanks == 0) return 0;
+  const std::size_t next = end + blanks;
   if (next >= text.size() || text[next] == '\n' || text[next] == '\r') return 0;
   return end - from;
 }
@@ -344,10 +356,10 @@ std::string redactSecrets(std::string_view message) {
     // parameters, its response among them).
     bool parameters = false;
     bool tokenScheme = false;
+    // A folded header line (CRLF and blanks) between the scheme and its credential is one blank.
     for (std::string_view scheme : {"bearer", "basic"}) {
-      if (!bearer && at(j, scheme) && j + scheme.size() < size && isBlank(message[j + scheme.size()])) {
-        j += scheme.size();
-        while (j < size && isBlank(message[j])) ++j;
+      if (const std::size_t blanks = !bearer && at(j, scheme) ? blanksAt(message, j + scheme.size()) : 0) {
+        j += scheme.size() + blanks;
         tokenScheme = true;
       }
     }
@@ -355,7 +367,7 @@ std::string redactSecrets(std::string_view message) {
             !tokenScheme && found->name == "authorization" ? schemeWordBeforeCredentials(message, j) : 0) {
       parameters = true;
       j += scheme;
-      while (j < size && isBlank(message[j])) ++j;
+      j += blanksAt(message, j);
     }
     std::size_t valueEnd = j;
     if (!quote.empty()) {

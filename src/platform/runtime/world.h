@@ -34,18 +34,42 @@ enum class WorldMode {
   Deterministic,  // virtual clock; timers fire only when the test advances time
 };
 
-// A World refused its data folder: another process started on it and holds it for its life.
-// what() names the folder and that process ("... is in use by process 1234 (melvo-demo) ...").
-class DataFolderInUse : public std::runtime_error {
+// A World refused its data folder, having written nothing there: the folder is another
+// process's (DataFolderInUse) or its lock file cannot be used (DataFolderLockUnusable). what()
+// says which and what to do.
+class DataFolderRefused : public std::runtime_error {
+ public:
+  DataFolderRefused(std::filesystem::path folder, const std::string& message)
+      : std::runtime_error(message), folder_(std::move(folder)) {}
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Another process started on the folder and holds it for its life. what() names the folder and
+// that process ("... is in use by process 1234 (melvo-demo) ...").
+class DataFolderInUse : public DataFolderRefused {
  public:
   DataFolderInUse(std::filesystem::path folder, pid_t holder, const std::string& holderName);
-  const std::filesystem::path& folder() const { return folder_; }
   // The holder's process id; 0 when its lock file did not say.
   pid_t holder() const { return holder_; }
 
  private:
-  std::filesystem::path folder_;
   pid_t holder_ = 0;
+};
+
+// The folder can be written but its lock file cannot be opened, not even for reading (a file of
+// another user that this one may not read, mode 000, a dangling symbolic link), or is no file (a
+// folder in its place): without its lock a second process could write the folder at the same
+// time. what() names the lock file, the system's reason and the remedy (remove it).
+class DataFolderLockUnusable : public DataFolderRefused {
+ public:
+  DataFolderLockUnusable(std::filesystem::path folder, std::filesystem::path lockFile, const std::string& reason);
+  const std::filesystem::path& lockFile() const { return lockFile_; }
+
+ private:
+  std::filesystem::path lockFile_;
 };
 
 struct WorldOptions {
@@ -96,7 +120,8 @@ class WorkerRegistration {
 class World {
  public:
   // Takes the data folder (sandboxRoot) for this process until the World ends: throws
-  // DataFolderInUse, having written nothing there, while another process holds it.
+  // DataFolderInUse, having written nothing there, while another process holds it, and
+  // DataFolderLockUnusable when the folder's lock file cannot be used (both DataFolderRefused).
   explicit World(WorldOptions options);
   ~World();
   World(const World&) = delete;

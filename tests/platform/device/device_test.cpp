@@ -9,6 +9,7 @@
 #include "platform/device/device_info.h"
 #include "platform/device/interface_counters.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/secure_store.h"
 #include "support/refused_json.h"
 #include "support/test_world.h"
 
@@ -43,6 +44,39 @@ TEST_F(WorldTest, DeviceInfoIsOneServicePerWorldWithSettableFacts) {
   d.setVendorIdentifier(std::nullopt);
   EXPECT_EQ(world().service<DeviceInfo>().machine(), "iPhone10,4");
   EXPECT_FALSE(world().service<DeviceInfo>().vendorIdentifier().has_value());
+}
+
+// The vendor identifier is the install's own: two installs are two devices to the service, and
+// one install stays one device across its restarts.
+TEST(DeviceVendorIdentifier, EachInstallHasItsOwnKeptForItsLife) {
+  const auto isUuid = [](const std::string& id) {
+    return id.size() == 36 && id[8] == '-' && id[13] == '-' && id[18] == '-' && id[23] == '-' &&
+           id.find_first_not_of("0123456789ABCDEF-") == std::string::npos;
+  };
+  std::string first;
+  {
+    test::TestWorld install;
+    first = install.world().service<DeviceInfo>().vendorIdentifier().value_or("");
+    EXPECT_TRUE(isUuid(first)) << first;
+    EXPECT_EQ(SecureStore::current().string(DeviceInfo::kVendorIdentifierKey), first);
+    install.restart();
+    EXPECT_EQ(install.world().service<DeviceInfo>().vendorIdentifier(), first);
+    // A host's own identifier stands for that World only; the install keeps its own.
+    install.world().service<DeviceInfo>().setVendorIdentifier("00000000-1111-2222-3333-444444444444");
+    EXPECT_EQ(install.world().service<DeviceInfo>().vendorIdentifier(), "00000000-1111-2222-3333-444444444444");
+    install.restart();
+    EXPECT_EQ(install.world().service<DeviceInfo>().vendorIdentifier(), first);
+  }
+  test::TestWorld other;
+  const std::string second = other.world().service<DeviceInfo>().vendorIdentifier().value_or("");
+  EXPECT_TRUE(isUuid(second)) << second;
+  EXPECT_NE(second, first);
+  // A kept value that is no identifier (a damaged item) is replaced by a new one, kept.
+  ASSERT_TRUE(SecureStore::current().setString(DeviceInfo::kVendorIdentifierKey, "not an identifier"));
+  other.restart();
+  const std::string third = other.world().service<DeviceInfo>().vendorIdentifier().value_or("");
+  EXPECT_TRUE(isUuid(third)) << third;
+  EXPECT_EQ(SecureStore::current().string(DeviceInfo::kVendorIdentifierKey), third);
 }
 
 TEST_F(WorldTest, CloudStoreKeepsValuesAcrossRestartAndReinstallButNotTheAccount) {

@@ -72,7 +72,28 @@ std::vector<RequestLogCase> requestLogCases() {
       {"enciphered stream address",
        requestOf(M::Post, "https://h.example/api.php?__call=song.getDetails", {},
                  R"({"encrypted_media_url":"S3cr3t","title":"Song"})"),
-       "POST https://h.example/api.php?__call=", {R"("encrypted_media_url":"<redacted>")", R"("title":"Song")"}},
+       "POST https://h.example/api.php?__call=song.getDetails",
+       {R"("encrypted_media_url":"<redacted>")", R"("title":"Song")"}},
+      // A header folded onto its next line (a line break, then blanks): the value there is the
+      // secret's too.
+      {"Basic credential on a folded line",
+       requestOf(M::Post, "https://h.example/relay", {}, "Authorization: Basic\r\n dXNlcjpTM2NyM3Q=\r\nnext"),
+       "POST https://h.example/relay", {"Authorization: Basic\r\n <redacted>\r\nnext"}},
+      {"Basic credential on a line folded with a tab",
+       requestOf(M::Post, "https://h.example/relay", {}, "Authorization: Basic\n\tS3cr3t\nnext"),
+       "POST https://h.example/relay", {"Basic\n\t<redacted>\nnext"}},
+      {"the whole value on a folded line",
+       requestOf(M::Post, "https://h.example/relay", {}, "Authorization:\r\n  Basic S3cr3t\r\nnext"),
+       "POST https://h.example/relay", {"Basic <redacted>\r\nnext"}},
+      {"Basic standing alone, folded", requestOf(M::Post, "https://h.example/relay", {}, "was Basic\r\n dXNlcjpTM2NyM3Q="),
+       "POST https://h.example/relay", {"was Basic\r\n <redacted>"}},
+      {"Digest parameters folded",
+       requestOf(M::Post, "https://h.example/relay", {},
+                 "Authorization: Digest\r\n username=\"u\",\r\n response=\"S3cr3t\"\r\nAccept: */*"),
+       "POST https://h.example/relay", {"Authorization: Digest\r\n <redacted>\r\nAccept: */*"}},
+      {"a token name's value on a folded line",
+       requestOf(M::Post, "https://h.example/relay", {}, "X-Auth-Token:\r\n S3cr3t\r\nAccept: */*"),
+       "POST https://h.example/relay", {"<redacted>\r\nAccept: */*"}},
       // Shapes the table always knew.
       {"token in the query", requestOf(M::Get, "https://h.example/p?token=S3cr3t&x=1"),
        "GET https://h.example/p?token=&x=", {"token=<redacted>&x=1"}},
@@ -111,6 +132,44 @@ TEST(RequestLog, AtTheDefaultLevelARequestIsItsShapeAndAtDebugLevelItsRedactedTe
       const std::string body = bodyForLog(*c.request.body);
       EXPECT_EQ(body.find(kSecret), std::string::npos) << body;
     }
+  }
+}
+
+// At the default level the query keeps the values of the names the client sends of itself (never
+// secret: its method, the format, the versions), so a failure's warning still says which method
+// failed; every other value is dropped, and so is a kept name's value that is not plain.
+TEST(RequestLog, AtTheDefaultLevelTheQueryKeepsOnlyTheValuesNeverSecret) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string shape;
+  };
+  const Case cases[] = {
+      {"a call of the content service",
+       "https://h.example/api.php?__call=song.getDetails&pids=Hb4Wn8Ry&app_version=8.6&device_type=iPhone13%2C2"
+       "&_format=json&ctx=iphoneappsdk&sub_ctx=com.example.host&_marker=false&v=120&partner_app_version=1.2.0"
+       "&readable_version=1.2.0&cc=in&network_type=WIFI&network_operator=examplecell&dolby_support=true"
+       "&api_version=4",
+       "https://h.example/api.php?__call=song.getDetails&pids=&app_version=8.6&device_type=&_format=json"
+       "&ctx=iphoneappsdk&sub_ctx=com.example.host&_marker=false&v=120&partner_app_version=1.2.0"
+       "&readable_version=1.2.0&cc=&network_type=&network_operator=&dolby_support=&api_version=4"},
+      {"a secret beside the method", "https://h.example/api.php?__call=user.login&username=ada&password=S3cr3t",
+       "https://h.example/api.php?__call=user.login&username=&password="},
+      {"names that only look like kept ones", "https://h.example/p?call=S3cr3t&__call_token=S3cr3t&V=S3cr3t",
+       "https://h.example/p?call=&__call_token=&V="},
+      {"a kept name's value that is not plain", "https://h.example/p?__call=a%20S3cr3t&_format=x;S3cr3t&v=a+b",
+       "https://h.example/p?__call=&_format=&v="},
+      {"a kept name's value that is too long",
+       "https://h.example/p?__call=" + std::string(65, 'S') + "&api_version=" + std::string(64, '4'),
+       "https://h.example/p?__call=&api_version=" + std::string(64, '4')},
+      {"a kept name without a value, and a fragment", "https://h.example/p?__call&_format=json#S3cr3t",
+       "https://h.example/p?__call=&_format=json"},
+  };
+  LevelScope level(LogLevel::Info);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(requestForLog(HttpMethod::Get, c.url), "GET " + c.shape);
+    EXPECT_EQ(urlShapeForLog(c.url), c.shape);
   }
 }
 

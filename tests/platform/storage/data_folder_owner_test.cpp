@@ -3,14 +3,22 @@
 // writes nothing there. A process killed leaves its folder free at once. Within one process a
 // connection waits a bounded time for another connection's write.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "platform/runtime/world.h"
+#include "platform/runtime/write_faults.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/sqlite.h"
@@ -58,7 +66,11 @@ int rowCount(StoreConnection& store) {
   return count.step() == SqliteStatement::Step::Row ? static_cast<int>(count.columnInt64(0)) : -1;
 }
 
-class DataFolderOwnerTest : public test::ChildSandboxTest {};
+class DataFolderOwnerTest : public test::ChildSandboxTest {
+ protected:
+  // The child's part of the lock file table below.
+  [[noreturn]] void startOnTheFolder();
+};
 
 TEST_F(DataFolderOwnerTest, ASecondProcessIsRefusedAndTheFirstsDataStaysWhole) {
   if (test::inTestChild()) {
@@ -124,6 +136,157 @@ TEST_F(DataFolderOwnerTest, AFolderWhoseOwnerWasKilledOpensAtOnce) {
   std::optional<World> next;
   EXPECT_NO_THROW(next.emplace(options()));
   EXPECT_EQ(UserDefaults::standard().integer("by the killed"), 1);
+}
+
+// Makes the permission bits hold for this thread as they do for a user: without the capabilities
+// that let root read, write and change files past them. The tests run as root, whom a file of
+// another user or of mode 000 would not stop.
+bool dropPermissionOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    data[capability / 32].effective &= ~(1u << (capability % 32));
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// How one process's start on a folder ended.
+enum class Start { Took = 10, InUse, InUseNamingTheFirst, LockUnusable, Other };
+
+std::string nameOf(Start start) {
+  switch (start) {
+    case Start::Took: return "took the folder";
+    case Start::InUse: return "refused: in use";
+    case Start::InUseNamingTheFirst: return "refused: in use by the first";
+    case Start::LockUnusable: return "refused: its lock file cannot be used";
+    case Start::Other: return "something else";
+  }
+  return "?";
+}
+
+// The lock file as a user may find it, before two processes start on the folder one after the
+// other (the first still running when the second starts). A folder that can be written is
+// always locked: both processes never run on it; a lock file that cannot be opened refuses both,
+// naming it. Only a folder that cannot be written runs unlocked, where nothing is written.
+struct LockFileState {
+  const char* name;
+  std::function<void(const fs::path& lockFile)> make;
+  bool readOnlyFolder;
+  Start first;
+  Start second;
+};
+
+// A process that never runs (above every system's largest process id).
+constexpr pid_t kGoneProcess = std::numeric_limits<pid_t>::max();
+
+void writeLockFile(const fs::path& file, mode_t mode) {
+  ASSERT_TRUE(storage::writeFileAtomically(file, std::to_string(kGoneProcess) + "\n"));
+  ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+// Another user's file: owned by "nobody" (the owner's bits then do not apply to us); where the
+// test cannot give files away (not root), our own file with the same bits for its owner.
+void giveToAnotherUser(const fs::path& file, mode_t mode) {
+  writeLockFile(file, mode);
+  if (::chown(file.c_str(), 65534, 65534) != 0) ASSERT_EQ(::chmod(file.c_str(), mode & 0007 ? 0444 : 0), 0);
+}
+
+const std::vector<LockFileState>& lockFileStates() {
+  static const std::vector<LockFileState> states = {
+      {"none yet", [](const fs::path&) {}, false, Start::Took, Start::InUseNamingTheFirst},
+      {"stale: left by a process gone", [](const fs::path& f) { writeLockFile(f, 0600); }, false, Start::Took,
+       Start::InUseNamingTheFirst},
+      {"another user's, readable", [](const fs::path& f) { giveToAnotherUser(f, 0644); }, false, Start::Took,
+       Start::InUse},
+      {"another user's, unreadable", [](const fs::path& f) { giveToAnotherUser(f, 0600); }, false,
+       Start::LockUnusable, Start::LockUnusable},
+      {"mode 000", [](const fs::path& f) { writeLockFile(f, 0); }, false, Start::LockUnusable, Start::LockUnusable},
+      {"a dangling symbolic link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone", f); },
+       false, Start::LockUnusable, Start::LockUnusable},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directory(f); }, false, Start::LockUnusable,
+       Start::LockUnusable},
+      {"read-only folder with a lock file", [](const fs::path& f) { writeLockFile(f, 0600); }, true, Start::Took,
+       Start::InUse},
+      {"read-only folder without one", [](const fs::path&) {}, true, Start::Took, Start::Took},
+      {"read-only folder, mode 000", [](const fs::path& f) { writeLockFile(f, 0); }, true, Start::Took,
+       Start::Took},
+  };
+  return states;
+}
+
+// A child's start on the folder: the first reports that it took it and waits to be killed; the
+// second ends at once, telling how its start ended by its exit status.
+void DataFolderOwnerTest::startOnTheFolder() {
+  const WorldOptions options = this->options();
+  const auto& state = lockFileStates().at(std::stoul(test::testChildValue("state").value_or("0")));
+  const bool first = test::testChildValue("role") == "first";
+  const std::string firstPid = test::testChildValue("first").value_or("");
+  if (!dropPermissionOverrides()) ::_exit(static_cast<int>(Start::Other));
+  if (state.readOnlyFolder) injectWriteFault(options.sandboxRoot, EROFS);
+  Start start = Start::Other;
+  try {
+    [[maybe_unused]] static World* world = new World(options);
+    if (first) {
+      reportToParent();
+      for (;;) ::pause();
+    }
+    start = Start::Took;
+  } catch (const DataFolderInUse& refused) {
+    start = !firstPid.empty() && std::string(refused.what()).find("process " + firstPid) != std::string::npos
+                ? Start::InUseNamingTheFirst
+                : Start::InUse;
+  } catch (const DataFolderLockUnusable& refused) {
+    const fs::path lockFile = options.sandboxRoot / ".melvo-lock";
+    if (refused.lockFile() == lockFile && std::string(refused.what()).find(lockFile.string()) != std::string::npos) {
+      start = Start::LockUnusable;
+    }
+  } catch (...) {
+  }
+  ::_exit(static_cast<int>(start));
+}
+
+Start startOf(int status) {
+  return WIFEXITED(status) ? static_cast<Start>(WEXITSTATUS(status)) : Start::Other;
+}
+
+TEST_F(DataFolderOwnerTest, ALockFileOfEveryStateLetsOneProcessAtATimeOrRefusesBoth) {
+  if (test::inTestChild()) startOnTheFolder();
+  for (std::size_t i = 0; i < lockFileStates().size(); ++i) {
+    const LockFileState& state = lockFileStates()[i];
+    SCOPED_TRACE(state.name);
+    fs::remove_all(root_);
+    fs::create_directory(root_);
+    const fs::path lockFile = root_ / ".melvo-lock";
+    state.make(lockFile);
+    const std::map<std::string, std::string> values = {{"state", std::to_string(i)}};
+
+    // The first: it reports once it took the folder, and is killed after the second tried.
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::fcntl(fds[1], F_SETFD, 0);
+    auto firstValues = values;
+    firstValues.insert({{"root", root_.string()}, {"role", "first"}, {"pipe", std::to_string(fds[1])}});
+    const pid_t firstPid = test::startTestChild(firstValues);
+    ::close(fds[1]);
+    ASSERT_GT(firstPid, 0);
+    char step = 0;
+    const bool firstTook = ::read(fds[0], &step, 1) == 1;
+    ::close(fds[0]);
+
+    auto secondValues = values;
+    secondValues.insert({{"root", root_.string()}, {"role", "second"}, {"first", std::to_string(firstPid)}});
+    const Start second = startOf(test::waitForTestChild(test::startTestChild(secondValues)));
+    if (firstTook) ::kill(firstPid, SIGKILL);
+    const int firstStatus = test::waitForTestChild(firstPid);
+    const Start first = firstTook ? Start::Took : startOf(firstStatus);
+
+    EXPECT_EQ(nameOf(first), nameOf(state.first));
+    EXPECT_EQ(nameOf(second), nameOf(state.second));
+    if (first == Start::LockUnusable) {
+      EXPECT_FALSE(fs::exists(root_ / "Documents")) << "a refused start wrote in the folder";
+    }
+  }
 }
 
 // A World ended lets go of its folder: the next World of the same process takes it again.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/write_faults.h"
 #include "platform/storage/store_database.h"
 
 namespace melvo::platform {
@@ -169,6 +172,40 @@ TEST_F(SqliteTest, TransactionsCommitOrRollBack) {
   SqliteTransaction inner(*db);
   EXPECT_TRUE(outer.active());
   EXPECT_FALSE(inner.active());
+}
+
+// A write of a batch that fails so that SQLite rolls the whole transaction back by itself (the
+// disk gone full as the batch starts its rollback journal, or as its pages spill from a small
+// cache mid-batch): the commit that follows fails, and the connection still names that write's
+// failure, not a COMMIT of a transaction that no longer exists.
+TEST_F(SqliteTest, ABatchRolledBackByItsFailingWriteCommitsNothingAndNamesThatWrite) {
+  struct Case {
+    const char* name;
+    int writtenBeforeTheFault;
+  };
+  ASSERT_TRUE(db->exec("INSERT INTO t(name) VALUES('before')"));
+  const std::string blob(8192, 'x');
+  for (const Case& c : {Case{"full as the batch starts", 0}, Case{"full mid-batch", 20}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db->exec("PRAGMA cache_size = 10"));
+    SqliteTransaction tx(*db);
+    ASSERT_TRUE(tx.active());
+    int written = 0;
+    for (; written < 400; ++written) {
+      if (written == c.writtenBeforeTheFault) injectWriteFault(dir, ENOSPC);
+      auto insert = db->prepare("INSERT INTO t(name, b) VALUES('batch', ?)");
+      if (!insert.bindBlob(1, blob.data(), blob.size()) || !insert.run()) break;
+    }
+    ASSERT_LT(written, 400) << "no write of the batch failed";
+    EXPECT_GE(written, c.writtenBeforeTheFault);
+    ASSERT_FALSE(db->inTransaction()) << "SQLite did not roll the batch back by itself";
+    EXPECT_FALSE(tx.commit());
+    EXPECT_FALSE(tx.active());
+    EXPECT_EQ(db->lastError().code, 13) << db->lastError().message;  // SQLITE_FULL
+    EXPECT_EQ(db->failureCause().find(std::strerror(ENOSPC)), 0u) << db->failureCause();
+    clearWriteFaults();
+    EXPECT_EQ(count(), 1);
+  }
 }
 
 TEST_F(SqliteTest, UserFunctionsSuchAsRegexp) {
