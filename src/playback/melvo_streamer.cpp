@@ -73,7 +73,7 @@ MelvoStreamer::~MelvoStreamer() {
 
 MelvoStreamer& MelvoStreamer::getInstance() { return pf::World::current().service<MelvoStreamer>(); }
 
-double MelvoStreamer::now() const { return world_.clock().now(); }
+pf::MonotonicTime MelvoStreamer::monotonicNow() const { return world_.clock().monotonicTime(); }
 
 void MelvoStreamer::logEvent(const std::string& name, const Value* params) {
   if (delegate_) delegate_->logEvent(name, params);
