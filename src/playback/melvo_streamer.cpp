@@ -513,6 +513,10 @@ double seconds(const pf::MediaTime& time) {
 double MelvoStreamer::getStreamingProgress() const {
   if (!mainPlayer_) return 0;
   if (seekTimeRequested) return requestedSeekTime;
+  // While a new item's asset loads the player still holds the item before it, at that item's
+  // time (its end, after it played out): the new item has not started.
+  const auto& item = mainPlayer_->currentItem();
+  if (!item || item->asset() != mainPlayer_->assets) return 0;
   return seconds(mainPlayer_->currentTime());
 }
 
