@@ -23,6 +23,7 @@ struct KeptStateFile {
 const KeptStateFile kKeptStateFiles[] = {
     {"sessions.json", {"user_state", "signed_in", "login_cookie"}},
     {"library.json", {"libraries", "follows", "user_playlists", "playlist_clock"}},
+    {"radio.json", {"radio_stations", "radio_ratings"}},
 };
 
 std::optional<std::string> readWholeKeptFile(const std::filesystem::path& file) {

@@ -3,7 +3,9 @@
 // as a real service's state does: the sign-in sessions (the state keys the user methods write at
 // a login and erase at a logout: "user_state", "signed_in", "login_cookie") in sessions.json,
 // and the users' libraries, followed users and channels and their playlists ("libraries",
-// "follows", "user_playlists" and the playlists' clock "playlist_clock") in library.json. Each
+// "follows", "user_playlists" and the playlists' clock "playlist_clock") in library.json, and
+// the radio stations with their places and ratings ("radio_stations", "radio_ratings") in
+// radio.json, so that a listener's station goes on after a restart. Each
 // file holds only its keys, as one JSON object, readable by its owner only (the sessions hold
 // the login cookies).
 #include <filesystem>
@@ -12,7 +14,7 @@
 
 namespace melvo::localservice::detail {
 
-// The kept keys of `state`, by file: {"sessions.json": {...}, "library.json": {...}}, each file's
+// The kept keys of `state`, by file: {"sessions.json": {...}, "library.json": {...}, ...}, each file's
 // object holding only those of its keys that are present.
 Value keptStateOf(const Value& state);
 

@@ -166,7 +166,7 @@ std::shared_ptr<MelvoPlayer> MelvoPlayer::self() {
   return std::static_pointer_cast<MelvoPlayer>(shared_from_this());
 }
 
-double MelvoPlayer::now() const { return pf::World::current().clock().now(); }
+pf::MonotonicTime MelvoPlayer::monotonicNow() const { return pf::World::current().clock().monotonicTime(); }
 
 void MelvoPlayer::fetchAssetsWithUrl(const std::string& url, int type) {
   mediaType = type == 0 ? PlayerMediaTypeAudio : type;
@@ -177,7 +177,8 @@ void MelvoPlayer::fetchAssetsWithUrl(const std::string& url) {
   mediaUrl = url;
   deAttachVideoLayer();
   resetTrackingData();
-  start_time = static_cast<std::int64_t>(now());
+  start_time = static_cast<std::int64_t>(pf::World::current().clock().wallTime().seconds());
+  loadStartedAt_ = monotonicNow();
   hasM3u8File = url.size() >= 5 && url.compare(url.size() - 5, 5, kM3u8Suffix) == 0;
   if (mediaType == PlayerMediaTypeVideo || mediaType == PlayerMediaTypeVideoAlternate) {
     videoLayer = pf::PlayerLayer::create(self());
@@ -260,9 +261,9 @@ void MelvoPlayer::prepareToPlayAsset(const std::shared_ptr<pf::UrlAsset>& asset,
   if (currentItem() != item) replaceCurrentItem(item);
 
   if (auto d = delegate.lock()) d->playerReadyToPlayHandling(*this);
-  bufferingStart = now();
-  if (playerOpen && mediaType == PlayerMediaTypeVideo) viewed_buffer_start_time = now();
-  if (start_time >= 1) initial_buffer_time = static_cast<std::int64_t>(now() - double(start_time));
+  bufferingStart = monotonicNow();
+  if (playerOpen && mediaType == PlayerMediaTypeVideo) viewed_buffer_start_time = monotonicNow();
+  if (loadStartedAt_) initial_buffer_time = static_cast<std::int64_t>((monotonicNow() - *loadStartedAt_).inSeconds());
 }
 
 void MelvoPlayer::disposePlayer() {
@@ -289,13 +290,14 @@ void MelvoPlayer::disposePlayerItem() {
 }
 
 void MelvoPlayer::resetTrackingData() {
-  lastConsumptionTime_ = 0;
+  lastConsumptionTime_.reset();
   total_playtime = 0;
-  bufferingStart = 0;
+  bufferingStart.reset();
   initial_buffer_time = 0;
   start_time = 0;
-  viewed_buffer_start_time = 0;
-  total_viewed_buffer_time = 0;
+  loadStartedAt_.reset();
+  viewed_buffer_start_time.reset();
+  total_viewed_buffer_time = pf::Duration();
 }
 
 void MelvoPlayer::addObserversForPlayerItem(const std::shared_ptr<pf::PlayerItem>& item) {
@@ -393,8 +395,10 @@ bool MelvoPlayer::assetHasVideo() const {
 }
 
 void MelvoPlayer::updateConsumptionClock() {
-  auto t = static_cast<std::int64_t>(now());
-  if (lastConsumptionTime_ != 0) total_playtime += t - lastConsumptionTime_;
+  // Whole seconds of the clock between the calls, as the figure is sent.
+  const pf::MonotonicTime t = monotonicNow();
+  const auto whole = [](pf::MonotonicTime at) { return static_cast<std::int64_t>(std::floor(at.seconds())); };
+  if (lastConsumptionTime_) total_playtime += whole(t) - whole(*lastConsumptionTime_);
   lastConsumptionTime_ = t;
 }
 
@@ -410,9 +414,9 @@ void MelvoPlayer::deAttachVideoLayer() {
   }
 }
 
-double MelvoPlayer::getVideoTotalViewedBufferTime() const {
-  double total = total_viewed_buffer_time;
-  if (viewed_buffer_start_time != 0) total += now() - viewed_buffer_start_time;
+pf::Duration MelvoPlayer::getVideoTotalViewedBufferTime() const {
+  pf::Duration total = total_viewed_buffer_time;
+  if (viewed_buffer_start_time) total += monotonicNow() - *viewed_buffer_start_time;
   return total;
 }
 
@@ -501,20 +505,20 @@ void MelvoPlayer::observeValueForKeyPath(const std::string& keyPath, const void*
   }
   if (context == ObservationContext::Rate) {
     if (change.newValue != 1.0) return;
-    double t = now();
-    if (bufferingStart != 0) {
-      total_buffer_time = static_cast<std::int64_t>(t - bufferingStart + double(total_buffer_time));
+    const pf::MonotonicTime t = monotonicNow();
+    if (bufferingStart) {
+      total_buffer_time = static_cast<std::int64_t>((t - *bufferingStart).inSeconds() + double(total_buffer_time));
     }
-    if (viewed_buffer_start_time != 0) total_viewed_buffer_time += t - viewed_buffer_start_time;
-    bufferingStart = 0;
-    viewed_buffer_start_time = 0;
+    if (viewed_buffer_start_time) total_viewed_buffer_time += t - *viewed_buffer_start_time;
+    bufferingStart.reset();
+    viewed_buffer_start_time.reset();
     return;
   }
   if (object != currentItem().get()) return;
   if (keyPath == pf::kKeyPlaybackBufferEmpty) {
     if (change.newValue == 0) return;
-    bufferingStart = now();
-    if (playerOpen && mediaType == PlayerMediaTypeVideo) viewed_buffer_start_time = now();
+    bufferingStart = monotonicNow();
+    if (playerOpen && mediaType == PlayerMediaTypeVideo) viewed_buffer_start_time = monotonicNow();
     if (d) d->playerStatusBufferEmptyforAudio(*this);
   } else if (keyPath == pf::kKeyPlaybackLikelyToKeepUp) {
     if (d) d->playerStatusLikelyToKeepUp(change.newValue != 0, *this);

@@ -14,6 +14,7 @@
 #include "platform/av/player.h"
 #include "platform/av/player_item.h"
 #include "platform/av/player_layer.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
 
 namespace melvo {
@@ -84,14 +85,20 @@ class MelvoPlayer : public platform::Player {
   // When set, the tap passes the source audio through untouched. Read by the decoding thread.
   std::atomic<bool> enableBandpassFilter{false};
   bool isBandpassFilterEnabled() const { return enableBandpassFilter.load(); }
-  double bufferingStart = 0;
+  // Since when the player waits for data (unset while it does not); the monotonic clock.
+  std::optional<platform::MonotonicTime> bufferingStart;
   bool playerOpen = false;
+  // The load's figures, in whole seconds: the wait before the item was ready, the waits for data
+  // since, the time played; the load's start as a date (UNIX seconds, 0 before a load), sent with
+  // the media events.
   std::int64_t initial_buffer_time = 0;
   std::int64_t total_buffer_time = 0;
   std::int64_t total_playtime = 0;
   std::int64_t start_time = 0;
-  double viewed_buffer_start_time = 0;
-  double total_viewed_buffer_time = 0;
+  // An open video player's waits for data: since when it waits (unset while it does not) and
+  // the total of the waits before.
+  std::optional<platform::MonotonicTime> viewed_buffer_start_time;
+  platform::Duration total_viewed_buffer_time;
 
   // --- operations ---
   void fetchAssetsWithUrl(const std::string& url, int type);
@@ -115,7 +122,7 @@ class MelvoPlayer : public platform::Player {
   void updateConsumptionClock();
   void attachVideoLayer();
   void deAttachVideoLayer();
-  double getVideoTotalViewedBufferTime() const;
+  platform::Duration getVideoTotalViewedBufferTime() const;
   void setGain(float gain, float band);
   std::shared_ptr<platform::AudioMix> setUpaudioMix();
   void stopProcessing();
@@ -141,9 +148,12 @@ class MelvoPlayer : public platform::Player {
  private:
   std::shared_ptr<MelvoPlayer> self();
   void loadAsset(const std::shared_ptr<platform::UrlAsset>& asset);
-  double now() const;
+  // Intervals go by the monotonic clock; only start_time is a date.
+  platform::MonotonicTime monotonicNow() const;
 
-  std::int64_t lastConsumptionTime_ = 0;
+  // When the load started and when the time played was last counted.
+  std::optional<platform::MonotonicTime> loadStartedAt_;
+  std::optional<platform::MonotonicTime> lastConsumptionTime_;
   bool observersRegistered_ = false;
   bool disposing_ = false;
 

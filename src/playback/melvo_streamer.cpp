@@ -73,7 +73,7 @@ MelvoStreamer::~MelvoStreamer() {
 
 MelvoStreamer& MelvoStreamer::getInstance() { return pf::World::current().service<MelvoStreamer>(); }
 
-double MelvoStreamer::now() const { return world_.clock().now(); }
+pf::MonotonicTime MelvoStreamer::monotonicNow() const { return world_.clock().monotonicTime(); }
 
 void MelvoStreamer::logEvent(const std::string& name, const Value* params) {
   if (delegate_) delegate_->logEvent(name, params);
@@ -513,6 +513,10 @@ double seconds(const pf::MediaTime& time) {
 double MelvoStreamer::getStreamingProgress() const {
   if (!mainPlayer_) return 0;
   if (seekTimeRequested) return requestedSeekTime;
+  // While a new item's asset loads the player still holds the item before it, at that item's
+  // time (its end, after it played out): the new item has not started.
+  const auto& item = mainPlayer_->currentItem();
+  if (!item || item->asset() != mainPlayer_->assets) return 0;
   return seconds(mainPlayer_->currentTime());
 }
 

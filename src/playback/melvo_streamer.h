@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/clock.h"
 #include "platform/runtime/value.h"
 #include "playback/melvo_player.h"
 #include "playback/streamer_delegate.h"
@@ -170,8 +171,10 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void setConnLostTime();
   void restartSongAfterConnLost();
   void resetSongAfterConnLost() { connLostSeekPosition_ = -1.0; }
-  void resetConnLostTime() { connLostTime_ = 0; }
-  std::int64_t connLostTime() const { return connLostTime_; }
+  void resetConnLostTime() { connLostTime_.reset(); }
+  // When the connection was last lost (the monotonic clock); unset when it was not or has been
+  // dealt with.
+  std::optional<platform::MonotonicTime> connLostTime() const { return connLostTime_; }
   int playerErrorCount() const { return playerErrorCount_; }
 
   // ---------------------------------------------------------------- timers and media events
@@ -294,9 +297,10 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   // Held for the play queue.
   bool mediaObjectUpdating = false;
   std::string mediaObjectID;
-  // Video view time, seconds since 1970.
-  double videoViewStartTimestamp = 0;
-  double videoViewTime = 0;
+  // Video view time: since when the open player shows the video (unset while it does not), and
+  // the time viewed before that.
+  std::optional<platform::MonotonicTime> videoViewStartTimestamp;
+  platform::Duration videoViewTime;
 
  private:
   void initializeAudioPlayer();
@@ -319,7 +323,8 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   void markTimerStop();
   // Ends a load whose item cannot be streamed: the media failure without a player.
   void failItem(const std::string& reason);
-  double now() const;
+  // Intervals (ad spacing, the connection-loss window, view time) go by the monotonic clock.
+  platform::MonotonicTime monotonicNow() const;
 
   platform::World& world_;
   std::shared_ptr<MelvoStreamerDelegate> delegate_;
@@ -334,7 +339,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   int remembered_interruption_type_ = 0;
   // Values kept for the whole process.
   int playerErrorCount_ = 0;
-  std::int64_t connLostTime_ = 0;
+  std::optional<platform::MonotonicTime> connLostTime_;
   bool adCutOffByConnLoss_ = false;
   double connLostSeekPosition_ = -1.0;
   std::atomic<double> lastProgress_{0};
@@ -342,7 +347,7 @@ class MelvoStreamer final : public MelvoPlayerDelegate, public std::enable_share
   // Ads.
   Value adBreaks_ = Value::array();
   Value passedAdBreaks_ = Value::array();
-  double lastAdBreakTime_ = 0;
+  std::optional<platform::MonotonicTime> lastAdBreakTime_;  // unset: no ad break played yet
   bool adsTimerRunning_ = false;
   std::string adsUrl_;
   void initializeAdsAudioPlayer();

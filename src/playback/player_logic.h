@@ -396,9 +396,19 @@ class PlayerLogic {
   Value recosAwaitingFetch_;
   // Counts station starts, so the reply of a station the user has left is dropped.
   std::uint64_t stationGeneration_ = 0;
-  // The station that twice brought no new songs: it is asked no more and ends with its queue.
+  // The station that twice brought no new songs, or could not be made again: it is asked no
+  // more and ends with its queue.
   std::string endedStationId_;
   void askStationForSongs(Value params, bool again);
+  // A song batch the service refused (a failure reply): an error, never an empty batch. The
+  // station is made again from the song playing, as a station of that song starts, and asked
+  // for the same number of songs; a station made so that fails before its first batch ends.
+  void stationBatchRefused(const std::string& stationId, const std::string& message, unsigned count);
+  void makeStationAgain(const std::string& stationId, unsigned count);
+  void endStation(const std::string& stationId, const std::string& why);
+  // The station whose remaking is on its way, and the station made so (until its first batch).
+  std::string remakingStationId_;
+  std::string remadeStationId_;
   // Counts preview requests, so the preview of an earlier queue never replaces a newer one.
   std::uint64_t autoplayGeneration_ = 0;
   bool playDownloadsOnly_ = false;

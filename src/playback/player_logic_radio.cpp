@@ -4,6 +4,7 @@
 // at a tapped preview song, leaving it).
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "analytics/tracking_dict.h"
@@ -25,6 +26,7 @@
 #include "playback/player_requests.h"
 #include "playback/radio_ports.h"
 #include "service/api.h"
+#include "service/melvo_api_util.h"
 #include "service/app_data_ports.h"
 
 namespace melvo {
@@ -88,6 +90,20 @@ std::string fragmentEncoded(const std::string& text) {
     }
   }
   return out;
+}
+
+// What a station of one song is made from: its id and its title.
+Value songStationParams(const Value& song) {
+  return Value{{"pid", SongUtil::getIdForSong(song)}, {"query", fragmentEncoded(SongUtil::getNameForSong(song))}};
+}
+
+// The failure a reply carries ({"status": "failure"|"error", "error": {"msg"}} or a "message"),
+// nothing when it is no failure.
+std::optional<std::string> failureOf(const Value& reply) {
+  if (!MelvoApiUtil::checkAndReturnApiError(reply)) return std::nullopt;
+  std::string message = MelvoApiUtil::getErrorMessage(MelvoApiUtil::checkAndReturnNSError(reply));
+  if (message.empty()) message = Util::checkAndReturnString(Util::get(reply, "message"));
+  return message.empty() ? std::string("no reason given") : message;
 }
 
 // A create reply that names a station ("status" "failure" with a message refuses it).
@@ -168,12 +184,9 @@ void PlayerLogic::startRadio(int radioMode, const Value* seed, const Value* firs
   Value params = Value::object();
   switch (radioMode) {
     case RadioMode::Song:
-    case RadioMode::Video: {
-      const Value first = firstSong != nullptr && firstSong->is_object() ? *firstSong : Value::object();
-      params["pid"] = SongUtil::getIdForSong(first);
-      params["query"] = fragmentEncoded(SongUtil::getNameForSong(first));
+    case RadioMode::Video:
+      params = songStationParams(firstSong != nullptr && firstSong->is_object() ? *firstSong : Value::object());
       break;
-    }
     case RadioMode::Artist:
     case RadioMode::FeaturedArtist:
     case RadioMode::Featured: {
@@ -376,20 +389,101 @@ void PlayerLogic::askStationForSongs(Value params, bool again) {
           platform::logDebug(kRadioDomain, "a song batch of a station the player has left was dropped");
           return;
         }
-        if (player.playerMode() == 0 || player.radioSongFetchSuccess(reply, false)) return;
+        if (player.playerMode() == 0) return;
+        const unsigned count = static_cast<unsigned>(std::stoul(Util::checkAndReturnString(Util::get(params, "k"))));
+        if (const auto failure = failureOf(reply)) {
+          player.stationBatchRefused(stationId, *failure, count);
+          return;
+        }
+        if (player.radioSongFetchSuccess(reply, false)) {
+          if (player.remadeStationId_ == stationId) player.remadeStationId_.clear();
+          return;
+        }
         if (!again) {
           Value retry = params;
           retry["t"] = playerRequestTime(player.world_);
           player.askStationForSongs(std::move(retry), true);
           return;
         }
-        player.endedStationId_ = stationId;
-        platform::logWarning(kRadioDomain, "the station \"" +
-                                               Util::checkAndReturnString(Util::get(player.radioStation(), "stationName")) +
-                                               "\" has no new songs: it ends after the " +
-                                               std::to_string(player.playerQueue().size()) + " queued");
+        player.endStation(stationId, "has no new songs");
       },
-      [](const OptionalError&) { platform::logDebug(kRadioDomain, "a song batch of the station failed"); });
+      [](const OptionalError& error) {
+        // No reply at all (no connection, a timeout): the next advance asks again.
+        platform::logWarning(kRadioDomain, "a song batch of the station failed: " +
+                                               (error ? error->localizedDescription() : std::string("no reply")));
+      });
+}
+
+void PlayerLogic::endStation(const std::string& stationId, const std::string& why) {
+  endedStationId_ = stationId;
+  platform::logWarning(kRadioDomain, "the station \"" +
+                                         Util::checkAndReturnString(Util::get(radioStation_, "stationName")) + "\" " +
+                                         why + ": it ends after the " + std::to_string(playerQueue_.size()) + " queued");
+}
+
+void PlayerLogic::stationBatchRefused(const std::string& stationId, const std::string& message, unsigned count) {
+  const std::string name = Util::checkAndReturnString(Util::get(radioStation_, "stationName"));
+  platform::logWarning(kRadioDomain, "the station \"" + name + "\" refused a song batch: " + message);
+  // A station made again that fails before it gave anything will not come right by more tries.
+  if (stationId == remadeStationId_) {
+    remadeStationId_.clear();
+    endStation(stationId, "cannot go on");
+    return;
+  }
+  makeStationAgain(stationId, count);
+}
+
+// The service no longer knows the station (it restarted, or let the station go): the station
+// goes on as one of the song playing, under its name, type and tracking.
+void PlayerLogic::makeStationAgain(const std::string& stationId, unsigned count) {
+  if (remakingStationId_ == stationId) return;  // already on its way for an earlier batch
+  if (!Util::isNonEmptyDictionary(nowPlaying_)) {
+    endStation(stationId, "cannot be made again without a song playing");
+    return;
+  }
+  remakingStationId_ = stationId;
+  Value params = songStationParams(nowPlaying_);
+  params["t"] = playerRequestTime(world_);
+  if (display_context::disableExplicit()) params["explicit"] = "1";
+  params["mode"] = "discover";
+  const auto current = [stationId] {
+    return PlayerLogic::exists() && PlayerLogic::singleton().playerMode_ == 2 &&
+           Util::checkAndReturnString(Util::get(PlayerLogic::singleton().radioStation_, "stationId")) == stationId;
+  };
+  API::GETURL(
+      API::constructApiRequest(kCreateStation, params), nullptr, true, false,
+      [stationId, count, current](const Value& reply) {
+        if (!PlayerLogic::exists()) return;
+        auto& player = PlayerLogic::singleton();
+        if (player.remakingStationId_ == stationId) player.remakingStationId_.clear();
+        if (!current()) {
+          platform::logDebug(kRadioDomain, "a station made again after the player left it was dropped");
+          return;
+        }
+        if (!stationReplyValid(reply)) {
+          player.endStation(stationId, "could not be made again: " + failureOf(reply).value_or("no station"));
+          return;
+        }
+        const std::string fresh = Util::checkAndReturnString(Util::get(reply, "stationid"));
+        platform::logInfo(kRadioDomain, "the station \"" +
+                                            Util::checkAndReturnString(Util::get(player.radioStation_, "stationName")) +
+                                            "\" was made again from the song playing");
+        player.radioStation_["stationId"] = fresh;
+        if (player.radioStation_.contains("bot_src")) {
+          player.radioStation_ = Util_n::appendStreaminginfoToDict(&player.radioStation_, &player.radioStation_);
+        }
+        player.remadeStationId_ = fresh;
+        player.storeQueueData();
+        player.addNextRadioSongs(count);
+      },
+      [stationId](const OptionalError& error) {
+        if (!PlayerLogic::exists()) return;
+        auto& player = PlayerLogic::singleton();
+        if (player.remakingStationId_ == stationId) player.remakingStationId_.clear();
+        // No reply: the station stays as it is, and the next batch asked for tries again.
+        platform::logWarning(kRadioDomain, "the station could not be made again: " +
+                                               (error ? error->localizedDescription() : std::string("no reply")));
+      });
 }
 
 bool PlayerLogic::radioSongFetchSuccess(const Value& reply, bool forAutoplayPreview) {

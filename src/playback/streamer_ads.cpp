@@ -80,7 +80,7 @@ void MelvoStreamer::endAd() {
   videoAdUrl.clear();
   audioAdPlaying = false;
   videoAdPlaying = false;
-  lastAdBreakTime_ = now();
+  lastAdBreakTime_ = monotonicNow();
   resumePlayback();
 }
 
@@ -141,7 +141,9 @@ bool MelvoStreamer::checkAndUpdateIfAdbreakPassedAtTime(double seconds, bool pla
   adBreaks_ = std::move(pending);
   if (!playMidrollAd || passedAdBreaks_.empty()) return false;
   const double lastPassed = breakSeconds(passedAdBreaks_.back()).value_or(0);
-  if (now() - lastAdBreakTime_ > kAdBreakSpacingSeconds ||
+  const bool spaced =
+      !lastAdBreakTime_ || monotonicNow() - *lastAdBreakTime_ > pf::Duration::seconds(kAdBreakSpacingSeconds);
+  if (spaced ||
       (playerSeeked && lastPassed + kSeekBackAdWindowSeconds >= seconds)) {
     consumeAdbreak();
     return true;
@@ -151,7 +153,7 @@ bool MelvoStreamer::checkAndUpdateIfAdbreakPassedAtTime(double seconds, bool pla
 
 void MelvoStreamer::consumeAdbreak() {
   showingMidrollAd = true;
-  lastAdBreakTime_ = now();
+  lastAdBreakTime_ = monotonicNow();
   if (!passedAdBreaks_.empty()) passedAdBreaks_.erase(passedAdBreaks_.end() - 1);
   Value all = passedAdBreaks_;
   for (const Value& entry : adBreaks_) all.push_back(entry);

@@ -225,36 +225,36 @@ Value MelvoStreamer::getPlayingMediaEventData(const MelvoPlayer* player) const {
 
 void MelvoStreamer::updateVideoViewStartTimeStamp() {
   if (!playerOpen) return;
-  videoViewStartTimestamp = now();
-  if (mainPlayer_ && mainPlayer_->viewed_buffer_start_time == 0 && mainPlayer_->bufferingStart != 0) {
-    mainPlayer_->viewed_buffer_start_time = now();
+  videoViewStartTimestamp = monotonicNow();
+  if (mainPlayer_ && !mainPlayer_->viewed_buffer_start_time && mainPlayer_->bufferingStart) {
+    mainPlayer_->viewed_buffer_start_time = monotonicNow();
   }
 }
 
 void MelvoStreamer::updateVideoViewTime() {
-  if (videoViewStartTimestamp != 0) {
-    videoViewTime += now() - videoViewStartTimestamp;
-    videoViewStartTimestamp = 0;
+  if (videoViewStartTimestamp) {
+    videoViewTime += monotonicNow() - *videoViewStartTimestamp;
+    videoViewStartTimestamp.reset();
   }
   if (mainPlayer_) {
-    if (mainPlayer_->viewed_buffer_start_time != 0) {
-      mainPlayer_->total_viewed_buffer_time += now() - mainPlayer_->viewed_buffer_start_time;
+    if (mainPlayer_->viewed_buffer_start_time) {
+      mainPlayer_->total_viewed_buffer_time += monotonicNow() - *mainPlayer_->viewed_buffer_start_time;
     }
-    mainPlayer_->viewed_buffer_start_time = 0;
+    mainPlayer_->viewed_buffer_start_time.reset();
   }
 }
 
 std::int64_t MelvoStreamer::getVideoViewTimeInMilliSeconds() const {
   if (!mainPlayer_) return 0;
-  double seconds = videoViewTime;
-  if (videoViewStartTimestamp != 0) seconds += now() - videoViewStartTimestamp;
-  seconds -= mainPlayer_->getVideoTotalViewedBufferTime();
-  return static_cast<std::int64_t>(seconds * 1000);
+  pf::Duration viewed = videoViewTime;
+  if (videoViewStartTimestamp) viewed += monotonicNow() - *videoViewStartTimestamp;
+  viewed -= mainPlayer_->getVideoTotalViewedBufferTime();
+  return static_cast<std::int64_t>(viewed.inSeconds() * 1000);
 }
 
 void MelvoStreamer::resetVideoViewTime() {
-  videoViewStartTimestamp = 0;
-  videoViewTime = 0;
+  videoViewStartTimestamp.reset();
+  videoViewTime = pf::Duration();
 }
 
 }  // namespace melvo

@@ -260,7 +260,7 @@ void MelvoStreamer::displayConnectionAlert() {
 // ---------------------------------------------------------------- connection loss
 
 void MelvoStreamer::setConnLostTime() {
-  connLostTime_ = static_cast<std::int64_t>(now());
+  connLostTime_ = monotonicNow();
   if (adPlays() && (adsplayerItemState() == StreamerStateWaiting || adsplayerItemState() == StreamerStateAdHanded)) {
     stopPlayback();
     audioAdUrl.clear();
@@ -271,12 +271,13 @@ void MelvoStreamer::setConnLostTime() {
 
 void MelvoStreamer::restartSongAfterConnLost() {
   if (isPlaying()) return;
-  const std::int64_t elapsed = static_cast<std::int64_t>(now()) - connLostTime_;
-  if (elapsed < kAdCutOffWindowSeconds && adCutOffByConnLoss_ && delegate_) {
+  const bool withinWindow =
+      connLostTime_ && monotonicNow() - *connLostTime_ < pf::Duration::seconds(kAdCutOffWindowSeconds);
+  if (withinWindow && adCutOffByConnLoss_ && delegate_) {
     std::shared_ptr<MelvoStreamerDelegate> delegate = delegate_;
     pf::DispatchQueue::main().async([delegate] { delegate->next(); });
   }
-  connLostTime_ = 0;
+  connLostTime_.reset();
   adCutOffByConnLoss_ = false;
 }
 

@@ -162,6 +162,47 @@ TEST(LocalServiceSessions, ALibraryAndItsPlaylistsOutliveARestartOnTheDataFolder
   }
 }
 
+// A station outlives a restart on the data folder: a listener's song batches go on where the
+// station stood; without a folder the restarted service no longer knows it.
+TEST(LocalServiceSessions, ARadioStationOutlivesARestartOnTheDataFolder) {
+  test::TestWorld tw;
+  const auto songIds = [](const Value& batch) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; batch.contains(std::to_string(i)); ++i) ids.push_back(batch[std::to_string(i)]["song"].value("id", ""));
+    return ids;
+  };
+  for (const bool withFolder : {true, false}) {
+    SCOPED_TRACE(withFolder ? "with a data folder" : "without one");
+    const std::filesystem::path folder = withFolder ? tw.root() / "radio-data" : std::filesystem::path();
+    std::string station;
+    std::vector<std::string> continued;  // the two batches after the first, without a restart
+    {
+      SessionsRun first(folder);
+      ASSERT_TRUE(first.started());
+      station = first.call("", "webradio.createStation&pid=Qk7Lm2Zx&query=Song").value("stationid", "");
+      ASSERT_FALSE(station.empty());
+      ASSERT_EQ(songIds(first.call("", "webradio.getSong&k=3&stationid=" + station)).size(), 3u);
+      {
+        SessionsRun probe(tw.root() / "radio-probe");  // the same station's course, uninterrupted
+        ASSERT_TRUE(probe.started());
+        ASSERT_EQ(probe.call("", "webradio.createStation&pid=Qk7Lm2Zx&query=Song").value("stationid", ""), station);
+        probe.call("", "webradio.getSong&k=3&stationid=" + station);
+        continued = songIds(probe.call("", "webradio.getSong&k=3&stationid=" + station));
+      }
+    }
+    SessionsRun second(folder);
+    ASSERT_TRUE(second.started());
+    const Value batch = second.call("", "webradio.getSong&k=3&stationid=" + station);
+    if (withFolder) {
+      EXPECT_EQ(songIds(batch), continued) << batch.dump();
+      EXPECT_EQ(std::filesystem::status(folder / "radio.json").permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    } else {
+      EXPECT_EQ(batch.value("status", ""), "failure") << batch.dump();
+    }
+  }
+}
+
 // A data folder that cannot hold the sessions stops the start, named with its reason, before
 // anything is served (a login would otherwise be lost at the first save, said only in the log).
 TEST(LocalServiceSessions, ADataFolderThatCannotBeOneIsRefusedAtStart) {

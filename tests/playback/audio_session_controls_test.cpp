@@ -385,6 +385,50 @@ TEST_F(AudioControlsTest, TheNowPlayingPositionFollowsTheSongAndHoldsWhilePaused
   EXPECT_EQ(info().position(), paused);
 }
 
+// A pause that lands on a song change, while the next song loads (its player still holds the
+// song before, at that song's end), writes the next song's start: the position written after a
+// change is the new item's, never the end time of the one before.
+TEST_F(AudioControlsTest, APauseWhileTheNextSongLoadsWritesThatSongsStart) {
+  for (const double into : {0.0, 0.5}) {
+    SCOPED_TRACE(into);
+    Value next = track("b");
+    platform::SimulatedMedia slow;
+    slow.duration = 60;
+    slow.loadDelay = 1;
+    world().service<platform::SimulatedMediaRegistry>().add(std::string(kMediaBase) + "b.mp3", slow);
+    player().playSongs(Value::array({track("a", 4), next}), 0, nullptr, {});
+    for (int step = 0; step < 100 && playing() != "b"; ++step) world().advance(0.1);
+    ASSERT_EQ(playing(), "b");
+    world().advance(into);
+    ASSERT_TRUE(streamer().isWaiting()) << "b still loads";
+    info().startRecording();
+    info().clearWrites();
+    player().pause();
+    world().runUntilIdle();
+    const auto written = info().nowPlayingInfo();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(platform::NowPlayingInfoCenter::textOf(written->properties, platform::kMediaItemPropertyTitle),
+              "Title b");
+    for (const auto& write : info().writes()) {
+      ASSERT_TRUE(write);
+      EXPECT_EQ(platform::NowPlayingInfoCenter::numberOf(write->properties,
+                                                         platform::kNowPlayingInfoPropertyElapsedPlaybackTime),
+                0);
+    }
+    EXPECT_EQ(info().position(), 0);
+    EXPECT_EQ(streamer().getStreamingProgress(), 0);
+    world().advance(2);  // b has loaded, paused at its start
+    EXPECT_EQ(info().position(), 0);
+    player().resume();
+    world().advance(2);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_NEAR(info().position(), streamer().getStreamingProgress(), 0.05);
+    EXPECT_LT(info().position(), 2.1);
+    player().clearQueueAndSave(false);
+    world().advance(1);
+  }
+}
+
 TEST_F(AudioControlsTest, ADownloadedSongShowsItsSavedArtworkWithoutAFetch) {
   const auto folder = world().service<platform::Sandbox>().root() / "Documents" / "ProImageCache";
   std::filesystem::create_directories(folder);

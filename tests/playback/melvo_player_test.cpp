@@ -282,9 +282,9 @@ TEST_F(MelvoPlayerTest, BufferingFiguresCountWholeSecondsAtRateOne) {
   // The load's buffering spell ends when playback starts at rate 1.0.
   player->play();
   EXPECT_EQ(player->total_buffer_time, 1);
-  EXPECT_EQ(player->bufferingStart, 0);
+  EXPECT_FALSE(player->bufferingStart);
   world().advance(2);  // stalls at 2 s of media: rate 0, buffer empty
-  EXPECT_NE(player->bufferingStart, 0);
+  EXPECT_TRUE(player->bufferingStart);
   world().advance(4);  // the stall is over; the streamer would play again
   player->setRate(1.5);  // another rate counts nothing
   EXPECT_EQ(player->total_buffer_time, 1);
@@ -310,18 +310,19 @@ TEST_F(MelvoPlayerTest, ViewedBufferTimeOnlyForAnOpenVideoPlayer) {
   player->playerOpen = true;
   player->fetchAssetsWithUrl(kSong, 2);
   world().runUntil([&] { return player->currentItem() != nullptr; });
-  EXPECT_NE(player->viewed_buffer_start_time, 0);
+  EXPECT_TRUE(player->viewed_buffer_start_time);
   world().advance(1.5);
-  EXPECT_NEAR(player->getVideoTotalViewedBufferTime(), 1.5, 1e-6);
+  EXPECT_NEAR(player->getVideoTotalViewedBufferTime().inSeconds(), 1.5, 1e-6);
   player->play();
   world().advance(10);
-  EXPECT_NEAR(player->getVideoTotalViewedBufferTime(), 1.5, 1e-6);
-  EXPECT_EQ(player->viewed_buffer_start_time, 0);
+  EXPECT_NEAR(player->getVideoTotalViewedBufferTime().inSeconds(), 1.5, 1e-6);
+  EXPECT_FALSE(player->viewed_buffer_start_time);
 }
 
 TEST_F(MelvoPlayerTest, ConsumptionClockAddsWholeSecondsBetweenCalls) {
-  // At X.4 s and then (X + 3).9 s since 1970: truncated, three whole seconds apart.
-  world().advance(std::floor(now()) + 1.4 - now());
+  // At X.4 s and then (X + 3).9 s of the clock: truncated, three whole seconds apart.
+  const double monotonic = world().clock().monotonic();
+  world().advance(std::floor(monotonic) + 1.4 - monotonic);
   player->updateConsumptionClock();
   EXPECT_EQ(player->total_playtime, 0);
   world().advance(3.5);  // .4 -> .9 three seconds later
@@ -331,6 +332,44 @@ TEST_F(MelvoPlayerTest, ConsumptionClockAddsWholeSecondsBetweenCalls) {
   world().advance(2);
   player->updateConsumptionClock();
   EXPECT_EQ(player->total_playtime, 0);
+}
+
+// The player's figures are intervals of the monotonic clock: a wall clock set back or forward
+// while the item loads, waits for data or plays changes none of them (set back, a wait measured
+// by the wall clock came out negative). The load's start is sent as a date, the wall clock's.
+TEST_F(MelvoPlayerTest, FiguresIgnoreAWallClockSetBackOrForward) {
+  for (const double shift : {-3600.0, 3600.0}) {
+    SCOPED_TRACE(shift);
+    auto m = media(100, 0);
+    m.loadDelay = 2.5;
+    m.stalls = {{2, 3.5}};
+    add(kSong, m);
+    player = MelvoPlayer::create();
+    player->delegate = delegate;
+    player->playerOpen = true;
+    const double loadDate = now();
+    player->fetchAssetsWithUrl(kSong, 2);
+    EXPECT_EQ(player->start_time, static_cast<std::int64_t>(loadDate));
+    world().advance(1);
+    world().shiftWallClock(shift);
+    world().advance(1.5);  // ready 2.5 s after the load began
+    ASSERT_TRUE(player->currentItem());
+    EXPECT_EQ(player->initial_buffer_time, 2);
+    player->play();
+    player->updateConsumptionClock();
+    world().advance(2.5);  // stalls at 2 s of media
+    ASSERT_TRUE(player->bufferingStart);
+    world().shiftWallClock(shift);
+    world().advance(4);
+    player->play();  // the stall is over, 4.5 s after it began
+    EXPECT_EQ(player->total_buffer_time, 4);
+    EXPECT_NEAR(player->getVideoTotalViewedBufferTime().inSeconds(), 4.5, 1e-6);
+    world().shiftWallClock(shift);
+    world().advance(3.5);
+    player->updateConsumptionClock();
+    EXPECT_EQ(player->total_playtime, 10);
+    player->disposePlayer();
+  }
 }
 
 TEST_F(MelvoPlayerTest, DisposingRemovesEveryObserverAndSilencesReports) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -389,6 +390,92 @@ TEST_F(RadioTest, ABatchWithNothingNewIsAskedOnceMoreAndASecondEndsTheStation) {
   player().startRadio(RadioMode::Album, &album, nullptr, nullptr);
   settle();
   EXPECT_GT(asked(), before + 2);
+}
+
+// The service stops while a station plays and starts again on its port. On its data folder it
+// still knows the station, which goes on. Without it, its failure reply to the next batch is an
+// error, not a batch with nothing new: the station is made again from the song playing and goes
+// on under its name; a station made so that fails before its first batch ends, asked no more.
+TEST_F(RadioTest, AStationGoesOnWhenTheServiceRestarts) {
+  struct Case {
+    const char* name;
+    bool keepsData;
+    bool batchesFail;  // every batch the restarted service is asked for is refused
+  };
+  const Case cases[] = {
+      {"restarted on its data folder", true, false},
+      {"restarted without its stations", false, false},
+      {"and its batches refused", false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    localservice::LocalServiceOptions options;
+    options.dataDir = tw.root() / ("service-" + std::to_string(n++));
+    options.webSocketEndpoint = false;
+    auto running = std::make_unique<localservice::LocalService>(options);
+    ASSERT_TRUE(running->start()) << running->lastError();
+    ApiHosts::setApiServerHostName(running->baseUrl());
+    registerCatalogueMedia(world(), running->catalogue());
+    const Value first = record("Qk7Lm2Zx");
+    player().startRadio(RadioMode::Song, &first, &first, nullptr);
+    settle();
+    const Value before = player().radioStation();
+    const std::string station = before.value("stationId", "");
+    const std::size_t queued = player().playerQueue().size();
+    ASSERT_FALSE(station.empty());
+    ASSERT_GT(queued, 1u);
+
+    options.port = running->port();
+    if (!c.keepsData) options.dataDir.clear();
+    running->stop();
+    running = std::make_unique<localservice::LocalService>(options);
+    ASSERT_TRUE(running->start()) << running->lastError();
+    if (c.batchesFail) {
+      running->script("webradio.getSong",
+                      ScriptedReply::json(Value{{"status", "failure"}, {"error", {{"msg", "Try later"}}}}).always());
+    }
+    platform::LogCapture log;
+    player().playNext();
+    settle();
+    const std::string playingNow = playing();
+    const auto made = running->requestsFor("webradio.createStation");
+    EXPECT_FALSE(log.contains("playback.radio", "has no new songs")) << "a failure is no empty batch";
+    EXPECT_EQ(player().radioStation().value("stationName", ""), before.value("stationName", ""));
+    EXPECT_EQ(player().playerMode(), 2);
+    if (c.keepsData) {
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(player().radioStation().value("stationId", ""), station);
+      EXPECT_EQ(player().playerQueue().size(), queued) << "topped up";
+    } else {
+      EXPECT_TRUE(log.contains("playback.radio", c.batchesFail ? "refused a song batch: Try later"
+                                                                : "refused a song batch: Station not found"));
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_EQ(made[0].param("pid"), playingNow);
+      const std::string remade = player().radioStation().value("stationId", "");
+      EXPECT_NE(remade, station);
+      EXPECT_EQ(player().radioStation().value("bot_src", Value::object()).value("stream_entity_id", remade), remade);
+      EXPECT_EQ(stored(PlayerLogic::kRadioStationKey).value_or(Value()).value("stationId", ""), remade);
+      const auto batches = running->requestsFor("webradio.getSong");
+      ASSERT_EQ(batches.size(), 2u) << "the old station once, the new one once";
+      EXPECT_EQ(batches[1].param("stationid"), remade);
+      EXPECT_EQ(batches[1].param("k"), batches[0].param("k"));
+      if (c.batchesFail) {
+        EXPECT_TRUE(log.contains("playback.radio", "cannot go on"));
+        EXPECT_EQ(player().playerQueue().size(), queued - 1);
+        player().playNext();
+        settle();
+        EXPECT_EQ(running->requestsFor("webradio.getSong").size(), 2u) << "an ended station is asked no more";
+        EXPECT_EQ(running->requestsFor("webradio.createStation").size(), 1u);
+      } else {
+        EXPECT_EQ(player().playerQueue().size(), queued) << "topped up from the station made again";
+      }
+    }
+    EXPECT_TRUE(alerts->of("alert").empty()) << "the station goes on without a word to the user";
+    player().clearQueueAndSave(false);
+    settle();
+    running->stop();
+  }
 }
 
 // A station plays on for hours: the played items it keeps for previous are the newest hundred.

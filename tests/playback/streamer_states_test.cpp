@@ -247,12 +247,12 @@ TEST_F(StreamerTest, StallAndEmptyBufferWaitUnlessPaused) {
 TEST_F(StreamerTest, ConnectionBackWithoutACutOffAdRestartsNothing) {
   play(song("a"));
   streamer().setConnLostTime();
-  EXPECT_NE(streamer().connLostTime(), 0);
+  EXPECT_TRUE(streamer().connLostTime());
   streamer().pausePlayer();
   world().advance(10);
   streamer().restartSongAfterConnLost();
   world().runUntilIdle();
-  EXPECT_EQ(streamer().connLostTime(), 0);
+  EXPECT_FALSE(streamer().connLostTime());
   EXPECT_EQ(delegate->count("next"), 0);
   EXPECT_TRUE(streamer().isPaused());
 }

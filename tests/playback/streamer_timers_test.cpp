@@ -113,11 +113,11 @@ TEST_F(StreamerTest, MediaEventDataOfAPlayer) {
 
 TEST_F(StreamerTest, VideoViewTimeIsScreenTimeLessBuffering) {
   play(song("v"));
-  streamer().mainPlayer()->bufferingStart = 0;  // not buffering
+  streamer().mainPlayer()->bufferingStart.reset();  // not buffering
   streamer().playerViewStatus(true);
   streamer().updateVideoViewStartTimeStamp();
   world().advance(35);
-  streamer().mainPlayer()->total_viewed_buffer_time = 5;
+  streamer().mainPlayer()->total_viewed_buffer_time = platform::Duration::seconds(5);
   world().advance(5);
   EXPECT_EQ(streamer().getVideoViewTimeInMilliSeconds(), 35000);
   streamer().updateVideoViewTime();
@@ -129,7 +129,58 @@ TEST_F(StreamerTest, VideoViewTimeIsScreenTimeLessBuffering) {
   // Without the player screen open nothing starts counting.
   streamer().playerViewStatus(false);
   streamer().updateVideoViewStartTimeStamp();
-  EXPECT_EQ(streamer().videoViewStartTimestamp, 0);
+  EXPECT_FALSE(streamer().videoViewStartTimestamp);
+}
+
+// The streamer's intervals (the spacing of ad breaks, the window after a lost connection in
+// which a cut-off ad moves on, the video's view time) go by the monotonic clock: a wall clock
+// set back or forward meanwhile (a time-zone or network time correction) changes none of them.
+TEST_F(StreamerTest, IntervalsIgnoreAWallClockSetBackOrForward) {
+  const std::string adUrl = "http://127.0.0.1:1/ads/intro.mp3";
+  registry().add(adUrl, {});
+  for (const double shift : {-3600.0, 3600.0}) {
+    SCOPED_TRACE(shift);
+    {
+      SCOPED_TRACE("an ad break 5 s after the last is not consumed");
+      auto& s = streamer();
+      s.setAdBreaks(Value::array({"30000", "60000", "90000"}));
+      ASSERT_TRUE(s.checkAndUpdateIfAdbreakPassedAtTime(65, true));
+      world().shiftWallClock(shift);
+      world().advance(5);
+      EXPECT_FALSE(s.checkAndUpdateIfAdbreakPassedAtTime(95, true));
+      world().advance(30);
+      EXPECT_TRUE(s.checkAndUpdateIfAdbreakPassedAtTime(95, true)) << "30 s on, it is";
+      s.showingMidrollAd = false;
+    }
+    for (const double after : {5.0, 20.0}) {
+      SCOPED_TRACE("an ad cut off by a lost connection, the connection back after " + std::to_string(after) + " s");
+      play(song("a"));
+      streamer().playIntroAd(&adUrl);
+      streamer().setConnLostTime();
+      streamer().pausePlayer();
+      delegate->clear();
+      world().advance(after);
+      world().shiftWallClock(shift);
+      streamer().restartSongAfterConnLost();
+      world().runUntilIdle();
+      EXPECT_EQ(delegate->count("next"), after < MelvoStreamer::kAdCutOffWindowSeconds ? 1 : 0);
+      EXPECT_FALSE(streamer().connLostTime());
+    }
+    {
+      SCOPED_TRACE("the video's view time");
+      play(song("v"));
+      streamer().mainPlayer()->bufferingStart.reset();
+      streamer().playerViewStatus(true);
+      streamer().resetVideoViewTime();
+      streamer().updateVideoViewStartTimeStamp();
+      world().advance(10);
+      world().shiftWallClock(shift);
+      world().advance(2);
+      EXPECT_EQ(streamer().getVideoViewTimeInMilliSeconds(), 12000);
+      streamer().updateVideoViewTime();
+      streamer().playerViewStatus(false);
+    }
+  }
 }
 
 TEST_F(StreamerTest, ANewTimerThreadReplacesTheOld) {

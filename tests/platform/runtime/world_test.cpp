@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -581,6 +582,36 @@ TEST_F(WorldLifetimeTest, AWallClockMovedBackAndForwardLeavesTimersAndIntervalsA
   EXPECT_EQ(fired, (std::vector<double>{10, 20}));
   EXPECT_TRUE(delayed);
   timer->invalidate();
+}
+
+// Wall and monotonic readings are distinct types: an interval is measured between two readings
+// of one clock, and a reading of one clock is never subtracted from, compared with or stored as
+// one of the other.
+template <class A, class B>
+concept Subtractable = requires(A a, B b) { a - b; };
+template <class A, class B>
+concept Comparable = requires(A a, B b) { a < b; };
+static_assert(Subtractable<MonotonicTime, MonotonicTime> && Subtractable<WallTime, WallTime>);
+static_assert(std::is_same_v<decltype(MonotonicTime() - MonotonicTime()), Duration>);
+static_assert(std::is_same_v<decltype(WallTime() + Duration()), WallTime>);
+static_assert(!Subtractable<WallTime, MonotonicTime> && !Subtractable<MonotonicTime, WallTime>);
+static_assert(!Comparable<WallTime, MonotonicTime>);
+static_assert(!std::is_convertible_v<WallTime, MonotonicTime> && !std::is_convertible_v<MonotonicTime, WallTime>);
+static_assert(!std::is_convertible_v<double, MonotonicTime> && !std::is_convertible_v<double, Duration>);
+static_assert(!std::is_convertible_v<Duration, double> && !std::is_convertible_v<MonotonicTime, double>);
+static_assert(!Subtractable<MonotonicTime, double> && !Subtractable<Duration, double>);
+
+TEST_F(WorldLifetimeTest, TypedReadingsMeasureByTheirOwnClock) {
+  Clock& clock = world().clock();
+  const MonotonicTime began = clock.monotonicTime();
+  const WallTime shown = clock.wallTime();
+  world().shiftWallClock(-3600);
+  world().advance(2.5);
+  EXPECT_DOUBLE_EQ(clock.since(began).inSeconds(), 2.5);
+  EXPECT_DOUBLE_EQ((clock.wallTime() - shown).inSeconds(), 2.5 - 3600);
+  EXPECT_EQ(began + Duration::seconds(2.5), clock.monotonicTime());
+  EXPECT_LT(began, clock.monotonicTime());
+  EXPECT_DOUBLE_EQ(clock.wallTime().seconds(), clock.now());
 }
 
 TEST_F(WorldLifetimeTest, TimersAndObserversOfAnOldWorldDoNotReachTheNewOne) {
