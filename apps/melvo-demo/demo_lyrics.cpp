@@ -109,8 +109,8 @@ bool lyricsStep(platform::World& world) {
   waitUntilSettled(world);
   player->closePlayer();
   waitFor(world, "the player closed", [&] { return !app.playerOpen; });
-  // The steps after this one start from an empty queue, as the video step leaves it.
-  queue.clearQueueAndSave(false);
+  // The song stays queued, paused: the last play of a whole run, the queue a second run on the
+  // same sandbox brings back and says so.
   world.runUntilIdle();
   return panel->tableIndex == 3;
 }

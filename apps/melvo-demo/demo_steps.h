@@ -140,9 +140,10 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost);
 // ">> server". Skipped without a socket host; false when no answer came or the song did not play.
 bool searchStep(platform::World& world, const std::string& socketHost);
 
-// Plays the song with lyrics, opens the full player from the bar and the lyrics sheet from its
-// snippet strip, prints the line highlighted at 13, 26 and 31 s of playback and pictures the
-// sheet. False when the strip, the lyrics or the last line's highlight did not show.
+// Plays the song with lyrics (paused once it plays, and left queued: the run's last play),
+// opens the full player from the bar and the lyrics sheet from its snippet strip, prints the
+// line highlighted at 13, 26 and 31 s of playback and pictures the sheet. False when the strip,
+// the lyrics or the last line's highlight did not show.
 bool lyricsStep(platform::World& world);
 
 // The library tab after the plays of the earlier steps: its sections and table printed (pictured
