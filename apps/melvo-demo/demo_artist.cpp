@@ -27,20 +27,19 @@ bool artistStep(platform::World& world) {
   MelvoSDKDoorway::doorway().handleDeepLinkUrl(kDemoArtistLink);
   auto& app = MelvoSDKDelegate::doorway();
   std::shared_ptr<ArtistVC> page;
-  world.runUntil(
-      [&] {
-        page = std::dynamic_pointer_cast<ArtistVC>(Util_n::currentVC());
-        if (!page && app.getHomeNavigationController()) {
-          page = std::dynamic_pointer_cast<ArtistVC>(app.getHomeNavigationController()->topViewController());
-        }
-        return page && page->isViewLoaded();
-      },
-      std::chrono::seconds(10));
+  waitFor(world, "the artist page on screen", [&] {
+    page = std::dynamic_pointer_cast<ArtistVC>(Util_n::currentVC());
+    if (!page && app.getHomeNavigationController()) {
+      page = std::dynamic_pointer_cast<ArtistVC>(app.getHomeNavigationController()->topViewController());
+    }
+    return page && page->isViewLoaded();
+  });
   if (!page) {
     std::printf("artist: %s opened no artist page\n", kDemoArtistLink);
     return false;
   }
-  world.runUntil([&] { return page->isEmptyState() || !page->mediaData.empty(); }, std::chrono::seconds(10));
+  waitFor(world, "the artist page's sections or its empty state",
+          [&] { return page->isEmptyState() || !page->mediaData.empty(); });
   waitUntilSettled(world);
   if (page->isEmptyState() || page->mediaData.empty()) {
     std::printf("artist: the page of \"%s\" did not load\n", page->artistName.c_str());
@@ -61,7 +60,8 @@ bool artistStep(platform::World& world) {
   }
   page->playAction();
   // The random top song plays, then the artist's further songs are asked for.
-  world.runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(10));
+  waitFor(world, "the end of the header play's requests",
+          [] { return platform::HttpClient::shared().activeCount() == 0; });
   world.runUntilIdle();
   auto& player = PlayerLogic::singleton();
   const Value queue = player.getFullQueue();

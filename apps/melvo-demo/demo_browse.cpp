@@ -73,7 +73,7 @@ bool browseStep(platform::World& world) {
   }
   const std::string channel = MediaUtil_n::titleFor(row->leftItem()->cellData());
   row->leftItem()->sendActions(platform::kControlEventTouchUpInside);
-  world.runUntil([&] { return nc->topViewController() != browse; }, std::chrono::seconds(5));
+  waitFor(world, "the channel page pushed by the tile", [&] { return nc->topViewController() != browse; });
   world.runUntilIdle();
   // The tile asks the page factory for the channel's page.
   auto opened = std::dynamic_pointer_cast<ChannelVC>(nc->topViewController());
@@ -81,7 +81,8 @@ bool browseStep(platform::World& world) {
     std::printf("browse: tapped \"%s\": no channel page opened\n", channel.c_str());
     return false;
   }
-  world.runUntil([&] { return opened->isEmptyState() || !opened->mediaData.empty(); }, std::chrono::seconds(10));
+  waitFor(world, "the channel page's sections or its empty state",
+          [&] { return opened->isEmptyState() || !opened->mediaData.empty(); });
   // The push and the header's play button settle, the artwork arrives.
   waitUntilSettled(world);
   std::printf("browse: tapped \"%s\": %s opened (screen %d) with %zu section(s)\n", channel.c_str(),
@@ -101,7 +102,7 @@ bool browseStep(platform::World& world) {
     std::printf("browse: \"Top Playlists\" did not open\n");
     return false;
   }
-  world.runUntil([&] { return !grid->isFetching; }, std::chrono::seconds(10));
+  waitFor(world, "the first page of \"Top Playlists\"", [&] { return !grid->isFetching; });
   world.runUntilIdle();
   auto& view = *grid->mainGrid();
   // Down to the end a screen at a time, as a person scrolls; each end asks for the next page.
@@ -110,7 +111,7 @@ bool browseStep(platform::World& world) {
     const auto inset = view.adjustedContentInset();
     const double end = static_cast<double>(view.contentSize().height) + inset.bottom - view.bounds().height();
     view.setContentOffset({0, static_cast<platform::CGFloat>(std::max<double>(-inset.top, end))});
-    world.runUntil([&] { return !grid->isFetching; }, std::chrono::seconds(10));
+    waitFor(world, "the next page of \"Top Playlists\"", [&] { return !grid->isFetching; });
     world.runUntilIdle();
   }
   const Value items = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(0, grid->gridData));

@@ -54,29 +54,25 @@ std::shared_ptr<VekTuneSheet> promptFor(platform::World& world, const Value& son
                                         const platform::ViewControllerPtr& screen) {
   ModalUtil::showVekTunesPrompt(song, Value(), nullptr);
   std::shared_ptr<VekTuneSheet> sheet;
-  world.runUntil(
-      [&] {
-        sheet = std::dynamic_pointer_cast<VekTuneSheet>(screen->presentedViewController());
-        return sheet && !sheet->isBeingPresented();
-      },
-      std::chrono::seconds(5));
+  waitFor(world, "the caller-tune sheet over the screen", [&] {
+    sheet = std::dynamic_pointer_cast<VekTuneSheet>(screen->presentedViewController());
+    return sheet && !sheet->isBeingPresented();
+  });
   if (sheet) sheet->view()->layoutIfNeeded();
   return sheet;
 }
 
 bool closed(platform::World& world, const platform::ViewControllerPtr& screen) {
-  return world.runUntil([&] { return screen->presentedViewController() == nullptr; }, std::chrono::seconds(5));
+  return waitFor(world, "the caller-tune sheet closed", [&] { return screen->presentedViewController() == nullptr; });
 }
 }  // namespace
 
 bool callerTunesStep(platform::World& world) {
   VektuneManager& cache = VektuneManager::sharedManager();
-  world.runUntil(
-      [&] {
-        cache.flush();
-        return !cache.isProgress();
-      },
-      std::chrono::seconds(10));
+  waitFor(world, "the caller-tune cache's refresh", [&] {
+    cache.flush();
+    return !cache.isProgress();
+  });
   std::printf("caller tunes: cache of %zu song(s) after sign-on, catalogue stamp %llu\n", cache.cacheSize(),
               static_cast<unsigned long long>(cache.lastCheck()));
 
@@ -84,12 +80,13 @@ bool callerTunesStep(platform::World& world) {
   if (app.window) app.window->makeKeyAndVisible();
   AppAlert& alerts = AppAlert::getSingleton();
   alerts.dismissAlert();
-  world.runUntil([&] { return !alerts.simpleAlertShowing && !alerts.simpleAlertAnimating; }, std::chrono::seconds(2));
+  waitFor(world, "the toast in front to go",
+          [&] { return !alerts.simpleAlertShowing && !alerts.simpleAlertAnimating; });
   VekTuneSetter::singleton().setVekTune(Value{{"id", kDemoTuneSong}, {"type", "song"}}, false, kDemoTuneCode,
                                         Value::object());
-  const bool shown = world.runUntil(
-      [&] { return alerts.simpleAlertShowing && !alerts.simpleAlertAnimating && alerts.simpleAlertLabel; },
-      std::chrono::seconds(10));
+  const bool shown = waitFor(world, "the toast of the tune set", [&] {
+    return alerts.simpleAlertShowing && !alerts.simpleAlertAnimating && alerts.simpleAlertLabel;
+  });
   if (!shown) {
     std::printf("caller tunes: setting tune %s gave no toast\n", kDemoTuneCode);
     return false;
@@ -130,12 +127,11 @@ bool callerTunePreviewStep(platform::World& world, const std::string& apiHost) {
   if (!row) return false;
   row->playButton->tap();
   VekTunePlayer& player = VekTunePlayer::shared();
-  const bool sounded = world.runUntil(
-      [&] {
+  const bool sounded =
+      waitFor(world, "the preview sounding", [&] {
         return player.playerState == VTPlayerState::playerPlaying && player.vekTuneStreamer &&
                player.vekTuneStreamer->playerItemCurrentTime().seconds >= kPreviewSeconds;
-      },
-      std::chrono::seconds(15));
+      });
   std::printf("caller-tune preview: \"%s\" %s (%.1f s)\n", row->entityNameLabel->text().c_str(),
               sounded ? "previewed" : "did not sound",
               player.vekTuneStreamer ? player.vekTuneStreamer->playerItemCurrentTime().seconds : 0.0);
@@ -144,12 +140,11 @@ bool callerTunePreviewStep(platform::World& world, const std::string& apiHost) {
   set->customActionButton->tap();
   std::printf("caller-tune preview: set tapped, toast \"%s\"\n", alerts.titleStr.string().c_str());
   const bool setClosed = closed(world, screen);
-  const bool answered = world.runUntil(
-      [&] {
+  const bool answered =
+      waitFor(world, "the service's answer to the tune set", [&] {
         return alerts.simpleAlertShowing && alerts.simpleAlertLabel &&
                alerts.simpleAlertLabel->attributedText().string() != VekTuneAvailableVC::kSettingToast;
-      },
-      std::chrono::seconds(10));
+      });
   std::printf("caller-tune preview: the sheet %s; the service's answer: \"%s\"\n", setClosed ? "closed" : "stayed",
               answered ? alerts.simpleAlertLabel->attributedText().string().c_str() : "(none)");
 

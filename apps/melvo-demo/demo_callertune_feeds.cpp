@@ -49,7 +49,7 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost) 
   auto feed = std::make_shared<VekTuneHomeFeed>();
   feed->delegate = outcome;
   feed->fetchData(PaginatedFeed::PageType::first);
-  world.runUntil([&] { return outcome->done == 1; }, std::chrono::seconds(15));
+  waitFor(world, "the caller-tune home page", [&] { return outcome->done == 1; });
   bool ok = printCallerTuneModules("home page", *outcome, *feed);
   if (socketHost.empty()) return ok;
 
@@ -59,7 +59,7 @@ bool callerTuneFeedsStep(platform::World& world, const std::string& socketHost) 
   feed->connectionType = ConnectionType::webSocket;
   feed->defaultSocket->query = query;
   feed->fetchData(PaginatedFeed::PageType::first);
-  world.runUntil([&] { return outcome->done == 2; }, std::chrono::seconds(15));
+  waitFor(world, "the caller-tune search's answer", [&] { return outcome->done == 2; });
   return printCallerTuneModules(("search \"" + query + "\"").c_str(), *outcome, *feed) && ok;
 }
 

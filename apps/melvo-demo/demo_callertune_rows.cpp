@@ -74,7 +74,7 @@ bool callerTuneRowsStep(platform::World& world) {
   auto feed = std::make_shared<VekTuneHomeFeed>();
   feed->delegate = outcome;
   feed->fetchData(PaginatedFeed::PageType::first);
-  world.runUntil([&] { return outcome->done; }, std::chrono::seconds(15));
+  waitFor(world, "the caller-tune home page", [&] { return outcome->done; });
   if (!outcome->success) {
     std::printf("caller-tune rows: the home page did not load\n");
     return false;

@@ -60,15 +60,13 @@ bool detailStep(platform::World& world) {
   // The page goes onto Home's stack (or, with the player open, onto the screen under it).
   auto& app = MelvoSDKDelegate::doorway();
   std::shared_ptr<AlbumVC> page;
-  world.runUntil(
-      [&] {
-        page = std::dynamic_pointer_cast<AlbumVC>(Util_n::currentVC());
-        if (!page && app.getHomeNavigationController()) {
-          page = std::dynamic_pointer_cast<AlbumVC>(app.getHomeNavigationController()->topViewController());
-        }
-        return page && page->isViewLoaded();
-      },
-      std::chrono::seconds(10));
+  waitFor(world, "the album page on screen", [&] {
+    page = std::dynamic_pointer_cast<AlbumVC>(Util_n::currentVC());
+    if (!page && app.getHomeNavigationController()) {
+      page = std::dynamic_pointer_cast<AlbumVC>(app.getHomeNavigationController()->topViewController());
+    }
+    return page && page->isViewLoaded();
+  });
   if (!page) {
     auto top = Util_n::currentVC();
     std::printf("detail: %s opened no album page (in front: %s)\n", kDemoAlbumLink, top ? top->className() : "none");
@@ -83,9 +81,10 @@ bool detailStep(platform::World& world) {
     std::printf("detail: no in-process service to hold the details back; the loading page is not pictured\n");
   }
   hold.release();
-  world.runUntil([&] { return page->isEmptyState() || !page->mediaData.empty(); }, std::chrono::seconds(10));
+  waitFor(world, "the album's details or the empty state",
+          [&] { return page->isEmptyState() || !page->mediaData.empty(); });
   // The play button's spring and the sections asked for separately.
-  world.runUntil([&] { return page->header && page->header->buttonsReady(); }, std::chrono::seconds(2));
+  waitFor(world, "the album header's buttons", [&] { return page->header && page->header->buttonsReady(); });
   waitUntilSettled(world);
   if (page->isEmptyState() || page->mediaData.empty()) {
     std::printf("detail: the album's details did not arrive\n");
@@ -101,20 +100,19 @@ bool playlistStep(platform::World& world) {
   MelvoSDKDoorway::doorway().handleDeepLinkUrl(kDemoPlaylistLink);
   auto& app = MelvoSDKDelegate::doorway();
   std::shared_ptr<PlaylistVC> page;
-  world.runUntil(
-      [&] {
-        page = std::dynamic_pointer_cast<PlaylistVC>(Util_n::currentVC());
-        if (!page && app.getHomeNavigationController()) {
-          page = std::dynamic_pointer_cast<PlaylistVC>(app.getHomeNavigationController()->topViewController());
-        }
-        return page && page->isViewLoaded();
-      },
-      std::chrono::seconds(10));
+  waitFor(world, "the playlist page on screen", [&] {
+    page = std::dynamic_pointer_cast<PlaylistVC>(Util_n::currentVC());
+    if (!page && app.getHomeNavigationController()) {
+      page = std::dynamic_pointer_cast<PlaylistVC>(app.getHomeNavigationController()->topViewController());
+    }
+    return page && page->isViewLoaded();
+  });
   if (!page) {
     std::printf("playlist: %s opened no playlist page\n", kDemoPlaylistLink);
     return false;
   }
-  world.runUntil([&] { return page->isEmptyState() || page->endReached(); }, std::chrono::seconds(10));
+  waitFor(world, "the playlist's last page or its empty state",
+          [&] { return page->isEmptyState() || page->endReached(); });
   waitUntilSettled(world);
   if (!page->endReached() || page->isEmptyState()) {
     std::printf("playlist: the list of \"%s\" did not arrive\n", page->playlistName.c_str());

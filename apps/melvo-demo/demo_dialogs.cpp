@@ -32,12 +32,10 @@ bool dialogsStep(platform::World& world) {
   }
   ModalUtil::createEmptyPlaylist();
   std::shared_ptr<ModalVC> dialog;
-  world.runUntil(
-      [&] {
-        dialog = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
-        return dialog && dialog->isIntroDone();
-      },
-      std::chrono::seconds(5));
+  waitFor(world, "the playlist name dialog", [&] {
+    dialog = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+    return dialog && dialog->isIntroDone();
+  });
   if (!dialog || !dialog->dialogInput) {
     // Only one modal shows at a time: the name dialog waits behind whatever is up already.
     if (dialog) {
@@ -55,14 +53,13 @@ bool dialogsStep(platform::World& world) {
     if (button->currentTitle().value_or("") == "Save") button->tap();
   }
   AppAlert& alerts = AppAlert::getSingleton();
-  const bool created = world.runUntil(
-      [&] {
+  const bool created =
+      waitFor(world, "the \"Playlist Created\" toast", [&] {
         return alerts.simpleAlertShowing && alerts.simpleAlertLabel &&
                alerts.simpleAlertLabel->attributedText().string() == "Playlist Created";
-      },
-      std::chrono::seconds(10));
+      });
   // The toast at rest: its slide-in has ended once its dismissal is scheduled.
-  if (created) world.runUntil([&] { return alerts.scheduledDismissals() > 0; }, std::chrono::seconds(2));
+  if (created) waitFor(world, "the toast's dismissal scheduled", [&] { return alerts.scheduledDismissals() > 0; });
   world.runUntilIdle();
   if (!created) {
     std::printf("dialogs: no \"Playlist Created\" toast\n");

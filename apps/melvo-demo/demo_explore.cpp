@@ -43,7 +43,7 @@ bool exploreStep(platform::World& world) {
   auto feed = std::make_shared<ExploreFeed>();
   feed->delegate = outcome;
   feed->fetchData(PaginatedFeed::PageType::first);
-  world.runUntil([&] { return outcome->done; }, std::chrono::seconds(15));
+  waitFor(world, "the explore feed's first page", [&] { return outcome->done; });
   if (!outcome->success) {
     std::printf("explore: the first page failed: %s\n", outcome->done ? outcome->message.c_str() : "no reply in 15 s");
     return false;

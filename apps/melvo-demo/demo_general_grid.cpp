@@ -34,7 +34,7 @@ std::optional<Value> browseMenuItem() {
 }
 
 bool gridAnswered(platform::World& world, GeneralGridVC& grid) {
-  const bool ok = world.runUntil([&] { return !grid.feed->apiInProgress; }, std::chrono::seconds(10));
+  const bool ok = waitFor(world, "the grid's answer", [&] { return !grid.feed->apiInProgress; });
   // The push, the spinners and the artwork settle.
   waitUntilSettled(world);
   world.runUntilIdle();
@@ -105,8 +105,8 @@ bool generalGridStep(platform::World& world) {
   if (grid->searchView && grid->searchView->searchBar) {
     // Typed into the field, as a person types: the field shows the text the grid searches.
     grid->searchView->searchBar->typeText("light");
-    world.runUntil([&] { return grid->feed->searchApi && grid->feed->searchApi->query() == "light"; },
-                   std::chrono::seconds(2));
+    waitFor(world, "the grid searching \"light\"",
+            [&] { return grid->feed->searchApi && grid->feed->searchApi->query() == "light"; });
     ok = gridAnswered(world, *grid) && ok;
     printGrid(*grid, "searched \"light\"");
     printViewTree(grid->view());

@@ -1,6 +1,7 @@
 // The demo's home step: the home page as the doorway gives it, refreshed as a pull does, scrolled
 // to its end (the second page of modules loads), then the first "Songs to Unwind" song tapped:
-// it plays through its album. Printed, and pictured with --snapshot.
+// its album is queued and the song plays, paused once it does. Printed, and pictured with
+// --snapshot.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -52,7 +53,7 @@ bool homeStep(platform::World& world) {
                                                                         Util::get(n.userInfo, "cached")) == "NO";
                                                  });
   DataManager::sharedManager().fetchHomepageData();
-  world.runUntil([&] { return fresh; }, std::chrono::seconds(10));
+  waitFor(world, "home's refreshed first page", [&] { return fresh; });
   world.runUntilIdle();
   std::printf("home: %s, page %s\n", home->isViewSetUp() ? "on screen" : "not shown",
               home->last_page ? "1 is the last" : "2 to come");
@@ -61,7 +62,7 @@ bool homeStep(platform::World& world) {
   auto& table = *home->mainTable;
   table.layoutIfNeeded();
   table.setContentOffset({0, table.contentSize().height - table.bounds().size.height});
-  world.runUntil([&] { return !home->isFetching; }, std::chrono::seconds(10));
+  waitFor(world, "home's next page", [&] { return !home->isFetching; });
   world.runUntilIdle();
   std::printf("home: scrolled to the end, %s\n", home->last_page ? "the last page arrived" : "more pages follow");
   printSections(*home);
@@ -82,8 +83,9 @@ bool homeStep(platform::World& world) {
   const bool waiting = window && platform::describeTree(window).find("One Moment...") != std::string::npos;
   std::printf("home: tapped \"%s\"%s\n", MediaUtil_n::titleFor(song).c_str(),
               waiting ? ", \"One Moment...\" while its album loads" : "");
-  world.runUntil([] { return !MediaUtil_n::idFor(PlayerLogic::singleton().getNowPlaying()).empty(); },
-                 std::chrono::seconds(10));
+  // Paused once it plays: the album stays the queue the options-sheet step asks about, however
+  // long the pictures take (its clips of seconds would play through and autoplay take over).
+  holdItem(world, MediaUtil_n::idFor(song), "the tapped song");
   world.runUntilIdle();
   const Value playing = PlayerLogic::singleton().getNowPlaying();
   std::printf("home: now playing \"%s\"\n", MediaUtil_n::titleFor(playing).c_str());

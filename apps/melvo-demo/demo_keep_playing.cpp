@@ -4,19 +4,15 @@
 // so a new song starts every few seconds. Each start and each silence between songs is printed
 // with the seconds since play began (what scripts/soak reads).
 //
-// SIGINT and SIGTERM are caught from the start of the demo (catchStopSignals): the demo then ends
-// the same way at any moment, after the step that runs, so a WAV file it writes is closed. A
-// second signal ends it at once.
-#include <fcntl.h>
-#include <unistd.h>
-
+// SIGINT and SIGTERM are caught from the start of the demo (demo_waits.h): here they end the play
+// and the demo ends as after its steps. A second signal ends it at once.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "demo_steps.h"
+#include "demo_waits.h"
 #include "foundation/value_guards.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/av/media_controls_bus.h"
@@ -31,22 +27,6 @@
 namespace melvo::demo {
 
 namespace {
-
-int stopSignalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t stopSignalCount = 0;
-
-void onStopSignal(int signal) {
-  if (stopSignalCount > 0) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  stopSignalCount = 1;
-  const char byte = 1;
-  [[maybe_unused]] auto written = ::write(stopSignalPipe[1], &byte, 1);
-  static const char kStoppingNote[] = "melvo-demo: stopping after what runs now (again to end at once)\n";
-  written = ::write(STDERR_FILENO, kStoppingNote, sizeof kStoppingNote - 1);
-}
 
 // Prints each song's start and each silence while play goes on.
 class PlayLog {
@@ -80,17 +60,6 @@ class PlayLog {
 
 }  // namespace
 
-bool catchStopSignals() {
-  if (::pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-bool stopRequested() { return stopSignalCount > 0; }
-
 bool keepPlaying(platform::World& world) {
   if (stopRequested()) {
     std::printf("keep playing: stopped before play began\n");
@@ -116,8 +85,8 @@ bool keepPlaying(platform::World& world) {
   std::printf("keep playing: Ctrl-C ends the demo\n");
   std::fflush(stdout);
 
-  auto stopOnSignal = platform::DescriptorWatch::watch(world, stopSignalPipe[0], platform::DescriptorWatch::Readable,
-                                                       [&world] { world.mainLoop().stop(); });
+  auto stopOnSignal = platform::DescriptorWatch::watch(
+      world, stopSignalDescriptor(), platform::DescriptorWatch::Readable, [&world] { world.mainLoop().stop(); });
 
   // Where the settings send sound (MELVO_AUDIO_OUTPUT): by default the sound server when one
   // answers, else the null sink at real time.

@@ -51,7 +51,7 @@ bool libraryStep(platform::World& world) {
   showInWindow(nc);
   app.setCurrentTab(RootTabLibrary);
   app.setCurrentNC(nc);
-  world.runUntil([&] { return library->rebuildsApplied() > 0; }, std::chrono::seconds(10));
+  waitFor(world, "the library tab built", [&] { return library->rebuildsApplied() > 0; });
   world.runUntilIdle();
   if (library->rebuildsApplied() == 0 || !library->mainTable) {
     std::printf("library: the tab built no sections\n");
@@ -70,8 +70,8 @@ bool libraryStep(platform::World& world) {
     return false;
   }
   port->showHistoryModal("Recently Played", "Quick play from your history.", Value::object());
-  world.runUntil([&] { return std::dynamic_pointer_cast<HistoryModal>(nc->presentedViewController()) != nullptr; },
-                 std::chrono::seconds(5));
+  waitFor(world, "the history sheet",
+          [&] { return std::dynamic_pointer_cast<HistoryModal>(nc->presentedViewController()) != nullptr; });
   waitUntilSettled(world);  // the sheet's entrance
   auto sheet = std::dynamic_pointer_cast<HistoryModal>(nc->presentedViewController());
   if (!sheet || !sheet->table) {
@@ -83,8 +83,8 @@ bool libraryStep(platform::World& world) {
   snapshotScreen("history-sheet", nc);
 
   sheet->didSelectRow(*sheet->table, platform::IndexPath::forRow(0, 1));
-  world.runUntil([&] { return std::dynamic_pointer_cast<HistoryVC>(nc->topViewController()) != nullptr; },
-                 std::chrono::seconds(5));
+  waitFor(world, "the history screen",
+          [&] { return std::dynamic_pointer_cast<HistoryVC>(nc->topViewController()) != nullptr; });
   waitUntilSettled(world);
   auto history = std::dynamic_pointer_cast<HistoryVC>(nc->topViewController());
   if (!history || !history->mainTable || !history->sortTabs) {
@@ -97,7 +97,7 @@ bool libraryStep(platform::World& world) {
   snapshotScreen("history-recent", nc);
 
   history->sortTabs->tabs().at(1)->tap();
-  world.runUntil([&] { return !history->isFetching; }, std::chrono::seconds(10));
+  waitFor(world, "the history's tracks", [&] { return !history->isFetching; });
   world.runUntilIdle();
   history->view()->layoutIfNeeded();
   std::printf("library: history, All Tracks (%zu track(s)):", history->historyTracks.size());

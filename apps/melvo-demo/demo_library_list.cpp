@@ -98,18 +98,19 @@ bool libraryListStep(platform::World& world) {
   bool shown = false;
   if (artists->emptyStateShowing()) {
     auto empty = artists->emptyState;
-    world.runUntil([&] { return !empty->spinner || !empty->spinner->isAnimating(); }, std::chrono::seconds(10));
+    waitFor(world, "the suggestions' spinner to stop",
+            [&] { return !empty->spinner || !empty->spinner->isAnimating(); });
     world.runUntilIdle();
     if (empty->table) empty->table->layoutIfNeeded();
     // The artwork of the rows on show arrives over HTTP.
-    world.runUntil([&] {
+    waitFor(world, "the suggested artists' pictures", [&] {
       if (!empty->table) return true;
       for (const auto& cell : empty->table->visibleCells()) {
         auto card = std::dynamic_pointer_cast<BrowseCard>(cell);
         if (card && !card->artistImage->image()) return false;
       }
       return true;
-    }, std::chrono::seconds(5));
+    });
     world.runUntilIdle();
     printSuggestions(*empty);
     shown = empty->data.is_array() && !empty->data.empty();

@@ -59,28 +59,17 @@ bool lyricsStep(platform::World& world) {
     return false;
   }
   PlayerLogic& queue = PlayerLogic::singleton();
-  const auto onSong = [&] { return queue.getNowPlaying().value("id", "") == kLyricsDemoSong; };
   // The clip lasts seconds: left playing, it could end while the waits below run, and the next
-  // song's sheet would be the one read. Paused, the song stays. Playing, not only chosen: the
-  // song an earlier step left playing still reports playing for a moment, and a pause while the
-  // new stream loads does not hold (the stream starts once it is ready). So the pause is
-  // checked to hold for a while, and the song played again when it did not.
-  bool held = false;
-  for (int attempt = 0; attempt < 3 && !held; ++attempt) {
-    queue.playSongs(Value::array({*song}), 0, nullptr, {});
-    world.runUntil([&] { return onSong() && queue.isPlaying(); }, std::chrono::seconds(30));
-    queue.pause();
-    world.runUntil([&] { return !queue.isPlaying() && !queue.isBuffering(); }, std::chrono::seconds(30));
-    held = !world.runUntil([&] { return !onSong() || queue.isPlaying(); }, std::chrono::milliseconds(500));
-  }
-  if (!bar || !held) {
+  // song's sheet would be the one read. Paused once it plays, the song stays.
+  queue.playSongs(Value::array({*song}), 0, nullptr, {});
+  if (!bar || !holdItem(world, kLyricsDemoSong, "the song with lyrics")) {
     std::printf("lyrics: %s did not start and pause\n", kLyricsDemoSong);
     return false;
   }
   if (!app.getCurrentNC()) app.setCurrentNC(app.getHomeNavigationController());
   showInWindow(app.getHomeViewController());
   bar->tap->sendActions(platform::kControlEventTouchUpInside);
-  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player opened from the bar", [&] { return app.playerOpen; });
   auto player = std::dynamic_pointer_cast<VideoPlayerVC>(app.getPlayerVC());
   auto strip = player ? std::dynamic_pointer_cast<LyricsPreview>(player->lyricsPreview) : nullptr;
   auto panel = player ? std::dynamic_pointer_cast<LyricsView>(player->lyricsView) : nullptr;
@@ -90,9 +79,9 @@ bool lyricsStep(platform::World& world) {
   }
   std::printf("lyrics: the strip reads \"%s\" / \"%s\"\n", strip->snippet->text().c_str(), strip->more->text().c_str());
   strip->tap->sendActions(platform::kControlEventTouchUpInside);
-  const bool loaded = world.runUntil(
-      [&] { return !panel->lyricsData.empty() || (panel->errorState && !panel->errorState->isHidden()); },
-      std::chrono::seconds(10));
+  const bool loaded = waitFor(world, "the lyrics or their error", [&] {
+    return !panel->lyricsData.empty() || (panel->errorState && !panel->errorState->isHidden());
+  });
   if (!loaded || panel->lyricsData.empty()) {
     std::printf("lyrics: the lyrics did not load\n");
     return false;
@@ -119,9 +108,9 @@ bool lyricsStep(platform::World& world) {
   panel->handleHeaderTap();
   waitUntilSettled(world);
   player->closePlayer();
-  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
-  // The steps after this one start from an empty queue, as the video step leaves it.
-  queue.clearQueueAndSave(false);
+  waitFor(world, "the player closed", [&] { return !app.playerOpen; });
+  // The song stays queued, paused: the last play of a whole run, the queue a second run on the
+  // same sandbox brings back and says so.
   world.runUntilIdle();
   return panel->tableIndex == 3;
 }

@@ -92,8 +92,9 @@ bool nowPlayingStep(World& world) {
 
   PlayerLogic& queue = PlayerLogic::singleton();
   queue.playSongs(Value::array({*song}), 0, nullptr, {});
-  const bool played = world.runUntil([&] { return queue.isPlaying() && MelvoStreamer::getInstance().getStreamingProgress() >= kPlaySeconds; },
-                                     std::chrono::seconds(20));
+  const bool played = waitFor(world, "the song playing past 3 s", [&] {
+    return queue.isPlaying() && MelvoStreamer::getInstance().getStreamingProgress() >= kPlaySeconds;
+  });
   std::printf("play: \"%s\" from the home screen %s (%.1f s)\n",
               Util::checkAndReturnString(Util::get(*song, "title")).c_str(), played ? "played" : "did not play",
               MelvoStreamer::getInstance().getStreamingProgress());

@@ -62,7 +62,8 @@ bool answerDuplicate(platform::World& world, const platform::ViewControllerPtr& 
     std::printf("options sheet: the question has no \"%s\"\n", kDuplicateAnswer);
     return false;
   }
-  return world.runUntil([&] { return screen->presentedViewController() == nullptr; }, std::chrono::seconds(30));
+  return waitFor(world, "the duplicate question answered and gone",
+                 [&] { return screen->presentedViewController() == nullptr; });
 }
 
 }  // namespace
@@ -78,19 +79,17 @@ bool optionsSheetStep(platform::World& world) {
   const std::string id = Util::checkAndReturnString(Util::get(*song, "id"));
   // The home step's play of the song's album queues it once its reply is in: the step waits for
   // that, not for a time (a loaded machine may take longer than any chosen time).
-  world.runUntil([&] { return inQueue(id); }, std::chrono::seconds(30));
+  waitFor(world, "the song in the queue the home step played", [&] { return inQueue(id); });
   printQueue("before");
   const std::size_t queuedBefore = PlayerLogic::singleton().originalQueue().size();
   // The sheet rises over the screen on top as the window shows it.
   showInWindow(screen);
   ModalUtil::showOptionsForView(nullptr, std::nullopt, *song, Value::object(), nullptr);
   std::shared_ptr<ModalVC> sheet;
-  world.runUntil(
-      [&] {
-        sheet = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
-        return sheet && sheet->isIntroDone();
-      },
-      std::chrono::seconds(30));
+  waitFor(world, "the options sheet over the screen", [&] {
+    sheet = std::dynamic_pointer_cast<ModalVC>(screen->presentedViewController());
+    return sheet && sheet->isIntroDone();
+  });
   if (!sheet || !sheet->getSheetContents()) {
     std::printf("options sheet: the sheet of \"%s\" did not appear\n",
                 Util::checkAndReturnString(Util::get(*song, "title")).c_str());
@@ -118,16 +117,18 @@ bool optionsSheetStep(platform::World& world) {
   std::printf("options sheet: \"%s\" chosen\n", kSheetChoice);
   auto table = sheet->getTable();
   table->delegate()->didSelectRow(*table, *choice);
-  bool closed = world.runUntil([&] { return screen->presentedViewController() != sheet; }, std::chrono::seconds(30));
+  bool closed = waitFor(world, "the options sheet gone after the tap",
+                        [&] { return screen->presentedViewController() != sheet; });
   // The song joins the queue once the sheet has gone, or, when it was queued already, once the
   // duplicate question is answered: whichever of the two comes is waited for.
   const auto queued = [&] { return inQueue(id) && PlayerLogic::singleton().originalQueue().size() == queuedBefore + 1; };
   std::shared_ptr<ModalVC> question;
   if (closed) {
-    world.runUntil([&] { return queued() || (question = shownQuestion(screen)) != nullptr; }, std::chrono::seconds(30));
+    waitFor(world, "the duplicate question or the song queued",
+            [&] { return queued() || (question = shownQuestion(screen)) != nullptr; });
   }
   if (closed && question) closed = answerDuplicate(world, screen, question);
-  if (closed) world.runUntil(queued, std::chrono::seconds(30));
+  if (closed) waitFor(world, "the song queued once more", queued);
   waitUntilSettled(world);
   printQueue("after");
   // Nothing may stay up over the screen: the next step presents its own dialog there.

@@ -42,11 +42,6 @@ void printBar(const MiniPlayer& bar) {
               bar.metaLabel->attributedText().string().c_str());
 }
 
-bool waitForSong(platform::World& world, const std::string& id) {
-  return world.runUntil([&] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == id; },
-                        std::chrono::seconds(10));
-}
-
 }  // namespace
 
 bool playerStep(platform::World& world) {
@@ -60,8 +55,9 @@ bool playerStep(platform::World& world) {
   }
   PlayerLogic& queue = PlayerLogic::singleton();
   queue.playSongs(songs, 0, nullptr, {});
-  if (!waitForSong(world, songs[0].value("id", ""))) {
-    std::printf("player: the first song did not start\n");
+  // Paused once it plays: "next" then moves from it, not from a song its clip's end gave way to.
+  if (!holdItem(world, songs[0].value("id", ""), "the first song")) {
+    std::printf("player: the first song did not start and pause\n");
     return false;
   }
   printBar(*bar);
@@ -72,11 +68,11 @@ bool playerStep(platform::World& world) {
   if (auto nc = app.getCurrentNC(); nc && nc->presentedViewController()) {
     std::printf("player: closing the %s in front first\n", nc->presentedViewController()->className());
     nc->dismiss(false);
-    world.runUntil([&] { return nc->presentedViewController() == nullptr; }, std::chrono::seconds(2));
+    waitFor(world, "the dialog in front closed", [&] { return nc->presentedViewController() == nullptr; });
   }
   bar->tap->sendActions(platform::kControlEventTouchUpInside);
   auto player = std::dynamic_pointer_cast<VideoPlayerVC>(app.getPlayerVC());
-  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player opened from the bar", [&] { return app.playerOpen; });
   if (!player || !app.playerOpen) {
     std::printf("player: the bar's tap did not open the player\n");
     return false;
@@ -86,7 +82,8 @@ bool playerStep(platform::World& world) {
   snapshotScreen("player");
 
   player->getControls()->nextBtn->sendActions(platform::kControlEventTouchUpInside);
-  const bool moved = waitForSong(world, songs[1].value("id", ""));
+  // The second song, held as the first was while its picture is taken.
+  const bool moved = holdItem(world, songs[1].value("id", ""), "the second song after next");
   waitUntilSettled(world);
   std::printf("player: next %s \"%s\":\n", moved ? "moved to" : "did not move from",
               player->nowPlaying->title->text().c_str());
@@ -95,7 +92,7 @@ bool playerStep(platform::World& world) {
   snapshotScreen("player-next");
 
   player->closePlayer();
-  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   queue.pause();
   return moved;
 }

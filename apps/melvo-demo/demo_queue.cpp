@@ -62,15 +62,16 @@ bool queueStep(platform::World& world) {
   }
   queue.clearQueueAndSave(false);
   MediaUtil_n::play(Value{{"id", listId}, {"type", "playlist"}}, 20, nullptr, nullptr);
-  if (!world.runUntil([&] { return queue.queueLength() >= 2; }, std::chrono::seconds(10))) {
-    std::printf("queue: the playlist %s did not queue\n", listId.c_str());
+  if (!waitFor(world, "the playlist queued", [&] { return queue.queueLength() >= 2; }) ||
+      !holdItem(world, MediaUtil_n::idFor(queue.getNowPlaying()), "the playlist's first song")) {
+    std::printf("queue: the playlist %s did not queue and play\n", listId.c_str());
     return false;
   }
   if (auto nc = app.getCurrentNC(); nc && nc->presentedViewController()) nc->dismiss(false);
   showInWindow(app.getHomeViewController());
   bar->tap->sendActions(platform::kControlEventTouchUpInside);
   auto player = std::dynamic_pointer_cast<VideoPlayerVC>(app.getPlayerVC());
-  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player opened from the bar", [&] { return app.playerOpen; });
   if (!player || !app.playerOpen) {
     std::printf("queue: the player did not open\n");
     return false;
@@ -91,12 +92,12 @@ bool queueStep(platform::World& world) {
     platform::TouchDelivery::pan(*window, from,
                                  {static_cast<platform::CGFloat>(from.x - 0.8 * pager.pageSize()), from.y}, 0.3, 10);
   }
-  const bool swiped = world.runUntil([&] { return nowPlayingTitle() != before; }, std::chrono::seconds(5));
+  const bool swiped = waitFor(world, "the next song after the swipe", [&] { return nowPlayingTitle() != before; });
   waitUntilSettled(world);
   std::printf("queue: the swipe %s \"%s\"\n", swiped ? "moved to" : "stayed on", nowPlayingTitle().c_str());
 
   queue.clearQueueAndSave(false);
-  world.runUntil([&] { return !player->emptyState->isHidden(); }, std::chrono::seconds(2));
+  waitFor(world, "the empty player", [&] { return !player->emptyState->isHidden(); });
   std::printf("queue: cleared; the empty player offers:\n");
   for (const auto& section : player->emptyState->quickPlayOptions) {
     for (const auto& row : section.contents) std::printf("queue:   %s\n", row.item.value("title", "").c_str());
@@ -104,7 +105,7 @@ bool queueStep(platform::World& world) {
   printViewTree(player->emptyState);
   snapshotScreen("player-empty");
   player->closePlayer();
-  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   return swiped && !player->emptyState->isHidden();
 }
 

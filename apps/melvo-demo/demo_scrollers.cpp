@@ -146,17 +146,15 @@ bool scrollersStep(platform::World& world) {
     table->layoutIfNeeded();
     // The artwork arrives from the service.
     auto strip = std::dynamic_pointer_cast<SideScroller_n>(table->cellForRow(platform::IndexPath::forRow(0, 0)));
-    world.runUntil(
-        [&strip] {
-          if (!strip) return true;
-          for (const auto& cell : strip->scrollerCollectionView()->visibleCells()) {
-            auto tile = std::dynamic_pointer_cast<GridCell_n>(cell);
-            // (A video card shows the item's video thumbnail, which an item may lack.)
-            if (tile && !tile->isVideo() && tile->imageView() && !tile->imageView()->image()) return false;
-          }
-          return platform::HttpClient::shared().activeCount() == 0;
-        },
-        std::chrono::seconds(10));
+    waitFor(world, "the strip's artwork", [&strip] {
+      if (!strip) return true;
+      for (const auto& cell : strip->scrollerCollectionView()->visibleCells()) {
+        auto tile = std::dynamic_pointer_cast<GridCell_n>(cell);
+        // (A video card shows the item's video thumbnail, which an item may lack.)
+        if (tile && !tile->isVideo() && tile->imageView() && !tile->imageView()->image()) return false;
+      }
+      return platform::HttpClient::shared().activeCount() == 0;
+    });
     world.runUntilIdle();
     std::printf("scrollers: %s \"%s\" (%s):\n", style, MediaUtil_n::headerTitleFor(*found).c_str(),
                 SideScroller_n::reuseIdFor(code, Layout::sectionShowsMeta(found)).c_str());

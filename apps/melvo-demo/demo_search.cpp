@@ -82,9 +82,9 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   search->view()->layoutIfNeeded();
 
   search->searchBar->typeText(kDemoQuery);
-  world.runUntil([&] { return search->searchTableShowing() && !search->sections().empty() &&
-                              search->overlayView->isHidden(); },
-                 std::chrono::seconds(30));
+  waitFor(world, "the answer to the typed query", [&] {
+    return search->searchTableShowing() && !search->sections().empty() && search->overlayView->isHidden();
+  });
   world.runUntilIdle();
   if (search->sections().empty() || !search->searchTableShowing()) {
     std::printf("search: no answer for \"%s\" (%s)\n", kDemoQuery, search->errorLabel->text().c_str());
@@ -105,38 +105,30 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   const Value song = MediaUtil_n::getItem(*row, search->sections());
   const std::string songId = MediaUtil_n::idFor(song);
   search->didSelectRow(*search->searchTable, *row);
-  PlayerLogic& player = PlayerLogic::singleton();
-  // Playing, not only chosen: a pause while the stream still loads would not hold.
-  const bool played = world.runUntil(
-      [&] { return MediaUtil_n::idFor(player.getNowPlaying()) == songId && player.isPlaying(); },
-      std::chrono::seconds(30));
   // The song lasts seconds: left playing, it could end while the waits below run long on a busy
-  // machine and the next item would take over. Paused, the song stays the one playing.
-  if (played) {
-    player.pause();
-    world.runUntil([&] { return !player.isPlaying() && !player.isBuffering(); }, std::chrono::seconds(30));
-  }
+  // machine and the next item would take over. Paused once it plays, it stays the one playing.
+  const bool played = holdItem(world, songId, "the tapped song");
   // The tap keeps the search among the recent ones.
-  const bool kept = world.runUntil([&] { return !search->recentSearchesData.empty(); }, std::chrono::seconds(30));
+  const bool kept =
+      waitFor(world, "the search kept among the recent ones", [&] { return !search->recentSearchesData.empty(); });
   world.runUntilIdle();
   // The recommendations follow the song; when they hold a song already queued, playback asks
   // whether to add it again (answered as the options-sheet step does).
-  world.runUntil([&] { return PlayerLogic::singleton().originalQueue().size() > 1 ||
-                              std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; },
-                 std::chrono::seconds(30));
+  waitFor(world, "the recommendations queued or their question", [&] {
+    return PlayerLogic::singleton().originalQueue().size() > 1 ||
+           std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr;
+  });
   // A question comes up with its entrance: it is answered once it stands.
-  world.runUntil(
-      [&] {
-        auto question = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
-        return !question || question->isIntroDone();
-      },
-      std::chrono::seconds(30));
+  waitFor(world, "the question standing", [&] {
+    auto question = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
+    return !question || question->isIntroDone();
+  });
   if (auto question = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController())) {
     std::printf("search: the recommendations ask \"%s\"\n", question->dialogTitle().c_str());
     for (const auto& button : question->getDialogButtons()) {
       if (button->currentTitle().value_or("") == kDuplicateAnswer) button->tap();
     }
-    world.runUntil([&] { return search->presentedViewController() == nullptr; }, std::chrono::seconds(30));
+    waitFor(world, "the question answered and gone", [&] { return search->presentedViewController() == nullptr; });
     world.runUntilIdle();
   }
   const auto& queue = PlayerLogic::singleton().originalQueue();
@@ -153,8 +145,8 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   search->searchBar->setText(kDemoCommand);
   search->searchBar->tapSearchButton();
   world.runUntilIdle();
-  world.runUntil([&] { return std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; },
-                 std::chrono::seconds(30));
+  waitFor(world, "the dialog of the command",
+          [&] { return std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; });
   auto dialog = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
   if (!dialog) {
     std::printf("search: \"%s\" showed no dialog\n", kDemoCommand);

@@ -57,7 +57,7 @@ bool settingsStep(platform::World& world) {
   auto token = world.notifications().addObserver(UserData::kUserNotification, nullptr,
                                                  [&](const platform::Notification&) { userChanged = true; });
   MelvoSDKDoorway::doorway().logOutFromVekMelvo();
-  world.runUntil([&] { return userChanged; }, std::chrono::seconds(10));
+  waitFor(world, "the signed-out user", [&] { return userChanged; });
   waitUntilSettled(world);
   screen->mainTable->layoutIfNeeded();
   std::printf("settings: after signing out:\n");

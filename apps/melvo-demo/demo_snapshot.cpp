@@ -240,14 +240,16 @@ bool waitUntilSettled(platform::World& world, std::chrono::milliseconds cap) {
     return false;
   };
   const bool settled = world.runUntil(
-      [&] { return !animating() && platform::ImageLoader::shared().activeFetchCount() == 0; }, cap);
+      [&] { return stopRequested() || (!animating() && platform::ImageLoader::shared().activeFetchCount() == 0); },
+      cap);
   world.runUntilIdle();
   return settled;
 }
 
 bool snapshotScreen(const std::string& name, const platform::ViewControllerPtr& screen) {
   SnapshotFolder& folder = snapshotFolder();
-  if (folder.dir.empty()) return true;
+  // After a stop signal the run ends within its step: no more pictures.
+  if (folder.dir.empty() || stopRequested()) return true;
   showInWindow(screen);
   auto& window = MelvoSDKDelegate::doorway().window;
   // A picture shows the screen at rest: transitions, animations and image loads ended.

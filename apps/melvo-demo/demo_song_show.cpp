@@ -28,12 +28,10 @@ template <typename Page>
 std::shared_ptr<Page> demoTopPage(platform::World& world) {
   std::shared_ptr<Page> page;
   auto nc = MelvoSDKDelegate::doorway().getHomeNavigationController();
-  world.runUntil(
-      [&] {
-        page = nc ? std::dynamic_pointer_cast<Page>(nc->topViewController()) : nullptr;
-        return page && page->isViewLoaded() && (page->isEmptyState() || !page->mediaData.empty());
-      },
-      std::chrono::seconds(10));
+  waitFor(world, "the page loaded", [&] {
+    page = nc ? std::dynamic_pointer_cast<Page>(nc->topViewController()) : nullptr;
+    return page && page->isViewLoaded() && (page->isEmptyState() || !page->mediaData.empty());
+  });
   waitUntilSettled(world);
   return page;
 }
@@ -80,7 +78,7 @@ bool songAndShowStep(platform::World& world) {
   }
   const auto row = platform::IndexPath::forRow(0, lyrics);
   page->didSelectRow(*page->mainTable, row);
-  world.runUntil([&] { return !page->isFetchingLyrics(); }, std::chrono::seconds(10));
+  waitFor(world, "the song's lyrics", [&] { return !page->isFetchingLyrics(); });
   auto cell = page->cellForRow(*page->mainTable, row);
   std::printf("song: \"%s\" with %zu sections; its lyrics row after a tap:\n", page->songName.c_str(), page->mediaData.size());
   printViewTree(cell);

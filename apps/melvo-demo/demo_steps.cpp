@@ -1,15 +1,20 @@
 #include "demo_steps.h"
 
-#include <chrono>
-#include <cstdio>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "analytics/event_entry.h"
 #include "content/media_util.h"
+#include "content/module_sections.h"
 #include "content/song_util.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/module_adapter.h"
@@ -18,41 +23,44 @@
 #include "foundation/value_guards.h"
 #include "platform/av/decoding_backend.h"
 #include "platform/net/http_client.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/configuration.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
-#include "analytics/event_entry.h"
-#include "platform/runtime/notification_center.h"
-#include "platform/storage/configuration.h"
+#include "playback/melvo_player.h"
+#include "playback/player_logic.h"
 #include "sdk/melvo_sdk_doorway.h"
 #include "service/api_url.h"
 #include "service/app_data.h"
 #include "service/app_data_state.h"
 #include "service/data_manager.h"
+#include "service/search_socket.h"
 #include "service/user_data.h"
 #include "service/vek_user_manager.h"
-#include "service/search_socket.h"
-#include "playback/melvo_player.h"
-#include "playback/player_logic.h"
 
 namespace melvo::demo {
 
 std::optional<Value> fetchJson(platform::World& world, const std::string& url) {
-  std::optional<Value> result;
-  bool done = false;
+  // Shared with the request: a wait a stop signal ends leaves it in flight.
+  struct Outcome {
+    std::optional<Value> result;
+    bool done = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
   platform::HttpRequest request;
   request.url = url;
-  request.timeoutSeconds = 10;
-  platform::HttpClient::shared().start(std::move(request), [&](platform::HttpResponse response) {
-    done = true;
+  request.timeoutSeconds = 30;
+  platform::HttpClient::shared().start(std::move(request), [outcome](platform::HttpResponse response) {
+    outcome->done = true;
     if (!response.ok() || !response.isSuccessStatus()) return;
     auto parsed = Value::parse(response.body, nullptr, false);
-    if (!parsed.is_discarded()) result = std::move(parsed);
+    if (!parsed.is_discarded()) outcome->result = std::move(parsed);
   });
-  world.runUntil([&] { return done; }, std::chrono::seconds(15));
-  return result;
+  waitFor(world, "the reply of " + url, [&] { return outcome->done; });
+  return std::move(outcome->result);
 }
 
 namespace {
@@ -64,16 +72,6 @@ bool& darkThemeChosen() {
 }
 
 using platform::World;
-
-bool diskCacheStep(World& world) {
-  Value stored = {{"greeting", "hello from the demo"}, {"launches", 1}};
-  Util::saveDataToDisk("demoData", "demoKey", stored);
-  auto back = Util::loadDataFromDisk("demoData", "demoKey");
-  bool ok = back && *back == stored;
-  std::printf("disk cache: saved %s to \"%s\", read back %s\n", stored.dump().c_str(),
-              Util::pathForDataFile("demoData").filename().c_str(), ok ? "the same value" : "something else");
-  return ok;
-}
 
 // The deciphered stream URL of the sample album's first song, and its title.
 std::optional<std::string> firstSongUrl(World& world, const std::string& apiHost, std::string* title) {
@@ -111,7 +109,7 @@ bool autocompleteStep(World& world, const std::string& socketHost, const std::st
   auto& socket = WebSocketMelvo::sharedManager();
   socket.openConnection();
   socket.startRequest(search_socket::autocompleteRequest(query, world.clock().now()).toBytes(), printer);
-  world.runUntil([&] { return printer->reply.has_value() || printer->failed; }, std::chrono::seconds(10));
+  waitFor(world, "the search socket's answer", [&] { return printer->reply.has_value() || printer->failed; });
   socket.closeSocket();
   if (!printer->reply) {
     std::printf("autocomplete: no answer for \"%s\" from %s\n", query.c_str(), socketHost.c_str());
@@ -144,7 +142,7 @@ bool autocompleteStep(World& world, const std::string& socketHost, const std::st
 // Returns the name and "status" of that post (both empty when none came in time).
 std::pair<std::string, std::string> waitForFirstStatus(World& world, const std::vector<const char*>& names,
                                                        const std::function<void()>& start,
-                                                       std::chrono::seconds limit = std::chrono::seconds(15)) {
+                                                       std::chrono::milliseconds limit = kWaitLimit) {
   std::pair<std::string, std::string> outcome;
   bool posted = false;
   std::vector<platform::NotificationCenter::Token> tokens;
@@ -157,11 +155,14 @@ std::pair<std::string, std::string> waitForFirstStatus(World& world, const std::
     }));
   }
   if (start) start();
-  world.runUntil([&] { return posted; }, limit);
+  std::string what;
+  for (const char* name : names) what += (what.empty() ? "a post of " : " or ") + std::string(name);
+  waitFor(
+      world, what, [&] { return posted; }, limit);
   return outcome;
 }
 
-std::string waitForStatus(World& world, const char* name, std::chrono::seconds limit = std::chrono::seconds(15)) {
+std::string waitForStatus(World& world, const char* name, std::chrono::milliseconds limit = kWaitLimit) {
   return waitForFirstStatus(world, {name}, nullptr, limit).second;
 }
 
@@ -292,7 +293,7 @@ bool playRestoredQueue(World& world, const std::string& apiHost) {
   std::printf("start-up: the last run's queue is back (%zu), now playing \"%s\", streamed from %s\n",
               queue.originalQueue().size(), MediaUtil_n::titleFor(playing).c_str(), source(playing).c_str());
   queue.togglePlayPause();
-  const bool plays = world.runUntil([&] { return queue.isPlaying(); }, std::chrono::seconds(15));
+  const bool plays = waitFor(world, "the last run's queue playing", [&] { return queue.isPlaying(); });
   std::printf("start-up: play %s \"%s\" from %s; the queue keeps %zu\n", plays ? "plays" : "does not play",
               MediaUtil_n::titleFor(queue.getNowPlaying()).c_str(), source(queue.getNowPlaying()).c_str(),
               queue.originalQueue().size());
@@ -326,13 +327,11 @@ bool startUpStep(World& world, const std::string& apiHost) {
       }
     }
   }
-  world.runUntil(
-      [&] {
-        const Value saved = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
-        return std::all_of(ownSources.begin(), ownSources.end(),
-                           [&](const std::string& source) { return Util::get(saved, source) != nullptr; });
-      },
-      std::chrono::seconds(5));
+  waitFor(world, "the items of home's modules with a source of their own", [&] {
+    const Value saved = DataManager::getSavedHomeSourceApiData().value_or(Value::object());
+    return std::all_of(ownSources.begin(), ownSources.end(),
+                       [&](const std::string& source) { return Util::get(saved, source) != nullptr; });
+  });
   printHome(data);
   std::printf("  browse channels: %zu row(s), two to a row\n", data.getChannelData().size());
   printScreens();
@@ -415,39 +414,52 @@ bool setLastStep(const std::string& name) {
 
 bool runAll(World& world, const std::string& apiHost, const std::string& socketHost) {
   std::printf("world: real mode, sandbox %s\n", world.options().sandboxRoot.c_str());
+  const std::pair<const char*, std::function<bool()>> steps[] = {
+      {"diskCacheStep", [&] { return diskCacheStep(world); }},
+      {"streamUrlStep", [&] { return streamUrlStep(world, apiHost); }},
+      {"startUpStep", [&] { return startUpStep(world, apiHost); }},
+      {"homeStep", [&] { return homeStep(world); }},
+      {"scrollersStep", [&] { return scrollersStep(world); }},
+      {"optionsSheetStep", [&] { return optionsSheetStep(world); }},
+      {"nowPlayingStep", [&] { return nowPlayingStep(world); }},
+      {"playerStep", [&] { return playerStep(world); }},
+      {"queueStep", [&] { return queueStep(world); }},
+      {"videoStep", [&] { return videoStep(world); }},
+      {"dialogsStep", [&] { return dialogsStep(world); }},
+      {"exploreStep", [&] { return exploreStep(world); }},
+      {"detailStep", [&] { return detailStep(world); }},
+      {"playlistStep", [&] { return playlistStep(world); }},
+      {"songAndShowStep", [&] { return songAndShowStep(world); }},
+      {"artistStep", [&] { return artistStep(world); }},
+      {"browseStep", [&] { return browseStep(world); }},
+      {"generalGridStep", [&] { return generalGridStep(world); }},
+      {"callerTunesStep", [&] { return callerTunesStep(world); }},
+      {"callerTunePreviewStep", [&] { return callerTunePreviewStep(world, apiHost); }},
+      {"autocompleteStep", [&] { return socketHost.empty() || autocompleteStep(world, socketHost, "harbour"); }},
+      {"searchStep", [&] { return searchStep(world, socketHost); }},
+      {"lyricsStep", [&] { return lyricsStep(world); }},
+      {"libraryStep", [&] { return libraryStep(world); }},
+      {"libraryListStep", [&] { return libraryListStep(world); }},
+      {"callerTuneFeedsStep", [&] { return callerTuneFeedsStep(world, socketHost); }},
+      {"callerTuneRowsStep", [&] { return callerTuneRowsStep(world); }},
+      {"vekTunesTabStep", [&] { return vekTunesTabStep(world, socketHost); }},
+      {"vekTuneMenusStep", [&] { return vekTuneMenusStep(world, socketHost); }},
+      // Last: it signs the user out.
+      {"settingsStep", [&] { return settingsStep(world); }},
+  };
   bool ok = true;
-  ok = reported("diskCacheStep", diskCacheStep(world)) && ok;
-  ok = reported("streamUrlStep", streamUrlStep(world, apiHost)) && ok;
-  ok = reported("startUpStep", startUpStep(world, apiHost)) && ok;
-  ok = reported("homeStep", homeStep(world)) && ok;
-  ok = reported("scrollersStep", scrollersStep(world)) && ok;
-  ok = reported("optionsSheetStep", optionsSheetStep(world)) && ok;
-  ok = reported("nowPlayingStep", nowPlayingStep(world)) && ok;
-  if (lastStep() == "now-playing") return ok;
-  ok = reported("playerStep", playerStep(world)) && ok;
-  ok = reported("queueStep", queueStep(world)) && ok;
-  ok = reported("videoStep", videoStep(world)) && ok;
-  ok = reported("dialogsStep", dialogsStep(world)) && ok;
-  ok = reported("exploreStep", exploreStep(world)) && ok;
-  ok = reported("detailStep", detailStep(world)) && ok;
-  ok = reported("playlistStep", playlistStep(world)) && ok;
-  ok = reported("songAndShowStep", songAndShowStep(world)) && ok;
-  ok = reported("artistStep", artistStep(world)) && ok;
-  ok = reported("browseStep", browseStep(world)) && ok;
-  ok = reported("generalGridStep", generalGridStep(world)) && ok;
-  ok = reported("callerTunesStep", callerTunesStep(world)) && ok;
-  ok = reported("callerTunePreviewStep", callerTunePreviewStep(world, apiHost)) && ok;
-  if (!socketHost.empty()) ok = reported("autocompleteStep", autocompleteStep(world, socketHost, "harbour")) && ok;
-  ok = reported("searchStep", searchStep(world, socketHost)) && ok;
-  ok = reported("lyricsStep", lyricsStep(world)) && ok;
-  ok = reported("libraryStep", libraryStep(world)) && ok;
-  ok = reported("libraryListStep", libraryListStep(world)) && ok;
-  ok = reported("callerTuneFeedsStep", callerTuneFeedsStep(world, socketHost)) && ok;
-  ok = reported("callerTuneRowsStep", callerTuneRowsStep(world)) && ok;
-  ok = reported("vekTunesTabStep", vekTunesTabStep(world, socketHost)) && ok;
-  ok = reported("vekTuneMenusStep", vekTuneMenusStep(world, socketHost)) && ok;
-  // Last: it signs the user out.
-  ok = reported("settingsStep", settingsStep(world)) && ok;
+  for (const auto& [name, step] : steps) {
+    const bool ran = !stopRequested();
+    const bool passed = ran && step();
+    if (stopRequested()) {
+      // Its waits ended at the signal: what it did not finish is no failure.
+      std::printf("demo: stopped by %s %s %s; the steps after it do not run\n",
+                  stopSignal() == SIGINT ? "SIGINT" : "SIGTERM", ran ? "during" : "before", name);
+      return ok;
+    }
+    ok = reported(name, passed) && ok;
+    if (lastStep() == "now-playing" && std::string_view(name) == "nowPlayingStep") break;
+  }
   return ok;
 }
 
@@ -477,12 +489,17 @@ bool playToWav(World& world, const std::string& apiHost, const std::filesystem::
   player->adsPlaying = true;  // no alert: report failures straight back
   player->fetchAssetsWithUrl(*url, PlayerMediaTypeAudio);
   player->play();
-  world.runUntil([&] { return delegate->ended || delegate->error.has_value(); }, std::chrono::seconds(30));
+  waitFor(world, "the song's end in the WAV file", [&] { return delegate->ended || delegate->error.has_value(); });
   double seconds = player->playerItemCurrentTime().seconds;
   player->replaceCurrentItem(nullptr);  // closes the file
+  if (!delegate->ended && stopRequested()) {
+    std::printf("audio: \"%s\" stopped at %.2f s by a signal; %s holds what played\n", title.c_str(), seconds,
+                file.c_str());
+    return false;
+  }
   if (!delegate->ended) {
     std::printf("audio: \"%s\" did not play: %s\n", title.c_str(),
-                delegate->error ? delegate->error->fullDescription().c_str() : "no end in 30 s");
+                delegate->error ? delegate->error->fullDescription().c_str() : "no end");
     return false;
   }
   std::printf("audio: \"%s\" played to its end (%.2f s) into %s\n", title.c_str(), seconds, file.c_str());

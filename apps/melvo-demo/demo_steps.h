@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "demo_waits.h"
 #include "platform/runtime/value.h"
 
 namespace melvo::platform {
@@ -24,6 +25,11 @@ namespace melvo::demo {
 void setLocalService(localservice::LocalService* service);
 localservice::LocalService* localService();
 
+// Saves a value in the encrypted disk cache, reads the file back and prints whether it holds
+// the value. False when the save did not reach the file (a folder that cannot be written, a
+// full disk): the value read back from the cache's memory alone does not count.
+bool diskCacheStep(platform::World& world);
+
 // Runs every demo step against the service at apiHost (and its search socket at socketHost,
 // when given) on the given (real-mode) World and prints what each did. False when a step failed.
 bool runAll(platform::World& world, const std::string& apiHost, const std::string& socketHost);
@@ -39,11 +45,6 @@ void setDarkTheme(bool dark);
 // until SIGINT or SIGTERM; says how to reach it on the desktop's media controls and prints each
 // song's start and each silence between songs.
 bool keepPlaying(platform::World& world);
-
-// Catches SIGINT and SIGTERM for the whole run: the first asks the demo to end after what runs
-// now (stopRequested), the second ends it at once. False when they cannot be caught.
-bool catchStopSignals();
-bool stopRequested();
 
 // Queues the first song the home screen shows and plays a few seconds of it into the null sink;
 // prints the now-playing info and the media events. False when it did not play.
@@ -64,6 +65,12 @@ bool queueStep(platform::World& world);
 // the player's side and full-screen state (picture "player-landscape"). False when the player
 // did not turn to landscape full screen.
 bool videoStep(platform::World& world);
+
+// Waits until the item `id` plays (its stream started, not only chosen) and pauses it, so that it
+// stays the item on show however long the step's pictures take: the sample items are clips of a
+// few seconds, and autoplay would follow one that ended with something else. False (the wait
+// that ran out named with `what`) when it did not play or its pause did not hold.
+bool holdItem(platform::World& world, const std::string& id, const std::string& what);
 
 // The first record of the tree that is a song with a stream address (home's first song), or
 // nullptr.
@@ -133,9 +140,10 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost);
 // ">> server". Skipped without a socket host; false when no answer came or the song did not play.
 bool searchStep(platform::World& world, const std::string& socketHost);
 
-// Plays the song with lyrics, opens the full player from the bar and the lyrics sheet from its
-// snippet strip, prints the line highlighted at 13, 26 and 31 s of playback and pictures the
-// sheet. False when the strip, the lyrics or the last line's highlight did not show.
+// Plays the song with lyrics (paused once it plays, and left queued: the run's last play),
+// opens the full player from the bar and the lyrics sheet from its snippet strip, prints the
+// line highlighted at 13, 26 and 31 s of playback and pictures the sheet. False when the strip,
+// the lyrics or the last line's highlight did not show.
 bool lyricsStep(platform::World& world);
 
 // The library tab after the plays of the earlier steps: its sections and table printed (pictured

@@ -41,7 +41,8 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
   auto nc = MelvoNC::create(page);
   showInWindow(nc);
   showScreen(page);
-  const bool pageLoaded = world.runUntil([&] { return !page->actInd->isAnimating(); }, wait);
+  const bool pageLoaded = waitFor(
+      world, "the caller-tune page loaded", [&] { return !page->actInd->isAnimating(); }, wait);
   world.runUntilIdle();
   std::printf("caller-tune page: %zu section(s)\n", page->sections().size());
   for (const auto& section : page->sections()) {
@@ -60,9 +61,12 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
   auto menu = std::dynamic_pointer_cast<VekTunesMenuVC>(nc->topViewController());
   bool menuLoaded = false;
   if (menu) {
-    world.runUntil([&] { return !nc->isTransitioning(); }, wait);
+    waitFor(
+        world, "the menu pushed", [&] { return !nc->isTransitioning(); }, wait);
     showScreen(menu);
-    menuLoaded = world.runUntil([&] { return !menu->feed->apiInProgress && !menu->feed->modules.empty(); }, wait);
+    menuLoaded = waitFor(
+        world, "the artist's menu loaded", [&] { return !menu->feed->apiInProgress && !menu->feed->modules.empty(); },
+        wait);
     world.runUntilIdle();
     std::printf("caller-tune menu \"%s\": %zu module(s), header %.0f points\n", menu->feed->title.c_str(),
                 menu->feed->modules.size(), menu->headerView ? menu->headerView->frame().height() : 0.0);
@@ -74,7 +78,8 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
   auto trending = VekTuneTrendingViewController::create();
   nc->push(trending, false);
   showScreen(trending);
-  const bool trendingLoaded = world.runUntil([&] { return !trending->requestOut(); }, wait);
+  const bool trendingLoaded = waitFor(
+      world, "the trending list loaded", [&] { return !trending->requestOut(); }, wait);
   world.runUntilIdle();
   std::printf("caller-tune list \"%s\": %zu song(s)\n", trending->title().c_str(),
               trending->dataArray.empty() ? 0 : trending->dataArray[0]["contents"].size());

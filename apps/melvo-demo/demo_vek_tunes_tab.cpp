@@ -41,9 +41,9 @@ class DemoCallerTuneHost : public VekMelvoDelegate {
 };
 
 bool tabSettled(platform::World& world, const std::shared_ptr<VekTunesHomeVC>& tab) {
-  return world.runUntil(
-      [&] { return !tab->feed->apiInProgress && !tab->feed->webSocketApiInProgress && !tab->loader->isAnimating(); },
-      std::chrono::seconds(15));
+  return waitFor(world, "the caller-tune tab loaded", [&] {
+    return !tab->feed->apiInProgress && !tab->feed->webSocketApiInProgress && !tab->loader->isAnimating();
+  });
 }
 
 void printTabModules(const char* what, const VekTunesHomeVC& tab) {
@@ -85,7 +85,7 @@ bool vekTunesTabStep(platform::World& world, const std::string& socketHost) {
   if (!socketHost.empty()) {
     auto bar = tab->headerView->searchView->searchBar;
     bar->typeText("lan");
-    world.runUntil([&] { return tab->currentlySearching; }, std::chrono::seconds(2));
+    waitFor(world, "the tab searching", [&] { return tab->currentlySearching; });
     tabSettled(world, tab);
     printTabModules("search \"lan\"", *tab);
     ok = tab->currentlySearching && !tab->feed->modules.empty() && ok;
@@ -94,7 +94,7 @@ bool vekTunesTabStep(platform::World& world, const std::string& socketHost) {
   }
 
   world.notifications().post("com.melvoSDK.remoteCurrentVekTuneTap", nullptr, Value());
-  world.runUntil([&] { return !tab->removalPending(); }, std::chrono::seconds(5));
+  waitFor(world, "the current tune's removal", [&] { return !tab->removalPending(); });
   world.runUntilIdle();
   printTabModules("after removing the current tune", *tab);
   ok = tab->currentVekTuneData.empty() && ok;

@@ -1,8 +1,9 @@
 // The demo's video steps. The song with a video mapping plays and the player opens on it with
 // the "VIDEO AVAILABLE" card over the art; "Switch To Video" fetches the video, queues it next
 // and skips to it. Then the video of home's videos module plays from the home screen: the
-// player shows its picture (decoded from the local service's clip), full screen, and, with the
-// phone's injected gravity turned a quarter, landscape; each is printed and pictured.
+// player shows its picture (decoded from the local service's clip, paused there), full screen,
+// and, with the phone's injected gravity turned a quarter, landscape; each is printed and
+// pictured.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,8 +38,8 @@ constexpr const char* kVideoStepSong = "Xn5Fq2Lb";
 constexpr const char* kVideoStepVideo = "Vd8Nq3Rt";
 
 bool videoStepPlays(platform::World& world, const std::string& id) {
-  return world.runUntil([&] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == id; },
-                        std::chrono::seconds(10));
+  return waitFor(world, "the player on " + id,
+                 [&] { return PlayerLogic::singleton().getNowPlaying().value("id", "") == id; });
 }
 
 void printVideoState(const VideoPlayerVC& player, const char* when) {
@@ -62,21 +63,26 @@ const Value* findInHome(const Value& node, const std::string& id) {
 }
 
 // Waits until every animation has ended and `settled` holds: the screen stands still.
-bool settles(platform::World& world, const std::function<bool()>& settled) {
-  return world.runUntil([&] { return settled() && platform::AnimationRecorder::current().pendingCount() == 0; },
-                        std::chrono::seconds(10));
+bool settles(platform::World& world, const std::string& what, const std::function<bool()>& settled) {
+  return waitFor(world, what + " at rest",
+                 [&] { return settled() && platform::AnimationRecorder::current().pendingCount() == 0; });
 }
 
-// Waits until the layer of the playing video shows a picture at or after `time` seconds.
-bool pictureShows(platform::World& world, double time) {
-  return world.runUntil(
-      [&] {
-        const auto& main = PlayerLogic::singleton().streamer().mainPlayer();
-        if (!main || !main->videoLayer) return false;
-        const auto frame = main->videoLayer->currentFrame();
-        return frame && frame->time >= time;
-      },
-      std::chrono::seconds(10));
+// Waits until the layer of the playing video shows a picture at or after `time` seconds, and
+// pauses the video at once. The clip lasts seconds: left playing while the pictures of the
+// video, full screen and landscape are taken, it would end on a busy machine and the next item
+// (a song) would take over and leave full screen. Paused, its picture stays.
+bool pictureShowsPaused(platform::World& world, double time) {
+  PlayerLogic& queue = PlayerLogic::singleton();
+  const bool shows = waitFor(world, "the video's picture at " + std::to_string(time).substr(0, 3) + " s", [&] {
+    const auto& main = queue.streamer().mainPlayer();
+    if (!main || !main->videoLayer) return false;
+    const auto frame = main->videoLayer->currentFrame();
+    return frame && frame->time >= time;
+  });
+  if (!shows) return false;
+  queue.pause();
+  return waitFor(world, "the video paused", [&] { return !queue.isPlaying() && !queue.isBuffering(); });
 }
 
 }  // namespace
@@ -91,15 +97,17 @@ bool videoStep(platform::World& world) {
   }
   queue.clearQueueAndSave(false);
   MediaUtil_n::play(Value{{"id", kVideoStepSong}, {"type", "song"}, {"mini_obj", true}}, 10, nullptr, nullptr);
-  if (!videoStepPlays(world, kVideoStepSong)) {
-    std::printf("video: the song %s did not start\n", kVideoStepSong);
+  // Paused once it plays: the card stands over the song's art until "Switch To Video", however
+  // long its picture takes (the clip would end and give way to the next song).
+  if (!holdItem(world, kVideoStepSong, "the song with a video")) {
+    std::printf("video: the song %s did not start and pause\n", kVideoStepSong);
     return false;
   }
   if (auto nc = app.getCurrentNC(); nc && nc->presentedViewController()) nc->dismiss(false);
   showInWindow(app.getHomeViewController());
   bar->tap->sendActions(platform::kControlEventTouchUpInside);
   auto player = std::dynamic_pointer_cast<VideoPlayerVC>(app.getPlayerVC());
-  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player opened from the bar", [&] { return app.playerOpen; });
   if (!player || !app.playerOpen) {
     std::printf("video: the player did not open\n");
     return false;
@@ -120,7 +128,7 @@ bool videoStep(platform::World& world) {
   }
   std::printf("video: \"Switch To Video\" skipped to the video\n");
   player->closePlayer();
-  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   queue.clearQueueAndSave(false);
   world.runUntilIdle();
 
@@ -140,9 +148,9 @@ bool videoStep(platform::World& world) {
     return false;
   }
   bar->tap->sendActions(platform::kControlEventTouchUpInside);
-  world.runUntil([&] { return app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player opened from the bar", [&] { return app.playerOpen; });
   auto& streamer = queue.streamer();
-  const bool shows = pictureShows(world, 1.0);
+  const bool shows = pictureShowsPaused(world, 1.0);
   const auto& main = streamer.mainPlayer();
   const auto frame = main && main->videoLayer ? main->videoLayer->currentFrame() : std::nullopt;
   std::printf("video: played from home as video %s; the picture %s\n", streamer.hasVideo ? "yes" : "no",
@@ -150,20 +158,14 @@ bool videoStep(platform::World& world) {
   if (!shows) return false;
   printVideoState(*player, "video");
   snapshotScreen("player-video");
-  // The clip lasts seconds: left playing, it would end while the pictures below are waited for
-  // and the next item (a song) would take over and leave full screen. Paused, its picture stays.
-  queue.pause();
-  if (!world.runUntil([&] { return !queue.isPlaying() && !queue.isBuffering(); }, std::chrono::seconds(10))) {
-    std::printf("video: the video did not pause\n");
-    return false;
-  }
   player->enterFullscreen();
   // Full screen once the fade has ended and the controls were hidden after it.
-  const bool fullscreen = settles(world, [&] { return player->isFullscreen && player->controls->isHidden(); });
+  const bool fullscreen =
+      settles(world, "full screen", [&] { return player->isFullscreen && player->controls->isHidden(); });
   printVideoState(*player, "full screen");
   snapshotScreen("player-video-fullscreen");
   player->exitFullscreen();
-  settles(world, [&] { return !player->isFullscreen; });
+  settles(world, "the upright player", [&] { return !player->isFullscreen; });
   printVideoState(*player, "upright");
   // Turned a quarter to the right: the video turns with it and goes full screen.
   player->motionManager->setGravitySource([] { return platform::Acceleration3{-std::sin(1.4), -std::cos(1.4), 0}; });
@@ -172,17 +174,17 @@ bool videoStep(platform::World& world) {
     const auto& main = streamer.mainPlayer();
     return main && main->videoLayer && main->videoLayer->pictureFitsBox();
   };
-  const bool landscape = settles(world, [&] {
+  const bool landscape = settles(world, "landscape full screen", [&] {
     return player->controlsSide == 2 && player->isFullscreen && player->controls->isHidden() && pictureFits();
   });
   printVideoState(*player, "landscape");
   snapshotScreen("player-landscape");
 
   player->motionManager->setGravitySource(nullptr);
-  settles(world, [&] { return player->controlsSide == 0; });
+  settles(world, "the player upright again", [&] { return player->controlsSide == 0; });
   printVideoState(*player, "upright again");
   player->closePlayer();
-  world.runUntil([&] { return !app.playerOpen; }, std::chrono::seconds(5));
+  waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   // The steps after this one start from an empty queue, as the queue step leaves it.
   queue.clearQueueAndSave(false);
   world.runUntilIdle();

@@ -2,6 +2,7 @@
 // the main run loop and prints what it did. With no arguments it starts the local content
 // service in-process and talks to it; --api-host URL points it at another service.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,9 +160,21 @@ class DarkThemeRun {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // In a group of its own, so that a terminal's Ctrl-C reaches it once, passed on by this run
+    // as any stop signal is (a second one from the terminal would end it at once).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&pid_, self.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (pid_ > 0) std::printf("dark theme: a second run takes its pictures into %s\n", dir_.c_str());
+    if (pid_ > 0) {
+      melvo::demo::passStopSignalsTo(pid_);
+      // A stop asked before it could be passed on.
+      if (melvo::demo::stopRequested()) ::kill(pid_, melvo::demo::stopSignal());
+      std::printf("dark theme: a second run takes its pictures into %s\n", dir_.c_str());
+    }
   }
   DarkThemeRun(const DarkThemeRun&) = delete;
   DarkThemeRun& operator=(const DarkThemeRun&) = delete;
@@ -174,6 +187,7 @@ class DarkThemeRun {
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    melvo::demo::passStopSignalsTo(0);
     pid_ = 0;
     finished_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::printf("dark theme (%s, its output in %s):\n", dir_.c_str(), log_.c_str());
@@ -249,14 +263,19 @@ int main(int argc, char** argv) {
   const std::string& socketHost = service->socketHost;
 
   int status = 0;
+  bool stoppedEarly = false;
   {
     melvo::apphost::pointSettingsAt(*service);
     status = melvo::demo::runAll(*world, apiHost, socketHost) ? 0 : 1;
     // A picture with a fault a person would see fails the run, as a failed step does.
     if (!args->snapshots.empty() && !melvo::demo::reportPictureChecks()) status = 1;
-    const bool stopped = melvo::demo::stopRequested();
-    if (!stopped && !args->audioOut.empty() && !melvo::demo::playToWav(*world, apiHost, args->audioOut)) status = 1;
-    if (!stopped && args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
+    if (!melvo::demo::stopRequested() && !args->audioOut.empty() &&
+        !melvo::demo::playToWav(*world, apiHost, args->audioOut)) {
+      status = 1;
+    }
+    // A stop from here on is the way --keep-playing ends, no cut-short run.
+    stoppedEarly = melvo::demo::stopRequested();
+    if (!stoppedEarly && args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
   }
   world.reset();
   if (service->local) service->local->stop();
@@ -264,6 +283,11 @@ int main(int argc, char** argv) {
   if (temporarySandbox) {
     std::error_code ec;
     std::filesystem::remove_all(args->sandbox, ec);
+  }
+  if (stoppedEarly) {
+    // Cut short by a signal: said by the status a shell gives a program the signal ended.
+    std::printf("demo stopped\n");
+    return 128 + melvo::demo::stopSignal();
   }
   std::printf(status == 0 ? "demo finished\n" : "demo failed\n");
   return status;
