@@ -3,6 +3,9 @@
 //   then left alone with its main loop running; every wake-up of every thread of this process
 //   is counted through /proc (each time a thread was switched out), per second, with the
 //   threads that woke printed by name;
+// - the desktop host at rest (BM_DesktopIdleSecond): the same count for the whole program, at
+//   home with a song paused, under SDL's offscreen driver and on X11 (the DISPLAY given), with
+//   the main thread's wake-ups and the threads made while nothing happens;
 // - memory: the demo host run from start to end against that service (start-up, sign-on, a
 //   song played at home), its peak resident size read when it exits, with its unique,
 //   proportional and own peaks sampled while it runs (support/child_process.h);
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -75,14 +80,16 @@ std::string waitForOutcome(platform::World& world, std::initializer_list<const c
   return outcome;
 }
 
-// Wake-ups per thread name: the switches of every live thread.
-std::map<std::string, long long> switchesByThread() {
+// Wake-ups per thread name: the switches of every live thread of the process (this one, or the
+// one of the pid).
+std::map<std::string, long long> switchesByThread(pid_t pid = 0) {
   std::map<std::string, long long> out;
-  DIR* dir = ::opendir("/proc/self/task");
+  const std::string tasks = pid == 0 ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
   if (dir == nullptr) return out;
   while (dirent* e = ::readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    const std::string base = std::string("/proc/self/task/") + e->d_name;
+    const std::string base = tasks + "/" + e->d_name;
     std::string name;
     std::getline(std::ifstream(base + "/comm"), name);
     std::ifstream in(base + "/status");
@@ -100,6 +107,29 @@ std::map<std::string, long long> switchesByThread() {
 }
 
 constexpr double kIdleSeconds = 5;
+
+struct IdleCount {
+  double perSecond = 0;  // wake-ups of every thread
+  long threadsMade = 0;  // threads that were not there at the start
+};
+
+// The wake-ups between two reads of switchesByThread, per second since `start`; the threads
+// that woke are printed by name.
+IdleCount countIdle(const std::map<std::string, long long>& before, const std::map<std::string, long long>& after,
+                    std::chrono::steady_clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  IdleCount count;
+  long long total = 0;
+  for (const auto& [thread, n] : after) {
+    auto it = before.find(thread);
+    if (it == before.end()) ++count.threadsMade;
+    const long long woke = n - (it == before.end() ? 0 : it->second);
+    total += woke;
+    if (woke > 0) std::fprintf(stderr, "  %-40s %6.1f wake-ups/s\n", thread.c_str(), double(woke) / seconds);
+  }
+  count.perSecond = double(total) / seconds;
+  return count;
+}
 
 void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
   bench::ChildService service;
@@ -146,26 +176,120 @@ void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
   // Whatever the pause and the play started settles first.
   world.runUntil(nullptr, std::chrono::seconds(2));
 
-  double perSecond = 0;
+  IdleCount count;
   for (auto _ : state) {
     const auto before = switchesByThread();
     const auto start = std::chrono::steady_clock::now();
     world.runUntil(nullptr, std::chrono::milliseconds(static_cast<long long>(kIdleSeconds * 1000)));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto after = switchesByThread();
-    long long total = 0;
-    for (const auto& [thread, n] : after) {
-      auto it = before.find(thread);
-      const long long woke = n - (it == before.end() ? 0 : it->second);
-      total += woke;
-      if (woke > 0) std::fprintf(stderr, "  %-40s %6.1f wake-ups/s\n", thread.c_str(), double(woke) / seconds);
-    }
-    perSecond = double(total) / seconds;
+    count = countIdle(before, switchesByThread(), start);
   }
-  state.counters["wakeups_per_s"] = perSecond;
+  state.counters["wakeups_per_s"] = count.perSecond;
   state.counters["threads"] = static_cast<double>(switchesByThread().size());
+  state.counters["threads_made"] = static_cast<double>(count.threadsMade);
 }
 BENCHMARK(BM_IdleWakeupsAtHomePaused)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The desktop host's road to rest: home, an album played from its page and paused in the player,
+// the player closed and back to home; then a long wait, during which the benchmark counts.
+constexpr const char* kDesktopRestScript = R"(until shows "Glass Meridian" within 90
+click "Glass Meridian"
+until shows "Prism Weather"
+click 195 326
+until playing
+click 200 770
+until presented
+click 195 723
+until paused
+key escape
+wait 1
+key escape
+until shows "Glass Meridian"
+wait 600
+)";
+
+// The desktop host at rest (BM_IdleSecond of a whole host, as BM_IdleWakeupsAtHomePaused counts
+// the SDK's): the program as a person starts it (its service in-process, sound to the null
+// sink), at home with a song paused; every wake-up of every thread of its process for
+// kIdleSeconds, the main thread's apart, and the threads made meanwhile. Argument 0: SDL's
+// offscreen driver; 1: X11, on the DISPLAY the benchmark runs with (skipped without one).
+void BM_DesktopIdleSecond(benchmark::State& state) {
+  const bool x11 = state.range(0) == 1;
+  const char* display = std::getenv("DISPLAY");
+  if (x11 && (display == nullptr || *display == '\0')) {
+    state.SkipWithError("no DISPLAY for the X11 road");
+    return;
+  }
+  const auto host = bench::buildDir() / "apps" / "melvo-desktop" / "melvo-desktop";
+  const auto script =
+      std::filesystem::temp_directory_path() / ("melvo-desktop-rest-" + std::to_string(::getpid()) + ".script");
+  std::ofstream(script) << kDesktopRestScript;
+  if (x11) {
+    ::unsetenv("SDL_VIDEODRIVER");
+  } else {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  }
+  ::setenv("MELVO_AUDIO_OUTPUT", "null", 1);
+  ::setenv("MELVO_MPRIS", "0", 1);
+  int out = -1;
+  const pid_t pid = bench::spawnWithPipe({host.string(), "--resources", platform::defaultResourcesDir().string(),
+                                          "--scale", "1", "--script", script.string()},
+                                         &out);
+  ::unsetenv("SDL_VIDEODRIVER");
+  if (pid < 0) {
+    state.SkipWithError("the desktop host did not start");
+    std::filesystem::remove(script);
+    return;
+  }
+  // Its line saying the last wait began (or the end of its output when a step failed).
+  std::string text;
+  char c;
+  bool resting = false;
+  while (!resting && ::read(out, &c, 1) == 1) {
+    text += c;
+    resting = text.find("wait 600.00 s") != std::string::npos;
+  }
+  IdleCount count;
+  double mainPerSecond = 0;
+  double threads = 0;
+  if (resting) {
+    // What the steps started settles first.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string mainThread = " (" + std::to_string(pid) + ")";
+    const auto mainOf = [&](const std::map<std::string, long long>& all) {
+      for (const auto& [name, n] : all) {
+        if (name.size() > mainThread.size() && name.compare(name.size() - mainThread.size(), mainThread.size(), mainThread) == 0) return n;
+      }
+      return 0LL;
+    };
+    for (auto _ : state) {
+      const auto before = switchesByThread(pid);
+      const auto start = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+      const auto after = switchesByThread(pid);
+      count = countIdle(before, after, start);
+      mainPerSecond = static_cast<double>(mainOf(after) - mainOf(before)) / kIdleSeconds;
+      threads = static_cast<double>(after.size());
+    }
+  }
+  ::kill(pid, SIGTERM);
+  char buffer[4096];
+  while (::read(out, buffer, sizeof buffer) > 0) {
+  }
+  ::close(out);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::filesystem::remove(script);
+  if (!resting) {
+    std::fprintf(stderr, "%s", text.c_str());
+    state.SkipWithError("the desktop host did not come to rest");
+    return;
+  }
+  state.counters["wakeups_per_s"] = count.perSecond;
+  state.counters["main_wakeups_per_s"] = mainPerSecond;
+  state.counters["threads"] = threads;
+  state.counters["threads_made"] = static_cast<double>(count.threadsMade);
+}
+BENCHMARK(BM_DesktopIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The demo host's peak resident size: start-up, sign-on and a song played at home, with the
 // local service in its own process (what the host itself holds: the SDK and the demo's few

@@ -191,16 +191,17 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
 }
 
 double DesktopScript::secondsUntilDue() const {
-  if (next_ >= steps_.size()) return -1;
   const double left = std::chrono::duration<double>(due_ - ScriptClock::now()).count();
   if (untilStarted_) return std::clamp(left, 0.0, kScriptPollSeconds);
   return std::max(0.0, left);
 }
 
 DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& host) {
-  while (next_ < steps_.size()) {
+  for (;;) {
+    // A wait runs out before the next step, or before the end when it is the last.
     const auto now = ScriptClock::now();
     if (now < due_) return Status::Running;
+    if (next_ >= steps_.size()) return Status::Passed;
     const Step& step = steps_[next_];
     const float units = window.unitsPerPoint();
     const auto at = [&](double x, double y) {
@@ -323,7 +324,6 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
     ++next_;
     return Status::Running;
   }
-  return Status::Passed;
 }
 
 DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& window, pf::WindowHost& host,

@@ -1,14 +1,9 @@
 #include "desktop_window.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/runtime/host_loop.h"
 #include "sdk/melvo_sdk_doorway.h"
 
 namespace melvo::desktop {
@@ -47,13 +42,13 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const pf::Size& points, float
     if (error) *error = std::string("no window: ") + SDL_GetError();
     return nullptr;
   }
-  // Without a display (SDL's offscreen driver) the frames are copied in memory: its GL
-  // renderer would only draw the same pixels through a software GL of its own.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool offscreen = driver != nullptr && std::string(driver) == "offscreen";
-  // Its own framebuffer, not one behind a GL context (which loads the system's GL for nothing).
-  if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  self->renderer_ = SDL_CreateRenderer(self->window_, -1, offscreen ? SDL_RENDERER_SOFTWARE : 0);
+  // The frames are drawn by the CPU at the window's pixel size: the renderer only copies them
+  // to the window, which SDL's software renderer does straight into the window's own
+  // framebuffer (shared memory on X11, memory offscreen). The GL renderer SDL picks otherwise
+  // adds a GL stack for that copy, and on a machine without a GPU a software GL with threads
+  // of its own (17 more threads on 8 cores, 3.5 times the CPU time a frame).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
   if (self->renderer_ == nullptr) {
     if (error) *error = std::string("no renderer: ") + SDL_GetError();
     return nullptr;
@@ -190,38 +185,6 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
       return true;
     default:
       return true;
-  }
-}
-
-SdkLoopWaker::SdkLoopWaker(pf::World& world, Uint32 eventType)
-    : wakeupFd_(pf::host_loop::wakeupFd(world)), stopFd_(::eventfd(0, EFD_CLOEXEC)), eventType_(eventType) {
-  thread_ = std::thread([this] { watch(); });
-}
-
-SdkLoopWaker::~SdkLoopWaker() {
-  stopping_ = true;
-  const uint64_t one = 1;
-  [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
-  ack_.release();
-  thread_.join();
-  ::close(stopFd_);
-}
-
-void SdkLoopWaker::ran() {
-  if (waiting_.exchange(false)) ack_.release();
-}
-
-void SdkLoopWaker::watch() {
-  while (!stopping_) {
-    pollfd fds[] = {{wakeupFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents != 0 || stopping_) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    waiting_ = true;
-    SDL_Event event{};
-    event.type = eventType_;
-    SDL_PushEvent(&event);
-    ack_.acquire();
   }
 }
 

@@ -4,20 +4,13 @@
 // SDK's public input (WindowHost). Main thread only.
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "melvo/window_host.h"
-
-namespace melvo::platform {
-class World;
-}
 
 namespace melvo::desktop {
 
@@ -65,29 +58,6 @@ class DesktopWindow {
   float unitsPerPoint_ = 1;
   std::vector<uint8_t> pixels_;
   bool mouseDown_ = false;
-};
-
-// Wakes SDL's event wait when the SDK's main loop has work posted from another thread (a reply
-// arrived, a decoder finished): a thread polls the loop's wake-up descriptor and pushes an event,
-// then waits until the main thread has run what was due before it polls again.
-class SdkLoopWaker {
- public:
-  SdkLoopWaker(platform::World& world, Uint32 eventType);
-  ~SdkLoopWaker();
-  SdkLoopWaker(const SdkLoopWaker&) = delete;
-  SdkLoopWaker& operator=(const SdkLoopWaker&) = delete;
-  // Called by the main thread after it ran the SDK's pending work.
-  void ran();
-
- private:
-  void watch();
-  int wakeupFd_ = -1;
-  int stopFd_ = -1;
-  Uint32 eventType_ = 0;
-  std::atomic<bool> waiting_{false};
-  std::atomic<bool> stopping_{false};
-  std::counting_semaphore<> ack_{0};
-  std::thread thread_;
 };
 
 }  // namespace melvo::desktop

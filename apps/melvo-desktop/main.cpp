@@ -23,6 +23,8 @@
 
 #include "desktop_layout.h"
 #include "desktop_script.h"
+#include "desktop_usage.h"
+#include "desktop_wait.h"
 #include "desktop_window.h"
 #include "host_start.h"
 #include "melvo/melvo.h"
@@ -43,22 +45,7 @@ struct DesktopArguments {
   bool dark = false;
 };
 
-void desktopUsage() {
-  std::puts(
-      "usage: melvo-desktop [--api-host URL] [--socket-host HOST] [--resources DIR] [--sandbox DIR]\n"
-      "                     [--dark] [--scale N] [--script FILE]\n"
-      "  --api-host URL   the content service to use (default: a local service started here)\n"
-      "  --socket-host H  its search socket (default: the local service's; none with --api-host)\n"
-      "  --resources DIR  the resources folder, catalogue/ and seed/ (default: the installed\n"
-      "                   share/melvo, or the source tree's resources/ when run from its build)\n"
-      "  --sandbox DIR    the install's folder, kept after the run (default: a new temporary one)\n"
-      "  --dark           the dark theme\n"
-      "  --scale N        window units per point (default: the desktop's, GDK_SCALE, else 1)\n"
-      "  --script FILE    replays the input in FILE and checks what shows and plays; exits 0 when\n"
-      "                   every check held\n"
-      "In the window: click and drag with the left button, scroll with the wheel, type into a\n"
-      "field, Return searches, Backspace deletes, Escape closes a sheet or goes back.");
-}
+void desktopUsage() { std::fputs(melvo::desktop::kDesktopUsage, stdout); }
 
 std::optional<DesktopArguments> parseDesktopArguments(int argc, char** argv) {
   DesktopArguments args;
@@ -103,13 +90,13 @@ std::optional<DesktopArguments> parseDesktopArguments(int argc, char** argv) {
 
 // Runs the window until it is closed, or until the script has run: the SDK's work when it is
 // due, a frame when the SDK asks for one (and at the display's pace while an animation runs),
-// and a sleep in SDL's event wait otherwise. Answers the exit status.
+// and a sleep otherwise (desktop_wait.h: until an event, the SDK's next timer or work it was
+// given). Answers the exit status.
 int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf::WindowHost& host,
                      melvo::desktop::DesktopScript* script) {
   using Clock = std::chrono::steady_clock;
   constexpr double kFramePeriod = 1.0 / 60;
-  const Uint32 sdkWork = SDL_RegisterEvents(1);
-  melvo::desktop::SdkLoopWaker waker(world, sdkWork);
+  melvo::desktop::DesktopWait sleeper(world, SDL_GetWindowFromID(window.windowId()));
   bool frameWanted = true;
   host.setFrameRequestHandler([&frameWanted] { frameWanted = true; });
   Clock::time_point lastFrame{};
@@ -119,7 +106,6 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
   for (;;) {
     ++wakeups;
     pf::host_loop::runPending(world);
-    waker.ran();
     // An animation on show is drawn at the display's pace; one that waits for its delay, when
     // it begins. The window host counts an animation as on show until a frame drawn after its
     // end, so the picture at rest is always drawn.
@@ -158,14 +144,36 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     for (double other : {timer, script ? script->secondsUntilDue() : -1.0}) {
       if (other >= 0) wait = wait < 0 ? other : std::min(wait, other);
     }
+    // A frame asked for by the SDK's work or the script's events is drawn without a sleep.
+    if (!frameWanted) sleeper.sleep(wait);
     SDL_Event event;
-    const int got =
-        wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)));
-    while (got != 0) {
-      if (event.type != sdkWork && !window.deliver(event, host)) return 0;
-      if (!SDL_PollEvent(&event)) break;
+    while (SDL_PollEvent(&event)) {
+      if (!window.deliver(event, host)) return 0;
     }
   }
+}
+
+// SDL's video on a display the person sees. With no driver asked for (SDL_VIDEODRIVER) and no
+// display to open, SDL goes on with a driver that shows nothing, where the window would run
+// unseen for ever: the host says so and ends instead.
+bool openDisplay() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const char* display = std::getenv("DISPLAY");
+  const std::string where =
+      display != nullptr && *display != '\0' ? std::string("DISPLAY=") + display : "DISPLAY is not set";
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "melvo-desktop: no display could be opened (%s): %s\n", where.c_str(), SDL_GetError());
+    return false;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((asked == nullptr || *asked == '\0') && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    std::fprintf(stderr,
+                 "melvo-desktop: no display could be opened (%s); SDL_VIDEODRIVER=offscreen runs without one\n",
+                 where.c_str());
+    SDL_Quit();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -185,17 +193,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!openDisplay()) return 1;
   bool temporarySandbox = false;
   args->sandbox = melvo::apphost::sandboxFor(args->sandbox, "melvo-desktop", &temporarySandbox);
   // The install's folder is this run's before anything is started or written for it.
   std::optional<pf::World> world;
-  if (!melvo::apphost::openInstall(world, args->sandbox, args->resources, "melvo-desktop")) return 1;
+  if (!melvo::apphost::openInstall(world, args->sandbox, args->resources, "melvo-desktop")) {
+    SDL_Quit();
+    return 1;
+  }
   auto service =
       melvo::apphost::serviceFor(args->apiHost, args->socketHost, args->resources, args->sandbox, "melvo-desktop");
-  if (!service) return 1;
-
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "melvo-desktop: SDL did not start: %s\n", SDL_GetError());
+  if (!service) {
+    SDL_Quit();
     return 1;
   }
   int status = 0;
@@ -223,7 +233,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "melvo-desktop: the SDK gave no home screen\n");
       status = 1;
     } else {
+      // A window of the desktop: no phone status bar over its top and no home indicator under
+      // its foot, so the screens begin at its top edge and the tab bar stands on its bottom.
       auto sdkWindow = pf::Window::createForScreen();
+      sdkWindow->setWindowSafeAreaInsets({});
+      sdkWindow->setShowsStatusBar(false);
       pf::WindowHost host(sdkWindow);
       sdkWindow->setRootViewController(layout);
       sdkWindow->makeKeyAndVisible();

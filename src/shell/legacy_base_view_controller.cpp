@@ -45,7 +45,10 @@ bool hasText(const std::optional<std::string>& text) { return !text || !Util::tr
 MelvoVC::MelvoVC() = default;
 MelvoVC::~MelvoVC() = default;
 
-double MelvoVC::statusBarHeight() { return tallPhone() ? kNotchedStatusBar : kPlainStatusBar; }
+double MelvoVC::statusBarHeight() {
+  if (!platform::Application::shared().keyWindowShowsStatusBar()) return 0;
+  return tallPhone() ? kNotchedStatusBar : kPlainStatusBar;
+}
 
 std::weak_ptr<MelvoVC> MelvoVC::weakSelf() { return std::static_pointer_cast<MelvoVC>(shared()); }
 

@@ -172,6 +172,8 @@ void MelvoNavBar::setFade(double fade) {
 double MelvoNavBar::getStatusBarHeight() { return platform::Application::shared().statusBarHeight(); }
 
 double MelvoNavBar::getDefaultStatusBarHeight() {
+  // A desktop window has no status bar to leave room for.
+  if (!platform::Application::shared().keyWindowShowsStatusBar()) return 0;
   const auto& window = MelvoSDKDelegate::doorway().window;
   const double top = window ? window->windowSafeAreaInsets().top : platform::Screen::main().safeAreaInsets().top;
   return top > 20 ? kNotchedStatusBarHeight : kPlainStatusBarHeight;

@@ -201,12 +201,14 @@ thread_local const void* tlsDraining = nullptr;
 // The threads that run the serial queues' work, shared by every queue of the process. A queue
 // with work is handed at once to the worker that went idle last, or to a new one when none is
 // idle, so a queue never waits for another queue's task, just as with a thread of its own. The
-// most recently used workers are reused first, so the work gathers on few threads, and a worker
-// left without work for kIdleSeconds ends: fewer live threads than queues means fewer thread
-// stacks and fewer of the allocator's per-thread arenas touched. A worker that ends so hands the
-// allocator's free pages back to the system: what the burst of work before it freed (start-up's
-// parsing, decoding and layout, spread over every worker's arena) otherwise stays resident in
-// the middle of the arenas, where the allocator never returns it by itself.
+// most recently used workers are reused first, so the work gathers on few threads. A worker left
+// without work for the idle limit (kIdleSeconds) hands the allocator's free pages back to the
+// system: what the burst of work before it freed (start-up's parsing, decoding and layout, spread
+// over every worker's arena) otherwise stays resident in the middle of the arenas, where the
+// allocator never returns it by itself. Then it ends if more than kKeptWorkers are parked (the
+// surplus of a burst: fewer live threads mean fewer stacks and arenas), and otherwise stays
+// parked for good: the work that comes now and then while the program is at rest (a timer's
+// task every few seconds) finds a thread, so no thread is made and ended while nothing happens.
 //
 // Never destroyed, as queues may outlive every other static object; at exit the idle workers
 // end and are joined (their thread-local objects are released, as with a thread per queue). A
@@ -215,6 +217,7 @@ class SerialWorkers {
  public:
   using Drain = void (*)(const std::shared_ptr<void>&);
   static constexpr double kIdleSeconds = 5.0;
+  static constexpr size_t kKeptWorkers = 4;
 
   static SerialWorkers& shared() {
     static SerialWorkers* workers = [] {
@@ -225,6 +228,8 @@ class SerialWorkers {
                        self.idle_.clear();
                        self.ended_.clear();
                        self.stopping_ = 0;
+                       self.made_ = 0;
+                       self.idleLimits_ = 0;
                        self.m_.unlock();
                      });
       return w;
@@ -253,6 +258,15 @@ class SerialWorkers {
     join(std::move(ended));
   }
 
+  SerialWorkerStats stats() {
+    std::lock_guard<std::mutex> lock(m_);
+    return {made_, idle_.size(), idleLimits_};
+  }
+  void setIdleSeconds(double seconds) {
+    std::lock_guard<std::mutex> lock(m_);
+    idleSeconds_ = seconds;
+  }
+
  private:
   struct Runnable {
     std::shared_ptr<void> queue;
@@ -264,7 +278,11 @@ class SerialWorkers {
     bool stop = false;
   };
 
-  static void start(Runnable* first) {
+  void start(Runnable* first) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++made_;
+    }
     pthread_t thread;
     const int error = pthread_create(&thread, nullptr, &SerialWorkers::run, first);
     if (error != 0) {
@@ -302,18 +320,21 @@ class SerialWorkers {
       self.next = Runnable{};
       std::unique_lock<std::mutex> lock(m_);
       idle_.push_back(&self);
-      if (!self.cv.wait_for(lock, std::chrono::duration<double>(kIdleSeconds), ready)) {
-        if (!exiting_) {
-          idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
-          ended_.push_back(pthread_self());
-          lock.unlock();
-#if MELVO_LIBC_ALLOCATOR
-          malloc_trim(0);
-#endif
-          return;
-        }
+      if (!self.cv.wait_for(lock, std::chrono::duration<double>(idleSeconds_), ready)) {
         // Once the process exits, a worker no longer ends on its own: a thread ending then
         // would race the leak checker's last look.
+        const bool surplus = !exiting_ && idle_.size() > kKeptWorkers;
+        if (surplus) {
+          idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+          ended_.push_back(pthread_self());
+        }
+        ++idleLimits_;
+        lock.unlock();
+#if MELVO_LIBC_ALLOCATOR
+        malloc_trim(0);
+#endif
+        if (surplus) return;
+        lock.lock();
         self.cv.wait(lock, ready);
       }
       if (self.stop) {
@@ -348,6 +369,9 @@ class SerialWorkers {
   bool exiting_ = false;
   size_t stopping_ = 0;  // idle workers told to end at exit and not yet ended
   std::condition_variable stopped_;
+  double idleSeconds_ = kIdleSeconds;
+  size_t made_ = 0;   // threads started
+  size_t idleLimits_ = 0;  // idle limits reached by parked workers
 };
 
 class SerialQueue final : public QueueBase {
@@ -812,5 +836,9 @@ bool Semaphore::wait(double timeoutSeconds) {
   --s_->value;
   return true;
 }
+
+SerialWorkerStats serialWorkerStats() { return detail::SerialWorkers::shared().stats(); }
+
+void setSerialWorkerIdleSeconds(double seconds) { detail::SerialWorkers::shared().setIdleSeconds(seconds); }
 
 }  // namespace melvo::platform

@@ -4,6 +4,7 @@
 // once-only initialisation.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,18 @@ class Semaphore {
   struct State;
   std::unique_ptr<State> s_;
 };
+
+// The threads that run the serial queues' work (one set for the process): how many were made,
+// how many are parked now, and how often a parked one reached its idle limit (and gave the
+// allocator's free pages back). For tests and benchmarks.
+struct SerialWorkerStats {
+  std::size_t made = 0;
+  std::size_t parked = 0;
+  std::size_t idleLimits = 0;
+};
+SerialWorkerStats serialWorkerStats();
+// The idle limit of a parked worker (5 s); a test shortens it.
+void setSerialWorkerIdleSeconds(double seconds);
 
 // Once-only initialisation.
 using OnceFlag = std::once_flag;

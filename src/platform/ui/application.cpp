@@ -80,8 +80,13 @@ void Application::updateStatusBarFromControllers() {
   if (auto vc = statusBarController(root, true)) setStatusBarHidden(vc->prefersStatusBarHidden());
 }
 
+bool Application::keyWindowShowsStatusBar() const {
+  auto window = keyWindow();
+  return !window || window->showsStatusBar();
+}
+
 double Application::statusBarHeight() const {
-  if (statusBarHidden_) return 0;
+  if (statusBarHidden_ || !keyWindowShowsStatusBar()) return 0;
   auto window = keyWindow();
   double top = window ? window->windowSafeAreaInsets().top : 0;
   return top > 0 ? top : 20;

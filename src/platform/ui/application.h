@@ -45,6 +45,8 @@ class Application {
   void updateStatusBarFromControllers();
   int statusBarUpdateCount() const { return statusBarUpdates_; }
   double statusBarHeight() const;
+  // Whether the key window shows a status bar (Window::showsStatusBar; yes with no key window).
+  bool keyWindowShowsStatusBar() const;
 
   // --- state ---
   ApplicationState applicationState() const { return state_; }

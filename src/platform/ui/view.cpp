@@ -614,6 +614,12 @@ void Window::setWindowSafeAreaInsets(const EdgeInsets& insets) {
   safeAreaDidChangeInTree();
 }
 
+void Window::setShowsStatusBar(bool shows) {
+  if (shows == showsStatusBar_) return;
+  showsStatusBar_ = shows;
+  safeAreaDidChangeInTree();
+}
+
 // --- description ---
 
 namespace {

@@ -129,7 +129,7 @@ TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
 void paintStatusBar(ViewPainter& painter, const Window& window) {
   if (!World::exists()) return;
   const Application& app = Application::shared();
-  if (app.isStatusBarHidden()) return;
+  if (app.isStatusBarHidden() || !window.showsStatusBar()) return;
   const CGFloat height = window.windowSafeAreaInsets().top > 0 ? window.windowSafeAreaInsets().top : 20;
   const Rect area{0, 0, window.bounds().width(), height};
   const Color ink = app.statusBarStyle() == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();

@@ -31,6 +31,10 @@ class Window : public View {
   bool isWindow() const override { return true; }
   EdgeInsets windowSafeAreaInsets() const { return safeInsets_; }
   void setWindowSafeAreaInsets(const EdgeInsets& insets);
+  // Whether the window shows a phone's status bar (the time and a battery over its top; yes by
+  // default). A desktop host's window has none: it is not drawn and its height is 0.
+  bool showsStatusBar() const { return showsStatusBar_; }
+  void setShowsStatusBar(bool shows);
   float windowLevel = 0;
 
   // --- root view controller ---
@@ -79,6 +83,7 @@ class Window : public View {
 
  private:
   EdgeInsets safeInsets_;
+  bool showsStatusBar_ = true;
   std::shared_ptr<ViewController> root_;
   bool visible_ = false;
   bool needsFrame_ = true;

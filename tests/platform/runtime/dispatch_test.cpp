@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -204,6 +205,38 @@ TEST(DispatchForkTest, AForkedChildRunsSerialQueueWork) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Work that comes now and then while the program is at rest, each time after the workers' idle
+// limit, finds the worker parked: no thread is made (and ended) for it. In a forked child, whose
+// workers start from none.
+TEST(DispatchForkTest, WorkAfterTheIdleLimitMakesNoThread) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer starts no thread in a forked child";
+#endif
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setSerialWorkerIdleSeconds(0.01);
+    auto queue = DispatchQueue::serial("tick");
+    for (int tick = 0; tick < 3; ++tick) {
+      const std::size_t limits = serialWorkerStats().idleLimits;
+      Semaphore ran;
+      queue->async([&] { ran.signal(); });
+      if (!ran.wait(10)) ::_exit(2);
+      // The worker parks and reaches its idle limit before the next tick.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (serialWorkerStats().idleLimits == limits) {
+        if (std::chrono::steady_clock::now() > deadline) ::_exit(3);
+        std::this_thread::yield();
+      }
+    }
+    ::_exit(serialWorkerStats().made == 1 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a thread was made for a tick; 2, 3: the worker did not run or park";
 }
 
 // Death tests re-run in a child process that aborts, on a data folder of its own (the parent's
