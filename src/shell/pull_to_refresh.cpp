@@ -109,8 +109,13 @@ void MelvoRefresh::scrollViewDidScroll(platform::ScrollView& s) {
     } else {
       shouldRefresh_ = false;
     }
-  } else if (!isRefreshing) {
-    setHidden(true);
+  } else {
+    // The content is no longer pulled: a release from here refreshes nothing. The content may
+    // come back to rest in one step (no bounce in between to pass short of the trigger), and a
+    // flag left set would start a refresh at the end of the next drag along the page, whose end
+    // scrolls the page back to the top.
+    shouldRefresh_ = false;
+    if (!isRefreshing) setHidden(true);
   }
 }
 

@@ -116,6 +116,28 @@ TEST_F(PullToRefreshTest, AReleaseShortOfTheTriggerCancels) {
   EXPECT_EQ(refresh->iconBorder()->transform(), platform::AffineTransform::scale(0.21f, 0.21f));
 }
 
+// A released pull whose content comes straight back to rest (no bounce between, as a wheel or a
+// host's drag gives it): once that refresh ended, drags along the page start no other refresh,
+// whose end would scroll the page back to the top.
+TEST_F(PullToRefreshTest, DragsAfterARefreshStartNoOther) {
+  press();
+  pullTo(-120);
+  release();
+  pullTo(0);
+  ASSERT_EQ(actions, 1);
+  refresh->endRefreshing();
+  world().advance(std::chrono::seconds(2));
+  ASSERT_FALSE(refresh->isRefreshing);
+  for (float y : {48.0f, 96.0f, 144.0f}) {
+    press();
+    pullTo(y);
+    release();
+  }
+  EXPECT_EQ(actions, 1);
+  EXPECT_FALSE(refresh->isRefreshing);
+  EXPECT_FALSE(refresh->shouldRefresh());
+}
+
 TEST_F(PullToRefreshTest, ARaisedInsetIsNotRaisedAgain) {
   auto insets = table->contentInset();
   insets.top += 10;
