@@ -58,39 +58,30 @@ bool WindowHost::send(const WindowEvent& event, const char* call) {
   return window_->sendEvent(event);
 }
 
-void WindowHost::pointerDown(const Point& point, int pointer, std::optional<double> time) {
+bool WindowHost::sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<double> time,
+                             const char* call) {
   WindowEvent event;
-  event.type = WindowEvent::Type::PointerDown;
+  event.type = type;
   event.point = point;
   event.pointer = pointer;
   event.time = hostTime(time);
-  send(event, "pointerDown");
+  return send(event, call);
+}
+
+void WindowHost::pointerDown(const Point& point, int pointer, std::optional<double> time) {
+  sendPointer(WindowEvent::Type::PointerDown, point, pointer, time, "pointerDown");
 }
 
 void WindowHost::pointerMove(const Point& point, int pointer, std::optional<double> time) {
-  WindowEvent event;
-  event.type = WindowEvent::Type::PointerMove;
-  event.point = point;
-  event.pointer = pointer;
-  event.time = hostTime(time);
-  send(event, "pointerMove");
+  sendPointer(WindowEvent::Type::PointerMove, point, pointer, time, "pointerMove");
 }
 
 void WindowHost::pointerUp(const Point& point, int pointer, std::optional<double> time) {
-  WindowEvent event;
-  event.type = WindowEvent::Type::PointerUp;
-  event.point = point;
-  event.pointer = pointer;
-  event.time = hostTime(time);
-  send(event, "pointerUp");
+  sendPointer(WindowEvent::Type::PointerUp, point, pointer, time, "pointerUp");
 }
 
 void WindowHost::pointerCancel(int pointer, std::optional<double> time) {
-  WindowEvent event;
-  event.type = WindowEvent::Type::PointerCancel;
-  event.pointer = pointer;
-  event.time = hostTime(time);
-  send(event, "pointerCancel");
+  sendPointer(WindowEvent::Type::PointerCancel, {}, pointer, time, "pointerCancel");
 }
 
 bool WindowHost::isPointerDown(int pointer) const { return window_ && window_->isPointerDown(pointer); }

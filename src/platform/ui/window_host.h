@@ -132,6 +132,8 @@ class WindowHost {
 
  private:
   bool send(const WindowEvent& event, const char* call);
+  bool sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<double> time,
+                   const char* call);
   std::shared_ptr<Window> window_;
   // The thread that made the host: input and drawing belong to it.
   std::thread::id thread_;
