@@ -106,6 +106,14 @@ void pushScriptEvent(SDL_Event event) {
   SDL_PushEvent(&event);
 }
 
+// An event stamped `later` milliseconds after now, queued at once (SDL_PushEvent would stamp it
+// now): a click's release goes in with its press, so what the click is follows its stamps,
+// however late the loop that replays the script runs.
+void queueScriptEventLater(SDL_Event event, Uint32 later) {
+  event.common.timestamp = SDL_GetTicks() + later;
+  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
+}
+
 }  // namespace
 
 std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& file, std::string* error) {
@@ -248,7 +256,20 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
         event.button.x = ux;
         event.button.y = uy;
       }
-      pushScriptEvent(event);
+      // A click (down, its wait, up on the same line): the release is queued with the press.
+      const bool click = step.command == "down" && next_ + 2 < steps_.size() && steps_[next_ + 1].command == "wait" &&
+                         steps_[next_ + 2].command == "up" && steps_[next_ + 2].line == step.line;
+      if (step.command == "up" && upQueued_) {
+        upQueued_ = false;
+      } else {
+        pushScriptEvent(event);
+      }
+      if (click) {
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.state = SDL_RELEASED;
+        queueScriptEventLater(event, static_cast<Uint32>(std::lround(steps_[next_ + 1].amount * 1000)));
+        upQueued_ = true;
+      }
     } else if (step.command == "wheel") {
       std::printf("script %d: wheel %.1f at %.0f, %.0f\n", step.line, step.amount, step.x, step.y);
       SDL_Event event{};

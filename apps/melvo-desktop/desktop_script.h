@@ -76,6 +76,8 @@ class DesktopScript {
   std::chrono::steady_clock::time_point deadline_{};  // of the running until
   bool untilStarted_ = false;
   platform::Point lastPress_{};  // where the last press went down
+  // The release of the click in progress went into SDL's queue with its press.
+  bool upQueued_ = false;
 };
 
 }  // namespace melvo::desktop

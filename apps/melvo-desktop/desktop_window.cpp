@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "platform/runtime/host_loop.h"
+#include "platform/runtime/world.h"
 #include "sdk/melvo_sdk_doorway.h"
 
 namespace melvo::desktop {
@@ -114,7 +117,28 @@ pf::Point DesktopWindow::toPoints(int x, int y) const {
   return {static_cast<pf::CGFloat>(x / unitsPerPoint_), static_cast<pf::CGFloat>(y / unitsPerPoint_)};
 }
 
+double DesktopWindow::worldTime(Uint32 stamp) const {
+  const double now = pf::World::exists() ? pf::World::current().clock().monotonic() : 0;
+  // SDL's ticks wrap after 49 days: the age is the difference taken on the wrap.
+  const auto age = static_cast<int32_t>(SDL_GetTicks() - stamp);
+  return now - age / 1000.0;
+}
+
+void DesktopWindow::deliverPendingPointer(pf::WindowHost& host, double until) {
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) == 1 &&
+         worldTime(event.common.timestamp) <= until) {
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) != 1) return;
+    deliver(event, host);
+  }
+}
+
 bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
+  if (pendingFor_ != &host) {
+    pendingFor_ = &host;
+    host.setPendingInputHandler([this, &host](double until) { deliverPendingPointer(host, until); });
+  }
   switch (event.type) {
     case SDL_QUIT:
       return false;
@@ -126,7 +150,7 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
         mouseDown_ = false;
         SDL_CaptureMouse(SDL_FALSE);
-        host.pointerCancel();
+        host.pointerCancel(0, worldTime(event.window.timestamp));
       }
       return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -134,17 +158,17 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
       mouseDown_ = true;
       // Moves and the release outside the window still belong to the press.
       SDL_CaptureMouse(SDL_TRUE);
-      host.pointerDown(toPoints(event.button.x, event.button.y));
+      host.pointerDown(toPoints(event.button.x, event.button.y), 0, worldTime(event.button.timestamp));
       return true;
     case SDL_MOUSEMOTION:
       if (event.motion.windowID != windowId() || !mouseDown_) return true;
-      host.pointerMove(toPoints(event.motion.x, event.motion.y));
+      host.pointerMove(toPoints(event.motion.x, event.motion.y), 0, worldTime(event.motion.timestamp));
       return true;
     case SDL_MOUSEBUTTONUP:
       if (event.button.windowID != windowId() || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return true;
       mouseDown_ = false;
       SDL_CaptureMouse(SDL_FALSE);
-      host.pointerUp(toPoints(event.button.x, event.button.y));
+      host.pointerUp(toPoints(event.button.x, event.button.y), 0, worldTime(event.button.timestamp));
       return true;
     case SDL_MOUSEWHEEL: {
       if (event.wheel.windowID != windowId()) return true;

@@ -43,12 +43,19 @@ class DesktopWindow {
   std::optional<std::vector<uint8_t>> shownPixels(int* width, int* height);
 
   // The SDK's input for one SDL event of this window. Answers false for the event that closes
-  // the window (or asks the program to quit).
+  // the window (or asks the program to quit). Pointer events carry SDL's stamps, turned into the
+  // World's clock (the event's age on SDL's clock taken from the World's now), so a click is a
+  // tap however late the loop sees it. The first call also gives the host the way to the mouse
+  // events still in SDL's queue (WindowHost::setPendingInputHandler).
   bool deliver(const SDL_Event& event, platform::WindowHost& host);
 
  private:
   DesktopWindow() = default;
   platform::Point toPoints(int x, int y) const;
+  // An SDL event stamp on the World's clock.
+  double worldTime(Uint32 stamp) const;
+  // Delivers the mouse events in SDL's queue stamped up to `until` (World clock), in order.
+  void deliverPendingPointer(platform::WindowHost& host, double until);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -58,6 +65,8 @@ class DesktopWindow {
   float unitsPerPoint_ = 1;
   std::vector<uint8_t> pixels_;
   bool mouseDown_ = false;
+  // The host that has this window's pending-input handler.
+  platform::WindowHost* pendingFor_ = nullptr;
 };
 
 }  // namespace melvo::desktop

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "detail/detail_header.h"
+#include "content/media_util.h"
 #include "detail/detail_vc.h"
 #include "feed_layout/play_button.h"
 #include "feeds/grid_cell.h"
 #include "feeds/home_vc.h"
+#include "feeds/media_cell.h"
 #include "platform/ui/window_host.h"
 #include "sdk/melvo_sdk_doorway.h"
 #include "sdk/now_playing_details.h"
@@ -123,6 +125,32 @@ TEST_F(WindowClickPathTest, TypedTextSearches) {
   ASSERT_TRUE(runUntil([&] { return search->searchTableShowing() && !search->sections().empty(); }));
   EXPECT_NE(search->sections().dump().find("Lanterns on the Water"), std::string::npos)
       << search->sections().dump().substr(0, 400);
+
+  // The field is drawn by the bar, not a view of the tree: still, each key is in the next frame.
+  ASSERT_TRUE(bar.isEditing() || bar.becomeFirstResponder());
+  draw();
+  frameRequests = 0;
+  EXPECT_EQ(host->insertText("s"), 1u);
+  EXPECT_GT(frameRequests, 0) << "a typed character asks for its frame";
+  EXPECT_TRUE(bar.searchTextField()->isClearButtonVisible()) << "a field that holds text shows its clear button";
+  ASSERT_TRUE(runUntil([&] { return search->searchTableShowing() && !search->searchTable->visibleCells().empty(); }));
+  // A click on a song's row plays it and takes the focus away (the screen hides a phone's
+  // keyboard); Backspace still reaches the field, which shows.
+  std::shared_ptr<MediaCell> songRow;
+  for (const auto& cell : search->searchTable->visibleCells()) {
+    auto row = std::dynamic_pointer_cast<MediaCell>(cell);
+    if (row && MediaUtil_n::mediaType(row->getMediaData()) == MediaTypes::Song) {
+      songRow = row;
+      break;
+    }
+  }
+  ASSERT_TRUE(songRow) << search->sections().dump().substr(0, 400);
+  const std::string typed = bar.text();
+  click(centreInWindow(*songRow));
+  ASSERT_EQ(nav->topViewController(), search);
+  EXPECT_FALSE(bar.isEditing());
+  EXPECT_TRUE(host->pressKey(pf::HostKey::Backspace));
+  EXPECT_EQ(bar.text(), typed.substr(0, typed.size() - 1));
 }
 
 TEST_F(WindowClickPathTest, TheWindowAsksForAFrameOnAChangeAndNotWhileIdle) {

@@ -11,6 +11,13 @@ std::shared_ptr<AlertController> AlertController::create(std::string title, std:
   return alert;
 }
 
+bool AlertController::performEscape() {
+  for (const auto& action : actions_) {
+    if (action.style == AlertActionStyle::Cancel && action.enabled) return tapAction(action.title);
+  }
+  return false;
+}
+
 bool AlertController::tapAction(const std::string& title) {
   for (const auto& action : actions_) {
     if (action.title != title) continue;

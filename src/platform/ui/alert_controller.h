@@ -36,6 +36,8 @@ class AlertController : public ViewController {
   // Chooses the action with that title (the first of them): dismisses the alert, then runs the
   // handler. False when there is no such enabled action.
   bool tapAction(const std::string& title);
+  // Escape takes the cancel action (nothing when there is none enabled).
+  bool performEscape() override;
 
  private:
   std::string title_;

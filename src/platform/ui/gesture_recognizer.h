@@ -139,10 +139,11 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // The centroid of the touches at the last call, in window coordinates (kept after they
   // lift, so a tap's location is where it ended).
   Point lastLocation_;
+  // The time of the event being delivered (touch_delivery.h), else the World's clock.
   double now() const;
   Point centroidInWindow() const;
-  // Schedules fn on the main loop after delay seconds of the World's clock, dropped when the
-  // recogniser is gone or was reset in between.
+  // Schedules fn `delay` seconds after the event being delivered (on the events' clock, see
+  // touch_delivery.h), dropped when the recogniser is gone or was reset in between.
   void after(double delay, std::function<void(GestureRecognizer&)> fn);
 
  private:

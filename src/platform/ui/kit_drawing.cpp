@@ -6,7 +6,6 @@
 #include <numbers>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "platform/runtime/world.h"
 #include "platform/text/attributed_string_drawing.h"
@@ -300,7 +299,27 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
   if (field.rightView && field.rightView->superviewPtr() == &field && !field.rightView->isHidden()) {
     right = std::min(right, field.rightView->frame().minX());
   }
+  if (field.isClearButtonVisible()) {
+    // The clear button: a grey disc with a light cross.
+    const Rect disc = field.clearButtonRect();
+    ctx.fillPath(Path::ellipse(disc), placeholderColor(field));
+    Path cross;
+    const CGFloat arm = disc.width() * 0.2f;
+    cross.moveTo({disc.midX() - arm, disc.midY() - arm});
+    cross.lineTo({disc.midX() + arm, disc.midY() + arm});
+    cross.moveTo({disc.midX() + arm, disc.midY() - arm});
+    cross.lineTo({disc.midX() - arm, disc.midY() + arm});
+    ctx.strokePath(cross, kit.background, 1.5f);
+    right = std::min(right, disc.minX() - 4);
+  }
   if (!(right > left)) return;
+  // The insertion point at the end of the text (before the placeholder), while the field edits.
+  const auto drawCaret = [&](CGFloat x) {
+    if (!field.showsCaret()) return;
+    const CGFloat height = field.font() ? field.font()->lineHeight() : 20;
+    const CGFloat at = std::clamp<CGFloat>(x, left, std::max(left, right - 2));
+    ctx.fillRect({at, b.minY() + (b.height() - height) / 2, 2, height}, field.tintColor());
+  };
   AttributedString text;
   const char* kind = "text";
   if (!field.text().empty()) {
@@ -329,7 +348,7 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
       }
     }
   }
-  if (text.empty()) return;
+  if (text.empty()) return drawCaret(left);
   const Size size = singleLineSize(painter, text);
   const CGFloat room = right - left;
   CGFloat x = left;
@@ -344,6 +363,7 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
       painter, field, {at.x, at.y, std::min(size.width, room), size.height},
       [&](ViewPainter& into) { drawSingleLine(into, text, at, room); }, [&] { return quoted(kind, text.string()); });
   ctx.restoreState();
+  drawCaret(field.text().empty() ? at.x : at.x + std::min(size.width, room));
 }
 
 void drawSwitch(ViewPainter& painter, const Switch& control) {
@@ -549,14 +569,43 @@ const char* systemItemTitle(BarButtonSystemItem item) {
   }
 }
 
-// One bar item at x (its left edge, or its right edge when `fromRight`), vertically centred in
-// the height; answers its width.
-CGFloat drawBarItem(ViewPainter& painter, const View& bar, const BarButtonItem& item, CGFloat x, bool fromRight,
-                    CGFloat height, const Color& tint, const TextAttributes& textAttributes) {
+// The text a bar item shows (nothing for a custom view or an image), in its attributes.
+AttributedString barItemText(const BarButtonItem& item, const TextAttributes& textAttributes, const Color& ink) {
+  std::string title = item.title ? *item.title : item.systemItem ? systemItemTitle(*item.systemItem) : "";
+  if (title.empty()) return {};
+  TextAttributes a = textAttributes;
+  a.foregroundColor = ink;
+  if (item.style == BarButtonItemStyle::Done || item.systemItem == BarButtonSystemItem::Done) {
+    a.font = Font::systemFont(a.font ? a.font->pointSize() : 17, FontWeight::Semibold);
+  }
+  return AttributedString(title, a);
+}
+
+Size singleLineSize(TextMeasurer& measurer, const AttributedString& text) {
+  if (text.empty()) return {};
+  TextLayout layout = measurer.layout(text, {0, 0}, kStringDrawingUsesLineFragmentOrigin, 1);
+  return layout.lines.empty() ? Size{} : Size{layout.lines.front().rect.width(), layout.lines.front().rect.height()};
+}
+
+// The width a bar item takes (where drawBarItem draws it).
+CGFloat barItemWidth(TextMeasurer& measurer, const BarButtonItem& item, const TextAttributes& textAttributes) {
+  if (item.customView) return item.customView->bounds().size.width;
+  if (item.image && !item.image->isEmpty()) return std::max(item.image->size().width, item.width);
+  const AttributedString text = barItemText(item, textAttributes, Color::blackColor());
+  if (text.empty()) return item.width;
+  return std::max(singleLineSize(measurer, text).width, item.width);
+}
+
+// One bar item in its band (`at`, the bar's height), vertically centred, against the band's
+// left edge (its right one when `fromRight`).
+void drawBarItem(ViewPainter& painter, const NavigationBar& bar, const BarButtonItem& item, const Rect& at,
+                 bool fromRight, const Color& tint, const TextAttributes& textAttributes) {
+  const CGFloat height = at.height();
   if (item.customView) {
     const Size s = item.customView->bounds().size;
-    painter.paintDetached(*item.customView, {fromRight ? x - s.width : x, (height - s.height) / 2});
-    return s.width;
+    painter.paintDetached(*item.customView, {at.minX(), (height - s.height) / 2});
+    item.customView->setShownBy(bar);
+    return;
   }
   const Color ink = item.isEnabled() ? item.tintColor.value_or(tint) : Color::grey(0.5f, 0.5f);
   if (item.image && !item.image->isEmpty()) {
@@ -564,46 +613,98 @@ CGFloat drawBarItem(ViewPainter& painter, const View& bar, const BarButtonItem& 
                          ? item.image
                          : item.image->withRenderingMode(RenderingMode::AlwaysTemplate);
     const Size s = item.image->size();
-    const Rect at{fromRight ? x - s.width : x, (height - s.height) / 2, s.width, s.height};
-    const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, ink); };
+    const Rect place{fromRight ? at.maxX() - s.width : at.minX(), (height - s.height) / 2, s.width, s.height};
+    const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, place, BlendMode::Normal, 1, ink); };
     if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
       draw(painter);
     } else {
-      drawInk(painter, bar, at, draw, [&] { return quoted("bar button", image->name()); }, KitInk::TintedPicture);
+      drawInk(painter, bar, place, draw, [&] { return quoted("bar button", image->name()); }, KitInk::TintedPicture);
     }
-    return std::max(s.width, item.width);
+    return;
   }
-  std::string title = item.title ? *item.title : item.systemItem ? systemItemTitle(*item.systemItem) : "";
-  if (title.empty()) return item.width;
-  TextAttributes a = textAttributes;
-  a.foregroundColor = ink;
-  if (item.style == BarButtonItemStyle::Done || item.systemItem == BarButtonSystemItem::Done) {
-    a.font = Font::systemFont(a.font ? a.font->pointSize() : 17, FontWeight::Semibold);
-  }
-  AttributedString text(title, a);
+  AttributedString text = barItemText(item, textAttributes, ink);
+  if (text.empty()) return;
   const Size s = singleLineSize(painter, text);
-  const Point at{fromRight ? x - s.width : x, (height - s.height) / 2};
+  const Point origin{fromRight ? at.maxX() - s.width : at.minX(), (height - s.height) / 2};
   drawInk(
-      painter, bar, {at.x, at.y, s.width, s.height},
-      [&](ViewPainter& into) { drawSingleLine(into, text, at, s.width + 1); }, [&] { return quoted("bar button", title); });
-  return std::max(s.width, item.width);
+      painter, bar, {origin.x, origin.y, s.width, s.height},
+      [&](ViewPainter& into) { drawSingleLine(into, text, origin, s.width + 1); },
+      [&] { return quoted("bar button", text.string()); });
 }
 
-// The parts each navigation bar drew at its last drawing, by bar (drawnNavigationBarParts).
-struct DrawnBarParts {
-  struct Entry {
-    std::weak_ptr<const View> bar;
-    std::vector<DrawnBarPart> parts;
-  };
-  std::unordered_map<const NavigationBar*, Entry> bars;
+// Where a navigation bar shows what: the same for its drawing and for what lies under a point.
+struct NavigationBarLayout {
+  std::vector<NavigationBar::Part> parts;
+  // The back button's indicator (its left edge) and title (where it begins, the room it has).
+  CGFloat backIndicatorX = 0;
+  Point backTitleAt;
+  CGFloat backTitleRoom = 0;
+  AttributedString backTitle;
+  // The title's origin and the room it has; the title view's origin.
+  Point titleAt;
+  CGFloat titleRoom = 0;
+  AttributedString title;
+  TextAttributes buttonText;
 };
 
-void recordDrawnBarParts(const NavigationBar& bar, std::vector<DrawnBarPart> parts) {
-  if (!World::exists()) return;
-  auto& drawn = World::current().service<DrawnBarParts>().bars;
-  // Bars that went are let go as others draw.
-  for (auto it = drawn.begin(); it != drawn.end();) it = it->second.bar.expired() ? drawn.erase(it) : std::next(it);
-  drawn[&bar] = {bar.shared(), std::move(parts)};
+NavigationBarLayout layOutNavigationBar(const NavigationBar& bar, TextMeasurer& measurer) {
+  NavigationBarLayout out;
+  NavigationItem* item = bar.topItem();
+  if (!item) return out;
+  const Rect b = bar.bounds();
+  const NavigationBarAppearance& look = bar.currentAppearance();
+  out.buttonText = barTextAttributes(look.buttonTitleTextAttributes, {}, Font::systemFont(17), bar.tintColor());
+  const CGFloat h = b.height();
+  // Left: the back button (unless items replace it), then the left items.
+  const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
+  CGFloat left = b.minX() + (backShown ? kKitBarBackMargin : View::systemSideMargin());
+  if (backShown) {
+    const CGFloat backStart = b.minX();
+    out.backIndicatorX = left;
+    if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
+      left += bar.backIndicatorImage->size().width + 6;
+    } else {
+      left += 20;
+    }
+    out.backTitle = AttributedString(*bar.backButtonTitle(), out.buttonText);
+    const Size s = singleLineSize(measurer, out.backTitle);
+    out.backTitleAt = {left, (h - s.height) / 2};
+    out.backTitleRoom = std::max<CGFloat>(0, b.width() / 3);
+    left += (out.backTitle.empty() ? 0 : std::min(s.width, out.backTitleRoom)) + kKitBarItemGap;
+    out.parts.push_back({NavigationBar::Part::Kind::Back, 0, {backStart, b.minY(), left - backStart, h}});
+  }
+  const auto& leftItems = item->leftBarButtonItems();
+  for (size_t i = 0; i < leftItems.size(); ++i) {
+    if (!leftItems[i]) continue;
+    const CGFloat width = barItemWidth(measurer, *leftItems[i], out.buttonText);
+    out.parts.push_back({NavigationBar::Part::Kind::LeftItem, i, {left, b.minY(), width, h}});
+    left += width + kKitBarItemGap;
+  }
+  CGFloat right = b.maxX() - View::systemSideMargin();
+  const auto& rightItems = item->rightBarButtonItems();
+  for (size_t i = 0; i < rightItems.size(); ++i) {
+    if (!rightItems[i]) continue;
+    const CGFloat width = barItemWidth(measurer, *rightItems[i], out.buttonText);
+    out.parts.push_back({NavigationBar::Part::Kind::RightItem, i, {right - width, b.minY(), width, h}});
+    right -= width + kKitBarItemGap;
+  }
+  // The title (or title view) centred in the bar, kept clear of the items.
+  const CGFloat side = std::max(left - b.minX(), b.maxX() - right);
+  if (item->titleView) {
+    const Size s = item->titleView->bounds().size;
+    out.titleAt = {b.minX() + (b.width() - s.width) / 2, (h - s.height) / 2};
+    out.parts.push_back({NavigationBar::Part::Kind::TitleView, 0, {out.titleAt.x, out.titleAt.y, s.width, s.height}});
+    return out;
+  }
+  if (item->title.empty()) return out;
+  const TextAttributes titleText = barTextAttributes(look.titleTextAttributes, bar.titleTextAttributes,
+                                                     Font::systemFont(17, FontWeight::Semibold), kitColors().label);
+  out.title = AttributedString(item->title, titleText);
+  const Size s = singleLineSize(measurer, out.title);
+  out.titleRoom = std::max<CGFloat>(0, b.width() - 2 * side);
+  const CGFloat width = std::min(s.width, out.titleRoom);
+  out.titleAt = {b.minX() + (b.width() - width) / 2, (h - s.height) / 2};
+  return out;
 }
 
 void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
@@ -629,88 +730,58 @@ void drawNavigationBar(ViewPainter& painter, const NavigationBar& bar) {
     ctx.fillRect({b.minX(), b.maxY(), b.width(), painter.hairline}, *look.shadowColor);
   }
   NavigationItem* item = bar.topItem();
-  std::vector<DrawnBarPart> parts;
-  struct RecordParts {
-    const NavigationBar& bar;
-    std::vector<DrawnBarPart>& parts;
-    ~RecordParts() { recordDrawnBarParts(bar, std::move(parts)); }
-  } record{bar, parts};
   if (!item) return;
+  const NavigationBarLayout layout = layOutNavigationBar(bar, painter.measurer);
   const Color tint = bar.tintColor();
-  const TextAttributes buttonText =
-      barTextAttributes(look.buttonTitleTextAttributes, {}, Font::systemFont(17), tint);
   const CGFloat h = b.height();
-  // Left: the back button (unless items replace it), then the left items.
-  const bool backShown = bar.backButtonTitle() && (item->leftBarButtonItems().empty() || item->leftItemsSupplementBackButton);
-  CGFloat left = b.minX() + (backShown ? kKitBarBackMargin : View::systemSideMargin());
-  if (backShown) {
-    const CGFloat backStart = b.minX();
-    if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
-      const Size s = bar.backIndicatorImage->size();
-      ImagePtr image = bar.backIndicatorImage->renderingMode() == RenderingMode::AlwaysOriginal
-                           ? bar.backIndicatorImage
-                           : bar.backIndicatorImage->withRenderingMode(RenderingMode::AlwaysTemplate);
-      const Rect at{left, (h - s.height) / 2, s.width, s.height};
-      const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
-      if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
-        draw(painter);
-      } else {
-        drawInk(painter, bar, at, draw, [] { return std::string("back button"); }, KitInk::TintedPicture);
+  for (const auto& part : layout.parts) {
+    switch (part.kind) {
+      case NavigationBar::Part::Kind::Back: {
+        const CGFloat left = layout.backIndicatorX;
+        if (bar.backIndicatorImage && !bar.backIndicatorImage->isEmpty()) {
+          const Size s = bar.backIndicatorImage->size();
+          ImagePtr image = bar.backIndicatorImage->renderingMode() == RenderingMode::AlwaysOriginal
+                               ? bar.backIndicatorImage
+                               : bar.backIndicatorImage->withRenderingMode(RenderingMode::AlwaysTemplate);
+          const Rect at{left, (h - s.height) / 2, s.width, s.height};
+          const auto draw = [&](ViewPainter& into) { into.ctx.drawImage(*image, at, BlendMode::Normal, 1, tint); };
+          if (image->renderingMode() == RenderingMode::AlwaysOriginal) {
+            draw(painter);
+          } else {
+            drawInk(painter, bar, at, draw, [] { return std::string("back button"); }, KitInk::TintedPicture);
+          }
+        } else {
+          const Point at{left + 2, 0};
+          drawInk(
+              painter, bar, {at.x, at.y, 12, h}, [&](ViewPainter& into) { drawBackChevron(into, at, h, tint); },
+              [] { return std::string("back button"); }, KitInk::TintedPicture);
+        }
+        const Size s = singleLineSize(painter, layout.backTitle);
+        drawInk(
+            painter, bar, {layout.backTitleAt.x, layout.backTitleAt.y, std::min(s.width, layout.backTitleRoom), s.height},
+            [&](ViewPainter& into) { drawSingleLine(into, layout.backTitle, layout.backTitleAt, layout.backTitleRoom); },
+            [&] { return quoted("back button", layout.backTitle.string()); });
+        break;
       }
-      left += s.width + 6;
-    } else {
-      const Point at{left + 2, 0};
-      drawInk(
-          painter, bar, {at.x, at.y, 12, h}, [&](ViewPainter& into) { drawBackChevron(into, at, h, tint); },
-          [] { return std::string("back button"); }, KitInk::TintedPicture);
-      left += 20;
+      case NavigationBar::Part::Kind::LeftItem:
+      case NavigationBar::Part::Kind::RightItem: {
+        const auto& items = part.kind == NavigationBar::Part::Kind::LeftItem ? item->leftBarButtonItems()
+                                                                           : item->rightBarButtonItems();
+        drawBarItem(painter, bar, *items[part.index], part.rect, part.kind == NavigationBar::Part::Kind::RightItem,
+                    tint, layout.buttonText);
+        break;
+      }
+      case NavigationBar::Part::Kind::TitleView:
+        painter.paintDetached(*item->titleView, layout.titleAt);
+        item->titleView->setShownBy(bar);
+        break;
     }
-    AttributedString back(*bar.backButtonTitle(), buttonText);
-    const Size s = singleLineSize(painter, back);
-    const Point at{left, (h - s.height) / 2};
-    const CGFloat room = std::max<CGFloat>(0, b.width() / 3);
-    CGFloat drawn = 0;
-    drawInk(
-        painter, bar, {at.x, at.y, std::min(s.width, room), s.height},
-        [&](ViewPainter& into) { drawn = drawSingleLine(into, back, at, room); },
-        [&] { return quoted("back button", back.string()); });
-    left += drawn + kKitBarItemGap;
-    parts.push_back({DrawnBarPart::Kind::Back, 0, {backStart, b.minY(), left - backStart, h}});
   }
-  const auto& leftItems = item->leftBarButtonItems();
-  for (size_t i = 0; i < leftItems.size(); ++i) {
-    if (!leftItems[i]) continue;
-    const CGFloat width = drawBarItem(painter, bar, *leftItems[i], left, false, h, tint, buttonText);
-    parts.push_back({DrawnBarPart::Kind::LeftItem, i, {left, b.minY(), width, h}});
-    left += width + kKitBarItemGap;
-  }
-  CGFloat right = b.maxX() - View::systemSideMargin();
-  const auto& rightItems = item->rightBarButtonItems();
-  for (size_t i = 0; i < rightItems.size(); ++i) {
-    if (!rightItems[i]) continue;
-    const CGFloat width = drawBarItem(painter, bar, *rightItems[i], right, true, h, tint, buttonText);
-    parts.push_back({DrawnBarPart::Kind::RightItem, i, {right - width, b.minY(), width, h}});
-    right -= width + kKitBarItemGap;
-  }
-  // The title (or title view) centred in the bar, kept clear of the items.
-  const CGFloat side = std::max(left - b.minX(), b.maxX() - right);
-  if (item->titleView) {
-    const Size s = item->titleView->bounds().size;
-    const Point origin{b.minX() + (b.width() - s.width) / 2, (h - s.height) / 2};
-    painter.paintDetached(*item->titleView, origin);
-    parts.push_back({DrawnBarPart::Kind::TitleView, 0, {origin.x, origin.y, s.width, s.height}});
-    return;
-  }
-  if (item->title.empty()) return;
-  const TextAttributes titleText = barTextAttributes(look.titleTextAttributes, bar.titleTextAttributes,
-                                                     Font::systemFont(17, FontWeight::Semibold), kitColors().label);
-  AttributedString title(item->title, titleText);
-  const Size s = singleLineSize(painter, title);
-  const CGFloat room = std::max<CGFloat>(0, b.width() - 2 * side);
-  const CGFloat width = std::min(s.width, room);
-  const Point at{b.minX() + (b.width() - width) / 2, (h - s.height) / 2};
+  if (layout.title.empty()) return;
+  const Size s = singleLineSize(painter, layout.title);
   drawInk(
-      painter, bar, {at.x, at.y, width, s.height}, [&](ViewPainter& into) { drawSingleLine(into, title, at, room); },
+      painter, bar, {layout.titleAt.x, layout.titleAt.y, std::min(s.width, layout.titleRoom), s.height},
+      [&](ViewPainter& into) { drawSingleLine(into, layout.title, layout.titleAt, layout.titleRoom); },
       [&] { return quoted("title", item->title); });
 }
 
@@ -736,12 +807,9 @@ void drawTableSeparators(ViewPainter& painter, const TableView& table) {
 
 }  // namespace
 
-std::vector<DrawnBarPart> drawnNavigationBarParts(const NavigationBar& bar) {
+std::vector<NavigationBar::Part> NavigationBar::parts() const {
   if (!World::exists()) return {};
-  const auto& drawn = World::current().service<DrawnBarParts>().bars;
-  auto it = drawn.find(&bar);
-  if (it == drawn.end() || it->second.bar.lock().get() != &bar) return {};
-  return it->second.parts;
+  return layOutNavigationBar(*this, *TextMeasurer::current()).parts;
 }
 
 void drawTextLineFitting(ViewPainter& painter, const AttributedString& text, const TextLine& line, Point origin,

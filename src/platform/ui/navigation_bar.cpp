@@ -1,5 +1,8 @@
 #include "platform/ui/navigation_bar.h"
 
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/control.h"
+
 namespace melvo::platform {
 
 namespace {
@@ -72,6 +75,149 @@ bool NavigationBar::tapBack() {
   auto handler = onBack;
   handler();
   return true;
+}
+
+bool NavigationBar::pressBack() {
+  NavigationItem* top = topItem();
+  if (!top) return false;
+  const auto& left = top->leftBarButtonItems();
+  if (!left.empty() && left.front() && !top->leftItemsSupplementBackButton) {
+    BarButtonItem& item = *left.front();
+    if (!item.customView) return item.press();
+    // A screen's own back as a view: the control at its centre, as a click there does.
+    const Rect b = item.customView->bounds();
+    auto hit = item.customView->hitTest({b.midX(), b.midY()});
+    for (View* v = hit ? hit.get() : item.customView.get(); v; v = v->superviewPtr()) {
+      if (auto* control = dynamic_cast<Control*>(v); control && control->isEnabled()) return control->tap();
+    }
+    return false;
+  }
+  return tapBack();
+}
+
+std::optional<NavigationBar::Part> NavigationBar::partAt(const Point& point) const {
+  for (const auto& part : parts()) {
+    if (part.rect.contains(point)) return part;
+  }
+  return std::nullopt;
+}
+
+bool NavigationBar::showsDetached(const View& view) const {
+  NavigationItem* top = topItem();
+  if (!top) return false;
+  if (top->titleView.get() == &view) return true;
+  for (const auto* items : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
+    for (const auto& item : *items) {
+      if (item && item->customView.get() == &view) return true;
+    }
+  }
+  return false;
+}
+
+BarButtonItem* NavigationBar::partItem(const Part& part) const {
+  NavigationItem* top = topItem();
+  if (!top || part.kind == Part::Kind::Back || part.kind == Part::Kind::TitleView) return nullptr;
+  const auto& items = part.kind == Part::Kind::LeftItem ? top->leftBarButtonItems() : top->rightBarButtonItems();
+  return part.index < items.size() ? items[part.index].get() : nullptr;
+}
+
+ViewPtr NavigationBar::partView(const Part& part, const Point& inBar, Point* inView) const {
+  NavigationItem* top = topItem();
+  if (!top) return nullptr;
+  ViewPtr view;
+  Point origin = part.rect.origin;
+  if (part.kind == Part::Kind::TitleView) {
+    view = top->titleView;
+  } else if (BarButtonItem* item = partItem(part); item && item->customView) {
+    view = item->customView;
+    // Drawn centred on the band's height.
+    origin.y += (part.rect.height() - view->bounds().height()) / 2;
+  }
+  if (!view) return nullptr;
+  const Rect b = view->bounds();
+  *inView = {inBar.x - origin.x + b.minX(), inBar.y - origin.y + b.minY()};
+  return view;
+}
+
+namespace {
+
+bool sameTouch(const std::weak_ptr<Touch>& kept, const TouchSet& touches) {
+  auto touch = kept.lock();
+  return touch && touches.size() == 1 && touches.front() == touch;
+}
+
+bool samePart(const NavigationBar::Part& a, const NavigationBar::Part& b) {
+  return a.kind == b.kind && a.index == b.index;
+}
+
+}  // namespace
+
+void NavigationBar::touchesBegan(const TouchSet& touches, const Event* event) {
+  auto part = partTouch_ || touches.size() != 1 || !touches.front()
+                  ? std::nullopt
+                  : partAt(touches.front()->locationIn(this));
+  if (!part) return View::touchesBegan(touches, event);
+  const TouchPtr& touch = touches.front();
+  PartTouch kept{touch, *part, {}, nullptr};
+  Point inView;
+  if (auto view = partView(*part, touch->locationIn(this), &inView)) {
+    // The view under the touch in the part's own tree gets it there (laid out as drawn).
+    view->layoutIfNeeded();
+    ViewPtr hit = view->hitTest(inView);
+    if (!hit) {
+      hit = view;
+      inView = {view->bounds().midX(), view->bounds().midY()};
+    }
+    kept.view = hit;
+    kept.inView = std::make_shared<Touch>(hit, inView, TouchPhase::Began, touch->timestamp, touch->tapCount);
+  }
+  partTouch_ = kept;
+  if (kept.inView) {
+    if (auto hit = kept.view.lock()) hit->touchesBegan({kept.inView}, event);
+  }
+}
+
+void NavigationBar::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (!partTouch_ || !sameTouch(partTouch_->touch, touches)) return View::touchesMoved(touches, event);
+  if (!partTouch_->inView) return;
+  const TouchPtr inView = partTouch_->inView;
+  Point at;
+  if (!partView(partTouch_->part, touches.front()->locationIn(this), &at)) return;
+  inView->moveTo(at, touches.front()->timestamp);
+  inView->phase = TouchPhase::Moved;
+  if (auto hit = partTouch_->view.lock()) hit->touchesMoved({inView}, event);
+}
+
+void NavigationBar::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!partTouch_ || !sameTouch(partTouch_->touch, touches)) return View::touchesEnded(touches, event);
+  const PartTouch began = *partTouch_;
+  partTouch_.reset();
+  auto keep = shared();
+  const TouchPtr& touch = touches.front();
+  if (began.inView) {
+    Point at;
+    if (partView(began.part, touch->locationIn(this), &at)) began.inView->moveTo(at, touch->timestamp);
+    began.inView->phase = TouchPhase::Ended;
+    if (auto hit = began.view.lock()) hit->touchesEnded({began.inView}, event);
+    return;
+  }
+  // Down and up on the same part.
+  auto part = partAt(touch->locationIn(this));
+  if (!part || !samePart(*part, began.part)) return;
+  if (part->kind == Part::Kind::Back) {
+    tapBack();
+  } else if (BarButtonItem* item = partItem(*part)) {
+    item->press();
+  }
+}
+
+void NavigationBar::touchesCancelled(const TouchSet& touches, const Event* event) {
+  if (!partTouch_ || !sameTouch(partTouch_->touch, touches)) return View::touchesCancelled(touches, event);
+  const PartTouch began = *partTouch_;
+  partTouch_.reset();
+  if (!began.inView) return;
+  began.inView->phase = TouchPhase::Cancelled;
+  if (auto hit = began.view.lock()) hit->touchesCancelled({began.inView}, event);
 }
 
 Size NavigationBar::sizeThatFits(const Size& size) const { return {size.width, kDefaultHeight}; }

@@ -1,6 +1,13 @@
 #pragma once
 // The navigation bar: shows the top controller's navigation item (title or title view, bar
 // button items, a back button for the item below) with the look given by its appearances.
+//
+// The bar draws its back button, items and title view itself (the views of items and the
+// title view are drawn as part of the bar, not placed in the tree): it answers which part lies
+// under a point from its own layout, the one its drawing uses, and a touch that goes down and
+// up on the same part taps it (the back button, an item's action, or the control or field of
+// an item's or the title's view under the touch, which gets the touch as if it were in the
+// tree).
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +64,30 @@ class NavigationBar : public View {
   // Test driver: the back button was tapped (the navigation controller pops).
   std::function<void()> onBack;
   bool tapBack();
+  // The top screen's way back, as Escape takes it: its first left item (a screen's own back
+  // or close) unless the item only supplements the back button, else the back button. False
+  // when there is neither.
+  bool pressBack();
+
+  // --- what lies where (kit_drawing.cpp lays the bar out for its drawing and for this) ---
+  struct Part {
+    enum class Kind { Back, LeftItem, RightItem, TitleView };
+    Kind kind = Kind::Back;
+    size_t index = 0;  // LeftItem, RightItem: the place in the top item's list
+    Rect rect;         // in the bar's coordinates: the band of the bar's height it takes (a
+                       // title view: the view's own frame)
+  };
+  std::vector<Part> parts() const;
+  // The part under the point (in the bar's coordinates), if any.
+  std::optional<Part> partAt(const Point& point) const;
+  // Whether the view (the root of a tree the bar draws as part of itself) is the top item's
+  // title view or one of its items' custom views.
+  bool showsDetached(const View& view) const;
+
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
 
   Size sizeThatFits(const Size& size) const override;
   std::string descriptionDetails() const override;
@@ -64,6 +95,18 @@ class NavigationBar : public View {
  private:
   std::vector<NavigationItem*> items_;
   bool atScrollEdge_ = false;
+  // The touch on a part: the part it went down on, and (on a view drawn as part of the bar)
+  // the view under it, which gets the touch in that view's tree's coordinates.
+  struct PartTouch {
+    std::weak_ptr<Touch> touch;
+    Part part;
+    std::weak_ptr<View> view;
+    TouchPtr inView;
+  };
+  std::optional<PartTouch> partTouch_;
+  // The view of the part (a title view or an item's custom view) and the point in its tree.
+  ViewPtr partView(const Part& part, const Point& inBar, Point* inView) const;
+  BarButtonItem* partItem(const Part& part) const;
 };
 
 using NavigationBarPtr = std::shared_ptr<NavigationBar>;

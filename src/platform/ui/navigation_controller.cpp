@@ -231,6 +231,13 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
   layoutContent();
 }
 
+bool NavigationController::performEscape() {
+  if (stack_.size() < 2) return ViewController::performEscape();
+  auto keep = shared();
+  if (navigationBar().pressBack()) return true;
+  return pop(true) != nullptr;
+}
+
 void NavigationController::syncBarItems() {
   if (!bar_) return;
   std::vector<NavigationItem*> items;

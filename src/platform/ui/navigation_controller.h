@@ -62,6 +62,9 @@ class NavigationController : public ViewController {
   virtual void push(const ViewControllerPtr& vc, bool animated);
   // The popped controller; nothing when only the root is left.
   virtual ViewControllerPtr pop(bool animated);
+  // Escape goes back as the top screen's back button does (NavigationBar::pressBack), when
+  // there is a screen to go back to.
+  bool performEscape() override;
   // Pops down to vc (which must be in the stack); the popped controllers, bottom first.
   virtual std::vector<ViewControllerPtr> popTo(const ViewControllerPtr& vc, bool animated);
   virtual std::vector<ViewControllerPtr> popToRoot(bool animated);

@@ -10,10 +10,15 @@ namespace {
 // The World's first responder.
 struct FirstResponderState {
   std::weak_ptr<Responder> current;
+  std::weak_ptr<Responder> lastTextInput;
 };
 
+FirstResponderState* firstResponderState() {
+  return World::exists() ? &World::current().service<FirstResponderState>() : nullptr;
+}
+
 std::weak_ptr<Responder>& firstResponderSlot() {
-  if (World::exists()) return World::current().service<FirstResponderState>().current;
+  if (auto* state = firstResponderState()) return state->current;
   static std::weak_ptr<Responder> noWorld;
   return noWorld;
 }
@@ -62,6 +67,11 @@ bool Responder::isFirstResponder() const {
 
 std::shared_ptr<Responder> Responder::currentFirstResponder() { return firstResponderSlot().lock(); }
 
+std::shared_ptr<Responder> Responder::lastTextInputResponder() {
+  auto* state = firstResponderState();
+  return state ? state->lastTextInput.lock() : nullptr;
+}
+
 void Responder::clearFirstResponder() {
   auto current = firstResponderSlot().lock();
   firstResponderSlot().reset();
@@ -77,6 +87,7 @@ bool Responder::becomeFirstResponder() {
     if (!current->resignFirstResponder()) return false;
   }
   firstResponderSlot() = self;
+  if (auto* state = firstResponderState(); state && textInput()) state->lastTextInput = self;
   didBecomeFirstResponder();
   return true;
 }

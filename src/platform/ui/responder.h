@@ -12,6 +12,7 @@ namespace melvo::platform {
 
 class View;
 class Window;
+class TextInput;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
@@ -81,6 +82,17 @@ class Responder : public std::enable_shared_from_this<Responder> {
   static std::shared_ptr<Responder> currentFirstResponder();
   // Takes the role from whoever holds it without asking (a view leaving its window).
   static void clearFirstResponder();
+  // The responder with a text input (a field) that last took the role, while it lives,
+  // whether or not it still holds it.
+  static std::shared_ptr<Responder> lastTextInputResponder();
+
+  // The text input this responder is (a field takes typing), or nullptr: the window hands
+  // typing to the first responder's, else to the nearest one's up the chain.
+  virtual TextInput* textInput() { return nullptr; }
+  // Escape reached this responder (the window walks the chain from the first responder, or
+  // from the screen on top, up to the controller presented on top): true when it closed
+  // something or went back, which ends the walk. By default nothing.
+  virtual bool performEscape() { return false; }
 
  protected:
   // Called when the role is given or taken away (after the state changed).

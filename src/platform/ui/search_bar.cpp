@@ -46,6 +46,7 @@ void SearchBar::didCreate() {
   // does: square corners would show round it on a coloured backdrop.
   field_->layer().cornerRadius = kSearchFieldCornerRadius;
   field_->setUserInteractionEnabled(false);  // typing goes through the bar's helpers
+  field_->clearButtonMode = TextFieldViewMode::Always;
   magnifier_ = ImageView::create();
   magnifier_->setImage(searchMagnifierImage());
   magnifier_->setContentMode(ContentMode::Left);
@@ -174,12 +175,18 @@ bool SearchBar::becomeFirstResponder() {
   if (auto d = delegate(); d && !d->shouldBeginEditing(*this)) return false;
   if (!View::becomeFirstResponder()) return false;
   editing_ = true;
+  if (field_) field_->setShowsCaret(true);
   if (cancelButton_) cancelButton_->setEnabled(true);
   if (auto d = delegate()) d->textDidBeginEditing(*this);
   return true;
 }
 
 void SearchBar::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (field_ && !field_->isHidden() && field_->isClearButtonVisible() && touches.size() == 1 && touches.front() &&
+      field_->clearButtonRect().insetBy(-6, -6).contains(touches.front()->locationIn(field_.get()))) {
+    if (editing_ || becomeFirstResponder()) clear();
+    return;
+  }
   if (!editing_ && field_ && !field_->isHidden() && touches.size() == 1 && touches.front() &&
       field_->frame().contains(touches.front()->locationIn(this))) {
     becomeFirstResponder();
@@ -198,6 +205,7 @@ bool SearchBar::resignFirstResponder() {
 void SearchBar::didResignFirstResponder() {
   if (!editing_) return;
   editing_ = false;
+  if (field_) field_->setShowsCaret(false);
   if (cancelButton_) cancelButton_->setEnabled(false);
   if (auto d = delegate()) d->textDidEndEditing(*this);
 }
@@ -213,6 +221,18 @@ bool SearchBar::applyChange(TextRange range, const std::string& replacement) {
   text_ = AttributedString::toUTF8(current);
   textChanged();
   if (auto d = delegate()) d->textDidChange(*this, text_);
+  return true;
+}
+
+size_t SearchBar::insertText(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  if (!editing_ && !becomeFirstResponder()) return 0;
+  const std::string text(utf8);
+  return applyChange({AttributedString::utf16Length(text_), 0}, text) ? text_input::characterCount(text) : 0;
+}
+
+bool SearchBar::insertReturn() {
+  tapSearchButton();
   return true;
 }
 

@@ -9,7 +9,9 @@
 // adjustments are kept per icon; the cancel button is a Button that exists only while shown.
 // As on the platform, the cancel button is enabled when shown and while the bar edits, and
 // resigning first responder disables it; a tap on it does nothing while it is hidden or
-// disabled.
+// disabled. Once the field holds text it shows a clear button, as the platform's search field
+// does: a click on it clears the text (textDidChange with "") and begins editing. While the bar
+// edits, its field shows the insertion point.
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
@@ -51,7 +54,7 @@ enum class SearchBarStyle { Default, Prominent, Minimal };
 // The platform's raw values.
 enum class SearchBarIcon { Search = 0, Clear = 1, Bookmark = 2, ResultsList = 3 };
 
-class SearchBar : public View {
+class SearchBar : public View, public TextInput {
  public:
   explicit SearchBar(const Rect& frame = Rect::zero());
   static std::shared_ptr<SearchBar> create(const Rect& frame = Rect::zero()) {
@@ -114,6 +117,13 @@ class SearchBar : public View {
   // shouldEndEditing, then textDidEndEditing.
   bool resignFirstResponder() override;
 
+  // --- typing from the window (text_input.h): one change each, as a key or a paste ---
+  TextInput* textInput() override { return this; }
+  size_t insertText(std::string_view utf8) override;
+  bool deleteBackward() override;
+  // The keyboard's search key.
+  bool insertReturn() override;
+
   // --- typing helpers (test drivers) ---
   // Types the text character by character at the end, as a user does: each character asks
   // shouldChangeText, then changes the text and calls textDidChange. Editing begins first
@@ -122,8 +132,6 @@ class SearchBar : public View {
   // Replaces the range (UTF-16 units, as the platform counts) — the same questions as typing.
   // A range outside the text is refused.
   bool replace(TextRange range, const std::string& replacement);
-  // Deletes the last character (UTF-8 aware).
-  bool deleteBackward();
   // Clears the text through the clear button (textDidChange with "").
   bool clear();
   // The keyboard's search key and the bar's buttons.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace melvo::platform::text_editing {
+#include "platform/ui/text_input.h"
 
-namespace {
+namespace melvo::platform::text_editing {
 
 // The UTF-8 byte length of the code point starting with the byte.
 size_t codePointLength(unsigned char lead) {
@@ -15,8 +15,6 @@ size_t codePointLength(unsigned char lead) {
   return 1;
 }
 
-}  // namespace
-
 size_t typeEachCharacter(const std::string& utf8, const std::function<bool(const std::string&)>& insert) {
   size_t typed = 0;
   for (size_t i = 0; i < utf8.size();) {
@@ -26,6 +24,22 @@ size_t typeEachCharacter(const std::string& utf8, const std::function<bool(const
   }
   return typed;
 }
+
+}  // namespace melvo::platform::text_editing
+
+namespace melvo::platform::text_input {
+
+size_t characterCount(std::string_view utf8) {
+  size_t count = 0;
+  for (size_t i = 0; i < utf8.size(); ++count) {
+    i += std::min(text_editing::codePointLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+  }
+  return count;
+}
+
+}  // namespace melvo::platform::text_input
+
+namespace melvo::platform::text_editing {
 
 TextRange lastCharacterRange(const std::string& text) {
   std::u16string current = AttributedString::toUTF16(text);

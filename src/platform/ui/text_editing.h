@@ -10,6 +10,9 @@
 
 namespace melvo::platform::text_editing {
 
+// The UTF-8 byte length of the code point starting with the byte (1 for a malformed one).
+size_t codePointLength(unsigned char lead);
+
 // Hands each code point of `utf8` to `insert` in order; returns how many it accepted.
 // A malformed lead byte counts as a character of its own so nothing is skipped.
 size_t typeEachCharacter(const std::string& utf8, const std::function<bool(const std::string&)>& insert);

@@ -1,5 +1,6 @@
 #include "platform/ui/text_field.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/runtime/world.h"
@@ -65,6 +66,32 @@ bool TextField::isClearButtonVisible() const {
   }
 }
 
+Rect TextField::clearButtonRect() const {
+  const Rect b = bounds();
+  const CGFloat pad = borderStyle == TextBorderStyle::None ? 0 : 7;
+  CGFloat right = b.maxX() - pad;
+  if (rightView && rightView->superviewPtr() == this && !rightView->isHidden()) {
+    right = std::min(right, rightView->frame().minX());
+  }
+  return {right - kClearButtonSide, b.minY() + (b.height() - kClearButtonSide) / 2, kClearButtonSide, kClearButtonSide};
+}
+
+void TextField::setShowsCaret(bool shows) {
+  if (caretShown_ == shows) return;
+  caretShown_ = shows;
+  setNeedsDisplay();
+}
+
+void TextField::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (isEnabled() && isClearButtonVisible() && touches.size() == 1 && touches.front() &&
+      clearButtonRect().insetBy(-6, -6).contains(touches.front()->locationIn(this))) {
+    setHighlighted(false);
+    tapClearButton();
+    return;
+  }
+  Control::touchesEnded(touches, event);
+}
+
 bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
   if (!canBecomeFirstResponder()) return false;
@@ -82,6 +109,7 @@ bool TextField::resignFirstResponder() {
 
 void TextField::didBecomeFirstResponder() {
   editing_ = true;
+  setNeedsDisplay();  // the caret
   if (clearsOnBeginEditing) setText("");
   if (auto d = delegate()) d->didBeginEditing(*this);
   sendActions(kControlEventEditingDidBegin);
@@ -90,6 +118,7 @@ void TextField::didBecomeFirstResponder() {
 void TextField::didResignFirstResponder() {
   if (!editing_) return;
   editing_ = false;
+  setNeedsDisplay();  // the caret
   if (auto d = delegate()) d->didEndEditing(*this);
   sendActions(kControlEventEditingDidEnd);
 }
@@ -117,6 +146,14 @@ size_t TextField::type(const std::string& text) {
   return text_editing::typeEachCharacter(text, [this](const std::string& ch) {
     return applyChange({AttributedString::utf16Length(text_), 0}, ch);
   });
+}
+
+size_t TextField::insertText(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  if (!editing_ && !becomeFirstResponder()) return 0;
+  auto keep = shared();
+  const std::string text(utf8);
+  return applyChange({AttributedString::utf16Length(text_), 0}, text) ? text_input::characterCount(text) : 0;
 }
 
 bool TextField::replace(TextRange range, const std::string& replacement) {

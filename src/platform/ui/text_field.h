@@ -11,6 +11,7 @@
 #include "platform/text/font.h"
 #include "platform/text/paragraph_style.h"
 #include "platform/ui/control.h"
+#include "platform/ui/text_input.h"
 
 namespace melvo::platform {
 
@@ -46,7 +47,7 @@ enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
 enum class TextAutocorrectionType { Default, No, Yes };
 enum class KeyboardAppearance { Default, Dark, Light };
 
-class TextField : public Control {
+class TextField : public Control, public TextInput {
  public:
   explicit TextField(const Rect& frame = Rect::zero());
   static std::shared_ptr<TextField> create(const Rect& frame = Rect::zero()) {
@@ -99,6 +100,13 @@ class TextField : public Control {
   bool isEditing() const { return editing_; }
   // True when the clear button shows now (by mode, editing state and a non-empty text).
   bool isClearButtonVisible() const;
+  // Where the clear button shows (at the right, inside the border), in the field's bounds.
+  Rect clearButtonRect() const;
+  static constexpr CGFloat kClearButtonSide = 16;
+  // Whether the insertion point (a caret at the end of the text) shows: while the field edits,
+  // or while a view it belongs to edits through it (a search bar's field).
+  bool showsCaret() const { return editing_ || caretShown_; }
+  void setShowsCaret(bool shows);
 
   // Editing begins when the field is enabled and the delegate agrees; ends when the delegate
   // agrees (or the role is taken by force).
@@ -106,14 +114,18 @@ class TextField : public Control {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
+  // --- typing from the window (text_input.h) ---
+  TextInput* textInput() override { return this; }
+  size_t insertText(std::string_view utf8) override;
+  bool deleteBackward() override;
+  bool insertReturn() override { return pressReturn(); }
+
   // --- test drivers (as a user at the keyboard) ---
   // Begins editing when needed, then inserts the text character by character at the end;
   // answers how many characters went in.
   size_t type(const std::string& text);
   // One change of the range (a paste, an autocorrection): false when refused.
   bool replace(TextRange range, const std::string& replacement);
-  // Deletes the last character (false when empty or refused).
-  bool deleteBackward();
   // The return key: asks shouldReturn; when it agrees, sends editingDidEndOnExit (and, when
   // some action listens for it, editing ends).
   bool pressReturn();
@@ -128,6 +140,8 @@ class TextField : public Control {
   void didBecomeFirstResponder() override;
   void didResignFirstResponder() override;
   void tapAction() override;
+  // A lift on the clear button clears the text (it is drawn, not a view of its own).
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  private:
   bool applyChange(TextRange range, const std::string& replacement);
@@ -140,6 +154,7 @@ class TextField : public Control {
   Color textColor_ = Color::blackColor();
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
+  bool caretShown_ = false;
 };
 
 }  // namespace melvo::platform

@@ -8,6 +8,7 @@
 #include "platform/text/text_measurer.h"
 #include "platform/ui/interface_style.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_editing.h"
 #include "platform/ui/url_opener.h"
 
 namespace melvo::platform {
@@ -90,6 +91,17 @@ bool TextView::replace(TextRange range, const std::string& text) {
 
 bool TextView::type(const std::string& text) {
   return replace({AttributedString::utf16Length(text_), 0}, text);
+}
+
+size_t TextView::insertText(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const std::string text(utf8);
+  return type(text) ? text_input::characterCount(text) : 0;
+}
+
+bool TextView::deleteBackward() {
+  if (text_.empty()) return false;
+  return replace(text_editing::lastCharacterRange(text_), "");
 }
 
 TextLayout TextView::layoutAt(float width) const {

@@ -17,6 +17,7 @@
 #include "platform/text/attributed_string.h"
 #include "platform/text/font.h"
 #include "platform/text/paragraph_style.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
@@ -67,7 +68,7 @@ struct TextLink {
 
 struct TextLayout;
 
-class TextView : public View {
+class TextView : public View, public TextInput {
  public:
   explicit TextView(const Rect& frame = Rect::zero());
   static std::shared_ptr<TextView> create(const Rect& frame = Rect::zero()) {
@@ -117,6 +118,13 @@ class TextView : public View {
   bool canBecomeFirstResponder() const override { return isEditable; }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
+
+  // --- typing from the window (text_input.h) ---
+  TextInput* textInput() override { return this; }
+  size_t insertText(std::string_view utf8) override;
+  bool deleteBackward() override;
+  // A new line.
+  bool insertReturn() override { return type("\n"); }
 
   // --- test drivers ---
   // Begins editing when needed; inserts the text at the end in one change.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/runtime/world.h"
 #include "platform/ui/screen.h"
@@ -22,8 +24,20 @@ struct Sequence {
   bool viewTouchesCancelled = false;
 };
 
+// A recogniser's wait, due at a time on the events' clock.
+struct Wait {
+  double due = 0;
+  uint64_t serial = 0;
+  std::function<void()> fn;
+};
+
 struct DeliveryState {
   std::vector<std::shared_ptr<Sequence>> sequences;
+  // Waits by due time (then order of asking).
+  std::vector<Wait> waits;
+  uint64_t nextWait = 0;
+  // The time of the event being delivered; NaN outside a delivery.
+  double eventTime = std::numeric_limits<double>::quiet_NaN();
   // The last lift, for tap counts.
   Point lastUpPoint;
   double lastUpTime = -1;
@@ -35,7 +49,69 @@ DeliveryState* state() {
   return &World::current().service<DeliveryState>();
 }
 
-double now() { return World::exists() ? World::current().clock().monotonic() : 0; }
+double clockNow() { return World::exists() ? World::current().clock().monotonic() : 0; }
+
+double now() {
+  auto* st = state();
+  return st && !std::isnan(st->eventTime) ? st->eventTime : clockNow();
+}
+
+// Runs the waits due at or before `until`, earliest first (each once; a wait may add others).
+void settleWaits(double until) {
+  for (;;) {
+    auto* st = state();
+    if (!st || st->waits.empty() || st->waits.front().due > until) return;
+    Wait wait = std::move(st->waits.front());
+    st->waits.erase(st->waits.begin());
+    const double saved = st->eventTime;
+    st->eventTime = wait.due;
+    wait.fn();
+    if (auto* again = state()) again->eventTime = saved;
+  }
+}
+
+// Delivery of one event stamped `time`: the waits due by then go first, and recognisers see
+// that time as now.
+class EventScope {
+ public:
+  explicit EventScope(double time) {
+    settleWaits(time);
+    if (auto* st = state()) {
+      saved_ = st->eventTime;
+      st->eventTime = time;
+    }
+  }
+  ~EventScope() {
+    if (auto* st = state()) st->eventTime = saved_;
+  }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+
+ private:
+  double saved_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+// A wait came due on the loop: the windows of the touches in progress hand over the pointer
+// events their hosts hold stamped before it, then it runs unless one of them settled it.
+void waitDue(uint64_t serial, double due) {
+  auto* st = state();
+  if (!st) return;
+  const auto pending = [serial] {
+    auto* now = state();
+    if (!now) return false;
+    for (const auto& w : now->waits) {
+      if (w.serial == serial) return true;
+    }
+    return false;
+  };
+  if (!pending()) return;
+  std::vector<std::shared_ptr<Window>> windows;
+  for (const auto& seq : st->sequences) {
+    if (auto w = seq->window.lock()) windows.push_back(w);
+  }
+  for (const auto& w : windows) w->deliverPendingInput(due);
+  if (pending()) settleWaits(due);
+}
 
 void advance(double seconds) {
   if (seconds <= 0 || !World::exists()) return;
@@ -103,15 +179,30 @@ bool inActiveSequence(const GestureRecognizer& gr) {
 
 }  // namespace
 
+double TouchDelivery::eventTime() { return now(); }
+
+void TouchDelivery::schedule(double time, std::function<void()> fn) {
+  auto* st = state();
+  if (!st || !fn) return;
+  const uint64_t serial = ++st->nextWait;
+  auto at = std::upper_bound(st->waits.begin(), st->waits.end(), time,
+                             [](double t, const Wait& w) { return t < w.due; });
+  st->waits.insert(at, Wait{time, serial, std::move(fn)});
+  World::current().mainLoop().postAfter(std::max(0.0, time - clockNow()), [serial, time] { waitDue(serial, time); });
+}
+
 size_t TouchDelivery::activeSequences() {
   auto* st = state();
   return st ? st->sequences.size() : 0;
 }
 
-TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) {
+TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) { return touchDown(window, point, now()); }
+
+TouchPtr TouchDelivery::touchDown(Window& window, const Point& point, double time) {
+  EventScope scope(time);
   auto* st = state();
   auto hit = window.hitTest(point);
-  double t = now();
+  double t = time;
   int tapCount = 1;
   if (st && st->lastUpTime >= 0 && t - st->lastUpTime <= 0.35 &&
       std::hypot(point.x - st->lastUpPoint.x, point.y - st->lastUpPoint.y) <= 20) {
@@ -155,11 +246,14 @@ TouchPtr TouchDelivery::touchDown(Window& window, const Point& point) {
   return touch;
 }
 
-void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point) {
+void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point) { touchMove(touch, point, now()); }
+
+void TouchDelivery::touchMove(const TouchPtr& touch, const Point& point, double time) {
   if (!touch) return;
+  EventScope scope(time);
   TrackedTouch* tracked = nullptr;
   auto seq = sequenceOf(touch.get(), &tracked);
-  touch->moveTo(point, now());
+  touch->moveTo(point, time);
   touch->phase = TouchPhase::Moved;
   if (!seq) return;
   auto recognizers = tracked->recognizers;
@@ -178,11 +272,12 @@ void TouchDelivery::touchPress(const TouchPtr& touch, double force) {
   touchMove(touch, touch->locationInWindow());
 }
 
-static void lift(const TouchPtr& touch, bool cancelled) {
+static void lift(const TouchPtr& touch, bool cancelled, double time) {
   if (!touch) return;
+  EventScope scope(time);
   TrackedTouch* tracked = nullptr;
   auto seq = sequenceOf(touch.get(), &tracked);
-  touch->timestamp = now();
+  touch->timestamp = time;
   touch->phase = cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
   if (!seq) return;
   auto recognizers = tracked->recognizers;
@@ -215,8 +310,10 @@ static void lift(const TouchPtr& touch, bool cancelled) {
   if (list.empty()) endSequence(seq);
 }
 
-void TouchDelivery::touchUp(const TouchPtr& touch) { lift(touch, false); }
-void TouchDelivery::touchCancel(const TouchPtr& touch) { lift(touch, true); }
+void TouchDelivery::touchUp(const TouchPtr& touch) { lift(touch, false, now()); }
+void TouchDelivery::touchCancel(const TouchPtr& touch) { lift(touch, true, now()); }
+void TouchDelivery::touchUp(const TouchPtr& touch, double time) { lift(touch, false, time); }
+void TouchDelivery::touchCancel(const TouchPtr& touch, double time) { lift(touch, true, time); }
 
 void TouchDelivery::recognizerStateChanged(GestureRecognizer& recognizer, GestureRecognizerState oldState) {
   auto* st = state();

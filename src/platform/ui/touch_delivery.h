@@ -10,8 +10,17 @@
 // sequence. When one recogniser recognises, the others tracking the sequence that may not
 // recognise with it fail (their delegates' shouldRecognizeSimultaneously decides).
 //
+// Every step carries the time of its event (the World clock's now when none is given): what a
+// touch is (a tap, a long press, a swipe, a flick's velocity) is decided by those times, not by
+// when the loop handled the events. A recogniser's wait (a long press held long enough, a
+// double tap's second tap) is due at its event's time plus the wait: an event stamped at or
+// after that time settles the wait first, and when the wait comes due on the loop the windows
+// of the touches in progress first deliver the pointer events their host already holds stamped
+// before it (Window::setPendingInputHandler).
+//
 // The drivers advance the World's virtual clock between steps, so timers (a long press)
 // fire at their virtual times and velocities are in points per second of that clock.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +45,11 @@ class TouchDelivery {
   static TouchPtr touchDown(Window& window, const Point& point);
   static void touchMove(const TouchPtr& touch, const Point& point);
   static void touchUp(const TouchPtr& touch);
+  // The same, stamped with the time (World clock) the window system gave the event.
+  static TouchPtr touchDown(Window& window, const Point& point, double time);
+  static void touchMove(const TouchPtr& touch, const Point& point, double time);
+  static void touchUp(const TouchPtr& touch, double time);
+  static void touchCancel(const TouchPtr& touch, double time);
   // The finger presses with the force (a move without movement, as the platform reports a
   // change of pressure). Ignored on a screen without force sensing.
   static void touchPress(const TouchPtr& touch, double force);
@@ -56,6 +70,11 @@ class TouchDelivery {
 
   // The number of touch sequences in progress (for tests).
   static size_t activeSequences();
+
+  // The time of the event being delivered (the World clock's now outside a delivery).
+  static double eventTime();
+  // Runs `fn` at `time` on the events' clock (see above); dropped with the World.
+  static void schedule(double time, std::function<void()> fn);
 
   // Called by a recogniser whenever its state changed (fails or cancels the others as the
   // rules above say, and cancels the touched views' touches).

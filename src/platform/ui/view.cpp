@@ -325,8 +325,15 @@ void View::setNeedsLayout() {
 
 void View::pictureChanged() const {
   if (!Window::anyFrameHandler()) return;
-  if (Window* w = windowPtr()) w->setNeedsFrame();
+  const View* root = rootOf(this);
+  if (root->isWindow()) {
+    static_cast<Window*>(const_cast<View*>(root))->setNeedsFrame();
+  } else if (auto host = root->shownBy_.lock()) {
+    host->pictureChanged();
+  }
 }
+
+void View::setShownBy(const View& host) const { shownBy_ = host.shared(); }
 
 void View::markAncestorsForLayout() {
   // Every ancestor up to the root, not only up to the first one already marked: a pass that

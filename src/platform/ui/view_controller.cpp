@@ -280,6 +280,14 @@ std::shared_ptr<Responder> ViewController::nextResponder() const {
   return parent();
 }
 
+bool ViewController::performEscape() {
+  auto keep = shared();
+  if (accessibilityPerformEscape()) return true;
+  if (parent() || !presentingViewController() || modalInPresentation) return false;
+  dismiss(true);
+  return true;
+}
+
 std::shared_ptr<Window> ViewController::viewWindow() const { return view_ ? view_->window() : nullptr; }
 
 // --- warnings ---

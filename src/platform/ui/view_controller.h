@@ -177,6 +177,11 @@ class ViewController : public Responder {
   // does so and answers true; false lets the kit dismiss it as a swipe down does (unless
   // modalInPresentation).
   virtual bool accessibilityPerformEscape() { return false; }
+  // Escape on the responder chain (responder.h): accessibilityPerformEscape first; else a
+  // controller that was itself presented is dismissed as a swipe down dismisses it (unless
+  // modalInPresentation). Kinds with a road of their own (a navigation stack goes back, an
+  // alert takes its cancel action) override it.
+  bool performEscape() override;
   // The controller this one presents, or one of its ancestors presents (as on the platform:
   // a child of a navigation controller answers what the navigation controller presents).
   ViewControllerPtr presentedViewController() const;

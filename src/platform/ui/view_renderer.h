@@ -84,19 +84,6 @@ void prepareWindowFrame(const Window& window);
 // showed it short of its end) counts as running.
 double secondsUntilAnimatedLook(const Window& window, double now,
                                 double drawnAt = -std::numeric_limits<double>::infinity());
-// What a navigation bar drew where at its last drawing, in its own coordinates: its back
-// button, its left and right items (by their place in the top item's lists) and its title view,
-// each as the band of the bar's height it took. The bar draws these itself (they are no views
-// of the tree), so a click the host delivers on one is matched against what the person saw
-// (window_host.h). Empty before the bar was drawn.
-struct DrawnBarPart {
-  enum class Kind { Back, LeftItem, RightItem, TitleView };
-  Kind kind = Kind::Back;
-  size_t index = 0;
-  Rect rect;
-};
-std::vector<DrawnBarPart> drawnNavigationBarParts(const NavigationBar& bar);
-
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
 void drawViewHierarchy(DrawingContext& ctx, View& view);

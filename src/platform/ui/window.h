@@ -8,8 +8,11 @@
 // appears when the window is visible (makeKeyAndVisible) and disappears when it is replaced
 // or the window is hidden.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/graphics/image.h"
 #include "platform/ui/view.h"
@@ -17,6 +20,23 @@
 namespace melvo::platform {
 
 class ViewController;
+class TextInput;
+
+// The keys a desktop user expects of the screens. A value outside the list is ignored.
+enum class HostKey { Return, Backspace, Escape };
+
+// One event of the host's window system, in window points (the window's own coordinates),
+// stamped with the time the window system gave it, on the World's clock.
+struct WindowEvent {
+  enum class Type { PointerDown, PointerMove, PointerUp, PointerCancel, Scroll, Text, Key };
+  Type type = Type::PointerDown;
+  Point point;      // pointer events and Scroll
+  int pointer = 0;  // pointer events: the host's pointer id
+  Point delta;      // Scroll
+  std::string_view text;  // Text (UTF-8)
+  HostKey key = HostKey::Return;  // Key
+  double time = 0;
+};
 
 // The root of a tree of views on screen. The window's own safe-area insets (the screen's
 // notch and home indicator) are what its views' safeAreaInsets derive from.
@@ -53,6 +73,31 @@ class Window : public View {
   void resignVisible();
 
   void layoutSubviews() override;
+
+  // --- events (window_events.cpp) ---
+  // Takes one event of the host's window system. Pointers are touches: a pointer down is
+  // hit-tested to the view under it and delivered as a finger's touch, so the view's gesture
+  // recognisers and its responder chain decide what it is (a tap, a long press, a swipe) by
+  // the events' times, not by when the loop handled them. A wheel's Scroll scrolls the scroll
+  // view under the point. Text and keys go to the text input of the first responder or of the
+  // nearest responder up its chain (insert text, delete backward, return), or, with nothing
+  // focused, to the field that last had the focus while it still shows (a click elsewhere
+  // that took the focus away, as a list's row does, leaves typing where it was). Escape runs
+  // the escape road of the responder chain from the first responder (else the screen on top):
+  // the first responder that answers closes or goes back. Answers whether the event did
+  // something (a pointer event: whether it was delivered).
+  bool sendEvent(const WindowEvent& event);
+  // Whether the host's pointer is down (a touch in progress).
+  bool isPointerDown(int pointer = 0) const;
+  // Lifts every pointer still down as cancelled (the host goes away).
+  void cancelPointers();
+  // Called when the kit is about to decide by the clock alone (a press held long enough to
+  // be a long press, a double tap's wait over): the host first delivers the pointer events it
+  // already holds stamped up to `until` (World clock time), so what a touch is follows the
+  // events' stamps however late the loop runs. None: the kit decides by the clock.
+  void setPendingInputHandler(std::function<void(double until)> handler);
+  // Runs the handler (once at a time; nothing while it runs).
+  void deliverPendingInput(double until);
 
   // The window as the screen shows it (its views, presented screens, the status bar) at the
   // scale (0: the main screen's), after its pending layout; see view_renderer.h. nullptr
@@ -92,6 +137,16 @@ class Window : public View {
   // The handler is counted among the World's (anyFrameHandler).
   bool handlerCounted_ = false;
   void countFrameHandler(bool counted);
+
+  // Events (window_events.cpp).
+  std::unordered_map<int, TouchPtr> pointers_;
+  // The text input that last had the focus in this window (see sendEvent).
+  std::weak_ptr<Responder> lastTextFocus_;
+  std::function<void(double)> pendingInput_;
+  bool deliveringPending_ = false;
+  double lastEventTime_ = -std::numeric_limits<double>::infinity();  // of a pointer event
+  bool typeInto(const WindowEvent& event);
+  bool escape();
 };
 
 }  // namespace melvo::platform

@@ -1,175 +1,38 @@
 #include "platform/ui/window_host.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/graphics/drawing_context.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
-#include "platform/ui/alert_controller.h"
-#include "platform/ui/bar_button_item.h"
-#include "platform/ui/control.h"
-#include "platform/ui/navigation_bar.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/navigation_item.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/search_bar.h"
-#include "platform/ui/tab_bar_controller.h"
-#include "platform/ui/text_editing.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/text_view.h"
-#include "platform/ui/touch_delivery.h"
-#include "platform/ui/view_controller.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/view_renderer.h"
 
 namespace melvo::platform {
 
 namespace {
 
-// The nearest scroll view from the view up that scrolls along the delta's main axis (either
-// axis for a diagonal delta).
-ScrollView* hostScrollTarget(View* view, const Point& delta) {
-  const bool vertical = std::fabs(delta.y) >= std::fabs(delta.x);
-  const bool horizontal = std::fabs(delta.x) >= std::fabs(delta.y);
-  for (View* v = view; v; v = v->superviewPtr()) {
-    auto* scroll = dynamic_cast<ScrollView*>(v);
-    if (!scroll || !scroll->isScrollEnabled()) continue;
-    if ((vertical && delta.y != 0 && scroll->canScrollVertically()) ||
-        (horizontal && delta.x != 0 && scroll->canScrollHorizontally())) {
-      return scroll;
-    }
-  }
-  return nullptr;
-}
-
-// The navigation controller whose stack shows in the controller: itself, the selected tab's,
-// or a child's that shows.
-NavigationController* hostVisibleNavigation(ViewController* controller) {
-  for (int depth = 0; controller && depth < 32; ++depth) {
-    if (auto* nav = dynamic_cast<NavigationController*>(controller)) return nav;
-    if (auto* tabs = dynamic_cast<TabBarController*>(controller)) {
-      controller = tabs->selectedViewController().get();
-      continue;
-    }
-    ViewController* next = nullptr;
-    for (const auto& child : controller->children()) {
-      auto view = child->viewIfLoaded();
-      if (view && view->windowPtr() && !view->isHidden()) next = child.get();
-    }
-    controller = next;
-  }
-  return nullptr;
-}
-
-// A tap on a view a bar draws detached from the tree (an item's custom view, a title view), at
-// the point in its coordinates: the control under the point, else the field there takes the
-// focus. False when nothing there answers.
-bool hostTapDetached(View& root, const Point& point) {
-  auto hit = root.hitTest(point);
-  for (View* v = hit ? hit.get() : &root; v; v = v == &root ? nullptr : v->superviewPtr()) {
-    if (auto* control = dynamic_cast<Control*>(v); control && control->isEnabled()) return control->tap();
-    if (v->canBecomeFirstResponder()) return v->becomeFirstResponder();
-  }
+// Input and drawing belong to the main thread (the one that made the host): a call from
+// another is refused, with an error logged once per kind of call.
+bool onHostThread(const std::thread::id& owner, const char* call) {
+  if (std::this_thread::get_id() == owner) [[likely]] return true;
+  logOnce(LogLevel::Error, "ui.window_host",
+          std::string("WindowHost::") + call + " called from a thread other than the main thread: refused");
   return false;
 }
 
-// A bar button item tapped: its action, else the control of its custom view (at its centre,
-// or at the point given in the view's coordinates).
-bool hostPressBarItem(BarButtonItem& item, std::optional<Point> point = std::nullopt) {
-  if (!item.customView) return item.press();
-  const Rect b = item.customView->bounds();
-  return hostTapDetached(*item.customView, point.value_or(Point{b.midX(), b.midY()}));
-}
-
-// The top screen's back button: its first left item (the screen's own back or close), else
-// the bar's back button, else the pop it stands for.
-bool hostGoBack(NavigationController& nav) {
-  auto top = nav.topViewController();
-  if (!top || nav.viewControllers().size() < 2) return false;
-  const auto& left = top->navigationItem().leftBarButtonItems();
-  if (!left.empty() && left.front() && !top->navigationItem().leftItemsSupplementBackButton) {
-    return hostPressBarItem(*left.front());
-  }
-  if (nav.navigationBar().tapBack()) return true;
-  return nav.pop(true) != nullptr;
-}
-
-// Escape on the topmost presented controller, or on the screen under it.
-bool hostEscape(Window& window) {
-  auto root = window.rootViewController();
-  if (!root) return false;
-  ViewControllerPtr top = root;
-  for (int depth = 0; depth < 32; ++depth) {
-    auto presented = top->presentedViewController();
-    if (!presented || presented == top) break;
-    top = presented;
-  }
-  if (auto* alert = dynamic_cast<AlertController*>(top.get())) {
-    for (const auto& action : alert->actions()) {
-      if (action.style == AlertActionStyle::Cancel && action.enabled) return alert->tapAction(action.title);
-    }
-    return false;
-  }
-  if (auto* nav = hostVisibleNavigation(top.get()); nav && hostGoBack(*nav)) return true;
-  if (top == root) return false;
-  if (top->accessibilityPerformEscape()) return true;
-  if (top->modalInPresentation) return false;
-  top->dismiss(true);
-  return true;
-}
-
-// The part of a navigation bar drawn at the window point, when the view hit there is a bar.
-struct HostBarHit {
-  std::shared_ptr<NavigationBar> bar;
-  DrawnBarPart part;
-  Point local;  // in the bar
-};
-
-std::optional<HostBarHit> hostBarPartAt(Window& window, const Point& point) {
-  auto hit = window.hitTest(point);
-  for (View* v = hit.get(); v; v = v->superviewPtr()) {
-    auto* bar = dynamic_cast<NavigationBar*>(v);
-    if (!bar) continue;
-    const Point local = bar->convertPointFrom(point, nullptr);
-    for (const auto& part : drawnNavigationBarParts(*bar)) {
-      if (part.rect.contains(local)) return HostBarHit{std::static_pointer_cast<NavigationBar>(bar->shared()), part, local};
-    }
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// What a click on the part does.
-void hostClickBarPart(const HostBarHit& hit) {
-  NavigationBar& bar = *hit.bar;
-  NavigationItem* item = bar.topItem();
-  if (hit.part.kind == DrawnBarPart::Kind::Back) {
-    bar.tapBack();
-    return;
-  }
-  if (!item) return;
-  if (hit.part.kind == DrawnBarPart::Kind::TitleView) {
-    if (auto view = item->titleView) hostTapDetached(*view, {hit.local.x - hit.part.rect.minX(), hit.local.y - hit.part.rect.minY()});
-    return;
-  }
-  const auto& items =
-      hit.part.kind == DrawnBarPart::Kind::LeftItem ? item->leftBarButtonItems() : item->rightBarButtonItems();
-  if (hit.part.index >= items.size() || !items[hit.part.index]) return;
-  BarButtonItem& barItem = *items[hit.part.index];
-  std::optional<Point> inView;
-  if (barItem.customView) {
-    // The custom view is drawn centred on the band's height.
-    const Size size = barItem.customView->bounds().size;
-    inView = Point{hit.local.x - hit.part.rect.minX(), hit.local.y - (hit.part.rect.height() - size.height) / 2};
-  }
-  hostPressBarItem(barItem, inView);
+double hostTime(std::optional<double> time) {
+  if (time) return *time;
+  return World::exists() ? World::current().clock().monotonic() : 0;
 }
 
 }  // namespace
 
-WindowHost::WindowHost(std::shared_ptr<Window> window) : window_(std::move(window)) {
+WindowHost::WindowHost(std::shared_ptr<Window> window)
+    : window_(std::move(window)), thread_(std::this_thread::get_id()) {
   // The window keeps its marks from now on; the host's handler is called through this one.
   if (window_) {
     window_->setFrameHandler([this] {
@@ -182,110 +45,75 @@ WindowHost::WindowHost(std::shared_ptr<Window> window) : window_(std::move(windo
 }
 
 WindowHost::~WindowHost() {
-  for (auto& [id, touch] : pointers_) TouchDelivery::touchCancel(touch);
-  if (window_) window_->setFrameHandler(nullptr);
+  if (!window_) return;
+  window_->cancelPointers();
+  window_->setPendingInputHandler(nullptr);
+  window_->setFrameHandler(nullptr);
 }
 
 // --- input ---
 
-void WindowHost::pointerDown(const Point& point, int pointer) {
-  if (!window_) return;
-  if (auto down = pointers_.find(pointer); down != pointers_.end()) {
-    pointerUp(down->second->locationInWindow(), pointer);
-  }
-  barClicks_.erase(pointer);
-  if (auto hit = hostBarPartAt(*window_, point)) {
-    barClicks_[pointer] = {hit->bar, static_cast<int>(hit->part.kind), hit->part.index};
-    return;
-  }
-  pointers_[pointer] = TouchDelivery::touchDown(*window_, point);
+bool WindowHost::send(const WindowEvent& event, const char* call) {
+  if (!onHostThread(thread_, call) || !window_) return false;
+  return window_->sendEvent(event);
 }
 
-void WindowHost::pointerMove(const Point& point, int pointer) {
-  auto it = pointers_.find(pointer);
-  if (it == pointers_.end()) return;
-  auto touch = it->second;
-  if (touch->locationInWindow() == point) return;
-  TouchDelivery::touchMove(touch, point);
+bool WindowHost::sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<double> time,
+                             const char* call) {
+  WindowEvent event;
+  event.type = type;
+  event.point = point;
+  event.pointer = pointer;
+  event.time = hostTime(time);
+  return send(event, call);
 }
 
-void WindowHost::pointerUp(const Point& point, int pointer) {
-  if (auto click = barClicks_.find(pointer); click != barClicks_.end()) {
-    const BarClick began = click->second;
-    barClicks_.erase(click);
-    // Down and up on the same part.
-    auto hit = window_ ? hostBarPartAt(*window_, point) : std::nullopt;
-    if (hit && hit->bar == began.bar.lock() && static_cast<int>(hit->part.kind) == began.kind &&
-        hit->part.index == began.index) {
-      hostClickBarPart(*hit);
-    }
-    return;
-  }
-  auto it = pointers_.find(pointer);
-  if (it == pointers_.end()) return;
-  auto touch = it->second;
-  pointers_.erase(it);
-  if (!(touch->locationInWindow() == point)) TouchDelivery::touchMove(touch, point);
-  TouchDelivery::touchUp(touch);
+void WindowHost::pointerDown(const Point& point, int pointer, std::optional<double> time) {
+  sendPointer(WindowEvent::Type::PointerDown, point, pointer, time, "pointerDown");
 }
 
-void WindowHost::pointerCancel(int pointer) {
-  barClicks_.erase(pointer);
-  auto it = pointers_.find(pointer);
-  if (it == pointers_.end()) return;
-  auto touch = it->second;
-  pointers_.erase(it);
-  TouchDelivery::touchCancel(touch);
+void WindowHost::pointerMove(const Point& point, int pointer, std::optional<double> time) {
+  sendPointer(WindowEvent::Type::PointerMove, point, pointer, time, "pointerMove");
 }
 
-bool WindowHost::isPointerDown(int pointer) const {
-  return pointers_.count(pointer) != 0 || barClicks_.count(pointer) != 0;
+void WindowHost::pointerUp(const Point& point, int pointer, std::optional<double> time) {
+  sendPointer(WindowEvent::Type::PointerUp, point, pointer, time, "pointerUp");
 }
+
+void WindowHost::pointerCancel(int pointer, std::optional<double> time) {
+  sendPointer(WindowEvent::Type::PointerCancel, {}, pointer, time, "pointerCancel");
+}
+
+bool WindowHost::isPointerDown(int pointer) const { return window_ && window_->isPointerDown(pointer); }
 
 bool WindowHost::scroll(const Point& point, const Point& delta) {
-  if (!window_ || (delta.x == 0 && delta.y == 0)) return false;
-  auto hit = window_->hitTest(point);
-  ScrollView* scroll = hostScrollTarget(hit.get(), delta);
-  if (!scroll) return false;
-  auto keep = scroll->shared();
-  const Point from = scroll->contentOffset();
-  const Point to = scroll->clampedContentOffset({from.x + delta.x, from.y + delta.y});
-  if (to == from) return false;
-  if (!scroll->beginDragging()) return false;
-  scroll->dragBy({from.x - to.x, from.y - to.y});
-  scroll->endDragging();
-  return !(scroll->contentOffset() == from);
+  WindowEvent event;
+  event.type = WindowEvent::Type::Scroll;
+  event.point = point;
+  event.delta = delta;
+  event.time = hostTime(std::nullopt);
+  return send(event, "scroll");
 }
 
 size_t WindowHost::insertText(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  auto responder = Responder::currentFirstResponder();
-  const std::string text(utf8);
-  if (auto* bar = dynamic_cast<SearchBar*>(responder.get())) return bar->typeText(text);
-  if (auto* field = dynamic_cast<TextField*>(responder.get())) return field->type(text);
-  if (auto* view = dynamic_cast<TextView*>(responder.get())) return view->type(text) ? text.size() : 0;
-  return 0;
+  WindowEvent event;
+  event.type = WindowEvent::Type::Text;
+  event.text = utf8;
+  event.time = hostTime(std::nullopt);
+  return send(event, "insertText") ? text_input::characterCount(utf8) : 0;
 }
 
 bool WindowHost::pressKey(HostKey key) {
-  if (key == HostKey::Escape) return window_ && hostEscape(*window_);
-  auto responder = Responder::currentFirstResponder();
-  auto* bar = dynamic_cast<SearchBar*>(responder.get());
-  auto* field = dynamic_cast<TextField*>(responder.get());
-  auto* view = dynamic_cast<TextView*>(responder.get());
-  if (key == HostKey::Backspace) {
-    if (bar) return bar->deleteBackward();
-    if (field) return field->deleteBackward();
-    if (view) return view->replace(text_editing::lastCharacterRange(view->text()), "");
-    return false;
-  }
-  if (bar) {
-    bar->tapSearchButton();
-    return true;
-  }
-  if (field) return field->pressReturn();
-  if (view) return view->type("\n");
-  return false;
+  WindowEvent event;
+  event.type = WindowEvent::Type::Key;
+  event.key = key;
+  event.time = hostTime(std::nullopt);
+  return send(event, "pressKey");
+}
+
+void WindowHost::setPendingInputHandler(std::function<void(double until)> handler) {
+  if (!onHostThread(thread_, "setPendingInputHandler") || !window_) return;
+  window_->setPendingInputHandler(std::move(handler));
 }
 
 // --- frames ---
@@ -313,6 +141,7 @@ bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
 }
 
 bool WindowHost::drawFrame(const HostPixels& pixels, float scale) {
+  if (!onHostThread(thread_, "drawFrame")) return false;
   int width = 0, height = 0;
   if (!pixels.data || !framePixelSize(scale, &width, &height)) return false;
   if (pixels.width != width || pixels.height != height || pixels.stride < width * 4) return false;

@@ -2,23 +2,37 @@
 // A window shown by a host: the host's events become the kit's input, and the window's
 // pictures go into pixels the host owns when the window asks for them.
 //
-// Input, in window points (the window's own coordinates), on the main thread:
+// Input, in window points (the window's own coordinates), on the main thread. The host is a
+// thin adapter: each call becomes one event of the window's one dispatch (Window::sendEvent).
 // - pointerDown/Move/Up/Cancel: a mouse button held down, or a finger, is a touch. Each is
 //   told apart by the host's pointer id; a move with no pointer down (hovering) does nothing.
-//   Taps, long presses, swipes, pans and a scroll view's drag and flick behave as with a finger.
-//   A navigation bar draws its back button, items and title view itself: a click (down and up
-//   on the same one, as the last frame drew them) taps it, or the control or field of an item's
-//   or the title's view under the pointer.
+//   The touch goes to the view hit under the point: taps, long presses, swipes, pans and a
+//   scroll view's drag and flick behave as with a finger. A navigation bar answers which of
+//   the parts it draws (back button, items, title view) lies under the touch from its own
+//   layout; down and up on the same one taps it.
 // - scroll: a wheel step or a trackpad's delta scrolls the scroll view under the point.
-// - insertText / pressKey: typing into the field that has the focus (the first responder);
-//   Return submits it (a search bar searches), Backspace deletes the character before the end,
-//   Escape closes the sheet presented on top (an alert by its cancel action, a controller with
-//   an escape action of its own by that, ViewController::accessibilityPerformEscape, another as
-//   a swipe down dismisses it unless it is modal in presentation), or else goes back as the top
-//   screen's back button does.
-// Every event is stamped with the World's clock, as the kit's own touches are: a real World's
-// steady clock, so that a long press fires and a flick's velocity is measured in real time, and
-// a deterministic World's virtual clock, which a test advances between events.
+// - insertText / pressKey: typing goes to the text input of the first responder (the field
+//   with the focus, which draws a caret): the text goes in as one change (a key or a paste of
+//   any size at once), Return submits (a search bar searches), Backspace deletes the character
+//   before the end; the field shows the change in the next frame. With nothing focused, the
+//   field that had the focus last takes it back while it still shows. Escape runs the escape
+//   road of the responder chain (Responder::performEscape) from the first responder, else
+//   from the screen on top: a dialog closes its own way, a sheet presented on top is
+//   dismissed (unless modal in presentation), an alert takes its cancel action, a navigation
+//   stack goes back as its back button does.
+// Each pointer call takes the time the window system stamped on its event, on the World's
+// clock (a host converts its system's stamps consistently, e.g. the event's age subtracted
+// from the World's now); none given means now. What a touch is (a tap, a long press, a swipe,
+// a flick's speed) is decided by those stamps, not by when the loop handled the events: a
+// down and up 0.06 s apart are a tap even when the loop sees the up a second late. A host
+// whose events may wait in its queue while the loop is busy gives setPendingInputHandler, so
+// that before the kit decides by the clock alone (a press held long enough) it delivers
+// what it already holds. A real World's clock is steady, so a long press fires and a flick's
+// velocity is measured in real time; a deterministic World's is virtual, advanced by a test.
+//
+// Thread: every input and drawing call is for the thread that made the host. From another
+// thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error
+// is logged once; the check is a thread id comparison.
 //
 // Frames: whatever changes what the window shows (a layout, a view asking to be displayed, a
 // view moved, shown, hidden or recoloured, a screen presented or dismissed, an animation
@@ -31,17 +45,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 
 #include "platform/graphics/geometry.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/window.h"
 
 namespace melvo::platform {
-
-// The keys a desktop user expects of the screens.
-enum class HostKey { Return, Backspace, Escape };
 
 // Pixels the host owns: rows top to bottom, `stride` bytes from the start of one row to the
 // start of the next (at least width * 4), 4 bytes a pixel in the order R, G, B, A. The window
@@ -67,14 +79,21 @@ class WindowHost {
   // --- input ---
   // A pointer goes down at the point: a touch begins on the view hit there (none when the
   // point hits no view). A second down of a pointer that is already down first lifts it.
-  void pointerDown(const Point& point, int pointer = 0);
-  void pointerMove(const Point& point, int pointer = 0);
+  // `time`: when the window system stamped the event, on the World's clock (none: now).
+  void pointerDown(const Point& point, int pointer = 0, std::optional<double> time = std::nullopt);
+  void pointerMove(const Point& point, int pointer = 0, std::optional<double> time = std::nullopt);
   // The pointer lifts at the point (moving there first when it moved since).
-  void pointerUp(const Point& point, int pointer = 0);
+  void pointerUp(const Point& point, int pointer = 0, std::optional<double> time = std::nullopt);
   // The host took the pointer away (the window lost the mouse grab, a gesture of its own).
-  void pointerCancel(int pointer = 0);
+  void pointerCancel(int pointer = 0, std::optional<double> time = std::nullopt);
   // Whether a pointer is down.
   bool isPointerDown(int pointer = 0) const;
+  // Called (on the main thread) when the kit is about to decide what a touch is by the clock
+  // alone (a press held long enough to be a long press, a double tap's wait over): the host
+  // delivers, through the calls above, the pointer events it already holds that were stamped
+  // up to `until` (World clock time), in order, and leaves the rest. None (the default): the
+  // kit decides by the clock. An empty function removes it.
+  void setPendingInputHandler(std::function<void(double until)> handler);
 
   // Scrolls the nearest scroll view under the point (the view hit there or its nearest
   // ancestor that scrolls along the delta) by `delta` points: a positive y shows what lies
@@ -83,11 +102,12 @@ class WindowHost {
   // (begin, the move, the end, no deceleration). False when nothing scrolled.
   bool scroll(const Point& point, const Point& delta);
 
-  // Types the text (UTF-8) at the end of the field that has the focus, character by
-  // character as a keyboard does. Answers the characters accepted (0: no field has it).
+  // Types the text (UTF-8) at the end of the field that has the focus, as one change (a key,
+  // or a paste of any size, applied at once at a cost linear in its length). Answers the
+  // characters accepted (0: no field has the focus, or it refused the change).
   size_t insertText(std::string_view utf8);
-  // One key. False when the key did nothing (no field has the focus, nothing to close or go
-  // back from).
+  // One key (Return, Backspace, Escape; any other value is ignored). False when the key did
+  // nothing (no field has the focus, nothing to close or go back from, a key not in the list).
   bool pressKey(HostKey key);
 
   // --- frames ---
@@ -111,19 +131,15 @@ class WindowHost {
   bool drawFrame(const HostPixels& pixels, float scale);
 
  private:
+  bool send(const WindowEvent& event, const char* call);
+  bool sendPointer(WindowEvent::Type type, const Point& point, int pointer, std::optional<double> time,
+                   const char* call);
   std::shared_ptr<Window> window_;
-  std::unordered_map<int, TouchPtr> pointers_;
+  // The thread that made the host: input and drawing belong to it.
+  std::thread::id thread_;
   std::function<void()> frameRequest_;
   // The World's time when the last frame was drawn (before its drawing began).
   double frameDrawnAt_ = -std::numeric_limits<double>::infinity();
-  // Clicks that began on a part a navigation bar draws itself, by pointer: the bar and the
-  // part's kind and index.
-  struct BarClick {
-    std::weak_ptr<View> bar;
-    int kind = 0;
-    size_t index = 0;
-  };
-  std::unordered_map<int, BarClick> barClicks_;
 };
 
 }  // namespace melvo::platform

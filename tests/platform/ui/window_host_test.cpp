@@ -8,15 +8,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller_fixture.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
+#include "platform/ui/tap_gesture_recognizer.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -371,8 +374,16 @@ class RecordingFieldDelegate : public TextFieldDelegate {
 class RecordingSearchBarDelegate : public SearchBarDelegate {
  public:
   void searchButtonClicked(SearchBar& bar) override { searched.push_back(bar.text()); }
+  void textDidChange(SearchBar&, const std::string&) override { ++changes; }
   std::vector<std::string> searched;
+  int changes = 0;
 };
+
+// The field's pixels as drawn now.
+std::vector<uint8_t> pixelsOf(View& view) {
+  ImagePtr image = renderView(view);
+  return image ? image->pixels().rgba : std::vector<uint8_t>{};
+}
 
 TEST_F(WindowHostTest, TextAndKeysGoToTheFieldWithTheFocus) {
   EXPECT_EQ(host->insertText("lost"), 0u) << "no field has the focus";
@@ -406,11 +417,167 @@ TEST_F(WindowHostTest, TextAndKeysGoToTheFieldWithTheFocus) {
   EXPECT_TRUE(host->pressKey(HostKey::Return));
   EXPECT_EQ(barDelegate->searched, std::vector<std::string>{"lantern"});
   EXPECT_EQ(field->text(), "héll");
+
+  // A key outside the list does nothing (it is no Return).
+  EXPECT_FALSE(host->pressKey(static_cast<HostKey>(42)));
+  EXPECT_EQ(barDelegate->searched, std::vector<std::string>{"lantern"});
+
+  // A paste goes in at once, as one change.
+  const int changesBefore = barDelegate->changes;
+  EXPECT_EQ(host->insertText(std::string(4096, 'x')), 4096u);
+  EXPECT_EQ(barDelegate->changes, changesBefore + 1);
+  EXPECT_EQ(bar->text().size(), 7u + 4096u);
 }
 
-// The bar draws its back button, items and title view itself: clicks on them, as the last
-// frame drew them, tap them.
-TEST_F(WindowHostTest, ClicksOnWhatTheNavigationBarDrew) {
+// The field with the focus draws a caret, and what is typed or deleted is in the next frame.
+TEST_F(WindowHostTest, TheFocusedFieldShowsACaretAndEachKeyItsFrame) {
+  auto field = TextField::create({20, 100, 300, 40});
+  field->setText("lantern");
+  screen->view()->addSubview(field);
+  world().runUntilIdle();
+  const auto unfocused = pixelsOf(*field);
+  click({100, 120});
+  ASSERT_TRUE(field->isEditing());
+  EXPECT_NE(pixelsOf(*field), unfocused) << "the caret";
+  drawn();
+  EXPECT_EQ(host->insertText("s"), 1u);
+  EXPECT_EQ(requests, 1);
+  drawn();
+  EXPECT_TRUE(host->pressKey(HostKey::Backspace));
+  EXPECT_EQ(requests, 1);
+  field->resignFirstResponder();
+  EXPECT_EQ(pixelsOf(*field), unfocused);
+}
+
+// A click that takes the focus away (a screen gives it up when a row is chosen) leaves typing
+// where it was, while that field shows.
+TEST_F(WindowHostTest, TypingGoesOnInTheFieldAfterAClickElsewhere) {
+  auto bar = SearchBar::create({0, 200, 390, SearchBar::kHeight});
+  auto row = Button::create({20, 400, 200, 44});
+  row->addAction([&](Control&) { bar->resignFirstResponder(); }, kControlEventTouchUpInside);
+  screen->view()->addSubview(bar);
+  screen->view()->addSubview(row);
+  world().runUntilIdle();
+  click(bar->convertPointTo({200, SearchBar::kHeight / 2}, nullptr));
+  EXPECT_EQ(host->insertText("lanterns"), 8u);
+  click({60, 420});
+  ASSERT_FALSE(bar->isEditing());
+  EXPECT_TRUE(host->pressKey(HostKey::Backspace));
+  EXPECT_EQ(bar->text(), "lantern");
+  EXPECT_TRUE(bar->isEditing());
+  // Not once it is hidden.
+  bar->resignFirstResponder();
+  bar->setHidden(true);
+  EXPECT_FALSE(host->pressKey(HostKey::Backspace));
+  EXPECT_EQ(bar->text(), "lantern");
+}
+
+// What a click is follows the window system's stamps, not when the loop handled the events.
+TEST_F(WindowHostTest, AClickIsATapHoweverLateTheLoopSeesIt) {
+  auto pressable = View::create({20, 200, 200, 100});
+  std::vector<std::string> seen;
+  auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { seen.push_back("tap"); });
+  auto press = std::make_shared<LongPressGestureRecognizer>();
+  press->addTarget([&](GestureRecognizer& gr) {
+    if (gr.state() == GestureRecognizerState::Began) seen.push_back("long press");
+  });
+  addGestureRecognizer(pressable, tap);
+  addGestureRecognizer(pressable, press);
+  screen->view()->addSubview(pressable);
+  world().runUntilIdle();
+  // The events the host holds, not yet handed over, by stamp.
+  struct Held {
+    double time;
+    bool down;
+  };
+  std::vector<Held> queue;
+  const Point at{100, 250};
+  const auto deliver = [&](const Held& e) {
+    if (e.down) {
+      host->pointerDown(at, 0, e.time);
+    } else {
+      host->pointerUp(at, 0, e.time);
+    }
+  };
+  host->setPendingInputHandler([&](double until) {
+    while (!queue.empty() && queue.front().time <= until) {
+      const Held e = queue.front();
+      queue.erase(queue.begin());
+      deliver(e);
+    }
+  });
+  struct Case {
+    const char* what;
+    double held;         // between the stamps of down and up
+    bool downSeenLate;   // the down handed over with the up, after the loop's delay
+    const char* is;
+  };
+  const std::vector<Case> cases = {
+      {"up seen 0.8 s late", 0.06, false, "tap"},
+      {"both seen 0.8 s late", 0.06, true, "tap"},
+      {"held 0.8 s, both seen at once", 0.8, true, "long press"},
+      {"held 0.8 s", 0.8, false, "long press"},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    world().advance(1);
+    const double t0 = world().clock().monotonic();
+    if (c.downSeenLate) {
+      queue.push_back({t0, true});
+    } else {
+      host->pointerDown(at, 0, t0);
+    }
+    queue.push_back({t0 + c.held, false});
+    world().advance(0.8);  // the loop is busy: its timers run late, the events wait
+    while (!queue.empty()) {
+      const Held e = queue.front();
+      queue.erase(queue.begin());
+      deliver(e);
+    }
+    world().runUntilIdle();
+    EXPECT_EQ(seen, std::vector<std::string>{c.is}) << c.what;
+  }
+}
+
+// Input and drawing belong to the thread that made the host: another's calls are refused.
+TEST_F(WindowHostTest, CallsFromAnotherThreadAreRefused) {
+  auto button = Button::create({20, 100, 100, 44});
+  int taps = 0;
+  button->addAction([&](Control&) { ++taps; }, kControlEventTouchUpInside);
+  auto field = TextField::create({20, 200, 300, 40});
+  screen->view()->addSubview(button);
+  screen->view()->addSubview(field);
+  world().runUntilIdle();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  LogCapture logs;
+  size_t typed = 99;
+  bool drew = true;
+  std::thread other([&] {
+    host->pointerDown({60, 120});
+    host->pointerUp({60, 120});
+    host->pointerDown({60, 120});
+    typed = host->insertText("x");
+    std::vector<uint8_t> pixels(4);
+    drew = host->drawFrame({pixels.data(), 1, 1, 4}, 1);
+  });
+  other.join();
+  world().runUntilIdle();
+  EXPECT_EQ(taps, 0);
+  EXPECT_FALSE(host->isPointerDown());
+  EXPECT_EQ(typed, 0u);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_FALSE(drew);
+  size_t refusals = 0;
+  for (const auto& entry : logs.entries()) {
+    if (entry.level == LogLevel::Error && entry.message.find("pointerDown") != std::string::npos) ++refusals;
+  }
+  EXPECT_EQ(refusals, 1u) << "logged once";
+}
+
+// The bar draws its back button, items and title view itself and answers from its own layout
+// which lies under a click (no frame drawn needed); the title view's field gets the click as a
+// view of its own tree would, and what is typed into it asks the bar's window for a frame.
+TEST_F(WindowHostTest, ClicksOnTheNavigationBarsParts) {
   auto nav = NavigationController::create(std::make_shared<RecordingVC>("root", log));
   window->setRootViewController(nav);
   auto second = std::make_shared<RecordingVC>("second", log);
@@ -419,16 +586,25 @@ TEST_F(WindowHostTest, ClicksOnWhatTheNavigationBarDrew) {
   second->navigationItem().setRightBarButtonItems(
       {BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++edits; })});
   auto field = SearchBar::create({0, 0, 160, 36});
+  field->setText("lantern");
   second->navigationItem().titleView = field;
   world().runUntilIdle();
   NavigationBar& bar = nav->navigationBar();
   const auto at = [&](CGFloat x) { return bar.convertPointTo({x, bar.bounds().height() / 2}, nullptr); };
 
-  click(at(bar.bounds().width() / 2));
-  EXPECT_FALSE(field->isEditing()) << "nothing drawn yet: the bar's own touches";
-  drawn();
-  click(at(bar.bounds().width() / 2));
+  click(at(bar.bounds().width() / 2 - 40));
   EXPECT_TRUE(field->isEditing()) << "the title view's field";
+  EXPECT_TRUE(field->searchTextField()->showsCaret());
+  drawn();
+  EXPECT_EQ(host->insertText("s"), 1u);
+  EXPECT_EQ(field->text(), "lanterns");
+  EXPECT_EQ(requests, 1) << "what is typed into the bar's title view is in the next frame";
+  // The clear button of a field that holds text, at its right end.
+  const Rect clear = field->searchTextField()->clearButtonRect();
+  const Point inBar = field->searchTextField()->convertPointTo({clear.midX(), clear.midY()}, field.get()) +
+                      Point{(bar.bounds().width() - 160) / 2, (bar.bounds().height() - 36) / 2};
+  click(bar.convertPointTo(inBar, nullptr));
+  EXPECT_EQ(field->text(), "") << "the clear button";
   click(at(bar.bounds().width() - 25));
   EXPECT_EQ(edits, 1) << "the right item";
   // Down on the back button, up on the title: no click.
