@@ -62,9 +62,10 @@ bool queueStep(platform::World& world) {
   }
   queue.clearQueueAndSave(false);
   MediaUtil_n::play(Value{{"id", listId}, {"type", "playlist"}}, 20, nullptr, nullptr);
-  if (!waitFor(world, "the playlist queued", [&] { return queue.queueLength() >= 2; }) ||
-      !holdItem(world, MediaUtil_n::idFor(queue.getNowPlaying()), "the playlist's first song")) {
-    std::printf("queue: the playlist %s did not queue and play\n", listId.c_str());
+  // Left playing, not held: the swipe below did not move a paused song on, and a song whose clip
+  // gives way to the next meanwhile is moved on from all the same.
+  if (!waitFor(world, "the playlist queued", [&] { return queue.queueLength() >= 2; })) {
+    std::printf("queue: the playlist %s did not queue\n", listId.c_str());
     return false;
   }
   if (auto nc = app.getCurrentNC(); nc && nc->presentedViewController()) nc->dismiss(false);
