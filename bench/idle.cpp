@@ -108,6 +108,27 @@ std::map<std::string, long long> switchesByThread(pid_t pid = 0) {
 
 constexpr double kIdleSeconds = 5;
 
+// Reads a child's output until it holds `line` (true) or ends (false); what was read in `text`.
+bool readUntil(int out, const std::string& line, std::string* text) {
+  char c;
+  while (::read(out, &c, 1) == 1) {
+    *text += c;
+    if (text->find(line) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Asks the child to end, reads what it still writes and waits for it.
+void stopChild(pid_t pid, int out) {
+  ::kill(pid, SIGTERM);
+  char buffer[4096];
+  while (::read(out, buffer, sizeof buffer) > 0) {
+  }
+  ::close(out);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
 struct IdleCount {
   double perSecond = 0;  // wake-ups of every thread
   long threadsMade = 0;  // threads that were not there at the start
@@ -242,12 +263,7 @@ void BM_DesktopIdleSecond(benchmark::State& state) {
   }
   // Its line saying the last wait began (or the end of its output when a step failed).
   std::string text;
-  char c;
-  bool resting = false;
-  while (!resting && ::read(out, &c, 1) == 1) {
-    text += c;
-    resting = text.find("wait 600.00 s") != std::string::npos;
-  }
+  const bool resting = readUntil(out, "wait 600.00 s", &text);
   IdleCount count;
   double mainPerSecond = 0;
   double threads = 0;
@@ -271,13 +287,7 @@ void BM_DesktopIdleSecond(benchmark::State& state) {
       threads = static_cast<double>(after.size());
     }
   }
-  ::kill(pid, SIGTERM);
-  char buffer[4096];
-  while (::read(out, buffer, sizeof buffer) > 0) {
-  }
-  ::close(out);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  stopChild(pid, out);
   std::filesystem::remove(script);
   if (!resting) {
     std::fprintf(stderr, "%s", text.c_str());
@@ -344,12 +354,7 @@ void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
     }
     // Its line saying the song plays on, then the song's first seconds.
     std::string text;
-    char c;
-    bool playing = false;
-    while (!playing && ::read(out, &c, 1) == 1) {
-      text += c;
-      playing = text.find("Ctrl-C ends the demo") != std::string::npos;
-    }
+    const bool playing = readUntil(out, "Ctrl-C ends the demo", &text);
     std::vector<double> uniques;
     std::vector<double> proportionals;
     std::vector<double> anonymouses;
@@ -370,13 +375,7 @@ void BM_DemoUniqueSetPlayingAtHome(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
       }
     }
-    ::kill(pid, SIGTERM);
-    char buffer[4096];
-    while (::read(out, buffer, sizeof buffer) > 0) {
-    }
-    ::close(out);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    stopChild(pid, out);
     if (uniques.empty()) {
       state.SkipWithError("the demo played no song");
       break;
