@@ -23,6 +23,9 @@ std::optional<int> commandLinePort(std::string_view text) {
 
 std::variant<CommandLine, std::string> readCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
+  // The recorded requests and analytics batches are for a test that holds the service in its
+  // own process; the program's are read by nobody and would only grow with the hours it runs.
+  line.options.recordsKept = 0;
   std::string certificate;
   std::string privateKey;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "foundation/value_guards.h"
 #include "foundation_ui/current_vc.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/alert_controller.h"
 #include "playback/melvo_streamer.h"
@@ -20,6 +21,8 @@ namespace melvo {
 namespace pf = platform;
 
 namespace {
+
+constexpr const char* kStreamerTransportLogDomain = "playback.streamer";
 
 unsigned podcastSpeedIndex() { return PlayerLogic::exists() ? PlayerLogic::singleton().podcastSpeed() : 1; }
 
@@ -360,6 +363,14 @@ double MelvoStreamer::failedItemPosition(const MelvoPlayer& player) const {
 }
 
 bool MelvoStreamer::playerItemDidFail(const pf::MediaError& error, MelvoPlayer& player) {
+  // The muted clip behind a song is no item of the queue: its failure (the clip stalled with the
+  // song's own load on a slow service) is not the song's, which has its own report and alert if
+  // it fails too. The clip goes without a word: one failure, one alert.
+  if (isLooping(player)) {
+    pf::logInfo(kStreamerTransportLogDomain, "the clip behind the song did not play: " + error.localizedDescription);
+    playerDidErrorOccured(error, player);
+    return false;
+  }
   if (!isMain(player)) return true;
   const double position = failedItemPosition(player);
   // The delegate may fetch the item's record again and load its fresh address; the failure

@@ -33,6 +33,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
   ASSERT_TRUE(std::holds_alternative<CommandLine>(none));
   EXPECT_EQ(std::get<CommandLine>(none).options.port, 0);
   EXPECT_EQ(std::get<CommandLine>(none).options.webSocketPort, 0);
+  // Nothing reads a program's recorded requests: it keeps none, so it does not grow as it runs.
+  EXPECT_EQ(std::get<CommandLine>(none).options.recordsKept, 0u);
   EXPECT_TRUE(std::get<CommandLine>(readCommandLine({"--help"})).help);
 }
 

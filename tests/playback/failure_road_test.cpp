@@ -11,6 +11,7 @@
 #include "melvo/localservice/local_service.h"
 #include "open_player_app.h"
 #include "platform/av/simulated_backend.h"
+#include "platform/runtime/log.h"
 #include "playback_fixture.h"
 #include "streamer_fixture.h"
 
@@ -141,6 +142,40 @@ TEST_F(StreamerFailureTest, AnItemStoppedWhileItLoadsNeitherPlaysNorEndsTheNextO
   EXPECT_EQ(delegate->count("finished"), 1);
 }
 
+
+// A song with a muted clip behind it, both stalled on a slow service: the song's failure is
+// said once, with one alert; the clip's failure says nothing of its own (it is no item of the
+// queue) and its player goes, whether the song plays or fails.
+TEST_F(StreamerFailureTest, AClipThatFailsBehindASongRaisesNoAlertOfItsOwn) {
+  const bool cases[] = {false, true};  // the song fails too
+  int n = 0;
+  for (const bool songFails : cases) {
+    SCOPED_TRACE(songFails ? "the song and its clip fail" : "the clip alone fails");
+    const std::string id = "clipped" + std::to_string(n);
+    const std::string clip = "http://127.0.0.1:1/clip-" + std::to_string(n++) + ".mp4";
+    registry().add(clip, notOpening(pf::MediaErrorCode::Unreachable));
+    Value item = songFails ? song(id, notOpening(pf::MediaErrorCode::Unreachable)) : song(id);
+    item["more_info"]["shortie"] = Value{{"media_url", clip}};
+    pf::LogCapture log;
+    load(item);
+    streamer().playShortieVideoforAudio(item);
+    ASSERT_TRUE(streamer().loopingPlayer());
+    world().advance(2);
+    int said = 0;
+    for (const auto& entry : log.entries()) {
+      said += entry.level == pf::LogLevel::Warning && entry.message.find("Playback not available") != std::string::npos;
+    }
+    EXPECT_EQ(said, songFails ? 1 : 0);
+    EXPECT_EQ(app->presentedAlert() != nullptr, songFails);
+    EXPECT_FALSE(streamer().loopingPlayer()) << "the clip's player went";
+    EXPECT_EQ(streamer().isPlaying(), !songFails);
+    if (songFails) {
+      ASSERT_TRUE(app->tap("OK"));
+      world().advance(1);
+    }
+    EXPECT_FALSE(app->presentedAlert());
+  }
+}
 
 // The play queue over the simulated backend, with the player screen open for the alert.
 class QueueFailureTest : public test::PlaybackTest {
