@@ -149,6 +149,7 @@ void VideoPlayerVC::initFauxNav() {
   deleteButton = fauxNav->getDeleteButton();
   deleteButton->addTarget(self, &VideoPlayerVC::clearPlayer, pf::kControlEventTouchUpInside);
   deleteButton->setHidden(false);
+  deleteTint = deleteButton->tintColor();
   queueBtn = pf::Button::create(optionsBtn->frame());
   queueBtn->setImage(shell_images::templateImage(kQueueImage));
   queueBtn->imageView()->setTintColor(Styles_n::fillColor());
@@ -351,13 +352,29 @@ void VideoPlayerVC::showEmptyState() {
   mainTable->scrollRectToVisible({0, 0, 0.001f, 0.001f}, false);
   fauxNav->fadeTitle(0);
   fauxNav->fadeFillAndBevel(0);
+  enableDeleteButton(false);
   showOptionsButton(true);
 }
 
 void VideoPlayerVC::hideEmptyState() {
   if (!emptyState) return;
   emptyState->setHidden(true);
-  showOptionsButton(false);
+  enableDeleteButton(true);
+  // Each now-playing and queue update comes here (while a song plays, every few seconds): the
+  // bar keeps the button the scroll position asks for, the delete button while the queue is
+  // under the bar.
+  showOptionsButton(queueUnderBar());
+}
+
+bool VideoPlayerVC::queueUnderBar() const {
+  // Before the first layout there is no artwork position to be past.
+  return mainTable && artFadePos > 0 && mainTable->contentOffset().y >= artFadePos;
+}
+
+void VideoPlayerVC::enableDeleteButton(bool enabled) {
+  if (!deleteButton) return;
+  deleteButton->setEnabled(enabled);
+  deleteButton->setTintColor(enabled ? deleteTint : Styles_n::unavailableColor());
 }
 
 void VideoPlayerVC::updateUIMode() {

@@ -225,6 +225,11 @@ class VideoPlayerVC : public MelvoVC_n,
   void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
   void showNavTitle(bool show);
   void showOptionsButton(bool flag);
+  // The queue has been scrolled under the bar (the artwork out of view): the bar's right button
+  // is the delete button then.
+  bool queueUnderBar() const;
+  // The delete button clears nothing on an empty queue: it shows dimmed and takes no taps.
+  void enableDeleteButton(bool enabled);
 
   // State (tests read it).
   bool navTitleShowing = false;
@@ -241,6 +246,7 @@ class VideoPlayerVC : public MelvoVC_n,
   std::shared_ptr<VPlayerControls> controls;
   std::shared_ptr<NowPlaying> nowPlaying;
   std::shared_ptr<platform::Button> queueBtn, optionsBtn, deleteButton;
+  platform::Color deleteTint;  // the delete button's own (alert) tint while it is enabled
   platform::ViewPtr header;
   std::shared_ptr<ArtPager> artPager;
   platform::ViewPtr viewTopFill;

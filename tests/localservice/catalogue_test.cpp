@@ -245,6 +245,26 @@ TEST(SampleCatalogue, ReferencesAreResolvedEverywhere) {
   }
 }
 
+// A caller tune of a song is a caller-tune song to the client: a tap opens the song's page by
+// the item's id, so the id is the song's (the tune itself is its code).
+TEST(SampleCatalogue, EverySongTuneIsKnownByItsSongsId) {
+  Catalogue catalogue = loadSample();
+  int tunes = 0;
+  std::function<void(const Value&)> scan = [&](const Value& v) {
+    if (v.is_object() && textField(v, "subtype") == "SONGTUNE") {
+      ++tunes;
+      const std::string id = textField(v, "id");
+      EXPECT_NE(catalogue.find(id, "song"), nullptr) << "tune " << textField(v, "vcode") << " has the id " << id;
+      EXPECT_FALSE(textField(v, "vcode").empty()) << id;
+    }
+    if (v.is_array() || v.is_object()) {
+      for (const auto& child : v) scan(child);
+    }
+  };
+  scan(catalogue.document("vektune"));
+  EXPECT_GT(tunes, 10);
+}
+
 TEST(SampleCatalogue, ListsHoldFullSongsAndTilesHoldNoLists) {
   Catalogue catalogue = loadSample();
   const Value* album = catalogue.find("2260001", "album");

@@ -17,6 +17,7 @@
 #include "platform/ui/touch_delivery.h"
 #include "player_ui/art_pager.h"
 #include "player_ui/player_ui_fixture.h"
+#include "foundation/colors.h"
 #include "shell/root_screens.h"
 
 namespace melvo::test {
@@ -184,6 +185,9 @@ TEST_F(PlayerScreenTest, AnEmptyQueueShowsTheEmptyStateAndTheOffer) {
   ASSERT_TRUE(logic().isEmpty());
   EXPECT_FALSE(screen->emptyState->isHidden());
   EXPECT_EQ(rightItem(*screen), "delete");
+  // With nothing to clear it shows dimmed and takes no taps.
+  EXPECT_FALSE(screen->deleteButton->isEnabled());
+  EXPECT_EQ(screen->deleteButton->tintColor(), Styles_n::unavailableColor());
   EXPECT_EQ(screen->fauxNav->getTitleButton()->alpha(), 0);
   EXPECT_EQ(screen->fauxNav->fill()->alpha(), 0);
   EXPECT_EQ(screen->mainTable->contentOffset().y, 0);
@@ -194,6 +198,13 @@ TEST_F(PlayerScreenTest, AnEmptyQueueShowsTheEmptyStateAndTheOffer) {
   // Scrolling changes nothing while the empty state shows.
   scrollTo(*screen, screen->artPin + 10);
   EXPECT_FALSE(screen->navTitleShowing);
+  // Songs again: the delete button is active in its own colour.
+  const platform::Color inactive = screen->deleteButton->tintColor();
+  playQueue({"Qk7Lm2Zx"});
+  finish();
+  ASSERT_TRUE(screen->emptyState->isHidden());
+  EXPECT_TRUE(screen->deleteButton->isEnabled());
+  EXPECT_NE(screen->deleteButton->tintColor(), inactive);
 }
 
 TEST_F(PlayerScreenTest, ScrollingSwapsTheRightItemAndShowsTheTitleFromItsPin) {

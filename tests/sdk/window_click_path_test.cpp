@@ -34,6 +34,7 @@
 #include "shell/shell_fixture.h"
 #include "support/catalogue_media.h"
 #include "support/fake_image_loader.h"
+#include "window_fixture.h"
 
 namespace melvo {
 namespace {

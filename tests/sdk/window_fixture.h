@@ -42,7 +42,7 @@ void collectShown(pf::View& view, const pf::Rect& screen, std::vector<std::share
   for (const auto& sub : view.subviews()) collectShown(*sub, screen, out);
 }
 
-pf::Point centreInWindow(const pf::View& view) {
+inline pf::Point centreInWindow(const pf::View& view) {
   const pf::Rect b = view.bounds();
   return view.convertPointTo({b.origin.x + b.width() / 2, b.origin.y + b.height() / 2}, nullptr);
 }

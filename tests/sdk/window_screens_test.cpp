@@ -5,7 +5,13 @@
 
 #include <memory>
 
+#include "feed_layout/play_button.h"
 #include "feeds/home_vc.h"
+#include "platform/ui/presentation.h"
+#include "player_ui/player_controls.h"
+#include "player_ui/video_player_vc.h"
+#include "sdk/now_playing_details.h"
+#include "shell/faux_nav.h"
 #include "shell/pull_to_refresh.h"
 #include "window_fixture.h"
 
@@ -13,6 +19,7 @@ namespace melvo {
 namespace {
 
 namespace pf = platform;
+using test::centreInWindow;
 
 class WindowScreensTest : public test::WindowTest {
  protected:
@@ -59,6 +66,34 @@ TEST_F(WindowScreensTest, HomeScrollsByTheWheelAndADragAfterAPullToRefresh) {
   dragWithPointer({195, 500}, {195, 300});
   run();
   EXPECT_GT(table.contentOffset().y, before + 150) << "a drag moves it";
+}
+
+// The player's bar: the queue button while the artwork shows, the delete button once the queue
+// is under the bar, and it stays so while the song plays on (the player's updates on the way).
+TEST_F(WindowScreensTest, ThePlayersQueueButtonGivesWayToTheDeleteButtonWhileASongPlays) {
+  auto page = openAlbumPage();
+  ASSERT_TRUE(page);
+  click(centreInWindow(*page->header->playBtn()));
+  ASSERT_TRUE(runUntil([] { return MelvoSDKDoorway::doorway().isMelvoPlaying(); }));
+  click({150, miniPlayer->frame().midY()});
+  auto player = std::dynamic_pointer_cast<VideoPlayerVC>(MelvoSDKDelegate::doorway().getPlayerVC());
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(runUntil([&] { return player->presentingViewController() != nullptr && player->view()->windowPtr(); }));
+  ASSERT_TRUE(player->fauxNav->rightBarButtonItems().front() == player->queueBtn);
+
+  click(centreInWindow(*player->queueBtn));
+  EXPECT_TRUE(player->fauxNav->rightBarButtonItems().front() == player->deleteButton) << "the queue is under the bar";
+  // The next song comes (the sample songs last seconds): the player updates what it shows.
+  const std::string first = nowPlayingDetails()->title;
+  click(centreInWindow(*player->getControls()->nextBtn));
+  ASSERT_TRUE(runUntil([&] { return nowPlayingDetails() && nowPlayingDetails()->title != first; }));
+  ASSERT_TRUE(MelvoSDKDoorway::doorway().isMelvoPlaying());
+  EXPECT_TRUE(player->fauxNav->rightBarButtonItems().front() == player->deleteButton) << "the queue is still under the bar";
+  click(centreInWindow(*player->deleteButton));
+  EXPECT_TRUE(runUntil([] {
+    auto top = platform::topPresentedViewController(MelvoSDKDelegate::doorway().getPlayerVC());
+    return top && top->isViewLoaded() && top != MelvoSDKDelegate::doorway().getPlayerVC();
+  })) << "the delete button asks to clear the player";
 }
 
 }  // namespace
