@@ -1,9 +1,8 @@
 #include "content/lyrics_parser.h"
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/value.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 
 namespace melvo {
@@ -96,14 +96,6 @@ void trackLyricsDownload(const char* event, const std::string& key, const std::s
   Util_n::trackPageView(event, Value{{"bot_src", {{"context", key}, {"context_id", songId}, {"screen_name", screen}}}});
 }
 
-std::optional<std::string> readLyricsFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 }  // namespace
 
 std::string trimLyricsBlanks(const std::string& text) {
@@ -138,49 +130,43 @@ void LyricsParser::fetchAndParseLyrics(const std::string& url, const std::string
     trackLyricsDownload(kFailureEvent, key, songId);
     return;
   }
-  // The body lands in a staging file of the lyrics folder; the completion renames it over the
-  // file of the suggested name (one atomic replace), so a corrected file always shows.
-  static std::atomic<unsigned long> staging{0};
-  const auto folder = pf::Sandbox::current().documents() / kFolder;
+  // The text arrives in memory and is shown from there; a copy is kept by the name the reply
+  // suggests (written beside it and renamed over it: one atomic replace, so a corrected file
+  // always shows). A folder that cannot be written (read-only, full) keeps no copy, and the
+  // lyrics show all the same.
   pf::HttpRequest request;
   request.url = url;
-  request.downloadTo = folder / (".download-" + std::to_string(++staging));
-  const auto stagingFile = *request.downloadTo;
+  request.requireSuccessStatus = true;
   auto alive = liveness_.watch();
-  request_ = pf::HttpClient::shared().start(
-      std::move(request), [this, alive, songId, key, stagingFile](pf::HttpResponse response) {
-        std::optional<std::filesystem::path> file;
-        const bool ok = response.ok() && response.file.has_value();
-        if (ok) {
-          file = lyricsFileFor(response.suggestedFilename());
-          std::error_code error;
-          if (file) std::filesystem::rename(*response.file, *file, error);
-          if (!file || error) {
-            if (!file) pf::logDebug(kLyricsLogDomain, "lyrics file name refused");
-            std::filesystem::remove(*response.file, error);
-            file.reset();
-          }
-        } else {
-          std::error_code error;
-          std::filesystem::remove(stagingFile, error);
+  request_ = pf::HttpClient::shared().start(std::move(request), [this, alive, songId, key](pf::HttpResponse response) {
+    std::optional<std::string> text;
+    if (response.ok()) {
+      if (const auto file = lyricsFileFor(response.suggestedFilename())) {
+        if (!pf::storage::writeFileAtomically(*file, response.body, pf::storage::kPrivateFileMode,
+                                              pf::storage::WriteDurability::Visible)) {
+          pf::logDebug(kLyricsLogDomain, std::string("the lyrics file is shown but not kept: ") + std::strerror(errno));
         }
-        if (!alive.alive()) return;
-        request_ = 0;
-        downloadFinished(songId, key, ok, file);
-      });
+        text = std::move(response.body);
+      } else {
+        pf::logDebug(kLyricsLogDomain, "lyrics file name refused");
+      }
+    }
+    if (!alive.alive()) return;
+    request_ = 0;
+    downloadFinished(songId, key, text);
+  });
 }
 
-void LyricsParser::downloadFinished(const std::string& songId, const std::string& key, bool ok,
-                                    const std::optional<std::filesystem::path>& file) {
-  if (!ok || !file) {
+void LyricsParser::downloadFinished(const std::string& songId, const std::string& key,
+                                    const std::optional<std::string>& text) {
+  if (!text) {
     failWithError(LyricsParserError::kDownloadFailed);
     trackLyricsDownload(kFailureEvent, key, songId);
     return;
   }
-  const auto text = readLyricsFile(*file);
   // The event reports the download, not the parse.
   trackLyricsDownload(kSuccessEvent, key, songId);
-  if (!text || text->empty()) {
+  if (text->empty()) {
     failWithError(LyricsParserError::kDownloadFailed);
     return;
   }

@@ -2,8 +2,10 @@
 // `LyricsParser` turns a time-stamped lyrics text (optional header tags, lines that begin with a
 // bracketed stamp "[mm:ss.xx]", or plain lines) into the lines the lyrics panel shows and
 // follows in time, sorted by stamp (stable, so plain lyrics keep their order). It also fetches
-// a lyrics file by URL: the file is kept under Documents/"Lyrics" by the name the reply
-// suggests (one plain component only) and replaced atomically by each successful download.
+// a lyrics file by URL: it is shown from the reply's text, and a copy is kept under
+// Documents/"Lyrics" by the name the reply suggests (one plain component only), replaced
+// atomically by each successful download; a folder that cannot be written keeps no copy, and the
+// lyrics show all the same.
 // One parser per attempt; results reach a weakly held delegate on the main loop. The model
 // classes of a line (`LyricsItem`), of an annotated range (`LyricsAnnotation`) and of the
 // header tags (`LyricsHeader`) live here too. Main thread only.
@@ -100,8 +102,8 @@ class LyricsParser {
  private:
   void failWithError(int code);
   void handleSuccess();
-  void downloadFinished(const std::string& songId, const std::string& key, bool ok,
-                        const std::optional<std::filesystem::path>& file);
+  // `text`: the file's text, nothing when the download failed or its name was refused.
+  void downloadFinished(const std::string& songId, const std::string& key, const std::optional<std::string>& text);
 
   // Requests still in flight are cancelled when the parser goes.
   platform::Liveness liveness_;

@@ -1,6 +1,8 @@
 #include "library/library_db.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "content/media_util.h"
@@ -11,6 +13,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_reader.h"
 #include "platform/runtime/world.h"
+#include "platform/storage/file_io.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/store_database.h"
 #include "platform/text/utf8.h"
@@ -136,9 +139,15 @@ void MyLibraryDB::open() {
 void MyLibraryDB::createMyLibraryDatabase() {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(databasePath_, ec))) return;
-  if (!fs::exists(seedPath_, ec)) return;
-  fs::copy_file(seedPath_, databasePath_, ec);  // a failed copy: the open makes an empty file
-  if (ec) platform::logDebug(kLogDomain, "the seed library was not copied: " + ec.message());
+  const auto seed = platform::storage::readFile(seedPath_);
+  if (!seed) return;
+  // Whole or not at all: a disk that fills up midway must leave no part of the seed, which would
+  // read as a damaged file and be set aside at every start while the disk stays full. A failed
+  // copy is the store's failed write; the open then makes a new file, or nothing on a full disk
+  // (the next start copies the seed once there is room).
+  if (!platform::storage::writeFileAtomically(databasePath_, *seed)) {
+    platform::storage::reportStoreWriteFailure(kLogDomain, kDatabaseFileName, std::strerror(errno));
+  }
 }
 
 bool MyLibraryDB::prepareTable(SqliteDatabase& db) {

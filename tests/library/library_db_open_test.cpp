@@ -1,6 +1,9 @@
 // Opening the library file: seed, missing file, older schema, damaged file; the regexp
 // function; the type mapping; the column-name guard.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,7 +14,9 @@
 #include "library_fixture.h"
 #include "platform/runtime/log.h"
 #include "platform/storage/sandbox.h"
+#include "support/child_sandbox.h"
 #include "support/log_capture.h"
+#include "support/test_child.h"
 
 namespace melvo::test {
 namespace {
@@ -178,6 +183,40 @@ TEST_F(LibraryOpenTest, FileWithDamagedPagesIsSetAsideWithItsReadableRows) {
   EXPECT_GT(db.getSongsCount(), 200);
   EXPECT_LE(db.getSongsCount(), 300);
   EXPECT_TRUE(fs::exists(libraryFile().string() + platform::kDamagedDatabaseSuffix));
+}
+
+// A first start on a disk that fills up while the seed is copied (a file size limit stands in
+// for the full disk, which it is to the writer: the write stops partway, as on a real one; the
+// injected faults fail a write whole): nothing is set aside as damaged, start after start, and
+// the library starts from the seed once there is room.
+class LibraryFirstStartOnAFullDisk : public ChildSandboxTest {};
+
+TEST_F(LibraryFirstStartOnAFullDisk, SetsNothingAsideAndTakesTheSeedOnceThereIsRoom) {
+  if (inTestChild()) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit half{8192, 8192};  // the seed is 16 KB
+    if (::setrlimit(RLIMIT_FSIZE, &half) != 0) ::_exit(3);
+    {
+      platform::World world(options());
+      MyLibraryDB::sharedDB().isOpen();
+    }
+    ::_exit(0);
+  }
+  for (int start = 0; start < 2; ++start) {
+    const int status = startAndWait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start " << start << ": " << status;
+  }
+  std::vector<std::string> setAside;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (entry.path().filename().string().find(".damaged") != std::string::npos) setAside.push_back(entry.path());
+  }
+  EXPECT_EQ(setAside, std::vector<std::string>{});
+  platform::World world(options());
+  MyLibraryDB& db = MyLibraryDB::sharedDB();
+  ASSERT_TRUE(db.isOpen());
+  ASSERT_TRUE(db.addSongsToDB(records({songRecord("s1", "One")}), true));
+  auto raw = SqliteDatabase::open(db.databasePath());
+  EXPECT_EQ(columnsOf(*raw), kAllColumns);
 }
 
 TEST(LibraryRegexp, AnswersTheMatchCodeAndNullForAWrongArgumentCount) {

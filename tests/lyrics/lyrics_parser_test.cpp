@@ -2,6 +2,7 @@
 // (its own folder, refused names, a corrected file replacing the first copy).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "content/lyrics_parser.h"
+#include "platform/runtime/world.h"
+#include "platform/runtime/write_faults.h"
 #include "platform/storage/sandbox.h"
 #include "shell/shell_fixture.h"
 
@@ -130,6 +133,27 @@ TEST_F(LyricsDownload, KeptInItsOwnFolderAndReplacedByACorrectedFile) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(lyricsFolder())) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Hb4Wn8Ry.txt"});
+}
+
+// A data folder that cannot be written (a read-only folder, a full disk) keeps no copy of the
+// file, and the lyrics show all the same, from the reply's text.
+TEST_F(LyricsDownload, ShowFromAFolderThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    int fault;
+  };
+  const std::string url = service.baseUrl() + "/lyrics/Hb4Wn8Ry.txt";
+  for (const Case& c : {Case{"a read-only data folder", EROFS}, Case{"a full disk", ENOSPC}}) {
+    SCOPED_TRACE(c.name);
+    struct Lifted {
+      ~Lifted() { platform::clearWriteFaults(); }
+    } lifted;
+    platform::injectWriteFault(platform::World::current().options().sandboxRoot, c.fault);
+    auto probe = fetch(url);
+    ASSERT_EQ(probe->successes, 1);
+    EXPECT_EQ(probe->lines.front(), at("We leave a little light on by the water", 12));
+    EXPECT_FALSE(std::filesystem::exists(lyricsFolder() / "Hb4Wn8Ry.txt"));
+  }
 }
 
 TEST_F(LyricsDownload, RefusedNamesMissingFilesAndOtherSchemesFail) {
