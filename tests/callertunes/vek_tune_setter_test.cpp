@@ -63,7 +63,7 @@ class VekTuneSetterTest : public CallerTunesTest {
 TEST_F(VekTuneSetterTest, TheRequestCarriesTheSessionAndTheCodeAndItsAnswerIsShown) {
   platform::Configuration::current().set(platform::settings::carrierGatewayKey, "gateway-key-of-this-deployment-0001");
   service.setState("carrierGatewayKey", "gateway-key-of-this-deployment-0001");
-  platform::LogCapture capture;
+  platform::LogCapture capture(platform::LogLevel::Debug);
   set();
   const auto requests = setRequests();
   ASSERT_EQ(requests.size(), 1u);

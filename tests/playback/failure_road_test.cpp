@@ -14,6 +14,7 @@
 #include "platform/runtime/log.h"
 #include "playback_fixture.h"
 #include "streamer_fixture.h"
+#include "support/log_capture.h"
 
 namespace melvo {
 namespace {

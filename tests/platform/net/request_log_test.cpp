@@ -173,7 +173,7 @@ TEST(RequestLog, AtTheDefaultLevelTheQueryKeepsOnlyTheValuesNeverSecret) {
   }
 }
 
-TEST(RequestLog, DebugMessagesAreDroppedBelowTheLevelAndACaptureSeesThem) {
+TEST(RequestLog, DebugMessagesAreDroppedBelowTheLevelAndACaptureKeepsTheLevelItIsGiven) {
   std::vector<std::string> seen;
   const LogSink previous = setLogSink([&](LogLevel, std::string_view, std::string_view message) {
     seen.emplace_back(message);
@@ -186,9 +186,20 @@ TEST(RequestLog, DebugMessagesAreDroppedBelowTheLevelAndACaptureSeesThem) {
   setLogSink(previous);
   EXPECT_EQ(seen, std::vector<std::string>{"shown"});
   EXPECT_EQ(logLevel(), LogLevel::Info);
-  LogCapture capture;
-  logDebug("test.level", "captured");
-  EXPECT_TRUE(capture.contains("test.level", "captured"));
+  {
+    // A capture sees what production logs: at the level in force, no debug line.
+    LogCapture capture;
+    logDebug("test.level", "below");
+    logInfo("test.level", "at");
+    EXPECT_FALSE(capture.contains("test.level", "below"));
+    EXPECT_TRUE(capture.contains("test.level", "at"));
+  }
+  {
+    LogCapture capture(LogLevel::Debug);
+    logDebug("test.level", "captured");
+    EXPECT_TRUE(capture.contains("test.level", "captured"));
+  }
+  EXPECT_EQ(logLevel(), LogLevel::Info);
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
     options.mode = platform::WorldMode::Deterministic;
     World world(options);
     EXPECT_TRUE(SecureStore::current().setString("token", "secret"));
-    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / "melvo");
+    EXPECT_EQ(world.options().sandboxRoot, scratch / "data" / "test_platform_storage" / "melvo");
   }
   fs::current_path(previousFolder);
   if (previousData) ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
   else ::unsetenv("XDG_DATA_HOME");
 
-  const fs::path keychain = scratch / "data" / "melvo" / "Keychain";
+  const fs::path keychain = scratch / "data" / "test_platform_storage" / "melvo" / "Keychain";
   EXPECT_TRUE(fs::exists(keychain / SecureStore::kFileName));
   EXPECT_EQ(modeOf(keychain), 0700u);
   EXPECT_EQ(modeOf(keychain / SecureStore::kFileName), 0600u);

@@ -114,7 +114,7 @@ TEST(FontTest, BackgroundRegistrationIsSeenByEveryLaterUseInTheOrderAsked) {
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(kLato / "Lato-Regular.ttf", dir / "copy.ttf", std::filesystem::copy_options::overwrite_existing);
   std::ofstream(dir / "junk.ttf") << "this is not a font";
-  LogCapture logs;
+  LogCapture logs(LogLevel::Debug);
   {
     FontRegistry reg;
     reg.registerFontFileInBackground(dir / "copy.ttf");

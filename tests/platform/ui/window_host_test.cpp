@@ -28,6 +28,7 @@
 #include "platform/ui/search_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_renderer.h"
+#include "support/log_capture.h"
 
 namespace melvo::platform {
 namespace {
