@@ -232,13 +232,26 @@ void DetailHeader_n::initStandardUI() {
   fillDelta = H - F - metaLine;
 
   addSubview(bgFill_);
-  addSubview(imageView);
+  makeUnderBarsCut();
+  underBarsCut_->addSubview(imageView);
   if (setVekTune_) labelContainer->addSubview(setVekTune_);
   if (metaLabel_ && !isPerson_ && !isChannel_) labelContainer->addSubview(metaLabel_);
   labelContainer->addSubview(titleLabel_);
-  addSubview(labelContainer);
+  underBarsCut_->addSubview(labelContainer);
   btnContainer_->addSubview(playBtn_);
-  addSubview(btnContainer_);
+  underBarsCut_->addSubview(btnContainer_);
+  cutUnderBars();
+}
+
+void DetailHeader_n::makeUnderBarsCut() {
+  // As tall again as the header below it: a pull moves the text block down past the header's
+  // bottom, and only the top is cut. Its children keep the header's coordinates (its bounds
+  // start where its frame does).
+  const auto b = bounds();
+  underBarsCut_ = platform::View::create({0, 0, b.width(), 2 * b.height()});
+  underBarsCut_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+  underBarsCut_->setClipsToBounds(true);
+  addSubview(underBarsCut_);
 }
 
 void DetailHeader_n::initArtistUI() {
@@ -301,15 +314,17 @@ void DetailHeader_n::initArtistUI() {
   fillDelta = H - B;
 
   addSubview(bgFill_);
+  makeUnderBarsCut();
   labelContainer = platform::View::create(bounds());
   labelContainer->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   if (metaLabel_) labelContainer->addSubview(metaLabel_);
   labelContainer->addSubview(titleLabel_);
-  addSubview(labelContainer);
+  underBarsCut_->addSubview(labelContainer);
   btnContainer_ = platform::View::create(bgFill_->bounds());
   btnContainer_->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   btnContainer_->addSubview(playBtn_);
-  addSubview(btnContainer_);
+  underBarsCut_->addSubview(btnContainer_);
+  cutUnderBars();
 }
 
 void DetailHeader_n::setGradient() {

@@ -110,6 +110,11 @@ class DetailHeader_n : public platform::View {
   const platform::ViewPtr& verifiedBadge() const { return badge_; }
   const std::shared_ptr<platform::ImageView>& videoIcon() const { return videoIcon_; }
   const platform::ViewPtr& bgFillGradient() const { return bgFillGradient_; }
+  // What scrolls up to the bars over the page (the standard layout's art, the text block, the
+  // play button's holder) lies in this view, which cuts it where the bars begin: the bars draw
+  // no background over a detail page, so they hide it this way. The fill (and the artist
+  // layout's art in it) is the bars' backdrop and is not cut.
+  const platform::ViewPtr& underBarsCut() const { return underBarsCut_; }
 
   // The bar's play button does what the header's does.
   void wireBarPlayButton(const std::shared_ptr<MelvoPlayButton>& button);
@@ -139,6 +144,9 @@ class DetailHeader_n : public platform::View {
   double metaTop() const;
   bool isLibraryView() const;
   void pinStep(double p);
+  // Moves the cut to where the bars end over the header as it lies now.
+  void cutUnderBars();
+  void makeUnderBarsCut();
 
   std::weak_ptr<platform::ScrollView> parentView_;
   std::weak_ptr<DetailVC> page_;
@@ -159,6 +167,7 @@ class DetailHeader_n : public platform::View {
   std::shared_ptr<platform::Label> metaLabel_;
   std::shared_ptr<platform::Button> setVekTune_;
   platform::ViewPtr btnContainer_;
+  platform::ViewPtr underBarsCut_;
   std::shared_ptr<MelvoPlayButton> playBtn_;
   std::shared_ptr<platform::ImageView> videoIcon_;
   platform::ViewPtr badge_;

@@ -25,9 +25,28 @@ platform::AffineTransform pinMove(double dy) { return platform::AffineTransform:
 }  // namespace
 
 void DetailHeader_n::setPinPercent(double p) {
-  if (!buttonsReady_ || isEmptyState_) return;
+  if (isEmptyState_) return;
+  // Whatever the header's state, nothing of it scrolls into the bars.
+  cutUnderBars();
+  if (!buttonsReady_) return;
   headerScrollPct_ = std::clamp(p, 0.0, 1.0);
   pinStep(p);
+}
+
+void DetailHeader_n::cutUnderBars() {
+  auto page = page_.lock();
+  if (!underBarsCut_ || !page || !page->isViewLoaded()) return;
+  // The bars lie over the top of the page's view; the header moves with the table (or stands
+  // in the page's view, pulled or pinned, moved by its transform).
+  const platform::Point barsEnd = convertPointFrom({0, pinFloat(page->barsHeight())}, page->view().get());
+  const platform::CGFloat top = std::clamp<platform::CGFloat>(barsEnd.y, 0, bounds().height());
+  auto b = underBarsCut_->bounds();
+  if (b.origin.y == top) return;
+  b.origin.y = top;
+  underBarsCut_->setBounds(b);
+  auto f = underBarsCut_->frame();
+  f.origin.y = top;
+  underBarsCut_->setFrame(f);
 }
 
 void DetailHeader_n::pinStep(double p) {

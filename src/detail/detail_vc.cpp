@@ -228,11 +228,12 @@ platform::StatusBarStyle DetailVC::preferredStatusBarStyle() const {
 void DetailVC::initMainTable() {
   MelvoVC_n::initMainTable();
   auto insets = mainTable->contentInset();
-  const double barHeight = navBarHeight();
-  insets.top = -static_cast<platform::CGFloat>(MelvoNavBar::getStatusBarHeight() + barHeight);
+  insets.top = -static_cast<platform::CGFloat>(barsHeight());
   mainTable->setContentInset(insets);
   videoNibsRegistered_ = false;
 }
+
+double DetailVC::barsHeight() const { return MelvoNavBar::getStatusBarHeight() + navBarHeight(); }
 
 void DetailVC::registerVideoNibs(platform::TableView& table) {
   if (videoNibsRegistered_ || &table != mainTable.get()) return;

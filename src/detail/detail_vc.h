@@ -232,6 +232,9 @@ class DetailVC : public MelvoVC_n,
   // ---- state (tests read it)
   bool navPinned() const { return navPinned_; }
   double topPin() const { return topPin_; }
+  // The height of the status bar and the navigation bar over the page's top edge: the header
+  // runs up under them (the table's top inset), and what of it scrolls up there is cut.
+  double barsHeight() const;
   bool isDragging() const { return isDragging_; }
   const std::shared_ptr<platform::ActivityIndicator>& spinner() const { return spinner_; }
   const std::shared_ptr<platform::ImageView>& logo() const { return logo_; }

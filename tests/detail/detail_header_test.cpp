@@ -480,6 +480,86 @@ TEST_F(DetailHeaderTest, TheHeaderIsTheBarsBackdropAtTheTopAndPinned) {
   }
 }
 
+// The bars over a detail page draw no background, so what of the header scrolls up to them is
+// cut where they end: at every offset, collapsing and pinned, the header's art (standard
+// layout), its text block and its play button change no pixel of the bars' band. The fill (and
+// the artist layout's art in it) is the bars' backdrop and stays.
+TEST_F(DetailHeaderTest, NothingOfTheHeaderScrollsIntoTheBars) {
+  struct Case {
+    int type;
+    const char* id;
+    const char* kind;
+  };
+  const Case cases[] = {{11, "2260001", "album"},   {20, "9100001", "playlist"}, {22, "9200001", "mix"},
+                        {10, "Hb4Wn8Ry", "song"},   {40, "Ep3cSy9X", "episode"}, {41, "7710001", "show"},
+                        {30, "4510001", "artist"}, {50, "5800001", "channel"}};
+  // Fractions of the pin distance; above 1 the header is pinned.
+  const double fractions[] = {0.15, 0.35, 0.5, 0.7, 0.9, 1.0, 1.3};
+  // Red and blue stripes: the art stands out from a fill made from its main colour.
+  platform::Image::Pixels stripes{300, 300, std::vector<uint8_t>(300 * 300 * 4)};
+  for (int i = 0; i < 300 * 300; ++i) {
+    const bool red = (i / 300 / 10) % 2 == 0;
+    stripes.rgba[4 * i] = red ? 230 : 20;
+    stripes.rgba[4 * i + 1] = 20;
+    stripes.rgba[4 * i + 2] = red ? 20 : 230;
+    stripes.rgba[4 * i + 3] = 255;
+  }
+  const platform::ImagePtr art = platform::Image::make(stripes);
+  platform::RenderOptions options;
+  options.scale = 1;
+  for (const bool dark : {false, true}) {
+    Settings::singleton().setIsDarkMode(dark);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.kind) + (dark ? " dark" : " light"));
+      auto p = std::dynamic_pointer_cast<DetailVC>(
+          DetailPageFactory::getViewType(c.type, Value{{"id", c.id}, {"type", c.kind}}, nullptr, root, nullptr));
+      ASSERT_TRUE(p);
+      nc->push(p, false);
+      p->view();
+      ASSERT_TRUE(waitFor([&] { return p->isEmptyState() || !p->mediaData.empty(); }));
+      ASSERT_FALSE(p->isEmptyState());
+      auto& h = *p->header;
+      if (!images->complete(*h.imageView, art)) h.imageView->setImage(art);
+      finishAnimations();
+      ASSERT_TRUE(h.buttonsReady());
+      window->layoutIfNeeded();
+      auto& bar = nc->navigationBar();
+      const int barsEnd = static_cast<int>(std::ceil(bar.convertRectTo(bar.bounds(), nullptr).maxY()));
+      ASSERT_GT(barsEnd, 0);
+      std::vector<platform::ViewPtr> parts = {h.labelContainer, h.btnContainer()};
+      if (!h.isArtistLayout()) parts.push_back(h.imageView);
+      p->updateHeaderPinPosition();
+      for (const double fraction : fractions) {
+        SCOPED_TRACE(fraction);
+        p->mainTable->setContentOffset({0, static_cast<platform::CGFloat>(fraction * p->topPin())});
+        world().runUntilIdle();
+        ASSERT_EQ(p->navPinned(), fraction >= 1);
+        const auto shown = platform::renderWindow(*window, options);
+        for (const auto& part : parts) part->setHidden(true);
+        const auto without = platform::renderWindow(*window, options);
+        for (const auto& part : parts) part->setHidden(false);
+        ASSERT_TRUE(shown && without);
+        int changed = 0;
+        std::string first;
+        for (int y = 0; y < barsEnd; ++y) {
+          for (int x = 0; x < shown->pixelWidth(); ++x) {
+            const platform::Color a = shown->pixelColor(x, y);
+            const platform::Color b = without->pixelColor(x, y);
+            const float d = std::max({std::fabs(a.red() - b.red()), std::fabs(a.green() - b.green()),
+                                      std::fabs(a.blue() - b.blue())});
+            if (d <= 0.05f) continue;
+            if (changed++ == 0) first = std::to_string(x) + "," + std::to_string(y) + " " + a.description();
+          }
+        }
+        EXPECT_EQ(changed, 0) << "first at " << first;
+      }
+      nc->pop(false);
+      world().runUntilIdle();
+    }
+  }
+  Settings::singleton().setIsDarkMode(false);
+}
+
 TEST_F(DetailHeaderTest, TheBarsExtrasFadeInAndPin) {
   auto p = page();
   auto& bar = *p->fauxNav;
