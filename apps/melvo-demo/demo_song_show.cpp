@@ -41,6 +41,14 @@ void showSection(DetailVC& page, const std::string& title) {
   for (std::size_t i = 0; i < page.mediaData.size(); ++i) {
     if (page.mediaData[i].is_object() && page.mediaData[i].value("title", "") == title && page.mainTable) {
       platform::TableView& table = *page.mainTable;
+      // A row that shows whole from the top is pictured from there: brought to the middle of a
+      // short page it would leave the page resting part way into its header's collapse (the
+      // art cut under the bars, the title and meta line faded).
+      const auto row = table.convertRectTo(table.rectForRow(platform::IndexPath::forRow(0, static_cast<long>(i))),
+                                           page.view().get());
+      const platform::CGFloat shownTo =
+          page.miniPlayerBgView ? page.miniPlayerBgView->frame().minY() : page.view()->bounds().height();
+      if (table.contentOffset().y <= 0 && row.maxY() <= shownTo) return;
       table.scrollToRow(platform::IndexPath::forRow(0, static_cast<long>(i)), platform::TableViewScrollPosition::Middle,
                         false);
       table.layoutIfNeeded();
