@@ -47,6 +47,24 @@ class DetailHeaderTest : public DetailTest {
     return p;
   }
   static double ty(const platform::ViewPtr& v) { return v->transform().ty; }
+
+  // A page of the sample catalogue as the service sends it, pushed and loaded.
+  struct SamplePage {
+    int type;
+    const char* id;
+    const char* kind;
+  };
+  std::shared_ptr<DetailVC> samplePage(const SamplePage& c) {
+    auto p = std::dynamic_pointer_cast<DetailVC>(
+        DetailPageFactory::getViewType(c.type, Value{{"id", c.id}, {"type", c.kind}}, nullptr, root, nullptr));
+    if (!p) return nullptr;
+    nc->push(p, false);
+    p->view();
+    EXPECT_TRUE(waitFor([&] { return p->isEmptyState() || !p->mediaData.empty(); }));
+    finishAnimations();
+    EXPECT_FALSE(p->isEmptyState());
+    return p;
+  }
 };
 
 TEST_F(DetailHeaderTest, StandardPinStepsForATableOfFractions) {
@@ -368,23 +386,12 @@ TEST_F(DetailHeaderTest, LineHeightsFollowTheFontAndTheMeasurerInPlace) {
 // headers: under the lowest text or art only the room of the caller-tune button stays empty
 // (its gap above, its height and the margin below), not an empty meta line as well.
 TEST_F(DetailHeaderTest, SampleCataloguePagesShowTheirMetaLineUnderTheTitle) {
-  struct Case {
-    int type;
-    const char* id;
-    const char* kind;
-  };
-  const Case cases[] = {{11, "2260001", "album"},  {20, "9100001", "playlist"}, {22, "9200001", "mix"},
-                        {10, "Hb4Wn8Ry", "song"},  {40, "Ep1aQw7Z", "episode"}, {50, "5800001", "channel"}};
-  for (const Case& c : cases) {
+  const SamplePage cases[] = {{11, "2260001", "album"}, {20, "9100001", "playlist"}, {22, "9200001", "mix"},
+                              {10, "Hb4Wn8Ry", "song"}, {40, "Ep1aQw7Z", "episode"}, {50, "5800001", "channel"}};
+  for (const SamplePage& c : cases) {
     SCOPED_TRACE(c.kind);
-    auto p = std::dynamic_pointer_cast<DetailVC>(
-        DetailPageFactory::getViewType(c.type, Value{{"id", c.id}, {"type", c.kind}}, nullptr, root, nullptr));
-    ASSERT_TRUE(p);
-    nc->push(p, false);
-    p->view();
-    ASSERT_TRUE(waitFor([&] { return p->isEmptyState() || !p->mediaData.empty(); }));
-    finishAnimations();
-    ASSERT_FALSE(p->isEmptyState());
+    auto p = samplePage(c);
+    ASSERT_TRUE(p && !p->isEmptyState());
     const auto& h = *p->header;
     ASSERT_TRUE(h.metaLabel());
     EXPECT_FALSE(h.metaLabel()->text().empty());
@@ -485,14 +492,9 @@ TEST_F(DetailHeaderTest, TheHeaderIsTheBarsBackdropAtTheTopAndPinned) {
 // layout), its text block and its play button change no pixel of the bars' band. The fill (and
 // the artist layout's art in it) is the bars' backdrop and stays.
 TEST_F(DetailHeaderTest, NothingOfTheHeaderScrollsIntoTheBars) {
-  struct Case {
-    int type;
-    const char* id;
-    const char* kind;
-  };
-  const Case cases[] = {{11, "2260001", "album"},   {20, "9100001", "playlist"}, {22, "9200001", "mix"},
-                        {10, "Hb4Wn8Ry", "song"},   {40, "Ep3cSy9X", "episode"}, {41, "7710001", "show"},
-                        {30, "4510001", "artist"}, {50, "5800001", "channel"}};
+  const SamplePage cases[] = {{11, "2260001", "album"}, {20, "9100001", "playlist"}, {22, "9200001", "mix"},
+                              {10, "Hb4Wn8Ry", "song"}, {40, "Ep3cSy9X", "episode"}, {41, "7710001", "show"},
+                              {30, "4510001", "artist"}, {50, "5800001", "channel"}};
   // Fractions of the pin distance; above 1 the header is pinned.
   const double fractions[] = {0.15, 0.35, 0.5, 0.7, 0.9, 1.0, 1.3};
   // Red and blue stripes: the art stands out from a fill made from its main colour.
@@ -509,15 +511,10 @@ TEST_F(DetailHeaderTest, NothingOfTheHeaderScrollsIntoTheBars) {
   options.scale = 1;
   for (const bool dark : {false, true}) {
     Settings::singleton().setIsDarkMode(dark);
-    for (const Case& c : cases) {
+    for (const SamplePage& c : cases) {
       SCOPED_TRACE(std::string(c.kind) + (dark ? " dark" : " light"));
-      auto p = std::dynamic_pointer_cast<DetailVC>(
-          DetailPageFactory::getViewType(c.type, Value{{"id", c.id}, {"type", c.kind}}, nullptr, root, nullptr));
-      ASSERT_TRUE(p);
-      nc->push(p, false);
-      p->view();
-      ASSERT_TRUE(waitFor([&] { return p->isEmptyState() || !p->mediaData.empty(); }));
-      ASSERT_FALSE(p->isEmptyState());
+      auto p = samplePage(c);
+      ASSERT_TRUE(p && !p->isEmptyState());
       auto& h = *p->header;
       if (!images->complete(*h.imageView, art)) h.imageView->setImage(art);
       finishAnimations();
