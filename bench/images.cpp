@@ -92,7 +92,7 @@ void waitUntilShown(melvo::platform::World& world, const std::vector<std::shared
 void finishFades(melvo::platform::World& world, const LoadRound& round, int total) {
   for (int i = 0; i < 100 && round.completed + round.failed < total; ++i) {
     if (melvo::platform::ImageLoader::shared().activeFetchCount() == 0) {
-      world.advance(melvo::ImageLoading::kFadeInDuration);
+      world.mainLoop().advance(melvo::ImageLoading::kFadeInDuration);
     } else {
       world.runUntil(nullptr, std::chrono::milliseconds(50));
     }

@@ -136,8 +136,11 @@ function(melvo_library name)
     set(_srcs ${CMAKE_CURRENT_BINARY_DIR}/melvo_${name}_empty.cpp)
   endif()
   add_library(melvo_${name} STATIC ${_srcs} ${ARG_SOURCES})
+  # The internal headers include the public ones (include/melvo), which declare what a host calls.
   target_include_directories(melvo_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-                                                   $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>)
+                                                   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                                   $<INSTALL_INTERFACE:${MELVO_INSTALL_INTERNAL_INCLUDEDIR}>
+                                                   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(melvo_${name} PUBLIC ${ARG_DEPS})
   if(MELVO_SHARED_LIBRARY)
     set_target_properties(melvo_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -7,8 +7,8 @@
 #   sanitizer build, the sanitizer runtime at link time).
 # - melvo::melvo: in this build, the static libraries (the build's own programs link those); in
 #   the installed package, the shared library unless the host sets MELVO_USE_STATIC_LIBS
-#   (melvoConfig.cmake). Either brings the public headers of include/melvo/ and the internal
-#   headers they include.
+#   (melvoConfig.cmake). Either brings the public headers of include/melvo/, which include no
+#   internal header (the static libraries' own carry the internal ones).
 # - install(): the shared library (its debug information apart, in <libdir>/.debug/), the static
 #   libraries, include/melvo/ (public) and include/melvo/internal/ (the src/ tree's headers), the
 #   resources in <datadir>/melvo, a CMake package (find_package(melvo) -> melvo::melvo, and

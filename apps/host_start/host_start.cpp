@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
+#include "melvo/localservice/local_service.h"
 #include "melvo/settings.h"
 #include "platform/storage/file_io.h"
 
@@ -26,6 +29,50 @@ void hostSavePort(const std::filesystem::path& file, int port) {
 }
 
 }  // namespace
+
+bool parseHostArguments(int argc, char** argv, const std::string& program, HostArguments& common,
+                        const std::vector<HostFlag>& own, const std::function<void()>& usage) {
+  const std::vector<HostFlag> flags = [&] {
+    std::vector<HostFlag> all{
+        {"--api-host", true, [&](const std::string& v) { return common.apiHost = v, true; }},
+        {"--socket-host", true, [&](const std::string& v) { return common.socketHost = v, true; }},
+        {"--resources", true, [&](const std::string& v) { return common.resources = v, true; }},
+        {"--sandbox", true, [&](const std::string& v) { return common.sandbox = v, true; }},
+        {"--dark", false, [&](const std::string&) { return common.dark = true; }},
+    };
+    all.insert(all.end(), own.begin(), own.end());
+    return all;
+  }();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      usage();
+      std::exit(0);
+    }
+    const auto flag = std::find_if(flags.begin(), flags.end(), [&](const HostFlag& f) { return f.name == a; });
+    if (flag == flags.end()) {
+      std::fprintf(stderr, "%s: unknown argument %s\n", program.c_str(), a.c_str());
+      usage();
+      return false;
+    }
+    std::string value;
+    if (flag->takesValue) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a value\n", program.c_str(), a.c_str());
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!flag->take(value)) return false;
+  }
+  return true;
+}
+
+void LocalServiceEnd::operator()(localservice::LocalService* service) const { delete service; }
+
+void stopService(HostService& service) {
+  if (service.local) service.local->stop();
+}
 
 bool openInstall(std::optional<platform::World>& world, const std::filesystem::path& sandbox,
                  const std::filesystem::path& resourcesDir, const std::string& program) {
@@ -66,10 +113,10 @@ std::optional<HostService> serviceFor(const std::string& apiHost, const std::str
   options.recordsKept = 0;
   const std::filesystem::path portFile = options.dataDir / "port";
   options.port = hostSavedPort(portFile);
-  service.local = std::make_unique<localservice::LocalService>(options);
+  service.local.reset(new localservice::LocalService(options));
   if (!service.local->start() && options.port != 0) {
     options.port = 0;
-    service.local = std::make_unique<localservice::LocalService>(options);
+    service.local.reset(new localservice::LocalService(options));
     service.local->start();
   }
   if (!service.local->lastError().empty()) {

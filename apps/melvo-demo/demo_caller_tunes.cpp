@@ -108,7 +108,8 @@ bool callerTunePreviewStep(platform::World& world, const std::string& apiHost) {
   }
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::Null;
-  world.setService<platform::MediaBackend>(std::make_shared<platform::DecodingMediaBackend>(world, options));
+  platform::registerService<platform::MediaBackend>(world,
+                                                   std::make_shared<platform::DecodingMediaBackend>(world, options));
   showInWindow(screen);
 
   auto set = std::dynamic_pointer_cast<VekTuneAvailableVC>(promptFor(world, *withTunes, screen));

@@ -88,7 +88,8 @@ bool nowPlayingStep(World& world) {
   }
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::Null;
-  world.setService<platform::MediaBackend>(std::make_shared<platform::DecodingMediaBackend>(world, options));
+  platform::registerService<platform::MediaBackend>(world,
+                                                   std::make_shared<platform::DecodingMediaBackend>(world, options));
 
   PlayerLogic& queue = PlayerLogic::singleton();
   queue.playSongs(Value::array({*song}), 0, nullptr, {});

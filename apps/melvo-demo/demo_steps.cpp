@@ -481,7 +481,8 @@ bool playToWav(World& world, const std::string& apiHost, const std::filesystem::
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::WavFile;
   options.wavPath = file;
-  world.setService<platform::MediaBackend>(std::make_shared<platform::DecodingMediaBackend>(world, options));
+  platform::registerService<platform::MediaBackend>(world,
+                                                   std::make_shared<platform::DecodingMediaBackend>(world, options));
   auto delegate = std::make_shared<WavPlayback>();
   auto player = MelvoPlayer::create();
   player->delegate = delegate;

@@ -27,16 +27,13 @@ namespace {
 
 enum class Themes { Light, Dark, Both };
 
-struct Arguments {
-  std::string apiHost;                  // empty: the in-process local service
-  std::string socketHost;               // the search socket's host ("ws://..." or a wss host)
-  std::filesystem::path resources;      // sample catalogue and seed databases
-  std::filesystem::path sandbox;        // empty: a fresh temporary install
+// The flags the desktop host takes too (--api-host, --socket-host, --resources, --sandbox, --dark:
+// the dark theme only), and the demo's own.
+struct Arguments : melvo::apphost::HostArguments {
   std::filesystem::path audioOut;       // non-empty: a song is played into this WAV file
   std::filesystem::path snapshots;      // non-empty: pictures of the screens go here
   std::string until;                    // non-empty: the last step run
   bool keepPlaying = false;             // a song plays on after the steps, until Ctrl-C
-  bool dark = false;                    // --dark: the dark theme only
   bool light = false;                   // --light: the light theme only
   // The themes the steps run in: both when pictures are taken (the dark run in a second process
   // beside this one), unless one is chosen.
@@ -69,58 +66,20 @@ void usage() {
 
 std::optional<Arguments> parse(int argc, char** argv) {
   Arguments args;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "melvo-demo: %s needs a value\n", a.c_str());
-        return std::nullopt;
-      }
-      return std::string(argv[++i]);
+  const auto keep = [](auto& into) {
+    return [&into](const std::string& v) {
+      into = v;
+      return true;
     };
-    if (a == "--help" || a == "-h") {
-      usage();
-      std::exit(0);
-    } else if (a == "--api-host") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.apiHost = *v;
-    } else if (a == "--socket-host") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.socketHost = *v;
-    } else if (a == "--resources") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.resources = *v;
-    } else if (a == "--audio-out") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.audioOut = *v;
-    } else if (a == "--snapshot") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.snapshots = *v;
-    } else if (a == "--until") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.until = *v;
-    } else if (a == "--keep-playing") {
-      args.keepPlaying = true;
-    } else if (a == "--dark") {
-      args.dark = true;
-    } else if (a == "--light") {
-      args.light = true;
-    } else if (a == "--sandbox") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      args.sandbox = *v;
-    } else {
-      std::fprintf(stderr, "melvo-demo: unknown argument %s\n", a.c_str());
-      usage();
-      return std::nullopt;
-    }
-  }
+  };
+  const std::vector<melvo::apphost::HostFlag> own{
+      {"--audio-out", true, keep(args.audioOut)},
+      {"--snapshot", true, keep(args.snapshots)},
+      {"--until", true, keep(args.until)},
+      {"--keep-playing", false, [&](const std::string&) { return args.keepPlaying = true; }},
+      {"--light", false, [&](const std::string&) { return args.light = true; }},
+  };
+  if (!melvo::apphost::parseHostArguments(argc, argv, "melvo-demo", args, own, usage)) return std::nullopt;
   if (args.dark && args.light) {
     std::fprintf(stderr, "melvo-demo: --dark and --light exclude each other\n");
     return std::nullopt;
@@ -278,7 +237,7 @@ int main(int argc, char** argv) {
     if (!stoppedEarly && args->keepPlaying && !melvo::demo::keepPlaying(*world)) status = 1;
   }
   world.reset();
-  if (service->local) service->local->stop();
+  melvo::apphost::stopService(*service);
   if (darkRun && !darkRun->finish()) status = 1;
   if (temporarySandbox) {
     std::error_code ec;

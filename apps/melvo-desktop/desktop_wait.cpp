@@ -1,5 +1,5 @@
-// Kept apart from the other sources: the X11 headers SDL's window information brings define
-// names (Window, Status, None) that clash with the SDK's.
+// The window system's connection comes from SDL's window information (X11's headers), which a host
+// may include before the SDK's public headers.
 #include "desktop_wait.h"
 
 #include <SDL_syswm.h>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/runtime/host_loop.h"
+#include "melvo/world.h"
 
 namespace melvo::desktop {
 

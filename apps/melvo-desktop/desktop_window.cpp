@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/runtime/host_loop.h"
-#include "platform/runtime/world.h"
-#include "sdk/melvo_sdk_doorway.h"
+#include "melvo/doorway.h"
+#include "melvo/host_window.h"
+#include "melvo/world.h"
 
 namespace melvo::desktop {
 
@@ -118,7 +118,7 @@ pf::Point DesktopWindow::toPoints(int x, int y) const {
 }
 
 double DesktopWindow::worldTime(Uint32 stamp) const {
-  const double now = pf::World::exists() ? pf::World::current().clock().monotonic() : 0;
+  const double now = melvo::worldClockNow();
   // SDL's ticks wrap after 49 days: the age is the difference taken on the wrap.
   const auto age = static_cast<int32_t>(SDL_GetTicks() - stamp);
   return now - age / 1000.0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "melvo/host_window.h"
 #include "melvo/window_host.h"
 
 namespace melvo::desktop {
@@ -17,7 +18,7 @@ namespace melvo::desktop {
 class DesktopWindow {
  public:
   // How far a wheel notch scrolls, in points.
-  static constexpr double kWheelStepPoints = 48;
+  static constexpr double kWheelStepPoints = melvo::kWheelPointsPerNotch;
 
   // The window for `points` (the SDK window's size in points) at the desktop's scale: `scale`
   // when above 0, else GDK_SCALE when set, else 1; made smaller when that would not fit on the

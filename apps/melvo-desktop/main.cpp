@@ -20,71 +20,46 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
-#include "desktop_layout.h"
+#include "desktop_picture.h"
 #include "desktop_script.h"
 #include "desktop_usage.h"
 #include "desktop_wait.h"
 #include "desktop_window.h"
 #include "host_start.h"
 #include "melvo/melvo.h"
-#include "melvo/window_host.h"
-#include "platform/ui/screen.h"
 
 namespace {
 
 namespace pf = melvo::platform;
 
-struct DesktopArguments {
-  std::string apiHost;              // empty: the in-process local service
-  std::string socketHost;           // the search socket's host ("ws://..." or a wss host)
-  std::filesystem::path resources;  // the sample catalogue and the seed databases
-  std::filesystem::path sandbox;    // empty: a fresh temporary install
-  std::filesystem::path script;     // non-empty: input replayed from this file
-  float scale = 0;                  // window units per point; 0: the desktop's
-  bool dark = false;
+// The flags the demo takes too (--api-host, --socket-host, --resources, --sandbox, --dark), and the
+// desktop host's own.
+struct DesktopArguments : melvo::apphost::HostArguments {
+  std::filesystem::path script;  // non-empty: input replayed from this file
+  float scale = 0;               // window units per point; 0: the desktop's
 };
 
 void desktopUsage() { std::fputs(melvo::desktop::kDesktopUsage, stdout); }
 
 std::optional<DesktopArguments> parseDesktopArguments(int argc, char** argv) {
   DesktopArguments args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "melvo-desktop: %s needs a value\n", a.c_str());
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
-      desktopUsage();
-      std::exit(0);
-    } else if (a == "--dark") {
-      args.dark = true;
-    } else if (a == "--api-host" || a == "--socket-host" || a == "--resources" || a == "--sandbox" || a == "--script" ||
-               a == "--scale") {
-      if ((v = value()) == nullptr) return std::nullopt;
-      if (a == "--api-host") args.apiHost = v;
-      if (a == "--socket-host") args.socketHost = v;
-      if (a == "--resources") args.resources = v;
-      if (a == "--sandbox") args.sandbox = v;
-      if (a == "--script") args.script = v;
-      if (a == "--scale") {
-        args.scale = std::strtof(v, nullptr);
-        if (!(args.scale >= 0.25f && args.scale <= 8)) {
-          std::fprintf(stderr, "melvo-desktop: --scale takes a number from 0.25 to 8\n");
-          return std::nullopt;
-        }
-      }
-    } else {
-      std::fprintf(stderr, "melvo-desktop: unknown argument %s\n", a.c_str());
-      desktopUsage();
-      return std::nullopt;
-    }
-  }
+  const std::vector<melvo::apphost::HostFlag> own{
+      {"--script", true,
+       [&](const std::string& v) {
+         args.script = v;
+         return true;
+       }},
+      {"--scale", true,
+       [&](const std::string& v) {
+         args.scale = std::strtof(v.c_str(), nullptr);
+         if (args.scale >= 0.25f && args.scale <= 8) return true;
+         std::fprintf(stderr, "melvo-desktop: --scale takes a number from 0.25 to 8\n");
+         return false;
+       }},
+  };
+  if (!melvo::apphost::parseHostArguments(argc, argv, "melvo-desktop", args, own, desktopUsage)) return std::nullopt;
   return args;
 }
 
@@ -134,7 +109,7 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
         if (!passed) {
           // What the window showed when the step failed, for the person who reads the log.
           const auto picture = std::filesystem::absolute("melvo-desktop-failed.png");
-          if (host.window()->snapshotPNG(picture.string()))
+          if (melvo::desktop::writeWindowPicture(host, picture.string()))
             std::printf("script: the window then: %s\n", picture.c_str());
         }
         return passed ? 0 : 1;
@@ -211,38 +186,34 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     std::string error;
-    auto window = melvo::desktop::DesktopWindow::open({pf::Screen::kDefaultWidth, pf::Screen::kDefaultHeight},
-                                                      args->scale, &error);
+    const melvo::HostWindowOptions size;
+    auto window = melvo::desktop::DesktopWindow::open({size.width, size.height}, args->scale, &error);
     if (!window) {
       std::fprintf(stderr, "melvo-desktop: %s\n", error.c_str());
       SDL_Quit();
       return 1;
     }
     // The phone's screen at the desktop's pixels: the SDK picks its pictures for that scale.
-    pf::Screen::main().setScale(window->pixelScale());
+    melvo::setScreenScale(window->pixelScale());
     melvo::apphost::pointSettingsAt(*service);
 
-    auto home = world->notifications().addObserver("fetchHomePageStatus", nullptr, [](const pf::Notification& n) {
-      const std::string state = n.userInfo.is_object() ? n.userInfo.value("status", "") : "";
+    auto home = melvo::observeNotification("fetchHomePageStatus", [](const melvo::Value& info) {
+      const std::string state = info.is_object() ? info.value("status", "") : "";
       if (state == "failure") std::fprintf(stderr, "melvo-desktop: the home page did not load\n");
     });
     auto& doorway = melvo::MelvoSDKDoorway::doorway();
     doorway.initializeSDKWithTheme(args->dark);
-    auto layout = melvo::desktop::DesktopLayout::make(args->dark);
-    if (!layout) {
+    // The screens in a tab bar with the mini player on it, in a window of the desktop: no phone
+    // status bar over its top and no home indicator under its foot, so the screens begin at its
+    // top edge and the tab bar stands on its bottom.
+    auto sdkWindow = melvo::makeHostWindow(size);
+    if (!sdkWindow) {
       std::fprintf(stderr, "melvo-desktop: the SDK gave no home screen\n");
       status = 1;
     } else {
-      // A window of the desktop: no phone status bar over its top and no home indicator under
-      // its foot, so the screens begin at its top edge and the tab bar stands on its bottom.
-      auto sdkWindow = pf::Window::createForScreen();
-      sdkWindow->setWindowSafeAreaInsets({});
-      sdkWindow->setShowsStatusBar(false);
       pf::WindowHost host(sdkWindow);
-      sdkWindow->setRootViewController(layout);
-      sdkWindow->makeKeyAndVisible();
-      std::printf("window: %.0f x %.0f points at %.2f pixels a point\n", pf::Screen::kDefaultWidth,
-                  pf::Screen::kDefaultHeight, window->pixelScale());
+      std::printf("window: %.0f x %.0f points at %.2f pixels a point\n", size.width, size.height,
+                  window->pixelScale());
       std::fflush(stdout);
       status = runDesktopWindow(*world, *window, host, script ? &*script : nullptr);
       host.setFrameRequestHandler(nullptr);
@@ -251,7 +222,7 @@ int main(int argc, char** argv) {
   }
   world.reset();
   SDL_Quit();
-  if (service->local) service->local->stop();
+  melvo::apphost::stopService(*service);
   if (temporarySandbox) {
     std::error_code ec;
     std::filesystem::remove_all(args->sandbox, ec);

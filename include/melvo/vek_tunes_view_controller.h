@@ -1,4 +1,16 @@
 #pragma once
-// The caller-tune page a host may create, set to search-more mode (`isRequestMoreSearchVC`) and
-// push on its navigation controller: melvo::VekTunesViewController::create().
-#include "callertunes/vek_tunes_view_controller.h"
+// The older caller-tune page a host may create and push on its navigation controller: the
+// caller-tune home page with its search field, or, in search-more mode, the caller-tune search
+// ("Search VekTunes") alone. The mode is chosen when the page is made (before its view loads).
+#include <memory>
+
+namespace melvo {
+
+namespace platform {
+class ViewController;
+}  // namespace platform
+
+// A new caller-tune page; `requestMoreSearch`: in search-more mode.
+std::shared_ptr<platform::ViewController> createVekTunesViewController(bool requestMoreSearch = false);
+
+}  // namespace melvo

@@ -31,8 +31,8 @@ class AnalyticsSession final : public AnalyticsSessionPort {
 }  // namespace
 
 void installAnalytics(platform::World& world) {
-  world.setService<EventTrackingPort>(std::make_shared<EventEntry>());
-  world.setService<AnalyticsSessionPort>(std::make_shared<AnalyticsSession>());
+  platform::registerService<EventTrackingPort>(world, std::make_shared<EventEntry>());
+  platform::registerService<AnalyticsSessionPort>(world, std::make_shared<AnalyticsSession>());
 }
 
 }  // namespace melvo

@@ -69,9 +69,9 @@ class VekTunePrompt final : public CallerTunePromptPort {
 
 void installCallerTunes(platform::World& world) {
   auto manager = std::make_shared<VekTuneManagerPorts>();
-  world.setService<VekTunePort>(manager);
-  world.setService<VekTuneRefreshPort>(manager);
-  world.setService<CallerTunePromptPort>(std::make_shared<VekTunePrompt>());
+  platform::registerService<VekTunePort>(world, manager);
+  platform::registerService<VekTuneRefreshPort>(world, manager);
+  platform::registerService<CallerTunePromptPort>(world, std::make_shared<VekTunePrompt>());
   auto& nibs = world.service<platform::NibRegistry>();
   VekTuneAvailableTVCell::registerNib(nibs);
   registerVekTuneCellNibs(nibs);

@@ -117,6 +117,12 @@ std::shared_ptr<VekTunesViewController> VekTunesViewController::create() {
   return std::make_shared<VekTunesViewController>();
 }
 
+std::shared_ptr<platform::ViewController> createVekTunesViewController(bool requestMoreSearch) {
+  auto page = VekTunesViewController::create();
+  page->isRequestMoreSearchVC = requestMoreSearch;
+  return page;
+}
+
 std::weak_ptr<VekTunesViewController> VekTunesViewController::weakSelf() {
   return std::static_pointer_cast<VekTunesViewController>(shared());
 }

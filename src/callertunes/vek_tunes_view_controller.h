@@ -1,6 +1,6 @@
 #pragma once
-// `VekTunesViewController`, the older caller-tune page a host may create and push (public
-// through include/melvo/vek_tunes_view_controller.h): the caller-tune home page over the shared
+// `VekTunesViewController`, the older caller-tune page a host may create and push (a host makes
+// it through include/melvo/vek_tunes_view_controller.h): the caller-tune home page over the shared
 // socket `MelvoSocket::defaultMelvoSocket()` as plain module sections under a search field, the
 // user's current tune first ("My VekTunes", from the host, removed through the host), the
 // requested tunes spliced in from the service, and the search-more and quick-action footer.
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "melvo/vek_tunes_view_controller.h"
 #include "callertunes/melvo_socket.h"
 #include "callertunes/vek_tune_footer_views.h"
 #include "feeds/group_vc.h"

@@ -8,7 +8,7 @@
 namespace melvo {
 
 void installContent(platform::World& world) {
-  world.setService<ContentPort>(std::make_shared<content::ContentModelPort>());
+  platform::registerService<ContentPort>(world, std::make_shared<content::ContentModelPort>());
 }
 
 }  // namespace melvo

@@ -128,10 +128,10 @@ class DetailPages final : public PageFactoryPort,
 
 void installDetail(platform::World& world) {
   auto pages = std::make_shared<DetailPages>();
-  world.setService<PageFactoryPort>(pages);
-  world.setService<EntityPagePort>(pages);
-  world.setService<DetailPagePort>(pages);
-  world.setService<LibraryScreensPort>(pages);
+  platform::registerService<PageFactoryPort>(world, pages);
+  platform::registerService<EntityPagePort>(world, pages);
+  platform::registerService<DetailPagePort>(world, pages);
+  platform::registerService<LibraryScreensPort>(world, pages);
 }
 
 }  // namespace melvo

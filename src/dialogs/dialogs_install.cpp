@@ -98,10 +98,10 @@ class PlaylistDialogs final : public PlaylistDialogsPort {
 
 void installDialogs(platform::World& world) {
   auto alerts = std::make_shared<DialogsAlerts>();
-  world.setService<AlertPort>(alerts);
-  world.setService<AlertTimerPort>(alerts);
-  world.setService<QueueDialogsPort>(std::make_shared<QueueDialogs>());
-  world.setService<PlaylistDialogsPort>(std::make_shared<PlaylistDialogs>());
+  platform::registerService<AlertPort>(world, alerts);
+  platform::registerService<AlertTimerPort>(world, alerts);
+  platform::registerService<QueueDialogsPort>(world, std::make_shared<QueueDialogs>());
+  platform::registerService<PlaylistDialogsPort>(world, std::make_shared<PlaylistDialogs>());
   EmptyStateView::registerNib(world.service<platform::NibRegistry>());
   installSocialActions(world);
 }

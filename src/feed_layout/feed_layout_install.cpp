@@ -30,8 +30,8 @@ class FeedLayoutMetrics final : public LayoutMetricsPort {
 }  // namespace
 
 void installFeedLayout(platform::World& world) {
-  world.setService<ModuleFeedsPort>(std::make_shared<FeedSectionCodes>());
-  world.setService<LayoutMetricsPort>(std::make_shared<FeedLayoutMetrics>());
+  platform::registerService<ModuleFeedsPort>(world, std::make_shared<FeedSectionCodes>());
+  platform::registerService<LayoutMetricsPort>(world, std::make_shared<FeedLayoutMetrics>());
 }
 
 }  // namespace melvo

@@ -161,17 +161,17 @@ class RemoteFetches final : public RemoteFetchPort {
 }  // namespace
 
 void installLibrary(platform::World& world) {
-  world.setService<LibrarySongsPort>(std::make_shared<DownloadedSongs>(world));
+  platform::registerService<LibrarySongsPort>(world, std::make_shared<DownloadedSongs>(world));
   auto session = std::make_shared<LibrarySession>(world);
-  world.setService<LibrarySessionPort>(session);
-  world.setService<LibraryPort>(session);
+  platform::registerService<LibrarySessionPort>(world, session);
+  platform::registerService<LibraryPort>(world, session);
   auto playlists = std::make_shared<LibraryPlaylists>(world);
-  world.setService<UserPlaylistPort>(playlists);
-  world.setService<PlaylistActionsPort>(playlists);
-  world.setService<VideoRefreshStoresPort>(std::make_shared<RefreshedSongStores>(world));
-  world.setService<LikeActionPort>(playlists);
-  world.setService<RemoteFetchPort>(std::make_shared<RemoteFetches>());
-  world.setService<DownloadedArtwork>(std::make_shared<DownloadedArtwork>(world));
+  platform::registerService<UserPlaylistPort>(world, playlists);
+  platform::registerService<PlaylistActionsPort>(world, playlists);
+  platform::registerService<VideoRefreshStoresPort>(world, std::make_shared<RefreshedSongStores>(world));
+  platform::registerService<LikeActionPort>(world, playlists);
+  platform::registerService<RemoteFetchPort>(world, std::make_shared<RemoteFetches>());
+  platform::registerService<DownloadedArtwork>(world, std::make_shared<DownloadedArtwork>(world));
 }
 
 }  // namespace melvo

@@ -31,7 +31,7 @@ class HistorySheetOpener final : public HistoryModalPort {
 }  // namespace
 
 void installLibraryUi(platform::World& world) {
-  world.setService<HistoryModalPort>(std::make_shared<HistorySheetOpener>());
+  platform::registerService<HistoryModalPort>(world, std::make_shared<HistorySheetOpener>());
   RootScreens::current().registerScreen(RootTabLibrary, [] { return MyLibraryVC::create(); });
 }
 

@@ -32,8 +32,8 @@ class LyricsViewsAnswers : public LyricsViewsPort {
 }  // namespace
 
 void installLyrics(platform::World& world) {
-  world.setService<LyricsPort>(std::make_shared<LyricsAnswers>());
-  world.setService<LyricsViewsPort>(std::make_shared<LyricsViewsAnswers>());
+  platform::registerService<LyricsPort>(world, std::make_shared<LyricsAnswers>());
+  platform::registerService<LyricsViewsPort>(world, std::make_shared<LyricsViewsAnswers>());
 }
 
 }  // namespace melvo

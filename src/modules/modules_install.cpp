@@ -50,7 +50,7 @@ void installModules(pf::World& world) {
   SearchEmptyResultsView::registerNib(nibs);
   recap::registerRecapCellNibs(nibs);
   GeneralGridVC::registerNib(nibs);
-  world.setService<GeneralGridPort>(std::make_shared<GeneralGrids>());
+  platform::registerService<GeneralGridPort>(world, std::make_shared<GeneralGrids>());
 }
 
 }  // namespace melvo

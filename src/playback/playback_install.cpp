@@ -71,11 +71,11 @@ class StreamerConnection final : public StreamerPort {
 }  // namespace
 
 void installPlayback(platform::World& world) {
-  world.setService<PlayerLogicPort>(std::make_shared<PlayerLogicEvents>());
-  world.setService<NowPlayingClipPort>(std::make_shared<NowPlayingClip>());
-  world.setService<PlaybackSessionPort>(std::make_shared<PlaybackSession>());
-  world.setService<StreamerPort>(std::make_shared<StreamerConnection>());
-  world.setService<VideoRefreshQueuePort>(std::make_shared<PlayerQueueVideoRefresh>());
+  platform::registerService<PlayerLogicPort>(world, std::make_shared<PlayerLogicEvents>());
+  platform::registerService<NowPlayingClipPort>(world, std::make_shared<NowPlayingClip>());
+  platform::registerService<PlaybackSessionPort>(world, std::make_shared<PlaybackSession>());
+  platform::registerService<StreamerPort>(world, std::make_shared<StreamerConnection>());
+  platform::registerService<VideoRefreshQueuePort>(world, std::make_shared<PlayerQueueVideoRefresh>());
 }
 
 }  // namespace melvo

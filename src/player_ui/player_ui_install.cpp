@@ -139,10 +139,10 @@ void installPlayerUi(platform::World& world) {
   LandscapeAnimation::registerNib();
   PlayerCallout::registerNib();
   auto screens = std::make_shared<PlayerScreens>();
-  world.setService<PlayerScreenPort>(screens);
-  world.setService<PlayerControlsPort>(screens);
-  world.setService<PlayerArtPort>(screens);
-  world.setService<PlayerScreenStatePort>(screens);
+  platform::registerService<PlayerScreenPort>(world, screens);
+  platform::registerService<PlayerControlsPort>(world, screens);
+  platform::registerService<PlayerArtPort>(world, screens);
+  platform::registerService<PlayerScreenStatePort>(world, screens);
   RootScreens& roots = RootScreens::current();
   roots.registerScreen(RootTabPlayer, [] { return VideoPlayerVC::create(); });
   roots.registerMiniPlayer([] { return MiniPlayer::create(); });

@@ -23,7 +23,7 @@ class SearchScreenOnTop final : public SearchScreenPort {
 }  // namespace
 
 void installSearch(platform::World& world) {
-  world.setService<SearchScreenPort>(std::make_shared<SearchScreenOnTop>());
+  platform::registerService<SearchScreenPort>(world, std::make_shared<SearchScreenOnTop>());
   RootScreens::current().registerScreen(RootTabSearch, [] { return SearchVC::create(); });
 }
 

@@ -50,12 +50,12 @@ class SignedInUser final : public LoginStatePort, public SignedInUserPort {
 }  // namespace
 
 void installService(platform::World& world) {
-  world.setService<StylesPreferencesPort>(std::make_shared<SettingsStyles>());
-  world.setService<NetworkStatePort>(std::make_shared<AppDataNetworkState>());
-  world.setService<AppStatePort>(std::make_shared<AppDataAppState>());
+  platform::registerService<StylesPreferencesPort>(world, std::make_shared<SettingsStyles>());
+  platform::registerService<NetworkStatePort>(world, std::make_shared<AppDataNetworkState>());
+  platform::registerService<AppStatePort>(world, std::make_shared<AppDataAppState>());
   auto signedIn = std::make_shared<SignedInUser>();
-  world.setService<LoginStatePort>(std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
-  world.setService<SignedInUserPort>(std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
+  platform::registerService<LoginStatePort>(world, std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
+  platform::registerService<SignedInUserPort>(world, std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
 }
 
 }  // namespace melvo

@@ -80,12 +80,12 @@ class BaseScreenNavBarMetrics final : public NavBarMetricsPort {
 }  // namespace
 
 void installShell(platform::World& world) {
-  world.setService<AppDelegatePort>(std::make_shared<ShellAppDelegate>());
+  platform::registerService<AppDelegatePort>(world, std::make_shared<ShellAppDelegate>());
   auto screen = std::make_shared<CurrentScreen>();
-  world.setService<ShellPort>(screen);
-  world.setService<CurrentViewTypePort>(screen);
-  world.setService<CurrentScreenPort>(screen);
-  world.setService<NavBarMetricsPort>(std::make_shared<BaseScreenNavBarMetrics>());
+  platform::registerService<ShellPort>(world, screen);
+  platform::registerService<CurrentViewTypePort>(world, screen);
+  platform::registerService<CurrentScreenPort>(world, screen);
+  platform::registerService<NavBarMetricsPort>(world, std::make_shared<BaseScreenNavBarMetrics>());
   shell_detail::installServicePorts(world);
 }
 

@@ -141,7 +141,7 @@ inline std::vector<StoredRow> readRows(const std::filesystem::path& file) {
 
 class AnalyticsTest : public ::testing::Test {
  protected:
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
 
   void SetUp() override { installFakes(); }
 

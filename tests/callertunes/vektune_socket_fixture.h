@@ -23,7 +23,7 @@ class VekTuneServiceTest : public ::testing::Test {
     ApiHosts::setSocketServerHostName(service.socketUrl());
     ApiHosts::setApiServerHostName(service.baseUrl());
   }
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   localservice::WebSocketEndpoint& endpoint() { return service.webSocket(); }
   bool until(const std::function<bool()>& pred) { return world().runUntil(pred, std::chrono::seconds(10)); }
   // The main loop runs meanwhile: a message waiting for the open goes out from there.

@@ -14,7 +14,7 @@
 #include "demo_steps.h"
 #include "demo_waits.h"
 #include "foundation/disk_cache.h"
-#include "platform/runtime/write_faults.h"
+#include "support/write_faults.h"
 #include "platform/storage/sandbox.h"
 #include "support/test_child.h"
 #include "support/test_world.h"
@@ -78,7 +78,7 @@ TEST_F(DemoWaitTest, AStopSignalEndsTheWaitsAtOnceAndIsPassedOn) {
 
 class DemoDiskCacheStepTest : public test::WorldTest {
  protected:
-  void TearDown() override { platform::clearWriteFaults(); }
+  void TearDown() override { test::clearWriteFaults(); }
   // Runs the step; what it printed.
   std::string run(bool* passed) {
     ::testing::internal::CaptureStdout();
@@ -110,9 +110,9 @@ TEST_F(DemoDiskCacheStepTest, SaysWhetherTheSaveReachedTheFile) {
       ASSERT_TRUE(passed);
       tw.restart();
     }
-    if (c.fault != 0) platform::injectWriteFault(world().service<platform::Sandbox>().documents(), c.fault);
+    if (c.fault != 0) test::injectWriteFault(world().service<platform::Sandbox>().documents(), c.fault);
     const std::string said = run(&passed);
-    platform::clearWriteFaults();
+    test::clearWriteFaults();
     EXPECT_EQ(passed, c.saved);
     EXPECT_EQ(said.find("read back the same value") != std::string::npos, c.saved) << said;
     EXPECT_EQ(said.find("did not reach the disk") != std::string::npos, !c.saved) << said;

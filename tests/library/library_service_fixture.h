@@ -157,7 +157,7 @@ class LibraryServiceTest : public ::testing::Test {
     wire();
   }
 
-  pf::World& world() { return tw->world(); }
+  test::DrivenWorld& world() { return tw->world(); }
   MyLibraryManager& library() { return MyLibraryManager::sharedManager(); }
   MyLibrarySyncManager& sync() { return MyLibrarySyncManager::sharedManager(); }
   UserPlaylistManager& playlists() { return UserPlaylistManager::getSingleton(); }

@@ -12,7 +12,7 @@
 
 #include "content/lyrics_parser.h"
 #include "platform/runtime/world.h"
-#include "platform/runtime/write_faults.h"
+#include "support/write_faults.h"
 #include "platform/storage/sandbox.h"
 #include "shell/shell_fixture.h"
 
@@ -146,9 +146,9 @@ TEST_F(LyricsDownload, ShowFromAFolderThatCannotBeWritten) {
   for (const Case& c : {Case{"a read-only data folder", EROFS}, Case{"a full disk", ENOSPC}}) {
     SCOPED_TRACE(c.name);
     struct Lifted {
-      ~Lifted() { platform::clearWriteFaults(); }
+      ~Lifted() { test::clearWriteFaults(); }
     } lifted;
-    platform::injectWriteFault(platform::World::current().options().sandboxRoot, c.fault);
+    test::injectWriteFault(platform::World::current().options().sandboxRoot, c.fault);
     auto probe = fetch(url);
     ASSERT_EQ(probe->successes, 1);
     EXPECT_EQ(probe->lines.front(), at("We leave a little light on by the water", 12));

@@ -65,7 +65,7 @@ class PagedFeedTest : public ::testing::Test {
     ASSERT_TRUE(service.start()) << service.lastError();
     ApiHosts::setApiServerHostName(service.baseUrl());
   }
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   template <class Feed>
   std::shared_ptr<Feed> make() {
     auto feed = std::make_shared<Feed>();

@@ -106,7 +106,7 @@ class PlaybackTest : public ::testing::Test {
 
   PlaybackTest() { wire(); }
 
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   PlayerLogic& player() { return PlayerLogic::singleton(); }
 
   // Registers the stand-ins, the content model (foundation reads songs through it) and

@@ -112,7 +112,7 @@ class ExitWhilePlayingTest : public ::testing::Test {
       pf::DecodingBackendOptions options;
       options.output = output;
       options.wavPath = wav;
-      world.setService<pf::MediaBackend>(std::make_shared<pf::DecodingMediaBackend>(world, options));
+      melvo::test::setService<pf::MediaBackend>(world, std::make_shared<pf::DecodingMediaBackend>(world, options));
       Value songs = test::sampleAlbumSongs(world, service);
       ASSERT_FALSE(songs.empty());
       songs.erase(songs.begin() + 1, songs.end());

@@ -130,7 +130,7 @@ class MediaControlsBusTest : public ::testing::Test {
     ::unsetenv("MELVO_MPRIS_BUS_NAME");
   }
 
-  pf::World& world() { return tw->world(); }
+  test::DrivenWorld& world() { return tw->world(); }
   bool waitFor(const std::function<bool()>& condition) { return world().runUntil(condition, std::chrono::seconds(30)); }
 
   // Runs a blocking client call on another thread while the SDK's loop serves the bus; then

@@ -23,7 +23,7 @@
 #include "library/library_db.h"
 #include "library/library_image_cache.h"
 #include "platform/runtime/log.h"
-#include "platform/runtime/write_faults.h"
+#include "support/write_faults.h"
 #include "platform/storage/sandbox.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/user_defaults.h"
@@ -78,7 +78,7 @@ void settleStores(platform::World& world) {
   QueueHistoryManager::getSingleton().drain();
   CoreDataManager::shared().drain();
   MelvoAnalytics::sharedAnalytics().flush();
-  world.advance(DiskCache::kGatherSeconds + 1);
+  melvo::test::advance(world, DiskCache::kGatherSeconds + 1);
   world.runUntilIdle();
   DiskCache::current().waitUntilIdle();
 }
@@ -182,7 +182,7 @@ std::vector<FaultedStore> faultedStores(test::TestWorld& tw) {
 
 class StoreWriteFailuresTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::clearWriteFaults(); }
+  void TearDown() override { test::clearWriteFaults(); }
 
   void wire() {
     installSdk(tw.world());
@@ -233,7 +233,7 @@ TEST_F(StoreWriteFailuresTest, AFullDiskFailsEachWriteAloudOnceAndLosesNothingHe
     restart();
     const fs::path file = store.file();
     platform::LogCapture log;
-    platform::injectWriteFault(tw.root(), ENOSPC);
+    test::injectWriteFault(tw.root(), ENOSPC);
     const bool first = store.add(100);
     const bool second = store.add(101);
     settleStores(tw.world());
@@ -243,7 +243,7 @@ TEST_F(StoreWriteFailuresTest, AFullDiskFailsEachWriteAloudOnceAndLosesNothingHe
     }
     EXPECT_EQ(failedWritesSaid(log, file, std::strerror(ENOSPC)), 1u) << "one warning with the system's reason";
     EXPECT_FALSE(anyMessageHas(log, "no transaction is active"));
-    platform::clearWriteFaults();
+    test::clearWriteFaults();
     EXPECT_TRUE(store.add(102));
   }
   restart();
@@ -271,7 +271,7 @@ TEST_F(StoreWriteFailuresTest, AReadOnlyFolderOrFileShowsWhatItHoldsAndRefusesWr
       const fs::path file = store.file();
       settleStores(tw.world());
       platform::LogCapture log;
-      platform::injectWriteFault(c.wholeFolder ? tw.root() : file, c.error);
+      test::injectWriteFault(c.wholeFolder ? tw.root() : file, c.error);
       restart();
       if (c.wholeFolder) {
         std::size_t said = 0;
@@ -285,7 +285,7 @@ TEST_F(StoreWriteFailuresTest, AReadOnlyFolderOrFileShowsWhatItHoldsAndRefusesWr
       settleStores(tw.world());
       if (store.tellsItsCaller) EXPECT_FALSE(added);
       EXPECT_EQ(failedWritesSaid(log, file, std::strerror(c.error)), 1u) << "one warning with the system's reason";
-      platform::clearWriteFaults();
+      test::clearWriteFaults();
       restart();
       for (int n = 0; n < 3; ++n) EXPECT_TRUE(store.has(n)) << "kept: " << n;
       EXPECT_EQ(setAside(), std::vector<std::string>{});

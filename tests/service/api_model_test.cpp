@@ -170,7 +170,7 @@ class ApiModelTest : public ::testing::Test {
     ApiHosts::setApiServerHostName(service.baseUrl());
     model->delegate = delegate;
   }
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   bool finish(size_t count = 1) {
     return world().runUntil([&] { return delegate->outcomes.size() >= count; }, 10s);
   }

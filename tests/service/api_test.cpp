@@ -56,7 +56,7 @@ struct Outcome {
 
 class ApiServiceTest : public ::testing::Test {
  protected:
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
     ApiHosts::setApiServerHostName(service.baseUrl());

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/value.h"
 #include "platform/runtime/world.h"
+#include "support/test_world.h"
 #include "service/app_data_ports.h"
 
 namespace melvo::test {
@@ -22,11 +23,11 @@ class RecordingPorts final : public AlertPort,
   // Registers this object for every port of `world`.
   static std::shared_ptr<RecordingPorts> install(platform::World& world) {
     auto p = std::make_shared<RecordingPorts>();
-    world.setService<AlertPort>(std::shared_ptr<AlertPort>(p, p.get()));
-    world.setService<StreamerPort>(std::shared_ptr<StreamerPort>(p, p.get()));
-    world.setService<LibraryPort>(std::shared_ptr<LibraryPort>(p, p.get()));
-    world.setService<VekTunePort>(std::shared_ptr<VekTunePort>(p, p.get()));
-    world.setService<ApplicationPort>(std::shared_ptr<ApplicationPort>(p, p.get()));
+    melvo::test::setService<AlertPort>(world, std::shared_ptr<AlertPort>(p, p.get()));
+    melvo::test::setService<StreamerPort>(world, std::shared_ptr<StreamerPort>(p, p.get()));
+    melvo::test::setService<LibraryPort>(world, std::shared_ptr<LibraryPort>(p, p.get()));
+    melvo::test::setService<VekTunePort>(world, std::shared_ptr<VekTunePort>(p, p.get()));
+    melvo::test::setService<ApplicationPort>(world, std::shared_ptr<ApplicationPort>(p, p.get()));
     return p;
   }
 

@@ -120,7 +120,7 @@ inline const char* const kWatchedNotifications[] = {
 
 class SessionTest : public ::testing::Test {
  protected:
-  platform::World& world() { return tw->world(); }
+  test::DrivenWorld& world() { return tw->world(); }
 
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();
@@ -135,13 +135,13 @@ class SessionTest : public ::testing::Test {
     platform::Configuration::current().set(platform::settings::carrierGatewayKey, kGatewayKey);
     platform::Configuration::current().set(platform::settings::carrierAppName, "MelvoSDK");
     neighbours = std::make_shared<RecordingNeighbours>(log);
-    w.setService<LibrarySessionPort>(std::shared_ptr<LibrarySessionPort>(neighbours, neighbours.get()));
-    w.setService<VekTuneRefreshPort>(std::shared_ptr<VekTuneRefreshPort>(neighbours, neighbours.get()));
-    w.setService<AppSessionPort>(std::shared_ptr<AppSessionPort>(neighbours, neighbours.get()));
-    w.setService<PlaybackSessionPort>(std::shared_ptr<PlaybackSessionPort>(neighbours, neighbours.get()));
-    w.setService<AnalyticsSessionPort>(std::shared_ptr<AnalyticsSessionPort>(neighbours, neighbours.get()));
-    w.setService<EventTrackingPort>(std::shared_ptr<EventTrackingPort>(neighbours, neighbours.get()));
-    w.setService<ContentPort>(std::make_shared<RecordingContent>(log));
+    melvo::test::setService<LibrarySessionPort>(w, std::shared_ptr<LibrarySessionPort>(neighbours, neighbours.get()));
+    melvo::test::setService<VekTuneRefreshPort>(w, std::shared_ptr<VekTuneRefreshPort>(neighbours, neighbours.get()));
+    melvo::test::setService<AppSessionPort>(w, std::shared_ptr<AppSessionPort>(neighbours, neighbours.get()));
+    melvo::test::setService<PlaybackSessionPort>(w, std::shared_ptr<PlaybackSessionPort>(neighbours, neighbours.get()));
+    melvo::test::setService<AnalyticsSessionPort>(w, std::shared_ptr<AnalyticsSessionPort>(neighbours, neighbours.get()));
+    melvo::test::setService<EventTrackingPort>(w, std::shared_ptr<EventTrackingPort>(neighbours, neighbours.get()));
+    melvo::test::setService<ContentPort>(w, std::make_shared<RecordingContent>(log));
     installService(w);
     observers.clear();
     for (const char* name : kWatchedNotifications) {

@@ -69,7 +69,7 @@ class SearchSocketTest : public ::testing::Test {
     world().setService<EventTrackingPort>(events);
     world().setService<SearchScreenPort>(screenPort);
   }
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   WebSocketMelvo& socket() { return WebSocketMelvo::sharedManager(); }
   localservice::WebSocketEndpoint& endpoint() { return service.webSocket(); }
   bool until(const std::function<bool()>& pred, std::chrono::seconds timeout = 10s) {

@@ -65,7 +65,7 @@ class SettingsTest : public ::testing::Test {
     tw.reinstall();
     installService(world());
   }
-  platform::World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   UserDefaults& defaults() { return UserDefaults::standard(); }
   CloudStore& cloud() { return world().service<CloudStore>(); }
   test::TestWorld tw;

@@ -27,7 +27,7 @@ namespace melvo::test {
 
 class ShellTest : public ::testing::Test {
  protected:
-  platform::World& world() { return tw->world(); }
+  test::DrivenWorld& world() { return tw->world(); }
 
   void SetUp() override {
     ASSERT_TRUE(service.start()) << service.lastError();

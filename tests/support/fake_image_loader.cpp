@@ -1,6 +1,7 @@
 #include "support/fake_image_loader.h"
 
 #include "platform/runtime/world.h"
+#include "support/test_world.h"
 
 namespace melvo::test {
 
@@ -13,7 +14,7 @@ FakeImageLoader::FakeImageLoader() : platform::ImageLoader(platform::ImageLoader
 
 std::shared_ptr<FakeImageLoader> FakeImageLoader::install(platform::World& world) {
   auto fake = std::make_shared<FakeImageLoader>();
-  world.setService<platform::ImageLoader>(fake);
+  melvo::test::setService<platform::ImageLoader>(world, fake);
   return fake;
 }
 

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "support/write_faults.h"
+
 namespace melvo::test {
 
 namespace {
@@ -35,13 +37,21 @@ std::filesystem::path sourceResources() {
 
 }  // namespace
 
+void advance(platform::World& world, double seconds) { world.mainLoop().advance(seconds); }
+
+void shiftWallClock(platform::World& world, double seconds) {
+  platform::WorldInternals::shiftWallClock(world, seconds);
+}
+
 TestWorld::TestWorld(platform::WorldOptions overrides) : options_(std::move(overrides)) {
   if (options_.sandboxRoot.empty()) {
     options_.sandboxRoot = makeTempRoot();
     ownsRoot_ = true;
   }
   if (options_.resourcesDir.empty()) options_.resourcesDir = sourceResources();
-  world_ = std::make_unique<platform::World>(options_);
+  // Before any connection opens, so that a fault a test puts later reaches every one.
+  installWriteFaultLayer();
+  world_ = std::make_unique<DrivenWorld>(options_);
 }
 
 TestWorld::~TestWorld() {
@@ -52,11 +62,11 @@ TestWorld::~TestWorld() {
   }
 }
 
-platform::World& TestWorld::world() { return *world_; }
+DrivenWorld& TestWorld::world() { return *world_; }
 
 void TestWorld::restart() {
   world_.reset();
-  world_ = std::make_unique<platform::World>(options_);
+  world_ = std::make_unique<DrivenWorld>(options_);
 }
 
 void TestWorld::reinstall() {
@@ -65,7 +75,7 @@ void TestWorld::reinstall() {
   for (const char* dir : {"Documents", "Library", "Caches"}) {
     std::filesystem::remove_all(options_.sandboxRoot / dir, ec);
   }
-  world_ = std::make_unique<platform::World>(options_);
+  world_ = std::make_unique<DrivenWorld>(options_);
 }
 
 }  // namespace melvo::test

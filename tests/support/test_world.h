@@ -2,12 +2,42 @@
 // A deterministic World on a fresh temporary sandbox, for tests of every layer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "platform/runtime/world.h"
 
 namespace melvo::test {
+
+// Puts a ready-made instance (a fake) in place of T's own in the World.
+template <class T>
+void setService(platform::World& world, std::shared_ptr<T> instance) {
+  platform::registerService<T>(world, std::move(instance));
+}
+// Deterministic mode: moves the virtual clock forward by `seconds`, firing every timer and
+// delayed task at its due time in order (RunLoop::advance).
+void advance(platform::World& world, double seconds);
+// Deterministic mode: sets the wall clock back (negative) or forward by `seconds`, as a
+// time-zone or network time correction does, while the monotonic clock, and with it every
+// timer and delayed task, goes on undisturbed. Nothing in real mode.
+void shiftWallClock(platform::World& world, double seconds);
+
+// A World with the test's drivers at hand: world().advance(2), world().setService<Port>(fake).
+class DrivenWorld : public platform::World {
+ public:
+  using platform::World::World;
+  template <class T>
+  void setService(std::shared_ptr<T> instance) {
+    test::setService<T>(*this, std::move(instance));
+  }
+  void advance(double seconds) { test::advance(*this, seconds); }
+  template <class Rep, class Period>
+  void advance(std::chrono::duration<Rep, Period> d) {
+    advance(std::chrono::duration<double>(d).count());
+  }
+  void shiftWallClock(double seconds) { test::shiftWallClock(*this, seconds); }
+};
 
 class TestWorld {
  public:
@@ -24,7 +54,7 @@ class TestWorld {
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
 
-  platform::World& world();
+  DrivenWorld& world();
   const platform::WorldOptions& options() const { return options_; }
 
   // Destroys the World and builds a new one on the same sandbox (same options): an app restart.
@@ -38,13 +68,13 @@ class TestWorld {
  private:
   platform::WorldOptions options_;
   bool ownsRoot_ = false;
-  std::unique_ptr<platform::World> world_;
+  std::unique_ptr<DrivenWorld> world_;
 };
 
 class WorldTest : public ::testing::Test {
  protected:
   TestWorld tw;
-  platform::World& world() { return tw.world(); }
+  DrivenWorld& world() { return tw.world(); }
 };
 
 }  // namespace melvo::test

@@ -81,7 +81,7 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / kDataFolderLockName;
   // A folder that cannot be written (a read-only mount, another user's folder) is still used:
   // what it holds is shown, and the start says once that changes will not be kept.
-  int refusal = injectedWriteFault(folder);
+  int refusal = writeFaultAt(folder);
   if (refusal != EROFS && refusal != EACCES) refusal = ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
   if (refusal != 0) {
     logWarning(kDataFolderLogDomain, "the data folder " + folder.string() + " cannot be written (" +
@@ -95,7 +95,7 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   if (refusal == 0) {
     // A lock file that is another user's (the system refuses its write as EACCES: a fault put on
     // the file itself says the same) is opened for reading below.
-    const int fileFault = injectedWriteFault(file);
+    const int fileFault = writeFaultAt(file);
     if (fileFault == EROFS || fileFault == EACCES) {
       errno = fileFault;
     } else {

@@ -11,24 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "melvo/log.h"
+
 namespace melvo::platform {
-
-enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
-
-const char* logLevelName(LogLevel level);
-
-using LogSink = std::function<void(LogLevel, std::string_view domain, std::string_view message)>;
-
-// Replaces the process's sink; an empty function restores the default (stderr, warnings
-// and errors). Returns the sink that was in place, so a test can put it back.
-LogSink setLogSink(LogSink sink);
-
-// The process's log level: a message below it is not logged. Info by default. It also sets how
-// much of a request or a reply a log line may show: at Debug their whole text with secrets
-// redacted (log_redaction.h), above it their shape alone (`requestForLog` and `bodyForLog`,
-// platform/net/request_log.h). Any thread.
-void setLogLevel(LogLevel level);
-LogLevel logLevel();
 
 void log(LogLevel level, std::string_view domain, std::string_view message);
 inline void logDebug(std::string_view domain, std::string_view message) { log(LogLevel::Debug, domain, message); }

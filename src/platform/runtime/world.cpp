@@ -367,9 +367,14 @@ Clock& World::clock() { return *impl_->clock; }
 NotificationCenter& World::notifications() { return *impl_->notifications; }
 
 size_t World::runUntilIdle() { return impl_->loop->runUntilIdle(); }
-void World::advance(double seconds) { impl_->loop->advance(seconds); }
-void World::shiftWallClock(double seconds) {
-  if (auto* clock = dynamic_cast<VirtualClock*>(impl_->clock.get())) clock->shift(seconds);
+void WorldInternals::shiftWallClock(World& world, double seconds) {
+  if (auto* clock = dynamic_cast<VirtualClock*>(world.impl_->clock.get())) clock->shift(seconds);
+}
+void World::putService(std::type_index type, std::shared_ptr<void> instance) {
+  std::lock_guard<std::mutex> lock(servicesMutex_);
+  services_[type] = instance;
+  serviceOrder_.push_back(std::move(instance));
+  servicesChanged();
 }
 bool World::runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) {
   return impl_->loop->runUntil(pred, realTimeout);

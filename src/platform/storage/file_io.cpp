@@ -204,7 +204,7 @@ bool writeAll(int fd, std::string_view data) {
 
 AtomicFileWriter::AtomicFileWriter(fs::path path, fs::perms mode) : path_(std::move(path)) {
   const fs::path dir = path_.parent_path();
-  if (const int fault = injectedWriteFault(path_); fault == EROFS || fault == EACCES) {
+  if (const int fault = writeFaultAt(path_); fault == EROFS || fault == EACCES) {
     error_ = fault;
     return;
   }
@@ -232,7 +232,7 @@ AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
 void AtomicFileWriter::append(std::string_view bytes) {
   if (!ok_) return;
-  if (const int fault = injectedWriteFault(path_); fault != 0) {
+  if (const int fault = writeFaultAt(path_); fault != 0) {
     ok_ = false;
     error_ = fault;
     return;

@@ -66,7 +66,7 @@ bool readFailureOfTheFile(const SqliteError& error) {
 // mount, a folder or file of another user); empty when it can. Such a file is no damage: it is
 // read as it is.
 std::string writeRefusalOf(const fs::path& path, bool present) {
-  if (const int fault = injectedWriteFault(path); fault == EROFS || fault == EACCES) return std::strerror(fault);
+  if (const int fault = writeFaultAt(path); fault == EROFS || fault == EACCES) return std::strerror(fault);
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
   if (present && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);

@@ -112,7 +112,7 @@ class ImageLoader {
   ImageLoader(const ImageLoader&) = delete;
   ImageLoader& operator=(const ImageLoader&) = delete;
 
-  // The current World's loader (a fake when a test installed one with setService).
+  // The current World's loader (a fake when a test put one in place with setService).
   static ImageLoader& shared();
 
   // Shows the placeholder at once, then loads the URL for the view. On success the picture is

@@ -15,28 +15,13 @@
 #include <unordered_map>
 
 #include "platform/graphics/image.h"
+#include "melvo/window_host.h"
 #include "platform/ui/view.h"
 
 namespace melvo::platform {
 
 class ViewController;
 class TextInput;
-
-// The keys a desktop user expects of the screens. A value outside the list is ignored.
-enum class HostKey { Return, Backspace, Escape };
-
-// One event of the host's window system, in window points (the window's own coordinates),
-// stamped with the time the window system gave it, on the World's clock.
-struct WindowEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, PointerCancel, Scroll, Text, Key };
-  Type type = Type::PointerDown;
-  Point point;      // pointer events and Scroll
-  int pointer = 0;  // pointer events: the host's pointer id
-  Point delta;      // Scroll
-  std::string_view text;  // Text (UTF-8)
-  HostKey key = HostKey::Return;  // Key
-  double time = 0;
-};
 
 // The root of a tree of views on screen. The window's own safe-area insets (the screen's
 // notch and home indicator) are what its views' safeAreaInsets derive from.

@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     settings.set(platform::settings::carrierIdentityHost, service.httpUrl);
 
     std::string home;
-    auto token = world.notifications().addObserver("fetchHomePageStatus", nullptr, [&home](const platform::Notification& n) {
-      if (n.userInfo.is_object() && n.userInfo.value("status", "") != "fetching") home = n.userInfo.value("status", "");
+    auto observing = melvo::observeNotification("fetchHomePageStatus", [&home](const melvo::Value& info) {
+      if (info.is_object() && info.value("status", "") != "fetching") home = info.value("status", "");
     });
     melvo::MelvoSDKDoorway::doorway().initializeSDK();
 

@@ -181,7 +181,7 @@ class HttpClientTest : public ::testing::Test {
     return r;
   }
 
-  World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   HttpClient& client() { return HttpClient::shared(); }
 
   TestServer server;     // outlives the World, so the client closes its connections first

@@ -97,7 +97,7 @@ class WebSocketTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(service.start()) << service.lastError(); }
 
-  World& world() { return tw.world(); }
+  test::DrivenWorld& world() { return tw.world(); }
   localservice::WebSocketEndpoint& endpoint() { return service.webSocket(); }
 
   std::shared_ptr<WebSocket> make(std::string url = {}, WebSocketRequest request = {}) {

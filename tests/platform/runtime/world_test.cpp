@@ -82,7 +82,7 @@ TEST(WorldServiceTest, ServicesAreSingletonsDestroyedNewestFirstWhileTheWorldIsW
     EXPECT_EQ(w.service<Plain>().value, 42);
     EXPECT_TRUE(w.hasService<Base>());
     EXPECT_EQ(w.find<Interface>(), nullptr);
-    w.setService<Interface>(std::make_shared<Fake>());
+    melvo::test::setService<Interface>(w, std::make_shared<Fake>());
     ASSERT_NE(w.find<Interface>(), nullptr);
     EXPECT_EQ(w.find<Interface>()->answer(), 7);
   }
@@ -188,19 +188,19 @@ TEST(WorldServiceTest, LookUpsFollowEveryChangeOfTheServices) {
   EXPECT_EQ(w.find<Interface>(), nullptr);
   EXPECT_EQ(w.find<Interface>(), nullptr);
   auto fake = std::make_shared<Fake>();
-  w.setService<Interface>(fake);
+  melvo::test::setService<Interface>(w, fake);
   EXPECT_EQ(w.find<Interface>(), fake.get());
   Interface* seenElsewhere = nullptr;
   std::thread([&] { seenElsewhere = w.find<Interface>(); }).join();
   EXPECT_EQ(seenElsewhere, fake.get());
   auto other = std::make_shared<OtherFake>();
-  std::thread([&] { w.setService<Interface>(other); }).join();
+  std::thread([&] { melvo::test::setService<Interface>(w, other); }).join();
   EXPECT_EQ(w.find<Interface>(), other.get());
 
   Plain& first = w.service<Plain>();
   EXPECT_EQ(&w.service<Plain>(), &first);
   auto replacement = std::make_shared<Plain>();
-  w.setService<Plain>(replacement);
+  melvo::test::setService<Plain>(w, replacement);
   EXPECT_EQ(&w.service<Plain>(), replacement.get());
 
   tw.restart();
@@ -221,7 +221,7 @@ TEST(WorldServiceTest, AServiceEndingAfterAPortNoLongerFindsIt) {
     TestWorld tw;
     World& w = tw.world();
     (void)w.service<AsksOnTheWayOut>();
-    w.setService<Interface>(std::make_shared<Fake>());
+    melvo::test::setService<Interface>(w, std::make_shared<Fake>());
     ASSERT_NE(w.find<Interface>(), nullptr);
   }
   EXPECT_EQ(teardownLog(), (std::vector<std::string>{"port gone"}));

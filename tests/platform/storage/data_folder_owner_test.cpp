@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/runtime/world.h"
-#include "platform/runtime/write_faults.h"
+#include "support/write_faults.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/sqlite.h"
@@ -223,7 +223,7 @@ void DataFolderOwnerTest::startOnTheFolder() {
   const bool first = test::testChildValue("role") == "first";
   const std::string firstPid = test::testChildValue("first").value_or("");
   if (!dropPermissionOverrides()) ::_exit(static_cast<int>(Start::Other));
-  if (state.readOnlyFolder) injectWriteFault(options.sandboxRoot, EROFS);
+  if (state.readOnlyFolder) test::injectWriteFault(options.sandboxRoot, EROFS);
   Start start = Start::Other;
   try {
     [[maybe_unused]] static World* world = new World(options);

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/write_faults.h"
+#include "support/write_faults.h"
 #include "platform/storage/store_database.h"
 
 namespace melvo::platform {
@@ -32,6 +32,8 @@ class SqliteTest : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // Before the connection opens, so that a fault a test puts on the folder reaches it.
+    test::installWriteFaultLayer();
     db = SqliteDatabase::open(dir / "t.sqlite");
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, n INTEGER, x REAL, b BLOB)"));
@@ -192,7 +194,7 @@ TEST_F(SqliteTest, ABatchRolledBackByItsFailingWriteCommitsNothingAndNamesThatWr
     ASSERT_TRUE(tx.active());
     int written = 0;
     for (; written < 400; ++written) {
-      if (written == c.writtenBeforeTheFault) injectWriteFault(dir, ENOSPC);
+      if (written == c.writtenBeforeTheFault) test::injectWriteFault(dir, ENOSPC);
       auto insert = db->prepare("INSERT INTO t(name, b) VALUES('batch', ?)");
       if (!insert.bindBlob(1, blob.data(), blob.size()) || !insert.run()) break;
     }
@@ -203,7 +205,7 @@ TEST_F(SqliteTest, ABatchRolledBackByItsFailingWriteCommitsNothingAndNamesThatWr
     EXPECT_FALSE(tx.active());
     EXPECT_EQ(db->lastError().code, 13) << db->lastError().message;  // SQLITE_FULL
     EXPECT_EQ(db->failureCause().find(std::strerror(ENOSPC)), 0u) << db->failureCause();
-    clearWriteFaults();
+    test::clearWriteFaults();
     EXPECT_EQ(count(), 1);
   }
 }

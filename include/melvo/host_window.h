@@ -1,0 +1,52 @@
+#pragma once
+// The SDK's screens in a window of a desktop host, placed as a phone app places them, and what
+// a host says of its display.
+//
+// makeHostWindow: the root screens the doorway hands out in a tab bar at the window's foot (Home,
+// Search, Channels, Library, VekTunes: getHomeController's navigation controller,
+// getVekMelvoNavigationViewController(1) to (3), and getVekMelvoViewController(4) as the child of
+// a screen in a navigation controller of its own), in the theme the SDK shows, with the mini
+// player (getPlayerView, 48 points high) standing on the tab bar across the window's width. While
+// the caller-tune home shows, the tab bar hides (as that screen asks) and the mini player stands
+// at the window's foot; its back button brings the bar back on the tab before. A desktop window,
+// not a phone's screen: no status bar over its top, no safe-area insets, so the screens begin at
+// its top edge. The window answers the doorway's delegate (setDelegate) itself: a screen leaving
+// is taken out of it, and no caller tune is known. Drive it with a platform::WindowHost
+// (melvo/window_host.h).
+#include <memory>
+
+namespace melvo {
+
+namespace platform {
+class Window;
+}  // namespace platform
+
+// How far one notch of a mouse wheel scrolls, in points: a host gives WindowHost::scroll this
+// delta per notch (a trackpad gives its own delta in points).
+inline constexpr float kWheelPointsPerNotch = 48;
+
+// The World's clock now, in seconds: the time WindowHost's pointer calls take. A host stamps each
+// event with it less the event's age (how long ago its window system stamped it). 0 with no World.
+double worldClockNow();
+
+// The pixels per point of the display the host shows the screens on (its window's scale): the
+// SDK fetches artwork and draws pictures for it. 3 (a phone's) until set, so a host whose window
+// draws at 1 sets 1, or every picture is fetched three times as large as it shows. After the World
+// is made, before initializeSDK. Main thread.
+void setScreenScale(float pixelsPerPoint);
+
+struct HostWindowOptions {
+  // The window's size in points (a phone's, 390 x 844, by default).
+  float width = 390;
+  float height = 844;
+};
+
+// A window showing the SDK's screens as above, visible and key, on the Home tab; nullptr before
+// initializeSDK (no home screen). Main thread.
+std::shared_ptr<platform::Window> makeHostWindow(const HostWindowOptions& options = {});
+
+// Shows the tab (0 Home, 1 Search, 2 Channels, 3 Library, 4 VekTunes) of a window makeHostWindow
+// made, as a click on its button does. False for another window or a tab not in the list.
+bool selectHostTab(platform::Window& window, int tab);
+
+}  // namespace melvo

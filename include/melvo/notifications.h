@@ -1,0 +1,21 @@
+#pragma once
+// What the SDK tells its host by notification (posted on the main thread): "fetchHomePageStatus"
+// ({"status": "success"} or {"status": "failure"}: the home page's content loaded or did not),
+// "com.melvoSDK.user.login" (the outcome of a carrier sign-on), "com.dravolen.melvo.hideTab" (the
+// caller-tune home asks the host to hide its tab bar while it shows), and the SDK's own.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace melvo {
+
+using Value = nlohmann::json;
+
+// Calls `handler` with the notification's user info each time the SDK posts `name`, for as long
+// as the answer is kept (dropping it ends the observing). Main thread, with a World in place.
+[[nodiscard]] std::shared_ptr<void> observeNotification(const std::string& name,
+                                                        std::function<void(const Value& userInfo)> handler);
+
+}  // namespace melvo

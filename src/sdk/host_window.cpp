@@ -1,0 +1,241 @@
+// The SDK's screens in a desktop host's window (include/melvo/host_window.h): the root screens in
+// a tab bar, the mini player standing on it. The tab bar and its buttons are made of the view kit;
+// everything inside a tab is the doorway's.
+#include "melvo/host_window.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/world.h"
+#include "platform/text/font.h"
+#include "platform/ui/button.h"
+#include "platform/ui/control.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "sdk/melvo_sdk_doorway.h"
+
+namespace melvo {
+
+namespace pf = platform;
+
+namespace {
+
+// The caller-tune home hides the host's tab bar while it is about to show, by this notification.
+constexpr const char* kHideTabNotification = "com.dravolen.melvo.hideTab";
+constexpr double kTabButtonFontSize = 11;
+constexpr long kCallerTunesTab = 4;
+
+class HostWindowDelegate;
+
+class HostWindowLayout : public pf::ViewController {
+ public:
+  static std::shared_ptr<HostWindowLayout> make(bool dark);
+  const char* className() const override { return "HostWindowLayout"; }
+
+  void selectTab(long index);
+  long tabCount() const { return static_cast<long>(tabList_.size()); }
+
+  void loadView() override;
+  void viewDidLayoutSubviews() override;
+  // The status bar is the screen's on show (the SDK's screens choose it by theme).
+  pf::ViewControllerPtr childViewControllerForStatusBarStyle() const override { return tabs_; }
+  pf::ViewControllerPtr childViewControllerForStatusBarHidden() const override { return tabs_; }
+
+ private:
+  friend class HostWindowDelegate;
+  struct Tab {
+    std::string title;
+    pf::ViewControllerPtr screen;  // what the tab bar holds (a navigation controller)
+  };
+  void addTabButtons();
+  void paintTabButtons();
+  // The caller-tune home asks the host to hide its tab bar while it shows; its back button (the
+  // host's dismiss) brings the bar back on the tab before it.
+  void setTabBarHidden(bool hidden);
+  void callerTunesLeft();
+
+  bool dark_ = false;
+  std::vector<Tab> tabList_;
+  std::shared_ptr<pf::TabBarController> tabs_;
+  std::vector<std::shared_ptr<pf::Button>> buttons_;
+  pf::ViewPtr miniPlayer_;
+  long tabBeforeCallerTunes_ = 0;
+  std::shared_ptr<HostWindowDelegate> host_;
+  std::vector<pf::NotificationCenter::Token> observers_;
+};
+
+// The window's answers to the SDK's questions: no caller tune is known, and a screen that leaves
+// (the caller-tune home's back button) takes the window back to the tab before it.
+class HostWindowDelegate : public VekMelvoDelegate {
+ public:
+  explicit HostWindowDelegate(std::weak_ptr<HostWindowLayout> layout) : layout_(std::move(layout)) {}
+  void dismissFromVekMelvo(const std::shared_ptr<pf::ViewController>& screen, bool) override {
+    auto layout = layout_.lock();
+    if (!layout || !screen) return;
+    // Only the caller-tune home sits directly in a tab; the others leave by popping their own
+    // navigation controller, which they have done already.
+    if (layout->tabCount() > kCallerTunesTab && screen->parent() &&
+        screen->parent()->navigationController() == layout->tabList_[kCallerTunesTab].screen) {
+      layout->callerTunesLeft();
+    }
+  }
+  void getCurrentVekTuneData() override {}
+  void deactivateVekTune(const std::string&, const std::string&) override {
+    MelvoSDKDoorway::doorway().deactiveVekTuneResponse(false, "no caller tune is known in this window");
+  }
+  Value refreshSessionTokenDict() override { return Value::object(); }
+
+ private:
+  std::weak_ptr<HostWindowLayout> layout_;
+};
+
+std::shared_ptr<HostWindowLayout> HostWindowLayout::make(bool dark) {
+  auto& doorway = MelvoSDKDoorway::doorway();
+  auto home = doorway.getHomeController();
+  if (!home || !home->navigationController()) return nullptr;
+  auto layout = std::make_shared<HostWindowLayout>();
+  layout->dark_ = dark;
+  layout->host_ = std::make_shared<HostWindowDelegate>(layout);
+  doorway.setDelegate(layout->host_);
+
+  // The caller-tune home comes without a navigation controller: it is embedded as the child of a
+  // screen of the window's own inside one, where its back button and title go.
+  auto callerTunes = std::make_shared<pf::ViewController>();
+  if (auto tunes = doorway.getVekMelvoViewController(4)) {
+    callerTunes->addChild(tunes);
+    callerTunes->view()->addSubview(tunes->view());
+    tunes->view()->setFrame(callerTunes->view()->bounds());
+    tunes->view()->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+    tunes->didMoveToParent(callerTunes.get());
+  }
+  layout->tabList_ = {
+      {"Home", home->navigationController()},
+      {"Search", doorway.getVekMelvoNavigationViewController(1)},
+      {"Channels", doorway.getVekMelvoNavigationViewController(2)},
+      {"Library", doorway.getVekMelvoNavigationViewController(3)},
+      {"VekTunes", pf::NavigationController::create(callerTunes)},
+  };
+  layout->tabs_ = std::make_shared<pf::TabBarController>();
+  std::vector<pf::ViewControllerPtr> screens;
+  for (const auto& tab : layout->tabList_) screens.push_back(tab.screen);
+  layout->tabs_->setViewControllers(screens);
+  layout->miniPlayer_ = doorway.getPlayerView();
+
+  std::weak_ptr<HostWindowLayout> weak = layout;
+  const auto hide = [weak](const pf::Notification&) {
+    if (auto self = weak.lock()) self->setTabBarHidden(true);
+  };
+  layout->observers_.push_back(pf::World::current().notifications().addObserver(kHideTabNotification, nullptr, hide));
+  return layout;
+}
+
+void HostWindowLayout::loadView() {
+  pf::ViewController::loadView();
+  auto root = view();
+  addChild(tabs_);
+  root->addSubview(tabs_->view());
+  tabs_->view()->setFrame(root->bounds());
+  tabs_->view()->setAutoresizingMask(pf::kAutoresizingFlexibleSize);
+  tabs_->didMoveToParent(this);
+  addTabButtons();
+  if (miniPlayer_) root->addSubview(miniPlayer_);
+}
+
+void HostWindowLayout::viewDidLayoutSubviews() {
+  auto root = view();
+  tabs_->view()->setFrame(root->bounds());
+  tabs_->view()->layoutIfNeeded();
+  const pf::TabBar& bar = tabs_->tabBar();
+  const pf::Rect barFrame = bar.frame();
+  const pf::CGFloat width = barFrame.width() / static_cast<pf::CGFloat>(std::max<std::size_t>(1, buttons_.size()));
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i]->setFrame({width * static_cast<pf::CGFloat>(i), 0, width, pf::TabBar::kDefaultHeight});
+  }
+  if (miniPlayer_) {
+    // On the tab bar; at the foot of the safe area while the bar is hidden.
+    const pf::CGFloat foot = bar.isHidden() ? root->bounds().height() - root->safeAreaInsets().bottom : barFrame.minY();
+    const pf::CGFloat height = miniPlayer_->frame().height();
+    miniPlayer_->setFrame({0, foot - height, root->bounds().width(), height});
+    root->bringSubviewToFront(miniPlayer_);
+  }
+}
+
+void HostWindowLayout::addTabButtons() {
+  pf::TabBar& bar = tabs_->tabBar();
+  bar.barTintColor = dark_ ? pf::Color::fromInt(0x161616) : pf::Color::fromInt(0xF7F7F7);
+  std::weak_ptr<HostWindowLayout> weak = std::static_pointer_cast<HostWindowLayout>(shared());
+  for (std::size_t i = 0; i < tabList_.size(); ++i) {
+    auto button = pf::Button::create();
+    button->setTitle(tabList_[i].title);
+    button->titleLabel()->setFont(pf::Font::systemFont(kTabButtonFontSize, pf::FontWeight::Semibold));
+    button->addAction(
+        [weak, i](pf::Control&) {
+          if (auto self = weak.lock()) self->selectTab(static_cast<long>(i));
+        },
+        pf::kControlEventTouchUpInside);
+    bar.addSubview(button);
+    buttons_.push_back(button);
+  }
+  paintTabButtons();
+}
+
+void HostWindowLayout::paintTabButtons() {
+  const long selected = tabs_->selectedIndex();
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    const auto& button = buttons_[i];
+    const bool on = static_cast<long>(i) == selected;
+    button->setTitleColor(on ? (dark_ ? pf::Color::whiteColor() : pf::Color::blackColor())
+                             : pf::Color::grey(dark_ ? 0.62f : 0.42f));
+  }
+}
+
+void HostWindowLayout::selectTab(long index) {
+  if (index < 0 || index >= tabCount()) return;
+  if (index == kCallerTunesTab && tabs_->selectedIndex() != kCallerTunesTab) {
+    tabBeforeCallerTunes_ = tabs_->selectedIndex();
+  }
+  tabs_->tapTab(index);
+  paintTabButtons();
+  if (auto root = viewIfLoaded()) root->setNeedsLayout();
+}
+
+void HostWindowLayout::setTabBarHidden(bool hidden) {
+  pf::TabBar& bar = tabs_->tabBar();
+  if (bar.isHidden() == hidden) return;
+  bar.setHidden(hidden);
+  tabs_->view()->setNeedsLayout();
+  if (auto root = viewIfLoaded()) root->setNeedsLayout();
+}
+
+void HostWindowLayout::callerTunesLeft() {
+  setTabBarHidden(false);
+  selectTab(tabBeforeCallerTunes_);
+}
+
+}  // namespace
+
+double worldClockNow() { return pf::World::exists() ? pf::World::current().clock().monotonic() : 0; }
+
+void setScreenScale(float pixelsPerPoint) { pf::Screen::main().setScale(pixelsPerPoint); }
+
+std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
+  auto layout = HostWindowLayout::make(MelvoSDKDoorway::doorway().isDarkMode());
+  if (!layout) return nullptr;
+  auto window = pf::Window::create({0, 0, options.width, options.height});
+  window->setWindowSafeAreaInsets({});
+  window->setShowsStatusBar(false);
+  window->setRootViewController(layout);
+  window->makeKeyAndVisible();
+  return window;
+}
+
+bool selectHostTab(pf::Window& window, int tab) {
+  auto layout = std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController());
+  if (!layout || tab < 0 || tab >= layout->tabCount()) return false;
+  layout->selectTab(tab);
+  return true;
+}
+
+}  // namespace melvo

@@ -1,0 +1,112 @@
+// The SDK's screens in a desktop host's window (melvo/host_window.h), as a host gets them through
+// the public headers: the tab bar with the mini player standing on it, the tabs, the display's
+// scale, and the notifications a host observes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "melvo/host_window.h"
+#include "melvo/notifications.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "sdk/melvo_sdk_doorway.h"
+#include "shell/melvo_sdk_delegate.h"
+#include "shell/shell_fixture.h"
+#include "support/fake_image_loader.h"
+
+namespace melvo::test {
+namespace {
+
+namespace pf = platform;
+
+class HostWindowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    FakeImageLoader::install(world());
+  }
+  void start() {
+    MelvoSDKDoorway::doorway().initializeSDK();
+    ASSERT_TRUE(waitFor([] { return MelvoSDKDelegate::doorway().getHomeNavigationController() != nullptr; }));
+    window = makeHostWindow();
+    ASSERT_TRUE(window);
+    window->layoutIfNeeded();
+    for (const auto& child : window->rootViewController()->children()) {
+      if (auto found = std::dynamic_pointer_cast<pf::TabBarController>(child)) tabs = found;
+    }
+    ASSERT_TRUE(tabs);
+    miniPlayer = MelvoSDKDoorway::doorway().getPlayerView();
+    ASSERT_TRUE(miniPlayer);
+  }
+  std::shared_ptr<pf::Window> window;
+  std::shared_ptr<pf::TabBarController> tabs;
+  pf::ViewPtr miniPlayer;
+};
+
+TEST_F(HostWindowTest, NoWindowBeforeTheSdkStarts) { EXPECT_EQ(makeHostWindow(), nullptr); }
+
+TEST_F(HostWindowTest, TheMiniPlayerStandsOnTheTabBarAndAtTheFootWhileTheBarHides) {
+  start();
+  EXPECT_EQ(window->bounds().size, pf::Size(390, 844));
+  EXPECT_FALSE(window->showsStatusBar());
+  EXPECT_EQ(window->windowSafeAreaInsets().bottom, 0);
+  ASSERT_EQ(miniPlayer->superview(), window->rootViewController()->view());
+  const pf::Rect bar = tabs->tabBar().frame();
+  EXPECT_EQ(miniPlayer->frame().maxY(), bar.minY());
+  EXPECT_EQ(miniPlayer->frame().width(), 390);
+  EXPECT_GT(miniPlayer->frame().height(), 0);
+
+  // The caller-tune home asks for the tab bar to hide while it shows.
+  world().notifications().post("com.dravolen.melvo.hideTab");
+  window->layoutIfNeeded();
+  EXPECT_TRUE(tabs->tabBar().isHidden());
+  EXPECT_EQ(miniPlayer->frame().maxY(), 844);
+}
+
+TEST_F(HostWindowTest, ATabIsChosenAsItsButtonChoosesIt) {
+  start();
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  auto other = pf::Window::create({0, 0, 390, 844});
+  struct Case {
+    const char* name;
+    pf::Window* in;
+    int tab;
+    bool chosen;
+    long shown;
+  };
+  const std::vector<Case> cases{
+      {"search", window.get(), 1, true, 1},
+      {"library", window.get(), 3, true, 3},
+      {"a tab not in the list", window.get(), 5, false, 3},
+      {"a negative tab", window.get(), -1, false, 3},
+      {"a window not made for the host", other.get(), 0, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(selectHostTab(*c.in, c.tab), c.chosen);
+    EXPECT_EQ(tabs->selectedIndex(), c.shown);
+  }
+  EXPECT_EQ(tabs->selectedViewController(), MelvoSDKDoorway::doorway().getVekMelvoNavigationViewController(3));
+}
+
+TEST_F(HostWindowTest, TheScreenScaleAndTheClockAreTheSdks) {
+  setScreenScale(1);
+  EXPECT_EQ(pf::Screen::main().scale(), 1);
+  world().advance(2.5);
+  EXPECT_EQ(worldClockNow(), world().clock().monotonic());
+}
+
+TEST_F(HostWindowTest, ANotificationReachesItsObserverWhileTheAnswerIsKept) {
+  std::vector<std::string> heard;
+  auto observing = observeNotification("fetchHomePageStatus", [&](const Value& info) { heard.push_back(info.dump()); });
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "failure"}});
+  observing.reset();
+  world().notifications().post("fetchHomePageStatus", nullptr, Value{{"status", "success"}});
+  EXPECT_EQ(heard, std::vector<std::string>{R"({"status":"failure"})"});
+}
+
+}  // namespace
+}  // namespace melvo::test
