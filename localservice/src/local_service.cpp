@@ -25,6 +25,7 @@
 #include "melvo/localservice/catalogue.h"
 #include "melvo/localservice/connection_registry.h"
 #include "melvo/localservice/media_library.h"
+#include "melvo/localservice/worker_pool.h"
 #include "platform/runtime/json_reader.h"
 #include "saved_state.h"
 #include "start_up_checks.h"
@@ -605,8 +606,9 @@ bool LocalService::start() {
   s.server->set_tcp_nodelay(true);
   // Each connection holds a worker for as long as it is open, and a delayed or withheld reply
   // holds one for its whole delay: a pool the size of the CPU count would leave later clients
-  // unserved while earlier delayed replies wait.
-  s.server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  // unserved while earlier delayed replies wait. The workers are made as connections need them
+  // and the last one idle serves next, so a quiet client is served by few (worker_pool.h).
+  s.server->new_task_queue = [] { return new WorkerPool(kWorkerThreads); };
   // Address reuse only: a port shared with another server (SO_REUSEPORT) would split the
   // connections between the two, so a busy port must fail to bind.
   s.server->set_socket_options([](socket_t sock) {
