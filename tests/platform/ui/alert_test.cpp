@@ -20,22 +20,13 @@
 namespace melvo::platform {
 namespace {
 
-using test_ui::RecordingVC;
-
 struct Rgb {
   int r = 0, g = 0, b = 0;
   int light() const { return r + g + b; }
 };
 
-class AlertTest : public test_ui::ControllerTest {
+class AlertTest : public test_ui::HostedScreenTest {
  protected:
-  void SetUp() override {
-    test_ui::ControllerTest::SetUp();
-    screen = std::make_shared<RecordingVC>("screen", log);
-    window = show(screen);
-    host = std::make_unique<WindowHost>(window);
-  }
-
   std::shared_ptr<AlertController> alertWith(std::vector<AlertAction> actions, std::string title = "Title",
                                              std::string message = "Message") {
     auto alert = AlertController::create(std::move(title), std::move(message));
@@ -53,12 +44,6 @@ class AlertTest : public test_ui::ControllerTest {
     return std::dynamic_pointer_cast<AlertView>(alert->viewIfLoaded());
   }
   Rect inWindow(const View& view) const { return view.convertRectTo(view.bounds(), window.get()); }
-  void click(Point point) {
-    host->pointerDown(point);
-    world().advance(0.05);
-    host->pointerUp(point);
-    world().runUntilIdle();
-  }
   static Rgb pixel(const ImagePtr& image, Point point) {
     const auto& p = image->pixels();
     const auto at = (static_cast<std::size_t>(point.y) * static_cast<std::size_t>(p.width) +
@@ -77,10 +62,6 @@ class AlertTest : public test_ui::ControllerTest {
     return ink;
   }
 
-  std::shared_ptr<test_ui::Log> log = std::make_shared<test_ui::Log>();
-  std::shared_ptr<RecordingVC> screen;
-  std::shared_ptr<Window> window;
-  std::unique_ptr<WindowHost> host;
   std::vector<std::string> chosen;
 };
 
