@@ -3,6 +3,7 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/view.h"
 
 namespace melvo::platform {
 
@@ -25,6 +26,24 @@ void AlertController::loadView() {
   });
   view->setFrame(World::exists() ? Screen::main().bounds() : Rect{0, 0, Screen::kDefaultWidth, Screen::kDefaultHeight});
   setView(view);
+}
+
+void AlertController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  auto before = Responder::currentFirstResponder();
+  if (before.get() != this) focusBefore_ = before;
+  becomeFirstResponder();
+}
+
+void AlertController::viewDidDisappear(bool animated) {
+  ViewController::viewDidDisappear(animated);
+  resignFirstResponder();
+  auto before = focusBefore_.lock();
+  focusBefore_.reset();
+  const auto* view = dynamic_cast<const View*>(before.get());
+  if (before && Responder::currentFirstResponder() == nullptr && (!view || view->windowPtr() != nullptr)) {
+    before->becomeFirstResponder();
+  }
 }
 
 bool AlertController::performEscape() {

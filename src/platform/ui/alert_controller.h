@@ -45,6 +45,11 @@ class AlertController : public ViewController {
   bool answered() const { return answered_; }
 
   void loadView() override;
+  // While it shows, the alert holds the keyboard focus (typing reaches nothing under it); the
+  // responder that held it before gets it back when the alert goes, if it still shows.
+  bool canBecomeFirstResponder() const override { return true; }
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
  private:
   std::string title_;
@@ -52,6 +57,7 @@ class AlertController : public ViewController {
   AlertControllerStyle style_ = AlertControllerStyle::Alert;
   std::vector<AlertAction> actions_;
   bool answered_ = false;
+  std::weak_ptr<Responder> focusBefore_;
 
   // Dismisses and then runs the action at `index`; false when it cannot be chosen.
   bool choose(std::size_t index);

@@ -15,6 +15,7 @@
 #include "platform/text/font.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/interface_style.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window_host.h"
 
 namespace melvo::platform {
@@ -205,6 +206,25 @@ TEST_F(AlertTest, ADisabledActionsButtonChoosesNothing) {
   EXPECT_EQ(screen->presentedViewController(), alert);
   EXPECT_TRUE(host->pressKey(HostKey::Escape));  // the cancel action
   EXPECT_EQ(chosen, std::vector<std::string>{"Cancel"});
+}
+
+// Typing while an alert shows reaches nothing under it; the field that had the focus has it again
+// once the alert is answered.
+TEST_F(AlertTest, TheAlertHoldsTheFocusWhileItShows) {
+  auto field = TextField::create({20, 100, 300, 40});
+  screen->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  host->insertText("ab");
+  auto alert = alertWith({{"OK", AlertActionStyle::Cancel}});
+  ASSERT_TRUE(present(alert));
+  host->insertText("cd");
+  host->pressKey(HostKey::Backspace);
+  EXPECT_EQ(field->text(), "ab");
+  ASSERT_TRUE(alert->tapAction("OK"));
+  world().runUntilIdle();
+  EXPECT_TRUE(field->isFirstResponder());
+  host->insertText("e");
+  EXPECT_EQ(field->text(), "abe");
 }
 
 }  // namespace
