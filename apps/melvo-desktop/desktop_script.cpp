@@ -168,6 +168,9 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
                ((*words)[1] == "return" || (*words)[1] == "backspace" || (*words)[1] == "escape")) {
       step.text = (*words)[1];
       script.steps_.push_back(step);
+    } else if (command == "service" && count == 2 && ((*words)[1] == "stop" || (*words)[1] == "start")) {
+      step.text = (*words)[1];
+      script.steps_.push_back(step);
     } else if (command == "text" && count == 2 && isQuoted((*words)[1])) {
       step.text = unquoted((*words)[1]);
       script.steps_.push_back(step);
@@ -312,6 +315,14 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
         pushScriptEvent(event);
         i += length;
       }
+    } else if (step.command == "service") {
+      std::string detail;
+      const bool done = serviceStep(step, &detail);
+      std::printf("script %d: service %s: %s%s%s\n", step.line, step.text.c_str(), done ? "ok" : "FAILED",
+                  detail.empty() ? "" : ", ", detail.c_str());
+      if (!done) return Status::Failed;
+      ++next_;
+      continue;
     } else {
       // expect, until: a check that is not yet decided is asked again until its time is up
       // (an expect waits only for the window to come to rest).
@@ -345,6 +356,42 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
     ++next_;
     return Status::Running;
   }
+}
+
+bool DesktopScript::serviceStep(const Step& step, std::string* detail) {
+  if (service_ == nullptr || !service_->local) {
+    *detail = "the host was given a service (--api-host) that the script cannot stop or start";
+    return false;
+  }
+  auto& local = service_->local;
+  if (step.text == "stop") {
+    if (!local->running()) {
+      *detail = "the service is not running";
+      return false;
+    }
+    stoppedPort_ = local->port();
+    stoppedSocketPort_ = local->options().webSocketEndpoint ? local->webSocket().port() : 0;
+    local->stop();
+    *detail = "port " + std::to_string(stoppedPort_) + " closed";
+    return true;
+  }
+  if (local->running()) {
+    *detail = "the service is running";
+    return false;
+  }
+  // Started anew on the ports it had: the SDK's settings and the stream addresses it keeps
+  // name them.
+  localservice::LocalServiceOptions options = local->options();
+  options.port = stoppedPort_;
+  options.webSocketPort = stoppedSocketPort_;
+  auto again = std::make_unique<localservice::LocalService>(options);
+  if (!again->start()) {
+    *detail = again->lastError();
+    return false;
+  }
+  local = std::move(again);
+  *detail = "serving at " + local->baseUrl();
+  return true;
 }
 
 DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& window, pf::WindowHost& host,

@@ -13,6 +13,9 @@
 //   wheel X Y NOTCHES       wheel notches at the point (positive: away from the user, up)
 //   key return|backspace|escape
 //   text "TEXT"             typed text
+//   service stop|start      stops the local service the host started (in-process), or starts it
+//                           again on the ports it had, as a service that goes away and comes
+//                           back (a host given --api-host has none the script can stop)
 //   expect CHECK            the check holds now, else the script fails
 //   until CHECK [within SECONDS]
 //                           runs until the check holds; fails after SECONDS (default 20)
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "host_start.h"
 #include "melvo/window_host.h"
 
 namespace melvo::desktop {
@@ -54,10 +58,12 @@ class DesktopScript {
   // How long the host may sleep before the script has something to do (never more than a
   // check's polling interval while one is waited for).
   double secondsUntilDue() const;
+  // The host's service, which `service stop` and `service start` act on (held, not owned).
+  void controlService(apphost::HostService* service) { service_ = service; }
 
   struct Step {
     int line = 0;
-    std::string command;  // wait, down, move, up, wheel, key, text, expect, until
+    std::string command;  // wait, down, move, up, wheel, key, text, service, expect, until
     std::string check;    // for expect and until
     std::string text;     // the quoted argument, when there is one
     double x = 0, y = 0, amount = 0;
@@ -69,6 +75,8 @@ class DesktopScript {
   // Whether the check holds now. Fails only where waiting cannot help (a frame that differs
   // from the snapshot while the window is at rest).
   Verdict check(const Step& step, DesktopWindow& window, platform::WindowHost& host, std::string* detail);
+  // `service stop` / `service start`; false (the reason in `detail`) when it cannot be done.
+  bool serviceStep(const Step& step, std::string* detail);
 
   std::vector<Step> steps_;
   std::size_t next_ = 0;
@@ -78,6 +86,9 @@ class DesktopScript {
   platform::Point lastPress_{};  // where the last press went down
   // The release of the click in progress went into SDL's queue with its press.
   bool upQueued_ = false;
+  apphost::HostService* service_ = nullptr;
+  // The ports of the stopped service, where `service start` starts it again.
+  int stoppedPort_ = 0, stoppedSocketPort_ = 0;
 };
 
 }  // namespace melvo::desktop

@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  if (script) script->controlService(&*service);
   int status = 0;
   {
     std::string error;

@@ -43,6 +43,44 @@ ViewControllerPtr followPresentedNC(AppDelegatePort& app, ViewControllerPtr nav)
   return nav;
 }
 
+// Whether the controller's view is in a window (a tab not chosen, a screen under a pushed one,
+// a stack the host never placed: not shown).
+bool shown(const ViewControllerPtr& vc) {
+  auto view = vc ? vc->viewIfLoaded() : nullptr;
+  return view && view->windowPtr() != nullptr && !view->isHidden();
+}
+
+// The system navigation controller the key window shows on top: along the controllers presented
+// from the window's root (the last that holds one covers those under it), down through the child
+// each container shows (a tab bar's chosen tab, a stack's top, a host's screen holding ours).
+ViewControllerPtr shownSystemNC(AppDelegatePort& app) {
+  if (!platform::World::exists()) return nullptr;
+  auto window = platform::Application::shared().keyWindow();
+  ViewControllerPtr found;
+  for (auto level = window ? window->rootViewController() : nullptr; level; level = level->presentedViewController()) {
+    for (auto vc = shown(level) ? level : nullptr; vc;) {
+      if (app.isSystemNavigationController(*vc)) found = vc;
+      ViewControllerPtr next;
+      const auto& children = vc->children();
+      for (auto it = children.rbegin(); it != children.rend() && !next; ++it) {
+        if (shown(*it)) next = *it;
+      }
+      vc = next;
+    }
+  }
+  return found;
+}
+
+// The navigation controller the lookups start from: the one the application object recorded,
+// unless it is not on show while the key window shows one of the system's (the host placed the
+// stacks itself, or the record is stale), which is then what the person looks at.
+ViewControllerPtr currentNavigation(AppDelegatePort& app) {
+  auto nav = app.getCurrentNC();
+  if (shown(nav)) return nav;
+  if (auto onShow = shownSystemNC(app)) return onShow;
+  return nav;
+}
+
 }  // namespace
 
 namespace Util_n {
@@ -64,7 +102,7 @@ ViewControllerPtr currentVC() {
 ViewControllerPtr currentNonPlayerVC() {
   auto* app = appDel();
   if (!app) return nullptr;
-  auto nav = app->getCurrentNC();
+  auto nav = currentNavigation(*app);
   if (nav) nav = followPresentedNC(*app, nav);
   if (auto top = topOf(nav)) {
     if (app->isSystemScreen(*top)) return top;
@@ -85,7 +123,7 @@ ViewControllerPtr currentNonPlayerVC() {
 ViewControllerPtr currentPresentedVC() {
   auto* app = appDel();
   if (!app) return nullptr;
-  auto nav = app->getCurrentNC();
+  auto nav = currentNavigation(*app);
   if (!nav) nav = app->getRootNC(0);
   if (!nav) return nullptr;
   nav = followPresentedNC(*app, nav);

@@ -555,8 +555,10 @@ void MelvoPlayer::reportError(const pf::MediaError& error) {
   alert->addAction({kAlertOk, pf::AlertActionStyle::Cancel, [weakDelegate, player = self(), error](const pf::AlertAction&) {
                       if (auto d = weakDelegate.lock()) d->playerDidErrorOccured(error, *player);
                     }});
-  if (auto screen = Util_n::currentVC()) screen->present(alert, true);
-  // No screen, or one that cannot show it now (another alert is up): nobody can answer it.
+  // Only a screen on show can show it: one out of the window would hold it where nobody sees it.
+  if (auto screen = Util_n::currentVC(); screen && screen->viewWindow()) screen->present(alert, true);
+  // No screen on show, or one that cannot show it now (another alert is up): nobody can answer
+  // it, so the error goes on as if "OK" had been chosen.
   if (!alert->presentingViewController()) {
     if (auto d = delegate.lock()) d->playerDidErrorOccured(error, *this);
   }

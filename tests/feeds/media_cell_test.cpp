@@ -716,6 +716,8 @@ TEST_F(MediaCellTest, ButtonsRecordTheirClickAndAct) {
   EXPECT_EQ(eventsNamed("iphone:click;").size(), 5u);
   auto search = std::make_shared<RecentSearchScreen>();
   app->nc = MelvoNC::create(search);
+  window->setRootViewController(app->nc);
+  world().runUntilIdle();
   recent->removeTap();
   ASSERT_EQ(search->removed.size(), 1u);
   EXPECT_EQ(search->removed[0]["id"], "s9");

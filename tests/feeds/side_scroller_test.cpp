@@ -426,14 +426,18 @@ TEST_F(SideScrollerTest, MoreFooterOpensOnlyADictionaryOnACurrentScreen) {
     footer->handleClick(tap);
   }
   EXPECT_TRUE(pages->opened.empty());
-  // No current screen: nothing either.
+  // No current screen (none recorded, none on show in the window): nothing either.
   footer->data = Value{{"source", "content.getMore"}, {"type", "album"}};
   const auto nc = app->nc;
   app->nc = nullptr;
+  window->setRootViewController(platform::ViewController::create());
+  world().runUntilIdle();
   footer->handleClick(tap);
   world().runUntilIdle();
   EXPECT_TRUE(pages->opened.empty());
   app->nc = nc;
+  window->setRootViewController(nc);
+  world().runUntilIdle();
   footer->handleClick(tap);
   world().runUntilIdle();
   ASSERT_EQ(pages->opened.size(), 1u);

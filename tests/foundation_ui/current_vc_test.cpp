@@ -8,6 +8,7 @@
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "support/test_world.h"
 
@@ -160,6 +161,51 @@ TEST_F(CurrentVCTest, TopMostControllerFollowsThePresentedLinks) {
   homeNC->present(first, false);
   first->present(second, false);
   EXPECT_EQ(Util_n::topMostController(), second);
+}
+
+// A host that places the system's stacks itself (in a tab bar of its own, inside a screen of its
+// own): the recorded navigation controller is empty or another tab's; the screen the key window
+// shows on top is what the lookups answer.
+TEST_F(CurrentVCTest, TheStackTheWindowShowsWhenTheRecordedOneIsNotOnShow) {
+  auto searchNC = systemNC(app->search);
+  auto tabs = std::make_shared<platform::TabBarController>();
+  tabs->setViewControllers({homeNC, searchNC});
+  auto hostScreen = std::make_shared<ViewController>();
+  hostScreen->addChild(tabs);
+  hostScreen->view()->addSubview(tabs->view());
+  tabs->didMoveToParent(hostScreen.get());
+  auto window = platform::Window::createForScreen();
+  window->setRootViewController(hostScreen);
+  window->makeKeyAndVisible();
+  world().runUntilIdle();
+  tabs->setSelectedIndex(1);
+  auto detail = screen("detail");
+  searchNC->push(detail, false);
+  world().runUntilIdle();
+
+  struct Case {
+    const char* name;
+    ViewControllerPtr recorded;
+  };
+  for (const Case& c : {Case{"none recorded", nullptr}, Case{"another tab's", homeNC}}) {
+    SCOPED_TRACE(c.name);
+    app->currentNC = c.recorded;
+    EXPECT_EQ(Util_n::currentVC(), detail);
+    EXPECT_EQ(Util_n::currentPresentedVC(), detail);
+  }
+  // The recorded stack on show is kept.
+  app->currentNC = searchNC;
+  EXPECT_EQ(Util_n::currentVC(), detail);
+
+  // A system stack presented over the host's screens is on top.
+  app->currentNC = homeNC;
+  auto settings = screen("settings");
+  hostScreen->present(systemNC(settings), false);
+  world().runUntilIdle();
+  EXPECT_EQ(Util_n::currentVC(), settings);
+  hostScreen->dismiss(false);
+  world().runUntilIdle();
+  EXPECT_EQ(Util_n::currentVC(), detail);
 }
 
 TEST_F(CurrentVCTest, TabAndStateGoThroughThePorts) {

@@ -174,7 +174,7 @@ TEST_F(MelvoPlayerTest, FailedKeyLoadShowsTheAlertTracksAndTellsTheDelegate) {
   EXPECT_TRUE(player->isDisposing());
 }
 
-// Nobody can answer an alert that no screen shows: the error is reported at once then.
+// Nobody can answer an alert that no screen on show holds: the error is reported at once then.
 TEST_F(MelvoPlayerTest, AnErrorWaitsForItsAlertUnlessNoScreenCanShowIt) {
   auto m = media();
   m.openFailure = pf::MediaError::make(pf::MediaErrorCode::CannotOpen, "Cannot Open", "damaged");
@@ -183,16 +183,19 @@ TEST_F(MelvoPlayerTest, AnErrorWaitsForItsAlertUnlessNoScreenCanShowIt) {
     const char* name;
     bool screen;
     bool screenBusy;  // the screen already presents another controller
+    bool inWindow;    // the screen is on show
     bool waits;
   };
   const Case cases[] = {
-      {"a screen shows the alert", true, false, true},
-      {"no screen", false, false, false},
-      {"the screen presents something else", true, true, false},
+      {"a screen shows the alert", true, false, true, true},
+      {"no screen", false, false, true, false},
+      {"the screen presents something else", true, true, true, false},
+      {"the screen is in no window", true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->screen = c.screen ? pf::ViewController::create() : nullptr;
+    app->show(c.screen ? pf::ViewController::create() : nullptr);
+    if (!c.inWindow) app->screen = pf::ViewController::create();
     if (c.screenBusy) app->screen->present(pf::ViewController::create(), false);
     delegate->errors.clear();
     auto p = MelvoPlayer::create();

@@ -1,17 +1,26 @@
 #pragma once
-// The application object with its player screen open, so that the player's error alert is
-// presented on that screen, where a test reads and answers it.
+// The application object with its player screen open and shown in a key window, so that the
+// player's error alert is presented on that screen, where a test reads and answers it.
 #include <memory>
 #include <string>
 
 #include "foundation_ui/current_vc.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace melvo::test {
 
 class OpenPlayerApp : public AppDelegatePort {
  public:
+  OpenPlayerApp() { show(platform::ViewController::create()); }
+  // The player screen (nothing: none), shown in the window.
+  void show(platform::ViewControllerPtr shown) {
+    screen = std::move(shown);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+  }
+
   platform::ViewControllerPtr getCurrentNC() override { return nullptr; }
   platform::ViewControllerPtr getPlayerVC() override { return screen; }
   bool playerOpen() override { return true; }
@@ -33,7 +42,8 @@ class OpenPlayerApp : public AppDelegatePort {
     return alert && alert->tapAction(title);
   }
 
-  platform::ViewControllerPtr screen = platform::ViewController::create();
+  std::shared_ptr<platform::Window> window = platform::Window::createForScreen();
+  platform::ViewControllerPtr screen;
 };
 
 }  // namespace melvo::test

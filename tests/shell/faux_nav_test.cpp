@@ -406,6 +406,10 @@ TEST_F(FauxNavTest, AScreenWithoutItsOwnBarMeasuresTheCurrentScreens) {
   auto loose = std::make_shared<ListScreen>();
   loose->loadViewIfNeeded();  // not in a navigation controller: no bar of its own
   ASSERT_FALSE(loose->navBar);
+  // The application's current screen is the one the key window shows on top: its bar.
+  EXPECT_DOUBLE_EQ(FauxNav::initInView(loose)->navBarH(), 44);
+  window->setRootViewController(platform::ViewController::create());
+  world().runUntilIdle();
   auto other = FauxNav::initInView(loose);
   EXPECT_DOUBLE_EQ(other->navBarH(), 0);  // no current screen of the application either
   EXPECT_DOUBLE_EQ(other->statusBarH(), MelvoNavBar::getDefaultStatusBarHeight() + 15);

@@ -1,7 +1,9 @@
 #pragma once
 // The system alert: a title, a message and actions (default, cancel or destructive style). It
-// is presented like any controller; choosing an action dismisses the alert and then runs the
-// action's handler. `tapAction` is how a test (or the demo host) chooses one.
+// is presented like any controller, over the whole window (it fades in over what shows, which
+// stays), and draws itself (alert_view.h): a backdrop, a card with its texts and a button per
+// action. Choosing an action (a tap on its button, `tapAction`, Escape for the cancel one)
+// dismisses the alert and then runs the action's handler; an alert is answered once.
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@ class AlertController : public ViewController {
   const std::string& title() const { return title_; }
   const std::string& message() const { return message_; }
   AlertControllerStyle preferredStyle() const { return style_; }
+  // Before the alert is presented (its buttons are made when it loads its view).
   void addAction(AlertAction action) { actions_.push_back(std::move(action)); }
   const std::vector<AlertAction>& actions() const { return actions_; }
 
@@ -38,12 +41,26 @@ class AlertController : public ViewController {
   bool tapAction(const std::string& title);
   // Escape takes the cancel action (nothing when there is none enabled).
   bool performEscape() override;
+  // Whether an action was chosen (the alert takes no other).
+  bool answered() const { return answered_; }
+
+  void loadView() override;
+  // While it shows, the alert holds the keyboard focus (typing reaches nothing under it); the
+  // responder that held it before gets it back when the alert goes, if it still shows.
+  bool canBecomeFirstResponder() const override { return true; }
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
  private:
   std::string title_;
   std::string message_;
   AlertControllerStyle style_ = AlertControllerStyle::Alert;
   std::vector<AlertAction> actions_;
+  bool answered_ = false;
+  std::weak_ptr<Responder> focusBefore_;
+
+  // Dismisses and then runs the action at `index`; false when it cannot be chosen.
+  bool choose(std::size_t index);
 };
 
 }  // namespace melvo::platform

@@ -9,6 +9,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
 #include "ui_fixture.h"
 
 namespace melvo::platform::test_ui {
@@ -82,6 +83,29 @@ class ControllerTest : public UiTest {
 
  private:
   std::vector<std::shared_ptr<Window>> windows_;
+};
+
+// A plain screen in a key window, driven through a host as the window system drives it.
+class HostedScreenTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    screen = std::make_shared<RecordingVC>("screen", log);
+    window = show(screen);
+    host = std::make_unique<WindowHost>(window);
+  }
+
+  // A finger's tap as the host delivers a mouse click.
+  void click(Point point) {
+    host->pointerDown(point);
+    world().advance(0.05);
+    host->pointerUp(point);
+    world().runUntilIdle();
+  }
+
+  std::shared_ptr<RecordingVC> screen;
+  std::shared_ptr<Window> window;
+  std::unique_ptr<WindowHost> host;
 };
 
 }  // namespace melvo::platform::test_ui

@@ -35,14 +35,11 @@ namespace {
 
 using test_ui::RecordingVC;
 
-class WindowHostTest : public test_ui::ControllerTest {
+class WindowHostTest : public test_ui::HostedScreenTest {
  protected:
-  // A plain screen in a key window, driven by a host that counts its frame requests.
+  // The host counts its frame requests.
   void SetUp() override {
-    test_ui::ControllerTest::SetUp();
-    screen = std::make_shared<RecordingVC>("screen", log);
-    window = show(screen);
-    host = std::make_unique<WindowHost>(window);
+    test_ui::HostedScreenTest::SetUp();
     host->setFrameRequestHandler([this] { ++requests; });
   }
 
@@ -55,17 +52,6 @@ class WindowHostTest : public test_ui::ControllerTest {
     requests = 0;
   }
 
-  // A finger's tap as the host delivers a mouse click.
-  void click(Point point) {
-    host->pointerDown(point);
-    world().advance(0.05);
-    host->pointerUp(point);
-    world().runUntilIdle();
-  }
-
-  std::shared_ptr<RecordingVC> screen;
-  std::shared_ptr<Window> window;
-  std::unique_ptr<WindowHost> host;
   int requests = 0;
 };
 
