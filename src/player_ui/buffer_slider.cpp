@@ -122,6 +122,8 @@ void BufferingView::initUI() {
   for (const auto& view : {gutter_, spinner_}) {
     view->setTintColor(Styles_n::highlightColor());
     view->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    // Round rings stay round over a button that is not quite square.
+    view->setContentMode(platform::ContentMode::ScaleAspectFit);
   }
   gutter_->addSubview(spinner_);
   addSubview(gutter_);

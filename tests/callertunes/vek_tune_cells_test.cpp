@@ -11,6 +11,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
+#include "service/settings.h"
+#include "support/faint_inks.h"
 #include "service/app_data.h"
 
 namespace melvo::test {
@@ -113,6 +115,33 @@ TEST_F(VekTuneCellsTest, ALineShowsTheControlsOfItsItem) {
   hostRow(*row, makeModule("CELLS_STANDARD", items(1, "vektune", "NAMETUNE")), {0, 0});
   hostRow(*row, makeModule("CELLS_STANDARD", items(1)), {0, 0});
   EXPECT_FALSE(cellAt<VekTuneCellStandard>(*row, 0)->imageView->isHidden());
+}
+
+TEST_F(VekTuneCellsTest, ThePillsWordsReadInBothThemes) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    auto row = tuneRow();
+    auto cell = cellAt<VekTuneCellStandard>(*row, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->updateUIMode();
+    auto& pill = *cell->setButton;
+    ASSERT_EQ(pill.currentTitle(), "SET");
+    EXPECT_EQ(faintInks(pill), std::vector<std::string>{});
+  }
+  Settings::singleton().setIsDarkMode(false);
+}
+
+TEST_F(VekTuneCellsTest, AnItemWithoutAnImageAddressShowsTheDefaultArt) {
+  Value list = items(2);
+  list[0]["image"] = "";
+  auto row = showRow(makeModule("CELLS_STANDARD", list));
+  auto bare = cellAt<VekTuneCellStandard>(*row, 0);
+  ASSERT_NE(bare, nullptr);
+  ASSERT_NE(bare->imageView->image(), nullptr) << "a bare square";
+  EXPECT_EQ(bare->imageView->image()->name(), "Song Default Light");
+  EXPECT_FALSE(bare->imageView->image()->isPlaceholder());
+  EXPECT_TRUE(loader->urlsFor(*bare->imageView).empty());
 }
 
 TEST_F(VekTuneCellsTest, OneLinePreviewsAtATimeAndAnotherTakesOver) {

@@ -20,6 +20,7 @@
 #include "player_ui/landscape_animation.h"
 #include "player_ui/player_animator.h"
 #include "player_ui/player_callout.h"
+#include "support/faint_inks.h"
 #include "player_ui/player_tilt.h"
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_player.h"
@@ -774,6 +775,20 @@ TEST_F(PlayerCalloutTest, TheFrameBehindTheArtShowsAtNoCorner) {
     const pf::Color seen = picture->pixelColor(static_cast<int>(p.x * 3), static_cast<int>(p.y * 3));
     EXPECT_TRUE(seen.isClose(blue, 0.03f)) << p.x << ", " << p.y << ": " << seen.description();
   }
+}
+
+TEST_F(PlayerCalloutTest, TheCardsWordsReadOnALightArt) {
+  const double width = 390;
+  auto card = PlayerCallout::create({0, 0, static_cast<platform::CGFloat>(width),
+                                     static_cast<platform::CGFloat>(PlayerCallout::getHeightForWidth(width))},
+                                    PlayerCallout::PlayerCalloutType::videoAvailable, song(kMappedSong), nullptr);
+  card->setBackgroundColor(Styles_n::bgColor());
+  card->layoutIfNeeded();
+  world().runUntilIdle();  // the shade over the art is laid once the card is laid out
+  auto art = card->albumArtImageView.lock();
+  ASSERT_TRUE(art);
+  art->setImage(pf::Image::filled(40, 40, pf::Color::fromInt(0x2BC5B4)));  // a teal cover
+  EXPECT_EQ(faintInks(*card), std::vector<std::string>{});
 }
 
 TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {

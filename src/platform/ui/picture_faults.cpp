@@ -601,9 +601,13 @@ std::vector<LowContrast> findLowContrast(const View& root, const Image& picture,
     if (!sample || !sample->itsOwn || sample->ratio >= below) continue;
     if (!mark.text && area(sample->whole) > kLargestInkPicture) continue;
     out.push_back({{mark.view, sample->rect.offsetBy(origin.x, origin.y), mark.what}, sample->ratio, sample->ink,
-                   sample->around});
+                   sample->around, mark.text});
   }
   return out;
+}
+
+bool isUnreadable(const LowContrast& mark) {
+  return mark.ratio < (mark.text ? kUnreadableTextContrast : kUnreadableInkContrast);
 }
 
 std::vector<LowContrast> findLowContrast(Window& window, float below) {

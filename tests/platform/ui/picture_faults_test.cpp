@@ -370,16 +370,20 @@ TEST_F(PictureFaultsTest, TheStatusBarCrossesTextsButNotABackdropFromTheTop) {
 }
 
 
-// A picture of the root drawn with its inks recorded, and what the contrast test finds in it.
-FaultLines faintIn(View& root) {
+// What the contrast test finds below `below` in a picture of the root drawn with its inks recorded.
+std::vector<LowContrast> contrastIn(View& root, float below = kUnreadableInkContrast) {
   InkMarks marks;
   RenderOptions options;
   options.scale = 2;
   options.inks = &marks;
   const ImagePtr picture = renderView(root, options);
-  if (!picture) return {"(no picture)"};
+  if (!picture) return {LowContrast{{nullptr, {}, "(no picture)"}}};
+  return findLowContrast(root, *picture, marks, below);
+}
+
+FaultLines faintIn(View& root) {
   FaultLines out;
-  for (const auto& f : findLowContrast(root, *picture, marks)) out.push_back(f.item.what);
+  for (const auto& f : contrastIn(root)) out.push_back(f.item.what);
   return out;
 }
 
@@ -534,6 +538,37 @@ TEST_F(PictureFaultsTest, FaintTextsAreFoundBelowTheFaintLineAndNotBelowTheUnrea
   EXPECT_GT(faint[0].ratio, kUnreadableInkContrast);
   EXPECT_LT(faint[0].ratio, kFaintInkContrast);
   EXPECT_TRUE(findLowContrast(*root, *picture, marks).empty());
+}
+
+TEST_F(PictureFaultsTest, ATextUnderTwoToOneIsUnreadableWhileAnIconThatFaintIsOnlyFaint) {
+  // A light teal word on the light grey of a row, and an icon of the same ink beside it.
+  struct Case {
+    const char* name;
+    bool text;
+    Color ink;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"teal word on light grey (1.8:1)", true, Color::fromInt(0x2BC5B4), true},
+      {"mid grey word on light grey (2.9:1)", true, Color::fromInt(0x8A8A8A), false},
+      {"teal icon on light grey (1.8:1)", false, Color::fromInt(0x2BC5B4), false},
+      {"near-grey icon on light grey", false, Color::fromInt(0xD9D9D9), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = panelAt({0, 0, 240, 60}, Color::fromInt(0xE9E9E9));
+    if (c.text) {
+      root->addSubview(inkedLabel({10, 10, 200, 30}, "REMOVE", c.ink));
+    } else {
+      root->addSubview(iconAt({10, 10, 16, 16}, true, c.ink));
+    }
+    bool unreadable = false;
+    for (const auto& f : contrastIn(*root, kUnreadableTextContrast)) {
+      EXPECT_EQ(f.text, c.text);
+      unreadable = unreadable || isUnreadable(f);
+    }
+    EXPECT_EQ(unreadable, c.unreadable);
+  }
 }
 
 TEST_F(PictureFaultsTest, AFaintTextIsReportedWithItsInkItsSurroundingsAndWhereItLies) {
