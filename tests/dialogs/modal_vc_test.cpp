@@ -286,14 +286,15 @@ TEST_F(ModalTest, ADarkDialogStandsOutFromItsBackdropAndHasNoWhiteField) {
     present(modal);
     advance(1);
     modal->dialogInput->setText("Road Trip");
-    const auto picture = pf::renderWindow(*app().window, {.scale = 1});
+    const auto root = modal->view();
+    const auto picture = pf::renderView(*root, {.scale = 1});
     ASSERT_TRUE(picture);
-    const auto card = modal->getContentsWrap()->convertRectTo(modal->getContentsWrap()->bounds(), nullptr);
+    const auto card = modal->getContentsWrap()->convertRectTo(modal->getContentsWrap()->bounds(), root.get());
     const auto at = [&](pf::CGFloat x, pf::CGFloat y) {
       return picture->pixelColor(static_cast<int>(x), static_cast<int>(y));
     };
     const auto edge = at(card.minX() + 0.5f, card.midY()), backdrop = at(card.minX() - 4, card.midY());
-    const auto field = modal->dialogInput->convertRectTo(modal->dialogInput->bounds(), nullptr);
+    const auto field = modal->dialogInput->convertRectTo(modal->dialogInput->bounds(), root.get());
     const auto fieldFill = at(field.minX() + 3, field.minY() + 3);
     if (dark) {
       // An edge the eye can find between the dark card and its dark backdrop...
