@@ -417,11 +417,25 @@ struct InkPixels {
   }
 };
 
+// True when the mark's own pixels there are drawn in inks far apart (a colour emoji's yellow face
+// and its dark outline), not in one ink: such a picture among the words is read by its shapes and
+// colours, not by one ink against what lies around it.
+bool manyInks(std::vector<std::pair<float, const std::uint8_t*>>& own) {
+  const auto at = [&](std::size_t k) {
+    auto it = own.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(own.begin(), it, own.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return it->first;
+  };
+  const std::size_t last = own.size() - 1;
+  return contrastOf(at(last / 10), at(last - last / 10)) > kInkNotItsOwn;
+}
+
 // The contrast of the pixels' ink with their surroundings (the medians of each); nothing without
 // either.
 std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float scale) {
   if (pixels.inks.empty() || pixels.around.empty()) return std::nullopt;
   InkSample sample;
+  const bool oneInk = !manyInks(pixels.own);
   sample.ink = pixelColour(medianPixel(pixels.inks));
   sample.around = pixelColour(medianPixel(pixels.around));
   const float inkL = inkLuminance(sample.ink.red(), sample.ink.green(), sample.ink.blue());
@@ -433,7 +447,8 @@ std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float s
   const Color expected = sample.around.blend(pixelColour(mine), mine[3] / 255.0f);
   const float apart = std::max({std::abs(expected.red() - sample.ink.red()), std::abs(expected.green() - sample.ink.green()),
                                 std::abs(expected.blue() - sample.ink.blue())});
-  sample.itsOwn = contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn &&
+  sample.itsOwn = oneInk &&
+                  contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn &&
                   apart <= kInkNotItsOwnColour;
   sample.rect = {static_cast<CGFloat>(mark.pixelX + pixels.minX) / scale,
                  static_cast<CGFloat>(mark.pixelY + pixels.minY) / scale,
@@ -582,6 +597,9 @@ std::vector<LowContrast> findLowContrast(const View& root, const Image& picture,
   std::vector<LowContrast> out;
   for (const InkMark& mark : marks.marks) {
     if (!mark.mask || !mark.view) continue;
+    // A disabled label (the title of a row that cannot be used) is dimmed to say so, as inactive
+    // controls are: it is not held to the contrast of texts to read.
+    if (const auto* label = dynamic_cast<const Label*>(mark.view); label && !label->isEnabled) continue;
     const Rect reach{static_cast<CGFloat>(mark.pixelX) / scale + origin.x,
                      static_cast<CGFloat>(mark.pixelY) / scale + origin.y,
                      static_cast<CGFloat>(mark.mask->pixelWidth()) / scale,

@@ -571,6 +571,52 @@ TEST_F(PictureFaultsTest, ATextUnderTwoToOneIsUnreadableWhileAnIconThatFaintIsOn
   }
 }
 
+// What the 2:1 line for texts leaves alone, and what it still finds beside it.
+TEST_F(PictureFaultsTest, EmojiAndDisabledLabelsAreNotTextsToRead) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Label>()> label;
+    FaultLines unreadable;
+  };
+  const Color pale = Color::fromInt(0xC4C4C4);  // about 1.7:1 on white
+  const Case cases[] = {
+      {"a pale title", [&] { return inkedLabel({10, 10, 220, 40}, "Dark Mode", pale); }, {"label \"Dark Mode\""}},
+      {"the same title of a disabled row",
+       [&] {
+         auto label = inkedLabel({10, 10, 220, 40}, "Dark Mode", pale);
+         label->isEnabled = false;
+         return label;
+       },
+       {}},
+      {"a colour emoji in a dark grey text",
+       [] { return inkedLabel({10, 10, 220, 40}, "\xF0\x9F\x98\xB4\xF0\x9F\x91\x8B", Color::fromInt(0x3A3A3A)); },
+       {}},
+      {"a pale word after dark ones in one label",
+       [&] {
+         auto label = inkedLabel({10, 10, 220, 40}, "", Color::blackColor());
+         TextAttributes dark, light;
+         dark.font = light.font = Font::systemFont(20, FontWeight::Bold);
+         dark.foregroundColor = Color::fromInt(0x222222);
+         light.foregroundColor = pale;
+         AttributedString text("WWWWWWW", dark);
+         text.append(" pale words", light);
+         label->setAttributedText(text);
+         return label;
+       },
+       {"label \"WWWWWWW pale words\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = panelAt({0, 0, 240, 60}, Color::whiteColor());
+    root->addSubview(c.label());
+    FaultLines unreadable;
+    for (const auto& f : contrastIn(*root, kUnreadableTextContrast)) {
+      if (isUnreadable(f)) unreadable.push_back(f.item.what);
+    }
+    EXPECT_EQ(unreadable, c.unreadable);
+  }
+}
+
 TEST_F(PictureFaultsTest, AFaintTextIsReportedWithItsInkItsSurroundingsAndWhereItLies) {
   auto root = panelAt({0, 0, 240, 60}, Color::whiteColor());
   auto label = inkedLabel({20, 15, 200, 30}, "light", Color::fromInt(0xF4F4F4));
