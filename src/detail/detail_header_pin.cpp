@@ -7,8 +7,6 @@
 #include "detail/detail_vc.h"
 #include "feed_layout/layout.h"
 #include "feed_layout/play_button.h"
-#include "foundation/colors.h"
-#include "platform/ui/layer.h"
 #include "service/settings.h"
 #include "shell/faux_nav.h"
 
@@ -39,11 +37,7 @@ void DetailHeader_n::pinStep(double p) {
   const double FD = fillDelta;
   double o = 0;
   if (auto parent = parentView_.lock()) o = parent->contentOffset().y;
-  // Dark mode's white items would not read on a bright art colour at the header's top (under the
-  // bar and the clock): there the items are black, as in light mode.
-  const bool brightTop = Settings::singleton().isDarkMode() && gradient_ && !gradient_->colors.empty() &&
-                         !Styles_n::isDarkColor(gradient_->colors.front());
-  const bool dark = Settings::singleton().isDarkMode() && !brightTop;
+  const bool dark = Settings::singleton().isDarkMode();
   auto tint = [&](const platform::Color& c, bool tinted) {
     navTinted_ = tinted;
     if (bar) bar->setTintColor(c, true);
@@ -100,11 +94,7 @@ void DetailHeader_n::pinStep(double p) {
       bar->setBarButtonBgOpacity(0.2);
       bar->fadeTitle(0);
     }
-    if (brightTop) {
-      if (!navTinted_) tint(platform::Color::blackColor(), true);
-    } else if (navTinted_) {
-      tint(platform::Color::whiteColor(), false);
-    }
+    if (navTinted_) tint(platform::Color::whiteColor(), false);
     return;
   }
 
