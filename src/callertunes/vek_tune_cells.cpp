@@ -92,7 +92,16 @@ void layOutVekTuneLine(pf::View& content, std::shared_ptr<pf::ImageView>& imageV
 // `Util_n loadImage:in:` with an optional link (none loads nothing).
 void loadVekTuneArtwork(const std::optional<std::string>& link, const std::shared_ptr<pf::ImageView>& view) {
   if (!view) return;
-  const Value url = link ? Value(*link) : Value();
+  if (!link || link->empty()) {
+    // No address (the host's current tune may come without one): the song's default art, as a
+    // row whose artwork is on its way shows, never a bare square. An earlier item's load still
+    // on its way must not land on it.
+    Util_n::cancelImageLoad(view);
+    view->setImage(
+        pf::ImageRegistry::shared().image(Settings::singleton().isDarkMode() ? kDefaultArtDark : kDefaultArtLight));
+    return;
+  }
+  const Value url(*link);
   Util_n::loadImage(&url, view);
 }
 
@@ -223,17 +232,7 @@ void VekTuneCellStandard::refreshView() {
   titleLabel->setText(data ? data->title : std::string());
   subtitleLabel->setText(data ? data->subTitle : std::string());
   playButton->setCurrentStatus(LoaderButton::Status::normal);
-  if (data && data->imageLink && !data->imageLink->empty()) {
-    const Value url(*data->imageLink);
-    Util_n::loadImage(&url, imageView, Util_n::LoadCompletion());
-  } else {
-    // No address (the host's current tune may come without one): the song's default art, as a
-    // row whose artwork is on its way shows, never a bare square. An earlier item's load still
-    // on its way must not land on it.
-    Util_n::cancelImageLoad(imageView);
-    imageView->setImage(
-        pf::ImageRegistry::shared().image(Settings::singleton().isDarkMode() ? kDefaultArtDark : kDefaultArtLight));
-  }
+  loadVekTuneArtwork(data ? data->imageLink : std::nullopt, imageView);
   // A tune line hides the artwork; the next item this cell shows has its own.
   imageView->setHidden(false);
   setupOptions();

@@ -3,6 +3,8 @@
 // redrawn), the set and prompt taps, the current-tune cell, and the list row's remove button.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "callertunes/vek_tune_rows_fixture.h"
 #include "callertunes/vek_tune_setter.h"
 #include "feed_layout/vek_tune_buttons.h"
@@ -133,15 +135,31 @@ TEST_F(VekTuneCellsTest, ThePillsWordsReadInBothThemes) {
 }
 
 TEST_F(VekTuneCellsTest, AnItemWithoutAnImageAddressShowsTheDefaultArt) {
-  Value list = items(2);
-  list[0]["image"] = "";
-  auto row = showRow(makeModule("CELLS_STANDARD", list));
-  auto bare = cellAt<VekTuneCellStandard>(*row, 0);
-  ASSERT_NE(bare, nullptr);
-  ASSERT_NE(bare->imageView->image(), nullptr) << "a bare square";
-  EXPECT_EQ(bare->imageView->image()->name(), "Song Default Light");
-  EXPECT_FALSE(bare->imageView->image()->isPlaceholder());
-  EXPECT_TRUE(loader->urlsFor(*bare->imageView).empty());
+  // A list line, and the current tune's line (a song tune the host keeps without an address).
+  struct Case {
+    const char* name;
+    const char* module;
+    const char* type;
+    std::function<std::shared_ptr<pf::ImageView>(VekTunesTableViewCell&)> art;
+  };
+  const Case cases[] = {
+      {"list line", "CELLS_STANDARD", "song",
+       [this](VekTunesTableViewCell& row) { return cellAt<VekTuneCellStandard>(row, 0)->imageView; }},
+      {"current tune", "MYVEKTUNE", "vektune",
+       [this](VekTunesTableViewCell& row) { return cellAt<MyVekTuneCell>(row, 0)->imageView; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value list = items(2, c.type);
+    list[0]["image"] = "";
+    auto row = showRow(makeModule(c.module, list));
+    const auto art = c.art(*row);
+    ASSERT_NE(art, nullptr);
+    ASSERT_NE(art->image(), nullptr) << "a bare square";
+    EXPECT_EQ(art->image()->name(), "Song Default Light");
+    EXPECT_FALSE(art->image()->isPlaceholder());
+    EXPECT_TRUE(loader->urlsFor(*art).empty());
+  }
 }
 
 TEST_F(VekTuneCellsTest, OneLinePreviewsAtATimeAndAnotherTakesOver) {
