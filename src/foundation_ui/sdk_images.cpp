@@ -30,8 +30,6 @@ namespace pf = platform;
 // (the bar logo) are small and would blur: they are always drawn at the full scale.
 constexpr float kCatalogueScale = 3;
 constexpr float kLargestSide = 192;
-// How strongly a spinner's track shows its ink.
-constexpr float kTrackAlpha = 0.35f;
 
 enum class Kind {
   Glyph,     // an icon-font glyph filling the square
@@ -46,7 +44,7 @@ enum class Kind {
   FadeRing,  // the same, clear out to a round picture's edge: the glow hugs the circle
   Disc,      // a filled circle
   Ring,      // three quarters of a circle (a spinner)
-  Track,     // a whole circle, faint: the track a Ring of the same size turns on
+  Track,     // a whole circle: the track a Ring of the same size turns on (its view tints it faint)
   Bar,       // a rounded bar
   Oval,      // a flat shadow under a picture
   Fill,      // one colour edge to edge
@@ -377,9 +375,10 @@ pf::ImagePtr drawEntry(const Entry& e) {
       const float r = side / 2 - line * 0.75f;
       pf::Path arc;
       const float sweep = e.kind == Kind::Ring ? 1.5f : 2.0f;
-      arc.addArc({e.width / 2, e.height / 2}, r, 0, static_cast<float>(M_PI * sweep), false);
-      // The track is the ink at a third of its strength, so the turning ring stands out on it.
-      ctx.strokePath(arc, e.kind == Kind::Ring ? ink : ink.withAlpha(kTrackAlpha), line);
+      // Clockwise from three o'clock (angles grow clockwise in this y-down space): the other way
+      // a three-quarter sweep is the quarter left over and a whole circle is none.
+      arc.addArc({e.width / 2, e.height / 2}, r, 0, static_cast<float>(M_PI * sweep), true);
+      ctx.strokePath(arc, ink, line);
       break;
     }
     case Kind::Bar:

@@ -14,6 +14,8 @@ namespace melvo {
 namespace {
 constexpr const char* kBufferGutterImage = "Player Buffer Gutter";
 constexpr const char* kBufferSpinnerImage = "Player Buffer Spinner";
+// How strongly the spinner's track shows the teal.
+constexpr float kTrackAlpha = 0.35f;
 }  // namespace
 
 // ---------------------------------------------------------------- BufferSlider
@@ -125,6 +127,8 @@ void BufferingView::initUI() {
     // Round rings stay round over a button that is not quite square.
     view->setContentMode(platform::ContentMode::ScaleAspectFit);
   }
+  // The track in a faint teal, so the turning ring stands out on it.
+  gutter_->setTintColor(Styles_n::highlightColor().withAlpha(kTrackAlpha));
   gutter_->addSubview(spinner_);
   addSubview(gutter_);
   setUserInteractionEnabled(false);

@@ -73,10 +73,25 @@ TEST_F(BufferViewsTest, TheSpinnerIsAReadableRingAroundThePlayButtonNotAFilledBl
   const auto picture = platform::renderView(*page, {.scale = 2});
   ASSERT_TRUE(picture);
   // The play button shows through the middle of the ring, and beside it at the frame's edge.
-  for (const auto& [x, y] : {std::pair{40, 38}, std::pair{12, 38}}) {
+  for (const auto& [x, y] : {std::pair{40, 38}, std::pair{11, 38}}) {
     SCOPED_TRACE(testing::Message() << x << "," << y);
     EXPECT_TRUE(picture->pixelColor(x * 2, y * 2).isClose(platform::Color::whiteColor(), 0.02f))
         << picture->pixelColor(x * 2, y * 2).description();
+  }
+  // The track runs all round the button, the turning arc over three quarters of it: every point
+  // of the circle shows ink, and the arc's own teal from three o'clock round to twelve.
+  const platform::Color teal = Styles_n::highlightColor();
+  struct Point {
+    const char* where;
+    int x, y;
+    bool arc;
+  };
+  const Point circle[] = {{"right", 65, 45, true}, {"bottom", 40, 65, true}, {"left", 14, 38, true}, {"top", 40, 12, false}};
+  for (const Point& p : circle) {
+    SCOPED_TRACE(p.where);
+    const platform::Color seen = picture->pixelColor(p.x * 2, p.y * 2);
+    EXPECT_FALSE(seen.isClose(platform::Color::whiteColor(), 0.05f)) << seen.description();
+    if (p.arc) EXPECT_TRUE(seen.isClose(teal, 0.1f)) << seen.description();
   }
   // The turning arc (and its track) stand out from what lies around them.
   EXPECT_EQ(faintInks(*page, platform::kUnreadableInkContrast, /*icons=*/true), std::vector<std::string>{});
