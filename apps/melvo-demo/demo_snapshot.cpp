@@ -5,6 +5,7 @@
 // installed face has a glyph for.
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -128,10 +129,11 @@ std::string shownText(const pf::ShownView& shown) {
 void checkPicture(const std::string& name, const pf::Window& window, const pf::Image& picture,
                   const pf::InkMarks& marks, std::size_t missingBefore, std::string& report) {
   const pf::PictureFaults faults = pf::findPictureFaults(window);
-  // Faint marks are printed; those too faint to read count as faults.
+  // Faint marks are printed; those too faint to read (any text under 2:1) count as faults.
   std::vector<pf::LowContrast> unreadable, faint;
-  for (auto& f : pf::findLowContrast(window, picture, marks, pf::kFaintInkContrast)) {
-    (f.ratio < pf::kUnreadableInkContrast ? unreadable : faint).push_back(std::move(f));
+  const float looked = std::max(pf::kFaintInkContrast, pf::kUnreadableTextContrast);
+  for (auto& f : pf::findLowContrast(window, picture, marks, looked)) {
+    (pf::isUnreadable(f) ? unreadable : faint).push_back(std::move(f));
   }
   const pf::MissingGlyphs missing = pf::missingGlyphs();
   const std::size_t missingHere = missing.count - missingBefore;

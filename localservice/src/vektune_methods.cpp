@@ -165,6 +165,15 @@ ApiResponse vekTuneRequestStatus(const ApiCall& call) {
   return vekTunePageOf(requested, call.intParam("p", 1), call.intParam("n", kVekTuneDefaultPageSize)).items;
 }
 
+// A song's record carrying its tune's code and preview link.
+Value songRecordWithTune(const Value& song, const Value& tune) {
+  Value record = song;
+  if (!record["more_info"].is_object()) record["more_info"] = Value::object();
+  record["more_info"]["vcode"] = vekTuneText(tune, "vcode");
+  record["more_info"]["vlink"] = vekTuneText(tune, "vlink");
+  return record;
+}
+
 }  // namespace
 
 void registerVekTuneMethods(MethodTable& table) {
@@ -220,12 +229,13 @@ std::optional<Value> VekTuneSocketAnswers::answer(const std::string& method,
     return vekTuneListAnswer(query, "artists", "Artists", "SS_VEKTUNE_ARTIST",
                              vekTuneMatches(vekTuneList(doc_, "artists"), q));
   }
-  // The list pages read the page's songs as "results" (their song records).
+  // The list pages read the page's songs as "results": their song records carrying the tune's
+  // code, as the home page's records do (without it a list would call the same songs tuneless).
   auto withResults = [&](Value answer, const char* source) {
     answer["results"] = Value::array();
     for (const Value& tune : answer[source]) {
       auto it = songRecords_.find(vekTuneText(tune, "song_id"));
-      if (it != songRecords_.end()) answer["results"].push_back(*it);
+      if (it != songRecords_.end()) answer["results"].push_back(songRecordWithTune(*it, tune));
     }
     return answer;
   };
@@ -257,11 +267,7 @@ std::optional<Value> VekTuneSocketAnswers::answer(const std::string& method,
       for (Value& item : items) {
         auto song = songRecords_.find(vekTuneText(item, "song_id"));
         if (song == songRecords_.end()) continue;
-        Value record = *song;
-        if (!record["more_info"].is_object()) record["more_info"] = Value::object();
-        record["more_info"]["vcode"] = vekTuneText(item, "vcode");
-        record["more_info"]["vlink"] = vekTuneText(item, "vlink");
-        item = std::move(record);
+        item = songRecordWithTune(*song, item);
       }
     }
     return answer;

@@ -11,6 +11,7 @@
 #include "foundation_ui/image_loading.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/layer.h"
+#include "service/settings.h"
 #include "service/vek_user_manager.h"
 
 namespace melvo {
@@ -95,8 +96,10 @@ void VekTuneAvailableVC::updateUIMode() {
   VekTuneSheet::updateUIMode();
   if (!tableView) return;
   tableView->setBackgroundColor(Styles_n::bgColor());
-  cancelButton->setTitleColor(pf::Color::fromInt(kCancelTitleGrey));
-  cancelButton->setBackgroundColor(pf::Color::fromInt(kCancelBackgroundGrey));
+  // The light grey pill only in light mode: on the dark sheet it would be the one white surface.
+  const bool dark = settings.isDarkMode();
+  cancelButton->setTitleColor(dark ? Styles_n::itemTitleColor() : pf::Color::fromInt(kCancelTitleGrey));
+  cancelButton->setBackgroundColor(dark ? Styles_n::subtleColor() : pf::Color::fromInt(kCancelBackgroundGrey));
   cancelButton->layer().shadowOpacity = shadowOpacity();
   customActionButton->setTitleColor(pf::Color::whiteColor());
   customActionButton->setBackgroundColor(Styles_n::highlightColor());

@@ -14,6 +14,7 @@
 #include "foundation_ui/string_extensions.h"
 #include "modules/content_type.h"
 #include "modules/vek_tune_module.h"
+#include "platform/graphics/image_registry.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
@@ -52,6 +53,8 @@ constexpr double kMyTuneSubtitleSize = 13;
 const char* const kSetCaption = "SET";
 const char* const kRemoveCaption = "REMOVE";
 const char* const kAvailableIcon = "Icon VekTune Available";
+const char* const kDefaultArtLight = "Song Default Light";
+const char* const kDefaultArtDark = "Song Default Dark";
 const char* const kUnavailableIcon = "Icon VekTune Unavailable";
 
 // The set and remove buttons: a grey pill in the mode's shade with the title in the accent.
@@ -59,7 +62,8 @@ void paintVekTunePill(pf::Button& button) {
   const bool dark = Settings::singleton().isDarkMode();
   button.setBackgroundColor(dark ? pf::Color::rgb(48.0f / 255, 52.0f / 255, 61.0f / 255, 1)
                                  : pf::Color::rgb(233.0f / 255, 233.0f / 255, 233.0f / 255, 1));
-  button.setTitleColor(Styles_n::highlightColor(), pf::kControlStateNormal);
+  // The highlight's deeper teal in light mode: the highlight reads at 1.8:1 on the light pill.
+  button.setTitleColor(Styles_n::highlightTextColor(), pf::kControlStateNormal);
 }
 
 std::shared_ptr<pf::Label> addLineLabel(pf::View& parent, const pf::Rect& frame) {
@@ -88,7 +92,16 @@ void layOutVekTuneLine(pf::View& content, std::shared_ptr<pf::ImageView>& imageV
 // `Util_n loadImage:in:` with an optional link (none loads nothing).
 void loadVekTuneArtwork(const std::optional<std::string>& link, const std::shared_ptr<pf::ImageView>& view) {
   if (!view) return;
-  const Value url = link ? Value(*link) : Value();
+  if (!link || link->empty()) {
+    // No address (the host's current tune may come without one): the song's default art, as a
+    // row whose artwork is on its way shows, never a bare square. An earlier item's load still
+    // on its way must not land on it.
+    Util_n::cancelImageLoad(view);
+    view->setImage(
+        pf::ImageRegistry::shared().image(Settings::singleton().isDarkMode() ? kDefaultArtDark : kDefaultArtLight));
+    return;
+  }
+  const Value url(*link);
   Util_n::loadImage(&url, view);
 }
 
@@ -219,12 +232,7 @@ void VekTuneCellStandard::refreshView() {
   titleLabel->setText(data ? data->title : std::string());
   subtitleLabel->setText(data ? data->subTitle : std::string());
   playButton->setCurrentStatus(LoaderButton::Status::normal);
-  if (data && data->imageLink && !data->imageLink->empty()) {
-    const Value url(*data->imageLink);
-    Util_n::loadImage(&url, imageView, Util_n::LoadCompletion());
-  } else {
-    imageView->setImage(nullptr);
-  }
+  loadVekTuneArtwork(data ? data->imageLink : std::nullopt, imageView);
   // A tune line hides the artwork; the next item this cell shows has its own.
   imageView->setHidden(false);
   setupOptions();

@@ -153,6 +153,8 @@ void VekTuneSheet::updateUIMode() {
   view()->setBackgroundColor(pf::Color::clearColor());
   contentWrap->setBackgroundColor(Styles_n::bgColor());
   contentWrap->layer().shadowOpacity = shadowOpacity();
+  contentWrap->layer().borderColor = Styles_n::surfaceEdgeColor();
+  contentWrap->layer().borderWidth = 1;
   for (const auto& label : {entityNameLabel, entityDetailLabel, defaultTextLabel}) {
     label->setTextColor(Styles_n::itemTitleColor());
   }

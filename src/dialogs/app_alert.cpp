@@ -109,7 +109,10 @@ void AppAlert::simpleAlert(const std::string& text, int type, const pf::ViewCont
   if (timer == 0) timer = kDefaultLifetime;
 
   const pf::Color box = typeColor(type);
-  const pf::Color textColor = type == AppAlertError ? pf::Color::whiteColor() : pf::Color::whiteColor().withAlpha(0.9f);
+  // White at 0.9 on the neutral grey; at full strength on the error's orange and on the
+  // confirmation's teal, where 0.9 would read under 2:1.
+  const pf::Color textColor =
+      type == AppAlertError || type == AppAlertConfirmation ? pf::Color::whiteColor() : pf::Color::whiteColor().withAlpha(0.9f);
   pf::TextAttributes attributes;
   attributes.font = Font::normalFont(14);
   attributes.foregroundColor = textColor;

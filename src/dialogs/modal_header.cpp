@@ -164,7 +164,9 @@ void ModalHeader::setData(const Value& record, const platform::ImagePtr& preload
     imageView_->setHidden(true);
     auto divider = View::make<platform::View>(
         platform::Rect(std::ceil((label_->frame().width() - kDividerWidth) / 2), kHeaderDividerTop, kDividerWidth, 0.5));
-    divider->setBackgroundColor(Styles_n::bevelColor());
+    // The bevel's 12 % white all but vanishes on a dark sheet (1.3:1): half the meta grey there.
+    divider->setBackgroundColor(Styles_n::isDarkColor(Styles_n::bgColor()) ? Styles_n::itemMetaColor().withAlpha(0.5f)
+                                                                          : Styles_n::bevelColor());
     divider->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin |
                                  platform::kAutoresizingFlexibleRightMargin | platform::kAutoresizingFlexibleTopMargin);
     label_->addSubview(divider);

@@ -179,6 +179,8 @@ void ModalVC::initContents() {
   contentsWrap->setBackgroundColor(Styles_n::bgColor());
   const float radius = isDialog(type) ? 6 : 3;
   contentsWrap->layer().cornerRadius = radius;
+  contentsWrap->layer().borderColor = Styles_n::surfaceEdgeColor();
+  contentsWrap->layer().borderWidth = 1;
   modalWrap->addSubview(contentsWrap);
   storeContentValues();
 

@@ -101,10 +101,12 @@ void ModalVC::initDialogContents() {
     dialogInput->layer().cornerRadius = 3;
     dialogInput->layer().borderWidth = 0.5f;
     dialogInput->layer().borderColor = Styles_n::bevelColor();
-    // White in both modes: the text is always dark.
-    dialogInput->setBackgroundColor(pf::Color::whiteColor());
+    // White with dark text in light mode; in dark mode the card's raised grey with white text
+    // (a white field would be the one bright surface on the dark card).
+    const bool dark = Styles_n::isDarkColor(Styles_n::bgColor());
+    dialogInput->setBackgroundColor(dark ? Styles_n::subtleColor() : pf::Color::whiteColor());
     dialogInput->setFont(Font_n::searchField());
-    dialogInput->setTextColor(Styles_n::getCustomColor(kDialogFieldTextColor));
+    dialogInput->setTextColor(dark ? Styles_n::itemTitleColor() : Styles_n::getCustomColor(kDialogFieldTextColor));
     dialogInput->textAlignment = pf::TextAlignment::Center;
     dialogInput->autocorrectionType = pf::TextAutocorrectionType::No;
     contentScroller->addSubview(dialogInput);

@@ -37,7 +37,7 @@ std::shared_ptr<platform::ImageView> chevron(const char* imageName) {
   frame.size.width = kDisclosureWidth;
   view->setFrame(frame);
   view->setContentMode(platform::ContentMode::Center);
-  view->setTintColor(Styles_n::bevelColor());
+  view->setTintColor(Styles_n::disclosureColor());
   return view;
 }
 

@@ -70,7 +70,8 @@ void MenuCell::initCell() {
   textLabel()->setTextColor(Styles_n::menuTitleColor());
   if (auto detail = detailTextLabel()) {
     detail->setFont(Font_n::condensedItemMeta());
-    detail->setTextColor(Styles_n::itemMetaColor());
+    // A count at 11 points: the meta grey reads at 2.3:1 on the white row.
+    detail->setTextColor(Styles_n::readableMetaColor());
   }
   imageView()->setContentMode(platform::ContentMode::Center);
   imageView()->setClipsToBounds(false);
@@ -177,11 +178,7 @@ void MenuCell::layoutSubviews() {
     auto t = textLabel()->frame();
     t.origin.y -= 0.5f;
     textLabel()->setFrame(t);
-    if (detail) {
-      auto d = detail->frame();
-      d.origin.y -= 2.5f;
-      detail->setFrame(d);
-    }
+    // The detail (a count) stays on the row's centre line, where the kit puts it.
   }
   if (isBadge_ && detail) {
     auto d = detail->frame();

@@ -75,6 +75,10 @@ Color Styles_n::navBtnTapColor() { return fillColor().withAlpha(0.48f); }
 Color Styles_n::subtleColor() { return mode(hex(0x353841), hex(0xE6E6E6)); }
 Color Styles_n::highlightColor() { return hex(0x2BC5B4); }
 Color Styles_n::extraHighlightColor() { return hex(0xADFAF1); }
+Color Styles_n::highlightTextColor() { return dark() ? highlightColor() : hex(0x138577); }
+Color Styles_n::disclosureColor() { return dark() ? hex(0xFFFFFF, 0.32f) : bevelColor(); }
+Color Styles_n::surfaceEdgeColor() { return mode(hex(0xFFFFFF, 0.18f), Color::clearColor()); }
+Color Styles_n::readableMetaColor() { return dark() ? itemMetaColor() : hex(0x6E6E6E); }
 Color Styles_n::alertColor() { return hex(0xF3464A); }
 Color Styles_n::bevelColor() { return mode(hex(0xFFFFFF, 0.12f), hex(0x000000, 0.17f)); }
 Color Styles_n::artBevelColor() { return mode(hex(0xFFFFFF, 0.04f), hex(0x000000, 0.07f)); }

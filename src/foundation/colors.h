@@ -33,6 +33,20 @@ Color navBtnTapColor();
 Color subtleColor();
 Color highlightColor();
 Color extraHighlightColor();
+// The highlight for small words on the light grey of a pill or card: a deeper teal in light mode
+// (the highlight itself reads at under 2:1 on #E9E9E9), the highlight in dark mode.
+Color highlightTextColor();
+// Small meta text that must read (a menu row's count, a card's subtitle on `subtleColor`): a
+// darker grey than `itemMetaColor` in light mode, whose #A9A9A9 reads at 2.3:1 on white and at
+// 1.9:1 on #E6E6E6; `itemMetaColor` in dark mode.
+Color readableMetaColor();
+// The edge of a sheet or dialog over the page: in dark mode a light line, as the sheet's dark
+// surface would melt into the dark page and its dimmed backdrop; clear in light mode (the
+// shadow and the scrim set it apart).
+Color surfaceEdgeColor();
+// A row's disclosure chevron: the bevel's grey in light mode; in dark mode a stronger light grey,
+// as the bevel's 12 % white all but vanishes on the dark page (1.4:1).
+Color disclosureColor();
 Color alertColor();
 Color bevelColor();
 Color artBevelColor();

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/runtime/log.h"
@@ -127,6 +129,15 @@ void Font_n::installFont(const std::string& fileName) {
   } catch (const std::exception& e) {
     // A font that cannot be installed leaves the system font standing in.
     platform::logDebug("foundation_ui.fonts", "font " + fileName + " not installed: " + e.what());
+  }
+}
+
+void Font_n::installPackagedFonts() {
+  if (!platform::World::exists()) return;
+  for (const char* file : kDownloadedFontFiles) {
+    const auto path = std::filesystem::path(FontRegistry::kAppFontDir) / file;
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(path, missing)) FontRegistry::shared().registerFontFileInBackground(path);
   }
 }
 

@@ -70,6 +70,11 @@ class Font_n {
   // for this process. A name that is not one plain file name, a missing or unreadable file,
   // data that is no font, or a face already registered change nothing and report nothing.
   static void installFont(const std::string& fileName);
+  // Makes the copies of the downloaded files that come with the app (in the app font folder)
+  // findable before the first screen is made: a screen built while the download runs would
+  // otherwise keep the system face in every label it made. Read in the background; the first
+  // lookup waits for them. A copy that is missing or unreadable changes nothing.
+  static void installPackagedFonts();
 };
 
 // The older font class.

@@ -44,6 +44,7 @@ enum class Kind {
   FadeRing,  // the same, clear out to a round picture's edge: the glow hugs the circle
   Disc,      // a filled circle
   Ring,      // three quarters of a circle (a spinner)
+  Track,     // a whole circle: the track a Ring of the same size turns on (its view tints it faint)
   Bar,       // a rounded bar
   Oval,      // a flat shadow under a picture
   Fill,      // one colour edge to edge
@@ -129,8 +130,9 @@ constexpr Entry kCatalogue[] = {
     word("Player Speed 2.0", "2x", 30, 20),
     shape("Player Progress Scrubber", Kind::Disc, 12, 12),
     shape("Player Progress Scrubber Tap", Kind::Disc, 20, 20),
-    shape("Player Buffer Gutter", Kind::Bar, 40, 4),
-    shape("Player Buffer Spinner", Kind::Ring, 14, 14),
+    // The ring that turns around the play button (60 points) while the stream waits, on its track.
+    shape("Player Buffer Gutter", Kind::Track, 56, 56),
+    shape("Player Buffer Spinner", Kind::Ring, 56, 56),
     icon("Mini Player Play", mi::kPlayArrow, 24),
     icon("Mini Player Pause", mi::kPause, 24),
     icon("Icon Queue", mi::kQueueMusic, 24),
@@ -214,6 +216,7 @@ constexpr Entry kCatalogue[] = {
     coloured("Empty More DarkMode", mi::kMoreHoriz, 20, kWhite),
     // Artwork before the real one has loaded.
     art("Song Default Dark", mi::kMusicNote, 120, kArtDarkInk, kArtDark),
+    art("Song Default Light", mi::kMusicNote, 120, kArtLightInk, kArtLight),
     art("Album Default Dark", mi::kAlbum, 120, kArtDarkInk, kArtDark),
     art("Album Default Light", mi::kAlbum, 120, kArtLightInk, kArtLight),
     art("Playlist Default Light", mi::kQueueMusic, 120, kArtLightInk, kArtLight),
@@ -365,11 +368,17 @@ pf::ImagePtr drawEntry(const Entry& e) {
     case Kind::Disc:
       ctx.fillPath(pf::Path::ellipse(bounds), ink);
       break;
-    case Kind::Ring: {
+    case Kind::Ring:
+    case Kind::Track: {
+      // A thin line at any size: 2 points across up to 14, 3 from 40.
+      const float line = side >= 40 ? 3.0f : 2.0f;
+      const float r = side / 2 - line * 0.75f;
       pf::Path arc;
-      const float r = side / 2 - 1.5f;
-      arc.addArc({e.width / 2, e.height / 2}, r, 0, static_cast<float>(M_PI * 1.5), false);
-      ctx.strokePath(arc, ink, 2);
+      const float sweep = e.kind == Kind::Ring ? 1.5f : 2.0f;
+      // Clockwise from three o'clock (angles grow clockwise in this y-down space): the other way
+      // a three-quarter sweep is the quarter left over and a whole circle is none.
+      arc.addArc({e.width / 2, e.height / 2}, r, 0, static_cast<float>(M_PI * sweep), true);
+      ctx.strokePath(arc, ink, line);
       break;
     }
     case Kind::Bar:

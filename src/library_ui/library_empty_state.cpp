@@ -564,7 +564,8 @@ pf::TableViewCellPtr LibraryEmptyState::cellForRow(pf::TableView& tableView, con
   const std::string meta = item.value("meta", "");
   pf::ParagraphStyle lines;
   lines.paragraphSpacing = 4;
-  pf::AttributedString text(title + "\n" + meta, textAttributes(Font_n::itemTitle(), Styles_n::itemMetaColor(), lines));
+  // The meta line on the card's grey: the meta grey itself reads at 1.9:1 there.
+  pf::AttributedString text(title + "\n" + meta, textAttributes(Font_n::itemTitle(), Styles_n::readableMetaColor(), lines));
   pf::TextAttributes titleAttributes;
   titleAttributes.font = Font_n::headerTitle();
   titleAttributes.foregroundColor = Styles_n::headerTitleColor();
@@ -581,12 +582,14 @@ pf::TableViewCellPtr LibraryEmptyState::cellForRow(pf::TableView& tableView, con
     const Value url(image);
     std::weak_ptr<BrowseCard> weakCell = cell;
     if (type == kSuggestionArtist) {
-      // An artist's picture sits in the circle over a white square.
+      // An artist's picture sits in the circle over a white square (the card's grey in dark
+      // mode, where white would be the one bright surface).
       Util_n::loadImage(&url, cell->artistImage, 0, [weakCell] {
         auto c = weakCell.lock();
         if (!c || !c->artistImage->image()) return;
         c->albumArt->setImage(nullptr);
-        c->albumArt->setBackgroundColor(pf::Color::whiteColor());
+        c->albumArt->setBackgroundColor(Styles_n::isDarkColor(Styles_n::bgColor()) ? Styles_n::subtleColor()
+                                                                                  : pf::Color::whiteColor());
       });
     } else {
       Util_n::loadImage(&url, cell->albumArt, 0, nullptr);
@@ -683,7 +686,7 @@ void BrowseCard::initCell() {
   textLabel()->setNumberOfLines(0);
   textLabel()->setBackgroundColor(pf::Color::clearColor());
   detailTextLabel()->setFont(Font::normalFont(9));
-  detailTextLabel()->setTextColor(Styles_n::itemMetaColor());
+  detailTextLabel()->setTextColor(Styles_n::readableMetaColor());
   detailTextLabel()->setNumberOfLines(1);
   detailTextLabel()->setBackgroundColor(pf::Color::clearColor());
   metaStrH = Util::stringHeight("Gg", Font::normalFont(9));

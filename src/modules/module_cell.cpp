@@ -181,7 +181,9 @@ bool ModuleCell::isPlaying() const {
 
 BadgeView::PlayState ModuleCell::playingState() const {
   switch (static_cast<int>(BookmarkManager::sharedManager().getPlayStateForBookmarkEntry(id))) {
-    case 0: return BadgeView::PlayState::unplayed;
+    // No bookmark: an episode not listened to yet. Only episodes keep resume points; a song (or
+    // anything else) without one was never played or bookmarked and carries no mark.
+    case 0: return type == ContentType::episode ? BadgeView::PlayState::unplayed : BadgeView::PlayState::none;
     case 1: return BadgeView::PlayState::inProgress;
     case 2: return BadgeView::PlayState::played;
     default: return BadgeView::PlayState::none;

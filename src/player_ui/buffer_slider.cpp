@@ -14,6 +14,8 @@ namespace melvo {
 namespace {
 constexpr const char* kBufferGutterImage = "Player Buffer Gutter";
 constexpr const char* kBufferSpinnerImage = "Player Buffer Spinner";
+// How strongly the spinner's track shows the teal.
+constexpr float kTrackAlpha = 0.35f;
 }  // namespace
 
 // ---------------------------------------------------------------- BufferSlider
@@ -122,7 +124,11 @@ void BufferingView::initUI() {
   for (const auto& view : {gutter_, spinner_}) {
     view->setTintColor(Styles_n::highlightColor());
     view->setAutoresizingMask(platform::kAutoresizingFlexibleSize);
+    // Round rings stay round over a button that is not quite square.
+    view->setContentMode(platform::ContentMode::ScaleAspectFit);
   }
+  // The track in a faint teal, so the turning ring stands out on it.
+  gutter_->setTintColor(Styles_n::highlightColor().withAlpha(kTrackAlpha));
   gutter_->addSubview(spinner_);
   addSubview(gutter_);
   setUserInteractionEnabled(false);

@@ -90,7 +90,8 @@ void MiniPlayer::initUI() {
   tap->addTarget(self, &MiniPlayer::showPlayer, pf::kControlEventTouchUpInside);
   addSubview(tap);
 
-  image = pf::ImageView::create({3, 3, 42, 42});
+  image = pf::ImageView::create({static_cast<pf::CGFloat>(kArtX), 3, static_cast<pf::CGFloat>(kArtSide),
+                                 static_cast<pf::CGFloat>(kArtSide)});
   image->layer().cornerRadius = 3;
   image->setClipsToBounds(true);
   image->setUserInteractionEnabled(false);
@@ -99,9 +100,10 @@ void MiniPlayer::initUI() {
   tap->addSubview(image);
 
   const pf::CGFloat labelWidth = static_cast<pf::CGFloat>(w - 2 * kLabelX);
-  titleLabel = pf::Label::create({static_cast<pf::CGFloat>(kLabelX), 5, labelWidth, 21});
+  titleLabel = pf::Label::create({static_cast<pf::CGFloat>(kLabelX), static_cast<pf::CGFloat>(kTitleY), labelWidth,
+                                  static_cast<pf::CGFloat>(kLabelHeight)});
   titleLabel->setFont(Font_n::playerNavTitle());
-  metaLabel = pf::Label::create({static_cast<pf::CGFloat>(kLabelX), 21, labelWidth, 21});
+  metaLabel = pf::Label::create({static_cast<pf::CGFloat>(kLabelX), 21, labelWidth, static_cast<pf::CGFloat>(kLabelHeight)});
   for (const auto& label : {titleLabel, metaLabel}) {
     label->setTextAlignment(pf::TextAlignment::Left);
     label->setNumberOfLines(1);
@@ -142,7 +144,7 @@ void MiniPlayer::initUI() {
 
 pf::Rect MiniPlayer::videoThumbnailFrame() const {
   const double t = tap->bounds().height() - 6;
-  return {3, 3, static_cast<pf::CGFloat>(t * kVideoAspect), static_cast<pf::CGFloat>(t)};
+  return {static_cast<pf::CGFloat>(kArtX), 3, static_cast<pf::CGFloat>(t * kVideoAspect), static_cast<pf::CGFloat>(t)};
 }
 
 void MiniPlayer::addVideoMiniLayer() {
@@ -153,14 +155,14 @@ void MiniPlayer::addVideoMiniLayer() {
   videoMiniLayer->setUserInteractionEnabled(false);
   videoMiniLayer->setAutoresizingMask(pf::kAutoresizingFlexibleWidth);
   videoThumbnail = pf::ImageView::create(videoThumbnailFrame());
-  const double badgeX = 3 + thumbWidth + 10;
+  const double badgeX = kArtX + thumbWidth + 10;
   const double badge = t / 2 - 4;
   videoIcon1 = pf::ImageView::create(
       {static_cast<pf::CGFloat>(badgeX), 7, static_cast<pf::CGFloat>(badge), static_cast<pf::CGFloat>(badge)});
   videoIcon1->setContentMode(pf::ContentMode::ScaleAspectFit);
   videoIcon1->setUserInteractionEnabled(false);
   const double titleX = badgeX + badge + 5;
-  const double titleWidth = w - (48 + 20 + 3 + thumbWidth + badge + 5);
+  const double titleWidth = w - (48 + 20 + kArtX + thumbWidth + badge + 5);
   videoTitleLabel = pf::Label::create({static_cast<pf::CGFloat>(titleX), 5, static_cast<pf::CGFloat>(titleWidth),
                                        static_cast<pf::CGFloat>(t / 2)});
   videoTitleLabel->setFont(Font_n::playerNavTitle());
@@ -262,6 +264,7 @@ void MiniPlayer::setNowPlaying(bool force) {
   showVideoStrip(video);
   const pf::AttributedString meta(MediaUtil_n::metaFor(item, kMetaStyle), metaStyles_);
   (video ? videoMetaLabel : metaLabel)->setAttributedText(meta);
+  placeTitle();
   accessibilityValue = title;
   if (auto local = localArtwork(item)) {
     image->setImage(local);
@@ -274,6 +277,12 @@ void MiniPlayer::setNowPlaying(bool force) {
   });
 }
 
+void MiniPlayer::placeTitle() {
+  pf::Rect frame = titleLabel->frame();
+  frame.origin.y = static_cast<pf::CGFloat>(metaLabel->text().empty() ? kLoneTitleY : kTitleY);
+  titleLabel->setFrame(frame);
+}
+
 void MiniPlayer::clearNowPlaying() {
   // One text for every bar (each page makes one, showing the offer): shared, never copied.
   static const pf::SharedText kOffer{std::string(kOfferTitle)};
@@ -284,6 +293,7 @@ void MiniPlayer::clearNowPlaying() {
   image->setContentMode(pf::ContentMode::ScaleAspectFit);
   image->setImage(pf::ImageRegistry::shared().image(kOfferImage));
   metaLabel->setText("");
+  placeTitle();
   accessibilityValue = "";
   currentPlayingSongId_.clear();
   if (videoMiniLayer) {

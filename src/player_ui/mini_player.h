@@ -20,7 +20,15 @@ namespace melvo {
 class MiniPlayer : public platform::View, public MiniPlayerBar {
  public:
   static constexpr double kHeight = 48;
-  static constexpr double kLabelX = 55;
+  // The artwork stands as far in from the left edge as the button's icon from the right one.
+  static constexpr double kArtX = 10;
+  static constexpr double kArtSide = 42;
+  static constexpr double kLabelX = kArtX + kArtSide + 10;
+  static constexpr double kLabelHeight = 21;
+  // The title's top: a title with a meta line under it, and a title alone (centred on the bar,
+  // as the artwork and the button are).
+  static constexpr double kTitleY = 5;
+  static constexpr double kLoneTitleY = (kHeight - kLabelHeight) / 2;
   static constexpr const char* kOfferTitle = "Play Weekly Top Songs";
   static constexpr const char* kOfferImage = "small_logo";
   static constexpr const char* kWeeklyTitle = "Weekly Top Songs";
@@ -85,6 +93,8 @@ class MiniPlayer : public platform::View, public MiniPlayerBar {
   void setVideoStripColors();
   static bool isPlayingNow();
   void showPlayPauseIcon(bool playing);
+  // Puts the title where its lines stand: at the top of two, centred when alone.
+  void placeTitle();
   // Where the video thumbnail lies (and a playing video's layer goes), made or not.
   platform::Rect videoThumbnailFrame() const;
   std::weak_ptr<MiniPlayer> weakSelf();

@@ -36,6 +36,8 @@ constexpr double kCalloutArtistSize = 42;
 constexpr pf::CGFloat kCalloutArtBleed = 3;
 constexpr int kCalloutBold = 3;
 constexpr int kCalloutSemibold = 2;
+// How dark the shade over the art is at its top edge, where the card's first line lies.
+constexpr float kTopShade = 0.5f;
 
 void calloutShadow(const std::shared_ptr<pf::View>& view) {
   if (view) ViewExtension::addShadow(*view, {0, 3}, 10, 0.3f, pf::Color::blackColor());
@@ -225,7 +227,12 @@ void PlayerCallout::layoutSubviews() {
     if (!self) return;
     calloutShadow(self->imageContainerView.lock());
     if (auto gradient = self->topGradientView.lock()) {
-      ViewExtension::addGradiant(*gradient, {pf::Color::blackColor().withAlpha(0), pf::Color::blackColor()},
+      // Dark at both ends, for the white words at the top ("VIDEO AVAILABLE") and at the foot
+      // (the title and meta line), clear across the middle: a light art read under 2:1 behind the
+      // top line.
+      ViewExtension::addGradiant(*gradient,
+                                 {pf::Color::blackColor().withAlpha(kTopShade), pf::Color::blackColor().withAlpha(0),
+                                  pf::Color::blackColor()},
                                  ViewExtension::Point::top(), ViewExtension::Point::bottom(), 0, false);
     }
   });

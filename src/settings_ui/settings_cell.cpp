@@ -161,13 +161,20 @@ void SettingsCell::initTextField() {
 
 void SettingsCell::setDisabledStyles() {
   if (!isDisabledRow()) return;
+  // The labels say they are disabled as well as look it: the dimmed inks mark a row that cannot be
+  // used, not words to read at a text's contrast.
   textLabel()->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledTitleAlpha));
+  textLabel()->isEnabled = false;
   if (auto detail = existingDetailTextLabel()) {
     detail->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledMetaAlpha));
+    detail->isEnabled = false;
   }
   selectionStyle = platform::TableViewCellSelectionStyle::None;
   if (toggleSwitch_) toggleSwitch_->setEnabled(false);
-  if (actionLabel_) actionLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledMetaAlpha));
+  if (actionLabel_) {
+    actionLabel_->setTextColor(Styles_n::itemMetaColor().withAlpha(kSettingsDisabledMetaAlpha));
+    actionLabel_->isEnabled = false;
+  }
 }
 
 void SettingsCell::applyHighlightStyles() {

@@ -520,9 +520,8 @@ std::optional<platform::CGFloat> SettingsVC::heightForRow(platform::TableView&, 
 }
 
 std::optional<platform::CGFloat> SettingsVC::heightForHeader(platform::TableView&, long section) {
-  if (section == 0 && isLoggedIn) {
-    return static_cast<platform::CGFloat>(Layout::heightFor(LayoutSize::SettingsHeader));
-  }
+  // The user section's header has neither title nor subtitle to show, signed in or not: it is
+  // as high as the cache says for such a header (the taller signed-in band stood blank).
   return settings_table::cachedHeaderHeight(sectionHeaderHeights, section);
 }
 

@@ -213,6 +213,13 @@ void MelvoVC_n::viewDidDisappear(bool animated) {
 }
 
 platform::StatusBarStyle MelvoVC_n::preferredStatusBarStyle() const {
+  // The clock and battery stand over the same header as the screen's own bar: where the bar's
+  // items take an ink of their own (white over art, black on a light header), the mode's ink
+  // could vanish into that header, so they take the bar's.
+  if (fauxNav && !fauxNav->isHidden() && fauxNav->customTintColor()) {
+    return Styles_n::isDarkColor(*fauxNav->customTintColor()) ? platform::StatusBarStyle::DarkContent
+                                                              : platform::StatusBarStyle::LightContent;
+  }
   return liveDarkMode() ? platform::StatusBarStyle::LightContent : platform::StatusBarStyle::DarkContent;
 }
 

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "analytics/screen_names.h"
+#include "foundation/colors.h"
 #include "foundation_ui/palette.h"
 #include "foundation/view_type.h"
 #include "platform/device/device_info.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bar_button_item.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "service/settings.h"
 #include "shell/root_screens.h"
@@ -57,6 +59,17 @@ platform::StatusBarStyle MelvoNC::preferredStatusBarStyle() const {
   const bool current = systemMajorVersion() >= kCurrentStyleSystemVersion;
   if (forceDarkStatusBar) return current ? platform::StatusBarStyle::DarkContent : platform::StatusBarStyle::Default;
   if (forceLightStatusBar) return platform::StatusBarStyle::LightContent;
+  // The clock and battery stand over the same header as the bar: where the top page gives the
+  // bar's items an ink of their own (white over its art), the mode's ink could vanish into that
+  // header, so they take the items'.
+  if (const auto top = topViewController(); top && !isNavigationBarHidden()) {
+    for (const auto& item : top->navigationItem().leftBarButtonItems()) {
+      if (item && item->tintColor) {
+        return Styles_n::isDarkColor(*item->tintColor) ? platform::StatusBarStyle::DarkContent
+                                                       : platform::StatusBarStyle::LightContent;
+      }
+    }
+  }
   return preferredRootStatusBarStyle();
 }
 

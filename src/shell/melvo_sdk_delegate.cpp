@@ -83,6 +83,9 @@ void MelvoSDKDelegate::initializeDelegate(bool dark) {
 }
 
 void MelvoSDKDelegate::downloadFonts() {
+  // The app's own copies first, so no screen of this start is made in the system face while the
+  // downloads run; a downloaded face of the same name then changes nothing.
+  Font_n::installPackagedFonts();
   const std::string base = platform::Configuration::current().string(platform::settings::staticFileHost);
   for (const char* file : kDownloadedFontFiles) {
     world_.service<NetworkWrapper>().downloadFile(base + kFontPath + file, file,

@@ -3,6 +3,8 @@
 // redrawn), the set and prompt taps, the current-tune cell, and the list row's remove button.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "callertunes/vek_tune_rows_fixture.h"
 #include "callertunes/vek_tune_setter.h"
 #include "feed_layout/vek_tune_buttons.h"
@@ -11,6 +13,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
+#include "service/settings.h"
+#include "support/faint_inks.h"
 #include "service/app_data.h"
 
 namespace melvo::test {
@@ -113,6 +117,49 @@ TEST_F(VekTuneCellsTest, ALineShowsTheControlsOfItsItem) {
   hostRow(*row, makeModule("CELLS_STANDARD", items(1, "vektune", "NAMETUNE")), {0, 0});
   hostRow(*row, makeModule("CELLS_STANDARD", items(1)), {0, 0});
   EXPECT_FALSE(cellAt<VekTuneCellStandard>(*row, 0)->imageView->isHidden());
+}
+
+TEST_F(VekTuneCellsTest, ThePillsWordsReadInBothThemes) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    auto row = tuneRow();
+    auto cell = cellAt<VekTuneCellStandard>(*row, 0);
+    ASSERT_NE(cell, nullptr);
+    cell->updateUIMode();
+    auto& pill = *cell->setButton;
+    ASSERT_EQ(pill.currentTitle(), "SET");
+    EXPECT_EQ(faintInks(pill), std::vector<std::string>{});
+  }
+  Settings::singleton().setIsDarkMode(false);
+}
+
+TEST_F(VekTuneCellsTest, AnItemWithoutAnImageAddressShowsTheDefaultArt) {
+  // A list line, and the current tune's line (a song tune the host keeps without an address).
+  struct Case {
+    const char* name;
+    const char* module;
+    const char* type;
+    std::function<std::shared_ptr<pf::ImageView>(VekTunesTableViewCell&)> art;
+  };
+  const Case cases[] = {
+      {"list line", "CELLS_STANDARD", "song",
+       [this](VekTunesTableViewCell& row) { return cellAt<VekTuneCellStandard>(row, 0)->imageView; }},
+      {"current tune", "MYVEKTUNE", "vektune",
+       [this](VekTunesTableViewCell& row) { return cellAt<MyVekTuneCell>(row, 0)->imageView; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value list = items(2, c.type);
+    list[0]["image"] = "";
+    auto row = showRow(makeModule(c.module, list));
+    const auto art = c.art(*row);
+    ASSERT_NE(art, nullptr);
+    ASSERT_NE(art->image(), nullptr) << "a bare square";
+    EXPECT_EQ(art->image()->name(), "Song Default Light");
+    EXPECT_FALSE(art->image()->isPlaceholder());
+    EXPECT_TRUE(loader->urlsFor(*art).empty());
+  }
 }
 
 TEST_F(VekTuneCellsTest, OneLinePreviewsAtATimeAndAnotherTakesOver) {

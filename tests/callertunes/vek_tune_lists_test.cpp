@@ -8,6 +8,7 @@
 
 #include "callertunes/vek_tune_lists.h"
 #include "callertunes/vek_tune_util.h"
+#include "content/vek_tune.h"
 #include "detail/list_table_vc.h"
 #include "foundation_ui/inline_tags.h"
 #include "platform/ui/label.h"
@@ -151,6 +152,11 @@ TEST_F(VekTuneListsTest, TheTrendingPageAsksForItsFirstPageOnceAndPagesToAnEmpty
   EXPECT_EQ(asked[0].query["n"], "10");
   EXPECT_EQ(rows(page->dataArray), 10u);
   EXPECT_EQ(page->mainTable->numberOfRows(0), 10);
+  // Each trending song carries its tune, as the same song does on the caller-tune page: the two
+  // never disagree on whether it has one.
+  for (const Value& song : page->dataArray.at(0).at("contents")) {
+    EXPECT_TRUE(SongUtil::isVekTuneAvailable(song)) << song.value("id", "");
+  }
 
   // The catalogue has 15: the second page adds 5, the third none and ends paging.
   page->fetchDataForPage(0);

@@ -34,7 +34,7 @@ TEST_F(ToastTest, TheBoxFitsItsTextAndSitsCentredAtTop500ColouredByType) {
   };
   const std::string longText(40, 'x');  // 280 points: wraps at 218 into two lines
   const Case cases[] = {
-      {"Added to Queue!", AppAlertConfirmation, 15 * 7 + 42, 17 + 34, Styles_n::highlightColor(), 0.9f},
+      {"Added to Queue!", AppAlertConfirmation, 15 * 7 + 42, 17 + 34, Styles_n::highlightColor(), 1.0f},
       {"Oops!", AppAlertError, 5 * 7 + 42, 17 + 34, pf::Color::fromInt(0xFF814A), 1.0f},
       {"One moment...", AppAlertNeutral, 13 * 7 + 42, 17 + 34, pf::Color::fromInt(0x3E3E3E), 0.9f},
       {"Connecting...", 0, 13 * 7 + 42, 17 + 34, pf::Color::fromInt(0x3E3E3E), 0.9f},

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "dialogs/modal_header.h"
+#include "foundation/colors.h"
 #include "platform/graphics/image.h"
 #include "platform/text/text_measurer.h"
+#include "platform/ui/view_renderer.h"
 #include "sdk/install_sdk.h"
+#include "service/settings.h"
 #include "support/fake_image_loader.h"
 #include "support/test_world.h"
 
@@ -100,6 +103,29 @@ TEST_F(ModalHeaderTest, ATitledSheetHasNoArtAndADividerUnderItsText) {
   EXPECT_EQ(line.height(), 0.5);
   // The line stays 20 points under the text as the label grows.
   EXPECT_EQ(line.minY(), label->frame().height() + 20);
+}
+
+TEST_F(ModalHeaderTest, TheDividerShowsOnADarkSheet) {
+  // Drawn on the sheet's dark surface, the line stands out at least 2:1 (the bevel's white read
+  // 1.3:1 there).
+  Settings::singleton().setIsDarkMode(true);
+  auto h = header(Value{{"title", "Sort By"}, {"description", "Choose an order"}});
+  auto sheet = platform::View::create({0, 0, 335, h->frame().height()});
+  sheet->setBackgroundColor(Styles_n::bgColor());
+  sheet->addSubview(h);
+  const auto picture = platform::renderView(*sheet, {.scale = 2});
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(h->label()->subviews().size(), 1u);
+  const auto& divider = h->label()->subviews()[0];
+  const auto line = divider->convertRectTo(divider->bounds(), sheet.get());
+  const auto seen = picture->pixelColor(static_cast<int>(line.midX() * 2), static_cast<int>(line.minY() * 2));
+  const auto page = picture->pixelColor(static_cast<int>(line.midX() * 2), static_cast<int>((line.minY() - 4) * 2));
+  const auto lum = [](const platform::Color& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+  };
+  EXPECT_GT((lum(seen) + 0.05) / (lum(page) + 0.05), 2.0) << seen.hexString() << " on " << page.hexString();
+  Settings::singleton().setIsDarkMode(false);
 }
 
 TEST_F(ModalHeaderTest, TextBlock) {

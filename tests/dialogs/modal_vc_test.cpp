@@ -1,13 +1,17 @@
 // The modal controller: the action record, the dialog card's size and place, the background,
 // which block runs for each way of closing, the refused save, the out-of-range tap, the
 // player closed first for an action that opens a screen, and the page-view event.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "analytics/melvo_analytics.h"
 #include "dialogs/modal_presenter.h"
 #include "dialogs_fixture.h"
+#include "foundation/colors.h"
 #include "foundation_ui/fonts.h"
+#include "platform/ui/view_renderer.h"
+#include "service/settings.h"
 #include "foundation_ui/text_measure.h"
 #include "foundation_ui/text_styles.h"
 #include "platform/ui/alert_controller.h"
@@ -39,6 +43,16 @@ TEST(ModalActionTest, AFreshActionExportsTheDefaults) {
   const ModalActionData other = filled.getData();
   EXPECT_EQ(other.modalData, Value::object());
   EXPECT_TRUE(static_cast<bool>(other.action));
+}
+
+// WCAG contrast of two opaque colours (1: none).
+double contrast(const pf::Color& a, const pf::Color& b) {
+  const auto lum = [](const pf::Color& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+  };
+  const double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 class ModalTest : public test::DialogsTest {
@@ -262,6 +276,39 @@ TEST_F(ModalTest, ARefusedSaveKeepsTheDialogAndStopsOutsideTaps) {
   EXPECT_TRUE(tap(modal, "Save"));
   EXPECT_EQ(ran, std::vector<std::string>{"Save"});
   EXPECT_EQ(shownModal(), nullptr);
+}
+
+TEST_F(ModalTest, ADarkDialogStandsOutFromItsBackdropAndHasNoWhiteField) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    auto modal = dialog(ModalType::InputDialog, "Name Your Playlist", "", {{"Cancel", ModalActionStyle::Subtle}});
+    present(modal);
+    advance(1);
+    modal->dialogInput->setText("Road Trip");
+    const auto root = modal->view();
+    const auto picture = pf::renderView(*root, {.scale = 1});
+    ASSERT_TRUE(picture);
+    const auto card = modal->getContentsWrap()->convertRectTo(modal->getContentsWrap()->bounds(), root.get());
+    const auto at = [&](pf::CGFloat x, pf::CGFloat y) {
+      return picture->pixelColor(static_cast<int>(x), static_cast<int>(y));
+    };
+    const auto edge = at(card.minX() + 0.5f, card.midY()), backdrop = at(card.minX() - 4, card.midY());
+    const auto field = modal->dialogInput->convertRectTo(modal->dialogInput->bounds(), root.get());
+    const auto fieldFill = at(field.minX() + 3, field.minY() + 3);
+    if (dark) {
+      // An edge the eye can find between the dark card and its dark backdrop...
+      EXPECT_GT(contrast(edge, backdrop), 1.3f) << edge.hexString() << " on " << backdrop.hexString();
+      // ...and no white field on the dark card, its typed text still light on it.
+      EXPECT_LT(colors::luma(fieldFill), 0.5) << fieldFill.hexString();
+      EXPECT_GT(colors::luma(modal->dialogInput->textColor()), 0.5);
+    } else {
+      EXPECT_TRUE(fieldFill.isClose(pf::Color::whiteColor(), 0.02f)) << fieldFill.hexString();
+    }
+    modal->dismissWithoutCallbacks();
+    advance(1);
+  }
+  Settings::singleton().setIsDarkMode(false);
 }
 
 TEST_F(ModalTest, ATapOutsideTheActionsIsIgnored) {

@@ -13,8 +13,10 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/table_view_cell.h"
+#include "service/settings.h"
 #include "shell/base_view_controller.h"
 #include "shell/melvo_nc.h"
+#include "support/faint_inks.h"
 
 namespace melvo::test {
 namespace {
@@ -31,13 +33,25 @@ std::vector<Point> pathPoints(const platform::View& view) {
   return points;
 }
 
+TEST_F(LayoutTest, AChevronReadsOnTheDarkPage) {
+  // The bevel's 12 % white all but vanished on the dark page (1.4:1).
+  Settings::singleton().setIsDarkMode(true);
+  auto row = platform::View::create({0, 0, 40, 40});
+  row->setBackgroundColor(Styles_n::bgColor());
+  auto chevron = Layout::disclosure();
+  chevron->setFrame({14, 10, 12, 20});
+  row->addSubview(chevron);
+  EXPECT_EQ(faintInks(*row, platform::kFaintInkContrast, /*icons=*/true), std::vector<std::string>{});
+  Settings::singleton().setIsDarkMode(false);
+}
+
 TEST_F(LayoutTest, ChevronsAndRowButtons) {
   for (const auto& [chevron, image] : {std::pair{Layout::disclosure(), Layout::kDisclosureImage},
                                        std::pair{Layout::modalDisclosure(), Layout::kModalDisclosureImage}}) {
     SCOPED_TRACE(image);
     EXPECT_EQ(chevron->frame().size.width, 12);
     EXPECT_EQ(chevron->contentMode(), platform::ContentMode::Center);
-    EXPECT_EQ(chevron->ownTintColor(), Styles_n::bevelColor());
+    EXPECT_EQ(chevron->ownTintColor(), Styles_n::disclosureColor());
     ASSERT_NE(chevron->image(), nullptr);
     EXPECT_EQ(chevron->image()->renderingMode(), platform::RenderingMode::AlwaysTemplate);
   }

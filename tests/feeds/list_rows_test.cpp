@@ -16,6 +16,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_view.h"
+#include "service/settings.h"
+#include "support/faint_inks.h"
 
 namespace melvo::test {
 namespace {
@@ -58,6 +60,20 @@ TEST_F(ListRowsTest, MenuRowsDrawTheirGroup) {
   EXPECT_FLOAT_EQ(badge->detailTextLabel()->layer().cornerRadius, 10);
   EXPECT_FLOAT_EQ(badge->detailTextLabel()->frame().width(), 20);
   EXPECT_FLOAT_EQ(badge->detailTextLabel()->frame().height(), 20);
+
+  // A library row's count: on the row's centre line, and readable at its 11 points.
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    auto counted = MenuCell::create("MenuCell_Single", platform::TableViewCellStyle::Value1);
+    counted->setData(Value{{"title", "Songs"}, {"subtitle", "0"}, {"isMyLibraryCell", true}});
+    placed(counted, 46);
+    const auto detail = counted->detailTextLabel();
+    ASSERT_TRUE(detail);
+    EXPECT_NEAR(detail->frame().midY(), counted->contentView()->bounds().height() / 2, 0.5);
+    EXPECT_EQ(faintInks(*counted), std::vector<std::string>{});
+  }
+  Settings::singleton().setIsDarkMode(false);
 
   // An action row with an icon: the action colour, no chevron; the icon 22 wide, the title after it.
   auto action = MenuCell::create("MenuCell_Single");

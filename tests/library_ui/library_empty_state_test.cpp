@@ -8,7 +8,10 @@
 #include "detail/album_vc.h"
 #include "library_list_fixture.h"
 #include "melvo/localservice/method_table.h"
+#include "foundation/colors.h"
 #include "platform/ui/label.h"
+#include "service/settings.h"
+#include "support/faint_inks.h"
 #include "service/app_data_state.h"
 #include "service/data_manager.h"
 
@@ -157,6 +160,26 @@ TEST_F(LibraryEmptyStateTest, TheTopArtistsFillTheRowsOnce) {
   view->initData();
   settle();
   EXPECT_EQ(service.requestsFor(LibraryEmptyState::kTopArtistsMethod).size(), 1u);
+}
+
+TEST_F(LibraryEmptyStateTest, TheArtistCardsReadInBothThemesWithNoWhiteSquareInDark) {
+  setHome(Value{{"new_albums", Value::array({homeAlbum(0)})}});
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Settings::singleton().setIsDarkMode(dark);
+    auto view = LibraryEmptyState::initForArtistsWithFrame({0, 0, 375, 600}, screen);
+    settle();
+    view->layoutIfNeeded();
+    auto card = std::dynamic_pointer_cast<BrowseCard>(view->table->cellForRow(platform::IndexPath::forRow(0, 0)));
+    ASSERT_NE(card, nullptr);
+    settle();
+    if (dark && card->artistImage->image()) {
+      ASSERT_TRUE(card->albumArt->backgroundColor());
+      EXPECT_LT(colors::luma(*card->albumArt->backgroundColor()), 0.5) << "a white square on the dark card";
+    }
+    EXPECT_EQ(faintInks(*card), std::vector<std::string>{});
+  }
+  Settings::singleton().setIsDarkMode(false);
 }
 
 TEST_F(LibraryEmptyStateTest, OfflineMessagesByVariantAndTheWayBack) {

@@ -98,17 +98,24 @@ TEST_F(ModuleListRowTest, AdvancedRowFollowsTheItemsState) {
     Color (*title)();
     Color (*subtitle)();
     bool buttons;
+    bool badge;       // the "Not Played" mark: an episode never heard; a song never played has none
     const char* tag;  // "" when hidden
   };
+  Value episode = rowSong("ep");
+  episode["type"] = "episode";
   const Case cases[] = {
-      {"available", rowSong("a"), false, false, true, Styles_n::itemTitleColor, Styles_n::itemMetaColor, true, ""},
-      {"now playing", rowSong("p"), false, true, true, Styles_n::highlightColor, Styles_n::itemMetaColor, true, ""},
+      {"available", rowSong("a"), false, false, true, Styles_n::itemTitleColor, Styles_n::itemMetaColor, true, false,
+       ""},
+      {"now playing", rowSong("p"), false, true, true, Styles_n::highlightColor, Styles_n::itemMetaColor, true, false,
+       ""},
+      {"episode not heard yet", episode, false, false, true, Styles_n::itemTitleColor, Styles_n::itemMetaColor, true,
+       true, ""},
       {"unavailable", rowSong("u", 1), false, false, false, Styles_n::unavailableColor, Styles_n::unavailableColor,
-       false, "UnAvailable"},
+       false, false, "UnAvailable"},
       {"explicit while explicit is off", rowSong("e", 0, true), true, false, true, Styles_n::unavailableColor,
-       Styles_n::unavailableColor, false, "explicitOff"},
+       Styles_n::unavailableColor, false, false, "explicitOff"},
       {"unavailable and playing stays dimmed", rowSong("up", 1), false, true, false, Styles_n::unavailableColor,
-       Styles_n::unavailableColor, false, "UnAvailable"},
+       Styles_n::unavailableColor, false, false, "UnAvailable"},
   };
   setPreference(Row::kDownloadOption);
   for (const auto& c : cases) {
@@ -122,7 +129,7 @@ TEST_F(ModuleListRowTest, AdvancedRowFollowsTheItemsState) {
     EXPECT_EQ(cell->descriptionLabel->text(), "Artist " + c.record["id"].get<std::string>());
     EXPECT_EQ(cell->titleLabel->textColor(), c.title());
     EXPECT_EQ(cell->descriptionLabel->textColor(), c.subtitle());
-    EXPECT_EQ(shown(cell->bookmarkView), c.buttons) << "the play-state badge";
+    EXPECT_EQ(shown(cell->bookmarkView), c.badge) << "the play-state badge";
     EXPECT_FALSE(shown(cell->subTitleBadgeView)) << "no download state in this system";
     EXPECT_EQ(shown(cell->secondOptionButton), c.buttons);
     EXPECT_EQ(shown(cell->moreOptionsButton), c.buttons);

@@ -345,8 +345,29 @@ TEST_F(ModuleModelTest, CachableNeedsALoginAndTextRights) {
 }
 
 TEST_F(ModuleModelTest, PlayStateAndNowPlaying) {
+  // Only an episode without a bookmark reads as not yet played: a song (or anything else) that
+  // was never bookmarked carries no mark at all.
+  auto& bookmarks = BookmarkManager::sharedManager();
+  bookmarks.updateBookmarkEntryForMedia("e2", "show1");
+  bookmarks.createOrUpdateBookmarkEntryForMedia("s3", "album1", 200, 1, true);
+  world().runUntilIdle();
+  using P = BadgeView::PlayState;
+  struct Case {
+    const char* item;
+    P state;
+  };
+  const Case cases[] = {
+      {R"({"id":"s1","type":"song"})", P::none},
+      {R"({"id":"s1"})", P::none},
+      {R"({"id":"e1","type":"episode"})", P::unplayed},
+      {R"({"id":"e2","type":"episode"})", P::inProgress},
+      {R"({"id":"s3","type":"song"})", P::played},
+  };
+  for (const Case& c : cases) {
+    const ModuleCell cell(json(c.item), CellType::of(CellType::Kind::standard));
+    EXPECT_EQ(cell.playingState(), c.state) << c.item;
+  }
   const ModuleCell cell(json(R"({"id":"s1"})"), CellType::of(CellType::Kind::standard));
-  EXPECT_EQ(cell.playingState(), BadgeView::PlayState::unplayed);  // no bookmark
   EXPECT_FALSE(cell.isPlaying());
 }
 

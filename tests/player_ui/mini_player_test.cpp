@@ -80,6 +80,30 @@ TEST_F(MiniPlayerTest, AnEmptyQueueOffersTheWeeklyTopSongs) {
   EXPECT_NE(b.currentPlayingSongId(), "");
 }
 
+TEST_F(MiniPlayerTest, TheArtTheTitleAndTheButtonLineUpOnTheBar) {
+  auto& b = *bar();
+  const auto mid = [&](const platform::ViewPtr& v) { return v->convertRectTo(v->bounds(), &b).midY(); };
+  const double barMid = b.bounds().height() / 2;
+  // The offer: one line, centred as the art and the button are.
+  ASSERT_EQ(b.metaLabel->text(), "");
+  EXPECT_DOUBLE_EQ(mid(b.image), barMid);
+  EXPECT_DOUBLE_EQ(mid(b.playPause), barMid);
+  EXPECT_DOUBLE_EQ(mid(b.titleLabel), barMid);
+  // The art stands in from the left edge as the button's icon does from the right one.
+  const auto icon = b.playPause->imageForState(platform::kControlStateNormal)->size();
+  const double iconRight = b.bounds().width() - (b.playPause->frame().midX() + icon.width / 2);
+  EXPECT_NEAR(b.image->convertRectTo(b.image->bounds(), &b).minX(), iconRight, 1.5);
+  // A song: the title over its meta line, the two lines together centred.
+  playQueue({"Qk7Lm2Zx"});
+  ASSERT_NE(b.metaLabel->text(), "");
+  const auto title = b.titleLabel->frame(), meta = b.metaLabel->frame();
+  EXPECT_LT(title.minY(), meta.minY());
+  EXPECT_NEAR((title.minY() + meta.maxY()) / 2, barMid, 2.5);
+  // And the offer again once the queue empties.
+  b.clearNowPlaying();
+  EXPECT_DOUBLE_EQ(mid(b.titleLabel), barMid);
+}
+
 // A bar made on the main thread (a page's) shows the play or pause icon from its first
 // picture, before the loop turns; a change of state later comes through the main queue.
 TEST_F(MiniPlayerTest, ANewBarShowsItsPlayIconAtOnce) {

@@ -20,6 +20,7 @@
 #include "player_ui/landscape_animation.h"
 #include "player_ui/player_animator.h"
 #include "player_ui/player_callout.h"
+#include "support/faint_inks.h"
 #include "player_ui/player_tilt.h"
 #include "player_ui/player_ui_fixture.h"
 #include "playback/melvo_player.h"
@@ -748,16 +749,22 @@ TEST_F(PlayerCalloutTest, TheCardsWhiteTextsLieOnTheArtAndNothingSpillsOrStretch
   EXPECT_TRUE(card->albumArtImageView.lock()->clipsToBounds());
 }
 
+// A video-available card over the full player's width, laid out on the page's colour.
+std::shared_ptr<PlayerCallout> laidOutVideoCard(const Value& item) {
+  const double width = 390;
+  auto card = PlayerCallout::create({0, 0, static_cast<platform::CGFloat>(width),
+                                     static_cast<platform::CGFloat>(PlayerCallout::getHeightForWidth(width))},
+                                    PlayerCallout::PlayerCalloutType::videoAvailable, item, nullptr);
+  card->setBackgroundColor(Styles_n::bgColor());
+  card->layoutIfNeeded();
+  return card;
+}
+
 // The art's rounder corners cover the corners of the frame behind it: once the art has loaded
 // and the frame has its colour, the frame shows at none of the card's corners, and the shade
 // over the art keeps within the art's corners.
 TEST_F(PlayerCalloutTest, TheFrameBehindTheArtShowsAtNoCorner) {
-  const double width = 390;
-  auto card = PlayerCallout::create({0, 0, static_cast<platform::CGFloat>(width),
-                                     static_cast<platform::CGFloat>(PlayerCallout::getHeightForWidth(width))},
-                                    PlayerCallout::PlayerCalloutType::videoAvailable, song(kMappedSong), nullptr);
-  card->setBackgroundColor(Styles_n::bgColor());
-  card->layoutIfNeeded();
+  auto card = laidOutVideoCard(song(kMappedSong));
   auto outer = card->outerImageContainerView.lock();
   auto art = card->albumArtImageView.lock();
   auto shade = card->topGradientView.lock();
@@ -774,6 +781,15 @@ TEST_F(PlayerCalloutTest, TheFrameBehindTheArtShowsAtNoCorner) {
     const pf::Color seen = picture->pixelColor(static_cast<int>(p.x * 3), static_cast<int>(p.y * 3));
     EXPECT_TRUE(seen.isClose(blue, 0.03f)) << p.x << ", " << p.y << ": " << seen.description();
   }
+}
+
+TEST_F(PlayerCalloutTest, TheCardsWordsReadOnALightArt) {
+  auto card = laidOutVideoCard(song(kMappedSong));
+  world().runUntilIdle();  // the shade over the art is laid once the card is laid out
+  auto art = card->albumArtImageView.lock();
+  ASSERT_TRUE(art);
+  art->setImage(pf::Image::filled(40, 40, pf::Color::fromInt(0x2BC5B4)));  // a teal cover
+  EXPECT_EQ(faintInks(*card), std::vector<std::string>{});
 }
 
 TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {

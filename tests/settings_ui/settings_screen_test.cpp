@@ -123,7 +123,9 @@ TEST_F(SettingsRootTest, LoggedInRowsDependOnTheUserNameAndTheLogOutSectionCarri
     EXPECT_EQ(titles(last), (std::vector<std::string>{"Log Out"}));
     EXPECT_EQ(last.footer, SettingsVC::footerText());
     EXPECT_EQ(screen->settingsData[4].footer, "");
-    EXPECT_FLOAT_EQ(headerOf(*screen, 0), 95.5f);
+    // No blank band above the user's rows: the header shows nothing, so it is no taller than
+    // the signed-out one.
+    EXPECT_FLOAT_EQ(headerOf(*screen, 0), 21);
     EXPECT_FLOAT_EQ(footerOf(*screen, 4), 10) << "the about section, second last";
     EXPECT_FLOAT_EQ(footerOf(*screen, 5), condensedFooter(*screen) + 20 + Layout::bottomClearance());
     nc()->popToRoot(false);
@@ -154,6 +156,13 @@ TEST_F(SettingsRootTest, OfflineRowsAreDisabledAndInertWhileTheOfflineUsableOnes
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->reuseIdentifier(), "SettingsStacked-Switch-Disabled-NoOffline");
   EXPECT_FALSE(cell->toggleSwitch()->isEnabled());
+  // Its dimmed title and detail are disabled labels, not faint words (the picture check reads them so).
+  EXPECT_FALSE(cell->textLabel()->isEnabled);
+  EXPECT_FALSE(cell->detailTextLabel()->isEnabled);
+  auto usable = std::dynamic_pointer_cast<SettingsCell>(
+      screen->mainTable->cellForRow(*find(screen->settingsData, "Autoplay")));
+  ASSERT_NE(usable, nullptr);
+  EXPECT_TRUE(usable->textLabel()->isEnabled);
 
   const bool lyrics = Settings::singleton().isLyricsEnabled();
   tap(*screen->mainTable, screen->settingsData, "Lyrics");

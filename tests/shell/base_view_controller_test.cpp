@@ -16,6 +16,7 @@
 #include "service/app_data_state.h"
 #include "service/settings.h"
 #include "service/user_data.h"
+#include "shell/faux_nav.h"
 #include "shell/pull_to_refresh.h"
 
 namespace melvo::test {
@@ -98,6 +99,37 @@ TEST_F(BaseScreenTest, MiniPlayerInsetPushedButNotPresented) {
   builder->isPlaylistBuilder = true;
   builder->loadViewIfNeeded();
   EXPECT_EQ(builder->mainTable->scrollIndicatorInsets.bottom, 0);
+}
+
+TEST_F(BaseScreenTest, TheStatusBarTakesTheInkOfTheScreensOwnBar) {
+  // A page whose own bar stands over its header: the clock takes the bar's ink, not the mode's.
+  auto page = std::make_shared<ListScreen>();
+  showInNav(page);
+  page->fauxNav = FauxNav::initInView(page, false);
+  world().runUntilIdle();
+  struct Case {
+    const char* name;
+    bool dark;
+    std::optional<Color> barInk;
+    platform::StatusBarStyle expected;
+  };
+  const Case cases[] = {
+      {"light mode, the mode's dark bar", false, std::nullopt, platform::StatusBarStyle::DarkContent},
+      {"light mode, white items over a dark header", false, Color::whiteColor(), platform::StatusBarStyle::LightContent},
+      {"dark mode, the mode's light bar", true, std::nullopt, platform::StatusBarStyle::LightContent},
+      {"dark mode, black items on a light header", true, Color::blackColor(), platform::StatusBarStyle::DarkContent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (Settings::singleton().isDarkMode() != c.dark) Styles_n::toggleUIMode();
+    if (c.barInk) {
+      page->fauxNav->setTintColor(*c.barInk, true);
+    } else {
+      page->fauxNav->resetCustomTint();
+    }
+    EXPECT_EQ(page->preferredStatusBarStyle(), c.expected);
+  }
+  if (Settings::singleton().isDarkMode()) Styles_n::toggleUIMode();
 }
 
 TEST_F(BaseScreenTest, ModeSwitchReachesVisibleScreensAndHiddenOnesCatchUp) {

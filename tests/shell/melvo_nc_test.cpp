@@ -2,6 +2,8 @@
 // back swipe decided after every change of the stack.
 #include <gtest/gtest.h>
 
+#include "platform/ui/bar_button_item.h"
+
 #include "analytics/screen_names.h"
 #include "foundation_ui/palette.h"
 #include "foundation/view_type.h"
@@ -61,6 +63,26 @@ TEST_F(MelvoNCTest, StatusBarStyleByModeAndFlags) {
   EXPECT_EQ(nc->preferredRootStatusBarStyle(), StatusBarStyle::LightContent);
   nc->resetStatusBar();
   EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::LightContent);
+}
+
+TEST_F(MelvoNCTest, TheStatusBarTakesTheInkOfTheTopPagesBarItems) {
+  // The light mode's black clock would stand on a dark header beside the page's white items.
+  world().service<platform::DeviceInfo>().setSystemVersion("14.2");
+  Settings::singleton().setIsDarkMode(false);
+  auto page = platform::ViewController::create();
+  auto back = std::make_shared<platform::BarButtonItem>();
+  page->navigationItem().setLeftBarButtonItems({back});
+  auto nc = MelvoNC::create(page);
+  nc->resetStatusBar();
+  EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::DarkContent) << "items in the bar's own ink";
+  back->tintColor = platform::Color::whiteColor();
+  EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::LightContent);
+  Settings::singleton().setIsDarkMode(true);
+  back->tintColor = platform::Color::blackColor();
+  EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::DarkContent);
+  nc->showLightStatusBar();
+  EXPECT_EQ(nc->preferredStatusBarStyle(), StatusBarStyle::LightContent) << "a forced style wins";
+  Settings::singleton().setIsDarkMode(false);
 }
 
 TEST_F(MelvoNCTest, BackSwipeOffOnTheRootAndOnCallerTuneScreens) {

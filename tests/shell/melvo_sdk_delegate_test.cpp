@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "analytics/ssid.h"
+#include "foundation_ui/fonts.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/text/font_registry.h"
 #include "platform/ui/screen.h"
@@ -30,6 +31,16 @@ class AppDelegateTest : public test::ShellTest {
     ASSERT_TRUE(settle());
   }
 };
+
+TEST_F(AppDelegateTest, TheFirstScreensAreMadeInTheAppFaceWhileTheFontDownloadsRun) {
+  app().initializeDelegate(false);
+  // No download has answered yet (their completions wait for the main queue): the root screens
+  // were made just now, in the app's face.
+  EXPECT_EQ(Font_n::headerTitle()->faceName(), "Lato-Bold");
+  EXPECT_EQ(Font_n::itemMeta()->faceName(), "Lato-Regular");
+  ASSERT_TRUE(waitFor([] { return !DataManager::sharedManager().getHomeData().empty(); }));
+  ASSERT_TRUE(settle());
+}
 
 TEST_F(AppDelegateTest, StartUpInstallsFontsFetchesHomeAndBuildsTheRootScreens) {
   EXPECT_FALSE(app().started());

@@ -417,9 +417,23 @@ struct InkPixels {
   }
 };
 
+// The inks a label writes its words in (nullptr for other marks): a stretch of it drawn in none of
+// them is a picture among the words (a colour emoji in its own yellow), read by its shapes and
+// colours, not by one ink against what lies around it.
+using TextInks = std::vector<Color>;
+
+bool oneOfTheInks(const TextInks* inks, const std::uint8_t* own) {
+  if (!inks) return true;
+  const Color drawn = pixelColour(own);
+  return std::any_of(inks->begin(), inks->end(), [&](const Color& ink) {
+    return std::max({std::abs(ink.red() - drawn.red()), std::abs(ink.green() - drawn.green()),
+                     std::abs(ink.blue() - drawn.blue())}) <= kInkNotItsOwnColour;
+  });
+}
+
 // The contrast of the pixels' ink with their surroundings (the medians of each); nothing without
 // either.
-std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float scale) {
+std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float scale, const TextInks* inks) {
   if (pixels.inks.empty() || pixels.around.empty()) return std::nullopt;
   InkSample sample;
   sample.ink = pixelColour(medianPixel(pixels.inks));
@@ -433,7 +447,8 @@ std::optional<InkSample> readInk(InkPixels& pixels, const InkMark& mark, float s
   const Color expected = sample.around.blend(pixelColour(mine), mine[3] / 255.0f);
   const float apart = std::max({std::abs(expected.red() - sample.ink.red()), std::abs(expected.green() - sample.ink.green()),
                                 std::abs(expected.blue() - sample.ink.blue())});
-  sample.itsOwn = contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn &&
+  sample.itsOwn = oneOfTheInks(inks, mine) &&
+                  contrastOf(inkLuminance(expected.red(), expected.green(), expected.blue()), inkL) <= kInkNotItsOwn &&
                   apart <= kInkNotItsOwnColour;
   sample.rect = {static_cast<CGFloat>(mark.pixelX + pixels.minX) / scale,
                  static_cast<CGFloat>(mark.pixelY + pixels.minY) / scale,
@@ -455,7 +470,7 @@ bool mostlyUnder(const std::vector<Rect>& veils, const Rect& where) {
 // as the worst of them its own ink shows in: a text whose line runs from a dark end of a
 // gradient onto its light end is unreadable there, however well the rest of it reads.
 std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, const std::vector<Rect>& seen,
-                                   const std::vector<Rect>& veils) {
+                                   const std::vector<Rect>& veils, const TextInks* inks) {
   const Image::Pixels& m = mark.mask->pixels();
   const Image::Pixels& p = picture.pixels();
   const int width = m.width, height = m.height;
@@ -501,14 +516,14 @@ std::optional<InkSample> sampleInk(const Image& picture, const InkMark& mark, co
       }
     }
   }
-  std::optional<InkSample> sample = readInk(whole, mark, scale);
+  std::optional<InkSample> sample = readInk(whole, mark, scale, inks);
   if (!sample) return std::nullopt;
   // A stretch with only a sliver of glyphs (or of what lies around them) says too little.
   const auto enough = static_cast<std::size_t>(std::ceil(kInkStretchLeast * scale * scale));
   std::optional<InkSample> worst;
   for (InkPixels& part : stretches) {
     if (part.inks.size() < enough || part.around.size() < enough) continue;
-    const std::optional<InkSample> read = readInk(part, mark, scale);
+    const std::optional<InkSample> read = readInk(part, mark, scale, inks);
     if (read && read->itsOwn && (!worst || read->ratio < worst->ratio)) worst = read;
   }
   if (worst && (!sample->itsOwn || worst->ratio < sample->ratio)) {
@@ -582,6 +597,9 @@ std::vector<LowContrast> findLowContrast(const View& root, const Image& picture,
   std::vector<LowContrast> out;
   for (const InkMark& mark : marks.marks) {
     if (!mark.mask || !mark.view) continue;
+    // A disabled label (the title of a row that cannot be used) is dimmed to say so, as inactive
+    // controls are: it is not held to the contrast of texts to read.
+    if (const auto* label = dynamic_cast<const Label*>(mark.view); label && !label->isEnabled) continue;
     const Rect reach{static_cast<CGFloat>(mark.pixelX) / scale + origin.x,
                      static_cast<CGFloat>(mark.pixelY) / scale + origin.y,
                      static_cast<CGFloat>(mark.mask->pixelWidth()) / scale,
@@ -597,13 +615,25 @@ std::vector<LowContrast> findLowContrast(const View& root, const Image& picture,
     }
     for (Rect& r : seen) r = r.offsetBy(-origin.x, -origin.y);
     for (Rect& r : veils) r = r.offsetBy(-origin.x, -origin.y);
-    const std::optional<InkSample> sample = sampleInk(picture, mark, seen, veils);
+    TextInks labelInks;
+    const auto* label = mark.text ? dynamic_cast<const Label*>(mark.view) : nullptr;
+    if (label) {
+      labelInks.push_back(label->textColor());
+      for (const auto& run : label->attributedText().runs()) {
+        if (run.attributes.foregroundColor) labelInks.push_back(*run.attributes.foregroundColor);
+      }
+    }
+    const std::optional<InkSample> sample = sampleInk(picture, mark, seen, veils, label ? &labelInks : nullptr);
     if (!sample || !sample->itsOwn || sample->ratio >= below) continue;
     if (!mark.text && area(sample->whole) > kLargestInkPicture) continue;
     out.push_back({{mark.view, sample->rect.offsetBy(origin.x, origin.y), mark.what}, sample->ratio, sample->ink,
-                   sample->around});
+                   sample->around, mark.text});
   }
   return out;
+}
+
+bool isUnreadable(const LowContrast& mark) {
+  return mark.ratio < (mark.text ? kUnreadableTextContrast : kUnreadableInkContrast);
 }
 
 std::vector<LowContrast> findLowContrast(Window& window, float below) {

@@ -62,6 +62,7 @@ struct LowContrast {
   float ratio = 1;  // the luminance contrast of its ink with its surroundings (1: no difference)
   Color ink;        // the middle of its glyphs, as the picture shows them
   Color around;     // the pixels around its glyphs
+  bool text = true;  // a text (else a picture painted in a tint)
 };
 
 // Below this a text or icon all but vanishes into what lies around it (white typed on a white
@@ -69,8 +70,16 @@ struct LowContrast {
 // a bevel's grey, grey meta text on a grey card, a light teal on a light grey) measure from about
 // 1.35:1 up.
 inline constexpr float kUnreadableInkContrast = 1.25f;
-// Below this a text or icon is faint: worth a look, not a fault by itself.
+// Below this a text or icon is faint: worth a look; an icon that faint is not a fault by itself.
 inline constexpr float kFaintInkContrast = 2.0f;
+// Below this a text is a fault: small words at under 2:1 (a light teal on a light grey, grey meta
+// text on a grey card) strain every reader, whatever the look meant. An icon's shape carries it
+// further: it counts from kUnreadableInkContrast.
+inline constexpr float kUnreadableTextContrast = 2.0f;
+
+// True for a mark too faint to read: a text under kUnreadableTextContrast, a picture under
+// kUnreadableInkContrast.
+bool isUnreadable(const LowContrast& mark);
 
 // The texts and template pictures of a picture of the root that read below `below`: `marks` are
 // what the kit drew while the picture was made (RenderOptions::inks, same root), each with its ink

@@ -370,16 +370,20 @@ TEST_F(PictureFaultsTest, TheStatusBarCrossesTextsButNotABackdropFromTheTop) {
 }
 
 
-// A picture of the root drawn with its inks recorded, and what the contrast test finds in it.
-FaultLines faintIn(View& root) {
+// What the contrast test finds below `below` in a picture of the root drawn with its inks recorded.
+std::vector<LowContrast> contrastIn(View& root, float below = kUnreadableInkContrast) {
   InkMarks marks;
   RenderOptions options;
   options.scale = 2;
   options.inks = &marks;
   const ImagePtr picture = renderView(root, options);
-  if (!picture) return {"(no picture)"};
+  if (!picture) return {LowContrast{{nullptr, {}, "(no picture)"}}};
+  return findLowContrast(root, *picture, marks, below);
+}
+
+FaultLines faintIn(View& root) {
   FaultLines out;
-  for (const auto& f : findLowContrast(root, *picture, marks)) out.push_back(f.item.what);
+  for (const auto& f : contrastIn(root)) out.push_back(f.item.what);
   return out;
 }
 
@@ -534,6 +538,83 @@ TEST_F(PictureFaultsTest, FaintTextsAreFoundBelowTheFaintLineAndNotBelowTheUnrea
   EXPECT_GT(faint[0].ratio, kUnreadableInkContrast);
   EXPECT_LT(faint[0].ratio, kFaintInkContrast);
   EXPECT_TRUE(findLowContrast(*root, *picture, marks).empty());
+}
+
+TEST_F(PictureFaultsTest, ATextUnderTwoToOneIsUnreadableWhileAnIconThatFaintIsOnlyFaint) {
+  // A light teal word on the light grey of a row, and an icon of the same ink beside it.
+  struct Case {
+    const char* name;
+    bool text;
+    Color ink;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"teal word on light grey (1.8:1)", true, Color::fromInt(0x2BC5B4), true},
+      {"mid grey word on light grey (2.9:1)", true, Color::fromInt(0x8A8A8A), false},
+      {"teal icon on light grey (1.8:1)", false, Color::fromInt(0x2BC5B4), false},
+      {"near-grey icon on light grey", false, Color::fromInt(0xD9D9D9), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = panelAt({0, 0, 240, 60}, Color::fromInt(0xE9E9E9));
+    if (c.text) {
+      root->addSubview(inkedLabel({10, 10, 200, 30}, "REMOVE", c.ink));
+    } else {
+      root->addSubview(iconAt({10, 10, 16, 16}, true, c.ink));
+    }
+    bool unreadable = false;
+    for (const auto& f : contrastIn(*root, kUnreadableTextContrast)) {
+      EXPECT_EQ(f.text, c.text);
+      unreadable = unreadable || isUnreadable(f);
+    }
+    EXPECT_EQ(unreadable, c.unreadable);
+  }
+}
+
+// What the 2:1 line for texts leaves alone, and what it still finds beside it.
+TEST_F(PictureFaultsTest, EmojiAndDisabledLabelsAreNotTextsToRead) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Label>()> label;
+    FaultLines unreadable;
+  };
+  const Color pale = Color::fromInt(0xC4C4C4);  // about 1.7:1 on white
+  const Case cases[] = {
+      {"a pale title", [&] { return inkedLabel({10, 10, 220, 40}, "Dark Mode", pale); }, {"label \"Dark Mode\""}},
+      {"the same title of a disabled row",
+       [&] {
+         auto label = inkedLabel({10, 10, 220, 40}, "Dark Mode", pale);
+         label->isEnabled = false;
+         return label;
+       },
+       {}},
+      {"a colour emoji in a dark grey text",
+       [] { return inkedLabel({10, 10, 220, 40}, "\xF0\x9F\x98\xB4\xF0\x9F\x91\x8B", Color::fromInt(0x3A3A3A)); },
+       {}},
+      {"a pale word after dark ones in one label",
+       [&] {
+         auto label = inkedLabel({10, 10, 220, 40}, "", Color::blackColor());
+         TextAttributes dark, light;
+         dark.font = light.font = Font::systemFont(20, FontWeight::Bold);
+         dark.foregroundColor = Color::fromInt(0x222222);
+         light.foregroundColor = pale;
+         AttributedString text("WWWWWWW", dark);
+         text.append(" pale words", light);
+         label->setAttributedText(text);
+         return label;
+       },
+       {"label \"WWWWWWW pale words\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = panelAt({0, 0, 240, 60}, Color::whiteColor());
+    root->addSubview(c.label());
+    FaultLines unreadable;
+    for (const auto& f : contrastIn(*root, kUnreadableTextContrast)) {
+      if (isUnreadable(f)) unreadable.push_back(f.item.what);
+    }
+    EXPECT_EQ(unreadable, c.unreadable);
+  }
 }
 
 TEST_F(PictureFaultsTest, AFaintTextIsReportedWithItsInkItsSurroundingsAndWhereItLies) {
