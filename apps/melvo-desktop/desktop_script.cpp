@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "desktop_window.h"
+#include "melvo/localservice/local_service.h"
 #include "melvo/melvo.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
@@ -384,7 +385,7 @@ bool DesktopScript::serviceStep(const Step& step, std::string* detail) {
   localservice::LocalServiceOptions options = local->options();
   options.port = stoppedPort_;
   options.webSocketPort = stoppedSocketPort_;
-  auto again = std::make_unique<localservice::LocalService>(options);
+  std::unique_ptr<localservice::LocalService, apphost::LocalServiceEnd> again(new localservice::LocalService(options));
   if (!again->start()) {
     *detail = again->lastError();
     return false;
