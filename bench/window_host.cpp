@@ -1,7 +1,7 @@
 // The client in a host's window, from the host's side: the production composition in a
 // real-mode World against the local service, the home screen in a 390 x 844 window with the
-// mini player, driven through the window host only, its frames drawn at scale 2 into the frame
-// the window keeps (the host reads the rectangles each frame wrote from there).
+// mini player, driven through the window host only, its frames drawn at scale 2 into pixels the
+// host keeps in the window's own format (as the desktop host does): each frame draws what changed.
 // - BM_TapToFrame: a click on one of home's album tiles (pointer down, then up), the due work
 //   the main loop has then (as a host's loop runs it), and the frame drawn: the time from the
 //   input to the frame that shows its answer (the page being pushed). Between clicks, not
@@ -22,7 +22,9 @@
 //   with the kit's public drawing calls; vs_kept_cairo: the median frame over the median floor.
 // - BM_IdleSecond: a second of a host's loop while nothing happens (poll on the main loop's
 //   descriptor until its next timer or the next animation frame, run what is due, draw when the
-//   window asks): the wake-ups, the frames asked for and the CPU time of the whole process.
+//   window asks): the wake-ups of every thread of the process (each time one was switched out,
+//   from /proc, as bench_idle counts them), the host loop's own, the frames asked for and the
+//   CPU time of the whole process.
 // Each timed iteration's time goes to Google Benchmark (manual time); the counters give the
 // median and 95th percentile of those times in milliseconds.
 #include <benchmark/benchmark.h>
@@ -54,6 +56,8 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view_renderer.h"
 #include "player_ui/mini_player.h"
+#include "platform/ui/window_frames.h"
+#include "support/proc_stats.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
 
@@ -111,6 +115,7 @@ class HostScene {
       error = "no frame size";
       return;
     }
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     settle();
   }
   ~HostScene() {
@@ -136,7 +141,14 @@ class HostScene {
   }
   // How long the frame of the last turn took to draw.
   double lastFrameSeconds = 0;
-  bool draw() { return host->drawFrame(kHostScale); }
+  bool draw() {
+    const HostPixels target{pixels.data(), width, height, width * 4, HostPixels::Format::Native};
+    return host->drawFrame(target, kHostScale, &changed);
+  }
+  // The next frame is drawn whole (a benchmark's turn that measures a whole frame).
+  void wholeNext() { window->frames()->markAll(); }
+  // The frame shown.
+  FramePixels frame() const { return {pixels.data(), width, height, width * 4, kHostScale}; }
   // The requests out come back, what they start runs, animations end; then a frame.
   void settle() {
     scene_.settle();
@@ -160,6 +172,9 @@ class HostScene {
   std::shared_ptr<MiniPlayer> miniPlayer;
   std::unique_ptr<WindowHost> host;
   int width = 0, height = 0;
+  // The host's pixels, kept from frame to frame, and the rectangles the last frame wrote.
+  std::vector<uint8_t> pixels;
+  std::vector<PixelRect> changed;
 
  private:
   void findTile(View& view, const std::vector<std::string>& albums, std::optional<Point>& found) {
@@ -313,7 +328,7 @@ void BM_WheelToFrame(benchmark::State& state) {
   bool down = true;
   for (auto _ : state) {
     // The floor starts from the frame the window shows.
-    const FramePixels shown = scene->host->frame();
+    const FramePixels shown = scene->frame();
     for (int y = 0; y < shown.height; ++y) {
       std::memcpy(floor.pixels.data() + static_cast<size_t>(y) * floor.width * 4,
                   shown.data + static_cast<size_t>(y) * shown.stride, static_cast<size_t>(floor.width) * 4);
@@ -346,7 +361,7 @@ void BM_WheelToFrame(benchmark::State& state) {
     for (const PixelRect& bar : bars) rects.push_back(intersect(bar, region));
     floor.draw(*scene->window, rects);
     floorTimes.push_back(secondsSince(start));
-    floorDiffers = std::max(floorDiffers, floor.differing(scene->host->frame()));
+    floorDiffers = std::max(floorDiffers, floor.differing(scene->frame()));
     down = !down;
     // What the step started (images, a page of modules) comes in before the next one.
     state.PauseTiming();
@@ -382,7 +397,7 @@ void BM_MiniPlayerTimeFrame(benchmark::State& state) {
     });
     // In turns: the whole frame.
     const auto start = std::chrono::steady_clock::now();
-    scene->host->redrawWholeFrame();
+    scene->wholeNext();
     scene->draw();
     wholeTimes.push_back(secondsSince(start));
   }
@@ -399,7 +414,7 @@ void BM_WholeFrame(benchmark::State& state) {
   std::vector<double> times, floorTimes;
   for (auto _ : state) {
     benchmark::DoNotOptimize(timedIteration(state, times, [&] {
-      scene->host->redrawWholeFrame();
+      scene->wholeNext();
       return scene->draw();
     }));
     // In turns: the same tree drawn into a kept Cairo surface.
@@ -411,7 +426,7 @@ void BM_WholeFrame(benchmark::State& state) {
   state.counters["kept_cairo_median_ms"] = bench::quantileMs(floorTimes, 0.5);
   state.counters["kept_cairo_p95_ms"] = bench::quantileMs(floorTimes, 0.95);
   state.counters["vs_kept_cairo"] = bench::quantileMs(times, 0.5) / bench::quantileMs(floorTimes, 0.5);
-  state.counters["differs"] = static_cast<double>(floor.differing(scene->host->frame()));
+  state.counters["differs"] = static_cast<double>(floor.differing(scene->frame()));
   recordLoad(state);
 }
 BENCHMARK(BM_WholeFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
@@ -420,10 +435,11 @@ void BM_IdleSecond(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
   World& world = scene->world();
-  long long wakeups = 0, frames = 0;
+  long long wakeups = 0, frames = 0, switches = 0;
   double cpu = 0;
   for (auto _ : state) {
     const double cpuStart = processCpuSeconds();
+    const long long switchesStart = bench::contextSwitches();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
       double wait = host_loop::secondsUntilNextTimer(world);
@@ -439,9 +455,11 @@ void BM_IdleSecond(benchmark::State& state) {
       if (scene->host->needsFrame()) frames += scene->draw();
     }
     cpu += processCpuSeconds() - cpuStart;
+    switches += bench::contextSwitches() - switchesStart;
   }
   const double seconds = static_cast<double>(state.iterations());
-  state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
+  state.counters["wakeups_per_s"] = static_cast<double>(switches) / seconds;
+  state.counters["loop_wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
   state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
   state.counters["cpu_ms_per_s"] = cpu * 1000 / seconds;
 }

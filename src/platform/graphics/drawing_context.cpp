@@ -671,6 +671,7 @@ void DrawingContext::clearRect(const Rect& r) {
 
 void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode mode, float alpha,
                                const Color& templateColor) {
+  ++sampledDraws_;
   if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
   float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
   bool asTemplate = image.renderingMode() == RenderingMode::AlwaysTemplate;
@@ -721,6 +722,7 @@ void DrawingContext::drawBitmap(const Image& image, const Rect& rect) {
 
 void DrawingContext::drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations,
                                         Point start, Point end, bool extend) {
+  ++sampledDraws_;
   if (!cr_ || colors.empty()) return;
   if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) return;
   cairo_pattern_t* g = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);

@@ -151,6 +151,12 @@ class DrawingContext {
   // comes out upside down unless the context was flipped first.
   void drawBitmap(const Image& image, const Rect& rect);
 
+  // How many pictures and gradients were drawn so far. Their pixels depend, by a level here
+  // and there, on where the clip lets each row begin (the sampling steps from the first pixel
+  // drawn), so a caller that draws part of a picture again clipped to damage must draw them
+  // whole to get the same pixels.
+  uint64_t sampledDraws() const { return sampledDraws_; }
+
   // Linear gradient between two points over the current clip (colours at the locations 0..1;
   // empty locations spread the colours evenly). `extend` paints beyond the end points.
   void drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations, Point start,
@@ -198,6 +204,7 @@ class DrawingContext {
   std::vector<SavedState> stateStack_;
   std::vector<SavedState> groupStates_;  // the state outside each open transparency layer
   std::vector<TextDrawCommand> textDraws_;
+  uint64_t sampledDraws_ = 0;
   TextRenderer textRenderer_;
 };
 

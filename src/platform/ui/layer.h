@@ -158,6 +158,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // the frame drawn last found them.
   uint64_t frameLook() const { return frameLook_; }
   void setFrameLook(uint64_t look) const { frameLook_ = look; }
+  // Whether the layer's own content drew a picture or a gradient when last drawn (such
+  // content is drawn whole or not at all: DrawingContext::sampledDraws).
+  bool frameSampled() const { return frameSampled_; }
+  void setFrameSampled(bool sampled) const { frameSampled_ = sampled; }
 
   // --- content a layer class draws itself (a player's video picture) ---
   // The renderer draws it after the contents image, in the bounds' space, clipped when the
@@ -223,6 +227,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   uint64_t nextSerial_ = 1;
   mutable Rect frameDrawnRect_ = Rect::null();
   mutable uint64_t frameLook_ = 0;
+  mutable bool frameSampled_ = false;
 };
 
 // An axial gradient: colours at locations (evenly spread when none are given), from

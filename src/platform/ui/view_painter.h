@@ -81,12 +81,12 @@ bool hasDrawnAnimation(const Layer& layer);
 bool showsInWindow(const Layer& layer, const Window& window);
 // What a frame of the window finds, walking the layers that show: for each, whether what no
 // setter marks changed since the last frame (`changed`, with the digest kept), whether it has a
-// drawn animation, whether its view draws state without a mark of its own, whether it casts a
-// shadow.
+// drawn animation, whether its view draws state without a mark of its own, whether it is drawn
+// whole or not at all (it casts a shadow, or drew a picture or a gradient: Layer::frameSampled).
 struct FrameWalk {
   std::vector<const Layer*> changed;
   std::vector<const Layer*> animated;
-  std::vector<const Layer*> shadowed;
+  std::vector<const Layer*> drawnWhole;
 };
 void walkFrameLooks(const Window& window, FrameWalk& out);
 // A scroll the frame may draw by moving pixels: the layer's bounds' origin alone moved from

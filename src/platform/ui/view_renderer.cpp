@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -42,20 +40,6 @@ constexpr CGFloat kRenderContentMargin = 8;
 float renderScaleOf(const RenderOptions& options) {
   if (options.scale > 0 && std::isfinite(options.scale)) return options.scale;
   return World::exists() ? static_cast<float>(Screen::main().scale()) : static_cast<float>(Screen::kDefaultScale);
-}
-
-// The pixel sizes of the window frames drawn so far in this process. Once a frame of a size
-// has been drawn and let go, the allocator hands the next one pages that are already in, which
-// is quicker than a buffer zeroed ahead in fresh memory on another thread; only a first frame
-// of its size is prepared.
-struct DrawnWindowFrames {
-  std::mutex mutex;
-  std::set<std::pair<int, int>> pixelSizes;
-};
-
-DrawnWindowFrames& drawnWindowFrames() {
-  static DrawnWindowFrames frames;
-  return frames;
 }
 
 bool invertible(const AffineTransform& t) {
@@ -398,6 +382,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
       ctx.clip(bounds);
     }
   }
+  const uint64_t sampledBefore = ctx.sampledDraws();
   if (layer.contents) ctx.drawImage(*layer.contents, bounds);
   if (layer.drawsOwnContent() && bounds.intersects(visible)) layer.drawOwnContent(ctx, bounds);
   if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
@@ -421,6 +406,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     if (!plainView) drawKitContent(*this, *view);
     view->draw(ctx, bounds.intersection(visible));
   }
+  uint64_t sampled = ctx.sampledDraws() - sampledBefore;
   static thread_local int treeDepth = 0;
   // Recording a frame: the layer's place in frame points, and what its subtree may show in.
   const AffineTransform toFrame = recordsFrame ? ctx.currentTransform() : AffineTransform();
@@ -443,7 +429,13 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     for (const PaintChild& child : paintChildrenOf(layer, view)) place = place.unionWith(child.layer->frameDrawnRect());
     layer.setFrameDrawnRect(place.intersection(visibleAbove));
   }
+  const uint64_t overlayBefore = ctx.sampledDraws();
   if (view && !plainView) drawKitOverlay(*this, *view);
+  sampled += ctx.sampledDraws() - overlayBefore;
+  // Content drawn (or in view and drawn without a picture): what it drew is known again.
+  if (recordsFrame && (sampled > 0 || bounds.insetBy(-kRenderContentMargin, -kRenderContentMargin).intersects(visible))) {
+    layer.setFrameSampled(sampled > 0);
+  }
   ctx.restoreState();
 
   if (layer.borderWidth > 0) {
@@ -624,7 +616,7 @@ void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
     out.changed.push_back(&layer);
   }
   if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
-  if (layer.shadowOpacity > 0) out.shadowed.push_back(&layer);
+  if (layer.shadowOpacity > 0 || layer.frameSampled()) out.drawnWhole.push_back(&layer);
   for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
 }
 
@@ -770,11 +762,6 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   const Rect bounds = window.bounds();
   DrawingContext ctx(bounds.size, true, renderScaleOf(options));
   if (!ctx.isValid()) return nullptr;
-  {
-    DrawnWindowFrames& drawn = drawnWindowFrames();
-    std::lock_guard<std::mutex> lock(drawn.mutex);
-    drawn.pixelSizes.emplace(ctx.pixelWidth(), ctx.pixelHeight());
-  }
   ViewPainter painter(ctx);
   painter.inks = options.inks;
   ctx.saveState();
@@ -783,19 +770,6 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   ctx.restoreState();
   if (options.statusBar) paintStatusBar(painter, window);
   return ctx.takeImage();
-}
-
-void prepareWindowFrame(const Window& window) {
-  const Size size = window.bounds().size;
-  const float scale = renderScaleOf({});
-  int width = 0, height = 0;
-  if (!DrawingContext::pixelSizeFor(size, scale, &width, &height)) return;
-  {
-    DrawnWindowFrames& drawn = drawnWindowFrames();
-    std::lock_guard<std::mutex> lock(drawn.mutex);
-    if (drawn.pixelSizes.count({width, height}) != 0) return;
-  }
-  DrawingContext::prepareBuffer(size, scale);
 }
 
 void drawViewHierarchy(DrawingContext& ctx, View& view) {

@@ -69,14 +69,6 @@ ImagePtr renderView(View& view, const RenderOptions& options = {});
 // The window as the screen shows it: opaque (black where nothing is drawn), its tree with the
 // screens presented in it, then the status bar.
 ImagePtr renderWindow(Window& window, const RenderOptions& options = {});
-// Has the pixels of the window's next frame at the default scale (renderWindow's, no scale
-// given) zeroed ahead on a thread of their own, while the caller goes on building what the
-// frame shows (DrawingContext::prepareBuffer); only while no window frame of that pixel size
-// has been drawn in this process (later ones find warm memory). Asked for by a host that
-// draws the window's frames, when it knows one comes (before setting the window's root, which
-// loads and lays out the screen); nothing asks for it by itself, since a window that is never
-// drawn would hold a whole frame's memory for nothing.
-void prepareWindowFrame(const Window& window);
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
 void drawViewHierarchy(DrawingContext& ctx, View& view);

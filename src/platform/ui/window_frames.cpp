@@ -342,25 +342,32 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
   } else {
     for (const Rect& r : before) pixels.push_back(pixelsOf(r, scale, width, height));
     for (const Rect& r : after) pixels.push_back(pixelsOf(r, scale, width, height));
-    // A shadow is blurred from all of what casts it: a layer with one is drawn whole when any
-    // of it is drawn.
-    for (int round = 0; round < 2; ++round) {
-      for (const Layer* layer : walk.shadowed) {
-        const PixelRect place = pixelsOf(layer->frameDrawnRect().unionWith(frameExtentNow(*layer, window_)), scale,
-                                         width, height);
+    // A layer drawn whole or not at all: a shadow is blurred from all of what casts it, and a
+    // picture's or a gradient's pixels depend on where the clip lets each row begin. Such a layer
+    // that the damage touches is drawn whole; what that adds may touch another, so again.
+    std::vector<PixelRect> places;
+    places.reserve(walk.drawnWhole.size());
+    for (const Layer* layer : walk.drawnWhole) {
+      places.push_back(pixelsOf(layer->frameDrawnRect().unionWith(frameExtentNow(*layer, window_)), scale, width, height));
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      pixels = merged(std::move(pixels));
+      for (const PixelRect& place : places) {
         if (area(place) <= 0) continue;
-        const bool touched = std::any_of(pixels.begin(), pixels.end(), [&](const PixelRect& r) {
-          return area(r) > 0 && r.x < place.x + place.width && place.x < r.x + r.width && r.y < place.y + place.height &&
-                 place.y < r.y + r.height;
-        });
-        const bool whole = std::any_of(pixels.begin(), pixels.end(), [&](const PixelRect& r) {
-          return r.x <= place.x && r.y <= place.y && r.x + r.width >= place.x + place.width &&
-                 r.y + r.height >= place.y + place.height;
-        });
-        if (touched && !whole) pixels.push_back(place);
+        bool touched = false, whole = false;
+        for (const PixelRect& r : pixels) {
+          touched = touched || (r.x < place.x + place.width && place.x < r.x + r.width && r.y < place.y + place.height &&
+                                place.y < r.y + r.height);
+          whole = whole || (r.x <= place.x && r.y <= place.y && r.x + r.width >= place.x + place.width &&
+                            r.y + r.height >= place.y + place.height);
+        }
+        if (touched && !whole) {
+          pixels.push_back(place);
+          grew = true;
+        }
       }
     }
-    pixels = merged(std::move(pixels));
   }
 
   if (!pixels.empty()) {

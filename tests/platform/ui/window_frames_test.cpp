@@ -66,6 +66,18 @@ class WindowFramesTest : public test_ui::ControllerTest {
     card->layer().shadowRadius = 6;
     root.addSubview(card);
 
+    // A gradient wider than what changes over it: its pixels depend on where each drawn row
+    // begins, so a frame must draw it whole or not at all.
+    auto gradient = std::make_shared<GradientLayer>();
+    gradient->setFrame({0, 780, 390, 60});
+    gradient->colors = {Color::rgb(0.1f, 0.2f, 0.9f), Color::rgb(0.9f, 0.3f, 0.6f)};
+    gradient->startPoint = {0, 0};
+    gradient->endPoint = {1, 1};
+    root.layer().addSublayer(gradient);
+    chip = View::create({150, 790, 30, 20});
+    chip->setBackgroundColor(Color::whiteColor());
+    root.addSubview(chip);
+
     dot = Layer::create();
     dot->setFrame({30, 700, 40, 40});
     dot->setBackgroundColor(Color::rgb(0.1f, 0.7f, 0.3f));
@@ -106,7 +118,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<RecordingVC> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<ScrollView> list;
-  std::shared_ptr<View> bar, card;
+  std::shared_ptr<View> bar, card, chip;
   std::shared_ptr<Label> label;
   std::shared_ptr<Layer> dot;
   std::unique_ptr<WindowHost> host;
@@ -133,6 +145,7 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
       {"shown", [&] { card->setHidden(false); }},
       {"faded", [&] { card->setAlpha(0.4f); }},
       {"a free layer moved", [&] { dot->setPosition({200, 800}); }},
+      {"a view moved over a gradient", [&] { chip->setFrame({201.5f, 795.25f, 30, 20}); }},
       {"a field no setter marks", [&] { card->layer().cornerRadius = 30; }},
       {"a shadow no setter marks", [&] { card->layer().shadowOffset = {8, 8}; }},
       {"a subview removed", [&] { list->subviews()[2]->removeFromSuperview(); }},
