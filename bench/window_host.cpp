@@ -310,7 +310,11 @@ void BM_WheelToFrame(benchmark::State& state) {
   // The list under the point, its place in the window, and the bars drawn over it.
   const Point at{195, 400};
   ScrollView* list = nullptr;
-  for (View* v = scene->window->hitTest(at).get(); v && !list; v = v->superviewPtr()) list = dynamic_cast<ScrollView*>(v);
+  // The page: the nearest scroll view that scrolls down (a shelf under the point scrolls across).
+  for (View* v = scene->window->hitTest(at).get(); v && !list; v = v->superviewPtr()) {
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (scroll && scroll->contentSize().height > scroll->bounds().height()) list = scroll;
+  }
   if (!list) {
     state.SkipWithError("no list under the point");
     return;
@@ -375,6 +379,7 @@ void BM_WheelToFrame(benchmark::State& state) {
   state.counters["floor_p95_ms"] = bench::quantileMs(floorTimes, 0.95);
   state.counters["frame_vs_floor"] = bench::quantileMs(frameTimes, 0.5) / bench::quantileMs(floorTimes, 0.5);
   state.counters["floor_differs"] = static_cast<double>(floorDiffers);
+  state.counters["list_pixels"] = static_cast<double>(region.width) * region.height;
 }
 BENCHMARK(BM_WheelToFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -439,7 +444,7 @@ void BM_IdleSecond(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) {
     const double cpuStart = processCpuSeconds();
-    const long long switchesStart = bench::contextSwitches();
+    const auto switchesStart = bench::switchesByThread();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
       double wait = host_loop::secondsUntilNextTimer(world);
@@ -455,7 +460,7 @@ void BM_IdleSecond(benchmark::State& state) {
       if (scene->host->needsFrame()) frames += scene->draw();
     }
     cpu += processCpuSeconds() - cpuStart;
-    switches += bench::contextSwitches() - switchesStart;
+    switches += bench::wakeupsBetween(switchesStart, bench::switchesByThread());
   }
   const double seconds = static_cast<double>(state.iterations());
   state.counters["wakeups_per_s"] = static_cast<double>(switches) / seconds;
