@@ -616,6 +616,8 @@ void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
     out.changed.push_back(&layer);
   }
   if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
+  // Drawn whole or not at all: a shadow is blurred from all of what casts it, and a picture or a
+  // gradient is sampled from where each clipped row begins.
   if (layer.shadowOpacity > 0 || layer.frameSampled()) out.drawnWhole.push_back(&layer);
   for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
 }
