@@ -347,10 +347,13 @@ TEST_F(DeepLinkTest, SongLinksQueueWithTheirToastsAndPlayAsAStation) {
   service.clearRequests();
   ASSERT_TRUE(dispatch(std::string("melvo://play/song/") + kSongToken));
   const auto stations = stationRequests();
-  ASSERT_FALSE(stations.empty());
-  // The song's station starts from the song.
-  EXPECT_EQ(stations[0].apiMethod, "webradio.createEntityStation");
-  EXPECT_EQ(stations[0].param("entity_id").value_or("").rfind("[\"Qk7Lm2Zx\"", 0), 0u);
+  // The song's station starts from the song. A batch of the station playing before may still
+  // be on its way when the link comes (the queue goes on at once past a song that fails to
+  // load), so the station made is looked for, not taken to come first.
+  const auto made = std::find_if(stations.begin(), stations.end(),
+                                 [](const auto& r) { return r.apiMethod == "webradio.createEntityStation"; });
+  ASSERT_NE(made, stations.end());
+  EXPECT_EQ(made->param("entity_id").value_or("").rfind("[\"Qk7Lm2Zx\"", 0), 0u);
 }
 
 TEST_F(DeepLinkTest, ChannelPlayNextQueuesWithoutAToast) {
