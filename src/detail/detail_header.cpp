@@ -30,6 +30,7 @@
 #include "platform/text/text_measurer.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/picture_faults.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "service/settings.h"
 #include "service/vek_user_manager.h"
@@ -336,6 +337,8 @@ void DetailHeader_n::setGradient() {
     const auto colors = Styles_n::dominantColors(*imageView->image(), Styles_n::kPrimaryColorCount);
     if (!colors.empty()) topColor = colors.front().withAlpha(1);
   }
+  brightTop_ = platform::contrastRatio(platform::Color::whiteColor(), topColor) < kLeastBarInkContrast;
+  inkBarOverTop(isPinned_ ? 1 : headerScrollPct_);
   const auto b = bgFill_->bounds();
   bgFillGradient_ = platform::View::create(b);
   gradient_ = platform::GradientLayer::create();

@@ -97,6 +97,10 @@ class DetailHeader_n : public platform::View {
   bool isEmptyState() const { return isEmptyState_; }
   bool isPinned() const { return isPinned_; }
   bool navTinted() const { return navTinted_; }
+  // Over a top colour white reads on at under kLeastBarInkContrast (a bright art's), the dark
+  // mode's bar items and status bar take a dark ink while that top lies under the bar.
+  static constexpr float kLeastBarInkContrast = 3.0f;
+  bool barInkedDark() const { return barInkedDark_; }
   bool isOffline() const { return isOffline_; }
   bool showingSearch() const { return showingSearch_; }
   const platform::ImagePtr& headerPreloadedImage() const { return headerPreloadedImage_; }
@@ -127,6 +131,8 @@ class DetailHeader_n : public platform::View {
   void initArtistUI();
   void setGradient();
   void setArtistGradient();
+  // Decides the bar's ink over the header at the scroll fraction `p` (see kLeastBarInkContrast).
+  void inkBarOverTop(double p);
   void wirePlayButton(const std::shared_ptr<MelvoPlayButton>& button);
   // The meta line under the title at (x, y), `height` high (one line of its font).
   void makeMetaLabel(double x, double y, double height);
@@ -178,6 +184,8 @@ class DetailHeader_n : public platform::View {
   bool isEmptyState_ = false;
   bool isPinned_ = false;
   bool navTinted_ = false;
+  bool brightTop_ = false;
+  bool barInkedDark_ = false;
   double headerScrollPct_ = 0;
   bool resizedheadermeta_ = false;
   double fillHeight_ = 0;

@@ -63,6 +63,8 @@ void DetailHeader_n::pinStep(double p) {
     if (page) page->setNeedsStatusBarAppearanceUpdate();
   };
 
+  inkBarOverTop(p);
+
   if (p >= 1) {
     if (isPinned_) {
       if (playBtn_) playBtn_->setAlpha(1);
@@ -137,6 +139,17 @@ void DetailHeader_n::pinStep(double p) {
     bar->fadeTitle(p < kPinTintFrom ? 0 : (p - kPinTintFrom) / kPinTitleSpan);
   }
   if (p >= kPinTintFrom && !navTinted_ && !dark) tint(platform::Color::blackColor(), true);
+}
+
+void DetailHeader_n::inkBarOverTop(double p) {
+  // The bar draws no background: up to where the light mode darkens its ink, what lies under it
+  // is the header's top; past it the page's own background, on which the mode's ink reads.
+  const bool darkInk = brightTop_ && p < kPinTintFrom && Settings::singleton().isDarkMode();
+  if (darkInk == barInkedDark_) return;
+  auto page = page_.lock();
+  if (!page) return;
+  barInkedDark_ = darkInk;
+  page->inkBar(darkInk ? std::optional<platform::Color>(platform::Color::blackColor()) : std::nullopt);
 }
 
 }  // namespace melvo

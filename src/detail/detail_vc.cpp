@@ -208,15 +208,20 @@ void DetailVC::tintBarOverArt() {
 
 void DetailVC::applyArtTint(bool tinted) {
   artTinted_ = tinted;
+  inkBar(tinted ? std::optional<platform::Color>(platform::Color::whiteColor()) : std::nullopt);
+}
+
+void DetailVC::inkBar(const std::optional<platform::Color>& ink) {
+  barInked_ = ink.has_value();
   if (fauxNav) {
-    if (tinted) {
-      fauxNav->setTintColor(platform::Color::whiteColor(), true);
+    if (ink) {
+      fauxNav->setTintColor(*ink, true);
     } else {
       fauxNav->resetCustomTint();
     }
   }
-  // The back button and the logo shown in the navigation bar lie over the same art.
-  tintBarItems(tinted ? std::optional<platform::Color>(platform::Color::whiteColor()) : std::nullopt);
+  // The back button and the logo shown in the navigation bar lie over the same header.
+  tintBarItems(ink);
   setNeedsStatusBarAppearanceUpdate();
 }
 
@@ -334,7 +339,7 @@ void DetailVC::hideEmptyState() {
 
 void DetailVC::updateUIMode() {
   MelvoVC_n::updateUIMode();
-  if (!artTinted_) tintBarItems(std::nullopt);  // the logo in the new mode's fill colour
+  if (!barInked_) tintBarItems(std::nullopt);  // the logo in the new mode's fill colour
   if (header) header->updateUIMode();
   if (const auto& made = footer.ifMade()) made->updateUIMode();
 }

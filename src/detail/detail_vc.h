@@ -161,6 +161,9 @@ class DetailVC : public MelvoVC_n,
   // again, and the status bar follows.
   static constexpr double kArtTintThreshold = 0.57;
   bool isArtTinted() const { return artTinted_; }
+  // The ink of the bar's items and title, the back button and the logo over the header, which
+  // the status bar follows (nothing: their own).
+  void inkBar(const std::optional<platform::Color>& ink);
   platform::StatusBarStyle preferredStatusBarStyle() const override;
 
   // ---- header pin
@@ -383,6 +386,7 @@ class DetailVC : public MelvoVC_n,
   void applyArtTint(bool tinted);
   bool tintsOverArt_ = false;
   bool artTinted_ = false;
+  bool barInked_ = false;
   std::shared_ptr<platform::ActivityIndicator> spinner_;
   double topPin_ = kUnsetPin;
   bool isDragging_ = false;

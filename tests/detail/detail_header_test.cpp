@@ -28,7 +28,8 @@ class DetailHeaderTest : public DetailTest {
  protected:
   // A loaded album page (its header ready for the scroll); `viewType` other than 0 makes the
   // page another kind before it loads (1400 gives the artist layout).
-  std::shared_ptr<AlbumVC> page(int viewType = 0, const Value& reply = detailAlbumReply()) {
+  std::shared_ptr<AlbumVC> page(int viewType = 0, const Value& reply = detailAlbumReply(),
+                                platform::Color art = platform::Color::rgb(0.5f, 0.2f, 0.1f)) {
     service.script("content.getAlbumDetails", ScriptedReply::json(reply));
     auto p = std::dynamic_pointer_cast<AlbumVC>(DetailPageFactory::getViewType(11, kHeaderTile, nullptr, root, nullptr));
     if (viewType != 0) p->setViewType(viewType);
@@ -38,8 +39,7 @@ class DetailHeaderTest : public DetailTest {
     EXPECT_TRUE(loaded(p));
     // The art arrives: the fill's gradient and the bar's art follow it.
     world().runUntilIdle();
-    EXPECT_TRUE(images->complete(*p->header->imageView,
-                                 platform::Image::filled(300, 300, platform::Color::rgb(0.5f, 0.2f, 0.1f))));
+    EXPECT_TRUE(images->complete(*p->header->imageView, platform::Image::filled(300, 300, art)));
     finishAnimations();  // the picture fades in before the after-load steps
     if (!p->header->isArtistLayout()) {
       EXPECT_NE(p->header->navborder(), nullptr);
@@ -138,6 +138,48 @@ TEST_F(DetailHeaderTest, TheBarIsTintedBlackOnlyInTheLightMode) {
       }
     }
   }
+}
+
+// Over a bright art's top (white on it under 3:1) the dark mode's bar ink is dark while that top
+// lies under the bar, from the art's arrival on, and white again once the page's own background
+// is under it; over a dark top it stays white. The light mode keeps its ink whatever the art.
+TEST_F(DetailHeaderTest, TheBarInkReadsOnTheHeadersTop) {
+  const platform::Color bright = Util::colorFromHex("#31CA6F");
+  const platform::Color deep = platform::Color::rgb(0.5f, 0.2f, 0.1f);
+  // Each step: a scroll fraction (nothing: as the art arrives), then whether the ink is dark.
+  using Steps = std::vector<std::pair<std::optional<double>, bool>>;
+  struct Case {
+    const char* name;
+    bool dark;
+    platform::Color art;
+    Steps steps;
+  };
+  const Case cases[] = {
+      {"dark, bright top", true, bright,
+       {{std::nullopt, true}, {-0.3, true}, {0.3, true}, {0.7, false}, {1, false}, {0.5, true}, {0, true}}},
+      {"dark, dark top", true, deep, {{std::nullopt, false}, {-0.3, false}, {0.3, false}, {0.7, false}, {1, false}, {0.5, false}}},
+      {"light, bright top", false, bright, {{std::nullopt, true}, {-0.3, true}, {0.3, true}, {0.7, true}, {1, true}, {0.5, true}}},
+      {"light, dark top", false, deep, {{std::nullopt, true}, {-0.3, true}, {0.3, true}, {0.7, true}, {1, true}, {0.5, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings::singleton().setIsDarkMode(c.dark);
+    auto p = page(0, detailAlbumReply(), c.art);
+    ASSERT_TRUE(p->logo());
+    ASSERT_FALSE(p->navigationItem().leftBarButtonItems().empty());
+    for (const auto& [fraction, darkInk] : c.steps) {
+      SCOPED_TRACE(fraction ? std::to_string(*fraction) : "as the art arrives");
+      if (fraction) p->header->setPinPercent(*fraction);
+      EXPECT_EQ(p->preferredStatusBarStyle(),
+                darkInk ? platform::StatusBarStyle::DarkContent : platform::StatusBarStyle::LightContent);
+      const platform::Color barInk = p->fauxNav->customTintColor().value_or(Styles_n::fillColor());
+      EXPECT_EQ(Styles_n::isDarkColor(barInk), darkInk) << barInk.description();
+      EXPECT_EQ(Styles_n::isDarkColor(p->logo()->tintColor()), darkInk);
+      const auto& back = p->navigationItem().leftBarButtonItems().front();
+      EXPECT_EQ(Styles_n::isDarkColor(back->tintColor.value_or(Styles_n::fillColor())), darkInk);
+    }
+  }
+  Settings::singleton().setIsDarkMode(false);
 }
 
 // The bar's logo is painted in the mode's fill colour: light on the dark page, dark on the light.

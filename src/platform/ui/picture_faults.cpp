@@ -585,6 +585,10 @@ std::vector<Rect> veilsOver(const PictureWalk& walk, std::size_t drawn) {
 
 }  // namespace
 
+float contrastRatio(const Color& a, const Color& b) {
+  return contrastOf(inkLuminance(a.red(), a.green(), a.blue()), inkLuminance(b.red(), b.green(), b.blue()));
+}
+
 std::vector<LowContrast> findLowContrast(const View& root, const Image& picture, const InkMarks& marks, float below) {
   PictureWalk walk{root, {}, {}, {}, {}, {}};
   walkTree(walk, root, root.bounds(), 1);

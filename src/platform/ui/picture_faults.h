@@ -81,6 +81,10 @@ inline constexpr float kUnreadableTextContrast = 2.0f;
 // kUnreadableInkContrast.
 bool isUnreadable(const LowContrast& mark);
 
+// The luminance contrast of two colours, alpha left out (1: the same luminance .. 21: black and
+// white), as the checks above measure an ink against what lies around it.
+float contrastRatio(const Color& a, const Color& b);
+
 // The texts and template pictures of a picture of the root that read below `below`: `marks` are
 // what the kit drew while the picture was made (RenderOptions::inks, same root), each with its ink
 // alone. The ink is the median of the picture's pixels where the mark covers most, its
