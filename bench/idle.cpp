@@ -188,7 +188,7 @@ void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
   }
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::Null;
-  melvo::platform::registerService<platform::MediaBackend>(world, std::make_shared<platform::DecodingMediaBackend>(world, options));
+  melvo::platform::setService<platform::MediaBackend>(world, std::make_shared<platform::DecodingMediaBackend>(world, options));
   PlayerLogic& queue = PlayerLogic::singleton();
   queue.playSongs(Value::array({*song}), 0, nullptr, {});
   world.runUntil([&] { return queue.isPlaying() && MelvoStreamer::getInstance().getStreamingProgress() >= 1.0; },

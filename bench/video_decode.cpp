@@ -444,7 +444,7 @@ PlayPass playPass(int clipHeight, bool shown) {
   DecodingBackendOptions options;
   options.output = AudioOutput::Null;
   options.nullSinkRealTime = true;
-  melvo::platform::registerService<MediaBackend>(w.world(), std::make_shared<DecodingMediaBackend>(w.world(), options));
+  melvo::platform::setService<MediaBackend>(w.world(), std::make_shared<DecodingMediaBackend>(w.world(), options));
   Screen::main().setBounds(CGFloat(kScreenWidthPoints), CGFloat(kScreenHeightPoints));
   Screen::main().setScale(kScreenScale);
   auto player = Player::create();

@@ -108,7 +108,7 @@ bool callerTunePreviewStep(platform::World& world, const std::string& apiHost) {
   }
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::Null;
-  platform::registerService<platform::MediaBackend>(world,
+  platform::setService<platform::MediaBackend>(world,
                                                    std::make_shared<platform::DecodingMediaBackend>(world, options));
   showInWindow(screen);
 

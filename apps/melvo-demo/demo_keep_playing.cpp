@@ -90,7 +90,7 @@ bool keepPlaying(platform::World& world) {
 
   // Where the settings send sound (MELVO_AUDIO_OUTPUT): by default the sound server when one
   // answers, else the null sink at real time.
-  platform::registerService<platform::MediaBackend>(world, std::make_shared<platform::DecodingMediaBackend>(
+  platform::setService<platform::MediaBackend>(world, std::make_shared<platform::DecodingMediaBackend>(
       world, platform::decodingBackendOptionsFromSettings(world.service<platform::Configuration>())));
   Settings::singleton().setIsAutoPlay(true);
   PlayerLogic::singleton().playSongs(Value::array({*song}), 0, nullptr, {});

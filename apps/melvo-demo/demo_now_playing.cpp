@@ -88,7 +88,7 @@ bool nowPlayingStep(World& world) {
   }
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::Null;
-  platform::registerService<platform::MediaBackend>(world,
+  platform::setService<platform::MediaBackend>(world,
                                                    std::make_shared<platform::DecodingMediaBackend>(world, options));
 
   PlayerLogic& queue = PlayerLogic::singleton();

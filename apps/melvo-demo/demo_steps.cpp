@@ -481,7 +481,7 @@ bool playToWav(World& world, const std::string& apiHost, const std::filesystem::
   platform::DecodingBackendOptions options;
   options.output = platform::AudioOutput::WavFile;
   options.wavPath = file;
-  platform::registerService<platform::MediaBackend>(world,
+  platform::setService<platform::MediaBackend>(world,
                                                    std::make_shared<platform::DecodingMediaBackend>(world, options));
   auto delegate = std::make_shared<WavPlayback>();
   auto player = MelvoPlayer::create();

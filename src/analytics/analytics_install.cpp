@@ -31,8 +31,8 @@ class AnalyticsSession final : public AnalyticsSessionPort {
 }  // namespace
 
 void installAnalytics(platform::World& world) {
-  platform::registerService<EventTrackingPort>(world, std::make_shared<EventEntry>());
-  platform::registerService<AnalyticsSessionPort>(world, std::make_shared<AnalyticsSession>());
+  platform::setService<EventTrackingPort>(world, std::make_shared<EventEntry>());
+  platform::setService<AnalyticsSessionPort>(world, std::make_shared<AnalyticsSession>());
 }
 
 }  // namespace melvo

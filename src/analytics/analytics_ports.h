@@ -1,6 +1,6 @@
 #pragma once
 // What the analytics layer reads of the subsystems built above it. Each owner implements its
-// port and registers it in the World at start-up (platform::registerService<Port>(world, ...)); the forwarders
+// port and registers it in the World at start-up (platform::setService<Port>(world, ...)); the forwarders
 // here answer neutrally ("" / 0 / false / an empty object) when nothing is registered or the
 // port throws. Tests register fakes.
 //

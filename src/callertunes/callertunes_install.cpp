@@ -69,9 +69,9 @@ class VekTunePrompt final : public CallerTunePromptPort {
 
 void installCallerTunes(platform::World& world) {
   auto manager = std::make_shared<VekTuneManagerPorts>();
-  platform::registerService<VekTunePort>(world, manager);
-  platform::registerService<VekTuneRefreshPort>(world, manager);
-  platform::registerService<CallerTunePromptPort>(world, std::make_shared<VekTunePrompt>());
+  platform::setService<VekTunePort>(world, manager);
+  platform::setService<VekTuneRefreshPort>(world, manager);
+  platform::setService<CallerTunePromptPort>(world, std::make_shared<VekTunePrompt>());
   auto& nibs = world.service<platform::NibRegistry>();
   VekTuneAvailableTVCell::registerNib(nibs);
   registerVekTuneCellNibs(nibs);

@@ -8,7 +8,7 @@
 namespace melvo {
 
 void installContent(platform::World& world) {
-  platform::registerService<ContentPort>(world, std::make_shared<content::ContentModelPort>());
+  platform::setService<ContentPort>(world, std::make_shared<content::ContentModelPort>());
 }
 
 }  // namespace melvo

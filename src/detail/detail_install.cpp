@@ -128,10 +128,10 @@ class DetailPages final : public PageFactoryPort,
 
 void installDetail(platform::World& world) {
   auto pages = std::make_shared<DetailPages>();
-  platform::registerService<PageFactoryPort>(world, pages);
-  platform::registerService<EntityPagePort>(world, pages);
-  platform::registerService<DetailPagePort>(world, pages);
-  platform::registerService<LibraryScreensPort>(world, pages);
+  platform::setService<PageFactoryPort>(world, pages);
+  platform::setService<EntityPagePort>(world, pages);
+  platform::setService<DetailPagePort>(world, pages);
+  platform::setService<LibraryScreensPort>(world, pages);
 }
 
 }  // namespace melvo

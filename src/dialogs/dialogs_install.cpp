@@ -98,10 +98,10 @@ class PlaylistDialogs final : public PlaylistDialogsPort {
 
 void installDialogs(platform::World& world) {
   auto alerts = std::make_shared<DialogsAlerts>();
-  platform::registerService<AlertPort>(world, alerts);
-  platform::registerService<AlertTimerPort>(world, alerts);
-  platform::registerService<QueueDialogsPort>(world, std::make_shared<QueueDialogs>());
-  platform::registerService<PlaylistDialogsPort>(world, std::make_shared<PlaylistDialogs>());
+  platform::setService<AlertPort>(world, alerts);
+  platform::setService<AlertTimerPort>(world, alerts);
+  platform::setService<QueueDialogsPort>(world, std::make_shared<QueueDialogs>());
+  platform::setService<PlaylistDialogsPort>(world, std::make_shared<PlaylistDialogs>());
   EmptyStateView::registerNib(world.service<platform::NibRegistry>());
   installSocialActions(world);
 }

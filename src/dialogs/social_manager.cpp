@@ -182,6 +182,6 @@ void SocialManager::getUserDetails(const std::string* userId) {
                [](const OptionalError&) {});
 }
 
-void installSocialActions(platform::World& world) { platform::registerService<SocialActionsPort>(world, std::make_shared<SocialActions>()); }
+void installSocialActions(platform::World& world) { platform::setService<SocialActionsPort>(world, std::make_shared<SocialActions>()); }
 
 }  // namespace melvo

@@ -30,8 +30,8 @@ class FeedLayoutMetrics final : public LayoutMetricsPort {
 }  // namespace
 
 void installFeedLayout(platform::World& world) {
-  platform::registerService<ModuleFeedsPort>(world, std::make_shared<FeedSectionCodes>());
-  platform::registerService<LayoutMetricsPort>(world, std::make_shared<FeedLayoutMetrics>());
+  platform::setService<ModuleFeedsPort>(world, std::make_shared<FeedSectionCodes>());
+  platform::setService<LayoutMetricsPort>(world, std::make_shared<FeedLayoutMetrics>());
 }
 
 }  // namespace melvo

@@ -2,7 +2,7 @@
 // What foundation and service code needs of the application shell (the screens), which is
 // built far above them: the screen now on top (Util_n::currentVC) and the three things asked
 // of it here. The shell implements ShellPort and registers it in the World at start-up
-// (platform::registerService<ShellPort>(world, ...)); callers go through the forwarders in shell_port::,
+// (platform::setService<ShellPort>(world, ...)); callers go through the forwarders in shell_port::,
 // which answer neutrally (no screen: nothing happens, nothing is known) when none is
 // registered, exactly as a message to no screen does. Tests register recording fakes.
 #include <optional>

@@ -5,7 +5,7 @@
 //
 // The shell is built far above the layers that ask for the current screen's code, so the
 // question goes through CurrentViewTypePort: the shell registers it in the World at start-up
-// (platform::registerService<CurrentViewTypePort>(world, ...)); without it the answer is 0, a screen without a
+// (platform::setService<CurrentViewTypePort>(world, ...)); without it the answer is 0, a screen without a
 // code of its own.
 #include "platform/runtime/log.h"
 #include "platform/runtime/port_lookup.h"

@@ -25,7 +25,7 @@ void installFoundationUi(platform::World& world) {
   // text layer's glyphs; without it a drawing context only records where text would go.
   platform::installGlyphRenderer();
   sdk_images::registerAll(world.service<platform::ImageRegistry>());
-  platform::registerService<AppearancePort>(world, std::make_shared<PaletteAppearance>());
+  platform::setService<AppearancePort>(world, std::make_shared<PaletteAppearance>());
 }
 
 }  // namespace melvo

@@ -30,7 +30,7 @@ inline constexpr platform::CGFloat cornerRadius = 3;
 }  // namespace LayoutConstants
 
 // The shared geometry of the module feeds (`Layout`), as far as foundation reads it. The
-// feeds register their `Layout` as this port (platform::registerService<LayoutMetricsPort>(world, ...)); without
+// feeds register their `Layout` as this port (platform::setService<LayoutMetricsPort>(world, ...)); without
 // one, the forwarders below compute the values from the main screen.
 class LayoutMetricsPort {
  public:

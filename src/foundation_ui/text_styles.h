@@ -25,7 +25,7 @@ namespace melvo {
 using LabelStyles = platform::TextAttributes;
 
 // How screens tell the height of their navigation bar (the base screen's `navBar`). The shell
-// registers it (platform::registerService<NavBarMetricsPort>(world, ...)); without it a bar is 44 points.
+// registers it (platform::setService<NavBarMetricsPort>(world, ...)); without it a bar is 44 points.
 class NavBarMetricsPort {
  public:
   virtual ~NavBarMetricsPort() = default;

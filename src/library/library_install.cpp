@@ -161,17 +161,17 @@ class RemoteFetches final : public RemoteFetchPort {
 }  // namespace
 
 void installLibrary(platform::World& world) {
-  platform::registerService<LibrarySongsPort>(world, std::make_shared<DownloadedSongs>(world));
+  platform::setService<LibrarySongsPort>(world, std::make_shared<DownloadedSongs>(world));
   auto session = std::make_shared<LibrarySession>(world);
-  platform::registerService<LibrarySessionPort>(world, session);
-  platform::registerService<LibraryPort>(world, session);
+  platform::setService<LibrarySessionPort>(world, session);
+  platform::setService<LibraryPort>(world, session);
   auto playlists = std::make_shared<LibraryPlaylists>(world);
-  platform::registerService<UserPlaylistPort>(world, playlists);
-  platform::registerService<PlaylistActionsPort>(world, playlists);
-  platform::registerService<VideoRefreshStoresPort>(world, std::make_shared<RefreshedSongStores>(world));
-  platform::registerService<LikeActionPort>(world, playlists);
-  platform::registerService<RemoteFetchPort>(world, std::make_shared<RemoteFetches>());
-  platform::registerService<DownloadedArtwork>(world, std::make_shared<DownloadedArtwork>(world));
+  platform::setService<UserPlaylistPort>(world, playlists);
+  platform::setService<PlaylistActionsPort>(world, playlists);
+  platform::setService<VideoRefreshStoresPort>(world, std::make_shared<RefreshedSongStores>(world));
+  platform::setService<LikeActionPort>(world, playlists);
+  platform::setService<RemoteFetchPort>(world, std::make_shared<RemoteFetches>());
+  platform::setService<DownloadedArtwork>(world, std::make_shared<DownloadedArtwork>(world));
 }
 
 }  // namespace melvo

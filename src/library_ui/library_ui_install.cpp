@@ -31,7 +31,7 @@ class HistorySheetOpener final : public HistoryModalPort {
 }  // namespace
 
 void installLibraryUi(platform::World& world) {
-  platform::registerService<HistoryModalPort>(world, std::make_shared<HistorySheetOpener>());
+  platform::setService<HistoryModalPort>(world, std::make_shared<HistorySheetOpener>());
   RootScreens::current().registerScreen(RootTabLibrary, [] { return MyLibraryVC::create(); });
 }
 

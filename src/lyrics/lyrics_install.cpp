@@ -32,8 +32,8 @@ class LyricsViewsAnswers : public LyricsViewsPort {
 }  // namespace
 
 void installLyrics(platform::World& world) {
-  platform::registerService<LyricsPort>(world, std::make_shared<LyricsAnswers>());
-  platform::registerService<LyricsViewsPort>(world, std::make_shared<LyricsViewsAnswers>());
+  platform::setService<LyricsPort>(world, std::make_shared<LyricsAnswers>());
+  platform::setService<LyricsViewsPort>(world, std::make_shared<LyricsViewsAnswers>());
 }
 
 }  // namespace melvo

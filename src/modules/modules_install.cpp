@@ -50,7 +50,7 @@ void installModules(pf::World& world) {
   SearchEmptyResultsView::registerNib(nibs);
   recap::registerRecapCellNibs(nibs);
   GeneralGridVC::registerNib(nibs);
-  platform::registerService<GeneralGridPort>(world, std::make_shared<GeneralGrids>());
+  platform::setService<GeneralGridPort>(world, std::make_shared<GeneralGrids>());
 }
 
 }  // namespace melvo

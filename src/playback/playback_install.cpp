@@ -71,11 +71,11 @@ class StreamerConnection final : public StreamerPort {
 }  // namespace
 
 void installPlayback(platform::World& world) {
-  platform::registerService<PlayerLogicPort>(world, std::make_shared<PlayerLogicEvents>());
-  platform::registerService<NowPlayingClipPort>(world, std::make_shared<NowPlayingClip>());
-  platform::registerService<PlaybackSessionPort>(world, std::make_shared<PlaybackSession>());
-  platform::registerService<StreamerPort>(world, std::make_shared<StreamerConnection>());
-  platform::registerService<VideoRefreshQueuePort>(world, std::make_shared<PlayerQueueVideoRefresh>());
+  platform::setService<PlayerLogicPort>(world, std::make_shared<PlayerLogicEvents>());
+  platform::setService<NowPlayingClipPort>(world, std::make_shared<NowPlayingClip>());
+  platform::setService<PlaybackSessionPort>(world, std::make_shared<PlaybackSession>());
+  platform::setService<StreamerPort>(world, std::make_shared<StreamerConnection>());
+  platform::setService<VideoRefreshQueuePort>(world, std::make_shared<PlayerQueueVideoRefresh>());
 }
 
 }  // namespace melvo

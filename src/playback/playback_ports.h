@@ -3,7 +3,7 @@
 // the unavailable dialog, the playlist and save-queue sheets), the downloaded-song store, the
 // playlist action queue and fetch-then-act of the library, and the player screen and the detail page in front. Each is a small port: the layer
 // that answers it registers an implementation in its install function
-// (platform::registerService<Port>(world, ...)). The forwarders in `playback_ports` answer neutrally (nothing
+// (platform::setService<Port>(world, ...)). The forwarders in `playback_ports` answer neutrally (nothing
 // shown, no record, nothing done) and log once at warning level when no port is registered; a port
 // that throws gets the same neutral answer, and a warning names the call.
 // All calls are made on the main thread.

@@ -139,10 +139,10 @@ void installPlayerUi(platform::World& world) {
   LandscapeAnimation::registerNib();
   PlayerCallout::registerNib();
   auto screens = std::make_shared<PlayerScreens>();
-  platform::registerService<PlayerScreenPort>(world, screens);
-  platform::registerService<PlayerControlsPort>(world, screens);
-  platform::registerService<PlayerArtPort>(world, screens);
-  platform::registerService<PlayerScreenStatePort>(world, screens);
+  platform::setService<PlayerScreenPort>(world, screens);
+  platform::setService<PlayerControlsPort>(world, screens);
+  platform::setService<PlayerArtPort>(world, screens);
+  platform::setService<PlayerScreenStatePort>(world, screens);
   RootScreens& roots = RootScreens::current();
   roots.registerScreen(RootTabPlayer, [] { return VideoPlayerVC::create(); });
   roots.registerMiniPlayer([] { return MiniPlayer::create(); });

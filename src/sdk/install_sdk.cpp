@@ -56,7 +56,7 @@ void installSdk(platform::World& world) {
   // The desktop's media controls read the now-playing info and fire the remote commands that the
   // layers above have set up; with no session bus this does nothing.
   platform::MediaControlsBus::start(world);
-  platform::registerService<SdkInstalled>(world, std::make_shared<SdkInstalled>());
+  platform::setService<SdkInstalled>(world, std::make_shared<SdkInstalled>());
 }
 
 }  // namespace melvo

@@ -23,7 +23,7 @@ class SearchScreenOnTop final : public SearchScreenPort {
 }  // namespace
 
 void installSearch(platform::World& world) {
-  platform::registerService<SearchScreenPort>(world, std::make_shared<SearchScreenOnTop>());
+  platform::setService<SearchScreenPort>(world, std::make_shared<SearchScreenOnTop>());
   RootScreens::current().registerScreen(RootTabSearch, [] { return SearchVC::create(); });
 }
 

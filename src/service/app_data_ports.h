@@ -2,7 +2,7 @@
 // What the application state and the reply helpers need of code built above the service layer:
 // the alert layer, the streamer, the library, the caller-tune manager and the application
 // object. Each is a small port: the layer that answers it registers an implementation in the
-// World at start-up (platform::registerService<Port>(world, ...)); the forwarders below answer neutrally
+// World at start-up (platform::setService<Port>(world, ...)); the forwarders below answer neutrally
 // (nothing happens) when none is registered. Tests register recording fakes.
 //
 // All forwarders are called on the main thread.

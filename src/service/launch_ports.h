@@ -3,7 +3,7 @@
 // need of code built above the service layer: the library and its sync, the caller-tune
 // refresher, the application object, the play-queue history and the structured analytics
 // call. Each is a small port: the layer that answers it registers an implementation in the
-// World at start-up (platform::registerService<Port>(world, ...)); the forwarders in launch_ports:: answer
+// World at start-up (platform::setService<Port>(world, ...)); the forwarders in launch_ports:: answer
 // neutrally (nothing happens, empty answers) when none is registered. Tests register
 // recording fakes.
 //

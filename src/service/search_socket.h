@@ -131,7 +131,7 @@ class WebSocketMelvoDelegate {
 };
 
 // Whether the screen on top is the search screen. The search screen's layer registers it
-// (platform::registerService<SearchScreenPort>(world, ...)); without it no screen counts as the search screen.
+// (platform::setService<SearchScreenPort>(world, ...)); without it no screen counts as the search screen.
 class SearchScreenPort {
  public:
   virtual ~SearchScreenPort() = default;

@@ -50,12 +50,12 @@ class SignedInUser final : public LoginStatePort, public SignedInUserPort {
 }  // namespace
 
 void installService(platform::World& world) {
-  platform::registerService<StylesPreferencesPort>(world, std::make_shared<SettingsStyles>());
-  platform::registerService<NetworkStatePort>(world, std::make_shared<AppDataNetworkState>());
-  platform::registerService<AppStatePort>(world, std::make_shared<AppDataAppState>());
+  platform::setService<StylesPreferencesPort>(world, std::make_shared<SettingsStyles>());
+  platform::setService<NetworkStatePort>(world, std::make_shared<AppDataNetworkState>());
+  platform::setService<AppStatePort>(world, std::make_shared<AppDataAppState>());
   auto signedIn = std::make_shared<SignedInUser>();
-  platform::registerService<LoginStatePort>(world, std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
-  platform::registerService<SignedInUserPort>(world, std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
+  platform::setService<LoginStatePort>(world, std::shared_ptr<LoginStatePort>(signedIn, signedIn.get()));
+  platform::setService<SignedInUserPort>(world, std::shared_ptr<SignedInUserPort>(signedIn, signedIn.get()));
 }
 
 }  // namespace melvo

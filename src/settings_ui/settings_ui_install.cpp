@@ -53,7 +53,7 @@ class LanguageChooser final : public LanguageSelectorPort {
 }  // namespace
 
 void installSettingsUi(platform::World& world) {
-  platform::registerService<LanguageSelectorPort>(world, std::make_shared<LanguageChooser>());
+  platform::setService<LanguageSelectorPort>(world, std::make_shared<LanguageChooser>());
 }
 
 }  // namespace melvo

@@ -80,12 +80,12 @@ class BaseScreenNavBarMetrics final : public NavBarMetricsPort {
 }  // namespace
 
 void installShell(platform::World& world) {
-  platform::registerService<AppDelegatePort>(world, std::make_shared<ShellAppDelegate>());
+  platform::setService<AppDelegatePort>(world, std::make_shared<ShellAppDelegate>());
   auto screen = std::make_shared<CurrentScreen>();
-  platform::registerService<ShellPort>(world, screen);
-  platform::registerService<CurrentViewTypePort>(world, screen);
-  platform::registerService<CurrentScreenPort>(world, screen);
-  platform::registerService<NavBarMetricsPort>(world, std::make_shared<BaseScreenNavBarMetrics>());
+  platform::setService<ShellPort>(world, screen);
+  platform::setService<CurrentViewTypePort>(world, screen);
+  platform::setService<CurrentScreenPort>(world, screen);
+  platform::setService<NavBarMetricsPort>(world, std::make_shared<BaseScreenNavBarMetrics>());
   shell_detail::installServicePorts(world);
 }
 

@@ -28,8 +28,8 @@ class ShellApplication final : public AppSessionPort, public ApplicationPort {
 
 void installServicePorts(platform::World& world) {
   auto application = std::make_shared<ShellApplication>();
-  platform::registerService<AppSessionPort>(world, std::shared_ptr<AppSessionPort>(application));
-  platform::registerService<ApplicationPort>(world, std::shared_ptr<ApplicationPort>(application));
+  platform::setService<AppSessionPort>(world, std::shared_ptr<AppSessionPort>(application));
+  platform::setService<ApplicationPort>(world, std::shared_ptr<ApplicationPort>(application));
 }
 
 }  // namespace melvo::shell_detail

@@ -10,11 +10,9 @@
 
 namespace melvo::test {
 
-// Puts a ready-made instance (a fake) in place of T's own in the World.
-template <class T>
-void setService(platform::World& world, std::shared_ptr<T> instance) {
-  platform::registerService<T>(world, std::move(instance));
-}
+// Puts a ready-made instance (a fake) in place of T's own in the World: the one registration
+// production's install functions use.
+using platform::setService;
 // Deterministic mode: moves the virtual clock forward by `seconds`, firing every timer and
 // delayed task at its due time in order (RunLoop::advance).
 void advance(platform::World& world, double seconds);

@@ -533,7 +533,7 @@ void MediaControlsBus::start(World& world) {
   });
   impl->refresh();
   impl->updateEvents();
-  platform::registerService<MediaControlsBus>(world, std::shared_ptr<MediaControlsBus>(new MediaControlsBus(impl)));
+  platform::setService<MediaControlsBus>(world, std::shared_ptr<MediaControlsBus>(new MediaControlsBus(impl)));
 }
 
 MediaControlsBus::~MediaControlsBus() = default;

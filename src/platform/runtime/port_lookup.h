@@ -1,6 +1,6 @@
 #pragma once
 // Look-up of a port: an interface a lower layer owns and a higher layer registers in the World
-// at start-up (platform::registerService<Port>(world, ...), in that layer's install function). The caller
+// at start-up (platform::setService<Port>(world, ...), in that layer's install function). The caller
 // answers neutrally when nothing is registered; so that this never goes unnoticed, the first
 // miss of each port is logged as a warning under the calling layer's domain.
 #include <string>

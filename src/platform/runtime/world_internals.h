@@ -24,7 +24,7 @@ struct WorldInternals {
 // Registers `instance` as the World's T, in place of one made or registered before (the World
 // keeps it until it ends). For a port, the install function of the layer that fills it in.
 template <class T>
-void registerService(World& world, std::shared_ptr<T> instance) {
+void setService(World& world, std::shared_ptr<T> instance) {
   WorldInternals::putService(world, std::type_index(typeid(T)), std::move(instance));
 }
 
