@@ -93,9 +93,11 @@ std::optional<pf::Rect> findShownText(const pf::View& view, const pf::Window& wi
   return best;
 }
 
+// A screen presented over the tabs and come to rest: a click made while it still slides in
+// lands where its buttons are not yet.
 bool presentsAny(const pf::ViewControllerPtr& vc) {
   if (!vc) return false;
-  if (vc->presentedViewController()) return true;
+  if (const auto& shown = vc->presentedViewController()) return !shown->isBeingPresented();
   for (const auto& child : vc->children()) {
     if (presentsAny(child)) return true;
   }
