@@ -265,7 +265,7 @@ void BM_Upload500Rows(benchmark::State& state) {
     melvo::ApiHosts::setApiServerHostName(service.baseUrl());
     melvo::platform::Reachability::shared().setStatus(melvo::platform::ReachabilityStatus::WiFi);
     melvo::platform::Reachability::shared().startMonitoring();
-    w.world().runUntilIdle();
+    drivenLoop(w.world()).runUntilIdle();
     auto& store = MelvoAnalytics::sharedAnalytics();
     store.flush();
     for (auto _ : state) {
@@ -287,8 +287,8 @@ void BM_Upload500Rows(benchmark::State& state) {
       }
       state.ResumeTiming();
       store.dispatch();
-      w.world().runUntil([&] { return !store.uploadInFlight(); }, std::chrono::seconds(30));
-      w.world().runUntilIdle();
+      drivenLoop(w.world()).runUntil([&] { return !store.uploadInFlight(); }, std::chrono::seconds(30));
+      drivenLoop(w.world()).runUntilIdle();
       store.flush();
     }
     if (store.getDBCount() != 0) state.SkipWithError("rows left after the upload");

@@ -89,13 +89,13 @@ int pageGridToItsEnd(bench::ScreenScene& scene, double& waiting) {
   int pages = 0;
   for (;;) {
     const auto asked = std::chrono::steady_clock::now();
-    const bool came = scene.world().runUntil([&] { return !grid->feed->apiInProgress; }, std::chrono::seconds(10));
+    const bool came = drivenLoop(scene.world()).runUntil([&] { return !grid->feed->apiInProgress; }, std::chrono::seconds(10));
     waiting += std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     if (!came) break;
     auto& view = *grid->gridView;
     // The grid reloads on a turn after the reply: until it shows every item it has.
     const auto items = static_cast<long>(grid->feed->cellsData.size());
-    if (!scene.world().runUntil([&] { return view.numberOfItems(0) == items; }, std::chrono::seconds(10))) break;
+    if (!drivenLoop(scene.world()).runUntil([&] { return view.numberOfItems(0) == items; }, std::chrono::seconds(10))) break;
     view.layoutIfNeeded();
     ++pages;
     if (grid->feed->status.kind() == ResponseStatus::Case::contentOver) break;
@@ -127,7 +127,7 @@ std::optional<GridGeometry> measureGrid(bench::ScreenScene& scene) {
   if (!grid) return std::nullopt;
   scene.nc->push(grid, false);
   grid->view()->layoutIfNeeded();
-  const bool shown = scene.world().runUntil(
+  const bool shown = drivenLoop(scene.world()).runUntil(
       [&] { return !grid->feed->apiInProgress && grid->gridView->numberOfItems(0) > 0; }, std::chrono::seconds(10));
   std::optional<GridGeometry> geometry;
   if (shown && grid->gridView->superview()) {
@@ -264,7 +264,7 @@ std::size_t showEveryPage(bench::ScreenScene& scene, const GridGeometry& geometr
   for (int page = 1; page <= kGridPages; ++page) {
     auto model = std::make_shared<FloorPageModel>(page);
     ApiManager::shared().getRequest(model);
-    if (!scene.world().runUntil([&] { return model->done; }, std::chrono::seconds(10)) || model->failed) return 0;
+    if (!drivenLoop(scene.world()).runUntil([&] { return model->done; }, std::chrono::seconds(10)) || model->failed) return 0;
     std::vector<IndexPath> added;
     for (FloorTileData& tile : model->tiles) {
       added.push_back(IndexPath::forItem(static_cast<long>(floor->tiles.size()), 0));

@@ -76,7 +76,7 @@ std::string waitForOutcome(platform::World& world, std::initializer_list<const c
     }));
   }
   if (start) start();
-  world.runUntil([&] { return !outcome.empty(); }, std::chrono::seconds(20));
+  drivenLoop(world).runUntil([&] { return !outcome.empty(); }, std::chrono::seconds(20));
   return outcome;
 }
 
@@ -175,7 +175,7 @@ void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
               {"subscriberId", "bench-subscriber"}, {"deviceInfo", {{"model", "bench"}}}},
         VekUserManager::kCarrierLogin);
   });
-  world.runUntil(nullptr, std::chrono::milliseconds(500));
+  drivenLoop(world).runUntil(nullptr, std::chrono::milliseconds(500));
   if (!UserData::singleton().loggedIn()) {
     state.SkipWithError(("the sign-on failed: " + login).c_str());
     return;
@@ -191,17 +191,17 @@ void BM_IdleWakeupsAtHomePaused(benchmark::State& state) {
   melvo::platform::setService<platform::MediaBackend>(world, std::make_shared<platform::DecodingMediaBackend>(world, options));
   PlayerLogic& queue = PlayerLogic::singleton();
   queue.playSongs(Value::array({*song}), 0, nullptr, {});
-  world.runUntil([&] { return queue.isPlaying() && MelvoStreamer::getInstance().getStreamingProgress() >= 1.0; },
+  drivenLoop(world).runUntil([&] { return queue.isPlaying() && MelvoStreamer::getInstance().getStreamingProgress() >= 1.0; },
                  std::chrono::seconds(20));
   queue.pause();
   // Whatever the pause and the play started settles first.
-  world.runUntil(nullptr, std::chrono::seconds(2));
+  drivenLoop(world).runUntil(nullptr, std::chrono::seconds(2));
 
   IdleCount count;
   for (auto _ : state) {
     const auto before = switchesByThread();
     const auto start = std::chrono::steady_clock::now();
-    world.runUntil(nullptr, std::chrono::milliseconds(static_cast<long long>(kIdleSeconds * 1000)));
+    drivenLoop(world).runUntil(nullptr, std::chrono::milliseconds(static_cast<long long>(kIdleSeconds * 1000)));
     count = countIdle(before, switchesByThread(), start);
   }
   state.counters["wakeups_per_s"] = count.perSecond;

@@ -85,16 +85,16 @@ void waitUntilShown(melvo::platform::World& world, const std::vector<std::shared
                     const LoadRound& round) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!settled(views, round) && std::chrono::steady_clock::now() < deadline) {
-    world.runUntil([&] { return settled(views, round); }, std::chrono::milliseconds(50));
+    drivenLoop(world).runUntil([&] { return settled(views, round); }, std::chrono::milliseconds(50));
   }
 }
 
 void finishFades(melvo::platform::World& world, const LoadRound& round, int total) {
   for (int i = 0; i < 100 && round.completed + round.failed < total; ++i) {
     if (melvo::platform::ImageLoader::shared().activeFetchCount() == 0) {
-      world.mainLoop().advance(melvo::ImageLoading::kFadeInDuration);
+      drivenLoop(world).advance(melvo::ImageLoading::kFadeInDuration);
     } else {
-      world.runUntil(nullptr, std::chrono::milliseconds(50));
+      drivenLoop(world).runUntil(nullptr, std::chrono::milliseconds(50));
     }
   }
 }

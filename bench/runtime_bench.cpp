@@ -20,7 +20,7 @@ void BM_MainLoopPostAndDrain(benchmark::State& state) {
   int counter = 0;
   for (auto _ : state) {
     for (int i = 0; i < batch; ++i) world.mainLoop().post([&counter] { ++counter; });
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
   }
   benchmark::DoNotOptimize(counter);
   state.SetItemsProcessed(state.iterations() * batch);
@@ -45,7 +45,7 @@ void BM_RepeatingTimerFiresUnderAdvance(benchmark::State& state) {
   World world{WorldOptions{.mode = WorldMode::Deterministic}};
   long fired = 0;
   auto timer = Timer::scheduled(0.01, true, [&fired](Timer&) { ++fired; });
-  for (auto _ : state) world.mainLoop().advance(1.0);  // 100 firings
+  for (auto _ : state) drivenLoop(world).advance(1.0);  // 100 firings
   timer->invalidate();
   state.SetItemsProcessed(fired);
 }

@@ -83,7 +83,7 @@ struct SocketWorld {
     world = std::make_unique<platform::World>(options);
     ApiHosts::setSocketServerHostName(service.socketUrl());
     socket().openConnection();
-    opened = world->runUntil([&] { return socket().readyState() == 1; }, std::chrono::seconds(10));
+    opened = drivenLoop(*world).runUntil([&] { return socket().readyState() == 1; }, std::chrono::seconds(10));
   }
   ~SocketWorld() {
     world.reset();
@@ -94,7 +94,7 @@ struct SocketWorld {
   bool ask(const std::string& message) {
     const int before = delegate->replies;
     socket().startRequest(message, delegate);
-    return world->runUntil([&] { return delegate->replies > before || delegate->failures > 0; },
+    return drivenLoop(*world).runUntil([&] { return delegate->replies > before || delegate->failures > 0; },
                            std::chrono::seconds(10)) &&
            delegate->replies > before;
   }
@@ -143,7 +143,7 @@ void BM_SearchSocketAutocompleteRoundTrip(benchmark::State& state) {
       const int before = delegate->replies;
       const auto start = Clock::now();
       socket.startRequest(message, delegate);
-      world.runUntil([&] { return delegate->replies > before || delegate->failures > 0; },
+      drivenLoop(world).runUntil([&] { return delegate->replies > before || delegate->failures > 0; },
                      std::chrono::seconds(10));
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       state.SetIterationTime(seconds);

@@ -99,7 +99,7 @@ class SearchScene {
     // The answer carries the time of its request in microseconds (its token's text): the screen
     // takes that time as the time of the rows it shows.
     const double asked = search->currentSearchTime;
-    const bool answered = scene_.world().runUntil(
+    const bool answered = drivenLoop(scene_.world()).runUntil(
         [&] { return std::abs(search->loadedSearchTime - asked) <= kTokenTimeResolution; }, std::chrono::seconds(10));
     scene_.window->layoutIfNeeded();
     return answered && search->searchTableShowing() && !search->sections().empty() &&
@@ -111,7 +111,7 @@ class SearchScene {
     auto& socket = WebSocketMelvo::sharedManager();
     const int before = floor_->replies;
     socket.startRequest(search_socket::autocompleteRequest(query, World::current().clock().now()).toBytes(), floor_);
-    return scene_.world().runUntil([&] { return floor_->replies > before || floor_->failures > 0; },
+    return drivenLoop(scene_.world()).runUntil([&] { return floor_->replies > before || floor_->failures > 0; },
                                    std::chrono::seconds(10)) &&
            floor_->replies > before;
   }

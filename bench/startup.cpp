@@ -121,7 +121,7 @@ bool startToHome(platform::World& world, const std::string& host, std::shared_pt
   took.initCpu = threadCpuMillis() - cpuBefore;
   took.init = millisSince(mark);
   mark = std::chrono::steady_clock::now();
-  world.runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+  drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
   took.wait = millisSince(mark);
   if (status != "success") return false;
   auto home = MelvoSDKDoorway::doorway().getHomeController();

@@ -74,9 +74,9 @@ struct SyncWorld {
   bool syncOnce() {
     auto& sync = MyLibrarySyncManager::sharedManager();
     sync.syncMyLibrary();
-    bench.world().runUntil([&] { return sync.syncState() != MyLibrarySyncStateFetching; }, std::chrono::seconds(120));
+    drivenLoop(bench.world()).runUntil([&] { return sync.syncState() != MyLibrarySyncStateFetching; }, std::chrono::seconds(120));
     sync.flush();
-    bench.world().runUntilIdle();
+    drivenLoop(bench.world()).runUntilIdle();
     return sync.syncState() == MyLibrarySyncStateSuccess;
   }
 };
@@ -145,7 +145,7 @@ void BM_LibrarySync_SummaryRequestOnly(benchmark::State& state) {
           done = true;
         },
         [&](const OptionalError&) { done = true; });
-    w.bench.world().runUntil([&] { return done; }, std::chrono::seconds(30));
+    drivenLoop(w.bench.world()).runUntil([&] { return done; }, std::chrono::seconds(30));
     if (got != kSyncSongs) state.SkipWithError("the summary did not arrive whole");
   }
 }

@@ -166,7 +166,7 @@ std::shared_ptr<Window> feedWindow() {
   auto window = Window::createForScreen();
   window->setRootViewController(tabs);
   window->makeKeyAndVisible();
-  World::current().runUntilIdle();
+  drivenLoop(World::current()).runUntilIdle();
   window->layoutIfNeeded();
   return window;
 }
@@ -184,7 +184,7 @@ bool startDoorwayHome(World& world, const std::string& host) {
     if (s != nullptr && s->is_string() && *s != "fetching") status = s->get<std::string>();
   });
   MelvoSDKDoorway::doorway().initializeSDK();
-  world.runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+  drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
   auto home = MelvoSDKDoorway::doorway().getHomeController();
   if (status != "success" || !home) return false;
   ViewControllerPtr root = home;
@@ -193,7 +193,7 @@ bool startDoorwayHome(World& world, const std::string& host) {
   if (!window) return false;
   window->setRootViewController(root);
   window->makeKeyAndVisible();
-  world.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  drivenLoop(world).runUntil([] { return false; }, std::chrono::milliseconds(300));
   window->layoutIfNeeded();
   return true;
 }

@@ -469,7 +469,7 @@ PlayPass playPass(int clipHeight, bool shown) {
   const double cpuBefore = cpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   auto sampled = wallBefore;
-  w.world().runUntil(
+  drivenLoop(w.world()).runUntil(
       [&] {
         // Sampled every 20 ms: reading the process's figures is not free.
         const auto now = std::chrono::steady_clock::now();

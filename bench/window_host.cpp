@@ -69,7 +69,7 @@ class HostScene {
           });
           auto& doorway = MelvoSDKDoorway::doorway();
           doorway.initializeSDK();
-          world.runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
+          drivenLoop(world).runUntil([&] { return !status.empty(); }, std::chrono::seconds(15));
           auto home = status == "success" ? doorway.getHomeController() : nullptr;
           return home ? home->navigationController() : nullptr;
         }) {
@@ -124,8 +124,8 @@ class HostScene {
   // The requests out come back, what they start runs, animations end; then a frame.
   void settle() {
     scene_.settle();
-    world().runUntil([] { return false; }, std::chrono::milliseconds(600));
-    world().runUntilIdle();
+    drivenLoop(world()).runUntil([] { return false; }, std::chrono::milliseconds(600));
+    drivenLoop(world()).runUntilIdle();
     draw();
   }
 
@@ -239,7 +239,7 @@ void BM_WheelToFrame(benchmark::State& state) {
     down = !down;
     // What the step started (images, a page of modules) comes in before the next one.
     state.PauseTiming();
-    scene->world().runUntil([] { return false; }, std::chrono::milliseconds(20));
+    drivenLoop(scene->world()).runUntil([] { return false; }, std::chrono::milliseconds(20));
     scene->turn();
     state.ResumeTiming();
   }

@@ -62,7 +62,7 @@ bool artistStep(platform::World& world) {
   // The random top song plays, then the artist's further songs are asked for.
   waitFor(world, "the end of the header play's requests",
           [] { return platform::HttpClient::shared().activeCount() == 0; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   auto& player = PlayerLogic::singleton();
   const Value queue = player.getFullQueue();
   std::printf("artist: header play queued %zu song(s), now playing \"%s\":\n", queue.is_array() ? queue.size() : 0,
@@ -73,7 +73,7 @@ bool artistStep(platform::World& world) {
     }
   }
   if (auto nc = page->navigationController()) nc->pop(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return queue.is_array() && !queue.empty();
 }
 

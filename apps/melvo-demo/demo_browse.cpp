@@ -54,12 +54,12 @@ bool browseStep(platform::World& world) {
     return false;
   }
   showInWindow(nc);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   // The host's container makes the Browse tab's stack the current one, as a tab switch does.
   app.setCurrentTab(RootTabBrowse);
   app.setCurrentNC(nc);
   browse->view()->layoutIfNeeded();
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   std::printf("browse: \"%s\" with %zu section(s)\n", browse->title().c_str(), browse->sections().size());
   printCatalogue(*browse);
   snapshotScreen("browse", nc);
@@ -74,7 +74,7 @@ bool browseStep(platform::World& world) {
   const std::string channel = MediaUtil_n::titleFor(row->leftItem()->cellData());
   row->leftItem()->sendActions(platform::kControlEventTouchUpInside);
   waitFor(world, "the channel page pushed by the tile", [&] { return nc->topViewController() != browse; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   // The tile asks the page factory for the channel's page.
   auto opened = std::dynamic_pointer_cast<ChannelVC>(nc->topViewController());
   if (!opened) {
@@ -92,7 +92,7 @@ bool browseStep(platform::World& world) {
   }
   snapshotScreen("channel", nc);
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
 
   browse->loadPlaylists();
   // The grid slides in: the picture below is taken once it stands.
@@ -103,7 +103,7 @@ bool browseStep(platform::World& world) {
     return false;
   }
   waitFor(world, "the first page of \"Top Playlists\"", [&] { return !grid->isFetching; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   auto& view = *grid->mainGrid();
   // Down to the end a screen at a time, as a person scrolls; each end asks for the next page.
   for (int step = 0; step < 50 && !grid->endReached; ++step) {
@@ -112,7 +112,7 @@ bool browseStep(platform::World& world) {
     const double end = static_cast<double>(view.contentSize().height) + inset.bottom - view.bounds().height();
     view.setContentOffset({0, static_cast<platform::CGFloat>(std::max<double>(-inset.top, end))});
     waitFor(world, "the next page of \"Top Playlists\"", [&] { return !grid->isFetching; });
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
   }
   const Value items = MediaUtil_n::getContentsFrom(MediaUtil_n::getSectionData(0, grid->gridData));
   std::printf("browse: \"%s\" scrolled to its end: %zu playlist(s)%s\n", grid->title().c_str(), items.size(),
@@ -120,7 +120,7 @@ bool browseStep(platform::World& world) {
   for (const auto& item : items) std::printf("    %s\n", MediaUtil_n::titleFor(item).c_str());
   snapshotScreen("top playlists", nc);
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return grid->endReached && !items.empty();
 }
 

@@ -131,7 +131,7 @@ bool playlistStep(platform::World& world) {
   }
   snapshotScreen("playlist", page);
   page->navigationController()->pop(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return true;
 }
 

@@ -60,7 +60,7 @@ bool dialogsStep(platform::World& world) {
       });
   // The toast at rest: its slide-in has ended once its dismissal is scheduled.
   if (created) waitFor(world, "the toast's dismissal scheduled", [&] { return alerts.scheduledDismissals() > 0; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   if (!created) {
     std::printf("dialogs: no \"Playlist Created\" toast\n");
     return false;

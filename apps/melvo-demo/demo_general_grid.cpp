@@ -37,9 +37,9 @@ bool gridAnswered(platform::World& world, GeneralGridVC& grid) {
   const bool ok = waitFor(world, "the grid's answer", [&] { return !grid.feed->apiInProgress; });
   // The push, the spinners and the artwork settle.
   waitUntilSettled(world);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   grid.view()->layoutIfNeeded();
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return ok;
 }
 
@@ -68,10 +68,10 @@ bool generalGridStep(platform::World& world) {
   app.setCurrentTab(RootTabBrowse);
   app.setCurrentNC(nc);
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
 
   MediaUtilSwift::loadView(ContentType::menu, *menu, {}, 0, browse, nullptr);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   auto grid = std::dynamic_pointer_cast<GeneralGridVC>(nc->topViewController());
   if (!grid) {
     std::printf("grid: the menu item opened no grid\n");
@@ -89,7 +89,7 @@ bool generalGridStep(platform::World& world) {
   const auto inset = cv.adjustedContentInset();
   cv.setContentOffset({cv.contentOffset().x, std::max<platform::CGFloat>(-inset.top, cv.contentSize().height + inset.bottom - cv.bounds().height())});
   cv.layoutIfNeeded();
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   ok = gridAnswered(world, *grid) && ok;
   printGrid(*grid, "paged");
   ok = grid->feed->currentPage >= 2 && ok;
@@ -114,7 +114,7 @@ bool generalGridStep(platform::World& world) {
     ok = grid->cellId == "GC_Basic" && ok;
   }
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return ok;
 }
 

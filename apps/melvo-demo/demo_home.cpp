@@ -44,7 +44,7 @@ bool homeStep(platform::World& world) {
   }
   showInWindow(home);  // the page appears: it pages and plays only on screen
   snapshotScreen("home", home);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   // A pull to refresh: a fresh first page says whether more follow.
   bool fresh = false;
   auto token = world.notifications().addObserver(kFetchHomePageStatusNotification, nullptr,
@@ -54,7 +54,7 @@ bool homeStep(platform::World& world) {
                                                  });
   DataManager::sharedManager().fetchHomepageData();
   waitFor(world, "home's refreshed first page", [&] { return fresh; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   std::printf("home: %s, page %s\n", home->isViewSetUp() ? "on screen" : "not shown",
               home->last_page ? "1 is the last" : "2 to come");
   printSections(*home);
@@ -63,7 +63,7 @@ bool homeStep(platform::World& world) {
   table.layoutIfNeeded();
   table.setContentOffset({0, table.contentSize().height - table.bounds().size.height});
   waitFor(world, "home's next page", [&] { return !home->isFetching; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   std::printf("home: scrolled to the end, %s\n", home->last_page ? "the last page arrived" : "more pages follow");
   printSections(*home);
 
@@ -86,7 +86,7 @@ bool homeStep(platform::World& world) {
   // Paused once it plays: the album stays the queue the options-sheet step asks about, however
   // long the pictures take (its clips of seconds would play through and autoplay take over).
   holdItem(world, MediaUtil_n::idFor(song), "the tapped song");
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   const Value playing = PlayerLogic::singleton().getNowPlaying();
   std::printf("home: now playing \"%s\"\n", MediaUtil_n::titleFor(playing).c_str());
   snapshotScreen("home page 2", home);

@@ -52,7 +52,7 @@ bool libraryStep(platform::World& world) {
   app.setCurrentTab(RootTabLibrary);
   app.setCurrentNC(nc);
   waitFor(world, "the library tab built", [&] { return library->rebuildsApplied() > 0; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   if (library->rebuildsApplied() == 0 || !library->mainTable) {
     std::printf("library: the tab built no sections\n");
     return false;
@@ -98,7 +98,7 @@ bool libraryStep(platform::World& world) {
 
   history->sortTabs->tabs().at(1)->tap();
   waitFor(world, "the history's tracks", [&] { return !history->isFetching; });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   history->view()->layoutIfNeeded();
   std::printf("library: history, All Tracks (%zu track(s)):", history->historyTracks.size());
   for (const auto& section : history->sections()) std::printf(" [%s]", libraryTitleOf(section).c_str());
@@ -107,7 +107,7 @@ bool libraryStep(platform::World& world) {
   snapshotScreen("history-all-tracks", nc);
   const bool ok = !history->historyTracks.empty();
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   if (!ok) std::printf("library: the service recorded no track played\n");
   return ok;
 }

@@ -27,7 +27,7 @@ std::shared_ptr<MyLibraryListVC> pushLibraryList(platform::World& world, const s
                                                  int viewType) {
   auto list = MyLibraryListVC::create(viewType);
   nc->push(list, false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   list->view()->layoutIfNeeded();
   if (list->mainTable) list->mainTable->layoutIfNeeded();
   return list;
@@ -84,7 +84,7 @@ bool libraryListStep(platform::World& world) {
                                   : Util::checkAndReturnString(Util::get(songs->originalData[0], "title"));
     if (!first.empty() && songs->searchBar) {
       songs->searchBar->typeText(first.substr(0, std::min<std::size_t>(3, first.size())));
-      world.runUntilIdle();
+      drivenLoop(world).runUntilIdle();
       std::printf("library list: filtered by \"%s\"\n", songs->searchBar->text().c_str());
       printListRows(*songs);
     }
@@ -92,7 +92,7 @@ bool libraryListStep(platform::World& world) {
   printViewTree(songs->view());
   snapshotScreen("library-songs", nc);
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
 
   auto artists = pushLibraryList(world, nc, MyLibraryListVC::kArtists);
   bool shown = false;
@@ -100,7 +100,7 @@ bool libraryListStep(platform::World& world) {
     auto empty = artists->emptyState;
     waitFor(world, "the suggestions' spinner to stop",
             [&] { return !empty->spinner || !empty->spinner->isAnimating(); });
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
     if (empty->table) empty->table->layoutIfNeeded();
     // The artwork of the rows on show arrives over HTTP.
     waitFor(world, "the suggested artists' pictures", [&] {
@@ -111,7 +111,7 @@ bool libraryListStep(platform::World& world) {
       }
       return true;
     });
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
     printSuggestions(*empty);
     shown = empty->data.is_array() && !empty->data.empty();
   } else {
@@ -121,7 +121,7 @@ bool libraryListStep(platform::World& world) {
   printViewTree(artists->view());
   snapshotScreen("library-artists", nc);
   nc->popToRoot(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   if (!shown) std::printf("library list: the artists list showed neither artists nor suggestions\n");
   return shown;
 }

@@ -144,7 +144,7 @@ bool listRowsStep(platform::World& world) {
     screen->view()->addSubview(table);
     table->reloadData();
     table->layoutIfNeeded();
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
     std::printf("rows: \"%s\" with cellSecondOption %d (%s):\n", kListRowsUnwindTitle, option, kNames[option]);
     printViewTree(table);
     snapshotScreen("rows option " + std::to_string(option), nc);

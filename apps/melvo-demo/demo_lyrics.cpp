@@ -111,7 +111,7 @@ bool lyricsStep(platform::World& world) {
   waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   // The song stays queued, paused: the last play of a whole run, the queue a second run on the
   // same sandbox brings back and says so.
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return panel->tableIndex == 3;
 }
 

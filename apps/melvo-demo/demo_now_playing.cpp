@@ -48,7 +48,7 @@ void printInfo(World& world) {
 }
 
 void printMediaEvents(World& world) {
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   MelvoAnalytics::sharedAnalytics().flush();
   const auto path = world.service<platform::Sandbox>().documents() / MelvoAnalytics::kDatabaseFileName;
   auto db = platform::SqliteDatabase::open(path, platform::SqliteDatabase::ReadWrite);

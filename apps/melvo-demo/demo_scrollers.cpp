@@ -155,7 +155,7 @@ bool scrollersStep(platform::World& world) {
       }
       return platform::HttpClient::shared().activeCount() == 0;
     });
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
     std::printf("scrollers: %s \"%s\" (%s):\n", style, MediaUtil_n::headerTitleFor(*found).c_str(),
                 SideScroller_n::reuseIdFor(code, Layout::sectionShowsMeta(found)).c_str());
     printViewTree(table);

@@ -76,7 +76,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
     return false;
   }
   showInWindow(nc);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   app.setCurrentTab(RootTabSearch);
   app.setCurrentNC(nc);
   search->view()->layoutIfNeeded();
@@ -85,7 +85,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   waitFor(world, "the answer to the typed query", [&] {
     return search->searchTableShowing() && !search->sections().empty() && search->overlayView->isHidden();
   });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   if (search->sections().empty() || !search->searchTableShowing()) {
     std::printf("search: no answer for \"%s\" (%s)\n", kDemoQuery, search->errorLabel->text().c_str());
     return false;
@@ -111,7 +111,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   // The tap keeps the search among the recent ones.
   const bool kept =
       waitFor(world, "the search kept among the recent ones", [&] { return !search->recentSearchesData.empty(); });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   // The recommendations follow the song; when they hold a song already queued, playback asks
   // whether to add it again (answered as the options-sheet step does).
   waitFor(world, "the recommendations queued or their question", [&] {
@@ -129,7 +129,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
       if (button->currentTitle().value_or("") == kDuplicateAnswer) button->tap();
     }
     waitFor(world, "the question answered and gone", [&] { return search->presentedViewController() == nullptr; });
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
   }
   const auto& queue = PlayerLogic::singleton().originalQueue();
   std::printf("search: tapped \"%s\"; the queue (%zu):\n", searchTitleOf(song).c_str(), queue.size());
@@ -144,7 +144,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
               search->navigationItem().titleView == search->searchBar->getWrapper() ? "is" : "is not");
   search->searchBar->setText(kDemoCommand);
   search->searchBar->tapSearchButton();
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   waitFor(world, "the dialog of the command",
           [&] { return std::dynamic_pointer_cast<ModalVC>(search->presentedViewController()) != nullptr; });
   auto dialog = std::dynamic_pointer_cast<ModalVC>(search->presentedViewController());
@@ -154,7 +154,7 @@ bool searchStep(platform::World& world, const std::string& socketHost) {
   }
   std::printf("search: \"%s\" -> %s: %s\n", kDemoCommand, dialog->dialogTitle().c_str(), dialog->dialogMessage().c_str());
   dialog->dismiss(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   search->hideSearchTable();
   const bool ok = played && kept;
   if (!ok) std::printf("search: the tapped song did not play or was not kept as a recent search\n");

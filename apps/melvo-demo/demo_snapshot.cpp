@@ -241,10 +241,10 @@ bool waitUntilSettled(platform::World& world, std::chrono::milliseconds cap) {
     }
     return false;
   };
-  const bool settled = world.runUntil(
+  const bool settled = drivenLoop(world).runUntil(
       [&] { return stopRequested() || (!animating() && platform::ImageLoader::shared().activeFetchCount() == 0); },
       cap);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return settled;
 }
 

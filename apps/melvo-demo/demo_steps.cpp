@@ -298,7 +298,7 @@ bool playRestoredQueue(World& world, const std::string& apiHost) {
               MediaUtil_n::titleFor(queue.getNowPlaying()).c_str(), source(queue.getNowPlaying()).c_str(),
               queue.originalQueue().size());
   queue.pause();
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return plays;
 }
 
@@ -307,7 +307,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   const std::string home = waitForStatus(world, "fetchHomePageStatus");
   std::printf("start-up: home page %s\n", home.empty() ? "did not arrive" : home.c_str());
   if (home != "success") return false;
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
 
   AppData& app = AppData::getSingleton();
   DataManager& data = DataManager::sharedManager();
@@ -351,7 +351,7 @@ bool startUpStep(World& world, const std::string& apiHost) {
   }
   const bool firstSignOn = name == UserData::kUserNotification;
   if (firstSignOn) waitForStatus(world, "fetchHomePageStatus");
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   const bool carrierUser = VekUserManager::sharedManager().isVekLoggedIn();
   if (!playRestoredQueue(world, apiHost)) return false;
   if (!firstSignOn) {

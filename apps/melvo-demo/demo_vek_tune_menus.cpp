@@ -43,7 +43,7 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
   showScreen(page);
   const bool pageLoaded = waitFor(
       world, "the caller-tune page loaded", [&] { return !page->actInd->isAnimating(); }, wait);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   std::printf("caller-tune page: %zu section(s)\n", page->sections().size());
   for (const auto& section : page->sections()) {
     std::printf("  %-28s %zu item(s)\n", section.value("title", "").c_str(),
@@ -67,7 +67,7 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
     menuLoaded = waitFor(
         world, "the artist's menu loaded", [&] { return !menu->feed->apiInProgress && !menu->feed->modules.empty(); },
         wait);
-    world.runUntilIdle();
+    drivenLoop(world).runUntilIdle();
     std::printf("caller-tune menu \"%s\": %zu module(s), header %.0f points\n", menu->feed->title.c_str(),
                 menu->feed->modules.size(), menu->headerView ? menu->headerView->frame().height() : 0.0);
     printViewTree(menu->view());
@@ -80,7 +80,7 @@ bool vekTuneMenusStep(platform::World& world, const std::string& socketHost) {
   showScreen(trending);
   const bool trendingLoaded = waitFor(
       world, "the trending list loaded", [&] { return !trending->requestOut(); }, wait);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   std::printf("caller-tune list \"%s\": %zu song(s)\n", trending->title().c_str(),
               trending->dataArray.empty() ? 0 : trending->dataArray[0]["contents"].size());
   printViewTree(trending->view());

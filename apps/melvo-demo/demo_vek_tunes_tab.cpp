@@ -95,7 +95,7 @@ bool vekTunesTabStep(platform::World& world, const std::string& socketHost) {
 
   world.notifications().post("com.melvoSDK.remoteCurrentVekTuneTap", nullptr, Value());
   waitFor(world, "the current tune's removal", [&] { return !tab->removalPending(); });
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   printTabModules("after removing the current tune", *tab);
   ok = tab->currentVekTuneData.empty() && ok;
 

@@ -130,7 +130,7 @@ bool videoStep(platform::World& world) {
   player->closePlayer();
   waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   queue.clearQueueAndSave(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
 
   // The video of home's videos module, played from the home screen.
   auto home = app.getHomeViewController();
@@ -187,7 +187,7 @@ bool videoStep(platform::World& world) {
   waitFor(world, "the player closed", [&] { return !app.playerOpen; });
   // The steps after this one start from an empty queue, as the queue step leaves it.
   queue.clearQueueAndSave(false);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   return fullscreen && landscape;
 }
 

@@ -56,7 +56,7 @@ WaitEnd waitUntil(platform::World& world, const std::function<bool()>& done, std
   // The loop looks at its predicate at least every few milliseconds, so a signal caught while it
   // sleeps ends the wait as soon as it is seen there.
   WaitEnd end = WaitEnd::TimedOut;
-  world.runUntil(
+  drivenLoop(world).runUntil(
       [&] {
         if (stopRequested())
           end = WaitEnd::Stopped;

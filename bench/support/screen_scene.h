@@ -62,7 +62,7 @@ class ScreenScene {
     window = platform::Window::createForScreen();
     window->setRootViewController(nc);
     window->makeKeyAndVisible();
-    world_->runUntilIdle();
+    drivenLoop(*world_).runUntilIdle();
   }
   ~ScreenScene() {
     window.reset();
@@ -80,12 +80,12 @@ class ScreenScene {
   localservice::LocalService& service() { return *service_; }
   // Lets the requests still out come back (onto screens already closed) and the loop drain.
   void settle() {
-    world_->runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(5));
-    world_->runUntilIdle();
+    drivenLoop(*world_).runUntil([] { return platform::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(5));
+    drivenLoop(*world_).runUntilIdle();
   }
   void closeTop() {
     nc->pop(false);
-    world_->runUntilIdle();
+    drivenLoop(*world_).runUntilIdle();
   }
 
   std::string error;

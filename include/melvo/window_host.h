@@ -28,7 +28,7 @@
 // whose events may wait in its queue while the loop is busy gives setPendingInputHandler, so
 // that before the kit decides by the clock alone (a press held long enough) it delivers
 // what it already holds. A real World's clock is steady, so a long press fires and a flick's
-// velocity is measured in real time; a deterministic World's is virtual, advanced by a test.
+// velocity is measured in real time; a deterministic World's is virtual, moved on by a test.
 //
 // Thread: every input and drawing call is for the thread that made the host. From another
 // thread the call is refused (nothing happens; false, 0 or nothing is answered) and an error

@@ -8,7 +8,6 @@
 // loop: world.mainLoop().run(), or, with an event loop of its own, host_loop below. The log goes
 // to stderr (warnings and errors) unless the host sets a sink of its own (melvo/log.h).
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +35,7 @@ class NotificationCenter;
 
 enum class WorldMode {
   Real,           // the host thread runs the main loop; timers use the steady clock
-  Deterministic,  // virtual clock; timers fire only when the test advances time
+  Deterministic,  // virtual clock; timers fire only when a test moves its time on
 };
 
 // A World refused its data folder, having written nothing there: the folder is another
@@ -222,11 +221,6 @@ class World {
   // a freed store). A stop runs at most once, on the thread ending the World. Once they have
   // run, no worker is accepted (the registration answers accepted() false). Any thread.
   [[nodiscard]] WorkerRegistration addWorker(std::function<void()> stopAndJoin);
-
-  // Shorthands for the main loop's drivers (see RunLoop).
-  size_t runUntilIdle();
-  bool runUntil(const std::function<bool()>& pred,
-                std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
 
  private:
   friend class DispatchQueue;

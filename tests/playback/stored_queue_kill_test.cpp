@@ -50,7 +50,7 @@ class StoredQueueKillTest : public ChildSandboxTest {
         Value one = Value::array();
         one.push_back(song(killTestSongId(next)));
         player.addToQueue(one);
-        if (next % 4 == 0) world->runUntilIdle();
+        if (next % 4 == 0) drivenLoop(*world).runUntilIdle();
         reportToParent();
       }
     }

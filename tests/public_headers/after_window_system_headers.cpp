@@ -7,6 +7,9 @@
 #include <SDL_syswm.h>
 #endif
 
+#include <chrono>
+#include <functional>
+
 #include <melvo/melvo.h>
 
 // What a host writes with them: the names of the contract, used, so that a macro turning one
@@ -27,5 +30,17 @@ namespace {
   (void)melvo::MelvoSDKDoorway::doorway().getPlayerView();
   (void)melvo::nowPlayingDetails();
 }
+
+// The drivers that run the loop by hand and move a virtual clock, and the registration of fakes,
+// are the tests' (platform/runtime/run_loop.h, tests/support/test_world.h): a host's World and
+// loop do not offer them.
+template <class T>
+concept OffersTestDrivers = requires(T& t) {
+  t.runUntilIdle();
+} || requires(T& t) { t.advance(1.0); } || requires(T& t, const std::function<bool()>& done) {
+  t.runUntil(done, std::chrono::milliseconds(1));
+} || requires(T& t) { t.shiftWallClock(1.0); } || requires(T& t) { t.template setService<int>(nullptr); };
+static_assert(!OffersTestDrivers<melvo::platform::RunLoop>);
+static_assert(!OffersTestDrivers<melvo::platform::World>);
 
 }  // namespace

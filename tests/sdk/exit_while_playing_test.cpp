@@ -145,7 +145,7 @@ class ExitWhilePlayingTest : public ::testing::Test {
       PlayerLogic& queue = PlayerLogic::singleton();
       queue.playSongs(songs, 0, nullptr, {});
       const auto waitFor = [&](const std::function<bool()>& condition) {
-        return world.runUntil(condition, std::chrono::seconds(30));
+        return drivenLoop(world).runUntil(condition, std::chrono::seconds(30));
       };
       if (requestsBeforeExit > 0) {
         ASSERT_TRUE(waitFor([&] { return service.requestsFor(path).size() >= requestsBeforeExit; }));

@@ -96,7 +96,7 @@ void writeEveryStore(platform::World& world) {
   platform::UserDefaults::standard().set("fresh install", 1);
   EXPECT_TRUE(platform::UserDefaults::standard().synchronize());
   EXPECT_TRUE(platform::SecureStore::current().setString("fresh install", "secret"));
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   DiskCache::current().waitUntilIdle();
 }
 

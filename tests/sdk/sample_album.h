@@ -22,7 +22,7 @@ inline Value sampleAlbumSongs(platform::World& world, const localservice::LocalS
     done = true;
     if (response.ok() && response.isSuccessStatus()) reply = platform::readJson(response.body);
   });
-  world.runUntil([&] { return done; }, std::chrono::seconds(15));
+  drivenLoop(world).runUntil([&] { return done; }, std::chrono::seconds(15));
   const Value* list = reply ? Util::get(*reply, "list") : nullptr;
   return Util::isNonEmptyArray(list) ? *list : Value::array();
 }

@@ -73,13 +73,13 @@ struct FaultedStore {
 };
 
 void settleStores(platform::World& world) {
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   BookmarkManager::sharedManager().drain();
   QueueHistoryManager::getSingleton().drain();
   CoreDataManager::shared().drain();
   MelvoAnalytics::sharedAnalytics().flush();
   melvo::test::advance(world, DiskCache::kGatherSeconds + 1);
-  world.runUntilIdle();
+  drivenLoop(world).runUntilIdle();
   DiskCache::current().waitUntilIdle();
 }
 

@@ -37,7 +37,7 @@ std::filesystem::path sourceResources() {
 
 }  // namespace
 
-void advance(platform::World& world, double seconds) { world.mainLoop().advance(seconds); }
+void advance(platform::World& world, double seconds) { platform::drivenLoop(world).advance(seconds); }
 
 void shiftWallClock(platform::World& world, double seconds) {
   platform::WorldInternals::shiftWallClock(world, seconds);

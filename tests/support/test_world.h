@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/runtime/world.h"
@@ -14,17 +16,24 @@ namespace melvo::test {
 // production's install functions use.
 using platform::setService;
 // Deterministic mode: moves the virtual clock forward by `seconds`, firing every timer and
-// delayed task at its due time in order (RunLoop::advance).
+// delayed task at its due time in order (DrivenLoop::advance).
 void advance(platform::World& world, double seconds);
 // Deterministic mode: sets the wall clock back (negative) or forward by `seconds`, as a
 // time-zone or network time correction does, while the monotonic clock, and with it every
 // timer and delayed task, goes on undisturbed. Nothing in real mode.
 void shiftWallClock(platform::World& world, double seconds);
 
-// A World with the test's drivers at hand: world().advance(2), world().setService<Port>(fake).
+// A World with the test's drivers at hand: world().advance(2), world().runUntilIdle(),
+// world().setService<Port>(fake). Its main loop's drivers are explained in
+// platform/runtime/run_loop.h (DrivenLoop); any World's are drivenLoop(world).
 class DrivenWorld : public platform::World {
  public:
   using platform::World::World;
+  size_t runUntilIdle() { return platform::drivenLoop(*this).runUntilIdle(); }
+  bool runUntil(const std::function<bool()>& pred,
+                std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) {
+    return platform::drivenLoop(*this).runUntil(pred, realTimeout);
+  }
   template <class T>
   void setService(std::shared_ptr<T> instance) {
     test::setService<T>(*this, std::move(instance));

@@ -129,7 +129,7 @@ class LoopCore {
 };
 
 // The RunLoop the World hands out.
-class MainRunLoop final : public RunLoop {
+class MainRunLoop final : public DrivenLoop {
  public:
   explicit MainRunLoop(std::shared_ptr<LoopCore> core) : core_(std::move(core)) {}
 

@@ -366,7 +366,12 @@ RunLoop& World::mainLoop() { return *impl_->loop; }
 Clock& World::clock() { return *impl_->clock; }
 NotificationCenter& World::notifications() { return *impl_->notifications; }
 
-size_t World::runUntilIdle() { return impl_->loop->runUntilIdle(); }
+DrivenLoop& WorldInternals::drivenLoop(World& world) { return *world.impl_->loop; }
+DrivenLoop& drivenLoop(RunLoop& loop) {
+  auto* driven = dynamic_cast<DrivenLoop*>(&loop);
+  if (!driven) detail::fatal("drivenLoop() asked of a RunLoop that is not a World's main loop");
+  return *driven;
+}
 void WorldInternals::shiftWallClock(World& world, double seconds) {
   if (auto* clock = dynamic_cast<VirtualClock*>(world.impl_->clock.get())) clock->shift(seconds);
 }
@@ -375,9 +380,6 @@ void World::putService(std::type_index type, std::shared_ptr<void> instance) {
   services_[type] = instance;
   serviceOrder_.push_back(std::move(instance));
   servicesChanged();
-}
-bool World::runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) {
-  return impl_->loop->runUntil(pred, realTimeout);
 }
 
 }  // namespace melvo::platform

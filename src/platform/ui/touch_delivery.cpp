@@ -115,7 +115,7 @@ void waitDue(uint64_t serial, double due) {
 
 void advance(double seconds) {
   if (seconds <= 0 || !World::exists()) return;
-  if (World::current().deterministic()) World::current().mainLoop().advance(seconds);
+  if (World::current().deterministic()) drivenLoop(World::current()).advance(seconds);
 }
 
 std::shared_ptr<Sequence> sequenceOf(const Touch* touch, TrackedTouch** tracked = nullptr) {

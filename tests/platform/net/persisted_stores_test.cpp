@@ -86,7 +86,7 @@ class ChildProcessTest : public test::ChildSandboxTest {
 TEST_F(ChildProcessTest, AKilledProcessKeepsWhatItsEndedTurnsChangedInWholeFiles) {
   const int status = inChild([] {
     changeBoth("kept");
-    World::current().runUntilIdle();
+    drivenLoop(World::current()).runUntilIdle();
     changeBoth("lost");
     ::kill(::getpid(), SIGKILL);
   });
@@ -121,7 +121,7 @@ TEST_F(ChildProcessTest, AKilledProcessKeepsWhatSynchronizeAndTheSecureStoreRetu
 TEST_F(ChildProcessTest, AProcessExitingWithItsWorldAliveKeepsEveryChange) {
   const int status = inChild([] {
     changeBoth("first");
-    World::current().runUntilIdle();
+    drivenLoop(World::current()).runUntilIdle();
     changeBoth("second");
     std::exit(0);
   });

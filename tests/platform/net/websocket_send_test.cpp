@@ -106,7 +106,7 @@ TEST(WebSocketSendTest, MessagesSentWhileTheConnectionIsBusyLeaveWholeAndInOrder
   auto socket = WebSocket::create(request);
   socket->setDelegate(&echoes);
   socket->open();
-  ASSERT_TRUE(world.runUntil([&] { return echoes.opened || !echoes.ended.empty(); }, 10s));
+  ASSERT_TRUE(drivenLoop(world).runUntil([&] { return echoes.opened || !echoes.ended.empty(); }, 10s));
   ASSERT_TRUE(echoes.opened) << echoes.ended;
 
   // Rounds of messages sent back to back, small and large, text and binary, while the echoes
@@ -120,9 +120,9 @@ TEST(WebSocketSendTest, MessagesSentWhileTheConnectionIsBusyLeaveWholeAndInOrder
       const auto refused = i % 2 == 0 ? socket->sendText(sent.back()) : socket->sendData(sent.back());
       ASSERT_FALSE(refused.has_value()) << refused->message;
     }
-    world.runUntil([&] { return echoes.received.size() > sent.size() / 2 || !echoes.ended.empty(); }, 10s);
+    drivenLoop(world).runUntil([&] { return echoes.received.size() > sent.size() / 2 || !echoes.ended.empty(); }, 10s);
   }
-  ASSERT_TRUE(world.runUntil([&] { return echoes.received.size() == sent.size() || !echoes.ended.empty(); }, 30s));
+  ASSERT_TRUE(drivenLoop(world).runUntil([&] { return echoes.received.size() == sent.size() || !echoes.ended.empty(); }, 30s));
   ASSERT_EQ(echoes.ended, "");
   ASSERT_EQ(echoes.received.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -131,10 +131,10 @@ TEST(WebSocketSendTest, MessagesSentWhileTheConnectionIsBusyLeaveWholeAndInOrder
     EXPECT_TRUE(echoes.received[i].data == sent[i]) << echoes.received[i].data.substr(0, 16);
   }
   // Every ping was answered by the client's I/O thread between the sends.
-  EXPECT_TRUE(world.runUntil([&] { return server.pongs() == static_cast<int>(sent.size()); }, 10s));
+  EXPECT_TRUE(drivenLoop(world).runUntil([&] { return server.pongs() == static_cast<int>(sent.size()); }, 10s));
 
   socket->close();
-  ASSERT_TRUE(world.runUntil([&] { return !echoes.ended.empty(); }, 10s));
+  ASSERT_TRUE(drivenLoop(world).runUntil([&] { return !echoes.ended.empty(); }, 10s));
   socket->setDelegate(nullptr);
 }
 

@@ -90,20 +90,20 @@ TEST(DescriptorWatchTest, TheLoopWakesForAWatchedDescriptorAndRunsItsCallbackOnI
     });
     ASSERT_NE(watch, nullptr);
     // Nothing to read: a wait passes without a call.
-    EXPECT_FALSE(loop.runUntil([&] { return !seen.empty(); }, std::chrono::milliseconds(30)));
+    EXPECT_FALSE(drivenLoop(loop).runUntil([&] { return !seen.empty(); }, std::chrono::milliseconds(30)));
     std::thread([&] { pipe.put('a'); }).join();
-    EXPECT_TRUE(loop.runUntil([&] { return seen == "a"; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(drivenLoop(loop).runUntil([&] { return seen == "a"; }, std::chrono::seconds(10)));
     leaveOne = true;
     pipe.put('b');
-    EXPECT_TRUE(loop.runUntil([&] { return seen == "a.b"; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(drivenLoop(loop).runUntil([&] { return seen == "a.b"; }, std::chrono::seconds(10)));
     EXPECT_TRUE(onMain);
     // Posted work still wakes a loop that waits on descriptors.
     bool posted = false;
     std::thread([&] { loop.post([&] { posted = true; }); }).join();
-    EXPECT_TRUE(loop.runUntil([&] { return posted; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(drivenLoop(loop).runUntil([&] { return posted; }, std::chrono::seconds(10)));
     watch.reset();
     pipe.put('c');
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(30));
+    drivenLoop(loop).runUntil([] { return false; }, std::chrono::milliseconds(30));
     EXPECT_EQ(seen, "a.b");
   }
 }

@@ -305,7 +305,7 @@ TEST(RealWorldTest, RunsPostedWorkAndARealTimerViaRunUntil) {
   EXPECT_FALSE(w.deterministic());
   int posted = 0;
   w.mainLoop().post([&] { ++posted; });
-  EXPECT_EQ(w.runUntilIdle(), 1u);
+  EXPECT_EQ(drivenLoop(w).runUntilIdle(), 1u);
   EXPECT_EQ(posted, 1);
 
   int ticks = 0;
@@ -314,7 +314,7 @@ TEST(RealWorldTest, RunsPostedWorkAndARealTimerViaRunUntil) {
   });
   bool delayed = false;
   w.mainLoop().postAfter(0.02, [&] { delayed = true; });
-  EXPECT_TRUE(w.runUntil([&] { return ticks == 3 && delayed; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(drivenLoop(w).runUntil([&] { return ticks == 3 && delayed; }, std::chrono::seconds(10)));
   EXPECT_FALSE(t->isValid());
   EXPECT_GT(w.clock().now(), 1.6e9);  // system wall time
 }
