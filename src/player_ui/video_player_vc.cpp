@@ -251,6 +251,7 @@ void VideoPlayerVC::adjustTableInsets() {
   const auto f = artPager->frame();
   artPager->setFrame({f.origin.x, static_cast<pf::CGFloat>(ly - s - (2 * kArtPadding + 10) + 80), f.width(),
                       static_cast<pf::CGFloat>(s - 150)});
+  if (playerCallout) playerCallout->setFrame(playerCalloutFrame());
   auto insets = mainTable->contentInset();
   insets.top = 0;
   const double e = VPlayerEditingControls::height();

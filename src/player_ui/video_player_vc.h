@@ -174,6 +174,8 @@ class VideoPlayerVC : public MelvoVC_n,
   // ---- the callout over the art
   // Shows the card for the now-playing song's video when it has one and no video shows.
   void updatePlayerCallout();
+  // Where the card lies: over the art pager, wherever the last layout placed it.
+  platform::Rect playerCalloutFrame() const;
   void hidePlayerCallout() override;
   // The record the card queues for a song with videos (null without one).
   static Value calloutVideoFor(const Value& song);

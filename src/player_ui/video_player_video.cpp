@@ -541,17 +541,24 @@ void VideoPlayerVC::updatePlayerCallout() {
     if (artPager) artPager->setCoveredByCard(false);
   }
   if (!wanted || playerCallout || !header || !artPager) return;
-  const auto width = header->bounds().width();
-  // The card's white ground covers the whole of the art it stands for: a card shorter than the
-  // art pager would leave a strip of the art showing below it.
-  const auto height = std::max(static_cast<pf::CGFloat>(PlayerCallout::getHeightForWidth(width)), artPager->frame().height());
-  const pf::Rect frame{0, artPager->frame().origin.y, width, height};
-  playerCallout = PlayerCallout::create(frame, PlayerCallout::PlayerCalloutType::videoAvailable, video,
+  playerCallout = PlayerCallout::create(playerCalloutFrame(), PlayerCallout::PlayerCalloutType::videoAvailable, video,
                                         std::make_shared<CalloutCloser>(selfPtr()));
+  // Resized with the header as the pager is, so it keeps covering it.
+  playerCallout->setAutoresizingMask(artPager->autoresizingMask());
   calloutSongId = id;
   header->addSubview(playerCallout);
   header->bringSubviewToFront(playerCallout);
   artPager->setCoveredByCard(true);
+}
+
+// The card's white ground covers the whole of the art it stands for: a card shorter than the art
+// pager would leave a strip of the art showing below it. The screen's layout moves the pager (a
+// card made before the first one, when the player opens on a song with a video), and the card
+// with it.
+pf::Rect VideoPlayerVC::playerCalloutFrame() const {
+  const auto width = header->bounds().width();
+  const auto height = std::max(static_cast<pf::CGFloat>(PlayerCallout::getHeightForWidth(width)), artPager->frame().height());
+  return {0, artPager->frame().origin.y, width, height};
 }
 
 void VideoPlayerVC::hidePlayerCallout() {

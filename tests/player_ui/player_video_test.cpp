@@ -845,6 +845,26 @@ TEST_F(PlayerCalloutTest, TheCardShowsOverTheArtForASongWithAVideo) {
   EXPECT_EQ(screen->playerCallout, nullptr) << "closed while the song plays";
 }
 
+// The player opened while a song with a video plays: the card is made before the screen's
+// first layout places the art pager, and it must follow the pager there.
+TEST_F(PlayerCalloutTest, TheCardMadeBeforeTheFirstLayoutStillCoversTheArt) {
+  playQueue({kMappedSong});
+  settle();
+  finish();
+  auto screen = openPlayer();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->playerCallout, nullptr);
+  for (const pf::CGFloat height : {844.0f, 700.0f}) {
+    SCOPED_TRACE(height);
+    screen->view()->setFrame({0, 0, screen->view()->frame().width(), height});
+    screen->view()->layoutIfNeeded();
+    const pf::Rect card = screen->playerCallout->frame();
+    const pf::Rect art = screen->artPager->frame();
+    EXPECT_LE(card.minY(), art.minY());
+    EXPECT_GE(card.maxY(), art.maxY()) << card.description() << " " << art.description();
+  }
+}
+
 TEST_F(PlayerCalloutTest, TheScreensOwnCardFetchesTheVideoAndSkipsToIt) {
   // The card's record is partial: the video is fetched first, then queued next and skipped to.
   playQueue({"Qk7Lm2Zx", kMappedSong, "Hb4Wn8Ry"});
