@@ -9,6 +9,9 @@
 // checks what shows and plays (desktop_script.h), for CI with no display.
 #include <SDL.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -154,6 +157,15 @@ bool openDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // The C library gives a thread that finds the malloc arenas busy an arena of its own (up to
+  // eight per core), and an arena keeps what was freed in it. Over 40 minutes of play the
+  // SDK's two dozen threads (decoders, serial queues, the HTTP and socket threads, SDL's) came
+  // to hold 25 arenas with 24 -> 31 MB free in them, their resident memory rising about 12 MB
+  // an hour after the warm-up; with two arenas the host stays at about 106 MB, flat, at the
+  // same CPU. Set before any thread is made; the SDK leaves the allocator's options to its host.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   // A line at a time, also into a file or a pipe: the script's steps show as they run.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   auto args = parseDesktopArguments(argc, argv);
