@@ -56,8 +56,10 @@ class SearchTest : public FeedsTest {
     world().runUntilIdle();
   }
   std::size_t socketMessages() { return service.webSocket().messageCount(); }
+  // The main loop goes on meanwhile: the socket's connection and the send can wait on work
+  // posted to it (on a busy machine the connection is not yet open when the text is typed).
   bool waitForSocketMessages(std::size_t count) {
-    return service.webSocket().waitForMessages(count, std::chrono::seconds(10));
+    return world().runUntil([&] { return socketMessages() >= count; }, std::chrono::seconds(10));
   }
   // Waits until the screen shows results, or the overlay shows a text.
   bool waitForAnswer() {
