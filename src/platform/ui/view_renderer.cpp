@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -37,20 +35,6 @@ constexpr CGFloat kRenderContentMargin = 8;
 float renderScaleOf(const RenderOptions& options) {
   if (options.scale > 0 && std::isfinite(options.scale)) return options.scale;
   return World::exists() ? static_cast<float>(Screen::main().scale()) : static_cast<float>(Screen::kDefaultScale);
-}
-
-// The pixel sizes of the window frames drawn so far in this process. Once a frame of a size
-// has been drawn and let go, the allocator hands the next one pages that are already in, which
-// is quicker than a buffer zeroed ahead in fresh memory on another thread; only a first frame
-// of its size is prepared.
-struct DrawnWindowFrames {
-  std::mutex mutex;
-  std::set<std::pair<int, int>> pixelSizes;
-};
-
-DrawnWindowFrames& drawnWindowFrames() {
-  static DrawnWindowFrames frames;
-  return frames;
 }
 
 bool invertible(const AffineTransform& t) {
@@ -470,11 +454,6 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   const Rect bounds = window.bounds();
   DrawingContext ctx(bounds.size, true, renderScaleOf(options));
   if (!ctx.isValid()) return nullptr;
-  {
-    DrawnWindowFrames& drawn = drawnWindowFrames();
-    std::lock_guard<std::mutex> lock(drawn.mutex);
-    drawn.pixelSizes.emplace(ctx.pixelWidth(), ctx.pixelHeight());
-  }
   ViewPainter painter(ctx);
   painter.inks = options.inks;
   ctx.saveState();
@@ -483,19 +462,6 @@ ImagePtr renderWindow(Window& window, const RenderOptions& options) {
   ctx.restoreState();
   if (options.statusBar) paintStatusBar(painter, window);
   return ctx.takeImage();
-}
-
-void prepareWindowFrame(const Window& window) {
-  const Size size = window.bounds().size;
-  const float scale = renderScaleOf({});
-  int width = 0, height = 0;
-  if (!DrawingContext::pixelSizeFor(size, scale, &width, &height)) return;
-  {
-    DrawnWindowFrames& drawn = drawnWindowFrames();
-    std::lock_guard<std::mutex> lock(drawn.mutex);
-    if (drawn.pixelSizes.count({width, height}) != 0) return;
-  }
-  DrawingContext::prepareBuffer(size, scale);
 }
 
 void drawViewHierarchy(DrawingContext& ctx, View& view) {
