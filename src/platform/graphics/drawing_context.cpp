@@ -448,6 +448,31 @@ DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size
   cairo_scale(cr_, scale_, scale_);
 }
 
+DrawingContext::DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale)
+    : opaque_(true), keptPixels_(true) {
+  scale_ = usableScale(scale);
+  {
+    std::lock_guard<std::mutex> lock(defaultRendererMutex());
+    textRenderer_ = defaultRenderer();
+  }
+  if (!pixels || pixelWidth < 1 || pixelHeight < 1 || pixelWidth > kMaxPixelSide || pixelHeight > kMaxPixelSide ||
+      stride < pixelWidth * 4 || stride % 4 != 0) {
+    return;
+  }
+  pixelWidth_ = pixelWidth;
+  pixelHeight_ = pixelHeight;
+  size_ = {static_cast<CGFloat>(pixelWidth / scale_), static_cast<CGFloat>(pixelHeight / scale_)};
+  surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, stride);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    pixelWidth_ = pixelHeight_ = 0;
+    return;
+  }
+  cr_ = cairo_create(surface_);
+  cairo_scale(cr_, scale_, scale_);
+}
+
 void DrawingContext::prepareBuffer(Size size, float scale) {
   int width = 0, height = 0;
   if (!pixelSizeOf(size, usableScale(scale), &width, &height)) return;
@@ -547,6 +572,23 @@ void DrawingContext::clip(const Path& p) {
   cairo_clip(cr_);
 }
 
+void DrawingContext::clipToPixelsCleared(const std::vector<PixelRect>& rects) {
+  if (!cr_) return;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  cairo_identity_matrix(cr_);
+  cairo_new_path(cr_);
+  for (const PixelRect& r : rects) {
+    if (r.width > 0 && r.height > 0) cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(cr_);
+  cairo_save(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  cairo_set_matrix(cr_, &m);
+}
+
 Rect DrawingContext::clipBoundingBox() const {
   if (!cr_) return Rect::null();
   double x1, y1, x2, y2;
@@ -629,6 +671,7 @@ void DrawingContext::clearRect(const Rect& r) {
 
 void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode mode, float alpha,
                                const Color& templateColor) {
+  ++sampledDraws_;
   if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
   float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
   bool asTemplate = image.renderingMode() == RenderingMode::AlwaysTemplate;
@@ -679,6 +722,7 @@ void DrawingContext::drawBitmap(const Image& image, const Rect& rect) {
 
 void DrawingContext::drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations,
                                         Point start, Point end, bool extend) {
+  ++sampledDraws_;
   if (!cr_ || colors.empty()) return;
   if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) return;
   cairo_pattern_t* g = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
@@ -724,7 +768,7 @@ void DrawingContext::drawText(TextDrawCommand cmd) {
 }
 
 ImagePtr DrawingContext::image() const {
-  if (!cr_) return nullptr;
+  if (!cr_ || keptPixels_) return nullptr;
   cairo_surface_flush(surface_);
   Image::Pixels p = pixels_;
   toStraightRGBA(p.rgba.data(), p.rgba.size() / 4, opaque_);
@@ -732,7 +776,7 @@ ImagePtr DrawingContext::image() const {
 }
 
 ImagePtr DrawingContext::takeImage() {
-  if (!cr_) return nullptr;
+  if (!cr_ || keptPixels_) return nullptr;
   cairo_surface_flush(surface_);
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);

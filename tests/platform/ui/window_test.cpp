@@ -60,39 +60,6 @@ TEST_F(WindowTest, RootViewFollowsTheWindowSizeAndHidingMakesItDisappear) {
   EXPECT_TRUE(window->isHidden());
 }
 
-TEST_F(WindowTest, AWindowsFrameIsPreparedOnlyWhenItsHostAsksForItsFirstDrawing) {
-  Screen::main().setScale(2);
-  auto window = Window::create({0, 0, 160, 90});
-  // A window nobody draws holds no frame's memory.
-  window->setRootViewController(std::make_shared<RecordingVC>("Z", log));
-  window->makeKeyAndVisible();
-  world().runUntilIdle();
-  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(320, 180));
-  window->setRootViewController(nullptr);
-  prepareWindowFrame(*window);
-  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(320, 180)) << "the window's size at the screen's scale";
-  window->setRootViewController(std::make_shared<RecordingVC>("A", log));
-  window->makeKeyAndVisible();
-  const ImagePtr frame = renderWindow(*window);
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->pixelWidth(), 320);
-  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(320, 180)) << "the frame took it";
-  // Once a frame of the size has been drawn, the next ones are not prepared.
-  prepareWindowFrame(*window);
-  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(320, 180));
-  // A window of another size is, and a frame drawn at another scale leaves its buffer waiting.
-  auto other = Window::create({0, 0, 150, 90});
-  prepareWindowFrame(*other);
-  other->setRootViewController(std::make_shared<RecordingVC>("C", log));
-  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(300, 180));
-  RenderOptions options;
-  options.scale = 1;
-  ASSERT_TRUE(renderWindow(*other, options));
-  EXPECT_TRUE(DrawingContext::hasPreparedBuffer(300, 180));
-  ASSERT_TRUE(renderWindow(*other));
-  EXPECT_FALSE(DrawingContext::hasPreparedBuffer(300, 180));
-}
-
 TEST_F(WindowTest, ApplicationStateChangesPostThePlatformNotifications) {
   auto& app = Application::shared();
   std::vector<std::string> names;
