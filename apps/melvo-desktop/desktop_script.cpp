@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -443,22 +442,15 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     return Verdict::Fails;
   }
   // A frame draws only what changed since the last one: a change whose mark was forgotten leaves
-  // the last picture's pixels. A pixel a level apart in a channel is told apart, not counted: a
-  // picture drawn again clipped to a part of it may round so (the snapshot is drawn whole).
+  // the last picture's pixels, and the frame must equal the snapshot exactly.
   const auto& expected = own->pixels().rgba;
-  std::size_t differing = 0, first = 0, levelApart = 0;
+  std::size_t differing = 0, first = 0;
   for (std::size_t i = 0; i + 3 < expected.size() && i + 3 < shown->size(); i += 4) {
-    if (std::memcmp(expected.data() + i, shown->data() + i, 4) == 0) continue;
-    int most = 0;
-    for (std::size_t c = 0; c < 4; ++c) most = std::max(most, std::abs(int(expected[i + c]) - int((*shown)[i + c])));
-    if (most <= 1) {
-      ++levelApart;
-    } else if (differing++ == 0) {
-      first = i / 4;
+    if (std::memcmp(expected.data() + i, shown->data() + i, 4) != 0) {
+      if (differing++ == 0) first = i / 4;
     }
   }
   *detail = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-  if (levelApart > 0) *detail += " (" + std::to_string(levelApart) + " a level apart)";
   if (differing > 0) {
     *detail += ", " + std::to_string(differing) + " differ (the first at " + std::to_string(first % width) + ", " +
                std::to_string(first / width) + ")";

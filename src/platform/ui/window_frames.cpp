@@ -371,9 +371,11 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
   }
 
   if (!pixels.empty()) {
-    DrawingContext ctx(frame_, width, height, stride_, scale);
-    ctx.clipToPixelsCleared(pixels);
-    paintWindowFrame(ctx, window_);
+    for (const PixelRect& r : pixels) {
+      DrawingContext ctx(frame_, width, height, stride_, scale, r);
+      ctx.clearAll();
+      paintWindowFrame(ctx, window_);
+    }
   }
   written = pixels;
   for (const PixelRect& region : movedRegions) written.push_back(region);

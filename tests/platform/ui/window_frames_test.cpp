@@ -56,6 +56,14 @@ class WindowFramesTest : public test_ui::ControllerTest {
     label = Label::create({20, 600, 200, 30});
     label->setText("0:00");
     root.addSubview(label);
+    tag = Label::create({300, 600, 60, 30});
+    tag->setText("A");
+    root.addSubview(tag);
+    // A line thinner than a pixel under both labels: where two changes apart damage it in one
+    // frame, its antialiased pixels must come out as a whole frame draws them.
+    auto hairline = View::create({0, 612.25f, 390, 0.5f});
+    hairline->setBackgroundColor(Color::rgb(0.55f, 0.55f, 0.6f));
+    root.addSubview(hairline);
 
     card = View::create({240, 680, 120, 120});
     card->setBackgroundColor(Color::rgb(0.9f, 0.3f, 0.2f));
@@ -119,7 +127,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<Window> window;
   std::shared_ptr<ScrollView> list;
   std::shared_ptr<View> bar, card, chip;
-  std::shared_ptr<Label> label;
+  std::shared_ptr<Label> label, tag;
   std::shared_ptr<Layer> dot;
   std::unique_ptr<WindowHost> host;
 };
@@ -134,6 +142,10 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
       {"a view moved", [&] { card->setFrame({200, 700, 120, 120}); }},
       {"a view resized", [&] { label->setFrame({20, 600, 120, 30}); }},
       {"a label's text", [&] { label->setText("12:34"); }},
+      {"two labels apart over a hairline", [&] {
+         label->setText("1:11");
+         tag->setText("B");
+       }},
       {"a whole-pixel scroll", [&] { list->setContentOffset({0, 100}); }},
       {"a scroll back", [&] { list->setContentOffset({0, 0}); }},
       {"a part-pixel scroll", [&] { list->setContentOffset({0, 33.3f}); }},
