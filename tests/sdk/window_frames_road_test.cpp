@@ -15,6 +15,7 @@
 #include "melvo/host_window.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/label.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_frames.h"
@@ -120,6 +121,15 @@ class WindowFramesRoadTest : public test::ShellTest {
     }
     host->pointerUp({from.x, from.y - by});
   }
+  // The label that shows the text (or, `within`, a text that holds it), when one shows.
+  std::shared_ptr<pf::Label> shownLabel(const std::string& text, bool within = false) {
+    std::vector<std::shared_ptr<pf::Label>> labels;
+    test::collectShown(*window, window->bounds(), labels);
+    for (const auto& label : labels) {
+      if (label->text() == text || (within && label->text().find(text) != std::string::npos)) return label;
+    }
+    return nullptr;
+  }
   pf::Point tabAt(int index) const {
     const pf::Rect bar = tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), nullptr);
     return {bar.minX() + bar.width() * (index + 0.5f) / 5, bar.midY()};
@@ -184,6 +194,19 @@ TEST_F(WindowFramesRoadTest, EveryFrameOfEachRoadIsTheSnapshot) {
          frames(0.6);
          click({27, 21});
          ASSERT_TRUE(until([&] { return !tabs->tabBar().isHidden() && tabs->selectedIndex() == 0; }));
+         frames(1);
+       }},
+      {"a trending caller-tune row opens its song's page", [&] {
+         click(tabAt(4));
+         ASSERT_TRUE(until([&] { return shownLabel("Small Lights") != nullptr; }));
+         frames(0.5);
+         click(test::centreInWindow(*shownLabel("Small Lights")));
+         ASSERT_TRUE(until([&] { return shownLabel("Singer") != nullptr; }));
+         arrive();
+         // The lyrics arrive after the page: the rows under them move down.
+         ASSERT_TRUE(until([&] { return shownLabel("a little light", true) != nullptr; }));
+         frames(1);
+         click(tabAt(0));
          frames(1);
        }},
       {"an alert shown and answered", [&] {
