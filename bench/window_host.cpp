@@ -200,12 +200,17 @@ struct KeptFrame {
   KeptFrame(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {}
   int width, height;
   std::vector<uint8_t> pixels;
-  // The tree and the status bar drawn into it, clipped to the rectangles (cleared first).
+  // The tree and the status bar drawn into each rectangle (cleared first), as a part of its
+  // own: drawn through one clip of several rectangles, what crosses their edges rounds
+  // otherwise than in a whole frame.
   void draw(Window& window, const std::vector<PixelRect>& rects) {
-    DrawingContext ctx(pixels.data(), width, height, width * 4, kHostScale);
-    ctx.clipToPixelsCleared(rects);
-    drawViewHierarchy(ctx, window);
-    drawStatusBar(ctx, window);
+    for (const PixelRect& r : rects) {
+      if (r.width <= 0 || r.height <= 0) continue;
+      DrawingContext ctx(pixels.data(), width, height, width * 4, kHostScale, r);
+      ctx.clearAll();
+      drawViewHierarchy(ctx, window);
+      drawStatusBar(ctx, window);
+    }
   }
   // Pixels differing from the window's frame.
   size_t differing(const FramePixels& frame) const {
@@ -338,6 +343,10 @@ void BM_WheelToFrame(benchmark::State& state) {
                   shown.data + static_cast<size_t>(y) * shown.stride, static_cast<size_t>(floor.width) * 4);
     }
     const float before = list->contentOffset().y;
+    // Where the list's own subviews show: one that does not move with the step (a section
+    // header pinned at the top) is drawn where it was and where it is.
+    std::vector<std::pair<View*, Rect>> placesBefore;
+    for (const auto& sub : list->subviews()) placesBefore.emplace_back(sub.get(), sub->convertRectTo(sub->bounds(), nullptr));
     drawn += timedIteration(state, times, [&] {
       moved += scene->host->scroll(at, {0, down ? 100.0f : -100.0f});
       return scene->turn();
@@ -362,7 +371,19 @@ void BM_WheelToFrame(benchmark::State& state) {
     } else {
       rects.push_back(region);
     }
-    for (const PixelRect& bar : bars) rects.push_back(intersect(bar, region));
+    // The bars: where they are, and where their pixels went with the list's.
+    for (const PixelRect& bar : bars) {
+      rects.push_back(intersect(bar, region));
+      if (rows > 0) rects.push_back(intersect({bar.x, bar.y + dy, bar.width, bar.height}, region));
+    }
+    const CGFloat step = before - list->contentOffset().y;
+    for (const auto& [sub, was] : placesBefore) {
+      if (sub->superviewPtr() != list) continue;
+      const Rect now = sub->convertRectTo(sub->bounds(), nullptr);
+      if (now == was.offsetBy(0, step)) continue;
+      rects.push_back(intersect(pixelsOfPoints(was.offsetBy(0, step).insetBy(-1, -1)), region));
+      rects.push_back(intersect(pixelsOfPoints(now.insetBy(-1, -1)), region));
+    }
     floor.draw(*scene->window, rects);
     floorTimes.push_back(secondsSince(start));
     floorDiffers = std::max(floorDiffers, floor.differing(scene->frame()));
@@ -379,6 +400,9 @@ void BM_WheelToFrame(benchmark::State& state) {
   state.counters["floor_p95_ms"] = bench::quantileMs(floorTimes, 0.95);
   state.counters["frame_vs_floor"] = bench::quantileMs(frameTimes, 0.5) / bench::quantileMs(floorTimes, 0.5);
   state.counters["floor_differs"] = static_cast<double>(floorDiffers);
+  if (const ImagePtr snapshot = scene->window->snapshot(kHostScale)) {
+    state.counters["frame_differs"] = static_cast<double>(framePixelsDiffering(scene->frame(), *snapshot));
+  }
   state.counters["list_pixels"] = static_cast<double>(region.width) * region.height;
 }
 BENCHMARK(BM_WheelToFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);

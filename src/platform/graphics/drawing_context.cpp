@@ -759,7 +759,6 @@ void DrawingContext::clearRect(const Rect& r) {
 
 void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode mode, float alpha,
                                const Color& templateColor) {
-  ++sampledDraws_;
   if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
   float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
   bool asTemplate = image.renderingMode() == RenderingMode::AlwaysTemplate;
@@ -771,6 +770,7 @@ void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode m
   // whole frame does.
   int px = 0, py = 0, pw = 0, ph = 0;
   const bool placed = onWholePixels(cr_, r, &px, &py, &pw, &ph);
+  if (!placed) ++sampledDraws_;
   cairo_surface_t* src = placed ? keptSurfaceOf(image, pw, ph, toCairo(quality_)) : keptSurfaceOf(image);
   if (!src) return;
   cairo_save(cr_);

@@ -154,10 +154,11 @@ class DrawingContext {
   // comes out upside down unless the context was flipped first.
   void drawBitmap(const Image& image, const Rect& rect);
 
-  // How many pictures and gradients were drawn so far. Their pixels depend, by a level here
-  // and there, on where the clip lets each row begin (the sampling steps from the first pixel
-  // drawn), so a caller that draws part of a picture again clipped to damage must draw them
-  // whole to get the same pixels.
+  // How many gradients and pictures sampled in place (not on whole pixels, see drawImage) were
+  // drawn so far. Their pixels depend, by a level here and there, on where each drawn row
+  // begins (the sampling steps from the first pixel drawn), so a caller that draws part of one
+  // again must draw it whole to get the same pixels. A picture copied onto whole pixels is not
+  // counted: any part of it comes out the same.
   uint64_t sampledDraws() const { return sampledDraws_; }
 
   // Linear gradient between two points over the current clip (colours at the locations 0..1;
