@@ -200,16 +200,18 @@ struct KeptFrame {
   KeptFrame(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {}
   int width, height;
   std::vector<uint8_t> pixels;
-  // The tree and the status bar drawn into each rectangle (cleared first), as a part of its
-  // own: drawn through one clip of several rectangles, what crosses their edges rounds
-  // otherwise than in a whole frame.
+  // The tree and the status bar drawn into each rectangle in turn, clipped to it (cleared
+  // first): through one clip of several rectangles, what crosses their edges rounds otherwise
+  // than in a whole frame.
   void draw(Window& window, const std::vector<PixelRect>& rects) {
+    DrawingContext ctx(pixels.data(), width, height, width * 4, kHostScale);
     for (const PixelRect& r : rects) {
       if (r.width <= 0 || r.height <= 0) continue;
-      DrawingContext ctx(pixels.data(), width, height, width * 4, kHostScale, r);
-      ctx.clearAll();
+      ctx.saveState();
+      ctx.clipToPixelsCleared({r});
       drawViewHierarchy(ctx, window);
       drawStatusBar(ctx, window);
+      ctx.restoreState();
     }
   }
   // Pixels differing from the window's frame.

@@ -517,8 +517,7 @@ DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size
   cairo_scale(cr_, scale_, scale_);
 }
 
-DrawingContext::DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale,
-                               const PixelRect& part)
+DrawingContext::DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale)
     : opaque_(true), keptPixels_(true) {
   scale_ = usableScale(scale);
   {
@@ -529,25 +528,16 @@ DrawingContext::DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight,
       stride < pixelWidth * 4 || stride % 4 != 0) {
     return;
   }
-  PixelRect drawn{0, 0, pixelWidth, pixelHeight};
-  if (part.width > 0 && part.height > 0) {
-    if (part.x < 0 || part.y < 0 || part.x + part.width > pixelWidth || part.y + part.height > pixelHeight) return;
-    drawn = part;
-  }
   pixelWidth_ = pixelWidth;
   pixelHeight_ = pixelHeight;
   size_ = {static_cast<CGFloat>(pixelWidth / scale_), static_cast<CGFloat>(pixelHeight / scale_)};
-  uint8_t* first = pixels + static_cast<size_t>(drawn.y) * static_cast<size_t>(stride) + static_cast<size_t>(drawn.x) * 4;
-  surface_ = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_RGB24, drawn.width, drawn.height, stride);
+  surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, stride);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
     pixelWidth_ = pixelHeight_ = 0;
     return;
   }
-  // The part's first pixel is the bitmap's pixel at its place: whole pixels, so what is drawn
-  // lands on the same pixel grid.
-  cairo_surface_set_device_offset(surface_, -drawn.x, -drawn.y);
   cr_ = cairo_create(surface_);
   cairo_scale(cr_, scale_, scale_);
 }
@@ -666,15 +656,6 @@ void DrawingContext::clipToPixelsCleared(const std::vector<PixelRect>& rects) {
   cairo_paint(cr_);
   cairo_restore(cr_);
   cairo_set_matrix(cr_, &m);
-}
-
-void DrawingContext::clearAll() {
-  if (!cr_) return;
-  cairo_save(cr_);
-  cairo_reset_clip(cr_);
-  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
 }
 
 Rect DrawingContext::clipBoundingBox() const {

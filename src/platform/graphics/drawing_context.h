@@ -64,12 +64,7 @@ class DrawingContext {
   // An opaque context over pixels the caller keeps: Cairo's 32-bit words of an opaque bitmap
   // (0xXXRRGGBB, native byte order, X padding), rows `stride` bytes apart (a multiple of 4, at
   // least width * 4). What they hold is drawn over, not cleared; the context answers no image.
-  // With a non-empty `part` (inside the bitmap) the context draws on that rectangle alone, in
-  // the whole bitmap's coordinates: the rectangle is the surface drawn on, not a clip, so each
-  // pixel in it comes out as drawing the whole bitmap gives it (a clip changes how Cairo
-  // rounds what crosses it), and no pixel outside it is touched.
-  DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale,
-                 const PixelRect& part = {});
+  DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale);
   ~DrawingContext();
   DrawingContext(const DrawingContext&) = delete;
   DrawingContext& operator=(const DrawingContext&) = delete;
@@ -118,8 +113,6 @@ class DrawingContext {
   // Clips to the pixel rectangles (whatever the current transform) and clears them: black in an
   // opaque context, transparent otherwise. Drawing then touches no other pixel.
   void clipToPixelsCleared(const std::vector<PixelRect>& rects);
-  // Clears every pixel the context draws on: black in an opaque context, transparent otherwise.
-  void clearAll();
   // The bounding box of the clip in the current user space (the whole bitmap without one);
   // the null rectangle when nothing can be drawn.
   Rect clipBoundingBox() const;

@@ -371,10 +371,12 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
   }
 
   if (!pixels.empty()) {
+    DrawingContext ctx(frame_, width, height, stride_, scale);
     for (const PixelRect& r : pixels) {
-      DrawingContext ctx(frame_, width, height, stride_, scale, r);
-      ctx.clearAll();
+      ctx.saveState();
+      ctx.clipToPixelsCleared({r});
       paintWindowFrame(ctx, window_);
+      ctx.restoreState();
     }
   }
   written = pixels;

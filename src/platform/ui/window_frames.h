@@ -21,13 +21,13 @@
 // The frame: Cairo's 32-bit words for an opaque picture, native byte order, 0xXXRRGGBB (X:
 // padding), rows `stride` bytes apart. On a little-endian machine that is B, G, R, X in memory,
 // which SDL takes as a texture without conversion. Each rectangle of the damage (whole pixels,
-// none touching another) is cleared to black and drawn as a surface of its own, in the frame's
-// coordinates: not through a clip, which changes how Cairo rounds the edges it crosses (a
-// hairline crossing two rectangles came out a level off). Pictures are scaled once to their
-// pixel size and copied into place (DrawingContext::drawImage), so where a surface or a
-// transparency layer begins does not change their pixels. The pixels equal the window's
-// snapshot at that scale (1 and 2; a gradient at a scale whose inverse is not a binary fraction
-// may round a level apart in a part).
+// none touching another) is cleared to black and drawn in turn with it alone as the clip: one
+// clip of several rectangles changes how Cairo rounds what crosses their edges (a hairline
+// crossing two of them came out a level off). Pictures on whole pixels are scaled once to their
+// size and copied into place (DrawingContext::drawImage), so where a transparency layer's
+// surface begins does not change their pixels; what is still sampled in place (gradients,
+// pictures off whole pixels) is drawn whole. The pixels equal the window's snapshot at that
+// scale.
 #include <cstdint>
 #include <functional>
 #include <limits>
