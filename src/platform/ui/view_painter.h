@@ -65,6 +65,23 @@ class ViewPainter {
 };
 
 // --- for the window's frames (window_frames.cpp) ---
+// The moment drawn animations show: the World's time, or the moment held by a frame being
+// drawn. A frame draws its damage rectangle by rectangle, and the clock runs on meanwhile;
+// drawn at each rectangle's own time, a moving layer would leave pixels in one rectangle where
+// the place recorded from a later one does not reach, and the next frame would not clear them.
+double presentationTime();
+// Holds the moment for the drawing of one frame (main thread).
+class PresentationMoment {
+ public:
+  explicit PresentationMoment(double moment);
+  ~PresentationMoment();
+  PresentationMoment(const PresentationMoment&) = delete;
+  PresentationMoment& operator=(const PresentationMoment&) = delete;
+
+ private:
+  bool held_;
+  double before_;
+};
 // The layer above in the drawing: a free layer's superlayer, a view's superview's layer.
 const Layer* drawingParentOf(const Layer& layer);
 // Where the layer's subtree shows in the window's frame now, in frame points; null when it

@@ -231,6 +231,26 @@ double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   return wait;
 }
 
+namespace {
+thread_local bool momentHeld = false;
+thread_local double heldMoment = 0;
+}  // namespace
+
+double presentationTime() {
+  if (momentHeld) return heldMoment;
+  return World::exists() ? World::current().clock().monotonic() : 0;
+}
+
+PresentationMoment::PresentationMoment(double moment) : held_(momentHeld), before_(heldMoment) {
+  momentHeld = true;
+  heldMoment = moment;
+}
+
+PresentationMoment::~PresentationMoment() {
+  momentHeld = held_;
+  heldMoment = before_;
+}
+
 LayerLook presentedLook(const Layer& layer) {
   LayerLook look;
   look.bounds = layer.bounds();
@@ -240,7 +260,7 @@ LayerLook presentedLook(const Layer& layer) {
   look.opacity = layer.opacity();
   look.backgroundColor = layer.backgroundColor();
   if (!layer.hasAnimations() || !World::exists()) return look;
-  const double now = World::current().clock().monotonic();  // as animations are stamped
+  const double now = presentationTime();  // on the clock animations are stamped by
   for (const char* key : kDrawnAnimationKeys) {
     LayerAnimationPtr animation = layer.animationForKey(key);
     if (!animation || animation->keyPath != key) continue;

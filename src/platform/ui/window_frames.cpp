@@ -235,6 +235,8 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
   drawing_ = true;
   // Taken before drawing: an animation that ends while the frame is drawn gets one more.
   const double now = World::exists() ? World::current().clock().monotonic() : lastFrameAt_;
+  // Every rectangle of the frame shows the animations at this one moment.
+  const PresentationMoment moment(now);
   if (!target) {
     // The window's own buffer, made once for its size (what it holds is drawn over).
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;

@@ -15,6 +15,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window_host.h"
+#include "support/test_world.h"
 
 namespace melvo::platform {
 namespace {
@@ -213,6 +214,47 @@ TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
 
   ASSERT_TRUE(draw(2, &changed));
   EXPECT_TRUE(changed.empty()) << "nothing changed since";
+}
+
+// A view behind everything whose drawing takes time: the clock runs on while a frame is drawn
+// (as a real clock does under load), by a step each time the view is drawn, that is once for
+// each rectangle of the damage.
+class SlowToDraw : public View {
+ public:
+  using View::View;
+  void draw(DrawingContext&, const Rect&) const override {
+    if (step > 0) test::advance(World::current(), step);
+  }
+  double step = 0;
+};
+
+TEST_F(WindowFramesTest, AnAnimationDrawnWhileTheClockRunsLeavesNoStalePixels) {
+  auto slow = std::make_shared<SlowToDraw>(window->bounds());
+  screen->view()->insertSubview(slow, 0);
+  // Two views moving down apart, each its own old and new rectangle in every frame: one of them
+  // is drawn in a rectangle before the last, which the clock has left behind.
+  std::vector<std::shared_ptr<View>> movers;
+  for (CGFloat x : {20.0f, 250.0f}) {
+    auto mover = View::create({x, 100, 100, 40});
+    mover->setBackgroundColor(Color::rgb(0.1f, 0.5f, 0.3f));
+    screen->view()->addSubview(mover);
+    movers.push_back(mover);
+  }
+  world().runUntilIdle();
+  expectFrameIsSnapshot("the first frame", 1);
+  View::animate(1.0, [&] {
+    for (const auto& mover : movers) mover->setFrame({mover->frame().minX(), 700, 100, 40});
+  });
+  slow->step = 0.01;
+  for (int frame = 0; frame < 14; ++frame) {
+    world().advance(0.1);
+    world().runUntilIdle();
+    std::vector<FrameRect> written;
+    ASSERT_TRUE(draw(1, &written));
+  }
+  slow->step = 0;
+  ASSERT_EQ(host->secondsUntilNextFrame(), -1) << "the animation has ended and its end is drawn";
+  expectFrameIsSnapshot("at rest", 1);
 }
 
 }  // namespace
