@@ -80,31 +80,7 @@ std::string waitForOutcome(platform::World& world, std::initializer_list<const c
   return outcome;
 }
 
-// Wake-ups per thread name: the switches of every live thread of the process (this one, or the
-// one of the pid).
-std::map<std::string, long long> switchesByThread(pid_t pid = 0) {
-  std::map<std::string, long long> out;
-  const std::string tasks = pid == 0 ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = ::opendir(tasks.c_str());
-  if (dir == nullptr) return out;
-  while (dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string base = tasks + "/" + e->d_name;
-    std::string name;
-    std::getline(std::ifstream(base + "/comm"), name);
-    std::ifstream in(base + "/status");
-    std::string line;
-    long long n = 0;
-    while (std::getline(in, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-        n += std::stoll(line.substr(line.find(':') + 1));
-      }
-    }
-    out[name + " (" + e->d_name + ")"] += n;
-  }
-  ::closedir(dir);
-  return out;
-}
+using bench::switchesByThread;
 
 constexpr double kIdleSeconds = 5;
 

@@ -1,30 +1,43 @@
 // The client in a host's window, from the host's side: the production composition in a
 // real-mode World against the local service, the home screen in a 390 x 844 window with the
 // mini player, driven through the window host only, its frames drawn at scale 2 into pixels the
-// benchmark owns.
+// host keeps in the window's own format (as the desktop host does): each frame draws what changed.
 // - BM_TapToFrame: a click on one of home's album tiles (pointer down, then up), the due work
 //   the main loop has then (as a host's loop runs it), and the frame drawn: the time from the
 //   input to the frame that shows its answer (the page being pushed). Between clicks, not
-//   timed, the page is taken off again and its requests come back.
+//   timed, the page is taken off again and its requests come back. The load of the machine
+//   (the one-minute load average, and the cores) is given beside it.
 // - BM_WheelToFrame: a wheel step of 100 points on home, down and up in turn, its due work and
-//   the frame drawn.
-// - BM_WholeFrame: one whole-window frame drawn into the host's pixels, nothing else.
+//   the frame drawn. Its floor, measured in turns in the same process on the same steps: the
+//   cheapest correct code for the same pixels, in a frame of its own kept from step to step,
+//   moves the list's pixels by the step and draws only the strip uncovered and the bars over
+//   the list (navigation bar, mini player, status bar), clipped, with the kit's own drawing.
+//   frame_vs_floor: the median frame over the median floor; floor_differs: the pixels in which
+//   the floor's frame and the window's differ after the last step (0: the same pixels).
+// - BM_MiniPlayerTimeFrame: the mini player's meta line (where its time shows) changes, and
+//   the frame drawn; vs_whole: its median over BM_WholeFrame's way of drawing, measured in
+//   turns.
+// - BM_WholeFrame: one whole-window frame drawn into the kept frame, nothing else; its floor in
+//   turns: the same tree drawn into a kept Cairo surface (cleared, the tree, the status bar)
+//   with the kit's public drawing calls; vs_kept_cairo: the median frame over the median floor.
 // - BM_IdleSecond: a second of a host's loop while nothing happens (poll on the main loop's
 //   descriptor until its next timer or the next animation frame, run what is due, draw when the
-//   window asks): the wake-ups, the frames asked for and the CPU time of the whole process.
+//   window asks): the wake-ups of every thread of the process (each time one was switched out,
+//   from /proc, as bench_idle counts them), the host loop's own, the frames asked for and the
+//   CPU time of the whole process.
 // Each timed iteration's time goes to Google Benchmark (manual time); the counters give the
 // median and 95th percentile of those times in milliseconds.
-// The goal is absolute (an input's frame within one frame of a 60 Hz display), so no separate
-// floor is built: BM_WholeFrame is the reference the other figures are read against, since the
-// cheapest correct answer to any input that changes the picture, with this renderer, is one whole
-// frame drawn into the host's pixels and nothing more.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +49,15 @@
 #include "sdk/melvo_sdk_doorway.h"
 #include "platform/runtime/host_loop.h"
 #include "platform/storage/configuration.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view_renderer.h"
 #include "player_ui/mini_player.h"
+#include "platform/ui/window_frames.h"
+#include "support/proc_stats.h"
 #include "support/quantile.h"
 #include "support/screen_scene.h"
 
@@ -83,6 +102,7 @@ class HostScene {
     window = scene_.window;
     Configuration::current().set(settings::audioOutput, "null");
     if (auto bar = MelvoSDKDoorway::doorway().getPlayerView()) {
+      miniPlayer = std::dynamic_pointer_cast<MiniPlayer>(bar);
       const Rect bounds = window->bounds();
       const CGFloat bottom = window->windowSafeAreaInsets().bottom;
       const auto height = static_cast<CGFloat>(MiniPlayer::kHeight);
@@ -90,11 +110,12 @@ class HostScene {
       window->addSubview(bar);
     }
     host = std::make_unique<WindowHost>(window);
-    if (!host->framePixelSize(kHostScale, &width_, &height_)) {
+    host->setFrameRequestHandler([] {});
+    if (!host->framePixelSize(kHostScale, &width, &height)) {
       error = "no frame size";
       return;
     }
-    pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     settle();
   }
   ~HostScene() {
@@ -120,7 +141,14 @@ class HostScene {
   }
   // How long the frame of the last turn took to draw.
   double lastFrameSeconds = 0;
-  bool draw() { return host->drawFrame({pixels_.data(), width_, height_, width_ * 4}, kHostScale); }
+  bool draw() {
+    const HostPixels target{pixels.data(), width, height, width * 4, HostPixels::Format::Native};
+    return host->drawFrame(target, kHostScale, &changed);
+  }
+  // The next frame is drawn whole (a benchmark's turn that measures a whole frame).
+  void wholeNext() { window->frames()->markAll(); }
+  // The frame shown.
+  FramePixels frame() const { return {pixels.data(), width, height, width * 4, kHostScale}; }
   // The requests out come back, what they start runs, animations end; then a frame.
   void settle() {
     scene_.settle();
@@ -141,7 +169,12 @@ class HostScene {
   std::string error;
   std::shared_ptr<NavigationController> nav;
   std::shared_ptr<Window> window;
+  std::shared_ptr<MiniPlayer> miniPlayer;
   std::unique_ptr<WindowHost> host;
+  int width = 0, height = 0;
+  // The host's pixels, kept from frame to frame, and the rectangles the last frame wrote.
+  std::vector<uint8_t> pixels;
+  std::vector<PixelRect> changed;
 
  private:
   void findTile(View& view, const std::vector<std::string>& albums, std::optional<Point>& found) {
@@ -160,9 +193,58 @@ class HostScene {
   }
 
   bench::ScreenScene scene_;
-  int width_ = 0, height_ = 0;
-  std::vector<uint8_t> pixels_;
 };
+
+// A frame of the scene's size kept by the benchmark itself (the floors draw into it).
+struct KeptFrame {
+  KeptFrame(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {}
+  int width, height;
+  std::vector<uint8_t> pixels;
+  // The tree and the status bar drawn into each rectangle in turn, clipped to it (cleared
+  // first): through one clip of several rectangles, what crosses their edges rounds otherwise
+  // than in a whole frame.
+  void draw(Window& window, const std::vector<PixelRect>& rects) {
+    DrawingContext ctx(pixels.data(), width, height, width * 4, kHostScale);
+    for (const PixelRect& r : rects) {
+      if (r.width <= 0 || r.height <= 0) continue;
+      ctx.saveState();
+      ctx.clipToPixelsCleared({r});
+      drawViewHierarchy(ctx, window);
+      drawStatusBar(ctx, window);
+      ctx.restoreState();
+    }
+  }
+  // Pixels differing from the window's frame.
+  size_t differing(const FramePixels& frame) const {
+    size_t count = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(pixels.data() + static_cast<size_t>(y) * width * 4);
+      const auto* b = reinterpret_cast<const uint32_t*>(frame.data + static_cast<size_t>(y) * frame.stride);
+      for (int x = 0; x < width; ++x) count += (a[x] & 0xFFFFFFu) != (b[x] & 0xFFFFFFu);
+    }
+    return count;
+  }
+};
+
+// The pixels of a window rectangle (points), whole pixels outward.
+PixelRect pixelsOfPoints(const Rect& r) {
+  const int x0 = static_cast<int>(std::floor(r.minX() * kHostScale)), y0 = static_cast<int>(std::floor(r.minY() * kHostScale));
+  const int x1 = static_cast<int>(std::ceil(r.maxX() * kHostScale)), y1 = static_cast<int>(std::ceil(r.maxY() * kHostScale));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// The machine's one-minute load average and cores, for the record beside a timing.
+void recordLoad(benchmark::State& state) {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
+  state.counters["cores"] = static_cast<double>(::sysconf(_SC_NPROCESSORS_ONLN));
+}
 
 std::unique_ptr<HostScene> sceneOrSkip(benchmark::State& state) {
   auto scene = std::make_unique<HostScene>();
@@ -197,6 +279,10 @@ void reportQuantiles(benchmark::State& state, const std::vector<double>& seconds
   state.counters["max_ms"] = bench::quantileMs(seconds, 1);
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_TapToFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
@@ -221,21 +307,88 @@ void BM_TapToFrame(benchmark::State& state) {
   }
   reportQuantiles(state, times, drawn, frameTimes);
   state.counters["pages_opened"] = opened;
+  recordLoad(state);
 }
 BENCHMARK(BM_TapToFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_WheelToFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
-  std::vector<double> times, frameTimes;
+  // The list under the point, its place in the window, and the bars drawn over it.
+  const Point at{195, 400};
+  ScrollView* list = nullptr;
+  // The page: the nearest scroll view that scrolls down (a shelf under the point scrolls across).
+  for (View* v = scene->window->hitTest(at).get(); v && !list; v = v->superviewPtr()) {
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (scroll && scroll->contentSize().height > scroll->bounds().height()) list = scroll;
+  }
+  if (!list) {
+    state.SkipWithError("no list under the point");
+    return;
+  }
+  const PixelRect whole{0, 0, scene->width, scene->height};
+  const PixelRect region = intersect(pixelsOfPoints(list->convertRectTo(list->bounds(), nullptr)), whole);
+  std::vector<PixelRect> bars;
+  bars.push_back(pixelsOfPoints({0, 0, scene->window->bounds().width(), scene->window->windowSafeAreaInsets().top}));
+  bars.push_back(pixelsOfPoints(scene->nav->navigationBar().convertRectTo(scene->nav->navigationBar().bounds(), nullptr)));
+  if (scene->miniPlayer) bars.push_back(pixelsOfPoints(scene->miniPlayer->convertRectTo(scene->miniPlayer->bounds(), nullptr)));
+  KeptFrame floor(scene->width, scene->height);
+  std::vector<double> times, frameTimes, floorTimes;
   int drawn = 0, moved = 0;
+  size_t floorDiffers = 0;
   bool down = true;
   for (auto _ : state) {
+    // The floor starts from the frame the window shows.
+    const FramePixels shown = scene->frame();
+    for (int y = 0; y < shown.height; ++y) {
+      std::memcpy(floor.pixels.data() + static_cast<size_t>(y) * floor.width * 4,
+                  shown.data + static_cast<size_t>(y) * shown.stride, static_cast<size_t>(floor.width) * 4);
+    }
+    const float before = list->contentOffset().y;
+    // Where the list's own subviews show: one that does not move with the step (a section
+    // header pinned at the top) is drawn where it was and where it is.
+    std::vector<std::pair<View*, Rect>> placesBefore;
+    for (const auto& sub : list->subviews()) placesBefore.emplace_back(sub.get(), sub->convertRectTo(sub->bounds(), nullptr));
     drawn += timedIteration(state, times, [&] {
-      moved += scene->host->scroll({195, 400}, {0, down ? 100.0f : -100.0f});
+      moved += scene->host->scroll(at, {0, down ? 100.0f : -100.0f});
       return scene->turn();
     });
     frameTimes.push_back(scene->lastFrameSeconds);
+    // The floor: the same step's pixels moved, the strip uncovered and the bars drawn.
+    const int dy = static_cast<int>(std::lround((before - list->contentOffset().y) * kHostScale));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<PixelRect> rects;
+    const int rows = region.height - std::abs(dy);
+    if (rows > 0) {
+      const int from = dy < 0 ? region.y - dy : region.y, to = dy < 0 ? region.y : region.y + dy;
+      const size_t row = static_cast<size_t>(region.width) * 4, stride = static_cast<size_t>(floor.width) * 4;
+      uint8_t* base = floor.pixels.data() + static_cast<size_t>(region.x) * 4;
+      if (dy > 0) {
+        for (int y = rows - 1; y >= 0; --y) std::memmove(base + (to + y) * stride, base + (from + y) * stride, row);
+      } else {
+        for (int y = 0; y < rows; ++y) std::memmove(base + (to + y) * stride, base + (from + y) * stride, row);
+      }
+      rects.push_back(dy < 0 ? PixelRect{region.x, region.y + rows, region.width, -dy}
+                             : PixelRect{region.x, region.y, region.width, dy});
+    } else {
+      rects.push_back(region);
+    }
+    // The bars: where they are, and where their pixels went with the list's.
+    for (const PixelRect& bar : bars) {
+      rects.push_back(intersect(bar, region));
+      if (rows > 0) rects.push_back(intersect({bar.x, bar.y + dy, bar.width, bar.height}, region));
+    }
+    const CGFloat step = before - list->contentOffset().y;
+    for (const auto& [sub, was] : placesBefore) {
+      if (sub->superviewPtr() != list) continue;
+      const Rect now = sub->convertRectTo(sub->bounds(), nullptr);
+      if (now == was.offsetBy(0, step)) continue;
+      rects.push_back(intersect(pixelsOfPoints(was.offsetBy(0, step).insetBy(-1, -1)), region));
+      rects.push_back(intersect(pixelsOfPoints(now.insetBy(-1, -1)), region));
+    }
+    floor.draw(*scene->window, rects);
+    floorTimes.push_back(secondsSince(start));
+    floorDiffers = std::max(floorDiffers, floor.differing(scene->frame()));
     down = !down;
     // What the step started (images, a page of modules) comes in before the next one.
     state.PauseTiming();
@@ -245,17 +398,67 @@ void BM_WheelToFrame(benchmark::State& state) {
   }
   reportQuantiles(state, times, drawn, frameTimes);
   state.counters["steps_moved"] = moved;
+  state.counters["floor_median_ms"] = bench::quantileMs(floorTimes, 0.5);
+  state.counters["floor_p95_ms"] = bench::quantileMs(floorTimes, 0.95);
+  state.counters["frame_vs_floor"] = bench::quantileMs(frameTimes, 0.5) / bench::quantileMs(floorTimes, 0.5);
+  state.counters["floor_differs"] = static_cast<double>(floorDiffers);
+  if (const ImagePtr snapshot = scene->window->snapshot(kHostScale)) {
+    state.counters["frame_differs"] = static_cast<double>(framePixelsDiffering(scene->frame(), *snapshot));
+  }
+  state.counters["list_pixels"] = static_cast<double>(region.width) * region.height;
 }
 BENCHMARK(BM_WheelToFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_MiniPlayerTimeFrame(benchmark::State& state) {
+  auto scene = sceneOrSkip(state);
+  if (!scene) return;
+  if (!scene->miniPlayer || !scene->miniPlayer->metaLabel) {
+    state.SkipWithError("no mini player");
+    return;
+  }
+  const std::string meta = scene->miniPlayer->metaLabel->text();
+  std::vector<double> times, wholeTimes;
+  int second = 0;
+  for (auto _ : state) {
+    const std::string time = "0:" + std::string(second % 60 < 10 ? "0" : "") + std::to_string(second % 60);
+    ++second;
+    timedIteration(state, times, [&] {
+      scene->miniPlayer->metaLabel->setText(meta.empty() ? time : meta + " " + time);
+      return scene->draw();
+    });
+    // In turns: the whole frame.
+    const auto start = std::chrono::steady_clock::now();
+    scene->wholeNext();
+    scene->draw();
+    wholeTimes.push_back(secondsSince(start));
+  }
+  reportQuantiles(state, times);
+  state.counters["whole_median_ms"] = bench::quantileMs(wholeTimes, 0.5);
+  state.counters["vs_whole"] = bench::quantileMs(times, 0.5) / bench::quantileMs(wholeTimes, 0.5);
+}
+BENCHMARK(BM_MiniPlayerTimeFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_WholeFrame(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
-  std::vector<double> times;
+  KeptFrame floor(scene->width, scene->height);
+  std::vector<double> times, floorTimes;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(timedIteration(state, times, [&] { return scene->draw(); }));
+    benchmark::DoNotOptimize(timedIteration(state, times, [&] {
+      scene->wholeNext();
+      return scene->draw();
+    }));
+    // In turns: the same tree drawn into a kept Cairo surface.
+    const auto start = std::chrono::steady_clock::now();
+    floor.draw(*scene->window, {{0, 0, scene->width, scene->height}});
+    floorTimes.push_back(secondsSince(start));
   }
   reportQuantiles(state, times);
+  state.counters["kept_cairo_median_ms"] = bench::quantileMs(floorTimes, 0.5);
+  state.counters["kept_cairo_p95_ms"] = bench::quantileMs(floorTimes, 0.95);
+  state.counters["vs_kept_cairo"] = bench::quantileMs(times, 0.5) / bench::quantileMs(floorTimes, 0.5);
+  state.counters["differs"] = static_cast<double>(floor.differing(scene->frame()));
+  recordLoad(state);
 }
 BENCHMARK(BM_WholeFrame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
@@ -263,10 +466,11 @@ void BM_IdleSecond(benchmark::State& state) {
   auto scene = sceneOrSkip(state);
   if (!scene) return;
   World& world = scene->world();
-  long long wakeups = 0, frames = 0;
+  long long wakeups = 0, frames = 0, switches = 0;
   double cpu = 0;
   for (auto _ : state) {
     const double cpuStart = processCpuSeconds();
+    const auto switchesStart = bench::switchesByThread();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
       double wait = host_loop::secondsUntilNextTimer(world);
@@ -282,9 +486,11 @@ void BM_IdleSecond(benchmark::State& state) {
       if (scene->host->needsFrame()) frames += scene->draw();
     }
     cpu += processCpuSeconds() - cpuStart;
+    switches += bench::wakeupsBetween(switchesStart, bench::switchesByThread());
   }
   const double seconds = static_cast<double>(state.iterations());
-  state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
+  state.counters["wakeups_per_s"] = static_cast<double>(switches) / seconds;
+  state.counters["loop_wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
   state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
   state.counters["cpu_ms_per_s"] = cpu * 1000 / seconds;
 }

@@ -441,6 +441,8 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
               std::to_string(own->pixelHeight());
     return Verdict::Fails;
   }
+  // A frame draws only what changed since the last one: a change whose mark was forgotten leaves
+  // the last picture's pixels, and the frame must equal the snapshot exactly.
   const auto& expected = own->pixels().rgba;
   std::size_t differing = 0, first = 0;
   for (std::size_t i = 0; i + 3 < expected.size() && i + 3 < shown->size(); i += 4) {

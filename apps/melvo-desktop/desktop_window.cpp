@@ -75,16 +75,25 @@ bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
   if (!host.framePixelSize(pixelScale_, &width, &height)) return false;
   if (!texture_ || width != pixelWidth_ || height != pixelHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    // The SDK's pixels are R, G, B, A in memory: SDL's RGBA32 whatever the byte order.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // The window draws in its own format, 32-bit words 0xXXRRGGBB in the machine's order:
+    // SDL's RGB888 (XRGB8888), taken as it is.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture_) return false;
     pixelWidth_ = width;
     pixelHeight_ = height;
+    // New pixels: the window draws the whole frame into them (they are not the last frame's).
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   }
-  const pf::HostPixels target{pixels_.data(), width, height, width * 4};
-  if (!host.drawFrame(target, pixelScale_)) return false;
-  SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width * 4);
+  const pf::HostPixels target{pixels_.data(), width, height, width * 4, pf::HostPixels::Format::Native};
+  if (!host.drawFrame(target, pixelScale_, &changed_)) return false;
+  if (changed_.empty()) return true;
+  // Only the rectangles the frame wrote go to the texture.
+  for (const pf::PixelRect& r : changed_) {
+    const SDL_Rect rect{r.x, r.y, r.width, r.height};
+    const uint8_t* first = pixels_.data() + static_cast<std::size_t>(r.y) * static_cast<std::size_t>(target.stride) +
+                           static_cast<std::size_t>(r.x) * 4;
+    SDL_UpdateTexture(texture_, &rect, first, target.stride);
+  }
   showAgain();
   return true;
 }

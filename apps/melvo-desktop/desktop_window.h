@@ -35,7 +35,8 @@ class DesktopWindow {
   // Window units (what SDL's mouse events count) per point.
   float unitsPerPoint() const { return unitsPerPoint_; }
 
-  // Draws the SDK window's frame into the host's pixels and shows it. False when it could not.
+  // Draws what changed of the SDK window's frame, puts the rectangles it wrote into the
+  // texture and shows it. False when it could not.
   bool drawAndShow(platform::WindowHost& host);
   // Shows the last frame again (the desktop uncovered the window).
   void showAgain();
@@ -64,7 +65,10 @@ class DesktopWindow {
   int pixelWidth_ = 0, pixelHeight_ = 0;
   float pixelScale_ = 1;
   float unitsPerPoint_ = 1;
+  // The window's frame, in its own format: the window draws into it what changed.
   std::vector<uint8_t> pixels_;
+  // The pixel rectangles the last frame wrote.
+  std::vector<platform::PixelRect> changed_;
   bool mouseDown_ = false;
   // The host that has this window's pending-input handler.
   platform::WindowHost* pendingFor_ = nullptr;

@@ -25,4 +25,10 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+// A rectangle of a bitmap's pixels (a frame's, in pixels, not points).
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
 }  // namespace melvo::platform

@@ -39,16 +39,18 @@
 // added) marks the window as needing a frame, and the first mark after a frame calls the
 // host's frame-request handler (once; the host draws when it likes, typically at its next
 // display refresh). While an animation the picture shows runs, secondsUntilNextFrame() says
-// when its next step is due. drawFrame lays the window out and draws it, as its snapshot, into
-// the host's pixels. While nothing changes, nothing is asked for.
+// when its next step is due. drawFrame lays the window out and draws what changed since the
+// last frame, clipped to it, into the host's pixels (best in the window's own format: drawn
+// there directly), and says which pixel rectangles it wrote, so the host updates only those.
+// While nothing changes, nothing is asked for.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "melvo/geometry.h"
 
@@ -74,13 +76,18 @@ struct WindowEvent {
 };
 
 // Pixels the host owns: rows top to bottom, `stride` bytes from the start of one row to the
-// start of the next (at least width * 4), 4 bytes a pixel in the order R, G, B, A. The window
-// is opaque: A is always 255.
+// start of the next (at least width * 4), 4 bytes a pixel. The window is opaque.
+// - RGBA: the bytes R, G, B, A (A is always 255).
+// - Native: the window's own frame format, 32-bit words 0xXXRRGGBB in the machine's byte order
+//   (Cairo's opaque ARGB32; X unspecified), which SDL takes as XRGB8888 or ARGB8888 as they
+//   are. The window draws into them directly: no conversion, no copy.
 struct HostPixels {
+  enum class Format { RGBA, Native };
   uint8_t* data = nullptr;
   int width = 0;
   int height = 0;
   int stride = 0;
+  Format format = Format::RGBA;
 };
 
 class WindowHost {
@@ -137,16 +144,20 @@ class WindowHost {
   // How long until an animation the picture shows needs its next frame: 0 while one runs, the
   // time until one begins when one waits for its delay, -1 when none runs and the last frame
   // drawn shows every animation's end (an animation that ended after that frame still asks for
-  // the one that shows its end).
-  double secondsUntilNextFrame();
+  // the one that shows its end). Asking changes nothing.
+  double secondsUntilNextFrame() const;
   // The pixel size of a frame at the scale (pixels per point); false when the window cannot
   // be drawn at it (empty, too large, a scale not above 0).
   bool framePixelSize(float scale, int* width, int* height) const;
   // Lays the window out and draws it at the scale into the host's pixels, which must be
   // framePixelSize(scale) large: what the window's snapshot at that scale shows, pixel for
-  // pixel. The window no longer needs a frame afterwards. False (nothing written) when the
+  // pixel. Pixels the host gave to the last drawFrame (the same data, size, stride and format,
+  // untouched since) are taken to hold that frame: only what changed since is drawn (or, in
+  // RGBA, copied from the frame the window keeps), and `changed` (when given) gets the pixel
+  // rectangles written (none when nothing changed). Other pixels get the whole frame (one
+  // rectangle). The window no longer needs a frame afterwards. False (nothing written) when the
   // size does not match or the window cannot be drawn.
-  bool drawFrame(const HostPixels& pixels, float scale);
+  bool drawFrame(const HostPixels& pixels, float scale, std::vector<PixelRect>* changed = nullptr);
 
  private:
   bool send(const WindowEvent& event, const char* call);
@@ -156,8 +167,8 @@ class WindowHost {
   // The thread that made the host: input and drawing belong to it.
   std::thread::id thread_;
   std::function<void()> frameRequest_;
-  // The World's time when the last frame was drawn (before its drawing began).
-  double frameDrawnAt_ = -std::numeric_limits<double>::infinity();
+  // The pixels of the last drawFrame (in RGBA: what was copied there).
+  HostPixels lastPixels_;
 };
 
 }  // namespace melvo::platform

@@ -148,49 +148,96 @@ class KeptImageSurfaces {
   }
 
   // The image's surface, the caller's reference (it destroys it); nullptr when none can be made.
-  cairo_surface_t* surfaceFor(const Image& image) {
-    if (auto found = bySerial_.find(image.pixelsSerial()); found != bySerial_.end()) {
+  // With a pixel size other than the image's: the image scaled to it with the filter.
+  cairo_surface_t* surfaceFor(const Image& image, int width = 0, int height = 0,
+                              cairo_filter_t filter = CAIRO_FILTER_GOOD) {
+    if (width <= 0 || height <= 0 || (width == image.pixelWidth() && height == image.pixelHeight())) {
+      width = height = 0;
+      filter = CAIRO_FILTER_GOOD;
+    }
+    const Key key{image.pixelsSerial(), width, height, filter};
+    if (auto found = byKey_.find(key); found != byKey_.end()) {
       entries_.splice(entries_.begin(), entries_, found->second);
       return cairo_surface_reference(found->second->surface);
     }
-    cairo_surface_t* made = surfaceOf(image);
+    cairo_surface_t* made = nullptr;
+    if (width == 0) {
+      made = surfaceOf(image);
+    } else if (cairo_surface_t* whole = surfaceFor(image)) {
+      made = scaledSurface(whole, image.pixelWidth(), image.pixelHeight(), width, height, filter);
+      cairo_surface_destroy(whole);
+    }
     if (!made) return nullptr;
-    if (!seenBefore(image.pixelsSerial())) return made;
+    if (!seenBefore(key)) return made;
     const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made)) *
                               static_cast<std::size_t>(cairo_image_surface_get_height(made));
     if (bytes > kMaxBytes) return made;
-    dropGoneOrRewritten(image.sharedPixels());
+    if (width == 0) dropGoneOrRewritten(image.sharedPixels());
     while (bytes_ + bytes > kMaxBytes && !entries_.empty()) drop(std::prev(entries_.end()));
-    entries_.push_front(Entry{image.pixelsSerial(), image.sharedPixels(), cairo_surface_reference(made), bytes});
-    bySerial_[image.pixelsSerial()] = entries_.begin();
+    entries_.push_front(Entry{key, image.sharedPixels(), cairo_surface_reference(made), bytes});
+    byKey_[key] = entries_.begin();
     bytes_ += bytes;
     return made;
   }
 
  private:
-  struct Entry {
+  struct Key {
     std::uint64_t serial = 0;
+    int width = 0, height = 0;  // 0: the image's own size
+    cairo_filter_t filter = CAIRO_FILTER_GOOD;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>()(k.serial ^ (static_cast<std::uint64_t>(k.width) << 40) ^
+                                        (static_cast<std::uint64_t>(k.height) << 20) ^
+                                        (static_cast<std::uint64_t>(k.filter) << 60));
+    }
+  };
+  struct Entry {
+    Key key;
     std::weak_ptr<const Image::Pixels> pixels;
     cairo_surface_t* surface = nullptr;
     std::size_t bytes = 0;
   };
   using Entries = std::list<Entry>;
 
-  // Whether the serial was drawn lately; if not, it is noted (the oldest note going).
-  bool seenBefore(std::uint64_t serial) {
-    if (auto it = std::find(seenOnce_.begin(), seenOnce_.end(), serial); it != seenOnce_.end()) {
+  static cairo_surface_t* scaledSurface(cairo_surface_t* whole, int fromWidth, int fromHeight, int width, int height,
+                                        cairo_filter_t filter) {
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(out);
+      return nullptr;
+    }
+    cairo_t* cr = cairo_create(out);
+    cairo_scale(cr, static_cast<double>(width) / fromWidth, static_cast<double>(height) / fromHeight);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(whole);
+    cairo_pattern_set_filter(pattern, filter);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    return out;
+  }
+
+  // Whether the key was drawn lately; if not, it is noted (the oldest note going).
+  bool seenBefore(const Key& key) {
+    if (auto it = std::find(seenOnce_.begin(), seenOnce_.end(), key); it != seenOnce_.end()) {
       seenOnce_.erase(it);
       return true;
     }
     if (seenOnce_.size() == kSeenOnce) seenOnce_.pop_front();
-    seenOnce_.push_back(serial);
+    seenOnce_.push_back(key);
     return false;
   }
 
   void drop(Entries::iterator at) {
     cairo_surface_destroy(at->surface);
     bytes_ -= at->bytes;
-    bySerial_.erase(at->serial);
+    byKey_.erase(at->key);
     entries_.erase(at);
   }
   // Entries whose pixels are gone, or are the buffer about to be kept in a newer filling.
@@ -203,15 +250,37 @@ class KeptImageSurfaces {
     }
   }
 
-  std::deque<std::uint64_t> seenOnce_;  // the oldest first
-  Entries entries_;                     // the most lately drawn first
-  std::unordered_map<std::uint64_t, Entries::iterator> bySerial_;
+  std::deque<Key> seenOnce_;  // the oldest first
+  Entries entries_;           // the most lately drawn first
+  std::unordered_map<Key, Entries::iterator, KeyHash> byKey_;
   std::size_t bytes_ = 0;
 };
 
-cairo_surface_t* keptSurfaceOf(const Image& image) {
+cairo_surface_t* keptSurfaceOf(const Image& image, int width = 0, int height = 0,
+                               cairo_filter_t filter = CAIRO_FILTER_GOOD) {
   thread_local KeptImageSurfaces kept;
-  return kept.surfaceFor(image);
+  return kept.surfaceFor(image, width, height, filter);
+}
+
+// Past this side a picture is drawn scaled as it is, not scaled once and kept (a picture drawn
+// far larger than any window: most of it lies outside what shows).
+constexpr int kMostScaledSide = 4096;
+
+// Where the rectangle lands on the pixels when the current transform only scales and moves it
+// and its edges lie on whole pixels: its device-pixel rectangle.
+bool onWholePixels(cairo_t* cr, const Rect& r, int* x, int* y, int* width, int* height) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+  const double x0 = m.xx * r.minX() + m.x0, x1 = m.xx * r.maxX() + m.x0;
+  const double y0 = m.yy * r.minY() + m.y0, y1 = m.yy * r.maxY() + m.y0;
+  const auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-3; };
+  if (!whole(x0) || !whole(x1) || !whole(y0) || !whole(y1)) return false;
+  *x = static_cast<int>(std::lround(x0));
+  *y = static_cast<int>(std::lround(y0));
+  *width = static_cast<int>(std::lround(x1)) - *x;
+  *height = static_cast<int>(std::lround(y1)) - *y;
+  return *width > 0 && *height > 0 && *width <= kMostScaledSide && *height <= kMostScaledSide;
 }
 
 void addPath(cairo_t* cr, const Path& path) {
@@ -448,6 +517,31 @@ DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size
   cairo_scale(cr_, scale_, scale_);
 }
 
+DrawingContext::DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale)
+    : opaque_(true), keptPixels_(true) {
+  scale_ = usableScale(scale);
+  {
+    std::lock_guard<std::mutex> lock(defaultRendererMutex());
+    textRenderer_ = defaultRenderer();
+  }
+  if (!pixels || pixelWidth < 1 || pixelHeight < 1 || pixelWidth > kMaxPixelSide || pixelHeight > kMaxPixelSide ||
+      stride < pixelWidth * 4 || stride % 4 != 0) {
+    return;
+  }
+  pixelWidth_ = pixelWidth;
+  pixelHeight_ = pixelHeight;
+  size_ = {static_cast<CGFloat>(pixelWidth / scale_), static_cast<CGFloat>(pixelHeight / scale_)};
+  surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight, stride);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    pixelWidth_ = pixelHeight_ = 0;
+    return;
+  }
+  cr_ = cairo_create(surface_);
+  cairo_scale(cr_, scale_, scale_);
+}
+
 void DrawingContext::prepareBuffer(Size size, float scale) {
   int width = 0, height = 0;
   if (!pixelSizeOf(size, usableScale(scale), &width, &height)) return;
@@ -547,6 +641,23 @@ void DrawingContext::clip(const Path& p) {
   cairo_clip(cr_);
 }
 
+void DrawingContext::clipToPixelsCleared(const std::vector<PixelRect>& rects) {
+  if (!cr_) return;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  cairo_identity_matrix(cr_);
+  cairo_new_path(cr_);
+  for (const PixelRect& r : rects) {
+    if (r.width > 0 && r.height > 0) cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(cr_);
+  cairo_save(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  cairo_set_matrix(cr_, &m);
+}
+
 Rect DrawingContext::clipBoundingBox() const {
   if (!cr_) return Rect::null();
   double x1, y1, x2, y2;
@@ -632,10 +743,22 @@ void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode m
   if (!cr_ || image.isEmpty() || !usableRect(rect) || rect.isEmpty()) return;
   float a = (std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f) * globalAlpha_;
   bool asTemplate = image.renderingMode() == RenderingMode::AlwaysTemplate;
-  cairo_surface_t* src = keptSurfaceOf(image);
-  if (!src) return;
   Rect r = rect.standardized();
+  // A picture whose rectangle lies on whole pixels is scaled to its pixel size once (kept
+  // with the picture) and then only copied into place: how Cairo samples a scaled picture
+  // depends on where the surface drawn on begins, and a frame drawn in parts, or in a
+  // transparency layer whose extent depends on what the frame draws, must give each pixel as a
+  // whole frame does.
+  int px = 0, py = 0, pw = 0, ph = 0;
+  const bool placed = onWholePixels(cr_, r, &px, &py, &pw, &ph);
+  if (!placed) ++sampledDraws_;
+  cairo_surface_t* src = placed ? keptSurfaceOf(image, pw, ph, toCairo(quality_)) : keptSurfaceOf(image);
+  if (!src) return;
   cairo_save(cr_);
+  if (placed) {
+    cairo_identity_matrix(cr_);
+    r = {static_cast<CGFloat>(px), static_cast<CGFloat>(py), static_cast<CGFloat>(pw), static_cast<CGFloat>(ph)};
+  }
   cairo_new_path(cr_);
   cairo_rectangle(cr_, r.origin.x, r.origin.y, r.size.width, r.size.height);
   cairo_clip(cr_);
@@ -648,9 +771,9 @@ void DrawingContext::drawImage(const Image& image, const Rect& rect, BlendMode m
     cairo_set_operator(cr_, toCairo(mode));
   }
   cairo_translate(cr_, r.origin.x, r.origin.y);
-  cairo_scale(cr_, r.size.width / image.pixelWidth(), r.size.height / image.pixelHeight());
+  if (!placed) cairo_scale(cr_, r.size.width / image.pixelWidth(), r.size.height / image.pixelHeight());
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
-  cairo_pattern_set_filter(pattern, toCairo(quality_));
+  cairo_pattern_set_filter(pattern, placed ? CAIRO_FILTER_NEAREST : toCairo(quality_));
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   if (asTemplate) {
     Color tint = image.tintColor().value_or(templateColor);
@@ -679,6 +802,7 @@ void DrawingContext::drawBitmap(const Image& image, const Rect& rect) {
 
 void DrawingContext::drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations,
                                         Point start, Point end, bool extend) {
+  ++sampledDraws_;
   if (!cr_ || colors.empty()) return;
   if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) return;
   cairo_pattern_t* g = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
@@ -724,7 +848,7 @@ void DrawingContext::drawText(TextDrawCommand cmd) {
 }
 
 ImagePtr DrawingContext::image() const {
-  if (!cr_) return nullptr;
+  if (!cr_ || keptPixels_) return nullptr;
   cairo_surface_flush(surface_);
   Image::Pixels p = pixels_;
   toStraightRGBA(p.rgba.data(), p.rgba.size() / 4, opaque_);
@@ -732,7 +856,7 @@ ImagePtr DrawingContext::image() const {
 }
 
 ImagePtr DrawingContext::takeImage() {
-  if (!cr_) return nullptr;
+  if (!cr_ || keptPixels_) return nullptr;
   cairo_surface_flush(surface_);
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);

@@ -7,6 +7,7 @@
 // Text: the graphics layer does not know fonts. drawText() records what was asked (text,
 // font name and size, colour, origin) so tests can read the positions; when a text renderer
 // is installed (the text layer provides one) it is called to paint the glyphs.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,10 @@ class DrawingContext {
   // A bitmap of size points at scale (pixels per point; a scale <= 0 counts as 1). An opaque
   // context has no alpha and starts black; a transparent one starts fully transparent.
   DrawingContext(Size size, bool opaque, float scale);
+  // An opaque context over pixels the caller keeps: Cairo's 32-bit words of an opaque bitmap
+  // (0xXXRRGGBB, native byte order, X padding), rows `stride` bytes apart (a multiple of 4, at
+  // least width * 4). What they hold is drawn over, not cleared; the context answers no image.
+  DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, float scale);
   ~DrawingContext();
   DrawingContext(const DrawingContext&) = delete;
   DrawingContext& operator=(const DrawingContext&) = delete;
@@ -105,6 +110,9 @@ class DrawingContext {
 
   void clip(const Rect& r);
   void clip(const Path& p);
+  // Clips to the pixel rectangles (whatever the current transform) and clears them: black in an
+  // opaque context, transparent otherwise. Drawing then touches no other pixel.
+  void clipToPixelsCleared(const std::vector<PixelRect>& rects);
   // The bounding box of the clip in the current user space (the whole bitmap without one);
   // the null rectangle when nothing can be drawn.
   Rect clipBoundingBox() const;
@@ -129,13 +137,22 @@ class DrawingContext {
 
   // Draws the image upright into the rectangle (UIImage drawInRect:), honouring its
   // rendering mode: a template image (or one with a tint colour) is painted in the tint
-  // colour, or `templateColor` when it has none.
+  // colour, or `templateColor` when it has none. Into a rectangle whose edges lie on whole
+  // pixels (the transform scales and moves, no more) the picture is scaled once to that pixel
+  // size, kept with it, and copied: the same pixels wherever the surface drawn on begins.
   void drawImage(const Image& image, const Rect& rect, BlendMode mode = BlendMode::Normal, float alpha = 1.0f,
                  const Color& templateColor = Color::blackColor());
   // Draws the bitmap the way a bottom-left-origin bitmap call does (CGContextDrawImage): the
   // image's first row lands at the rectangle's max y, so in this top-left space the picture
   // comes out upside down unless the context was flipped first.
   void drawBitmap(const Image& image, const Rect& rect);
+
+  // How many gradients and pictures sampled in place (not on whole pixels, see drawImage) were
+  // drawn so far. Their pixels depend, by a level here and there, on where each drawn row
+  // begins (the sampling steps from the first pixel drawn), so a caller that draws part of one
+  // again must draw it whole to get the same pixels. A picture copied onto whole pixels is not
+  // counted: any part of it comes out the same.
+  uint64_t sampledDraws() const { return sampledDraws_; }
 
   // Linear gradient between two points over the current clip (colours at the locations 0..1;
   // empty locations spread the colours evenly). `extend` paints beyond the end points.
@@ -174,8 +191,9 @@ class DrawingContext {
   bool opaque_ = false;
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
-  // The bitmap's memory, in Cairo's layout until an image takes it.
+  // The bitmap's memory, in Cairo's layout until an image takes it (empty over kept pixels).
   Image::Pixels pixels_;
+  bool keptPixels_ = false;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   InterpolationQuality quality_ = InterpolationQuality::Default;
@@ -183,6 +201,7 @@ class DrawingContext {
   std::vector<SavedState> stateStack_;
   std::vector<SavedState> groupStates_;  // the state outside each open transparency layer
   std::vector<TextDrawCommand> textDraws_;
+  uint64_t sampledDraws_ = 0;
   TextRenderer textRenderer_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_frames.h"
 
 namespace melvo::platform {
 
@@ -75,20 +76,37 @@ void Layer::setFrame(const Rect& frame) {
 
 void Layer::geometryWillChange(Rect) {}
 
+namespace {
+
+// The frames of the window the layer is in; nullptr when none keeps them.
+WindowFrames* framesOf(const Layer& start) {
+  if (!WindowFrames::anyWindowKeepsFrames()) return nullptr;
+  const Layer* layer = &start;
+  while (layer && !layer->owningView()) layer = layer->superlayerPtr();
+  if (!layer) return nullptr;
+  Window* window = layer->owningView()->windowPtr();
+  return window ? window->frames() : nullptr;
+}
+
+}  // namespace
+
 void Layer::pictureChanged() const {
-  if (!Window::anyFrameHandler()) return;
-  const Layer* layer = this;
-  while (layer && !layer->view_) layer = layer->superlayer_;
-  if (!layer) return;
-  Window* window = layer->view_->windowPtr();
-  if (!window) return;
-  window->setNeedsFrame();
+  if (WindowFrames* frames = framesOf(*this)) frames->markLayer(*this);
 }
 
 void Layer::setBounds(const Rect& bounds) {
   Rect old = bounds_;
   bounds_ = bounds;
-  if (!(old == bounds)) pictureChanged();
+  if (!(old == bounds)) {
+    if (WindowFrames* frames = framesOf(*this)) {
+      // The origin alone moved: a scroll, whose pixels the frame may move.
+      if (old.size == bounds.size) {
+        frames->markScrolled(*this, old.origin);
+      } else {
+        frames->markLayer(*this);
+      }
+    }
+  }
   if (view_ && !(old.size == bounds.size)) view_->boundsSizeDidChange(old.size, bounds.size);
 }
 
@@ -162,7 +180,7 @@ void Layer::insertSublayer(const LayerPtr& layer, size_t index) {
   sublayers_.insert(sublayers_.begin() + static_cast<long>(index), keep);
   keep->superlayer_ = this;
   keep->superlayerChanged();
-  pictureChanged();
+  if (WindowFrames* frames = framesOf(*keep)) frames->markJoined(*keep);
 }
 
 void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, sublayers_.size()); }
@@ -189,7 +207,7 @@ void Layer::removeFromSuperlayer() {
   Layer* parent = superlayer_;
   if (!parent) return;
   auto self = shared_from_this();
-  parent->pictureChanged();
+  if (WindowFrames* frames = framesOf(*this)) frames->markLeaving(*this);
   auto& subs = parent->sublayers_;
   subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
   superlayer_ = nullptr;

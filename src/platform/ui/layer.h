@@ -146,6 +146,22 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // The view whose layer this is, or nullptr for free-standing layers.
   View* owningView() const { return view_; }
+  // The superlayer of a free-standing layer (a view's layer has none: its view's superview's
+  // layer holds it), without a reference.
+  Layer* superlayerPtr() const { return superlayer_; }
+
+  // --- the frames of a window a host shows (window_frames.h) ---
+  // Where the layer's subtree lay in the frame drawn last, in frame points (null: not shown).
+  const Rect& frameDrawnRect() const { return frameDrawnRect_; }
+  void setFrameDrawnRect(const Rect& rect) const { frameDrawnRect_ = rect; }
+  // A digest of the fields no setter marks (corner radius, border, shadow, contents, ...) as
+  // the frame drawn last found them.
+  uint64_t frameLook() const { return frameLook_; }
+  void setFrameLook(uint64_t look) const { frameLook_ = look; }
+  // Whether the layer's own content drew a picture or a gradient when last drawn (such
+  // content is drawn whole or not at all: DrawingContext::sampledDraws).
+  bool frameSampled() const { return frameSampled_; }
+  void setFrameSampled(bool sampled) const { frameSampled_ = sampled; }
 
   // --- content a layer class draws itself (a player's video picture) ---
   // The renderer draws it after the contents image, in the bounds' space, clipped when the
@@ -157,7 +173,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Called after the layer was put into a superlayer, moved or taken out of it (also when its
   // superlayer goes).
   virtual void superlayerChanged() {}
-  // What the layer shows changed: its window needs a frame (and is searched for animations).
+  // What the layer shows changed: its window's frame damages its place (window_frames.h).
   void pictureChanged() const;
 
  public:
@@ -209,6 +225,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   View* view_ = nullptr;         // set by the owning view, cleared when it goes
   std::vector<Keyed> animations_;
   uint64_t nextSerial_ = 1;
+  mutable Rect frameDrawnRect_ = Rect::null();
+  mutable uint64_t frameLook_ = 0;
+  mutable bool frameSampled_ = false;
 };
 
 // An axial gradient: colours at locations (evenly spread when none are given), from

@@ -7,6 +7,7 @@
 #include "platform/ui/constraint.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_frames.h"
 
 namespace melvo::platform {
 
@@ -143,7 +144,11 @@ Color View::tintColor() const {
   return defaultTintColor();
 }
 
-void View::setTintColor(std::optional<Color> color) { tintColor_ = std::move(color); }
+void View::setTintColor(std::optional<Color> color) {
+  if (color == tintColor_) return;
+  tintColor_ = std::move(color);
+  pictureChanged();  // the subtree's templates and controls take it
+}
 
 // --- the tree ---
 
@@ -200,13 +205,15 @@ void View::insertAt(const ViewPtr& view, size_t index) {
     if (index > old) --index;
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), keep);
-    pictureChanged();
+    keep->pictureChanged();  // drawn in another order
     return;
   }
   ViewPtr keep = view;
   Window* oldWindow = view->windowPtr();
   Window* newWindow = windowPtr();
   View* oldSuper = view->superview_;
+  // Where it showed is drawn again without it.
+  if (oldWindow && oldWindow->frames()) oldWindow->frames()->markLeaving(view->layer());
   if (oldSuper) oldSuper->willRemoveSubview(view.get());
   view->willMoveToSuperview(this);
   if (oldWindow != newWindow) view->windowDidChange(oldWindow, newWindow, true);
@@ -224,6 +231,7 @@ void View::insertAt(const ViewPtr& view, size_t index) {
   if (oldWindow != newWindow) keep->windowDidChange(oldWindow, newWindow, false);
   keep->didMoveToSuperview();
   didAddSubview(keep.get());
+  if (newWindow && newWindow->frames()) newWindow->frames()->markJoined(keep->layer());
   setNeedsLayout();
 }
 
@@ -274,6 +282,7 @@ void View::removeFromSuperview() {
   }
   if (!keep) return;
   Window* oldWindow = windowPtr();
+  if (oldWindow && oldWindow->frames()) oldWindow->frames()->markLeaving(layer());
   parent->willRemoveSubview(this);
   willMoveToSuperview(nullptr);
   if (oldWindow) windowDidChange(oldWindow, nullptr, true);
@@ -320,14 +329,17 @@ void View::setNeedsLayout() {
   needsLayout_ = true;
   markAncestorsForLayout();
   scheduleLayoutPass();
-  pictureChanged();
+  // A frame follows the pass; what the pass moves marks its own place.
+  if (WindowFrames::anyWindowKeepsFrames()) {
+    if (Window* w = windowPtr(); w && w->frames()) w->frames()->requestFrame();
+  }
 }
 
 void View::pictureChanged() const {
-  if (!Window::anyFrameHandler()) return;
+  if (!WindowFrames::anyWindowKeepsFrames()) return;
   const View* root = rootOf(this);
   if (root->isWindow()) {
-    static_cast<Window*>(const_cast<View*>(root))->setNeedsFrame();
+    if (WindowFrames* frames = static_cast<const Window*>(root)->frames()) frames->markLayer(*layer_);
   } else if (auto host = root->shownBy_.lock()) {
     host->pictureChanged();
   }
@@ -613,7 +625,7 @@ bool View::endEditing(bool force) {
 
 Window::Window(const Rect& frame) : View(frame) {}
 
-Window::~Window() { countFrameHandler(false); }
+Window::~Window() = default;
 
 void Window::setWindowSafeAreaInsets(const EdgeInsets& insets) {
   if (insets == safeInsets_) return;

@@ -3,6 +3,7 @@
 // drawing of the kit's own classes, shared by view_renderer.cpp and kit_drawing.cpp.
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/drawing_context.h"
@@ -15,6 +16,7 @@ namespace melvo::platform {
 
 class Layer;
 class View;
+class Window;
 struct InkMarks;
 
 // What a layer shows now: its model values, or where a running animation has them.
@@ -49,12 +51,76 @@ class ViewPainter {
   InkMarks* inks = nullptr;
   // Draws texts without their runs' background colour (the ink's mask: only the glyphs).
   bool glyphsOnly = false;
+  // Drawing a window's frame: each layer drawn records where its subtree lies in the frame
+  // (Layer::frameDrawnRect), which the next frame's damage starts from.
+  bool recordsFrame = false;
 
  private:
   void paintLayer(const Layer& layer, const View* view);
   void paintFreeLayer(const Layer& layer);
   Rect extentOf(const Layer& layer, const View* view, int depth) const;
+  // Recording a frame: what can show of the frame at the layer being drawn (the clips of the
+  // layers above that mask to their bounds), in frame points.
+  Rect frameVisible_ = Rect::infinite();
 };
+
+// --- for the window's frames (window_frames.cpp) ---
+// The moment drawn animations show: the World's time, or the moment held by a frame being
+// drawn. A frame draws its damage rectangle by rectangle, and the clock runs on meanwhile;
+// drawn at each rectangle's own time, a moving layer would leave pixels in one rectangle where
+// the place recorded from a later one does not reach, and the next frame would not clear them.
+double presentationTime();
+// Holds the moment for the drawing of one frame (main thread).
+class PresentationMoment {
+ public:
+  explicit PresentationMoment(double moment);
+  ~PresentationMoment();
+  PresentationMoment(const PresentationMoment&) = delete;
+  PresentationMoment& operator=(const PresentationMoment&) = delete;
+
+ private:
+  bool held_;
+  double before_;
+};
+// The layer above in the drawing: a free layer's superlayer, a view's superview's layer.
+const Layer* drawingParentOf(const Layer& layer);
+// Where the layer's subtree shows in the window's frame now, in frame points; null when it
+// does not show (hidden, in another tree).
+Rect frameExtentNow(const Layer& layer, const Window& window);
+// The earliest wait until a drawn animation of the layer moves its look (0: now; -1: none).
+// `drawnAt`: when the last frame was drawn (an animation that ended after it counts as running).
+double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+// The earliest such wait in the layer's subtree, hidden layers left out.
+double subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt);
+// Whether the layer has an animation of a property the picture draws mid-way.
+bool hasDrawnAnimation(const Layer& layer);
+// Whether the layer and every layer above it shows (none hidden) in the window.
+bool showsInWindow(const Layer& layer, const Window& window);
+// What a frame of the window finds, walking the layers that show: for each, whether what no
+// setter marks changed since the last frame (`changed`, with the digest kept), whether it has a
+// drawn animation, whether its view draws state without a mark of its own, whether it is drawn
+// whole or not at all (it casts a shadow, or drew a picture or a gradient: Layer::frameSampled).
+struct FrameWalk {
+  std::vector<const Layer*> changed;
+  std::vector<const Layer*> animated;
+  std::vector<const Layer*> drawnWhole;
+};
+void walkFrameLooks(const Window& window, FrameWalk& out);
+// A scroll the frame may draw by moving pixels: the layer's bounds' origin alone moved from
+// `from`; its place in the frame (`region`, whole pixels at the scale) and how far what shows
+// there moves (`by`, frame points, whole pixels). False when moving pixels would not give the
+// picture (translucent, rounded, animated, transformed, part-pixel).
+bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, Rect* region, Point* by);
+// The places in the last frame of everything drawn after the layer over it (later siblings of
+// it and of each layer above it).
+void framePlacesAbove(const Layer& layer, std::vector<Rect>& out);
+// Moves the recorded places of the layer's subtree (not the layer's own) by the offset.
+void shiftFramePlaces(const Layer& layer, Point by);
+// Draws the window (its tree, then the status bar) into the context, recording places.
+void paintWindowFrame(DrawingContext& ctx, Window& window);
+// The status bar's rectangle in the frame, and a number for how it looks (-1: hidden).
+Rect statusBarRect(const Window& window);
+int statusBarLook(const Window& window);
 
 // The kit's own content of the view's class, drawn in its bounds' space: before the subviews
 // (text, images, controls, bars) and after them (table separators).

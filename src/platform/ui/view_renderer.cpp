@@ -16,7 +16,12 @@
 #include "platform/runtime/world.h"
 #include "platform/text/attributed_string_drawing.h"
 #include "platform/text/font.h"
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/progress_controls.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view.h"
@@ -98,6 +103,21 @@ std::vector<PaintChild> paintChildrenOf(const Layer& layer, const View* view) {
   return out;
 }
 
+// What the layer itself may draw on, in its bounds' space: its bounds, its border's and
+// shadow's reach, and for a class that draws content of its own, what text and bars draw
+// just past their bounds.
+Rect ownReach(const Layer& layer, const View* view, const LayerLook& look) {
+  Rect r = look.bounds;
+  const bool content = layer.drawsOwnContent() || (view && typeid(*view) != typeid(View) && drawsOwnContent(*view));
+  if (content) r = r.insetBy(-kRenderContentMargin, -kRenderContentMargin);
+  if (layer.borderWidth > 0) r = r.insetBy(-1, -1);
+  if (auto shadow = shadowOf(layer, look.opacity)) {
+    const CGFloat reach = shadow->blurRadius * 2 + 1;
+    r = r.unionWith(r.offsetBy(shadow->offset.width, shadow->offset.height).insetBy(-reach, -reach));
+  }
+  return r;
+}
+
 TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
   if (World::exists()) {
     holder = TextMeasurer::current();
@@ -176,8 +196,19 @@ std::optional<double> animationProgress(const LayerAnimation& animation, double 
 // The layer properties an animation moves in the picture (presentedLook).
 constexpr const char* kDrawnAnimationKeys[] = {"position", "bounds", "transform", "opacity", "backgroundColor"};
 
-// The earliest wait until a drawn animation of the layer moves its look (see
-// secondsUntilAnimatedLook), -1 for none.
+}  // namespace
+
+bool hasDrawnAnimation(const Layer& layer) {
+  if (!layer.hasAnimations()) return false;
+  for (const char* key : kDrawnAnimationKeys) {
+    LayerAnimationPtr animation = layer.animationForKey(key);
+    if (!animation || animation->keyPath != key) continue;
+    if (animation->kind == LayerAnimation::Kind::Transition || animation->kind == LayerAnimation::Kind::Group) continue;
+    return true;
+  }
+  return false;
+}
+
 double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   double wait = -1;
   if (!layer.hasAnimations()) return wait;
@@ -200,32 +231,24 @@ double layerAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
   return wait;
 }
 
-double layerTreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
-  if (layer.isHidden()) return -1;
-  double wait = layerAnimatedLookWait(layer, now, drawnAt);
-  for (const auto& sub : layer.sublayers()) {
-    if (wait == 0) return 0;
-    const double next = layerTreeAnimatedLookWait(*sub, now, drawnAt);
-    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
-  }
-  return wait;
-}
-
-double viewTreeAnimatedLookWait(const View& view, double now, double drawnAt) {
-  if (view.isHidden()) return -1;
-  double wait = layerTreeAnimatedLookWait(view.layer(), now, drawnAt);
-  for (const auto& sub : view.subviews()) {
-    if (wait == 0) return 0;
-    const double next = viewTreeAnimatedLookWait(*sub, now, drawnAt);
-    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
-  }
-  return wait;
-}
-
+namespace {
+thread_local bool momentHeld = false;
+thread_local double heldMoment = 0;
 }  // namespace
 
-double secondsUntilAnimatedLook(const Window& window, double now, double drawnAt) {
-  return viewTreeAnimatedLookWait(window, now, drawnAt);
+double presentationTime() {
+  if (momentHeld) return heldMoment;
+  return World::exists() ? World::current().clock().monotonic() : 0;
+}
+
+PresentationMoment::PresentationMoment(double moment) : held_(momentHeld), before_(heldMoment) {
+  momentHeld = true;
+  heldMoment = moment;
+}
+
+PresentationMoment::~PresentationMoment() {
+  momentHeld = held_;
+  heldMoment = before_;
 }
 
 LayerLook presentedLook(const Layer& layer) {
@@ -237,7 +260,7 @@ LayerLook presentedLook(const Layer& layer) {
   look.opacity = layer.opacity();
   look.backgroundColor = layer.backgroundColor();
   if (!layer.hasAnimations() || !World::exists()) return look;
-  const double now = World::current().clock().monotonic();  // as animations are stamped
+  const double now = presentationTime();  // on the clock animations are stamped by
   for (const char* key : kDrawnAnimationKeys) {
     LayerAnimationPtr animation = layer.animationForKey(key);
     if (!animation || animation->keyPath != key) continue;
@@ -283,7 +306,10 @@ void ViewPainter::paintView(const View& view, bool placed) {
     return;
   }
   const LayerLook look = presentedLook(layer);
-  if (!isDrawable(look, layer.isHidden())) return;
+  if (!isDrawable(look, layer.isHidden())) {
+    if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
+    return;
+  }
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
   paintLayer(layer, &view);
@@ -300,7 +326,10 @@ void ViewPainter::paintDetached(View& view, Point origin) {
 
 void ViewPainter::paintFreeLayer(const Layer& layer) {
   const LayerLook look = presentedLook(layer);
-  if (!isDrawable(look, layer.isHidden())) return;
+  if (!isDrawable(look, layer.isHidden())) {
+    if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
+    return;
+  }
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
   paintLayer(layer, nullptr);
@@ -327,7 +356,10 @@ Rect ViewPainter::extentOf(const Layer& layer, const View* view, int depth) cons
 
 void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const LayerLook look = presentedLook(layer);
-  if (!isDrawable(look, layer.isHidden())) return;
+  if (!isDrawable(look, layer.isHidden())) {
+    if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
+    return;
+  }
   const Rect bounds = look.bounds;
   const Rect visible = ctx.clipBoundingBox();
   if (visible.isNull()) return;
@@ -370,6 +402,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
       ctx.clip(bounds);
     }
   }
+  const uint64_t sampledBefore = ctx.sampledDraws();
   if (layer.contents) ctx.drawImage(*layer.contents, bounds);
   if (layer.drawsOwnContent() && bounds.intersects(visible)) layer.drawOwnContent(ctx, bounds);
   if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
@@ -393,7 +426,12 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     if (!plainView) drawKitContent(*this, *view);
     view->draw(ctx, bounds.intersection(visible));
   }
+  uint64_t sampled = ctx.sampledDraws() - sampledBefore;
   static thread_local int treeDepth = 0;
+  // Recording a frame: the layer's place in frame points, and what its subtree may show in.
+  const AffineTransform toFrame = recordsFrame ? ctx.currentTransform() : AffineTransform();
+  const Rect visibleAbove = frameVisible_;
+  if (recordsFrame && clips) frameVisible_ = frameVisible_.intersection(toFrame.apply(bounds));
   if (hasChildren && treeDepth < kRenderMaxDepth) {
     ++treeDepth;
     for (const PaintChild& child : paintChildrenOf(layer, view)) {
@@ -405,7 +443,19 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     }
     --treeDepth;
   }
+  if (recordsFrame) {
+    frameVisible_ = visibleAbove;
+    Rect place = toFrame.apply(ownReach(layer, view, look));
+    for (const PaintChild& child : paintChildrenOf(layer, view)) place = place.unionWith(child.layer->frameDrawnRect());
+    layer.setFrameDrawnRect(place.intersection(visibleAbove));
+  }
+  const uint64_t overlayBefore = ctx.sampledDraws();
   if (view && !plainView) drawKitOverlay(*this, *view);
+  sampled += ctx.sampledDraws() - overlayBefore;
+  // Content drawn (or in view and drawn without a picture): what it drew is known again.
+  if (recordsFrame && (sampled > 0 || bounds.insetBy(-kRenderContentMargin, -kRenderContentMargin).intersects(visible))) {
+    layer.setFrameSampled(sampled > 0);
+  }
   ctx.restoreState();
 
   if (layer.borderWidth > 0) {
@@ -435,6 +485,286 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
     }
   }
   ctx.restoreState();
+}
+
+// --- the window's frames ---
+
+const Layer* drawingParentOf(const Layer& layer) {
+  if (const View* view = layer.owningView()) {
+    const View* super = view->superviewPtr();
+    return super ? &super->layer() : nullptr;
+  }
+  return layer.superlayerPtr();
+}
+
+namespace {
+
+// The layer's subtree's reach in its bounds' space (as a frame records it).
+Rect subtreeReach(const Layer& layer, int depth) {
+  const LayerLook look = presentedLook(layer);
+  Rect r = ownReach(layer, layer.owningView(), look);
+  if (depth > kRenderMaxDepth) return r;
+  const Rect clip = layer.masksToBounds() ? look.bounds : Rect::infinite();
+  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
+    const LayerLook childLook = presentedLook(*child.layer);
+    if (!isDrawable(childLook, child.layer->isHidden())) continue;
+    r = r.unionWith(layerToSuperlayer(childLook).apply(subtreeReach(*child.layer, depth + 1)).intersection(clip));
+  }
+  return r;
+}
+
+// From the layer's bounds' space to the frame's points; false when it does not show there.
+bool toFrameOf(const Layer& layer, const Window& window, AffineTransform* out, Rect* clip) {
+  AffineTransform t;
+  Rect visible = Rect::infinite();
+  const Layer* l = &layer;
+  for (int depth = 0; depth <= kRenderMaxDepth; ++depth) {
+    const LayerLook look = presentedLook(*l);
+    if (!isDrawable(look, l->isHidden())) return false;
+    const Layer* parent = drawingParentOf(*l);
+    if (!parent) {
+      if (l != &window.layer()) return false;
+      // The window is drawn with its bounds' origin at the frame's.
+      const AffineTransform last = AffineTransform::translation(-look.bounds.origin.x, -look.bounds.origin.y);
+      *out = t.concat(last);
+      *clip = last.apply(visible.intersection(look.bounds));
+      return true;
+    }
+    const AffineTransform up = layerToSuperlayer(look);
+    t = t.concat(up);
+    if (!visible.isNull() && !(visible == Rect::infinite())) visible = up.apply(visible);
+    if (parent->masksToBounds()) visible = visible.intersection(presentedLook(*parent).bounds);
+    if (visible.isNull()) return false;
+    l = parent;
+  }
+  return false;
+}
+
+bool translationOnly(const AffineTransform& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1; }
+
+bool wholePixels(CGFloat value, float scale) {
+  const double px = static_cast<double>(value) * scale;
+  return std::fabs(px - std::round(px)) < 1e-3;
+}
+
+// A class that draws state of its own that no setter of it marks: drawn again at each frame.
+bool drawsUnmarkedState(const View& view) {
+  return dynamic_cast<const NavigationBar*>(&view) || dynamic_cast<const TabBar*>(&view) ||
+         dynamic_cast<const ProgressView*>(&view) || dynamic_cast<const PageControl*>(&view) ||
+         dynamic_cast<const SegmentedControl*>(&view) || dynamic_cast<const ActivityIndicator*>(&view);
+}
+
+// A digest of what the layer draws that no setter marks.
+class LookDigest {
+ public:
+  template <class T>
+  void add(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211ull;
+  }
+  void add(const Color& c) {
+    add(c.red());
+    add(c.green());
+    add(c.blue());
+    add(c.alpha());
+  }
+  void add(const std::optional<Color>& c) {
+    add(c.has_value());
+    if (c) add(*c);
+  }
+  void add(const Path& path) {
+    add(path.elements().size());
+    for (const auto& e : path.elements()) {
+      add(static_cast<int>(e.op));
+      for (const Point& p : e.points) add(p);
+    }
+  }
+  uint64_t value() const { return hash_ == 0 ? 1 : hash_; }
+
+ private:
+  uint64_t hash_ = 1469598103934665603ull;
+};
+
+void digestLayer(LookDigest& d, const Layer& layer, bool withMask) {
+  d.add(layer.cornerRadius);
+  d.add(layer.maskedCorners);
+  d.add(layer.borderWidth);
+  d.add(layer.borderColor);
+  d.add(layer.shadowColor);
+  d.add(layer.shadowOffset);
+  d.add(layer.shadowRadius);
+  d.add(layer.shadowOpacity);
+  d.add(layer.shadowPath.has_value());
+  if (layer.shadowPath) d.add(*layer.shadowPath);
+  d.add(layer.contents.get());
+  if (layer.contents) d.add(layer.contents->pixelsSerial());
+  d.add(layer.zPosition);
+  if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
+    d.add(gradient->colors.size());
+    for (const Color& c : gradient->colors) d.add(c);
+    for (float l : gradient->locations) d.add(l);
+    d.add(gradient->startPoint);
+    d.add(gradient->endPoint);
+  } else if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
+    d.add(shape->path);
+    d.add(shape->fillColor);
+    d.add(shape->strokeColor);
+    d.add(shape->lineWidth);
+  }
+  const LayerPtr& mask = layer.mask();
+  d.add(mask.get());
+  if (mask && withMask) {
+    const LayerLook look = presentedLook(*mask);
+    d.add(look.bounds);
+    d.add(look.position);
+    d.add(look.anchorPoint);
+    d.add(look.transform);
+    d.add(look.opacity);
+    d.add(look.backgroundColor);
+    d.add(mask->isHidden());
+    digestLayer(d, *mask, false);
+  }
+}
+
+void walkLayerLooks(const Layer& layer, FrameWalk& out, int depth) {
+  if (layer.isHidden() || depth > kRenderMaxDepth) return;
+  LookDigest digest;
+  digestLayer(digest, layer, true);
+  const View* view = layer.owningView();
+  if (digest.value() != layer.frameLook() || (view && drawsUnmarkedState(*view))) {
+    layer.setFrameLook(digest.value());
+    out.changed.push_back(&layer);
+  }
+  if (hasDrawnAnimation(layer)) out.animated.push_back(&layer);
+  // Drawn whole or not at all: a shadow is blurred from all of what casts it, and a picture or a
+  // gradient is sampled from where each clipped row begins.
+  if (layer.shadowOpacity > 0 || layer.frameSampled()) out.drawnWhole.push_back(&layer);
+  for (const PaintChild& child : paintChildrenOf(layer, view)) walkLayerLooks(*child.layer, out, depth + 1);
+}
+
+}  // namespace
+
+Rect frameExtentNow(const Layer& layer, const Window& window) {
+  AffineTransform toFrame;
+  Rect clip;
+  if (!toFrameOf(layer, window, &toFrame, &clip)) return Rect::null();
+  return toFrame.apply(subtreeReach(layer, 0)).intersection(clip);
+}
+
+bool showsInWindow(const Layer& layer, const Window& window) {
+  const Layer* l = &layer;
+  for (int depth = 0; l && depth <= kRenderMaxDepth; ++depth) {
+    if (l->isHidden()) return false;
+    const Layer* parent = drawingParentOf(*l);
+    if (!parent) return l == &window.layer();
+    l = parent;
+  }
+  return false;
+}
+
+namespace {
+
+double subtreeWait(const Layer& layer, double now, double drawnAt, int depth) {
+  if (layer.isHidden() || depth > kRenderMaxDepth) return -1;
+  double wait = layerAnimatedLookWait(layer, now, drawnAt);
+  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
+    if (wait == 0) return 0;
+    const double next = subtreeWait(*child.layer, now, drawnAt, depth + 1);
+    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+  }
+  return wait;
+}
+
+}  // namespace
+
+double subtreeAnimatedLookWait(const Layer& layer, double now, double drawnAt) {
+  return subtreeWait(layer, now, drawnAt, 0);
+}
+
+void walkFrameLooks(const Window& window, FrameWalk& out) { walkLayerLooks(window.layer(), out, 0); }
+
+bool frameScrollMove(const Layer& layer, Point from, const Window& window, float scale, Rect* region, Point* by) {
+  // The layer: opaque all over its bounds, square, clipping, still.
+  const LayerLook look = presentedLook(layer);
+  if (!layer.masksToBounds() || layer.mask() || layer.shadowOpacity > 0 || layer.cornerRadius > 0 ||
+      layer.borderWidth > 0 || look.opacity < 1 || !look.backgroundColor || look.backgroundColor->alpha() < 1 ||
+      !translationOnly(look.transform) || hasDrawnAnimation(layer)) {
+    return false;
+  }
+  const Point moved{from.x - look.bounds.origin.x, from.y - look.bounds.origin.y};
+  if (!wholePixels(moved.x, scale) || !wholePixels(moved.y, scale)) return false;
+  // The layers above: nothing translucent, masked, shadowed, transformed, bordered, animated,
+  // and nothing drawn over their subviews (a table's separators).
+  for (const Layer* l = drawingParentOf(layer); l; l = drawingParentOf(*l)) {
+    const LayerLook above = presentedLook(*l);
+    if (l->mask() || l->shadowOpacity > 0 || l->borderWidth > 0 || above.opacity < 1 ||
+        !translationOnly(above.transform) || hasDrawnAnimation(*l)) {
+      return false;
+    }
+    if (l->masksToBounds() && l->cornerRadius > 0) return false;
+    if (const View* view = l->owningView(); view && dynamic_cast<const TableView*>(view)) return false;
+  }
+  AffineTransform toFrame;
+  Rect clip;
+  if (!toFrameOf(layer, window, &toFrame, &clip)) return false;
+  const Rect place = toFrame.apply(look.bounds).intersection(clip);
+  if (place.isEmpty()) return false;
+  if (!wholePixels(place.minX(), scale) || !wholePixels(place.minY(), scale) || !wholePixels(place.maxX(), scale) ||
+      !wholePixels(place.maxY(), scale)) {
+    return false;
+  }
+  *region = place;
+  *by = moved;
+  return true;
+}
+
+void framePlacesAbove(const Layer& layer, std::vector<Rect>& out) {
+  const Layer* l = &layer;
+  for (const Layer* parent = drawingParentOf(*l); parent; l = parent, parent = drawingParentOf(*l)) {
+    bool after = false;
+    for (const PaintChild& child : paintChildrenOf(*parent, parent->owningView())) {
+      if (after && !child.layer->frameDrawnRect().isNull()) out.push_back(child.layer->frameDrawnRect());
+      if (child.layer == l) after = true;
+    }
+  }
+}
+
+namespace {
+
+void shiftPlaces(const Layer& layer, Point by, int depth) {
+  if (depth > kRenderMaxDepth) return;
+  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
+    const Rect place = child.layer->frameDrawnRect();
+    if (!place.isNull()) child.layer->setFrameDrawnRect(place.offsetBy(by.x, by.y));
+    shiftPlaces(*child.layer, by, depth + 1);
+  }
+}
+
+}  // namespace
+
+void shiftFramePlaces(const Layer& layer, Point by) { shiftPlaces(layer, by, 0); }
+
+void paintWindowFrame(DrawingContext& ctx, Window& window) {
+  const Rect bounds = window.bounds();
+  ViewPainter painter(ctx);
+  painter.recordsFrame = true;
+  ctx.saveState();
+  ctx.translate(-bounds.origin.x, -bounds.origin.y);
+  painter.paintView(window, false);
+  ctx.restoreState();
+  paintStatusBar(painter, window);
+}
+
+Rect statusBarRect(const Window& window) {
+  const CGFloat height = window.windowSafeAreaInsets().top > 0 ? window.windowSafeAreaInsets().top : 20;
+  return {0, 0, window.bounds().width(), height};
+}
+
+int statusBarLook(const Window& window) {
+  if (!World::exists()) return -1;
+  const Application& app = Application::shared();
+  if (app.isStatusBarHidden() || !window.showsStatusBar()) return -1;
+  return app.statusBarStyle() == StatusBarStyle::LightContent ? 1 : 0;
 }
 
 ImagePtr renderView(View& view, const RenderOptions& options) {

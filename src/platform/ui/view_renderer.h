@@ -69,13 +69,6 @@ ImagePtr renderView(View& view, const RenderOptions& options = {});
 // The window as the screen shows it: opaque (black where nothing is drawn), its tree with the
 // screens presented in it, then the status bar.
 ImagePtr renderWindow(Window& window, const RenderOptions& options = {});
-// How long until the picture of the window moves with an animation: 0 while an animation of
-// a property drawn mid-way (above) runs on a view or layer that shows, the time until the
-// first one begins when they all wait for their delay, -1 when none runs. `now` is the World's
-// clock time; an animation that ended after `drawnAt` (when the last frame was drawn, which
-// showed it short of its end) counts as running.
-double secondsUntilAnimatedLook(const Window& window, double now,
-                                double drawnAt = -std::numeric_limits<double>::infinity());
 // Draws the view's subtree into a context, the view's bounds at the current user space's
 // origin (drawViewHierarchyInRect: for custom drawing).
 void drawViewHierarchy(DrawingContext& ctx, View& view);

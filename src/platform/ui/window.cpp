@@ -5,6 +5,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/view_renderer.h"
+#include "platform/ui/window_frames.h"
 
 namespace melvo::platform {
 
@@ -73,39 +74,17 @@ void Window::resignVisible() {
   setHidden(true);
 }
 
-void Window::setNeedsFrame() {
-  // Whatever changed may have brought an animation into view: a layer added under one that
-  // shows, shown again, or a view moved in with its animations.
-  mayAnimate_ = true;
-  if (needsFrame_) return;
-  needsFrame_ = true;
-  if (frameHandler_) {
-    auto handler = frameHandler_;  // the handler may replace itself
-    handler();
-  }
-}
-
-// How many windows of the World have a frame handler (a World's service).
-struct WindowFrameHandlerCount {
-  int windows = 0;
-};
-
-bool Window::anyFrameHandler() {
-  return World::exists() && World::current().service<WindowFrameHandlerCount>().windows > 0;
-}
-
-void Window::countFrameHandler(bool counted) {
-  if (counted == handlerCounted_ || !World::exists()) return;
-  World::current().service<WindowFrameHandlerCount>().windows += counted ? 1 : -1;
-  handlerCounted_ = counted;
-}
+bool Window::needsFrame() const { return !frames_ || frames_->needsFrame(); }
 
 void Window::setFrameHandler(std::function<void()> handler) {
-  frameHandler_ = std::move(handler);
+  if (!handler) {
+    frames_.reset();
+    return;
+  }
   // Marks were not kept while no handler listened: the picture is unknown.
-  needsFrame_ = true;
-  mayAnimate_ = true;
-  countFrameHandler(frameHandler_ != nullptr);
+  if (!frames_) frames_ = std::make_unique<WindowFrames>(*this);
+  frames_->markAll();
+  frames_->setHandler(std::move(handler));
 }
 
 void Window::layoutSubviews() {

@@ -21,6 +21,7 @@
 namespace melvo::platform {
 
 class ViewController;
+class WindowFrames;
 class TextInput;
 
 // The root of a tree of views on screen. The window's own safe-area insets (the screen's
@@ -92,36 +93,24 @@ class Window : public View {
   bool snapshotPNG(const std::string& path, std::string* error = nullptr);
 
   // --- frames, for a host that draws the window (window_host.h) ---
-  // The picture may have changed: the first mark after a frame was drawn calls the frame
-  // handler. Views and layers mark their window themselves; marks are
-  // kept only while some window has a handler (View::pictureChanged).
-  void setNeedsFrame();
-  bool needsFrame() const { return needsFrame_; }
-  // The handler runs inside whatever changed the picture (a layout pass, a setter): it must
-  // not change views, only note that a frame is due.
+  // The window's frames (its damage, its animations, the frame kept): there while a host
+  // listens (a frame handler is set), nullptr otherwise, so a window without a host pays
+  // nothing for the marks of its views.
+  WindowFrames* frames() const { return frames_.get(); }
+  // Whether the picture may have changed since the last frame drawn (true without frames).
+  bool needsFrame() const;
+  // Called with the first mark after a frame was drawn. The handler runs inside whatever changed
+  // the picture (a layout pass, a setter): it must not change views, only note that a frame is
+  // due. Setting one starts the window's frames (the next frame is whole); an empty one ends
+  // them.
   void setFrameHandler(std::function<void()> handler);
-  // The frame that showed every mark so far was drawn.
-  void frameDrawn() { needsFrame_ = false; }
-  // Whether the picture changed (an animation may have been added or come into view) since
-  // the last search for running animations found none (window_host.cpp searches and clears
-  // it). Set with every mark: a window at rest is not searched.
-  bool mayAnimate() const { return mayAnimate_; }
-  void setMayAnimate(bool may) { mayAnimate_ = may; }
-  // Whether any window of the World has a frame handler (marks are not kept otherwise, so a
-  // World without a host pays nothing for them).
-  static bool anyFrameHandler();
 
  private:
   EdgeInsets safeInsets_;
   bool showsStatusBar_ = true;
   std::shared_ptr<ViewController> root_;
   bool visible_ = false;
-  bool needsFrame_ = true;
-  bool mayAnimate_ = true;
-  std::function<void()> frameHandler_;
-  // The handler is counted among the World's (anyFrameHandler).
-  bool handlerCounted_ = false;
-  void countFrameHandler(bool counted);
+  std::unique_ptr<WindowFrames> frames_;
 
   // Events (window_events.cpp).
   std::unordered_map<int, TouchPtr> pointers_;

@@ -128,11 +128,9 @@ void WindowHost::setFrameRequestHandler(std::function<void()> handler) {
   }
 }
 
-double WindowHost::secondsUntilNextFrame() {
-  if (!window_ || !window_->mayAnimate() || !World::exists()) return -1;
-  const double wait = secondsUntilAnimatedLook(*window_, World::current().clock().monotonic(), frameDrawnAt_);
-  if (wait < 0) window_->setMayAnimate(false);
-  return wait;
+double WindowHost::secondsUntilNextFrame() const {
+  if (!window_ || !window_->frames() || !World::exists()) return -1;
+  return window_->frames()->nextFrameDelay(World::current().clock().monotonic());
 }
 
 bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
@@ -140,27 +138,46 @@ bool WindowHost::framePixelSize(float scale, int* width, int* height) const {
   return DrawingContext::pixelSizeFor(window_->bounds().size, scale, width, height);
 }
 
-bool WindowHost::drawFrame(const HostPixels& pixels, float scale) {
-  if (!onHostThread(thread_, "drawFrame")) return false;
+bool WindowHost::drawFrame(const HostPixels& pixels, float scale, std::vector<PixelRect>* changed) {
+  if (changed) changed->clear();
+  if (!onHostThread(thread_, "drawFrame") || !window_ || !window_->frames()) return false;
   int width = 0, height = 0;
   if (!pixels.data || !framePixelSize(scale, &width, &height)) return false;
-  if (pixels.width != width || pixels.height != height || pixels.stride < width * 4) return false;
-  // The layout pass first: what it changes belongs to this frame.
-  window_->layoutIfNeeded();
-  // Taken before drawing: an animation that ends while the frame is drawn gets one more.
-  const double drawnAt = World::exists() ? World::current().clock().monotonic() : frameDrawnAt_;
-  RenderOptions options;
-  options.scale = scale;
-  ImagePtr image = renderWindow(*window_, options);
-  if (!image || image->pixelWidth() != width || image->pixelHeight() != height) return false;
-  const auto& rgba = image->pixels().rgba;
-  const size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data + static_cast<size_t>(y) * static_cast<size_t>(pixels.stride),
-                rgba.data() + static_cast<size_t>(y) * row, row);
+  if (pixels.width != width || pixels.height != height || pixels.stride < width * 4 || pixels.stride % 4 != 0) {
+    return false;
   }
-  window_->frameDrawn();
-  frameDrawnAt_ = drawnAt;
+  WindowFrames& frames = *window_->frames();
+  if (pixels.format == HostPixels::Format::Native) {
+    // The host's pixels are the kept frame: drawn into as they are.
+    if (!frames.draw(scale, changed, pixels.data, pixels.stride)) return false;
+    lastPixels_ = pixels;
+    return true;
+  }
+  std::vector<PixelRect> written;
+  if (!frames.draw(scale, &written)) return false;
+  const bool holdsLast = pixels.data == lastPixels_.data && pixels.width == lastPixels_.width &&
+                         pixels.height == lastPixels_.height && pixels.stride == lastPixels_.stride &&
+                         pixels.format == lastPixels_.format;
+  if (!holdsLast) written = {{0, 0, width, height}};
+  // From the window's frame (0xXXRRGGBB words) to R, G, B, A bytes, where it was written.
+  const FramePixels frame = frames.pixels();
+  for (const PixelRect& r : written) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      const uint8_t* from = frame.data + static_cast<size_t>(y) * static_cast<size_t>(frame.stride);
+      uint8_t* to = pixels.data + static_cast<size_t>(y) * static_cast<size_t>(pixels.stride);
+      for (int x = r.x; x < r.x + r.width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, from + static_cast<size_t>(x) * 4, 4);
+        uint8_t* px = to + static_cast<size_t>(x) * 4;
+        px[0] = static_cast<uint8_t>(word >> 16);
+        px[1] = static_cast<uint8_t>(word >> 8);
+        px[2] = static_cast<uint8_t>(word);
+        px[3] = 255;
+      }
+    }
+  }
+  lastPixels_ = pixels;
+  if (changed) *changed = std::move(written);
   return true;
 }
 

@@ -76,17 +76,33 @@ TEST_F(WindowHostTest, AFrameIsTheWindowsSnapshotInTheHostsPixels) {
   ASSERT_TRUE(host->drawFrame({pixels.data(), width, height, stride}, 2));
   EXPECT_FALSE(host->needsFrame());
 
-  auto snapshot = window->snapshot(2);
-  ASSERT_TRUE(snapshot);
-  ASSERT_EQ(snapshot->pixelWidth(), width);
-  const auto& expected = snapshot->pixels().rgba;
-  int differing = 0;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
-    differing += std::memcmp(row, expected.data() + static_cast<size_t>(y) * width * 4, width * 4) != 0;
-    EXPECT_EQ(row[width * 4], 7) << "row " << y;
-  }
-  EXPECT_EQ(differing, 0);
+  // Rows that differ from the snapshot; the gaps between rows must keep what they held.
+  const auto differingRows = [&](const std::vector<uint8_t>& got) {
+    auto snapshot = window->snapshot(2);
+    EXPECT_TRUE(snapshot && snapshot->pixelWidth() == width);
+    if (!snapshot || snapshot->pixelWidth() != width) return -1;
+    const auto& expected = snapshot->pixels().rgba;
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = got.data() + static_cast<size_t>(y) * stride;
+      differing += std::memcmp(row, expected.data() + static_cast<size_t>(y) * width * 4, width * 4) != 0;
+      EXPECT_EQ(row[width * 4], 7) << "row " << y;
+    }
+    return differing;
+  };
+  EXPECT_EQ(differingRows(pixels), 0);
+
+  // The same pixels again: only what changed is written. Other pixels: the whole frame.
+  std::vector<PixelRect> changed;
+  label->setText("Frames, again");
+  ASSERT_TRUE(host->drawFrame({pixels.data(), width, height, stride}, 2, &changed));
+  ASSERT_FALSE(changed.empty());
+  for (const PixelRect& r : changed) EXPECT_LE(r.width * r.height, (200 + 20) * 2 * (30 + 20) * 2) << "about the label";
+  EXPECT_EQ(differingRows(pixels), 0);
+  std::vector<uint8_t> other(pixels.size(), 7);
+  ASSERT_TRUE(host->drawFrame({other.data(), width, height, stride}, 2, &changed));
+  EXPECT_EQ(changed, (std::vector<PixelRect>{{0, 0, width, height}}));
+  EXPECT_EQ(differingRows(other), 0);
   EXPECT_FALSE(host->framePixelSize(0, &width, &height));
 }
 

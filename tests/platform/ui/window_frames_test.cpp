@@ -1,0 +1,261 @@
+// A window's frames draw only what changed since the last one, into the frame they keep: after
+// every kind of change the frame must still be the window's snapshot, pixel for pixel. A change
+// whose mark is forgotten leaves the pixels of its old place in the frame, and fails here.
+#include "platform/ui/window_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller_fixture.h"
+#include "platform/graphics/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/window_host.h"
+#include "support/test_world.h"
+
+namespace melvo::platform {
+namespace {
+
+using test_ui::RecordingVC;
+
+long pixelArea(const std::vector<FrameRect>& rects) {
+  long area = 0;
+  for (const FrameRect& r : rects) area += static_cast<long>(r.width) * r.height;
+  return area;
+}
+
+class WindowFramesTest : public test_ui::ControllerTest {
+ protected:
+  // A screen with a list that scrolls under a translucent bar, a label, a rounded card with a
+  // border and a shadow, and a free layer.
+  void SetUp() override {
+    test_ui::ControllerTest::SetUp();
+    screen = std::make_shared<RecordingVC>("screen", log);
+    window = show(screen);
+    View& root = *screen->view();
+    root.setBackgroundColor(Color::whiteColor());
+
+    list = ScrollView::create({0, 60, 390, 500});
+    list->setBackgroundColor(Color::rgb(0.95f, 0.95f, 0.9f));
+    list->setClipsToBounds(true);
+    list->setContentSize({390, 3000});
+    for (int i = 0; i < 30; ++i) {
+      auto row = Label::create({10, 10 + i * 100.0f, 370, 80});
+      row->setText("Row " + std::to_string(i));
+      row->setBackgroundColor(Color::rgb(0.2f + 0.02f * i, 0.4f, 0.8f - 0.02f * i));
+      list->addSubview(row);
+    }
+    root.addSubview(list);
+    bar = View::create({0, 40, 390, 60});
+    bar->setBackgroundColor(Color::rgb(1, 1, 1, 0.7f));
+    root.addSubview(bar);
+
+    label = Label::create({20, 600, 200, 30});
+    label->setText("0:00");
+    root.addSubview(label);
+    tag = Label::create({300, 600, 60, 30});
+    tag->setText("A");
+    root.addSubview(tag);
+    // A line thinner than a pixel under both labels: where two changes apart damage it in one
+    // frame, its antialiased pixels must come out as a whole frame draws them.
+    auto hairline = View::create({0, 612.25f, 390, 0.5f});
+    hairline->setBackgroundColor(Color::rgb(0.55f, 0.55f, 0.6f));
+    root.addSubview(hairline);
+
+    card = View::create({240, 680, 120, 120});
+    card->setBackgroundColor(Color::rgb(0.9f, 0.3f, 0.2f));
+    card->layer().cornerRadius = 12;
+    card->layer().borderWidth = 2;
+    card->layer().borderColor = Color::blackColor();
+    card->layer().shadowOpacity = 0.5f;
+    card->layer().shadowRadius = 6;
+    root.addSubview(card);
+
+    // A gradient wider than what changes over it: its pixels depend on where each drawn row
+    // begins, so a frame must draw it whole or not at all.
+    auto gradient = std::make_shared<GradientLayer>();
+    gradient->setFrame({0, 780, 390, 60});
+    gradient->colors = {Color::rgb(0.1f, 0.2f, 0.9f), Color::rgb(0.9f, 0.3f, 0.6f)};
+    gradient->startPoint = {0, 0};
+    gradient->endPoint = {1, 1};
+    root.layer().addSublayer(gradient);
+    chip = View::create({150, 790, 30, 20});
+    chip->setBackgroundColor(Color::whiteColor());
+    root.addSubview(chip);
+
+    dot = Layer::create();
+    dot->setFrame({30, 700, 40, 40});
+    dot->setBackgroundColor(Color::rgb(0.1f, 0.7f, 0.3f));
+    root.layer().addSublayer(dot);
+
+    world().runUntilIdle();
+    host = std::make_unique<WindowHost>(window);
+    host->setFrameRequestHandler([] {});
+  }
+
+  // Draws what changed into the host's pixels (kept in the window's own format from frame to
+  // frame, as a desktop host keeps them); they must be the window's snapshot.
+  bool draw(float scale, std::vector<FrameRect>* written) {
+    int width = 0, height = 0;
+    if (!host->framePixelSize(scale, &width, &height)) return false;
+    if (width != width_ || height != height_) {
+      pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+      width_ = width;
+      height_ = height;
+    }
+    return host->drawFrame({pixels_.data(), width, height, width * 4, HostPixels::Format::Native}, scale, written);
+  }
+
+  void expectFrameIsSnapshot(const std::string& what, float scale, std::vector<FrameRect>* changed = nullptr) {
+    std::vector<FrameRect> written;
+    ASSERT_TRUE(draw(scale, &written)) << what;
+    const ImagePtr snapshot = window->snapshot(scale);
+    ASSERT_TRUE(snapshot) << what;
+    int x = -1, y = -1;
+    const FramePixels frame{pixels_.data(), width_, height_, width_ * 4, scale};
+    EXPECT_EQ(framePixelsDiffering(frame, *snapshot, &x, &y), 0u)
+        << what << " at scale " << scale << ": the first stale pixel at " << x << ", " << y;
+    if (changed) *changed = written;
+  }
+
+  std::vector<uint8_t> pixels_;
+  int width_ = 0, height_ = 0;
+  std::shared_ptr<RecordingVC> screen;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<ScrollView> list;
+  std::shared_ptr<View> bar, card, chip;
+  std::shared_ptr<Label> label, tag;
+  std::shared_ptr<Layer> dot;
+  std::unique_ptr<WindowHost> host;
+};
+
+TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  std::shared_ptr<RecordingVC> sheet;
+  const std::vector<Change> changes = {
+      {"a view moved", [&] { card->setFrame({200, 700, 120, 120}); }},
+      {"a view resized", [&] { label->setFrame({20, 600, 120, 30}); }},
+      {"a label's text", [&] { label->setText("12:34"); }},
+      {"two labels apart over a hairline", [&] {
+         label->setText("1:11");
+         tag->setText("B");
+       }},
+      {"a whole-pixel scroll", [&] { list->setContentOffset({0, 100}); }},
+      {"a scroll back", [&] { list->setContentOffset({0, 0}); }},
+      {"a part-pixel scroll", [&] { list->setContentOffset({0, 33.3f}); }},
+      {"a scroll and a row recoloured", [&] {
+         list->setContentOffset({0, 250});
+         list->subviews()[3]->setBackgroundColor(Color::redColor());
+       }},
+      {"hidden", [&] { card->setHidden(true); }},
+      {"shown", [&] { card->setHidden(false); }},
+      {"faded", [&] { card->setAlpha(0.4f); }},
+      {"a free layer moved", [&] { dot->setPosition({200, 800}); }},
+      {"a view moved over a gradient", [&] { chip->setFrame({201.5f, 795.25f, 30, 20}); }},
+      {"a field no setter marks", [&] { card->layer().cornerRadius = 30; }},
+      {"a shadow no setter marks", [&] { card->layer().shadowOffset = {8, 8}; }},
+      {"a subview removed", [&] { list->subviews()[2]->removeFromSuperview(); }},
+      {"a subview brought to the front", [&] { screen->view()->bringSubviewToFront(list); }},
+      {"a tint", [&] { window->setTintColor(Color::redColor()); }},
+      {"a screen presented", [&] {
+         sheet = std::make_shared<RecordingVC>("sheet", log);
+         sheet->view()->setBackgroundColor(Color::rgb(0.3f, 0.3f, 0.3f));
+         screen->present(sheet, false);
+       }},
+      {"a screen dismissed", [&] { screen->dismiss(false); }},
+  };
+  for (float scale : {1.0f, 2.0f}) {
+    expectFrameIsSnapshot("the first frame", scale);
+    for (const auto& change : changes) {
+      change.make();
+      world().runUntilIdle();
+      expectFrameIsSnapshot(change.what, scale);
+    }
+  }
+}
+
+TEST_F(WindowFramesTest, AnAnimationIsDrawnMidWayAndAtItsEnd) {
+  expectFrameIsSnapshot("the first frame", 2);
+  View::animate(1.0, [&] {
+    card->setFrame({20, 300, 120, 120});
+    label->setAlpha(0.2f);
+  });
+  for (int step = 0; step < 6; ++step) {
+    world().advance(0.25);
+    world().runUntilIdle();
+    expectFrameIsSnapshot("step " + std::to_string(step), 2);
+  }
+  EXPECT_EQ(host->secondsUntilNextFrame(), -1) << "the end is drawn";
+}
+
+TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
+  std::vector<FrameRect> changed;
+  expectFrameIsSnapshot("the first frame", 2, &changed);
+  const long whole = 780L * 1688L;
+  EXPECT_EQ(pixelArea(changed), whole);
+
+  label->setText("0:01");
+  expectFrameIsSnapshot("the time", 2, &changed);
+  EXPECT_LE(pixelArea(changed), (200 + 18) * 2 * (30 + 18) * 2) << "the label's place, and what text draws past it";
+
+  // A scroll of whole pixels moves what showed: the uncovered strip and the bar over the list
+  // are drawn, the list's place is written.
+  list->setContentOffset({0, 50});
+  world().runUntilIdle();
+  expectFrameIsSnapshot("a scroll", 2, &changed);
+  EXPECT_LE(pixelArea(changed), 780L * 1000 + 780L * 10) << "the list's place";
+
+  ASSERT_TRUE(draw(2, &changed));
+  EXPECT_TRUE(changed.empty()) << "nothing changed since";
+}
+
+// A view behind everything whose drawing takes time: the clock runs on while a frame is drawn
+// (as a real clock does under load), by a step each time the view is drawn, that is once for
+// each rectangle of the damage.
+class SlowToDraw : public View {
+ public:
+  using View::View;
+  void draw(DrawingContext&, const Rect&) const override {
+    if (step > 0) test::advance(World::current(), step);
+  }
+  double step = 0;
+};
+
+TEST_F(WindowFramesTest, AnAnimationDrawnWhileTheClockRunsLeavesNoStalePixels) {
+  auto slow = std::make_shared<SlowToDraw>(window->bounds());
+  screen->view()->insertSubview(slow, 0);
+  // Two views moving down apart, each its own old and new rectangle in every frame: one of them
+  // is drawn in a rectangle before the last, which the clock has left behind.
+  std::vector<std::shared_ptr<View>> movers;
+  for (CGFloat x : {20.0f, 250.0f}) {
+    auto mover = View::create({x, 100, 100, 40});
+    mover->setBackgroundColor(Color::rgb(0.1f, 0.5f, 0.3f));
+    screen->view()->addSubview(mover);
+    movers.push_back(mover);
+  }
+  world().runUntilIdle();
+  expectFrameIsSnapshot("the first frame", 1);
+  View::animate(1.0, [&] {
+    for (const auto& mover : movers) mover->setFrame({mover->frame().minX(), 700, 100, 40});
+  });
+  slow->step = 0.01;
+  for (int frame = 0; frame < 14; ++frame) {
+    world().advance(0.1);
+    world().runUntilIdle();
+    std::vector<FrameRect> written;
+    ASSERT_TRUE(draw(1, &written));
+  }
+  slow->step = 0;
+  ASSERT_EQ(host->secondsUntilNextFrame(), -1) << "the animation has ended and its end is drawn";
+  expectFrameIsSnapshot("at rest", 1);
+}
+
+}  // namespace
+}  // namespace melvo::platform
