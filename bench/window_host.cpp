@@ -10,8 +10,11 @@
 // - BM_WheelToFrame: a wheel step of 100 points on home, down and up in turn, its due work and
 //   the frame drawn. Its floor, measured in turns in the same process on the same steps: the
 //   cheapest correct code for the same pixels, in a frame of its own kept from step to step,
-//   moves the list's pixels by the step and draws only the strip uncovered and the bars over
-//   the list (navigation bar, mini player, status bar), clipped, with the kit's own drawing.
+//   moves the list's pixels by the step and draws only the strip uncovered, the bars over the
+//   list (navigation bar, mini player, status bar) where they are and where their pixels went,
+//   and a section header pinned at the top where it was and where it is, each rectangle clipped
+//   alone, with the kit's own drawing. Nothing less gives the same pixels (the benchmark counts
+//   the differing ones), and it draws nothing the step did not change: that is why it is the floor.
 //   frame_vs_floor: the median frame over the median floor; floor_differs: the pixels in which
 //   the floor's frame and the window's differ after the last step (0: the same pixels).
 // - BM_MiniPlayerTimeFrame: the mini player's meta line (where its time shows) changes, and
