@@ -262,6 +262,100 @@ cairo_surface_t* keptSurfaceOf(const Image& image, int width = 0, int height = 0
   return kept.surfaceFor(image, width, height, filter);
 }
 
+// Linear gradients drawn on whole pixels, each kept as its own pixels (premultiplied ARGB32, the
+// gradient's rectangle alone) so that any part of it is copied out the same: pixman steps a
+// gradient along a row from the first pixel drawn, so a gradient painted under a smaller clip
+// can differ from the whole by a level. The most lately drawn are kept, within a byte budget.
+class KeptGradients {
+ public:
+  struct Key {
+    std::vector<double> stops;  // location, red, green, blue, alpha (alpha as drawn), per stop
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the end points, in pixels from the rectangle's origin
+    int width = 0, height = 0;
+    bool extend = true;
+    bool operator==(const Key&) const = default;
+  };
+
+  KeptGradients() = default;
+  KeptGradients(const KeptGradients&) = delete;
+  KeptGradients& operator=(const KeptGradients&) = delete;
+  ~KeptGradients() {
+    while (!entries_.empty()) drop(std::prev(entries_.end()));
+  }
+
+  // The gradient's pixels, the caller's reference; nullptr when none can be made.
+  cairo_surface_t* surfaceFor(const Key& key) {
+    const std::size_t hash = hashOf(key);
+    if (auto found = byHash_.find(hash); found != byHash_.end() && found->second->key == key) {
+      entries_.splice(entries_.begin(), entries_, found->second);
+      return cairo_surface_reference(found->second->surface);
+    }
+    cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height);
+    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(made);
+      return nullptr;
+    }
+    cairo_t* cr = cairo_create(made);
+    cairo_pattern_t* g = cairo_pattern_create_linear(key.x0, key.y0, key.x1, key.y1);
+    for (std::size_t i = 0; i + 4 < key.stops.size(); i += 5) {
+      cairo_pattern_add_color_stop_rgba(g, key.stops[i], key.stops[i + 1], key.stops[i + 2], key.stops[i + 3],
+                                        key.stops[i + 4]);
+    }
+    cairo_pattern_set_extend(g, key.extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_destroy(cr);
+    cairo_surface_flush(made);
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made)) *
+                              static_cast<std::size_t>(key.height);
+    if (bytes > kMaxBytes / 4) return made;
+    if (auto found = byHash_.find(hash); found != byHash_.end()) drop(found->second);
+    while (bytes_ + bytes > kMaxBytes && !entries_.empty()) drop(std::prev(entries_.end()));
+    entries_.push_front(Entry{key, hash, cairo_surface_reference(made), bytes});
+    byHash_[hash] = entries_.begin();
+    bytes_ += bytes;
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+  struct Entry {
+    Key key;
+    std::size_t hash = 0;
+    cairo_surface_t* surface = nullptr;
+    std::size_t bytes = 0;
+  };
+  using Entries = std::list<Entry>;
+
+  static std::size_t hashOf(const Key& key) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    for (double v : key.stops) add(std::bit_cast<std::uint64_t>(v));
+    for (double v : {key.x0, key.y0, key.x1, key.y1}) add(std::bit_cast<std::uint64_t>(v));
+    add(static_cast<std::uint64_t>(key.width) << 32 | static_cast<std::uint32_t>(key.height));
+    add(key.extend);
+    return static_cast<std::size_t>(h);
+  }
+
+  void drop(Entries::iterator at) {
+    cairo_surface_destroy(at->surface);
+    bytes_ -= at->bytes;
+    byHash_.erase(at->hash);
+    entries_.erase(at);
+  }
+
+  Entries entries_;  // the most lately drawn first
+  std::unordered_map<std::size_t, Entries::iterator> byHash_;
+  std::size_t bytes_ = 0;
+};
+
+cairo_surface_t* keptGradientSurface(const KeptGradients::Key& key) {
+  thread_local KeptGradients kept;
+  return kept.surfaceFor(key);
+}
+
 // Past this side a picture is drawn scaled as it is, not scaled once and kept (a picture drawn
 // far larger than any window: most of it lies outside what shows).
 constexpr int kMostScaledSide = 4096;
@@ -607,6 +701,16 @@ void DrawingContext::concat(const AffineTransform& t) {
   cairo_transform(cr_, &m);
 }
 
+Rect DrawingContext::snappedToPixels(const Rect& r) const {
+  if (!cr_ || !usableRect(r)) return r;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return r;
+  const double x = m.xx * r.origin.x + m.x0, y = m.yy * r.origin.y + m.y0;
+  return {static_cast<CGFloat>(r.origin.x + (std::round(x) - x) / m.xx),
+          static_cast<CGFloat>(r.origin.y + (std::round(y) - y) / m.yy), r.size.width, r.size.height};
+}
+
 AffineTransform DrawingContext::currentTransform() const {
   if (!cr_) return {};
   cairo_matrix_t m;
@@ -822,6 +926,57 @@ void DrawingContext::drawLinearGradient(const std::vector<Color>& colors, const 
   cairo_paint(cr_);
   cairo_restore(cr_);
   cairo_pattern_destroy(g);
+}
+
+void DrawingContext::fillLinearGradient(const Rect& rect, const std::vector<Color>& colors,
+                                        const std::vector<CGFloat>& locations, Point start, Point end) {
+  if (!cr_ || colors.empty() || !usableRect(rect) || rect.isEmpty()) return;
+  if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) return;
+  const Rect r = rect.standardized();
+  int px = 0, py = 0, pw = 0, ph = 0;
+  if (!onWholePixels(cr_, r, &px, &py, &pw, &ph)) {
+    // Off whole pixels: painted in place, so sampled (see sampledDraws).
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_clip(cr_);
+    drawLinearGradient(colors, locations, start, end);
+    cairo_restore(cr_);
+    return;
+  }
+  // On whole pixels: the gradient's own pixels, made once and copied into place.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  KeptGradients::Key key;
+  key.stops.reserve(colors.size() * 5);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    double loc;
+    if (locations.size() == colors.size()) {
+      loc = std::clamp(static_cast<double>(locations[i]), 0.0, 1.0);
+    } else {
+      loc = colors.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+    }
+    const Color& c = colors[i];
+    key.stops.insert(key.stops.end(), {loc, c.red(), c.green(), c.blue(), c.alpha() * globalAlpha_});
+  }
+  key.x0 = m.xx * start.x + m.x0 - px;
+  key.y0 = m.yy * start.y + m.y0 - py;
+  key.x1 = m.xx * end.x + m.x0 - px;
+  key.y1 = m.yy * end.y + m.y0 - py;
+  key.width = pw;
+  key.height = ph;
+  cairo_surface_t* src = keptGradientSurface(key);
+  if (!src) return;
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, px, py, pw, ph);
+  cairo_clip(cr_);
+  cairo_set_source_surface(cr_, src, px, py);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  cairo_surface_destroy(src);
 }
 
 void DrawingContext::drawText(const std::string& text, Point origin, const std::string& fontName, float fontSize,

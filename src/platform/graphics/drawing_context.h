@@ -101,6 +101,9 @@ class DrawingContext {
   void flip(CGFloat height);
   // The current transform from user space to the context's point space.
   AffineTransform currentTransform() const;
+  // The rectangle moved by less than half a pixel so that its origin lies on a whole pixel,
+  // when the current transform only scales and moves; else the rectangle as it is.
+  Rect snappedToPixels(const Rect& r) const;
 
   void setBlendMode(BlendMode mode);
   // Alpha applied to everything drawn after (0..1); saved and restored with the state.
@@ -147,17 +150,24 @@ class DrawingContext {
   // comes out upside down unless the context was flipped first.
   void drawBitmap(const Image& image, const Rect& rect);
 
-  // How many gradients and pictures sampled in place (not on whole pixels, see drawImage) were
-  // drawn so far. Their pixels depend, by a level here and there, on where each drawn row
-  // begins (the sampling steps from the first pixel drawn), so a caller that draws part of one
-  // again must draw it whole to get the same pixels. A picture copied onto whole pixels is not
-  // counted: any part of it comes out the same.
+  // How many gradients and pictures sampled in place (not on whole pixels, see drawImage and
+  // fillLinearGradient) were drawn so far. Their pixels depend, by a level here and there, on
+  // where each drawn row begins (the sampling steps from the first pixel drawn), so a caller
+  // that draws part of one again must draw it whole to get the same pixels. A picture or a
+  // gradient copied onto whole pixels is not counted: any part of it comes out the same.
   uint64_t sampledDraws() const { return sampledDraws_; }
 
   // Linear gradient between two points over the current clip (colours at the locations 0..1;
   // empty locations spread the colours evenly). `extend` paints beyond the end points.
   void drawLinearGradient(const std::vector<Color>& colors, const std::vector<CGFloat>& locations, Point start,
                           Point end, bool extend = true);
+
+  // The rectangle filled with a linear gradient between two points (as drawLinearGradient
+  // clipped to it). Into a rectangle on whole pixels the gradient is made once at that pixel
+  // size, kept, and copied: the same pixels wherever the surface drawn on begins and whatever
+  // part of it the clip lets through.
+  void fillLinearGradient(const Rect& rect, const std::vector<Color>& colors, const std::vector<CGFloat>& locations,
+                          Point start, Point end);
 
   // Records the text (and paints it through the text renderer when one is installed).
   void drawText(const std::string& text, Point origin, const std::string& fontName, float fontSize,

@@ -72,9 +72,12 @@ void drawTextLine(DrawingContext& ctx, const AttributedString& text, TextRange r
     } else if (a.attachment->image) {
       const Rect& ab = a.attachment->bounds;
       // A template image without a tint of its own is painted in the text colour of its place,
-      // so a mark drawn into a line follows the line's colour (light text on a dark page).
+      // so a mark drawn into a line follows the line's colour (light text on a dark page). It
+      // stands on whole pixels (the pen's place is not): a sharp mark, copied the same into any
+      // part of a frame drawn again.
       ctx.drawImage(*a.attachment->image,
-                    {x + ab.origin.x, baseline - ab.origin.y - ab.size.height, ab.size.width, ab.size.height},
+                    ctx.snappedToPixels(
+                        {x + ab.origin.x, baseline - ab.origin.y - ab.size.height, ab.size.width, ab.size.height}),
                     BlendMode::Normal, 1.0f, a.foregroundColor.value_or(Color::blackColor()));
     }
     if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::None) {

@@ -842,25 +842,56 @@ bool drawsOwnContent(const View& view) {
   return typeid(view) != typeid(View);
 }
 
+KitKind kitKindOf(const View& view) {
+  const Layer& layer = view.layer();
+  if (layer.paintViewKind() != 0) return static_cast<KitKind>(layer.paintViewKind());
+  const auto find = [&view] {
+    if (dynamic_cast<const Label*>(&view)) return KitKind::Label;
+    if (dynamic_cast<const ImageView*>(&view)) return KitKind::ImageView;
+    if (dynamic_cast<const Button*>(&view)) return KitKind::Button;
+    if (dynamic_cast<const TextField*>(&view)) return KitKind::TextField;
+    if (dynamic_cast<const TextView*>(&view)) return KitKind::TextView;
+    if (dynamic_cast<const Switch*>(&view)) return KitKind::Switch;
+    if (dynamic_cast<const Slider*>(&view)) return KitKind::Slider;
+    if (dynamic_cast<const ActivityIndicator*>(&view)) return KitKind::ActivityIndicator;
+    if (dynamic_cast<const PageControl*>(&view)) return KitKind::PageControl;
+    if (dynamic_cast<const SegmentedControl*>(&view)) return KitKind::SegmentedControl;
+    if (dynamic_cast<const ProgressView*>(&view)) return KitKind::ProgressView;
+    if (dynamic_cast<const VisualEffectView*>(&view)) return KitKind::VisualEffect;
+    if (dynamic_cast<const NavigationBar*>(&view)) return KitKind::NavigationBar;
+    if (dynamic_cast<const TabBar*>(&view)) return KitKind::TabBar;
+    if (dynamic_cast<const TableView*>(&view)) return KitKind::Table;
+    return KitKind::Other;
+  };
+  const KitKind kind = find();
+  layer.setPaintViewKind(static_cast<uint8_t>(kind));
+  return kind;
+}
+
 void drawKitContent(ViewPainter& painter, const View& view) {
-  if (auto* label = dynamic_cast<const Label*>(&view)) return drawLabel(painter, *label);
-  if (auto* image = dynamic_cast<const ImageView*>(&view)) return drawImageView(painter, *image);
-  if (auto* button = dynamic_cast<const Button*>(&view)) return drawButton(painter, *button);
-  if (auto* field = dynamic_cast<const TextField*>(&view)) return drawTextField(painter, *field);
-  if (auto* text = dynamic_cast<const TextView*>(&view)) return drawTextView(painter, *text);
-  if (auto* toggle = dynamic_cast<const Switch*>(&view)) return drawSwitch(painter, *toggle);
-  if (auto* slider = dynamic_cast<const Slider*>(&view)) return drawSlider(painter, *slider);
-  if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) return drawActivityIndicator(painter, *spinner);
-  if (auto* pages = dynamic_cast<const PageControl*>(&view)) return drawPageControl(painter, *pages);
-  if (auto* segments = dynamic_cast<const SegmentedControl*>(&view)) return drawSegmentedControl(painter, *segments);
-  if (auto* progress = dynamic_cast<const ProgressView*>(&view)) return drawProgressView(painter, *progress);
-  if (auto* effect = dynamic_cast<const VisualEffectView*>(&view)) return drawVisualEffect(painter, *effect);
-  if (auto* navigationBar = dynamic_cast<const NavigationBar*>(&view)) return drawNavigationBar(painter, *navigationBar);
-  if (auto* tabBar = dynamic_cast<const TabBar*>(&view)) return drawTabBar(painter, *tabBar);
+  switch (kitKindOf(view)) {
+    case KitKind::Label: return drawLabel(painter, static_cast<const Label&>(view));
+    case KitKind::ImageView: return drawImageView(painter, static_cast<const ImageView&>(view));
+    case KitKind::Button: return drawButton(painter, static_cast<const Button&>(view));
+    case KitKind::TextField: return drawTextField(painter, static_cast<const TextField&>(view));
+    case KitKind::TextView: return drawTextView(painter, static_cast<const TextView&>(view));
+    case KitKind::Switch: return drawSwitch(painter, static_cast<const Switch&>(view));
+    case KitKind::Slider: return drawSlider(painter, static_cast<const Slider&>(view));
+    case KitKind::ActivityIndicator: return drawActivityIndicator(painter, static_cast<const ActivityIndicator&>(view));
+    case KitKind::PageControl: return drawPageControl(painter, static_cast<const PageControl&>(view));
+    case KitKind::SegmentedControl: return drawSegmentedControl(painter, static_cast<const SegmentedControl&>(view));
+    case KitKind::ProgressView: return drawProgressView(painter, static_cast<const ProgressView&>(view));
+    case KitKind::VisualEffect: return drawVisualEffect(painter, static_cast<const VisualEffectView&>(view));
+    case KitKind::NavigationBar: return drawNavigationBar(painter, static_cast<const NavigationBar&>(view));
+    case KitKind::TabBar: return drawTabBar(painter, static_cast<const TabBar&>(view));
+    case KitKind::Table:
+    case KitKind::Other:
+    case KitKind::Unknown: return;
+  }
 }
 
 void drawKitOverlay(ViewPainter& painter, const View& view) {
-  if (auto* table = dynamic_cast<const TableView*>(&view)) drawTableSeparators(painter, *table);
+  if (kitKindOf(view) == KitKind::Table) drawTableSeparators(painter, static_cast<const TableView&>(view));
 }
 
 }  // namespace melvo::platform

@@ -162,6 +162,19 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // content is drawn whole or not at all: DrawingContext::sampledDraws).
   bool frameSampled() const { return frameSampled_; }
   void setFrameSampled(bool sampled) const { frameSampled_ = sampled; }
+  // The frame (a number of the frame being drawn) for which the layer was marked changed, and
+  // the one for which a layer under it was: its place recorded in the last frame may not be
+  // where it draws in that one.
+  uint64_t frameChangedIn() const { return frameChangedIn_; }
+  uint64_t frameChangedBelowIn() const { return frameChangedBelowIn_; }
+  void setFrameChangedIn(uint64_t frame) const { frameChangedIn_ = frame; }
+  void setFrameChangedBelowIn(uint64_t frame) const { frameChangedBelowIn_ = frame; }
+  // What the painter found this layer's class and its view's to be (view_painter.h: LayerKind,
+  // KitKind), kept: an object's class does not change. 0: not looked at yet.
+  uint8_t paintLayerKind() const { return paintLayerKind_; }
+  uint8_t paintViewKind() const { return paintViewKind_; }
+  void setPaintLayerKind(uint8_t kind) const { paintLayerKind_ = kind; }
+  void setPaintViewKind(uint8_t kind) const { paintViewKind_ = kind; }
 
   // --- content a layer class draws itself (a player's video picture) ---
   // The renderer draws it after the contents image, in the bounds' space, clipped when the
@@ -228,6 +241,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   mutable Rect frameDrawnRect_ = Rect::null();
   mutable uint64_t frameLook_ = 0;
   mutable bool frameSampled_ = false;
+  mutable uint64_t frameChangedIn_ = 0;
+  mutable uint64_t frameChangedBelowIn_ = 0;
+  mutable uint8_t paintLayerKind_ = 0;
+  mutable uint8_t paintViewKind_ = 0;
 };
 
 // An axial gradient: colours at locations (evenly spread when none are given), from

@@ -690,6 +690,17 @@ Rect TableView::displayedHeaderRect(long section, const Rect& visible) {
 void TableView::tileHeadersFooters(const Rect& visible) {
   auto d = delegate();
   auto ds = dataSource();
+  // The headers and footers shown stand over the cells, in this order. They are brought to the
+  // front only when they are not there already: bringing each in turn would reorder them at
+  // every scroll and have them all drawn again.
+  std::vector<ViewPtr> front;
+  const auto bringToFront = [&] {
+    const auto& subs = subviews();
+    const bool inPlace = front.size() <= subs.size() && std::equal(front.begin(), front.end(), subs.end() - static_cast<long>(front.size()));
+    if (!inPlace) {
+      for (const ViewPtr& view : front) bringSubviewToFront(view);
+    }
+  };
   for (int kind = 0; kind < 2; ++kind) {
     bool header = kind == 0;
     auto& map = header ? visibleHeaders_ : visibleFooters_;
@@ -711,13 +722,14 @@ void TableView::tileHeadersFooters(const Rect& visible) {
     for (long s : wanted) {
       if (generation != generation_ || !sectionExists(s)) {
         retile_ = true;
+        bringToFront();
         return;
       }
       auto it = map.find(s);
       if (it != map.end()) {
         if (it->second) {
           it->second->setFrame(rects[s]);
-          bringSubviewToFront(it->second);
+          front.push_back(it->second);
         }
         continue;
       }
@@ -735,6 +747,7 @@ void TableView::tileHeadersFooters(const Rect& visible) {
       if (!view) continue;
       view->setFrame(rects[s]);
       addSubview(view);
+      front.push_back(view);
       if (d) {
         if (header) {
           d->willDisplayHeaderView(*this, *view, s);
@@ -745,6 +758,7 @@ void TableView::tileHeadersFooters(const Rect& visible) {
       if (!needsLayout()) view->layoutIfNeeded();
     }
   }
+  bringToFront();
 }
 
 // --- updates ---

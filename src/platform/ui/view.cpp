@@ -205,7 +205,7 @@ void View::insertAt(const ViewPtr& view, size_t index) {
     if (index > old) --index;
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), keep);
-    keep->pictureChanged();  // drawn in another order
+    if (index != old) keep->pictureChanged();  // drawn in another order
     return;
   }
   ViewPtr keep = view;

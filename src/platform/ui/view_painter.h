@@ -54,14 +54,24 @@ class ViewPainter {
   // Drawing a window's frame: each layer drawn records where its subtree lies in the frame
   // (Layer::frameDrawnRect), which the next frame's damage starts from.
   bool recordsFrame = false;
+  // Drawing a part of a window's frame (the context's clip: `frameClip`, frame points): a
+  // subtree that did not change for this frame (Layer::frameChangedIn and frameChangedBelowIn
+  // are not `frame`) and whose place in the last frame lies outside the clip draws nothing
+  // there, and is skipped. 0: every subtree is walked.
+  uint64_t frame = 0;
+  Rect frameClip;
 
  private:
+  // Whether the layer's subtree is skipped (see `frame`).
+  bool unchangedOutside(const Layer& layer) const;
   void paintLayer(const Layer& layer, const View* view);
   void paintFreeLayer(const Layer& layer);
   Rect extentOf(const Layer& layer, const View* view, int depth) const;
   // Recording a frame: what can show of the frame at the layer being drawn (the clips of the
   // layers above that mask to their bounds), in frame points.
   Rect frameVisible_ = Rect::infinite();
+  // Inside a subtree that changed for the frame: nothing under it is skipped.
+  bool insideChanged_ = false;
 };
 
 // --- for the window's frames (window_frames.cpp) ---
@@ -116,11 +126,38 @@ bool frameScrollMove(const Layer& layer, Point from, const Window& window, float
 void framePlacesAbove(const Layer& layer, std::vector<Rect>& out);
 // Moves the recorded places of the layer's subtree (not the layer's own) by the offset.
 void shiftFramePlaces(const Layer& layer, Point by);
-// Draws the window (its tree, then the status bar) into the context, recording places.
-void paintWindowFrame(DrawingContext& ctx, Window& window);
+// Draws the window (its tree, then the status bar) into the context, recording places. With a
+// frame number (see ViewPainter::frame), what did not change and lies outside the clip is
+// skipped.
+void paintWindowFrame(DrawingContext& ctx, Window& window, uint64_t frame = 0);
 // The status bar's rectangle in the frame, and a number for how it looks (-1: hidden).
 Rect statusBarRect(const Window& window);
 int statusBarLook(const Window& window);
+
+// The kit's classes the painter draws in a way of their own, found once for each object (kept
+// with its layer): a dynamic cast for each class at each frame cost more than the drawing.
+enum class KitKind : uint8_t {
+  Unknown,
+  Other,
+  Label,
+  ImageView,
+  Button,
+  TextField,
+  TextView,
+  Switch,
+  Slider,
+  ActivityIndicator,
+  PageControl,
+  SegmentedControl,
+  ProgressView,
+  VisualEffect,
+  NavigationBar,
+  TabBar,
+  Table,
+};
+KitKind kitKindOf(const View& view);
+enum class LayerKind : uint8_t { Unknown, Plain, Gradient, Shape };
+LayerKind layerKindOf(const Layer& layer);
 
 // The kit's own content of the view's class, drawn in its bounds' space: before the subviews
 // (text, images, controls, bars) and after them (table separators).

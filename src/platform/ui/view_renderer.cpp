@@ -251,6 +251,15 @@ PresentationMoment::~PresentationMoment() {
   heldMoment = before_;
 }
 
+LayerKind layerKindOf(const Layer& layer) {
+  if (layer.paintLayerKind() != 0) return static_cast<LayerKind>(layer.paintLayerKind());
+  const LayerKind kind = dynamic_cast<const GradientLayer*>(&layer) ? LayerKind::Gradient
+                         : dynamic_cast<const ShapeLayer*>(&layer) ? LayerKind::Shape
+                                                                    : LayerKind::Plain;
+  layer.setPaintLayerKind(static_cast<uint8_t>(kind));
+  return kind;
+}
+
 LayerLook presentedLook(const Layer& layer) {
   LayerLook look;
   look.bounds = layer.bounds();
@@ -299,21 +308,32 @@ ViewPainter::ViewPainter(DrawingContext& c) : ctx(c), measurer(fallbackMeasurer(
   ctx.setTextRenderer(renderGlyphs);
 }
 
+bool ViewPainter::unchangedOutside(const Layer& layer) const {
+  if (frame == 0 || insideChanged_ || layer.frameChangedIn() == frame || layer.frameChangedBelowIn() == frame) {
+    return false;
+  }
+  return !layer.frameDrawnRect().intersects(frameClip);
+}
+
 void ViewPainter::paintView(const View& view, bool placed) {
   const Layer& layer = view.layer();
   if (!placed) {
     paintLayer(layer, &view);
     return;
   }
+  if (unchangedOutside(layer)) return;
   const LayerLook look = presentedLook(layer);
   if (!isDrawable(look, layer.isHidden())) {
     if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
     return;
   }
+  const bool insideChanged = insideChanged_;
+  insideChanged_ = insideChanged_ || (frame != 0 && layer.frameChangedIn() == frame);
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
   paintLayer(layer, &view);
   ctx.restoreState();
+  insideChanged_ = insideChanged;
 }
 
 void ViewPainter::paintDetached(View& view, Point origin) {
@@ -325,15 +345,19 @@ void ViewPainter::paintDetached(View& view, Point origin) {
 }
 
 void ViewPainter::paintFreeLayer(const Layer& layer) {
+  if (unchangedOutside(layer)) return;
   const LayerLook look = presentedLook(layer);
   if (!isDrawable(look, layer.isHidden())) {
     if (recordsFrame) layer.setFrameDrawnRect(Rect::null());
     return;
   }
+  const bool insideChanged = insideChanged_;
+  insideChanged_ = insideChanged_ || (frame != 0 && layer.frameChangedIn() == frame);
   ctx.saveState();
   ctx.concat(layerToSuperlayer(look));
   paintLayer(layer, nullptr);
   ctx.restoreState();
+  insideChanged_ = insideChanged;
 }
 
 // The part of the layer's bounds space its subtree may draw on (its bounds when it clips).
@@ -370,7 +394,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const bool plainView = view && typeid(*view) == typeid(View);
   const bool hasChildren = !layer.sublayers().empty() || (view && !view->subviews().empty());
   const bool ownContent = layer.contents || layer.drawsOwnContent() || (view && !plainView && drawsOwnContent(*view)) ||
-                          dynamic_cast<const GradientLayer*>(&layer) || dynamic_cast<const ShapeLayer*>(&layer);
+                          layerKindOf(layer) != LayerKind::Plain;
   const bool translucent = look.opacity < 1;
   // A layer that draws only a background and a border takes the alpha shape by shape; anything
   // more is composited as one group, as are masks and shadows.
@@ -405,16 +429,16 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const uint64_t sampledBefore = ctx.sampledDraws();
   if (layer.contents) ctx.drawImage(*layer.contents, bounds);
   if (layer.drawsOwnContent() && bounds.intersects(visible)) layer.drawOwnContent(ctx, bounds);
-  if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
-    ctx.saveState();
-    ctx.clip(bounds);
+  const LayerKind kind = layerKindOf(layer);
+  if (auto* gradient = kind == LayerKind::Gradient ? static_cast<const GradientLayer*>(&layer) : nullptr;
+      gradient && !gradient->colors.empty()) {
     std::vector<CGFloat> locations(gradient->locations.begin(), gradient->locations.end());
     auto unit = [&](Point p) {
       return Point{bounds.origin.x + p.x * bounds.size.width, bounds.origin.y + p.y * bounds.size.height};
     };
-    ctx.drawLinearGradient(gradient->colors, locations, unit(gradient->startPoint), unit(gradient->endPoint));
-    ctx.restoreState();
-  } else if (auto* shapeLayer = dynamic_cast<const ShapeLayer*>(&layer)) {
+    ctx.fillLinearGradient(bounds, gradient->colors, locations, unit(gradient->startPoint), unit(gradient->endPoint));
+  } else if (kind == LayerKind::Shape) {
+    const auto* shapeLayer = static_cast<const ShapeLayer*>(&layer);
     if (shapeLayer->fillColor && !shapeLayer->path.isEmpty()) ctx.fillPath(shapeLayer->path, *shapeLayer->fillColor);
     if (shapeLayer->strokeColor && !shapeLayer->path.isEmpty()) {
       ctx.strokePath(shapeLayer->path, *shapeLayer->strokeColor, shapeLayer->lineWidth);
@@ -549,9 +573,15 @@ bool wholePixels(CGFloat value, float scale) {
 
 // A class that draws state of its own that no setter of it marks: drawn again at each frame.
 bool drawsUnmarkedState(const View& view) {
-  return dynamic_cast<const NavigationBar*>(&view) || dynamic_cast<const TabBar*>(&view) ||
-         dynamic_cast<const ProgressView*>(&view) || dynamic_cast<const PageControl*>(&view) ||
-         dynamic_cast<const SegmentedControl*>(&view) || dynamic_cast<const ActivityIndicator*>(&view);
+  switch (kitKindOf(view)) {
+    case KitKind::NavigationBar:
+    case KitKind::TabBar:
+    case KitKind::ProgressView:
+    case KitKind::PageControl:
+    case KitKind::SegmentedControl:
+    case KitKind::ActivityIndicator: return true;
+    default: return false;
+  }
 }
 
 // A digest of what the layer draws that no setter marks.
@@ -599,13 +629,16 @@ void digestLayer(LookDigest& d, const Layer& layer, bool withMask) {
   d.add(layer.contents.get());
   if (layer.contents) d.add(layer.contents->pixelsSerial());
   d.add(layer.zPosition);
-  if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
+  const LayerKind kind = layerKindOf(layer);
+  if (kind == LayerKind::Gradient) {
+    const auto* gradient = static_cast<const GradientLayer*>(&layer);
     d.add(gradient->colors.size());
     for (const Color& c : gradient->colors) d.add(c);
     for (float l : gradient->locations) d.add(l);
     d.add(gradient->startPoint);
     d.add(gradient->endPoint);
-  } else if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
+  } else if (kind == LayerKind::Shape) {
+    const auto* shape = static_cast<const ShapeLayer*>(&layer);
     d.add(shape->path);
     d.add(shape->fillColor);
     d.add(shape->strokeColor);
@@ -702,7 +735,7 @@ bool frameScrollMove(const Layer& layer, Point from, const Window& window, float
       return false;
     }
     if (l->masksToBounds() && l->cornerRadius > 0) return false;
-    if (const View* view = l->owningView(); view && dynamic_cast<const TableView*>(view)) return false;
+    if (const View* view = l->owningView(); view && kitKindOf(*view) == KitKind::Table) return false;
   }
   AffineTransform toFrame;
   Rect clip;
@@ -744,10 +777,12 @@ void shiftPlaces(const Layer& layer, Point by, int depth) {
 
 void shiftFramePlaces(const Layer& layer, Point by) { shiftPlaces(layer, by, 0); }
 
-void paintWindowFrame(DrawingContext& ctx, Window& window) {
+void paintWindowFrame(DrawingContext& ctx, Window& window, uint64_t frame) {
   const Rect bounds = window.bounds();
   ViewPainter painter(ctx);
   painter.recordsFrame = true;
+  painter.frame = frame;
+  painter.frameClip = ctx.clipBoundingBox();
   ctx.saveState();
   ctx.translate(-bounds.origin.x, -bounds.origin.y);
   painter.paintView(window, false);

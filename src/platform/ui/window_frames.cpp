@@ -18,6 +18,10 @@ namespace {
 // its window.
 std::atomic<int> windowsKeepingFrames{0};
 
+// The numbers of the frames drawn in parts, in the whole process (a layer keeps the number of
+// the frame it changed for).
+std::atomic<uint64_t> frameNumbers{0};
+
 // Past this many rectangles a frame draws their bounding box.
 constexpr size_t kMaxFrameRects = 16;
 
@@ -372,12 +376,28 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     }
   }
 
+  // The layers changed for this frame, and those above them: their places in the last frame
+  // may not be where they draw now, so each rectangle walks them; an unchanged subtree whose place
+  // lies outside the rectangle is skipped.
+  uint64_t frame = 0;
+  if (!all_) {
+    frame = ++frameNumbers;
+    for (const auto& [key, marked] : marked_) {
+      auto layer = marked.layer.lock();
+      if (!layer) continue;
+      layer->setFrameChangedIn(frame);
+      for (const Layer* above = drawingParentOf(*layer); above && above->frameChangedBelowIn() != frame;
+           above = drawingParentOf(*above)) {
+        above->setFrameChangedBelowIn(frame);
+      }
+    }
+  }
   if (!pixels.empty()) {
     DrawingContext ctx(frame_, width, height, stride_, scale);
     for (const PixelRect& r : pixels) {
       ctx.saveState();
       ctx.clipToPixelsCleared({r});
-      paintWindowFrame(ctx, window_);
+      paintWindowFrame(ctx, window_, frame);
       ctx.restoreState();
     }
   }

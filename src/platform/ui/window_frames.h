@@ -24,11 +24,13 @@
 // none touching another) is cleared to black and drawn in turn with it alone as the clip: one
 // clip of several rectangles changes how Cairo rounds what crosses their edges (a hairline
 // crossing two of them came out a level off). All of them show the animations at the moment
-// the frame began, though the clock runs on while they are drawn. Pictures on whole pixels are
-// scaled once to their size and copied into place (DrawingContext::drawImage), so where a
-// transparency layer's surface begins does not change their pixels; what is still sampled in
-// place (gradients, pictures off whole pixels) is drawn whole. The pixels equal the window's
-// snapshot at that scale.
+// the frame began, though the clock runs on while they are drawn. Pictures and gradients on
+// whole pixels are made once at their size and copied into place (DrawingContext::drawImage,
+// fillLinearGradient), so neither the clip nor where a transparency layer's surface begins
+// changes their pixels; what is still sampled in place (pictures and gradients off whole pixels)
+// is drawn whole. A rectangle skips the subtrees that did not change for the frame and lay
+// outside it in the last one (their recorded places). The pixels equal the window's snapshot at
+// that scale.
 #include <cstdint>
 #include <functional>
 #include <limits>

@@ -150,6 +150,63 @@ TEST(DrawingContextTest, LinearGradient) {
   EXPECT_GT(at(img, 99, 0).red(), 0.98);
 }
 
+// A frame drawn again in parts must give each pixel as the whole did: a gradient filled into a
+// rectangle on whole pixels comes out the same under any clip, and is not counted as sampled.
+TEST(DrawingContextTest, AFilledGradientIsTheSameInAnyPartDrawn) {
+  const std::vector<Color> colors = {Color::rgb(0.1f, 0.2f, 0.9f), Color::rgb(0.9f, 0.3f, 0.6f, 0.8f)};
+  const Rect place{3, 2, 97, 31};
+  const auto draw = [&](const std::vector<Rect>& parts) {
+    DrawingContext ctx({110, 40}, true, 2);
+    for (const Rect& part : parts) {
+      ctx.saveState();
+      ctx.clip(part);
+      ctx.fillRect(part, Color::whiteColor());
+      ctx.fillLinearGradient(place, colors, {}, {place.minX(), place.minY()}, {place.maxX(), place.maxY()});
+      ctx.restoreState();
+    }
+    EXPECT_EQ(ctx.sampledDraws(), 0u) << "on whole pixels, copied";
+    return ctx.image();
+  };
+  const ImagePtr whole = draw({{0, 0, 110, 40}});
+  const ImagePtr parts = draw({{0, 0, 110, 40}, {41.5f, 7, 30.5f, 3}, {0, 20, 57, 20}, {17, 0, 5, 40}});
+  ASSERT_TRUE(whole && parts);
+  EXPECT_EQ(whole->pixels().rgba, parts->pixels().rgba);
+  EXPECT_EQ(at(whole, 0, 0).hexString(), "#FFFFFF") << "nothing outside the rectangle";
+  EXPECT_NE(at(whole, 10, 10).hexString(), "#FFFFFF");
+
+  // Off whole pixels, painted in place: counted, so that a caller draws it whole.
+  DrawingContext offPixels({110, 40}, true, 2);
+  offPixels.fillLinearGradient({3.25f, 2, 97, 31}, colors, {}, {0, 0}, {100, 0});
+  EXPECT_EQ(offPixels.sampledDraws(), 1u);
+}
+
+TEST(DrawingContextTest, SnappingMovesTheOriginOntoAWholePixel) {
+  struct Case {
+    float scale;
+    Point translate;
+    Rect rect;
+    Rect snapped;
+  };
+  const std::vector<Case> cases = {
+      {2, {0, 0}, {10.3f, 4.1f, 7, 5}, {10.5f, 4, 7, 5}},
+      {2, {0.25f, 0}, {10, 4, 7, 5}, {10.25f, 4, 7, 5}},
+      {3, {0, 0}, {1.2f, 0.5f, 4, 4}, {1 + 1.0f / 3, 2.0f / 3, 4, 4}},
+      {1, {0, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    DrawingContext ctx({40, 40}, false, c.scale);
+    ctx.translate(c.translate.x, c.translate.y);
+    const Rect got = ctx.snappedToPixels(c.rect);
+    EXPECT_NEAR(got.minX(), c.snapped.minX(), 1e-4) << c.scale;
+    EXPECT_NEAR(got.minY(), c.snapped.minY(), 1e-4) << c.scale;
+    EXPECT_EQ(got.size, c.rect.size);
+  }
+  // Turned, a rectangle has no pixel grid to stand on: left as it is.
+  DrawingContext turned({40, 40}, false, 2);
+  turned.concat(AffineTransform::rotation(0.3f));
+  EXPECT_EQ(turned.snappedToPixels({1.3f, 2.7f, 3, 3}), Rect(1.3f, 2.7f, 3, 3));
+}
+
 TEST(DrawingContextTest, TextDrawsAreRecordedWithTheirPosition) {
   DrawingContext ctx({50, 50}, false, 2);
   int rendered = 0;

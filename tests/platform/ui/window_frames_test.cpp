@@ -14,6 +14,8 @@
 #include "platform/graphics/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/window_host.h"
 #include "support/test_world.h"
 
@@ -87,6 +89,14 @@ class WindowFramesTest : public test_ui::ControllerTest {
     chip->setBackgroundColor(Color::whiteColor());
     root.addSubview(chip);
 
+    // A view whose subview may move far outside it.
+    holder = View::create({100, 650, 40, 20});
+    holder->setBackgroundColor(Color::rgb(0.3f, 0.3f, 0.8f));
+    stray = View::create({5, 5, 10, 10});
+    stray->setBackgroundColor(Color::rgb(0.9f, 0.8f, 0.1f));
+    holder->addSubview(stray);
+    root.addSubview(holder);
+
     dot = Layer::create();
     dot->setFrame({30, 700, 40, 40});
     dot->setBackgroundColor(Color::rgb(0.1f, 0.7f, 0.3f));
@@ -127,7 +137,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<RecordingVC> screen;
   std::shared_ptr<Window> window;
   std::shared_ptr<ScrollView> list;
-  std::shared_ptr<View> bar, card, chip;
+  std::shared_ptr<View> bar, card, chip, holder, stray;
   std::shared_ptr<Label> label, tag;
   std::shared_ptr<Layer> dot;
   std::unique_ptr<WindowHost> host;
@@ -159,6 +169,15 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
       {"faded", [&] { card->setAlpha(0.4f); }},
       {"a free layer moved", [&] { dot->setPosition({200, 800}); }},
       {"a view moved over a gradient", [&] { chip->setFrame({201.5f, 795.25f, 30, 20}); }},
+      // Its superview did not change: the frame must still walk into it where the subview went.
+      {"a subview moved out of its superview's place", [&] { stray->setFrame({150, -500, 10, 10}); }},
+      {"and back", [&] { stray->setFrame({5, 5, 10, 10}); }},
+      {"a subview added out of its superview's place", [&] {
+         auto added = View::create({-60, -300, 12, 12});
+         added->setBackgroundColor(Color::rgb(0.1f, 0.6f, 0.2f));
+         holder->addSubview(added);
+       }},
+      {"and removed", [&] { holder->subviews().back()->removeFromSuperview(); }},
       {"a field no setter marks", [&] { card->layer().cornerRadius = 30; }},
       {"a shadow no setter marks", [&] { card->layer().shadowOffset = {8, 8}; }},
       {"a subview removed", [&] { list->subviews()[2]->removeFromSuperview(); }},
@@ -214,6 +233,50 @@ TEST_F(WindowFramesTest, AFrameDrawsOnlyWhatChanged) {
 
   ASSERT_TRUE(draw(2, &changed));
   EXPECT_TRUE(changed.empty()) << "nothing changed since";
+}
+
+// A plain table with a titled header over each section.
+class TitledSections : public TableViewDataSource {
+ public:
+  long numberOfSections(TableView&) override { return 6; }
+  long numberOfRows(TableView&, long) override { return 3; }
+  TableViewCellPtr cellForRow(TableView&, const IndexPath& p) override {
+    auto cell = TableViewCell::create(TableViewCellStyle::Default);
+    cell->textLabel()->setText("Row " + std::to_string(p.row()));
+    return cell;
+  }
+  std::optional<std::string> titleForHeader(TableView&, long s) override { return "Section " + std::to_string(s); }
+};
+
+TEST_F(WindowFramesTest, ATableKeepsItsHeadersInPlaceAsItScrolls) {
+  auto source = std::make_shared<TitledSections>();
+  auto table = TableView::create({0, 60, 390, 500}, TableViewStyle::Plain);
+  table->setBackgroundColor(Color::whiteColor());
+  table->setDataSource(source);
+  screen->view()->addSubview(table);
+  world().runUntilIdle();
+  expectFrameIsSnapshot("the table", 2);
+
+  // Laid out again with nothing changed, the table moves no header: nothing is drawn.
+  std::vector<FrameRect> changed;
+  table->setNeedsLayout();
+  world().runUntilIdle();
+  expectFrameIsSnapshot("laid out again", 2, &changed);
+  EXPECT_TRUE(changed.empty()) << "the headers were put in another order and drawn again";
+
+  // A scroll moves the pixels: the headers that scroll with the rows are not drawn again, so
+  // what is written is the uncovered strip, the pinned header where it was and is, and the bar.
+  table->setContentOffset({0, 20});
+  world().runUntilIdle();
+  expectFrameIsSnapshot("a scroll", 2, &changed);
+  long drawn = 0;
+  for (const FrameRect& r : changed) {
+    if (r.height < 1000) drawn += static_cast<long>(r.width) * r.height;  // not the list's moved pixels
+  }
+  EXPECT_LE(drawn, 780L * (40 + 2 * 2 * 30 + 120 + 10)) << "the strip, the pinned header and the bar";
+  table->setContentOffset({0, 180});
+  world().runUntilIdle();
+  expectFrameIsSnapshot("a scroll past a section", 2);
 }
 
 // A view behind everything whose drawing takes time: the clock runs on while a frame is drawn

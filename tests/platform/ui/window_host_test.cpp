@@ -110,6 +110,7 @@ TEST_F(WindowHostTest, AChangeToWhatShowsAsksForOneFrameAndIdleAsksForNone) {
   auto view = View::create({10, 10, 100, 100});
   auto label = Label::create({0, 0, 80, 20});
   view->addSubview(label);
+  screen->view()->addSubview(View::create({200, 200, 10, 10}));  // a sibling to change places with
   screen->view()->addSubview(view);
   auto outside = View::create({0, 0, 50, 50});  // in no window
   world().runUntilIdle();
@@ -133,7 +134,10 @@ TEST_F(WindowHostTest, AChangeToWhatShowsAsksForOneFrameAndIdleAsksForNone) {
       {"a layout asked for", [&] { view->setNeedsLayout(); }, true},
       {"a subview added", [&] { view->addSubview(View::create({0, 0, 5, 5})); }, true},
       {"a subview removed", [&] { label->removeFromSuperview(); }, true},
+      {"a subview sent to the back", [&] { screen->view()->sendSubviewToBack(view); }, true},
+      {"sent to the back again", [&] { screen->view()->sendSubviewToBack(view); }, false},
       {"a subview brought to the front", [&] { screen->view()->bringSubviewToFront(view); }, true},
+      {"brought to the front again", [&] { screen->view()->bringSubviewToFront(view); }, false},
       {"a sublayer added", [&] { view->layer().addSublayer(Layer::create()); }, true},
       {"a view outside the window", [&] { outside->setBackgroundColor(Color::blueColor()); }, false},
       {"a screen presented", [&] { screen->present(std::make_shared<RecordingVC>("sheet", log), false); }, true},
