@@ -262,6 +262,30 @@ cairo_surface_t* keptSurfaceOf(const Image& image, int width = 0, int height = 0
   return kept.surfaceFor(image, width, height, filter);
 }
 
+// A gradient's stops as drawn: location, red, green, blue, alpha (times `alpha`) for each colour;
+// without a location for each colour, the colours are spread evenly.
+std::vector<double> gradientStops(const std::vector<Color>& colors, const std::vector<CGFloat>& locations, float alpha) {
+  std::vector<double> stops;
+  stops.reserve(colors.size() * 5);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    double loc;
+    if (locations.size() == colors.size()) {
+      loc = std::clamp(static_cast<double>(locations[i]), 0.0, 1.0);
+    } else {
+      loc = colors.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+    }
+    const Color& c = colors[i];
+    stops.insert(stops.end(), {loc, c.red(), c.green(), c.blue(), c.alpha() * alpha});
+  }
+  return stops;
+}
+
+void addGradientStops(cairo_pattern_t* gradient, const std::vector<double>& stops) {
+  for (std::size_t i = 0; i + 4 < stops.size(); i += 5) {
+    cairo_pattern_add_color_stop_rgba(gradient, stops[i], stops[i + 1], stops[i + 2], stops[i + 3], stops[i + 4]);
+  }
+}
+
 // Linear gradients drawn on whole pixels, each kept as its own pixels (premultiplied ARGB32, the
 // gradient's rectangle alone) so that any part of it is copied out the same: pixman steps a
 // gradient along a row from the first pixel drawn, so a gradient painted under a smaller clip
@@ -297,10 +321,7 @@ class KeptGradients {
     }
     cairo_t* cr = cairo_create(made);
     cairo_pattern_t* g = cairo_pattern_create_linear(key.x0, key.y0, key.x1, key.y1);
-    for (std::size_t i = 0; i + 4 < key.stops.size(); i += 5) {
-      cairo_pattern_add_color_stop_rgba(g, key.stops[i], key.stops[i + 1], key.stops[i + 2], key.stops[i + 3],
-                                        key.stops[i + 4]);
-    }
+    addGradientStops(g, key.stops);
     cairo_pattern_set_extend(g, key.extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source(cr, g);
@@ -910,16 +931,7 @@ void DrawingContext::drawLinearGradient(const std::vector<Color>& colors, const 
   if (!cr_ || colors.empty()) return;
   if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) return;
   cairo_pattern_t* g = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
-  for (size_t i = 0; i < colors.size(); ++i) {
-    double loc;
-    if (locations.size() == colors.size()) {
-      loc = std::clamp(static_cast<double>(locations[i]), 0.0, 1.0);
-    } else {
-      loc = colors.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
-    }
-    const Color& c = colors[i];
-    cairo_pattern_add_color_stop_rgba(g, loc, c.red(), c.green(), c.blue(), c.alpha() * globalAlpha_);
-  }
+  addGradientStops(g, gradientStops(colors, locations, globalAlpha_));
   cairo_pattern_set_extend(g, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
   cairo_save(cr_);
   cairo_set_source(cr_, g);
@@ -948,17 +960,7 @@ void DrawingContext::fillLinearGradient(const Rect& rect, const std::vector<Colo
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
   KeptGradients::Key key;
-  key.stops.reserve(colors.size() * 5);
-  for (size_t i = 0; i < colors.size(); ++i) {
-    double loc;
-    if (locations.size() == colors.size()) {
-      loc = std::clamp(static_cast<double>(locations[i]), 0.0, 1.0);
-    } else {
-      loc = colors.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
-    }
-    const Color& c = colors[i];
-    key.stops.insert(key.stops.end(), {loc, c.red(), c.green(), c.blue(), c.alpha() * globalAlpha_});
-  }
+  key.stops = gradientStops(colors, locations, globalAlpha_);
   key.x0 = m.xx * start.x + m.x0 - px;
   key.y0 = m.yy * start.y + m.y0 - py;
   key.x1 = m.xx * end.x + m.x0 - px;
