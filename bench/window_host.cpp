@@ -12,9 +12,10 @@
 //   cheapest correct code for the same pixels, in a frame of its own kept from step to step,
 //   moves the list's pixels by the step and draws only the strip uncovered, the bars over the
 //   list (navigation bar, mini player, status bar) where they are and where their pixels went,
-//   and a section header pinned at the top where it was and where it is, each rectangle clipped
-//   alone, with the kit's own drawing. Nothing less gives the same pixels (the benchmark counts
-//   the differing ones), and it draws nothing the step did not change: that is why it is the floor.
+//   and a section header pinned at the top where it was and where it is; those that overlap or
+//   touch drawn as one (their bounding box: no pixel drawn twice), each rectangle clipped alone,
+//   with the kit's own drawing. Nothing less gives the same pixels (the benchmark counts the
+//   differing ones), and it draws nothing the step did not change: that is why it is the floor.
 //   frame_vs_floor: the median frame over the median floor; floor_differs: the pixels in which
 //   the floor's frame and the window's differ after the last step (0: the same pixels).
 // - BM_MiniPlayerTimeFrame: the mini player's meta line (where its time shows) changes, and
@@ -389,7 +390,7 @@ void BM_WheelToFrame(benchmark::State& state) {
       rects.push_back(intersect(pixelsOfPoints(was.offsetBy(0, step).insetBy(-1, -1)), region));
       rects.push_back(intersect(pixelsOfPoints(now.insetBy(-1, -1)), region));
     }
-    floor.draw(*scene->window, rects);
+    floor.draw(*scene->window, mergedFrameRects(std::move(rects)));
     floorTimes.push_back(secondsSince(start));
     floorDiffers = std::max(floorDiffers, floor.differing(scene->frame()));
     down = !down;

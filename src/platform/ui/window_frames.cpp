@@ -72,29 +72,6 @@ void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
   }
 }
 
-// Overlapping or touching rectangles made one; past the limit, one box of them all.
-std::vector<PixelRect> merged(std::vector<PixelRect> rects) {
-  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return area(r) <= 0; }), rects.end());
-  for (bool again = true; again;) {
-    again = false;
-    for (size_t i = 0; i < rects.size() && !again; ++i) {
-      for (size_t j = i + 1; j < rects.size(); ++j) {
-        if (!touches(rects[i], rects[j])) continue;
-        rects[i] = boundingBox(rects[i], rects[j]);
-        rects.erase(rects.begin() + static_cast<long>(j));
-        again = true;
-        break;
-      }
-    }
-  }
-  if (rects.size() > kMaxFrameRects) {
-    PixelRect box = rects.front();
-    for (const PixelRect& r : rects) box = boundingBox(box, r);
-    rects = {box};
-  }
-  return rects;
-}
-
 // Moves the pixels of `region` by (dx, dy) within it; the pixels it uncovers are left as they
 // were. The strips uncovered go to `exposed`.
 void movePixels(uint8_t* data, int stride, const PixelRect& region, int dx, int dy, std::vector<PixelRect>& exposed) {
@@ -120,6 +97,28 @@ void movePixels(uint8_t* data, int stride, const PixelRect& region, int dx, int 
 }
 
 }  // namespace
+
+std::vector<PixelRect> mergedFrameRects(std::vector<PixelRect> rects) {
+  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return area(r) <= 0; }), rects.end());
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < rects.size() && !again; ++i) {
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        if (!touches(rects[i], rects[j])) continue;
+        rects[i] = boundingBox(rects[i], rects[j]);
+        rects.erase(rects.begin() + static_cast<long>(j));
+        again = true;
+        break;
+      }
+    }
+  }
+  if (rects.size() > kMaxFrameRects) {
+    PixelRect box = rects.front();
+    for (const PixelRect& r : rects) box = boundingBox(box, r);
+    rects = {box};
+  }
+  return rects;
+}
 
 size_t framePixelsDiffering(const FramePixels& frame, const Image& picture, int* firstX, int* firstY) {
   const auto& p = picture.pixels();
@@ -358,7 +357,7 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
     }
     for (bool grew = true; grew;) {
       grew = false;
-      pixels = merged(std::move(pixels));
+      pixels = mergedFrameRects(std::move(pixels));
       for (const PixelRect& place : places) {
         if (area(place) <= 0) continue;
         bool touched = false, whole = false;
@@ -403,7 +402,7 @@ bool WindowFrames::draw(float scale, std::vector<FrameRect>* changed, uint8_t* t
   }
   written = pixels;
   for (const PixelRect& region : movedRegions) written.push_back(region);
-  if (changed) *changed = merged(std::move(written));
+  if (changed) *changed = mergedFrameRects(std::move(written));
 
   marked_.clear();
   all_ = false;

@@ -60,6 +60,10 @@ struct FramePixels {
   float scale = 0;
 };
 
+// The rectangles with each overlapping or touching pair made one (their bounding box), empty
+// ones left out; past 16 of them, one box of them all.
+std::vector<FrameRect> mergedFrameRects(std::vector<FrameRect> rects);
+
 // How many pixels of the frame differ from the picture (a snapshot: straight R, G, B, A bytes) of
 // the same size, and where the first lies; every pixel when the sizes differ.
 size_t framePixelsDiffering(const FramePixels& frame, const Image& picture, int* firstX = nullptr,
