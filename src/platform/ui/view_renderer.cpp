@@ -18,6 +18,8 @@
 #include "platform/text/font.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/progress_controls.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -103,19 +105,36 @@ std::vector<PaintChild> paintChildrenOf(const Layer& layer, const View* view) {
   return out;
 }
 
-// What the layer itself may draw on, in its bounds' space: its bounds, its border's and
-// shadow's reach, and for a class that draws content of its own, what text and bars draw
-// just past their bounds.
-Rect ownReach(const Layer& layer, const View* view, const LayerLook& look) {
-  Rect r = look.bounds;
-  const bool content = layer.drawsOwnContent() || (view && typeid(*view) != typeid(View) && drawsOwnContent(*view));
-  if (content) r = r.insetBy(-kRenderContentMargin, -kRenderContentMargin);
+// The rectangle grown by what the layer's border and shadow draw past it.
+Rect withBorderAndShadow(Rect r, const Layer& layer, const std::optional<Shadow>& shadow) {
   if (layer.borderWidth > 0) r = r.insetBy(-1, -1);
-  if (auto shadow = shadowOf(layer, look.opacity)) {
+  if (shadow) {
     const CGFloat reach = shadow->blurRadius * 2 + 1;
     r = r.unionWith(r.offsetBy(shadow->offset.width, shadow->offset.height).insetBy(-reach, -reach));
   }
   return r;
+}
+
+// What the layer itself may draw on, in its bounds' space: its bounds, its border's and
+// shadow's reach, an image view's picture (which may stand past its bounds), and for any other
+// class that draws content of its own (the kit's text and bars, a `draw` of its own) what text
+// and bars draw just past their bounds.
+Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const std::optional<Shadow>& shadow) {
+  Rect r = look.bounds;
+  const KitKind kind = view ? kitKindOf(*view) : KitKind::Other;
+  // A picture may be moved onto the pixel grid by up to a pixel.
+  if (kind == KitKind::ImageView) {
+    const Rect picture = static_cast<const ImageView*>(view)->imageRect();
+    if (!picture.isEmpty()) r = r.unionWith(picture.insetBy(-1, -1));
+  } else if (kind == KitKind::Button) {
+    const Button& button = *static_cast<const Button*>(view);
+    if (button.currentBackgroundImage()) r = r.unionWith(button.backgroundRect().insetBy(-1, -1));
+  }
+  const bool pictureOnly = kind == KitKind::ImageView || kind == KitKind::Button;  // a button's title is a label
+  const bool viewContent = view && drawsOwnContent(*view) && !pictureOnly &&
+                           (kind != KitKind::Other || !view->drawsNothingOfItsOwn());
+  if (layer.drawsOwnContent() || viewContent) r = r.insetBy(-kRenderContentMargin, -kRenderContentMargin);
+  return withBorderAndShadow(r, layer, shadow);
 }
 
 TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
@@ -136,6 +155,8 @@ void paintStatusBar(ViewPainter& painter, const Window& window) {
   if (app.isStatusBarHidden() || !window.showsStatusBar()) return;
   const CGFloat height = window.windowSafeAreaInsets().top > 0 ? window.windowSafeAreaInsets().top : 20;
   const Rect area{0, 0, window.bounds().width(), height};
+  // Nothing of it lies in a part of the picture drawn apart (a frame's damage below the bar).
+  if (!area.insetBy(-kRenderContentMargin, -kRenderContentMargin).intersects(painter.ctx.clipBoundingBox())) return;
   const Color ink = app.statusBarStyle() == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
   TextAttributes time;
   time.font = Font::systemFont(15, FontWeight::Semibold);
@@ -363,12 +384,7 @@ void ViewPainter::paintFreeLayer(const Layer& layer) {
 // The part of the layer's bounds space its subtree may draw on (its bounds when it clips).
 Rect ViewPainter::extentOf(const Layer& layer, const View* view, int depth) const {
   const LayerLook look = presentedLook(layer);
-  Rect r = look.bounds;
-  if (layer.borderWidth > 0) r = r.insetBy(-1, -1);
-  if (auto shadow = shadowOf(layer, look.opacity)) {
-    const CGFloat reach = shadow->blurRadius * 2 + 1;
-    r = r.unionWith(r.offsetBy(shadow->offset.width, shadow->offset.height).insetBy(-reach, -reach));
-  }
+  Rect r = withBorderAndShadow(look.bounds, layer, shadowOf(layer, look.opacity));
   if (layer.masksToBounds() || depth > kRenderMaxDepth) return r;
   for (const PaintChild& child : paintChildrenOf(layer, view)) {
     const LayerLook childLook = presentedLook(*child.layer);
@@ -444,9 +460,10 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
       ctx.strokePath(shapeLayer->path, *shapeLayer->strokeColor, shapeLayer->lineWidth);
     }
   }
-  // Content wholly outside what can show is skipped (with a margin for what text and bars
-  // draw just past their bounds); the subviews decide for themselves.
-  if (view && bounds.insetBy(-kRenderContentMargin, -kRenderContentMargin).intersects(visible)) {
+  // Content wholly outside what can show is skipped (its reach: a picture past the bounds, what
+  // text and bars draw just past them); the subviews decide for themselves.
+  const Rect reach = ownReach(layer, view, look, shadow);
+  if (view && reach.intersects(visible)) {
     if (!plainView) drawKitContent(*this, *view);
     view->draw(ctx, bounds.intersection(visible));
   }
@@ -456,9 +473,10 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const AffineTransform toFrame = recordsFrame ? ctx.currentTransform() : AffineTransform();
   const Rect visibleAbove = frameVisible_;
   if (recordsFrame && clips) frameVisible_ = frameVisible_.intersection(toFrame.apply(bounds));
-  if (hasChildren && treeDepth < kRenderMaxDepth) {
+  const std::vector<PaintChild> children = hasChildren ? paintChildrenOf(layer, view) : std::vector<PaintChild>();
+  if (treeDepth < kRenderMaxDepth) {
     ++treeDepth;
-    for (const PaintChild& child : paintChildrenOf(layer, view)) {
+    for (const PaintChild& child : children) {
       if (child.view) {
         paintView(*child.view, true);
       } else {
@@ -469,15 +487,15 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   }
   if (recordsFrame) {
     frameVisible_ = visibleAbove;
-    Rect place = toFrame.apply(ownReach(layer, view, look));
-    for (const PaintChild& child : paintChildrenOf(layer, view)) place = place.unionWith(child.layer->frameDrawnRect());
+    Rect place = toFrame.apply(reach);
+    for (const PaintChild& child : children) place = place.unionWith(child.layer->frameDrawnRect());
     layer.setFrameDrawnRect(place.intersection(visibleAbove));
   }
   const uint64_t overlayBefore = ctx.sampledDraws();
   if (view && !plainView) drawKitOverlay(*this, *view);
   sampled += ctx.sampledDraws() - overlayBefore;
   // Content drawn (or in view and drawn without a picture): what it drew is known again.
-  if (recordsFrame && (sampled > 0 || bounds.insetBy(-kRenderContentMargin, -kRenderContentMargin).intersects(visible))) {
+  if (recordsFrame && (sampled > 0 || reach.intersects(visible))) {
     layer.setFrameSampled(sampled > 0);
   }
   ctx.restoreState();
@@ -526,7 +544,7 @@ namespace {
 // The layer's subtree's reach in its bounds' space (as a frame records it).
 Rect subtreeReach(const Layer& layer, int depth) {
   const LayerLook look = presentedLook(layer);
-  Rect r = ownReach(layer, layer.owningView(), look);
+  Rect r = ownReach(layer, layer.owningView(), look, shadowOf(layer, look.opacity));
   if (depth > kRenderMaxDepth) return r;
   const Rect clip = layer.masksToBounds() ? look.bounds : Rect::infinite();
   for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {

@@ -12,6 +12,7 @@
 
 #include "controller_fixture.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
@@ -97,6 +98,12 @@ class WindowFramesTest : public test_ui::ControllerTest {
     holder->addSubview(stray);
     root.addSubview(holder);
 
+    // A picture wider than its view, filling it, not clipped: it shows well past the view.
+    wide = ImageView::create({250, 620, 40, 20});
+    wide->setImage(Image::filled(120, 20, Color::rgb(0.8f, 0.2f, 0.7f)));
+    wide->setContentMode(ContentMode::ScaleAspectFill);
+    root.addSubview(wide);
+
     dot = Layer::create();
     dot->setFrame({30, 700, 40, 40});
     dot->setBackgroundColor(Color::rgb(0.1f, 0.7f, 0.3f));
@@ -139,6 +146,7 @@ class WindowFramesTest : public test_ui::ControllerTest {
   std::shared_ptr<ScrollView> list;
   std::shared_ptr<View> bar, card, chip, holder, stray;
   std::shared_ptr<Label> label, tag;
+  std::shared_ptr<ImageView> wide;
   std::shared_ptr<Layer> dot;
   std::unique_ptr<WindowHost> host;
 };
@@ -178,6 +186,7 @@ TEST_F(WindowFramesTest, EveryChangeDrawnAloneGivesTheSnapshot) {
          holder->addSubview(added);
        }},
       {"and removed", [&] { holder->subviews().back()->removeFromSuperview(); }},
+      {"a picture past its view's bounds moved", [&] { wide->setFrame({250, 640, 40, 20}); }},
       {"a field no setter marks", [&] { card->layer().cornerRadius = 30; }},
       {"a shadow no setter marks", [&] { card->layer().shadowOffset = {8, 8}; }},
       {"a subview removed", [&] { list->subviews()[2]->removeFromSuperview(); }},
