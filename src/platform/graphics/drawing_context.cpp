@@ -124,6 +124,88 @@ cairo_surface_t* surfaceOf(const Image& image) {
   return s;
 }
 
+// A new surface of the pixel size with the pattern painted over all of it (drawn through a
+// scale when one is given); nullptr when none can be made.
+cairo_surface_t* paintedSurface(int width, int height, cairo_pattern_t* pattern, double scaleX = 1, double scaleY = 1) {
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(out);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(out);
+  if (scaleX != 1 || scaleY != 1) cairo_scale(cr, scaleX, scaleY);
+  cairo_set_source(cr, pattern);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(out);
+  return out;
+}
+
+// Surfaces kept under a key with a note beside each, the most lately used first, within a
+// byte budget: the least lately used go first to make room, and one larger than the budget is
+// not kept.
+template <class Key, class Hash, class Note>
+class KeptSurfaces {
+ public:
+  explicit KeptSurfaces(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+  KeptSurfaces(const KeptSurfaces&) = delete;
+  KeptSurfaces& operator=(const KeptSurfaces&) = delete;
+  ~KeptSurfaces() {
+    for (Entry& e : entries_) cairo_surface_destroy(e.surface);
+  }
+
+  // The surface kept under the key, the caller's reference, now the most lately used; nullptr
+  // when none is.
+  cairo_surface_t* find(const Key& key) {
+    const auto found = byKey_.find(key);
+    if (found == byKey_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return cairo_surface_reference(found->second->surface);
+  }
+  // Keeps a reference to the surface under the key.
+  void keep(const Key& key, cairo_surface_t* surface, Note note) {
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
+                              static_cast<std::size_t>(cairo_image_surface_get_height(surface));
+    if (bytes > maxBytes_) return;
+    if (const auto found = byKey_.find(key); found != byKey_.end()) drop(found->second);
+    while (bytes_ + bytes > maxBytes_ && !entries_.empty()) drop(std::prev(entries_.end()));
+    entries_.push_front(Entry{key, std::move(note), cairo_surface_reference(surface), bytes});
+    byKey_[key] = entries_.begin();
+    bytes_ += bytes;
+  }
+  // Drops each entry whose note `gone` answers true for.
+  template <class Gone>
+  void dropWhere(Gone gone) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      const auto next = std::next(it);
+      if (gone(it->note)) drop(it);
+      it = next;
+    }
+  }
+
+ private:
+  struct Entry {
+    Key key;
+    Note note;
+    cairo_surface_t* surface = nullptr;
+    std::size_t bytes = 0;
+  };
+  using Entries = std::list<Entry>;
+
+  void drop(typename Entries::iterator at) {
+    cairo_surface_destroy(at->surface);
+    bytes_ -= at->bytes;
+    byKey_.erase(at->key);
+    entries_.erase(at);
+  }
+
+  std::size_t maxBytes_;
+  Entries entries_;  // the most lately used first
+  std::unordered_map<Key, typename Entries::iterator, Hash> byKey_;
+  std::size_t bytes_ = 0;
+};
+
 // The drawing surfaces of the pictures drawn lately, kept from frame to frame: a screen draws
 // the same artwork on every frame, and converting a picture to Cairo's premultiplied words
 // costs about as much as painting it. One keeper per thread (a context belongs to the thread
@@ -140,13 +222,6 @@ class KeptImageSurfaces {
   // The pictures drawn once lately, by serial: the next drawing of one of them keeps it.
   static constexpr std::size_t kSeenOnce = 256;
 
-  KeptImageSurfaces() = default;
-  KeptImageSurfaces(const KeptImageSurfaces&) = delete;
-  KeptImageSurfaces& operator=(const KeptImageSurfaces&) = delete;
-  ~KeptImageSurfaces() {
-    for (Entry& e : entries_) cairo_surface_destroy(e.surface);
-  }
-
   // The image's surface, the caller's reference (it destroys it); nullptr when none can be made.
   // With a pixel size other than the image's: the image scaled to it with the filter.
   cairo_surface_t* surfaceFor(const Image& image, int width = 0, int height = 0,
@@ -156,27 +231,30 @@ class KeptImageSurfaces {
       filter = CAIRO_FILTER_GOOD;
     }
     const Key key{image.pixelsSerial(), width, height, filter};
-    if (auto found = byKey_.find(key); found != byKey_.end()) {
-      entries_.splice(entries_.begin(), entries_, found->second);
-      return cairo_surface_reference(found->second->surface);
-    }
+    if (cairo_surface_t* found = kept_.find(key)) return found;
     cairo_surface_t* made = nullptr;
     if (width == 0) {
       made = surfaceOf(image);
     } else if (cairo_surface_t* whole = surfaceFor(image)) {
-      made = scaledSurface(whole, image.pixelWidth(), image.pixelHeight(), width, height, filter);
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(whole);
+      cairo_pattern_set_filter(pattern, filter);
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+      made = paintedSurface(width, height, pattern, static_cast<double>(width) / image.pixelWidth(),
+                            static_cast<double>(height) / image.pixelHeight());
+      cairo_pattern_destroy(pattern);
       cairo_surface_destroy(whole);
     }
     if (!made) return nullptr;
     if (!seenBefore(key)) return made;
-    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made)) *
-                              static_cast<std::size_t>(cairo_image_surface_get_height(made));
-    if (bytes > kMaxBytes) return made;
-    if (width == 0) dropGoneOrRewritten(image.sharedPixels());
-    while (bytes_ + bytes > kMaxBytes && !entries_.empty()) drop(std::prev(entries_.end()));
-    entries_.push_front(Entry{key, image.sharedPixels(), cairo_surface_reference(made), bytes});
-    byKey_[key] = entries_.begin();
-    bytes_ += bytes;
+    if (width == 0) {
+      // Entries whose pixels are gone, or are the buffer about to be kept in a newer filling.
+      const std::shared_ptr<const Image::Pixels>& pixels = image.sharedPixels();
+      kept_.dropWhere([&pixels](const std::weak_ptr<const Image::Pixels>& held) {
+        const bool sameBuffer = !held.owner_before(pixels) && !pixels.owner_before(held);
+        return sameBuffer || held.expired();
+      });
+    }
+    kept_.keep(key, made, image.sharedPixels());
     return made;
   }
 
@@ -194,34 +272,6 @@ class KeptImageSurfaces {
                                         (static_cast<std::uint64_t>(k.filter) << 60));
     }
   };
-  struct Entry {
-    Key key;
-    std::weak_ptr<const Image::Pixels> pixels;
-    cairo_surface_t* surface = nullptr;
-    std::size_t bytes = 0;
-  };
-  using Entries = std::list<Entry>;
-
-  static cairo_surface_t* scaledSurface(cairo_surface_t* whole, int fromWidth, int fromHeight, int width, int height,
-                                        cairo_filter_t filter) {
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(out);
-      return nullptr;
-    }
-    cairo_t* cr = cairo_create(out);
-    cairo_scale(cr, static_cast<double>(width) / fromWidth, static_cast<double>(height) / fromHeight);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(whole);
-    cairo_pattern_set_filter(pattern, filter);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr, pattern);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_pattern_destroy(pattern);
-    cairo_destroy(cr);
-    cairo_surface_flush(out);
-    return out;
-  }
 
   // Whether the key was drawn lately; if not, it is noted (the oldest note going).
   bool seenBefore(const Key& key) {
@@ -234,26 +284,8 @@ class KeptImageSurfaces {
     return false;
   }
 
-  void drop(Entries::iterator at) {
-    cairo_surface_destroy(at->surface);
-    bytes_ -= at->bytes;
-    byKey_.erase(at->key);
-    entries_.erase(at);
-  }
-  // Entries whose pixels are gone, or are the buffer about to be kept in a newer filling.
-  void dropGoneOrRewritten(const std::shared_ptr<const Image::Pixels>& pixels) {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      const bool sameBuffer = !it->pixels.owner_before(pixels) && !pixels.owner_before(it->pixels);
-      const auto next = std::next(it);
-      if (sameBuffer || it->pixels.expired()) drop(it);
-      it = next;
-    }
-  }
-
   std::deque<Key> seenOnce_;  // the oldest first
-  Entries entries_;           // the most lately drawn first
-  std::unordered_map<Key, Entries::iterator, KeyHash> byKey_;
-  std::size_t bytes_ = 0;
+  KeptSurfaces<Key, KeyHash, std::weak_ptr<const Image::Pixels>> kept_{kMaxBytes};
 };
 
 cairo_surface_t* keptSurfaceOf(const Image& image, int width = 0, int height = 0,
@@ -286,95 +318,40 @@ void addGradientStops(cairo_pattern_t* gradient, const std::vector<double>& stop
   }
 }
 
-// Linear gradients drawn on whole pixels, each kept as its own pixels (premultiplied ARGB32, the
-// gradient's rectangle alone) so that any part of it is copied out the same: pixman steps a
-// gradient along a row from the first pixel drawn, so a gradient painted under a smaller clip
-// can differ from the whole by a level. The most lately drawn are kept, within a byte budget.
-class KeptGradients {
- public:
-  struct Key {
-    std::vector<double> stops;  // location, red, green, blue, alpha (alpha as drawn), per stop
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the end points, in pixels from the rectangle's origin
-    int width = 0, height = 0;
-    bool extend = true;
-    bool operator==(const Key&) const = default;
-  };
+// Linear gradients filled into rectangles on whole pixels, each kept as its own pixels
+// (premultiplied ARGB32, the gradient's rectangle alone) so that any part of it is copied out
+// the same: pixman steps a gradient along a row from the first pixel drawn, so a gradient
+// painted under a smaller clip can differ from the whole by a level. One keeper per thread, the
+// most lately drawn kept within a byte budget.
+struct GradientKey {
+  std::vector<double> stops;              // as gradientStops gives them
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the end points, in pixels from the rectangle's origin
+  int width = 0, height = 0;
+  bool operator==(const GradientKey&) const = default;
+};
 
-  KeptGradients() = default;
-  KeptGradients(const KeptGradients&) = delete;
-  KeptGradients& operator=(const KeptGradients&) = delete;
-  ~KeptGradients() {
-    while (!entries_.empty()) drop(std::prev(entries_.end()));
-  }
-
-  // The gradient's pixels, the caller's reference; nullptr when none can be made.
-  cairo_surface_t* surfaceFor(const Key& key) {
-    const std::size_t hash = hashOf(key);
-    if (auto found = byHash_.find(hash); found != byHash_.end() && found->second->key == key) {
-      entries_.splice(entries_.begin(), entries_, found->second);
-      return cairo_surface_reference(found->second->surface);
-    }
-    cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height);
-    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(made);
-      return nullptr;
-    }
-    cairo_t* cr = cairo_create(made);
-    cairo_pattern_t* g = cairo_pattern_create_linear(key.x0, key.y0, key.x1, key.y1);
-    addGradientStops(g, key.stops);
-    cairo_pattern_set_extend(g, key.extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source(cr, g);
-    cairo_paint(cr);
-    cairo_pattern_destroy(g);
-    cairo_destroy(cr);
-    cairo_surface_flush(made);
-    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made)) *
-                              static_cast<std::size_t>(key.height);
-    if (bytes > kMaxBytes / 4) return made;
-    if (auto found = byHash_.find(hash); found != byHash_.end()) drop(found->second);
-    while (bytes_ + bytes > kMaxBytes && !entries_.empty()) drop(std::prev(entries_.end()));
-    entries_.push_front(Entry{key, hash, cairo_surface_reference(made), bytes});
-    byHash_[hash] = entries_.begin();
-    bytes_ += bytes;
-    return made;
-  }
-
- private:
-  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
-  struct Entry {
-    Key key;
-    std::size_t hash = 0;
-    cairo_surface_t* surface = nullptr;
-    std::size_t bytes = 0;
-  };
-  using Entries = std::list<Entry>;
-
-  static std::size_t hashOf(const Key& key) {
+struct GradientKeyHash {
+  std::size_t operator()(const GradientKey& key) const {
     std::uint64_t h = 1469598103934665603ull;
     const auto add = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     for (double v : key.stops) add(std::bit_cast<std::uint64_t>(v));
     for (double v : {key.x0, key.y0, key.x1, key.y1}) add(std::bit_cast<std::uint64_t>(v));
     add(static_cast<std::uint64_t>(key.width) << 32 | static_cast<std::uint32_t>(key.height));
-    add(key.extend);
     return static_cast<std::size_t>(h);
   }
-
-  void drop(Entries::iterator at) {
-    cairo_surface_destroy(at->surface);
-    bytes_ -= at->bytes;
-    byHash_.erase(at->hash);
-    entries_.erase(at);
-  }
-
-  Entries entries_;  // the most lately drawn first
-  std::unordered_map<std::size_t, Entries::iterator> byHash_;
-  std::size_t bytes_ = 0;
 };
 
-cairo_surface_t* keptGradientSurface(const KeptGradients::Key& key) {
-  thread_local KeptGradients kept;
-  return kept.surfaceFor(key);
+// The gradient's pixels, the caller's reference; nullptr when none can be made.
+cairo_surface_t* keptGradientSurface(const GradientKey& key) {
+  thread_local KeptSurfaces<GradientKey, GradientKeyHash, bool> kept(std::size_t{16} << 20);
+  if (cairo_surface_t* found = kept.find(key)) return found;
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(key.x0, key.y0, key.x1, key.y1);
+  addGradientStops(gradient, key.stops);
+  cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
+  cairo_surface_t* made = paintedSurface(key.width, key.height, gradient);
+  cairo_pattern_destroy(gradient);
+  if (made) kept.keep(key, made, true);
+  return made;
 }
 
 // Past this side a picture is drawn scaled as it is, not scaled once and kept (a picture drawn
@@ -959,7 +936,7 @@ void DrawingContext::fillLinearGradient(const Rect& rect, const std::vector<Colo
   // On whole pixels: the gradient's own pixels, made once and copied into place.
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
-  KeptGradients::Key key;
+  GradientKey key;
   key.stops = gradientStops(colors, locations, globalAlpha_);
   key.x0 = m.xx * start.x + m.x0 - px;
   key.y0 = m.yy * start.y + m.y0 - py;
