@@ -10,14 +10,17 @@
 // - BM_WheelToFrame: a wheel step of 100 points on home, down and up in turn, its due work and
 //   the frame drawn. Its floor, measured in turns in the same process on the same steps: the
 //   cheapest correct code for the same pixels, in a frame of its own kept from step to step,
-//   moves the list's pixels by the step and draws only the strip uncovered, the bars over the
-//   list (navigation bar, mini player, status bar) where they are and where their pixels went,
-//   and a section header pinned at the top where it was and where it is; those that overlap or
-//   touch drawn as one (their bounding box: no pixel drawn twice), each rectangle clipped alone,
-//   with the kit's own drawing. Nothing less gives the same pixels (the benchmark counts the
-//   differing ones), and it draws nothing the step did not change: that is why it is the floor.
-//   frame_vs_floor: the median frame over the median floor; floor_differs: the pixels in which
-//   the floor's frame and the window's differ after the last step (0: the same pixels).
+//   moves the list's pixels by the step and draws only the strip uncovered, the bars that show
+//   over the list (status bar, navigation bar, mini player) where they are and where their
+//   pixels went, and a section header pinned at the top where it was and where it is; those
+//   that overlap or touch drawn as one (their bounding box: no pixel drawn twice), each
+//   rectangle clipped alone, with the kit's own drawing. Nothing less gives the same pixels (the
+//   benchmark counts the differing ones), and it draws nothing the step did not change: that is
+//   why it is the floor. What is drawn second finds the step in the processor's caches, warmed
+//   by the first: the frame and the floor are each drawn first on half of the steps.
+//   frame_vs_floor: the median frame over the median floor, each where it was drawn first
+//   (second_vs_second: where each came after the other); floor_differs: the most pixels in which
+//   the floor's frame and the window's differed after a step (0: the same pixels).
 // - BM_MiniPlayerTimeFrame: the mini player's meta line (where its time shows) changes, and
 //   the frame drawn; vs_whole: its median over BM_WholeFrame's way of drawing, measured in
 //   turns.
@@ -332,16 +335,28 @@ void BM_WheelToFrame(benchmark::State& state) {
   }
   const PixelRect whole{0, 0, scene->width, scene->height};
   const PixelRect region = intersect(pixelsOfPoints(list->convertRectTo(list->bounds(), nullptr)), whole);
+  // The bars that show over it (home hides the navigation bar: its place is not drawn).
+  const auto shows = [](const View& view) {
+    for (const View* v = &view; v; v = v->superviewPtr()) {
+      if (v->isHidden() || v->alpha() <= 0) return false;
+    }
+    return true;
+  };
   std::vector<PixelRect> bars;
   bars.push_back(pixelsOfPoints({0, 0, scene->window->bounds().width(), scene->window->windowSafeAreaInsets().top}));
-  bars.push_back(pixelsOfPoints(scene->nav->navigationBar().convertRectTo(scene->nav->navigationBar().bounds(), nullptr)));
-  if (scene->miniPlayer) bars.push_back(pixelsOfPoints(scene->miniPlayer->convertRectTo(scene->miniPlayer->bounds(), nullptr)));
+  if (const View& bar = scene->nav->navigationBar(); shows(bar)) {
+    bars.push_back(pixelsOfPoints(bar.convertRectTo(bar.bounds(), nullptr)));
+  }
+  if (scene->miniPlayer && shows(*scene->miniPlayer)) {
+    bars.push_back(pixelsOfPoints(scene->miniPlayer->convertRectTo(scene->miniPlayer->bounds(), nullptr)));
+  }
   KeptFrame floor(scene->width, scene->height);
-  std::vector<double> times, frameTimes, floorTimes;
+  // Frame and floor times of the steps where each was drawn first, and where second.
+  std::vector<double> times, frameTimes, floorTimes, frameFirst, floorFirst, frameSecond, floorSecond;
   int drawn = 0, moved = 0;
   size_t floorDiffers = 0;
   bool down = true;
-  for (auto _ : state) {
+  for (int step = 0; state.KeepRunning(); ++step) {
     // The floor starts from the frame the window shows.
     const FramePixels shown = scene->frame();
     for (int y = 0; y < shown.height; ++y) {
@@ -353,45 +368,62 @@ void BM_WheelToFrame(benchmark::State& state) {
     // header pinned at the top) is drawn where it was and where it is.
     std::vector<std::pair<View*, Rect>> placesBefore;
     for (const auto& sub : list->subviews()) placesBefore.emplace_back(sub.get(), sub->convertRectTo(sub->bounds(), nullptr));
-    drawn += timedIteration(state, times, [&] {
-      moved += scene->host->scroll(at, {0, down ? 100.0f : -100.0f});
-      return scene->turn();
-    });
-    frameTimes.push_back(scene->lastFrameSeconds);
-    // The floor: the same step's pixels moved, the strip uncovered and the bars drawn.
-    const int dy = static_cast<int>(std::lround((before - list->contentOffset().y) * kHostScale));
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<PixelRect> rects;
-    const int rows = region.height - std::abs(dy);
-    if (rows > 0) {
-      const int from = dy < 0 ? region.y - dy : region.y, to = dy < 0 ? region.y : region.y + dy;
-      const size_t row = static_cast<size_t>(region.width) * 4, stride = static_cast<size_t>(floor.width) * 4;
-      uint8_t* base = floor.pixels.data() + static_cast<size_t>(region.x) * 4;
-      if (dy > 0) {
-        for (int y = rows - 1; y >= 0; --y) std::memmove(base + (to + y) * stride, base + (from + y) * stride, row);
+    // The floor: the same step's pixels moved, the strip uncovered and the bars drawn. Its time.
+    const auto drawFloor = [&] {
+      const int dy = static_cast<int>(std::lround((before - list->contentOffset().y) * kHostScale));
+      const auto start = std::chrono::steady_clock::now();
+      std::vector<PixelRect> rects;
+      const int rows = region.height - std::abs(dy);
+      if (rows > 0) {
+        const int from = dy < 0 ? region.y - dy : region.y, to = dy < 0 ? region.y : region.y + dy;
+        const size_t row = static_cast<size_t>(region.width) * 4, stride = static_cast<size_t>(floor.width) * 4;
+        uint8_t* base = floor.pixels.data() + static_cast<size_t>(region.x) * 4;
+        if (dy > 0) {
+          for (int y = rows - 1; y >= 0; --y) std::memmove(base + (to + y) * stride, base + (from + y) * stride, row);
+        } else {
+          for (int y = 0; y < rows; ++y) std::memmove(base + (to + y) * stride, base + (from + y) * stride, row);
+        }
+        rects.push_back(dy < 0 ? PixelRect{region.x, region.y + rows, region.width, -dy}
+                               : PixelRect{region.x, region.y, region.width, dy});
       } else {
-        for (int y = 0; y < rows; ++y) std::memmove(base + (to + y) * stride, base + (from + y) * stride, row);
+        rects.push_back(region);
       }
-      rects.push_back(dy < 0 ? PixelRect{region.x, region.y + rows, region.width, -dy}
-                             : PixelRect{region.x, region.y, region.width, dy});
-    } else {
-      rects.push_back(region);
-    }
-    // The bars: where they are, and where their pixels went with the list's.
-    for (const PixelRect& bar : bars) {
-      rects.push_back(intersect(bar, region));
-      if (rows > 0) rects.push_back(intersect({bar.x, bar.y + dy, bar.width, bar.height}, region));
-    }
-    const CGFloat step = before - list->contentOffset().y;
-    for (const auto& [sub, was] : placesBefore) {
-      if (sub->superviewPtr() != list) continue;
-      const Rect now = sub->convertRectTo(sub->bounds(), nullptr);
-      if (now == was.offsetBy(0, step)) continue;
-      rects.push_back(intersect(pixelsOfPoints(was.offsetBy(0, step).insetBy(-1, -1)), region));
-      rects.push_back(intersect(pixelsOfPoints(now.insetBy(-1, -1)), region));
-    }
-    floor.draw(*scene->window, mergedFrameRects(std::move(rects)));
-    floorTimes.push_back(secondsSince(start));
+      // The bars: where they are, and where their pixels went with the list's.
+      for (const PixelRect& bar : bars) {
+        rects.push_back(intersect(bar, region));
+        if (rows > 0) rects.push_back(intersect({bar.x, bar.y + dy, bar.width, bar.height}, region));
+      }
+      const CGFloat shift = before - list->contentOffset().y;
+      for (const auto& [sub, was] : placesBefore) {
+        if (sub->superviewPtr() != list) continue;
+        const Rect now = sub->convertRectTo(sub->bounds(), nullptr);
+        if (now == was.offsetBy(0, shift)) continue;
+        rects.push_back(intersect(pixelsOfPoints(was.offsetBy(0, shift).insetBy(-1, -1)), region));
+        rects.push_back(intersect(pixelsOfPoints(now.insetBy(-1, -1)), region));
+      }
+      floor.draw(*scene->window, mergedFrameRects(std::move(rects)));
+      return secondsSince(start);
+    };
+    // Whichever is drawn second finds the step's views, texts and pictures in the processor's
+    // caches, warmed by the first (measured: a third drawing of the same rectangles takes half
+    // the first's time): in turns, each is drawn first on half of the steps (two in a row, so
+    // both ways of the wheel), and each is compared where it was drawn first.
+    const bool floorGoesFirst = step % 4 >= 2;
+    const auto input = std::chrono::steady_clock::now();
+    moved += scene->host->scroll(at, {0, down ? 100.0f : -100.0f});
+    host_loop::runPending(scene->world());
+    const double inputSeconds = secondsSince(input);
+    const double floorEarly = floorGoesFirst ? drawFloor() : 0;
+    const auto drawing = std::chrono::steady_clock::now();
+    drawn += scene->host->needsFrame() && scene->draw();
+    const double frameSeconds = secondsSince(drawing);
+    state.SetIterationTime(inputSeconds + frameSeconds);
+    times.push_back(inputSeconds + frameSeconds);
+    frameTimes.push_back(frameSeconds);
+    const double floorSeconds = floorGoesFirst ? floorEarly : drawFloor();
+    floorTimes.push_back(floorSeconds);
+    (floorGoesFirst ? floorFirst : frameFirst).push_back(floorGoesFirst ? floorSeconds : frameSeconds);
+    (floorGoesFirst ? frameSecond : floorSecond).push_back(floorGoesFirst ? frameSeconds : floorSeconds);
     floorDiffers = std::max(floorDiffers, floor.differing(scene->frame()));
     down = !down;
     // What the step started (images, a page of modules) comes in before the next one.
@@ -404,7 +436,13 @@ void BM_WheelToFrame(benchmark::State& state) {
   state.counters["steps_moved"] = moved;
   state.counters["floor_median_ms"] = bench::quantileMs(floorTimes, 0.5);
   state.counters["floor_p95_ms"] = bench::quantileMs(floorTimes, 0.95);
-  state.counters["frame_vs_floor"] = bench::quantileMs(frameTimes, 0.5) / bench::quantileMs(floorTimes, 0.5);
+  // Each drawn first, and each drawn second (after the other).
+  state.counters["frame_first_median_ms"] = bench::quantileMs(frameFirst, 0.5);
+  state.counters["floor_first_median_ms"] = bench::quantileMs(floorFirst, 0.5);
+  state.counters["frame_second_median_ms"] = bench::quantileMs(frameSecond, 0.5);
+  state.counters["floor_second_median_ms"] = bench::quantileMs(floorSecond, 0.5);
+  state.counters["frame_vs_floor"] = bench::quantileMs(frameFirst, 0.5) / bench::quantileMs(floorFirst, 0.5);
+  state.counters["second_vs_second"] = bench::quantileMs(frameSecond, 0.5) / bench::quantileMs(floorSecond, 0.5);
   state.counters["floor_differs"] = static_cast<double>(floorDiffers);
   if (const ImagePtr snapshot = scene->window->snapshot(kHostScale)) {
     state.counters["frame_differs"] = static_cast<double>(framePixelsDiffering(scene->frame(), *snapshot));
