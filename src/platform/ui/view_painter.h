@@ -66,7 +66,6 @@ class ViewPainter {
   bool unchangedOutside(const Layer& layer) const;
   void paintLayer(const Layer& layer, const View* view);
   void paintFreeLayer(const Layer& layer);
-  Rect extentOf(const Layer& layer, const View* view, int depth) const;
   // Recording a frame: what can show of the frame at the layer being drawn (the clips of the
   // layers above that mask to their bounds), in frame points.
   Rect frameVisible_ = Rect::infinite();

@@ -137,6 +137,22 @@ Rect ownReach(const Layer& layer, const View* view, const LayerLook& look, const
   return withBorderAndShadow(r, layer, shadow);
 }
 
+// The part of the layer's bounds space its subtree may draw on: each layer's bounds with its
+// border and shadow, and with `content` what its own content draws past them (ownReach: as a
+// frame records it); a layer that clips keeps its subtree within its bounds.
+Rect subtreeExtent(const Layer& layer, const View* view, bool content, int depth) {
+  const LayerLook look = presentedLook(layer);
+  const std::optional<Shadow> shadow = shadowOf(layer, look.opacity);
+  Rect r = content ? ownReach(layer, view, look, shadow) : withBorderAndShadow(look.bounds, layer, shadow);
+  if (layer.masksToBounds() || depth > kRenderMaxDepth) return r;
+  for (const PaintChild& child : paintChildrenOf(layer, view)) {
+    const LayerLook childLook = presentedLook(*child.layer);
+    if (!isDrawable(childLook, child.layer->isHidden())) continue;
+    r = r.unionWith(layerToSuperlayer(childLook).apply(subtreeExtent(*child.layer, child.view, content, depth + 1)));
+  }
+  return r;
+}
+
 TextMeasurer& fallbackMeasurer(std::shared_ptr<TextMeasurer>& holder) {
   if (World::exists()) {
     holder = TextMeasurer::current();
@@ -381,19 +397,6 @@ void ViewPainter::paintFreeLayer(const Layer& layer) {
   insideChanged_ = insideChanged;
 }
 
-// The part of the layer's bounds space its subtree may draw on (its bounds when it clips).
-Rect ViewPainter::extentOf(const Layer& layer, const View* view, int depth) const {
-  const LayerLook look = presentedLook(layer);
-  Rect r = withBorderAndShadow(look.bounds, layer, shadowOf(layer, look.opacity));
-  if (layer.masksToBounds() || depth > kRenderMaxDepth) return r;
-  for (const PaintChild& child : paintChildrenOf(layer, view)) {
-    const LayerLook childLook = presentedLook(*child.layer);
-    if (!isDrawable(childLook, child.layer->isHidden())) continue;
-    r = r.unionWith(layerToSuperlayer(childLook).apply(extentOf(*child.layer, child.view, depth + 1)));
-  }
-  return r;
-}
-
 void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const LayerLook look = presentedLook(layer);
   if (!isDrawable(look, layer.isHidden())) {
@@ -417,7 +420,7 @@ void ViewPainter::paintLayer(const Layer& layer, const View* view) {
   const bool group = layer.mask() || shadow || (translucent && (hasChildren || ownContent));
   ctx.saveState();
   if (group) {
-    ctx.clip(extentOf(layer, view, 0).insetBy(-hairline, -hairline));
+    ctx.clip(subtreeExtent(layer, view, false, 0).insetBy(-hairline, -hairline));
     ctx.beginTransparencyLayer();
   } else if (translucent) {
     ctx.setAlpha(look.opacity);
@@ -540,20 +543,6 @@ const Layer* drawingParentOf(const Layer& layer) {
 }
 
 namespace {
-
-// The layer's subtree's reach in its bounds' space (as a frame records it).
-Rect subtreeReach(const Layer& layer, int depth) {
-  const LayerLook look = presentedLook(layer);
-  Rect r = ownReach(layer, layer.owningView(), look, shadowOf(layer, look.opacity));
-  if (depth > kRenderMaxDepth) return r;
-  const Rect clip = layer.masksToBounds() ? look.bounds : Rect::infinite();
-  for (const PaintChild& child : paintChildrenOf(layer, layer.owningView())) {
-    const LayerLook childLook = presentedLook(*child.layer);
-    if (!isDrawable(childLook, child.layer->isHidden())) continue;
-    r = r.unionWith(layerToSuperlayer(childLook).apply(subtreeReach(*child.layer, depth + 1)).intersection(clip));
-  }
-  return r;
-}
 
 // From the layer's bounds' space to the frame's points; false when it does not show there.
 bool toFrameOf(const Layer& layer, const Window& window, AffineTransform* out, Rect* clip) {
@@ -699,7 +688,7 @@ Rect frameExtentNow(const Layer& layer, const Window& window) {
   AffineTransform toFrame;
   Rect clip;
   if (!toFrameOf(layer, window, &toFrame, &clip)) return Rect::null();
-  return toFrame.apply(subtreeReach(layer, 0)).intersection(clip);
+  return toFrame.apply(subtreeExtent(layer, layer.owningView(), true, 0)).intersection(clip);
 }
 
 bool showsInWindow(const Layer& layer, const Window& window) {
