@@ -22,11 +22,9 @@
 #include <string_view>
 
 #include "melvo/localservice/local_service.h"
-#include "platform/graphics/drawing_context.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/storage/configuration.h"
-#include "platform/ui/screen.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/view_renderer.h"
@@ -129,9 +127,7 @@ bool startToHome(platform::World& world, const std::string& host, std::shared_pt
   auto home = MelvoSDKDoorway::doorway().getHomeController();
   if (!home) return false;
   window = platform::Window::createForScreen();
-  // This host draws the window's frame next: its pixels are made ready while the screen loads.
   mark = std::chrono::steady_clock::now();
-  platform::DrawingContext::prepareBuffer(window->bounds().size, static_cast<float>(platform::Screen::main().scale()));
   window->setRootViewController(home);
   window->makeKeyAndVisible();
   took.home = millisSince(mark);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -446,42 +445,6 @@ bool pixelSizeOf(Size size, float scale, int* width, int* height) {
 
 float usableScale(float scale) { return (scale > 0 && std::isfinite(scale)) ? scale : 1.0f; }
 
-// The buffer made ahead for the next context of its pixel size (DrawingContext::prepareBuffer).
-struct PreparedBuffer {
-  std::mutex mutex;
-  int width = 0;
-  int height = 0;
-  // Valid from the request until a context takes it; its thread is joined when it goes.
-  std::future<Image::Pixels> pixels;
-};
-
-PreparedBuffer& preparedBuffer() {
-  static PreparedBuffer buffer;
-  return buffer;
-}
-
-// A new context's pixels: the prepared buffer when it has this size (waiting for its thread
-// to finish zeroing it), fresh zeroed ones otherwise.
-Image::Pixels pixelsFor(int width, int height) {
-  std::future<Image::Pixels> ready;
-  {
-    PreparedBuffer& prepared = preparedBuffer();
-    std::lock_guard<std::mutex> lock(prepared.mutex);
-    if (prepared.pixels.valid() && prepared.width == width && prepared.height == height) {
-      ready = std::move(prepared.pixels);
-    }
-  }
-  if (ready.valid()) {
-    try {
-      Image::Pixels pixels = ready.get();
-      if (pixels.width == width && pixels.height == height) return pixels;
-    } catch (const std::bad_alloc&) {
-      // The thread found no memory: the context tries for itself.
-    }
-  }
-  return zeroedPixels(width, height);
-}
-
 // Cairo's pixel word (alpha or padding, red, green, blue; colours premultiplied) as the image's
 // bytes R, G, B, A with straight alpha, read as a native word.
 uint32_t straightRGBAWord(uint32_t px, bool opaque) {
@@ -595,7 +558,7 @@ DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size
     pixelWidth_ = pixelHeight_ = 0;
     return;
   }
-  pixels_ = pixelsFor(pixelWidth_, pixelHeight_);
+  pixels_ = zeroedPixels(pixelWidth_, pixelHeight_);
   surface_ = cairo_image_surface_create_for_data(pixels_.rgba.data(), format, pixelWidth_, pixelHeight_,
                                                  pixelWidth_ * 4);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
@@ -634,32 +597,8 @@ DrawingContext::DrawingContext(uint8_t* pixels, int pixelWidth, int pixelHeight,
   cairo_scale(cr_, scale_, scale_);
 }
 
-void DrawingContext::prepareBuffer(Size size, float scale) {
-  int width = 0, height = 0;
-  if (!pixelSizeOf(size, usableScale(scale), &width, &height)) return;
-  PreparedBuffer& prepared = preparedBuffer();
-  // Declared before the lock, so a replaced buffer's thread is waited for after it is released.
-  std::future<Image::Pixels> replaced;
-  std::lock_guard<std::mutex> lock(prepared.mutex);
-  if (prepared.pixels.valid() && prepared.width == width && prepared.height == height) return;
-  replaced = std::move(prepared.pixels);
-  try {
-    prepared.pixels = std::async(std::launch::async, [width, height] { return zeroedPixels(width, height); });
-  } catch (const std::system_error&) {
-    return;  // no thread to spare: the context zeroes its own pixels as before
-  }
-  prepared.width = width;
-  prepared.height = height;
-}
-
 bool DrawingContext::pixelSizeFor(Size size, float scale, int* pixelWidth, int* pixelHeight) {
   return pixelSizeOf(size, usableScale(scale), pixelWidth, pixelHeight);
-}
-
-bool DrawingContext::hasPreparedBuffer(int pixelWidth, int pixelHeight) {
-  PreparedBuffer& prepared = preparedBuffer();
-  std::lock_guard<std::mutex> lock(prepared.mutex);
-  return prepared.pixels.valid() && prepared.width == pixelWidth && prepared.height == pixelHeight;
 }
 
 DrawingContext::~DrawingContext() {

@@ -72,14 +72,6 @@ class DrawingContext {
   // Largest side in pixels we agree to allocate.
   static constexpr int kMaxPixelSide = 16384;
 
-  // Starts zeroing the pixels of a context of this size and scale on a thread of its own, so
-  // that the next such context (of the same pixel size, opaque or not) finds them ready instead
-  // of faulting fresh memory in page by page as it starts (a full-screen frame is many
-  // megabytes). One buffer waits at a time: asking again for the size waiting does nothing,
-  // asking for another size replaces it. Sizes a context would refuse are ignored.
-  static void prepareBuffer(Size size, float scale);
-  // Whether a buffer of this pixel size is prepared (or being prepared) and not yet taken.
-  static bool hasPreparedBuffer(int pixelWidth, int pixelHeight);
   // The pixel size of a context of `size` points at `scale` (a scale <= 0 counts as 1); false
   // for a size a context refuses.
   static bool pixelSizeFor(Size size, float scale, int* pixelWidth, int* pixelHeight);
