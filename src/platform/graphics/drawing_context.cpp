@@ -357,12 +357,18 @@ cairo_surface_t* keptGradientSurface(const GradientKey& key) {
 // far larger than any window: most of it lies outside what shows).
 constexpr int kMostScaledSide = 4096;
 
+// Whether the current transform (put in `m`) only scales and moves: a rectangle then lands on
+// the pixels as a rectangle.
+bool scalesAndMoves(cairo_t* cr, cairo_matrix_t* m) {
+  cairo_get_matrix(cr, m);
+  return m->xy == 0 && m->yx == 0 && m->xx > 0 && m->yy > 0;
+}
+
 // Where the rectangle lands on the pixels when the current transform only scales and moves it
 // and its edges lie on whole pixels: its device-pixel rectangle.
 bool onWholePixels(cairo_t* cr, const Rect& r, int* x, int* y, int* width, int* height) {
   cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+  if (!scalesAndMoves(cr, &m)) return false;
   const double x0 = m.xx * r.minX() + m.x0, x1 = m.xx * r.maxX() + m.x0;
   const double y0 = m.yy * r.minY() + m.y0, y1 = m.yy * r.maxY() + m.y0;
   const auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-3; };
@@ -464,32 +470,6 @@ uint32_t straightRGBAWord(uint32_t px, bool opaque) {
   return out;
 }
 
-// Converts Cairo's pixels where they lie into the image's layout (straightRGBAWord).
-void toStraightRGBA(unsigned char* pixels, size_t count, bool opaque) {
-  const auto convert = [pixels, count](auto word) {
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t px;
-      std::memcpy(&px, pixels + i * 4, 4);
-      px = word(px);
-      std::memcpy(pixels + i * 4, &px, 4);
-    }
-  };
-  if constexpr (std::endian::native == std::endian::little) {
-    // Opaque pixels only change their byte order: shifts and masks, which the compiler turns
-    // into vector instructions (a full frame is three million pixels).
-    const auto reordered = [](uint32_t px) {
-      return (px & 0xFF00FF00u) | ((px >> 16) & 0xFFu) | ((px & 0xFFu) << 16);
-    };
-    if (opaque) {
-      convert([&](uint32_t px) { return reordered(px) | 0xFF000000u; });
-    } else {
-      convert([&](uint32_t px) { return px >> 24 == 255 ? reordered(px) : straightRGBAWord(px, false); });
-    }
-  } else {
-    convert([opaque](uint32_t px) { return straightRGBAWord(px, opaque); });
-  }
-}
-
 // Paints the shadow of a popped group (or of the shadow's path) beneath where the group goes.
 void paintShadow(cairo_t* cr, cairo_pattern_t* group, const Shadow& shadow, float scale, float alpha) {
   cairo_surface_t* content = nullptr;
@@ -543,6 +523,32 @@ void paintShadow(cairo_t* cr, cairo_pattern_t* group, const Shadow& shadow, floa
 }
 
 }  // namespace
+
+// Where they lie, each word as straightRGBAWord gives it.
+void cairoWordsToRGBA(uint8_t* pixels, size_t count, bool opaque) {
+  const auto convert = [pixels, count](auto word) {
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t px;
+      std::memcpy(&px, pixels + i * 4, 4);
+      px = word(px);
+      std::memcpy(pixels + i * 4, &px, 4);
+    }
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    // Opaque pixels only change their byte order: shifts and masks, which the compiler turns
+    // into vector instructions (a full frame is three million pixels).
+    const auto reordered = [](uint32_t px) {
+      return (px & 0xFF00FF00u) | ((px >> 16) & 0xFFu) | ((px & 0xFFu) << 16);
+    };
+    if (opaque) {
+      convert([&](uint32_t px) { return reordered(px) | 0xFF000000u; });
+    } else {
+      convert([&](uint32_t px) { return px >> 24 == 255 ? reordered(px) : straightRGBAWord(px, false); });
+    }
+  } else {
+    convert([opaque](uint32_t px) { return straightRGBAWord(px, opaque); });
+  }
+}
 
 DrawingContext::DrawingContext(Size size, bool opaque, float scale) : size_(size), opaque_(opaque) {
   scale_ = usableScale(scale);
@@ -639,10 +645,8 @@ void DrawingContext::concat(const AffineTransform& t) {
 }
 
 Rect DrawingContext::snappedToPixels(const Rect& r) const {
-  if (!cr_ || !usableRect(r)) return r;
   cairo_matrix_t m;
-  cairo_get_matrix(cr_, &m);
-  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return r;
+  if (!cr_ || !usableRect(r) || !scalesAndMoves(cr_, &m)) return r;
   const double x = m.xx * r.origin.x + m.x0, y = m.yy * r.origin.y + m.y0;
   return {static_cast<CGFloat>(r.origin.x + (std::round(x) - x) / m.xx),
           static_cast<CGFloat>(r.origin.y + (std::round(y) - y) / m.yy), r.size.width, r.size.height};
@@ -924,7 +928,7 @@ ImagePtr DrawingContext::image() const {
   if (!cr_ || keptPixels_) return nullptr;
   cairo_surface_flush(surface_);
   Image::Pixels p = pixels_;
-  toStraightRGBA(p.rgba.data(), p.rgba.size() / 4, opaque_);
+  cairoWordsToRGBA(p.rgba.data(), p.rgba.size() / 4, opaque_);
   return Image::make(std::move(p), scale_);
 }
 
@@ -935,7 +939,7 @@ ImagePtr DrawingContext::takeImage() {
   cairo_surface_destroy(surface_);
   cr_ = nullptr;
   surface_ = nullptr;
-  toStraightRGBA(pixels_.rgba.data(), pixels_.rgba.size() / 4, opaque_);
+  cairoWordsToRGBA(pixels_.rgba.data(), pixels_.rgba.size() / 4, opaque_);
   stateStack_.clear();
   groupStates_.clear();
   return Image::make(std::exchange(pixels_, {}), scale_);

@@ -7,6 +7,7 @@
 // Text: the graphics layer does not know fonts. drawText() records what was asked (text,
 // font name and size, colour, origin) so tests can read the positions; when a text renderer
 // is installed (the text layer provides one) it is called to paint the glyphs.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,10 @@ struct Shadow {
 
 class DrawingContext;
 using TextRenderer = std::function<void(DrawingContext&, const TextDrawCommand&)>;
+
+// Cairo's 32-bit pixel words (premultiplied 0xAARRGGBB, or 0xXXRRGGBB when opaque; native byte
+// order) turned where they lie into the bytes R, G, B, A with straight alpha (255 when opaque).
+void cairoWordsToRGBA(uint8_t* pixels, size_t count, bool opaque);
 
 class DrawingContext {
  public:

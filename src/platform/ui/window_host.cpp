@@ -162,18 +162,11 @@ bool WindowHost::drawFrame(const HostPixels& pixels, float scale, std::vector<Pi
   // From the window's frame (0xXXRRGGBB words) to R, G, B, A bytes, where it was written.
   const FramePixels frame = frames.pixels();
   for (const PixelRect& r : written) {
+    const size_t left = static_cast<size_t>(r.x) * 4, bytes = static_cast<size_t>(r.width) * 4;
     for (int y = r.y; y < r.y + r.height; ++y) {
-      const uint8_t* from = frame.data + static_cast<size_t>(y) * static_cast<size_t>(frame.stride);
-      uint8_t* to = pixels.data + static_cast<size_t>(y) * static_cast<size_t>(pixels.stride);
-      for (int x = r.x; x < r.x + r.width; ++x) {
-        uint32_t word;
-        std::memcpy(&word, from + static_cast<size_t>(x) * 4, 4);
-        uint8_t* px = to + static_cast<size_t>(x) * 4;
-        px[0] = static_cast<uint8_t>(word >> 16);
-        px[1] = static_cast<uint8_t>(word >> 8);
-        px[2] = static_cast<uint8_t>(word);
-        px[3] = 255;
-      }
+      uint8_t* to = pixels.data + static_cast<size_t>(y) * static_cast<size_t>(pixels.stride) + left;
+      std::memcpy(to, frame.data + static_cast<size_t>(y) * static_cast<size_t>(frame.stride) + left, bytes);
+      cairoWordsToRGBA(to, static_cast<size_t>(r.width), true);
     }
   }
   lastPixels_ = pixels;
