@@ -153,6 +153,17 @@ std::optional<std::string> recoverFromLastGoodCopy(const fs::path& path, const R
   return bytes;
 }
 
+bool unreadableForItsPermissions(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(path, ec))) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
 std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view logDomain) {
   std::error_code ec;
   const auto status = fs::status(path, ec);
@@ -162,6 +173,14 @@ std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view lo
   if (!fs::is_regular_file(status)) {
     reason = "it is not a file";
   } else if (auto text = readFile(path); !text) {
+    if (unreadableForItsPermissions(path)) {
+      // Not damage: what it holds may be the newest of all. It stays where it is, and its last
+      // good copy is read in the meantime (without being put in its place).
+      logWarning(logDomain, "file " + path.filename().string() + " cannot be read: permission denied (its mode or "
+                                "owner); it is left as it is, and its last good copy is used until it can be read");
+      const auto kept = readFile(lastGoodCopyOf(path));
+      return kept && readsAsJsonObject(*kept) ? readJson(*kept) : std::nullopt;
+    }
     reason = "it cannot be read";
   } else {
     value = readJson(*text, &reason);
