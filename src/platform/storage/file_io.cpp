@@ -334,8 +334,11 @@ void reportStoreWriteFailure(std::string_view logDomain, std::string_view store,
   static StoreWriteFailuresSaid outsideAnyWorld;
   StoreWriteFailuresSaid& failures =
       World::exists() ? World::current().service<StoreWriteFailuresSaid>() : outsideAnyWorld;
+  // One cause in two wordings (the system's words alone, or with SQLite's beside them in
+  // brackets, as a file copy and a statement of one store tell a full disk) is one cause.
+  const std::string_view words = cause.substr(0, cause.find(" ("));
   std::string key(logDomain);
-  key.append("\n").append(store).append("\n").append(cause);
+  key.append("\n").append(store).append("\n").append(words);
   {
     std::lock_guard lock(failures.mutex);
     if (!failures.said.insert(std::move(key)).second) return;
