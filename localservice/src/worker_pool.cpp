@@ -10,6 +10,13 @@ WorkerPool::~WorkerPool() { shutdown(); }
 
 void WorkerPool::enqueue(std::function<void()> job) {
   std::unique_lock lock(mutex_);
+  // After the shutdown no worker is left to take it: the job is refused (dropped here, with
+  // what it holds) instead of waiting in the queue for ever.
+  if (shutdown_) {
+    lock.unlock();
+    job = nullptr;
+    return;
+  }
   if (!idle_.empty()) {
     Worker* worker = idle_.back();
     idle_.pop_back();
@@ -17,7 +24,7 @@ void WorkerPool::enqueue(std::function<void()> job) {
     worker->wake.notify_one();
     return;
   }
-  if (workers_.size() < maxWorkers_ && !shutdown_) {
+  if (workers_.size() < maxWorkers_) {
     auto& worker = *workers_.emplace_back(std::make_unique<Worker>());
     worker.thread = std::thread([this, &worker, first = std::move(job)]() mutable { run(worker, std::move(first)); });
     return;

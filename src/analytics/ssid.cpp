@@ -24,6 +24,7 @@ void SSID::initSSID() {
   // Restored: only the wall clock can tell how long ago it was.
   lastEventMonotonic_.reset();
   identifier_ = DeviceIDManager::getSingleton().getIdentifierToken();
+  DeviceIDManager::getSingleton().keepDidWithVendorIdentifier();
 }
 
 void SSID::setStart_time(double seconds) {

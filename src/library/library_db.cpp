@@ -106,7 +106,10 @@ MyLibraryDB::MyLibraryDB(platform::World& world) : world_(world) {
   seedPath_ = sandbox.resources() / kSeedResource;
 }
 
-MyLibraryDB::~MyLibraryDB() = default;
+// What changed since the last good copy is copied as the store ends (its callers are gone).
+MyLibraryDB::~MyLibraryDB() {
+  if (store_) keepLastGoodCopy();
+}
 
 MyLibraryDB& MyLibraryDB::sharedDB() { return platform::World::current().service<MyLibraryDB>(); }
 
@@ -132,8 +135,32 @@ void MyLibraryDB::open() {
     return tableReady_;
   };
   schema.salvagedTables = {kTableName};
+  schema.keepsLastGoodCopy = true;
   store_ = std::make_unique<platform::StoreConnection>(databasePath_, std::move(schema), kLogDomain);
   if (!*store_) platform::logWarning(kLogDomain, "the library file cannot be opened; the library stays empty");
+}
+
+void MyLibraryDB::noteChanged() {
+  ++changes_;
+  if (onChange_) onChange_();
+}
+
+bool MyLibraryDB::keepLastGoodCopy() {
+  const std::uint64_t seen = changes_.load();
+  if (seen == changesCopied_ || db() == nullptr || !store_) return false;
+  if (!store_->keepLastGoodCopy()) return false;
+  changesCopied_ = seen;
+  return true;
+}
+
+bool MyLibraryDB::keepLastGoodCopyIfBehind() {
+  if (db() == nullptr || !store_) return false;
+  std::error_code ec;
+  const auto copy = platform::storage::lastGoodCopyOf(databasePath_);
+  const auto copied = fs::last_write_time(copy, ec);
+  if (!ec && copied >= fs::last_write_time(databasePath_, ec) && !ec) return false;
+  changesCopied_ = changes_.load();
+  return store_->keepLastGoodCopy();
 }
 
 void MyLibraryDB::createMyLibraryDatabase() {

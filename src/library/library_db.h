@@ -16,6 +16,8 @@
 // when the store is made: the facade asks for that on its queue as soon as it exists, so the
 // opening (a seed copy, a check, perhaps a migration and its syncs) stays off the caller's
 // thread and every call queued after it finds the store open.
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -197,6 +199,16 @@ class MyLibraryDB {
   bool songsLoaded() const { return songs_.loaded; }
   bool videosLoaded() const { return videos_.loaded; }
 
+  // The last good copy of the file, which a damaged file is made again from. Changes are counted
+  // (`changes`, from any thread) and `onChange`, when set, hears of each; keepLastGoodCopy takes
+  // the copy when anything changed since the last one (on the store's queue).
+  std::uint64_t changes() const { return changes_.load(); }
+  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  bool keepLastGoodCopy();
+  // At open: takes the copy when there is none or it is older than the file (the last run ended
+  // before it could take one), so the copy is of a file that just passed its check.
+  bool keepLastGoodCopyIfBehind();
+
  private:
   struct Row;
   struct NewRow;
@@ -317,6 +329,10 @@ class MyLibraryDB {
   mutable std::once_flag opened_;
   std::unique_ptr<platform::StoreConnection> store_;
   bool tableReady_ = false;
+  void noteChanged();
+  std::atomic<std::uint64_t> changes_{0};
+  std::uint64_t changesCopied_ = 0;
+  std::function<void()> onChange_;
   int operationDepth_ = 0;
   MemoryCopy songs_;
   MemoryCopy videos_;

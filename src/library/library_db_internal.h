@@ -160,7 +160,9 @@ class MyLibraryDB::Operation {
   // for its file (a full disk, a file that can only be read) is said once for each cause.
   bool result(bool ok) const {
     if (!ok && db_.db() != nullptr) platform::reportStoreWriteFailure(*db_.db(), kLogDomain);
-    return ok && !db_.fileFailed();
+    const bool done = ok && !db_.fileFailed();
+    if (done) db_.noteChanged();
+    return done;
   }
 
  private:

@@ -36,12 +36,38 @@ MyLibraryManager::MyLibraryManager(platform::World& world)
       [this](const platform::Notification& notification) { syncUpdate(notification); }));
   // The store's file is opened first thing on the queue, while the caller goes on: every call
   // queued from here on runs after it.
-  libraryQueue_->async([db = &libraryDB_] { db->isOpen(); });
+  libraryQueue_->async([db = &libraryDB_] {
+    if (db->isOpen()) db->keepLastGoodCopyIfBehind();
+  });
+  // The last good copy follows the changes at a quiet moment: a few seconds after the last of a
+  // burst (a sync writes hundreds of rows in a row), on the queue, between two calls.
+  libraryDB_.setOnChange([this] {
+    if (!lastGoodCopyScheduled_.exchange(true)) scheduleLastGoodCopy(libraryDB_.changes());
+  });
 }
 
 MyLibraryManager::~MyLibraryManager() {
-  // Queued writes finish before the store can go away.
+  // Queued writes finish before the store can go away (the store copies what they changed
+  // when it ends).
   libraryQueue_.reset();
+  libraryDB_.setOnChange(nullptr);
+}
+
+void MyLibraryManager::scheduleLastGoodCopy(std::uint64_t seen) {
+  // The wait runs on the main loop, which also ends the manager: a manager gone by then is
+  // seen there, and a task it queued is finished before it goes.
+  platform::DispatchQueue::main().after(kLastGoodCopyQuietSeconds, [this, alive = liveness_.watch(), seen] {
+    if (!alive.alive()) return;
+    libraryQueue_->async([this, seen] {
+      const std::uint64_t now = libraryDB_.changes();
+      if (now != seen) {
+        scheduleLastGoodCopy(now);
+        return;
+      }
+      lastGoodCopyScheduled_ = false;
+      libraryDB_.keepLastGoodCopy();
+    });
+  });
 }
 
 MyLibraryManager& MyLibraryManager::sharedManager() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "library/library_records.h"
+#include "platform/runtime/liveness.h"
 #include "platform/runtime/value.h"
 
 namespace melvo {
@@ -246,8 +247,14 @@ class MyLibraryManager {
   R readSync(F&& read);
   void write(std::function<void(MyLibraryDB&)> work);
 
+  // How long the library stays unchanged before its last good copy is taken.
+  static constexpr double kLastGoodCopyQuietSeconds = 5.0;
+  void scheduleLastGoodCopy(std::uint64_t seen);
+
   MyLibraryDB& libraryDB_;
   std::shared_ptr<platform::DispatchQueue> libraryQueue_;
+  std::atomic<bool> lastGoodCopyScheduled_{false};
+  platform::Liveness liveness_;
   bool autoDownloadEnabled_ = false;
 
   // The pending batch and its flushed flag, shared by callers on several threads.

@@ -55,6 +55,12 @@ void DeviceIDManager::setAdIdentifierVendorIdentifier() {
   platform::CookieStorage::shared().set(service_cookies::makeCookie(kDidCookieName, *d));
 }
 
+void DeviceIDManager::keepDidWithVendorIdentifier() {
+  const auto kept = defaults().string(kDidDefaultsKey);
+  if (!kept) return;
+  if (const auto d = getVendorIdentifier(); d && *d != *kept) setAdIdentifierVendorIdentifier();
+}
+
 std::optional<std::string> DeviceIDManager::getMD5(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const auto digest = platform::crypto::md5(platform::crypto::asBytes(*text));

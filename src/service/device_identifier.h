@@ -32,6 +32,10 @@ class DeviceIDManager {
   // "did_v1_" and the vendor identifier; nothing when the device offers none.
   std::optional<std::string> getVendorIdentifier();
   void setAdIdentifierVendorIdentifier();
+  // The "did" cookie and its defaults copy follow the install's vendor identifier: when it was
+  // made anew (the secure store lost both its copies) they are set again at start, not only when
+  // a new session begins. Nothing when they were never set or already carry it.
+  void keepDidWithVendorIdentifier();
   // The MD5 of the text's UTF-8 bytes as 32 upper-case hex digits; nothing for nothing.
   std::optional<std::string> getMD5(const std::optional<std::string>& text);
   std::string hashedISU();

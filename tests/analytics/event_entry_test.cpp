@@ -8,6 +8,7 @@
 #include "analytics/ssid.h"
 #include "analytics_fixture.h"
 #include "melvo/localservice/local_service.h"
+#include "platform/device/device_info.h"
 #include "platform/net/cookie_storage.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/configuration.h"
@@ -64,6 +65,24 @@ TEST_F(EventEntryTest, FirstEventStartsASessionAndItsReferrerComesFirst) {
   EXPECT_TRUE(cookie->hostOnly);
   EXPECT_EQ(cookie->path, "/");
   EXPECT_EQ(cookie->expires, service_cookies::expiryDate());
+}
+
+// The install's vendor identifier made anew (its secure store lost both copies) while a session
+// goes on: the "did" cookie carries the new one from the start, not the one it had.
+TEST_F(EventEntryTest, TheDidCookieFollowsAVendorIdentifierMadeAnew) {
+  auto& device = world().service<platform::DeviceInfo>();
+  device.setVendorIdentifier("11111111-2222-4333-8444-555555555555");
+  SSID::getSingleton().initSSID();
+  Util::trackPageView("first", std::nullopt);
+  device.setVendorIdentifier("99999999-8888-4777-8666-555555555555");
+  world().advance(60);
+  SSID::getSingleton().initSSID();
+  std::optional<std::string> did;
+  for (const auto& c : platform::CookieStorage::shared().all()) {
+    if (c.name == "did") did = c.value;
+  }
+  EXPECT_EQ(did, "did_v1_99999999-8888-4777-8666-555555555555");
+  EXPECT_EQ(platform::UserDefaults::standard().string("did"), did);
 }
 
 TEST_F(EventEntryTest, SessionRenewsOnlyAfterMoreThan1800WholeSeconds) {

@@ -127,6 +127,15 @@ TEST(FileLogRedaction, SecretValuesNeverReachTheFile) {
       {"Authorization: Negotiate YIIBhgYGKwYBBQUCoIIB S3cr3t", "Authorization: Negotiate <redacted>"},
       {"Authorization: AWS4-HMAC-SHA256 Credential=AKIA/x, SignedHeaders=host, Signature=fe5f",
        "Authorization: AWS4-HMAC-SHA256 <redacted>"},
+      // A credential that goes on past its first token on a folded line, and a scheme word that
+      // ends its line: the header's whole value, every line of it.
+      {"Authorization: Bearer abc\r\n def\r\nHost: h", "Authorization: Bearer <redacted>\r\nHost: h"},
+      {"Authorization: Bearer abc\r\n\tdef\r\nHost: h", "Authorization: Bearer <redacted>\r\nHost: h"},
+      {"Authorization: Bearer\r\n abc def\r\nHost: h", "Authorization: Bearer\r\n <redacted>\r\nHost: h"},
+      {"Authorization: Basic\r\nSECRET\r\nHost: h", "Authorization: Basic\r\n<redacted>\r\nHost: h"},
+      {"Proxy-Authorization: Bearer\nSECRET", "Proxy-Authorization: Bearer\n<redacted>"},
+      // A single word is the credential itself, not a scheme: the line after it is left alone.
+      {"Authorization: abc123\r\nHost: h", "Authorization: <redacted>\r\nHost: h"},
       // A presigned address's credential, beside its signature and token.
       {"GET /b/k?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20130524%2Fus-east-1%2Fs3"
        "%2Faws4_request&X-Amz-Signature=fe5f80f7&X-Amz-Security-Token=IQoJ",

@@ -3,12 +3,16 @@
 // entry stored afterwards is kept across a restart.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "library/library_db.h"
+#include "library/library_manager.h"
 #include "library_store_tables.h"
 #include "platform/runtime/world.h"
 #include "support/damaged_store_file.h"
@@ -27,21 +31,70 @@ TEST(LibraryStoreDamage, TheArtworkTableGoesOnAfterEveryDamage) {
   expectStoreSurvives(store, tryEveryStoreDamage(store, 300));
 }
 
-// Damaged at start, the library is set aside with its readable rows moved to the new file, as
-// the other stores are: a flipped header or a cut file keeps what can still be read.
-TEST(LibraryStoreDamage, TheLibraryGoesOnAfterEveryDamageWithItsReadableRows) {
+// Damaged at start, the library is set aside and made again from its last good copy, taken as
+// it ended: every entry comes back, whatever the damage (a flipped byte, a cut file, noise).
+TEST(LibraryStoreDamage, TheLibraryGoesOnAfterEveryDamageWithEveryRowOfItsLastGoodCopy) {
   const StoreUnderDamage store = libraryTable();
   const auto outcomes = tryEveryStoreDamage(store, 300);
   expectStoreSurvives(store, outcomes);
   for (const DamageOutcome& o : outcomes) {
     SCOPED_TRACE(nameOf(o.damage));
-    if (o.damage == StoreDamage::BadHeader || o.damage == StoreDamage::BadPageSize ||
-        o.damage == StoreDamage::ReadOnly || o.damage == StoreDamage::DamagedLastPage) {
-      EXPECT_GE(o.kept, o.filled * 9 / 10);
-    } else if (o.damage == StoreDamage::Truncated || o.damage == StoreDamage::DamagedMiddlePage) {
-      EXPECT_GT(o.kept, 0);
-    }
+    EXPECT_EQ(o.kept, o.filled);
   }
+}
+
+// Without its last good copy (lost too), the damaged library keeps what can still be read, as the
+// other stores do; and a copy damaged as well is not taken for a good one.
+TEST(LibraryStoreDamage, WithoutAGoodCopyTheReadableRowsAreKept) {
+  namespace fs = std::filesystem;
+  for (const bool copyDamaged : {false, true}) {
+    SCOPED_TRACE(copyDamaged ? "the copy damaged too" : "no copy");
+    std::string root = (fs::temp_directory_path() / "melvo-copy-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    platform::WorldOptions options = TestWorld::virtualClock();
+    options.sandboxRoot = root;
+    const fs::path file = options.sandboxRoot / "Documents" / MyLibraryDB::kDatabaseFileName;
+    const fs::path copy = file.string() + ".last-good";
+    {
+      TestWorld app(options);
+      for (int n = 0; n < 60; ++n) {
+        ASSERT_TRUE(MyLibraryDB::sharedDB().addSongsToDB(Value::array({libraryTableSong(n)}), true));
+      }
+    }
+    ASSERT_TRUE(fs::exists(copy));
+    if (copyDamaged) {
+      damageStoreFile(copy, StoreDamage::BadHeader);
+    } else {
+      fs::remove(copy);
+    }
+    damageStoreFile(file, StoreDamage::BadPageSize);
+    {
+      TestWorld app(options);
+      EXPECT_GE(MyLibraryDB::sharedDB().getEntityCount(LibraryEntityType::Song), 54);
+    }
+    fs::remove_all(root);
+  }
+}
+
+// The copy follows the changes at a quiet moment of a run (not only as the app ends): a song
+// added is in the copy a few seconds later, so a run that is killed loses only what changed in
+// its last seconds.
+TEST(LibraryStoreDamage, TheLastGoodCopyFollowsTheChangesOfARun) {
+  namespace fs = std::filesystem;
+  TestWorld tw;
+  const fs::path file = tw.root() / "Documents" / MyLibraryDB::kDatabaseFileName;
+  auto& manager = MyLibraryManager::sharedManager();
+  manager.flush();
+  tw.world().runUntilIdle();
+  MyLibraryDB::sharedDB().addSongsToDB(Value::array({libraryTableSong(1)}), true);
+  const auto changes = MyLibraryDB::sharedDB().changes();
+  ASSERT_GT(changes, 0u);
+  const fs::path copy = file.string() + ".last-good";
+  const auto before = fs::exists(copy) ? fs::last_write_time(copy) : fs::file_time_type::min();
+  tw.world().advance(10);
+  manager.flush();
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_GT(fs::last_write_time(copy), before);
 }
 
 // Damaged while the app runs: a write that meets the damage fails, the file is set aside once

@@ -3,9 +3,11 @@
 // and the users' libraries and playlists; without a data folder a restart forgets them.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "melvo/localservice/local_service.h"
+#include "support/log_capture.h"
 #include "support/test_world.h"
 
 namespace melvo::localservice {
@@ -200,6 +203,72 @@ TEST(LocalServiceSessions, ARadioStationOutlivesARestartOnTheDataFolder) {
     } else {
       EXPECT_EQ(batch.value("status", ""), "failure") << batch.dump();
     }
+  }
+}
+
+// A kept file that does not read (cut, not JSON, not an object) is said at the start, set aside
+// with its bytes, and the service starts without it; the first save writes a file of its own
+// beside it, never over it.
+TEST(LocalServiceSessions, ADamagedKeptFileIsSetAsideAndSaid) {
+  const struct {
+    const char* file;
+    const char* bytes;
+  } cases[] = {
+      {"radio.json", "{\"radio_stations\": {\"s1\": "},
+      {"library.json", "not json at all"},
+      {"sessions.json", "[1, 2, 3]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::TestWorld tw;
+    const auto folder = tw.root() / "kept";
+    std::filesystem::create_directories(folder);
+    {
+      std::FILE* out = std::fopen((folder / c.file).c_str(), "w");
+      ASSERT_NE(out, nullptr);
+      std::fputs(c.bytes, out);
+      std::fclose(out);
+    }
+    platform::LogCapture log;
+    SessionsRun run(folder);
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(log.contains("localservice.saved_state", std::string(c.file) + " is damaged")) << c.file;
+    const auto aside = folder / (std::string(c.file) + ".damaged");
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    // Something of every file changes: a station, a playlist, a login.
+    run.call("", "webradio.createStation&pid=Qk7Lm2Zx&query=Song");
+    run.login();
+    std::FILE* in = std::fopen(aside.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    char kept[64] = {};
+    std::fgets(kept, sizeof kept, in);
+    std::fclose(in);
+    EXPECT_STREQ(kept, c.bytes);
+  }
+}
+
+// What a failed write leaves behind (a full disk, here a file size limit: the write stops part
+// way): nothing but the files that were whole before it, no cut or empty "*.json.new".
+TEST(LocalServiceSessions, AFailedSaveLeavesNoPartFile) {
+  test::TestWorld tw;
+  const auto folder = tw.root() / "kept";
+  SessionsRun run(folder);
+  ASSERT_TRUE(run.started());
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  run.call("", "webradio.createStation&pid=Qk7Lm2Zx&query=Song");
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(std::filesystem::exists(folder / "radio.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "radio.json.new"));
+  run.call("", "webradio.createStation&pid=Xy7Lm2Zx&query=Other");
+  EXPECT_TRUE(std::filesystem::exists(folder / "radio.json"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().extension(), ".new") << entry.path();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -82,6 +83,46 @@ TEST(WorkerPool, TheServiceMakesTheWorkersItsConnectionsNeed) {
   }
   EXPECT_LE(threadsOfProcess() - before, 8);
   service.stop();
+}
+
+
+// Of the idle workers the one that went idle last takes the next job, so the threads that once
+// served stay few and warm: three busy workers finish one after another, and the next job goes
+// to the third.
+TEST(WorkerPool, TheWorkerThatWentIdleLastTakesTheNextJob) {
+  WorkerPool pool(3);
+  std::promise<void> release[3];
+  std::thread::id ran[3];
+  for (int i = 0; i < 3; ++i) {
+    pool.enqueue([i, &ran, gate = release[i].get_future().share()] {
+      gate.wait();
+      ran[i] = std::this_thread::get_id();
+    });
+  }
+  ASSERT_EQ(pool.workers(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    release[i].set_value();
+    while (pool.idleWorkers() < static_cast<std::size_t>(i + 1)) std::this_thread::yield();
+  }
+  std::promise<std::thread::id> next;
+  pool.enqueue([&] { next.set_value(std::this_thread::get_id()); });
+  EXPECT_EQ(next.get_future().get(), ran[2]);
+  EXPECT_NE(ran[2], ran[0]);
+  pool.shutdown();
+}
+
+// After the shutdown no worker is left: a job given then is refused at once (what it holds is
+// let go), not kept waiting for a worker that never comes.
+TEST(WorkerPool, AJobGivenAfterTheShutdownIsRefused) {
+  WorkerPool pool(2);
+  pool.enqueue([] {});
+  pool.shutdown();
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = held;
+  bool ran = false;
+  pool.enqueue([held = std::move(held), &ran] { ran = true; });
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -80,9 +80,13 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   makeFolders(folder);
   const std::filesystem::path file = folder / kDataFolderLockName;
   // A folder that cannot be written (a read-only mount, another user's folder) is still used:
-  // what it holds is shown, and the start says once that changes will not be kept.
+  // what it holds is shown, and the start says once that changes will not be kept. Asked with the
+  // rights this process writes with (its effective ids and capabilities), not its real ones, and
+  // of the write faults every store asks (a test run as root meets a read-only folder so).
   int refusal = writeFaultAt(folder);
-  if (refusal != EROFS && refusal != EACCES) refusal = ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
+  if (refusal != EROFS && refusal != EACCES) {
+    refusal = ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
   if (refusal != 0) {
     logWarning(kDataFolderLogDomain, "the data folder " + folder.string() + " cannot be written (" +
                                          std::strerror(refusal) +
@@ -92,16 +96,9 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
   // link, and never waiting on a special file put in its place.
   constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd = -1;
-  if (refusal == 0) {
-    // A lock file that is another user's (the system refuses its write as EACCES: a fault put on
-    // the file itself says the same) is opened for reading below.
-    const int fileFault = writeFaultAt(file);
-    if (fileFault == EROFS || fileFault == EACCES) {
-      errno = fileFault;
-    } else {
-      fd = ::open(file.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0600);
-    }
-  }
+  // A lock file that is another user's (the system refuses its write as EACCES) is opened for
+  // reading below.
+  if (refusal == 0) fd = ::open(file.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0600);
   const bool writable = fd >= 0;
   // A lock needs no write: a lock file that can only be read is locked as well.
   if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | kOpenFlags);
@@ -131,8 +128,10 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& folder) {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) {
+      // A lock file this process cannot write, its holder could not write either (unless it
+      // owns the file): the number in it may be anybody's, so the holder is not named.
       pid_t holder = 0;
-      const std::string name = dataFolderHolderName(folder, &holder);
+      const std::string name = writable ? dataFolderHolderName(folder, &holder) : std::string("another process");
       throw DataFolderInUse(folder, holder, name);
     }
     // A file system without locks: the folder is used unguarded.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -278,6 +279,30 @@ std::size_t schemeWordBeforeCredentials(std::string_view text, std::size_t from)
   return end - from;
 }
 
+// At `from`, the length of a known authorization scheme word that is all the rest of its line
+// ("Authorization: Basic" with the credential on the next line); 0 otherwise. Only known schemes:
+// a single word after the name is otherwise the credential itself.
+std::size_t schemeWordAloneOnItsLine(std::string_view lower, std::size_t from) {
+  static constexpr std::string_view kSchemes[] = {"basic", "bearer", "digest", "negotiate", "ntlm", "token", "hoba",
+                                                  "mutual", "vapid", "hawk", "dpop", "mac", "scram-sha-1",
+                                                  "scram-sha-256", "aws4-hmac-sha256", "privatetoken"};
+  std::size_t end = from;
+  while (end < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[end])) != 0 || lower[end] == '-')) ++end;
+  std::size_t after = end;
+  while (after < lower.size() && isBlank(lower[after])) ++after;
+  if (after < lower.size() && lower[after] != '\r' && lower[after] != '\n') return 0;
+  const std::string_view word = lower.substr(from, end - from);
+  return std::find(std::begin(kSchemes), std::end(kSchemes), word) != std::end(kSchemes) ? after - from : 0;
+}
+
+// Where the line after the one that holds `pos` starts (past its CRLF or LF), or the text's end.
+std::size_t lineAfter(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+  if (pos < text.size() && text[pos] == '\r') ++pos;
+  if (pos < text.size() && text[pos] == '\n') ++pos;
+  return pos;
+}
+
 }  // namespace
 
 std::string redactSecrets(std::string_view message) {
@@ -329,8 +354,11 @@ std::string redactSecrets(std::string_view message) {
     }
     const bool bearer = found->name == "bearer";
     std::size_t j = spelling.skipWrapping(nameEnd);
+    // "Authorization: ..." as a header: its whole value is the secret, every folded line of it.
+    bool authorizationHeader = false;
     if (!bearer) {
       if (const std::size_t separator = spelling.separatorAt(j)) {
+        authorizationHeader = found->name == "authorization" && message[j] == ':';
         j += separator;
       } else if (const auto element = xmlElementTextAt(message, i, nameEnd)) {
         // The text of an element named like a secret.
@@ -368,6 +396,12 @@ std::string redactSecrets(std::string_view message) {
       parameters = true;
       j += scheme;
       j += blanksAt(message, j);
+    } else if (const std::size_t alone =
+                   !tokenScheme && authorizationHeader && quote.empty() ? schemeWordAloneOnItsLine(lower, j) : 0) {
+      // A scheme word that ends the header's line: a credential written on the next line, folded
+      // or not, is the secret all the same.
+      parameters = true;
+      j = lineAfter(message, j + alone);
     }
     std::size_t valueEnd = j;
     if (!quote.empty()) {
@@ -376,7 +410,7 @@ std::string redactSecrets(std::string_view message) {
     } else if (j < size && (message[j] == '[' || message[j] == '{')) {
       // A list or an object is redacted whole, not only its bracket.
       valueEnd = bracketedValueEnd(message, j);
-    } else if (found->restOfLine || parameters) {
+    } else if (found->restOfLine || parameters || (tokenScheme && authorizationHeader)) {
       valueEnd = headerValueEnd(message, j);
     } else {
       const auto ends = [&](std::size_t pos) {

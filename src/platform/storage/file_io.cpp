@@ -153,6 +153,17 @@ std::optional<std::string> recoverFromLastGoodCopy(const fs::path& path, const R
   return bytes;
 }
 
+bool unreadableForItsPermissions(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(path, ec))) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
 std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view logDomain) {
   std::error_code ec;
   const auto status = fs::status(path, ec);
@@ -162,6 +173,14 @@ std::optional<Value> readJsonStoreFile(const fs::path& path, std::string_view lo
   if (!fs::is_regular_file(status)) {
     reason = "it is not a file";
   } else if (auto text = readFile(path); !text) {
+    if (unreadableForItsPermissions(path)) {
+      // Not damage: what it holds may be the newest of all. It stays where it is, and its last
+      // good copy is read in the meantime (without being put in its place).
+      logWarning(logDomain, "file " + path.filename().string() + " cannot be read: permission denied (its mode or "
+                                "owner); it is left as it is, and its last good copy is used until it can be read");
+      const auto kept = readFile(lastGoodCopyOf(path));
+      return kept && readsAsJsonObject(*kept) ? readJson(*kept) : std::nullopt;
+    }
     reason = "it cannot be read";
   } else {
     value = readJson(*text, &reason);
@@ -315,8 +334,11 @@ void reportStoreWriteFailure(std::string_view logDomain, std::string_view store,
   static StoreWriteFailuresSaid outsideAnyWorld;
   StoreWriteFailuresSaid& failures =
       World::exists() ? World::current().service<StoreWriteFailuresSaid>() : outsideAnyWorld;
+  // One cause in two wordings (the system's words alone, or with SQLite's beside them in
+  // brackets, as a file copy and a statement of one store tell a full disk) is one cause.
+  const std::string_view words = cause.substr(0, cause.find(" ("));
   std::string key(logDomain);
-  key.append("\n").append(store).append("\n").append(cause);
+  key.append("\n").append(store).append("\n").append(words);
   {
     std::lock_guard lock(failures.mutex);
     if (!failures.said.insert(std::move(key)).second) return;

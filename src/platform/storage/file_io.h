@@ -50,7 +50,11 @@ bool readsAsJsonObject(std::string_view bytes);
 // is not a regular file at all is set aside (setAsideDamagedFile), never written over; the
 // store's last good copy (below) is then read instead and put back in the file's place, and
 // without one that reads the store starts empty.
+// A file that cannot be read for its permissions (mode 000, another user's) is not damage: it is
+// left in place, said once as a permission problem, and its last good copy read instead.
 std::optional<Value> readJsonStoreFile(const std::filesystem::path& path, std::string_view logDomain);
+// Whether a file stands there that this process may not read (EACCES, EPERM).
+bool unreadableForItsPermissions(const std::filesystem::path& path);
 
 // A store file that did not read back (`readsBack`): set aside as damaged (a missing file, or
 // one that cannot be set aside, is left as it is), then its last good copy read in its place.

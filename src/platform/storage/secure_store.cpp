@@ -55,12 +55,11 @@ void SecureStore::load() {
   // A damaged file is set aside (kept, with its mode) before anything is written: the store
   // never writes an empty file over secrets it could not read, and reads its last good copy.
   auto read = storage::readJsonStoreFile(file_, kSecureStoreLogDomain);
-  if (!read) {
-    // A damaged file that could not be moved away is not written over either.
-    std::error_code ec;
-    unreadableInPlace_ = fs::exists(file_, ec);
-    return;
-  }
+  // A damaged file that could not be moved away is not written over either, nor one that cannot
+  // be read for its permissions (its last good copy was read instead: the file may hold more).
+  std::error_code ec;
+  unreadableInPlace_ = read ? storage::unreadableForItsPermissions(file_) : fs::exists(file_, ec);
+  if (!read) return;
   const Value& doc = *read;
   if (auto it = doc.find(kStrings); it != doc.end() && it->is_object()) {
     for (auto& [k, v] : it->items()) {

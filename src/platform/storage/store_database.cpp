@@ -171,10 +171,35 @@ Opened openSound(const fs::path& path, const StoreSchema& schema, std::string_vi
   return Opened::Sound;
 }
 
+// Puts the store's last good copy in the place of its file (set aside just before): true when
+// the copy was there, passed its check and now stands as the file.
+bool restoreLastGoodCopy(const fs::path& path, std::string_view logDomain) {
+  const fs::path copy = storage::lastGoodCopyOf(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(copy, ec))) return false;
+  {
+    SqliteError error;
+    auto db = SqliteDatabase::open(copy, SqliteDatabase::ReadOnly, &error);
+    if (!db || !db->quickCheck()) {
+      logWarning(logDomain, "the last good copy of " + path.filename().string() + " fails its check too");
+      return false;
+    }
+  }
+  const auto bytes = storage::readFile(copy);
+  if (!bytes || !storage::writeFileAtomically(path, *bytes, storage::kPrivateFileMode)) {
+    logWarning(logDomain, path.filename().string() + " could not be made again from its last good copy");
+    return false;
+  }
+  logWarning(logDomain, path.filename().string() + " was made again from its last good copy: what changed since "
+                                                   "that copy was taken is lost");
+  return true;
+}
+
 std::unique_ptr<SqliteDatabase> openAfterSettingAside(const fs::path& path, const StoreSchema& schema,
                                                       std::string_view logDomain, bool fileAtFault,
                                                       bool* setAside = nullptr) {
   std::optional<fs::path> aside;
+  bool restored = false;
   bool dealtWith = false;
   std::unique_ptr<SqliteDatabase> db;
   // Twice at most: the file at fault is set aside once; a new file that fails too is not.
@@ -188,11 +213,12 @@ std::unique_ptr<SqliteDatabase> openAfterSettingAside(const fs::path& path, cons
         aside = setAsideDamagedDatabase(path, logDomain);
         if (!aside) return nullptr;
         if (setAside != nullptr) *setAside = true;
+        restored = schema.keepsLastGoodCopy && restoreLastGoodCopy(path, logDomain);
       }
     }
     switch (openSound(path, schema, logDomain, db)) {
       case Opened::Sound:
-        if (aside) {
+        if (aside && !restored) {
           for (const std::string& table : schema.salvagedTables) {
             const std::size_t kept = salvageRows(*aside, *db, table);
             logInfo(logDomain, std::to_string(kept) + " rows of " + table + " were read back from the damaged file");
@@ -325,6 +351,34 @@ bool StoreConnection::run(const std::function<bool(SqliteDatabase&)>& work) {
   }
   if (!db_) storage::reportStoreWriteFailure(logDomain_, path_.filename().string(), "no database could be made");
   return false;
+}
+
+bool StoreConnection::keepLastGoodCopy() {
+  if (!db_ || !schema_.keepsLastGoodCopy || db_->isReadOnly() || db_->sawFileFailure()) return false;
+  // A copy taken inside a transaction would end it (the backup reads committed pages only).
+  if (sqlite3_get_autocommit(db_->handle()) == 0) return false;
+  const fs::path copy = storage::lastGoodCopyOf(path_);
+  const fs::path fresh = copy.string() + ".new";
+  std::error_code ec;
+  fs::remove(fresh, ec);
+  bool made = false;
+  {
+    SqliteError error;
+    auto out = SqliteDatabase::open(fresh, SqliteDatabase::ReadWriteCreate, &error);
+    // The copy is checked as it will be read back: a copy of a file damaged unseen is no copy.
+    made = out && db_->copyInto(*out) && out->quickCheck();
+  }
+  if (made) {
+    fs::permissions(fresh, storage::kPrivateFileMode, ec);
+    fs::rename(fresh, copy, ec);
+    made = !ec;
+  }
+  if (!made) {
+    fs::remove(fresh, ec);
+    fs::remove(fresh.string() + "-journal", ec);
+    logDebug(logDomain_, "no last good copy of " + path_.filename().string() + " was taken this time");
+  }
+  return made;
 }
 
 void StoreConnection::reportFailure() const {

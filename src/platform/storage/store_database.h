@@ -27,6 +27,10 @@ struct StoreSchema {
   // Tables whose readable rows move into a new file: fixed plain identifiers of the store's own.
   // The columns copied are those of the new file's table that the old file's table also has.
   std::vector<std::string> salvagedTables;
+  // Whether the store keeps a last good copy of its file ("<file>.last-good", made by
+  // StoreConnection::keepLastGoodCopy): a damaged file is then made again from that copy, so
+  // damage loses at most what changed since it, rather than salvaged row by row.
+  bool keepsLastGoodCopy = false;
 };
 
 // The store's database at `path`, sound (writable, or read-only when the file cannot be
@@ -75,6 +79,10 @@ class StoreConnection {
   // Sets the file aside now whatever the connection met (an I/O error of the file as well as
   // damage) and makes a new one with the rows still readable.
   void setAsideAndReplace();
+  // Copies the file, as it is now, to its last good copy (SQLite's online backup into a new
+  // file, checked, then renamed over the copy before it). Nothing for a store that keeps none,
+  // a file that can only be read, or while a transaction is open. True when a copy was made.
+  bool keepLastGoodCopy();
   // How many times the file was set aside and made again while this connection lived.
   int replacements() const { return replacements_; }
   // Reports the last failure of the connection when it is one of its file (reportStoreWriteFailure

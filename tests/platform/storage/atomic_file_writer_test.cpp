@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/storage/file_io.h"
+#include "support/log_capture.h"
 #include "support/test_world.h"
 
 namespace melvo::platform {
@@ -100,3 +101,27 @@ TEST_F(AtomicFileWriterTest, FailedCommitKeepsWhatStandsAndLeavesNoTemporaryFile
 
 }  // namespace
 }  // namespace melvo::platform
+
+namespace melvo::platform::storage {
+namespace {
+
+// A store's failed write is said once per cause: the same cause in the system's words alone and
+// with SQLite's words beside them (a seed copy and a statement meeting one full disk) is one; a
+// new cause is said again.
+TEST(StoreWriteFailureReport, OneCauseInTwoWordingsIsSaidOnce) {
+  test::TestWorld tw;
+  LogCapture log;
+  reportStoreWriteFailure("library.db", "myLibrary.sql", "No space left on device");
+  reportStoreWriteFailure("library.db", "myLibrary.sql", "No space left on device (database or disk is full)");
+  reportStoreWriteFailure("library.db", "myLibrary.sql", "Read-only file system");
+  std::vector<std::string> said;
+  for (const auto& entry : log.entries()) {
+    if (entry.domain == "library.db") said.push_back(entry.message);
+  }
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("No space left on device"), std::string::npos);
+  EXPECT_NE(said[1].find("Read-only file system"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace melvo::platform::storage

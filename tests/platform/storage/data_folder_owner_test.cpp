@@ -18,7 +18,6 @@
 #include <string>
 
 #include "platform/runtime/world.h"
-#include "support/write_faults.h"
 #include "platform/storage/file_io.h"
 #include "platform/storage/secure_store.h"
 #include "platform/storage/sqlite.h"
@@ -180,15 +179,17 @@ struct LockFileState {
 // A process that never runs (above every system's largest process id).
 constexpr pid_t kGoneProcess = std::numeric_limits<pid_t>::max();
 
-void writeLockFile(const fs::path& file, mode_t mode) {
-  ASSERT_TRUE(storage::writeFileAtomically(file, std::to_string(kGoneProcess) + "\n"));
+void writeLockFile(const fs::path& file, mode_t mode, pid_t named = kGoneProcess) {
+  ASSERT_TRUE(storage::writeFileAtomically(file, std::to_string(named) + "\n"));
   ASSERT_EQ(::chmod(file.c_str(), mode), 0);
 }
 
 // Another user's file: owned by "nobody" (the owner's bits then do not apply to us); where the
 // test cannot give files away (not root), our own file with the same bits for its owner.
+// It names process 1, alive: a number the holder could not have written (it cannot write the
+// file either), which a refusal must not repeat.
 void giveToAnotherUser(const fs::path& file, mode_t mode) {
-  writeLockFile(file, mode);
+  writeLockFile(file, mode, 1);
   if (::chown(file.c_str(), 65534, 65534) != 0) ASSERT_EQ(::chmod(file.c_str(), mode & 0007 ? 0444 : 0), 0);
 }
 
@@ -223,7 +224,8 @@ void DataFolderOwnerTest::startOnTheFolder() {
   const bool first = test::testChildValue("role") == "first";
   const std::string firstPid = test::testChildValue("first").value_or("");
   if (!dropPermissionOverrides()) ::_exit(static_cast<int>(Start::Other));
-  if (state.readOnlyFolder) test::injectWriteFault(options.sandboxRoot, EROFS);
+  // The folder's own bits, which hold now that the overrides are gone.
+  if (state.readOnlyFolder && ::chmod(options.sandboxRoot.c_str(), 0555) != 0) ::_exit(static_cast<int>(Start::Other));
   Start start = Start::Other;
   try {
     [[maybe_unused]] static World* world = new World(options);
@@ -233,9 +235,13 @@ void DataFolderOwnerTest::startOnTheFolder() {
     }
     start = Start::Took;
   } catch (const DataFolderInUse& refused) {
-    start = !firstPid.empty() && std::string(refused.what()).find("process " + firstPid) != std::string::npos
-                ? Start::InUseNamingTheFirst
-                : Start::InUse;
+    // Named truly, or not named: never a process that does not hold it.
+    const std::string said = refused.what();
+    if (!firstPid.empty() && said.find("in use by process " + firstPid) != std::string::npos) {
+      start = Start::InUseNamingTheFirst;
+    } else if (said.find("in use by another process") != std::string::npos) {
+      start = Start::InUse;
+    }
   } catch (const DataFolderLockUnusable& refused) {
     const fs::path lockFile = options.sandboxRoot / ".melvo-lock";
     if (refused.lockFile() == lockFile && std::string(refused.what()).find(lockFile.string()) != std::string::npos) {

@@ -1,10 +1,14 @@
 #include "platform/storage/secure_store.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/storage/file_io.h"
 #include "support/refused_json.h"
@@ -51,6 +55,57 @@ TEST(SecureStoreDefaultPlaceTest, SecretsGoToTheUsersDataFolderNotTheWorkingFold
   EXPECT_EQ(modeOf(keychain / SecureStore::kFileName), 0600u);
   EXPECT_FALSE(fs::exists(scratch / "started-here" / "Keychain"));
   fs::remove_all(scratch);
+}
+
+// Makes the permission bits hold for this thread while it lives, as they do for a user (the
+// tests run as root, whom a file of mode 000 would not stop).
+class PermissionBitsHold {
+ public:
+  PermissionBitsHold() {
+    if (::syscall(SYS_capget, &header_, before_) != 0) return;
+    __user_cap_data_struct without[_LINUX_CAPABILITY_U32S_3];
+    std::copy(std::begin(before_), std::end(before_), std::begin(without));
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      without[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    held_ = ::syscall(SYS_capset, &header_, without) == 0;
+  }
+  ~PermissionBitsHold() {
+    if (held_) ::syscall(SYS_capset, &header_, before_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct before_[_LINUX_CAPABILITY_U32S_3]{};
+  bool held_ = false;
+};
+
+// A file the store may not read (mode 000) is a permission problem, not damage: it stays where
+// it is, untouched, the last good copy is read meanwhile, and nothing is written over it.
+TEST_F(SecureStoreTest, AFileThatCannotBeReadForItsPermissionsIsLeftAlone) {
+  const fs::path dir = world().options().sandboxRoot / "locked-keychain";
+  {
+    SecureStore store(dir, [] { return 0.0; });
+    ASSERT_TRUE(store.setString("id", "older"));
+    ASSERT_TRUE(store.setString("id", "newest"));
+  }
+  const fs::path file = dir / SecureStore::kFileName;
+  const auto newest = storage::readFile(file);
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  {
+    PermissionBitsHold bits;
+    if (!bits.held()) GTEST_SKIP() << "cannot make the permission bits hold here";
+    SecureStore store(dir, [] { return 0.0; });
+    EXPECT_EQ(store.string("id"), "older");
+    EXPECT_FALSE(store.setString("id", "written over"));
+  }
+  EXPECT_EQ(modeOf(file), 0u);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(storage::readFile(file), newest);
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().string().find(storage::kDamagedFileSuffix), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(SecureStoreTest, StringItemsSurviveRestartAndReinstall) {

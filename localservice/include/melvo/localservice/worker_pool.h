@@ -9,7 +9,7 @@
 // are as many as the connections ever open at once.
 //
 // Jobs beyond `maxWorkers` running ones wait in order. `shutdown` lets the workers finish the
-// jobs given before it, then joins them.
+// jobs given before it, then joins them; a job given after it is refused (dropped at once).
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
