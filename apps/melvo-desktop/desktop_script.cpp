@@ -13,8 +13,12 @@
 #include "desktop_window.h"
 #include "melvo/localservice/local_service.h"
 #include "melvo/melvo.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view_renderer.h"
 
 namespace melvo::desktop {
@@ -117,6 +121,27 @@ void queueScriptEventLater(SDL_Event event, Uint32 later) {
   SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
 }
 
+// --- scrolling and typing checks ---
+
+// Whether a scroll view shown in the window glides (decelerates after a release) or is dragged.
+bool anyScrollMoving(const pf::View& view, bool* gliding) {
+  if (view.isHidden()) return false;
+  if (const auto* scroll = dynamic_cast<const pf::ScrollView*>(&view)) {
+    if (scroll->isDecelerating()) *gliding = true;
+    if (scroll->isDecelerating() || scroll->isDragging()) return true;
+  }
+  bool moving = false;
+  for (const auto& sub : view.subviews()) moving = anyScrollMoving(*sub, gliding) || moving;
+  return moving;
+}
+
+// The text field that takes typing now (a search bar's field while the bar edits).
+std::shared_ptr<pf::TextField> typingField() {
+  const auto responder = pf::Responder::currentFirstResponder();
+  if (auto bar = std::dynamic_pointer_cast<pf::SearchBar>(responder)) return bar->searchTextField();
+  return std::dynamic_pointer_cast<pf::TextField>(responder);
+}
+
 }  // namespace
 
 std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& file, std::string* error) {
@@ -168,7 +193,8 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       step.amount = c;
       script.steps_.push_back(step);
     } else if (command == "key" && count == 2 &&
-               ((*words)[1] == "return" || (*words)[1] == "backspace" || (*words)[1] == "escape")) {
+               ((*words)[1] == "return" || (*words)[1] == "backspace" || (*words)[1] == "escape" ||
+                (*words)[1] == "ctrl+v" || (*words)[1] == "shift+insert")) {
       step.text = (*words)[1];
       script.steps_.push_back(step);
     } else if (command == "service" && count == 2 && ((*words)[1] == "stop" || (*words)[1] == "start")) {
@@ -176,6 +202,14 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       script.steps_.push_back(step);
     } else if (command == "text" && count == 2 && isQuoted((*words)[1])) {
       step.text = unquoted((*words)[1]);
+      script.steps_.push_back(step);
+    } else if ((command == "clipboard" || command == "text-repeat") && count >= 2 && isQuoted((*words)[1])) {
+      step.text = unquoted((*words)[1]);
+      step.amount = 1;
+      if (command == "text-repeat" && !(count == 3 && readNumber((*words)[2], &step.amount) && step.amount >= 1)) {
+        return fault("text-repeat takes a text and a count");
+      }
+      if (command == "clipboard" && count != 2) return fault("clipboard takes a text");
       script.steps_.push_back(step);
     } else if (command == "expect" || command == "until") {
       std::size_t end = count;
@@ -187,10 +221,11 @@ std::optional<DesktopScript> DesktopScript::load(const std::filesystem::path& fi
       if (end < 2) return fault("no check");
       step.check = (*words)[1];
       const bool textual = step.check == "now-playing" || step.check == "album" || step.check == "shows" ||
-                           step.check == "hides" || step.check == "mini-player";
+                           step.check == "hides" || step.check == "mini-player" || step.check == "field-end" ||
+                           step.check == "field";
       const bool styled = step.check == "status-bar" && end == 3 && ((*words)[2] == "light" || (*words)[2] == "dark");
-      const bool plain =
-          step.check == "playing" || step.check == "paused" || step.check == "presented" || step.check == "frame";
+      const bool plain = step.check == "playing" || step.check == "paused" || step.check == "presented" ||
+                         step.check == "frame" || step.check == "gliding" || step.check == "still";
       if ((textual && end == 3 && isQuoted((*words)[2])) || styled) {
         step.text = styled ? (*words)[2] : unquoted((*words)[2]);
       } else if (!(plain && end == 2)) {
@@ -294,27 +329,41 @@ DesktopScript::Status DesktopScript::run(DesktopWindow& window, pf::WindowHost& 
       event.type = SDL_KEYDOWN;
       event.key.windowID = window.windowId();
       event.key.state = SDL_PRESSED;
-      event.key.keysym.sym = step.text == "return"      ? SDLK_RETURN
-                             : step.text == "backspace" ? SDLK_BACKSPACE
-                                                        : SDLK_ESCAPE;
+      event.key.keysym.sym = step.text == "return"         ? SDLK_RETURN
+                             : step.text == "backspace"    ? SDLK_BACKSPACE
+                             : step.text == "ctrl+v"       ? SDLK_v
+                             : step.text == "shift+insert" ? SDLK_INSERT
+                                                           : SDLK_ESCAPE;
+      event.key.keysym.mod = step.text == "ctrl+v"         ? KMOD_LCTRL
+                             : step.text == "shift+insert" ? KMOD_LSHIFT
+                                                           : KMOD_NONE;
       event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
       pushScriptEvent(event);
       event.type = SDL_KEYUP;
       event.key.state = SDL_RELEASED;
       pushScriptEvent(event);
-    } else if (step.command == "text") {
-      std::printf("script %d: text \"%s\"\n", step.line, step.text.c_str());
+    } else if (step.command == "clipboard") {
+      std::printf("script %d: clipboard \"%s\"\n", step.line, step.text.c_str());
+      SDL_SetClipboardText(step.text.c_str());
+      ++next_;
+      continue;
+    } else if (step.command == "text" || step.command == "text-repeat") {
+      std::printf("script %d: text \"%s\"%s\n", step.line, step.text.c_str(),
+                  step.command == "text" ? "" : (" x " + std::to_string(std::lround(step.amount))).c_str());
       // As the desktop sends typing: a character an event.
+      std::string typed;
+      for (long n = 0; n < std::lround(step.amount); ++n) typed += step.text;
+      if (step.command == "text") typed = step.text;
       std::size_t i = 0;
-      while (i < step.text.size()) {
+      while (i < typed.size()) {
         std::size_t length = 1;
-        while (i + length < step.text.size() && (static_cast<unsigned char>(step.text[i + length]) & 0xC0) == 0x80) {
+        while (i + length < typed.size() && (static_cast<unsigned char>(typed[i + length]) & 0xC0) == 0x80) {
           ++length;
         }
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
         event.text.windowID = window.windowId();
-        std::memcpy(event.text.text, step.text.data() + i, std::min(length, sizeof event.text.text - 1));
+        std::memcpy(event.text.text, typed.data() + i, std::min(length, sizeof event.text.text - 1));
         pushScriptEvent(event);
         i += length;
       }
@@ -417,6 +466,38 @@ DesktopScript::Verdict DesktopScript::check(const Step& step, DesktopWindow& win
     return verdict(bar && bar->windowPtr() == host.window().get() && findShownText(*bar, *host.window(), step.text));
   }
   if (step.check == "presented") return verdict(presentsAny(host.window()->rootViewController()));
+  if (step.check == "gliding" || step.check == "still") {
+    bool gliding = false;
+    const bool moving = anyScrollMoving(*host.window(), &gliding);
+    return verdict(step.check == "gliding" ? gliding : !moving);
+  }
+  if (step.check == "field" || step.check == "field-end") {
+    // field: the text of the field that takes typing; field-end: that text ends with the text
+    // and the field draws it whole at its end (the caret and what was typed in view), not
+    // cut with "...".
+    const auto field = typingField();
+    if (!field) {
+      *detail = "no field takes typing";
+      return Verdict::Fails;
+    }
+    const std::string& text = field->text();
+    *detail = std::to_string(text.size()) + " bytes";
+    if (step.check == "field") return verdict(text == step.text);
+    if (text.size() < step.text.size() || text.compare(text.size() - step.text.size(), step.text.size(), step.text) != 0) {
+      return Verdict::Fails;
+    }
+    pf::DrawingContext ctx(field->bounds().size, false, 1);
+    pf::drawViewHierarchy(ctx, *field);
+    for (const auto& draw : ctx.textDraws()) {
+      const std::string& shown = draw.text;
+      if (shown.size() >= step.text.size() &&
+          shown.compare(shown.size() - step.text.size(), step.text.size(), step.text) == 0) {
+        return Verdict::Holds;
+      }
+      *detail += ", it draws \"" + shown.substr(shown.size() > 60 ? shown.size() - 60 : 0) + "\"";
+    }
+    return Verdict::Fails;
+  }
   if (step.check == "status-bar") {
     const bool light = pf::Application::shared().statusBarStyle() == pf::StatusBarStyle::LightContent;
     return verdict(light == (step.text == "light"));

@@ -11,8 +11,10 @@
 //   down X Y, move X Y, up X Y
 //                           the left button pressed, moved with it held, released
 //   wheel X Y NOTCHES       wheel notches at the point (positive: away from the user, up)
-//   key return|backspace|escape
+//   key return|backspace|escape|ctrl+v|shift+insert
 //   text "TEXT"             typed text
+//   text-repeat "TEXT" N    the text typed N times over (a long text)
+//   clipboard "TEXT"        the desktop's clipboard holds the text (for a paste)
 //   service stop|start      stops the local service the host started (in-process), or starts it
 //                           again on the ports it had, as a service that goes away and comes
 //                           back (a host given --api-host has none the script can stop)
@@ -27,6 +29,11 @@
 //   hides "TEXT"            no label shown in the window holds it
 //   mini-player "TEXT"      a label of the mini player holds the text
 //   presented               a screen is presented over the tabs (the player, a sheet)
+//   gliding                 a scroll view in the window glides on after a release
+//   still                   no scroll view in the window glides or is dragged
+//   field "TEXT"            the field that takes typing holds exactly the text
+//   field-end "TEXT"        that field's text ends with the text, and the field draws it at
+//                           its end (what was typed in view, not cut with "...")
 //   status-bar light|dark   the ink of the status bar the window draws (light on dark screens)
 //   frame                   the frame the window shows equals the SDK window's own snapshot,
 //                           compared once the window is at rest (no frame asked for, no
@@ -63,7 +70,8 @@ class DesktopScript {
 
   struct Step {
     int line = 0;
-    std::string command;  // wait, down, move, up, wheel, key, text, service, expect, until
+    std::string command;  // wait, down, move, up, wheel, key, text, text-repeat, clipboard, service,
+                          // expect, until
     std::string check;    // for expect and until
     std::string text;     // the quoted argument, when there is one
     double x = 0, y = 0, amount = 0;

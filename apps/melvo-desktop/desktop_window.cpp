@@ -1,4 +1,8 @@
+// The window's X connection and its errors come from SDL's window information (X11's headers),
+// which a host may include before the SDK's public headers.
 #include "desktop_window.h"
+
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,32 @@ float desktopScaleFromEnvironment() {
   if (value == nullptr) return 1;
   const float scale = std::strtof(value, nullptr);
   return scale > 0 && scale <= 8 ? scale : 1;
+}
+
+// The X window of the desktop window that is open, and whether the window system destroyed it
+// (xdotool windowclose, a window manager's kill): requests on it then fail with BadWindow or
+// BadDrawable, which Xlib's own handler answers by ending the program (exit 1).
+::Window openXWindow = 0;
+bool xWindowGone = false;
+XErrorHandler previousXHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+  if (openXWindow != 0 && error->resourceid == openXWindow &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    xWindowGone = true;
+    return 0;
+  }
+  return previousXHandler ? previousXHandler(display, error) : 0;
+}
+
+// The pasteboard's text for a one-line field: what the desktop's clipboard holds, or nothing.
+std::string clipboardText() {
+  if (!SDL_HasClipboardText()) return {};
+  char* text = SDL_GetClipboardText();
+  if (text == nullptr) return {};
+  std::string out(text);
+  SDL_free(text);
+  return out;
 }
 
 }  // namespace
@@ -61,6 +91,18 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const pf::Size& points, float
   // A high-density display gives the window more pixels than window units: the frames are drawn
   // at that many pixels per point, so each frame pixel is one pixel of the display.
   self->pixelScale_ = units * static_cast<float>(drawableWidth) / static_cast<float>(std::max(1, width));
+  // On X11: the window destroyed by the window system ends the program as its close does (its
+  // DestroyNotify comes as a window-system event; the errors of requests already on their way to
+  // the gone window are taken here instead of ending the program).
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(self->window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    self->xDisplay_ = info.info.x11.display;
+    openXWindow = info.info.x11.window;
+    xWindowGone = false;
+    previousXHandler = XSetErrorHandler(onXError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   return self;
 }
 
@@ -68,7 +110,12 @@ DesktopWindow::~DesktopWindow() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  // The errors of destroying a window that is gone already are taken now; the handler stays for
+  // any that come later (SDL's own end), so none ends the program with 1.
+  if (xDisplay_ != nullptr) XSync(static_cast<Display*>(xDisplay_), False);
 }
+
+bool DesktopWindow::isGone() const { return xDisplay_ != nullptr && xWindowGone; }
 
 bool DesktopWindow::drawAndShow(pf::WindowHost& host) {
   int width = 0, height = 0;
@@ -151,6 +198,16 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
   switch (event.type) {
     case SDL_QUIT:
       return false;
+    case SDL_SYSWMEVENT:
+      // The window destroyed by the window system (not closed by the person): the same end.
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && openXWindow != 0 && x.xdestroywindow.window == openXWindow) {
+          xWindowGone = true;
+          return false;
+        }
+      }
+      return !isGone();
     case SDL_WINDOWEVENT:
       if (event.window.windowID != windowId()) return true;
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
@@ -205,6 +262,18 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
         case SDLK_ESCAPE:
           host.pressKey(pf::HostKey::Escape);
           break;
+        // Paste: the clipboard's text goes in as one change (Ctrl+V, and Shift+Insert as X
+        // programs take it).
+        case SDLK_v:
+          if ((event.key.keysym.mod & KMOD_CTRL) && !(event.key.keysym.mod & (KMOD_ALT | KMOD_GUI))) {
+            pasteClipboard(host);
+          }
+          break;
+        case SDLK_INSERT:
+          if ((event.key.keysym.mod & KMOD_SHIFT) && !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+            pasteClipboard(host);
+          }
+          break;
         // A play key that reaches the window (no desktop service took it for the media
         // controls) plays or pauses, as the desktop's controls do.
         case SDLK_AUDIOPLAY: {
@@ -219,6 +288,11 @@ bool DesktopWindow::deliver(const SDL_Event& event, pf::WindowHost& host) {
     default:
       return true;
   }
+}
+
+void DesktopWindow::pasteClipboard(pf::WindowHost& host) {
+  const std::string text = clipboardText();
+  if (!text.empty()) host.insertText(text);
 }
 
 }  // namespace melvo::desktop

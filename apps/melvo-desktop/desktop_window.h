@@ -44,8 +44,12 @@ class DesktopWindow {
   // the renderer: what the person sees of the last frame.
   std::optional<std::vector<uint8_t>> shownPixels(int* width, int* height);
 
+  // Whether the window system destroyed the window (X11: xdotool windowclose); the program
+  // then ends as when the window is closed.
+  bool isGone() const;
   // The SDK's input for one SDL event of this window. Answers false for the event that closes
-  // the window (or asks the program to quit). Pointer events carry SDL's stamps, turned into the
+  // the window, or asks the program to quit, or tells that the window was destroyed. Ctrl+V and
+  // Shift+Insert paste the clipboard's text into the field with the focus as one change. Pointer events carry SDL's stamps, turned into the
   // World's clock (the event's age on SDL's clock taken from the World's now), so a click is a
   // tap however late the loop sees it. The first call also gives the host the way to the mouse
   // events still in SDL's queue (WindowHost::setPendingInputHandler).
@@ -58,6 +62,7 @@ class DesktopWindow {
   double worldTime(Uint32 stamp) const;
   // Delivers the mouse events in SDL's queue stamped up to `until` (World clock), in order.
   void deliverPendingPointer(platform::WindowHost& host, double until);
+  void pasteClipboard(platform::WindowHost& host);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -72,6 +77,9 @@ class DesktopWindow {
   bool mouseDown_ = false;
   // The host that has this window's pending-input handler.
   platform::WindowHost* pendingFor_ = nullptr;
+  // X11's connection (Display*), when the window is on X11: its errors for a window that is gone
+  // are taken (isGone).
+  void* xDisplay_ = nullptr;
 };
 
 }  // namespace melvo::desktop

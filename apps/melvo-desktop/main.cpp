@@ -46,6 +46,22 @@ struct DesktopArguments : melvo::apphost::HostArguments {
 
 void desktopUsage() { std::fputs(melvo::desktop::kDesktopUsage, stdout); }
 
+// Removes a temporary sandbox when it goes out of scope (an empty path: none).
+class TemporarySandbox {
+ public:
+  explicit TemporarySandbox(std::filesystem::path path) : path_(std::move(path)) {}
+  ~TemporarySandbox() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TemporarySandbox(const TemporarySandbox&) = delete;
+  TemporarySandbox& operator=(const TemporarySandbox&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
 std::optional<DesktopArguments> parseDesktopArguments(int argc, char** argv) {
   DesktopArguments args;
   const std::vector<melvo::apphost::HostFlag> own{
@@ -128,6 +144,8 @@ int runDesktopWindow(pf::World& world, melvo::desktop::DesktopWindow& window, pf
     while (SDL_PollEvent(&event)) {
       if (!window.deliver(event, host)) return 0;
     }
+    // The window destroyed under the program (its errors came before the window system's word).
+    if (window.isGone()) return 0;
   }
 }
 
@@ -183,6 +201,10 @@ int main(int argc, char** argv) {
   if (!openDisplay()) return 1;
   bool temporarySandbox = false;
   args->sandbox = melvo::apphost::sandboxFor(args->sandbox, "melvo-desktop", &temporarySandbox);
+  // A temporary sandbox goes on every road out of here: the window closed or destroyed, SIGINT
+  // or SIGTERM (SDL turns them into a quit the loop ends on), a failed start, a script's end.
+  // Declared before the World and the service, it is removed after they are gone.
+  const TemporarySandbox sandboxEnd(temporarySandbox ? args->sandbox : std::filesystem::path());
   // The install's folder is this run's before anything is started or written for it.
   std::optional<pf::World> world;
   if (!melvo::apphost::openInstall(world, args->sandbox, args->resources, "melvo-desktop")) {
@@ -236,9 +258,5 @@ int main(int argc, char** argv) {
   world.reset();
   SDL_Quit();
   melvo::apphost::stopService(*service);
-  if (temporarySandbox) {
-    std::error_code ec;
-    std::filesystem::remove_all(args->sandbox, ec);
-  }
   return status;
 }

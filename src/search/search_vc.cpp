@@ -176,7 +176,7 @@ void SearchVC::viewDidAppear(bool animated) {
     const std::string query = queryToAutoFire;
     queryToAutoFire.clear();
     if (searchBar) searchBar->setText(query);
-    startSearch(query);
+    startSearch(searchBar ? searchBar->text() : query);
   }
 }
 
@@ -280,8 +280,10 @@ void SearchVC::startSearch(const std::string& query) {
 }
 
 void SearchVC::searchFromDeepLink(const std::string& query) {
-  if (searchBar) searchBar->setText(query);
-  startSearch(query);
+  if (!searchBar) return startSearch(query);
+  // The field keeps its maximum length: what is searched is what it shows.
+  searchBar->setText(query);
+  startSearch(searchBar->text());
 }
 
 // ---------------------------------------------------------------- socket replies

@@ -118,6 +118,7 @@ void SearchField::initUI() {
   setAutoresizingMask(platform::kAutoresizingFlexibleSize);
   isTranslucent = false;
   placeholder = kPlaceholder;
+  setMaximumLength(kMaximumQueryLength);
   searchTextPositionAdjustment = {kSearchTextShiftX, kSearchTextShiftY};
   setShowsCancelButton(false);
   setPositionAdjustment({kSearchIconShift, 0}, platform::SearchBarIcon::Search);

@@ -6,6 +6,7 @@
 // underline style; its loading spinner is the search bar's (SearchBarExtension::setIsLoading in
 // foundation_ui/view_extensions.h). The text, the delegate and the search itself belong to the
 // screen that owns the bar. Main thread only.
+#include <cstddef>
 #include <memory>
 
 #include "foundation_ui/mode_aware.h"
@@ -26,6 +27,12 @@ class SearchField : public platform::SearchBar, public DarkModeProtocol {
   static constexpr platform::CGFloat kNavBarInset = 7;
   static constexpr float kFieldCornerRadius = 6;
   static constexpr const char* kPlaceholder = "Search";
+  // The most characters a query holds. Typing stops there and a paste is cut to it. Room for any
+  // title or name a person looks for (a long classical title with its movement is about 150),
+  // short enough that every keystroke's request, the answers kept per query and the no-results
+  // message that quotes the query stay small (that message reads whole on the smallest window):
+  // a megabyte pasted is its first 256 characters.
+  static constexpr size_t kMaximumQueryLength = 256;
 
   explicit SearchField(const platform::Rect& frame = platform::Rect::zero());
   const char* className() const override { return "SearchField"; }

@@ -482,6 +482,8 @@ TEST_F(SideScrollerTest, SidewaysDragsMoveTheStripAndVerticalDragsTheTable) {
   world().runUntilIdle();
   EXPECT_GT(strip->contentOffset().x, 0);
   EXPECT_EQ(table->contentOffset().y, 0);
+  // The strip settles on its tile (a finger landing on it while it glides would catch it).
+  world().advance(1);
 
   const auto stripOffset = strip->contentOffset().x;
   const auto again = centreOf(*tile(0, 1));

@@ -11,6 +11,7 @@
 #include "content/module_sections.h"
 #include "dialogs/app_alert.h"
 #include "foundation/disk_cache.h"
+#include "foundation_ui/text_measure.h"
 #include "melvo/localservice/websocket_endpoint.h"
 #include "playback/player_logic.h"
 #include "platform/net/http_client.h"
@@ -587,6 +588,25 @@ TEST_F(SearchTest, OverlaysForBlankQueriesAndFailures) {
   search->handleFailure(std::nullopt);
   EXPECT_EQ(overlayText(), "Oops! Something went wrong.\n\nPlease try again.");
   EXPECT_TRUE(retryShown());
+}
+
+// A pasted text of any length: the field keeps its first 256 characters (one change, one
+// request after the pause), and the no-results message that quotes it reads whole in the overlay
+// under the field.
+TEST_F(SearchTest, ALongQueryIsCutToTheFieldsLengthAndItsNoResultsMessageReadsWhole) {
+  const std::string pasted = std::string(1 << 20, 'q');
+  EXPECT_EQ(bar().insertText(pasted), SearchField::kMaximumQueryLength);
+  world().runUntilIdle();
+  EXPECT_EQ(bar().text(), std::string(SearchField::kMaximumQueryLength, 'q'));
+  EXPECT_EQ(bar().insertText("more"), 0u) << "full";
+  search->showNoResults();
+  ASSERT_FALSE(overlayText().empty());
+  const auto& label = *search->errorLabel;
+  const float height = Util::multilineAttributedStringHeight(label.attributedText(), label.bounds().width());
+  EXPECT_LE(height, label.bounds().height()) << "the message's first line is cut under the field";
+  // A deep link's query is the field's too.
+  search->searchFromDeepLink(std::string(1000, 'd'));
+  EXPECT_EQ(search->currentSearchString, std::string(SearchField::kMaximumQueryLength, 'd'));
 }
 
 TEST_F(SearchTest, ADroppedConnectionShowsNoResultsForTheText) {

@@ -349,21 +349,30 @@ void drawTextField(ViewPainter& painter, const TextField& field) {
     }
   }
   if (text.empty()) return drawCaret(left);
-  const Size size = singleLineSize(painter, text);
   const CGFloat room = right - left;
-  CGFloat x = left;
-  if (size.width < room) {
+  // Only what shows is measured: an editing field's end (its caret and what is typed in view),
+  // else its beginning.
+  const bool fromEnd = field.showsCaret() && !field.text().empty();
+  text = TextField::shownPart(text, room - (fromEnd ? TextField::kCaretWidth : 0), fromEnd,
+                              [&](const AttributedString& part) { return singleLineSize(painter, part).width; });
+  const Size size = singleLineSize(painter, text);
+  const bool scrolled = fromEnd && size.width > room - TextField::kCaretWidth;
+  CGFloat x = scrolled ? right - TextField::kCaretWidth - size.width : left;
+  if (!scrolled && size.width < room) {
     if (field.textAlignment == TextAlignment::Center) x += (room - size.width) / 2;
     if (field.textAlignment == TextAlignment::Right) x += room - size.width;
   }
   ctx.saveState();
   ctx.clip(Rect{left, b.minY(), room, b.height()});
   const Point at{x, b.minY() + (b.height() - size.height) / 2};
+  const CGFloat shown = std::min(size.width, room);
   drawInk(
-      painter, field, {at.x, at.y, std::min(size.width, room), size.height},
-      [&](ViewPainter& into) { drawSingleLine(into, text, at, room); }, [&] { return quoted(kind, text.string()); });
+      painter, field, {std::max(at.x, left), at.y, shown, size.height},
+      // Scrolled, the whole end is drawn and the clip cuts its beginning; else a text too wide ends in "...".
+      [&](ViewPainter& into) { drawSingleLine(into, text, at, scrolled ? size.width + 1 : room); },
+      [&] { return quoted(kind, text.string()); });
   ctx.restoreState();
-  drawCaret(field.text().empty() ? at.x : at.x + std::min(size.width, room));
+  drawCaret(field.text().empty() ? at.x : (scrolled ? at.x + size.width : at.x + shown));
 }
 
 void drawSwitch(ViewPainter& painter, const Switch& control) {

@@ -6,6 +6,8 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/pan_gesture_recognizer.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/screen.h"
+#include "platform/runtime/world.h"
 
 namespace melvo::platform {
 
@@ -21,17 +23,49 @@ CGFloat projectedDistance(CGFloat velocity, CGFloat rate) {
   return std::round(velocity * rate / (1 - rate));
 }
 
+// Rubber banding: x points of finger past an edge of a view `length` points long show as this
+// much overscroll (the platform's curve), and its inverse.
+constexpr double kBandConstant = 0.55;
+double banded(double x, double length) {
+  if (x <= 0 || length <= 0) return x;
+  return (1 - 1 / (x * kBandConstant / length + 1)) * length;
+}
+double unbanded(double y, double length) {
+  if (y <= 0 || length <= 0) return y;
+  const double kept = std::min(y, length * 0.999);
+  return length / kBandConstant * (1 / (1 - kept / length) - 1);
+}
+
+// The glide's figures, per millisecond. A decay towards a target a page or the delegate chose
+// starts at the release's speed, but settles at least at kSettleDecay (the fast rate: about half
+// a second) and at most at kFastestDecay.
+const double kSettleDecay = -std::log(0.99);
+const double kFastestDecay = -std::log(0.98);
+// The spring back at an edge: about half a second from 150 points.
+constexpr double kSpringOmega = 0.015;
+// A glide rests when this close (points), and a spring when also this slow (points per ms).
+constexpr double kRestDistance = 0.5;
+constexpr double kRestSpeed = 0.02;
+
 }  // namespace
 
 // The scroll view's pan: it begins only for a first movement along an axis its view scrolls.
 class ScrollViewPanGestureRecognizer : public PanGestureRecognizer {
  public:
-  explicit ScrollViewPanGestureRecognizer(const ScrollView* owner) : owner_(owner) {}
+  explicit ScrollViewPanGestureRecognizer(ScrollView* owner) : owner_(owner) {}
   const char* className() const override { return "ScrollViewPanGestureRecognizer"; }
   bool shouldBegin() override { return owner_->panMayBegin(translation(owner_)); }
+  // A finger that lands on gliding content catches it: the pan begins at once (the drag stops
+  // the glide where it is), so the touch is the scroll view's and taps nothing under it.
+  void touchesBegan(const TouchSet& touches, const Event& event) override {
+    PanGestureRecognizer::touchesBegan(touches, event);
+    if (state() == GestureRecognizerState::Possible && owner_->isDecelerating()) {
+      setState(GestureRecognizerState::Began);
+    }
+  }
 
  private:
-  const ScrollView* owner_;  // the recogniser lives no longer than the view that owns it
+  ScrollView* owner_;  // the recogniser lives no longer than the view that owns it
 };
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
@@ -43,6 +77,8 @@ ScrollView::~ScrollView() {
 
 void ScrollView::setContentOffset(const Point& offset) {
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
+  // Code that sets the offset (the one it has, too) takes it from a glide.
+  if (decelerating_ && !glideStepping_) stopGlide();
   Rect b = bounds();
   if (b.origin == offset) return;
   restsAtTop_ = std::fabs(offset.y + adjustedContentInset().top) < kRestingTolerance;
@@ -137,7 +173,7 @@ void ScrollView::followAdjustedInset() {
   if (restsAtTop_) moved.y = -adjusted.top;
   if (old.left != adjusted.left && std::fabs(offset.x + old.left) < kRestingTolerance) moved.x = -adjusted.left;
   setNeedsLayout();
-  setContentOffset(moved);
+  if (!(moved == offset)) setContentOffset(moved);  // an offset it keeps leaves a glide going
   restsAtTop_ = restsAtTop_ || std::fabs(contentOffset().y + adjusted.top) < kRestingTolerance;
   if (auto d = scrollDelegate()) d->scrollViewDidChangeAdjustedContentInset(*this);
 }
@@ -205,7 +241,7 @@ bool ScrollView::scrollToTop() {
 
 bool ScrollView::beginDragging() {
   if (!scrollEnabled_) return false;
-  decelerating_ = false;
+  stopGlide();
   tracking_ = true;
   dragging_ = true;
   dragStartOffset_ = contentOffset();
@@ -243,6 +279,40 @@ void ScrollView::dragBy(Point translation) {
   }
 }
 
+namespace {
+
+// Each axis of the offset past the view's edges mapped by `map` (the distance past the edge, the
+// view's length along the axis); within the edges as it is.
+template <class Map>
+Point mappedPastEdges(const ScrollView& view, Point offset, Map map) {
+  const Point lo = view.minimumContentOffset(), hi = view.maximumContentOffset();
+  const Size size = view.bounds().size;
+  const auto axis = [&](double o, double low, double high, double length) {
+    if (o < low) return low - map(low - o, length);
+    if (o > high) return high + map(o - high, length);
+    return o;
+  };
+  return {static_cast<CGFloat>(axis(offset.x, lo.x, hi.x, size.width)),
+          static_cast<CGFloat>(axis(offset.y, lo.y, hi.y, size.height))};
+}
+
+}  // namespace
+
+Point ScrollView::bandedOffset(Point finger) const {
+  return bounces ? mappedPastEdges(*this, finger, banded) : finger;
+}
+
+Point ScrollView::fingerOffset(Point shown) const {
+  return bounces ? mappedPastEdges(*this, shown, unbanded) : shown;
+}
+
+void ScrollView::fingerDragBy(Point translation) {
+  panFinger_ = {panFinger_.x - translation.x, panFinger_.y - translation.y};
+  const Point shown = bandedOffset(panFinger_);
+  const Point offset = contentOffset();
+  dragBy({offset.x - shown.x, offset.y - shown.y});
+}
+
 Point ScrollView::pagedTarget(Point start, Point projected, Point velocity) const {
   Size page = bounds().size;
   Point current = contentOffset();
@@ -271,9 +341,9 @@ Point ScrollView::endDragging(Point velocity) {
   Point offset = contentOffset();
   Point projected = {offset.x + projectedDistance(velocity.x, decelerationRate),
                      offset.y + projectedDistance(velocity.y, decelerationRate)};
-  Point target = pagingEnabled_ ? pagedTarget(dragStartOffset_, projected, velocity) : projected;
-  target = clampedContentOffset(target);
-  target = targetContentOffsetForProposed(target, velocity);
+  if (pagingEnabled_) projected = pagedTarget(dragStartOffset_, projected, velocity);
+  const Point proposed = clampedContentOffset(projected);
+  Point target = targetContentOffsetForProposed(proposed, velocity);
   if (auto d = scrollDelegate()) d->scrollViewWillEndDragging(*this, velocity, &target);
   bool willDecelerate = !(target == offset);
   if (auto d = scrollDelegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
@@ -282,15 +352,165 @@ Point ScrollView::endDragging(Point velocity) {
     decelerating_ = true;
     decelerationTarget_ = target;
     if (auto d = scrollDelegate()) d->scrollViewWillBeginDecelerating(*this);
+    // The delegates above may have ended it (a drag begun, an offset set).
+    if (decelerating_) startGlide(offset, projected, proposed, target, velocity);
   }
   return target;
 }
 
 void ScrollView::finishDecelerating() {
   if (!decelerating_) return;
+  ++glideGeneration_;
+  glideX_.mode = glideY_.mode = GlideAxis::Mode::Rest;
+  glideStepping_ = true;
   setContentOffset(decelerationTarget_);
+  glideStepping_ = false;
+  endGlide();
+}
+
+void ScrollView::stopGlide() {
+  ++glideGeneration_;
+  glideX_.mode = glideY_.mode = GlideAxis::Mode::Rest;
+  decelerating_ = false;
+}
+
+void ScrollView::endGlide() {
+  if (!decelerating_) return;
   decelerating_ = false;
   if (auto d = scrollDelegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+void ScrollView::startGlide(Point start, Point projected, Point proposed, Point target, Point velocity) {
+  ++glideGeneration_;
+  if (!World::exists()) return;  // no clock: finishDecelerating ends it
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  planGlideAxis(glideX_, start.x, projected.x, target.x, proposed.x != target.x, velocity.x, lo.x, hi.x,
+                pagingEnabled_);
+  planGlideAxis(glideY_, start.y, projected.y, target.y, proposed.y != target.y, velocity.y, lo.y, hi.y,
+                pagingEnabled_);
+  if (glideX_.mode == GlideAxis::Mode::Rest && glideY_.mode == GlideAxis::Mode::Rest) {
+    // Nowhere to glide along either axis (a target off by less than the rest distance).
+    finishDecelerating();
+    return;
+  }
+  glideLastStep_ = World::current().clock().monotonic();
+  scheduleGlideStep();
+}
+
+void ScrollView::planGlideAxis(GlideAxis& axis, double offset, double projected, double target, bool retargeted,
+                               double velocity, double lo, double hi, bool paging) {
+  axis = GlideAxis{};
+  axis.position = offset;
+  const bool outside = offset < lo - kRestDistance || offset > hi + kRestDistance;
+  if (!retargeted && outside && ((offset < lo && projected <= lo) || (offset > hi && projected >= hi))) {
+    // Pulled past an edge and let go towards it (or still): it springs back to the edge.
+    axis.mode = GlideAxis::Mode::Spring;
+    axis.lowEdge = offset < lo;
+    axis.velocity = velocity;
+    // Let go moving outwards, it goes at most kMaximumBounce further.
+    axis.omega = std::max(kSpringOmega, std::fabs(velocity) / (std::exp(1.0) * kMaximumBounce));
+    return;
+  }
+  if (!retargeted && !paging && bounces && (projected < lo || projected > hi) && !outside) {
+    // A flick that runs past the edge: it decays towards where it would have gone and springs
+    // back from the edge it passes.
+    axis.mode = GlideAxis::Mode::Decay;
+    axis.target = projected;
+    axis.rate = -std::log(std::clamp(static_cast<double>(decelerationRate), 0.5, 0.9999));
+    axis.bounce = true;
+    return;
+  }
+  const double distance = target - offset;
+  if (std::fabs(distance) < kRestDistance) return;  // rests
+  axis.mode = GlideAxis::Mode::Decay;
+  axis.target = target;
+  if (!retargeted && !paging) {
+    axis.rate = -std::log(std::clamp(static_cast<double>(decelerationRate), 0.5, 0.9999));
+  } else {
+    // A page, or the delegate's target: settled on in about half a second, sooner when the
+    // release was faster.
+    const double fromSpeed = velocity * distance > 0 ? std::fabs(velocity / distance) : 0;
+    axis.rate = std::clamp(fromSpeed, kSettleDecay, kFastestDecay);
+  }
+}
+
+bool ScrollView::stepGlideAxis(GlideAxis& axis, double ms, double lo, double hi) {
+  switch (axis.mode) {
+    case GlideAxis::Mode::Rest:
+      return false;
+    case GlideAxis::Mode::Decay: {
+      const double left = (axis.target - axis.position) * std::exp(-axis.rate * ms);
+      axis.position = axis.target - left;
+      if (axis.bounce && (axis.position < lo || axis.position > hi)) {
+        // Past the edge: the speed it has there carries it out, and a spring brings it back.
+        const double speed = left * axis.rate;
+        axis.mode = GlideAxis::Mode::Spring;
+        axis.lowEdge = axis.position < lo;
+        axis.velocity = speed;
+        axis.omega = std::max(kSpringOmega, std::fabs(speed) / (std::exp(1.0) * kMaximumBounce));
+        // The part of the step spent past the edge is not taken again: it starts at the edge.
+        axis.position = axis.lowEdge ? lo : hi;
+        return true;
+      }
+      if (std::fabs(left) < kRestDistance) {
+        axis.position = axis.target;
+        axis.mode = GlideAxis::Mode::Rest;
+        return false;
+      }
+      return true;
+    }
+    case GlideAxis::Mode::Spring: {
+      // Critically damped: x(t) = (x0 + (v0 + w x0) t) e^(-w t).
+      const double edge = axis.lowEdge ? lo : hi;
+      const double x0 = axis.position - edge, v0 = axis.velocity, w = axis.omega;
+      const double fade = std::exp(-w * ms);
+      const double x = (x0 + (v0 + w * x0) * ms) * fade;
+      axis.velocity = (v0 - w * (v0 + w * x0) * ms) * fade;
+      axis.position = edge + x;
+      if (std::fabs(x) < kRestDistance && std::fabs(axis.velocity) < kRestSpeed) {
+        axis.position = edge;
+        axis.mode = GlideAxis::Mode::Rest;
+        return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void ScrollView::scheduleGlideStep() {
+  std::weak_ptr<View> weak = shared();
+  const uint64_t generation = glideGeneration_;
+  World::current().mainLoop().postAfter(kGlideStepSeconds, [weak, generation] {
+    if (auto view = std::dynamic_pointer_cast<ScrollView>(weak.lock())) view->glideStep(generation);
+  });
+}
+
+void ScrollView::glideStep(uint64_t generation) {
+  if (generation != glideGeneration_ || !decelerating_ || !World::exists()) return;
+  auto keep = shared();
+  const double now = World::current().clock().monotonic();
+  const double ms = std::max(0.0, (now - glideLastStep_) * 1000);
+  glideLastStep_ = now;
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  const bool movesX = stepGlideAxis(glideX_, ms, lo.x, hi.x);
+  const bool movesY = stepGlideAxis(glideY_, ms, lo.y, hi.y);
+  // On whole pixels: a scroll by whole pixels moves the pixels drawn instead of drawing anew.
+  const double scale = std::max<double>(1, Screen::main().scale());
+  const auto onPixels = [scale](double v) { return static_cast<CGFloat>(std::round(v * scale) / scale); };
+  Point at = contentOffset();
+  if (glideX_.mode != GlideAxis::Mode::Rest || movesX || glideX_.position != at.x) at.x = onPixels(glideX_.position);
+  if (glideY_.mode != GlideAxis::Mode::Rest || movesY || glideY_.position != at.y) at.y = onPixels(glideY_.position);
+  glideStepping_ = true;
+  setContentOffset(at);
+  glideStepping_ = false;
+  // The delegate may have ended the glide (a drag begun) or set another offset.
+  if (generation != glideGeneration_ || !decelerating_) return;
+  if (!movesX && !movesY) {
+    endGlide();
+    return;
+  }
+  scheduleGlideStep();
 }
 
 Point ScrollView::drag(Point translation, Point velocity) {
@@ -342,31 +562,32 @@ void ScrollView::handlePan() {
         if (std::fabs(t.y) > std::fabs(t.x)) dragLock_ = DragLock::Vertical;
       }
       beginDragging();
-      dragBy(panLast_);
+      panFinger_ = fingerOffset(contentOffset());
+      fingerDragBy(panLast_);
       break;
     }
     case GestureRecognizerState::Changed: {
       Point t = pan_->translation(nullptr);
-      dragBy(t - panLast_);
+      fingerDragBy(t - panLast_);
       panLast_ = t;
       break;
     }
     case GestureRecognizerState::Ended: {
       Point t = pan_->translation(nullptr);
-      dragBy(t - panLast_);
-      // The finger's velocity (points per second) moves the content the other way.
+      fingerDragBy(t - panLast_);
+      // The finger's velocity (points per second) moves the content the other way; the content
+      // glides on from the lift.
       Point v = pan_->velocity(nullptr);
       if (dragLock_ == DragLock::Horizontal) v.y = 0;
       if (dragLock_ == DragLock::Vertical) v.x = 0;
       endDragging({-v.x / 1000, -v.y / 1000});
-      finishDecelerating();
       dragLock_ = DragLock::None;
       break;
     }
     case GestureRecognizerState::Cancelled:
     case GestureRecognizerState::Failed:
+      // Content left past an edge springs back.
       endDragging();
-      finishDecelerating();
       dragLock_ = DragLock::None;
       break;
     case GestureRecognizerState::Possible:

@@ -4,8 +4,24 @@
 // finishDecelerating, or drag for the whole gesture) call the delegate in the platform's
 // order so that screens' scrolling code can be tested headless:
 //   willBeginDragging, didScroll (per move), willEndDragging(velocity, &target),
-//   didEndDragging(willDecelerate), [willBeginDecelerating, didScroll, didEndDecelerating].
+//   didEndDragging(willDecelerate), [willBeginDecelerating, didScroll..., didEndDecelerating].
 // Velocities are in points per millisecond, as the platform gives them.
+//
+// The glide. A drag that ends with somewhere to go (endDragging answers a target other than
+// the offset) decelerates frame by frame on the World's clock: a step every 1/60 s moves the
+// offset (didScroll each time, so the window is marked and asks for a frame, and tables tile as
+// they pass) until the content comes to rest and didEndDecelerating is called. A flick's speed
+// falls by decelerationRate every millisecond (0.998: 0.2 % of it a millisecond), so the content
+// comes to rest at the target endDragging projected; a target a page or the delegate chose is
+// reached from the release's speed; a flick that runs past an edge goes on past it and springs
+// back, and content pulled past an edge springs back to it (to where the edge is at each step:
+// an inset changed at the release, as a refresh that opens, is followed). A finger that lands
+// stops the glide where it is (the pan begins at once, so that touch selects nothing); a code
+// setContentOffset stops it too. finishDecelerating ends a glide at once at its target.
+// A finger that drags the content past an edge meets a growing resistance (rubber banding:
+// the overscroll is (1 - 1 / (x * 0.55 / d + 1)) * d for x points of finger over a view d points
+// long); the dragBy helper (the wheel, tests) moves the offset as it is told.
+#include <cstdint>
 #include <memory>
 
 #include "platform/ui/view.h"
@@ -131,7 +147,7 @@ class ScrollView : public View {
   bool scrollToTop();
 
   // --- drag helpers (test drivers; also what the pan gesture calls) ---
-  // A finger lands: isTracking and isDragging, willBeginDragging. Stops any deceleration.
+  // A finger lands: isTracking and isDragging, willBeginDragging. Stops any glide where it is.
   // Does nothing (false) when scrolling is off.
   bool beginDragging();
   // The finger moves the content by the translation (the offset moves the opposite way).
@@ -141,11 +157,12 @@ class ScrollView : public View {
   void dragBy(Point translation);
   // The finger lifts with the velocity: the target offset (paging, the layout's target
   // offset, deceleration projected with decelerationRate, clamped) goes to willEndDragging,
-  // then didEndDragging(willDecelerate); when decelerating, willBeginDecelerating. Answers
+  // then didEndDragging(willDecelerate); when decelerating, willBeginDecelerating and the glide
+  // begins (with a World; without one the content stays until finishDecelerating). Answers
   // the target.
   Point endDragging(Point velocity = Point::zero());
-  // Ends a deceleration: the offset moves to the target (didScroll) and didEndDecelerating is
-  // called. Does nothing when not decelerating.
+  // Ends a deceleration at once: the offset moves to the target (didScroll) and
+  // didEndDecelerating is called. Does nothing when not decelerating.
   void finishDecelerating();
   // The whole gesture: beginDragging, dragBy(translation), endDragging(velocity) and, when it
   // decelerates, finishDecelerating. Answers the resting offset.
@@ -159,8 +176,8 @@ class ScrollView : public View {
   bool canScrollVertically() const;
 
   // The scroll view's own pan recogniser: a finger that moves over the view drags the content
-  // through the helpers above (the lift's velocity, converted to points per ms, ends the drag
-  // and any deceleration completes at once). It is attached when the view first enters a
+  // through the helpers above (with resistance past the edges; the lift's velocity, converted to
+  // points per ms, ends the drag and the content glides on). It is attached when the view first enters a
   // window, so touches delivered there scroll it. It fails when the finger's first movement
   // (the 10 points that begin a pan) runs along an axis the view cannot scroll: mostly
   // vertical for a view that scrolls only sideways, and the other way round; a movement as
@@ -169,6 +186,10 @@ class ScrollView : public View {
   const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer();
 
   static constexpr double kScrollAnimationDuration = 0.3;
+  // The glide's step (a display's frame).
+  static constexpr double kGlideStepSeconds = 1.0 / 60;
+  // How far content springing back from a flick goes past the edge, at most.
+  static constexpr CGFloat kMaximumBounce = 60;
   static constexpr CGFloat kRefreshTriggerDistance = 80;
 
   void layoutSubviews() override;
@@ -199,6 +220,37 @@ class ScrollView : public View {
   void handlePan();
   friend class ScrollViewPanGestureRecognizer;
   bool panMayBegin(Point translation) const;
+  // The offset a finger at `finger` (the offset it would give without edges) shows: past an
+  // edge, rubber banded; and its inverse.
+  Point bandedOffset(Point finger) const;
+  Point fingerOffset(Point banded) const;
+  // The pan's move: the finger's offset moves by the translation, the content shows it banded.
+  void fingerDragBy(Point translation);
+
+  // --- the glide (see the top of the file) ---
+  struct GlideAxis {
+    enum class Mode { Rest, Decay, Spring };
+    Mode mode = Mode::Rest;
+    double position = 0;  // unrounded
+    // Decay: the distance left to `target` shrinks by exp(-rate) a millisecond; with `bounce`,
+    // passing an edge turns it into a spring at that edge.
+    double target = 0;
+    double rate = 0;
+    bool bounce = false;
+    // Spring (critically damped) towards the low or high edge, as it is at each step.
+    bool lowEdge = true;
+    double velocity = 0;  // points per ms
+    double omega = 0;     // per ms
+  };
+  void startGlide(Point start, Point projected, Point proposed, Point target, Point velocity);
+  void planGlideAxis(GlideAxis& axis, double offset, double projected, double target, bool retargeted,
+                     double velocity, double lo, double hi, bool paging);
+  // Moves an axis by `ms`; false once it rests.
+  bool stepGlideAxis(GlideAxis& axis, double ms, double lo, double hi);
+  void glideStep(uint64_t generation);
+  void scheduleGlideStep();
+  void stopGlide();
+  void endGlide();
 
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::shared_ptr<RefreshControl> refreshControl_;
@@ -220,6 +272,11 @@ class ScrollView : public View {
   std::shared_ptr<PanGestureRecognizer> pan_;
   bool panAttached_ = false;
   Point panLast_;  // the pan's translation (window coordinates) at the last move
+  Point panFinger_;  // where the finger would have the offset, edges aside
+  GlideAxis glideX_, glideY_;
+  double glideLastStep_ = 0;   // the World's time of the last step
+  uint64_t glideGeneration_ = 0;  // a new glide, or one stopped, drops the steps scheduled
+  bool glideStepping_ = false;    // the glide is moving the offset (not code)
   enum class DragLock { None, Horizontal, Vertical };
   DragLock dragLock_ = DragLock::None;
 };

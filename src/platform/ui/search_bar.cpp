@@ -57,8 +57,13 @@ void SearchBar::didCreate() {
 }
 
 void SearchBar::setText(const std::string& text) {
-  text_ = text;
+  text_ = maximumLength_ > 0 ? std::string(text_editing::firstCharacters(text, maximumLength_)) : text;
   textChanged();
+}
+
+void SearchBar::setMaximumLength(size_t characters) {
+  maximumLength_ = characters;
+  if (characters > 0 && text_input::characterCount(text_) > characters) setText(text_);
 }
 
 void SearchBar::textChanged() {
@@ -210,25 +215,23 @@ void SearchBar::didResignFirstResponder() {
   if (auto d = delegate()) d->textDidEndEditing(*this);
 }
 
-bool SearchBar::applyChange(TextRange range, const std::string& replacement) {
-  std::u16string current = AttributedString::toUTF16(text_);
-  if (range.location > current.size() || range.length > current.size() - range.location) return false;
+std::optional<size_t> SearchBar::applyChange(TextRange range, std::string_view replacement) {
   auto keep = shared();
-  if (auto d = delegate(); d && !d->shouldChangeText(*this, range, replacement)) return false;
-  current = AttributedString::toUTF16(text_);  // the delegate may have set the text itself
-  if (range.location > current.size() || range.length > current.size() - range.location) return false;
-  current.replace(range.location, range.length, AttributedString::toUTF16(replacement));
-  text_ = AttributedString::toUTF8(current);
+  const auto went =
+      text_editing::applyChange(text_, range, replacement, maximumLength_, [this](TextRange r, const std::string& in) {
+        auto d = delegate();
+        return !d || d->shouldChangeText(*this, r, in);
+      });
+  if (!went) return std::nullopt;
   textChanged();
   if (auto d = delegate()) d->textDidChange(*this, text_);
-  return true;
+  return went;
 }
 
 size_t SearchBar::insertText(std::string_view utf8) {
   if (utf8.empty()) return 0;
   if (!editing_ && !becomeFirstResponder()) return 0;
-  const std::string text(utf8);
-  return applyChange({AttributedString::utf16Length(text_), 0}, text) ? text_input::characterCount(text) : 0;
+  return applyChange({AttributedString::utf16Length(text_), 0}, utf8).value_or(0);
 }
 
 bool SearchBar::insertReturn() {
@@ -239,19 +242,19 @@ bool SearchBar::insertReturn() {
 size_t SearchBar::typeText(const std::string& text) {
   if (!editing_ && !becomeFirstResponder()) return 0;
   return text_editing::typeEachCharacter(text, [this](const std::string& ch) {
-    return applyChange({AttributedString::utf16Length(text_), 0}, ch);
+    return applyChange({AttributedString::utf16Length(text_), 0}, ch).has_value();
   });
 }
 
 bool SearchBar::replace(TextRange range, const std::string& replacement) {
   if (!editing_ && !becomeFirstResponder()) return false;
-  return applyChange(range, replacement);
+  return applyChange(range, replacement).has_value();
 }
 
 bool SearchBar::deleteBackward() {
   if (text_.empty()) return false;
   if (!editing_ && !becomeFirstResponder()) return false;
-  return applyChange(text_editing::lastCharacterRange(text_), "");
+  return applyChange(text_editing::lastCharacterRange(text_), "").has_value();
 }
 
 bool SearchBar::clear() {

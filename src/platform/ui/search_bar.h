@@ -63,8 +63,13 @@ class SearchBar : public View, public TextInput {
   const char* className() const override { return "SearchBar"; }
 
   const std::string& text() const { return text_; }
-  // In code: no delegate call.
+  // In code: no delegate call. Cut to the maximum length.
   void setText(const std::string& text);
+  // The most characters (code points) the text holds; 0 (the default, as the platform's bar):
+  // no limit. Typing past it is refused, a paste is cut to the room left (the delegate is asked
+  // with the part that goes in), a text set in code is cut. A smaller limit cuts the text now.
+  size_t maximumLength() const { return maximumLength_; }
+  void setMaximumLength(size_t characters);
   std::string placeholder;
 
   // --- anatomy ---
@@ -153,8 +158,10 @@ class SearchBar : public View, public TextInput {
 
  private:
   void textChanged();
-  bool applyChange(TextRange range, const std::string& replacement);
+  // One change (text_editing::applyChange): the characters that went in, or nothing.
+  std::optional<size_t> applyChange(TextRange range, std::string_view replacement);
   std::weak_ptr<SearchBarDelegate> delegate_;
+  size_t maximumLength_ = 0;
   std::string text_;
   std::string passedPlaceholder_;  // the bar's placeholder as last given to the field
   bool showsCancelButton_ = false;

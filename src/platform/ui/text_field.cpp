@@ -125,46 +125,42 @@ void TextField::didResignFirstResponder() {
 
 void TextField::tapAction() { becomeFirstResponder(); }
 
-bool TextField::applyChange(TextRange range, const std::string& replacement) {
-  std::u16string current = AttributedString::toUTF16(text_);
-  if (range.location > current.size() || range.length > current.size() - range.location) return false;
-  if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, range, replacement)) return false;
-  // The delegate may have changed the text itself: re-read it and re-check the range.
-  current = AttributedString::toUTF16(text_);
-  if (range.location > current.size() || range.length > current.size() - range.location) return false;
-  current.replace(range.location, range.length, AttributedString::toUTF16(replacement));
-  text_ = AttributedString::toUTF8(current);
+std::optional<size_t> TextField::applyChange(TextRange range, std::string_view replacement) {
+  auto keep = shared();
+  const auto went = text_editing::applyChange(text_, range, replacement, 0, [this](TextRange r, const std::string& in) {
+    auto d = delegate();
+    return !d || d->shouldChangeCharacters(*this, r, in);
+  });
+  if (!went) return std::nullopt;
   attributed_.reset();
   setNeedsDisplay();
   sendActions(kControlEventEditingChanged);
-  return true;
+  return went;
 }
 
 size_t TextField::type(const std::string& text) {
   if (!editing_ && !becomeFirstResponder()) return 0;
   auto keep = shared();
   return text_editing::typeEachCharacter(text, [this](const std::string& ch) {
-    return applyChange({AttributedString::utf16Length(text_), 0}, ch);
+    return applyChange({AttributedString::utf16Length(text_), 0}, ch).has_value();
   });
 }
 
 size_t TextField::insertText(std::string_view utf8) {
   if (utf8.empty()) return 0;
   if (!editing_ && !becomeFirstResponder()) return 0;
-  auto keep = shared();
-  const std::string text(utf8);
-  return applyChange({AttributedString::utf16Length(text_), 0}, text) ? text_input::characterCount(text) : 0;
+  return applyChange({AttributedString::utf16Length(text_), 0}, utf8).value_or(0);
 }
 
 bool TextField::replace(TextRange range, const std::string& replacement) {
   if (!editing_ && !becomeFirstResponder()) return false;
-  return applyChange(range, replacement);
+  return applyChange(range, replacement).has_value();
 }
 
 bool TextField::deleteBackward() {
   if (text_.empty()) return false;
   if (!editing_ && !becomeFirstResponder()) return false;
-  return applyChange(text_editing::lastCharacterRange(text_), "");
+  return applyChange(text_editing::lastCharacterRange(text_), "").has_value();
 }
 
 bool TextField::pressReturn() {
@@ -194,6 +190,23 @@ Size TextField::sizeThatFits(const Size&) const {
   Size s = measurer->sizeOf(shown, font_);
   float height = std::max(s.height, font_->lineHeight());
   return {std::ceil(s.width), std::ceil(height)};
+}
+
+AttributedString TextField::shownPart(const AttributedString& text, CGFloat room, bool fromEnd,
+                                     const std::function<CGFloat(const AttributedString&)>& widthOf) {
+  const std::u16string& units = text.utf16();
+  const size_t length = units.size();
+  const auto isLow = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  for (size_t take = 64;; take *= 2) {
+    if (take >= length) return text;
+    size_t begin = fromEnd ? length - take : 0, end = fromEnd ? length : take;
+    // Never half a surrogate pair.
+    if (fromEnd && begin > 0 && isLow(units[begin])) --begin;
+    if (!fromEnd && end < length && isLow(units[end])) ++end;
+    AttributedString part = text.substring({begin, end - begin});
+    const CGFloat width = widthOf(part);
+    if (fromEnd ? width >= room : width > room) return part;
+  }
 }
 
 Size TextField::intrinsicContentSize() const { return sizeThatFits({0, 0}); }

@@ -2,6 +2,7 @@
 // A one-line text input. Setting text in code calls no delegate and sends no event; the
 // typing helpers drive it as a user would: begin editing (asking the delegate), ask
 // shouldChangeCharacters for each change, apply it and send editingChanged.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,17 @@ class TextField : public Control, public TextInput {
   Size intrinsicContentSize() const override;
   std::string descriptionDetails() const override;
 
+  // The part of the one-line text a field `room` points wide shows: all of it when it fits;
+  // else, `fromEnd` (the field edits: the caret at the end and what is typed stay in view), an
+  // end of it at least as wide as the room, drawn ending at the room's right edge; else its
+  // beginning, a part wider than the room, which the drawing cuts with "...". `widthOf` measures
+  // a part. Parts grow by doubling from the end they start at, so a text of megabytes costs what
+  // its shown part costs; a part never splits a character.
+  static AttributedString shownPart(const AttributedString& text, CGFloat room, bool fromEnd,
+                                    const std::function<CGFloat(const AttributedString&)>& widthOf);
+  // The caret's width, which an editing field keeps free after its text.
+  static constexpr CGFloat kCaretWidth = 2;
+
  protected:
   void didBecomeFirstResponder() override;
   void didResignFirstResponder() override;
@@ -144,7 +156,8 @@ class TextField : public Control, public TextInput {
   void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  private:
-  bool applyChange(TextRange range, const std::string& replacement);
+  // One change (text_editing::applyChange): the characters that went in, or nothing.
+  std::optional<size_t> applyChange(TextRange range, std::string_view replacement);
 
   std::string text_;
   std::optional<AttributedString> attributed_;

@@ -603,8 +603,9 @@ TEST_F(TableTest, TouchDeliveryTapsSelectRowsAndPansScroll) {
 
   // A finger dragged up 200 points in 0.5 s scrolls the content through the table's own pan
   // recogniser: 200 points with the finger, then 400 pt/s = 0.4 pt/ms decelerating for
-  // 0.4 x 499.5 = 200 more. New rows come into view.
+  // 0.4 x 499.5 = 200 more, gliding there on the clock. New rows come into view.
   TouchDelivery::pan(*window, {100, 400}, {100, 200}, 0.5, 10);
+  world().advance(5);
   EXPECT_FLOAT_EQ(table->contentOffset().y, 400);
   EXPECT_FALSE(table->isDragging());
   EXPECT_TRUE(table->cellForRow(IndexPath::forRow(18, 0)));

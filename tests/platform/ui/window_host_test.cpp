@@ -323,7 +323,8 @@ TEST_F(WindowHostTest, ADragAndAFlickScrollAsAFingerDoes) {
   EXPECT_GT(dragged, 150);
   EXPECT_LE(dragged, 200);
 
-  // The same distance in a tenth of the time flicks: the content runs on past the finger.
+  // The same distance in a tenth of the time flicks: the content runs on past the finger, on
+  // the clock after the lift.
   const CGFloat before = scroll->contentOffset().y;
   host->pointerDown({200, 600});
   for (int step = 1; step <= 5; ++step) {
@@ -331,7 +332,7 @@ TEST_F(WindowHostTest, ADragAndAFlickScrollAsAFingerDoes) {
     host->pointerMove({200, 600 - 40.0f * step});
   }
   host->pointerUp({200, 400});
-  world().runUntilIdle();
+  world().advance(5);
   EXPECT_GT(scroll->contentOffset().y - before, 300);
 }
 
