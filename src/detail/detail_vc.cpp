@@ -328,8 +328,32 @@ void DetailVC::showEmptyState() {
   errorState = EmptyErrorState::create(this, kEmptyTitle, message);
 }
 
+void DetailVC::showFetchFailure(const OptionalError& error, std::function<void()> again) {
+  if (!error || !error->isConnectionFailure()) {
+    showEmptyState();
+    return;
+  }
+  isEmptyState_ = true;
+  connectionError_ = true;
+  if (optionsBtn) optionsBtn->setHidden(true);
+  if (mainTable) mainTable->setUserInteractionEnabled(true);
+  if (spinner_) spinner_->stopAnimating();
+  std::function<void()> retry;
+  if (again) {
+    std::weak_ptr<DetailVC> weak = weakSelf();
+    retry = [weak, again = std::move(again)] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->DetailVC::hideEmptyState();
+      again();
+    };
+  }
+  errorState = EmptyErrorState::create(this, kConnectionTitle, kConnectionMessage, retry ? kRetryTitle : "", retry);
+}
+
 void DetailVC::hideEmptyState() {
   isEmptyState_ = false;
+  connectionError_ = false;
   if (errorState) {
     errorState->setHidden(true);
     errorState->removeFromSuperview();
@@ -1007,7 +1031,8 @@ bool DetailVC::isFailedReply(const Value& reply) {
   return status == "error" || status == "failure";
 }
 
-DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value)> parse) {
+DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value)> parse,
+                                             std::function<void(DetailVC&)> again) {
   const std::uint64_t generation = ++pageFetchGeneration_;
   std::weak_ptr<DetailVC> weak = weakSelf();
   auto current = [weak, generation]() -> std::shared_ptr<DetailVC> {
@@ -1017,8 +1042,17 @@ DetailVC::PageFetch DetailVC::beginPageFetch(std::function<void(DetailVC&, Value
   return PageFetch{[current, parse](Value reply) {
                      if (auto self = current()) parse(*self, std::move(reply));
                    },
-                   [current] {
-                     if (auto self = current()) self->showEmptyState();
+                   [current, again](const OptionalError& error) {
+                     auto self = current();
+                     if (!self) return;
+                     std::function<void()> retry;
+                     if (again) {
+                       std::weak_ptr<DetailVC> weak = self;
+                       retry = [weak, again] {
+                         if (auto page = weak.lock()) again(*page);
+                       };
+                     }
+                     self->showFetchFailure(error, std::move(retry));
                    }};
 }
 
