@@ -113,6 +113,14 @@ void DetailVC::viewDidLoad() {
 void DetailVC::viewWillLayoutSubviews() {
   MelvoVC_n::viewWillLayoutSubviews();
   updateHeaderPinPosition();
+  // The page's own mini player stands in for the shared one where the window shows none; in a
+  // window that shows the shared one (a host's, over its tab bar or at its foot) it would be a
+  // second mini player peeking out beside it.
+  if (miniPlayerBgView) {
+    const auto shared = MelvoSDKDelegate::doorway().getMiniPlayer();
+    const platform::Window* window = view()->windowPtr();
+    miniPlayerBgView->setHidden(window != nullptr && shared && shared->windowPtr() == window);
+  }
 }
 
 void DetailVC::viewWillAppear(bool animated) {

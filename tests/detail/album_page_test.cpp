@@ -914,6 +914,34 @@ TEST_F(AlbumPageTest, EachShowingTellsTheBarsThereThenThatThePlayerWasHidden) {
   }
 }
 
+// The page's own mini player stands in for the application's where the window shows none; in a
+// window that shows the application's bar (a host's window) it stays hidden, or two would show.
+TEST_F(AlbumPageTest, ThePagesOwnMiniPlayerHidesWhereTheWindowShowsTheApplicationsBar) {
+  service.script("content.getAlbumDetails", ScriptedReply::json(albumReply()));
+  auto appBar = std::make_shared<CountingBar>();
+  MelvoSDKDelegate::doorway().miniPlayer = appBar;
+  auto page = openScripted(albumReply());
+  ASSERT_NE(page->miniPlayerBgView, nullptr);
+  struct Case {
+    const char* where;
+    std::function<void()> place;
+    bool stripShown;
+  };
+  auto otherWindow = platform::Window::createForScreen();
+  const std::vector<Case> cases = {
+      {"the bar in no window", [&] { appBar->removeFromSuperview(); }, true},
+      {"the bar in the page's window", [&] { window->addSubview(appBar); }, false},
+      {"the bar in another window", [&] { otherWindow->addSubview(appBar); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.place();
+    page->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(!page->miniPlayerBgView->isHidden(), c.stripShown);
+  }
+}
+
 class RecordingHost final : public VekMelvoDelegate {
  public:
   std::vector<bool> closes;

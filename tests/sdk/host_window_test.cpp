@@ -59,11 +59,30 @@ TEST_F(HostWindowTest, TheMiniPlayerStandsOnTheTabBarAndAtTheFootWhileTheBarHide
   EXPECT_EQ(miniPlayer->frame().width(), 390);
   EXPECT_GT(miniPlayer->frame().height(), 0);
 
-  // The caller-tune home asks for the tab bar to hide while it shows.
+  // Asked to hide on another tab (a caller-tune home shown there), the bar stays: only the
+  // VekTunes tab brings it back.
+  ASSERT_TRUE(selectHostTab(*window, 1));
   world().notifications().post("com.dravolen.melvo.hideTab");
+  window->layoutIfNeeded();
+  EXPECT_FALSE(tabs->tabBar().isHidden());
+  // The caller-tune home asks for the tab bar to hide while it shows.
+  ASSERT_TRUE(selectHostTab(*window, 4));
   window->layoutIfNeeded();
   EXPECT_TRUE(tabs->tabBar().isHidden());
   EXPECT_EQ(miniPlayer->frame().maxY(), 844);
+}
+
+// The bar lifts itself for a moment when a video starts (a translation): a layout during the
+// lift places it where it rests, not the lift's height lower.
+TEST_F(HostWindowTest, TheMiniPlayerIsPlacedAtRestWhileItLifts) {
+  start();
+  const pf::CGFloat rest = tabs->tabBar().frame().minY();
+  miniPlayer->setTransform(pf::AffineTransform::translation(0, -23));
+  window->rootViewController()->view()->setNeedsLayout();
+  window->layoutIfNeeded();
+  miniPlayer->setTransform(pf::AffineTransform::identity());
+  EXPECT_EQ(miniPlayer->frame().maxY(), rest);
+  EXPECT_EQ(miniPlayer->frame().height(), 48);
 }
 
 TEST_F(HostWindowTest, ATabIsChosenAsItsButtonChoosesIt) {
