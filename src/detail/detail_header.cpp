@@ -185,6 +185,8 @@ void DetailHeader_n::initStandardUI() {
   playBtn_ = MelvoPlayButton::createFlat();
   const auto pb = playBtn_->frame();
   playBtn_->setFrame({headerFloat(W * 0.5 - pb.width() * 0.5), headerFloat(y0), pb.width(), pb.height()});
+  // Under the art's centre at every width the page takes.
+  playBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin | platform::kAutoresizingFlexibleRightMargin);
   wirePlayButton(playBtn_);
 
   double y = y0 + 66;
@@ -301,6 +303,7 @@ void DetailHeader_n::initArtistUI() {
   playBtn_ = MelvoPlayButton::createFlat();
   const auto pb = playBtn_->frame();
   playBtn_->setFrame({headerFloat(W - 49 - M), headerFloat(B + 17.5 - 57 - 7.5), pb.width(), pb.height()});
+  playBtn_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin);
   wirePlayButton(playBtn_);
 
   double y = B - 47 + 63;

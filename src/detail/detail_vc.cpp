@@ -369,6 +369,11 @@ void DetailVC::hideEmptyState() {
   }
 }
 
+void DetailVC::iPadRefreshLayout() {
+  MelvoVC_n::iPadRefreshLayout();
+  if (Util::isNonEmptyArray(mediaData)) Layout::cacheHeights(mediaData, this);
+}
+
 void DetailVC::updateUIMode() {
   MelvoVC_n::updateUIMode();
   if (!barInked_) tintBarItems(std::nullopt);  // the logo in the new mode's fill colour

@@ -102,6 +102,8 @@ class DetailVC : public MelvoVC_n,
   virtual void showFetchFailure(const OptionalError& error, std::function<void()> again);
   bool isConnectionErrorShown() const { return connectionError_; }
   void updateUIMode() override;
+  // A new width: the sections measured again (the table is reloaded after).
+  void iPadRefreshLayout() override;
   bool isEmptyState() const { return isEmptyState_; }
 
   // ---- module assembly (detail_modules.cpp)

@@ -232,15 +232,41 @@ double worldClockNow() { return pf::World::exists() ? pf::World::current().clock
 
 void setScreenScale(float pixelsPerPoint) { pf::Screen::main().setScale(pixelsPerPoint); }
 
+namespace {
+
+// A size within the least and the most size of a host window.
+pf::Size hostWindowSize(float width, float height) {
+  const auto within = [](float value, float least, float most) {
+    return value > 0 ? std::clamp(value, least, most) : least;  // not a number or not positive: the least
+  };
+  return {within(width, kHostWindowMinimumWidth, kHostWindowMaximumWidth),
+          within(height, kHostWindowMinimumHeight, kHostWindowMaximumHeight)};
+}
+
+}  // namespace
+
 std::shared_ptr<pf::Window> makeHostWindow(const HostWindowOptions& options) {
   auto layout = HostWindowLayout::make(MelvoSDKDoorway::doorway().isDarkMode());
   if (!layout) return nullptr;
-  auto window = pf::Window::create({0, 0, options.width, options.height});
+  const pf::Size size = hostWindowSize(options.width, options.height);
+  // The window is the host's display: what the screens read of the screen's size is its size.
+  pf::Screen::main().setBounds(size.width, size.height);
+  auto window = pf::Window::create({0, 0, size.width, size.height});
   window->setWindowSafeAreaInsets({});
   window->setShowsStatusBar(false);
   window->setRootViewController(layout);
   window->makeKeyAndVisible();
   return window;
+}
+
+pf::Size resizeHostWindow(pf::Window& window, float width, float height) {
+  if (!std::dynamic_pointer_cast<HostWindowLayout>(window.rootViewController())) return window.bounds().size;
+  const pf::Size size = hostWindowSize(width, height);
+  if (size == window.bounds().size) return size;
+  pf::Screen::main().setBounds(size.width, size.height);
+  window.setFrame({0, 0, size.width, size.height});
+  window.layoutIfNeeded();
+  return size;
 }
 
 bool selectHostTab(pf::Window& window, int tab) {
