@@ -344,6 +344,7 @@ void DetailHeader_n::setGradient() {
   inkBarOverTop(isPinned_ ? 1 : headerScrollPct_);
   const auto b = bgFill_->bounds();
   bgFillGradient_ = platform::View::create(b);
+  bgFillGradient_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   gradient_ = platform::GradientLayer::create();
   gradient_->setFrame({0, 0, b.width(), b.height()});
   gradient_->colors = {topColor, bottomColor};
@@ -352,9 +353,17 @@ void DetailHeader_n::setGradient() {
   bgFill_->addSubview(bgFillGradient_);
   if (navborder_) navborder_->removeFromSuperview();
   navborder_ = platform::View::create({0, headerFloat(fillHeight_ - 1), bounds().width(), 1});
+  navborder_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   navborder_->setBackgroundColor(Styles_n::subtleColor());
   navborder_->setHidden(true);
   bgFill_->addSubview(navborder_);
+}
+
+void DetailHeader_n::layoutSubviews() {
+  View::layoutSubviews();
+  // The standard layout's gradient (a layer, which no mask resizes) spans the fill at every width
+  // the page takes.
+  if (gradient_ && bgFillGradient_ && !isArtistLayout()) gradient_->setFrame(bgFillGradient_->bounds());
 }
 
 void DetailHeader_n::setArtistGradient() {
